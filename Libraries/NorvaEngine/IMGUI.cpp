@@ -202,7 +202,7 @@ void GUISkin::set_customStyles(trx::Array<GUIStyle*>* styles)
     RebuildStyles();
 }
 
-void GUISkin::set_font(trx::Object* font)
+void GUISkin::set_font(Font* font)
 {
     m_Font = font;
     if (NorvaEngine::Object::op_Equality(s_ActiveSkin, this))

@@ -8,6 +8,8 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/SerializationAttributes.h"
+#include "Libraries/NorvaEngine/Text.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -83,7 +85,7 @@ class GUISkin : public ScriptableObject
 public:
     static constexpr int kSlotCount = 20;
 
-    trx::Object* m_Font = nullptr;
+    Font* m_Font = nullptr;
     GUIStyle* m_box = nullptr;
     GUIStyle* m_button = nullptr;
     GUIStyle* m_toggle = nullptr;
@@ -125,8 +127,8 @@ public:
     static GUIStyle* get_error();
     void Activate();
 
-    trx::Object* get_font() { return m_Font; }
-    void set_font(trx::Object* font);
+    Font* get_font() { return m_Font; }
+    void set_font(Font* font);
     GUISettings* get_settings() { return m_Settings; }
     trx::Array<GUIStyle*>* get_customStyles() { return m_CustomStyles; }
     void set_customStyles(trx::Array<GUIStyle*>* styles);
@@ -143,11 +145,6 @@ public:
     void set_window(GUIStyle* style) { SetSlot(6, style); }
 
     TRX_DECLARE_CLASS(GUISkin, ScriptableObject)
-    TRX_PRIVATE_FIELDS(m_Font, m_box, m_button, m_toggle, m_label, m_textField, m_textArea, m_window, m_horizontalSlider,
-                       m_horizontalSliderThumb, m_verticalSlider, m_verticalSliderThumb, m_horizontalScrollbar,
-                       m_horizontalScrollbarThumb, m_horizontalScrollbarLeftButton, m_horizontalScrollbarRightButton,
-                       m_verticalScrollbar, m_verticalScrollbarThumb, m_verticalScrollbarUpButton,
-                       m_verticalScrollbarDownButton, m_ScrollView, m_CustomStyles, m_Settings)
     TRX_CONSTRUCTORS(Construct)
     TRX_METHODS(OnEnable, RebuildStyles, FindStyle, GetStyle, GetEnumerator, get_error, Activate, get_font, set_font,
                 get_settings, get_customStyles, set_customStyles, get_button, set_button, get_label, set_label, get_box,
@@ -155,6 +152,34 @@ public:
     TRX_PRIVATE_METHODS(BuildStyleCache)
     static void TrxMore(trx::ClassBuilder<GUISkin> builder)
     {
+        // A skin is stored data (the built-in skin is one): its font, slots,
+        // custom styles and settings are stored though private.
+        const trx::AttributeUse stored(trx::ClassOf<SerializeField>());
+#define NORVA_SKIN_FIELD(name) builder.Field(#name, &GUISkin::name, trx::kFieldPrivate, {stored});
+        NORVA_SKIN_FIELD(m_Font)
+        NORVA_SKIN_FIELD(m_box)
+        NORVA_SKIN_FIELD(m_button)
+        NORVA_SKIN_FIELD(m_toggle)
+        NORVA_SKIN_FIELD(m_label)
+        NORVA_SKIN_FIELD(m_textField)
+        NORVA_SKIN_FIELD(m_textArea)
+        NORVA_SKIN_FIELD(m_window)
+        NORVA_SKIN_FIELD(m_horizontalSlider)
+        NORVA_SKIN_FIELD(m_horizontalSliderThumb)
+        NORVA_SKIN_FIELD(m_verticalSlider)
+        NORVA_SKIN_FIELD(m_verticalSliderThumb)
+        NORVA_SKIN_FIELD(m_horizontalScrollbar)
+        NORVA_SKIN_FIELD(m_horizontalScrollbarThumb)
+        NORVA_SKIN_FIELD(m_horizontalScrollbarLeftButton)
+        NORVA_SKIN_FIELD(m_horizontalScrollbarRightButton)
+        NORVA_SKIN_FIELD(m_verticalScrollbar)
+        NORVA_SKIN_FIELD(m_verticalScrollbarThumb)
+        NORVA_SKIN_FIELD(m_verticalScrollbarUpButton)
+        NORVA_SKIN_FIELD(m_verticalScrollbarDownButton)
+        NORVA_SKIN_FIELD(m_ScrollView)
+#undef NORVA_SKIN_FIELD
+        builder.Field("m_CustomStyles", &GUISkin::m_CustomStyles, trx::kFieldPrivate, {stored})
+            .Field("m_Settings", &GUISkin::m_Settings, trx::kFieldPrivate, {stored});
         builder.Field("m_Styles", &GUISkin::m_Styles, trx::kFieldPrivate | trx::kFieldNotSerialized)
             .Field("m_StyleIndex", &GUISkin::m_StyleIndex, trx::kFieldPrivate | trx::kFieldNotSerialized)
             .StaticField("current", &GUISkin::s_ActiveSkin, trx::kFieldPrivate)

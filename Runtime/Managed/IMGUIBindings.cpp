@@ -15,6 +15,7 @@
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/CopyBuffer.h"
 #include "Runtime/imgui/GUIManager.h"
+#include "Runtime/imgui/IMGUIDrawing.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 
 namespace
@@ -98,6 +99,7 @@ ScriptingObjectPtr GUIUtility_CUSTOM_Internal_GetDefaultSkin(int32_t /*skinMode*
     }
     if (s_DefaultSkinID == kInstanceIDNone)
         return nullptr;
+    LoadBuiltinGUISkinScript();
     Object* skin = ResolvePPtrInstanceID(s_DefaultSkinID);
     return skin != nullptr ? GetManagedWrapper(skin) : nullptr;
 }

@@ -11,6 +11,7 @@
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/RectOffset.h"
 #include "Runtime/core/math/Vector2.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/core/utility/UTF16String.h"
 #include "Runtime/serialize/json/JsonSerializeTraits.h"
 #include "Runtime/serialize/transfer/SerializeTraits.h"
@@ -57,7 +58,10 @@ struct SerializeTraits<GUIStyleFontReference> : GUIStyleReferenceTraits<GUIStyle
     static const char* GetTypeString() { return "PPtr<Font>"; }
 };
 
-// In JSON a style's references are objects {"instanceID": int}.
+// In JSON a style's references are objects {"instanceID": int}. Stored
+// files read or written as JSON (content descriptions, dumps) name the object
+// by file and path instead, as every other reference of such a file does: an
+// instance ID means nothing outside the running process.
 template<class Reference>
 struct GUIStyleJsonReferenceTraits
 {
@@ -65,7 +69,18 @@ struct GUIStyleJsonReferenceTraits
     template<class TransferFunction>
     static void Transfer(Reference& r, TransferFunction& transfer)
     {
-        transfer.Transfer(r.instanceID, "instanceID");
+        if (!transfer.HasOption(kSerializeGameRelease))
+        {
+            transfer.Transfer(r.instanceID, "instanceID");
+            return;
+        }
+        SerializedObjectReference reference = {0, 0};
+        if constexpr (TransferFunction::kIsWriting)
+            InstanceIDToSerializedReference(r.instanceID, reference);
+        transfer.Transfer(reference.fileID, "m_FileID");
+        transfer.Transfer(reference.pathID, "m_PathID");
+        if constexpr (TransferFunction::kIsReading)
+            SerializedReferenceToInstanceID(reference, r.instanceID);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/PPtr.h"
@@ -252,6 +253,13 @@ Texture2D* GetGUIClipTexture()
     return EnsureClipMask();
 }
 
+void LoadBuiltinGUISkinScript()
+{
+    const InstanceID script = GetBuiltinResourceManager().GetResourceInstanceID(TypeOf<ManagedScript>(), "GUISkin");
+    if (script != kInstanceIDNone)
+        ResolvePPtrInstanceID(script);
+}
+
 ScriptingObjectPtr GetDefaultGUISkin(int32_t index)
 {
     if (index != 0)
@@ -260,6 +268,7 @@ ScriptingObjectPtr GetDefaultGUISkin(int32_t index)
     if (!s_DefaultSkinLookedUp)
     {
         s_DefaultSkinLookedUp = true;
+        LoadBuiltinGUISkinScript();
         if (Object* skin = GetBuiltinResourceManager().GetResource(TypeOf<ManagedBehaviour>(), "GameSkin/GameSkin.guiskin"))
             s_DefaultSkin = skin->GetInstanceID();
     }

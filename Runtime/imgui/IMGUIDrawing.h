@@ -54,6 +54,10 @@ Texture2D* GetGUIClipTexture();
 // The built-in skin "GameSkin/GameSkin.guiskin" for index 0 (the only one
 // there is), resolved once; null when the built-in resources lack it.
 ScriptingObjectPtr GetDefaultGUISkin(int32_t index);
+// The skin's stored fields are read into its script's instance: its script
+// record, a built-in resource of its own, is loaded (and finds its class)
+// before the skin is.
+void LoadBuiltinGUISkinScript();
 
 // The script content's text, tooltip and image in the one shared native
 // content the next conversion overwrites; a null content warns and reads

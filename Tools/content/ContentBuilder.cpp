@@ -36,6 +36,7 @@
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/imgui/GUIManager.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingStartup.h"
@@ -293,6 +294,8 @@ public:
         std::string scriptingError;
         if (DescribesScriptComponents() && !StartContentScripting(scriptingError))
             Fail(scriptingError);
+        if (IsScriptingInitialized() && !DescribesScriptingManager())
+            AwakeEngineImageManager();
         for (ReadPhase phase : {ReadPhase::kScriptingManager, ReadPhase::kScripts, ReadPhase::kOthers})
             for (DescribedFile& file : m_Files)
                 if (!file.isPropertyList)
@@ -997,6 +1000,30 @@ private:
         FailField(file, described, "m_ClassName", "the assembly \"" + assembly + "\" has no class \"" + klass + "\"");
     }
 
+    bool DescribesScriptingManager() const
+    {
+        for (const DescribedFile& file : m_Files)
+            for (const DescribedObject& described : file.objects)
+                if (described.type == TypeOf<ManagedManager>())
+                    return true;
+        return false;
+    }
+
+    // The built-in resources are also built on their own, with no scripting
+    // manager, yet hold script objects of the engine's own image (the GUI
+    // skin). A manager of the builder's own, never written, opens that image
+    // for them; a script of any other image still needs a described one.
+    void AwakeEngineImageManager()
+    {
+        Object* manager = Object::Produce(TypeOf<ManagedManager>(), 0, kMemBaseObject, kCreateOnMainThread);
+        if (manager == nullptr)
+            Fail("the scripting manager of the engine's own image could not be produced");
+        m_Produced.push_back(manager->GetInstanceID());
+        manager->Reset();
+        static_cast<ManagedManager*>(manager)->m_AssemblyNames = {"NorvaEngine.dll"};
+        AwakeContentScriptingManager(*manager);
+    }
+
     bool DescribesScriptComponents() const
     {
         for (const DescribedFile& file : m_Files)
@@ -1569,6 +1596,9 @@ bool StartContentScripting(std::string& error)
         return false;
     }
     CreateManagedAttributeManager();
+    // GUI styles inside script objects (a skin) are the GUI module's: only
+    // with it are their fields read and stored.
+    IMGUIModuleInitialize();
     return true;
 }
 
@@ -1576,6 +1606,7 @@ void StopContentScripting()
 {
     if (!IsScriptingInitialized())
         return;
+    IMGUIModuleCleanup();
     ReleaseManagedAttributeManager();
     ShutdownScripting();
 }

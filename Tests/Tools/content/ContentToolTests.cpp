@@ -1133,3 +1133,92 @@ TEST_F(ContentTool, VectorAssetsAreImportedFromSvgDocumentsAndBrokenOnesWriteNot
         std::ofstream(content / "assets.json") << assets;
     }
 }
+
+// The built-in GUI skin is a script object of the engine's own image whose
+// styles name their textures and font like any reference. The built-in
+// resources build on their own (no scripting manager described) and, with a
+// game's manager, dump back as described.
+TEST_F(ContentTool, TheBuiltinSkinBuildsAloneAndSurvivesBuildAndDump)
+{
+    const std::filesystem::path builtin = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "builtin";
+    const Result alone = RunTool("--out " + Quoted(m_Folder / "alone") + " " + Quoted(builtin));
+    ASSERT_EQ(alone.status, 0) << alone.output;
+
+    const std::filesystem::path bundle = m_Folder / "game";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(builtin) + " " +
+                                 Quoted(std::filesystem::path(NORVA_SOURCE_DIR) / "Tests" / "fixtures" / "script-game-base"));
+    ASSERT_EQ(build.status, 0) << build.output;
+    const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "norva default resources"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    rapidjson::Document description;
+    description.Parse(ReadFile(builtin / "norva default resources.json").c_str());
+    ASSERT_TRUE(description.IsObject());
+    std::map<std::string, int64_t> names;
+    const rapidjson::Value* skin = nullptr;
+    for (const auto& object : description["objects"].GetArray())
+    {
+        names[object["name"].GetString()] = object["pathID"].GetInt64();
+        if (object["pathID"].GetInt64() == 11000)
+            skin = &object;
+    }
+    ASSERT_NE(skin, nullptr);
+    const rapidjson::Value* match = nullptr;
+    for (const auto& candidate : dumped["objects"].GetArray())
+        if (candidate["pathID"].GetInt64() == 11000)
+            match = &candidate;
+    ASSERT_NE(match, nullptr) << dump.output;
+    ExpectSame((*skin)["fields"], (*match)["fields"], names, "skin");
+    EXPECT_NE(dump.output.find(R"("m_Normal":{"m_Background":{"m_FileID":0,"m_PathID":11006})"), std::string::npos) << dump.output;
+}
+
+// A skin-like script object whose description is wrong fails naming the
+// object and the field, and the bundle built before stays as it was.
+TEST_F(ContentTool, BrokenScriptObjectStylesFailNamingObjectAndFieldAndKeepTheBundle)
+{
+    const std::string script =
+        R"({"class":"ManagedScript","pathID":1,"name":"SkinScript","fields":{"m_ClassName":"GUISkin","m_Namespace":"NorvaEngine","m_AssemblyName":"%s"}},)"
+        R"({"class":"Texture2D","pathID":2,"name":"Back"},)";
+    const auto objects = [&](const std::string& assembly, const std::string& skinFields) {
+        std::string text = script;
+        text.replace(text.find("%s"), 2, assembly);
+        return text + R"({"class":"ManagedBehaviour","pathID":3,"name":"Skin","fields":{"m_Script":{"ref":"SkinScript"},)" + skinFields + "}}";
+    };
+    const std::filesystem::path content = m_Folder / "content";
+    const std::filesystem::path bundle = m_Folder / "bundle";
+    const auto build = [&](const std::string& list) {
+        std::filesystem::remove_all(content);
+        std::filesystem::create_directories(content);
+        std::ofstream(content / "skin.json") << R"({"file":"skin.assets","objects":[)" << list << "]}";
+        return RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    };
+    const Result good = build(objects("NorvaEngine.dll", R"("m_button":{"m_Normal":{"m_Background":{"ref":"Back"}}})"));
+    ASSERT_EQ(good.status, 0) << good.output;
+    const std::string built = ReadFile(bundle / "Data" / "skin.assets");
+    ASSERT_FALSE(built.empty());
+
+    struct Case
+    {
+        std::string assembly;
+        std::string fields;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"NorvaEngine.dll", R"("m_button":{"m_Normal":{"m_Background":{"ref":"Missing"}}})",
+         R"(object "Skin" (path ID 3), field "m_button.m_Normal.m_Background": dangling reference: no object named "Missing")"},
+        {"NorvaEngine.dll", R"("m_buton":{})", R"(object "Skin" (path ID 3) (ManagedBehaviour), field "m_buton": the class has no such field)"},
+        {"NorvaEngine.dll", R"("m_button":{"m_FontSize":"big"})", R"(object "Skin" (path ID 3) (ManagedBehaviour), field "m_button.m_FontSize": wrong type)"},
+        // Only the engine's own image opens without a described manager.
+        {"FirstRunScripts.dll", R"("m_button":{})",
+         R"(object "SkinScript" (path ID 1), field "m_AssemblyName": the assembly "FirstRunScripts.dll" of class "NorvaEngine.GUISkin" is not one of the scripting manager's m_AssemblyNames)"},
+    };
+    for (const Case& c : cases)
+    {
+        const Result broken = build(objects(c.assembly, c.fields));
+        EXPECT_EQ(broken.status, 1) << c.fields;
+        EXPECT_NE(broken.output.find(std::string("skin.assets: ") + c.expected), std::string::npos) << broken.output;
+        EXPECT_EQ(ReadFile(bundle / "Data" / "skin.assets"), built) << c.fields;
+    }
+}
