@@ -4,6 +4,9 @@ precision highp float;
 // depth copy: the light's colour times the facing and the falloff, without
 // the surface's albedo, which the objects' final pass applies. Pass LDR
 // multiplies exp2(-light) into a buffer cleared to one; pass HDR adds.
+// Spot lights reach only within their cone; with SHADOWS_DEPTH a spot light
+// and with SHADOWS_CUBE a point light is taken away where its own map holds
+// a caster nearer the light than the pixel.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_CameraInvProjection[4];
 uniform vec4 hlslcc_mtx4x4norva_CameraToWorld[4];
@@ -11,9 +14,19 @@ uniform vec4 _ScreenParams;
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
+uniform vec4 _LightShadowData;
+uniform vec4 hlslcc_mtx4x4norva_WorldToShadow0[4];
+uniform vec4 hlslcc_mtx4x4norva_WorldToLight[4];
 uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraNormalsTexture;
 uniform sampler2D _LightTextureB0;
+uniform sampler2D _LightTexture0;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 #ifdef VERTEX
 in vec4 _glesVertex;
 void main()
@@ -42,6 +55,22 @@ void main()
     vec3 offset = _LightPos.xyz - world;
     vec3 toLight = normalize(offset);
     float attenuation = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w, 0.5)).a;
+#if defined(SPOT)
+    vec4 lightCoord = hlslcc_mtx4x4norva_WorldToLight[0] * world.x + hlslcc_mtx4x4norva_WorldToLight[1] * world.y +
+                      hlslcc_mtx4x4norva_WorldToLight[2] * world.z + hlslcc_mtx4x4norva_WorldToLight[3];
+    attenuation *= lightCoord.w > 0.0 ? texture(_LightTexture0, lightCoord.xy / lightCoord.w + 0.5).w : 0.0;
+#endif
+#if defined(SHADOWS_CUBE)
+    vec3 fromLight = world - _LightPositionRange.xyz;
+    float nearest = dot(texture(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    attenuation *= length(fromLight) * _LightPositionRange.w <= nearest ? 1.0 : _LightShadowData.x;
+#endif
+#if defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = hlslcc_mtx4x4norva_WorldToShadow0[0] * world.x + hlslcc_mtx4x4norva_WorldToShadow0[1] * world.y +
+                       hlslcc_mtx4x4norva_WorldToShadow0[2] * world.z + hlslcc_mtx4x4norva_WorldToShadow0[3];
+    vec3 coord = shadowCoord.xyz / shadowCoord.w;
+    attenuation *= mix(_LightShadowData.x, 1.0, coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0);
+#endif
 #endif
     vec3 light = _LightColor.rgb * (max(dot(normal, toLight), 0.0) * attenuation);
 #if defined(HDR_PASS)

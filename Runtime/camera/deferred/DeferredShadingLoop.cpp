@@ -640,10 +640,9 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
     material.SetTexture(LightingPropertyNames::kLightTextureB0, GetBuiltinAttenuationTexture());
     SetLightKeywords(data, global->GetKeywords());
     // The main directional light samples its map (or its screen-space
-    // mask); shadowed spot and point lights their own. The legacy light
-    // shader has no variants for the latter.
+    // mask); shadowed spot and point lights their own, on both paths.
     const bool mainShadowed = state.shadowed && state.shadows.light != nullptr && state.shadows.light->light == light.light;
-    const bool localShadowed = !mainShadowed && !state.legacy && (data.type == kLightSpot || data.type == kLightPoint) && data.shadowType != 0 &&
+    const bool localShadowed = !mainShadowed && (data.type == kLightSpot || data.type == kLightPoint) && data.shadowType != 0 &&
                                RenderLocalLightShadow(state, light);
     const bool shadowed = mainShadowed || localShadowed;
     if (localShadowed)

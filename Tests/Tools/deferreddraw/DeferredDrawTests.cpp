@@ -598,12 +598,15 @@ TEST_F(LitMeshDeferredDraw, TheMainLightsShadowFallsAlikeOnBothPaths)
 // spot's depth map, a point light's distance cube) just before its passes
 // and takes its light away behind the cube as the forward additive passes
 // do. With both lights the second map replaces the first between their
-// passes.
+// passes. The legacy deferred lighting path's light shader reads the same
+// maps into its light buffer, which the shadowed diffuse shader's final
+// pass reads.
 struct LocalShadowCase
 {
     const char* name;
     bool spot;
     bool point;
+    bool legacy;
 };
 
 class DeferredLocalLightShadows : public LitMeshDeferredDraw, public testing::WithParamInterface<LocalShadowCase>
@@ -615,6 +618,14 @@ TEST_P(DeferredLocalLightShadows, TheLightsShadowFallsAsOnTheForwardPath)
     const LocalShadowCase c = GetParam();
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad("shadow-cube-deferred"));
     ASSERT_NE(m_Quality->GetCurrent().shadows, 0);
+    if (c.legacy)
+    {
+        Shader* legacy = BuiltinShader(10762);
+        ASSERT_NE(legacy, nullptr);
+        m_Settings->m_LegacyDeferred.m_Shader.instanceID = legacy->GetInstanceID();
+        m_Deferred->SetRenderingPathSetting(2);
+        ASSERT_EQ(m_Deferred->GetRenderingPath(), 2);
+    }
     ASSERT_NO_FATAL_FAILURE(AddDirectionalLight(Vector3f(1.0f, -1.0f, 0.0f), 0.0f));
     std::vector<SharedLightData*> local;
     if (c.spot)
@@ -653,8 +664,10 @@ TEST_P(DeferredLocalLightShadows, TheLightsShadowFallsAsOnTheForwardPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(SpotPointAndBoth, DeferredLocalLightShadows,
-                         testing::Values(LocalShadowCase{"Spot", true, false}, LocalShadowCase{"Point", false, true},
-                                         LocalShadowCase{"SpotAndPoint", true, true}),
+                         testing::Values(LocalShadowCase{"Spot", true, false, false}, LocalShadowCase{"Point", false, true, false},
+                                         LocalShadowCase{"SpotAndPoint", true, true, false}, LocalShadowCase{"LegacySpot", true, false, true},
+                                         LocalShadowCase{"LegacyPoint", false, true, true},
+                                         LocalShadowCase{"LegacySpotAndPoint", true, true, true}),
                          [](const testing::TestParamInfo<LocalShadowCase>& info) { return std::string(info.param.name); });
 
 // With the tier's cascaded maps the deferred directional light reads the
