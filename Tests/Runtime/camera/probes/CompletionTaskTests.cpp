@@ -12,17 +12,23 @@
 
 namespace
 {
-// Runs ready tasks as jobs, as the physics glue's dispatcher does, and
-// drops each job's fence: the kit tracks completion through references.
+// Runs ready tasks as jobs, as the physics glue's dispatcher does: the kit
+// tracks completion through references. A task's job still releases it
+// after the run that sets it done, so the manager - declared after the
+// task - waits for its jobs before the task goes away.
 class JobTaskManager : public physx::PxTaskManager
 {
 public:
+    ~JobTaskManager() override
+    {
+        for (int i = 0; i < submitted.load(); ++i)
+            SyncJobFence(m_Fences[i]);
+    }
     void submitTask(physx::PxBaseTask& task) override
     {
-        submitted.fetch_add(1);
-        JobFence fence;
-        ScheduleJob(fence, &RunTask, &task);
-        fence.Clear();
+        const int index = submitted.fetch_add(1);
+        ASSERT_LT(index, kMaxTasks);
+        ScheduleJob(m_Fences[index], &RunTask, &task);
     }
     static void RunTask(void* data)
     {
@@ -31,6 +37,10 @@ public:
         task->release();
     }
     std::atomic<int> submitted{0};
+
+private:
+    static constexpr int kMaxTasks = 4;
+    JobFence m_Fences[kMaxTasks];
 };
 
 struct JobsScope
@@ -63,8 +73,8 @@ void StepTask(void* data)
 TEST(CompletionTask, AStepFinishedBeforeTheFirstReferenceGoesRunsItAtOnce)
 {
     JobsScope jobs;
-    JobTaskManager manager;
     CompletionTask task;
+    JobTaskManager manager;
     EXPECT_STREQ("Completion Task", task.getName());
     task.Prepare(manager, nullptr);
     EXPECT_EQ(1, task.getReference());
@@ -89,8 +99,8 @@ TEST(CompletionTask, AStepFinishedBeforeTheFirstReferenceGoesRunsItAtOnce)
 TEST(CompletionTask, WaitReturnsAfterTheLastReferenceIsRemovedOnAJobThread)
 {
     JobsScope jobs;
-    JobTaskManager manager;
     CompletionTask task;
+    JobTaskManager manager;
     task.Prepare(manager, nullptr);
     task.addReference();
     JobFence step;
