@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,13 @@ private:
     bool m_EngineUnloaded = false;
     bool m_DisplayLinkDestroyedOnce = false;
     uint32_t m_Frame = 0;
+    // The frames whose presents are on their way, oldest first: a device
+    // that presents from its render thread does so after the main thread
+    // has gone on to the next frame, so a present is told the frame that
+    // issued it, not the one running.
+    std::mutex m_PresentingLock;
+    std::deque<uint32_t> m_PresentingFrames;
+    uint32_t m_PresentedFrame = 0;
     ShellFrameObserver* m_Observer = nullptr;
 };
 

@@ -183,6 +183,16 @@ void NorvaAppController::CallbackGfxInited()
 
 void NorvaAppController::CallbackPresent(const NorvaFrameStats*)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_PresentingLock);
+        if (m_PresentingFrames.empty())
+            m_PresentedFrame = m_Frame;
+        else
+        {
+            m_PresentedFrame = m_PresentingFrames.front();
+            m_PresentingFrames.pop_front();
+        }
+    }
     m_DevicePresented = true;
     const ShellState& state = GetShellState();
     if (state.presentSuppressed || state.renderingSuspended)
@@ -202,6 +212,12 @@ void NorvaAppController::EnginePresentHook(bool beforePresent)
     if (beforePresent)
     {
         m_DevicePresented = false;
+        std::lock_guard<std::mutex> lock(m_PresentingLock);
+        // A device that skipped its presents must not leave every later
+        // frame named after an old one.
+        if (m_PresentingFrames.size() >= 4)
+            m_PresentingFrames.pop_front();
+        m_PresentingFrames.push_back(m_Frame);
         return;
     }
     // The Metal device presents every frame itself, possibly from its
@@ -220,7 +236,7 @@ void NorvaAppController::BackBufferReady(DisplayConnection& display)
     if (&display != m_MainDisplay)
         return;
     if (m_Observer != nullptr)
-        m_Observer->BackBufferReady(m_Frame, display);
+        m_Observer->BackBufferReady(m_PresentedFrame, display);
     // A script's screenshot of the frame, before it is presented. After the
     // observer: a super-sized capture draws the back buffer again.
     if (IsScreenshotPending())
