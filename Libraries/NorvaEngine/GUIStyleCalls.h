@@ -10,6 +10,7 @@ namespace NorvaEngine
 {
 struct Color;
 struct Internal_DrawArguments;
+struct Internal_DrawWithTextSelectionArguments;
 struct Rect;
 struct Vector2;
 } // namespace NorvaEngine
@@ -66,6 +67,13 @@ struct Vector2;
     X(GUIStyle, Internal_CalcHeight, "(System.IntPtr,NorvaEngine.GUIContent,System.Single)", float, intptr_t, trx::Object*, float) \
     X(GUIStyle, Internal_CalcMinMaxWidth, "(System.IntPtr,NorvaEngine.GUIContent,System.Single&,System.Single&)", void, intptr_t, trx::Object*, float&, float&) \
     X(GUIStyle, Internal_GetNumCharactersThatFitWithinWidth, "(System.IntPtr,System.String,System.Single)", int32_t, intptr_t, trx::String*, float) \
-    X(GUIStyle, Internal_Draw, "(NorvaEngine.GUIContent,NorvaEngine.Internal_DrawArguments&)", void, trx::Object*, Internal_DrawArguments&)
+    X(GUIStyle, Internal_Draw, "(NorvaEngine.GUIContent,NorvaEngine.Internal_DrawArguments&)", void, trx::Object*, Internal_DrawArguments&) \
+    X(GUIStyle, INTERNAL_CALL_Internal_DrawPrefixLabel, "(System.IntPtr,NorvaEngine.Rect&,NorvaEngine.GUIContent,System.Int32,System.Boolean)", void, intptr_t, Rect&, trx::Object*, int32_t, bool) \
+    X(GUIStyle, INTERNAL_CALL_SetMouseTooltip, "(NorvaEngine.GUIStyle,System.String,NorvaEngine.Rect&)", void, trx::Object*, trx::String*, Rect&) \
+    X(GUIStyle, Internal_GetCursorFlashOffset, "()", float)                                                           \
+    X(GUIStyle, INTERNAL_CALL_Internal_DrawCursor, "(System.IntPtr,NorvaEngine.Rect&,NorvaEngine.GUIContent,System.Int32,NorvaEngine.Color&)", void, intptr_t, Rect&, trx::Object*, int32_t, Color&) \
+    X(GUIStyle, Internal_DrawWithTextSelection, "(NorvaEngine.GUIContent,NorvaEngine.Internal_DrawWithTextSelectionArguments&)", void, trx::Object*, Internal_DrawWithTextSelectionArguments&) \
+    X(GUIStyle, INTERNAL_CALL_Internal_GetCursorPixelPosition, "(System.IntPtr,NorvaEngine.Rect&,NorvaEngine.GUIContent,System.Int32,NorvaEngine.Vector2&)", void, intptr_t, Rect&, trx::Object*, int32_t, Vector2&) \
+    X(GUIStyle, INTERNAL_CALL_Internal_GetCursorStringIndex, "(System.IntPtr,NorvaEngine.Rect&,NorvaEngine.GUIContent,NorvaEngine.Vector2&)", int32_t, intptr_t, Rect&, trx::Object*, Vector2&)
 
 NORVA_DECLARE_INTERNAL_CALLS(NORVA_GUI_STYLE_CALLS)

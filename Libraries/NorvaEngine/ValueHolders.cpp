@@ -3,8 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Event.h"
 #include "Libraries/NorvaEngine/GUIStyleCalls.h"
 #include "Libraries/NorvaEngine/IMGUI.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
@@ -368,6 +370,92 @@ void GUIStyle::DrawOn(Rect position, GUIContent* content, int32_t controlID, boo
     NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_Internal_Draw2)(nativeHandle, position, content, controlID, on);
 }
 
+Color CursorFlashColor(Color shown, float speed, float sinceFlashStart)
+{
+    if (speed == 0.0f)
+        return shown;
+    const float rel = std::fmod(sinceFlashStart, speed);
+    return rel / speed < 0.5f ? shown : Color{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+namespace
+{
+Color CursorColorNow(GUISettings* settings)
+{
+    const float since = Time::get_realtimeSinceStartup() - NORVA_CHECKED_CALL(GUIStyle, Internal_GetCursorFlashOffset)();
+    return CursorFlashColor(settings->get_cursorColor(), settings->get_cursorFlashSpeed(), since);
+}
+
+Event* CurrentEventOrThrow()
+{
+    Event* current = Event::get_current();
+    if (current == nullptr)
+        trx::RaiseNullReferenceException();
+    return current;
+}
+
+constexpr int32_t kRepaintEvent = 7;
+} // namespace
+
+void GUIStyle::DrawCursor(Rect position, GUIContent* content, int32_t, int32_t character)
+{
+    if (CurrentEventOrThrow()->get_type() != kRepaintEvent)
+        return;
+    Color color = CursorColorNow(GUI::get_skin()->get_settings());
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_Internal_DrawCursor)(nativeHandle, position, content, character, color);
+}
+
+void GUIStyle::DrawWithTextSelection(Rect position, GUIContent* content, int32_t controlID, int32_t firstSelectedCharacter,
+                                     int32_t lastSelectedCharacter)
+{
+    DrawWithTextSelectionAs(position, content, controlID, firstSelectedCharacter, lastSelectedCharacter, false);
+}
+
+void GUIStyle::DrawWithTextSelectionAs(Rect position, GUIContent* content, int32_t controlID, int32_t firstSelectedCharacter,
+                                       int32_t lastSelectedCharacter, bool drawSelectionAsComposition)
+{
+    Event* current = CurrentEventOrThrow();
+    GUISettings* settings = GUI::get_skin()->get_settings();
+    Internal_DrawWithTextSelectionArguments arguments;
+    arguments.target = nativeHandle;
+    arguments.position = position;
+    arguments.firstPos = firstSelectedCharacter;
+    arguments.lastPos = lastSelectedCharacter;
+    arguments.cursorColor = CursorColorNow(settings);
+    arguments.selectionColor = settings->get_selectionColor();
+    const Vector2 mouse = current->get_mousePosition();
+    const bool inside = mouse.x >= position.x && mouse.x < position.x + position.width && mouse.y >= position.y &&
+                        mouse.y < position.y + position.height;
+    arguments.isHover = inside ? 1 : 0;
+    arguments.isActive = controlID == GUIUtility::get_hotControl() ? 1 : 0;
+    arguments.on = 0;
+    arguments.hasKeyboardFocus = controlID == GUIUtility::get_keyboardControl() && showKeyboardFocus ? 1 : 0;
+    arguments.drawSelectionAsComposition = drawSelectionAsComposition ? 1 : 0;
+    NORVA_CHECKED_CALL(GUIStyle, Internal_DrawWithTextSelection)(content, arguments);
+}
+
+void GUIStyle::Internal_DrawPrefixLabel(intptr_t target, Rect position, GUIContent* content, int32_t controlID, bool on)
+{
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_Internal_DrawPrefixLabel)(target, position, content, controlID, on);
+}
+
+Vector2 GUIStyle::GetCursorPixelPosition(Rect position, GUIContent* content, int32_t cursorStringIndex)
+{
+    Vector2 pixel{0.0f, 0.0f};
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_Internal_GetCursorPixelPosition)(nativeHandle, position, content, cursorStringIndex, pixel);
+    return pixel;
+}
+
+int32_t GUIStyle::GetCursorStringIndex(Rect position, GUIContent* content, Vector2 cursorPixelPosition)
+{
+    return NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_Internal_GetCursorStringIndex)(nativeHandle, position, content, cursorPixelPosition);
+}
+
+void GUIStyle::SetMouseTooltip(trx::String* tooltip, Rect screenRect)
+{
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_SetMouseTooltip)(this, tooltip, screenRect);
+}
+
 GUIStyle* GUIStyle::FromName(trx::String* name)
 {
     GUISkin* skin = GUISkin::s_ActiveSkin;
@@ -509,6 +597,13 @@ void RegisterValueHolderApi()
         .Method("Draw", &GUIStyle::DrawContent)
         .Method("Draw", &GUIStyle::Draw)
         .Method("Draw", &GUIStyle::DrawOn)
+        .Method("DrawCursor", &GUIStyle::DrawCursor)
+        .Method("DrawWithTextSelection", &GUIStyle::DrawWithTextSelection)
+        .Method("DrawWithTextSelection", &GUIStyle::DrawWithTextSelectionAs)
+        .Method("Internal_DrawPrefixLabel", &GUIStyle::Internal_DrawPrefixLabel, trx::kMethodPrivate)
+        .Method("GetCursorPixelPosition", &GUIStyle::GetCursorPixelPosition)
+        .Method("GetCursorStringIndex", &GUIStyle::GetCursorStringIndex)
+        .Method("SetMouseTooltip", &GUIStyle::SetMouseTooltip)
         .Method("op_Implicit", &GUIStyle::FromName)
         .Method("ToString", &GUIStyle::ToString);
     RegisterClass<GUIStyleState>(kImage, "NorvaEngine", "GUIStyleState")

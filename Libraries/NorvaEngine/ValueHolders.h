@@ -166,6 +166,16 @@ public:
     void DrawContent(Rect position, GUIContent* content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
     void Draw(Rect position, GUIContent* content, int32_t controlID);
     void DrawOn(Rect position, GUIContent* content, int32_t controlID, bool on);
+    // Only while repainting; the cursor blinks with the skin's flash speed.
+    void DrawCursor(Rect position, GUIContent* content, int32_t controlID, int32_t character);
+    void DrawWithTextSelection(Rect position, GUIContent* content, int32_t controlID, int32_t firstSelectedCharacter,
+                               int32_t lastSelectedCharacter);
+    void DrawWithTextSelectionAs(Rect position, GUIContent* content, int32_t controlID, int32_t firstSelectedCharacter,
+                                 int32_t lastSelectedCharacter, bool drawSelectionAsComposition);
+    static void Internal_DrawPrefixLabel(intptr_t target, Rect position, GUIContent* content, int32_t controlID, bool on);
+    Vector2 GetCursorPixelPosition(Rect position, GUIContent* content, int32_t cursorStringIndex);
+    int32_t GetCursorStringIndex(Rect position, GUIContent* content, Vector2 cursorPixelPosition);
+    void SetMouseTooltip(trx::String* tooltip, Rect screenRect);
     // The active skin's style of that name, or the error style.
     static GUIStyle* FromName(trx::String* name);
     trx::String* ToString();
@@ -187,6 +197,10 @@ public:
 
 // A style's line height: whole pixels, exact halves to the even neighbour.
 float RoundLineHeight(float nativeHeight);
+// The text cursor's colour that long after its flashing started: shown in
+// the first half of every period of the flash speed, clear in the second;
+// a speed of 0 never blinks.
+Color CursorFlashColor(Color shown, float speed, float sinceFlashStart);
 
 void RegisterValueHolderApi();
 } // namespace NorvaEngine

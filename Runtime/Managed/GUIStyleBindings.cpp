@@ -295,6 +295,80 @@ void GUIStyle_CUSTOM_Internal_Draw(ScriptingObjectPtr content, NorvaEngine::Inte
               arguments.on != 0, arguments.hasKeyboardFocus != 0);
 }
 
+namespace
+{
+// Prefix labels keep their content past the next conversion into the
+// shared one, which the field drawn beside them reuses.
+GUIContent s_PrefixLabelContent;
+
+Rectf ToRectf(const NorvaEngine::Rect& r)
+{
+    return Rectf(r.x, r.y, r.width, r.height);
+}
+
+ColorRGBAf ToColorf(const NorvaEngine::Color& c)
+{
+    return ColorRGBAf(c.r, c.g, c.b, c.a);
+}
+} // namespace
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawPrefixLabel(intptr_t handle, NorvaEngine::Rect& position, ScriptingObjectPtr content,
+                                                            int32_t controlID, bool on)
+{
+    ConvertGUIContent(content, s_PrefixLabelContent);
+    StyleAt(handle).DrawWithControlID(GetCurrentGUIState(), ToRectf(position), s_PrefixLabelContent, controlID, on);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_SetMouseTooltip(ScriptingObjectPtr self, ScriptingStringPtr tooltip, NorvaEngine::Rect& screenRect)
+{
+    RecordOrThrow<GUIStyle>(self);
+    std::u16string tip;
+    if (tooltip != nullptr)
+    {
+        const auto* string = reinterpret_cast<const trx::String*>(tooltip);
+        tip.assign(reinterpret_cast<const char16_t*>(string->Chars()), size_t(string->Length()));
+    }
+    GetCurrentGUIState().SetMouseTooltip(tip, ToRectf(screenRect));
+}
+
+// Without a GUI manager no input was ever recorded: flashing counts from
+// start-up.
+float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset()
+{
+    const GUIManager* manager = GetGUIManagerPtr();
+    return manager != nullptr ? float(manager->GetLastInputEventTime(GetCurrentGUIDisplay())) : 0.0f;
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawCursor(intptr_t handle, NorvaEngine::Rect& position, ScriptingObjectPtr content, int32_t index,
+                                                       NorvaEngine::Color& cursorColor)
+{
+    const GUIContent& native = ConvertGUIContent(content);
+    StyleAt(handle).DrawCursor(GetCurrentGUIState(), ToRectf(position), native, index, ToColorf(cursorColor));
+}
+
+void GUIStyle_CUSTOM_Internal_DrawWithTextSelection(ScriptingObjectPtr content, NorvaEngine::Internal_DrawWithTextSelectionArguments& arguments)
+{
+    const GUIContent& native = ConvertGUIContent(content);
+    StyleAt(arguments.target)
+        .DrawWithTextSelection(GetCurrentGUIState(), ToRectf(arguments.position), native, arguments.isHover != 0, arguments.isActive != 0,
+                               arguments.on != 0, arguments.hasKeyboardFocus != 0, arguments.drawSelectionAsComposition != 0,
+                               arguments.firstPos, arguments.lastPos, ToColorf(arguments.cursorColor), ToColorf(arguments.selectionColor));
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition(intptr_t handle, NorvaEngine::Rect& position, ScriptingObjectPtr content,
+                                                                   int32_t index, Vector2f& pixel)
+{
+    const GUIContent& native = ConvertGUIContent(content);
+    pixel = StyleAt(handle).GetCursorPixelPosition(GetCurrentGUIState(), ToRectf(position), native, index);
+}
+
+int32_t GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorStringIndex(intptr_t handle, NorvaEngine::Rect& position, ScriptingObjectPtr content,
+                                                                    Vector2f& pixel)
+{
+    const GUIContent& native = ConvertGUIContent(content);
+    return StyleAt(handle).GetCursorStringIndex(GetCurrentGUIState(), ToRectf(position), native, pixel);
+}
+
 InternalCallBindingTable GetGUIStyleBindings()
 {
     static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_GUI_STYLE_CALLS)};

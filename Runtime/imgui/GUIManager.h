@@ -99,6 +99,7 @@ struct GUIState
     std::unique_ptr<std::u16string> text;
     std::unique_ptr<std::u16string> mouseTooltip;
     std::unique_ptr<std::u16string> keyboardTooltip;
+    Rectf mouseTooltipRect;
     ObjectGUIState* currentObjectGUIState = nullptr;
     GUIClipState clipState;
     int32_t mouseUsed = 0;
@@ -122,6 +123,12 @@ struct GUIState
     // clip and for everything but repaint, layout and used while disabled.
     uint64_t GetEventType() const;
     void SetMouseTooltip(const std::u16string& tip) { mouseTooltip = std::make_unique<std::u16string>(tip); }
+    // Also where on screen the tooltip's control lies.
+    void SetMouseTooltip(const std::u16string& tip, const Rectf& screenRect)
+    {
+        SetMouseTooltip(tip);
+        mouseTooltipRect = screenRect;
+    }
     void SetKeyboardTooltip(const std::u16string& tip) { keyboardTooltip = std::make_unique<std::u16string>(tip); }
 };
 

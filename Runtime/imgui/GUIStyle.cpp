@@ -207,24 +207,33 @@ bool GUIStyle::Draw(GUIState& state, const Rectf& position, const GUIContent& co
     if (r.y + r.height < visible.y || r.y > visible.y + visible.height)
         return false;
     const GUIStyleState& drawn = SelectState(state, isHover, isActive, on, hasKeyboardFocus);
-    const bool enabled = state.enabled != 0;
+    DrawBackground(state, r, drawn);
+    DrawStateContent(state, r, content, drawn);
+    return true;
+}
 
-    SetClip(visible);
-    if (Texture* background = ResolveTexture(drawn.m_Background.instanceID))
-    {
-        ColorRGBAf color = Multiply(state.color, state.backgroundColor);
-        if (!enabled)
-            color.a *= 0.5f;
-        const RectOffset& overflow = GetOverflow();
-        const Rectf grown(r.x - float(overflow.m_Left), r.y - float(overflow.m_Top), r.width + float(overflow.m_Left + overflow.m_Right),
-                          r.height + float(overflow.m_Top + overflow.m_Bottom));
-        const RectOffset& border = GetBorder();
-        DrawGUITextureClipped(grown, background, color, border.m_Left, border.m_Right, border.m_Top, border.m_Bottom);
-    }
+void GUIStyle::DrawBackground(GUIState& state, const Rectf& r, const GUIStyleState& drawn) const
+{
+    SetClip(state.clipState.GetVisibleRect());
+    Texture* background = ResolveTexture(drawn.m_Background.instanceID);
+    if (background == nullptr)
+        return;
+    ColorRGBAf color = Multiply(state.color, state.backgroundColor);
+    if (state.enabled == 0)
+        color.a *= 0.5f;
+    const RectOffset& overflow = GetOverflow();
+    const Rectf grown(r.x - float(overflow.m_Left), r.y - float(overflow.m_Top), r.width + float(overflow.m_Left + overflow.m_Right),
+                      r.height + float(overflow.m_Top + overflow.m_Bottom));
+    const RectOffset& border = GetBorder();
+    DrawGUITextureClipped(grown, background, color, border.m_Left, border.m_Right, border.m_Top, border.m_Bottom);
+}
 
+void GUIStyle::DrawStateContent(GUIState& state, const Rectf& r, const GUIContent& content, const GUIStyleState& drawn) const
+{
+    const Rectf& visible = state.clipState.GetVisibleRect();
     ColorRGBAf base = Multiply(state.color, state.contentColor);
     ColorRGBAf textColor = Multiply(ToColor(drawn.m_TextColor), base);
-    if (!enabled)
+    if (state.enabled == 0)
     {
         base.a *= 0.5f;
         textColor.a *= 0.5f;
@@ -238,11 +247,9 @@ bool GUIStyle::Draw(GUIState& state, const Rectf& position, const GUIContent& co
     bool clipped = false;
     if (m_TextClipping == 1 && (std::max(textSize.x, imageSize.x) > contentRect.width || std::max(textSize.y, imageSize.y) > contentRect.height))
     {
-        const Rectf shifted(contentRect.x + m_ContentOffset.x + m_ClipOffset.x, contentRect.y + m_ContentOffset.y + m_ClipOffset.y,
-                            contentRect.width, contentRect.height);
         Rectf cut;
-        if (!Intersect(shifted, visible, cut))
-            return true;
+        if (!Intersect(ShiftedContentRect(contentRect), visible, cut))
+            return;
         SetClip(cut);
         clipped = true;
     }
@@ -253,7 +260,72 @@ bool GUIStyle::Draw(GUIState& state, const Rectf& position, const GUIContent& co
             DrawGUITextureClipped(imageRect, image, base, 0, 0, 0, 0);
     if (clipped)
         SetClip(visible);
-    return true;
+}
+
+Rectf GUIStyle::ShiftedContentRect(const Rectf& contentRect) const
+{
+    return Rectf(contentRect.x + m_ContentOffset.x + m_ClipOffset.x, contentRect.y + m_ContentOffset.y + m_ClipOffset.y, contentRect.width,
+                 contentRect.height);
+}
+
+void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& position, const GUIContent& content, bool isHover, bool isActive,
+                                     bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition, int32_t first, int32_t last,
+                                     const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
+{
+    const Rectf r(RoundHalfUp(position.x), RoundHalfUp(position.y), RoundHalfUp(m_FixedWidth != 0.0f ? m_FixedWidth : position.width),
+                  RoundHalfUp(m_FixedHeight != 0.0f ? m_FixedHeight : position.height));
+    const GUIStyleState& drawn = SelectState(state, isHover, isActive, on, hasKeyboardFocus);
+    DrawBackground(state, r, drawn);
+    if (hasKeyboardFocus && state.enabled != 0 && IsGfxDeviceCreated())
+    {
+        const Rectf& visible = state.clipState.GetVisibleRect();
+        Rectf cut = visible;
+        // Clipped like the text itself; marks wholly outside draw nothing.
+        if (m_TextClipping != 1 || Intersect(ShiftedContentRect(GetContentRect(r)), visible, cut))
+        {
+            SetClip(cut);
+            Texture* white = GetBuiltinWhiteTexture();
+            if (drawSelectionAsComposition)
+            {
+                ColorRGBAf underline = Multiply(Multiply(ToColor(drawn.m_TextColor), state.color), state.contentColor);
+                for (const Rectf& line : GetCompositionUnderline(state, r, content, first, last))
+                    DrawGUITextureClipped(line, white, underline, 0, 0, 0, 0);
+                first = last;
+            }
+            const ColorRGBAf& mark = first == last ? cursorColor : selectionColor;
+            for (const Rectf& rect : GetSelectionRects(state, r, content, first, last))
+                DrawGUITextureClipped(rect, white, Multiply(mark, state.color), 0, 0, 0, 0);
+            SetClip(visible);
+        }
+    }
+    DrawStateContent(state, r, content, drawn);
+}
+
+std::vector<Rectf> GUIStyle::GetCompositionUnderline(GUIState& state, const Rectf& position, const GUIContent& content, int32_t first,
+                                                     int32_t last) const
+{
+    std::vector<Rectf> lines;
+    if (state.enabled == 0)
+        return lines;
+    const float lineHeight = GetLineHeight();
+    const float thickness = std::max(0.03f * lineHeight, 1.0f);
+    const float offset = 0.95f * lineHeight - thickness;
+    const Rectf contentRect = GetContentRect(position);
+    const float right = contentRect.x + contentRect.width;
+    const Vector2f p1 = GetCursorPixelPosition(state, position, content, std::min(first, last)) - m_ClipOffset;
+    const Vector2f p2 = GetCursorPixelPosition(state, position, content, std::max(first, last)) - m_ClipOffset;
+    const float step = std::ceil(lineHeight);
+    float x = p1.x, y = p1.y;
+    // Bounded by the lines between the two ends; a font without height
+    // cannot step down and underlines nothing but the last line.
+    while (step > 0.0f && y < p2.y - 0.01f)
+    {
+        lines.push_back(Rectf(x, y + offset, right - x + 1.0f, thickness));
+        y += step;
+        x = contentRect.x;
+    }
+    lines.push_back(Rectf(x, y + offset, p2.x - x + 1.0f, thickness));
+    return lines;
 }
 
 bool GUIStyle::DrawWithControlID(GUIState& state, const Rectf& position, const GUIContent& content, int32_t controlID, bool on) const

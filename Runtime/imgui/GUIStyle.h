@@ -170,6 +170,18 @@ struct GUIStyle
     // False when the control lies wholly above or below the visible
     // rectangle and nothing was drawn.
     bool Draw(GUIState& state, const Rectf& position, const GUIContent& content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
+    void DrawBackground(GUIState& state, const Rectf& snapped, const GUIStyleState& drawn) const;
+    void DrawStateContent(GUIState& state, const Rectf& snapped, const GUIContent& content, const GUIStyleState& drawn) const;
+    // The content rectangle moved by the content and the clip offsets.
+    Rectf ShiftedContentRect(const Rectf& contentRect) const;
+    // Background, then (with keyboard focus) the composition underline and
+    // the selection or cursor, then the content.
+    void DrawWithTextSelection(GUIState& state, const Rectf& position, const GUIContent& content, bool isHover, bool isActive, bool on,
+                               bool hasKeyboardFocus, bool drawSelectionAsComposition, int32_t first, int32_t last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    // The underline strips of a composition from first to last, one a line.
+    std::vector<Rectf> GetCompositionUnderline(GUIState& state, const Rectf& position, const GUIContent& content, int32_t first,
+                                               int32_t last) const;
     bool DrawWithControlID(GUIState& state, const Rectf& position, const GUIContent& content, int32_t controlID, bool on) const;
     void DrawCursor(GUIState& state, const Rectf& position, const GUIContent& content, int32_t index, const ColorRGBAf& cursorColor) const;
     // The rectangles of the cursor (first == last) or of the selection.

@@ -280,11 +280,17 @@ ScriptingObjectPtr GetDefaultGUISkin(int32_t index)
 
 GUIContent& ConvertGUIContent(ScriptingObjectPtr content)
 {
-    s_TempContent = GUIContent();
+    ConvertGUIContent(content, s_TempContent);
+    return s_TempContent;
+}
+
+void ConvertGUIContent(ScriptingObjectPtr content, GUIContent& target)
+{
+    target = GUIContent();
     if (content == nullptr)
     {
         WarningString("GUIContent is null. Use GUIContent.none.");
-        return s_TempContent;
+        return;
     }
     const trx::Class* klass = content->GetClass();
     auto field = [&](const char* name) -> trx::Object** {
@@ -297,12 +303,11 @@ GUIContent& ConvertGUIContent(ScriptingObjectPtr content)
         const trx::String* string = reinterpret_cast<const trx::String*>(*slot);
         return UTF16String(reinterpret_cast<const UTF16Char*>(string->Chars()), string->Length());
     };
-    s_TempContent.text = text(field("m_Text"));
-    s_TempContent.tooltip = text(field("m_Tooltip"));
+    target.text = text(field("m_Text"));
+    target.tooltip = text(field("m_Tooltip"));
     if (trx::Object** image = field("m_Image"); image != nullptr && *image != nullptr)
         if (Object* texture = GetNativeObject(reinterpret_cast<ScriptingObjectPtr>(*image)))
-            s_TempContent.image = texture->GetInstanceID();
-    return s_TempContent;
+            target.image = texture->GetInstanceID();
 }
 
 void ReleaseGUIDrawing()

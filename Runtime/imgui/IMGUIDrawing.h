@@ -63,6 +63,8 @@ void LoadBuiltinGUISkinScript();
 // content the next conversion overwrites; a null content warns and reads
 // as empty.
 GUIContent& ConvertGUIContent(ScriptingObjectPtr content);
+// The same into a content record of the caller's own.
+void ConvertGUIContent(ScriptingObjectPtr content, GUIContent& target);
 
 // Module shutdown: destroys the mask and the clip materials.
 void ReleaseGUIDrawing();

@@ -15,6 +15,7 @@
 #include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/imgui/GUIStyle.h"
+#include "Runtime/imgui/IMGUIDrawing.h"
 #include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -612,4 +613,108 @@ TEST_F(IMGUIApiTest, DrawingWithStateFlagsTakesEveryKindOfContentAndANullContent
     style->Draw(where, nullptr, 1);
     EXPECT_EQ(log.Count("GUIContent is null. Use GUIContent.none."), 1u);
     EXPECT_EQ(log.Count("Style.Draw may not be called with GUIContent that is null."), 1u);
+}
+
+TEST(GUIStyleCursorTest, TheCursorIsShownInTheFirstHalfOfEveryFlashPeriod)
+{
+    const NorvaEngine::Color shown{0.2f, 0.4f, 0.6f, 1.0f};
+    struct Case
+    {
+        float speed;
+        float since;
+        bool visible;
+    };
+    const Case cases[] = {{0.0f, 0.7f, true}, {0.0f, 123.4f, true}, {2.0f, 0.0f, true},  {2.0f, 0.99f, true},
+                          {2.0f, 1.0f, false}, {2.0f, 1.9f, false}, {2.0f, 2.5f, true}, {2.0f, 7.25f, false}};
+    for (const Case& c : cases)
+    {
+        const NorvaEngine::Color color = NorvaEngine::CursorFlashColor(shown, c.speed, c.since);
+        EXPECT_EQ(color.a, c.visible ? 1.0f : 0.0f) << "speed " << c.speed << " at " << c.since;
+        EXPECT_EQ(color.b, c.visible ? 0.6f : 0.0f) << "speed " << c.speed << " at " << c.since;
+    }
+}
+
+TEST_F(IMGUIApiTest, TheCursorIsDrawnOnlyWhileRepaintingAndTheSelectionOnEveryEvent)
+{
+    NorvaEngine::GUIStyle* style = NewStyle();
+    const NorvaEngine::Rect where{0.0f, 0.0f, 40.0f, 20.0f};
+    NorvaEngine::GUIContent* content = NorvaEngine::GUIContent::Make(Text("field"));
+    EXPECT_EQ(RaisedBy([&] { style->DrawCursor(where, content, 1, 0); }).className, "System.NullReferenceException");
+    EXPECT_EQ(RaisedBy([&] { style->DrawWithTextSelection(where, content, 1, 0, 2); }).className, "System.NullReferenceException");
+
+    // Outside a GUI pass the skin cannot be read: whatever reads it raises.
+    MakeEventCurrent(0);
+    EXPECT_EQ(RaisedBy([&] { style->DrawCursor(where, content, 1, 0); }).className, "(nothing)");
+    EXPECT_EQ(RaisedBy([&] { style->DrawWithTextSelection(where, content, 1, 0, 2); }).className, "System.ArgumentException");
+    MakeEventCurrent(7);
+    EXPECT_EQ(RaisedBy([&] { style->DrawCursor(where, content, 1, 0); }).className, "System.ArgumentException");
+
+    GetGUIState(0).guiDepth = 1;
+    NorvaEngine::GUI::set_skin(NewSkin());
+    GetGUIState(0).keyboardControl = 1;
+    const Raised raised = RaisedBy([&] {
+        style->DrawCursor(where, content, 1, 3);
+        style->DrawWithTextSelection(where, content, 1, 0, 2);
+        style->DrawWithTextSelectionAs(where, content, 1, 0, 4, true);
+        style->DrawWithTextSelectionAs(where, nullptr, 2, 1, 1, false);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    GetGUIState(0).keyboardControl = 0;
+    ReleaseMasterEvent();
+}
+
+TEST_F(IMGUIApiTest, CursorPositionsAreMeasuredInsideThePaddingAndOffsets)
+{
+    NorvaEngine::GUIStyle* style = NewStyle();
+    Record(style).m_Offsets[2] = RectOffset{3, 1, 4, 2};
+    style->set_contentOffset({1.0f, 2.0f});
+    style->set_Internal_clipOffset({0.5f, 0.25f});
+    const NorvaEngine::Rect where{10.0f, 20.0f, 100.0f, 30.0f};
+    // Empty text lays out nothing: every index sits at the content's origin.
+    const NorvaEngine::Vector2 pixel = style->GetCursorPixelPosition(where, NorvaEngine::GUIContent::get_none(), 0);
+    EXPECT_FLOAT_EQ(pixel.x, 14.5f);
+    EXPECT_FLOAT_EQ(pixel.y, 26.25f);
+    EXPECT_EQ(style->GetCursorStringIndex(where, NorvaEngine::GUIContent::get_none(), pixel), 0);
+}
+
+TEST_F(IMGUIApiTest, AMouseTooltipIsRecordedWithItsScreenRectangle)
+{
+    NorvaEngine::GUIStyle* style = NewStyle();
+    GUIState& state = GetCurrentGUIState();
+    style->SetMouseTooltip(Text("tip"), {1.0f, 2.0f, 30.0f, 40.0f});
+    ASSERT_NE(state.mouseTooltip, nullptr);
+    EXPECT_EQ(*state.mouseTooltip, u"tip");
+    EXPECT_EQ(state.mouseTooltipRect.x, 1.0f);
+    EXPECT_EQ(state.mouseTooltipRect.height, 40.0f);
+    style->SetMouseTooltip(nullptr, {0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(*state.mouseTooltip, u"");
+
+    const intptr_t handle = style->nativeHandle;
+    style->nativeHandle = 0;
+    const Raised raised = RaisedBy([&] { style->SetMouseTooltip(Text("lost"), {0.0f, 0.0f, 1.0f, 1.0f}); });
+    style->nativeHandle = handle;
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(raised.message, "GetRef");
+    EXPECT_EQ(*state.mouseTooltip, u"");
+    state.mouseTooltip.reset();
+}
+
+TEST_F(IMGUIApiTest, APrefixLabelDrawsForItsControlWithoutTouchingTheSharedContent)
+{
+    NorvaEngine::GUIStyle* style = NewStyle();
+    MakeEventCurrent(7);
+    GUIState& state = GetGUIState(0);
+    state.keyboardState->hotControl = 5;
+    const GUIContent& shared = ConvertGUIContent(NorvaEngine::GUIContent::Make(Text("field")));
+    NorvaEngine::GUIContent* label = NorvaEngine::GUIContent::Make(Text("label"));
+    label->set_tooltip(Text("label tip"));
+    NorvaEngine::GUIStyle::Internal_DrawPrefixLabel(style->nativeHandle, {0.0f, 0.0f, 40.0f, 20.0f}, label, 5, false);
+    // The hot control's tooltip becomes the mouse tooltip.
+    ASSERT_NE(state.mouseTooltip, nullptr);
+    EXPECT_EQ(*state.mouseTooltip, u"label tip");
+    EXPECT_EQ(shared.text.GetLength(), 5);
+    state.keyboardState->hotControl = 0;
+    state.mouseTooltip.reset();
+    state.mouseUsed = 0;
+    ReleaseMasterEvent();
 }

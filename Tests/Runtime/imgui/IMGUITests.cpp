@@ -3,6 +3,7 @@
 // and repaints to OnGUI scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -537,5 +538,49 @@ TEST_F(GUIStyleTest, AControlAboveTheVisibleRectangleIsNotDrawn)
     EXPECT_FALSE(m_Style.Draw(m_State, Rectf(0.0f, 150.0f, 50.0f, 20.0f), content, false, false, false, false));
     EXPECT_TRUE(m_Style.Draw(m_State, Rectf(500.0f, 10.0f, 50.0f, 20.0f), content, false, false, false, false));
     m_State.clipState.Pop(*m_State.currentEvent);
+}
+TEST_F(GUIStyleTest, ACompositionIsUnderlinedLineByLineUpToItsLastCharacter)
+{
+    GUIContent content;
+    content.text = Text16("abc");
+    const Rectf wide(0.0f, 0.0f, 300.0f, 40.0f);
+    const float lineHeight = m_Style.GetLineHeight();
+    const float thickness = std::max(0.03f * lineHeight, 1.0f);
+    const Vector2f p1 = m_Style.GetCursorPixelPosition(m_State, wide, content, 0);
+    const Vector2f p2 = m_Style.GetCursorPixelPosition(m_State, wide, content, 3);
+    // The ends may come in either order.
+    const std::vector<Rectf> single = m_Style.GetCompositionUnderline(m_State, wide, content, 3, 0);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_FLOAT_EQ(single[0].x, p1.x);
+    EXPECT_FLOAT_EQ(single[0].y, p1.y + 0.95f * lineHeight - thickness);
+    EXPECT_FLOAT_EQ(single[0].width, p2.x - p1.x + 1.0f);
+    EXPECT_FLOAT_EQ(single[0].height, thickness);
+
+    m_Style.m_WordWrap = true;
+    content.text = Text16("one two three four five six seven eight nine ten");
+    const Rectf box(0.0f, 0.0f, 70.0f, 200.0f);
+    const Rectf inner = m_Style.GetContentRect(box);
+    const std::vector<Rectf> lines = m_Style.GetCompositionUnderline(m_State, box, content, 1, content.text.GetLength());
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_FLOAT_EQ(lines[0].x + lines[0].width, inner.x + inner.width + 1.0f);
+    EXPECT_FLOAT_EQ(lines[1].x, inner.x);
+    EXPECT_FLOAT_EQ(lines[1].y - lines[0].y, std::ceil(lineHeight));
+    m_State.enabled = 0;
+    EXPECT_TRUE(m_Style.GetCompositionUnderline(m_State, box, content, 1, 3).empty());
+    m_State.enabled = 1;
+}
+
+TEST_F(GUIStyleTest, DrawingWithASelectionOrAsACompositionNeedsNoDevice)
+{
+    GUIContent content;
+    content.text = Text16("selected text");
+    const Rectf box(0.0f, 0.0f, 100.0f, 20.0f);
+    const ColorRGBAf cursor(1, 0, 0, 1), selection(0, 0, 1, 0.5f);
+    for (const bool composition : {false, true})
+        for (const bool focus : {false, true})
+            m_Style.DrawWithTextSelection(m_State, box, content, false, false, false, focus, composition, 2, 8, cursor, selection);
+    m_Style.m_TextClipping = 1;
+    m_Style.DrawWithTextSelection(m_State, Rectf(-500.0f, -500.0f, 10.0f, 10.0f), content, true, true, true, true, true, 0, 4, cursor,
+                                  selection);
 }
 } // namespace
