@@ -5,7 +5,9 @@ precision highp float;
 // ray to its far-plane point, is looked up in the cascade that holds it
 // (by the cascades' spheres with SHADOWS_SPLIT_SPHERES, else by view
 // depth). The mask keeps the light's share: 1 lit, the shadow strength's
-// remainder in shadow.
+// remainder in shadow. With SHADOWS_SOFT (the soft filter pass) the
+// lookup averages a 5 x 5 block of map texels, so the edge fades over a few
+// texels instead of stepping.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_CameraToWorld[4];
 uniform vec4 hlslcc_mtx4x4norva_WorldToShadow0[4];
@@ -46,6 +48,19 @@ vec4 ToShadow(vec4 m[4], vec3 p)
 {
     return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3];
 }
+float LitShare(vec3 coord)
+{
+#if defined(SHADOWS_SOFT)
+    vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0));
+    float lit = 0.0;
+    for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x)
+            lit += coord.z <= texture(_ShadowMapTexture, coord.xy + vec2(float(x), float(y)) * texel).r ? 1.0 : 0.0;
+    return lit / 25.0;
+#else
+    return coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+#endif
+}
 void main()
 {
     float near = _ProjectionParams.y;
@@ -80,7 +95,7 @@ void main()
                  ToShadow(hlslcc_mtx4x4norva_WorldToShadow2, world) * weights.z + ToShadow(hlslcc_mtx4x4norva_WorldToShadow3, world) * weights.w;
     float lit = 1.0;
     if (dot(weights, vec4(1.0)) > 0.0)
-        lit = coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+        lit = LitShare(coord.xyz);
     fragColor = vec4(mix(_LightShadowData.x, 1.0, lit));
 }
 #endif

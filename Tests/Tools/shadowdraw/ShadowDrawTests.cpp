@@ -441,3 +441,57 @@ TEST_P(ScreenSpaceShadowDraw, TheResolvedCascadedShadowFallsWhereTheLightPutsIt)
 INSTANTIATE_TEST_SUITE_P(FitsAndDirections, ScreenSpaceShadowDraw,
                          testing::Values(ScreenSpaceCase{1, false, false}, ScreenSpaceCase{0, false, false}, ScreenSpaceCase{1, true, false},
                                          ScreenSpaceCase{1, false, true}, ScreenSpaceCase{0, false, true}));
+
+// A soft-shadowed light's mask is resolved with the soft filter pass: along
+// the row through the far edge of the footprint (x = 2, between columns 23
+// and 24) the hard shadow steps from dark to lit, while the soft one passes
+// through values between the two. A coarse map makes the filter's five
+// texels span several pixels.
+TEST_F(ShadowCubeDraw, ASoftShadowFadesWhereTheHardOneSteps)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    ASSERT_NO_FATAL_FAILURE(UseScreenSpaceShadows());
+    QualitySetting& level = m_Quality->GetLevels()[size_t(m_Quality->GetCurrentIndex())];
+    level.shadowCascades = 2;
+    level.shadows = 2;
+    ASSERT_GT(level.shadowDistance, 0.0f);
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    AddDirectionalLight(0);
+    m_Light->shadowCustomResolution = 128;
+    LogCapture log;
+    RenderFrameOnce();
+    const int lit = Pixel(6, 8)[0];
+    ASSERT_GT(lit, 170);
+    const auto row = [&]() {
+        std::vector<int> values;
+        for (int x = 16; x < kWidth; ++x)
+            values.push_back(Pixel(x, 8)[0]);
+        return values;
+    };
+    const auto between = [&](const std::vector<int>& values) {
+        return int(std::count_if(values.begin(), values.end(), [&](int v) { return v > lit / 4 + 8 && v < lit - 12; }));
+    };
+    const auto describe = [](const std::vector<int>& values) {
+        std::string text;
+        for (int v : values)
+            text += std::to_string(v) + " ";
+        return text;
+    };
+
+    m_Light->shadowType = 1;
+    RenderFrameOnce();
+    const std::vector<int> hard = row();
+    m_Light->shadowType = 2;
+    RenderFrameOnce();
+    const std::vector<int> soft = row();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    // Both are dark inside the footprint and lit well beyond it.
+    for (const std::vector<int>* values : {&hard, &soft})
+    {
+        EXPECT_LT((*values)[20 - 16], lit / 4) << describe(*values);
+        EXPECT_NEAR(values->back(), lit, 6) << describe(*values);
+    }
+    EXPECT_EQ(between(hard), 0) << describe(hard);
+    EXPECT_GE(between(soft), 1) << describe(soft);
+}
