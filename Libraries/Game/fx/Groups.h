@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Libraries/Game/GameImage.h"
-#include "Libraries/Game/audio/Spectrum.h"
+#include "Libraries/Game/audio/FrequencyBands.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 

@@ -9,7 +9,7 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/audio/Music.h"
-#include "Libraries/Game/audio/Spectrum.h"
+#include "Libraries/Game/audio/FrequencyBands.h"
 #include "Libraries/Game/fx/Backdrop.h"
 #include "Libraries/Game/fx/Groups.h"
 #include "Libraries/Game/fx/BlinkTint.h"

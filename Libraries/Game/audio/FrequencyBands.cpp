@@ -1,4 +1,4 @@
-#include "Libraries/Game/audio/Spectrum.h"
+#include "Libraries/Game/audio/FrequencyBands.h"
 
 #include <algorithm>
 
