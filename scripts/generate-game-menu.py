@@ -209,6 +209,7 @@ def menu_scene(probe=False):
                  "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("MenuWorldPanelNavigator", "OpenWorld%d" % world)]}}},
                  suffix="Button")
         label(f, name, name + "Caption", stretch(0, 0, 1, 1), str(world), 14, colour(0.08, 0.12, 0.2))
+    goal_layer(f, c)
     button(f, "BottomBar", "StartButton", stretch(0.45, 0.15, 0.62, 0.85), "Start", [listener("MenuWorldPanelNavigator", "OpenStartPanel")])
     button(f, "BottomBar", "OptionsButton", stretch(0.63, 0.15, 0.8, 0.85), "Options",
            [listener("MenuWorldPanelNavigator", "ResumeAndOpenGuardedPanel")])
@@ -371,7 +372,51 @@ def resources():
         name = "StarBadge%d" % stars
         f.node(name, None, stretch(0, 0.02, 1, 0.3))
         image(f, name, badge_colours[stars], raycast=False)
+    goal_screens(f)
     return f
+
+
+# The reward picker's four upgrades, in the order of its ChooseReward1..4
+# (the game's reward texts).
+GOAL_REWARDS = ["Armour +0.3", "Push +0.3", "Turn +0.3", "Speed +0.3"]
+
+
+def goal_layer(f, c):
+    """The daily goals' button in the top bar and the layer the goal
+    screens are laid over, above the menu's panels."""
+    layer = "GoalLayer"
+    f.node(layer, c, stretch(0, 0, 1, 1))
+    f.script(layer, "Game.GoalPanelParent", suffix="Parent")
+    button(f, "TopBar", "DailyButton", stretch(0.12, 0.15, 0.26, 0.85), "Daily", [listener(layer + "Parent", "OpenRewardPicker")], col=LEVEL)
+
+
+def goal_screens(f):
+    """The reward picker (four upgrades or none, a random goal with the
+    upgrade) and the goal panel that shows the goal and starts the daily
+    course: each a full-screen backdrop that takes the touches."""
+    picker = "RewardPicker"
+    f.node(picker, None, stretch(0, 0, 1, 1))
+    image(f, picker, colour(0.04, 0.06, 0.1, 0.85))
+    f.script(picker, "Game.GoalRewardPicker", suffix="Picker")
+    box = picker + "Box"
+    f.node(box, picker, stretch(0.2, 0.12, 0.8, 0.88))
+    image(f, box, PANEL)
+    label(f, box, "PickerTitle", stretch(0.05, 0.82, 0.95, 0.97), "Pick today's reward", 20)
+    for i, text_ in enumerate(GOAL_REWARDS):
+        x0, y1 = 0.06 + (i % 2) * 0.47, 0.78 - (i // 2) * 0.3
+        button(f, box, "Reward%d" % (i + 1), stretch(x0, y1 - 0.26, x0 + 0.41, y1), text_,
+               [listener(picker + "Picker", "ChooseReward%d" % (i + 1))], col=LEVEL)
+    button(f, box, "SkipButton", stretch(0.3, 0.04, 0.7, 0.18), "Skip", [listener(picker + "Picker", "Skip")])
+    panel = "GoalPanel"
+    f.node(panel, None, stretch(0, 0, 1, 1))
+    image(f, panel, colour(0.04, 0.06, 0.1, 0.85))
+    f.script(panel, "Game.GoalPanel", suffix="Panel")
+    box = panel + "Box"
+    f.node(box, panel, stretch(0.2, 0.2, 0.8, 0.8))
+    image(f, box, PANEL)
+    label(f, box, "GoalTitle", stretch(0.05, 0.75, 0.95, 0.95), "Today's goal", 20)
+    label(f, box, "GoalDescription", stretch(0.05, 0.45, 0.95, 0.7), "", 18, LEVEL, ["Game.GoalDescriptionLabel", "Game.GoalTextLabel"])
+    button(f, box, "GoalPlayButton", stretch(0.3, 0.08, 0.7, 0.32), "Play", [listener(panel + "Panel", "PlayGoalCourse")], col=colour(0.2, 0.7, 0.3))
 
 
 def toggle_row(f, parent, cls, caption, y, on):

@@ -238,4 +238,17 @@ inline constexpr const char* kEventExperienceKey = "experience";
 inline constexpr const char* kEventPlayerTypeKey = "playerType";
 // The grades' enumerator names, 0 (three stars) to 3 (none).
 inline constexpr const char* kGradeNames[4] = {"ThreeStars", "TwoStars", "OneStar", "NoStar"};
+
+// ---- daily goals ---------------------------------------------------------------
+// A goal's description stands for its target number with "{target}": the
+// catalogue's two goals (items of kind 3, coins of kind 6).
+inline constexpr const char* kGoalDescriptions[2] = {"Hit {target} targets", "Collect {target} coins"};
+// The catalogue's four rewards, raising upgrade levels 1, 2, 0 and 3.
+inline constexpr const char* kGoalRewardTexts[4] = {"Armour +0.3", "Push +0.3", "Turn +0.3", "Speed +0.3"};
+inline constexpr const char* kGoalObjectName = "Goal";
+inline constexpr const char* kGoalCheckerName = "GoalChecker";
+// The goal panel and the reward picker: prefabs laid over the scene's goal
+// panel parent.
+inline constexpr const char* kGoalPanelResource = "Goals/GoalPanel";
+inline constexpr const char* kGoalRewardPickerResource = "Goals/RewardPicker";
 } // namespace GameLiterals

@@ -7,6 +7,7 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
+#include "Libraries/Game/goals/Goals.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/remote/GameAnalytics.h"
@@ -203,6 +204,8 @@ void RoundController::EndRound()
     const int32_t mode = GameSession::Instance().mode;
     if (mode == 0 || mode == 2 || mode == 4)
         RecordResult();
+    else if (mode == kModeDaily)
+        UpdateGoals();
     SubmitResults();
     RequestBoards();
     StartCoroutine(ShowResultsAfterDelay().Get());
@@ -241,6 +244,13 @@ void RoundController::RequestBoards()
     RemoteDataLoader* loader = RemoteDataLoader::Get();
     loader->StartDownload(world, level, 1, nullptr, nullptr);
     loader->StartDownload(world, level, 2, nullptr, nullptr);
+}
+
+void RoundController::UpdateGoals()
+{
+    GoalBoard& board = GoalBoard::Instance();
+    board.CheckAll();
+    board.CheckAndClaimAll();
 }
 
 void RoundController::RecordResult()

@@ -127,6 +127,8 @@ public:
     // and the level's boards are asked for again.
     static void SubmitResults();
     static void RequestBoards();
+    // The daily course's goals are checked and the completed ones claimed.
+    static void UpdateGoals();
     trx::Ref<trx::IEnumerator> ShowResultsAfterDelay();
 
     TRX_DECLARE_CLASS(RoundController, NorvaEngine::ManagedBehaviour)
