@@ -19,6 +19,9 @@
 // menu scene would, and -musicSwitch N to set N once the play scene is up.
 // -playItems F puts the craft on a kind-0 item every 5 frames from frame
 // F, three times (running ahead while there is none).
+// -goalCoins N puts a goal of N coins on the goal board first, rewarded
+// with the catalogue's fourth upgrade, and -playStunEach F stuns the craft
+// F frames into every play scene (each round of a retried daily course ends).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,8 +31,10 @@
 #include <vector>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/goals/Goals.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
@@ -110,6 +115,12 @@ public:
         m_Coin = Argument(arguments, "-playCoin", 0);
         m_MusicSwitch = Argument(arguments, "-musicSwitch", -1);
         m_Items = Argument(arguments, "-playItems", 0);
+        m_StunEach = Argument(arguments, "-playStunEach", 0);
+        if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
+        {
+            GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
+            Say("Course driver: goal " + GoalBoard::Instance().GetGoals().back()->Description());
+        }
         if (const int32_t set = Argument(arguments, "-musicSet", -1); set >= 0)
             SoundController::SwitchMusicSet(set);
         g_Stretches.clear();
@@ -143,6 +154,15 @@ public:
         if (!Alive(builder))
             return;
         ++m_Frames;
+        if (builder->GetInstanceID() != m_BuilderId)
+        {
+            m_BuilderId = builder->GetInstanceID();
+            m_SceneFrames = 0;
+        }
+        ++m_SceneFrames;
+        if (m_StunEach > 0 && m_SceneFrames == m_StunEach)
+            if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
+                craft->Stun();
         trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
         const int32_t alive = pieces != nullptr ? pieces->Length() : 0;
         if (alive > m_Most)
@@ -340,6 +360,9 @@ private:
     int32_t m_MusicSwitch = -1;
     int32_t m_Items = 0;
     int32_t m_ItemsTaken = 0;
+    int32_t m_StunEach = 0;
+    int32_t m_SceneFrames = 0;
+    int32_t m_BuilderId = 0;
 
     TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Awake, Start, Update, LateUpdate)

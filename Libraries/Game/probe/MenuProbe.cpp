@@ -17,6 +17,7 @@
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/panels/Popups.h"
+#include "Libraries/Game/goals/GoalPanels.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/Audio.h"
@@ -116,6 +117,8 @@ public:
             Resource<ResultsScreen>(GameLiterals::kResultsScreenResource, "ResultsScreen"),
             Resource<MessagePopup>((std::string(GameLiterals::kPopupFolder) + GameLiterals::kPopupNames[0]).c_str(), "MessagePopup"),
             Resource<MessagePopup>((std::string(GameLiterals::kPopupFolder) + GameLiterals::kPopupNames[1]).c_str(), "MessagePopup"),
+            Resource<GoalPanel>(GameLiterals::kGoalPanelResource, "GoalPanel"),
+            Resource<GoalRewardPicker>(GameLiterals::kGoalRewardPickerResource, "GoalRewardPicker"),
         };
         for (const std::string& line : resources)
             Say(line);

@@ -89,6 +89,8 @@ TEST(ContentLiterals, TheGameContentNamesTheLiteralsScenesLayersAndMenuResources
     menuPaths.push_back(L::kResultsScreenResource);
     for (const char* popup : L::kPopupNames)
         menuPaths.push_back(std::string(L::kPopupFolder) + popup);
+    menuPaths.push_back(L::kGoalPanelResource);
+    menuPaths.push_back(L::kGoalRewardPickerResource);
     for (std::string path : menuPaths)
     {
         std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return char(std::tolower(c)); });
