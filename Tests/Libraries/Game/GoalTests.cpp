@@ -18,6 +18,7 @@
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/ManagedWrappers.h"
