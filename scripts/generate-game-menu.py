@@ -390,17 +390,24 @@ def goal_layer(f, c):
     button(f, "TopBar", "DailyButton", stretch(0.12, 0.15, 0.26, 0.85), "Daily", [listener(layer + "Parent", "OpenRewardPicker")], col=LEVEL)
 
 
+def goal_screen(f, name, class_name, suffix, box_rect):
+    """A goal screen's root: its behaviour over a dark backdrop that takes
+    the touches, and the navy box its controls go in (returned)."""
+    f.node(name, None, stretch(0, 0, 1, 1))
+    image(f, name, DARK)
+    f.script(name, class_name, suffix=suffix)
+    box = name + "Box"
+    f.node(box, name, box_rect)
+    image(f, box, PANEL)
+    return box
+
+
 def goal_screens(f):
     """The reward picker (four upgrades or none, a random goal with the
     upgrade) and the goal panel that shows the goal and starts the daily
     course: each a full-screen backdrop that takes the touches."""
     picker = "RewardPicker"
-    f.node(picker, None, stretch(0, 0, 1, 1))
-    image(f, picker, colour(0.04, 0.06, 0.1, 0.85))
-    f.script(picker, "Game.GoalRewardPicker", suffix="Picker")
-    box = picker + "Box"
-    f.node(box, picker, stretch(0.2, 0.12, 0.8, 0.88))
-    image(f, box, PANEL)
+    box = goal_screen(f, picker, "Game.GoalRewardPicker", "Picker", stretch(0.2, 0.12, 0.8, 0.88))
     label(f, box, "PickerTitle", stretch(0.05, 0.82, 0.95, 0.97), "Pick today's reward", 20)
     for i, text_ in enumerate(GOAL_REWARDS):
         x0, y1 = 0.06 + (i % 2) * 0.47, 0.78 - (i // 2) * 0.3
@@ -408,12 +415,7 @@ def goal_screens(f):
                [listener(picker + "Picker", "ChooseReward%d" % (i + 1))], col=LEVEL)
     button(f, box, "SkipButton", stretch(0.3, 0.04, 0.7, 0.18), "Skip", [listener(picker + "Picker", "Skip")])
     panel = "GoalPanel"
-    f.node(panel, None, stretch(0, 0, 1, 1))
-    image(f, panel, colour(0.04, 0.06, 0.1, 0.85))
-    f.script(panel, "Game.GoalPanel", suffix="Panel")
-    box = panel + "Box"
-    f.node(box, panel, stretch(0.2, 0.2, 0.8, 0.8))
-    image(f, box, PANEL)
+    box = goal_screen(f, panel, "Game.GoalPanel", "Panel", stretch(0.2, 0.2, 0.8, 0.8))
     label(f, box, "GoalTitle", stretch(0.05, 0.75, 0.95, 0.95), "Today's goal", 20)
     label(f, box, "GoalDescription", stretch(0.05, 0.45, 0.95, 0.7), "", 18, LEVEL, ["Game.GoalDescriptionLabel", "Game.GoalTextLabel"])
     button(f, box, "GoalPlayButton", stretch(0.3, 0.08, 0.7, 0.32), "Play", [listener(panel + "Panel", "PlayGoalCourse")], col=colour(0.2, 0.7, 0.3))
