@@ -142,10 +142,11 @@ void Goal::Claim()
     Log().Log("Goal claimed");
     if (rewarded)
         return;
-    // The reward first: a goal whose action fails stays unrewarded.
+    // A goal whose action fails stays unrewarded; once the action has run
+    // the goal is rewarded, so a toast that can't show never grants twice.
     trx::Ref<NorvaEngine::ScriptAction>(rewardAction)->Invoke();
-    ToastSpawner::Show(Utf8(rewardText));
     rewarded = true;
+    ToastSpawner::Show(Utf8(rewardText));
 }
 
 std::string Goal::ProgressText()

@@ -206,6 +206,23 @@ TEST_F(GoalTest, AGoalWithoutARewardActionStopsThePassAndStaysUnrewarded)
     EXPECT_EQ(runs, 0);
 }
 
+// With no toast prefab the toast raises, but the reward has been granted:
+// the next claim must not grant it again.
+TEST_F(GoalTest, AToastThatCannotShowLeavesTheRewardGrantedOnce)
+{
+    int32_t runs = 0;
+    Goal* goal = nullptr;
+    const Raised first = RaisedBy([&] {
+        goal = Goal::Create("", 6, 0, Goal::ActionOf([&runs] { ++runs; }), "Prize");
+        goal->Claim();
+    });
+    EXPECT_EQ(first.className, "NorvaEngine.NorvaException") << first.message;
+    const Raised second = RaisedBy([&] { goal->Claim(); });
+    EXPECT_EQ(second.className, "(nothing)") << second.message;
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(goal->rewarded);
+}
+
 TEST_F(GoalTest, TheCataloguesGoalsDrawTheirTargetsAndItsRewardsRaiseTheirLevels)
 {
     const Raised raised = RaisedBy([&] {
