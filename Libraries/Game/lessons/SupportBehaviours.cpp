@@ -13,7 +13,6 @@
 #include "Libraries/Game/session/WorldData.h"
 #include "Libraries/Game/util/InvariantNumber.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
-#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/String.h"

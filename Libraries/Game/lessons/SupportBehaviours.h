@@ -8,6 +8,7 @@
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/play/Pickups.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/Coroutine.h"
 
