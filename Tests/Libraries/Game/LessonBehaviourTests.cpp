@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/lessons/ConditionCounter.h"
 #include "Libraries/Game/lessons/SupportBehaviours.h"
 #include "Libraries/Game/lessons/UtilityButtons.h"
+#include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Tests/Libraries/Game/PlayTestSupport.h"
 
 namespace
@@ -197,6 +200,27 @@ TEST_F(LessonBehaviourTest, TheUtilityBehavioursRaiseGroupTheBestScoreAndStepToT
         EXPECT_LE(day, 366);
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    if (holder != nullptr)
+        NorvaEngine::Object::DestroyImmediate(holder->get_gameObject());
+}
+TEST_F(LessonBehaviourTest, OnlyTheCraftPassingTheStartLineMarksTheCourseStarted)
+{
+    Game::StartLine* line = Add<Game::StartLine>(NewGameObject("StartLine"));
+    NorvaEngine::GameObject* wall = NewGameObject("Wall");
+    NorvaEngine::GameObject* craft = NewGameObject("Craft");
+    auto* wallCollider = NorvaEngine::AddComponent<NorvaEngine::CircleCollider2D>(wall);
+    auto* craftCollider = NorvaEngine::AddComponent<NorvaEngine::CircleCollider2D>(craft);
+    Game::CourseFlagHolder* holder = nullptr;
+    const Raised raised = RaisedBy([&] {
+        Add<Game::PlayerBody>(craft);
+        holder = Game::CourseFlagHolder::Create();
+        line->OnTriggerEnter2D(wallCollider);
+        EXPECT_FALSE(holder->started);
+        line->OnTriggerEnter2D(craftCollider);
+        EXPECT_TRUE(holder->started);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(RaisedBy([&] { line->OnTriggerEnter2D(nullptr); }).className, "System.NullReferenceException");
     if (holder != nullptr)
         NorvaEngine::Object::DestroyImmediate(holder->get_gameObject());
 }
