@@ -13,12 +13,16 @@ void ConditionCounter::Start()
     trx::Array<ConditionCounter*>* all = NorvaEngine::FindObjectsOfType<ConditionCounter>();
     if (all != nullptr && all->Length() >= 2)
         trx::Raise(trx::CreateEngineException("The scene holds more than one condition counter"));
-    running = false;
+    // A counter begun right after it was added starts a frame later: its
+    // count must not be stopped by its own start.
+    if (!m_Begun)
+        running = false;
 }
 
 void ConditionCounter::Begin(CountCallbacks* callbacks, int32_t countTarget, float checkInterval)
 {
     m_Callbacks = callbacks;
+    m_Begun = true;
     target = countTarget;
     interval = checkInterval;
     counter = 0;

@@ -29,7 +29,8 @@ public:
     float interval = 0.0f;
     int32_t target = 0;
 
-    // A second counter in the scene raises the engine's exception.
+    // A second counter in the scene raises the engine's exception; a
+    // counter already begun keeps running.
     void Start();
     // Without callbacks nothing is counted, and the counter stays running.
     void Begin(CountCallbacks* callbacks, int32_t countTarget, float checkInterval);
@@ -52,5 +53,6 @@ public:
 private:
     static int32_t counter;
     CountCallbacks* m_Callbacks = nullptr;
+    bool m_Begun = false;
 };
 } // namespace Game

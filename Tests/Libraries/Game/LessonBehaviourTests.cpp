@@ -61,6 +61,9 @@ TEST_F(LessonBehaviourTest, TheCounterCountsOnlyHeldChecksAndFinishesAtItsTarget
         EXPECT_FALSE(counter->running);
         counter->Begin(&count, 5, 1.0f);
         EXPECT_TRUE(counter->running);
+        // Added and begun in one frame, it starts in the next.
+        counter->Start();
+        EXPECT_TRUE(counter->running);
         EXPECT_EQ(counter->interval, 1.0f);
         // The checks of the intervals: a failed one does not reset the count.
         std::vector<bool> finished;
