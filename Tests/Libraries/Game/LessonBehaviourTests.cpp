@@ -9,6 +9,7 @@
 
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/lessons/ConditionCounter.h"
+#include "Libraries/Game/lessons/LessonScene.h"
 #include "Libraries/Game/lessons/SupportBehaviours.h"
 #include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/player/PlayerBody.h"
@@ -226,5 +227,11 @@ TEST_F(LessonBehaviourTest, OnlyTheCraftPassingTheStartLineMarksTheCourseStarted
     EXPECT_EQ(RaisedBy([&] { line->OnTriggerEnter2D(nullptr); }).className, "System.NullReferenceException");
     if (holder != nullptr)
         NorvaEngine::Object::DestroyImmediate(holder->get_gameObject());
+}
+TEST_F(LessonBehaviourTest, ALessonInASceneWithoutItsControlPadRaisesTheNullReferenceError)
+{
+    // The play scene's library installs the stage the lessons run on.
+    const Raised raised = RaisedBy([] { Game::CurrentLessonStage().Prepare(); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException") << raised.message;
 }
 } // namespace
