@@ -12,12 +12,14 @@
 #include "Libraries/Game/lessons/LessonScene.h"
 #include "Libraries/Game/lessons/SupportBehaviours.h"
 #include "Libraries/Game/lessons/UtilityButtons.h"
+#include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/UI/Text.h"
 #include "Tests/Libraries/Game/PlayTestSupport.h"
 
 namespace
@@ -233,5 +235,34 @@ TEST_F(LessonBehaviourTest, ALessonInASceneWithoutItsControlPadRaisesTheNullRefe
     // The play scene's library installs the stage the lessons run on.
     const Raised raised = RaisedBy([] { Game::CurrentLessonStage().Prepare(); });
     EXPECT_EQ(raised.className, "System.NullReferenceException") << raised.message;
+}
+TEST_F(LessonBehaviourTest, TheNextLevelsLockTextGoesOnlyWhileThatLevelIsLocked)
+{
+    NorvaEngine::GameObject* screen = NewGameObject("Results");
+    NorvaEngine::GameObject* label = NewGameObject("LockText");
+    Add<Game::ResultsScreen>(screen);
+    auto* text = NorvaEngine::AddComponent<NorvaUI::Text>(label);
+    Game::NextLevelLockText* lock = Add<Game::NextLevelLockText>(label);
+    // Not under a results screen: the null-reference error.
+    EXPECT_EQ(RaisedBy([&] { lock->Start(); }).className, "System.NullReferenceException");
+    label->get_transform()->SetParentKeeping(screen->get_transform(), false);
+    // locked next level -> the text afterwards.
+    const struct
+    {
+        bool unlocked;
+        const char* text;
+    } table[] = {{true, "Level 2 is open"}, {false, ""}};
+    for (const auto& row : table)
+    {
+        const Raised raised = RaisedBy([&] {
+            Game::SceneLoader::SelectWorld(4);
+            Game::SceneLoader::currentLevel = Game::WorldCatalog::ByNumber(4)->GetLevel(1);
+            Game::WorldCatalog::ByNumber(4)->GetLevel(2)->SetUnlocked(row.unlocked ? 1 : 0);
+            text->set_text(trx::String::FromUtf8("Level 2 is open"));
+            lock->Start();
+            EXPECT_EQ(trx::ToUtf8(text->get_text()), row.text) << row.unlocked;
+        });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    }
 }
 } // namespace
