@@ -96,8 +96,6 @@ public:
         }
     }
 
-    int32_t State() const { return m_State; }
-
 private:
     void Begin(LessonStage& stage)
     {
@@ -145,6 +143,7 @@ private:
     }
 
     int32_t m_Lesson;
+    // 0 not begun, 1 instructions up, 2 counting, 3 closing text up, 4 over.
     int32_t m_State = 0;
 };
 
