@@ -3,6 +3,7 @@
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/LevelTextLoader.h"
+#include "Libraries/Game/lessons/LessonCourses.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/WorldData.h"
 
@@ -295,6 +296,8 @@ std::shared_ptr<CourseBase> CourseFactory::CreateCourse(int32_t world, int32_t l
         return CreateTextCourse1();
     if (world == 1 && level == 2)
         return CreateTextCourse2();
+    if (world == 3 && level >= 1 && level <= 8)
+        return std::make_shared<LessonCourse>(level);
     return nullptr;
 }
 } // namespace Game

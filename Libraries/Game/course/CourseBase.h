@@ -82,9 +82,8 @@ struct CourseFactory
     static std::shared_ptr<CourseBase> CreateLevelSequence();
     static std::shared_ptr<CourseBase> CreateTextCourse1();
     static std::shared_ptr<CourseBase> CreateTextCourse2();
-    // The course of a level: world 1 levels 1 and 2 read their level files;
-    // null for a level without a course (and for the lessons of world 3,
-    // which this build has not got yet).
+    // The course of a level: world 1 levels 1 and 2 read their level files,
+    // world 3 levels 1 to 8 are the lessons; null for a level without a course.
     static std::shared_ptr<CourseBase> CreateCourse(int32_t world, int32_t level);
 };
 } // namespace Game

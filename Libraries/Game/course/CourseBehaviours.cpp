@@ -6,6 +6,7 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/CourseBase.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -286,6 +287,14 @@ StartLine* StartLine::Spawn()
 {
     GameObject* line = InstantiatePrefab(L::kStartLinePrefab);
     return NorvaEngine::GetComponent<StartLine>(line);
+}
+
+void StartLine::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
+{
+    if (other == nullptr)
+        trx::RaiseNullReferenceException();
+    if (Alive(NorvaEngine::GetComponent<PlayerBody>(other)))
+        CourseFlagHolder::Create()->set_started(true);
 }
 
 FinishLine* FinishLine::Create()

@@ -125,8 +125,11 @@ class StartLine : public NorvaEngine::ManagedBehaviour
 {
 public:
     static StartLine* Spawn();
+    // The craft passing it marks the course as started.
+    void OnTriggerEnter2D(NorvaEngine::Collider2D* other);
 
     TRX_DECLARE_CLASS(StartLine, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(OnTriggerEnter2D)
 };
 
 class FinishLine : public NorvaEngine::ManagedBehaviour

@@ -230,9 +230,11 @@ def element(file, kind):
     elif kind == 6:
         components = [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.CoinPickup', {})]
         scale = v3(0.5, 0.5, 1)
-    elif kind == 3:
-        # Three zones the craft passes from the target's near side to its far side.
-        components = [('Game.StagedCollectible', {'stage': 0, 'completed': False, 'points': 75})]
+    elif kind in (3, 4):
+        # Three zones the craft passes from the target's near side to its far side;
+        # kind 4's worth doubles each time it is reset.
+        script = 'Game.StagedCollectible' if kind == 3 else 'Game.DoublingStagedTarget'
+        components = [(script, {'stage': 0, 'completed': False, 'points': 75})]
         scale = v3(0.5, 0.5, 1)
         children = [child(file, '%sZone%d' % (name, stage), position=v3(0, stage - 2, 0), components=[
             ('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.StageTrigger', {'stage': stage})])
@@ -361,7 +363,13 @@ def hud(f):
                                        'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}})]),
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
+        lesson_popup_host(f),
     ])
+
+
+def lesson_popup_host(f):
+    # Last on the HUD, so a lesson's messages cover the rest of it.
+    return child(f, 'LessonPopups', rect=ui_rect(0, 0, 1, 1), components=[('Game.LessonPopupHost', {})])
 
 
 # The score popup's text: large enough to read over the track, in the
