@@ -16,6 +16,20 @@ def string_listener(g, target, method, argument):
     return entry
 
 
+def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size):
+    """A button whose click goes to a behaviour of its own object: the
+    behaviour is listed before the button, which looks its listeners up as
+    it wakes."""
+    f.node(name, parent, r)
+    img = g.image(f, name, col)
+    for class_name, fields, suffix in scripts:
+        f.script(name, class_name, fields, suffix=suffix)
+    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(name + scripts[0][2], method)]}}}, suffix="Button")
+    g.label(f, name, name + "Caption", g.stretch(0, 0, 1, 1), caption, size, g.colour(*INK))
+    return name
+
+
 def board(g, f, parent, prefix, tabs_rect, panel_rect, size=12):
     """Three tabs (own best, board 1, board 2) over a board panel whose
     title and value start as the level's local best."""
@@ -23,10 +37,8 @@ def board(g, f, parent, prefix, tabs_rect, panel_rect, size=12):
     tabs = prefix + "Tabs"
     f.node(tabs, parent, g.stretch(*tabs_rect))
     for i, (cls, caption) in enumerate([("LocalBoardTab", "Best"), ("Board1Tab", "Board 1"), ("Board2Tab", "Board 2")]):
-        name = prefix + cls
-        g.button(f, tabs, name, g.stretch(0.01 + i * 0.33, 0.05, 0.32 + i * 0.33, 0.95), caption,
-                 [g.listener(name + "Tab", "Click")], col=col(*LIGHT), caption_col=col(*INK), size=size)
-        f.script(name, "Game." + cls, {"highlightColor": col(0.45, 0.75, 1)}, suffix="Tab")
+        scripted_button(g, f, tabs, prefix + cls, g.stretch(0.01 + i * 0.33, 0.05, 0.32 + i * 0.33, 0.95), caption,
+                        [("Game." + cls, {"highlightColor": col(0.45, 0.75, 1)}, "Tab")], "Click", col(*LIGHT), size)
     panel = prefix + "BoardPanel"
     f.node(panel, parent, g.stretch(*panel_rect))
     g.image(f, panel, col(0.1, 0.14, 0.24), raycast=False)
@@ -58,9 +70,8 @@ def name_entry(g, f, parent, r):
         g.button(f, entry, name, g.stretch(*r), caption, [g.listener("NameEntryEntry", method)], col=col(*LIGHT), caption_col=col(*INK), size=12)
     g.button(f, entry, "NameErase", g.stretch(0.69, 0.5, 0.82, 0.95), "Del", [string_listener(g, "NameKeysRouter", "Press", "<")],
              col=col(*LIGHT), caption_col=col(*INK), size=10)
-    g.button(f, entry, "NameSend", g.stretch(0.69, 0.05, 0.98, 0.48), "Send", [g.listener("NameSendSubmit", "Click")],
-             col=g.LEVEL, caption_col=col(*INK), size=10)
-    f.script("NameSend", "Game.BoardSubmitButton", suffix="Submit")
+    scripted_button(g, f, entry, "NameSend", g.stretch(0.69, 0.05, 0.98, 0.48), "Send", [("Game.BoardSubmitButton", None, "Submit")], "Click",
+                    g.LEVEL, 10)
 
 
 def results_widgets(g, f, screen, times, score):
@@ -141,9 +152,9 @@ def menu_panels(g, f):
         name = "PlayerType%d" % i
         f.node(name, side, g.stretch(0.05 + i * 0.15, 0.5, 0.18 + i * 0.15, 0.66))
         img = g.image(f, name, col(0, 0, 0))
+        f.script(name, "Game.PlayerTypeButton", {"typeIndex": i}, suffix="Type")
         f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
                  "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(name + "Type", "Click")]}}}, suffix="Button")
-        f.script(name, "Game.PlayerTypeButton", {"typeIndex": i}, suffix="Type")
         f.node(name + "Swatch", name, g.stretch(0.12, 0.12, 0.88, 0.88))
         g.image(f, name + "Swatch", col(*TYPE_COLOURS[i]), raycast=False)
         lock = name + "Lock"
@@ -159,7 +170,7 @@ def menu_panels(g, f):
     extra = "ExtraPanel"
     set_text(f, extra + "Title", "Statistics")
     f.script(extra, "Game.WorldReselector", suffix="Reselector")
-    stat_rows(g, f, extra, [(c, "Menu" + n[5:], cls, fields) for c, n, cls, fields in LIFETIME_ROWS], 0.05, 0.48, 0.68, 0.1)
+    stat_rows(g, f, extra, [(c, "Menu" + n[5:], cls, fields) for c, n, cls, fields in LIFETIME_ROWS], 0.05, 0.48, 0.72, 0.09)
     for i, (name, cls) in enumerate([("SpeedFactor", "SpeedFactorLabel"), ("OptionLevel0", "OptionLevel0Label"),
                                      ("OptionLevel1", "OptionLevel1Label"), ("OptionLevel2", "OptionLevel2Label")]):
         f.node(name, extra, g.stretch(0.55, 0.58 - i * 0.1, 0.95, 0.68 - i * 0.1))
