@@ -54,7 +54,8 @@ def name_entry(g, f, parent, r):
     col = g.colour
     entry = "NameEntry"
     f.node(entry, parent, g.stretch(*r))
-    g.image(f, entry, g.PANEL)
+    # Only the keys take touches here.
+    g.image(f, entry, g.PANEL, raycast=False)
     f.script(entry, "Game.PlayerNameEntry", suffix="Entry")
     f.script(entry, "Game.BoardSubmitPanelMark", suffix="Mark")
     f.node("NameKeys", entry, g.stretch(0, 0, 1, 1))
@@ -78,6 +79,9 @@ def results_widgets(g, f, screen, times, score):
     """The results screen's boards, name entry, record offer and summary."""
     col = g.colour
     board(g, f, times, "Results", (0.02, 0.36, 0.98, 0.64), (0.02, 0.02, 0.98, 0.34))
+    # The board's title is also the level's best holder, so the name just
+    # sent shows there.
+    f.script("ResultsBoardTitle", "Game.LocalBestNameLabel", suffix="Holder")
     # The score shares its row with the name entry.
     score_rect = next(o for o in f.objects if o["name"] == score + "T")["fields"]
     score_rect["m_AnchorMax"] = g.v2(0.5, 0.8)
@@ -132,6 +136,8 @@ LIFETIME_ROWS = [("Coins", "PanelCoins", "CoinsLabel", None), ("Play time", "Pan
 def entry_widgets(g, f, intro):
     """The entry scene's boards and the best time of the board mode."""
     board(g, f, intro, "Entry", (0.02, 0.1, 0.48, 0.18), (0.5, 0.02, 0.98, 0.18))
+    # Gone (with a log line) while the level has no best time.
+    g.label(f, intro, "EntryBest", g.stretch(0.72, 0.42, 0.98, 0.52), "", 14, g.LEVEL, ["Game.LocalBestTimeLabel"], align=5)
     f.node("ModeBest", intro, g.stretch(0.1, 0.36, 0.9, 0.42))
     text = g.text(f, "ModeBest", "", 12)
     f.script("ModeBest", "Game.ModeBestTimeLabel", {"label": {"ref": text}, "prefix": "Best: "}, suffix="Label")
@@ -143,8 +149,11 @@ def set_text(f, name, value):
 
 def menu_panels(g, f):
     """The side panel chooses the player type; the extra panel shows the
-    player's statistics and upgrade levels."""
+    player's statistics and upgrade levels; beside the start panel's weekly
+    level its board 2 holder and time."""
     col = g.colour
+    g.label(f, "StartPanel", "WeeklyHolder", g.stretch(0.72, 0.37, 0.9, 0.42), "", 12, extra=["Game.WeeklyBoardNameLabel"], align=3)
+    g.label(f, "StartPanel", "WeeklyTime", g.stretch(0.72, 0.32, 0.9, 0.37), "", 12, g.LEVEL, ["Game.WeeklyBoardTimeLabel"], align=3)
     side = "SidePanel"
     set_text(f, side + "Title", "Player")
     f.script(side, "Game.WorldReselector", suffix="Reselector")
