@@ -16,7 +16,7 @@ def string_listener(g, target, method, argument):
     return entry
 
 
-def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size):
+def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size, argument=None):
     """A button whose click goes to a behaviour of its own object: the
     behaviour is listed before the button, which looks its listeners up as
     it wakes."""
@@ -25,7 +25,9 @@ def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size):
     for class_name, fields, suffix in scripts:
         f.script(name, class_name, fields, suffix=suffix)
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
-             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(name + scripts[0][2], method)]}}}, suffix="Button")
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [
+                 g.listener(name + scripts[0][2], method) if argument is None else string_listener(g, name + scripts[0][2], method, argument)]}}},
+             suffix="Button")
     g.label(f, name, name + "Caption", g.stretch(0, 0, 1, 1), caption, size, g.colour(*INK))
     return name
 
@@ -58,8 +60,6 @@ def name_entry(g, f, parent, r):
     g.image(f, entry, g.PANEL, raycast=False)
     f.script(entry, "Game.PlayerNameEntry", suffix="Entry")
     f.script(entry, "Game.BoardSubmitPanelMark", suffix="Mark")
-    f.node("NameKeys", entry, g.stretch(0, 0, 1, 1))
-    f.script("NameKeys", "Game.KeyRouter", {"keyText": ""}, suffix="Router")
     for i in range(3):
         g.label(f, entry, "NameSlot%d" % i, g.stretch(0.02 + i * 0.12, 0.35, 0.13 + i * 0.12, 0.95), "-", 16)
         f.script("NameSlot%d" % i, "Game.NameSlotLabel", {"index": i}, suffix="Slot")
@@ -69,8 +69,9 @@ def name_entry(g, f, parent, r):
             ("NameLeft", "<", (0.54, 0.5, 0.67, 0.95), "MoveLeft"), ("NameRight", ">", (0.54, 0.05, 0.67, 0.48), "MoveRight")]
     for name, caption, r, method in keys:
         g.button(f, entry, name, g.stretch(*r), caption, [g.listener("NameEntryEntry", method)], col=col(*LIGHT), caption_col=col(*INK), size=12)
-    g.button(f, entry, "NameErase", g.stretch(0.69, 0.5, 0.82, 0.95), "Del", [string_listener(g, "NameKeysRouter", "Press", "<")],
-             col=col(*LIGHT), caption_col=col(*INK), size=10)
+    # The erase key carries the entry's key router.
+    scripted_button(g, f, entry, "NameErase", g.stretch(0.69, 0.5, 0.82, 0.95), "Del", [("Game.KeyRouter", {"keyText": ""}, "Router")], "Press",
+                    col(*LIGHT), 10, argument="<")
     scripted_button(g, f, entry, "NameSend", g.stretch(0.69, 0.05, 0.98, 0.48), "Send", [("Game.BoardSubmitButton", None, "Submit")], "Click",
                     g.LEVEL, 10)
 
