@@ -190,8 +190,9 @@ def menu_panels(g, f):
 
 
 def menu_buttons(g, f):
-    """The top bar's buttons that open the player and statistics panels."""
+    """The top bar's buttons that open the player and statistics panels, on
+    its right beside the loading indicator."""
     col = g.colour
     for i, (name, caption, method) in enumerate([("PlayerButton", "Player", "OpenSidePanel"), ("StatsButton", "Stats", "OpenExtraPanel")]):
-        g.button(f, "TopBar", name, g.stretch(0.06 + i * 0.11, 0.15, 0.16 + i * 0.11, 0.85), caption,
+        g.button(f, "TopBar", name, g.stretch(0.7 + i * 0.11, 0.15, 0.8 + i * 0.11, 0.85), caption,
                  [g.listener("MenuWorldPanelNavigator", method)], col=col(*LIGHT), caption_col=col(*INK), size=12)

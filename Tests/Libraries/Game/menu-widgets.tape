@@ -1,7 +1,7 @@
 # The game's menu at 640 x 360 (y from the top), fresh install.
-# "Player" on the top bar (x 38..102, y 8..43) opens the player-type panel.
-30 touch 0 began 70 25
-31 touch 0 ended 70 25
+# "Player" on the top bar (x 448..512, y 8..43) opens the player-type panel.
+30 touch 0 began 480 25
+31 touch 0 ended 480 25
 # The first type's button (x 32..115, y 122..180) chooses it; the fourth
 # (x 320..403) is locked until world 6 is complete, so its click is lost.
 70 touch 0 began 74 151
@@ -11,10 +11,10 @@
 # "Worlds" (x 192..448, y 274..310) shows the world panel again.
 100 touch 0 began 320 292
 101 touch 0 ended 320 292
-# "Stats" on the top bar (x 109..173) opens the statistics panel, and its
+# "Stats" on the top bar (x 518..582) opens the statistics panel, and its
 # "Worlds" the world panel again.
-140 touch 0 began 141 25
-141 touch 0 ended 141 25
+140 touch 0 began 550 25
+141 touch 0 ended 550 25
 190 touch 0 began 320 292
 191 touch 0 ended 320 292
 # Start, "Unlock first levels" and "Worlds" step on to world 4, whose
