@@ -10,6 +10,8 @@ import json
 import os
 import sys
 
+import game_widgets
+
 OUT = "Content/game"
 BUILTIN = "Library/norva default resources"
 # The UI texts' font, a dynamic font of the menu resources (scene data can
@@ -188,6 +190,7 @@ def menu_scene(probe=False):
     f.node("TopBar", c, stretch(0, 0.86, 1, 1))
     image(f, "TopBar", BAR)
     label(f, "TopBar", "Title", stretch(0.1, 0, 0.9, 1), "Norva Drift", 22)
+    game_widgets.menu_buttons(sys.modules[__name__], f)
     f.node("Loading", "TopBar", rect((1, 0.5), (1, 0.5), (-24, 0), (32, 32)))
     image(f, "Loading", colour(1, 1, 1), raycast=False, sprite={"ref": "LoadingSprite3", "file": RESOURCES})
     f.script("Loading", "Game.SpriteCycler", {"sprites": [{"ref": "LoadingSprite%d" % i, "file": RESOURCES} for i in range(4)]})
@@ -318,6 +321,7 @@ def resources():
     for name in ["SidePanel", "ExtraPanel"]:
         panel_root(f, name, [], PANEL)
         label(f, name, name + "Title", stretch(0.1, 0.7, 0.9, 0.84), name[:-5], 24)
+    game_widgets.menu_panels(sys.modules[__name__], f)
     f.node("Overlay", None, stretch(0, 0, 1, 1))
     image(f, "Overlay", colour(0, 0, 0, 0.4), raycast=False)
     results = panel_root(f, "ResultsPanel", ["Game.ResultsPanel"], PANEL)
@@ -476,6 +480,7 @@ def entry_scene():
     label(f, "Intro", "EntryLevel", stretch(0, 0.55, 1, 0.7), "", 20, extra=["Game.LevelNumberLabel"])
     toggle_row(f, "Intro", "GhostToggle", "Ghost", 0.42, True)
     button(f, "Intro", "PlayButton", stretch(0.3, 0.2, 0.7, 0.36), "Play", [listener("IntroResultsPanel", "Retry")], col=LEVEL)
+    game_widgets.entry_widgets(sys.modules[__name__], f, "Intro")
     f.node("Back", c, stretch(0.02, 0.88, 0.2, 0.98))
     f.script("Back", "Game.NavigationButton", {"action": 1})
     image(f, "Back", colour(0.85, 0.88, 0.92))
@@ -557,8 +562,8 @@ def panel_resources():
     f.node(times, "Backdrop", stretch(0.1, 0.37, 0.62, 0.62))
     image(f, times, PANEL)
     f.script(times, "Game.ResultsElement2", suffix="Element")
-    rows = [("Time", "RoundTime", "Game.TimeLabel", None), ("Best", "BestTime", "Game.BestTimeLabel", "Game.BestNameLabel"),
-            ("Board", "Board1Time", "Game.Board1TimeLabel", "Game.Board1NameLabel")]
+    # The best and board times are the board's, below this row.
+    rows = [("Time", "RoundTime", "Game.TimeLabel", None)]
     for i, (caption, name, time_label, name_label) in enumerate(rows):
         y1 = 1 - i / 3.0
         label(f, times, name + "Caption", stretch(0.02, y1 - 1 / 3.0, 0.3, y1), caption, 14, align=3)
@@ -617,8 +622,10 @@ def panel_resources():
     f.script("Milestones", "Game.MilestoneMessages")
     f.node("PopupLayer", screen, stretch(0, 0, 1, 1))
     f.script("PopupLayer", "Game.PopupHost", suffix="Host")
+    game_widgets.results_widgets(sys.modules[__name__], f, screen, times, score)
     for name, back in [("Message", PANEL), ("Notice", colour(0.45, 0.2, 0.15))]:
         popup(f, name, back)
+    game_widgets.result_panels(sys.modules[__name__], f)
     return f
 
 

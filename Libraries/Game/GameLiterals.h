@@ -251,4 +251,22 @@ inline constexpr const char* kGoalCheckerName = "GoalChecker";
 // panel parent.
 inline constexpr const char* kGoalPanelResource = "Goals/GoalPanel";
 inline constexpr const char* kGoalRewardPickerResource = "Goals/RewardPicker";
+// ---- labels, result panels and the player-type choice ------------------------
+// The upgrade labels' prefixes: the speed factor's, then levels 0, 1 and 2.
+inline constexpr const char* kSpeedFactorPrefix = "Speed x";
+inline constexpr const char* kOptionLevelPrefixes[3] = {"Turn ", "Armour ", "Push "};
+inline constexpr const char* kCoinsGroupSeparator = ",";
+// The round's summary: time, score, then per kind collected its name and count.
+inline constexpr const char* kSummaryTimeText = "Time ";
+inline constexpr const char* kSummaryScoreText = " s, score ";
+inline constexpr const char* kSummaryKindSeparator = ", ";
+inline constexpr const char* kSummaryCountSeparator = " x";
+// The two optional panels a results screen can spawn over itself.
+inline constexpr const char* kResultPanelAResource = "Menu/ResultPanelA";
+inline constexpr const char* kResultPanelBResource = "Menu/ResultPanelB";
+// A player type's preview: the prefix + the type's prefab name.
+inline constexpr const char* kPlayerPreviewPrefix = "";
+inline constexpr const char* kPlayerTypeLockPrefix = "Complete ";
+// The key text of the name entry's erase key.
+inline constexpr const char* kEraseKeyText = "<";
 } // namespace GameLiterals

@@ -1,6 +1,7 @@
 #include "Libraries/Game/menu/MenuButtons.h"
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/ghost/GhostStore.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -47,14 +48,36 @@ bool WorldEightPassed()
 
 void OptionToggle::Refresh()
 {
-    const bool on = RunModel([this] { return OptionFlags::Get(Option()); });
-    ToggleOf(this)->set_isOn(on);
+    SetToggle(RunModel([this] { return OptionFlags::Get(Option()); }));
 }
 
 void OptionToggle::OnToggleChanged()
 {
-    const bool on = ToggleOf(this)->get_isOn();
+    const bool on = ToggleValue();
     RunModel([&] { OptionFlags::Set(Option(), on); });
+}
+
+bool OptionToggle::ToggleValue()
+{
+    NorvaUI::Toggle* toggle = NorvaEngine::GetComponentInChildren<NorvaUI::Toggle>(this);
+    if (!NorvaEngine::Object::op_Implicit(toggle))
+        trx::RaiseNullReferenceException();
+    return toggle->get_isOn();
+}
+
+void OptionToggle::SetToggle(bool value)
+{
+    ToggleOf(this)->set_isOn(value);
+}
+
+void GhostToggle::Start()
+{
+    if (!RunModel([] { return GhostStore::HasGhost(); }))
+    {
+        Log().Log("This course has no ghost yet: its ghost option is not offered");
+        NorvaEngine::Object::Destroy(get_gameObject());
+    }
+    Refresh();
 }
 
 void Scene5Button::Click()

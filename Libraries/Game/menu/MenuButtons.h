@@ -22,16 +22,24 @@ public:
     void Start() { Refresh(); }
     void Refresh();
     void OnToggleChanged();
+    // The state of the first toggle on this object or below it.
+    bool ToggleValue();
+    // Sets this object's toggle.
+    void SetToggle(bool value);
 
     TRX_DECLARE_CLASS(OptionToggle, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(Start, Refresh, OnToggleChanged)
+    TRX_METHODS(Start, Refresh, OnToggleChanged, ToggleValue, SetToggle)
 };
 
+// The ghost option's toggle goes (with a log line) from a course that has
+// no stored ghost to race.
 class GhostToggle : public OptionToggle
 {
 public:
     GameOption Option() override { return GameOption::Ghost; }
+    void Start();
     TRX_DECLARE_CLASS(GhostToggle, OptionToggle)
+    TRX_METHODS(Start)
 };
 
 class SoundToggle : public OptionToggle

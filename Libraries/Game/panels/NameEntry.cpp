@@ -74,6 +74,9 @@ void PlayerNameEntry::Start()
     Refresh();
     Save();
     StartCoroutine(CursorBlink().Get());
+    input = NorvaEngine::GetComponentInChildren<KeyRouter>(this);
+    if (Exists(input))
+        input->Init(this);
 }
 
 void PlayerNameEntry::LoadFromPrefs()
@@ -169,6 +172,19 @@ void PlayerNameEntry::Erase()
     if (cursor > 0)
         --cursor;
     Refresh();
+}
+
+void KeyRouter::Press(trx::String* key)
+{
+    if (key == nullptr || !Exists(listener))
+        trx::RaiseNullReferenceException();
+    const std::string text = key->ToUtf8();
+    if (text.empty())
+        trx::RaiseException("System", "IndexOutOfRangeException", "The key router's key has no character");
+    if (text == GameLiterals::kEraseKeyText)
+        listener->Erase();
+    else
+        listener->TypeCharacter(int32_t(static_cast<unsigned char>(text[0])));
 }
 
 trx::Ref<trx::IEnumerator> PlayerNameEntry::CursorBlink()

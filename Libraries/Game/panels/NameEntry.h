@@ -30,12 +30,36 @@ public:
     TRX_FIELDS(index)
 };
 
+class PlayerNameEntry;
+
+// Relays key buttons to the name entry below which it sits: the erase key's
+// text erases, any other key types its first character.
+class KeyRouter : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::String* keyText = nullptr;
+
+    void Init(PlayerNameEntry* entry) { listener = entry; }
+    // A null key is the null-reference error, an empty one index out of
+    // range; so is a press before an entry registered.
+    void Press(trx::String* key);
+
+    TRX_DECLARE_CLASS(KeyRouter, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(keyText)
+    TRX_PRIVATE_FIELDS(listener)
+    TRX_METHODS(Press)
+
+private:
+    PlayerNameEntry* listener = nullptr;
+};
+
 class PlayerNameEntry : public NorvaEngine::ManagedBehaviour
 {
 public:
     int32_t cursor = 0;
     NameSlotLabel* activeSlot = nullptr;
     NameCursorMarker* activeMarker = nullptr;
+    KeyRouter* input = nullptr;
 
     // The ring: A to Z, then the blank.
     static constexpr const char* kRing = "ABCDEFGHIJKLMNOPQRSTUVWXYZ-";
@@ -66,7 +90,7 @@ public:
     trx::Ref<trx::IEnumerator> CursorBlink();
 
     TRX_DECLARE_CLASS(PlayerNameEntry, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(cursor, activeSlot, activeMarker)
+    TRX_FIELDS(cursor, activeSlot, activeMarker, input)
     TRX_METHODS(Start, LoadFromPrefs, Refresh, Save, MoveLeft, MoveRight, PreviousSymbol, NextSymbol, TypeCharacter, Erase)
 
 private:

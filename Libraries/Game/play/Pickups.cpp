@@ -63,6 +63,14 @@ PlayStatsStore* PlayStatsStore::Instance()
     return Play::FindOrCreate<PlayStatsStore>(L::kPlayStatsName);
 }
 
+std::function<void()> PlayStatsStore::refreshGoalLabels;
+
+void PlayStatsStore::RefreshLabels()
+{
+    if (refreshGoalLabels)
+        refreshGoalLabels();
+}
+
 IntPref& PlayStatsStore::KindSixTotal()
 {
     static IntPref counter(L::kCoinTotalKey, 0);
@@ -138,6 +146,7 @@ void PlayStatsStore::AddCount(int32_t kind, int32_t amount)
     int32_t count = 0;
     Counts()->TryGetValue(kind, count);
     Counts()->set_Item(kind, SaturatingAdd(count, amount));
+    RefreshLabels();
     // A store made on demand this frame has not started yet: it looks for
     // the watcher itself rather than fail the first item it counts.
     if (!Exists(burstDetector))

@@ -4,6 +4,7 @@
 // zones are passed in order, and the store of per-kind counts for the round
 // with the lifetime statistics in the preferences.
 #include <cstdint>
+#include <functional>
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
@@ -26,6 +27,11 @@ public:
     BurstWatcher* burstDetector = nullptr;
 
     static PlayStatsStore* Instance();
+    // The goal progress labels' refresh, installed by the library that
+    // holds them; where none is linked no scene can hold one either.
+    static std::function<void()> refreshGoalLabels;
+    // Every goal progress label of the scene shows the counts anew.
+    static void RefreshLabels();
     static void CountPlay();
     static void AddStoredCount(int32_t a);
     static void AddToTally(trx::Dictionary<trx::String*, int32_t>* tally, const std::string& key, int32_t a);

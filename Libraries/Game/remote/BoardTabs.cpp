@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/panels/NameEntry.h"
+#include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/remote/BoardLabels.h"
 #include "Libraries/Game/remote/RemoteDataLoader.h"
@@ -163,17 +165,22 @@ void BoardSubmitButton::Click()
     const std::shared_ptr<LevelRecord> level = RunModel([] { return GameSession::CurrentLevel(); });
     if (level == nullptr)
         trx::RaiseNullReferenceException();
-    RemoteDataLoader::Get()->UploadBest(level->world, level->levelNumber, RunModel([] { return PlayerName::Get(); }), [] { RefreshNameViews(); },
-                                        nullptr, GameClock::GetShownTime());
+    const std::string name = RunModel([] { return PlayerName::Get(); });
+    Log().Log("Board submit: " + name + " " + GameClock::TimeToText(GameClock::GetShownTime()));
+    RemoteDataLoader::Get()->UploadBest(level->world, level->levelNumber, name, [] { RefreshNameViews(); }, nullptr, GameClock::GetShownTime());
     if (BoardSubmitPanelMark* mark = NorvaEngine::FindObjectOfType<BoardSubmitPanelMark>(); Play::Exists(mark))
         NorvaEngine::Object::Destroy(mark->get_gameObject());
 }
 
 void BoardSubmitButton::RefreshNameViews()
 {
+    trx::Array<PlayerNameEntry*>* entries = NorvaEngine::FindObjectsOfType<PlayerNameEntry>();
+    for (int32_t i = 0; entries != nullptr && i < entries->Length(); ++i)
+        (*entries)[i]->LoadFromPrefs();
     trx::Array<LocalBestNameLabel*>* labels = NorvaEngine::FindObjectsOfType<LocalBestNameLabel>();
     for (int32_t i = 0; labels != nullptr && i < labels->Length(); ++i)
         (*labels)[i]->Refresh();
+    RoundLabels::RefreshAll();
 }
 
 void RecordSubmitPanel::Start()

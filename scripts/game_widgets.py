@@ -1,0 +1,198 @@
+"""The game's board widgets, name entry, statistics labels and player-type
+choice, placed into the scenes and prefabs that scripts/generate-game-menu.py
+writes (it imports this module and passes its own helpers in)."""
+
+# The player types' colours, in index order (the preview and the type
+# buttons' swatches show them).
+TYPE_COLOURS = [(0.949, 0.404, 0.133), (0, 0.533, 0.325), (1, 0.922, 0.016), (0, 1, 1), (1, 0, 0), (0.5, 0.5, 0.5)]
+LIGHT = (0.85, 0.88, 0.92)
+INK = (0.08, 0.12, 0.2)
+
+
+def string_listener(g, target, method, argument):
+    entry = g.listener(target, method)
+    entry["mode"] = 5
+    entry["arguments"] = {"stringArgument": argument}
+    return entry
+
+
+def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size, argument=None):
+    """A button whose click goes to a behaviour of its own object: the
+    behaviour is listed before the button, which looks its listeners up as
+    it wakes."""
+    f.node(name, parent, r)
+    img = g.image(f, name, col)
+    for class_name, fields, suffix in scripts:
+        f.script(name, class_name, fields, suffix=suffix)
+    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [
+                 g.listener(name + scripts[0][2], method) if argument is None else string_listener(g, name + scripts[0][2], method, argument)]}}},
+             suffix="Button")
+    g.label(f, name, name + "Caption", g.stretch(0, 0, 1, 1), caption, size, g.colour(*INK))
+    return name
+
+
+def board(g, f, parent, prefix, tabs_rect, panel_rect, size=12):
+    """Three tabs (own best, board 1, board 2) over a board panel whose
+    title and value start as the level's local best."""
+    col = g.colour
+    tabs = prefix + "Tabs"
+    f.node(tabs, parent, g.stretch(*tabs_rect))
+    for i, (cls, caption) in enumerate([("LocalBoardTab", "Best"), ("Board1Tab", "Board 1"), ("Board2Tab", "Board 2")]):
+        scripted_button(g, f, tabs, prefix + cls, g.stretch(0.01 + i * 0.33, 0.05, 0.32 + i * 0.33, 0.95), caption,
+                        [("Game." + cls, {"highlightColor": col(0.45, 0.75, 1)}, "Tab")], "Click", col(*LIGHT), size)
+    panel = prefix + "BoardPanel"
+    f.node(panel, parent, g.stretch(*panel_rect))
+    g.image(f, panel, col(0.1, 0.14, 0.24), raycast=False)
+    f.script(panel, "Game.BoardPanel", suffix="Panel")
+    g.label(f, panel, prefix + "BoardTitle", g.stretch(0.02, 0, 0.6, 1), "", size, extra=["Game.BoardTitleLabel", "Game.BestNameLabel"], align=3)
+    g.label(f, panel, prefix + "BoardValue", g.stretch(0.6, 0, 0.98, 1), "", size, g.LEVEL, ["Game.BoardValueLabel", "Game.BestTimeLabel"], align=5)
+
+
+def name_entry(g, f, parent, r):
+    """The three-symbol name entry with its step, move and erase keys, and
+    the button that sends the round's time under the name (the whole panel
+    goes once it is sent)."""
+    col = g.colour
+    entry = "NameEntry"
+    f.node(entry, parent, g.stretch(*r))
+    # Only the keys take touches here.
+    g.image(f, entry, g.PANEL, raycast=False)
+    f.script(entry, "Game.PlayerNameEntry", suffix="Entry")
+    f.script(entry, "Game.BoardSubmitPanelMark", suffix="Mark")
+    for i in range(3):
+        g.label(f, entry, "NameSlot%d" % i, g.stretch(0.02 + i * 0.12, 0.35, 0.13 + i * 0.12, 0.95), "-", 16)
+        f.script("NameSlot%d" % i, "Game.NameSlotLabel", {"index": i}, suffix="Slot")
+        g.label(f, entry, "NameCursor%d" % i, g.stretch(0.02 + i * 0.12, 0.05, 0.13 + i * 0.12, 0.35), "", 12, g.LEVEL)
+        f.script("NameCursor%d" % i, "Game.NameCursorMarker", {"index": i}, suffix="Marker")
+    keys = [("NameUp", "+", (0.39, 0.5, 0.52, 0.95), "NextSymbol"), ("NameDown", "-", (0.39, 0.05, 0.52, 0.48), "PreviousSymbol"),
+            ("NameLeft", "<", (0.54, 0.5, 0.67, 0.95), "MoveLeft"), ("NameRight", ">", (0.54, 0.05, 0.67, 0.48), "MoveRight")]
+    for name, caption, r, method in keys:
+        g.button(f, entry, name, g.stretch(*r), caption, [g.listener("NameEntryEntry", method)], col=col(*LIGHT), caption_col=col(*INK), size=12)
+    # The erase key carries the entry's key router.
+    scripted_button(g, f, entry, "NameErase", g.stretch(0.69, 0.5, 0.82, 0.95), "Del", [("Game.KeyRouter", {"keyText": ""}, "Router")], "Press",
+                    col(*LIGHT), 10, argument="<")
+    scripted_button(g, f, entry, "NameSend", g.stretch(0.69, 0.05, 0.98, 0.48), "Send", [("Game.BoardSubmitButton", None, "Submit")], "Click",
+                    g.LEVEL, 10)
+
+
+def results_widgets(g, f, screen, times, score):
+    """The results screen's boards, name entry, record offer and summary."""
+    col = g.colour
+    board(g, f, times, "Results", (0.02, 0.36, 0.98, 0.64), (0.02, 0.02, 0.98, 0.34))
+    # The board's title is also the level's best holder, so the name just
+    # sent shows there.
+    f.script("ResultsBoardTitle", "Game.LocalBestNameLabel", suffix="Holder")
+    # The score shares its row with the name entry.
+    score_rect = next(o for o in f.objects if o["name"] == score + "T")["fields"]
+    score_rect["m_AnchorMax"] = g.v2(0.5, 0.8)
+    name_entry(g, f, "Backdrop", (0.52, 0.64, 0.9, 0.8))
+    # Offered only after a round that beat a remote board.
+    offer = "RecordSubmit"
+    f.node(offer, screen, g.stretch(0.7, 0.84, 0.89, 0.94))
+    g.image(f, offer, g.LEVEL)
+    f.script(offer, "Game.RecordSubmitPanel", suffix="Panel")
+    f.script(offer, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": offer + "Image"},
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(offer + "Panel", "Submit")]}}}, suffix="Button")
+    g.label(f, offer, offer + "Caption", g.stretch(0, 0, 1, 1), "Submit record", 10, col(*INK))
+    # The locked notice shares its row with the round's summary.
+    notice = next(o for o in f.objects if o["name"] == "LockedNoticeT")["fields"]
+    notice["m_AnchorMax"] = g.v2(0.5, 0.27)
+    g.label(f, "Backdrop", "Summary", g.stretch(0.5, 0.21, 0.9, 0.27), "", 9, extra=["Game.ResultsSummaryLabel"], align=5)
+    f.node("PanelSpawner", screen)
+    f.script("PanelSpawner", "Game.ResultPanelSpawnerB", suffix="Spawner")
+
+
+def stat_rows(g, f, parent, rows, x0, x1, top, step, size=14):
+    for i, (caption, name, cls, fields) in enumerate(rows):
+        y1 = top - i * step
+        g.label(f, parent, name + "Caption", g.stretch(x0, y1 - step, (x0 + x1) / 2, y1), caption, size, align=3)
+        g.label(f, parent, name, g.stretch((x0 + x1) / 2, y1 - step, x1, y1), "", size, g.LEVEL, align=5)
+        f.script(name, "Game." + cls, fields, suffix="Label")
+
+
+def result_panels(g, f):
+    """The two panels a results screen can spawn over itself: the round's
+    items and the player's lifetime statistics."""
+    a = "ResultPanelA"
+    f.node(a, None, g.stretch(0, 0, 1, 1))
+    g.image(f, a, g.PANEL)
+    f.script(a, "Game.ResultPanelA", suffix="Main")
+    g.label(f, a, "PanelASummary", g.stretch(0.05, 0.8, 0.95, 0.95), "", 12, extra=["Game.ResultsSummaryLabel"])
+    stat_rows(g, f, a, [("Items", "TripleCount", "TripleCountLabel", None), ("Item points", "TriplePoints", "TriplePointsLabel", None),
+                        ("Targets", "PairCount", "PairCountLabel", None), ("Target points", "PairPoints", "PairPointsLabel", None)],
+              0.1, 0.9, 0.75, 0.15)
+    b = "ResultPanelB"
+    f.node(b, None, g.stretch(0, 0, 1, 1))
+    g.image(f, b, g.PANEL)
+    f.script(b, "Game.ResultPanelB", suffix="Main")
+    stat_rows(g, f, b, LIFETIME_ROWS, 0.1, 0.9, 0.9, 0.15)
+
+
+LIFETIME_ROWS = [("Coins", "PanelCoins", "CoinsLabel", None), ("Play time", "PanelPlayTime", "PlayTimeLabel", None),
+                 ("Rounds", "PanelRounds", "RoundsPlayedLabel", None), ("Coins collected", "PanelKindSix", "KindSixTotalLabel", None),
+                 ("Player", "PanelLevel", "PlayerLevelLabel", {"prefix": "Level"})]
+
+
+def entry_widgets(g, f, intro):
+    """The entry scene's boards and the best time of the board mode."""
+    board(g, f, intro, "Entry", (0.02, 0.1, 0.48, 0.18), (0.5, 0.02, 0.98, 0.18))
+    # Gone (with a log line) while the level has no best time.
+    g.label(f, intro, "EntryBest", g.stretch(0.72, 0.42, 0.98, 0.52), "", 14, g.LEVEL, ["Game.LocalBestTimeLabel"], align=5)
+    f.node("ModeBest", intro, g.stretch(0.1, 0.36, 0.9, 0.42))
+    text = g.text(f, "ModeBest", "", 12)
+    f.script("ModeBest", "Game.ModeBestTimeLabel", {"label": {"ref": text}, "prefix": "Best: "}, suffix="Label")
+
+
+def set_text(f, name, value):
+    next(o for o in f.objects if o["name"] == name + "Text")["fields"]["m_Text"] = value
+
+
+def menu_panels(g, f):
+    """The side panel chooses the player type; the extra panel shows the
+    player's statistics and upgrade levels; beside the start panel's weekly
+    level its board 2 holder and time."""
+    col = g.colour
+    g.label(f, "StartPanel", "WeeklyHolder", g.stretch(0.72, 0.37, 0.9, 0.42), "", 12, extra=["Game.WeeklyBoardNameLabel"], align=3)
+    g.label(f, "StartPanel", "WeeklyTime", g.stretch(0.72, 0.32, 0.9, 0.37), "", 12, g.LEVEL, ["Game.WeeklyBoardTimeLabel"], align=3)
+    side = "SidePanel"
+    set_text(f, side + "Title", "Player")
+    f.script(side, "Game.WorldReselector", suffix="Reselector")
+    for i in range(6):
+        name = "PlayerType%d" % i
+        f.node(name, side, g.stretch(0.05 + i * 0.15, 0.5, 0.18 + i * 0.15, 0.66))
+        img = g.image(f, name, col(0, 0, 0))
+        f.script(name, "Game.PlayerTypeButton", {"typeIndex": i}, suffix="Type")
+        f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
+                 "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(name + "Type", "Click")]}}}, suffix="Button")
+        f.node(name + "Swatch", name, g.stretch(0.12, 0.12, 0.88, 0.88))
+        g.image(f, name + "Swatch", col(*TYPE_COLOURS[i]), raycast=False)
+        lock = name + "Lock"
+        f.node(lock, name, g.stretch(0, 0, 1, 1))
+        g.image(f, lock, col(0.1, 0.1, 0.12, 0.8), raycast=False)
+        f.script(lock, "Game.PlayerTypeLock", suffix="Lock")
+        g.label(f, lock, lock + "Text", g.stretch(0, 0, 1, 1), "", 9)
+    g.label(f, side, "PlayerTypeName", g.stretch(0.1, 0.38, 0.9, 0.48), "", 18, extra=["Game.PlayerTypeNameLabel"])
+    g.label(f, side, "PlayerTypeSummary", g.stretch(0.05, 0.28, 0.95, 0.38), "", 12, extra=["Game.PlayerTypeSummaryLabel"])
+    f.node("PlayerTypePreview", side, g.stretch(0.45, 0.2, 0.55, 0.28))
+    f.script("PlayerTypePreview", "Game.PlayerTypePreview", suffix="Preview")
+    g.button(f, side, "SideWorlds", g.stretch(0.3, 0.14, 0.7, 0.24), "Worlds", [g.listener("SidePanelReselector", "Reselect")])
+    extra = "ExtraPanel"
+    set_text(f, extra + "Title", "Statistics")
+    f.script(extra, "Game.WorldReselector", suffix="Reselector")
+    stat_rows(g, f, extra, [(c, "Menu" + n[5:], cls, fields) for c, n, cls, fields in LIFETIME_ROWS], 0.05, 0.48, 0.72, 0.09)
+    for i, (name, cls) in enumerate([("SpeedFactor", "SpeedFactorLabel"), ("OptionLevel0", "OptionLevel0Label"),
+                                     ("OptionLevel1", "OptionLevel1Label"), ("OptionLevel2", "OptionLevel2Label")]):
+        f.node(name, extra, g.stretch(0.55, 0.58 - i * 0.1, 0.95, 0.68 - i * 0.1))
+        g.text(f, name, "", 14, align=3)
+        f.script(name, "Game." + cls, suffix="Label")
+    g.button(f, extra, "ExtraWorlds", g.stretch(0.3, 0.14, 0.7, 0.24), "Worlds", [g.listener("ExtraPanelReselector", "Reselect")])
+
+
+def menu_buttons(g, f):
+    """The top bar's buttons that open the player and statistics panels, on
+    its right beside the loading indicator."""
+    col = g.colour
+    for i, (name, caption, method) in enumerate([("PlayerButton", "Player", "OpenSidePanel"), ("StatsButton", "Stats", "OpenExtraPanel")]):
+        g.button(f, "TopBar", name, g.stretch(0.7 + i * 0.11, 0.15, 0.8 + i * 0.11, 0.85), caption,
+                 [g.listener("MenuWorldPanelNavigator", method)], col=col(*LIGHT), caption_col=col(*INK), size=12)
