@@ -238,4 +238,15 @@ inline constexpr const char* kEventExperienceKey = "experience";
 inline constexpr const char* kEventPlayerTypeKey = "playerType";
 // The grades' enumerator names, 0 (three stars) to 3 (none).
 inline constexpr const char* kGradeNames[4] = {"ThreeStars", "TwoStars", "OneStar", "NoStar"};
+
+// ---- visual effects and debug tools -------------------------------------------
+// The vector image the intro swaps in (a vector asset of the menu's resources).
+inline constexpr const char* kIntroImageResource = "Intro/Emblem";
+// A highlight without a UI graphic marks its object's name with this.
+inline constexpr const char* kHighlightMissingPrefix = "NoGraphic_";
+// A numbered screenshot: the prefix + its number + the suffix.
+inline constexpr const char* kScreenshotPrefix = "screenshot-";
+inline constexpr const char* kScreenshotSuffix = ".png";
+// The key text a key router hands to its special (erase) callback.
+inline constexpr const char* kKeyRouterSpecialKey = "Erase";
 } // namespace GameLiterals

@@ -21,6 +21,8 @@ import struct
 import sys
 import zlib
 
+import visuals
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..'))
 GAME = os.path.join(ROOT, 'Content', 'game', 'course')
 FIXTURE = os.path.join(ROOT, 'Tests', 'fixtures', 'game-course')
@@ -243,6 +245,7 @@ def element(file, kind):
     if kind in HAZARD:
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
         components.append(('Game.HazardMarker', {}))
+        components += visuals.hazard_components()
     components.append(sprite(file, element_colour(kind), 3))
     return file.node(name, scale=scale, components=components, children=children)
 
@@ -264,7 +267,8 @@ def line(file, name, script, colour):
     return file.node(name, components=[
         (script, {}),
         ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': 0.4}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
-    ], children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, 0), scale=v3(PIECE_WIDTH, 0.4, 1), components=[sprite(file, colour, 2)])])
+    ], children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, 0), scale=v3(PIECE_WIDTH, 0.4, 1),
+                       components=[sprite(file, colour, 2)] + (visuals.finish_stripe_components() if script == 'Game.FinishLine' else []))])
 
 
 def hud_font(f):
@@ -469,6 +473,7 @@ def play_scene():
     f.node('GhostPlayer', components=[('Game.GhostPlayer', {})])
     f.node('LevelStartEvent', components=[('Game.AnalyticsEventSender', {})])
     hud(f)
+    visuals.play_scene_objects(f)
     return f
 
 
@@ -517,6 +522,7 @@ def empty_scene(file, name):
 def driver_scene():
     f = SerializedFile('level0')
     f.node('CourseDriver', components=[('Game.CourseDriver', {})])
+    f.node('VisualProbe', components=visuals.fixture_probe_components())
     return f
 
 
