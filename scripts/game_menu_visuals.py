@@ -10,7 +10,7 @@ def intro_asset(f):
     """The emblem as a vector asset of the menu's resources (the intro's
     image swap loads it by its resource path)."""
     f.add("Mesh", EMBLEM + "Mesh", {"m_Name": "Intro Emblem"})
-    f.add("ManagedBehaviour", EMBLEM, {"m_Name": "Intro Emblem", "m_Enabled": True, "m_Script": {"class": "VectorGraphics.SVGAsset"},
+    f.add("ManagedBehaviour", EMBLEM, {"m_Name": "Intro Emblem", "m_Enabled": True, "m_Script": {"ref": "SVGAssetScript", "file": "globalgamemanagers.assets"},
                                        "sharedMesh": {"ref": EMBLEM + "Mesh"}, "scale": 0.01},
           svg={"source": EMBLEM_SOURCE})
 
