@@ -140,6 +140,43 @@ void KeyRouter::Press(trx::String* key)
     onChar->Invoke(int32_t(key->At(0)));
 }
 
+NamedEventAction* NamedEventAction::New()
+{
+    auto* event = trx::New<NamedEventAction>();
+    event->Construct();
+    return event;
+}
+
+NamedEvent* NamedEvent::New(trx::String* eventName)
+{
+    auto* entry = trx::New<NamedEvent>();
+    entry->name = eventName;
+    entry->onFire = NamedEventAction::New();
+    return entry;
+}
+
+void NamedEvent::Fire()
+{
+    if (onFire == nullptr)
+        trx::RaiseNullReferenceException();
+    onFire->Invoke();
+}
+
+void NamedEventTable::Fire(trx::String* eventName)
+{
+    if (entries == nullptr)
+        return;
+    const std::u16string_view wanted = eventName != nullptr ? eventName->View() : std::u16string_view();
+    for (int32_t i = 0; i < entries->Length(); ++i)
+    {
+        NamedEvent* entry = (*entries)[i];
+        if (entry == nullptr || entry->onFire == nullptr || entry->name == nullptr || eventName == nullptr)
+            continue;
+        if (entry->name->View() == wanted)
+            entry->Fire();
+    }
+}
+
 void PlayWorldNineButton::Play()
 {
     RunModel([] { SceneLoader::PlayWorldNine(); });

@@ -1,8 +1,8 @@
 #pragma once
 // Small behaviours of play and the menus: numbered debug screenshots, a
 // pause once the children's entrance slides are over, the camera's new
-// target after a respawn, a back button, the name entry's key relay and a
-// few one-line listeners.
+// target after a respawn, a back button, the name entry's key relay, a
+// table of named events and a few one-line listeners.
 #include <cstdint>
 
 #include "Libraries/Game/GameImage.h"
@@ -83,6 +83,45 @@ public:
     TRX_FIELDS(keyText)
     TRX_METHODS(Init, Press)
     TRX_PRIVATE_FIELDS(onChar, onSpecial)
+};
+
+// The argument-less event a named entry fires.
+class NamedEventAction : public NorvaEngine::ScriptEvent
+{
+public:
+    static NamedEventAction* New();
+
+    TRX_DECLARE_CLASS(NamedEventAction, NorvaEngine::ScriptEvent)
+    static void TrxMore(trx::ClassBuilder<NamedEventAction> builder) { builder.Flags(trx::kTypeSerializable); }
+};
+
+class NamedEvent : public trx::Object
+{
+public:
+    trx::String* name = nullptr;
+    NamedEventAction* onFire = nullptr;
+
+    static NamedEvent* New(trx::String* name);
+    void Fire();
+
+    TRX_DECLARE_CLASS(NamedEvent, trx::Object)
+    TRX_FIELDS(name, onFire)
+    TRX_METHODS(Fire)
+    static void TrxMore(trx::ClassBuilder<NamedEvent> builder) { builder.Flags(trx::kTypeSerializable); }
+};
+
+// Fires every entry of a name, for listeners and animation events that
+// can pass only a text.
+class NamedEventTable : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::Array<NamedEvent*>* entries = nullptr;
+
+    void Fire(trx::String* eventName);
+
+    TRX_DECLARE_CLASS(NamedEventTable, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(entries)
+    TRX_METHODS(Fire)
 };
 
 class PlayWorldNineButton : public NorvaEngine::ManagedBehaviour

@@ -9,6 +9,7 @@
 // with level 1 every frame, towards red.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

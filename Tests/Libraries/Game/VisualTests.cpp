@@ -294,6 +294,34 @@ TEST_F(VisualTest, TheKeyRouterSendsTheSpecialKeyApartAndOtherKeysFirstCharacter
     EXPECT_EQ(RaisedBy([&] { router->Press(nullptr); }).className, "System.NullReferenceException");
 }
 
+TEST_F(VisualTest, ANamedEventFiresEveryEntryOfItsNameAndSkipsEmptyOnes)
+{
+    Game::NamedEventTable* table = Add<Game::NamedEventTable>(NewGameObject("Events"));
+    EXPECT_EQ(RaisedBy([&] { table->Fire(trx::String::FromUtf8("open")); }).className, "(nothing)");
+    std::vector<std::string> fired;
+    std::vector<std::string>* into = &fired;
+    const auto entry = [into](const char* name, const char* tag) {
+        Game::NamedEvent* named = Game::NamedEvent::New(trx::String::FromUtf8(name));
+        trx::String* label = trx::String::FromUtf8(tag);
+        named->onFire->AddListener(trx::MakeClosureDelegate<NorvaEngine::ScriptAction>([into, label] { into->push_back(trx::ToUtf8(label)); }));
+        return named;
+    };
+    Game::NamedEvent* silent = Game::NamedEvent::New(trx::String::FromUtf8("open"));
+    silent->onFire = nullptr;
+    table->entries = trx::Array<Game::NamedEvent*>::New(5);
+    (*table->entries)[0] = entry("open", "first");
+    (*table->entries)[1] = nullptr;
+    (*table->entries)[2] = entry("Open", "other case");
+    (*table->entries)[3] = silent;
+    (*table->entries)[4] = entry("open", "second");
+    const Raised raised = RaisedBy([&] {
+        table->Fire(trx::String::FromUtf8("open"));
+        table->Fire(nullptr);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "second"}));
+}
+
 TEST_F(VisualTest, ScreenshotNumbersStartAtFiveAndAreStored)
 {
     const Raised raised = RaisedBy([&] {
