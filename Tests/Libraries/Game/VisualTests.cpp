@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/fx/UiEffects.h"
 #include "Libraries/Game/fx/VisualEffects.h"
 #include "Libraries/Game/play/SmallBehaviours.h"
@@ -332,6 +334,52 @@ TEST_F(VisualTest, ScreenshotNumbersStartAtFiveAndAreStored)
         EXPECT_EQ(Game::ScreenshotTaker::GetShotNumber(), 9);
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(VisualTest, ThePauseWaitsForTheLongestSlideBelowIt)
+{
+    NorvaEngine::GameObject* hud = NewGameObject("Hud");
+    Game::PauseAfterAnimations* pause = Add<Game::PauseAfterAnimations>(hud);
+    EXPECT_FLOAT_EQ(pause->LongestSlide(), 0.0f);
+    const std::vector<std::pair<float, float>> slides = {{0.5f, 0.5f}, {1.0f, 0.25f}, {0.0f, 0.4f}};
+    for (const auto& [delay, duration] : slides)
+    {
+        NorvaEngine::GameObject* panel = NewGameObject("Panel");
+        panel->get_transform()->SetParent(hud->get_transform());
+        Game::SlideInAfterDelay* slide = Add<Game::SlideInAfterDelay>(panel);
+        slide->delay = delay;
+        slide->duration = duration;
+    }
+    EXPECT_FLOAT_EQ(pause->LongestSlide(), 1.25f);
+}
+
+TEST_F(VisualTest, BackClosesAnOpenMenuPanelFirstAndAScreenshotTakerKeepsOnlyTheFirst)
+{
+    NorvaEngine::GameObject* panel = NewGameObject("Options");
+    Add<Game::MenuPanel>(panel);
+    Game::BackButton* back = Add<Game::BackButton>(NewGameObject("Back"));
+    EXPECT_EQ(RaisedBy([&] { back->Back(); }).className, "(nothing)");
+    RunDelayedCalls();
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(panel));
+
+    Game::ScreenshotTaker* first = Add<Game::ScreenshotTaker>(NewGameObject("Shots"));
+    first->Awake();
+    NorvaEngine::GameObject* later = NewGameObject("MoreShots");
+    Game::ScreenshotTaker* second = Add<Game::ScreenshotTaker>(later);
+    second->Awake();
+    RunDelayedCalls();
+    EXPECT_TRUE(NorvaEngine::Object::op_Implicit(first));
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(later));
+    NorvaEngine::Object::DestroyImmediate(first->get_gameObject());
+}
+
+TEST_F(VisualTest, TheRespawnStateNeedsACraft)
+{
+    auto* state = static_cast<Game::FollowTargetRespawnState*>(
+        NorvaEngine::ScriptableObject::CreateInstanceFromType(trx::GetTypeObject(trx::ClassOf<Game::FollowTargetRespawnState>())));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(RaisedBy([&] { state->OnStateEnter(); }).className, "System.NullReferenceException");
+    NorvaEngine::Object::DestroyImmediate(state);
 }
 
 // The steps of one enumeration of the charge wait, as the stun reads them.
