@@ -4,6 +4,7 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -73,6 +74,13 @@ void PlayerNameEntry::Start()
     LoadFromPrefs();
     Refresh();
     Save();
+    // Keys typed on a keyboard arrive through the relay below the widget.
+    if (KeyRouter* input = NorvaEngine::GetComponentInChildren<KeyRouter>(this); NorvaEngine::Object::op_Implicit(input))
+    {
+        PlayerNameEntry* self = this;
+        input->Init(trx::MakeClosureDelegate<NorvaEngine::ScriptActionOf<int32_t>>([self](int32_t c) { self->TypeCharacter(c); }),
+                    trx::MakeClosureDelegate<NorvaEngine::ScriptAction>([self] { self->Erase(); }));
+    }
     StartCoroutine(CursorBlink().Get());
 }
 
