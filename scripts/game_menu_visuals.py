@@ -1,6 +1,7 @@
-"""The menu's vector art for scripts/generate-game-menu.py: the intro's
-emblem, an SVG document of Content/game imported by norva-content, and the
-vector image in the menu's top bar that shows it."""
+"""The menu's visual effects for scripts/generate-game-menu.py: the intro's
+emblem, an SVG document of Content/game imported by norva-content, the
+vector image in the menu's top bar that shows it, the overlay's stored
+opacity, and the test build's intro probe."""
 
 EMBLEM_SOURCE = "intro/emblem.svg"
 EMBLEM = "IntroEmblem"
@@ -25,6 +26,12 @@ def intro_image(f, parent, rect, resources):
                                                "preserveAspect": True}, suffix="Image")
     f.script(name, "Game.IntroImageSwap")
     return name
+
+
+def overlay_opacity(f, overlay):
+    """The overlay's graphics take the player's stored opacity level when it
+    is shown."""
+    f.script(overlay, "Game.OverlayOpacity", {"level": 2})
 
 
 def probe(f):

@@ -324,6 +324,7 @@ def resources():
         label(f, name, name + "Title", stretch(0.1, 0.7, 0.9, 0.84), name[:-5], 24)
     f.node("Overlay", None, stretch(0, 0, 1, 1))
     image(f, "Overlay", colour(0, 0, 0, 0.4), raycast=False)
+    game_menu_visuals.overlay_opacity(f, "Overlay")
     results = panel_root(f, "ResultsPanel", ["Game.ResultsPanel"], PANEL)
     button(f, results, "ResumeButton", stretch(0.3, 0.5, 0.7, 0.6), "Resume", [listener("ResultsPanelResultsPanel", "Resume")])
     button(f, results, "BackButton", stretch(0.3, 0.36, 0.7, 0.46), "Back", [listener("ResultsPanelResultsPanel", "Back")])
