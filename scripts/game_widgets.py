@@ -71,7 +71,7 @@ def name_entry(g, f, parent, r):
         g.button(f, entry, name, g.stretch(*r), caption, [g.listener("NameEntryEntry", method)], col=col(*LIGHT), caption_col=col(*INK), size=12)
     # The erase key carries the entry's key router.
     scripted_button(g, f, entry, "NameErase", g.stretch(0.69, 0.5, 0.82, 0.95), "Del", [("Game.KeyRouter", {"keyText": ""}, "Router")], "Press",
-                    col(*LIGHT), 10, argument="<")
+                    col(*LIGHT), 10, argument="Erase")
     scripted_button(g, f, entry, "NameSend", g.stretch(0.69, 0.05, 0.98, 0.48), "Send", [("Game.BoardSubmitButton", None, "Submit")], "Click",
                     g.LEVEL, 10)
 

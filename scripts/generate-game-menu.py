@@ -11,6 +11,7 @@ import os
 import sys
 
 import game_widgets
+import game_menu_visuals
 
 OUT = "Content/game"
 BUILTIN = "Library/norva default resources"
@@ -186,11 +187,13 @@ def menu_scene(probe=False):
     if probe:
         f.node("Probe")
         f.script("Probe", "Game.MenuProbe")
+        game_menu_visuals.probe(f)
     c = canvas(f)
     f.node("TopBar", c, stretch(0, 0.86, 1, 1))
     image(f, "TopBar", BAR)
     label(f, "TopBar", "Title", stretch(0.1, 0, 0.9, 1), "Norva Drift", 22)
     game_widgets.menu_buttons(sys.modules[__name__], f)
+    game_menu_visuals.intro_image(f, "TopBar", stretch(0.29, 0.1, 0.35, 0.9), RESOURCES)
     f.node("Loading", "TopBar", rect((1, 0.5), (1, 0.5), (-24, 0), (32, 32)))
     image(f, "Loading", colour(1, 1, 1), raycast=False, sprite={"ref": "LoadingSprite3", "file": RESOURCES})
     f.script("Loading", "Game.SpriteCycler", {"sprites": [{"ref": "LoadingSprite%d" % i, "file": RESOURCES} for i in range(4)]})
@@ -286,6 +289,7 @@ def dynamic_font(f, name):
 def resources():
     f = File(RESOURCES)
     dynamic_font(f, "MenuFont")
+    game_menu_visuals.intro_asset(f)
     # The loading indicator's frames: three turning quarters of the
     # built-in cube picture, then the idle look (frame 2 doubles as the
     # error look).
@@ -324,6 +328,7 @@ def resources():
     game_widgets.menu_panels(sys.modules[__name__], f)
     f.node("Overlay", None, stretch(0, 0, 1, 1))
     image(f, "Overlay", colour(0, 0, 0, 0.4), raycast=False)
+    game_menu_visuals.overlay_opacity(f, "Overlay")
     results = panel_root(f, "ResultsPanel", ["Game.ResultsPanel"], PANEL)
     button(f, results, "ResumeButton", stretch(0.3, 0.5, 0.7, 0.6), "Resume", [listener("ResultsPanelResultsPanel", "Resume")])
     button(f, results, "BackButton", stretch(0.3, 0.36, 0.7, 0.46), "Back", [listener("ResultsPanelResultsPanel", "Back")])
@@ -671,6 +676,7 @@ def write_probe_variant(folder):
         if os.path.basename(path) not in FILES:
             shutil.copy(path, folder)
     shutil.copytree("%s/audio" % OUT, "%s/audio" % folder, dirs_exist_ok=True)
+    shutil.copytree("%s/intro" % OUT, "%s/intro" % folder, dirs_exist_ok=True)
     for name, make in FILES.items():
         # The panels are a content folder of their own, built beside this one.
         if "/" in name:

@@ -267,6 +267,14 @@ inline constexpr const char* kResultPanelBResource = "Menu/ResultPanelB";
 // A player type's preview: the prefix + the type's prefab name.
 inline constexpr const char* kPlayerPreviewPrefix = "";
 inline constexpr const char* kPlayerTypeLockPrefix = "Complete ";
-// The key text of the name entry's erase key.
-inline constexpr const char* kEraseKeyText = "<";
+// ---- visual effects and debug tools -------------------------------------------
+// The vector image the intro swaps in (a vector asset of the menu's resources).
+inline constexpr const char* kIntroImageResource = "Intro/Emblem";
+// A highlight without a UI graphic marks its object's name with this.
+inline constexpr const char* kHighlightMissingPrefix = "NoGraphic_";
+// A numbered screenshot: the prefix + its number + the suffix.
+inline constexpr const char* kScreenshotPrefix = "screenshot-";
+inline constexpr const char* kScreenshotSuffix = ".png";
+// The key text a key router hands to its special (erase) callback.
+inline constexpr const char* kKeyRouterSpecialKey = "Erase";
 } // namespace GameLiterals

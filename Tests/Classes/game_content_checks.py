@@ -67,6 +67,16 @@ def compare(where, described, stored, names, own_file):
     if isinstance(described, list):
         # The builder appends the script records it writes to the preload
         # data and to the managed manager's script list.
+        if where.endswith(".m_Scripts") and isinstance(stored, list) and all(isinstance(e, dict) and "ref" in e for e in described):
+            # The manager keeps its scripts as a set: the described ones may
+            # stand anywhere among those the builder added.
+            for i, entry in enumerate(described):
+                target_file = entry.get("file", own_file)
+                target = names.get(target_file, {}).get(entry["ref"])
+                if not any(isinstance(e, dict) and e.get("m_PathID") == target and (target_file == own_file) == (e.get("m_FileID") == 0)
+                           for e in stored):
+                    fail("%s[%d]: no script reference to %s/%s among %s" % (where, i, target_file, entry["ref"], stored))
+            return
         if where.endswith((".m_Assets", ".m_Scripts")) and isinstance(stored, list):
             stored = stored[:len(described)]
         if not isinstance(stored, list) or len(stored) != len(described):

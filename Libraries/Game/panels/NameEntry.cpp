@@ -4,6 +4,7 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -73,10 +74,15 @@ void PlayerNameEntry::Start()
     LoadFromPrefs();
     Refresh();
     Save();
-    StartCoroutine(CursorBlink().Get());
+    // Keys typed on a keyboard arrive through the relay below the widget.
     input = NorvaEngine::GetComponentInChildren<KeyRouter>(this);
     if (Exists(input))
-        input->Init(this);
+    {
+        PlayerNameEntry* self = this;
+        input->Init(trx::MakeClosureDelegate<NorvaEngine::ScriptActionOf<int32_t>>([self](int32_t c) { self->TypeCharacter(c); }),
+                    trx::MakeClosureDelegate<NorvaEngine::ScriptAction>([self] { self->Erase(); }));
+    }
+    StartCoroutine(CursorBlink().Get());
 }
 
 void PlayerNameEntry::LoadFromPrefs()
@@ -172,19 +178,6 @@ void PlayerNameEntry::Erase()
     if (cursor > 0)
         --cursor;
     Refresh();
-}
-
-void KeyRouter::Press(trx::String* key)
-{
-    if (key == nullptr || !Exists(listener))
-        trx::RaiseNullReferenceException();
-    const std::string text = key->ToUtf8();
-    if (text.empty())
-        trx::RaiseException("System", "IndexOutOfRangeException", "The key router's key has no character");
-    if (text == GameLiterals::kEraseKeyText)
-        listener->Erase();
-    else
-        listener->TypeCharacter(int32_t(static_cast<unsigned char>(text[0])));
 }
 
 trx::Ref<trx::IEnumerator> PlayerNameEntry::CursorBlink()

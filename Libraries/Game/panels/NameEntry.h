@@ -32,26 +32,7 @@ public:
 
 class PlayerNameEntry;
 
-// Relays key buttons to the name entry below which it sits: the erase key's
-// text erases, any other key types its first character.
-class KeyRouter : public NorvaEngine::ManagedBehaviour
-{
-public:
-    trx::String* keyText = nullptr;
-
-    void Init(PlayerNameEntry* entry) { listener = entry; }
-    // A null key is the null-reference error, an empty one index out of
-    // range; so is a press before an entry registered.
-    void Press(trx::String* key);
-
-    TRX_DECLARE_CLASS(KeyRouter, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(keyText)
-    TRX_PRIVATE_FIELDS(listener)
-    TRX_METHODS(Press)
-
-private:
-    PlayerNameEntry* listener = nullptr;
-};
+class KeyRouter;
 
 class PlayerNameEntry : public NorvaEngine::ManagedBehaviour
 {

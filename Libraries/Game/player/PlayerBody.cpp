@@ -21,6 +21,7 @@
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
 
 namespace Game
@@ -174,10 +175,15 @@ trx::Ref<trx::IEnumerator> PlayerBody::StunRoutine()
         rig->SetZoomed(true);
     SetSwitchesVisible(false);
     charge = 0.0f;
-    // The first look never ends the wait: a full charge counts from the next frame.
-    co_yield nullptr;
-    while (charge < chargeMax)
+    chargeWait = dynamic_cast<trx::Object*>(ChargeWait().Get());
+    for (;;)
+    {
+        auto* steps = dynamic_cast<trx::IEnumerator*>(chargeWait);
+        if (!steps->MoveNext() || *static_cast<bool*>(trx::UnboxValue(steps->get_Current())))
+            break;
         co_yield nullptr;
+    }
+    chargeWait = nullptr;
     if (TapInput* prompt = NorvaEngine::GetComponentInChildren<TapInput>(this); Exists(prompt))
         prompt->Dismiss();
     state = 2;
@@ -186,6 +192,21 @@ trx::Ref<trx::IEnumerator> PlayerBody::StunRoutine()
     if (CameraRig* rig = CameraRig::Instance(); Exists(rig))
         rig->SetZoomed(false);
     state = 0;
+}
+
+trx::Ref<trx::IEnumerator> PlayerBody::ChargeWait()
+{
+    // The first look never ends the wait: a full charge counts from the next frame.
+    co_yield false;
+    for (;;)
+    {
+        if (charge >= chargeMax)
+        {
+            co_yield true;
+            co_return;
+        }
+        co_yield false;
+    }
 }
 
 void PlayerBody::AddCharge(bool showFull)

@@ -81,6 +81,9 @@ public:
 
     trx::Ref<trx::IEnumerator> ScoreTick();
     trx::Ref<trx::IEnumerator> StunRoutine();
+    // The stun's wait for a full charge, as steps that say whether it is
+    // over: the first step never is; each enumeration starts afresh.
+    trx::Ref<trx::IEnumerator> ChargeWait();
     trx::Ref<trx::IEnumerator> TimeUpRoutine();
     static trx::Ref<trx::IEnumerator> EndRoundLater();
     trx::Ref<trx::IEnumerator> BoostRoutine(float value, float duration);
@@ -89,7 +92,7 @@ public:
     TRX_DECLARE_CLASS(PlayerBody, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(moveForce, frozen, state, charge, chargeMax)
     TRX_METHODS(Start, Press, Release, Hit, OnCollisionEnter2D, OnTriggerEnter2D, Stun, TimeUp, Boost, SpawnFollowTargetLater, AddCharge, DrainCharge)
-    TRX_PRIVATE_FIELDS(body, animatorBridge)
+    TRX_PRIVATE_FIELDS(body, animatorBridge, chargeWait)
 
 private:
     NorvaEngine::Rigidbody2D* body = nullptr;
@@ -97,6 +100,8 @@ private:
     float pushFactor = 1.0f;
     float turnFactor = 1.0f;
     PlayerAnimator* animatorBridge = nullptr;
+    // The running stun's charge wait.
+    trx::Object* chargeWait = nullptr;
 };
 
 // The craft's animation state. The engine runs no animators, so the state

@@ -87,6 +87,7 @@ TEST(ContentLiterals, TheGameContentNamesTheLiteralsScenesLayersAndMenuResources
     for (int stars = 0; stars < 4; ++stars)
         menuPaths.push_back(L::kStarBadgePrefix + std::to_string(stars));
     menuPaths.push_back(L::kResultsScreenResource);
+    menuPaths.push_back(L::kIntroImageResource);
     for (const char* popup : L::kPopupNames)
         menuPaths.push_back(std::string(L::kPopupFolder) + popup);
     menuPaths.push_back(L::kGoalPanelResource);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/LevelButtons.h"
 #include "Libraries/Game/menu/MenuButtons.h"
@@ -671,6 +672,22 @@ protected:
     Game::PlayerNameEntry* entry = nullptr;
     std::vector<NorvaUI::Text*> texts;
 };
+
+TEST_F(NameEntryTest, KeysPressedOnTheRelayBelowTheEntryTypeAndErase)
+{
+    NorvaEngine::GameObject* keys = Child("Keys", entry->get_gameObject());
+    Game::KeyRouter* router = Add<Game::KeyRouter>(keys);
+    const Raised raised = RaisedBy([&] {
+        entry->Start();
+        router->Press(trx::String::FromUtf8("Q"));
+        router->Press(trx::String::FromUtf8("Rook"));
+        EXPECT_EQ(Game::PlayerNameEntry::GetName(), "QRA");
+        router->Press(trx::String::FromUtf8(GameLiterals::kKeyRouterSpecialKey));
+        EXPECT_EQ(Shown(), "QR-");
+        EXPECT_EQ(entry->cursor, 1);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
 
 TEST_F(NameEntryTest, TypedLettersFillTheSlotsAndOnlyRingSymbolsAreTaken)
 {

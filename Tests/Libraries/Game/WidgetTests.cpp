@@ -16,6 +16,7 @@
 #include "Libraries/Game/panels/NameEntry.h"
 #include "Libraries/Game/panels/StatsLabels.h"
 #include "Libraries/Game/play/Pickups.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/remote/BoardTabs.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
@@ -393,7 +394,7 @@ TEST_F(KeyRouterTest, KeysTypeIntoTheEntryTheEraseKeyErasesAndAnEmptyKeyIsAnErro
         router->Press(trx::String::FromUtf8("QR"));
         router->Press(trx::String::FromUtf8("S"));
         EXPECT_EQ(Game::PlayerNameEntry::GetName(), "QSA");
-        router->Press(trx::String::FromUtf8(L::kEraseKeyText));
+        router->Press(trx::String::FromUtf8(L::kKeyRouterSpecialKey));
         EXPECT_EQ(Game::PlayerNameEntry::GetName(), "QS-");
         EXPECT_EQ(entry->cursor, 1);
     });

@@ -21,6 +21,8 @@ import struct
 import sys
 import zlib
 
+import visuals
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..'))
 GAME = os.path.join(ROOT, 'Content', 'game', 'course')
 FIXTURE = os.path.join(ROOT, 'Tests', 'fixtures', 'game-course')
@@ -245,6 +247,7 @@ def element(file, kind):
     if kind in HAZARD:
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
         components.append(('Game.HazardMarker', {}))
+        components += visuals.hazard_components()
     components.append(sprite(file, element_colour(kind), 3))
     return file.node(name, scale=scale, components=components, children=children)
 
@@ -266,7 +269,8 @@ def line(file, name, script, colour):
     return file.node(name, components=[
         (script, {}),
         ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': 0.4}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
-    ], children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, 0), scale=v3(PIECE_WIDTH, 0.4, 1), components=[sprite(file, colour, 2)])])
+    ], children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, 0), scale=v3(PIECE_WIDTH, 0.4, 1),
+                       components=[sprite(file, colour, 2)] + (visuals.finish_stripe_components() if script == 'Game.FinishLine' else []))])
 
 
 def hud_font(f):
@@ -420,7 +424,7 @@ def shared_assets():
     container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {})], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
         ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': POPUP_CHARACTER_SIZE, 'm_FontSize': 0,
-                      'm_Color': POPUP_COLOUR})])])))
+                      'm_Color': POPUP_COLOUR})] + visuals.popup_text_components())])))
     for slot in range(3):
         container.append((L['kToastPrefabPrefix'] + str(slot), toast(f, slot)))
     for name in L['kLevelFileNames']:
@@ -477,6 +481,7 @@ def play_scene():
     f.node('GhostPlayer', components=[('Game.GhostPlayer', {})])
     f.node('LevelStartEvent', components=[('Game.AnalyticsEventSender', {})])
     hud(f)
+    visuals.play_scene_objects(f)
     return f
 
 
@@ -525,6 +530,7 @@ def empty_scene(file, name):
 def driver_scene():
     f = SerializedFile('level0')
     f.node('CourseDriver', components=[('Game.CourseDriver', {})])
+    f.node('VisualProbe', components=visuals.fixture_probe_components())
     return f
 
 

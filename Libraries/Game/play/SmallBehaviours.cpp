@@ -1,0 +1,194 @@
+#include "Libraries/Game/play/SmallBehaviours.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/menu/MenuButtons.h"
+#include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/round/GameClock.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Input.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+using Play::Exists;
+using Play::Required;
+using Play::Seconds;
+namespace L = GameLiterals;
+
+// ---- screenshots ------------------------------------------------------------------------
+
+void ScreenshotTaker::Awake()
+{
+    trx::Array<ScreenshotTaker*>* all = NorvaEngine::FindObjectsOfType<ScreenshotTaker>();
+    if (all == nullptr || all->Length() < 2)
+        NorvaEngine::Object::DontDestroyOnLoad(get_gameObject());
+    else
+        NorvaEngine::Object::Destroy(get_gameObject());
+}
+
+void ScreenshotTaker::Update()
+{
+    if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(L::kScreenshotKey)))
+        TakeShot();
+}
+
+int32_t ScreenshotTaker::GetShotNumber()
+{
+    return RunModel([] {
+        if (!Prefs().HasKey(L::kScreenshotNumberKey))
+            Prefs().SetInt(L::kScreenshotNumberKey, 5);
+        return Prefs().GetInt(L::kScreenshotNumberKey, 5);
+    });
+}
+
+void ScreenshotTaker::SetShotNumber(int32_t n)
+{
+    RunModel([n] { Prefs().SetInt(L::kScreenshotNumberKey, n); });
+}
+
+void ScreenshotTaker::TakeShot()
+{
+    const int32_t n = GetShotNumber();
+    const std::string name = L::kScreenshotPrefix + std::to_string(n) + L::kScreenshotSuffix;
+    NorvaEngine::Application::CaptureScreenshotScaled(trx::String::FromUtf8(name), 6);
+    // A stored number at the top of the range starts again rather than
+    // overflowing into negative names.
+    SetShotNumber(n < INT32_MAX ? n + 1 : 0);
+    RunModel([&name] { Log().Log("Screenshot taken: " + name); });
+}
+
+// ---- pause after slides -----------------------------------------------------------------
+
+float PauseAfterAnimations::LongestSlide()
+{
+    float longest = 0.0f;
+    trx::Array<SlideInAfterDelay*>* slides = NorvaEngine::GetComponentsInChildren<SlideInAfterDelay>(this);
+    for (int32_t i = 0; slides != nullptr && i < slides->Length(); ++i)
+        if (Exists((*slides)[i]))
+            longest = std::max(longest, (*slides)[i]->delay + (*slides)[i]->duration);
+    return longest;
+}
+
+void PauseAfterAnimations::Start()
+{
+    StartCoroutine(PauseLater().Get());
+}
+
+trx::Ref<trx::IEnumerator> PauseAfterAnimations::PauseLater()
+{
+    co_yield Seconds(LongestSlide());
+    GameClock::Pause();
+}
+
+// ---- respawn state ----------------------------------------------------------------------
+
+void FollowTargetRespawnState::OnStateEnter()
+{
+    Required(NorvaEngine::FindObjectOfType<PlayerBody>())->SpawnFollowTargetLater();
+}
+
+// ---- buttons ----------------------------------------------------------------------------
+
+void BackButton::Back()
+{
+    MenuPanel* open = NorvaEngine::FindObjectOfType<MenuPanel>();
+    if (Exists(open))
+    {
+        NorvaEngine::Object::Destroy(open->get_gameObject());
+        return;
+    }
+    SceneNavigator::Instance().Go(destination);
+}
+
+void BackButton::Quit()
+{
+    NorvaEngine::Application::Quit();
+}
+
+void KeyRouter::Init(NorvaEngine::ScriptActionOf<int32_t>* character, NorvaEngine::ScriptAction* special)
+{
+    onChar = character;
+    onSpecial = special;
+}
+
+void KeyRouter::Press(trx::String* key)
+{
+    if (key == nullptr)
+        trx::RaiseNullReferenceException();
+    if (trx::ToUtf8(key) == L::kKeyRouterSpecialKey)
+    {
+        if (onSpecial == nullptr)
+            trx::RaiseNullReferenceException();
+        onSpecial->Invoke();
+        return;
+    }
+    if (key->Length() == 0)
+        trx::RaiseIndexOutOfRangeException();
+    if (onChar == nullptr)
+        trx::RaiseNullReferenceException();
+    onChar->Invoke(int32_t(key->At(0)));
+}
+
+NamedEventAction* NamedEventAction::New()
+{
+    auto* event = trx::New<NamedEventAction>();
+    event->Construct();
+    return event;
+}
+
+NamedEvent* NamedEvent::New(trx::String* eventName)
+{
+    auto* entry = trx::New<NamedEvent>();
+    entry->name = eventName;
+    entry->onFire = NamedEventAction::New();
+    return entry;
+}
+
+void NamedEvent::Fire()
+{
+    if (onFire == nullptr)
+        trx::RaiseNullReferenceException();
+    onFire->Invoke();
+}
+
+void NamedEventTable::Fire(trx::String* eventName)
+{
+    if (entries == nullptr)
+        return;
+    const std::u16string_view wanted = eventName != nullptr ? eventName->View() : std::u16string_view();
+    for (int32_t i = 0; i < entries->Length(); ++i)
+    {
+        NamedEvent* entry = (*entries)[i];
+        if (entry == nullptr || entry->onFire == nullptr || entry->name == nullptr || eventName == nullptr)
+            continue;
+        if (entry->name->View() == wanted)
+            entry->Fire();
+    }
+}
+
+void PlayWorldNineButton::Play()
+{
+    RunModel([] { SceneLoader::PlayWorldNine(); });
+}
+
+bool WorldEightCheck::WorldEightPassed()
+{
+    return Game::WorldEightPassed();
+}
+
+void WorldEightCheck::ResetTimeScale()
+{
+    NorvaEngine::Time::set_timeScale(1.0f);
+}
+} // namespace Game

@@ -1,0 +1,150 @@
+#pragma once
+// Small behaviours of play and the menus: numbered debug screenshots, a
+// pause once the children's entrance slides are over, the camera's new
+// target after a respawn, a back button, the name entry's key relay, a
+// table of named events and a few one-line listeners.
+#include <cstdint>
+
+#include "Libraries/Game/GameImage.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/ScriptEvent.h"
+#include "Platform/Trevix/Coroutine.h"
+
+namespace Game
+{
+// Writes a numbered screenshot when its key goes down; one survives scene
+// loads, later ones remove themselves.
+class ScreenshotTaker : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Awake();
+    void Update();
+    void TakeShot();
+    // The next screenshot's number: 5 on a fresh install.
+    static int32_t GetShotNumber();
+    static void SetShotNumber(int32_t n);
+
+    TRX_DECLARE_CLASS(ScreenshotTaker, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Awake, Update, TakeShot)
+};
+
+// Pauses the game once the longest entrance slide among its children has
+// ended.
+class PauseAfterAnimations : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+    // The seconds until the last slide below it ends.
+    float LongestSlide();
+    trx::Ref<trx::IEnumerator> PauseLater();
+
+    TRX_DECLARE_CLASS(PauseAfterAnimations, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start, PauseLater)
+};
+
+// A state of the craft's animation: entering it gives the camera a new
+// target half a second later.
+class FollowTargetRespawnState : public NorvaEngine::StateMachineBehaviour
+{
+public:
+    void OnStateEnter();
+
+    TRX_DECLARE_CLASS(FollowTargetRespawnState, NorvaEngine::StateMachineBehaviour)
+    TRX_METHODS(OnStateEnter)
+};
+
+class BackButton : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t destination = 2;
+
+    // Closes an open menu panel, or else goes to the destination.
+    void Back();
+    void Quit();
+
+    TRX_DECLARE_CLASS(BackButton, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(destination)
+    TRX_METHODS(Back, Quit)
+};
+
+// Relays the keys of an on-screen keyboard: the special key to one
+// callback, any other key's first character to the other.
+class KeyRouter : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::String* keyText = nullptr;
+    NorvaEngine::ScriptActionOf<int32_t>* onChar = nullptr;
+    NorvaEngine::ScriptAction* onSpecial = nullptr;
+
+    void Init(NorvaEngine::ScriptActionOf<int32_t>* character, NorvaEngine::ScriptAction* special);
+    void Press(trx::String* key);
+
+    TRX_DECLARE_CLASS(KeyRouter, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(keyText)
+    TRX_METHODS(Init, Press)
+    TRX_PRIVATE_FIELDS(onChar, onSpecial)
+};
+
+// The argument-less event a named entry fires.
+class NamedEventAction : public NorvaEngine::ScriptEvent
+{
+public:
+    static NamedEventAction* New();
+
+    TRX_DECLARE_CLASS(NamedEventAction, NorvaEngine::ScriptEvent)
+    static void TrxMore(trx::ClassBuilder<NamedEventAction> builder) { builder.Flags(trx::kTypeSerializable); }
+};
+
+class NamedEvent : public trx::Object
+{
+public:
+    trx::String* name = nullptr;
+    NamedEventAction* onFire = nullptr;
+
+    static NamedEvent* New(trx::String* name);
+    void Fire();
+
+    TRX_DECLARE_CLASS(NamedEvent, trx::Object)
+    TRX_FIELDS(name, onFire)
+    TRX_METHODS(Fire)
+    static void TrxMore(trx::ClassBuilder<NamedEvent> builder) { builder.Flags(trx::kTypeSerializable); }
+};
+
+// Fires every entry of a name, for listeners and animation events that
+// can pass only a text.
+class NamedEventTable : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::Array<NamedEvent*>* entries = nullptr;
+
+    void Fire(trx::String* eventName);
+
+    TRX_DECLARE_CLASS(NamedEventTable, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(entries)
+    TRX_METHODS(Fire)
+};
+
+class PlayWorldNineButton : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Play();
+
+    TRX_DECLARE_CLASS(PlayWorldNineButton, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Play)
+};
+
+class WorldEightCheck : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static bool WorldEightPassed();
+    void ResetTimeScale();
+
+    TRX_DECLARE_CLASS(WorldEightCheck, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(WorldEightPassed, ResetTimeScale)
+};
+
+struct FloatMath
+{
+    static float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+};
+} // namespace Game

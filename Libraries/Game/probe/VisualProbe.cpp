@@ -1,0 +1,195 @@
+// A test build's probe of the play scene's small effects, beside the
+// course driver: with -fxSpawn F it puts three ghost bodies by the craft at
+// the play scene's frame F, one chasing it, one sinking and one trailing it
+// at its own depth, and every -fxReport N frames after that it writes their
+// distances and the first breathing hazard's radius against its own.
+// In the menu, IntroProbe with -fxIntro 1 clears the intro's vector image
+// at frame 10 and swaps it in again at frame 20; at frame 30 it hides the
+// canvases and shows the emblem in the world under a colour shaker driven
+// with level 1 every frame, towards red.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/fx/VisualEffects.h"
+#include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/util/EngineHelpers.h"
+#include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/NorvaEngine/Rendering.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Libraries/VectorGraphics/SVGAsset.h"
+#include "Libraries/VectorGraphics/SVGImage.h"
+#include "Libraries/VectorGraphics/SVGRenderer.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+namespace
+{
+std::string Fixed(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f", std::fabs(value) < 0.0005f ? 0.0 : double(value));
+    return text;
+}
+
+int32_t ProbeArgument(const std::vector<std::string>& arguments, const char* name)
+{
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == name)
+            return std::atoi(arguments[i + 1].c_str());
+    return 0;
+}
+
+bool Alive(NorvaEngine::Object* object)
+{
+    return NorvaEngine::Object::op_Implicit(object);
+}
+
+float Distance(NorvaEngine::Vector3 a, NorvaEngine::Vector3 b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+} // namespace
+
+class VisualProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Awake() { NorvaEngine::Object::DontDestroyOnLoad(get_gameObject()); }
+
+    void Start()
+    {
+        const std::vector<std::string> arguments = PlayerCommandLine();
+        m_Spawn = ProbeArgument(arguments, "-fxSpawn");
+        m_Report = ProbeArgument(arguments, "-fxReport");
+    }
+
+    void Update()
+    {
+        if (m_Spawn <= 0)
+            return;
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        if (!Alive(craft))
+            return;
+        ++m_Frames;
+        const NorvaEngine::Vector3 at = craft->get_transform()->get_position();
+        if (m_Frames == m_Spawn)
+        {
+            m_Chaser = Ghost("Chaser", NorvaEngine::Vector3{at.x + 5.0f, at.y, at.z});
+            NorvaEngine::AddComponent<PlayerChaser>(m_Chaser);
+            m_Sinker = Ghost("Sinker", NorvaEngine::Vector3{at.x - 3.0f, at.y + 2.0f, at.z});
+            NorvaEngine::AddComponent<SinkingObject>(m_Sinker);
+            m_SinkerStart = at.y + 2.0f;
+            m_Follower = Ghost("Follower", NorvaEngine::Vector3{at.x, at.y + 4.0f, 3.0f});
+            NorvaEngine::AddComponent<PlayerLerpFollower>(m_Follower);
+            Log().Log("Effects probe: three ghosts put by the craft at frame " + std::to_string(m_Frames));
+        }
+        if (m_Report > 0 && m_Frames > m_Spawn && (m_Frames - m_Spawn) % m_Report == 0 && Alive(m_Chaser))
+        {
+            const NorvaEngine::Vector3 follower = m_Follower->get_transform()->get_position();
+            std::string line = "Effects at frame " + std::to_string(m_Frames) + ": chaser " +
+                               Fixed(Distance(m_Chaser->get_transform()->get_position(), at)) + ", sinker " +
+                               Fixed(m_Sinker->get_transform()->get_position().y - m_SinkerStart) + ", follower " +
+                               Fixed(Distance(NorvaEngine::Vector3{follower.x, follower.y, at.z}, at)) + " at z " + Fixed(follower.z);
+            if (!Alive(m_Pulse))
+                m_Pulse = NorvaEngine::FindObjectOfType<ColliderPulse>();
+            if (Alive(m_Pulse) && Alive(m_Pulse->circle) && m_Pulse->baseRadius > 0.0f)
+                line += ", pulse " + Fixed(m_Pulse->circle->get_radius() / m_Pulse->baseRadius);
+            Log().Log(line);
+        }
+    }
+
+    TRX_DECLARE_CLASS(VisualProbe, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Awake, Start, Update)
+    TRX_PRIVATE_FIELDS(m_Chaser, m_Sinker, m_Follower, m_Pulse)
+
+private:
+    static NorvaEngine::GameObject* Ghost(const char* name, NorvaEngine::Vector3 at)
+    {
+        NorvaEngine::GameObject* ghost = InstantiatePrefab(GameLiterals::kGhostPrefab);
+        ghost->set_name(trx::String::FromUtf8(name));
+        ghost->get_transform()->set_position(at);
+        return ghost;
+    }
+
+    int32_t m_Spawn = 0;
+    int32_t m_Report = 0;
+    int32_t m_Frames = 0;
+    float m_SinkerStart = 0.0f;
+    NorvaEngine::GameObject* m_Chaser = nullptr;
+    NorvaEngine::GameObject* m_Sinker = nullptr;
+    NorvaEngine::GameObject* m_Follower = nullptr;
+    ColliderPulse* m_Pulse = nullptr;
+};
+
+class IntroProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start() { m_On = ProbeArgument(PlayerCommandLine(), "-fxIntro") != 0; }
+
+    void Update()
+    {
+        if (!m_On)
+            return;
+        ++m_Frames;
+        IntroImageSwap* swap = NorvaEngine::FindObjectOfType<IntroImageSwap>();
+        if (m_Frames == 10 || m_Frames == 20)
+        {
+            auto* image = NorvaEngine::GetComponent<VectorGraphics::SVGImage>(swap);
+            if (m_Frames == 10)
+                image->set_vectorGraphics(nullptr);
+            else
+                IntroImageSwap::Apply(swap);
+            Log().Log(std::string("Intro probe: the intro image shows ") +
+                      (Alive(image->get_vectorGraphics()) ? trx::ToUtf8(image->get_vectorGraphics()->get_name()) : std::string("nothing")));
+        }
+        if (m_Frames == 30)
+        {
+            trx::Array<NorvaEngine::Canvas*>* canvases = NorvaEngine::FindObjectsOfType<NorvaEngine::Canvas>();
+            for (int32_t i = 0; canvases != nullptr && i < canvases->Length(); ++i)
+                (*canvases)[i]->set_enabled(false);
+            auto* art = trx::New<NorvaEngine::GameObject>();
+            art->ConstructWithName(trx::String::FromUtf8("ShakenEmblem"));
+            art->get_transform()->set_position(NorvaEngine::Vector3{0.0f, 0.0f, 1.0f});
+            art->get_transform()->set_localScale(NorvaEngine::Vector3{8.0f, 8.0f, 1.0f});
+            NorvaEngine::AddComponent<NorvaEngine::MeshFilter>(art);
+            NorvaEngine::AddComponent<NorvaEngine::MeshRenderer>(art);
+            auto* renderer = NorvaEngine::AddComponent<VectorGraphics::SVGRenderer>(art);
+            renderer->set_vectorGraphics(
+                NorvaEngine::CastTo<VectorGraphics::SVGAsset>(NorvaEngine::Resources::Load(trx::String::FromUtf8(GameLiterals::kIntroImageResource))));
+            m_Shaker = NorvaEngine::AddComponent<ColorShaker>(art);
+            m_Shaker->graphic = renderer;
+            m_Shaker->useNoise = false;
+            m_Shaker->amplitudeR = 1.0f;
+            m_Shaker->speedA = 10.0f;
+        }
+        if (m_Frames > 30 && Alive(m_Shaker))
+        {
+            m_Shaker->Drive(1.0f);
+            if (m_Frames == 60)
+            {
+                const NorvaEngine::Color c = m_Shaker->graphic->color;
+                Log().Log("Intro probe: the shaken tint is " + Fixed(c.r) + " " + Fixed(c.g) + " " + Fixed(c.b) + " " + Fixed(c.a));
+            }
+        }
+    }
+
+    TRX_DECLARE_CLASS(IntroProbe, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start, Update)
+    TRX_PRIVATE_FIELDS(m_Shaker)
+
+private:
+    bool m_On = false;
+    int32_t m_Frames = 0;
+    ColorShaker* m_Shaker = nullptr;
+};
+} // namespace Game

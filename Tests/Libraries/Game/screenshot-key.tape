@@ -1,0 +1,3 @@
+# The debug screenshot key, pressed once at frame 60.
+60 key s down
+61 key s up

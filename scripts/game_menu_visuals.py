@@ -1,0 +1,40 @@
+"""The menu's visual effects for scripts/generate-game-menu.py: the intro's
+emblem, an SVG document of Content/game imported by norva-content, the
+vector image in the menu's top bar that shows it, the overlay's stored
+opacity, and the test build's intro probe."""
+
+EMBLEM_SOURCE = "intro/emblem.svg"
+EMBLEM = "IntroEmblem"
+
+
+def intro_asset(f):
+    """The emblem as a vector asset of the menu's resources (the intro's
+    image swap loads it by its resource path)."""
+    f.add("Mesh", EMBLEM + "Mesh", {"m_Name": "Intro Emblem"})
+    f.add("ManagedBehaviour", EMBLEM, {"m_Name": "Intro Emblem", "m_Enabled": True, "m_Script": {"ref": "SVGAssetScript", "file": "globalgamemanagers.assets"},
+                                       "sharedMesh": {"ref": EMBLEM + "Mesh"}, "scale": 0.01},
+          svg={"source": EMBLEM_SOURCE})
+
+
+def intro_image(f, parent, rect, resources):
+    """A vector image left of the title, showing the emblem, with the image
+    swap that puts the intro's image on it."""
+    name = "IntroImage"
+    f.node(name, parent, rect)
+    f.comp(name, "CanvasRenderer", "R")
+    f.script(name, "VectorGraphics.SVGImage", {"m_RaycastTarget": False, "vectorGraphics": {"ref": EMBLEM, "file": resources},
+                                               "preserveAspect": True}, suffix="Image")
+    f.script(name, "Game.IntroImageSwap")
+    return name
+
+
+def overlay_opacity(f, overlay):
+    """The overlay's graphics take the player's stored opacity level when it
+    is shown."""
+    f.script(overlay, "Game.OverlayOpacity", {"level": 2})
+
+
+def probe(f):
+    """The test build's intro probe, in the probe variant of the menu."""
+    f.node("IntroProbe")
+    f.script("IntroProbe", "Game.IntroProbe")
