@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/Coroutine.h"
@@ -32,7 +33,7 @@ public:
 
 class PlayerNameEntry;
 
-class KeyRouter;
+
 
 class PlayerNameEntry : public NorvaEngine::ManagedBehaviour
 {
