@@ -91,6 +91,7 @@ void BlitTargetToSystem(const NorvaDisplaySurfaceGLES* surface)
     gl.glBlitFramebuffer(0, 0, GLint(surface->targetW), GLint(surface->targetH), 0, 0, GLint(surface->systemW), GLint(surface->systemH),
                          GL_COLOR_BUFFER_BIT, surface->targetW == surface->systemW && surface->targetH == surface->systemH ? GL_NEAREST : GL_LINEAR);
 }
+
 ShellGLProvider* GLProvider()
 {
     NorvaAppController* controller = NorvaAppController::Get();
