@@ -84,6 +84,12 @@ void EngineNotifyPresent(const NorvaFrameStats* stats)
         s_Controller->CallbackPresent(stats);
 }
 
+void EngineWaitForPresent()
+{
+    if (s_Controller != nullptr && s_Controller->platform().gl != nullptr)
+        s_Controller->platform().gl->WaitForPresent();
+}
+
 void EngineInitMainDisplayRendering()
 {
     if (s_Controller != nullptr && s_Controller->mainDisplay() != nullptr)
@@ -274,6 +280,7 @@ void NorvaAppController::InstallEngineHooks()
     hooks.displayRenderingExtentsOf = &DisplayRenderingExtents;
     hooks.launchStoryboardName = &EngineLaunchStoryboardName;
     hooks.notifyPresent = &EngineNotifyPresent;
+    hooks.waitForPresent = &EngineWaitForPresent;
     hooks.initMainDisplayRendering = &EngineInitMainDisplayRendering;
     hooks.mainDisplayGLESContext = &EngineMainDisplayContext;
     hooks.mainDisplayColorSurface = &EngineMainColorSurface;

@@ -52,6 +52,16 @@ public:
     virtual bool RendersToWindow() const = 0;
     // Shows the window's back buffer; nothing to do without a window.
     virtual bool PresentWindow() = 0;
+    // Whether finished frames can be shown from a thread of the shell's own
+    // (PresentTextureLater); false where the caller copies and presents.
+    virtual bool PresentsLater() const { return false; }
+    // Hands a frame's colour texture, rendered in the current context, to be
+    // scaled into the window and shown while the caller goes on; false when
+    // nothing was handed over. The texture must stay unchanged until
+    // WaitForPresent returns.
+    virtual bool PresentTextureLater(uint32_t, int32_t, int32_t, int32_t, int32_t) { return false; }
+    // Returns once every frame handed over is shown.
+    virtual void WaitForPresent() {}
 };
 
 // Where the event source delivers. Touch locations are in the main view's points.

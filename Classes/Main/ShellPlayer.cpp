@@ -330,8 +330,10 @@ int RunShellPlayer(const PlayerOptions& options)
         controller.WillFinishLaunching();
         controller.DidFinishLaunching();
         const int api = controller.SelectedRenderingAPI();
-        std::printf("norva-player: %s %dx%d %s\n", api == 0 ? "no OpenGL ES," : api == 2 ? "OpenGL ES 2 in" : api == 4 ? "Metal in" : "OpenGL ES 3 in",
-                    int(options.width), int(options.height), windowed ? "window" : "virtual screen");
+        const bool presentsLater = api != 0 && platform.gl != nullptr && platform.gl->PresentsLater();
+        std::printf("norva-player: %s %dx%d %s%s\n", api == 0 ? "no OpenGL ES," : api == 2 ? "OpenGL ES 2 in" : api == 4 ? "Metal in" : "OpenGL ES 3 in",
+                    int(options.width), int(options.height), windowed ? "window" : "virtual screen",
+                    presentsLater ? ", frames shown from a presenting thread" : "");
         std::fflush(stdout);
         // Without OpenGL ES no frame reaches a back buffer the player could read.
         if (api == 0 && !screenshotDir.empty())

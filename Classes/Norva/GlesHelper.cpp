@@ -91,6 +91,30 @@ void BlitTargetToSystem(const NorvaDisplaySurfaceGLES* surface)
     gl.glBlitFramebuffer(0, 0, GLint(surface->targetW), GLint(surface->targetH), 0, 0, GLint(surface->systemW), GLint(surface->systemH),
                          GL_COLOR_BUFFER_BIT, surface->targetW == surface->systemW && surface->targetH == surface->systemH ? GL_NEAREST : GL_LINEAR);
 }
+
+ShellGLProvider* GLProvider()
+{
+    NorvaAppController* controller = NorvaAppController::Get();
+    return controller != nullptr ? controller->platform().gl : nullptr;
+}
+
+// The target is read by the presenting thread until its frame is shown;
+// nothing may draw into it or free it before.
+void WaitForPresentedFrame()
+{
+    if (ShellGLProvider* provider = GLProvider())
+        provider->WaitForPresent();
+}
+
+void CopyTargetToSystem(NorvaDisplaySurfaceGLES* surface)
+{
+    SurfaceContextScope scope(surface);
+    if (IsGfxDeviceCreated() && (surface->systemColorBuffer == nullptr || surface->systemDepthBuffer == nullptr))
+        ReportShellProgrammingError("surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");
+    RenderSurfaceBase* source = surface->resolvedColorBuffer != nullptr ? surface->resolvedColorBuffer : surface->engineColorBuffer;
+    if (!BlitToSystemSurface(source, surface->systemColorBuffer, surface->systemDepthBuffer))
+        BlitTargetToSystem(surface);
+}
 } // namespace
 
 void InitRenderingGLES(int api)
@@ -197,6 +221,8 @@ void DestroyRenderingSurfaceGLES(NorvaDisplaySurfaceGLES* surface)
 {
     if (!Ready())
         return;
+    WaitForPresentedFrame();
+    surface->systemPending = false;
     const ShellGLFunctions& gl = ShellGL();
     if (surface->targetColorRT != 0)
         gl.glDeleteTextures(1, &surface->targetColorRT);
@@ -320,15 +346,13 @@ void PreparePresentGLES(NorvaDisplaySurfaceGLES* surface)
 
     SendFrameResolvedToRenderDelegate();
 
-    if (surface->targetColorRT != 0)
-    {
-        SurfaceContextScope scope(surface);
-        if (IsGfxDeviceCreated() && (surface->systemColorBuffer == nullptr || surface->systemDepthBuffer == nullptr))
-            ReportShellProgrammingError("surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");
-        RenderSurfaceBase* source = surface->resolvedColorBuffer != nullptr ? surface->resolvedColorBuffer : surface->engineColorBuffer;
-        if (!BlitToSystemSurface(source, surface->systemColorBuffer, surface->systemDepthBuffer))
-            BlitTargetToSystem(surface);
-    }
+    // A window whose provider presents from its own thread gets the target
+    // itself, scaled there; the copy here is made only when the back buffer
+    // is read first.
+    ShellGLProvider* provider = GLProvider();
+    surface->systemPending = surface->targetColorRT != 0 && surface->systemIsWindow && provider != nullptr && provider->PresentsLater();
+    if (surface->targetColorRT != 0 && !surface->systemPending)
+        CopyTargetToSystem(surface);
 
     if (IsDiscardSupported())
     {
@@ -337,7 +361,7 @@ void PreparePresentGLES(NorvaDisplaySurfaceGLES* surface)
             NorvaBindFramebuffer(kReadFramebuffer, surface->msaaFB);
             DiscardAttachments(surface, GL_READ_FRAMEBUFFER, true, false);
         }
-        if (surface->targetFB != 0)
+        if (surface->targetFB != 0 && !surface->systemPending)
         {
             NorvaBindFramebuffer(kDrawFramebuffer, surface->targetFB);
             DiscardAttachments(surface, GL_DRAW_FRAMEBUFFER, true, false);
@@ -349,8 +373,19 @@ void PreparePresentGLES(NorvaDisplaySurfaceGLES* surface)
 
 void PresentGLES(NorvaDisplaySurfaceGLES* surface)
 {
+    const bool pending = surface->systemPending;
+    surface->systemPending = false;
     if (surface->context == kGLNoNativeContext || !surface->systemBuilt || !surface->systemIsWindow)
         return;
+    if (pending)
+    {
+        SurfaceContextScope scope(surface);
+        ShellGLProvider* provider = GLProvider();
+        if (provider != nullptr && provider->PresentTextureLater(surface->targetColorRT, int32_t(surface->targetW), int32_t(surface->targetH),
+                                                                 int32_t(surface->systemW), int32_t(surface->systemH)))
+            return;
+        CopyTargetToSystem(surface);
+    }
     if (NorvaAppController* controller = NorvaAppController::Get())
         controller->PresentWindow();
 }
@@ -364,6 +399,7 @@ void ClearRenderingSurfaceGLES(NorvaDisplaySurfaceGLES* surface, const float rgb
 {
     if (!Ready() || !surface->systemBuilt)
         return;
+    WaitForPresentedFrame();
     SurfaceContextScope scope(surface);
     const ShellGLFunctions& gl = ShellGL();
     NorvaBindFramebuffer(kDrawFramebuffer, GetRenderingFramebufferGLES(surface));
@@ -378,6 +414,13 @@ bool ReadSystemPixelsGLES(NorvaDisplaySurfaceGLES* surface, uint8_t* rgba)
 {
     if (!Ready() || !surface->systemBuilt || surface->systemW == 0 || surface->systemH == 0)
         return false;
+    if (surface->systemPending)
+    {
+        // Read before the present: the window gets its copy now and is shown
+        // from this thread.
+        CopyTargetToSystem(surface);
+        surface->systemPending = false;
+    }
     SurfaceContextScope scope(surface);
     const ShellGLFunctions& gl = ShellGL();
     while (gl.glGetError() != GL_NO_ERROR)

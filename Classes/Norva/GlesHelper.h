@@ -35,6 +35,9 @@ struct NorvaDisplaySurfaceGLES : NorvaDisplaySurfaceBase
     // and whether the on-screen buffers were built.
     bool systemIsWindow;
     bool systemBuilt;
+    // The frame is still only in the off-screen target: the window is shown
+    // from it by the GL provider's presenting thread, or copied on demand.
+    bool systemPending;
 };
 
 constexpr uint32_t kGLESColorFormatRGBA8 = 0x8058;

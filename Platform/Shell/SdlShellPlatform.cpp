@@ -3,7 +3,11 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <type_traits>
 
+#include "Platform/Shell/PresentingThread.h"
+#include "Runtime/GfxDevice/opengles/GLHeadersGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/shell/DeviceInfo.h"
@@ -70,6 +74,35 @@ const GLContextPlatform kWindowContextPlatform = {
             SDL_GL_MakeCurrent(s_WindowContext.window, nullptr);
     },
     []() { return static_cast<int>(GetDeviceGeneration()); }};
+
+// What the presenting thread and the hand-over call; loaded once, they serve
+// every context of the window.
+struct PresentGL
+{
+    PFNGLFENCESYNCPROC fenceSync = nullptr;
+    PFNGLFLUSHPROC flush = nullptr;
+    PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
+    PFNGLDELETESYNCPROC deleteSync = nullptr;
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+    PFNGLGETERRORPROC getError = nullptr;
+
+    bool Load()
+    {
+        auto load = [](auto& entry, const char* name) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(SDL_GL_GetProcAddress(name));
+            return entry != nullptr;
+        };
+        return load(fenceSync, "glFenceSync") && load(flush, "glFlush") && load(clientWaitSync, "glClientWaitSync") &&
+               load(deleteSync, "glDeleteSync") && load(genFramebuffers, "glGenFramebuffers") &&
+               load(deleteFramebuffers, "glDeleteFramebuffers") && load(bindFramebuffer, "glBindFramebuffer") &&
+               load(framebufferTexture2D, "glFramebufferTexture2D") && load(blitFramebuffer, "glBlitFramebuffer") &&
+               load(getError, "glGetError");
+    }
+};
 } // namespace
 
 struct SdlShellPlatform::Window
@@ -78,9 +111,24 @@ struct SdlShellPlatform::Window
     SDL_GLContext context = nullptr;
     SDL_Sensor* accelerometer = nullptr;
     std::vector<SDL_GameController*> controllers;
+    // The presenting thread's context shares the main context's objects and
+    // is current on the window in that thread alone.
+    SDL_GLContext presentContext = nullptr;
+    PresentGL presentGL;
+    GLuint presentReadFramebuffer = 0;
+    // The first GL error of the presenting thread, logged from the main thread.
+    std::atomic<uint32_t> presentError{0};
+    bool presentErrorReported = false;
+    std::unique_ptr<PresentingThread> presenter;
+
+    bool StartPresenter();
+    void StopPresenter();
+    void PresentOnThread(const PresentJob& job);
+    void ReportPresentError();
 
     ~Window()
     {
+        StopPresenter();
         for (SDL_GameController* controller : controllers)
             SDL_GameControllerClose(controller);
         if (accelerometer != nullptr)
@@ -92,6 +140,81 @@ struct SdlShellPlatform::Window
         SDL_Quit();
     }
 };
+
+bool SdlShellPlatform::Window::StartPresenter()
+{
+    if (!presentGL.Load())
+        return false;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    presentContext = SDL_GL_CreateContext(window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    // Making a context makes it current; the main context stays this thread's.
+    SDL_GL_MakeCurrent(window, context);
+    if (presentContext == nullptr)
+        return false;
+    presenter = std::make_unique<PresentingThread>(
+        [this]() {
+            if (SDL_GL_MakeCurrent(window, presentContext) != 0)
+                return false;
+            SDL_GL_SetSwapInterval(0);
+            presentGL.genFramebuffers(1, &presentReadFramebuffer);
+            return true;
+        },
+        [this](const PresentJob& job) { PresentOnThread(job); },
+        [this]() {
+            presentGL.deleteFramebuffers(1, &presentReadFramebuffer);
+            presentReadFramebuffer = 0;
+            SDL_GL_MakeCurrent(window, nullptr);
+        });
+    if (presenter->Start())
+        return true;
+    presenter.reset();
+    SDL_GL_DeleteContext(presentContext);
+    presentContext = nullptr;
+    return false;
+}
+
+void SdlShellPlatform::Window::StopPresenter()
+{
+    presenter.reset();
+    if (presentContext != nullptr)
+        SDL_GL_DeleteContext(presentContext);
+    presentContext = nullptr;
+}
+
+void SdlShellPlatform::Window::PresentOnThread(const PresentJob& job)
+{
+    const PresentGL& gl = presentGL;
+    if (job.fence != nullptr)
+    {
+        // Bounded, so a wedged driver costs a frame and never a hang.
+        const GLuint64 kWaitNanoseconds = 1000000000ull;
+        gl.clientWaitSync(static_cast<GLsync>(job.fence), GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNanoseconds);
+        gl.deleteSync(static_cast<GLsync>(job.fence));
+    }
+    // Attached every time: a texture name can come back for a new texture.
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, presentReadFramebuffer);
+    gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, job.texture, 0);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool sameSize = job.width == job.windowWidth && job.height == job.windowHeight;
+    gl.blitFramebuffer(0, 0, job.width, job.height, 0, 0, job.windowWidth, job.windowHeight, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    const GLenum error = gl.getError();
+    if (error != GL_NO_ERROR)
+    {
+        uint32_t none = 0;
+        presentError.compare_exchange_strong(none, error);
+    }
+    SDL_GL_SwapWindow(window);
+}
+
+void SdlShellPlatform::Window::ReportPresentError()
+{
+    const uint32_t error = presentError.load();
+    if (error == 0 || presentErrorReported)
+        return;
+    presentErrorReported = true;
+    ErrorString(Format("The window's presenting thread could not show a frame: GL error 0x%04x", error));
+}
 
 int32_t EngineKeyCodeForSdlKey(int32_t sdlKey)
 {
@@ -286,6 +409,10 @@ bool SdlShellPlatform::CreateContext(int api)
         DestroyContext();
         return false;
     }
+    // OpenGL ES 2 has no sync objects to hand a frame over with; its frames
+    // are presented on this thread.
+    if (api >= 3)
+        m_Window->StartPresenter();
     return true;
 }
 
@@ -293,6 +420,7 @@ void SdlShellPlatform::DestroyContext()
 {
     if (m_Window->context == nullptr)
         return;
+    m_Window->StopPresenter();
     SetGLContextPlatform(nullptr);
     s_WindowContext = WindowContext();
     SDL_GL_MakeCurrent(m_Window->window, nullptr);
@@ -307,8 +435,35 @@ void* SdlShellPlatform::GetProcAddress(const char* name)
 
 bool SdlShellPlatform::PresentWindow()
 {
+    WaitForPresent();
     SDL_GL_SwapWindow(m_Window->window);
     return true;
+}
+
+bool SdlShellPlatform::PresentsLater() const
+{
+    return m_Window->presenter != nullptr;
+}
+
+bool SdlShellPlatform::PresentTextureLater(uint32_t texture, int32_t width, int32_t height, int32_t windowWidth, int32_t windowHeight)
+{
+    if (m_Window->presenter == nullptr || texture == 0)
+        return false;
+    const PresentGL& gl = m_Window->presentGL;
+    PresentJob job{texture, width, height, windowWidth, windowHeight, gl.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)};
+    // The presenting thread waits on the fence; it must reach the rasteriser.
+    gl.flush();
+    m_Window->presenter->Submit(job);
+    m_Window->ReportPresentError();
+    return true;
+}
+
+void SdlShellPlatform::WaitForPresent()
+{
+    if (m_Window->presenter == nullptr)
+        return;
+    m_Window->presenter->Wait();
+    m_Window->ReportPresentError();
 }
 
 size_t SdlShellPlatform::ControllerIndex(int32_t instanceID) const

@@ -39,6 +39,11 @@ public:
     void* GetProcAddress(const char* name) override;
     bool RendersToWindow() const override { return true; }
     bool PresentWindow() override;
+    // Frames are shown from a presenting thread with a context of its own
+    // where the context has sync objects (OpenGL ES 3).
+    bool PresentsLater() const override;
+    bool PresentTextureLater(uint32_t texture, int32_t width, int32_t height, int32_t windowWidth, int32_t windowHeight) override;
+    void WaitForPresent() override;
 
     // ShellEventSource
     void PollEvents(uint32_t frame, ShellEventSink& sink) override;

@@ -402,6 +402,12 @@ void NotifyPresent(const NorvaFrameStats* stats)
         s_Hooks.notifyPresent(stats);
 }
 
+void WaitForShellPresent()
+{
+    if (s_Hooks.waitForPresent != nullptr)
+        s_Hooks.waitForPresent();
+}
+
 void InitMainDisplayRendering()
 {
     if (s_Hooks.initMainDisplayRendering != nullptr)

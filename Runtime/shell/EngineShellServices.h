@@ -103,6 +103,9 @@ struct NorvaFrameStats
 // (present), the main display's rendering is set up, and its context and
 // surfaces. Without a shell they do nothing and answer nothing.
 void NotifyPresent(const NorvaFrameStats* stats);
+// Returns once the frame presented last is shown: a frame's rendering starts
+// only after the frame before it reached the screen.
+void WaitForShellPresent();
 void InitMainDisplayRendering();
 // The main display's context (a GLNativeContext); 0 when there is none.
 uintptr_t MainDisplayGLESContext();
@@ -131,6 +134,7 @@ struct ShellEngineHooks
     RenderSurfaceBase* (*mainDisplayColorSurface)();
     RenderSurfaceBase* (*mainDisplayDepthSurface)();
     void (*setMainDisplayRenderTarget)();
+    void (*waitForPresent)();
 };
 // Null clears every entry.
 void SetShellEngineHooks(const ShellEngineHooks* hooks);

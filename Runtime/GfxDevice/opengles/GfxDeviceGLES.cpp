@@ -399,6 +399,8 @@ int GfxDeviceGLES::GetPresentDecision() { return 1; }
 
 void GfxDeviceGLES::BeginFrame()
 {
+    // The shell may still be showing the last frame from its back buffer.
+    WaitForShellPresent();
     m_InsideFrame = true;
     GetFramebuffers().RequestDefaultTarget(kGfxRTLoadActionDontCare);
 }
