@@ -3,6 +3,7 @@
 // records and draw order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/camera/culling/CullingParameters.h"
@@ -550,4 +551,70 @@ TEST(ShadowMapSetup, PointFacesAndSpotMatricesLookAlongTheLight)
     // The cone's edge at 45 degrees reaches the map's edge.
     EXPECT_NEAR(Transform(worldToShadow, position + Vector3f(4, 0, 4)).x, 1.0f, 1e-4f);
     light->Release(kMemRenderer);
+}
+
+// The soft filters read up to two and a half texels around a lookup (a
+// 5 x 5 block, bilinear at its edge). With two cascades side by side in one
+// map, a floor point looked up in the cascade that holds it (by its sphere
+// with stable fit, by its view depth with close fit) lands far enough inside
+// that cascade's tile for every tap to stay in it: the light's box of each
+// cascade is widened by ten texels, and the snap to whole texels moves it
+// by less than one.
+TEST(ShadowMapSetup, ACascadesLookupsStayInsideItsTileWithRoomForTheSoftFilter)
+{
+    const ShadowCullData cull = CameraLookingAlongZ();
+    const int32_t tile = 256;
+    const float fractions[3] = {0.0f, 1.0f / 3.0f, 1.0f};
+    for (const bool stable : {false, true})
+    {
+        ShadowCascadeInfo cascades[2];
+        Matrix4x4f worldToShadow[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            DirectionalCascadeInput input;
+            input.cull = &cull;
+            input.right = Vector3f(1, 0, 0);
+            input.up = Vector3f(0, 0, 1);
+            input.forward = Vector3f(0, -1, 0);
+            input.casterMin = Vector3f(-1, -1, 1);
+            input.casterMax = Vector3f(1, 0, 16);
+            input.receiverMin = Vector3f(-100, -1.01f, -100);
+            input.receiverMax = Vector3f(100, -0.99f, 100);
+            input.stableFit = stable;
+            input.tileWidth = input.tileHeight = tile;
+            input.cascadeCount = 2;
+            ComputeDirectionalCascade(input, fractions[k], fractions[k + 1], cascades[k]);
+            ASSERT_TRUE(cascades[k].valid) << "stable " << stable << " cascade " << k;
+            worldToShadow[k] = ApplyCascadeAtlas(cascades[k].shadowMatrix, k, 0, 2, 1);
+        }
+        int looked = 0;
+        float closest = float(tile);
+        for (float z = 0.5f; z < 20.0f; z += 0.25f)
+            for (float x = -12.0f; x <= 12.0f; x += 0.25f)
+            {
+                const Vector3f p(x, -1.0f, z);
+                int k = -1;
+                if (stable)
+                {
+                    for (int c = 1; c >= 0; --c)
+                        if (SqrMagnitude(p - cascades[c].sphereCenter) < cascades[c].sphereRadius * cascades[c].sphereRadius)
+                            k = c;
+                }
+                else if (std::fabs(x) < z * std::tan(30.0f * 3.14159265f / 180.0f) && z > 1.0f / std::tan(30.0f * 3.14159265f / 180.0f))
+                    for (int c = 0; c < 2; ++c)
+                        if (z >= cascades[c].nearSplit && z < cascades[c].farSplit)
+                            k = c;
+                if (k < 0)
+                    continue;
+                ++looked;
+                const Vector3f uv = Transform(worldToShadow[k], p);
+                const float column = uv.x * float(2 * tile) - float(k * tile);
+                const float row = uv.y * float(tile);
+                closest = std::min({closest, column, float(tile) - column, row, float(tile) - row});
+                ASSERT_TRUE(column >= 2.5f && column <= float(tile) - 2.5f && row >= 2.5f && row <= float(tile) - 2.5f)
+                    << "stable " << stable << " cascade " << k << " point " << x << ", " << z << ": texel " << column << ", " << row;
+            }
+        EXPECT_GT(looked, 1000) << "stable " << stable;
+        EXPECT_LT(closest, 12.0f) << "the lookups come near the tiles' margins (stable " << stable << ")";
+    }
 }
