@@ -70,6 +70,18 @@ void CacheShadow(CameraShadowCache& cache, const ShadowMapResult& map, InstanceI
     AddCachedShadow(cache, data, light);
 }
 
+// What the screen-space collection needs of the loop's camera.
+ScreenSpaceShadowCamera ScreenSpaceViewOf(const RenderLoopContext& context)
+{
+    ScreenSpaceShadowCamera view;
+    view.worldToCamera = context.camera.worldToCamera;
+    view.projection = context.camera.projection;
+    view.width = context.camera.viewport[2];
+    view.height = context.camera.viewport[3];
+    view.orthographic = context.camera.orthographic;
+    return view;
+}
+
 // Maps the cache holds stay with it.
 void ReleaseAdditionalShadows(ForwardShadows& shadows)
 {
@@ -227,12 +239,7 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         {
             // The collection reads the light's values as the receivers would.
             SetupShadowParameters(*global, *main.light, out.map.worldToShadow[0], out.map.map, out.lightShadowData);
-            ScreenSpaceShadowCamera view;
-            view.worldToCamera = context.camera.worldToCamera;
-            view.projection = context.camera.projection;
-            view.width = context.camera.viewport[2];
-            view.height = context.camera.viewport[3];
-            view.orthographic = context.camera.orthographic;
+            const ScreenSpaceShadowCamera view = ScreenSpaceViewOf(context);
             GlobalShaderState state(*global);
             // The map goes back to the pool inside; the mask takes its place.
             RenderTexture* mask = CollectScreenSpaceShadows(view, *main.light, out.map.map, main.light->shadowType, level.shadowProjection, state);
@@ -354,12 +361,7 @@ bool RenderAdditionalDirectionalShadow(const RenderLoopContext& context, const S
     // The collection reads the light's values as its receivers would.
     SetupShadowParameters(global, light, record.map.worldToShadow[0], record.map.map, record.lightShadowData);
     SetCascadedShadowParameters(global, record.map.worldToShadow, record.map.cascadeCount, record.map.splits.distances, record.map.splitSpheres);
-    ScreenSpaceShadowCamera view;
-    view.worldToCamera = context.camera.worldToCamera;
-    view.projection = context.camera.projection;
-    view.width = context.camera.viewport[2];
-    view.height = context.camera.viewport[3];
-    view.orthographic = context.camera.orthographic;
+    const ScreenSpaceShadowCamera view = ScreenSpaceViewOf(context);
     GlobalShaderState state(global);
     // The map goes back to the pool inside; the mask takes its place.
     record.map.map = CollectScreenSpaceShadows(view, light, record.map.map, light.shadowType, level.shadowProjection, state);
