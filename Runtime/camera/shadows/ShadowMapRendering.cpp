@@ -256,11 +256,15 @@ namespace
 // What every render job of one light's map reads, shared read-only.
 struct ShadowMapJobData
 {
-    int32_t lightType = kLightDirectional;
-    const ShadowCullData* cull = nullptr;
-    const RenderNodeQueue* queue = nullptr;
-    const ShadowCasterSet* casters = nullptr;
-    RenderTexture* map = nullptr;
+    ShadowMapJobData(int32_t type, const ShadowCullData& c, const RenderNodeQueue& q, const ShadowCasterSet& set, RenderTexture* target)
+        : lightType(type), cull(&c), queue(&q), casters(&set), map(target)
+    {
+    }
+    int32_t lightType;
+    const ShadowCullData* cull;
+    const RenderNodeQueue* queue;
+    const ShadowCasterSet* casters;
+    RenderTexture* map;
     // Directional lights: the cascade tiles and the bias values per cascade.
     const ShadowCascadeInfo* cascades = nullptr;
     int32_t cascadeCount = 1;
@@ -473,12 +477,7 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
     ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
-    ShadowMapJobData jobs;
-    jobs.lightType = kLightDirectional;
-    jobs.cull = &cull;
-    jobs.queue = input.queue;
-    jobs.casters = &casters;
-    jobs.map = map;
+    ShadowMapJobData jobs(kLightDirectional, cull, *input.queue, casters, map);
     jobs.cascades = cascades;
     jobs.cascadeCount = result.cascadeCount;
     jobs.columns = columns;
@@ -569,12 +568,7 @@ bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& qua
     const Matrix4x4f savedView = device.GetViewMatrix();
     // The OpenGL ES devices' clip depth runs from -1 to 1: twice the span.
     SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(light.shadowBias * 2.0f * (caps.usesReversedZBuffer ? -1.0f : 1.0f), 0.0f, 0.0f, 0.0f));
-    ShadowMapJobData jobs;
-    jobs.lightType = light.type;
-    jobs.cull = &cull;
-    jobs.queue = input.queue;
-    jobs.casters = &casters;
-    jobs.map = map;
+    ShadowMapJobData jobs(light.type, cull, *input.queue, casters, map);
     jobs.view = view;
     jobs.projection = projection;
     RunShadowMapJobs(jobs, state);
@@ -611,12 +605,7 @@ bool RenderPointShadowMap(const SpotShadowInput& input, const QualitySetting& qu
     ComputePointLightShadowFaces(position, light.range, light.shadowNearPlane, views, projections, forwards);
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
-    ShadowMapJobData jobs;
-    jobs.lightType = kLightPoint;
-    jobs.cull = &cull;
-    jobs.queue = input.queue;
-    jobs.casters = &casters;
-    jobs.map = map;
+    ShadowMapJobData jobs(kLightPoint, cull, *input.queue, casters, map);
     jobs.faceViews = views;
     jobs.faceProjections = projections;
     RunShadowMapJobs(jobs, state);
