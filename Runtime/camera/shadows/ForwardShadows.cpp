@@ -148,6 +148,7 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     const ActiveLight& main = lights.lights[0];
     if (main.light == nullptr || main.type != kLightDirectional || main.light->shadowType == 0)
         return false;
+    out.mainCandidate = &main;
     const QualitySetting& level = quality->GetCurrent();
     FillForwardShadowCullData(context, quality->GetCurrentShadowDistance(), out.cull);
 
@@ -256,6 +257,7 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     if (!rendered)
     {
         ReleaseForwardShadows(out);
+        out.mainCandidate = &main;
         return false;
     }
     if (cache != nullptr)
@@ -269,9 +271,16 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
 void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainLight, bool receivingPass, GlobalShaderState& state)
 {
     ShaderKeywordSet& keywords = state.GetKeywords();
-    if (shadows == nullptr || shadows->map.map == nullptr || !receivingPass || mainLight == nullptr || mainLight->light != shadows->light->light)
+    if (shadows == nullptr || !receivingPass || mainLight == nullptr)
     {
         ClearShadowKeywords(keywords);
+        return;
+    }
+    // The object's main light may be another than the main shadow light:
+    // its own record then holds its shadow.
+    if (shadows->map.map == nullptr || shadows->light == nullptr || mainLight->light != shadows->light->light)
+    {
+        ApplyForwardAddShadows(shadows, *mainLight, true, state);
         return;
     }
     const SharedLightData& light = *shadows->light->light;
@@ -291,7 +300,8 @@ void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShad
 AdditionalForwardShadow* AddAdditionalForwardShadow(ForwardShadows& shadows, const ActiveLight& light)
 {
     if (light.light == nullptr || (light.type != kLightSpot && light.type != kLightPoint && light.type != kLightDirectional) ||
-        light.light->shadowType == 0 || !light.castsShadowsInView || light.shadowEntry < 0 || &light == shadows.light)
+        light.light->shadowType == 0 || !light.castsShadowsInView || light.shadowEntry < 0 || &light == shadows.light ||
+        &light == shadows.mainCandidate)
         return nullptr;
     for (AdditionalForwardShadow& r : shadows.additional)
         if (r.light == &light)
@@ -313,22 +323,29 @@ AdditionalForwardShadow* AddAdditionalForwardShadow(ForwardShadows& shadows, con
     return record;
 }
 
-void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block)
+void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block, bool additiveReceives)
 {
     const ShadowCullData& cull = shadows.additionalCull;
     if ((node.data.rendererFlags & kRendererReceiveShadowsBit) == 0 || !IsWithinShadowRange(cull, node.worldAABB))
         return;
     const Vector3f a = node.worldAABB.GetMin();
     const Vector3f b = node.worldAABB.GetMax();
-    for (int32_t k = 0; k < block.pixelLightCount; ++k)
-    {
-        const ActiveLight* light = block.GetLights()[k];
+    const auto grow = [&](const ActiveLight* light) {
         AdditionalForwardShadow* record = light != nullptr ? AddAdditionalForwardShadow(shadows, *light) : nullptr;
         if (record == nullptr)
-            continue;
+            return;
         record->receiverMin = Vector3f(std::min(record->receiverMin.x, a.x), std::min(record->receiverMin.y, a.y), std::min(record->receiverMin.z, a.z));
         record->receiverMax = Vector3f(std::max(record->receiverMax.x, b.x), std::max(record->receiverMax.y, b.y), std::max(record->receiverMax.z, b.z));
-    }
+    };
+    // An object whose main light is another directional light than the
+    // main shadow light (the scene's main light does not reach its layer)
+    // receives that light's shadow in its base pass.
+    if (block.mainLight != nullptr)
+        grow(block.mainLight);
+    if (!additiveReceives)
+        return;
+    for (int32_t k = 0; k < block.pixelLightCount; ++k)
+        grow(block.GetLights()[k]);
 }
 
 namespace
@@ -494,6 +511,7 @@ void ReleaseForwardShadows(ForwardShadows& shadows)
     }
     shadows.map.map = nullptr;
     shadows.light = nullptr;
+    shadows.mainCandidate = nullptr;
     shadows.screenSpace = false;
     shadows.cached = false;
     if (!shadows.additional.empty())

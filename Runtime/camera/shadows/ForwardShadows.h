@@ -40,6 +40,9 @@ struct ForwardShadows
     ForwardShadows& operator=(const ForwardShadows&) = delete;
 
     const ActiveLight* light = nullptr;
+    // The light tried as the main shadow light, drawn or not: never tried
+    // again as another light's record.
+    const ActiveLight* mainCandidate = nullptr;
     ShadowCullData cull;
     Vector3f receiverMin, receiverMax;
     ShadowMapResult map;
@@ -84,7 +87,10 @@ void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainL
 // Render draws each record's map from the light's culled casters. Lights
 // without casters or a map get none.
 void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShadows& shadows);
-void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block);
+// An object whose base pass has a main light other than the main shadow
+// light adds that light's record too; additiveReceives: the object's
+// additive passes receive shadows.
+void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block, bool additiveReceives);
 // The light's record (made on first use, receivers empty) when it is a
 // directional light other than the main shadow light, or a spot or point
 // light reaching within the shadow distance, that casts shadows in view;

@@ -627,3 +627,39 @@ TEST_P(SecondDirectionalShadowDraw, TheSecondLightsShadowFallsInItsAdditivePass)
 }
 
 INSTANTIATE_TEST_SUITE_P(MapAndMask, SecondDirectionalShadowDraw, testing::Bool());
+
+// An object whose main light is not the scene's main light (that light's
+// culling mask leaves out the objects' layer, 0) receives its own main
+// light's shadow in its base pass: the brighter scene main light, shadowed
+// too, reaches nothing here, and the floor lit by the second directional
+// light loses it inside the cube's footprint.
+TEST_F(ShadowCubeDraw, AnObjectsOwnMainLightThrowsItsShadowInItsBasePass)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    SharedLightData* elsewhere = m_Feed->Add(kLightDirectional);
+    elsewhere->intensity = 1.0f;
+    elsewhere->shadowType = 1;
+    elsewhere->cullingMask = ~1u;
+    elsewhere->localToWorld.SetBasis(Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0));
+    SharedLightData* own = m_Feed->Add(kLightDirectional);
+    own->intensity = 0.8f;
+    own->shadowType = 0;
+    own->shadowCustomResolution = 1024;
+    const float s = std::sqrt(0.5f);
+    own->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
+    ASSERT_TRUE(m_Feed->Start());
+    LogCapture log;
+    RenderFrameOnce();
+    const int lit = Pixel(21, 8)[0];
+    EXPECT_GT(lit, 120) << "the floor is lit by its own main light";
+    own->shadowType = 1;
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    for (int x = 19; x <= 23; ++x)
+        for (int y = 7; y <= 8; ++y)
+            EXPECT_LT(Pixel(x, y)[0], lit / 4) << "column " << x << " row " << y;
+    for (const auto& [x, y] : {std::pair{6, 8}, std::pair{10, 7}, std::pair{27, 8}, std::pair{21, 2}, std::pair{21, 13}})
+        EXPECT_NEAR(Pixel(x, y)[0], lit, 6) << "column " << x << " row " << y;
+}
