@@ -59,8 +59,9 @@ void TestLightFeed::OnEnable()
     light->intensity = intensity;
     light->range = range;
     light->spotAngle = spotAngle;
-    // Hard shadows: the one kind every tier draws.
-    light->shadowType = shadows ? 1 : 0;
+    // Hard shadows unless soft ones are asked for: the one kind every tier
+    // draws (where soft ones are not allowed they are drawn hard).
+    light->shadowType = shadows ? (softShadows ? 2 : 1) : 0;
     const Matrix4x4 placed = get_transform()->get_localToWorldMatrix();
     std::memcpy(light->localToWorld.m_Data, placed.Data(), sizeof(light->localToWorld.m_Data));
     if (!m_Feed->Start())

@@ -24,13 +24,15 @@ public:
     float range = 10.0f;
     float spotAngle = 30.0f;
     bool shadows = false;
+    // With shadows: soft ones (filtered edges) instead of hard ones.
+    bool softShadows = false;
 
     void OnEnable();
     void OnDisable();
     void OnDestroy();
 
     TRX_DECLARE_CLASS(TestLightFeed, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(lightType, color, intensity, range, spotAngle, shadows)
+    TRX_FIELDS(lightType, color, intensity, range, spotAngle, shadows, softShadows)
     TRX_METHODS(OnEnable, OnDisable, OnDestroy)
 
 private:

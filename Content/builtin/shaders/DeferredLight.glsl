@@ -9,7 +9,9 @@ precision highp float;
 // taken away where its shadow map holds a caster nearer the light than the
 // pixel, with SHADOWS_CUBE a point light where its distance cube holds a
 // nearer caster; with SHADOWS_SCREEN the directional light's share comes
-// from the screen-space mask its cascaded map was resolved into. Without
+// from the screen-space mask its cascaded map was resolved into. With
+// SHADOWS_SOFT the map lookups are filtered as the forward receivers filter
+// them (four bilinear-weighted taps, four cube taps). Without
 // HDR the buffer holds exp2(-light), so the pass multiplies its own
 // exp2(-light) in; with HDR it adds.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
@@ -20,6 +22,12 @@ uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
 uniform vec4 _LightShadowData;
+#if defined(SHADOWS_SOFT)
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+#endif
 uniform vec4 hlslcc_mtx4x4norva_WorldToShadow0[4];
 uniform vec4 hlslcc_mtx4x4norva_WorldToLight[4];
 uniform sampler2D _CameraDepthTexture;
@@ -43,6 +51,57 @@ void main()
 #endif
 #ifdef FRAGMENT
 out vec4 fragColor;
+#if defined(SHADOWS_DEPTH)
+float LitTexel(ivec2 texel, ivec2 size, float z)
+{
+    // Past the map's edge nothing casts: lit, as the map's border is.
+    if (any(lessThan(texel, ivec2(0))) || any(greaterThanEqual(texel, size)))
+        return 1.0;
+    return z <= texelFetch(_ShadowMapTexture, texel, 0).r ? 1.0 : 0.0;
+}
+float LitShare(vec3 coord)
+{
+#if defined(SHADOWS_SOFT)
+    ivec2 size = textureSize(_ShadowMapTexture, 0);
+    vec2 taps[4] = vec2[4](_ShadowOffsets0.xy, _ShadowOffsets1.xy, _ShadowOffsets2.xy, _ShadowOffsets3.xy);
+    float lit = 0.0;
+    for (int k = 0; k < 4; ++k)
+    {
+        vec2 at = (coord.xy + taps[k]) * vec2(size) - 0.5;
+        ivec2 base = ivec2(floor(at));
+        vec2 f = at - floor(at);
+        float bottom = mix(LitTexel(base, size, coord.z), LitTexel(base + ivec2(1, 0), size, coord.z), f.x);
+        float top = mix(LitTexel(base + ivec2(0, 1), size, coord.z), LitTexel(base + ivec2(1, 1), size, coord.z), f.x);
+        lit += mix(bottom, top, f.y);
+    }
+    return lit * 0.25;
+#else
+    return coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+#endif
+}
+#elif defined(SHADOWS_CUBE)
+float NearestCaster(vec3 fromLight)
+{
+    return dot(texture(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+}
+float LitShare(vec3 fromLight)
+{
+    float reach = length(fromLight) * _LightPositionRange.w;
+#if defined(SHADOWS_SOFT)
+    // One texel of the face the direction falls on spans 2 x major / size
+    // at this distance; the offsets hold 0.5 / size.
+    vec3 a = abs(fromLight);
+    float texel = 4.0 * max(a.x, max(a.y, a.z)) * _ShadowOffsets1.x;
+    float lit = (reach <= NearestCaster(fromLight + texel * vec3(1.0, 1.0, 1.0)) ? 1.0 : 0.0) +
+                (reach <= NearestCaster(fromLight + texel * vec3(-1.0, -1.0, 1.0)) ? 1.0 : 0.0) +
+                (reach <= NearestCaster(fromLight + texel * vec3(-1.0, 1.0, -1.0)) ? 1.0 : 0.0) +
+                (reach <= NearestCaster(fromLight + texel * vec3(1.0, -1.0, -1.0)) ? 1.0 : 0.0);
+    return lit * 0.25;
+#else
+    return reach <= NearestCaster(fromLight) ? 1.0 : 0.0;
+#endif
+}
+#endif
 void main()
 {
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
@@ -73,16 +132,13 @@ void main()
     attenuation *= lightCoord.w > 0.0 ? texture(_LightTexture0, lightCoord.xy / lightCoord.w + 0.5).w : 0.0;
 #endif
 #if defined(SHADOWS_CUBE)
-    vec3 fromLight = world - _LightPositionRange.xyz;
-    float nearest = dot(texture(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
-    attenuation *= length(fromLight) * _LightPositionRange.w <= nearest ? 1.0 : _LightShadowData.x;
+    attenuation *= mix(_LightShadowData.x, 1.0, LitShare(world - _LightPositionRange.xyz));
 #endif
 #endif
 #if defined(SHADOWS_DEPTH)
     vec4 shadowCoord = hlslcc_mtx4x4norva_WorldToShadow0[0] * world.x + hlslcc_mtx4x4norva_WorldToShadow0[1] * world.y +
                        hlslcc_mtx4x4norva_WorldToShadow0[2] * world.z + hlslcc_mtx4x4norva_WorldToShadow0[3];
-    vec3 coord = shadowCoord.xyz / shadowCoord.w;
-    attenuation *= mix(_LightShadowData.x, 1.0, coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0);
+    attenuation *= mix(_LightShadowData.x, 1.0, LitShare(shadowCoord.xyz / shadowCoord.w));
 #endif
     vec3 light = albedo * _LightColor.rgb * (max(dot(normal, toLight), 0.0) * attenuation);
 #ifdef NORVA_HDR_ON

@@ -1,12 +1,18 @@
 #version 300 es
 precision highp float;
 // Diffuse lighting by the main directional light and the ambient light in
-// the base pass, by one more spot or point light in the additive pass.
+// the base pass, by one more spot, point or directional light in the
+// additive pass.
 // With SHADOWS_DEPTH the pass's light is taken away where its map holds a
 // caster nearer the light than the pixel (a depth map, compared here);
 // with SHADOWS_SCREEN the light's share is read from the screen-space mask
 // its cascaded map was resolved into; with SHADOWS_CUBE a point light's
-// distance cube is compared.
+// distance cube is compared. With SHADOWS_SOFT the lookup is filtered:
+// four taps half a texel apart (the light's sampling offsets), each
+// weighing the four map texels around it by distance, so the edge fades
+// over about two texels instead of stepping; a point light's cube (whose
+// packed distances cannot be blended) takes four taps about one texel
+// apart.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4norva_WorldToShadow0[4];
@@ -15,6 +21,12 @@ uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
 uniform vec4 _WorldSpaceCameraPos;
 uniform vec4 _LightShadowData;
+#if defined(SHADOWS_SOFT)
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+#endif
 uniform vec4 norva_SHAr;
 uniform vec4 norva_SHAg;
 uniform vec4 norva_SHAb;
@@ -39,6 +51,57 @@ void main()
 #ifdef FRAGMENT
 in vec3 worldPosition;
 out vec4 fragColor;
+#if defined(SHADOWS_DEPTH)
+float LitTexel(ivec2 texel, ivec2 size, float z)
+{
+    // Past the map's edge nothing casts: lit, as the map's border is.
+    if (any(lessThan(texel, ivec2(0))) || any(greaterThanEqual(texel, size)))
+        return 1.0;
+    return z <= texelFetch(_ShadowMapTexture, texel, 0).r ? 1.0 : 0.0;
+}
+float LitShare(vec3 coord)
+{
+#if defined(SHADOWS_SOFT)
+    ivec2 size = textureSize(_ShadowMapTexture, 0);
+    vec2 taps[4] = vec2[4](_ShadowOffsets0.xy, _ShadowOffsets1.xy, _ShadowOffsets2.xy, _ShadowOffsets3.xy);
+    float lit = 0.0;
+    for (int k = 0; k < 4; ++k)
+    {
+        vec2 at = (coord.xy + taps[k]) * vec2(size) - 0.5;
+        ivec2 base = ivec2(floor(at));
+        vec2 f = at - floor(at);
+        float bottom = mix(LitTexel(base, size, coord.z), LitTexel(base + ivec2(1, 0), size, coord.z), f.x);
+        float top = mix(LitTexel(base + ivec2(0, 1), size, coord.z), LitTexel(base + ivec2(1, 1), size, coord.z), f.x);
+        lit += mix(bottom, top, f.y);
+    }
+    return lit * 0.25;
+#else
+    return coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+#endif
+}
+#elif defined(SHADOWS_CUBE)
+float NearestCaster(vec3 fromLight)
+{
+    return dot(texture(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+}
+float LitShare(vec3 fromLight)
+{
+    float reach = length(fromLight) * _LightPositionRange.w;
+#if defined(SHADOWS_SOFT)
+    // One texel of the face the direction falls on spans 2 x major / size
+    // at this distance; the offsets hold 0.5 / size.
+    vec3 a = abs(fromLight);
+    float texel = 4.0 * max(a.x, max(a.y, a.z)) * _ShadowOffsets1.x;
+    float lit = (reach <= NearestCaster(fromLight + texel * vec3(1.0, 1.0, 1.0)) ? 1.0 : 0.0) +
+                (reach <= NearestCaster(fromLight + texel * vec3(-1.0, -1.0, 1.0)) ? 1.0 : 0.0) +
+                (reach <= NearestCaster(fromLight + texel * vec3(-1.0, 1.0, -1.0)) ? 1.0 : 0.0) +
+                (reach <= NearestCaster(fromLight + texel * vec3(1.0, -1.0, -1.0)) ? 1.0 : 0.0);
+    return lit * 0.25;
+#else
+    return reach <= NearestCaster(fromLight) ? 1.0 : 0.0;
+#endif
+}
+#endif
 void main()
 {
     vec3 normal = normalize(cross(dFdx(worldPosition), dFdy(worldPosition)));
@@ -48,21 +111,20 @@ void main()
 #if defined(SHADOWS_DEPTH)
     vec4 shadowCoord = hlslcc_mtx4x4norva_WorldToShadow0[0] * worldPosition.x + hlslcc_mtx4x4norva_WorldToShadow0[1] * worldPosition.y +
                        hlslcc_mtx4x4norva_WorldToShadow0[2] * worldPosition.z + hlslcc_mtx4x4norva_WorldToShadow0[3];
-    vec3 coord = shadowCoord.xyz / shadowCoord.w;
-    float lit = coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
-    attenuation = mix(_LightShadowData.x, 1.0, lit);
+    attenuation = mix(_LightShadowData.x, 1.0, LitShare(shadowCoord.xyz / shadowCoord.w));
 #elif defined(SHADOWS_SCREEN)
     attenuation = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
 #elif defined(SHADOWS_CUBE)
-    vec3 fromLight = worldPosition - _LightPositionRange.xyz;
-    float nearest = dot(texture(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
-    attenuation = length(fromLight) * _LightPositionRange.w <= nearest ? 1.0 : _LightShadowData.x;
+    attenuation = mix(_LightShadowData.x, 1.0, LitShare(worldPosition - _LightPositionRange.xyz));
 #endif
 #if defined(SPOT) || defined(POINT)
     // An additional spot or point light, from its position; a spot's cone
     // and the falloff are left out (the scenes that use it keep the floor
     // inside both).
     float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz - worldPosition)), 0.0);
+    fragColor = vec4(_Color.rgb * _LightColor0.rgb * diffuse * attenuation, 0.0);
+#elif defined(DIRECTIONAL)
+    float diffuse = max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0);
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * diffuse * attenuation, 0.0);
 #else
     vec3 ambient = vec3(norva_SHAr.w, norva_SHAg.w, norva_SHAb.w);

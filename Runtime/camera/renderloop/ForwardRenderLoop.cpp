@@ -898,7 +898,7 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     // cleared and drawn into.
     ForwardShadows shadows;
     bool shadowed = lit && RenderForwardShadows(context, list.data(), uint32_t(list.size()), shadows);
-    // Then the spot lights' maps for the additive passes that receive them.
+    // Then the other shadowed lights' maps for the passes that receive them.
     if (lit && opaque)
     {
         BeginAdditionalForwardShadows(context, shadows);
@@ -908,9 +908,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
             const Shader* shader = list[i].shader;
             const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
             const int32_t subShader = subShaders[i];
-            if (block != nullptr && runtime != nullptr && subShader >= 0 && subShader < runtime->GetSubShaderCount() &&
-                runtime->GetSubShader(subShader)->m_ForwardAddShadows)
-                AddForwardShadowReceiver(shadows, nodes[list[i].nodeIndex], *block);
+            if (block != nullptr && runtime != nullptr && subShader >= 0 && subShader < runtime->GetSubShaderCount())
+                AddForwardShadowReceiver(shadows, nodes[list[i].nodeIndex], *block, runtime->GetSubShader(subShader)->m_ForwardAddShadows);
         }
         RenderAdditionalForwardShadows(context, shadows);
         shadowed |= !shadows.additional.empty();

@@ -70,6 +70,18 @@ void CacheShadow(CameraShadowCache& cache, const ShadowMapResult& map, InstanceI
     AddCachedShadow(cache, data, light);
 }
 
+// What the screen-space collection needs of the loop's camera.
+ScreenSpaceShadowCamera ScreenSpaceViewOf(const RenderLoopContext& context)
+{
+    ScreenSpaceShadowCamera view;
+    view.worldToCamera = context.camera.worldToCamera;
+    view.projection = context.camera.projection;
+    view.width = context.camera.viewport[2];
+    view.height = context.camera.viewport[3];
+    view.orthographic = context.camera.orthographic;
+    return view;
+}
+
 // Maps the cache holds stay with it.
 void ReleaseAdditionalShadows(ForwardShadows& shadows)
 {
@@ -136,6 +148,7 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     const ActiveLight& main = lights.lights[0];
     if (main.light == nullptr || main.type != kLightDirectional || main.light->shadowType == 0)
         return false;
+    out.mainCandidate = &main;
     const QualitySetting& level = quality->GetCurrent();
     FillForwardShadowCullData(context, quality->GetCurrentShadowDistance(), out.cull);
 
@@ -227,12 +240,7 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         {
             // The collection reads the light's values as the receivers would.
             SetupShadowParameters(*global, *main.light, out.map.worldToShadow[0], out.map.map, out.lightShadowData);
-            ScreenSpaceShadowCamera view;
-            view.worldToCamera = context.camera.worldToCamera;
-            view.projection = context.camera.projection;
-            view.width = context.camera.viewport[2];
-            view.height = context.camera.viewport[3];
-            view.orthographic = context.camera.orthographic;
+            const ScreenSpaceShadowCamera view = ScreenSpaceViewOf(context);
             GlobalShaderState state(*global);
             // The map goes back to the pool inside; the mask takes its place.
             RenderTexture* mask = CollectScreenSpaceShadows(view, *main.light, out.map.map, main.light->shadowType, level.shadowProjection, state);
@@ -249,6 +257,7 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     if (!rendered)
     {
         ReleaseForwardShadows(out);
+        out.mainCandidate = &main;
         return false;
     }
     if (cache != nullptr)
@@ -262,9 +271,16 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
 void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainLight, bool receivingPass, GlobalShaderState& state)
 {
     ShaderKeywordSet& keywords = state.GetKeywords();
-    if (shadows == nullptr || shadows->map.map == nullptr || !receivingPass || mainLight == nullptr || mainLight->light != shadows->light->light)
+    if (shadows == nullptr || !receivingPass || mainLight == nullptr)
     {
         ClearShadowKeywords(keywords);
+        return;
+    }
+    // The object's main light may be another than the main shadow light:
+    // its own record then holds its shadow.
+    if (shadows->map.map == nullptr || shadows->light == nullptr || mainLight->light != shadows->light->light)
+    {
+        ApplyForwardAddShadows(shadows, *mainLight, true, state);
         return;
     }
     const SharedLightData& light = *shadows->light->light;
@@ -283,17 +299,18 @@ void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShad
 
 AdditionalForwardShadow* AddAdditionalForwardShadow(ForwardShadows& shadows, const ActiveLight& light)
 {
-    if (light.light == nullptr || (light.type != kLightSpot && light.type != kLightPoint) || light.light->shadowType == 0 || !light.castsShadowsInView ||
-        light.shadowEntry < 0)
+    if (light.light == nullptr || (light.type != kLightSpot && light.type != kLightPoint && light.type != kLightDirectional) ||
+        light.light->shadowType == 0 || !light.castsShadowsInView || light.shadowEntry < 0 || &light == shadows.light ||
+        &light == shadows.mainCandidate)
         return nullptr;
     for (AdditionalForwardShadow& r : shadows.additional)
         if (r.light == &light)
             return &r;
-    // A light wholly beyond the shadow distance casts nothing the camera
-    // shows shadowed.
+    // A local light wholly beyond the shadow distance casts nothing the
+    // camera shows shadowed; a directional one reaches everywhere.
     const ShadowCullData& cull = shadows.additionalCull;
     const float ahead = -ViewDepth(cull.worldToCamera, light.light->GetPosition());
-    if (cull.shadowDistance < ahead - light.light->range)
+    if (light.type != kLightDirectional && cull.shadowDistance < ahead - light.light->range)
         return nullptr;
     AdditionalForwardShadow* record = shadows.additional.emplace_back();
     if (record == nullptr)
@@ -306,23 +323,69 @@ AdditionalForwardShadow* AddAdditionalForwardShadow(ForwardShadows& shadows, con
     return record;
 }
 
-void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block)
+void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block, bool additiveReceives)
 {
     const ShadowCullData& cull = shadows.additionalCull;
     if ((node.data.rendererFlags & kRendererReceiveShadowsBit) == 0 || !IsWithinShadowRange(cull, node.worldAABB))
         return;
     const Vector3f a = node.worldAABB.GetMin();
     const Vector3f b = node.worldAABB.GetMax();
-    for (int32_t k = 0; k < block.pixelLightCount; ++k)
-    {
-        const ActiveLight* light = block.GetLights()[k];
+    const auto grow = [&](const ActiveLight* light) {
         AdditionalForwardShadow* record = light != nullptr ? AddAdditionalForwardShadow(shadows, *light) : nullptr;
         if (record == nullptr)
-            continue;
+            return;
         record->receiverMin = Vector3f(std::min(record->receiverMin.x, a.x), std::min(record->receiverMin.y, a.y), std::min(record->receiverMin.z, a.z));
         record->receiverMax = Vector3f(std::max(record->receiverMax.x, b.x), std::max(record->receiverMax.y, b.y), std::max(record->receiverMax.z, b.z));
-    }
+    };
+    // An object whose main light is another directional light than the
+    // main shadow light (the scene's main light does not reach its layer)
+    // receives that light's shadow in its base pass.
+    if (block.mainLight != nullptr)
+        grow(block.mainLight);
+    if (!additiveReceives)
+        return;
+    for (int32_t k = 0; k < block.pixelLightCount; ++k)
+        grow(block.GetLights()[k]);
 }
+
+namespace
+{
+// A further directional light's map over its record's receivers, resolved
+// into a screen-space mask with the tier's cascaded maps. False when no
+// map (or no mask) was made; record.map.map is then what is left to
+// release.
+bool RenderAdditionalDirectionalShadow(const RenderLoopContext& context, const ShadowCullData& cull, const RenderNodeQueue* casterNodes,
+                                       bool tierCascades, const QualitySetting& level, GlobalShaderState& global, AdditionalForwardShadow& record)
+{
+    const SharedLightData& light = *record.light->light;
+    DirectionalShadowInput input;
+    input.queue = casterNodes;
+    input.light = &light;
+    input.cull = &cull;
+    input.receiverMin = record.receiverMin - Vector3f(0.01f, 0.01f, 0.01f);
+    input.receiverMax = record.receiverMax + Vector3f(0.01f, 0.01f, 0.01f);
+    input.replacement = context.camera.replacementShader;
+    input.replacementTag = context.camera.replacementTag;
+    input.tierCascades = tierCascades;
+    {
+        GlobalShaderState state(global);
+        ClearShadowKeywords(state.GetKeywords());
+        if (!RenderDirectionalShadowMap(input, level, state, record.map))
+            return false;
+    }
+    if (!tierCascades)
+        return true;
+    // The collection reads the light's values as its receivers would.
+    SetupShadowParameters(global, light, record.map.worldToShadow[0], record.map.map, record.lightShadowData);
+    SetCascadedShadowParameters(global, record.map.worldToShadow, record.map.cascadeCount, record.map.splits.distances, record.map.splitSpheres);
+    const ScreenSpaceShadowCamera view = ScreenSpaceViewOf(context);
+    GlobalShaderState state(global);
+    // The map goes back to the pool inside; the mask takes its place.
+    record.map.map = CollectScreenSpaceShadows(view, light, record.map.map, light.shadowType, level.shadowProjection, state);
+    record.screenSpace = true;
+    return record.map.map != nullptr;
+}
+} // namespace
 
 void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& shadows)
 {
@@ -337,6 +400,10 @@ void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& 
     const QualitySetting& level = quality->GetCurrent();
     shadows.shadowProjection = level.shadowProjection;
     shadows.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
+    // Directional maps are resolved in screen space as the main light's are;
+    // without the shader that does it they are not drawn.
+    const bool tierCascades = ScreenSpaceShadowsWanted();
+    const bool directionalDrawable = !tierCascades || GetScreenSpaceShadowsMaterial() != nullptr;
     GfxDevice& device = GetGfxDevice();
     RenderTexture* target = RenderTexture::GetActive();
     const RectInt viewport = device.GetViewport();
@@ -350,6 +417,9 @@ void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& 
     {
         AdditionalForwardShadow record = shadows.additional[i];
         const ActiveLight& light = *record.light;
+        const bool directional = light.type == kLightDirectional;
+        if (directional && !directionalDrawable)
+            continue;
         record.lightShadowData = ComputeLightShadowData(cull.cameraFar, light.light->shadowStrength, cull.shadowDistance, fadeRadius);
         CameraShadowCache* cache = FindShadowCache(*light.light);
         if (cache != nullptr)
@@ -357,6 +427,7 @@ void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& 
             {
                 TakeCachedShadow(*cached, record.map);
                 record.cached = true;
+                record.screenSpace = directional && tierCascades;
                 shadows.additional[kept++] = record;
                 continue;
             }
@@ -367,23 +438,32 @@ void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& 
             PrepareRenderNodeQueue(scene->shadowCasterSources[size_t(light.shadowEntry)], kRenderContextShadowCasters, casterQueue);
             casterNodes = &casterQueue;
         }
-        SpotShadowInput input;
-        input.queue = casterNodes;
-        input.light = light.light;
-        input.cull = &cull;
-        input.screenExtent = Vector2f(light.screenRects[0].width, light.screenRects[0].height);
-        input.replacement = context.camera.replacementShader;
-        input.replacementTag = context.camera.replacementTag;
         bool rendered = false;
+        if (directional)
+            rendered = RenderAdditionalDirectionalShadow(context, cull, casterNodes, tierCascades, level, *global, record);
+        else
         {
+            SpotShadowInput input;
+            input.queue = casterNodes;
+            input.light = light.light;
+            input.cull = &cull;
+            input.screenExtent = Vector2f(light.screenRects[0].width, light.screenRects[0].height);
+            input.replacement = context.camera.replacementShader;
+            input.replacementTag = context.camera.replacementTag;
             // The casters' passes draw the light's kind of map.
             GlobalShaderState state(*global);
             SetShadowKeywords(state.GetKeywords(), light.type, light.light->shadowType, level.shadowProjection, false, shadows.softAllowed);
             rendered = light.type == kLightPoint ? RenderPointShadowMap(input, level, state, record.map) : RenderSpotShadowMap(input, level, state, record.map);
         }
-        drewAny |= record.map.map != nullptr;
+        // Any attempt may have left another target active.
+        drewAny = true;
         if (!rendered)
+        {
+            if (record.map.map != nullptr)
+                if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                    pool->ReleaseTemporary(record.map.map);
             continue;
+        }
         if (cache != nullptr)
         {
             CacheShadow(*cache, record.map, light.light->instanceID);
@@ -414,7 +494,9 @@ void ApplyForwardAddShadows(const ForwardShadows* shadows, const ActiveLight& li
     }
     const SharedLightData& data = *light.light;
     SetupShadowParameters(state, data, record->map.worldToShadow[0], record->map.map, record->lightShadowData);
-    SetShadowKeywords(keywords, data.type, data.shadowType, shadows->shadowProjection, false, shadows->softAllowed);
+    SetShadowKeywords(keywords, data.type, data.shadowType, shadows->shadowProjection, record->screenSpace, shadows->softAllowed);
+    if (data.type == kLightDirectional && record->map.cascadeCount <= 1)
+        keywords.Enable(kKeywordShadowsSingleCascade);
 }
 
 void ReleaseForwardShadows(ForwardShadows& shadows)
@@ -429,6 +511,7 @@ void ReleaseForwardShadows(ForwardShadows& shadows)
     }
     shadows.map.map = nullptr;
     shadows.light = nullptr;
+    shadows.mainCandidate = nullptr;
     shadows.screenSpace = false;
     shadows.cached = false;
     if (!shadows.additional.empty())

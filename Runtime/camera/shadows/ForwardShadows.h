@@ -17,8 +17,9 @@ struct RenderQueueEntry;
 struct ForwardLightsBlock;
 struct RenderNode;
 
-// A shadowed spot or point light other than the main light: its map and
-// the bounds of the objects whose additive passes receive it.
+// A shadowed light other than the main shadow light (a spot, point or
+// further directional light): its map and the bounds of the objects whose
+// additive passes receive it.
 struct AdditionalForwardShadow
 {
     const ActiveLight* light = nullptr;
@@ -27,6 +28,8 @@ struct AdditionalForwardShadow
     Vector4f lightShadowData = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     // The camera's shadow cache owns map.map.
     bool cached = false;
+    // map.map is a directional light's screen-space mask.
+    bool screenSpace = false;
 };
 
 struct ForwardShadows
@@ -37,6 +40,9 @@ struct ForwardShadows
     ForwardShadows& operator=(const ForwardShadows&) = delete;
 
     const ActiveLight* light = nullptr;
+    // The light tried as the main shadow light, drawn or not: never tried
+    // again as another light's record.
+    const ActiveLight* mainCandidate = nullptr;
     ShadowCullData cull;
     Vector3f receiverMin, receiverMax;
     ShadowMapResult map;
@@ -75,15 +81,20 @@ void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainL
 
 // The other shadowed lights, after the main light's map: Begin takes the
 // camera's shadow range, Add takes an object whose additive passes receive
-// shadows with its light block (its pixel spot and point lights that cast
-// shadows in view and reach within the shadow distance get a record),
+// shadows with its light block (its pixel lights other than the main
+// shadow light that cast shadows in view, spot and point lights reaching
+// within the shadow distance, get a record),
 // Render draws each record's map from the light's culled casters. Lights
 // without casters or a map get none.
 void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShadows& shadows);
-void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block);
-// The light's record (made on first use, receivers empty) when it is a spot
-// or point light that casts shadows in view and reaches within the shadow
-// distance, else null.
+// An object whose base pass has a main light other than the main shadow
+// light adds that light's record too; additiveReceives: the object's
+// additive passes receive shadows.
+void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block, bool additiveReceives);
+// The light's record (made on first use, receivers empty) when it is a
+// directional light other than the main shadow light, or a spot or point
+// light reaching within the shadow distance, that casts shadows in view;
+// else null.
 AdditionalForwardShadow* AddAdditionalForwardShadow(ForwardShadows& shadows, const ActiveLight& light);
 void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& shadows);
 // Before an additive pass for one pixel light: that light's shadow values

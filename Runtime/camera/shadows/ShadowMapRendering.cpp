@@ -7,7 +7,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/camera/DynamicPropertySheet.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
@@ -20,6 +22,7 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/core/math/Intersection.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/QualitySettings.h"
@@ -168,8 +171,8 @@ void CullShadowCastersByCascade(const ShadowCullData& cull, const ShadowCascadeI
     }
 }
 
-void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const RenderNodeQueue& queue, const ShadowCasterSet& casters,
-                       bool dynamicBatching, GlobalShaderState& state)
+void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const RenderNodeQueue& queue, const ShadowCasterRecord* records,
+                       size_t recordCount, const dynamic_array<ShadowCasterPassEntry>& passes, bool dynamicBatching, GlobalShaderState& state)
 {
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
@@ -177,9 +180,9 @@ void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const Render
     dynamic_array<ShadowSortRecord> sorted(kMemTempAlloc);
     const RenderNode* nodes = queue.GetNodes();
     const Matrix4x4f& clip = cull.worldToClip;
-    for (uint32_t r = 0; r < casters.records.size(); ++r)
+    for (uint32_t r = 0; r < uint32_t(recordCount); ++r)
     {
-        const ShadowCasterRecord& record = casters.records[r];
+        const ShadowCasterRecord& record = records[r];
         if ((record.mask & (1 << cascade)) == 0)
             continue;
         const RenderNode& node = nodes[record.nodeIndex];
@@ -190,7 +193,7 @@ void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const Render
         const float depth = staticBatched ? float(node.data.staticBatchInfo.firstSubMesh) / 16383.0f : (w != 0.0f ? z / w : 0.0f);
         for (uint64_t p = record.firstPass; p < record.endPass; ++p)
         {
-            const ShadowCasterPassEntry& pass = casters.passes[size_t(p)];
+            const ShadowCasterPassEntry& pass = passes[size_t(p)];
             ShadowSortRecord s;
             s.key = MakeShadowCasterSortKey(depth, staticBatched ? 0u : uint32_t(pass.subMesh), node.batchKey, pass.material->renderStateKey,
                                             CastShadowsMode(node) == 2);
@@ -214,8 +217,8 @@ void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const Render
     bool twoSided = false;
     for (const ShadowSortRecord& s : sorted)
     {
-        const ShadowCasterRecord& record = casters.records[s.record];
-        const ShadowCasterPassEntry& pass = casters.passes[s.pass];
+        const ShadowCasterRecord& record = records[s.record];
+        const ShadowCasterPassEntry& pass = passes[s.pass];
         const RenderNode& node = nodes[record.nodeIndex];
         values.SetLODFade(batcher, node.lodFade);
         const int32_t sign = node.lodFade > 0.0f ? 1 : node.lodFade < 0.0f ? -1 : 0;
@@ -247,6 +250,151 @@ void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const Render
     device.SetForceCullMode(-1);
     keywords.Disable(DrawKeywords::kInstancingOn);
 }
+
+namespace
+{
+// What every render job of one light's map reads, shared read-only.
+struct ShadowMapJobData
+{
+    ShadowMapJobData(int32_t type, const ShadowCullData& c, const RenderNodeQueue& q, const ShadowCasterSet& set, RenderTexture* target)
+        : lightType(type), cull(&c), queue(&q), casters(&set), map(target)
+    {
+    }
+    int32_t lightType;
+    const ShadowCullData* cull;
+    const RenderNodeQueue* queue;
+    const ShadowCasterSet* casters;
+    RenderTexture* map;
+    // Directional lights: the cascade tiles and the bias values per cascade.
+    const ShadowCascadeInfo* cascades = nullptr;
+    int32_t cascadeCount = 1;
+    int32_t columns = 1;
+    int32_t tileWidth = 0;
+    int32_t tileHeight = 0;
+    float bias = 0.0f;
+    float normalBias = 0.0f;
+    bool soft = false;
+    // Spot and area lights; point lights' faces.
+    Matrix4x4f view = Matrix4x4f::identity;
+    Matrix4x4f projection = Matrix4x4f::identity;
+    const Matrix4x4f* faceViews = nullptr;
+    const Matrix4x4f* faceProjections = nullptr;
+};
+
+// One render job of a light's caster draws, run by the device: its own copy
+// of its share of the records (point lights take all of them and split by
+// faces, rewriting the masks of their copy) and of the render state.
+struct ShadowMapJobScratch : public GfxDeviceAsyncCommand::ArgScratch
+{
+    explicit ShadowMapJobScratch(const GlobalShaderState& caller) : state(caller) {}
+    GlobalShaderState state;
+    dynamic_array<ShadowCasterRecord> records{kMemTempJobAlloc};
+    bool dynamicBatching = false;
+    int32_t firstFace = 0;
+    int32_t lastFace = 5;
+};
+
+void ShadowMapRenderJob(GfxDeviceAsyncCommandArg* arg, void* userData)
+{
+    ShadowMapJobScratch& job = *static_cast<ShadowMapJobScratch*>(arg);
+    const ShadowMapJobData& data = *static_cast<const ShadowMapJobData*>(userData);
+    GfxDevice& device = job.device != nullptr ? *job.device : GetGfxDevice();
+    // No caster is drawn as wireframe; point lights' faces are mirrored.
+    WireframeScope wireframe(device);
+    const bool point = data.lightType == kLightPoint;
+    const bool savedBackface = device.GetUserBackfaceMode();
+    device.SetUserBackfaceMode(point);
+    const ShadowCullData& cull = *data.cull;
+    const auto draw = [&](int32_t cascade) {
+        DrawShadowCasters(cascade, cull, *data.queue, job.records.data(), job.records.size(), data.casters->passes, job.dynamicBatching, job.state);
+    };
+    if (point)
+    {
+        for (int32_t face = job.firstFace; face <= job.lastFace; ++face)
+        {
+            RenderTexture::SetActive(data.map, 0, face, 0, 12);
+            GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+            device.SetProjectionMatrix(data.faceProjections[face]);
+            device.SetViewMatrix(data.faceViews[face]);
+            Matrix4x4f viewProjection = data.faceProjections[face];
+            viewProjection *= data.faceViews[face];
+            Plane planes[6];
+            ExtractFrustumPlanes(viewProjection, planes);
+            // Each face draws the casters within its four side planes.
+            for (ShadowCasterRecord& record : job.records)
+                record.mask = IntersectAABBPlanes(*record.bounds, planes, 4) ? 1 : 0;
+            draw(0);
+        }
+    }
+    else if (data.lightType == kLightDirectional)
+    {
+        for (int32_t k = 0; k < data.cascadeCount; ++k)
+        {
+            const ShadowCascadeInfo& c = data.cascades[k];
+            if (!c.valid)
+                continue;
+            device.SetProjectionMatrix(c.projection);
+            device.SetViewMatrix(c.view);
+            const float m22 = device.GetProjectionMatrix()(2, 2);
+            SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(-data.bias * m22, 1.0f,
+                                                                    data.normalBias * std::max(c.texelSize.x, c.texelSize.y) * (data.soft ? 2.5f : 1.0f),
+                                                                    0.0f));
+            const int32_t column = k % data.columns, row = k / data.columns;
+            device.SetViewport(RectInt(column * data.tileWidth, row * data.tileHeight, data.tileWidth, data.tileHeight));
+            // A single map keeps a one-texel border at the clear value, so
+            // lookups past its edge read as lit.
+            if (data.cascadeCount == 1)
+                device.SetScissorRect(RectInt(1, 1, data.tileWidth - 2, data.tileHeight - 2));
+            draw(k);
+            if (data.cascadeCount == 1)
+                device.DisableScissor();
+        }
+    }
+    else
+    {
+        device.SetProjectionMatrix(data.projection);
+        device.SetViewMatrix(data.view);
+        draw(0);
+    }
+    device.SetUserBackfaceMode(savedBackface);
+}
+
+// Splits the casters' draws into render jobs (by records, or by faces for
+// point lights) and has the device run them. Jobs run on workers only when
+// the render state says rendering is jobified; the device runs each job's
+// task, in order, before this returns.
+void RunShadowMapJobs(const ShadowMapJobData& data, GlobalShaderState& state)
+{
+    const BuildSettings* build = GetBuildSettings();
+    const bool jobified = state.IsJobifiedRendering();
+    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !jobified;
+    const ShadowCasterSet& casters = *data.casters;
+    const int32_t recordCount = int32_t(casters.records.size());
+    const int32_t workers = jobified ? int32_t(std::max(GetJobWorkerCount(), 1u)) : 1;
+    const int32_t jobs = GetShadowMapJobCount(data.lightType, workers, recordCount);
+    dynamic_array<GfxDeviceAsyncCommandArg*> args(kMemTempAlloc);
+    for (int32_t k = 0; k < jobs; ++k)
+    {
+        ShadowMapJobScratch* job = NORVA_NEW(ShadowMapJobScratch, kMemTempJobAlloc)(state);
+        job->state.GetKeywords().Disable(kShaderKeywordStereoInstancingOn);
+        job->dynamicBatching = dynamicBatching;
+        if (data.lightType == kLightPoint)
+        {
+            job->records.assign(casters.records.begin(), casters.records.end());
+            GetShadowMapJobFaces(jobs, k, job->firstFace, job->lastFace);
+        }
+        else
+        {
+            int32_t first = 0, count = 0;
+            GetShadowMapJobRecords(recordCount, jobs, k, first, count);
+            job->records.assign(casters.records.begin() + first, casters.records.begin() + first + count);
+        }
+        args.push_back(job);
+    }
+    // The device lets go of each job once it ran.
+    GetGfxDevice().ExecuteAsync(int(args.size()), &ShadowMapRenderJob, args.data(), const_cast<ShadowMapJobData*>(&data), nullptr);
+}
+} // namespace
 
 bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const QualitySetting& quality, GlobalShaderState& state,
                                 ShadowMapResult& result)
@@ -329,31 +477,17 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
     ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
-    const bool soft = light.shadowType == 2 && caps.shaderLevel >= 30 && input.tierCascades && quality.shadowDistance > 0.0f &&
-                      SoftShadowsAllowed(quality.shadows, quality.shadowDistance);
-    const BuildSettings* build = GetBuildSettings();
-    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
-    for (int32_t k = 0; k < result.cascadeCount; ++k)
-    {
-        const ShadowCascadeInfo& c = cascades[k];
-        if (!c.valid)
-            continue;
-        device.SetProjectionMatrix(c.projection);
-        device.SetViewMatrix(c.view);
-        const float m22 = device.GetProjectionMatrix()(2, 2);
-        SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(-light.shadowBias * m22, 1.0f,
-                                                                light.shadowNormalBias * std::max(c.texelSize.x, c.texelSize.y) * (soft ? 2.5f : 1.0f),
-                                                                0.0f));
-        const int32_t column = k % columns, row = k / columns;
-        device.SetViewport(RectInt(column * tileWidth, row * tileHeight, tileWidth, tileHeight));
-        // A single map keeps a one-texel border at the clear value, so
-        // lookups past its edge read as lit.
-        if (result.cascadeCount == 1)
-            device.SetScissorRect(RectInt(1, 1, tileWidth - 2, tileHeight - 2));
-        DrawShadowCasters(k, cull, *input.queue, casters, dynamicBatching, state);
-        if (result.cascadeCount == 1)
-            device.DisableScissor();
-    }
+    ShadowMapJobData jobs(kLightDirectional, cull, *input.queue, casters, map);
+    jobs.cascades = cascades;
+    jobs.cascadeCount = result.cascadeCount;
+    jobs.columns = columns;
+    jobs.tileWidth = tileWidth;
+    jobs.tileHeight = tileHeight;
+    jobs.bias = light.shadowBias;
+    jobs.normalBias = light.shadowNormalBias;
+    jobs.soft = light.shadowType == 2 && caps.shaderLevel >= 30 && input.tierCascades && quality.shadowDistance > 0.0f &&
+                SoftShadowsAllowed(quality.shadows, quality.shadowDistance);
+    RunShadowMapJobs(jobs, state);
     // And after them, the map still the target (their global values reach
     // the receivers' passes).
     ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventAfterShadowMap);
@@ -432,13 +566,12 @@ bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& qua
     ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
     // The OpenGL ES devices' clip depth runs from -1 to 1: twice the span.
     SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(light.shadowBias * 2.0f * (caps.usesReversedZBuffer ? -1.0f : 1.0f), 0.0f, 0.0f, 0.0f));
-    const BuildSettings* build = GetBuildSettings();
-    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
-    DrawShadowCasters(0, cull, *input.queue, casters, dynamicBatching, state);
+    ShadowMapJobData jobs(light.type, cull, *input.queue, casters, map);
+    jobs.view = view;
+    jobs.projection = projection;
+    RunShadowMapJobs(jobs, state);
     ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventAfterShadowMap);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
@@ -472,26 +605,10 @@ bool RenderPointShadowMap(const SpotShadowInput& input, const QualitySetting& qu
     ComputePointLightShadowFaces(position, light.range, light.shadowNearPlane, views, projections, forwards);
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
-    const bool savedBackface = device.GetUserBackfaceMode();
-    device.SetUserBackfaceMode(true);
-    const BuildSettings* build = GetBuildSettings();
-    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
-    for (int face = 0; face < 6; ++face)
-    {
-        RenderTexture::SetActive(map, 0, face, 0, 12);
-        GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
-        device.SetProjectionMatrix(projections[face]);
-        device.SetViewMatrix(views[face]);
-        Matrix4x4f viewProjection = projections[face];
-        viewProjection *= views[face];
-        Plane planes[6];
-        ExtractFrustumPlanes(viewProjection, planes);
-        // Each face draws the casters within its four side planes.
-        for (ShadowCasterRecord& record : casters.records)
-            record.mask = IntersectAABBPlanes(*record.bounds, planes, 4) ? 1 : 0;
-        DrawShadowCasters(0, cull, *input.queue, casters, dynamicBatching, state);
-    }
-    device.SetUserBackfaceMode(savedBackface);
+    ShadowMapJobData jobs(kLightPoint, cull, *input.queue, casters, map);
+    jobs.faceViews = views;
+    jobs.faceProjections = projections;
+    RunShadowMapJobs(jobs, state);
     ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventAfterShadowMap);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);

@@ -141,5 +141,5 @@ int32_t FindScreenSpaceShadowsPass(const Shader& shader, bool soft, bool perspec
 
 // Draws the records whose mask has the cascade's bit, sorted by key, with
 // the device's current view and projection.
-void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const RenderNodeQueue& queue, const ShadowCasterSet& casters,
-                       bool dynamicBatching, GlobalShaderState& state);
+void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const RenderNodeQueue& queue, const ShadowCasterRecord* records,
+                       size_t recordCount, const dynamic_array<ShadowCasterPassEntry>& passes, bool dynamicBatching, GlobalShaderState& state);

@@ -607,6 +607,9 @@ struct LocalShadowCase
     bool spot;
     bool point;
     bool legacy;
+    // Soft shadows from coarse maps: the filtered edges span pixels, and
+    // the deferred light filters as the forward pass does.
+    bool soft = false;
 };
 
 class DeferredLocalLightShadows : public LitMeshDeferredDraw, public testing::WithParamInterface<LocalShadowCase>
@@ -638,19 +641,24 @@ TEST_P(DeferredLocalLightShadows, TheLightsShadowFallsAsOnTheForwardPath)
     {
         light->shadowType = 0;
         light->intensity = 1.0f / float(local.size());
+        if (c.soft)
+            light->shadowCustomResolution = 32;
         light->Precalc();
     }
     RenderFrameWithStats();
     const std::vector<int> unshadowed = Reds();
 
     for (SharedLightData* light : local)
-        light->shadowType = 1;
+        light->shadowType = c.soft ? 2 : 1;
     const DeferredShadingStats stats = RenderFrameWithStats();
     // The unlit main light is not among the visible lights.
     EXPECT_EQ(stats.lightsDrawn, uint32_t(local.size()));
     EXPECT_EQ(stats.shadowedLights, uint32_t(local.size()));
-    // The shadow's edge may fall a pixel apart, as the main light's does.
-    EXPECT_LE(DifferingPixels(), 3);
+    // The shadow's edge may fall a pixel apart, as the main light's does;
+    // a filtered edge, spread over several pixels, turns the deferred
+    // light's slightly different positions into a few more (an unfiltered
+    // deferred edge beside a filtered forward one differs in over 100).
+    EXPECT_LE(DifferingPixels(), c.soft ? 8 : 3);
     // The cube's shadow takes a light's share away from part of the floor
     // on both halves (the other light may still reach it).
     for (int half : {0, kWidth / 2})
@@ -667,7 +675,9 @@ INSTANTIATE_TEST_SUITE_P(SpotPointAndBoth, DeferredLocalLightShadows,
                          testing::Values(LocalShadowCase{"Spot", true, false, false}, LocalShadowCase{"Point", false, true, false},
                                          LocalShadowCase{"SpotAndPoint", true, true, false}, LocalShadowCase{"LegacySpot", true, false, true},
                                          LocalShadowCase{"LegacyPoint", false, true, true},
-                                         LocalShadowCase{"LegacySpotAndPoint", true, true, true}),
+                                         LocalShadowCase{"LegacySpotAndPoint", true, true, true},
+                                         LocalShadowCase{"SoftSpotAndPoint", true, true, false, true},
+                                         LocalShadowCase{"LegacySoftSpotAndPoint", true, true, true, true}),
                          [](const testing::TestParamInfo<LocalShadowCase>& info) { return std::string(info.param.name); });
 
 // With the tier's cascaded maps the deferred directional light reads the

@@ -495,3 +495,171 @@ TEST_F(ShadowCubeDraw, ASoftShadowFadesWhereTheHardOneSteps)
     EXPECT_EQ(between(hard), 0) << describe(hard);
     EXPECT_GE(between(soft), 1) << describe(soft);
 }
+
+// A soft-shadowed light whose own map the receivers read (no screen-space
+// mask: the directional light without the tier's cascaded maps, a spot's
+// depth map, a point light's distance cube) filters its lookups: along row
+// 8 past the cube, where the shadow's far edge crosses (x = 2 for the
+// directional light, about x = 3 for the local lights), the hard shadow
+// either keeps the light's share or takes it all, while the soft one also
+// keeps parts of it. Coarse maps make the filter span several pixels.
+struct SoftForwardCase
+{
+    int32_t lightType;
+    int32_t resolution;
+};
+
+class SoftForwardShadowDraw : public ShadowCubeDraw, public testing::WithParamInterface<SoftForwardCase>
+{
+};
+
+TEST_P(SoftForwardShadowDraw, ASoftShadowFadesWhereTheHardOneSteps)
+{
+    const SoftForwardCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    QualitySetting& level = m_Quality->GetLevels()[size_t(m_Quality->GetCurrentIndex())];
+    level.shadows = 2;
+    ASSERT_GT(level.shadowDistance, 0.0f);
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    SharedLightData* light = nullptr;
+    if (c.lightType == kLightDirectional)
+    {
+        AddDirectionalLight(0);
+        light = m_Light;
+    }
+    else
+        light = AddLocalLight(c.lightType);
+    light->shadowCustomResolution = c.resolution;
+    LogCapture log;
+    const auto row = [&]() {
+        std::vector<int> values;
+        for (int x = 18; x < kWidth; ++x)
+            values.push_back(Pixel(x, 8)[0]);
+        return values;
+    };
+    RenderFrameOnce();
+    const std::vector<int> unshadowed = row();
+    light->shadowType = 1;
+    RenderFrameOnce();
+    const std::vector<int> hard = row();
+    light->shadowType = 2;
+    RenderFrameOnce();
+    const std::vector<int> soft = row();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+
+    // The light's share each pixel keeps, and the pixels keeping part of it.
+    const auto shares = [&](const std::vector<int>& values) {
+        std::vector<float> kept;
+        for (size_t i = 0; i < values.size(); ++i)
+            kept.push_back(float(values[i]) / float(std::max(unshadowed[i], 1)));
+        return kept;
+    };
+    const auto partial = [](const std::vector<float>& kept) {
+        return int(std::count_if(kept.begin(), kept.end(), [](float k) { return k > 0.3f && k < 0.85f; }));
+    };
+    const auto describe = [](const std::vector<int>& values) {
+        std::string text;
+        for (int v : values)
+            text += std::to_string(v) + " ";
+        return text;
+    };
+    ASSERT_GT(unshadowed.front(), 100) << describe(unshadowed);
+    for (const std::vector<int>* values : {&hard, &soft})
+    {
+        EXPECT_LT((*values)[20 - 18], unshadowed[20 - 18] / 3) << "inside the shadow: " << describe(*values);
+        EXPECT_NEAR(values->back(), unshadowed.back(), 4) << "beyond it: " << describe(*values);
+    }
+    EXPECT_EQ(partial(shares(hard)), 0) << describe(hard) << "/ " << describe(unshadowed);
+    EXPECT_GE(partial(shares(soft)), 1) << describe(soft) << "/ " << describe(unshadowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectionalSpotAndPoint, SoftForwardShadowDraw,
+                         testing::Values(SoftForwardCase{int32_t(kLightDirectional), 128}, SoftForwardCase{int32_t(kLightSpot), 128},
+                                         SoftForwardCase{int32_t(kLightPoint), 64}));
+
+// A second shadowed directional light beside an unshadowed main light
+// shining straight down: its own additive pass on the floor loses its share
+// inside the cube's footprint (x in [0.5, 2], z in [-0.5, 0.5], as the main
+// light's shadow would fall), from its own map or, with the tier's cascaded
+// maps, from its own screen-space mask; the main light's share stays.
+class SecondDirectionalShadowDraw : public ShadowCubeDraw, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SecondDirectionalShadowDraw, TheSecondLightsShadowFallsInItsAdditivePass)
+{
+    const bool screenSpace = GetParam();
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    if (screenSpace)
+    {
+        ASSERT_NO_FATAL_FAILURE(UseScreenSpaceShadows());
+        m_Quality->GetLevels()[size_t(m_Quality->GetCurrentIndex())].shadowCascades = 2;
+    }
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    SharedLightData* main = m_Feed->Add(kLightDirectional);
+    main->intensity = 0.5f;
+    main->shadowType = 0;
+    main->localToWorld.SetBasis(Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0));
+    SharedLightData* second = m_Feed->Add(kLightDirectional);
+    second->intensity = 0.0f;
+    second->shadowType = 1;
+    second->shadowCustomResolution = 1024;
+    const float s = std::sqrt(0.5f);
+    second->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
+    ASSERT_TRUE(m_Feed->Start());
+    LogCapture log;
+    RenderFrameOnce();
+    const int mainOnly = Pixel(21, 8)[0];
+    EXPECT_NEAR(Pixel(6, 8)[0], mainOnly, 2);
+    second->intensity = 0.4f;
+    second->Precalc();
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    const int both = Pixel(6, 8)[0];
+    EXPECT_GT(both, mainOnly + 40) << "the second light adds its share";
+    for (int x = 19; x <= 23; ++x)
+        for (int y = 7; y <= 8; ++y)
+            EXPECT_NEAR(Pixel(x, y)[0], mainOnly, 4) << "column " << x << " row " << y;
+    for (const auto& [x, y] : {std::pair{10, 7}, std::pair{27, 8}, std::pair{21, 2}, std::pair{21, 13}})
+        EXPECT_NEAR(Pixel(x, y)[0], both, 6) << "column " << x << " row " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(MapAndMask, SecondDirectionalShadowDraw, testing::Bool());
+
+// An object whose main light is not the scene's main light (that light's
+// culling mask leaves out the objects' layer, 0) receives its own main
+// light's shadow in its base pass: the brighter scene main light, shadowed
+// too, reaches nothing here, and the floor lit by the second directional
+// light loses it inside the cube's footprint.
+TEST_F(ShadowCubeDraw, AnObjectsOwnMainLightThrowsItsShadowInItsBasePass)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    SharedLightData* elsewhere = m_Feed->Add(kLightDirectional);
+    elsewhere->intensity = 1.0f;
+    elsewhere->shadowType = 1;
+    elsewhere->cullingMask = ~1u;
+    elsewhere->localToWorld.SetBasis(Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0));
+    SharedLightData* own = m_Feed->Add(kLightDirectional);
+    own->intensity = 0.8f;
+    own->shadowType = 0;
+    own->shadowCustomResolution = 1024;
+    const float s = std::sqrt(0.5f);
+    own->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
+    ASSERT_TRUE(m_Feed->Start());
+    LogCapture log;
+    RenderFrameOnce();
+    const int lit = Pixel(21, 8)[0];
+    EXPECT_GT(lit, 120) << "the floor is lit by its own main light";
+    own->shadowType = 1;
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    for (int x = 19; x <= 23; ++x)
+        for (int y = 7; y <= 8; ++y)
+            EXPECT_LT(Pixel(x, y)[0], lit / 4) << "column " << x << " row " << y;
+    for (const auto& [x, y] : {std::pair{6, 8}, std::pair{10, 7}, std::pair{27, 8}, std::pair{21, 2}, std::pair{21, 13}})
+        EXPECT_NEAR(Pixel(x, y)[0], lit, 6) << "column " << x << " row " << y;
+}

@@ -3,7 +3,11 @@
 // records and draw order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
@@ -13,6 +17,9 @@
 #include "Runtime/camera/shadows/ShadowMapRendering.h"
 #include "Runtime/camera/shadows/ShadowMapSetup.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
@@ -550,4 +557,199 @@ TEST(ShadowMapSetup, PointFacesAndSpotMatricesLookAlongTheLight)
     // The cone's edge at 45 degrees reaches the map's edge.
     EXPECT_NEAR(Transform(worldToShadow, position + Vector3f(4, 0, 4)).x, 1.0f, 1e-4f);
     light->Release(kMemRenderer);
+}
+
+// The soft filters read up to two and a half texels around a lookup (a
+// 5 x 5 block, bilinear at its edge). With two cascades side by side in one
+// map, a floor point looked up in the cascade that holds it (by its sphere
+// with stable fit, by its view depth with close fit) lands far enough inside
+// that cascade's tile for every tap to stay in it: the light's box of each
+// cascade is widened by ten texels, and the snap to whole texels moves it
+// by less than one.
+TEST(ShadowMapSetup, ACascadesLookupsStayInsideItsTileWithRoomForTheSoftFilter)
+{
+    const ShadowCullData cull = CameraLookingAlongZ();
+    const int32_t tile = 256;
+    const float fractions[3] = {0.0f, 1.0f / 3.0f, 1.0f};
+    for (const bool stable : {false, true})
+    {
+        ShadowCascadeInfo cascades[2];
+        Matrix4x4f worldToShadow[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            DirectionalCascadeInput input;
+            input.cull = &cull;
+            input.right = Vector3f(1, 0, 0);
+            input.up = Vector3f(0, 0, 1);
+            input.forward = Vector3f(0, -1, 0);
+            input.casterMin = Vector3f(-1, -1, 1);
+            input.casterMax = Vector3f(1, 0, 16);
+            input.receiverMin = Vector3f(-100, -1.01f, -100);
+            input.receiverMax = Vector3f(100, -0.99f, 100);
+            input.stableFit = stable;
+            input.tileWidth = input.tileHeight = tile;
+            input.cascadeCount = 2;
+            ComputeDirectionalCascade(input, fractions[k], fractions[k + 1], cascades[k]);
+            ASSERT_TRUE(cascades[k].valid) << "stable " << stable << " cascade " << k;
+            worldToShadow[k] = ApplyCascadeAtlas(cascades[k].shadowMatrix, k, 0, 2, 1);
+        }
+        int looked = 0;
+        float closest = float(tile);
+        for (float z = 0.5f; z < 20.0f; z += 0.25f)
+            for (float x = -12.0f; x <= 12.0f; x += 0.25f)
+            {
+                const Vector3f p(x, -1.0f, z);
+                int k = -1;
+                if (stable)
+                {
+                    for (int c = 1; c >= 0; --c)
+                        if (SqrMagnitude(p - cascades[c].sphereCenter) < cascades[c].sphereRadius * cascades[c].sphereRadius)
+                            k = c;
+                }
+                else if (std::fabs(x) < z * std::tan(30.0f * 3.14159265f / 180.0f) && z > 1.0f / std::tan(30.0f * 3.14159265f / 180.0f))
+                    for (int c = 0; c < 2; ++c)
+                        if (z >= cascades[c].nearSplit && z < cascades[c].farSplit)
+                            k = c;
+                if (k < 0)
+                    continue;
+                ++looked;
+                const Vector3f uv = Transform(worldToShadow[k], p);
+                const float column = uv.x * float(2 * tile) - float(k * tile);
+                const float row = uv.y * float(tile);
+                closest = std::min({closest, column, float(tile) - column, row, float(tile) - row});
+                ASSERT_TRUE(column >= 2.5f && column <= float(tile) - 2.5f && row >= 2.5f && row <= float(tile) - 2.5f)
+                    << "stable " << stable << " cascade " << k << " point " << x << ", " << z << ": texel " << column << ", " << row;
+            }
+        EXPECT_GT(looked, 1000) << "stable " << stable;
+        EXPECT_LT(closest, 12.0f) << "the lookups come near the tiles' margins (stable " << stable << ")";
+    }
+}
+
+namespace
+{
+std::vector<uint32_t> s_DrawnCasters;
+void DrawCaster(const RenderNode*, uint32_t node, uint32_t, int32_t)
+{
+    s_DrawnCasters.push_back(node);
+}
+void DrawCasters(const RenderNode*, const RenderNodeDrawItem* items, uint32_t count, uint32_t)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        s_DrawnCasters.push_back(items[i].nodeIndex);
+}
+} // namespace
+
+// A spot light's 300 casters are drawn by one render job the device runs,
+// nearest first; with jobified rendering the records are cut into runs of
+// consecutive casters (n / 128 + 1 jobs, at most one per worker), each run
+// sorted and drawn by its own job, in order, on the calling thread. Caster
+// i lies at depth 31 - i / 10, so one job draws 299 down to 0 and three
+// jobs draw 99 to 0, 199 to 100, then 299 to 200.
+TEST(ShadowMapRendering, CasterDrawsAreSplitIntoTheDevicesRenderJobs)
+{
+    const bool ownsJobs = GetJobSystem() == nullptr;
+    if (ownsJobs)
+        CreateJobSystem();
+    {
+        lumicode_test::ScopedTestDevice device;
+        lumicode_test::ScopedCaps caps;
+        caps->glslProgramKindCount = 1;
+        caps->glslProgramKinds[0] = 4;
+        const bool ownsState = GetGlobalShaderState() == nullptr;
+        if (ownsState)
+            GlobalShaderState::Create();
+        const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+        if (ownsPool)
+            CreateTemporaryRenderTexturePool();
+        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Test/Caster Jobs";
+        SerializedSubShader subShader;
+        SerializedPass pass = lumicode_test::UsableSerializedPass();
+        pass.m_State.m_Tags.tags.Set(Lumicode::GetShaderTagID("LightMode"), Lumicode::GetShaderTagID("ShadowCaster"));
+        subShader.m_Passes.push_back(pass);
+        parsed.m_SubShaders.push_back(subShader);
+        shader->AwakeAfterLoad(0);
+        SharedMaterialData* material = NORVA_NEW(SharedMaterialData, kMemMaterial)();
+        material->shader = shader;
+
+        constexpr uint32_t kCount = 300;
+        RenderNodeQueue queue(kMemTempAlloc);
+        RenderNodeMaterial slot{material, -1};
+        for (uint32_t i = 0; i < kCount; ++i)
+        {
+            RenderNode& node = queue.GetNode(size_t(queue.AddNode()));
+            node.materials = &slot;
+            node.materialCount = 1;
+            node.data.rendererFlags = 1u << kRendererCastShadowsShift;
+            node.worldAABB = AABB(Vector3f(0, 0, 31.0f - float(i) * 0.1f), Vector3f(0.01f, 0.01f, 0.01f));
+            node.drawCallback = DrawCaster;
+            node.batchDrawCallback = DrawCasters;
+        }
+        SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+        light->type = kLightSpot;
+        light->range = 60.0f;
+        light->spotAngle = 90.0f;
+        light->shadowType = 1;
+        light->shadowCustomResolution = 64;
+        light->Precalc();
+        ShadowCullData cull;
+        // Sort depth grows with z: z / w = z / 100.
+        cull.worldToClip.SetScale(Vector3f(1.0f, 1.0f, 0.01f));
+        cull.viewWidth = cull.viewHeight = 64.0f;
+        SpotShadowInput input;
+        input.queue = &queue;
+        input.light = light;
+        input.cull = &cull;
+        const QualitySetting quality;
+
+        const int32_t workers = int32_t(std::max(GetJobWorkerCount(), 1u));
+        for (const bool jobified : {false, true})
+        {
+            SCOPED_TRACE(jobified ? "jobified" : "not jobified");
+            const int32_t jobs = jobified ? GetShadowMapJobCount(kLightSpot, workers, int32_t(kCount)) : 1;
+            // With one job worker there is nothing to split.
+            if (jobified && jobs < 2)
+                continue;
+            s_DrawnCasters.clear();
+            device->ClearCalls();
+            GlobalShaderState state(*GetGlobalShaderState());
+            state.SetJobifiedRendering(jobified);
+            ShadowMapResult result;
+            ASSERT_TRUE(RenderSpotShadowMap(input, quality, state, result));
+            GetTemporaryRenderTexturePool()->ReleaseTemporary(result.map);
+            RenderTexture::SetActive(nullptr);
+
+            std::vector<uint32_t> expected;
+            for (int32_t k = 0; k < jobs; ++k)
+            {
+                int32_t first = 0, count = 0;
+                GetShadowMapJobRecords(int32_t(kCount), jobs, k, first, count);
+                for (int32_t i = first + count - 1; i >= first; --i)
+                    expected.push_back(uint32_t(i));
+            }
+            EXPECT_EQ(s_DrawnCasters, expected);
+            size_t tasks = 0;
+            for (const MockGfxCall& call : device->Calls())
+                if (call.name == "ExecuteAsync")
+                {
+                    ++tasks;
+                    EXPECT_EQ(call.arguments.substr(0, call.arguments.find(',')), std::to_string(jobs));
+                    EXPECT_EQ(call.thread, std::this_thread::get_id());
+                }
+            EXPECT_EQ(tasks, 1u) << "one hand-over of all the jobs";
+        }
+
+        for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+            queue.GetNode(i).materials = nullptr;
+        light->Release(kMemRenderer);
+        material->Release(kMemMaterial);
+        DestroyObjectChecked(shader);
+        if (ownsPool)
+            DestroyTemporaryRenderTexturePool();
+        if (ownsState)
+            GlobalShaderState::Destroy();
+    }
+    if (ownsJobs)
+        DestroyJobSystem();
 }
