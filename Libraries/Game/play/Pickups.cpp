@@ -5,6 +5,7 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
+#include "Libraries/Game/goals/Goals.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
@@ -133,11 +134,19 @@ void PlayStatsStore::Start()
     burstDetector = NorvaEngine::FindObjectOfType<BurstWatcher>();
 }
 
+void PlayStatsStore::RefreshLabels()
+{
+    trx::Array<GoalProgressLabel*>* labels = NorvaEngine::FindObjectsOfType<GoalProgressLabel>();
+    for (int32_t i = 0; labels != nullptr && i < labels->Length(); ++i)
+        (*labels)[i]->Refresh();
+}
+
 void PlayStatsStore::AddCount(int32_t kind, int32_t amount)
 {
     int32_t count = 0;
     Counts()->TryGetValue(kind, count);
     Counts()->set_Item(kind, SaturatingAdd(count, amount));
+    RefreshLabels();
     // A store made on demand this frame has not started yet: it looks for
     // the watcher itself rather than fail the first item it counts.
     if (!Exists(burstDetector))

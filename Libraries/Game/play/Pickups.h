@@ -26,6 +26,8 @@ public:
     BurstWatcher* burstDetector = nullptr;
 
     static PlayStatsStore* Instance();
+    // Every goal progress label of the scene shows the count anew.
+    static void RefreshLabels();
     static void CountPlay();
     static void AddStoredCount(int32_t a);
     static void AddToTally(trx::Dictionary<trx::String*, int32_t>* tally, const std::string& key, int32_t a);
