@@ -258,7 +258,7 @@ private:
         GoalProgressLabel* label = NorvaEngine::FindObjectOfType<GoalProgressLabel>();
         NorvaUI::Text* text = Alive(label) ? NorvaEngine::GetComponent<NorvaUI::Text>(label) : nullptr;
         Say("Goal progress at frame " + std::to_string(m_Frames) + ": " +
-            (Alive(text) ? "\"" + trx::ToUtf8(text->get_text()) + "\"" : std::string("no label")));
+            (text != nullptr ? "\"" + trx::ToUtf8(text->get_text()) + "\"" : std::string("no label")));
     }
 
     void ReportCraft()
