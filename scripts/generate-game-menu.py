@@ -484,7 +484,7 @@ def entry_scene():
     label(f, "Intro", "EntryWorld", stretch(0, 0.7, 1, 0.9), "", 24, extra=["Game.WorldNameLabel"])
     label(f, "Intro", "EntryLevel", stretch(0, 0.55, 1, 0.7), "", 20, extra=["Game.LevelNumberLabel"])
     toggle_row(f, "Intro", "GhostToggle", "Ghost", 0.42, True)
-    button(f, "Intro", "PlayButton", stretch(0.3, 0.2, 0.7, 0.36), "Play", [listener("IntroResultsPanel", "Retry")], col=LEVEL)
+    entry_play_button(f, "Intro")
     game_widgets.entry_widgets(sys.modules[__name__], f, "Intro")
     f.node("Back", c, stretch(0.02, 0.88, 0.2, 0.98))
     f.script("Back", "Game.NavigationButton", {"action": 1})
@@ -493,6 +493,15 @@ def entry_scene():
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BackNavigationButton", "Click")]}}}, suffix="Button")
     label(f, "Back", "BackCaption", stretch(0, 0, 1, 1), "Back", 16, colour(0.08, 0.12, 0.2))
     return f
+
+
+def entry_play_button(f, parent):
+    # Play counts the play (the prompts that follow plays read it) and then
+    # reloads the play scene on the selected level.
+    button(f, parent, "PlayButton", stretch(0.3, 0.2, 0.7, 0.36), "Play",
+           [listener("PlayButtonPlayCountButton", "CountPlay"), listener("PlayButtonRetryButton", "Retry")], col=LEVEL)
+    f.script("PlayButton", "Game.PlayCountButton")
+    f.script("PlayButton", "Game.RetryButton")
 
 
 def intermediate_scene():

@@ -294,7 +294,7 @@ void StartLine::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
     if (other == nullptr)
         trx::RaiseNullReferenceException();
     if (Alive(NorvaEngine::GetComponent<PlayerBody>(other)))
-        CourseFlagHolder::Create()->set_started(true);
+        CourseFlagHolder::SceneHolder()->set_started(true);
 }
 
 FinishLine* FinishLine::Create()

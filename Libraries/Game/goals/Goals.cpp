@@ -9,10 +9,12 @@
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/WorldData.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
@@ -288,5 +290,26 @@ trx::Ref<trx::IEnumerator> GoalChecker::CheckForEver()
         GoalBoard::Instance().CheckAndClaimAll();
         co_yield Seconds(5.0f);
     }
+}
+
+// ---- the progress label ------------------------------------------------------------
+
+void GoalProgressLabel::Start()
+{
+    if (RunModel([] { return GameSession::Instance().mode; }) == 1)
+        Refresh();
+    else
+        NorvaEngine::Object::Destroy(get_gameObject());
+}
+
+void GoalProgressLabel::Refresh()
+{
+    NorvaUI::Text* text = Play::Required(NorvaEngine::GetComponent<NorvaUI::Text>(this));
+    // A daily course the player chose no goal for (the picker's Skip) shows
+    // no progress: raising here would stop every count the store refreshes
+    // the label from before the count reaches the watcher.
+    const std::vector<IGoal*> goals = GoalBoard::Instance().GetGoals();
+    const std::string progress = goals.empty() ? std::string() : goals.front()->ProgressText();
+    text->set_text(trx::String::FromUtf8(progress));
 }
 } // namespace Game

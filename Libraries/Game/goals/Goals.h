@@ -134,4 +134,16 @@ public:
     TRX_DECLARE_CLASS(GoalChecker, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Start)
 };
+
+// The daily course's HUD line of how far the board's first goal is; other
+// modes remove it. The play statistics refresh it on every count.
+class GoalProgressLabel : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+    void Refresh();
+
+    TRX_DECLARE_CLASS(GoalProgressLabel, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start, Refresh)
+};
 } // namespace Game

@@ -1,5 +1,6 @@
 #include "Libraries/Game/lessons/UtilityButtons.h"
 
+#include "Libraries/Game/goals/Goals.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/round/GameClock.h"
@@ -24,7 +25,12 @@ constexpr const char* kDefaultExceptionMessage = "The exception button was press
 constexpr const char* kBestScorePrefix = "Best: ";
 } // namespace
 
-CourseFlagHolder* CourseFlagHolder::Create()
+GoalChecker* CourseFlagHolder::Create()
+{
+    return GoalChecker::Create();
+}
+
+CourseFlagHolder* CourseFlagHolder::SceneHolder()
 {
     return Play::FindOrCreate<CourseFlagHolder>("CourseFlags");
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/goals/Goals.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 
 namespace Game
@@ -19,8 +20,10 @@ public:
 
     bool get_started() { return started; }
     void set_started(bool value) { started = value; }
+    // The goal checker on an object of its own, as its factory makes it.
+    static GoalChecker* Create();
     // The scene's holder, made on its own object when there is none.
-    static CourseFlagHolder* Create();
+    static CourseFlagHolder* SceneHolder();
     // Level 1 of the world after the session's.
     void GoToNextWorld();
     // 1..366 of the device's local date, the daily course's seed.

@@ -5,6 +5,7 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
+#include "Libraries/Game/goals/Goals.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
@@ -61,14 +62,6 @@ void ScoreAt(int32_t points, NorvaEngine::Component* where)
 PlayStatsStore* PlayStatsStore::Instance()
 {
     return Play::FindOrCreate<PlayStatsStore>(L::kPlayStatsName);
-}
-
-std::function<void()> PlayStatsStore::refreshGoalLabels;
-
-void PlayStatsStore::RefreshLabels()
-{
-    if (refreshGoalLabels)
-        refreshGoalLabels();
 }
 
 IntPref& PlayStatsStore::KindSixTotal()
@@ -139,6 +132,13 @@ trx::Dictionary<int32_t, int32_t>* PlayStatsStore::PointValues()
 void PlayStatsStore::Start()
 {
     burstDetector = NorvaEngine::FindObjectOfType<BurstWatcher>();
+}
+
+void PlayStatsStore::RefreshLabels()
+{
+    trx::Array<GoalProgressLabel*>* labels = NorvaEngine::FindObjectsOfType<GoalProgressLabel>();
+    for (int32_t i = 0; labels != nullptr && i < labels->Length(); ++i)
+        (*labels)[i]->Refresh();
 }
 
 void PlayStatsStore::AddCount(int32_t kind, int32_t amount)

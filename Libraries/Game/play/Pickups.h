@@ -4,7 +4,6 @@
 // zones are passed in order, and the store of per-kind counts for the round
 // with the lifetime statistics in the preferences.
 #include <cstdint>
-#include <functional>
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
@@ -27,10 +26,7 @@ public:
     BurstWatcher* burstDetector = nullptr;
 
     static PlayStatsStore* Instance();
-    // The goal progress labels' refresh, installed by the library that
-    // holds them; where none is linked no scene can hold one either.
-    static std::function<void()> refreshGoalLabels;
-    // Every goal progress label of the scene shows the counts anew.
+    // Every goal progress label of the scene shows the count anew.
     static void RefreshLabels();
     static void CountPlay();
     static void AddStoredCount(int32_t a);

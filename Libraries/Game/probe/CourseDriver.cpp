@@ -22,6 +22,7 @@
 // -goalCoins N puts a goal of N coins on the goal board first, rewarded
 // with the catalogue's fourth upgrade, and -playStunEach F stuns the craft
 // F frames into every play scene (each round of a retried daily course ends).
+// -goalReport N writes the goal progress label's text every N frames.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +47,7 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/UI/Text.h"
 #include "Platform/Trevix/String.h"
 
 namespace Game
@@ -116,6 +118,7 @@ public:
         m_MusicSwitch = Argument(arguments, "-musicSwitch", -1);
         m_Items = Argument(arguments, "-playItems", 0);
         m_StunEach = Argument(arguments, "-playStunEach", 0);
+        m_GoalReport = Argument(arguments, "-goalReport", 0);
         if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
         {
             GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
@@ -177,6 +180,8 @@ public:
             Report(*builder, alive);
         if (m_CraftReport > 0 && m_Frames % m_CraftReport == 0)
             ReportCraft();
+        if (m_GoalReport > 0 && m_Frames % m_GoalReport == 0)
+            ReportGoalProgress();
         if (m_Stun > 0 && m_Frames == m_Stun)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
@@ -246,6 +251,14 @@ private:
         CoursePiece* next = CoursePieceFinder::PieceAhead(here, 1);
         if (Alive(next))
             craft->get_transform()->set_position(next->get_transform()->get_position());
+    }
+
+    void ReportGoalProgress()
+    {
+        GoalProgressLabel* label = NorvaEngine::FindObjectOfType<GoalProgressLabel>();
+        NorvaUI::Text* text = Alive(label) ? NorvaEngine::GetComponent<NorvaUI::Text>(label) : nullptr;
+        Say("Goal progress at frame " + std::to_string(m_Frames) + ": " +
+            (text != nullptr ? "\"" + trx::ToUtf8(text->get_text()) + "\"" : std::string("no label")));
     }
 
     void ReportCraft()
@@ -361,6 +374,7 @@ private:
     int32_t m_Items = 0;
     int32_t m_ItemsTaken = 0;
     int32_t m_StunEach = 0;
+    int32_t m_GoalReport = 0;
     int32_t m_SceneFrames = 0;
     int32_t m_BuilderId = 0;
 

@@ -12,6 +12,7 @@
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/goals/GoalPanels.h"
 #include "Libraries/Game/goals/Goals.h"
+#include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -327,3 +328,47 @@ TEST_F(GoalTest, TheDescriptionLabelShowsTheFirstGoalAndAnEmptyBoardIsAnIndexErr
     EXPECT_EQ(trx::ToUtf8(text->get_text()), "Collect 21 coins");
 }
 } // namespace
+
+TEST_F(GoalTest, TheProgressLabelFollowsTheFirstGoalThroughEveryCountOfTheDailyCourse)
+{
+    Game::GameSession& session = Game::GameSession::Instance();
+    const int32_t previousMode = session.mode;
+    session.mode = 1;
+    NorvaEngine::GameObject* holder = UiObject("Progress");
+    NorvaUI::Text* text = Add<NorvaUI::Text>(holder);
+    std::vector<std::string> shown;
+    const Raised raised = RaisedBy([&] {
+        GoalBoard::Instance().Add("", 6, 3, nullptr, "");
+        GoalBoard::Instance().Add("", 3, 1, nullptr, "");
+        Add<Game::GoalProgressLabel>(holder)->Start();
+        shown.push_back(trx::ToUtf8(text->get_text()));
+        m_Stats->AddCount(6, 1);
+        shown.push_back(trx::ToUtf8(text->get_text()));
+        m_Stats->AddCount(3, 5);
+        shown.push_back(trx::ToUtf8(text->get_text()));
+        m_Stats->AddCount(6, 4);
+        shown.push_back(trx::ToUtf8(text->get_text()));
+        // Without a goal (the picker skipped) the label is empty and the
+        // count still reaches the lifetime total.
+        GoalBoard::Instance().Reset();
+        const int32_t total = Game::PlayStatsStore::KindSixTotal().Get();
+        m_Stats->AddCount(6, 2);
+        shown.push_back(trx::ToUtf8(text->get_text()));
+        EXPECT_EQ(Game::PlayStatsStore::KindSixTotal().Get(), total + 2);
+    });
+    session.mode = previousMode;
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(shown, (std::vector<std::string>{"3 x Coin to go", "2 x Coin to go", "2 x Coin to go", "Coin: done", ""}));
+}
+
+TEST_F(GoalTest, TheCourseFlagHoldersFactoryMakesANewNamedGoalCheckerEachCall)
+{
+    const Raised raised = RaisedBy([&] {
+        Game::GoalChecker* first = Game::CourseFlagHolder::Create();
+        Game::GoalChecker* second = Game::CourseFlagHolder::Create();
+        ASSERT_TRUE(Game::Play::Exists(first));
+        EXPECT_NE(first->get_gameObject(), second->get_gameObject());
+        EXPECT_EQ(trx::ToUtf8(first->get_gameObject()->get_name()), L::kGoalCheckerName);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}

@@ -192,8 +192,8 @@ TEST_F(LessonBehaviourTest, TheUtilityBehavioursRaiseGroupTheBestScoreAndStepToT
     const int32_t steps[][2] = {{4, 5}, {7, 8}, {8, 9}, {10, 9}, {3, 9}};
     Game::CourseFlagHolder* holder = nullptr;
     const Raised raised = RaisedBy([&] {
-        holder = Game::CourseFlagHolder::Create();
-        EXPECT_EQ(Game::CourseFlagHolder::Create(), holder);
+        holder = Game::CourseFlagHolder::SceneHolder();
+        EXPECT_EQ(Game::CourseFlagHolder::SceneHolder(), holder);
         for (const auto& step : steps)
         {
             Game::GameSession::Instance().world = step[0];
@@ -219,7 +219,7 @@ TEST_F(LessonBehaviourTest, OnlyTheCraftPassingTheStartLineMarksTheCourseStarted
     Game::CourseFlagHolder* holder = nullptr;
     const Raised raised = RaisedBy([&] {
         Add<Game::PlayerBody>(craft);
-        holder = Game::CourseFlagHolder::Create();
+        holder = Game::CourseFlagHolder::SceneHolder();
         line->OnTriggerEnter2D(wallCollider);
         EXPECT_FALSE(holder->started);
         line->OnTriggerEnter2D(craftCollider);

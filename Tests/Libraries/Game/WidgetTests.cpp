@@ -173,19 +173,6 @@ TEST_F(WidgetTest, TheItemTotalsAddUpTheirKindsAndStartAtZero)
     EXPECT_EQ(Shown(4), "375");
 }
 
-TEST_F(WidgetTest, ACountRefreshesTheGoalLabelsOnceTheCountIsStored)
-{
-    std::vector<int32_t> seen;
-    Game::PlayStatsStore::refreshGoalLabels = [&] { seen.push_back(Stats()->GetCount(0)); };
-    const Raised raised = RaisedBy([&] {
-        Stats()->AddCount(0, 2);
-        Stats()->AddCount(0, 1);
-    });
-    Game::PlayStatsStore::refreshGoalLabels = nullptr;
-    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
-    EXPECT_EQ(seen, (std::vector<int32_t>{2, 3}));
-}
-
 TEST_F(WidgetTest, TheSummaryNamesEveryKindCountedInSpawnOrder)
 {
     LogCapture log;

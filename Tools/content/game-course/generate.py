@@ -367,8 +367,16 @@ def hud(f):
                                        'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}})]),
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
+        goal_progress_label(f),
         lesson_popup_host(f),
     ])
+
+
+def goal_progress_label(f):
+    # The daily course's goal progress, right of the HUD panels; the label
+    # removes itself in every other mode.
+    return child(f, 'GoalProgress', rect=ui_rect(0.4, 0.78, 0.98, 0.86),
+                 components=ui_text('', 12, rgba(0.6, 1, 0.7)) + [('Game.GoalProgressLabel', {})])
 
 
 def lesson_popup_host(f):
