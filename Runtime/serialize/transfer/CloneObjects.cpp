@@ -1,6 +1,7 @@
 #include "Runtime/serialize/transfer/CloneObjects.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
@@ -16,7 +17,7 @@ InstanceID RemapFunctorTempRemapTable::GenerateInstanceID(InstanceID id, uint32_
     return id;
 }
 
-void CloneObjectData(Object& source, Object& copy, RemapFunctorTempRemapTable& functor)
+void CloneObjectRead(Object& source, Object& copy)
 {
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer write(kCloningObject);
@@ -29,7 +30,10 @@ void CloneObjectData(Object& source, Object& copy, RemapFunctorTempRemapTable& f
     read.GetCachedReader().InitRead(blocks, 0, memory.GetLength());
     copy.TransferRead(read);
     read.GetCachedReader().End();
+}
 
+void RemapClonedObject(Object& copy, RemapFunctorTempRemapTable& functor)
+{
     PointerRemapTransfer remap(kCloningObject, true);
     remap.SetGenerateIDFunctor(&functor);
     copy.TransferRemap(remap);
@@ -39,13 +43,20 @@ void CloneObjects(TempRemapTable& table)
 {
     std::sort(table.begin(), table.end());
     RemapFunctorTempRemapTable functor(table);
+    // A script component's copy has its script instance only once its data
+    // is read, so a copy remapped before a later one was read would lose its
+    // references to it: every copy is read before any is remapped.
+    std::vector<Object*> copies;
+    copies.reserve(table.size());
     for (const auto& entry : table)
     {
         Object* source = FindObjectByInstanceID(entry.first);
         Object* copy = FindObjectByInstanceID(entry.second);
         if (source == nullptr || copy == nullptr)
             continue;
-
-        CloneObjectData(*source, *copy, functor);
+        CloneObjectRead(*source, *copy);
+        copies.push_back(copy);
     }
+    for (Object* copy : copies)
+        RemapClonedObject(*copy, functor);
 }

@@ -24,9 +24,13 @@ private:
 
 class Object;
 
-// Writes source, reads copy from the same bytes and remaps copy's references
-// through the functor.
-void CloneObjectData(Object& source, Object& copy, RemapFunctorTempRemapTable& functor);
+// Writes source and reads copy from the same bytes; copy's references still
+// name what source's name.
+void CloneObjectRead(Object& source, Object& copy);
+// Points copy's references at the copies the functor knows. Copies of a
+// group are all read before any is remapped: a script component's copy can
+// be referred to only once its data has been read.
+void RemapClonedObject(Object& copy, RemapFunctorTempRemapTable& functor);
 
 // Sorts the table, then copies every source into its copy and remaps the
 // copies' references among themselves; references to anything else stay.
