@@ -150,14 +150,7 @@ void CopyData(TempRemapTable& table)
     }
     // Remapping sees every pair, not only the ones whose data is copied.
     RemapFunctorTempRemapTable functor(table);
-    for (const auto& pair : dataPairs)
-    {
-        Object* source = FindObjectByInstanceID(pair.first, true);
-        Object* copy = FindObjectByInstanceID(pair.second, true);
-        if (source == nullptr || copy == nullptr)
-            continue;
-        CloneObjectData(*source, *copy, functor);
-    }
+    CloneObjectPairs(dataPairs, functor);
 }
 
 void Rename(Object& copy, Object& source)

@@ -16,7 +16,7 @@ InstanceID RemapFunctorTempRemapTable::GenerateInstanceID(InstanceID id, uint32_
     return id;
 }
 
-void CloneObjectData(Object& source, Object& copy, RemapFunctorTempRemapTable& functor)
+void CopyObjectData(Object& source, Object& copy)
 {
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer write(kCloningObject);
@@ -29,23 +29,36 @@ void CloneObjectData(Object& source, Object& copy, RemapFunctorTempRemapTable& f
     read.GetCachedReader().InitRead(blocks, 0, memory.GetLength());
     copy.TransferRead(read);
     read.GetCachedReader().End();
+}
 
+void RemapClonedReferences(Object& copy, RemapFunctorTempRemapTable& functor)
+{
     PointerRemapTransfer remap(kCloningObject, true);
     remap.SetGenerateIDFunctor(&functor);
     copy.TransferRemap(remap);
+}
+
+void CloneObjectPairs(const TempRemapTable& pairs, RemapFunctorTempRemapTable& functor)
+{
+    for (const auto& pair : pairs)
+    {
+        Object* source = FindObjectByInstanceID(pair.first, true);
+        Object* copy = FindObjectByInstanceID(pair.second, true);
+        if (source != nullptr && copy != nullptr)
+            CopyObjectData(*source, *copy);
+    }
+    for (const auto& pair : pairs)
+    {
+        Object* source = FindObjectByInstanceID(pair.first, true);
+        Object* copy = FindObjectByInstanceID(pair.second, true);
+        if (source != nullptr && copy != nullptr)
+            RemapClonedReferences(*copy, functor);
+    }
 }
 
 void CloneObjects(TempRemapTable& table)
 {
     std::sort(table.begin(), table.end());
     RemapFunctorTempRemapTable functor(table);
-    for (const auto& entry : table)
-    {
-        Object* source = FindObjectByInstanceID(entry.first);
-        Object* copy = FindObjectByInstanceID(entry.second);
-        if (source == nullptr || copy == nullptr)
-            continue;
-
-        CloneObjectData(*source, *copy, functor);
-    }
+    CloneObjectPairs(table, functor);
 }
