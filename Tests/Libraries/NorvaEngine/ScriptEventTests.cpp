@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Platform/Trevix/ClassBuilder.h"
