@@ -16,10 +16,12 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/AnimationCurve.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Gradient.h"
 #include "Runtime/core/math/RectOffset.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
@@ -379,6 +381,24 @@ private:
         return nullptr;
     }
 
+    // A copy's reference that names a live object but reaches no script
+    // object of the field's class (a script component without an instance,
+    // an object of another class) would empty the field without a word.
+    void ReportLostReference(InstanceID id, const char* name)
+    {
+        if constexpr (kRemap)
+        {
+            if (!m_Transfer.IsWriteBack() || id == kInstanceIDNone)
+                return;
+            Object* object = FindObjectByInstanceID(id, true);
+            if (object == nullptr)
+                return;
+            ErrorStringObject(std::string("The copied reference '") + (name != nullptr ? name : "") + "' names " + object->GetName() +
+                                  ", which has no script object of the field's class; the copy's field is left empty.",
+                              id);
+        }
+    }
+
     // --- single values ---
     void Single(const ManagedFieldCommand& command, const ManagedTarget& target)
     {
@@ -459,7 +479,11 @@ private:
             PPtr<Object> reference(kReading ? kInstanceIDNone : GetInstanceIDFromManaged(*slot));
             m_Transfer.Transfer(reference, name, metaFlags);
             if constexpr (kRemap)
+            {
                 *slot = Resolve(reference.GetInstanceID(), command.klass);
+                if (*slot == nullptr)
+                    ReportLostReference(reference.GetInstanceID(), name);
+            }
             else if constexpr (kReading && kJson)
             {
                 if (m_Transfer.LastFieldWasRead())
@@ -667,7 +691,10 @@ private:
                 const InstanceID result = m_Transfer.Remap(id);
                 if (m_Transfer.IsWriteBack())
                     id = result;
-                SetManagedArrayObject(view.array, i, Resolve(id, command.klass));
+                ScriptingObjectPtr resolved = Resolve(id, command.klass);
+                if (resolved == nullptr)
+                    ReportLostReference(id, command.name);
+                SetManagedArrayObject(view.array, i, resolved);
             }
             if (command.metaFlags != 0)
                 m_Transfer.PopMetaFlag();

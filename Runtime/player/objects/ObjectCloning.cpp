@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix3x3.h"
@@ -151,20 +150,7 @@ void CopyData(TempRemapTable& table)
     }
     // Remapping sees every pair, not only the ones whose data is copied.
     RemapFunctorTempRemapTable functor(table);
-    std::vector<Object*> copies;
-    copies.reserve(dataPairs.size());
-    for (const auto& pair : dataPairs)
-    {
-        Object* source = FindObjectByInstanceID(pair.first, true);
-        Object* copy = FindObjectByInstanceID(pair.second, true);
-        if (source == nullptr || copy == nullptr)
-            continue;
-        CloneObjectRead(*source, *copy);
-        copies.push_back(copy);
-    }
-    // A later copy's script instance exists only once it is read.
-    for (Object* copy : copies)
-        RemapClonedObject(*copy, functor);
+    CloneObjectPairs(dataPairs, functor);
 }
 
 void Rename(Object& copy, Object& source)

@@ -1,7 +1,6 @@
 #include "Runtime/serialize/transfer/CloneObjects.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
@@ -17,7 +16,7 @@ InstanceID RemapFunctorTempRemapTable::GenerateInstanceID(InstanceID id, uint32_
     return id;
 }
 
-void CloneObjectRead(Object& source, Object& copy)
+void CopyObjectData(Object& source, Object& copy)
 {
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer write(kCloningObject);
@@ -32,31 +31,34 @@ void CloneObjectRead(Object& source, Object& copy)
     read.GetCachedReader().End();
 }
 
-void RemapClonedObject(Object& copy, RemapFunctorTempRemapTable& functor)
+void RemapClonedReferences(Object& copy, RemapFunctorTempRemapTable& functor)
 {
     PointerRemapTransfer remap(kCloningObject, true);
     remap.SetGenerateIDFunctor(&functor);
     copy.TransferRemap(remap);
 }
 
+void CloneObjectPairs(const TempRemapTable& pairs, RemapFunctorTempRemapTable& functor)
+{
+    for (const auto& pair : pairs)
+    {
+        Object* source = FindObjectByInstanceID(pair.first, true);
+        Object* copy = FindObjectByInstanceID(pair.second, true);
+        if (source != nullptr && copy != nullptr)
+            CopyObjectData(*source, *copy);
+    }
+    for (const auto& pair : pairs)
+    {
+        Object* source = FindObjectByInstanceID(pair.first, true);
+        Object* copy = FindObjectByInstanceID(pair.second, true);
+        if (source != nullptr && copy != nullptr)
+            RemapClonedReferences(*copy, functor);
+    }
+}
+
 void CloneObjects(TempRemapTable& table)
 {
     std::sort(table.begin(), table.end());
     RemapFunctorTempRemapTable functor(table);
-    // A script component's copy has its script instance only once its data
-    // is read, so a copy remapped before a later one was read would lose its
-    // references to it: every copy is read before any is remapped.
-    std::vector<Object*> copies;
-    copies.reserve(table.size());
-    for (const auto& entry : table)
-    {
-        Object* source = FindObjectByInstanceID(entry.first);
-        Object* copy = FindObjectByInstanceID(entry.second);
-        if (source == nullptr || copy == nullptr)
-            continue;
-        CloneObjectRead(*source, *copy);
-        copies.push_back(copy);
-    }
-    for (Object* copy : copies)
-        RemapClonedObject(*copy, functor);
+    CloneObjectPairs(table, functor);
 }

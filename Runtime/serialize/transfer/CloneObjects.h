@@ -25,12 +25,18 @@ private:
 class Object;
 
 // Writes source and reads copy from the same bytes; copy's references still
-// name what source's name.
-void CloneObjectRead(Object& source, Object& copy);
-// Points copy's references at the copies the functor knows. Copies of a
-// group are all read before any is remapped: a script component's copy can
-// be referred to only once its data has been read.
-void RemapClonedObject(Object& copy, RemapFunctorTempRemapTable& functor);
+// name the source's objects.
+void CopyObjectData(Object& source, Object& copy);
+
+// Points copy's references at the copies the functor names.
+void RemapClonedReferences(Object& copy, RemapFunctorTempRemapTable& functor);
+
+// Copies the data of every pair, then remaps every copy's references. A
+// reference resolves to what its target's copy holds (a script component's
+// copy has no script instance before its data is read), so no copy may be
+// remapped before all of them are read: references would otherwise be lost
+// or kept by the order of the instance IDs.
+void CloneObjectPairs(const TempRemapTable& pairs, RemapFunctorTempRemapTable& functor);
 
 // Sorts the table, then copies every source into its copy and remaps the
 // copies' references among themselves; references to anything else stay.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -66,6 +67,26 @@ class DerivedListener : public Listener
 {
 };
 
+// A key whose press goes to a router on another object, through a stored
+// listener and through a plain reference field.
+class KeyRouter : public ManagedBehaviour
+{
+public:
+    void Press(trx::String* key) { Presses().push_back({this, key != nullptr ? key->ToUtf8() : std::string("null")}); }
+    static std::vector<std::pair<KeyRouter*, std::string>>& Presses()
+    {
+        static std::vector<std::pair<KeyRouter*, std::string>> s_Presses;
+        return s_Presses;
+    }
+};
+
+class EraseKey : public ManagedBehaviour
+{
+public:
+    ScriptEvent* onPress = nullptr;
+    KeyRouter* router = nullptr;
+};
+
 void Register()
 {
     const char* image = TestScripts::kTestScriptsImage;
@@ -83,6 +104,11 @@ void Register()
         .Method("Lift", &Listener::Lift)
         .Method("Join", &Listener::Join);
     trx::RegisterClass<DerivedListener>(image, "Events", "DerivedListener").Parent<Listener>();
+    trx::RegisterClass<KeyRouter>(image, "Events", "KeyRouter").Parent<ManagedBehaviour>().Method("Press", &KeyRouter::Press);
+    trx::RegisterClass<EraseKey>(image, "Events", "EraseKey")
+        .Parent<ManagedBehaviour>()
+        .Field("onPress", &EraseKey::onPress)
+        .Field("router", &EraseKey::router);
 }
 const bool kRegistered = trx::AddImageRegistration(&Register);
 } // namespace EventScripts
@@ -247,6 +273,56 @@ TEST_F(ScriptEventTest, AnObjectArgumentOfAnUnresolvedTypeLooksForAMethodTakingA
         event->Invoke();
     });
     EXPECT_EQ(Calls(), (std::vector<std::string>{"TakeObject Other", "TakeObject null"}));
+}
+
+// A copy's stored listener and reference field reach the copy of their
+// target, whichever of the two script components is older (cloning copies
+// them in the order of their instance IDs).
+TEST_F(ScriptEventTest, AnInstantiatedPanelsKeyCallsTheCopyOfItsRouterOnAnotherObject)
+{
+    using EventScripts::EraseKey;
+    using EventScripts::KeyRouter;
+    std::vector<bool> orders;
+    for (const bool routerFirst : {true, false})
+    {
+        SCOPED_TRACE(routerFirst ? "router made first" : "key made first");
+        KeyRouter::Presses().clear();
+        GameObject* panel = NewGameObject("Panel");
+        GameObject* keys = NewGameObject("Keys");
+        GameObject* erase = NewGameObject("Erase");
+        KeyRouter* router = nullptr;
+        EraseKey* key = nullptr;
+        ExpectNothingRaised([&] {
+            keys->get_transform()->SetParent(panel->get_transform());
+            erase->get_transform()->SetParent(panel->get_transform());
+            auto addRouter = [&] { router = static_cast<KeyRouter*>(keys->AddComponent(trx::GetTypeObject(TestClass("Events", "KeyRouter")))); };
+            auto addKey = [&] { key = static_cast<EraseKey*>(erase->AddComponent(trx::GetTypeObject(TestClass("Events", "EraseKey")))); };
+            routerFirst ? (addRouter(), addKey()) : (addKey(), addRouter());
+            key->onPress = ScriptEvent::New();
+            AddPersistent(key->onPress, router, "Press", kListenerString)->arguments->stringArgument = Text("<");
+            key->router = router;
+        });
+        ASSERT_NE(key, nullptr);
+        ASSERT_NE(router, nullptr);
+        orders.push_back(router->GetInstanceID() < key->GetInstanceID());
+        const LogCapture log;
+        GameObject* copy = nullptr;
+        ExpectNothingRaised([&] { copy = static_cast<GameObject*>(NorvaEngine::Object::Instantiate(panel)); });
+        ASSERT_NE(copy, nullptr);
+        EraseKey* copiedKey = NorvaEngine::GetComponentInChildren<EraseKey>(copy);
+        KeyRouter* copiedRouter = NorvaEngine::GetComponentInChildren<KeyRouter>(copy);
+        ASSERT_NE(copiedKey, nullptr);
+        ASSERT_NE(copiedRouter, nullptr);
+        ASSERT_NE(copiedRouter, router);
+        EXPECT_EQ(copiedKey->router, copiedRouter);
+        ExpectNothingRaised([&] { copiedKey->onPress->Invoke(); });
+        EXPECT_EQ(KeyRouter::Presses(), (std::vector<std::pair<KeyRouter*, std::string>>{{copiedRouter, "<"}}));
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front().message;
+        NorvaEngine::Object::DestroyImmediate(copy);
+    }
+    // Both orders of the two components' instance IDs were cloned.
+    EXPECT_EQ(orders.size(), 2u);
+    EXPECT_NE(orders.front(), orders.back());
 }
 
 TEST_F(ScriptEventTest, AMethodOfABaseClassIsFoundPrivateOnesIncluded)

@@ -2,15 +2,61 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/CloneObjects.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Tests/Runtime/serialize/SerializeTestClasses.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
+#include "Runtime/serialize/transfer/TransferImplementation.h"
+
+// A reference whose target is only usable once that target's data is read,
+// as a script component's copy is: its remap notes whether the copy it now
+// names had been read.
+class RemapOrderProbe : public NamedObject
+{
+    NORVA_DECLARE_OBJECT(RemapOrderProbe, NamedObject)
+    NORVA_DECLARE_TRANSFER(RemapOrderProbe)
+public:
+    RemapOrderProbe(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+    PPtr<Object> m_Other;
+    bool m_Read = false;
+    bool m_OtherReadWhenRemapped = false;
+};
+
+NORVA_IMPLEMENT_OBJECT(RemapOrderProbe)
+NORVA_IMPLEMENT_OBJECT_FACTORY(RemapOrderProbe)
+
+template<class TransferFunction>
+void RemapOrderProbe::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Other, "m_Other");
+    if constexpr (TransferFunction::kIsReading)
+        m_Read = true;
+    if constexpr (TransferFunction::kIsRemap)
+    {
+        if (transfer.IsWriteBack())
+        {
+            auto* other = dynamic_cast<RemapOrderProbe*>(FindObjectByInstanceID(m_Other.GetInstanceID(), true));
+            m_OtherReadWhenRemapped = other != nullptr && other->m_Read;
+        }
+    }
+}
+NORVA_IMPLEMENT_TRANSFER(RemapOrderProbe)
 
 namespace
 {
+constexpr int32_t kRemapOrderProbeClassID = 2005;
+
+void RegisterRemapOrderProbe()
+{
+    TypeRegistry::RegisterType(MakeTypeDescriptor<RemapOrderProbe>(kRemapOrderProbeClassID, "RemapOrderProbe", ""));
+}
+NativeClassRegistrar s_RemapOrderProbeRegistrar(&RegisterRemapOrderProbe);
+
 Bytes WriteObject(Object& object, uint32_t options = 0)
 {
     BlockMemoryCacheWriter memory(kMemTempAlloc);
@@ -180,6 +226,27 @@ TEST(ObjectTransfer, CloningRemapsOnlyReferencesAmongTheCopies)
 
     for (Object* object : {static_cast<Object*>(a), static_cast<Object*>(b), static_cast<Object*>(c), static_cast<Object*>(outside),
                            static_cast<Object*>(copies[0]), static_cast<Object*>(copies[1]), static_cast<Object*>(copies[2])})
+        DestroyObject(object);
+}
+
+// Two copies naming each other: one of them comes later in the table's
+// order, and both must find the other's copy read when they are remapped.
+TEST(ObjectTransfer, CloningReadsEveryCopyBeforeRemappingAny)
+{
+    RemapOrderProbe* a = ProduceTestObject<RemapOrderProbe>();
+    RemapOrderProbe* b = ProduceTestObject<RemapOrderProbe>();
+    a->m_Other = PPtr<Object>(b->GetInstanceID());
+    b->m_Other = PPtr<Object>(a->GetInstanceID());
+    RemapOrderProbe* copies[2] = {ProduceTestObject<RemapOrderProbe>(), ProduceTestObject<RemapOrderProbe>()};
+    TempRemapTable table = {{a->GetInstanceID(), copies[0]->GetInstanceID()}, {b->GetInstanceID(), copies[1]->GetInstanceID()}};
+    CloneObjects(table);
+
+    EXPECT_EQ(copies[0]->m_Other.GetInstanceID(), copies[1]->GetInstanceID());
+    EXPECT_EQ(copies[1]->m_Other.GetInstanceID(), copies[0]->GetInstanceID());
+    EXPECT_TRUE(copies[0]->m_OtherReadWhenRemapped);
+    EXPECT_TRUE(copies[1]->m_OtherReadWhenRemapped);
+
+    for (Object* object : {static_cast<Object*>(a), static_cast<Object*>(b), static_cast<Object*>(copies[0]), static_cast<Object*>(copies[1])})
         DestroyObject(object);
 }
 
