@@ -8,6 +8,7 @@
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/meshes/renderers/BaseRenderer.h"
+#include "Runtime/meshes/renderers/PropertySheetLoans.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 
 namespace
@@ -50,8 +51,6 @@ void ReleaseMaterials(RenderNodeMaterial* materials, int32_t count, NodeReferenc
 // What a node made aside holds when it never reaches the queue.
 void ReleaseNodeReferences(RenderNode& node, NodeReferenceCache* cache = nullptr)
 {
-    if (node.data.customProperties != nullptr)
-        node.data.customProperties->Release(kMemShader);
     node.data.customProperties = nullptr;
     if (node.materials != nullptr)
         ReleaseMaterials(node.materials, node.materialCount, cache);
@@ -191,6 +190,7 @@ void NodeReferenceCache::Flush()
 RenderNodeQueue::RenderNodeQueue(MemoryLabel label)
     : m_Nodes(label), m_Pages("RenderNodeQueue", label), m_Allocator(m_Pages), m_RendererNodeCount(0), m_ExtraNodeCount(0)
 {
+    BeginPropertySheetLoans();
 }
 
 RenderNodeQueue::~RenderNodeQueue()
@@ -200,15 +200,13 @@ RenderNodeQueue::~RenderNodeQueue()
         RenderNode& node = m_Nodes[i];
         if (node.releaseCallback != nullptr)
             node.releaseCallback(*this, i);
-        if (node.data.customProperties != nullptr)
-            node.data.customProperties->Release(kMemShader);
-        node.data.customProperties = nullptr;
         if (node.materials != nullptr)
             ReleaseMaterials(node.materials, node.materialCount);
         node.materials = nullptr;
     }
     m_Nodes.clear_and_free();
     m_Pages.ReleaseAll();
+    EndPropertySheetLoans();
 }
 
 int32_t RenderNodeQueue::AddNode()
@@ -485,9 +483,9 @@ void FillRenderNodeBase(BaseRenderer& renderer, RenderNode& node, float lodFade)
     node.localAABB = data.localAABB;
     node.transformType = uint16_t(data.transformType);
     node.data = data.copied;
-    if (ShaderPropertySheet* sheet = node.data.customProperties)
+    // Borrowed: the queue keeps a sheet its renderer gives up alive.
+    if (const ShaderPropertySheet* sheet = node.data.customProperties)
     {
-        sheet->Retain();
         node.propertyHash = sheet->GetHash();
         node.propertyValueHash = sheet->GetLayoutHash();
     }

@@ -18,9 +18,11 @@ struct SceneNode;
 class RenderNodeQueue
 {
 public:
+    // Keeps alive, until it and every other queue are gone, the property
+    // sheets renderers give up meanwhile: its nodes borrow theirs.
     explicit RenderNodeQueue(MemoryLabel label);
-    // Calls every node's release callback, then drops the nodes' property
-    // sheets and material references.
+    // Calls every node's release callback, then drops the nodes' material
+    // references.
     ~RenderNodeQueue();
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;

@@ -70,7 +70,7 @@ struct RendererCopiedData
     StaticBatchInfo staticBatchInfo;
     // Sorting layer value and order, each biased by 0x8000.
     uint32_t sortKey = 0x80008000u;
-    // Counted reference (the node holds its own).
+    // The renderer's; a node borrows it for its queue's life.
     ShaderPropertySheet* customProperties = nullptr;
     uint16_t lightmapIndex = 0xFFFF;
     uint16_t lightmapIndexDynamic = 0xFFFF;

@@ -18,6 +18,7 @@
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/meshes/GeometryHelpers.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
+#include "Runtime/meshes/renderers/PropertySheetLoans.h"
 #include "Runtime/meshes/renderers/RendererAnimationBinding.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
@@ -83,7 +84,7 @@ Renderer::Renderer(MemoryLabel label, ObjectCreationMode mode, uint32_t renderer
     SetFlagBits(kRendererReflectionProbeUsageShift, 3, 1);
 }
 
-// A render node may still hold the sheet: only the last release frees it.
+// A live node queue may still read the sheet: it is retired, not freed.
 Renderer::~Renderer()
 {
     ClearPropertyBlock();
@@ -343,14 +344,15 @@ void Renderer::ClearStaticBatchInfo()
 ShaderPropertySheet* Renderer::GetWritablePropertyBlock()
 {
     ShaderPropertySheet*& sheet = m_RendererData.copied.customProperties;
-    if (sheet != nullptr && sheet->GetRefCount() == 1)
+    // Written in place only when nothing else reads it: the device's command
+    // stream holds its own reference, a live node queue none.
+    if (sheet != nullptr && sheet->GetRefCount() == 1 && !ArePropertySheetsLent())
         return sheet;
     ShaderPropertySheet* fresh = sheet != nullptr ? NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader, *sheet)
                                                    : NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     if (fresh == nullptr)
         return nullptr;
-    if (sheet != nullptr)
-        sheet->Release(kMemShader);
+    RetirePropertySheet(sheet);
     sheet = fresh;
     return sheet;
 }
@@ -358,8 +360,7 @@ ShaderPropertySheet* Renderer::GetWritablePropertyBlock()
 void Renderer::ClearPropertyBlock()
 {
     ShaderPropertySheet*& sheet = m_RendererData.copied.customProperties;
-    if (sheet != nullptr)
-        sheet->Release(kMemShader);
+    RetirePropertySheet(sheet);
     sheet = nullptr;
 }
 

@@ -9,6 +9,8 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/meshes/renderers/PropertySheetLoans.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/player/loading/BatchDelete.h"
 #include "Tests/Runtime/meshes/MeshTestDevice.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"
@@ -171,4 +173,56 @@ TEST_F(MeshRendererTest, NodesCarryTheMeshAndItsBatchingFlags)
     renderer->SetCastShadows(0);
     RenderNodeQueue shadows(kMemTempAlloc);
     EXPECT_EQ(0u, PrepareRenderNodes(shadows, visible, 1, kRenderContextShadowCasters));
+}
+
+// Nodes borrow their renderer's property sheet: one the renderer changes,
+// replaces or drops while a queue lives stays readable, unchanged, until the
+// last queue is gone, and outside rendering the sheet is written in place.
+TEST_F(MeshRendererTest, NodesReadTheSheetTheyWereMadeWithWhileTheRendererChangesOrDropsIt)
+{
+    MeshDeviceScope scope;
+    ScopedMesh mesh;
+    FillBatchedMesh(*mesh);
+    m_Filter->SetSharedMesh(mesh.get());
+    MeshRenderer* renderer = AddRenderer();
+    const FastPropertyName tint = MakeFastPropertyName("_Tint");
+    ShaderPropertySheet* first = renderer->GetWritablePropertyBlock();
+    ASSERT_NE(nullptr, first);
+    first->SetVector(tint, Vector4f(1, 0, 0, 1));
+    EXPECT_FALSE(ArePropertySheetsLent());
+    EXPECT_EQ(first, renderer->GetWritablePropertyBlock());
+    EXPECT_EQ(1, first->GetRefCount());
+
+    const VisibleRenderer visible[] = {{renderer}};
+    {
+        RenderNodeQueue outer(kMemTempAlloc);
+        ASSERT_EQ(1u, PrepareRenderNodes(outer, visible, 1, 0));
+        EXPECT_EQ(first, outer.GetNode(0).data.customProperties);
+        EXPECT_EQ(1, first->GetRefCount());
+        {
+            RenderNodeQueue inner(kMemTempAlloc);
+            ASSERT_EQ(1u, PrepareRenderNodes(inner, visible, 1, 0));
+            // A write while queues live goes to a copy; the nodes keep the old values.
+            ShaderPropertySheet* second = renderer->GetWritablePropertyBlock();
+            ASSERT_NE(first, second);
+            second->SetVector(tint, Vector4f(0, 1, 0, 1));
+            EXPECT_EQ(Vector4f(1, 0, 0, 1), first->GetVector(first->FindVector(tint)));
+            ASSERT_EQ(1u, PrepareRenderNodes(inner, visible, 1, 0));
+            EXPECT_EQ(second, inner.GetNode(1).data.customProperties);
+            renderer->ClearPropertyBlock();
+            EXPECT_EQ(nullptr, renderer->GetCustomProperties());
+            EXPECT_EQ(Vector4f(0, 1, 0, 1), second->GetVector(second->FindVector(tint)));
+        }
+        // The inner queue is gone but the outer one may still read them.
+        EXPECT_TRUE(ArePropertySheetsLent());
+        EXPECT_EQ(Vector4f(1, 0, 0, 1), first->GetVector(first->FindVector(tint)));
+        // A destroyed renderer's sheet outlives it the same way.
+        ShaderPropertySheet* third = renderer->GetWritablePropertyBlock();
+        third->SetVector(tint, Vector4f(0, 0, 1, 1));
+        ASSERT_EQ(1u, PrepareRenderNodes(outer, visible, 1, 0));
+        DestroyObjectChecked(m_GameObject);
+        m_GameObject = nullptr;
+        EXPECT_EQ(Vector4f(0, 0, 1, 1), third->GetVector(third->FindVector(tint)));
+    }
+    EXPECT_FALSE(ArePropertySheetsLent());
 }
