@@ -204,11 +204,13 @@ def menu_scene(probe=False):
     button(f, "Arrows", "Next", stretch(0.92, 0.4, 0.99, 0.6), ">", [listener("ArrowsWorldStepButtons", "Next")], size=24)
     f.node("BottomBar", c, stretch(0, 0, 1, 0.12))
     image(f, "BottomBar", BAR)
-    # The world buttons in carousel order; the shown world's lights up.
+    # The world buttons in carousel order; the shown world's lights up: its
+    # image shows the lit face (gold in a light rim) under its number, the
+    # others no sprite (the plain light of the bar's buttons).
     for i, world in enumerate([3, 4, 5, 6, 2, 7, 8]):
         name = "World%d" % world
         f.node(name, "BottomBar", stretch(0.01 + i * 0.06, 0.15, 0.065 + i * 0.06, 0.85))
-        img = image(f, name, colour(0.55, 0.62, 0.7), sprite={"ref": "LoadingSprite3", "file": RESOURCES})
+        img = image(f, name, colour(0.85, 0.88, 0.92), sprite={"ref": "WorldLitSprite", "file": RESOURCES})
         f.script(name, "Game.WorldButton", {"worldNumber": world})
         f.script(name, "Game.SpriteToggle")
         f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
@@ -296,6 +298,10 @@ def resources():
     for i, (x, y) in enumerate([(0, 0), (32, 0), (32, 32), (0, 32)]):
         f.add("Sprite", "LoadingSprite%d" % i, {"m_Name": "Loading%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
                                                  "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
+    f.add("Texture2D", "WorldLit", {"m_Name": "WorldLit", "m_TextureSettings": {"m_FilterMode": 0, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}},
+          image={"source": WORLD_LIT["file"], "format": 4, "mipmaps": False})
+    f.add("Sprite", "WorldLitSprite", {"m_Name": "WorldLit", "m_Rect": {"x": 0, "y": 0, "width": WORLD_LIT["size"], "height": WORLD_LIT["size"]},
+                                       "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "WorldLit"}}})
     world = panel_root(f, "WorldPanel", ["Game.WorldPanel", "Game.MenuShortcuts", "Game.WorldPanelSwipe"])
     label(f, world, "WorldName", stretch(0.3, 0.12, 0.7, 0.2), "", 14, extra=["Game.WorldNameLabel"])
     # Drags anywhere on the level grid (the buttons take clicks only, so
@@ -452,6 +458,28 @@ CLIPS = [
     {"name": "MusicB", "file": "audio/music-b.wav", "seconds": 2.0, "hertz": 330.0},
     {"name": "Jingle", "file": "audio/jingle.wav", "seconds": 1.0, "hertz": 440.0},
 ]
+
+
+# The lit world button's face: a gold square in a two-pixel white rim,
+# tinted by the button's light colour.
+WORLD_LIT = {"file": "ui/world-lit.png", "size": 16, "rim": 2, "face": (255, 217, 77)}
+
+
+def world_lit_png():
+    import struct
+    import zlib
+    size, rim = WORLD_LIT["size"], WORLD_LIT["rim"]
+    raw = b""
+    for y in range(size):
+        raw += b"\x00"
+        for x in range(size):
+            edge = min(x, y, size - 1 - x, size - 1 - y) < rim
+            raw += bytes((255, 255, 255, 255) if edge else WORLD_LIT["face"] + (255,))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def wav_bytes(seconds, hertz, rate=8000):
@@ -686,6 +714,7 @@ def write_probe_variant(folder):
             shutil.copy(path, folder)
     shutil.copytree("%s/audio" % OUT, "%s/audio" % folder, dirs_exist_ok=True)
     shutil.copytree("%s/intro" % OUT, "%s/intro" % folder, dirs_exist_ok=True)
+    shutil.copytree("%s/ui" % OUT, "%s/ui" % folder, dirs_exist_ok=True)
     for name, make in FILES.items():
         # The panels are a content folder of their own, built beside this one.
         if "/" in name:
@@ -715,9 +744,9 @@ def main():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as out:
                 out.write(content)
-    for clip in CLIPS:
-        path = "%s/%s" % (OUT, clip["file"])
-        data = wav_bytes(clip["seconds"], clip["hertz"])
+    binaries = [(clip["file"], wav_bytes(clip["seconds"], clip["hertz"])) for clip in CLIPS] + [(WORLD_LIT["file"], world_lit_png())]
+    for name, data in binaries:
+        path = "%s/%s" % (OUT, name)
         if check:
             try:
                 with open(path, "rb") as existing:
