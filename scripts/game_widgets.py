@@ -94,7 +94,7 @@ def results_widgets(g, f, screen, times, score):
     f.script(offer, "Game.RecordSubmitPanel", suffix="Panel")
     f.script(offer, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": offer + "Image"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(offer + "Panel", "Submit")]}}}, suffix="Button")
-    g.label(f, offer, offer + "Caption", g.stretch(0, 0, 1, 1), "Submit record", 10, col(*INK))
+    g.label(f, offer, offer + "Caption", g.stretch(0.04, 0.05, 0.96, 0.95), "Submit record", 10, col(*INK), fit=True)
     # The locked notice shares its row with the round's summary.
     notice = next(o for o in f.objects if o["name"] == "LockedNoticeT")["fields"]
     notice["m_AnchorMax"] = g.v2(0.5, 0.27)

@@ -115,13 +115,16 @@ def listener(target, method, argument=None):
     return entry
 
 
-def text(f, node, value, size=16, col=colour(1, 1, 1), align=4, wrap=False):
+def text(f, node, value, size=16, col=colour(1, 1, 1), align=4, wrap=False, fit=False):
+    """A UI text; fit shrinks it (down to 6) until it fits its box, for the
+    boxes that are small on small screens (the canvas keeps pixel sizes)."""
     f.comp(node, "CanvasRenderer", "R")
     return f.script(node, "NorvaEngine.UI.Text", {
         "m_Color": col, "m_RaycastTarget": False, "m_Text": value,
-        "m_FontData": {"m_Font": {"ref": f.font} if f.font else FONT, "m_FontSize": size, "m_FontStyle": 0, "m_BestFit": False, "m_MinSize": 8,
-                       "m_MaxSize": 40, "m_Alignment": align, "m_AlignByGeometry": False, "m_RichText": False,
-                       "m_HorizontalOverflow": 0 if wrap else 1, "m_VerticalOverflow": 1, "m_LineSpacing": 1}}, suffix="Text")
+        "m_FontData": {"m_Font": {"ref": f.font} if f.font else FONT, "m_FontSize": size, "m_FontStyle": 0, "m_BestFit": fit,
+                       "m_MinSize": 6 if fit else 8, "m_MaxSize": size if fit else 40, "m_Alignment": align, "m_AlignByGeometry": False,
+                       "m_RichText": False, "m_HorizontalOverflow": 0 if wrap or fit else 1, "m_VerticalOverflow": 0 if fit else 1,
+                       "m_LineSpacing": 1}}, suffix="Text")
 
 
 def image(f, node, col, raycast=True, sprite=None):
@@ -132,9 +135,9 @@ def image(f, node, col, raycast=True, sprite=None):
     return f.script(node, "NorvaEngine.UI.Image", fields, suffix="Image")
 
 
-def label(f, parent, name, r, value, size=16, col=colour(1, 1, 1), extra=None, align=4):
+def label(f, parent, name, r, value, size=16, col=colour(1, 1, 1), extra=None, align=4, fit=False):
     f.node(name, parent, r)
-    text(f, name, value, size, col, align)
+    text(f, name, value, size, col, align, fit=fit)
     for class_name in extra or []:
         f.script(name, class_name)
     return name
@@ -591,7 +594,8 @@ def panel_resources():
     f.node(title, "Backdrop", stretch(0.1, 0.82, 0.9, 0.96))
     image(f, title, BAR)
     f.script(title, "Game.ResultsElement1", suffix="Element")
-    label(f, title, "LevelTitle", stretch(0, 0, 1, 1), "", 20, extra=["Game.LevelTitleLabel"])
+    # The title keeps clear of the record offer at the bar's right end.
+    label(f, title, "LevelTitle", stretch(0.02, 0.05, 0.74, 0.95), "", 20, extra=["Game.LevelTitleLabel"], fit=True)
     score = "ResultsScore"
     f.node(score, "Backdrop", stretch(0.1, 0.64, 0.9, 0.8))
     image(f, score, PANEL)
@@ -633,7 +637,12 @@ def panel_resources():
     f.script(xp, "Game.ExperienceFinishMarker", suffix="Finish")
     slider(f, xp, "ExperienceBar", stretch(0, 0.2, 0.55, 0.8), colour(0.3, 0.55, 0.95), ["Game.ExperienceBar"])
     slider(f, xp, "ExperienceCompanion", stretch(0.57, 0.2, 0.65, 0.8), LEVEL, ["Game.ExperienceCompanion"])
-    label(f, xp, "LevelTicker", stretch(0.67, 0, 1, 1), "", 12, extra=["Game.LevelTicker"], align=3)
+    # The ticker rolls its text a fixed 60 pixels out of its box and back:
+    # the box clips it, so the text shows only inside.
+    f.node("LevelTickerBox", xp, stretch(0.67, 0, 1, 1))
+    image(f, "LevelTickerBox", PANEL, raycast=False)
+    f.script("LevelTickerBox", "NorvaEngine.UI.RectMask2D", suffix="Mask")
+    label(f, "LevelTickerBox", "LevelTicker", stretch(0.04, 0, 0.96, 1), "", 12, extra=["Game.LevelTicker"], align=3, fit=True)
     label(f, "Backdrop", "LockedNotice", stretch(0.1, 0.21, 0.9, 0.27), "", 12, LEVEL, ["Game.LockedLevelNotice"])
     label(f, "Backdrop", "FinishedNotice", stretch(0.1, 0.96, 0.9, 1), "", 10, extra=["Game.RoundFinishedNotice"])
     buttons = "ResultsButtons"
