@@ -19,6 +19,8 @@ BUILTIN = "Library/norva default resources"
 # not name the built-in one).
 FONT = {"ref": "MenuFont", "file": "menu-resources.assets"}
 SPLASH_TEXTURE = {"m_FileID": 1, "m_PathID": 10403}
+# The built-in sprite shader.
+SPRITE_SHADER = 10750
 RESOURCES = "menu-resources.assets"
 # The panels shown over the play scene: a content folder of their own, so
 # the play scene's test bundles, which hold no menu, have them too.
@@ -376,12 +378,19 @@ def resources():
     image(f, banner, LEVEL)
     f.script(banner, "Game.RecordBanner", {"recordKind": 2})
     label(f, banner, "RecordText", stretch(0, 0, 1, 1), "New record!", 20, colour(0.1, 0.1, 0.2))
-    # The player types' previews: the selection tints the sprite below each.
+    # The player types' previews: the selection tints the white craft below
+    # each (the side panel's preview stage shows it).
+    game_widgets.preview_texture(f)
+    f.add("Texture2D", "Craft", {"m_Name": "Craft", "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}},
+          image={"source": CRAFT["file"], "format": 4, "mipmaps": False})
+    f.add("Sprite", "CraftSprite", {"m_Name": "Craft", "m_Rect": {"x": 0, "y": 0, "width": CRAFT["size"], "height": CRAFT["size"]},
+                                    "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "Craft"}}})
+    f.add("Material", "CraftMaterial", {"m_Name": "Craft", "m_Shader": {"m_FileID": 1, "m_PathID": SPRITE_SHADER}})
     for name in ["PreviewA", "PreviewB"]:
         f.node(name)
         body = name + "Body"
         f.node(body, name)
-        f.comp(body, "SpriteRenderer", "Renderer", {"m_Enabled": True, "m_Sprite": {"ref": "LoadingSprite0"},
+        f.comp(body, "SpriteRenderer", "Renderer", {"m_Enabled": True, "m_Sprite": {"ref": "CraftSprite"}, "m_Materials": [{"ref": "CraftMaterial"}],
                                                     "m_Color": colour(1, 1, 1)})
     for clip in CLIPS:
         f.add("AudioClip", clip["name"], {"m_Name": clip["name"]}, audio={"source": clip["file"]})
@@ -468,16 +477,35 @@ CLIPS = [
 WORLD_LIT = {"file": "ui/world-lit.png", "size": 16, "rim": 2, "face": (255, 217, 77)}
 
 
+# The player types' preview: a white craft pointing up (an arrowhead) on
+# nothing, tinted in the type's colour.
+CRAFT = {"file": "ui/craft.png", "size": game_widgets.PREVIEW_SPRITE}
+
+
 def world_lit_png():
+    size, rim = WORLD_LIT["size"], WORLD_LIT["rim"]
+
+    def texel(x, y):
+        edge = min(x, y, size - 1 - x, size - 1 - y) < rim
+        return (255, 255, 255, 255) if edge else WORLD_LIT["face"] + (255,)
+    return png_bytes(size, texel)
+
+
+def craft_png():
+    size = CRAFT["size"]
+
+    def texel(x, y):
+        # Rows run from the top: the tip at the top, the notch at the bottom.
+        u, v = abs(x + 0.5 - size / 2) / (size / 2), (y + 0.5) / size
+        inside = u <= v * 0.9 and not (v > 0.75 and u < (v - 0.75) * 2.4)
+        return (255, 255, 255, 255) if inside else (255, 255, 255, 0)
+    return png_bytes(size, texel)
+
+
+def png_bytes(size, texel):
     import struct
     import zlib
-    size, rim = WORLD_LIT["size"], WORLD_LIT["rim"]
-    raw = b""
-    for y in range(size):
-        raw += b"\x00"
-        for x in range(size):
-            edge = min(x, y, size - 1 - x, size - 1 - y) < rim
-            raw += bytes((255, 255, 255, 255) if edge else WORLD_LIT["face"] + (255,))
+    raw = b"".join(b"\x00" + b"".join(bytes(texel(x, y)) for x in range(size)) for y in range(size))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
@@ -753,7 +781,8 @@ def main():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as out:
                 out.write(content)
-    binaries = [(clip["file"], wav_bytes(clip["seconds"], clip["hertz"])) for clip in CLIPS] + [(WORLD_LIT["file"], world_lit_png())]
+    binaries = [(clip["file"], wav_bytes(clip["seconds"], clip["hertz"])) for clip in CLIPS]
+    binaries += [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]
     for name, data in binaries:
         path = "%s/%s" % (OUT, name)
         if check:
