@@ -94,7 +94,7 @@ def results_widgets(g, f, screen, times, score):
     f.script(offer, "Game.RecordSubmitPanel", suffix="Panel")
     f.script(offer, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": offer + "Image"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(offer + "Panel", "Submit")]}}}, suffix="Button")
-    g.label(f, offer, offer + "Caption", g.stretch(0, 0, 1, 1), "Submit record", 10, col(*INK))
+    g.label(f, offer, offer + "Caption", g.stretch(0.04, 0.05, 0.96, 0.95), "Submit record", 10, col(*INK), fit=True)
     # The locked notice shares its row with the round's summary.
     notice = next(o for o in f.objects if o["name"] == "LockedNoticeT")["fields"]
     notice["m_AnchorMax"] = g.v2(0.5, 0.27)
@@ -172,10 +172,10 @@ def menu_panels(g, f):
         g.image(f, lock, col(0.1, 0.1, 0.12, 0.8), raycast=False)
         f.script(lock, "Game.PlayerTypeLock", suffix="Lock")
         g.label(f, lock, lock + "Text", g.stretch(0, 0, 1, 1), "", 9)
-    g.label(f, side, "PlayerTypeName", g.stretch(0.1, 0.38, 0.9, 0.48), "", 18, extra=["Game.PlayerTypeNameLabel"])
-    g.label(f, side, "PlayerTypeSummary", g.stretch(0.05, 0.28, 0.95, 0.38), "", 12, extra=["Game.PlayerTypeSummaryLabel"])
-    f.node("PlayerTypePreview", side, g.stretch(0.45, 0.2, 0.55, 0.28))
-    f.script("PlayerTypePreview", "Game.PlayerTypePreview", suffix="Preview")
+    # Left of the preview.
+    g.label(f, side, "PlayerTypeName", g.stretch(0.06, 0.38, 0.78, 0.48), "", 18, extra=["Game.PlayerTypeNameLabel"])
+    g.label(f, side, "PlayerTypeSummary", g.stretch(0.04, 0.28, 0.78, 0.38), "", 12, extra=["Game.PlayerTypeSummaryLabel"])
+    preview_stage(g, f, side)
     g.button(f, side, "SideWorlds", g.stretch(0.3, 0.14, 0.7, 0.24), "Worlds", [g.listener("SidePanelReselector", "Reselect")])
     extra = "ExtraPanel"
     set_text(f, extra + "Title", "Statistics")
@@ -187,6 +187,41 @@ def menu_panels(g, f):
         g.text(f, name, "", 14, align=3)
         f.script(name, "Game." + cls, suffix="Label")
     g.button(f, extra, "ExtraWorlds", g.stretch(0.3, 0.14, 0.7, 0.24), "Worlds", [g.listener("ExtraPanelReselector", "Reselect")])
+
+
+def preview_stage(g, f, side):
+    """The chosen type's preview object is a sprite, which the camera draws
+    under the screen's UI: it goes on a stage of its own (the preview's
+    copy is put beside the preview behaviour), whose camera draws it into a
+    small texture that an image of the panel shows over the panel, right of
+    the type's name and summary. The stage's camera moves with the panel."""
+    col = g.colour
+    f.node("PreviewView", side, g.stretch(0.8, 0.27, 0.94, 0.49))
+    f.comp("PreviewView", "CanvasRenderer", "R")
+    f.script("PreviewView", "NorvaEngine.UI.RawImage", {"m_Color": col(1, 1, 1), "m_RaycastTarget": False, "m_Texture": {"ref": "PreviewTexture"},
+                                                        "m_UVRect": {"x": 0, "y": 0, "width": 1, "height": 1}}, suffix="View")
+    stage = "PreviewStage"
+    f.node(stage, side)
+    f.node("PlayerTypePreview", stage)
+    f.script("PlayerTypePreview", "Game.PlayerTypePreview", suffix="Preview")
+    f.node("PreviewCamera", stage)
+    next(o for o in f.objects if o["name"] == "PreviewCameraT")["fields"]["m_LocalPosition"] = {"x": 0, "y": 0, "z": -10}
+    # Cleared to nothing, so the panel shows round the preview.
+    f.comp("PreviewCamera", "Camera", "Camera", {"m_Enabled": True, "m_ClearFlags": 2, "m_BackGroundColor": col(0, 0, 0, 0), "m_Depth": -1,
+                                                 "m_TargetTexture": {"ref": "PreviewTexture"}, "orthographic": True,
+                                                 "orthographic size": PREVIEW_VIEW, "near clip plane": 0.3, "far clip plane": 20})
+
+
+# Half the height the preview camera sees, in the units of the preview's
+# sprite (PREVIEW_SPRITE pixels at 100 a unit, so it fills four fifths).
+PREVIEW_SPRITE = 32
+PREVIEW_VIEW = PREVIEW_SPRITE / 100.0 / 2 / 0.8
+
+
+def preview_texture(f):
+    f.add("RenderTexture", "PreviewTexture", {"m_Name": "PreviewTexture", "m_Width": 64, "m_Height": 64, "m_AntiAliasing": 1, "m_DepthFormat": 2,
+                                              "m_ColorFormat": 0, "m_MipMap": False, "m_GenerateMips": False, "m_SRGB": False,
+                                              "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 0, "m_MipBias": 0, "m_WrapMode": 1}})
 
 
 def menu_buttons(g, f):

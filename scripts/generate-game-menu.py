@@ -19,6 +19,8 @@ BUILTIN = "Library/norva default resources"
 # not name the built-in one).
 FONT = {"ref": "MenuFont", "file": "menu-resources.assets"}
 SPLASH_TEXTURE = {"m_FileID": 1, "m_PathID": 10403}
+# The built-in sprite shader.
+SPRITE_SHADER = 10750
 RESOURCES = "menu-resources.assets"
 # The panels shown over the play scene: a content folder of their own, so
 # the play scene's test bundles, which hold no menu, have them too.
@@ -115,13 +117,16 @@ def listener(target, method, argument=None):
     return entry
 
 
-def text(f, node, value, size=16, col=colour(1, 1, 1), align=4, wrap=False):
+def text(f, node, value, size=16, col=colour(1, 1, 1), align=4, wrap=False, fit=False):
+    """A UI text; fit shrinks it (down to 6) until it fits its box, for the
+    boxes that are small on small screens (the canvas keeps pixel sizes)."""
     f.comp(node, "CanvasRenderer", "R")
     return f.script(node, "NorvaEngine.UI.Text", {
         "m_Color": col, "m_RaycastTarget": False, "m_Text": value,
-        "m_FontData": {"m_Font": {"ref": f.font} if f.font else FONT, "m_FontSize": size, "m_FontStyle": 0, "m_BestFit": False, "m_MinSize": 8,
-                       "m_MaxSize": 40, "m_Alignment": align, "m_AlignByGeometry": False, "m_RichText": False,
-                       "m_HorizontalOverflow": 0 if wrap else 1, "m_VerticalOverflow": 1, "m_LineSpacing": 1}}, suffix="Text")
+        "m_FontData": {"m_Font": {"ref": f.font} if f.font else FONT, "m_FontSize": size, "m_FontStyle": 0, "m_BestFit": fit,
+                       "m_MinSize": 6 if fit else 8, "m_MaxSize": size if fit else 40, "m_Alignment": align, "m_AlignByGeometry": False,
+                       "m_RichText": False, "m_HorizontalOverflow": 0 if wrap or fit else 1, "m_VerticalOverflow": 0 if fit else 1,
+                       "m_LineSpacing": 1}}, suffix="Text")
 
 
 def image(f, node, col, raycast=True, sprite=None):
@@ -132,9 +137,9 @@ def image(f, node, col, raycast=True, sprite=None):
     return f.script(node, "NorvaEngine.UI.Image", fields, suffix="Image")
 
 
-def label(f, parent, name, r, value, size=16, col=colour(1, 1, 1), extra=None, align=4):
+def label(f, parent, name, r, value, size=16, col=colour(1, 1, 1), extra=None, align=4, fit=False):
     f.node(name, parent, r)
-    text(f, name, value, size, col, align)
+    text(f, name, value, size, col, align, fit=fit)
     for class_name in extra or []:
         f.script(name, class_name)
     return name
@@ -204,11 +209,13 @@ def menu_scene(probe=False):
     button(f, "Arrows", "Next", stretch(0.92, 0.4, 0.99, 0.6), ">", [listener("ArrowsWorldStepButtons", "Next")], size=24)
     f.node("BottomBar", c, stretch(0, 0, 1, 0.12))
     image(f, "BottomBar", BAR)
-    # The world buttons in carousel order; the shown world's lights up.
+    # The world buttons in carousel order; the shown world's lights up: its
+    # image shows the lit face (gold in a light rim) under its number, the
+    # others no sprite (the plain light of the bar's buttons).
     for i, world in enumerate([3, 4, 5, 6, 2, 7, 8]):
         name = "World%d" % world
         f.node(name, "BottomBar", stretch(0.01 + i * 0.06, 0.15, 0.065 + i * 0.06, 0.85))
-        img = image(f, name, colour(0.55, 0.62, 0.7), sprite={"ref": "LoadingSprite3", "file": RESOURCES})
+        img = image(f, name, colour(0.85, 0.88, 0.92), sprite={"ref": "WorldLitSprite", "file": RESOURCES})
         f.script(name, "Game.WorldButton", {"worldNumber": world})
         f.script(name, "Game.SpriteToggle")
         f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
@@ -296,6 +303,10 @@ def resources():
     for i, (x, y) in enumerate([(0, 0), (32, 0), (32, 32), (0, 32)]):
         f.add("Sprite", "LoadingSprite%d" % i, {"m_Name": "Loading%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
                                                  "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
+    f.add("Texture2D", "WorldLit", {"m_Name": "WorldLit", "m_TextureSettings": {"m_FilterMode": 0, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}},
+          image={"source": WORLD_LIT["file"], "format": 4, "mipmaps": False})
+    f.add("Sprite", "WorldLitSprite", {"m_Name": "WorldLit", "m_Rect": {"x": 0, "y": 0, "width": WORLD_LIT["size"], "height": WORLD_LIT["size"]},
+                                       "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "WorldLit"}}})
     world = panel_root(f, "WorldPanel", ["Game.WorldPanel", "Game.MenuShortcuts", "Game.WorldPanelSwipe"])
     label(f, world, "WorldName", stretch(0.3, 0.12, 0.7, 0.2), "", 14, extra=["Game.WorldNameLabel"])
     # Drags anywhere on the level grid (the buttons take clicks only, so
@@ -367,12 +378,19 @@ def resources():
     image(f, banner, LEVEL)
     f.script(banner, "Game.RecordBanner", {"recordKind": 2})
     label(f, banner, "RecordText", stretch(0, 0, 1, 1), "New record!", 20, colour(0.1, 0.1, 0.2))
-    # The player types' previews: the selection tints the sprite below each.
+    # The player types' previews: the selection tints the white craft below
+    # each (the side panel's preview stage shows it).
+    game_widgets.preview_texture(f)
+    f.add("Texture2D", "Craft", {"m_Name": "Craft", "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}},
+          image={"source": CRAFT["file"], "format": 4, "mipmaps": False})
+    f.add("Sprite", "CraftSprite", {"m_Name": "Craft", "m_Rect": {"x": 0, "y": 0, "width": CRAFT["size"], "height": CRAFT["size"]},
+                                    "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "Craft"}}})
+    f.add("Material", "CraftMaterial", {"m_Name": "Craft", "m_Shader": {"m_FileID": 1, "m_PathID": SPRITE_SHADER}})
     for name in ["PreviewA", "PreviewB"]:
         f.node(name)
         body = name + "Body"
         f.node(body, name)
-        f.comp(body, "SpriteRenderer", "Renderer", {"m_Enabled": True, "m_Sprite": {"ref": "LoadingSprite0"},
+        f.comp(body, "SpriteRenderer", "Renderer", {"m_Enabled": True, "m_Sprite": {"ref": "CraftSprite"}, "m_Materials": [{"ref": "CraftMaterial"}],
                                                     "m_Color": colour(1, 1, 1)})
     for clip in CLIPS:
         f.add("AudioClip", clip["name"], {"m_Name": clip["name"]}, audio={"source": clip["file"]})
@@ -452,6 +470,47 @@ CLIPS = [
     {"name": "MusicB", "file": "audio/music-b.wav", "seconds": 2.0, "hertz": 330.0},
     {"name": "Jingle", "file": "audio/jingle.wav", "seconds": 1.0, "hertz": 440.0},
 ]
+
+
+# The lit world button's face: a gold square in a two-pixel white rim,
+# tinted by the button's light colour.
+WORLD_LIT = {"file": "ui/world-lit.png", "size": 16, "rim": 2, "face": (255, 217, 77)}
+
+
+# The player types' preview: a white craft pointing up (an arrowhead) on
+# nothing, tinted in the type's colour.
+CRAFT = {"file": "ui/craft.png", "size": game_widgets.PREVIEW_SPRITE}
+
+
+def world_lit_png():
+    size, rim = WORLD_LIT["size"], WORLD_LIT["rim"]
+
+    def texel(x, y):
+        edge = min(x, y, size - 1 - x, size - 1 - y) < rim
+        return (255, 255, 255, 255) if edge else WORLD_LIT["face"] + (255,)
+    return png_bytes(size, texel)
+
+
+def craft_png():
+    size = CRAFT["size"]
+
+    def texel(x, y):
+        # Rows run from the top: the tip at the top, the notch at the bottom.
+        u, v = abs(x + 0.5 - size / 2) / (size / 2), (y + 0.5) / size
+        inside = u <= v * 0.9 and not (v > 0.75 and u < (v - 0.75) * 2.4)
+        return (255, 255, 255, 255) if inside else (255, 255, 255, 0)
+    return png_bytes(size, texel)
+
+
+def png_bytes(size, texel):
+    import struct
+    import zlib
+    raw = b"".join(b"\x00" + b"".join(bytes(texel(x, y)) for x in range(size)) for y in range(size))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def wav_bytes(seconds, hertz, rate=8000):
@@ -563,7 +622,8 @@ def panel_resources():
     f.node(title, "Backdrop", stretch(0.1, 0.82, 0.9, 0.96))
     image(f, title, BAR)
     f.script(title, "Game.ResultsElement1", suffix="Element")
-    label(f, title, "LevelTitle", stretch(0, 0, 1, 1), "", 20, extra=["Game.LevelTitleLabel"])
+    # The title keeps clear of the record offer at the bar's right end.
+    label(f, title, "LevelTitle", stretch(0.02, 0.05, 0.74, 0.95), "", 20, extra=["Game.LevelTitleLabel"], fit=True)
     score = "ResultsScore"
     f.node(score, "Backdrop", stretch(0.1, 0.64, 0.9, 0.8))
     image(f, score, PANEL)
@@ -605,7 +665,12 @@ def panel_resources():
     f.script(xp, "Game.ExperienceFinishMarker", suffix="Finish")
     slider(f, xp, "ExperienceBar", stretch(0, 0.2, 0.55, 0.8), colour(0.3, 0.55, 0.95), ["Game.ExperienceBar"])
     slider(f, xp, "ExperienceCompanion", stretch(0.57, 0.2, 0.65, 0.8), LEVEL, ["Game.ExperienceCompanion"])
-    label(f, xp, "LevelTicker", stretch(0.67, 0, 1, 1), "", 12, extra=["Game.LevelTicker"], align=3)
+    # The ticker rolls its text a fixed 60 pixels out of its box and back:
+    # the box clips it, so the text shows only inside.
+    f.node("LevelTickerBox", xp, stretch(0.67, 0, 1, 1))
+    image(f, "LevelTickerBox", PANEL, raycast=False)
+    f.script("LevelTickerBox", "NorvaEngine.UI.RectMask2D", suffix="Mask")
+    label(f, "LevelTickerBox", "LevelTicker", stretch(0.04, 0, 0.96, 1), "", 12, extra=["Game.LevelTicker"], align=3, fit=True)
     label(f, "Backdrop", "LockedNotice", stretch(0.1, 0.21, 0.9, 0.27), "", 12, LEVEL, ["Game.LockedLevelNotice"])
     label(f, "Backdrop", "FinishedNotice", stretch(0.1, 0.96, 0.9, 1), "", 10, extra=["Game.RoundFinishedNotice"])
     buttons = "ResultsButtons"
@@ -686,6 +751,7 @@ def write_probe_variant(folder):
             shutil.copy(path, folder)
     shutil.copytree("%s/audio" % OUT, "%s/audio" % folder, dirs_exist_ok=True)
     shutil.copytree("%s/intro" % OUT, "%s/intro" % folder, dirs_exist_ok=True)
+    shutil.copytree("%s/ui" % OUT, "%s/ui" % folder, dirs_exist_ok=True)
     for name, make in FILES.items():
         # The panels are a content folder of their own, built beside this one.
         if "/" in name:
@@ -715,9 +781,10 @@ def main():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as out:
                 out.write(content)
-    for clip in CLIPS:
-        path = "%s/%s" % (OUT, clip["file"])
-        data = wav_bytes(clip["seconds"], clip["hertz"])
+    binaries = [(clip["file"], wav_bytes(clip["seconds"], clip["hertz"])) for clip in CLIPS]
+    binaries += [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]
+    for name, data in binaries:
+        path = "%s/%s" % (OUT, name)
         if check:
             try:
                 with open(path, "rb") as existing:

@@ -13,6 +13,9 @@ namespace
 {
 std::unique_ptr<GameSession> g_Session;
 constexpr const char* kNoLevel = "No level was chosen; playing world 4 level 1";
+// The menu asks for the current level before any is chosen, many times a
+// start: the stand-in is said once, so the log keeps its other lines.
+bool g_NoLevelReported = false;
 } // namespace
 
 bool GameSession::newBest = false;
@@ -26,10 +29,10 @@ GameSession& GameSession::Instance()
 {
     if (!g_Session)
     {
-        g_Session = std::make_unique<GameSession>();
         // CurrentLevel always yields a record, so the default course of an
-        // empty selection is never needed here.
-        CurrentLevel();
+        // empty selection is never needed here, and asking it would only
+        // report the normal first use before any level is chosen.
+        g_Session = std::make_unique<GameSession>();
     }
     return *g_Session;
 }
@@ -37,6 +40,7 @@ GameSession& GameSession::Instance()
 void GameSession::ResetForTests()
 {
     g_Session.reset();
+    g_NoLevelReported = false;
     newBest = beatBoard1 = beatBoard2 = roundOver = false;
     SceneLoader::currentWorld.reset();
     SceneLoader::currentLevel.reset();
@@ -85,8 +89,11 @@ std::shared_ptr<LevelRecord> GameSession::CurrentLevel()
 {
     if (SceneLoader::currentLevel)
         return SceneLoader::currentLevel;
-    Log().Log(kNoLevel);
-    Log().LogWarning(kNoLevel);
+    if (!g_NoLevelReported)
+    {
+        g_NoLevelReported = true;
+        Log().LogWarning(kNoLevel);
+    }
     return WorldCatalog::ByNumber(4)->GetLevel(1);
 }
 

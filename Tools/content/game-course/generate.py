@@ -309,6 +309,15 @@ def ui_text(value, size=14, colour=None, local=False):
                        'm_HorizontalOverflow': 1, 'm_VerticalOverflow': 1, 'm_LineSpacing': 1}})]
 
 
+def ui_caption(value, size=14):
+    # A button's caption in the ink of the menus' buttons, shrunk to fit
+    # the button where the screen is small (the HUD keeps pixel sizes).
+    components = ui_text(value, size, rgba(0.08, 0.12, 0.2))
+    font = components[1][1]['m_FontData']
+    font.update({'m_BestFit': True, 'm_MinSize': 6, 'm_MaxSize': size, 'm_HorizontalOverflow': 0, 'm_VerticalOverflow': 0})
+    return components
+
+
 def listener(target, method):
     return {'instance': {'ref': target}, 'methodName': method, 'mode': 1, 'm_CallState': 2}
 
@@ -360,11 +369,13 @@ def hud(f):
         child(f, 'PauseButton', rect=ui_rect(0.88, 0.88, 0.98, 0.98), components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
             ('Game.PauseButton', {'pauseColour': rgba(0, 0, 1, 1)}),
             ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of('PauseButton', 'NorvaEngine.UI.Image', 1)},
-                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle')]}}})]),
+                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle')]}}})],
+              children=[child(f, 'PauseCaption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption('Pause'))]),
         child(f, 'RestartButton', rect=ui_rect(0.76, 0.88, 0.86, 0.98), components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
             ('Game.RestartButton', {}),
             ('NorvaEngine.UI.Button', {'m_Enabled': False, 'm_TargetGraphic': {'ref': key_of('RestartButton', 'NorvaEngine.UI.Image', 1)},
-                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}})]),
+                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}})],
+              children=[child(f, 'RestartCaption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption('Restart'))]),
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
         goal_progress_label(f),
