@@ -13,9 +13,6 @@ namespace
 {
 std::unique_ptr<GameSession> g_Session;
 constexpr const char* kNoLevel = "No level was chosen; playing world 4 level 1";
-// The menu asks for the current level before any is chosen, many times a
-// start: the stand-in is said once, so the log keeps its other lines.
-bool g_NoLevelReported = false;
 } // namespace
 
 bool GameSession::newBest = false;
@@ -29,10 +26,10 @@ GameSession& GameSession::Instance()
 {
     if (!g_Session)
     {
-        // CurrentLevel always yields a record, so the default course of an
-        // empty selection is never needed here, and asking it would only
-        // report the normal first use before any level is chosen.
         g_Session = std::make_unique<GameSession>();
+        // CurrentLevel always yields a record, so the default course of an
+        // empty selection is never needed here.
+        CurrentLevel();
     }
     return *g_Session;
 }
@@ -40,7 +37,6 @@ GameSession& GameSession::Instance()
 void GameSession::ResetForTests()
 {
     g_Session.reset();
-    g_NoLevelReported = false;
     newBest = beatBoard1 = beatBoard2 = roundOver = false;
     SceneLoader::currentWorld.reset();
     SceneLoader::currentLevel.reset();
@@ -89,11 +85,8 @@ std::shared_ptr<LevelRecord> GameSession::CurrentLevel()
 {
     if (SceneLoader::currentLevel)
         return SceneLoader::currentLevel;
-    if (!g_NoLevelReported)
-    {
-        g_NoLevelReported = true;
-        Log().LogWarning(kNoLevel);
-    }
+    Log().Log(kNoLevel);
+    Log().LogWarning(kNoLevel);
     return WorldCatalog::ByNumber(4)->GetLevel(1);
 }
 

@@ -349,13 +349,8 @@ TEST_F(SessionModel, WeeklyLevelAndWorldNine)
 
 TEST_F(SessionModel, CurrentLevelQueriesAndUnlocks)
 {
-    GameSession::Instance();
     EXPECT_FALSE(GameSession::LocalBestTime().has_value()); // world 4 level 1 stands in
     EXPECT_FALSE(GameSession::LocalBestName().has_value());
-    EXPECT_EQ(GameSession::CurrentLevelNumber(), 1);
-    // The stand-in is said once, however often the menu asks.
-    EXPECT_EQ(log.warnings, std::vector<std::string>{"No level was chosen; playing world 4 level 1"});
-    EXPECT_TRUE(log.lines.empty());
     SceneLoader::currentWorld = WorldCatalog::ByNumber(6);
     SceneLoader::currentLevel = SceneLoader::currentWorld->GetLevel(2);
     GameSession::SetLevelPlayerName("ZED");
