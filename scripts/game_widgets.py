@@ -16,10 +16,11 @@ def string_listener(g, target, method, argument):
     return entry
 
 
-def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size, argument=None):
+def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size, argument=None, fit=False):
     """A button whose click goes to a behaviour of its own object: the
     behaviour is listed before the button, which looks its listeners up as
-    it wakes."""
+    it wakes. fit keeps the caption inside the button's edges, shrunk as
+    far as the button is narrow."""
     f.node(name, parent, r)
     img = g.image(f, name, col)
     for class_name, fields, suffix in scripts:
@@ -28,7 +29,8 @@ def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size, 
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [
                  g.listener(name + scripts[0][2], method) if argument is None else string_listener(g, name + scripts[0][2], method, argument)]}}},
              suffix="Button")
-    g.label(f, name, name + "Caption", g.stretch(0, 0, 1, 1), caption, size, g.colour(*INK))
+    inset = g.stretch(0.04, 0.05, 0.96, 0.95) if fit else g.stretch(0, 0, 1, 1)
+    g.label(f, name, name + "Caption", inset, caption, size, g.colour(*INK), fit=fit)
     return name
 
 
@@ -38,9 +40,12 @@ def board(g, f, parent, prefix, tabs_rect, panel_rect, size=12):
     col = g.colour
     tabs = prefix + "Tabs"
     f.node(tabs, parent, g.stretch(*tabs_rect))
+    # The canvas keeps pixel sizes, so on a small screen a third of the row
+    # is narrower than a caption at its full size: each caption shrinks to
+    # fit its own tab instead of running over its neighbours.
     for i, (cls, caption) in enumerate([("LocalBoardTab", "Best"), ("Board1Tab", "Board 1"), ("Board2Tab", "Board 2")]):
         scripted_button(g, f, tabs, prefix + cls, g.stretch(0.01 + i * 0.33, 0.05, 0.32 + i * 0.33, 0.95), caption,
-                        [("Game." + cls, {"highlightColor": col(0.45, 0.75, 1)}, "Tab")], "Click", col(*LIGHT), size)
+                        [("Game." + cls, {"highlightColor": col(0.45, 0.75, 1)}, "Tab")], "Click", col(*LIGHT), size, fit=True)
     panel = prefix + "BoardPanel"
     f.node(panel, parent, g.stretch(*panel_rect))
     g.image(f, panel, col(0.1, 0.14, 0.24), raycast=False)
