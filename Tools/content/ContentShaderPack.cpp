@@ -53,6 +53,43 @@ std::string ReadContentFile(const std::filesystem::path& contentDir, const std::
     return text.str();
 }
 
+// A program's lines `#include "file"` (a content-relative path) are replaced
+// by that file, so programs can share a piece such as the shadow lookup. An
+// included file includes nothing itself, so no chain or cycle can grow.
+std::string ExpandIncludes(const std::filesystem::path& contentDir, const std::string& program, const std::string& programFile,
+                           const std::string& where)
+{
+    static const std::string kDirective = "#include \"";
+    std::string out;
+    size_t lineStart = 0;
+    while (lineStart < program.size())
+    {
+        size_t lineEnd = program.find('\n', lineStart);
+        lineEnd = lineEnd == std::string::npos ? program.size() : lineEnd + 1;
+        const std::string line = program.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd;
+        if (line.compare(0, kDirective.size(), kDirective) != 0)
+        {
+            out += line;
+            continue;
+        }
+        const size_t close = line.find('"', kDirective.size());
+        if (close == std::string::npos)
+            Fail(where + ": \"" + programFile + "\" has an #include without its closing quote");
+        const std::string name = line.substr(kDirective.size(), close - kDirective.size());
+        std::string piece = ReadContentFile(contentDir, name, where + ": included file");
+        if (piece.find("\n" + kDirective) != std::string::npos || piece.compare(0, kDirective.size(), kDirective) == 0)
+            Fail(where + ": included file \"" + name + "\" includes another file; only programs include");
+        if (!piece.empty() && piece.back() != '\n')
+            piece += '\n';
+        // Each file is capped, but one could be included many times.
+        if (out.size() + piece.size() > kLargestShaderFile)
+            Fail(where + ": \"" + programFile + "\" with its included files is larger than " + std::to_string(kLargestShaderFile) + " bytes");
+        out += piece;
+    }
+    return out;
+}
+
 const rapidjson::Value* Member(const rapidjson::Value& object, const char* name)
 {
     auto found = object.FindMember(name);
@@ -323,7 +360,7 @@ private:
         const std::string glslFile = String(entry, "glsl", where);
         if (glslFile.empty())
             Fail(where + ": needs its \"glsl\" program file");
-        const std::string glsl = ReadContentFile(m_ContentDir, glslFile, where + ": program");
+        const std::string glsl = ExpandIncludes(m_ContentDir, ReadContentFile(m_ContentDir, glslFile, where + ": program"), glslFile, where);
         if (glsl.find("#ifdef VERTEX") == std::string::npos || glsl.find("#ifdef FRAGMENT") == std::string::npos)
             Fail(where + ": \"" + glslFile + "\" needs an #ifdef VERTEX and an #ifdef FRAGMENT part");
 

@@ -5,7 +5,8 @@
 // the main thread. Instead every node queue, while it lives, keeps the
 // sheets renderers give up alive: a renderer that changes or drops its sheet
 // meanwhile writes a copy and hands the old one here, and it is released
-// once the last queue is gone.
+// once the last queue is gone. Queues live within one camera or shadow
+// render, so between frames none is left and nothing waits here.
 class ShaderPropertySheet;
 
 // A node queue begins and ends; any thread.

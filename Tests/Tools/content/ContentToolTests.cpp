@@ -436,8 +436,9 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
 }
 
 // The shader step: a description naming a program file outside the content
-// folder, one without its stage blocks, or a variant that does not compile
-// on OpenGL ES fails the build naming the object, the field and the cause.
+// folder, one without its stage blocks, a variant that does not compile on
+// OpenGL ES, or an include that is outside, missing, nested, unclosed or too
+// large fails the build naming the object, the field and the cause.
 TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
 {
     const std::string good = std::string(NORVA_SOURCE_DIR) + "/Tests/fixtures/shaderpack/TwoVariants.glsl";
@@ -461,6 +462,12 @@ TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
         {"shaders/p.glsl", broken, R"([[], ["VARIANT_B"]])", R"("shaders/p.glsl" with VARIANT_B does not compile on OpenGL ES 3)"},
         {"shaders/p.glsl", text, R"([["no spaces"]])", "a keyword is a name of letters, digits and underscores"},
         {"shaders/p.glsl", text, manyKeywords.c_str(), "a variant has at most 64 keywords"},
+        {"shaders/p.glsl", "#include \"../piece.glsl\"\n" + text, "[[]]", R"(included file "../piece.glsl" must be a relative path inside the content folder)"},
+        {"shaders/p.glsl", "#include \"shaders/absent.glsl\"\n" + text, "[[]]", R"(included file "shaders/absent.glsl" cannot be read)"},
+        {"shaders/p.glsl", "#include \"shaders/nested.glsl\"\n" + text, "[[]]", R"(included file "shaders/nested.glsl" includes another file)"},
+        {"shaders/p.glsl", "#include \"shaders/piece.glsl\n" + text, "[[]]", R"("shaders/p.glsl" has an #include without its closing quote)"},
+        {"shaders/p.glsl", std::string("#include \"shaders/big.glsl\"\n#include \"shaders/big.glsl\"\n") + text, "[[]]",
+         R"("shaders/p.glsl" with its included files is larger than 1048576 bytes)"},
     };
     for (const Case& c : cases)
     {
@@ -468,6 +475,8 @@ TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
         std::filesystem::remove_all(content);
         std::filesystem::create_directories(content / "shaders");
         std::ofstream(content / "shaders" / "p.glsl") << c.glsl;
+        std::ofstream(content / "shaders" / "nested.glsl") << "#include \"shaders/p.glsl\"\n";
+        std::ofstream(content / "shaders" / "big.glsl") << std::string(600 * 1024, ' ') << '\n';
         std::ofstream(content / "shaders" / "s.json") << R"({"name": "Test/Broken", "subShaders": [{"passes": [{"glsl": ")" << c.glslFile
                                           << R"(", "variants": )" << c.variants << "}]}]}";
         std::ofstream(content / "shaders.json") << R"({"file":"shaders","objects":[{"class":"Shader","pathID":1,"name":"S","shader":"shaders/s.json"}]})";
