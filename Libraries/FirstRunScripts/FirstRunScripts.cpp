@@ -106,6 +106,13 @@ void Drifter::Start()
     int32_t width = -1, height = -1;
     NorvaEngine::Display::GetRenderingExtImpl(display->nativeDisplay, width, height);
     Say("Drifter display without a handle is " + std::to_string(width) + "x" + std::to_string(height));
+    // The displays the shell published.
+    trx::Array<NorvaEngine::Display*>* displays = NorvaEngine::Display::get_displays();
+    NorvaEngine::Display* main = NorvaEngine::Display::get_main();
+    const NorvaEngine::Vector3 mouse = NorvaEngine::Display::RelativeMouseAt({10.0f, 20.0f, 0.0f});
+    Say("Drifter sees " + std::to_string(displays->Length()) + " display(s), the main one " + std::to_string(main->get_renderingWidth()) + "x" +
+        std::to_string(main->get_renderingHeight()) + " of " + std::to_string(main->get_systemWidth()) + "x" + std::to_string(main->get_systemHeight()) +
+        ", (10, 20) on display " + std::to_string(int(mouse.z)) + " at (" + std::to_string(int(mouse.x)) + ", " + std::to_string(int(mouse.y)) + ")");
     Drifter* self = this;
     m_SeenByCamera = trx::MakeClosureDelegate<NorvaEngine::CameraCallback>([self](NorvaEngine::Camera* camera) {
         if (self->updates == 1 && camera != nullptr)

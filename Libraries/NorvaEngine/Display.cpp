@@ -108,6 +108,13 @@ void Display::GetRenderingExtImpl(trx::IntPtr handle, int32_t& width, int32_t& h
         handle, width, height);
 }
 
+Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
+{
+    int32_t rx = 0, ry = 0;
+    const int32_t index = RelativeMouseAtImpl(int32_t(inputMouseCoordinates.x), int32_t(inputMouseCoordinates.y), rx, ry);
+    return {float(rx), float(ry), float(index)};
+}
+
 int32_t Display::RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& rx, int32_t& ry)
 {
     return NORVA_CHECKED_CALL(Display, RelativeMouseAtImpl)(x, y, rx, ry);

@@ -3,6 +3,7 @@
 // with its system and rendering sizes.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -37,6 +38,9 @@ public:
 
     static void GetSystemExtImpl(trx::IntPtr handle, int32_t& width, int32_t& height);
     static void GetRenderingExtImpl(trx::IntPtr handle, int32_t& width, int32_t& height);
+    // The position on its display of a pointer position, as (x, y, display
+    // index).
+    static Vector3 RelativeMouseAt(Vector3 inputMouseCoordinates);
     // The display under a pointer position and the position on it.
     static int32_t RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& rx, int32_t& ry);
 

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/player/plugins/NativePluginTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,12 +26,6 @@ std::mutex& DynamicVBOCreationMutex()
     return *m;
 }
 
-std::vector<GfxPluginEventCallback>& PluginCallbacks()
-{
-    static std::vector<GfxPluginEventCallback>* list = new std::vector<GfxPluginEventCallback>();
-    return *list;
-}
-
 // Sentinel of a circular intrusive list; never handed out as a buffer.
 class LiveListSentinel : public GfxBuffer
 {
@@ -55,14 +50,6 @@ Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
 }
 } // namespace
 
-void RegisterNativeRenderingPlugin(GfxPluginEventCallback callback)
-{
-    if (callback != nullptr)
-        PluginCallbacks().push_back(callback);
-}
-
-void ClearNativeRenderingPlugins() { PluginCallbacks().clear(); }
-
 namespace
 {
 std::vector<GfxDeviceEventCallback>& DeviceEventCallbacks()
@@ -79,6 +66,18 @@ void RegisterGfxDeviceEventCallback(GfxDeviceEventCallback callback)
 }
 
 void ClearGfxDeviceEventCallbacks() { DeviceEventCallbacks().clear(); }
+
+// Rendering plug-ins go into the process's one plug-in table.
+void RegisterNativeRenderingPlugin(GfxPluginEventCallback callback)
+{
+    if (callback == nullptr)
+        return;
+    NativePluginRecord record;
+    record.renderEvent = callback;
+    AddNativePlugin(record);
+}
+
+void ClearNativeRenderingPlugins() { ResetNativePluginTableForTesting(); }
 
 void SendGfxDeviceEventToPlugins(int eventType, GfxRendererType renderer)
 {
@@ -641,17 +640,9 @@ RenderSurfaceBase* GfxDevice::GetPlatformSurface(RenderSurfaceBase* surface) { r
 
 void GfxDevice::SendEventToPlugins(int eventID)
 {
-    if (!IsGfxDeviceCreated())
-        return;
-    GfxDevice& real = GetRealGfxDevice();
-    // Copy: a plugin may register another while it runs.
-    const std::vector<GfxPluginEventCallback> callbacks = PluginCallbacks();
-    for (GfxPluginEventCallback callback : callbacks)
-    {
-        real.BeforePluginEvent();
-        callback(eventID);
-        real.AfterPluginEvent();
-    }
+    // The process's one plug-in table hears it, each record bracketed by the
+    // real device's steps around foreign rendering code.
+    SendRenderEventToPlugins(eventID);
 }
 
 void GfxDevice::IssuePluginEvent(GfxPluginEventCallback callback, int eventID)

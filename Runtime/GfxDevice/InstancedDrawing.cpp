@@ -377,6 +377,13 @@ void DrawInstancedRenderNodes(GfxDevice& device, const InstancedPropertyLayout& 
     baseSheet->Release(kMemShader);
 }
 
+const Matrix4x4f* GetInstanceWorldMatrices(const ShaderPropertySheet& block, uint32_t& count)
+{
+    const int32_t matrices = block.FindPropertyIndex(Names().objectToWorld, kShaderPropMatrix);
+    count = matrices >= 0 ? block.GetArraySize(matrices) : 0;
+    return count != 0 ? static_cast<const Matrix4x4f*>(block.GetValue(matrices)) : nullptr;
+}
+
 void DrawMeshInstancedBatches(GfxDevice& device, const InstancedPropertyLayout& layout, const ShaderPropertySheet& block,
                               const BatchPreparedBuffers& buffers, const DrawBuffersRange& range, uint32_t channelMask)
 {

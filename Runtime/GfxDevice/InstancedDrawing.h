@@ -132,6 +132,9 @@ void FillInstanceData(const InstancedPropertyLayout& layout, ShaderPropertySheet
 // Draws render-node entries that share a pass with instancing arrays.
 void DrawInstancedRenderNodes(GfxDevice& device, const InstancedPropertyLayout& layout, const BatchRenderNode* nodes,
                               const BatchRequestItem* entries, uint32_t count, uint32_t channelMask);
+// The object-to-world matrices of an instanced draw's block and their count
+// (null and 0 when it holds none).
+const Matrix4x4f* GetInstanceWorldMatrices(const ShaderPropertySheet& block, uint32_t& count);
 // Draws one mesh once per object-to-world matrix of the block, in batches of
 // at most the layout's maximum.
 void DrawMeshInstancedBatches(GfxDevice& device, const InstancedPropertyLayout& layout, const ShaderPropertySheet& block,

@@ -629,8 +629,26 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                     layout.Build(stages);
                     layout.defaults = Installed(gServices.materialProperties, "materialProperties") ? gServices.materialProperties(r->materialData) : nullptr;
                     // Without a block there are no transforms to draw.
-                    if (layout.maxInstances != 0 && block != nullptr)
+                    if (block == nullptr)
+                        return;
+                    if (layout.maxInstances != 0)
+                    {
                         DrawMeshInstancedBatches(device, layout, *block, buffers, range, channels);
+                        return;
+                    }
+                    // A pass without an instancing variant draws the mesh
+                    // once per instance, each with its own matrix.
+                    uint32_t count = 0;
+                    const Matrix4x4f* worlds = GetInstanceWorldMatrices(*block, count);
+                    for (uint32_t i = 0; i < count; ++i)
+                    {
+                        device.SetWorldMatrixAndType(worlds[i], 1);
+                        uint32_t instanceChannels;
+                        if (!ApplyPass(r->shader, r->materialData, p, context, instanceChannels))
+                            return;
+                        applySheet(r->sheetIndex);
+                        device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration, instanceChannels);
+                    }
                 });
                 break;
             }

@@ -7,13 +7,21 @@
 #include <string>
 #include <unordered_set>
 
+#include "Runtime/Managed/KeyboardBindings.h"
+
 #include "Libraries/NorvaEngine/KeyboardCalls.h"
 #include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/MainThreadReleases.h"
+#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingStartup.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/OnScreenKeyboard.h"
@@ -208,4 +216,40 @@ InternalCallBindingTable GetKeyboardBindings()
 {
     static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_KEYBOARD_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
+}
+
+namespace
+{
+// Hands the shell's displays to the script API: one native handle per
+// display, in the shell's order.
+void RebuildScriptDisplayList(const void* const* screens, int32_t count)
+{
+    ScriptingMethodPtr method = IsScriptingInitialized() ? GetCoreScriptingClasses().displayRecreateDisplayList : nullptr;
+    if (method == nullptr)
+    {
+        ErrorString("Displays: the script API is not running, so scripts cannot be told about the displays");
+        return;
+    }
+    auto* handles = trx::Array<trx::IntPtr>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*handles)[i].m_value = reinterpret_cast<intptr_t>(screens[i]);
+    ManagedInvocation invocation(method);
+    invocation.AddArray(handles);
+    invocation.Invoke();
+}
+
+void DeliverDisplaysChanged()
+{
+    ScriptingMethodPtr method = IsScriptingInitialized() ? GetCoreScriptingClasses().displayFireDisplaysUpdated : nullptr;
+    if (method == nullptr)
+        return;
+    ManagedInvocation invocation(method);
+    invocation.Invoke();
+}
+} // namespace
+
+void InstallDisplayListServices(PlayerLoopServices& services)
+{
+    services.deliverDisplaysChanged = &DeliverDisplaysChanged;
+    SetDisplayListRebuildFunction(&RebuildScriptDisplayList);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include <lz4.h>
+
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
@@ -23,10 +25,10 @@ constexpr uint32_t kMaxReadAheadHint = 64u << 20;
 // LZ4 cannot expand data more than this much (plus a small constant).
 constexpr uint64_t kLz4MaxRatio = 255;
 // LZMA can claim any size from a few bytes, and a read that moves back in a
-// block decoded in windows decodes it again from its start: a block may
-// declare at most this many times its stored size (small blocks, which are
-// decoded whole and cheaply, are let through), so each such read costs time
-// in proportion to the archive.
+// stream (or behind the windows a chunk still has stored) decodes it again
+// from its start: a block may declare at most this many times its stored
+// size (small blocks, which are decoded whole and cheaply, are let through),
+// so each such read costs time in proportion to the archive.
 constexpr uint64_t kLzmaMaxRatio = 1000;
 constexpr uint64_t kLzmaRatioAllowance = 1u << 20;
 constexpr uint64_t kBlockRecordSize = 10;
@@ -44,6 +46,12 @@ enum DecodeStatus
 };
 
 std::atomic<uint64_t> g_BlockSizeLimit{512ull << 20};
+// Enough for every window of the largest chunk the ratio rule lets through
+// when its bytes repeat (a padded chunk packs each window to a few hundred
+// bytes); windows of a chunk that packs worse are dropped least recently used.
+std::atomic<uint64_t> g_WindowStoreBudget{32ull << 20};
+// What one stored window costs besides its bytes: its list node and index.
+constexpr uint64_t kStoredWindowOverhead = 96;
 
 // An LZMA chunk decodes to any size from a few bytes: past this size it is
 // decoded in windows like a stream, so a read needs the decoder's dictionary
@@ -59,6 +67,19 @@ bool IsWindowed(const ArchiveBlock& block)
     if (block.IsStreamed())
         return true;
     return block.Kind() == kCompressionLzma && block.compressedSize != block.uncompressedSize && block.uncompressedSize > kWholeChunkLimit;
+}
+
+// A chunk decoded in windows: unlike a stream, a read may go back in it at
+// any time (a serialized file reads its header, then its objects), so its
+// decoded windows are kept.
+bool IsWindowedChunk(const ArchiveBlock& block)
+{
+    return !block.IsStreamed() && IsWindowed(block);
+}
+
+uint64_t StoredWindowKey(uint32_t block, uint32_t window)
+{
+    return (uint64_t(block) << 32) | window;
 }
 
 // Growable byte buffer under label File that keeps its capacity when reused.
@@ -113,6 +134,25 @@ void SetArchiveBlockSizeLimit(uint64_t bytes)
     g_BlockSizeLimit.store(bytes);
 }
 
+uint64_t GetArchiveWindowStoreBudget()
+{
+    return g_WindowStoreBudget.load();
+}
+
+void SetArchiveWindowStoreBudget(uint64_t bytes)
+{
+    g_WindowStoreBudget.store(bytes);
+}
+
+struct ArchiveStorageReader::StoredWindow
+{
+    uint64_t key = 0;
+    uint8_t* bytes = nullptr;
+    uint32_t storedSize = 0;
+    uint32_t decodedSize = 0;
+    bool packed = false;
+};
+
 struct ArchiveStorageReader::CachedBlock
 {
     uint32_t blockIndex = kNoBlock;
@@ -144,6 +184,8 @@ ArchiveStorageReader::ArchiveStorageReader(MemoryLabel label)
     , m_NextUseStamp(0)
     , m_Decompressors()
     , m_ChunkDecodes(0)
+    , m_WindowedChunkStarts(0)
+    , m_StoredWindowBytes(0)
 {
     InitArchiveHeader(m_Header);
 }
@@ -155,6 +197,7 @@ ArchiveStorageReader::~ArchiveStorageReader()
     for (CachedBlock* entry : m_Cache)
         FreeCachedBlock(entry);
     m_Cache.clear();
+    FreeStoredWindows();
     for (IDecompressor*& decompressor : m_Decompressors)
     {
         DestroyDecompressor(decompressor, kMemFile);
@@ -205,6 +248,7 @@ ArchiveReadResult ArchiveStorageReader::Initialize(const FileEntry& entry, uint6
                 smallestRatio = std::min(smallestRatio, float(blocks[i].compressedSize) / float(blocks[i].uncompressedSize));
         }
         smallestRatio = std::max(smallestRatio, kMinCompressionRatio);
+        m_RefusalsReported = std::vector<std::atomic<bool>>(blocks.size());
         const float hint = float(largestChunk) / smallestRatio;
         m_ReadAheadHint = hint >= float(kMaxReadAheadHint) ? kMaxReadAheadHint : uint32_t(hint);
         if (m_DirectoryLoaded && !ValidateNodes(m_Nodes))
@@ -314,13 +358,13 @@ ArchiveReadResult ArchiveStorageReader::ReadCompressedBlocksInfo(uint32_t kind)
         result = kArchiveReadNeedMore;
     else if (decodedSize > GetArchiveBlockSizeLimit() || (kind != kCompressionLzma && decodedSize > uint64_t(storedSize) * kLz4MaxRatio + 16))
         result = kArchiveReadInvalid;
-    else if (decodedSize > BlocksInfoSizeLimit())
+    else if (decodedSize > BlocksInfoSizeLimit(BlocksInfoMeasure()))
     {
         // Every block takes at least one byte of the archive and a directory
         // is a small part of it: a larger blocks info (a few bytes of LZMA
         // can claim hundreds of megabytes) is refused before it is decoded.
         ErrorString(Format("Archive blocks info of %u bytes cannot belong to an archive of %llu bytes: %s", decodedSize,
-                           (unsigned long long)KnownArchiveLength(), m_Entry.Path()));
+                           (unsigned long long)BlocksInfoMeasure(), m_Entry.Path()));
         result = kArchiveReadInvalid;
     }
     uint8_t* stored = nullptr;
@@ -369,20 +413,25 @@ uint64_t ArchiveStorageReader::KnownArchiveLength()
     return size > m_BaseOffset ? size - m_BaseOffset : 0;
 }
 
-uint64_t ArchiveStorageReader::BlocksInfoSizeLimit()
+uint64_t ArchiveStorageReader::BlocksInfoMeasure()
 {
-    // Hash and count, 10 bytes per block of at least one byte, and room for a
-    // directory of names several times the archive's own size. A download is
-    // measured by the bytes it has delivered as well as by its declared
-    // length: the blocks info is decoded from what arrived, and a declared
-    // length costs nothing to forge.
+    // A download is measured by the bytes it has delivered as well as by its
+    // declared length: the blocks info is decoded from what arrived, and a
+    // declared length costs nothing to forge.
     uint64_t length = KnownArchiveLength();
     if (!m_SourceComplete)
     {
         const uint64_t size = m_Accessor.Size();
         length = std::min(length, size > m_BaseOffset ? size - m_BaseOffset : 0);
     }
-    length = std::min<uint64_t>(length, UINT32_MAX);
+    return length;
+}
+
+uint64_t ArchiveStorageReader::BlocksInfoSizeLimit(uint64_t archiveLength)
+{
+    // Hash and count, 10 bytes per block of at least one byte, and room for a
+    // directory of names several times the archive's own size.
+    const uint64_t length = std::min<uint64_t>(archiveLength, UINT32_MAX);
     return 20 + kBlockRecordSize * length + kDirectoryBytesPerArchiveByte * length + kDirectoryAllowance;
 }
 
@@ -435,6 +484,8 @@ void ArchiveStorageReader::CloseFile()
     for (CachedBlock* entry : m_Cache)
         FreeCachedBlock(entry);
     m_Cache.clear();
+    // The store's mutex is a leaf: nothing else is taken while it is held.
+    FreeStoredWindows();
 }
 
 bool ArchiveStorageReader::HasStreamedCompressedBlocks() const
@@ -499,20 +550,35 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uint32
         *bytesRead = uint32_t(got);
         return ok;
     }
+    const bool chunkWindows = IsWindowedChunk(info);
     int status = kDecodeRetry;
     CachedBlock* entry = nullptr;
-    while (entry == nullptr && status == kDecodeRetry)
-    {
-        entry = FindCachedBlock(block, offset);
-        if (entry == nullptr)
-            entry = LoadCachedBlock(block, &status);
-    }
-    if (entry == nullptr)
-        return status >= 0;
     uint32_t got = 0;
     while (got < length)
     {
         const uint64_t q = uint64_t(offset) + got;
+        if (chunkWindows)
+        {
+            const uint32_t stored = CopyStoredWindow(block, uint32_t(q), length - got, buffer + got);
+            if (stored > 0)
+            {
+                got += stored;
+                continue;
+            }
+        }
+        if (entry == nullptr)
+        {
+            status = kDecodeRetry;
+            while (entry == nullptr && status == kDecodeRetry)
+            {
+                entry = FindCachedBlock(block, uint32_t(q));
+                if (entry == nullptr)
+                    entry = LoadCachedBlock(block, &status);
+            }
+            if (entry == nullptr)
+                break;
+            continue;
+        }
         const uint64_t windowEnd = uint64_t(entry->windowStart) + entry->decoded.size;
         if (entry->windowStart <= q && q < windowEnd)
         {
@@ -525,7 +591,8 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uint32
         if (status != kDecodeDone)
             break;
     }
-    ReleaseCachedBlock(entry);
+    if (entry != nullptr)
+        ReleaseCachedBlock(entry);
     *bytesRead = got;
     return status >= 0;
 }
@@ -587,7 +654,10 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_
         }
         if (!TryLockWord(entry->lockWord))
             continue;
-        if (entry->windowStart <= offset && uint64_t(offset) <= uint64_t(entry->windowStart) + entry->decoded.size)
+        // A chunk's decoder may also go on forward from where it stands:
+        // starting again from the chunk's first byte could never be cheaper.
+        const bool reaches = uint64_t(offset) <= uint64_t(entry->windowStart) + entry->decoded.size || IsWindowedChunk(m_BlocksInfo.blocks[block]);
+        if (entry->windowStart <= offset && reaches)
         {
             entry->users.fetch_add(1);
             entry->stamp = m_NextUseStamp++;
@@ -651,6 +721,8 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::LoadCachedBlock(uint32_
         AssignCachedBlock(entry, block);
         entry->users.store(1);
     }
+    if (IsWindowedChunk(m_BlocksInfo.blocks[block]))
+        m_WindowedChunkStarts.fetch_add(1);
     *status = streamed ? DecodeStreamedWindow(entry) : DecodeChunk(entry);
     if (*status == kDecodeDone || (*status == kDecodeNeedMore && streamed))
     {
@@ -723,7 +795,8 @@ bool ArchiveStorageReader::CheckBlockSizes(uint32_t block)
     }
     if (info.Kind() == kCompressionLzma && (info.IsStreamed() || info.compressedSize != info.uncompressedSize))
         ok = ok && info.uncompressedSize <= uint64_t(info.compressedSize) * kLzmaMaxRatio + kLzmaRatioAllowance;
-    if (!ok)
+    // Said once per block: every read of it would say it again.
+    if (!ok && block < m_RefusalsReported.size() && !m_RefusalsReported[block].exchange(true))
         ErrorString(Format("Archive block %u declares sizes %u/%u beyond what can be decoded: %s", block, info.compressedSize, info.uncompressedSize, m_Entry.Path()));
     return ok;
 }
@@ -829,7 +902,98 @@ int ArchiveStorageReader::DecodeStreamedWindow(CachedBlock* entry)
         produced += made;
     }
     entry->decoded.size = produced;
+    if (status == kDecodeDone && produced > 0 && IsWindowedChunk(info))
+        StoreWindow(entry);
     return status;
+}
+
+uint32_t ArchiveStorageReader::CopyStoredWindow(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer)
+{
+    const uint32_t window = offset / kStreamWindowSize;
+    const uint32_t inWindow = offset - window * kStreamWindowSize;
+    Mutex::AutoLock lock(m_StoreMutex);
+    const auto found = m_StoredWindowIndex.find(StoredWindowKey(block, window));
+    if (found == m_StoredWindowIndex.end())
+        return 0;
+    m_StoredWindows.splice(m_StoredWindows.begin(), m_StoredWindows, found->second);
+    const StoredWindow& stored = *found->second;
+    if (inWindow >= stored.decodedSize)
+        return 0;
+    const uint32_t take = std::min(length, stored.decodedSize - inWindow);
+    if (!stored.packed)
+    {
+        memcpy(buffer, stored.bytes + inWindow, take);
+        return take;
+    }
+    // Only as much of the window as the read reaches.
+    const int wanted = int(inWindow + take);
+    if (m_StoreScratch.size() < kStreamWindowSize)
+        m_StoreScratch.resize(kStreamWindowSize);
+    const int made = LZ4_decompress_safe_partial(reinterpret_cast<const char*>(stored.bytes), reinterpret_cast<char*>(m_StoreScratch.data()),
+                                                 int(stored.storedSize), wanted, int(m_StoreScratch.size()));
+    if (made < wanted)
+        return 0;
+    memcpy(buffer, m_StoreScratch.data() + inWindow, take);
+    return take;
+}
+
+void ArchiveStorageReader::StoreWindow(const CachedBlock* entry)
+{
+    // Windows are decoded from the chunk's start in whole steps; one that
+    // does not start on a step is not one a later read could look up.
+    if (entry->windowStart % kStreamWindowSize != 0 || entry->decoded.size > kStreamWindowSize)
+        return;
+    const uint64_t key = StoredWindowKey(entry->blockIndex, entry->windowStart / kStreamWindowSize);
+    const uint32_t decodedSize = uint32_t(entry->decoded.size);
+    const uint64_t budget = GetArchiveWindowStoreBudget();
+    Mutex::AutoLock lock(m_StoreMutex);
+    const auto found = m_StoredWindowIndex.find(key);
+    if (found != m_StoredWindowIndex.end())
+    {
+        m_StoredWindows.splice(m_StoredWindows.begin(), m_StoredWindows, found->second);
+        return;
+    }
+    const size_t bound = size_t(LZ4_compressBound(int(kStreamWindowSize)));
+    if (m_StoreScratch.size() < bound)
+        m_StoreScratch.resize(bound);
+    const int packedSize = LZ4_compress_default(reinterpret_cast<const char*>(entry->decoded.data), reinterpret_cast<char*>(m_StoreScratch.data()),
+                                                int(decodedSize), int(m_StoreScratch.size()));
+    const bool packed = packedSize > 0 && uint32_t(packedSize) < decodedSize;
+    const uint32_t storedSize = packed ? uint32_t(packedSize) : decodedSize;
+    const uint64_t cost = storedSize + kStoredWindowOverhead;
+    if (cost > budget)
+        return;
+    while (!m_StoredWindows.empty() && m_StoredWindowBytes + cost > budget)
+    {
+        StoredWindow& oldest = m_StoredWindows.back();
+        m_StoredWindowBytes -= oldest.storedSize + kStoredWindowOverhead;
+        m_StoredWindowIndex.erase(oldest.key);
+        FreeMemory(oldest.bytes, kMemFile);
+        m_StoredWindows.pop_back();
+    }
+    uint8_t* bytes = static_cast<uint8_t*>(AllocateMemory(storedSize, kDefaultMemoryAlignment, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (bytes == nullptr)
+        return;
+    memcpy(bytes, packed ? m_StoreScratch.data() : entry->decoded.data, storedSize);
+    StoredWindow stored;
+    stored.key = key;
+    stored.bytes = bytes;
+    stored.storedSize = storedSize;
+    stored.decodedSize = decodedSize;
+    stored.packed = packed;
+    m_StoredWindows.push_front(stored);
+    m_StoredWindowIndex[key] = m_StoredWindows.begin();
+    m_StoredWindowBytes += cost;
+}
+
+void ArchiveStorageReader::FreeStoredWindows()
+{
+    Mutex::AutoLock lock(m_StoreMutex);
+    for (StoredWindow& stored : m_StoredWindows)
+        FreeMemory(stored.bytes, kMemFile);
+    m_StoredWindows.clear();
+    m_StoredWindowIndex.clear();
+    m_StoredWindowBytes = 0;
 }
 
 void ArchiveStorageReader::ReleaseCachedBlock(CachedBlock* entry)

@@ -5,6 +5,8 @@
 // Reference-counted; the last Release destroys it.
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <unordered_map>
 #include <vector>
 #include "Runtime/core/memory/MemoryLabel.h"
 #include "Runtime/core/threads/Mutex.h"
@@ -18,6 +20,12 @@
 // reader allocate gigabytes for a few bytes of input.
 uint64_t GetArchiveBlockSizeLimit();
 void SetArchiveBlockSizeLimit(uint64_t bytes);
+
+// Memory one reader may spend keeping the decoded windows of large chunks
+// (packed), so that reading back inside such a chunk does not decode it again
+// from its start.
+uint64_t GetArchiveWindowStoreBudget();
+void SetArchiveWindowStoreBudget(uint64_t bytes);
 
 class ArchiveStorageReader
 {
@@ -55,9 +63,12 @@ public:
     const char* GetPath() const { return m_Entry.Path(); }
     // Chunks decoded so far; shows that concurrent readers share one decoding.
     uint32_t GetChunkDecodeCount() const { return m_ChunkDecodes.load(); }
+    // Decodings of a chunk read in windows that began at its first byte.
+    uint32_t GetWindowedChunkStartCount() const { return m_WindowedChunkStarts.load(); }
 
 private:
     struct CachedBlock;
+    struct StoredWindow;
 
     // Destroyed through Release only.
     ~ArchiveStorageReader();
@@ -72,7 +83,9 @@ private:
     // complete on disk, else what the header promises, or what arrived when
     // it promises nothing.
     uint64_t KnownArchiveLength();
-    uint64_t BlocksInfoSizeLimit();
+    // The length a blocks info is measured against, and the largest it may be.
+    uint64_t BlocksInfoMeasure();
+    uint64_t BlocksInfoSizeLimit(uint64_t archiveLength);
     bool ReadFromBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer, uint32_t* bytesRead);
     bool ReadRaw(uint64_t offset, uint64_t length, void* buffer, uint64_t* bytesRead);
     CachedBlock* FindCachedBlock(uint32_t block, uint32_t offset);
@@ -81,6 +94,9 @@ private:
     int DecodeChunk(CachedBlock* entry);
     int DecodeStreamedWindow(CachedBlock* entry);
     void ReleaseCachedBlock(CachedBlock* entry);
+    uint32_t CopyStoredWindow(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer);
+    void StoreWindow(const CachedBlock* entry);
+    void FreeStoredWindows();
     void FreeCachedBlock(CachedBlock* entry);
     IDecompressor* GetDecompressor(uint32_t kind);
     bool CheckBlockSizes(uint32_t block);
@@ -114,4 +130,15 @@ private:
     uint32_t m_NextUseStamp;
     IDecompressor* m_Decompressors[kCompressionKindCount];
     std::atomic<uint32_t> m_ChunkDecodes;
+    std::atomic<uint32_t> m_WindowedChunkStarts;
+    // Per block: its refusal by the size rules has been logged.
+    std::vector<std::atomic<bool>> m_RefusalsReported;
+    // Decoded windows of chunks read in windows, most recently used first,
+    // with an index by block and window; guarded by their own mutex, never
+    // held with the file mutex.
+    std::list<StoredWindow> m_StoredWindows;
+    std::unordered_map<uint64_t, std::list<StoredWindow>::iterator> m_StoredWindowIndex;
+    uint64_t m_StoredWindowBytes;
+    std::vector<uint8_t> m_StoreScratch;
+    Mutex m_StoreMutex;
 };

@@ -21,10 +21,13 @@ uint32_t DownloadHandlerBuffer::ReceiveData(const void* data, uint32_t length)
     }
     if (m_Data.size() + length > m_Data.capacity())
     {
-        // Doubling keeps a stream of small chunks linear.
+        // Doubling keeps a stream of small chunks linear; never past the
+        // limit, which no body may outgrow anyway.
         size_t grown = m_Data.capacity() * 2;
         if (grown < m_Data.size() + length)
             grown = m_Data.size() + length;
+        if (grown > kMaxBodySize)
+            grown = size_t(kMaxBodySize);
         m_Data.reserve(grown);
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(data);

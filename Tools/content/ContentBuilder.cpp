@@ -72,6 +72,10 @@
 
 namespace
 {
+// Half a step past the largest float: a double from here on rounds to an
+// infinity when stored as a float.
+const double kFloatRoundsToInfinity = double(FLT_MAX) + std::ldexp(1.0, 103);
+
 // Set when a class refuses what it read in a way that would end a player
 // (build settings of an incompatible version); the builder reports it.
 bool s_IncompatibleBuild = false;
@@ -607,9 +611,10 @@ private:
             {
                 int64_t low = 0;
                 uint64_t high = 0;
-                // Past the largest float the reader would store an infinity,
-                // which no dump can write back.
-                if (value.IsNumber() && std::strcmp(node.Type(), "float") == 0 && std::fabs(value.GetDouble()) > double(FLT_MAX))
+                // What rounds past the largest float the reader would store
+                // as an infinity, which no dump can write back; the largest
+                // float itself, as writers print it, may parse a little above.
+                if (value.IsNumber() && std::strcmp(node.Type(), "float") == 0 && std::fabs(value.GetDouble()) >= kFloatRoundsToInfinity)
                 {
                     rapidjson::StringBuffer text;
                     rapidjson::Writer<rapidjson::StringBuffer> writer(text);
@@ -1248,6 +1253,10 @@ private:
                     FailField(*owner.file, *owner.described, path, "the transform lists itself as its child");
                 if (children[i] != nullptr && !listed.insert(children[i]).second)
                     FailField(*owner.file, *owner.described, path, "the child is listed more than once");
+                if (children[i] != nullptr && children[i] != t && children[i]->GetParent() != t)
+                    FailField(*owner.file, *owner.described, path,
+                              children[i]->GetParent() == nullptr ? "the child names no parent in its m_Father"
+                                                                  : "the child names another transform in its m_Father");
             }
         }
         // Each walk up stops at a transform already settled.

@@ -101,8 +101,8 @@ void PointAtRenderNode(CommandBufferNodes& target, int32_t index, uint32_t at)
 
 // A DrawRenderer's node: the renderer fills one in the camera's queue; a
 // DrawMesh's: the mesh module makes one for the mesh and the command's
-// matrix. Instanced mesh draws have no node: no shader here has an
-// instancing variant to draw them with.
+// matrix; an instanced mesh draw's: one for the mesh, each instance bringing
+// its own matrix.
 int32_t FillRenderNode(int32_t type, void* record, void* queue, int32_t index)
 {
     CommandBufferNodes& target = *static_cast<CommandBufferNodes*>(queue);
@@ -118,11 +118,19 @@ int32_t FillRenderNode(int32_t type, void* record, void* queue, int32_t index)
         PointAtRenderNode(target, index, at);
         return index;
     }
-    if (type != kRenderCommandDrawRenderer)
+    if (type == kRenderCommandDrawMeshInstancedBatch)
     {
-        LogMessageOnce("RenderingCommandBuffer: DrawMeshInstanced draws nothing: no shader has an instancing variant", kLogModeError, 0);
-        return -1;
+        const RenderCommandDrawMeshInstanced& draw = *static_cast<RenderCommandDrawMeshInstanced*>(record);
+        Mesh* mesh = As<Mesh>(ResolvePPtrInstanceID(draw.mesh));
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        if (mesh == nullptr || AddMeshRenderNode(*target.queue, *mesh, identity) < 0)
+            return -1;
+        PointAtRenderNode(target, index, at);
+        return index;
     }
+    if (type != kRenderCommandDrawRenderer)
+        return -1;
     Renderer* renderer = As<Renderer>(ResolvePPtrInstanceID(static_cast<RenderCommandDrawRenderer*>(record)->renderer));
     if (renderer == nullptr)
         return -1;

@@ -4,8 +4,10 @@
 #include <cstdarg>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
+#include "Runtime/core/logging/SourcePath.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/threads/Thread.h"
@@ -229,12 +231,44 @@ void DispatchLogEntry(const LogEntry& entry)
     PrintAtLevel(LogModeToConsoleLevel(entry.mode), "%s", consoleText.c_str());
 }
 
+namespace
+{
+// A source path as the compiler saw it names the build machine's checkout
+// (absolute, or relative to the build folder): messages name it from the
+// source root, which this file's own path shows.
+std::string_view SourceRoot()
+{
+    static const std::string_view root = [] {
+        const std::string_view self = __FILE__;
+        constexpr std::string_view tail = "Runtime/core/logging/LogAssert.cpp";
+        if (self.size() < tail.size() || self.substr(self.size() - tail.size()) != tail)
+            return std::string_view();
+        return self.substr(0, self.size() - tail.size());
+    }();
+    return root;
+}
+} // namespace
+
+std::string SourcePathFromRoot(const char* file)
+{
+    if (file == nullptr)
+        return std::string();
+    const std::string_view path = file;
+    const std::string_view root = SourceRoot();
+    if (!root.empty() && path.size() > root.size() && path.substr(0, root.size()) == root)
+        return std::string(path.substr(root.size()));
+    // Outside the tree (a system header, another build's file): its name only.
+    if (path.substr(0, 1) == "/" || path.substr(0, 3) == "../")
+        return std::string(path.substr(path.rfind('/') + 1));
+    return std::string(path);
+}
+
 void LogString(const char* message, int errorNumber, const char* file, int line, int mode, InstanceID instanceID, int identifier)
 {
     LogEntry entry;
     entry.message = message != nullptr ? message : "";
     entry.errorNumber = errorNumber;
-    entry.file = file != nullptr ? file : "";
+    entry.file = SourcePathFromRoot(file);
     entry.line = line;
     entry.mode = mode;
     entry.instanceID = instanceID;

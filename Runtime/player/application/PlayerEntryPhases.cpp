@@ -14,6 +14,7 @@
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/Managed/KeyboardBindings.h"
 #include "Runtime/Managed/MouseEventServices.h"
 #include "Runtime/player/input/InputLoopHooks.h"
 #include "Runtime/player/loading/LoadSceneOperation.h"
@@ -189,6 +190,7 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
 {
     InstallInputPlayerLoopServices(services);
     InstallMouseEventServices(services);
+    InstallDisplayListServices(services);
     services.deviceDefersPresents = &DeviceDefersPresents;
     services.presentFrame = &PresentFrame;
     services.resetFrameStats = &ResetFrameStats;

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/common/LogCapture.h"
+#include "Runtime/player/plugins/NativePluginTable.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 namespace
@@ -209,4 +210,23 @@ TEST(GfxDeviceSetup, DestroyOnMissingDevicesDoesNothing)
     SyncMainDeviceAsyncTasks();
     GfxDeviceFrameUpdate();
     EXPECT_FALSE(IsGfxDeviceCreated());
+}
+
+// A render event issued through the device reaches the plug-ins of the one
+// native plug-in table.
+TEST(GfxDeviceSetup, RenderEventsThroughTheDeviceReachThePluginTable)
+{
+    static std::vector<int32_t> heard;
+    heard.clear();
+    ResetNativePluginTableForTesting();
+    NativePluginRecord record;
+    record.renderEvent = [](int32_t eventID) { heard.push_back(eventID); };
+    AddNativePlugin(record);
+    {
+        ScopedMockMainDevice device;
+        ASSERT_NE(device.Get(), nullptr);
+        GetGfxDevice().SendEventToPlugins(9);
+    }
+    ResetNativePluginTableForTesting();
+    EXPECT_EQ(heard, std::vector<int32_t>{9});
 }

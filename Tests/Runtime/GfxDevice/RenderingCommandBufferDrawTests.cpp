@@ -256,13 +256,16 @@ TEST(RenderingCommandBufferDraws, InstancedBatchEnablesInstancingAndTakesMateria
     ASSERT_GE(i, 0);
     EXPECT_EQ(static_cast<const Vector4f*>(device.shared[0]->GetValue(i))[249].x, 7.0f);
 
-    // A pass without instancing arrays draws nothing through this path.
+    // A pass without instancing arrays draws the mesh once per instance,
+    // each with its own matrix.
     GpuProgramParameters plain;
     plain.AddVectorParam("_CmdInstColor", 0, 0, 0, 4, -1, nullptr);
     scope.world.stage = &plain;
     device.instanceCounts.clear();
+    const size_t matricesBefore = device.CountCalls("SetWorldMatrixAndType");
     scope.Run(buffer, device);
-    EXPECT_TRUE(device.instanceCounts.empty());
+    EXPECT_EQ(device.instanceCounts.size(), 300u);
+    EXPECT_EQ(device.CountCalls("SetWorldMatrixAndType") - matricesBefore, 300u);
 }
 
 TEST(RenderingCommandBufferDraws, DrawProceduralAppliesThePassAndSheetThenDrawsNullGeometry)

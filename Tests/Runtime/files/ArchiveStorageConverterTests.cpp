@@ -332,6 +332,9 @@ TEST_F(ArchiveStorageConverterTest, ADeclaredLengthCannotMakeTheMetadataUnbounde
             LogCapture log;
             EXPECT_LT(Convert(row.bytes, listener, threaded), 0) << row.name;
             EXPECT_TRUE(log.Contains(row.message)) << row.name << threaded;
+            // The refusal names what arrived, not the length the header claims.
+            if (std::string(row.name) == "blocks info")
+                EXPECT_FALSE(log.Contains("1099511627776")) << threaded;
         }
     }
 }

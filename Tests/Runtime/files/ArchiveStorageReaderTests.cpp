@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -275,6 +276,48 @@ TEST_F(ArchiveStorageReaderTest, LargeLzmaChunkIsDecodedOnlyAsFarAsItIsRead)
     EXPECT_LT(after - std::min(before, after), size_t(64) << 20);
 }
 
+// A large chunk led by padding with its files at the end: a serialized file
+// reads its header, then objects before and after one another. Every such
+// backward read used to decode the chunk again from its first byte.
+TEST_F(ArchiveStorageReaderTest, ReadsBackInALargeLzmaChunkDecodeItFromItsStartOnce)
+{
+    const std::string files = CompressibleBytes(256 << 10, 21) + RandomBytes(64 << 10, 22);
+    const std::string data = std::string(24 << 20, '\0') + files;
+    ASSERT_EQ(Open(BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
+    const uint64_t base = data.size() - files.size();
+    const uint64_t positions[] = {base, base + 200000, base + 40, base + 310000, base + 1000, 17, base + 70000, base + 5, data.size() - 3};
+    for (int pass = 0; pass < 3; ++pass)
+        for (const uint64_t position : positions)
+        {
+            SCOPED_TRACE(position);
+            const uint64_t size = std::min<uint64_t>(3000, data.size() - position);
+            ASSERT_EQ(Read(position, size), data.substr(position, size));
+        }
+    EXPECT_EQ(m_Reader->GetWindowedChunkStartCount(), 1u);
+}
+
+// Windows that do not fit the store are dropped and decoded again when read:
+// slower, never wrong.
+TEST_F(ArchiveStorageReaderTest, WindowsBeyondTheStoreBudgetAreDecodedAgain)
+{
+    struct BudgetScope
+    {
+        uint64_t saved = GetArchiveWindowStoreBudget();
+        ~BudgetScope() { SetArchiveWindowStoreBudget(saved); }
+    } scope;
+    SetArchiveWindowStoreBudget(300 << 10);
+    const std::string data = RandomBytes(5 << 20, 31);
+    ASSERT_EQ(Open(BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
+    const uint64_t positions[] = {data.size() - 100000, 10, 3 << 20, data.size() - 99000, 65530, 20};
+    for (const uint64_t position : positions)
+    {
+        SCOPED_TRACE(position);
+        ASSERT_EQ(Read(position, 20000), data.substr(position, 20000));
+    }
+    EXPECT_GT(m_Reader->GetWindowedChunkStartCount(), 1u);
+    EXPECT_LE(m_Reader->GetWindowedChunkStartCount(), 6u);
+}
+
 // A few kilobytes that claim 512 MiB, as a chunk and as a stream: reading
 // such a block backwards would decode it again from its start each time, so
 // it is refused however it is read.
@@ -296,7 +339,7 @@ TEST_F(ArchiveStorageReaderTest, LzmaBlocksClaimingFarMoreThanTheirBytesAreRefus
             EXPECT_EQ(Read(bomb.declaredSize - 1 - uint64_t(step) * 4096, 1, &ok), "");
             EXPECT_FALSE(ok);
         }
-        EXPECT_TRUE(log.Contains("beyond what can be decoded"));
+        EXPECT_EQ(log.Count("beyond what can be decoded"), 1u);
 
         // A small block decodes cheaply whatever its ratio.
         const std::string small(1 << 20, '\0');

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Tests/common/LogCapture.h"
+
 #include "Runtime/web/WWWHeaders.h"
 #include "Runtime/web/WebHandlers.h"
 
@@ -91,6 +93,25 @@ TEST(DownloadHandlerBuffer, AnnouncedLengthReservesOnlyUpToItsCap)
     buffer->OnContentLength(0x7FFFFFFFull);
     EXPECT_EQ(0x7FFFFFFFull, buffer->GetCapacity());
     EXPECT_EQ(0.0f, buffer->GetProgress());
+    buffer->Release();
+}
+
+// An endless body in pieces of an odd size: doubling the array would have
+// reserved nearly twice the limit for the last stretch before the refusal.
+TEST(DownloadHandlerBuffer, AnEndlessBodyNeverReservesPastTheLimit)
+{
+    DownloadHandlerBuffer* buffer = new DownloadHandlerBuffer();
+    const std::string piece(1000, 'e');
+    uint64_t fed = 0;
+    {
+        LogCapture log;
+        while (buffer->ReceiveData(piece.data(), uint32_t(piece.size())) == piece.size())
+            fed += piece.size();
+        EXPECT_EQ(1u, log.Count("Web response body is larger than the download limit"));
+    }
+    EXPECT_EQ(fed, buffer->GetSize());
+    EXPECT_GT(fed + piece.size(), DownloadHandlerBuffer::kMaxBodySize);
+    EXPECT_LE(buffer->GetCapacity(), DownloadHandlerBuffer::kMaxBodySize);
     buffer->Release();
 }
 

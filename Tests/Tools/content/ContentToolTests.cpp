@@ -3,6 +3,8 @@
 // its descriptions; broken descriptions fail naming object and field.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -830,6 +832,14 @@ TEST_F(ContentTool, ValuesAndLinksAPlayerWouldRepairFailNamingObjectAndField)
          R"(object "A" (path ID 1), field "m_Layer": 32 is past the last layer (31))"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_LocalPosition":{"x":1e39,"y":0,"z":0}}})", "",
          R"(object "T" (path ID 1), field "m_LocalPosition.x": 1e39 is out of the range of float)"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_LocalPosition":{"x":-3.4028236e38,"y":0,"z":0}}})", "",
+         R"(object "T" (path ID 1), field "m_LocalPosition.x": -3.4028236e38 is out of the range of float)"},
+        {R"({"class":"Transform","pathID":1,"name":"P","fields":{"m_Children":[{"ref":"C"}]}},)"
+         R"({"class":"Transform","pathID":2,"name":"Q"},{"class":"Transform","pathID":3,"name":"C","fields":{"m_Father":{"ref":"Q"}}})",
+         "", R"(object "P" (path ID 1), field "m_Children[0]": the child names another transform in its m_Father)"},
+        {R"({"class":"Transform","pathID":1,"name":"P","fields":{"m_Children":[{"ref":"C"}]}},)"
+         R"({"class":"Transform","pathID":2,"name":"C"})",
+         "", R"(object "P" (path ID 1), field "m_Children[0]": the child names no parent in its m_Father)"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Father":{"m_FileID":1,"m_PathID":5}}})", R"(,"externals":["other.assets"])",
          R"(object "T" (path ID 1), field "m_Father": a reference into "other.assets", which no description builds, cannot be stored in this field)"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Father":{"ref":"T"}}})", "",
@@ -854,6 +864,28 @@ TEST_F(ContentTool, ValuesAndLinksAPlayerWouldRepairFailNamingObjectAndField)
         EXPECT_NE(build.output.find(std::string("level0: ") + c.expected), std::string::npos) << build.output.substr(0, 2000);
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle")) << c.expected;
     }
+}
+
+// The largest float as JSON writers print it parses a little above it, and
+// as the builder's own dump prints it at it: both are the largest float.
+TEST_F(ContentTool, TheLargestFloatInEitherSpellingIsStoredAsItself)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::ofstream(content / "level0.json") << R"({"file":"level0","objects":[{"class":"Transform","pathID":1,"name":"T","fields":)"
+                                           << R"({"m_LocalPosition":{"x":3.4028234663852886e38,"y":3.402823466385289e38,"z":-3.4028234663852886e38}}}]})";
+    const std::filesystem::path bundle = m_Folder / "Game";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "level0"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    const rapidjson::Value& position = dumped["objects"][0]["fields"]["m_LocalPosition"];
+    EXPECT_EQ(float(position["x"].GetDouble()), FLT_MAX);
+    EXPECT_EQ(float(position["y"].GetDouble()), FLT_MAX);
+    EXPECT_EQ(float(position["z"].GetDouble()), -FLT_MAX);
 }
 
 // The nesting check once copied a member's name into the path of every value

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
+#include "Runtime/core/logging/SourcePath.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Tests/common/LogCapture.h"
@@ -320,4 +321,14 @@ TEST_F(LogConsole, LogCaptureReceivesMessagesAndSilencesTheConsole)
     EXPECT_EQ(Printed(), "");
     LogStringMsg("after");
     EXPECT_EQ(Printed(), "after\n");
+}
+
+// Messages name their source file from the checkout's root, never the build
+// machine's own path to it.
+TEST(LogAssert, SourcePathsAreNamedFromTheSourceRoot)
+{
+    EXPECT_EQ(SourcePathFromRoot(__FILE__), "Tests/Runtime/core/logging/LogAssertTests.cpp");
+    EXPECT_EQ(SourcePathFromRoot("/usr/include/c++/12/bits/vector.tcc"), "vector.tcc");
+    EXPECT_EQ(SourcePathFromRoot("F.cpp"), "F.cpp");
+    EXPECT_EQ(SourcePathFromRoot(nullptr), "");
 }

@@ -102,13 +102,13 @@ void ListLiveLoopServicesAfterTheRealInstall()
 
 TEST(PlayerEntryPhasesTest, TheRealPlayerInstallsEveryLoopServiceItsTreeHas)
 {
-    // Absent on purpose, waiting on what this tree does not build yet: the
-    // managed display list and mouse messages, skinning.
+    // Absent on purpose, waiting on what this tree does not build yet:
+    // skinning.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ListLiveLoopServicesAfterTheRealInstall(), testing::ExitedWithCode(0),
                 "live: prepareCameras applyAsyncUploadSettings runBackgroundJobCompletions updateCursorInsideWindow deviceDefersPresents "
                 "presentFrame resetFrameStats feedAssetBundleDownloads updatePreloading processChangedRenderers releaseUnusedRenderTextures updateInput "
-                "usesOnMouseEvents sendMouseEvents updateProceduralMaterials prepareRenderersForFrame isDeviceValid "
+                "deliverDisplaysChanged usesOnMouseEvents sendMouseEvents updateProceduralMaterials prepareRenderersForFrame isDeviceValid "
                 "jobSystemMaintenance renderFrame renderCamerasOffscreen isMetalDevice captureScreenshotIfPending endFrameAndPresent rendererRegistryEndOfFrame "
                 "consumeScreenSizeChange inputEndFrame clearGUIEvents updatePendingShadersAndMaterials drainGameCenterCallbackQueue\\.");
 }
