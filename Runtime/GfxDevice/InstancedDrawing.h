@@ -8,6 +8,8 @@
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class Matrix4x4f;
+
 class GfxDevice;
 class GpuProgramParameters;
 class ShaderPropertySheet;
