@@ -92,6 +92,43 @@ void BM_ArchiveRead(benchmark::State& state)
     reader->Release();
 }
 BENCHMARK(BM_ArchiveRead)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One LZMA chunk of padding with its files at the end, opened and read the
+// way a serialized file is: its header, then objects back and forth. The
+// "chunk_starts" counter is how often the chunk was decoded from its start.
+std::string g_PaddedChunkPath;
+constexpr size_t kPaddingSize = 256u << 20;
+
+void MakePaddedChunkArchive(const char* path)
+{
+    const std::string files = CompressibleBytes(256 << 10, 7) + RandomBytes(64 << 10, 8);
+    const std::string data = std::string(kPaddingSize, '\0') + files;
+    const std::string bytes = BuildArchive({{data, kCompressionLzma}}, {{"all", 0, data.size(), 0}});
+    FILE* file = std::fopen(path, "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    g_PaddedChunkPath = path;
+}
+
+void BM_BackwardReadsInALargeLzmaChunk(benchmark::State& state)
+{
+    std::vector<char> out(4096);
+    uint32_t starts = 0;
+    for (auto _ : state)
+    {
+        ArchiveStorageReader* reader = NORVA_NEW(ArchiveStorageReader, kMemFile)();
+        reader->OpenArchive(g_PaddedChunkPath.c_str(), 0);
+        uint64_t got = 0;
+        for (int pass = 0; pass < 20; ++pass)
+            for (const uint64_t offset : {0u, 200000u, 40u, 310000u, 1000u, 70000u})
+                reader->Read(kPaddingSize + offset, out.size(), out.data(), &got);
+        starts += reader->GetWindowedChunkStartCount();
+        reader->CloseFile();
+        reader->Release();
+    }
+    state.counters["chunk_starts"] = benchmark::Counter(double(starts), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BackwardReadsInALargeLzmaChunk)->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
@@ -101,11 +138,13 @@ int main(int argc, char** argv)
     CreateFileSystem();
     MakeArchive(g_Archives[0], kCompressionLz4, "/tmp/norva-archive-bench-lz4.norva");
     MakeArchive(g_Archives[1], kCompressionLzma, "/tmp/norva-archive-bench-lzma.norva");
+    MakePaddedChunkArchive("/tmp/norva-archive-bench-padded.norva");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const BenchArchive& archive : g_Archives)
         std::remove(archive.path.c_str());
+    std::remove(g_PaddedChunkPath.c_str());
     DestroyFileSystem();
     return 0;
 }

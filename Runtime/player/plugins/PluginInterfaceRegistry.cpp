@@ -2,13 +2,16 @@
 
 #include <map>
 
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/player/plugins/NativePluginTable.h"
 
 namespace
 {
-std::map<PluginInterfaceGUID, void*>* s_Interfaces = nullptr;
+using InterfaceMap = std::map<PluginInterfaceGUID, void*>;
+// Lives from start-up to shutdown: permanent memory.
+InterfaceMap* s_Interfaces = nullptr;
 
 PluginInterfaceRegistry s_Registry = {&GetPluginInterface, &RegisterPluginInterface};
 
@@ -70,12 +73,13 @@ void UnregisterDeviceEventCallback(PluginDeviceEventCallback callback)
 void CreatePluginInterfaceRegistry()
 {
     if (s_Interfaces == nullptr)
-        s_Interfaces = new std::map<PluginInterfaceGUID, void*>();
+        s_Interfaces = NORVA_NEW(InterfaceMap, kMemPermanent)();
 }
 
 void DestroyPluginInterfaceRegistry()
 {
-    delete s_Interfaces;
+    if (s_Interfaces != nullptr)
+        NORVA_DELETE(s_Interfaces, kMemPermanent);
     s_Interfaces = nullptr;
 }
 
