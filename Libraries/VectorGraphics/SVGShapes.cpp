@@ -234,11 +234,9 @@ std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& st
     {
         if (step >= kMaxUseChain || !seen.insert(node).second)
             return std::nullopt;
-        std::u16string link = node->attributes.Get(SVGDocumentReader::kLinkAttribute);
+        const std::u16string link = SVGDocumentReader::LinkOf(node->attributes);
         if (link.empty())
             return std::nullopt;
-        if (link[0] == u'#')
-            link.erase(0, 1);
         const SVGNodePtr target = SVGDocumentReader::FindById(link);
         if (target == nullptr || target.get() == node)
             return std::nullopt;
