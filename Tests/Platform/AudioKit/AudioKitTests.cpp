@@ -19,6 +19,7 @@ namespace {
 using test::MakeWav;
 using test::MemoryInfo;
 using test::Sine;
+using test::WavDataOffset;
 
 constexpr int kRate = 48000;
 constexpr unsigned kBlock = 1024;
