@@ -9,6 +9,7 @@
 #include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGGradientBrush.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
+#include "Libraries/VectorGraphics/SVGPaint.h"
 #include "Libraries/VectorGraphics/SVGPolygonTessellator.h"
 #include "Libraries/VectorGraphics/SVGShapes.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
@@ -233,6 +234,23 @@ Mesh* SVGFillStrokeMesher::BuildFillMesh(const SVGContourList& contours, const S
     if (fill != nullptr)
         ApplyFillToMesh(mesh, *fill);
     return mesh;
+}
+
+Mesh* SVGFillStrokeMesher::BuildFillMeshForOutline(const SVGPoints& outline, const SVGStyleContext& style, const SVGMatrix& matrix, SVGFill*& fill)
+{
+    return outline.empty() ? nullptr : BuildFillMesh(SVGContourList{outline}, style, matrix, fill);
+}
+
+Mesh* SVGFillStrokeMesher::BuildStrokeMeshForOutline(const SVGPoints& outline, const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill)
+{
+    return outline.empty() ? nullptr : BuildStrokeMeshForContours(SVGContourList{outline}, style, closeMode, fill);
+}
+
+Mesh* SVGFillStrokeMesher::BuildLineStrokeMeshForOutline(const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill)
+{
+    if (!SVGConversionState::s_CurrentOutline)
+        return nullptr;
+    return BuildLineStrokeMesh(SVGContourList{*SVGConversionState::s_CurrentOutline}, style, closeMode, fill);
 }
 
 Color SVGFillStrokeMesher::StrokeColor(const SVGStyleContext& style, SVGFill*& fill)

@@ -86,6 +86,13 @@ std::optional<SVGSegments> SVGFillStrokeMesher::SegmentsOfOutline(SVGPoints& out
     return segments;
 }
 
+std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForOutline(const SVGPoints& outline, const SVGStyleContext& style, int32_t closeMode)
+{
+    if (outline.empty())
+        return std::nullopt;
+    return BuildStrokeOutlinesForContours(SVGContourList{outline}, style, closeMode);
+}
+
 std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForContours(SVGContourList contours, const SVGStyleContext& style, int32_t closeMode)
 {
     if (contours.empty() || !(style.get_strokeWidth() > 0.0f))

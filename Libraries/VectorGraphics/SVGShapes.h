@@ -72,6 +72,12 @@ public:
     static std::optional<SVGSegments> SegmentsOfOutline(SVGPoints& outline);
     // Empty when there are no contours or the stroke width is 0 or less.
     static std::optional<SVGContourList> BuildStrokeOutlinesForContours(SVGContourList contours, const SVGStyleContext& style, int32_t closeMode);
+    // The same for one outline; an empty one gives nothing.
+    static std::optional<SVGContourList> BuildStrokeOutlinesForOutline(const SVGPoints& outline, const SVGStyleContext& style, int32_t closeMode);
+    static NorvaEngine::Mesh* BuildFillMeshForOutline(const SVGPoints& outline, const SVGStyleContext& style, const SVGMatrix& matrix, SVGFill*& fill);
+    static NorvaEngine::Mesh* BuildStrokeMeshForOutline(const SVGPoints& outline, const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill);
+    // A band stroke of the outline the conversion is drawing now.
+    static NorvaEngine::Mesh* BuildLineStrokeMeshForOutline(const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill);
 };
 
 class SVGShapeElement : public SVGTransformable, public SVGRenderable

@@ -209,6 +209,29 @@ TEST_F(FillMeshTest, RelativeRadialGradientsSpanTheirShapeWhereverItSits)
     }
 }
 
+// One outline goes the way a list of one does; an empty one draws nothing.
+TEST_F(FillMeshTest, OneOutlineIsAListOfOne)
+{
+    SVGFill* fill = nullptr;
+    const SVGStyleContext stroked = Style(nullptr, {{u"stroke", u"blue"}, {u"stroke-width", u"2"}});
+    Mesh* filled = Keep(SVGFillStrokeMesher::BuildFillMeshForOutline(kSquare[0], stroked, SVGMatrix(), fill));
+    ASSERT_NE(filled, nullptr);
+    EXPECT_NEAR(Area(filled), 100.0f, 1e-3f);
+    Mesh* stroke = Keep(SVGFillStrokeMesher::BuildStrokeMeshForOutline({{0, 0}, {10, 0}}, stroked, SVGMeshUtility::kOpen, fill));
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_NEAR(Area(stroke), 20.0f, 1e-3f);
+    const auto outlines = SVGFillStrokeMesher::BuildStrokeOutlinesForOutline({{0, 0}, {10, 0}}, stroked, SVGMeshUtility::kOpen);
+    ASSERT_TRUE(outlines.has_value());
+    EXPECT_FALSE(outlines->empty());
+    EXPECT_EQ(SVGFillStrokeMesher::BuildFillMeshForOutline({}, stroked, SVGMatrix(), fill), nullptr);
+    EXPECT_EQ(SVGFillStrokeMesher::BuildStrokeMeshForOutline({}, stroked, SVGMeshUtility::kOpen, fill), nullptr);
+    EXPECT_FALSE(SVGFillStrokeMesher::BuildStrokeOutlinesForOutline({}, stroked, SVGMeshUtility::kOpen).has_value());
+    SVGConversionState::s_CurrentOutline = SVGPoints{{0, 0}, {10, 0}};
+    Mesh* band = Keep(SVGFillStrokeMesher::BuildLineStrokeMeshForOutline(stroked, SVGMeshUtility::kOpen, fill));
+    ASSERT_NE(band, nullptr);
+    EXPECT_NEAR(Area(band), 20.0f, 1e-3f);
+}
+
 TEST_F(FillMeshTest, StrokesTakeTheirColourAndWidth)
 {
     SVGFill* fill = nullptr;
