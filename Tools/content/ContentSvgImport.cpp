@@ -26,6 +26,7 @@ bool ImportVectorArt(const std::string& documentBytes, ManagedBehaviour& behavio
     const std::u16string text = trx::Utf8ToUtf16(documentBytes);
     // Only the conversion's own errors fail the import: its warnings do
     // not, nor does an engine error that happens to be logged meanwhile.
+    VectorGraphics::SVGConversionLog::Begin();
     NorvaEngine::Mesh* converted = VectorGraphics::SVGAssetImporter::Import(text, asset, error);
     const std::string conversionError = VectorGraphics::SVGConversionLog::HasError() ? VectorGraphics::SVGConversionLog::FirstError() : std::string();
     // Each document starts from an empty atlas: an asset's gradient ids are
