@@ -854,9 +854,9 @@ TEST(AudioKitOutputs, OneSecondPcm16ToneReachesTheWavWriterWholeAtItsLevel) {
   // The whole float header: fmt with its extension size, fact with the frames.
   ASSERT_EQ(WavDataOffset(written), 58u);
   ASSERT_EQ(written.size(), 58 + size_t{blocks} * kBlock * 2 * sizeof(float));
-  EXPECT_EQ(std::memcmp(written.data() + 36, "fact", 4), 0);
+  EXPECT_EQ(std::memcmp(written.data() + 38, "fact", 4), 0);
   uint32_t factFrames = 0, riffSize = 0;
-  std::memcpy(&factFrames, written.data() + 44, 4);
+  std::memcpy(&factFrames, written.data() + 46, 4);
   std::memcpy(&riffSize, written.data() + 4, 4);
   EXPECT_EQ(factFrames, blocks * kBlock);
   EXPECT_EQ(riffSize, written.size() - 8);
