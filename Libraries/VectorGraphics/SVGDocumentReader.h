@@ -87,7 +87,7 @@ public:
     // uses cannot multiply a small document without end. One mesh holds
     // 65,535 vertices, so a document past this budget could not become
     // one anyway.
-    static constexpr size_t kExpansionFactor = 2;
+    static constexpr size_t kExpansionFactor = 4;
     static constexpr size_t kExpansionAllowance = 32768;
     // Use expansions open inside each other at most; with the check that no
     // open expansion names the same element, a chain of uses naming each
