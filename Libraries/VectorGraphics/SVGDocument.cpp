@@ -141,7 +141,7 @@ SVGDocument::SVGDocument(std::u16string_view text)
 {
     SVGConversionLog::Begin();
     SVGTransformable::ResetItemBudget();
-    if (!reader.Read(text))
+    if (!reader.Read(text) || !reader.CheckExpansionBudget())
         return;
     reader.set_index(0);
     while (!reader.IsAtEnd() && reader.Current()->kind != SVG_ELEMENT_SVG)

@@ -1,6 +1,7 @@
 #include "Libraries/VectorGraphics/SVGDocumentReader.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Libraries/VectorGraphics/SVGColorNames.h"
@@ -293,17 +294,83 @@ SVGNodePtr SVGDocumentReader::Linked(const SVGNode& node) const
     return target.get() == &node ? nullptr : target;
 }
 
+void SVGDocumentReader::Refuse()
+{
+    if (!refused)
+        SVGConversionLog::Error("SVG document: links and use elements would grow the document past " + std::to_string(Limit()) +
+                                " nodes; it is not converted.");
+    refused = true;
+}
+
 bool SVGDocumentReader::WithinBudget(const SVGNode& target, size_t extra)
 {
     if (refused)
         return false;
-    const size_t limit = parsedCount * kExpansionFactor + kExpansionAllowance;
+    const size_t limit = Limit();
     const size_t left = NodeCount() < limit ? limit - NodeCount() : 0;
     if (left >= extra && FlattenedSize(target, left - extra) + extra <= left)
         return true;
-    SVGConversionLog::Error("SVG document: links and use elements would grow the document past " + std::to_string(limit) +
-                            " nodes; it is not converted.");
-    refused = true;
+    Refuse();
+    return false;
+}
+
+size_t SVGDocumentReader::ExpandedSize(const SVGNode& node, size_t cap, std::map<const SVGNode*, size_t>& known, std::vector<const SVGNode*>& open,
+                                       size_t useNesting) const
+{
+    const auto found = known.find(&node);
+    if (found != known.end())
+        return found->second;
+    // A subtree that holds itself through its uses is left out where the
+    // reading finds the loop.
+    if (std::find(open.begin(), open.end(), &node) != open.end())
+        return 0;
+    open.push_back(&node);
+    size_t size = node.type == SVGNodeType::kStart ? 2 : 1;
+    for (const SVGNodePtr& child : node.children)
+    {
+        if (size > cap)
+            break;
+        size += ExpandedSize(*child, cap, known, open, useNesting);
+    }
+    if (node.kind == SVG_ELEMENT_USE && size <= cap && useNesting < kMaxUseNesting)
+        if (const SVGNodePtr target = Linked(node); target != nullptr && !Encloses(target.get(), node))
+            size += 1 + ExpandedSize(*target, cap, known, open, useNesting + 1);
+    open.pop_back();
+    size = std::min(size, cap + 1);
+    known.emplace(&node, size);
+    return size;
+}
+
+bool SVGDocumentReader::CheckExpansionBudget()
+{
+    if (refused)
+        return false;
+    // What the walk lists: the document's own nodes outside definition
+    // containers, each use with the expansion of what it names.
+    const size_t limit = Limit();
+    std::map<const SVGNode*, size_t> known;
+    std::vector<const SVGNode*> open;
+    size_t total = 0;
+    std::vector<const SVGNode*> stack;
+    for (const SVGNodePtr& node : made)
+        if (node->parent == nullptr && node->type != SVGNodeType::kEnd)
+            stack.push_back(node.get());
+    while (!stack.empty() && total <= limit)
+    {
+        const SVGNode* node = stack.back();
+        stack.pop_back();
+        if (IsDefinitionContainer(node->kind))
+            continue;
+        total += node->type == SVGNodeType::kStart ? 2 : 1;
+        if (node->kind == SVG_ELEMENT_USE)
+            if (const SVGNodePtr target = Linked(*node); target != nullptr && !Encloses(target.get(), *node))
+                total += 1 + ExpandedSize(*target, limit, known, open, 1);
+        for (const SVGNodePtr& child : node->children)
+            stack.push_back(child.get());
+    }
+    if (total <= limit)
+        return true;
+    Refuse();
     return false;
 }
 

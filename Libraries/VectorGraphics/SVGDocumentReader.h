@@ -128,6 +128,10 @@ public:
     // The document grew past its expansion budget: the reading stops and
     // the document is not converted. Said once.
     bool get_isRefused() const { return refused; }
+    // Before any element is made: whether the document, with every use
+    // expanded as it would be, stays within the budget; refuses it (said
+    // once) when it would not. Costs the document's size, not the copies.
+    bool CheckExpansionBudget();
 
     // Elements of the nodes after the current one, up to the next end node
     // (where the reader is left): shapes, paths, groups and expanded uses
@@ -159,6 +163,11 @@ private:
     // budget only: a refusal costs no more than the budget, however large
     // the subtree.
     static size_t FlattenedSize(const SVGNode& node, size_t cap);
+    // The subtree's size with its uses expanded, counted up to cap.
+    size_t ExpandedSize(const SVGNode& node, size_t cap, std::map<const SVGNode*, size_t>& known, std::vector<const SVGNode*>& open,
+                        size_t useNesting) const;
+    size_t Limit() const { return parsedCount * kExpansionFactor + kExpansionAllowance; }
+    void Refuse();
     // The nodes a link or use may still add; refuses the document (said
     // once) when the subtree does not fit.
     bool WithinBudget(const SVGNode& target, size_t extra);

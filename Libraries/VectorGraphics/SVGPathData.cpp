@@ -133,7 +133,8 @@ bool IsPathSeparator(char16_t c)
 
 // The numbers of one command's arguments as path data writes them: signs
 // and decimal points also start a number ("10-5", "0.5.5"), and the two
-// flags of an arc are one digit each, so "0110 10" reads as 0, 1, 10, 10.
+// flags of an arc are one digit each, so "0110 10" reads as 0, 1, 10, 10
+// (a flag written as a longer number, "1.0", is read as that number).
 // False at the first text that is no number, with the numbers before it.
 bool ReadPathNumbers(std::u16string_view text, bool arc, std::vector<float>& numbers)
 {
@@ -145,10 +146,10 @@ bool ReadPathNumbers(std::u16string_view text, bool arc, std::vector<float>& num
         if (i >= text.size())
             return true;
         const size_t slot = numbers.size() % 7;
-        if (arc && (slot == 3 || slot == 4))
+        const bool flagDigit = text[i] == u'0' || text[i] == u'1';
+        const bool numberFollows = i + 1 < text.size() && (text[i + 1] == u'.' || text[i + 1] == u'e' || text[i + 1] == u'E');
+        if (arc && (slot == 3 || slot == 4) && flagDigit && !numberFollows)
         {
-            if (text[i] != u'0' && text[i] != u'1')
-                return false;
             numbers.push_back(text[i] == u'1' ? 1.0f : 0.0f);
             ++i;
             continue;

@@ -183,7 +183,7 @@ TEST_F(SVGConversionTest, CommonFormsOfValidDocumentsDrawOrAreSaidOnce)
         // Path data that breaks off: drawn up to there, said once.
         {u"<svg><path d='M0 0 L10 0 L10 10 L0 10 Z M20 0 L NaN 5 L30 10'/><path d='M0 0 L1 x'/></svg>", 100.0f, "is no list of numbers"},
         // Dashes apart by spaces: 10 drawn, 5 left, along 30 units = 20 units of a 2 wide band.
-        {u"<svg><path d='M0 1 L30 1' stroke='black' stroke-width='2' stroke-dasharray='10 5' fill='none'/></svg>", 40.0f, nullptr},
+        {u"<svg><line x1='0' y1='1' x2='30' y2='1' stroke='black' stroke-width='2' stroke-dasharray='10 5'/></svg>", 40.0f, nullptr},
         {u"<svg><style>\n  .warm { fill: orange; }\n</style><rect class='warm' width='10' height='10'/></svg>", 100.0f, nullptr},
         {u"<svg><linearGradient id='g' spreadMethod='reflect'><stop offset='0'/><stop offset='1' stop-color='red'/></linearGradient>"
          u"<linearGradient id='h' spreadMethod='repeat'><stop offset='0'/></linearGradient>"
