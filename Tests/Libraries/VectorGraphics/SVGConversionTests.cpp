@@ -202,7 +202,9 @@ TEST_F(SVGConversionTest, CommonFormsOfValidDocumentsDrawOrAreSaidOnce)
         EXPECT_EQ(ErrorLines(log), 0u) << trx::Utf16ToUtf8(c.text);
         EXPECT_EQ(log.Messages().size(), c.warning != nullptr ? 1u : 0u) << trx::Utf16ToUtf8(c.text);
         if (c.warning != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.warning)) << trx::Utf16ToUtf8(c.text);
+        }
     }
 
     // Class rules written with spaces still paint; colours with an alpha digit or pair carry it.
