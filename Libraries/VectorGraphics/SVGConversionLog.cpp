@@ -13,31 +13,35 @@ void SVGConversionLog::Begin()
     s_Said.clear();
 }
 
-void SVGConversionLog::Error(const std::string& message)
+void SVGConversionLog::Error(const std::string& message, const char* file, int line)
 {
     if (s_FirstError.empty())
         s_FirstError = message.empty() ? std::string("SVG conversion: an error without a message") : message;
-    ErrorString(message);
+    LogString(LogMessageText(message), 0, file, line, kLogModeError, 0, 0);
 }
 
-void SVGConversionLog::ErrorOnce(std::string_view topic, const std::string& message)
+void SVGConversionLog::Warning(const std::string& message, const char* file, int line)
+{
+    LogString(LogMessageText(message), 0, file, line, kLogModeWarning, 0, 0);
+}
+
+bool SVGConversionLog::FirstTime(std::string_view topic)
 {
     if (s_Said.find(topic) != s_Said.end())
-        return;
+        return false;
     s_Said.emplace(topic);
-    Error(message);
+    return true;
 }
 
-void SVGConversionLog::Warning(const std::string& message)
+void SVGConversionLog::ErrorOnce(std::string_view topic, const std::string& message, const char* file, int line)
 {
-    WarningString(message);
+    if (FirstTime(topic))
+        Error(message, file, line);
 }
 
-void SVGConversionLog::WarningOnce(std::string_view topic, const std::string& message)
+void SVGConversionLog::WarningOnce(std::string_view topic, const std::string& message, const char* file, int line)
 {
-    if (s_Said.find(topic) != s_Said.end())
-        return;
-    s_Said.emplace(topic);
-    WarningString(message);
+    if (FirstTime(topic))
+        Warning(message, file, line);
 }
 } // namespace VectorGraphics

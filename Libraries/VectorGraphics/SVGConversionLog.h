@@ -20,16 +20,19 @@ public:
     static void Begin();
     // Logged as an error; the first one is kept as the reason the
     // conversion failed.
-    static void Error(const std::string& message);
-    static void Warning(const std::string& message);
+    // Each line names the place that said it, as the engine's log does.
+    static void Error(const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    static void Warning(const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // Logged the first time the topic comes up in this document only.
-    static void ErrorOnce(std::string_view topic, const std::string& message);
-    // Logged the first time the topic comes up in this document only.
-    static void WarningOnce(std::string_view topic, const std::string& message);
+    static void ErrorOnce(std::string_view topic, const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    static void WarningOnce(std::string_view topic, const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     static bool HasError() { return !s_FirstError.empty(); }
     static const std::string& FirstError() { return s_FirstError; }
 
 private:
+    // True the first time the topic comes up in this document.
+    static bool FirstTime(std::string_view topic);
+
     static std::string s_FirstError;
     static std::set<std::string, std::less<>> s_Said;
 };
