@@ -41,6 +41,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/audio/AudioManager.h"
 #include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/TouchTable.h"
@@ -303,6 +304,8 @@ int RunShellPlayer(const PlayerOptions& options)
         clock = std::make_unique<RealShellClock>();
     s_Clock = clock.get();
     SetTimeSinceStartupSource(&ShellClockTime);
+    // Frames on a fixed step record their own audio, not the wall clock's.
+    SetAudioFrameClock(options.fixedDeltaTime);
 
     std::unique_ptr<ShellBackend> backend;
     bool windowed = false;

@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include "Libraries/VectorGraphics/SVGLength.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -113,7 +114,7 @@ std::u16string SVGAttributeText::ReferenceId(std::u16string_view text)
     const size_t end = closer == std::u16string::npos ? clean.size() : closer;
     if (end < begin)
     {
-        ErrorString("SVG reference '" + ToUtf8(text) + "' is no url(#id) reference.");
+        SVGConversionLog::Warning("SVG reference '" + ToUtf8(text) + "' is no url(#id) reference.");
         return std::u16string();
     }
     return clean.substr(begin, end - begin);

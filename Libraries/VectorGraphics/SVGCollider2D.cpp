@@ -92,9 +92,16 @@ void SVGCollider2D::UpdateCollider()
     }
     if (kept.empty())
         return;
+    // Every path set rebuilds an enabled collider's shapes from all paths
+    // so far; switched off while it is filled, it is built once, from all of them.
+    const bool wasEnabled = polygonCollider->get_enabled();
+    if (wasEnabled)
+        polygonCollider->set_enabled(false);
     polygonCollider->set_pathCount(int32_t(kept.size()));
     for (size_t i = 0; i < kept.size(); ++i)
         polygonCollider->SetPath(int32_t(i), kept[i]);
+    if (wasEnabled)
+        polygonCollider->set_enabled(true);
 }
 
 void SVGCollider2D::OnVectorGraphicsChanged(SVGAsset*)

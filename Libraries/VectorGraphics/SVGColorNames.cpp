@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <cmath>
 #include <string>
@@ -166,17 +167,32 @@ NorvaEngine::Color SVGColorNames::ParseRgbColor(std::u16string_view text)
     return ColorFromBytes(channels[0], channels[1], channels[2]);
 }
 
-bool SVGColorNames::IsHexColor(std::u16string_view text) { return !text.empty() && text[0] == u'#' && (text.size() == 4 || text.size() == 7); }
+// Also the forms with an alpha digit or pair, "#rgba" and "#rrggbbaa".
+bool SVGColorNames::IsHexColor(std::u16string_view text)
+{
+    return !text.empty() && text[0] == u'#' && (text.size() == 4 || text.size() == 5 || text.size() == 7 || text.size() == 9);
+}
 
 NorvaEngine::Color SVGColorNames::ParseHexColor(std::u16string_view text)
 {
     if (!text.empty() && text[0] == u'#')
     {
-        if (text.size() == 4)
-            return ColorFromBytes(HexDigitValue(text[1]) * 17, HexDigitValue(text[2]) * 17, HexDigitValue(text[3]) * 17);
-        if (text.size() == 7)
-            return ColorFromBytes(HexDigitValue(text[1]) * 16 + HexDigitValue(text[2]), HexDigitValue(text[3]) * 16 + HexDigitValue(text[4]),
-                HexDigitValue(text[5]) * 16 + HexDigitValue(text[6]));
+        if (text.size() == 4 || text.size() == 5)
+        {
+            NorvaEngine::Color color = ColorFromBytes(HexDigitValue(text[1]) * 17, HexDigitValue(text[2]) * 17, HexDigitValue(text[3]) * 17);
+            if (text.size() == 5)
+                color.a = float(HexDigitValue(text[4]) * 17) / 255.0f;
+            return color;
+        }
+        if (text.size() == 7 || text.size() == 9)
+        {
+            NorvaEngine::Color color = ColorFromBytes(HexDigitValue(text[1]) * 16 + HexDigitValue(text[2]),
+                                                      HexDigitValue(text[3]) * 16 + HexDigitValue(text[4]),
+                                                      HexDigitValue(text[5]) * 16 + HexDigitValue(text[6]));
+            if (text.size() == 9)
+                color.a = float(HexDigitValue(text[7]) * 16 + HexDigitValue(text[8])) / 255.0f;
+            return color;
+        }
     }
     return ColorFromBytes(0, 0, 0);
 }
@@ -193,7 +209,7 @@ NorvaEngine::Color SVGColorNames::GetKeywordColor(std::u16string_view text)
     const auto found = Keywords().find(Lower(text));
     if (found == Keywords().end())
     {
-        ErrorString("SVG colour '" + ToUtf8(text) + "' is no colour keyword.");
+        SVGConversionLog::Error("SVG colour '" + ToUtf8(text) + "' is no colour keyword.");
         return ColorFromBytes(0, 0, 0);
     }
     return found->second;

@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGContours.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,13 +66,13 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
         {
             if (++tests > kMaxCrossingPairTests)
             {
-                ErrorString("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
+                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
                             " edges overlap too much to be checked.");
                 return false;
             }
             if (edges[j].minY <= edges[i].maxY && edges[i].minY <= edges[j].maxY && Cross(edges[i], edges[j]) && ++crossings > kMaxKernelCrossings)
             {
-                ErrorString("SVG geometry: " + std::string(operation) + " refused; its edges cross more than " + std::to_string(kMaxKernelCrossings) +
+                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its edges cross more than " + std::to_string(kMaxKernelCrossings) +
                             " times.");
                 return false;
             }

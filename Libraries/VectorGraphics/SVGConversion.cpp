@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGConversion.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGDocument.h"
@@ -124,14 +125,14 @@ Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array
             Render(*document.get_root());
             mesh = SVGMeshAssembler::BuildDocumentMesh(materials);
             if (mesh == nullptr)
-                ErrorString("SVG conversion: the document draws nothing.");
+                SVGConversionLog::Error("SVG conversion: the document draws nothing.");
         }
     }
     catch (const SVGException& error)
     {
         // A model error (a transform with the wrong number of arguments,
         // say) ends this document, not the program that converts it.
-        ErrorString(std::string("SVG conversion: ") + error.what());
+        SVGConversionLog::Error(std::string("SVG conversion: ") + error.what());
         if (mesh != nullptr)
             NorvaEngine::Object::DestroyImmediate(mesh);
         materials = trx::Array<NorvaEngine::Material*>::New(0);

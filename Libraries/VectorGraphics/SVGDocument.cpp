@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGDocument.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <string>
 
@@ -36,7 +37,7 @@ void AddGroup(SVGDocumentReader& reader, SVGElements& elements, const SVGStyleCo
 {
     if (s_GroupNesting >= SVGGroupElement::kMaxNesting)
     {
-        ErrorString("SVG document: groups nest more than " + std::to_string(SVGGroupElement::kMaxNesting) + " deep; the inner ones are left out.");
+        SVGConversionLog::Error("SVG document: groups nest more than " + std::to_string(SVGGroupElement::kMaxNesting) + " deep; the inner ones are left out.");
         SkipSubtree(reader);
         return;
     }
@@ -47,7 +48,7 @@ void AddGroup(SVGDocumentReader& reader, SVGElements& elements, const SVGStyleCo
 void SVGDocumentReader::ReadChildren(SVGDocumentReader& reader, std::vector<std::unique_ptr<SVGRenderable>>& elements, SVGStyleContext& style,
                                      const SVGTransformList& inherited)
 {
-    while (reader.MoveNext())
+    while (!reader.get_isRefused() && reader.MoveNext())
     {
         SVGNode* node = reader.Current();
         if (node->type == SVGNodeType::kEnd)
@@ -116,7 +117,12 @@ SVGGroupElement::SVGGroupElement(SVGDocumentReader& documentReader, const SVGTra
     attributes = node->attributes;
     name = attributes.Get(u"id");
     NorvaEngine::Rect viewport = style.viewport;
-    viewportTransform = isRoot ? RootViewportTransform(attributes, viewport) : ViewportTransform(attributes, viewport, true);
+    if (isRoot)
+        viewportTransform = RootViewportTransform(attributes, viewport);
+    else if (node->kind == SVG_ELEMENT_SVG || node->kind == SVG_ELEMENT_SYMBOL || node->kind == SVG_ELEMENT_USE)
+        viewportTransform = NestedViewportTransform(attributes, viewport);
+    else
+        viewportTransform = ViewportTransform(attributes, viewport, true);
     style.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     SVGTransformList own(attributes.Get(u"transform"));
     own.AppendItem(SVGTransform(viewportTransform));
@@ -133,17 +139,20 @@ void SVGGroupElement::SetInheritedTransforms(const SVGTransformList& list)
 
 SVGDocument::SVGDocument(std::u16string_view text)
 {
+    SVGConversionLog::Begin();
     SVGTransformable::ResetItemBudget();
-    if (!reader.Read(text))
+    if (!reader.Read(text) || !reader.CheckExpansionBudget())
         return;
     reader.set_index(0);
     while (!reader.IsAtEnd() && reader.Current()->kind != SVG_ELEMENT_SVG)
         reader.MoveNext();
     if (reader.IsAtEnd())
     {
-        ErrorString("SVG document: no svg element; nothing is read.");
+        SVGConversionLog::Error("SVG document: no svg element; nothing is read.");
         return;
     }
     root = std::make_unique<SVGGroupElement>(reader, SVGTransformList(), nullptr, true);
+    if (reader.get_isRefused())
+        root.reset();
 }
 } // namespace VectorGraphics

@@ -1,5 +1,7 @@
 #include "Libraries/VectorGraphics/SVGDocumentReader.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Libraries/VectorGraphics/SVGColorNames.h"
@@ -89,7 +91,7 @@ void SVGDocumentReader::Register(const SVGNodePtr& node)
         auto [entry, added] = s_Ids->emplace(id, node);
         if (!added)
         {
-            WarningString("SVG document: the " + ToUtf8(KindName(node->kind)) + " with id '" + ToUtf8(id) + "' replaces an earlier element of that id.");
+            SVGConversionLog::Warning("SVG document: the " + ToUtf8(KindName(node->kind)) + " with id '" + ToUtf8(id) + "' replaces an earlier element of that id.");
             entry->second = node;
         }
     }
@@ -246,35 +248,129 @@ void SVGDocumentReader::CopyAttributes(const SVGNode& from, SVGNode& to)
     if (!map)
         return;
     for (const auto& [name, value] : *map)
-        if (name != u"id" && name != kLinkAttribute)
+        if (name != u"id" && name != kLinkAttribute && name != kPlainLinkAttribute)
             to.attributes.Set(name, value);
 }
 
-bool SVGDocumentReader::Holds(const std::vector<SVGNodePtr>& list, const SVGNode* node)
+bool SVGDocumentReader::Encloses(const SVGNode* ancestor, const SVGNode& node)
 {
-    for (const SVGNodePtr& entry : list)
-        if (entry.get() == node)
+    for (const SVGNode* walk = &node; walk != nullptr; walk = walk->parent)
+        if (walk == ancestor)
             return true;
     return false;
 }
 
+size_t SVGDocumentReader::FlattenedSize(const SVGNode& node, size_t cap)
+{
+    size_t count = 0;
+    std::vector<const SVGNode*> stack{&node};
+    while (!stack.empty() && count <= cap)
+    {
+        const SVGNode* next = stack.back();
+        stack.pop_back();
+        count += next->type == SVGNodeType::kStart ? 2 : 1;
+        for (const SVGNodePtr& child : next->children)
+            stack.push_back(child.get());
+    }
+    return count;
+}
+
+std::u16string SVGDocumentReader::LinkOf(const AttributeList& attributes)
+{
+    std::u16string link = attributes.Get(kLinkAttribute);
+    if (link.empty())
+        link = attributes.Get(kPlainLinkAttribute);
+    if (!link.empty() && link[0] == u'#')
+        link.erase(0, 1);
+    return link;
+}
+
 SVGNodePtr SVGDocumentReader::Linked(const SVGNode& node) const
 {
-    std::u16string link = node.attributes.Get(kLinkAttribute);
+    const std::u16string link = LinkOf(node.attributes);
     if (link.empty())
         return nullptr;
-    if (link[0] == u'#')
-        link.erase(0, 1);
     SVGNodePtr target = FindById(link);
     return target.get() == &node ? nullptr : target;
 }
 
-bool SVGDocumentReader::WithinBudget(size_t adding) const
+void SVGDocumentReader::Refuse()
 {
-    const size_t limit = parsedCount * kExpansionFactor + kExpansionAllowance;
-    if (NodeCount() + adding <= limit)
+    if (!refused)
+        SVGConversionLog::Error("SVG document: links and use elements would grow the document past " + std::to_string(Limit()) +
+                                " nodes; it is not converted.");
+    refused = true;
+}
+
+bool SVGDocumentReader::WithinBudget(const SVGNode& target, size_t extra)
+{
+    if (refused)
+        return false;
+    const size_t limit = Limit();
+    const size_t left = NodeCount() < limit ? limit - NodeCount() : 0;
+    if (left >= extra && FlattenedSize(target, left - extra) + extra <= left)
         return true;
-    ErrorString("SVG document: links and use elements would grow the document past " + std::to_string(limit) + " nodes; the rest are left out.");
+    Refuse();
+    return false;
+}
+
+size_t SVGDocumentReader::ExpandedSize(const SVGNode& node, size_t cap, std::map<const SVGNode*, size_t>& known, std::vector<const SVGNode*>& open,
+                                       size_t useNesting) const
+{
+    const auto found = known.find(&node);
+    if (found != known.end())
+        return found->second;
+    // A subtree that holds itself through its uses is left out where the
+    // reading finds the loop.
+    if (std::find(open.begin(), open.end(), &node) != open.end())
+        return 0;
+    open.push_back(&node);
+    size_t size = node.type == SVGNodeType::kStart ? 2 : 1;
+    for (const SVGNodePtr& child : node.children)
+    {
+        if (size > cap)
+            break;
+        size += ExpandedSize(*child, cap, known, open, useNesting);
+    }
+    if (node.kind == SVG_ELEMENT_USE && size <= cap && useNesting < kMaxUseNesting)
+        if (const SVGNodePtr target = Linked(node); target != nullptr && !Encloses(target.get(), node))
+            size += 1 + ExpandedSize(*target, cap, known, open, useNesting + 1);
+    open.pop_back();
+    size = std::min(size, cap + 1);
+    known.emplace(&node, size);
+    return size;
+}
+
+bool SVGDocumentReader::CheckExpansionBudget()
+{
+    if (refused)
+        return false;
+    // What the walk lists: the document's own nodes outside definition
+    // containers, each use with the expansion of what it names.
+    const size_t limit = Limit();
+    std::map<const SVGNode*, size_t> known;
+    std::vector<const SVGNode*> open;
+    size_t total = 0;
+    std::vector<const SVGNode*> stack;
+    for (const SVGNodePtr& node : made)
+        if (node->parent == nullptr && node->type != SVGNodeType::kEnd)
+            stack.push_back(node.get());
+    while (!stack.empty() && total <= limit)
+    {
+        const SVGNode* node = stack.back();
+        stack.pop_back();
+        if (IsDefinitionContainer(node->kind))
+            continue;
+        total += node->type == SVGNodeType::kStart ? 2 : 1;
+        if (node->kind == SVG_ELEMENT_USE)
+            if (const SVGNodePtr target = Linked(*node); target != nullptr && !Encloses(target.get(), *node))
+                total += 1 + ExpandedSize(*target, limit, known, open, 1);
+        for (const SVGNodePtr& child : node->children)
+            stack.push_back(child.get());
+    }
+    if (total <= limit)
+        return true;
+    Refuse();
     return false;
 }
 
@@ -294,14 +390,14 @@ void SVGDocumentReader::ResolveGradientLink()
     if (target == nullptr)
         return;
     // A gradient cannot take over a subtree that holds the gradient itself.
-    std::vector<SVGNodePtr> list = Flatten(target);
-    if (Holds(list, current.get()))
+    if (Encloses(target.get(), *current))
     {
-        WarningString("SVG document: a gradient links to an element that holds it; the link is ignored.");
+        SVGConversionLog::WarningOnce("gradient holds", "SVG document: a gradient links to an element that holds it; the link is ignored.");
         return;
     }
-    if (!WithinBudget(list.size()))
+    if (!WithinBudget(*target, 0))
         return;
+    std::vector<SVGNodePtr> list = Flatten(target);
     CopyAttributes(*target, *current);
     if (list.empty())
         return;
@@ -337,7 +433,7 @@ void SVGDocumentReader::ResolveGradientLink()
 
 bool SVGDocumentReader::ExpandUse()
 {
-    if (IsAtEnd())
+    if (IsAtEnd() || refused)
         return false;
     const SVGNodePtr use = At(size_t(index));
     const SVGNodePtr target = Linked(*use);
@@ -348,23 +444,23 @@ bool SVGDocumentReader::ExpandUse()
     for (const OpenExpansion& expansion : expansions)
         if (expansion.target == target.get())
         {
-            WarningString("SVG document: use elements name each other in a loop; the inner one is left out.");
+            SVGConversionLog::WarningOnce("use loop", "SVG document: use elements name each other in a loop; the inner one is left out.");
             return false;
         }
     if (expansions.size() >= kMaxUseNesting)
     {
-        ErrorString("SVG document: use elements nest more than " + std::to_string(kMaxUseNesting) + " deep; the inner ones are left out.");
+        SVGConversionLog::ErrorOnce("use nesting", "SVG document: use elements nest more than " + std::to_string(kMaxUseNesting) + " deep; the inner ones are left out.");
         return false;
     }
+    if (Encloses(target.get(), *use))
+    {
+        SVGConversionLog::WarningOnce("use holds", "SVG document: a use element names an element that holds it; it is left out.");
+        return false;
+    }
+    if (!WithinBudget(*target, 1))
+        return false;
     std::vector<SVGNodePtr> list = Flatten(target);
     if (list.empty())
-        return false;
-    if (Holds(list, use.get()))
-    {
-        WarningString("SVG document: a use element names an element that holds it; it is left out.");
-        return false;
-    }
-    if (!WithinBudget(list.size() + 1))
         return false;
     auto start = std::make_shared<SVGNode>(SVGNodeType::kStart, SVG_ELEMENT_USE, use->attributes, use->depth);
     start->parent = use->parent;

@@ -78,11 +78,15 @@ using SVGNodePtr = std::shared_ptr<SVGNode>;
 class SVGDocumentReader : public SVGXmlContentHandler
 {
 public:
-    // The attribute naming what a gradient or use element links to.
+    // The attribute naming what a gradient or use element links to, and
+    // the plain form newer documents write, read when the first is absent.
     static constexpr const char16_t* kLinkAttribute = u"xlink:href";
+    static constexpr const char16_t* kPlainLinkAttribute = u"href";
     // Links and use expansions may grow the list to this many times its parsed size
-    // (plus a fixed allowance); past that they are refused, so nested uses
-    // cannot multiply a small document without end.
+    // (plus a fixed allowance); past that the document is refused, so nested
+    // uses cannot multiply a small document without end. One mesh holds
+    // 65,535 vertices, so a document past this budget could not become
+    // one anyway.
     static constexpr size_t kExpansionFactor = 4;
     static constexpr size_t kExpansionAllowance = 32768;
     // Use expansions open inside each other at most; with the check that no
@@ -118,8 +122,16 @@ public:
     // The current use node becomes a start node followed by a copy of the
     // subtree it links to and an end node; false (the node left as it is)
     // for a use without a usable link, one whose subtree holds the use
-    // itself, or one past the expansion budget (logged).
+    // itself, or one past the expansion budget (logged, and the document
+    // refused: see get_isRefused).
     bool ExpandUse();
+    // The document grew past its expansion budget: the reading stops and
+    // the document is not converted. Said once.
+    bool get_isRefused() const { return refused; }
+    // Before any element is made: whether the document, with every use
+    // expanded as it would be, stays within the budget; refuses it (said
+    // once) when it would not. Costs the document's size, not the copies.
+    bool CheckExpansionBudget();
 
     // Elements of the nodes after the current one, up to the next end node
     // (where the reader is left): shapes, paths, groups and expanded uses
@@ -128,6 +140,8 @@ public:
     static void ReadChildren(SVGDocumentReader& reader, std::vector<std::unique_ptr<SVGRenderable>>& elements, SVGStyleContext& style,
                              const SVGTransformList& inherited);
 
+    // The id a link attribute names, without its '#'; empty without one.
+    static std::u16string LinkOf(const AttributeList& attributes);
     static int32_t GetElementKind(std::u16string_view name);
     static bool IsLeafKind(const SVGNode& node);
     static SVGNodePtr FindById(const std::u16string& id);
@@ -143,8 +157,20 @@ private:
     void Attach(const SVGNodePtr& node);
     // The node a link attribute names, unless it is missing or the node itself.
     SVGNodePtr Linked(const SVGNode& node) const;
-    static bool Holds(const std::vector<SVGNodePtr>& list, const SVGNode* node);
-    bool WithinBudget(size_t adding) const;
+    // Whether ancestor is the node or encloses it.
+    static bool Encloses(const SVGNode* ancestor, const SVGNode& node);
+    // What Flatten would give for the node, counted up to the remaining
+    // budget only: a refusal costs no more than the budget, however large
+    // the subtree.
+    static size_t FlattenedSize(const SVGNode& node, size_t cap);
+    // The subtree's size with its uses expanded, counted up to cap.
+    size_t ExpandedSize(const SVGNode& node, size_t cap, std::map<const SVGNode*, size_t>& known, std::vector<const SVGNode*>& open,
+                        size_t useNesting) const;
+    size_t Limit() const { return parsedCount * kExpansionFactor + kExpansionAllowance; }
+    void Refuse();
+    // The nodes a link or use may still add; refuses the document (said
+    // once) when the subtree does not fit.
+    bool WithinBudget(const SVGNode& target, size_t extra);
     size_t NodeCount() const { return nodes.size() + rest.size(); }
     // The node at a position of the whole list (below NodeCount()).
     SVGNodePtr& At(size_t position) const;
@@ -176,6 +202,7 @@ private:
     std::vector<SVGNodePtr> made;
     int32_t index = 0;
     size_t parsedCount = 0;
+    bool refused = false;
 
     static std::optional<std::map<std::u16string, SVGNodePtr>> s_Ids;
     static std::vector<int32_t> s_Definitions;

@@ -34,6 +34,9 @@ public:
     SVGMatrix elementMatrix;
     // Linear: x1, y1, x2, y2; radial: cx, cy, r, r.
     SVGLength length1, length2, length3, length4;
+    // The lengths' plain numbers are fractions of the shape's bounds
+    // (objectBoundingBox, the SVG default) rather than user units.
+    bool boundingBoxUnits = false;
 
     static SVGFill* New(NorvaEngine::Color32 color = {0, 0, 0, 0}, bool transparent = false, int32_t type = kSolid, int32_t gradientShape = kLinear);
 

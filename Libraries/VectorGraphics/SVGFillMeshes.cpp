@@ -9,8 +9,11 @@
 #include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGGradientBrush.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
+#include "Libraries/VectorGraphics/SVGPaint.h"
 #include "Libraries/VectorGraphics/SVGPolygonTessellator.h"
 #include "Libraries/VectorGraphics/SVGShapes.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
+#include "Libraries/VectorGraphics/SVGException.h"
 #include "Platform/Trevix/Gc.h"
 
 namespace VectorGraphics
@@ -84,11 +87,18 @@ void SVGFillStrokeMesher::OffsetOutline(const NorvaEngine::Bounds& box, SVGPoint
         p = p - Vector2{box.center.x, box.center.y};
 }
 
-Vector2 SVGFillStrokeMesher::ResolvePoint(const SVGLength& x, const SVGLength& y, const Rect& bounds)
+float SVGFillStrokeMesher::ResolveExtent(const SVGLength& length, float size, bool boundingBoxUnits)
 {
-    const float px = x.get_unitType() == SVG_LENGTHTYPE_PERCENTAGE ? bounds.x + bounds.width * (x.valueInSpecifiedUnits / 100.0f) : x.get_value();
-    const float py = y.get_unitType() == SVG_LENGTHTYPE_PERCENTAGE ? bounds.y + bounds.height * (y.valueInSpecifiedUnits / 100.0f) : y.get_value();
-    return {px, py};
+    if (length.get_unitType() == SVG_LENGTHTYPE_PERCENTAGE)
+        return size * (length.valueInSpecifiedUnits / 100.0f);
+    return boundingBoxUnits ? size * length.get_value() : length.get_value();
+}
+
+Vector2 SVGFillStrokeMesher::ResolvePoint(const SVGLength& x, const SVGLength& y, const Rect& bounds, bool boundingBoxUnits)
+{
+    auto relative = [&](const SVGLength& length) { return length.get_unitType() == SVG_LENGTHTYPE_PERCENTAGE || boundingBoxUnits; };
+    return {relative(x) ? bounds.x + ResolveExtent(x, bounds.width, boundingBoxUnits) : x.get_value(),
+            relative(y) ? bounds.y + ResolveExtent(y, bounds.height, boundingBoxUnits) : y.get_value()};
 }
 
 std::optional<SVGMatrix> SVGFillStrokeMesher::GradientUVMatrix(const SVGFill& fill, const Rect& viewport, const Rect& bounds)
@@ -100,7 +110,8 @@ std::optional<SVGMatrix> SVGFillStrokeMesher::GradientUVMatrix(const SVGFill& fi
     Vector2 centre;
     if (fill.gradientShape == SVGFill::kLinear)
     {
-        const Vector2 p1 = ResolvePoint(fill.length1, fill.length2, bounds), p2 = ResolvePoint(fill.length3, fill.length4, bounds);
+        const Vector2 p1 = ResolvePoint(fill.length1, fill.length2, bounds, fill.boundingBoxUnits);
+        const Vector2 p2 = ResolvePoint(fill.length3, fill.length4, bounds, fill.boundingBoxUnits);
         const Vector2 d = p2 - p1;
         const float angle = std::atan2(d.y, d.x);
         centre = Vector2::Lerp(p1, p2, 0.5f);
@@ -110,19 +121,28 @@ std::optional<SVGMatrix> SVGFillStrokeMesher::GradientUVMatrix(const SVGFill& fi
     }
     else if (fill.gradientShape == SVGFill::kRadial || fill.gradientShape == SVGFill::kAlternateRadial)
     {
-        centre = ResolvePoint(fill.length1, fill.length2, bounds);
-        const float t = ResolvePoint(fill.length3, fill.length4, bounds).x;
-        const float extent = 2.0f * (fill.length3.get_unitType() == SVG_LENGTHTYPE_PERCENTAGE ? t * 0.5f : t);
-        const float sx = extent != 0.0f ? viewport.width / extent : 0.0f, sy = extent != 0.0f ? viewport.height / extent : 0.0f;
+        // The circle spans twice its radius on each axis; a relative radius
+        // measures across the bounds' size alone (never from their corner),
+        // so equal shapes get equal gradients wherever they sit, and one in
+        // wide bounds an ellipse as wide.
+        centre = ResolvePoint(fill.length1, fill.length2, bounds, fill.boundingBoxUnits);
+        const float extentX = 2.0f * ResolveExtent(fill.length3, bounds.width, fill.boundingBoxUnits);
+        const float extentY = 2.0f * ResolveExtent(fill.length4, bounds.height, fill.boundingBoxUnits);
+        const float sx = extentX != 0.0f ? viewport.width / extentX : 0.0f, sy = extentY != 0.0f ? viewport.height / extentY : 0.0f;
         m = SVGMatrix().Translate(viewportCentre.x, viewportCentre.y).ScaleNonUniform(sx, sy);
     }
     else
         return SVGMatrix();
-    const std::optional<SVGMatrix> gradientInverse = fill.gradientTransform.Inverse();
-    const std::optional<SVGMatrix> elementInverse = fill.elementMatrix.Inverse();
-    if (!gradientInverse || !elementInverse)
+    try
+    {
+        return m.Translate(-centre.x, -centre.y).Multiply(fill.gradientTransform.Inverse()).Multiply(fill.elementMatrix.Inverse());
+    }
+    catch (const SVGException& error)
+    {
+        // A gradient squashed flat paints nothing a viewer could see.
+        SVGConversionLog::Warning(std::string("SVG gradient: ") + error.what() + " The shape it fills is left out.");
         return std::nullopt;
-    return m.Translate(-centre.x, -centre.y).Multiply(*gradientInverse).Multiply(*elementInverse);
+    }
 }
 
 void SVGFillStrokeMesher::ApplyFillToMesh(Mesh* mesh, const SVGFill& fill)
@@ -214,6 +234,23 @@ Mesh* SVGFillStrokeMesher::BuildFillMesh(const SVGContourList& contours, const S
     if (fill != nullptr)
         ApplyFillToMesh(mesh, *fill);
     return mesh;
+}
+
+Mesh* SVGFillStrokeMesher::BuildFillMeshForOutline(const SVGPoints& outline, const SVGStyleContext& style, const SVGMatrix& matrix, SVGFill*& fill)
+{
+    return outline.empty() ? nullptr : BuildFillMesh(SVGContourList{outline}, style, matrix, fill);
+}
+
+Mesh* SVGFillStrokeMesher::BuildStrokeMeshForOutline(const SVGPoints& outline, const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill)
+{
+    return outline.empty() ? nullptr : BuildStrokeMeshForContours(SVGContourList{outline}, style, closeMode, fill);
+}
+
+Mesh* SVGFillStrokeMesher::BuildLineStrokeMeshForOutline(const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill)
+{
+    if (!SVGConversionState::s_CurrentOutline)
+        return nullptr;
+    return BuildLineStrokeMesh(SVGContourList{*SVGConversionState::s_CurrentOutline}, style, closeMode, fill);
 }
 
 Color SVGFillStrokeMesher::StrokeColor(const SVGStyleContext& style, SVGFill*& fill)

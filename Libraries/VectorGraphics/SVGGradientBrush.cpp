@@ -113,5 +113,6 @@ void SVGGradientBrush::BuildFill(int32_t shape)
     fill->length2 = lengths[1];
     fill->length3 = lengths[2];
     fill->length4 = lengths[3];
+    fill->boundingBoxUnits = element->get_units() == 1;
 }
 } // namespace VectorGraphics

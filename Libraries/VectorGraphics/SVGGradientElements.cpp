@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGGradientElements.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -13,7 +14,7 @@ std::u16string ValueAfterColon(const std::u16string& part, bool& found)
     found = colon != std::u16string::npos;
     if (!found)
     {
-        WarningString("SVG gradient stop: '" + ToUtf8(part) + "' names a property without a value; it is left out.");
+        SVGConversionLog::Warning("SVG gradient stop: '" + ToUtf8(part) + "' names a property without a value; it is left out.");
         return std::u16string();
     }
     return part.substr(colon + 1);
@@ -77,7 +78,7 @@ SVGGradientStop::SVGGradientStop(const AttributeList& attributes)
         if (ReadPercentNumber(opacityText, alpha, percent))
             color.color.a = percent ? alpha * 0.01f : alpha;
         else
-            WarningString("SVG gradient stop: the opacity '" + ToUtf8(opacityText) + "' is no number; it is left out.");
+            SVGConversionLog::Warning("SVG gradient stop: the opacity '" + ToUtf8(opacityText) + "' is no number; it is left out.");
     }
     const std::u16string_view trimmed = SVGAttributeText::Trim(offsetText);
     if (!trimmed.empty())
@@ -87,7 +88,7 @@ SVGGradientStop::SVGGradientStop(const AttributeList& attributes)
         if (ReadPercentNumber(trimmed, number, percent))
             offset = percent ? number : number * 100.0f;
         else
-            WarningString("SVG gradient stop: the offset '" + ToUtf8(trimmed) + "' is no number; it counts as 0.");
+            SVGConversionLog::Warning("SVG gradient stop: the offset '" + ToUtf8(trimmed) + "' is no number; it counts as 0.");
     }
 }
 
@@ -102,6 +103,9 @@ SVGGradientElement::SVGGradientElement(SVGDocumentReader& documentReader, const 
         spreadMethod = 2;
     else if (spread == u"repeat")
         spreadMethod = 3;
+    if (spreadMethod != 1)
+        SVGConversionLog::WarningOnce("spread", "SVG gradient: spreadMethod '" + ToUtf8(spread) +
+                                                    "' is not drawn; past their ends gradients keep their end colours (as 'pad').");
     if (node.type != SVGNodeType::kStart)
         return;
     while (reader->MoveNext())

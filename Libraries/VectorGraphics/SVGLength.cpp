@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGLength.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <charconv>
 #include <cmath>
@@ -174,13 +175,13 @@ bool SVGLength::TryParseLength(std::u16string_view text, float& number, uint16_t
     float parsed = 0.0f;
     if (!ParseInvariantFloat(numberText, parsed))
     {
-        ErrorString("SVG length '" + ToUtf8(text) + "' holds no readable number.");
+        SVGConversionLog::Error("SVG length '" + ToUtf8(text) + "' holds no readable number.");
         return false;
     }
     const uint16_t parsedUnit = UnitOf(text.substr(i));
     if (!std::isfinite(ConvertToUserUnits(parsedUnit, parsed)))
     {
-        ErrorString("SVG length '" + ToUtf8(text) + "' is beyond the float range.");
+        SVGConversionLog::Error("SVG length '" + ToUtf8(text) + "' is beyond the float range.");
         return false;
     }
     number = parsed;

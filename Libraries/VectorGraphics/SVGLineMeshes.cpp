@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -43,7 +44,7 @@ bool FitsMesh(int64_t vertices)
 {
     if (vertices <= kMaxMeshVertices)
         return true;
-    ErrorString("SVG line mesh: " + std::to_string(vertices) + " vertices asked for; a mesh holds at most " + std::to_string(kMaxMeshVertices) + ".");
+    SVGConversionLog::Error("SVG line mesh: " + std::to_string(vertices) + " vertices asked for; a mesh holds at most " + std::to_string(kMaxMeshVertices) + ".");
     return false;
 }
 } // namespace

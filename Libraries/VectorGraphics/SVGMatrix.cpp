@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGMatrix.h"
+#include "Libraries/VectorGraphics/SVGException.h"
 
 #include <cmath>
 #include <charconv>
@@ -33,14 +34,11 @@ SVGMatrix SVGMatrix::Multiply(const SVGMatrix& n) const
     return {n.a * a + n.b * c, n.a * b + n.b * d, n.c * a + n.d * c, n.c * b + n.d * d, n.e * a + n.f * c + e, n.e * b + n.f * d + f};
 }
 
-std::optional<SVGMatrix> SVGMatrix::Inverse() const
+SVGMatrix SVGMatrix::Inverse() const
 {
     const float det = a * d - c * b;
-    if (det == 0.0f)
-    {
-        ErrorString("SVG matrix " + ToText() + " cannot be inverted.");
-        return std::nullopt;
-    }
+    if (det == 0.0f || !std::isfinite(det))
+        throw SVGException(SVGException::kPackageError, "SVG matrix " + ToText() + " cannot be inverted.");
     return SVGMatrix(d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det);
 }
 

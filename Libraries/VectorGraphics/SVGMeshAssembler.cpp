@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGMeshAssembler.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +55,24 @@ Game::BoundsRect TreeRect(const SVGBounds& b)
     return Game::BoundsRect(b.min.x, b.min.y, b.max.x, b.max.y);
 }
 
-// Combines meshes into one and lets the pieces go.
+// Combines meshes into one and lets the pieces go; null (said in the
+// conversion's own words) when the pieces hold more vertices together than
+// one mesh may.
 Mesh* Combine(const std::vector<Mesh*>& meshes, bool mergeSubMeshes)
 {
+    int64_t vertices = 0;
+    for (Mesh* mesh : meshes)
+        vertices += mesh != nullptr ? mesh->get_vertexCount() : 0;
+    if (vertices > int64_t(SVGMeshAssembler::kMaxMeshVertices) || std::find(meshes.begin(), meshes.end(), nullptr) != meshes.end())
+    {
+        if (vertices > int64_t(SVGMeshAssembler::kMaxMeshVertices))
+            SVGConversionLog::ErrorOnce("mesh size", "SVG conversion: the document's shapes make " + std::to_string(vertices) +
+                                                         " vertices, more than one mesh may hold (" + std::to_string(SVGMeshAssembler::kMaxMeshVertices) + ").");
+        for (Mesh* mesh : meshes)
+            if (mesh != nullptr)
+                NorvaEngine::Object::DestroyImmediate(mesh);
+        return nullptr;
+    }
     auto* records = trx::Array<NorvaEngine::CombineInstance>::New(int32_t(meshes.size()));
     for (size_t i = 0; i < meshes.size(); ++i)
         records->Data()[i].set_mesh(meshes[i]);

@@ -21,6 +21,9 @@ namespace VectorGraphics
 class SVGMeshAssembler
 {
 public:
+    // Vertices one engine mesh may hold (16-bit indices).
+    static constexpr int32_t kMaxMeshVertices = 65535;
+
     static float s_BuildScale;
     static NorvaEngine::Vector4 s_BuildBorder;
     static bool s_BuildSlice;

@@ -1,9 +1,11 @@
 #include "Libraries/VectorGraphics/SVGPaint.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <cmath>
 #include <string>
 
 #include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGLength.h"
 #include "Runtime/core/logging/LogAssert.h"
 
 namespace VectorGraphics
@@ -21,6 +23,9 @@ SVGPaint::SVGPaint(std::u16string_view text)
         color = SVGColorNames::GetKeywordColor(text);
     else
     {
+        if (!text.empty() && text[0] == u'#')
+            SVGConversionLog::WarningOnce("hex colour", "SVG colour '" + ToUtf8(text) + "' has " + std::to_string(text.size() - 1) +
+                                                            " hex digits, none of 3, 4, 6 and 8; it is left out.");
         const std::u16string lower = ToLowerInvariant(text);
         kind = lower == u"currentcolor" ? SVG_PAINTKIND_CURRENTCOLOR : lower == u"none" ? SVG_PAINTKIND_NONE : SVG_PAINTKIND_UNSET;
         color = {0.0f, 0.0f, 0.0f, 1.0f};

@@ -1,10 +1,13 @@
 #include "Libraries/VectorGraphics/SVGPathData.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
+#include <cmath>
 #include <string>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGBezierTessellator.h"
 #include "Libraries/VectorGraphics/SVGCurveMath.h"
+#include "Libraries/VectorGraphics/SVGLength.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
 #include "Runtime/core/logging/LogAssert.h"
 
@@ -116,6 +119,75 @@ const SVGPathSeg* SVGPathSegList::GetItem(int32_t index) const
     return index >= 0 && index < get_count() ? &segments[size_t(index)] : nullptr;
 }
 
+namespace
+{
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsPathSeparator(char16_t c)
+{
+    return c == u' ' || c == u',' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// The numbers of one command's arguments as path data writes them: signs
+// and decimal points also start a number ("10-5", "0.5.5"), and the two
+// flags of an arc are one digit each, so "0110 10" reads as 0, 1, 10, 10
+// (a flag written as a longer number, "1.0", is read as that number).
+// False at the first text that is no number, with the numbers before it.
+bool ReadPathNumbers(std::u16string_view text, bool arc, std::vector<float>& numbers)
+{
+    size_t i = 0;
+    while (true)
+    {
+        while (i < text.size() && IsPathSeparator(text[i]))
+            ++i;
+        if (i >= text.size())
+            return true;
+        const size_t slot = numbers.size() % 7;
+        const bool flagDigit = text[i] == u'0' || text[i] == u'1';
+        const bool numberFollows = i + 1 < text.size() && (text[i + 1] == u'.' || text[i + 1] == u'e' || text[i + 1] == u'E');
+        if (arc && (slot == 3 || slot == 4) && flagDigit && !numberFollows)
+        {
+            numbers.push_back(text[i] == u'1' ? 1.0f : 0.0f);
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        if (text[i] == u'+' || text[i] == u'-')
+            ++i;
+        size_t digits = 0;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i, ++digits;
+        if (i < text.size() && text[i] == u'.')
+        {
+            ++i;
+            while (i < text.size() && IsDigit(text[i]))
+                ++i, ++digits;
+        }
+        if (digits == 0)
+            return false;
+        if (i < text.size() && (text[i] == u'e' || text[i] == u'E'))
+        {
+            size_t e = i + 1;
+            if (e < text.size() && (text[e] == u'+' || text[e] == u'-'))
+                ++e;
+            if (e < text.size() && IsDigit(text[e]))
+            {
+                i = e;
+                while (i < text.size() && IsDigit(text[i]))
+                    ++i;
+            }
+        }
+        float value = 0.0f;
+        if (!ParseInvariantFloat(text.substr(start, i - start), value) || !std::isfinite(value))
+            return false;
+        numbers.push_back(value);
+    }
+}
+} // namespace
+
 const SVGPathSeg& SVGPathSegList::AppendItem(SVGPathSeg segment)
 {
     segment.index = get_count();
@@ -138,7 +210,7 @@ SVGPathSegList::SVGPathSegList(std::u16string_view data)
             subpathStart = current;
     };
     auto refuse = [&] {
-        ErrorString("SVG path: its data makes more than " + std::to_string(kMaxSegments) + " segments; the path is left out.");
+        SVGConversionLog::Error("SVG path: its data makes more than " + std::to_string(kMaxSegments) + " segments; the path is left out.");
         segments.clear();
     };
     for (size_t c = 0; c < commands.size(); ++c)
@@ -171,9 +243,21 @@ SVGPathSegList::SVGPathSegList(std::u16string_view data)
         const Command* command = CommandOf(letter);
         if (command == nullptr)
             continue;
-        const std::vector<float> numbers = SVGAttributeText::ParseNumbers(arguments[c]);
+        std::vector<float> numbers;
+        const bool readable = ReadPathNumbers(arguments[c], command->letter == u'A', numbers);
+        if (!readable)
+        {
+            // As a viewer draws such a path: up to the error, and no further.
+            SVGConversionLog::WarningOnce("path number", "SVG path: its data holds '" + ToUtf8(SVGAttributeText::Trim(arguments[c])) +
+                                                             "', which is no list of numbers; the path is drawn up to there.");
+            numbers.resize(numbers.size() - numbers.size() % command->size);
+        }
         if (numbers.size() < command->size)
+        {
+            if (!readable)
+                return;
             continue;
+        }
         const bool relative = letter >= u'a' && letter <= u'z';
         if (command->letter == u'M')
         {
@@ -190,6 +274,8 @@ SVGPathSegList::SVGPathSegList(std::u16string_view data)
             }
             append(MakeSegment(relative ? command->relative : command->absolute, GetItem(current), numbers.data() + at));
         }
+        if (!readable)
+            return;
     }
 }
 
@@ -212,7 +298,7 @@ SVGContourList SVGPathSegList::Flatten(const SVGMatrix& matrix) const
     {
         if (total + points.size() > kMaxFlattenedPoints)
         {
-            ErrorString("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points; the path is left out.");
+            SVGConversionLog::Error("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points; the path is left out.");
             return {};
         }
         if (seg.type == PATHSEG_CLOSEPATH)
@@ -248,7 +334,7 @@ SVGContourList SVGPathSegList::Flatten(const SVGMatrix& matrix) const
         finish();
     if (total > kMaxFlattenedPoints)
     {
-        ErrorString("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points; the path is left out.");
+        SVGConversionLog::Error("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points; the path is left out.");
         return {};
     }
     for (SVGPoints& contour : output)

@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGPolygonTessellator.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <deque>
 #include <string>
@@ -92,7 +93,7 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
             continue;
         if (!AreFinite(contour))
         {
-            WarningString("SVG tessellation: a contour with a non-finite point is left out.");
+            SVGConversionLog::Warning("SVG tessellation: a contour with a non-finite point is left out.");
             continue;
         }
         kept.push_back(&contour);
@@ -100,7 +101,7 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
     }
     if (total > kMaxKernelPoints)
     {
-        ErrorString("SVG tessellation: " + std::to_string(total) + " contour points refused; at most " + std::to_string(kMaxKernelPoints) +
+        SVGConversionLog::Error("SVG tessellation: " + std::to_string(total) + " contour points refused; at most " + std::to_string(kMaxKernelPoints) +
                     " are tessellated.");
         return false;
     }
@@ -116,7 +117,7 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
     GLUtesselator* tess = gluNewTess();
     if (tess == nullptr)
     {
-        ErrorString("SVG tessellation: the polygon tessellator could not be made.");
+        SVGConversionLog::Error("SVG tessellation: the polygon tessellator could not be made.");
         return false;
     }
     TessState state;
@@ -143,7 +144,7 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
     gluDeleteTess(tess);
     if (state.failed || state.tooMany || state.corners.size() % 3 != 0)
     {
-        ErrorString(state.tooMany ? "SVG tessellation: the contours cross each other into more vertices than a mesh holds."
+        SVGConversionLog::Error(state.tooMany ? "SVG tessellation: the contours cross each other into more vertices than a mesh holds."
                                   : "SVG tessellation: the polygon tessellator refused the contours.");
         return false;
     }

@@ -86,6 +86,13 @@ std::optional<SVGSegments> SVGFillStrokeMesher::SegmentsOfOutline(SVGPoints& out
     return segments;
 }
 
+std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForOutline(const SVGPoints& outline, const SVGStyleContext& style, int32_t closeMode)
+{
+    if (outline.empty())
+        return std::nullopt;
+    return BuildStrokeOutlinesForContours(SVGContourList{outline}, style, closeMode);
+}
+
 std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForContours(SVGContourList contours, const SVGStyleContext& style, int32_t closeMode)
 {
     if (contours.empty() || !(style.get_strokeWidth() > 0.0f))
@@ -234,11 +241,9 @@ std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& st
     {
         if (step >= kMaxUseChain || !seen.insert(node).second)
             return std::nullopt;
-        std::u16string link = node->attributes.Get(SVGDocumentReader::kLinkAttribute);
+        const std::u16string link = SVGDocumentReader::LinkOf(node->attributes);
         if (link.empty())
             return std::nullopt;
-        if (link[0] == u'#')
-            link.erase(0, 1);
         const SVGNodePtr target = SVGDocumentReader::FindById(link);
         if (target == nullptr || target.get() == node)
             return std::nullopt;

@@ -56,7 +56,12 @@ public:
     // Document space to gradient space, where the viewport spans 0..1.
     // Empty (logged) when a matrix it undoes is singular.
     static std::optional<SVGMatrix> GradientUVMatrix(const SVGFill& fill, const NorvaEngine::Rect& viewport, const NorvaEngine::Rect& bounds);
-    static NorvaEngine::Vector2 ResolvePoint(const SVGLength& x, const SVGLength& y, const NorvaEngine::Rect& bounds);
+    // Percentages, and in bounding-box units plain numbers as fractions,
+    // measure from the bounds' corner across their size; other lengths are
+    // user units.
+    static NorvaEngine::Vector2 ResolvePoint(const SVGLength& x, const SVGLength& y, const NorvaEngine::Rect& bounds, bool boundingBoxUnits = false);
+    // A radius: the same rules measured across the bounds' size alone.
+    static float ResolveExtent(const SVGLength& length, float size, bool boundingBoxUnits = false);
     static void ApplyFillToMesh(NorvaEngine::Mesh* mesh, const SVGFill& fill);
 
     // The style's cap and join values as the stroke builder's codes.
@@ -67,6 +72,12 @@ public:
     static std::optional<SVGSegments> SegmentsOfOutline(SVGPoints& outline);
     // Empty when there are no contours or the stroke width is 0 or less.
     static std::optional<SVGContourList> BuildStrokeOutlinesForContours(SVGContourList contours, const SVGStyleContext& style, int32_t closeMode);
+    // The same for one outline; an empty one gives nothing.
+    static std::optional<SVGContourList> BuildStrokeOutlinesForOutline(const SVGPoints& outline, const SVGStyleContext& style, int32_t closeMode);
+    static NorvaEngine::Mesh* BuildFillMeshForOutline(const SVGPoints& outline, const SVGStyleContext& style, const SVGMatrix& matrix, SVGFill*& fill);
+    static NorvaEngine::Mesh* BuildStrokeMeshForOutline(const SVGPoints& outline, const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill);
+    // A band stroke of the outline the conversion is drawing now.
+    static NorvaEngine::Mesh* BuildLineStrokeMeshForOutline(const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill);
 };
 
 class SVGShapeElement : public SVGTransformable, public SVGRenderable

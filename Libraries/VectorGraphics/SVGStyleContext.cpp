@@ -83,17 +83,22 @@ std::optional<SVGStyleSheet> SVGStyleSheetParser::ParseStyleSheet(std::u16string
         if (parts.size() != 2)
             continue;
         auto declarations = std::make_shared<SVGDeclarations>();
+        // Style sheets are written with spaces and line breaks around
+        // selectors, names and values; none of them is part of the text.
         for (const std::u16string& declaration : SplitDropping(parts[1], u';'))
         {
             const std::vector<std::u16string> pair = SplitDropping(declaration, u':');
-            if (pair.size() == 2)
-                (*declarations)[pair[0]] = pair[1];
+            if (pair.size() != 2)
+                continue;
+            const std::u16string_view name = SVGAttributeText::Trim(pair[0]), value = SVGAttributeText::Trim(pair[1]);
+            if (!name.empty())
+                (*declarations)[std::u16string(name)] = std::u16string(value);
         }
         if (declarations->empty())
             continue;
         for (const std::u16string& selector : SplitKeeping(parts[0], u','))
-            if (!selector.empty())
-                sheet[selector] = declarations;
+            if (const std::u16string_view trimmed = SVGAttributeText::Trim(selector); !trimmed.empty())
+                sheet[std::u16string(trimmed)] = declarations;
     }
     if (sheet.empty())
         return std::nullopt;
@@ -236,7 +241,8 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
         strokeMiterLimit = SVGLength(*value);
     if (const std::u16string* value = Find(properties, u"stroke-dasharray"))
     {
-        const std::vector<std::u16string> parts = SplitKeeping(*value, u',');
+        // Dash lengths are written apart by commas, white space or both.
+        const std::vector<std::u16string> parts = SVGAttributeText::SplitList(*value);
         std::vector<float> dashes;
         dashes.reserve(parts.size());
         for (const std::u16string& part : parts)

@@ -1,5 +1,7 @@
 #include "Libraries/VectorGraphics/SVGTransform.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -232,7 +234,7 @@ void SVGTransformable::SetInheritedList(const SVGTransformList& list)
     if (s_StoredItems + items * 2 > kMaxStoredItems)
     {
         if (!s_BudgetLogged)
-            ErrorString("SVG document: its elements nest too deep and too many for their inherited transforms; elements from here on keep only their own.");
+            SVGConversionLog::Error("SVG document: its elements nest too deep and too many for their inherited transforms; elements from here on keep only their own.");
         s_BudgetLogged = true;
         inherited = SVGTransformList();
     }
@@ -294,11 +296,70 @@ SVGMatrix SVGTransformable::ViewportTransform(const AttributeList& attributes, R
     }
     if (isGroup)
     {
+        // A size the group does not give is the one around it, so a
+        // viewport nested inside it still fills what it is placed in.
         const float x = LengthOr(attributes, u"x", 0.0f), y = LengthOr(attributes, u"y", 0.0f);
-        viewport = {x, y, LengthOr(attributes, u"width", 1.0f), LengthOr(attributes, u"height", 1.0f)};
+        viewport = {x, y, LengthOr(attributes, u"width", viewport.width), LengthOr(attributes, u"height", viewport.height)};
         return SVGMatrix::Identity().Translate(x, y);
     }
     return SVGMatrix::Identity();
+}
+
+SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attributes, Rect& viewport)
+{
+    // Lengths in percent measure the viewport around the element.
+    auto length = [&](const char16_t* name, float fallback, float across) {
+        const std::u16string& text = attributes.Get(name);
+        if (text.empty())
+            return fallback;
+        const SVGLength value(text);
+        return value.get_unitType() == SVG_LENGTHTYPE_PERCENTAGE ? across * value.valueInSpecifiedUnits / 100.0f : value.get_value();
+    };
+    const float x = length(u"x", 0.0f, viewport.width), y = length(u"y", 0.0f, viewport.height);
+    const float width = length(u"width", viewport.width, viewport.width), height = length(u"height", viewport.height, viewport.height);
+    const SVGMatrix placed = SVGMatrix::Identity().Translate(x, y);
+    const Rect own{0.0f, 0.0f, width, height};
+    const std::u16string& viewBoxText = attributes.Get(u"viewBox");
+    if (viewBoxText.empty())
+    {
+        viewport = own;
+        return placed;
+    }
+    const std::vector<std::u16string> pieces = SVGAttributeText::SplitNumbers(viewBoxText);
+    Rect viewBox;
+    if (pieces.size() == 4)
+        viewBox = {SVGLength(pieces[0]).get_value(), SVGLength(pieces[1]).get_value(), SVGLength(pieces[2]).get_value(), SVGLength(pieces[3]).get_value()};
+    if (pieces.size() != 4 || !(viewBox.width > 0.0f) || !(viewBox.height > 0.0f) || !std::isfinite(viewBox.width) || !std::isfinite(viewBox.height) ||
+        !std::isfinite(viewBox.x) || !std::isfinite(viewBox.y))
+    {
+        SVGConversionLog::WarningOnce("viewBox", "SVG document: the viewBox '" + ToUtf8(viewBoxText) +
+                                                     "' is not four numbers with a positive width and height; its content is drawn unscaled.");
+        viewport = own;
+        return placed;
+    }
+    const std::u16string& aspectText = attributes.Get(u"preserveAspectRatio");
+    SVGAlign align = SVGAlign::xMidYMid;
+    SVGMeetOrSlice meetOrSlice = SVGMeetOrSlice::meet;
+    if (!aspectText.empty())
+    {
+        const std::vector<std::u16string> words = SVGAttributeText::SplitList(aspectText);
+        align = SVGAspectRatio::ParseAlign(words);
+        meetOrSlice = SVGAspectRatio::ParseMeetOrSlice(words);
+    }
+    float sx = width / viewBox.width, sy = height / viewBox.height;
+    float tx = 0.0f, ty = 0.0f;
+    if (align != SVGAlign::none)
+    {
+        sx = sy = meetOrSlice == SVGMeetOrSlice::slice ? std::max(sx, sy) : std::min(sx, sy);
+        // Min, mid and max along each axis, in the order of the enumeration.
+        const int32_t code = int32_t(align) - 1;
+        tx = float(code % 3) * 0.5f * (width - viewBox.width * sx);
+        ty = float(code / 3) * 0.5f * (height - viewBox.height * sy);
+        if (meetOrSlice == SVGMeetOrSlice::slice)
+            SVGConversionLog::WarningOnce("slice", "SVG document: a viewBox fitted with 'slice' is drawn whole; what lies outside its viewport is not cut away.");
+    }
+    viewport = viewBox;
+    return placed.Translate(tx, ty).ScaleNonUniform(sx, sy).Translate(-viewBox.x, -viewBox.y);
 }
 
 SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attributes, Rect& viewport)
@@ -327,7 +388,13 @@ SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attribute
         const SVGLength length = lengthText.empty() ? SVGLength(fallback) : SVGLength(lengthText);
         return length.MultiplyLengths(SVGLength(pieces[index])).get_value();
     };
-    viewport = {vx, vy, scaled(widthText, 1.0f, 2), scaled(heightText, 1.0f, 3)};
+    // The root draws its content unscaled, in viewBox units: that is the
+    // space a viewport nested in it measures its percentages and default
+    // size against.
+    if (pieces.size() == 4)
+        viewport = {vx, vy, SVGLength(pieces[2]).get_value(), SVGLength(pieces[3]).get_value()};
+    else
+        viewport = {vx, vy, scaled(widthText, 1.0f, 2), scaled(heightText, 1.0f, 3)};
     return SVGMatrix::Identity().Translate(vx, vy);
 }
 

@@ -113,6 +113,12 @@ public:
     // isGroup a group without a viewBox takes x, y, width and height as its
     // viewport; viewport is changed to what the element's content sees.
     static SVGMatrix ViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport, bool isGroup);
+    // A nested svg's, a symbol's or a use element's: the viewport placed at
+    // x, y of its parent's user space with its width and height (by default
+    // the size of the viewport around it), and a viewBox fitted into it as
+    // preserveAspectRatio says. viewport is changed to the content's user
+    // space: the viewBox, or the viewport's own size at the origin.
+    static SVGMatrix NestedViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport);
     // The document root's: a translation by x, y or the viewBox origin.
     static SVGMatrix RootViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport);
 

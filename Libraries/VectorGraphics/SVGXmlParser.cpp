@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <unicode/uchar.h>
 
@@ -93,7 +94,7 @@ int SVGXmlParser::Read()
     return c;
 }
 
-void SVGXmlParser::Fail(std::string message) { throw Failure{std::move(message)}; }
+void SVGXmlParser::Fail(std::string message) { throw SVGXmlParseException(message, line, column); }
 
 void SVGXmlParser::FailUnexpectedEnd()
 {
@@ -189,6 +190,7 @@ bool SVGXmlParser::Parse(std::u16string_view documentText, SVGXmlContentHandler&
     position = 0;
     handler = &contentHandler;
     lastError = SVGXmlParseError();
+    declaredEntities.clear();
     try
     {
         handler->OnStartParsing(*this);
@@ -198,10 +200,10 @@ bool SVGXmlParser::Parse(std::u16string_view documentText, SVGXmlContentHandler&
         if (!elementNames.empty())
             Fail("The SVG text ends while element '" + ToUtf8(elementNames.back()) + "' is open.");
     }
-    catch (const Failure& failure)
+    catch (const SVGXmlParseException& failure)
     {
-        lastError = SVGXmlParseError{failure.message, line, column};
-        ErrorString("SVG document could not be read: " + lastError.ToText());
+        lastError = SVGXmlParseError{failure.get_text(), failure.get_line(), failure.get_column()};
+        SVGConversionLog::Error("SVG document could not be read: " + lastError.ToText());
         handler = nullptr;
         return false;
     }
@@ -303,11 +305,46 @@ void SVGXmlParser::ReadDeclaration()
     }
     if (ReadName() != u"DOCTYPE")
         Fail("Unsupported declaration '<!" + ToUtf8(nameBuffer) + "'.");
-    // Entity declarations inside are skipped with the rest: no entity the
-    // document declares is ever expanded.
-    for (int c = Read(); c != '>'; c = Read())
+    // The declaration is skipped up to its own '>': an internal subset in
+    // brackets, and quoted texts, may hold '>' of their own. No entity it
+    // declares is expanded; their names are kept so that a reference to one
+    // reads as nothing, said once, rather than failing the document.
+    std::u16string subset;
+    int depth = 0;
+    int quote = 0;
+    for (int c = Read();; c = Read())
+    {
         if (c < 0)
             FailUnexpectedEnd();
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '[')
+            ++depth;
+        else if (c == ']' && depth > 0)
+            --depth;
+        else if (c == '>' && depth == 0)
+            break;
+        if (depth > 0)
+            subset += char16_t(c);
+    }
+    constexpr std::u16string_view kEntity = u"<!ENTITY";
+    for (size_t at = subset.find(kEntity); at != std::u16string::npos; at = subset.find(kEntity, at + kEntity.size()))
+    {
+        size_t i = at + kEntity.size();
+        while (i < subset.size() && (subset[i] == u' ' || subset[i] == u'\t' || subset[i] == u'\n' || subset[i] == u'\r'))
+            ++i;
+        size_t end = i;
+        while (end < subset.size() && subset[end] != u' ' && subset[end] != u'\t' && subset[end] != u'\n' && subset[end] != u'\r' &&
+               subset[end] != u'"' && subset[end] != u'\'')
+            ++end;
+        if (end > i && subset[i] != u'%')
+            declaredEntities.insert(subset.substr(i, end - i));
+    }
 }
 
 void SVGXmlParser::ReadStartTag()
@@ -367,15 +404,24 @@ void SVGXmlParser::ReadStyleElement(const std::u16string& name)
     ReadUntil(u'>', false);
     std::u16string candidate = CleanStyleText(ReadUntil(u'<', false));
     if (candidate.empty())
-    {
         candidate = ReadUntil(u'<', false);
-        if (!candidate.empty())
+    if (!candidate.empty())
+    {
+        // One pass per marker, so a text made of markers costs its length.
+        for (std::u16string_view marker : {std::u16string_view(u"![CDATA["), std::u16string_view(u"]]>")})
         {
-            for (std::u16string_view marker : {std::u16string_view(u"![CDATA["), std::u16string_view(u"]]>")})
-                for (size_t at = candidate.find(marker); at != std::u16string::npos; at = candidate.find(marker, at))
-                    candidate.erase(at, marker.size());
-            candidate = CleanStyleText(candidate);
+            std::u16string kept;
+            kept.reserve(candidate.size());
+            size_t from = 0;
+            for (size_t at = candidate.find(marker); at != std::u16string::npos; at = candidate.find(marker, from))
+            {
+                kept.append(candidate, from, at - from);
+                from = at + marker.size();
+            }
+            kept.append(candidate, from, std::u16string::npos);
+            candidate = std::move(kept);
         }
+        candidate = CleanStyleText(candidate);
     }
     handler->OnStyleElement(name, attributes, candidate);
     attributes.Clear();
@@ -433,6 +479,12 @@ void SVGXmlParser::ReadReference()
             textBuffer += entity.value;
             return;
         }
+    }
+    if (declaredEntities.count(name) != 0)
+    {
+        SVGConversionLog::WarningOnce("entity", "SVG document: the entities its DOCTYPE declares are not expanded; '&" + ToUtf8(name) +
+                                                    ";' and any other reads as nothing.");
+        return;
     }
     Fail("Entity '&" + ToUtf8(name) + ";' is not defined.");
 }

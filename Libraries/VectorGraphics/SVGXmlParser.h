@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +65,26 @@ struct SVGXmlParseError
     std::string ToText() const;
 };
 
+// Raised where reading stops on malformed text: the error's text with the
+// line and column it stopped at. Parse catches it, logs it and answers
+// false, so a bad document never escapes as an exception.
+class SVGXmlParseException : public std::runtime_error
+{
+public:
+    SVGXmlParseException(const std::string& text, int32_t line, int32_t column)
+        : std::runtime_error(SVGXmlParseError{text, line, column}.ToText()), m_Text(text), m_Line(line), m_Column(column)
+    {
+    }
+    const std::string& get_text() const { return m_Text; }
+    int32_t get_line() const { return m_Line; }
+    int32_t get_column() const { return m_Column; }
+
+private:
+    std::string m_Text;
+    int32_t m_Line;
+    int32_t m_Column;
+};
+
 class SVGXmlParser
 {
 public:
@@ -85,11 +107,6 @@ public:
     static std::u16string CleanStyleText(std::u16string_view text);
 
 private:
-    struct Failure
-    {
-        std::string message;
-    };
-
     int Peek() const;
     int Read();
     [[noreturn]] void Fail(std::string message);
@@ -118,6 +135,8 @@ private:
     std::vector<std::u16string> elementNames;
     std::u16string textBuffer;
     std::u16string nameBuffer;
+    // Names of the entities the document's DOCTYPE declares.
+    std::set<std::u16string> declaredEntities;
     AttributeList attributes;
     int32_t line = 1;
     int32_t column = 0;

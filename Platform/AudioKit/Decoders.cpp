@@ -154,13 +154,12 @@ void ConvertFrames(const uint8_t* data, size_t frames, const WavFormat& format, 
   for (size_t i = 0; i < count; ++i) out[i] = SampleAt(data + i * width, format.format);
 }
 
-Result DecodeWav(const uint8_t* data, size_t size, DecodedSound& out) {
+Result FindWavChunks(const uint8_t* data, size_t size, WavFormat& format, size_t& dataOffset, size_t& dataSize) {
   if (!IsWav(data, size)) return ERR_FORMAT;
   // The RIFF size may understate or overstate; only the bytes present count,
   // and every chunk must lie inside them.
   size_t pos = 12;
   bool haveFormat = false;
-  WavFormat format{};
   while (pos + 8 <= size) {
     const uint8_t* chunk = data + pos;
     const uint32_t chunkSize = ReadU32(chunk + 4);
@@ -172,15 +171,25 @@ Result DecodeWav(const uint8_t* data, size_t size, DecodedSound& out) {
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat) return ERR_FILE_BAD;
-      Result r = ConvertPcm(data + body, chunkSize, format.format, format.channels, out);
-      if (r != OK) return r;
-      out.rate = format.rate;
-      out.type = SOUND_TYPE_WAV;
+      dataOffset = body;
+      dataSize = chunkSize;
       return OK;
     }
     pos = body + chunkSize + (chunkSize & 1u);
   }
   return ERR_FILE_BAD;
+}
+
+Result DecodeWav(const uint8_t* data, size_t size, DecodedSound& out) {
+  WavFormat format{};
+  size_t offset = 0, bytes = 0;
+  Result r = FindWavChunks(data, size, format, offset, bytes);
+  if (r != OK) return r;
+  r = ConvertPcm(data + offset, bytes, format.format, format.channels, out);
+  if (r != OK) return r;
+  out.rate = format.rate;
+  out.type = SOUND_TYPE_WAV;
+  return OK;
 }
 
 Result DecodeVorbis(const uint8_t* data, size_t size, DecodedSound& out) {

@@ -53,6 +53,9 @@ bool StartsVorbis(const uint8_t* data, size_t size);
 int BytesPerSample(int format);
 // The body of a "fmt " chunk.
 Result ParseWavFormat(const uint8_t* body, uint32_t chunkSize, WavFormat& out);
+// A WAV file's format and where its data chunk lies, by the same bounds
+// rules as decoding (every chunk inside the bytes present).
+Result FindWavChunks(const uint8_t* data, size_t size, WavFormat& format, size_t& dataOffset, size_t& dataSize);
 // Interleaved floats of `frames` frames of PCM laid out as `format` says.
 void ConvertFrames(const uint8_t* data, size_t frames, const WavFormat& format, float* out);
 

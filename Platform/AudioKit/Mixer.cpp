@@ -72,12 +72,49 @@ struct StreamFrames {
   }
 };
 
+// How each channel of a layout wider than stereo reaches the two sides, in
+// the WAVE order of its speakers (front left, front right, centre, LFE,
+// back left, back right, side left, side right): centres at -3 dB to both
+// sides, surrounds at -3 dB to their own, the LFE left out.
+struct FoldDown {
+  float left[kMaxSoundChannels];
+  float right[kMaxSoundChannels];
+};
+
+FoldDown FoldDownFor(int channels) {
+  constexpr float k = 0.70710678f;
+  enum Speaker { FL, FR, FC, LFE, BL, BR, BC, SL, SR };
+  static const Speaker kLayouts[kMaxSoundChannels + 1][kMaxSoundChannels] = {
+      {}, {}, {},
+      {FL, FR, FC},
+      {FL, FR, BL, BR},
+      {FL, FR, FC, BL, BR},
+      {FL, FR, FC, LFE, BL, BR},
+      {FL, FR, FC, LFE, BC, SL, SR},
+      {FL, FR, FC, LFE, BL, BR, SL, SR},
+  };
+  FoldDown fold{};
+  for (int c = 0; c < channels && c < kMaxSoundChannels; ++c) {
+    switch (kLayouts[channels][c]) {
+      case FL: fold.left[c] = 1.0f; break;
+      case FR: fold.right[c] = 1.0f; break;
+      case FC: fold.left[c] = fold.right[c] = k; break;
+      case BC: fold.left[c] = fold.right[c] = 0.5f; break;
+      case BL: case SL: fold.left[c] = k; break;
+      case BR: case SR: fold.right[c] = k; break;
+      case LFE: break;
+    }
+  }
+  return fold;
+}
+
 // Resamples (linearly) and pans one voice into dst. False when the sound's
 // data ends under it.
 template <typename Source>
 bool MixFrames(ChannelImpl& ch, const Walk& span, int channels, Gains g, float* dst, unsigned frames,
                const Source& source) {
   const size_t last = static_cast<size_t>(span.total) - 1;
+  const FoldDown fold = channels > 2 ? FoldDownFor(channels) : FoldDown{};
   float held[kMaxSoundChannels];
   // The place is kept here while the block is mixed: the output may not
   // be taken to leave it alone.
@@ -106,15 +143,12 @@ bool MixFrames(ChannelImpl& ch, const Walk& span, int channels, Gains g, float* 
       left = a[0] + (b[0] - a[0]) * frac;
       right = a[1] + (b[1] - a[1]) * frac;
     } else {
-      // Wider layouts fold down: even channels left, odd right.
       left = right = 0.0f;
       for (int c = 0; c < channels; ++c) {
         const float v = a[c] + (b[c] - a[c]) * frac;
-        ((c & 1) ? right : left) += v;
+        left += v * fold.left[c];
+        right += v * fold.right[c];
       }
-      const float scale = 2.0f / static_cast<float>(channels);
-      left *= scale;
-      right *= scale;
     }
     dst[2 * i] += left * g.left;
     dst[2 * i + 1] += right * g.right;

@@ -70,8 +70,9 @@ class TimerOutput : public Output {
 
 class NoSoundOutput final : public TimerOutput {};
 
-// A float WAV file. Its sizes are rewritten at the end; a run cut short
-// leaves a file whose header under-states what it holds, which readers accept.
+// A float WAV file (58 bytes of header). Its sizes are rewritten at the
+// end; a run cut short leaves a file whose header under-states what it
+// holds, which readers accept.
 class WavWriter {
  public:
   bool Open(const std::string& path, int rate) {
@@ -106,18 +107,24 @@ class WavWriter {
     const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
     std::fwrite(b, 1, 2, m_File);
   }
+  // A float format carries the extension size (none) and the frame count
+  // in a fact chunk, as float WAV readers expect.
   void WriteHeader() {
     const uint32_t data = m_Bytes > 0xFFFFFF00u ? 0xFFFFFF00u : static_cast<uint32_t>(m_Bytes);
     std::fwrite("RIFF", 1, 4, m_File);
-    Put32(36 + data);
+    Put32(4 + (8 + 18) + (8 + 4) + 8 + data);
     std::fwrite("WAVEfmt ", 1, 8, m_File);
-    Put32(16);
+    Put32(18);
     Put16(3);  // IEEE float
     Put16(2);
     Put32(static_cast<uint32_t>(m_Rate));
     Put32(static_cast<uint32_t>(m_Rate) * 8);
     Put16(8);
     Put16(32);
+    Put16(0);
+    std::fwrite("fact", 1, 4, m_File);
+    Put32(4);
+    Put32(data / 8);
     std::fwrite("data", 1, 4, m_File);
     Put32(data);
   }

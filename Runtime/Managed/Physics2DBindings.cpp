@@ -96,8 +96,10 @@ Polygon2D::Path PathOfArray(ScriptingArrayPtr array)
     if (points == nullptr)
         return path;
     path.reserve(size_t(count));
+    // Points that are not finite become the origin here, as the collider's
+    // own refresh would make them, so setting one path need not walk the others.
     for (int64_t i = 0; i < count; ++i)
-        path.push_back(Vector2f(points[i].x, points[i].y));
+        path.push_back(std::isfinite(points[i].x) && std::isfinite(points[i].y) ? Vector2f(points[i].x, points[i].y) : Vector2f(0.0f, 0.0f));
     return path;
 }
 } // namespace
@@ -179,7 +181,10 @@ void PolygonCollider2D_CUSTOM_SetPath(ScriptingObjectPtr self, int32_t index, Sc
     if (index < 0)
         RaiseArgumentException("Path %d does not exist; negative path index is invalid.", index);
     collider.GetPolygonForEdit().SetPath(index, PathOfArray(points));
-    collider.RefreshPaths();
+    // The other paths were cleaned when they were set or loaded; a disabled
+    // collider only drops its shapes here, so paths filled one by one while
+    // it is off are decomposed once, when it is enabled.
+    collider.Recreate(true, nullptr);
 }
 
 void PolygonCollider2D_CUSTOM_set_pathCount(ScriptingObjectPtr self, int32_t count)

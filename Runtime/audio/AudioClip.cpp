@@ -26,7 +26,7 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AudioClip)
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/Audio/AudioClip";
+constexpr const char* kSourceFile = "Runtime/audio/AudioClip.cpp";
 #define CLIP_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
 
 bool IsTrackerType(int type)
@@ -174,6 +174,7 @@ void SampleClip::CleanupBeforeDestroy()
 
 void SampleClip::SetStoredFields(const StoredFields& fields)
 {
+    SetSoundCreationFailure(0);
     m_LoadType = fields.loadType;
     m_Channels = fields.channels;
     m_Frequency = fields.frequency;

@@ -3,6 +3,7 @@
 // how it was encoded and how it is to be loaded. SampleClip ties a clip to a
 // shared sound handle; AudioClip adds the clips fed by a download, a movie
 // or script callbacks, which carry a record of their own.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,6 +96,12 @@ public:
     };
     void SetStoredFields(const StoredFields& fields);
 
+    // The kit's answer when the clip's stored sound could not be made (0:
+    // none yet). Later tries would fail alike, so they are not made, nor the
+    // refusal said again, until the stored fields change.
+    int GetSoundCreationFailure() const { return m_SoundCreationFailure.load(std::memory_order_acquire); }
+    void SetSoundCreationFailure(int result) { m_SoundCreationFailure.store(result, std::memory_order_release); }
+
 protected:
     int32_t m_Frequency;
     int32_t m_Channels;
@@ -110,6 +117,8 @@ protected:
     StreamedResource m_Resource;
     int32_t m_CompressionFormat;
     AudioListNode<SampleClip> m_ModifiedClipNode;
+    // Written by the loading thread's first try, read on the main thread.
+    std::atomic<int> m_SoundCreationFailure{0};
 };
 
 struct AudioClipLegacyData

@@ -11,11 +11,13 @@
 #include "Runtime/audio/AudioManager.h"
 #include "Runtime/audio/AudioSource.h"
 #include "Runtime/audio/ScriptSampleBuffers.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/Format.h"
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/Audio/AudioCustomFilter";
+constexpr const char* kSourceFile = "Runtime/audio/AudioCustomFilter.cpp";
 #define FILTER_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
 
 struct InCallbackScope
@@ -78,6 +80,11 @@ void AudioCustomFilter::Cleanup()
 
 audiokit::Result AudioCustomFilter::ReadCallback(audiokit::DSPState* state, float* input, float* output, unsigned length, int inChannels, int)
 {
+    // Whatever the script does not replace is the input passed on: the
+    // output buffer still holds the previous block, which repeated would buzz.
+    const int count = int(length) * inChannels;
+    if (count > 0)
+        std::memcpy(output, input, sizeof(float) * size_t(count));
     void* data = nullptr;
     state->instance->getUserData(&data);
     AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(data);
@@ -89,37 +96,51 @@ audiokit::Result AudioCustomFilter::ReadCallback(audiokit::DSPState* state, floa
     {
         attached = AttachCurrentThreadToManagedRuntime(static_cast<trx::Domain*>(filter->m_Domain)) != nullptr;
         if (!attached)
+        {
+            filter->SayFailure("its script cannot run on the mixer thread", nullptr);
             return audiokit::OK;
+        }
     }
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr)
     {
         ScriptSampleBuffers& buffers = manager->EnsureScriptSampleBuffers();
         Mutex::AutoLock lock(buffers.GetFilterMutex());
-        const int count = int(length) * inChannels;
         ScriptingArrayPtr array = buffers.GetFilterBuffer(count);
         ScriptingObjectPtr target = filter->m_Behaviour->GetInstance();
         ScriptingMethodPtr method = filter->m_Behaviour->GetMethod(kSlotOnAudioFilterRead);
-        if (array != nullptr && count > 0)
+        if (array == nullptr && count > 0)
+            filter->SayFailure("no sample buffer of that size could be made", nullptr);
+        else if (count > 0 && target != nullptr && method != nullptr)
         {
             float* elements = static_cast<float*>(GetManagedArrayElementPtr(array, 0, sizeof(float)));
             std::memcpy(elements, input, sizeof(float) * size_t(count));
-            if (target != nullptr && method != nullptr)
-            {
-                ManagedInvocation invocation(target, method);
-                invocation.contextInstanceID = filter->m_Behaviour->GetInstanceID();
-                invocation.AddArray(array);
-                invocation.AddInt(inChannels);
-                ScriptingExceptionPtr exception = nullptr;
-                invocation.Invoke(&exception);
-                if (exception == nullptr)
-                    std::memcpy(output, elements, sizeof(float) * size_t(count));
-            }
+            ManagedInvocation invocation(target, method);
+            invocation.contextInstanceID = filter->m_Behaviour->GetInstanceID();
+            invocation.logException = false;
+            invocation.AddArray(array);
+            invocation.AddInt(inChannels);
+            ScriptingExceptionPtr exception = nullptr;
+            invocation.Invoke(&exception);
+            if (exception == nullptr)
+                std::memcpy(output, elements, sizeof(float) * size_t(count));
+            else
+                filter->SayFailure("its script raised an exception", exception);
         }
     }
     if (attached)
         DetachCurrentThreadFromManagedRuntime();
     return audiokit::OK;
+}
+
+void AudioCustomFilter::SayFailure(const char* what, ScriptingExceptionPtr exception)
+{
+    if (m_FailureSaid.exchange(true))
+        return;
+    const InstanceID id = m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : InstanceID(0);
+    if (exception != nullptr)
+        LogManagedException(exception, id);
+    WarningStringObject(Format("The audio filter's \"OnAudioFilterRead\" failed: %s. Its blocks pass their input on unchanged; this is said once.", what), id);
 }
 
 audiokit::DSP* GetOrCreateScriptFilterDSP(ManagedBehaviour& behaviour)

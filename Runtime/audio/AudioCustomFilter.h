@@ -3,7 +3,10 @@
 // each block, on the kit's mixer thread, to the script method through the
 // shared filter array and copies the result back. The behaviour's enabled
 // state is the unit's bypass.
+#include <atomic>
+
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Managed/ScriptingTypes.h"
 
 class ManagedBehaviour;
 class AudioSource;
@@ -41,10 +44,15 @@ public:
     AudioListener* listener = nullptr;
 
 private:
+    // Said once per filter; the blocks pass their input on meanwhile.
+    void SayFailure(const char* what, ScriptingExceptionPtr exception);
+
     void* m_Domain = nullptr;
     audiokit::DSP* m_DSP = nullptr;
     ManagedBehaviour* m_Behaviour;
     bool m_InCallback = false;
+    // A filter that fails fails on every block: it is said once, on the mixer thread.
+    std::atomic<bool> m_FailureSaid{false};
 };
 
 // The unit of a script behaviour's filter: made (with the filter) when the

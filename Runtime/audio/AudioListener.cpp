@@ -17,7 +17,7 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AudioListener)
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/Audio/AudioListener";
+constexpr const char* kSourceFile = "Runtime/audio/AudioListener.cpp";
 #define LISTENER_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
 
 void HandleComponentAdded(AudioListener& listener, MessageData&)

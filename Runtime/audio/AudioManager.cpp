@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
@@ -35,10 +37,11 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AudioManager)
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/Audio/AudioManager";
+constexpr const char* kSourceFile = "Runtime/audio/AudioManager.cpp";
 #define MANAGER_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
 
 int s_OutputOverride = audiokit::OUTPUTTYPE_AUTODETECT;
+double s_FrameClockSeconds = 0.0;
 
 // The iOS driver record the kit takes at init.
 struct KitDriverRecord
@@ -94,6 +97,11 @@ AudioDeviceGuid ToDeviceGuid(const audiokit::Guid& guid)
 void SetAudioKitOutputOverride(int outputType)
 {
     s_OutputOverride = outputType;
+}
+
+void SetAudioFrameClock(double secondsPerFrame)
+{
+    s_FrameClockSeconds = std::isfinite(secondsPerFrame) && secondsPerFrame > 0.0 ? secondsPerFrame : 0.0;
 }
 
 AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode)
@@ -341,8 +349,13 @@ bool AudioManager::StartAudioSystem()
 bool AudioManager::ConfigureOutput()
 {
     ClampSettings();
+    m_FrameClocked = false;
+    m_FrameClockOwed = 0.0;
+    const char* wavPath = std::getenv(audiokit::kWavWriterEnvironment);
     if (s_OutputOverride != audiokit::OUTPUTTYPE_AUTODETECT)
         m_FMODSystem->setOutput(static_cast<audiokit::OutputType>(s_OutputOverride));
+    else if (s_FrameClockSeconds > 0.0 && wavPath != nullptr && wavPath[0] != '\0')
+        m_FrameClocked = CheckKitResult(m_FMODSystem->setOutput(audiokit::OUTPUTTYPE_WAVWRITER_NRT), "FMOD failed to choose the frame-clocked WAV writer ... ");
     int drivers = 0;
     if (!CheckKitResult(m_FMODSystem->getNumDrivers(&drivers), "FMOD failed to get number of drivers ... "))
         drivers = 0;
@@ -705,6 +718,8 @@ void AudioManager::Update()
     if (GetPlayerPauseState() != 0)
         flags |= kAudioEffectStateIsPaused;
     host.flags.store(flags, std::memory_order_relaxed);
+    if (m_FrameClocked)
+        MixFrameClockStep();
     MANAGER_KIT_CHECK(m_FMODSystem->update());
     if (m_ResetRequested)
     {
@@ -712,6 +727,31 @@ void AudioManager::Update()
         RestartAudioSystem();
     }
     NotifyConfigurationChanged();
+}
+
+void AudioManager::MixFrameClockStep()
+{
+    int rate = 0;
+    unsigned blockLength = 0;
+    if (!MANAGER_KIT_CHECK(m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr)) ||
+        !MANAGER_KIT_CHECK(m_FMODSystem->getDSPBufferSize(&blockLength, nullptr)) || rate <= 0 || blockLength == 0)
+        return;
+    m_FrameClockOwed += s_FrameClockSeconds * double(rate);
+    const double blocks = std::floor(m_FrameClockOwed / double(blockLength));
+    m_FrameClockOwed -= blocks * double(blockLength);
+    if (blocks > 0.0)
+    {
+        // Mixed off the main thread, which waits: script filters run on a
+        // mixer thread as with a real-time output, and nothing else touches
+        // the kit meanwhile.
+        audiokit::Result mixed = audiokit::OK;
+        std::thread mixer([this, &mixed, count = unsigned(blocks)] { mixed = m_FMODSystem->mixBlocks(count); });
+        mixer.join();
+        MANAGER_KIT_CHECK(mixed);
+    }
+    // The kit keeps a copy of what it mixes for whoever asks; nobody here
+    // does, so it is let go each frame rather than growing for the run.
+    MANAGER_KIT_CHECK(m_FMODSystem->takeOutput(&m_FrameClockDrain));
 }
 
 void AudioManager::FixedUpdate()

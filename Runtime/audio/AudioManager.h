@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The audio subsystem's global game manager: it owns the kit's system, the
 // master group with the "MasterDSP" effect and the four routing groups, the
 // sound manager, the effect registry and the script sample buffers. It holds
@@ -144,6 +145,9 @@ public:
 private:
     bool StartAudioSystem();
     bool ConfigureOutput();
+    // The frame-clocked writer's share of one frame: whole blocks, the rest
+    // carried to the next frame.
+    void MixFrameClockStep();
     void StopAudioSystem();
     void MoveReverbUnderMaster();
     bool CheckKitResult(int result, const char* prefix);
@@ -191,6 +195,9 @@ private:
     bool m_ConfigurationChanged;
     bool m_DeviceWasChanged;
     bool m_ResetRequested;
+    bool m_FrameClocked = false;
+    double m_FrameClockOwed = 0.0;
+    std::vector<float> m_FrameClockDrain;
     int32_t m_ConfigurationCallbackDepth;
     audiokit::DSP* m_MasterDSP;
     dynamic_array<AudioEffectDefinitionHolder*> m_EffectDefinitions;
@@ -210,3 +217,9 @@ bool IsAudioDisabled();
 // (autodetect: SDL, or the WAV writer when NORVA_AUDIO_WAV names a file);
 // tests choose a non-real-time output so they mix on their own thread.
 void SetAudioKitOutputOverride(int outputType);
+// A run whose frames each advance the clock by the same step (the player's
+// --fixed-dt): with NORVA_AUDIO_WAV naming a file, the kit's WAV writer
+// mixes exactly that step's audio each frame instead of on its own timer, so
+// the file holds the audio of the frames that ran and two equal runs write
+// equal files. 0 leaves the output as it is.
+void SetAudioFrameClock(double secondsPerFrame);

@@ -39,7 +39,7 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AudioSource)
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/Audio/AudioSource";
+constexpr const char* kSourceFile = "Runtime/audio/AudioSource.cpp";
 #define SOURCE_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
 
 void HandleComponentAdded(AudioSource& source, MessageData&)

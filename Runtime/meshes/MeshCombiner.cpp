@@ -81,8 +81,11 @@ void CombineMeshes(const CombineInstance* instances, size_t count, Mesh& target,
     // 16-bit indices cannot reach vertices past the mesh limit.
     if (totalVertices > kMeshMaxVertexCount)
     {
-        ErrorStringObject(Format("Cannot combine meshes into %s: the result would have %llu vertices, more than a mesh may hold (65535).",
-                                 target.GetName(), static_cast<unsigned long long>(totalVertices)),
+        // A mesh made in code often has no name: say so rather than print an empty one.
+        const char* name = target.GetName();
+        ErrorStringObject(Format("Cannot combine meshes into %s%s%s: the result would have %llu vertices, more than a mesh may hold (65535).",
+                                 name != nullptr && name[0] != '\0' ? "\"" : "", name != nullptr && name[0] != '\0' ? name : "a mesh without a name",
+                                 name != nullptr && name[0] != '\0' ? "\"" : "", static_cast<unsigned long long>(totalVertices)),
                           target.GetInstanceID());
         return;
     }

@@ -6,7 +6,7 @@
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
 #         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
 #         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...]
-#         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency] -P RunPlayerCase.cmake
+#         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency[;start;total]] [-DSAME_AS=file;other] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
 # EXISTS ending in .png is a PNG image of that size.
@@ -258,5 +258,20 @@ if(WAV_PROBE)
     fail("the written audio is off: ${probe_out}${probe_err}(expected ${WAV_ARGS})")
   endif()
   message("${probe_out}")
+endif()
+# SAME_AS=file;other: the run wrote the file byte for byte as another run did.
+if(SAME_AS)
+  list(GET SAME_AS 0 same_first)
+  list(GET SAME_AS 1 same_second)
+  if(NOT EXISTS "${same_first}" OR NOT EXISTS "${same_second}")
+    fail("${same_first} and ${same_second} must both exist to be compared")
+  endif()
+  file(SHA256 "${same_first}" same_first_hash)
+  file(SHA256 "${same_second}" same_second_hash)
+  if(NOT same_first_hash STREQUAL same_second_hash)
+    file(SIZE "${same_first}" same_first_size)
+    file(SIZE "${same_second}" same_second_size)
+    fail("${same_first} (${same_first_size} bytes) differs from ${same_second} (${same_second_size} bytes)")
+  endif()
 endif()
 message("${all}")

@@ -52,20 +52,14 @@ bool ReadSoundFile(const std::string& contentDir, const std::string& source, std
     return true;
 }
 
-// The stored bit depth of a WAV file's format chunk (16 when not found).
+// The stored bit depth of a WAV file, read as the kit reads it to play it.
 int WavBitsPerSample(const std::vector<uint8_t>& bytes)
 {
-    size_t at = 12;
-    while (at + 8 <= bytes.size())
-    {
-        const uint32_t size = uint32_t(bytes[at + 4]) | uint32_t(bytes[at + 5]) << 8 | uint32_t(bytes[at + 6]) << 16 | uint32_t(bytes[at + 7]) << 24;
-        if (std::equal(bytes.begin() + long(at), bytes.begin() + long(at) + 4, "fmt ") && size >= 16 && at + 8 + 16 <= bytes.size())
-            return int(bytes[at + 8 + 14]) | int(bytes[at + 8 + 15]) << 8;
-        if (size > bytes.size() - at - 8)
-            break;
-        at += 8 + size + (size & 1u);
-    }
-    return 16;
+    audiokit::detail::WavFormat format;
+    size_t offset = 0, size = 0;
+    if (audiokit::detail::FindWavChunks(bytes.data(), bytes.size(), format, offset, size) != audiokit::OK)
+        return 16;
+    return audiokit::detail::BytesPerSample(format.format) * 8;
 }
 }
 

@@ -1,23 +1,13 @@
 #include "Tools/content/ContentSvgImport.h"
 
 #include "Libraries/VectorGraphics/SVGAssetImport.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/meshes/Mesh.h"
-
-namespace
-{
-std::string s_FirstError;
-
-void RecordImportError(const LogEntry& entry)
-{
-    if (s_FirstError.empty() && LogModeToLogType(entry.mode) == kLogTypeError)
-        s_FirstError = entry.message;
-}
-} // namespace
 
 bool ImportVectorArt(const std::string& documentBytes, ManagedBehaviour& behaviour, std::string& error)
 {
@@ -34,26 +24,27 @@ bool ImportVectorArt(const std::string& documentBytes, ManagedBehaviour& behavio
         return false;
     }
     const std::u16string text = trx::Utf8ToUtf16(documentBytes);
-    s_FirstError.clear();
-    const LogEntryObserver previous = SetLogEntryObserver(&RecordImportError);
+    // Only the conversion's own errors fail the import: its warnings do
+    // not, nor does an engine error that happens to be logged meanwhile.
+    VectorGraphics::SVGConversionLog::Begin();
     NorvaEngine::Mesh* converted = VectorGraphics::SVGAssetImporter::Import(text, asset, error);
-    SetLogEntryObserver(previous);
+    const std::string conversionError = VectorGraphics::SVGConversionLog::HasError() ? VectorGraphics::SVGConversionLog::FirstError() : std::string();
     // Each document starts from an empty atlas: an asset's gradient ids are
     // its own, and nothing the conversion made outlives the build.
     struct Release
     {
         ~Release() { VectorGraphics::SVGAssetImporter::ReleaseConversionObjects(); }
     } release;
-    if (converted != nullptr && !s_FirstError.empty())
+    if (converted != nullptr && !conversionError.empty())
     {
-        error = s_FirstError;
+        error = conversionError;
         NorvaEngine::Object::DestroyImmediate(converted);
         return false;
     }
     if (converted == nullptr)
     {
-        if (!s_FirstError.empty())
-            error += " (" + s_FirstError + ")";
+        if (!conversionError.empty())
+            error += " (" + conversionError + ")";
         return false;
     }
     Object* source = GetNativeObject(converted);

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/Audio/sound/SoundChannel";
+constexpr const char* kSourceFile = "Runtime/audio/sound/SoundChannel.cpp";
 #define CHANNEL_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
 
 class ChannelSharedData : public WeakPtrSharedData

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/Audio/sound/SoundManager";
+constexpr const char* kSourceFile = "Runtime/audio/sound/SoundManager.cpp";
 #define SOUND_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
 
 // A flush that waits longer than this for the kit to finish loading gives
@@ -387,6 +387,8 @@ int SoundManager::CreateSoundInstance(const char* path, audiokit::Mode mode, Sam
     audiokit::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
     if (system == nullptr)
         return audiokit::ERR_INVALID_PARAM;
+    if (clip != nullptr && exinfo == nullptr && clip->GetSoundCreationFailure() != 0)
+        return clip->GetSoundCreationFailure();
     audiokit::CreateSoundExInfo defaults;
     if (exinfo == nullptr)
     {
@@ -415,6 +417,9 @@ int SoundManager::CreateSoundInstance(const char* path, audiokit::Mode mode, Sam
         ErrorStringObject(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", path != nullptr ? path : "",
                                  KitErrorText(result)),
                           ContextOf(clip));
+        // A stored sound that cannot be made is refused once, not on every play.
+        if (clip != nullptr && exinfo == &defaults)
+            clip->SetSoundCreationFailure(result);
         // Never linked nor handed out: its shared data and it go together.
         instance->m_SharedData->SetTarget(nullptr);
         NORVA_DELETE(instance, kMemAudio);

@@ -4,6 +4,8 @@
 // white, stroke colours and band strokes, and the contour records.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/VectorGraphics/SVGDocument.h"
 #include "Libraries/VectorGraphics/SVGFill.h"
@@ -105,7 +107,7 @@ TEST_F(FillMeshTest, SolidFillsTakeTheirPaintAndOpacities)
 
 TEST_F(FillMeshTest, GradientCoordinatesSpanTheGradient)
 {
-    const SVGStyleContext& root = Document(u"<svg width='100' height='100'><linearGradient id='g' x1='0' y1='0' x2='10' y2='0'>"
+    const SVGStyleContext& root = Document(u"<svg width='100' height='100'><linearGradient id='g' gradientUnits='userSpaceOnUse' x1='0' y1='0' x2='10' y2='0'>"
                                            u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/></linearGradient>"
                                            u"<radialGradient id='r' r='5'><stop offset='0'/><stop offset='1' stop-color='red'/></radialGradient>"
                                            u"<linearGradient id='bare'/></svg>");
@@ -137,6 +139,8 @@ TEST_F(FillMeshTest, GradientCoordinatesSpanTheGradient)
         LogCapture log;
         EXPECT_FALSE(SVGFillStrokeMesher::GradientUVMatrix(*radial, {0, 0, 100, 100}, {0, 0, 10, 10}).has_value());
         EXPECT_TRUE(log.Contains("cannot be inverted"));
+        // Worth a warning, not an error that fails the import.
+        EXPECT_EQ(ErrorLines(log), 0u);
     }
 
     Mesh* white = Keep(SVGFillStrokeMesher::BuildFillMesh(kSquare, Style(&root, {{u"fill", u"url(#bare)"}}), SVGMatrix(), fill));
@@ -144,6 +148,88 @@ TEST_F(FillMeshTest, GradientCoordinatesSpanTheGradient)
     EXPECT_EQ(fill->atlasGradient, nullptr);
     EXPECT_EQ(int(SVGMeshTools::GetColors32(white)->Data()[0].g), 255);
     EXPECT_NEAR(SVGFillStrokeMesher::ResolvePoint(SVGLength(u"50%"), SVGLength(u"3"), {10, 0, 20, 20}).x, 20.0f, 1e-5f);
+}
+
+// Texture coordinates of a fill mesh by vertex position.
+std::vector<std::pair<Vector2, Vector2>> UVByPosition(Mesh* mesh)
+{
+    trx::Array<NorvaEngine::Vector3>* vertices = mesh->GetAllocArrayFromChannel<NorvaEngine::Vector3>(Mesh::kVertex);
+    trx::Array<Vector2>* uv = mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0);
+    std::vector<std::pair<Vector2, Vector2>> pairs;
+    for (int32_t i = 0; i < vertices->Length() && i < uv->Length(); ++i)
+        pairs.push_back({{vertices->Data()[i].x, vertices->Data()[i].y}, uv->Data()[i]});
+    return pairs;
+}
+
+SVGContourList Circle(float cx, float cy, float r)
+{
+    SVGPoints points;
+    for (int i = 0; i < 32; ++i)
+        points.push_back({cx + r * std::cos(float(i) * 0.19634954f), cy + r * std::sin(float(i) * 0.19634954f)});
+    return {points};
+}
+
+TEST_F(FillMeshTest, RelativeRadialGradientsSpanTheirShapeWhereverItSits)
+{
+    // The default radial gradient: centre and radius 50% of the bounds,
+    // and bounding-box fractions the same as percentages.
+    const SVGStyleContext& root = Document(u"<svg width='200' height='100'><radialGradient id='r'><stop offset='0' stop-color='white'/>"
+                                           u"<stop offset='1' stop-color='red'/></radialGradient>"
+                                           u"<radialGradient id='f' cx='0.5' cy='0.5' r='0.5'><stop offset='0' stop-color='white'/>"
+                                           u"<stop offset='1' stop-color='blue'/></radialGradient></svg>");
+    for (const char16_t* paint : {u"url(#r)", u"url(#f)"})
+    {
+        std::vector<std::vector<std::pair<Vector2, Vector2>>> circles;
+        for (const float cx : {20.0f, 100.0f, 175.0f})
+        {
+            SVGFill* fill = nullptr;
+            Mesh* mesh = Keep(SVGFillStrokeMesher::BuildFillMesh(Circle(cx, 50, 20), Style(&root, {{u"fill", paint}}), SVGMatrix(), fill));
+            ASSERT_NE(mesh, nullptr);
+            circles.push_back(UVByPosition(mesh));
+            // The rim is at the gradient's end: half the texture away from the centre's coordinate.
+            for (const auto& [position, uv] : circles.back())
+            {
+                const float distance = std::hypot(uv.x - 0.5f, uv.y - 0.5f);
+                const float rim = std::hypot(position.x - cx, position.y - 50.0f);
+                EXPECT_NEAR(distance, 0.5f * rim / 20.0f, 2e-3f) << "circle at " << cx << " point " << position.x << "," << position.y;
+            }
+        }
+        ASSERT_EQ(circles[0].size(), circles[1].size());
+        ASSERT_EQ(circles[0].size(), circles[2].size());
+    }
+    // A wide shape gets an ellipse as wide: its side and its top both reach the rim.
+    SVGFill* fill = nullptr;
+    const SVGContourList wide{{{0, 0}, {40, 0}, {40, 10}, {0, 10}}};
+    Mesh* mesh = Keep(SVGFillStrokeMesher::BuildFillMesh(wide, Style(&root, {{u"fill", u"url(#r)"}}), SVGMatrix(), fill));
+    ASSERT_NE(mesh, nullptr);
+    for (const auto& [position, uv] : UVByPosition(mesh))
+    {
+        EXPECT_NEAR(std::fabs(uv.x - 0.5f), 0.5f, 1e-4f);
+        EXPECT_NEAR(std::fabs(uv.y - 0.5f), 0.5f, 1e-4f);
+    }
+}
+
+// One outline goes the way a list of one does; an empty one draws nothing.
+TEST_F(FillMeshTest, OneOutlineIsAListOfOne)
+{
+    SVGFill* fill = nullptr;
+    const SVGStyleContext stroked = Style(nullptr, {{u"stroke", u"blue"}, {u"stroke-width", u"2"}});
+    Mesh* filled = Keep(SVGFillStrokeMesher::BuildFillMeshForOutline(kSquare[0], stroked, SVGMatrix(), fill));
+    ASSERT_NE(filled, nullptr);
+    EXPECT_NEAR(Area(filled), 100.0f, 1e-3f);
+    Mesh* stroke = Keep(SVGFillStrokeMesher::BuildStrokeMeshForOutline({{0, 0}, {10, 0}}, stroked, SVGMeshUtility::kOpen, fill));
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_NEAR(Area(stroke), 20.0f, 1e-3f);
+    const auto outlines = SVGFillStrokeMesher::BuildStrokeOutlinesForOutline({{0, 0}, {10, 0}}, stroked, SVGMeshUtility::kOpen);
+    ASSERT_TRUE(outlines.has_value());
+    EXPECT_FALSE(outlines->empty());
+    EXPECT_EQ(SVGFillStrokeMesher::BuildFillMeshForOutline({}, stroked, SVGMatrix(), fill), nullptr);
+    EXPECT_EQ(SVGFillStrokeMesher::BuildStrokeMeshForOutline({}, stroked, SVGMeshUtility::kOpen, fill), nullptr);
+    EXPECT_FALSE(SVGFillStrokeMesher::BuildStrokeOutlinesForOutline({}, stroked, SVGMeshUtility::kOpen).has_value());
+    SVGConversionState::s_CurrentOutline = SVGPoints{{0, 0}, {10, 0}};
+    Mesh* band = Keep(SVGFillStrokeMesher::BuildLineStrokeMeshForOutline(stroked, SVGMeshUtility::kOpen, fill));
+    ASSERT_NE(band, nullptr);
+    EXPECT_NEAR(Area(band), 20.0f, 1e-3f);
 }
 
 TEST_F(FillMeshTest, StrokesTakeTheirColourAndWidth)

@@ -7,6 +7,7 @@
 #include "Libraries/VectorGraphics/SVGConversion.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
+#include "Platform/Trevix/String.h"
 #include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -89,6 +90,143 @@ TEST_F(SVGConversionTest, StrokesGradientsAndClipsReachTheMesh)
                             u"<rect width='10' height='10' clip-path='url(#c)'/></svg>");
     ASSERT_NE(clipped, nullptr);
     EXPECT_NEAR(Area(clipped), 25.0f, 1e-3f);
+}
+
+// Nested viewports and symbols used with a size draw where an author
+// writing the same shapes flat would put them.
+TEST_F(SVGConversionTest, NestedViewportsDrawWhereTheSameShapesWrittenFlatDo)
+{
+    const struct
+    {
+        const char16_t* nested;
+        const char16_t* flat;
+    } cases[] = {
+        {u"<svg><svg width='50' height='100' viewBox='0 0 10 10'><rect width='10' height='10'/></svg></svg>",
+         u"<svg><rect y='25' width='50' height='50'/></svg>"},
+        {u"<svg><svg x='50' width='50' height='100' viewBox='0 0 10 10' preserveAspectRatio='xMinYMin'><rect width='10' height='10'/></svg></svg>",
+         u"<svg><rect x='50' width='50' height='50'/></svg>"},
+        {u"<svg><svg x='100' width='50' height='100' viewBox='0 0 10 10' preserveAspectRatio='xMaxYMax meet'><rect width='10' height='10'/></svg></svg>",
+         u"<svg><rect x='100' y='50' width='50' height='50'/></svg>"},
+        {u"<svg><svg x='150' width='50' height='100' viewBox='0 0 10 10' preserveAspectRatio='none'><rect width='10' height='10'/></svg></svg>",
+         u"<svg><rect x='150' width='50' height='100'/></svg>"},
+        // The viewBox origin moves to the viewport's corner.
+        {u"<svg><svg x='10' y='20' width='20' height='20' viewBox='5 5 10 10'><rect x='5' y='5' width='5' height='10'/></svg></svg>",
+         u"<svg><rect x='10' y='20' width='10' height='20'/></svg>"},
+        // Without a viewBox only the place changes; without a size the viewport around it is used.
+        {u"<svg><svg x='10' y='20'><rect width='5' height='5'/></svg></svg>", u"<svg><rect x='10' y='20' width='5' height='5'/></svg>"},
+        {u"<svg viewBox='0 0 100 100'><svg viewBox='0 0 10 10'><rect width='5' height='5'/></svg></svg>",
+         u"<svg viewBox='0 0 100 100'><rect width='50' height='50'/></svg>"},
+        // A symbol takes the size of the use that places it.
+        {u"<svg xmlns:xlink='http://www.w3.org/1999/xlink'><defs><symbol id='s' viewBox='0 0 10 10'><circle cx='5' cy='5' r='5'/></symbol></defs>"
+         u"<use xlink:href='#s' x='20' y='30' width='40' height='40'/></svg>",
+         u"<svg><circle cx='40' cy='50' r='20'/></svg>"},
+        {u"<svg xmlns:xlink='http://www.w3.org/1999/xlink'><defs><symbol id='s' viewBox='0 0 10 10'><rect width='10' height='10'/></symbol></defs>"
+         u"<use xlink:href='#s' width='20' height='10' transform='translate(5 0)'/></svg>",
+         u"<svg><rect x='10' width='10' height='10'/></svg>"},
+    };
+    for (const auto& c : cases)
+    {
+        Mesh* nested = Convert(c.nested);
+        ASSERT_NE(nested, nullptr);
+        const float nestedArea = Area(nested);
+        const NorvaEngine::Bounds nestedBounds = nested->get_bounds();
+        Mesh* flat = Convert(c.flat);
+        ASSERT_NE(flat, nullptr);
+        const NorvaEngine::Bounds flatBounds = flat->get_bounds();
+        const float tolerance = Area(flat) * 0.002f + 0.01f;
+        EXPECT_NEAR(nestedArea, Area(flat), tolerance) << trx::Utf16ToUtf8(c.nested);
+        EXPECT_NEAR(nestedBounds.get_min().x, flatBounds.get_min().x, 0.05f) << trx::Utf16ToUtf8(c.nested);
+        EXPECT_NEAR(nestedBounds.get_min().y, flatBounds.get_min().y, 0.05f) << trx::Utf16ToUtf8(c.nested);
+        EXPECT_NEAR(nestedBounds.get_max().x, flatBounds.get_max().x, 0.05f) << trx::Utf16ToUtf8(c.nested);
+        EXPECT_NEAR(nestedBounds.get_max().y, flatBounds.get_max().y, 0.05f) << trx::Utf16ToUtf8(c.nested);
+    }
+}
+
+// A group used more often than the expansion budget allows: the document
+// is refused at the first use past it, with one line, and the refusal
+// costs no copy of the group (before, every refused use copied it and
+// logged, so this case ran for minutes).
+TEST_F(SVGConversionTest, RefusedUseExpansionsAreSaidOnceAndCostNoCopies)
+{
+    constexpr int kCount = 20000;
+    std::u16string text = u"<svg xmlns:xlink='http://www.w3.org/1999/xlink'><g id='a'>";
+    for (int i = 0; i < kCount; ++i)
+        text += u"<rect width='1' height='1'/>";
+    text += u"</g>";
+    for (int i = 0; i < kCount; ++i)
+        text += u"<use xlink:href='#a'/>";
+    text += u"</svg>";
+    LogCapture log;
+    EXPECT_EQ(Convert(text.c_str()), nullptr);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_TRUE(log.Contains("it is not converted"));
+}
+
+// Valid documents in forms authors write: each draws what it says, and a
+// form the conversion leaves out is said once per document, never failing it.
+TEST_F(SVGConversionTest, CommonFormsOfValidDocumentsDrawOrAreSaidOnce)
+{
+    constexpr float kQuarterDisc = 3.14159265f * 100.0f / 4.0f;
+    const struct
+    {
+        const char16_t* text;
+        float area;
+        const char* warning; // said exactly once, or nullptr for nothing said
+    } cases[] = {
+        // The plain href of newer documents, with and without the xlink form.
+        {u"<svg><defs><rect id='r' width='10' height='10'/></defs><use href='#r'/><use href='#r' x='20'/></svg>", 200.0f, nullptr},
+        // Arc flags written without separators: "0110" is flags 0 and 1, then x 10:
+        // a quarter circle about (0, 10).
+        {u"<svg><path d='M0 0 a10 10 0 0110 10 L0 10 Z'/></svg>", kQuarterDisc, nullptr},
+        // Numbers that run into each other at a sign or a second point.
+        {u"<svg><path d='M0,0L10-0L10.5.5 10 10L0 10z'/></svg>", 102.5f, nullptr},
+        // Path data that breaks off: drawn up to there, said once.
+        {u"<svg><path d='M0 0 L10 0 L10 10 L0 10 Z M20 0 L NaN 5 L30 10'/><path d='M0 0 L1 x'/></svg>", 100.0f, "is no list of numbers"},
+        // Dashes apart by spaces: 10 drawn, 5 left, along 30 units = 20 units of a 2 wide band.
+        {u"<svg><line x1='0' y1='1' x2='30' y2='1' stroke='black' stroke-width='2' stroke-dasharray='10 5'/></svg>", 40.0f, nullptr},
+        {u"<svg><style>\n  .warm { fill: orange; }\n</style><rect class='warm' width='10' height='10'/></svg>", 100.0f, nullptr},
+        {u"<svg><linearGradient id='g' spreadMethod='reflect'><stop offset='0'/><stop offset='1' stop-color='red'/></linearGradient>"
+         u"<linearGradient id='h' spreadMethod='repeat'><stop offset='0'/></linearGradient>"
+         u"<rect width='10' height='10' fill='url(#g)'/><rect x='20' width='10' height='10' fill='url(#h)'/></svg>",
+         200.0f, "is not drawn"},
+        {u"<!DOCTYPE svg [ <!ENTITY ns 'http://www.w3.org/2000/svg'> <!ENTITY other '>'> ]><svg xmlns='&ns;' id='&other;'>"
+         u"<rect width='10' height='10'/></svg>",
+         100.0f, "are not expanded"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        Mesh* mesh = Convert(c.text);
+        ASSERT_NE(mesh, nullptr) << trx::Utf16ToUtf8(c.text);
+        EXPECT_NEAR(Area(mesh), c.area, c.area * 0.01f + 0.5f) << trx::Utf16ToUtf8(c.text);
+        EXPECT_EQ(ErrorLines(log), 0u) << trx::Utf16ToUtf8(c.text);
+        EXPECT_EQ(log.Messages().size(), c.warning != nullptr ? 1u : 0u) << trx::Utf16ToUtf8(c.text);
+        if (c.warning != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.warning)) << trx::Utf16ToUtf8(c.text);
+        }
+    }
+
+    // Class rules written with spaces still paint; colours with an alpha digit or pair carry it.
+    const struct
+    {
+        const char16_t* text;
+        int r, g, b, a;
+    } colours[] = {
+        {u"<svg><style>.warm { fill : orange ; }</style><rect class='warm' width='10' height='10'/></svg>", 255, 165, 0, 255},
+        {u"<svg><rect width='10' height='10' fill='#0f08'/></svg>", 0, 255, 0, 136},
+        {u"<svg><rect width='10' height='10' fill='#ff000080'/></svg>", 255, 0, 0, 128},
+    };
+    for (const auto& c : colours)
+    {
+        Mesh* mesh = Convert(c.text);
+        ASSERT_NE(mesh, nullptr) << trx::Utf16ToUtf8(c.text);
+        const NorvaEngine::Color32 colour = SVGMeshTools::GetColors32(mesh)->Data()[0];
+        EXPECT_EQ(int(colour.r), c.r) << trx::Utf16ToUtf8(c.text);
+        EXPECT_EQ(int(colour.g), c.g) << trx::Utf16ToUtf8(c.text);
+        EXPECT_EQ(int(colour.b), c.b) << trx::Utf16ToUtf8(c.text);
+        EXPECT_NEAR(int(colour.a), c.a, 1) << trx::Utf16ToUtf8(c.text);
+    }
 }
 
 TEST_F(SVGConversionTest, TextsThatDrawNothingGiveNoMesh)

@@ -365,6 +365,10 @@ protected:
     // An asset whose mesh spans 10 x 4 units, with the given outlines.
     SVGAsset* OutlinedAsset(std::initializer_list<std::vector<Vector2>> outlines)
     {
+        return OutlinedAsset(std::vector<std::vector<Vector2>>(outlines));
+    }
+    SVGAsset* OutlinedAsset(const std::vector<std::vector<Vector2>>& outlines)
+    {
         SVGAsset* asset = NewAsset();
         asset->sharedMesh = Keep(SVGMeshTools::CreateQuad(Vector2{5.0f, 2.0f}));
         asset->colliderShape = trx::Array<SVGPath*>::New(int32_t(outlines.size()));
@@ -420,5 +424,37 @@ TEST_F(SVGColliderTest, SwitchingAssetsRebuildsAndNoAssetClearsThePaths)
     EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 1u);
     EXPECT_EQ(PointCount(rig), 3u);
     rig.collider->OnDisable();
+}
+
+// Every path set on an enabled collider rebuilds it from all paths so far;
+// the outlines of an asset are set with the collider switched off, so it is
+// built once per update: past the decomposition limit that is one refusal,
+// not one per outline beyond it.
+TEST_F(SVGColliderTest, ManyOutlinesBuildTheColliderOnce)
+{
+    auto triangles = [](int count) {
+        std::vector<std::vector<Vector2>> outlines;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = float(i % 100) * 2.0f, y = float(i / 100) * 2.0f;
+            outlines.push_back({{x, y}, {x + 1, y}, {x, y + 1}});
+        }
+        return outlines;
+    };
+    {
+        LogCapture log;
+        Rig rig = MakeRig(OutlinedAsset(triangles(1000)), 1.0f);
+        EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 1000u);
+        EXPECT_TRUE(rig.polygon->GetEnabled());
+        EXPECT_FALSE(rig.polygon->GetFixtures().empty());
+        EXPECT_EQ(ErrorLines(log), 0u);
+    }
+    LogCapture log;
+    Rig rig = MakeRig(OutlinedAsset(triangles(2000)), 1.0f);
+    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 2000u);
+    EXPECT_TRUE(rig.polygon->GetEnabled());
+    // One refusal per build: the rig builds it when the collider is enabled
+    // and once more when it updates it (not once per outline past the limit).
+    EXPECT_EQ(log.Count("are decomposed"), 2u);
 }
 } // namespace

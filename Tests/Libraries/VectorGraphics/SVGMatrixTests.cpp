@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Libraries/VectorGraphics/SVGViewBoxFit.h"
+#include "Libraries/VectorGraphics/SVGException.h"
 #include "Libraries/VectorGraphics/SVGMatrix.h"
 #include "Tests/common/LogCapture.h"
 
@@ -39,19 +40,24 @@ TEST(SVGMatrix, ComposesRightToLeft)
 
 TEST(SVGMatrix, InvertsOrRefuses)
 {
-    const auto inverse = SVGMatrix().Scale(2).Inverse();
-    ASSERT_TRUE(inverse.has_value());
-    EXPECT_EQ(inverse->a, 0.5f);
-    EXPECT_EQ(inverse->d, 0.5f);
-    EXPECT_EQ(inverse->b, 0.0f);
+    const SVGMatrix inverse = SVGMatrix().Scale(2).Inverse();
+    EXPECT_EQ(inverse.a, 0.5f);
+    EXPECT_EQ(inverse.d, 0.5f);
+    EXPECT_EQ(inverse.b, 0.0f);
     const SVGMatrix general(2, 1, -1, 3, 4, 5);
-    const auto back = general.Inverse();
-    ASSERT_TRUE(back.has_value());
-    ExpectPoint(back->TransformPoint(general.TransformPoint(7, -2).x, general.TransformPoint(7, -2).y), 7, -2);
-    LogCapture log;
-    EXPECT_FALSE(SVGMatrix(0, 0, 0, 0, 1, 1).Inverse().has_value());
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_NE(log.Messages()[0].message.find("cannot be inverted"), std::string::npos);
+    const SVGMatrix back = general.Inverse();
+    ExpectPoint(back.TransformPoint(general.TransformPoint(7, -2).x, general.TransformPoint(7, -2).y), 7, -2);
+    // A singular matrix raises the package's error, code 2.
+    try
+    {
+        (void)SVGMatrix(0, 0, 0, 0, 1, 1).Inverse();
+        ADD_FAILURE() << "a singular matrix was inverted";
+    }
+    catch (const SVGException& error)
+    {
+        EXPECT_EQ(error.get_code(), SVGException::kPackageError);
+        EXPECT_NE(std::string(error.what()).find("cannot be inverted"), std::string::npos);
+    }
 }
 
 TEST(SVGMatrix, ConvertsToEngineMatrixAndText)

@@ -60,8 +60,9 @@ TEST(SVGStyleContext, ClassRulesComeLast)
     EXPECT_EQ(element.fill->color.r, 0.0f);
     EXPECT_TRUE(element.HasStroke());
     EXPECT_EQ(element.get_strokeWidth(), 2.0f);
-    // Spaces around the colon keep the name " fill ", which sets nothing.
-    EXPECT_EQ(SVGStyleContext(&root, Attributes({{u"class", u"s"}})).fill->kind, SVG_PAINTKIND_UNSET);
+    // Spaces around the colon, as style sheets are written, are no part of the name or the value.
+    EXPECT_EQ(SVGStyleContext(&root, Attributes({{u"class", u"s"}})).fill->kind, SVG_PAINTKIND_COLOR);
+    EXPECT_EQ(SVGStyleContext(&root, Attributes({{u"class", u"s"}})).fill->color.r, 1.0f);
 
     EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"").has_value());
     EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"a { } b { x } c { d { e:f }").has_value());
@@ -86,7 +87,9 @@ TEST(SVGStyleContext, ReadsStrokeSettingsAndGradientFills)
     EXPECT_EQ(dashed.fillRule, 1);
     EXPECT_EQ(dashed.visibility, 1);
     EXPECT_EQ(dashed.get_strokeDashOffset(), 2.0f);
-    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"stroke-dasharray", u"1 2"}})).strokeDashArray->size(), 1u);
+    // Dash lengths apart by spaces are two lengths, as apart by a comma.
+    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"stroke-dasharray", u"1 2"}})).strokeDashArray->size(), 2u);
+    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"stroke-dasharray", u"1, 2 3"}})).strokeDashArray->size(), 3u);
 
     SVGStyleContext root;
     root.AddLinearGradient(u"g1", nullptr);

@@ -343,15 +343,19 @@ TEST(SVGXmlParser, BoundsNestingAndExpansion)
     EXPECT_NE(parser.get_lastError().message.find("nested deeper than 256"), std::string::npos);
     EXPECT_EQ(handler.events.size(), 1u + SVGXmlParser::kMaxDepth);
 
-    // Declared entities are never expanded: the reference is refused.
+    // Declared entities are never expanded: the internal subset is passed
+    // over, and a reference to a declared entity reads as nothing, said once.
     std::u16string laughs = u"<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
     for (int i = 1; i < 10; ++i)
         laughs += u"<!ENTITY lol" + std::u16string(1, char16_t(u'0' + i)) + u" \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
     laughs += u"]><lolz>&lol9;</lolz>";
     SVGXmlParser laughParser;
     RecordingHandler laughHandler;
-    EXPECT_FALSE(laughParser.Parse(laughs, laughHandler));
-    EXPECT_NE(laughParser.get_lastError().message.find("Unsupported declaration '<!ENTITY'"), std::string::npos);
+    {
+        LogCapture laughLog;
+        EXPECT_TRUE(laughParser.Parse(laughs, laughHandler));
+        EXPECT_EQ(laughLog.Count("are not expanded"), 1u);
+    }
     SVGXmlParser referenceParser;
     EXPECT_FALSE(referenceParser.Parse(u"<!DOCTYPE lolz><lolz>&lol9;</lolz>", laughHandler));
     EXPECT_NE(referenceParser.get_lastError().message.find("'&lol9;' is not defined"), std::string::npos);

@@ -97,7 +97,8 @@ TEST(SVGTransform, ViewportsFitTheirViewBoxes)
     EXPECT_EQ(kept.width, 3.0f);
     NorvaEngine::Rect group{9, 9, 9, 9};
     ExpectPoint(SVGTransformable::ViewportTransform(Attributes({{u"x", u"4"}}), group, true).TransformPoint(0, 0), 4, 0);
-    EXPECT_EQ(group.width, 1.0f);
+    // A group without a size keeps the one around it.
+    EXPECT_EQ(group.width, 9.0f);
     NorvaEngine::Rect shape{9, 9, 9, 9};
     SVGTransformable::ViewportTransform(Attributes({{u"x", u"4"}}), shape, false);
     EXPECT_EQ(shape.x, 9.0f);
@@ -106,8 +107,9 @@ TEST(SVGTransform, ViewportsFitTheirViewBoxes)
     ExpectPoint(SVGTransformable::RootViewportTransform(Attributes({{u"width", u"100"}, {u"height", u"50"}, {u"viewBox", u"10 20 2 3"}}), root)
                     .TransformPoint(0, 0),
                 10, 20);
-    EXPECT_EQ(root.width, 200.0f);
-    EXPECT_EQ(root.height, 150.0f);
+    // The root's content is drawn in viewBox units: so is its viewport.
+    EXPECT_EQ(root.width, 2.0f);
+    EXPECT_EQ(root.height, 3.0f);
     ExpectPoint(SVGTransformable::RootViewportTransform(Attributes({{u"x", u"3"}}), root).TransformPoint(0, 0), 3, 0);
     EXPECT_EQ(root.height, 1.0f);
     SVGTransformable::RootViewportTransform(Attributes({{u"viewBox", u" , "}}), root);

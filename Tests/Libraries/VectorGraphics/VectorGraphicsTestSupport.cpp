@@ -98,3 +98,12 @@ void ExpectPoint(NorvaEngine::Vector2 p, float x, float y, float tolerance)
     EXPECT_NEAR(p.x, x, tolerance);
     EXPECT_NEAR(p.y, y, tolerance);
 }
+
+size_t ErrorLines(const LogCapture& log)
+{
+    size_t count = 0;
+    for (const CapturedLog& entry : log.Messages())
+        if (const LogType type = LogModeToLogType(entry.mode); type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
+            ++count;
+    return count;
+}

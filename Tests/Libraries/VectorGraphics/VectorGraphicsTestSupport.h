@@ -9,6 +9,7 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/VectorGraphics/SVGGradient.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 class Shader;
 class Texture2D;
@@ -18,6 +19,8 @@ VectorGraphics::SVGGradient* MakeGradient(std::initializer_list<std::pair<NorvaE
 
 // Both coordinates of p within tolerance of (x, y).
 void ExpectPoint(NorvaEngine::Vector2 p, float x, float y, float tolerance = 1e-4f);
+// Lines of the capture logged as errors (and worse).
+size_t ErrorLines(const LogCapture& log);
 
 class VectorGraphicsTest : public EngineApiTest
 {

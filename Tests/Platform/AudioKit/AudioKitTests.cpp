@@ -19,6 +19,7 @@ namespace {
 using test::MakeWav;
 using test::MemoryInfo;
 using test::Sine;
+using test::WavDataOffset;
 
 constexpr int kRate = 48000;
 constexpr unsigned kBlock = 1024;
@@ -253,6 +254,47 @@ TEST_F(AudioKitTest, VolumesOfChannelAndGroupChainMultiply) {
   const std::vector<float> out = Mix(2);
   EXPECT_NEAR(out[100], 0.8f * 0.125f, 1e-5f);
   EXPECT_NEAR(out[101], 0.8f * 0.125f, 1e-5f);
+}
+
+// Layouts wider than stereo fold down as their speakers sit: centres at
+// -3 dB to both sides, surrounds at -3 dB to their own side, the LFE left
+// out. Each row sounds one channel of a layout alone.
+TEST_F(AudioKitTest, WideLayoutsFoldDownWithTheStandardWeights) {
+  constexpr float k = 0.70710678f;
+  const struct {
+    int channels, sounding;
+    float left, right;
+  } rows[] = {
+      {3, 2, k, k},          // centre
+      {4, 2, k, 0.0f},       // back left of a quad
+      {4, 3, 0.0f, k},       // back right
+      {5, 2, k, k},          // 5.0 centre
+      {6, 0, 1.0f, 0.0f},    // 5.1 front left
+      {6, 1, 0.0f, 1.0f},    // front right
+      {6, 2, k, k},          // centre to both
+      {6, 3, 0.0f, 0.0f},    // LFE left out
+      {6, 4, k, 0.0f},       // surround left
+      {6, 5, 0.0f, k},       // surround right
+      {7, 4, 0.5f, 0.5f},    // 6.1 back centre
+      {8, 6, k, 0.0f},       // 7.1 side left
+      {8, 7, 0.0f, k},       // side right
+  };
+  // A stereo sound of the same level gives the gains every row is measured against.
+  Channel* reference = Play(MakeSound(std::vector<float>(2 * 4 * kBlock, 0.5f), 2));
+  ASSERT_NE(reference, nullptr);
+  const std::vector<float> level = Mix(1);
+  reference->stop();
+  ASSERT_GT(level[200], 0.0f);
+  for (const auto& row : rows) {
+    std::vector<float> samples(static_cast<size_t>(row.channels) * 4 * kBlock, 0.0f);
+    for (size_t f = 0; f < 4 * kBlock; ++f) samples[f * static_cast<size_t>(row.channels) + static_cast<size_t>(row.sounding)] = 0.5f;
+    Channel* ch = Play(MakeSound(samples, row.channels));
+    ASSERT_NE(ch, nullptr);
+    const std::vector<float> out = Mix(1);
+    EXPECT_NEAR(out[200], level[200] * row.left, 1e-4f) << row.channels << " channels, channel " << row.sounding;
+    EXPECT_NEAR(out[201], level[201] * row.right, 1e-4f) << row.channels << " channels, channel " << row.sounding;
+    ch->stop();
+  }
 }
 
 TEST_F(AudioKitTest, PanMovesAMonoSoundBetweenTheSides) {
@@ -809,9 +851,17 @@ TEST(AudioKitOutputs, OneSecondPcm16ToneReachesTheWavWriterWholeAtItsLevel) {
   system->release();
 
   const std::vector<uint8_t> written = TakeFile(path);
-  ASSERT_EQ(written.size(), 44 + size_t{blocks} * kBlock * 2 * sizeof(float));
-  std::vector<float> mix((written.size() - 44) / sizeof(float));
-  std::memcpy(mix.data(), written.data() + 44, mix.size() * sizeof(float));
+  // The whole float header: fmt with its extension size, fact with the frames.
+  ASSERT_EQ(WavDataOffset(written), 58u);
+  ASSERT_EQ(written.size(), 58 + size_t{blocks} * kBlock * 2 * sizeof(float));
+  EXPECT_EQ(std::memcmp(written.data() + 38, "fact", 4), 0);
+  uint32_t factFrames = 0, riffSize = 0;
+  std::memcpy(&factFrames, written.data() + 46, 4);
+  std::memcpy(&riffSize, written.data() + 4, 4);
+  EXPECT_EQ(factFrames, blocks * kBlock);
+  EXPECT_EQ(riffSize, written.size() - 8);
+  std::vector<float> mix((written.size() - 58) / sizeof(float));
+  std::memcpy(mix.data(), written.data() + 58, mix.size() * sizeof(float));
   size_t heard = 0;
   for (size_t f = 0; f < mix.size() / 2; ++f) {
     if (mix[2 * f] != 0.0f) heard = f + 1;
@@ -858,8 +908,10 @@ TEST(AudioKitOutputs, WavWriterFilePlaysBackEqualToTheMix) {
   EXPECT_EQ(channels, 2);
   EXPECT_EQ(rate, static_cast<float>(kRate));
   // Byte for byte the same floats as the mix.
-  std::vector<float> fromFile((written.size() - 44) / 4);
-  std::memcpy(fromFile.data(), written.data() + 44, fromFile.size() * 4);
+  const size_t data = WavDataOffset(written);
+  ASSERT_GT(data, 0u);
+  std::vector<float> fromFile((written.size() - data) / 4);
+  std::memcpy(fromFile.data(), written.data() + data, fromFile.size() * 4);
   EXPECT_EQ(fromFile, mix);
   system->release();
 }

@@ -55,6 +55,18 @@ inline std::vector<uint8_t> MakeWav(const std::vector<float>& samples, int chann
   return b;
 }
 
+// Where a WAV file's samples start: past the chunks ahead of "data";
+// 0 when there is none.
+inline size_t WavDataOffset(const std::vector<uint8_t>& b) {
+  size_t at = 12;
+  while (at + 8 <= b.size()) {
+    const uint32_t size = uint32_t{b[at + 4]} | uint32_t{b[at + 5]} << 8 | uint32_t{b[at + 6]} << 16 | uint32_t{b[at + 7]} << 24;
+    if (std::memcmp(b.data() + at, "data", 4) == 0) return at + 8;
+    at += 8 + size + (size & 1);
+  }
+  return 0;
+}
+
 inline std::vector<float> Sine(float hz, float amplitude, int rate, int frames) {
   std::vector<float> s(frames);
   for (int i = 0; i < frames; ++i) s[i] = amplitude * std::sin(2.0 * 3.14159265358979323846 * hz * i / rate);

@@ -52,6 +52,7 @@ trx::Object* EarlyOrder()
 
 std::string Recorder::s_Log;
 int32_t BadShapes::s_Calls = 0;
+int32_t AudioFilterThrower::s_Blocks = 0;
 
 void AwakeThrows::Awake()
 {
@@ -217,7 +218,10 @@ void RegisterTestScriptsImage()
     RegisterClass<GUIUser>(image, "", "GUIUser").Parent<Recorder>().Method("OnGUI", &GUIUser::OnGUI);
     RegisterClass<PictureFilter>(image, "", "PictureFilter").Parent<Recorder>().Method("OnRenderImage", &PictureFilter::OnRenderImage);
     RegisterClass<AudioFilterUser>(image, "", "AudioFilterUser").Parent<Recorder>().Method("OnAudioFilterRead", &AudioFilterUser::OnAudioFilterRead);
-    RegisterClass<AudioFilterThrower>(image, "", "AudioFilterThrower").Parent<Recorder>().Method("OnAudioFilterRead", &AudioFilterThrower::OnAudioFilterRead);
+    RegisterClass<AudioFilterThrower>(image, "", "AudioFilterThrower")
+        .Parent<Recorder>()
+        .StaticField("s_Blocks", &AudioFilterThrower::s_Blocks)
+        .Method("OnAudioFilterRead", &AudioFilterThrower::OnAudioFilterRead);
     RegisterClass<BadShapes>(image, "", "BadShapes")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .StaticField("s_Calls", &BadShapes::s_Calls)

@@ -210,11 +210,19 @@ class AudioFilterUser : public Recorder
 public:
     void OnAudioFilterRead(trx::Array<float>*, int32_t) {}
 };
-// An audio filter that fails on every block it is handed.
+// An audio filter that fails on every other block it is handed and fills
+// the blocks between with 0.5.
 class AudioFilterThrower : public Recorder
 {
 public:
-    void OnAudioFilterRead(trx::Array<float>*, int32_t) { trx::RaiseInvalidOperationException("this filter fails on every block"); }
+    static int32_t s_Blocks;
+    void OnAudioFilterRead(trx::Array<float>* samples, int32_t)
+    {
+        if (s_Blocks++ % 2 == 0)
+            trx::RaiseInvalidOperationException("this filter fails on every other block");
+        for (int32_t i = 0; samples != nullptr && i < samples->Length(); ++i)
+            samples->Data()[i] = 0.5f;
+    }
 };
 // Callbacks of the wrong shapes: each is left out of the method table.
 class BadShapes : public NorvaEngine::ManagedBehaviour

@@ -12,6 +12,7 @@
 #include "Runtime/audio/AudioCustomFilter.h"
 #include "Runtime/audio/ScriptSampleBuffers.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -161,10 +162,11 @@ TEST_F(AudioFilterTest, AFilterThatNoSourceOrListenerUsesGetsANewUnitAfterAResta
     EXPECT_FALSE(bypass) << "the saved state of an enabled behaviour";
 }
 
-// A filter script that raises on every block is reported through the log
-// with the behaviour as its context, and the mixer goes on: each block is
-// mixed and the next one asks the filter again.
-TEST_F(AudioFilterTest, AFilterThatRaisesOnEveryBlockIsReportedAndMixingGoesOn)
+// A filter script that raises on every other block: the blocks it fails
+// pass their input on (silence here, from a source without a clip), never
+// the block before, which repeated would buzz; the failure is said once
+// for the filter, and the mixer goes on asking it.
+TEST_F(AudioFilterTest, AFilterThatRaisesPassesItsInputOnAndIsReportedOnce)
 {
     ManagedScript* thrower = static_cast<ManagedScript*>(Object::Produce(TypeOf<ManagedScript>(), 0, kMemBaseObject, kCreateOnMainThread));
     thrower->Init("", "AudioFilterThrower", "", "TestScripts.dll", false);
@@ -183,12 +185,24 @@ TEST_F(AudioFilterTest, AFilterThatRaisesOnEveryBlockIsReportedAndMixingGoesOn)
     source->Play();
     ASSERT_NE(nullptr, source->GetChannelInstance());
     Frame();
+    unsigned blockLength = 0;
+    ASSERT_EQ(audiokit::OK, m_Manager->GetFMODSystem()->getDSPBufferSize(&blockLength, nullptr));
+    ASSERT_GT(blockLength, 0u);
     LogCapture log;
-    const std::vector<float> first = Mix(*m_Manager, 3);
-    const size_t raisedOnce = log.Count("this filter fails on every block");
-    EXPECT_GE(raisedOnce, 3u) << "one report a block";
-    const std::vector<float> second = Mix(*m_Manager, 3);
-    EXPECT_EQ(first.size(), second.size()) << "every block is mixed";
-    EXPECT_GT(log.Count("this filter fails on every block"), raisedOnce) << "the filter is asked again";
+    const int32_t before = TestScripts::AudioFilterThrower::s_Blocks;
+    const std::vector<float> out = Mix(*m_Manager, 8);
+    ASSERT_EQ(out.size(), size_t(8) * blockLength * 2);
+    EXPECT_GE(TestScripts::AudioFilterThrower::s_Blocks - before, 8) << "the filter is asked for every block";
+    size_t silent = 0, loud = 0;
+    for (size_t b = 0; b < 8; ++b)
+    {
+        // The first frames of a block may still carry the ramp of the block before.
+        const float peak = Peak(std::vector<float>(out.begin() + std::ptrdiff_t(b * blockLength * 2 + blockLength),
+                                                   out.begin() + std::ptrdiff_t((b + 1) * blockLength * 2)));
+        (peak < 1e-6f ? silent : loud) += 1;
+    }
+    EXPECT_EQ(silent, 4u) << "a failed block is its input, silence";
+    EXPECT_EQ(loud, 4u);
+    EXPECT_EQ(log.Count("this filter fails on every other block"), 1u) << "said once for the filter";
     EXPECT_NE(nullptr, source->GetChannelInstance()) << "the source plays on";
 }

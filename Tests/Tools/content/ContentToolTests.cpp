@@ -1173,6 +1173,14 @@ TEST_F(ContentTool, VectorAssetsAreImportedFromSvgDocumentsAndBrokenOnesWriteNot
         EXPECT_TRUE(ReadFile(bundle / "Data" / "sharedassets0.assets") == stored) << failure.message;
         std::ofstream(content / "assets.json") << assets;
     }
+    // Only the conversion's own errors fail an import: a gradient squashed
+    // flat is worth a warning (its shape is left out), and the rest builds.
+    std::ofstream(content / "art" / "course.svg")
+        << "<svg><linearGradient id='g' gradientTransform='scale(0)'><stop offset='0'/></linearGradient>"
+           "<rect width='10' height='10' fill='url(#g)'/><rect x='20' width='10' height='10' fill='red'/></svg>";
+    const Result warned = RunTool("--out " + Quoted(bundle) + " " + Quoted(builtin) + " " + Quoted(shaders) + " " + Quoted(content));
+    EXPECT_EQ(warned.status, 0) << warned.output.substr(0, 2000);
+    EXPECT_NE(warned.output.find("cannot be inverted"), std::string::npos) << warned.output.substr(0, 2000);
 }
 
 // The built-in GUI skin is a script object of the engine's own image whose
