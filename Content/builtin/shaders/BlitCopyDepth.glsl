@@ -1,4 +1,5 @@
 #version 300 es
+precision highp float;
 // Copies a depth texture into the target's depth: each pixel takes the
 // source's depth as its own (the colour is left as it is).
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
@@ -16,7 +17,6 @@ void main()
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
 in vec2 uv;
 out vec4 fragColor;
 void main()

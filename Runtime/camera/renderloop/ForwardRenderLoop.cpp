@@ -870,7 +870,11 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
                                  forwardLighting, items, subShaders);
         const RenderSettings* renderSettings = GetRenderSettings();
         Object* cookie = renderSettings != nullptr ? ResolvePPtrInstanceID(renderSettings->GetSpotCookie()) : nullptr;
-        FillTextureBindingRecord(forwardLighting.spotCookie, cookie != nullptr && cookie->Is<Texture>() ? static_cast<Texture*>(cookie) : nullptr);
+        // Without a default spot cookie a spot light's cone texture is plain
+        // white, as the deferred light passes take it: an empty binding
+        // would leave the passes reading whatever the unit held before.
+        FillTextureBindingRecord(forwardLighting.spotCookie,
+                                 cookie != nullptr && cookie->Is<Texture>() ? static_cast<Texture*>(cookie) : GetBuiltinWhiteTexture());
         FillTextureBindingRecord(forwardLighting.attenuation, GetBuiltinAttenuationTexture());
     }
     else
