@@ -83,6 +83,31 @@ bool CustomEventData::AddBool(trx::String* key, bool value)
     return NORVA_CHECKED_CALL(CustomEventData, AddBool)(this, key, value);
 }
 
+bool CustomEventData::AddChar(trx::String* key, char16_t value)
+{
+    return NORVA_CHECKED_CALL(CustomEventData, AddChar)(this, key, value);
+}
+
+bool CustomEventData::AddByte(trx::String* key, uint8_t value)
+{
+    return NORVA_CHECKED_CALL(CustomEventData, AddByte)(this, key, value);
+}
+
+bool CustomEventData::AddSByte(trx::String* key, int8_t value)
+{
+    return NORVA_CHECKED_CALL(CustomEventData, AddSByte)(this, key, value);
+}
+
+bool CustomEventData::AddInt16(trx::String* key, int16_t value)
+{
+    return NORVA_CHECKED_CALL(CustomEventData, AddInt16)(this, key, value);
+}
+
+bool CustomEventData::AddUInt16(trx::String* key, uint16_t value)
+{
+    return NORVA_CHECKED_CALL(CustomEventData, AddUInt16)(this, key, value);
+}
+
 bool CustomEventData::AddInt32(trx::String* key, int32_t value)
 {
     return NORVA_CHECKED_CALL(CustomEventData, AddInt32)(this, key, value);
@@ -96,6 +121,11 @@ bool CustomEventData::AddUInt32(trx::String* key, uint32_t value)
 bool CustomEventData::AddInt64(trx::String* key, int64_t value)
 {
     return NORVA_CHECKED_CALL(CustomEventData, AddInt64)(this, key, value);
+}
+
+bool CustomEventData::AddUInt64(trx::String* key, uint64_t value)
+{
+    return NORVA_CHECKED_CALL(CustomEventData, AddUInt64)(this, key, value);
 }
 
 bool CustomEventData::AddDouble(trx::String* key, double value)
@@ -127,14 +157,16 @@ void CustomEventData::AddDictionary(trx::Dictionary<trx::String*, trx::Object*>*
             AddString(key, trx::String::FromUtf8(kNullValueText));
         else if (value->GetClass() == trx::ClassOf<trx::String>())
             AddString(key, static_cast<trx::String*>(value));
+        else if (IsBoxed<char16_t>(value))
+            AddChar(key, Unboxed<char16_t>(value));
         else if (IsBoxed<int8_t>(value))
-            AddInt32(key, Unboxed<int8_t>(value));
+            AddSByte(key, Unboxed<int8_t>(value));
         else if (IsBoxed<uint8_t>(value))
-            AddInt32(key, Unboxed<uint8_t>(value));
+            AddByte(key, Unboxed<uint8_t>(value));
         else if (IsBoxed<int16_t>(value))
-            AddInt32(key, Unboxed<int16_t>(value));
+            AddInt16(key, Unboxed<int16_t>(value));
         else if (IsBoxed<uint16_t>(value))
-            AddInt32(key, Unboxed<uint16_t>(value));
+            AddUInt16(key, Unboxed<uint16_t>(value));
         else if (IsBoxed<int32_t>(value))
             AddInt32(key, Unboxed<int32_t>(value));
         else if (IsBoxed<uint32_t>(value))
@@ -142,7 +174,7 @@ void CustomEventData::AddDictionary(trx::Dictionary<trx::String*, trx::Object*>*
         else if (IsBoxed<int64_t>(value))
             AddInt64(key, Unboxed<int64_t>(value));
         else if (IsBoxed<uint64_t>(value))
-            AddInt64(key, int64_t(Unboxed<uint64_t>(value)));
+            AddUInt64(key, Unboxed<uint64_t>(value));
         else if (IsBoxed<bool>(value))
             AddBool(key, Unboxed<bool>(value));
         else if (IsBoxed<float>(value))
@@ -226,9 +258,15 @@ void RegisterAnalyticsApi()
         .Method("Dispose", &CustomEventData::Dispose)
         .Method("AddString", &CustomEventData::AddString)
         .Method("AddBool", &CustomEventData::AddBool)
+        .Method("AddChar", &CustomEventData::AddChar)
+        .Method("AddByte", &CustomEventData::AddByte)
+        .Method("AddSByte", &CustomEventData::AddSByte)
+        .Method("AddInt16", &CustomEventData::AddInt16)
+        .Method("AddUInt16", &CustomEventData::AddUInt16)
         .Method("AddInt32", &CustomEventData::AddInt32)
         .Method("AddUInt32", &CustomEventData::AddUInt32)
         .Method("AddInt64", &CustomEventData::AddInt64)
+        .Method("AddUInt64", &CustomEventData::AddUInt64)
         .Method("AddDouble", &CustomEventData::AddDouble)
         .Method("AddFloat", &CustomEventData::AddFloat)
         .Method("AddDictionary", &CustomEventData::AddDictionary)

@@ -37,9 +37,15 @@ public:
 
     bool AddString(trx::String* key, trx::String* value);
     bool AddBool(trx::String* key, bool value);
+    bool AddChar(trx::String* key, char16_t value);
+    bool AddByte(trx::String* key, uint8_t value);
+    bool AddSByte(trx::String* key, int8_t value);
+    bool AddInt16(trx::String* key, int16_t value);
+    bool AddUInt16(trx::String* key, uint16_t value);
     bool AddInt32(trx::String* key, int32_t value);
     bool AddUInt32(trx::String* key, uint32_t value);
     bool AddInt64(trx::String* key, int64_t value);
+    bool AddUInt64(trx::String* key, uint64_t value);
     bool AddDouble(trx::String* key, double value);
     // Through its decimal text, so 0.1f arrives as the double 0.1.
     bool AddFloat(trx::String* key, float value);

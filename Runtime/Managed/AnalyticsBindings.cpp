@@ -66,6 +66,32 @@ bool CustomEventData_CUSTOM_AddBool(ScriptingObjectPtr self, ScriptingStringPtr 
     return EventOrThrow(self).AddBool(Utf8(key), value);
 }
 
+// The narrow integers and a character's code all travel as 32-bit integers.
+bool CustomEventData_CUSTOM_AddChar(ScriptingObjectPtr self, ScriptingStringPtr key, char16_t value)
+{
+    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+}
+
+bool CustomEventData_CUSTOM_AddByte(ScriptingObjectPtr self, ScriptingStringPtr key, uint8_t value)
+{
+    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+}
+
+bool CustomEventData_CUSTOM_AddSByte(ScriptingObjectPtr self, ScriptingStringPtr key, int8_t value)
+{
+    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+}
+
+bool CustomEventData_CUSTOM_AddInt16(ScriptingObjectPtr self, ScriptingStringPtr key, int16_t value)
+{
+    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+}
+
+bool CustomEventData_CUSTOM_AddUInt16(ScriptingObjectPtr self, ScriptingStringPtr key, uint16_t value)
+{
+    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+}
+
 bool CustomEventData_CUSTOM_AddInt32(ScriptingObjectPtr self, ScriptingStringPtr key, int32_t value)
 {
     return EventOrThrow(self).AddInt32(Utf8(key), value);
@@ -79,6 +105,12 @@ bool CustomEventData_CUSTOM_AddUInt32(ScriptingObjectPtr self, ScriptingStringPt
 bool CustomEventData_CUSTOM_AddInt64(ScriptingObjectPtr self, ScriptingStringPtr key, int64_t value)
 {
     return EventOrThrow(self).AddInt64(Utf8(key), value);
+}
+
+// The same 64 bits as a signed integer.
+bool CustomEventData_CUSTOM_AddUInt64(ScriptingObjectPtr self, ScriptingStringPtr key, uint64_t value)
+{
+    return EventOrThrow(self).AddInt64(Utf8(key), int64_t(value));
 }
 
 bool CustomEventData_CUSTOM_AddDouble(ScriptingObjectPtr self, ScriptingStringPtr key, double value)

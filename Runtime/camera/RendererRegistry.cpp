@@ -95,14 +95,24 @@ void RendererRegistry::RemoveNow(int32_t handle)
 {
     const size_t index = size_t(handle);
     const size_t last = m_Nodes.size() - 1;
-    if (index != last && m_Nodes[last].renderer != nullptr)
+    // A node removed for good no longer waits for its deferred removal.
+    if ((m_Nodes[index].flags & kSceneNodeRemovalPending) != 0)
+        m_PendingRemovals.resize_uninitialized(size_t(std::remove(m_PendingRemovals.begin(), m_PendingRemovals.end(), handle) - m_PendingRemovals.begin()));
+    // The last node moves even while it waits for its own removal (its
+    // renderer is already gone): popping it instead would leave the removed
+    // node in place, and its pending handle would later remove whatever
+    // node is added at the old last index.
+    if (index != last)
     {
         m_Nodes[index] = m_Nodes[last];
         m_NodeBounds[index] = m_NodeBounds[last];
         m_Visibility[index] = m_Visibility[last];
         if ((m_Nodes[index].flags & kSceneNodeBoundsQueued) != 0)
             m_DirtyBounds.push_back(handle);
-        m_Nodes[index].renderer->SetSceneHandle(handle);
+        if ((m_Nodes[index].flags & kSceneNodeRemovalPending) != 0)
+            std::replace(m_PendingRemovals.begin(), m_PendingRemovals.end(), int32_t(last), handle);
+        if (m_Nodes[index].renderer != nullptr)
+            m_Nodes[index].renderer->SetSceneHandle(handle);
     }
     m_Nodes.pop_back();
     m_NodeBounds.pop_back();
@@ -114,15 +124,16 @@ void RendererRegistry::ProcessPendingRemovals()
     // Moving nodes while a walk or a render reads them is what deferring avoids.
     if (m_PendingRemovals.empty() || m_RenderDepth != 0 || m_DeferRemovalDepth != 0)
         return;
-    std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end());
+    // Taken out first: the removals below edit the list they came from.
+    dynamic_array<int32_t> pending(std::move(m_PendingRemovals));
+    std::sort(pending.begin(), pending.end());
     // Highest first, so moving the last node never disturbs a handle still to go.
-    for (size_t i = m_PendingRemovals.size(); i-- > 0;)
+    for (size_t i = pending.size(); i-- > 0;)
     {
-        const int32_t handle = m_PendingRemovals[i];
-        if (IsValidHandle(handle) && (i + 1 == m_PendingRemovals.size() || m_PendingRemovals[i + 1] != handle))
+        const int32_t handle = pending[i];
+        if (IsValidHandle(handle) && (i + 1 == pending.size() || pending[i + 1] != handle))
             RemoveNow(handle);
     }
-    m_PendingRemovals.clear_and_free();
 }
 
 void RendererRegistry::QueueBoundsUpdate(int32_t handle)

@@ -37,9 +37,10 @@ out vec4 fragColor;
 void main()
 {
 #if defined(SHADOWS_CUBE)
-    // A point light's cube keeps the distance over its range, biased away,
-    // packed into four 8-bit channels.
-    float d = min(length(worldPosition - _LightPositionRange.xyz) * _LightPositionRange.w + norva_LightShadowBias.x, 0.999);
+    // A point light's cube keeps the distance over its range, pushed away by
+    // the bias in world units (scaled with the distance, so the shadow starts
+    // at its caster whatever the range), packed into four 8-bit channels.
+    float d = min((length(worldPosition - _LightPositionRange.xyz) + norva_LightShadowBias.x) * _LightPositionRange.w, 0.999);
     vec4 bytes = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * d);
     fragColor = bytes - bytes.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
 #else

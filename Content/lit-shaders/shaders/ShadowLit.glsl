@@ -16,6 +16,13 @@ precision highp float;
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4norva_WorldToShadow0[4];
+#if defined(SPOT) || defined(POINT)
+uniform vec4 hlslcc_mtx4x4norva_WorldToLight[4];
+uniform sampler2D _LightTextureB0;
+#if defined(SPOT)
+uniform sampler2D _LightTexture0;
+#endif
+#endif
 uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
@@ -118,9 +125,16 @@ void main()
     attenuation = mix(_LightShadowData.x, 1.0, LitShare(worldPosition - _LightPositionRange.xyz));
 #endif
 #if defined(SPOT) || defined(POINT)
-    // An additional spot or point light, from its position; a spot's cone
-    // and the falloff are left out (the scenes that use it keep the floor
-    // inside both).
+    // An additional spot or point light, from its position: it falls off by
+    // the squared distance over its range through the attenuation texture,
+    // a spot light within its cone through the cookie, as the deferred light
+    // passes light it.
+    vec4 lightCoord = hlslcc_mtx4x4norva_WorldToLight[0] * worldPosition.x + hlslcc_mtx4x4norva_WorldToLight[1] * worldPosition.y +
+                      hlslcc_mtx4x4norva_WorldToLight[2] * worldPosition.z + hlslcc_mtx4x4norva_WorldToLight[3];
+    attenuation *= texture(_LightTextureB0, vec2(dot(lightCoord.xyz, lightCoord.xyz), 0.5)).a;
+#if defined(SPOT)
+    attenuation *= lightCoord.w > 0.0 ? texture(_LightTexture0, lightCoord.xy / lightCoord.w + 0.5).w : 0.0;
+#endif
     float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz - worldPosition)), 0.0);
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * diffuse * attenuation, 0.0);
 #elif defined(DIRECTIONAL)

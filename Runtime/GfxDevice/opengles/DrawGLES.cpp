@@ -630,6 +630,46 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer
     indices->MarkUsed();
 }
 
+// Draws whose counts a compute program wrote: the arguments (4 words for
+// arrays, 5 for indexed draws) must lie inside the buffer.
+const GfxDeviceGLES::ComputeBufferGLES* GfxDeviceGLES::IndirectDrawArguments(ComputeBufferID argsBuffer, uint32_t argsOffset, size_t words)
+{
+    auto args = m_ComputeBuffers.find(argsBuffer.m_ID);
+    if (argsBuffer.m_ID == 0 || args == m_ComputeBuffers.end())
+        return nullptr;
+    if (argsOffset % 4 != 0 || size_t(argsOffset) + words * 4 > args->second.size)
+    {
+        ErrorString(Format("OpenGL: indirect draw arguments at byte %u lie outside their buffer of %zu bytes", argsOffset, args->second.size));
+        return nullptr;
+    }
+    // Arguments a shader wrote are read as commands.
+    IssueBarrierNow(kBarrierCommand, args->second.writeStamp);
+    return &args->second;
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    const ComputeBufferGLES* args = IndirectDrawArguments(argsBuffer, argsOffset, 4);
+    if (args == nullptr)
+        return;
+    BeforeDrawCall();
+    m_Api.DrawArraysIndirect(topology, args->name, argsOffset);
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    DataBufferGLES* indices = PooledOf(indexBuffer);
+    if (indices == nullptr)
+        return;
+    const ComputeBufferGLES* args = IndirectDrawArguments(argsBuffer, argsOffset, 5);
+    if (args == nullptr)
+        return;
+    BeforeDrawCall();
+    m_Api.BindElementArrayBuffer(indices->GetBuffer());
+    m_Api.DrawElementsIndirect(topology, args->name, argsOffset);
+    indices->MarkUsed();
+}
+
 // ---- Memory barriers -------------------------------------------------------------------
 
 void GfxDeviceGLES::MarkBarrierNeeded(int kind, uint64_t writeStamp)

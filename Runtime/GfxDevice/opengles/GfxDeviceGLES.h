@@ -279,6 +279,8 @@ public:
     void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
                                  int baseVertex) override;
     DynamicVBO* CreateDynamicVBO() override;
@@ -421,6 +423,9 @@ private:
         uint64_t counterStamp = 0;
     };
     std::map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
+    // The arguments buffer of an indirect draw, its barrier issued; null (with
+    // an error for arguments outside the buffer) when the draw cannot run.
+    const ComputeBufferGLES* IndirectDrawArguments(ComputeBufferID argsBuffer, uint32_t argsOffset, size_t words);
     // Counters live in one shared buffer of 256 four-byte slots while they
     // are bound; a buffer that loses its slot gets its value back first.
     enum { kCounterSlots = 256 };

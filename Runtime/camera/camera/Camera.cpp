@@ -536,6 +536,16 @@ int32_t Camera::GetRenderingPath() const
     const Matrix4x4f& projection = GetProjectionMatrix();
     if (!supported || m_Orthographic || projection.m_Data[2] != 0.0f || projection.m_Data[6] != 0.0f)
         return 1;
+    // Without its light shader the deferred shading loop cannot run and the
+    // camera draws forward; culling must know that now, or it gathers the
+    // lights for a deferred path that never comes and the forward passes get
+    // none. (The legacy loop runs without its light shader.)
+    if (path == 3)
+    {
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        if (settings == nullptr || ResolvePPtrInstanceID(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).m_Shader.instanceID) == nullptr)
+            return 1;
+    }
     return path;
 }
 

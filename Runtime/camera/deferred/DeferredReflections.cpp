@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/deferred/DeferredHelpers.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
@@ -35,24 +36,18 @@
 
 namespace
 {
+constinit const BuiltinVectorName kNorvaSpecCube0BoxMax("norva_SpecCube0_BoxMax");
+constinit const BuiltinVectorName kNorvaSpecCube0BoxMin("norva_SpecCube0_BoxMin");
+constinit const BuiltinVectorName kNorvaSpecCube0HDR("norva_SpecCube0_HDR");
+constinit const BuiltinVectorName kNorvaSpecCube0ProbePosition("norva_SpecCube0_ProbePosition");
+constinit const BuiltinVectorName kNorvaSpecCube1ProbePosition("norva_SpecCube1_ProbePosition");
+
 namespace D = DeferredPropertyNames;
 
 Material* gReflectionsMaterial = nullptr;
 InstanceID gReflectionsMaterialID = kInstanceIDNone;
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-Vector4f* BuiltinVector(const char* name)
-{
-    int index = -1;
-    return FindBuiltinVectorParam(name, &index) ? &GetGfxDevice().GetBuiltinVectors()[index] : nullptr;
-}
-
-void SetVector(const char* name, const Vector4f& value)
-{
-    if (Vector4f* slot = BuiltinVector(name))
-        *slot = value;
-}
 
 void SetCube(TextureID id)
 {
@@ -70,11 +65,11 @@ void SetProbeValues(TextureID cube, const Vector4f& decode, const Vector3f& boxM
                     float boxProjection, float blendDistance, bool endless)
 {
     SetCube(cube);
-    SetVector("norva_SpecCube0_HDR", decode);
-    SetVector("norva_SpecCube0_BoxMin", endless ? Vector4f(-kInfinity, -kInfinity, -kInfinity, 1.0f) : Vector4f(boxMin.x, boxMin.y, boxMin.z, 1.0f));
-    SetVector("norva_SpecCube0_BoxMax", endless ? Vector4f(kInfinity, kInfinity, kInfinity, 1.0f) : Vector4f(boxMax.x, boxMax.y, boxMax.z, 1.0f));
-    SetVector("norva_SpecCube0_ProbePosition", endless ? Vector4f(0, 0, 0, 0) : Vector4f(position.x, position.y, position.z, boxProjection));
-    SetVector("norva_SpecCube1_ProbePosition", Vector4f(0, 0, 0, endless ? 1.0f : std::max(blendDistance, 0.001f)));
+    SetBuiltinVectorValue(kNorvaSpecCube0HDR, decode);
+    SetBuiltinVectorValue(kNorvaSpecCube0BoxMin, endless ? Vector4f(-kInfinity, -kInfinity, -kInfinity, 1.0f) : Vector4f(boxMin.x, boxMin.y, boxMin.z, 1.0f));
+    SetBuiltinVectorValue(kNorvaSpecCube0BoxMax, endless ? Vector4f(kInfinity, kInfinity, kInfinity, 1.0f) : Vector4f(boxMax.x, boxMax.y, boxMax.z, 1.0f));
+    SetBuiltinVectorValue(kNorvaSpecCube0ProbePosition, endless ? Vector4f(0, 0, 0, 0) : Vector4f(position.x, position.y, position.z, boxProjection));
+    SetBuiltinVectorValue(kNorvaSpecCube1ProbePosition, Vector4f(0, 0, 0, endless ? 1.0f : std::max(blendDistance, 0.001f)));
 }
 
 void DrawFullScreen(const RenderLoopContext& context, GfxDevice& device, const Matrix4x4f& inverseProjection, const uint32_t* channels)

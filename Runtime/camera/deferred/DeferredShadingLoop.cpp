@@ -19,8 +19,10 @@
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/LightShaderConstants.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
+#include "Runtime/camera/renderloop/DepthNormalsTexture.h"
 #include "Runtime/camera/renderloop/DepthPass.h"
 #include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
@@ -34,6 +36,7 @@
 #include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
+#include "Runtime/camera/renderloop/ReplacementPass.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/shadows/ForwardShadows.h"
@@ -55,6 +58,12 @@
 
 namespace
 {
+constinit const BuiltinVectorName kLightShadowData("_LightShadowData");
+constinit const BuiltinVectorName kNorvaAmbient("norva_Ambient");
+constinit const BuiltinVectorName kNorvaLightmapFade("norva_LightmapFade");
+constinit const BuiltinVectorName kNorvaShadowFadeCenterAndType("norva_ShadowFadeCenterAndType");
+constinit const BuiltinMatrixName kNorvaWorldToLight("norva_WorldToLight");
+
 namespace D = DeferredPropertyNames;
 
 // The render path index of deferred shading among a shader's path sub-shaders.
@@ -91,20 +100,6 @@ bool IsLinearColorSpace()
 {
     const PlayerSettings* settings = GetPlayerSettings();
     return settings != nullptr && settings->GetActiveColorSpace() == 1;
-}
-
-void SetBuiltinVector(const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (FindBuiltinVectorParam(name, &index))
-        GetGfxDevice().GetBuiltinVectors()[index] = value;
-}
-
-void SetBuiltinMatrix(const char* name, const Matrix4x4f& value)
-{
-    int index = -1;
-    if (FindBuiltinMatrixParam(name, &index))
-        GetGfxDevice().GetBuiltinMatrices()[index] = value;
 }
 
 float GammaToLinear(float c)
@@ -323,7 +318,7 @@ Vector4f SetupShadowFade(const RenderLoopContext& context, const Camera& camera,
     const Vector3f viewDirection(-view[2], -view[6], -view[10]);
     const bool stableFit = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
     float fadeRadius = 0.0f;
-    SetBuiltinVector("norva_ShadowFadeCenterAndType", GetShadowFadeCenterAndType(stableFit, context.camera.orthographic, camera.GetFieldOfView(),
+    SetBuiltinVectorValue(kNorvaShadowFadeCenterAndType, GetShadowFadeCenterAndType(stableFit, context.camera.orthographic, camera.GetFieldOfView(),
                                                                                  context.camera.position, viewDirection, shadowDistance, fadeRadius));
     return ComputeLightShadowData(context.camera.farClip, 1.0f, shadowDistance, fadeRadius);
 }
@@ -663,7 +658,7 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
         // The cone's projection over the range: xy / w is the offset from
         // the cookie's middle, w positive in front of the light.
         CalculateLightMatrix(data, worldToLight);
-    SetBuiltinMatrix("norva_WorldToLight", worldToLight);
+    SetBuiltinMatrixValue(kNorvaWorldToLight, worldToLight);
 
     const uint32_t excluded = ExcludedLayerStencilBits(state.layerStencil, light.cullingMask);
     const int32_t kind = DeferredLightPassKind(data.type, data.bakedIndex, data.bakeType);
@@ -690,9 +685,9 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
     for (int i = 0; i < passCount; ++i)
     {
         const bool second = i == 1;
-        SetBuiltinVector("norva_LightmapFade", Vector4f(fade.x, fade.y, second ? fade.z : 0.0f, second ? fade.w : 0.0f));
+        SetBuiltinVectorValue(kNorvaLightmapFade, Vector4f(fade.x, fade.y, second ? fade.z : 0.0f, second ? fade.w : 0.0f));
         if (!shadowed)
-            SetBuiltinVector("_LightShadowData",
+            SetBuiltinVectorValue(kLightShadowData,
                              Vector4f(1.0f - data.shadowStrength, fade.y, second ? 0.0f : fade.z, second ? 0.0f : fade.w));
         if (!state.legacy)
         {
@@ -1042,7 +1037,7 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     ColorRGBAf ambient = GetRenderSettings() != nullptr ? GetRenderSettings()->GetAmbientSkyColor() : ColorRGBAf(0, 0, 0, 1);
     if (IsLinearColorSpace())
         ambient = ColorRGBAf(GammaToLinear(ambient.r), GammaToLinear(ambient.g), GammaToLinear(ambient.b), ambient.a);
-    SetBuiltinVector("norva_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+    SetBuiltinVectorValue(kNorvaAmbient, Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
     if (state.target != nullptr && !state.target->IsCreated())
         state.target->Create();
 
@@ -1054,7 +1049,7 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     // The passes drawn here leave the stencil to the loop until the lights are in.
     const bool passesSetStencil = global->GetPassesSetStencil();
     global->SetPassesSetStencil(false);
-    SetBuiltinVector("norva_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
+    SetBuiltinVectorValue(kNorvaLightmapFade, Vector4f(fade.x, fade.y, 1.0f, 1.0f));
     const int targetCount = RenderDeferredGBuffer(state, *holder, stats);
     out.depth = state.gbuffer[0];
     if (state.receiverMin.x != std::numeric_limits<float>::infinity() && state.receiverMax.x != -std::numeric_limits<float>::infinity())
@@ -1095,7 +1090,7 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
         device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
         state.shadowed = RenderForwardShadows(context, state.nodes.data(), uint32_t(state.nodes.size()), state.shadows);
     }
-    SetBuiltinVector("norva_LightmapFade", fade);
+    SetBuiltinVectorValue(kNorvaLightmapFade, fade);
     RenderDeferredLights(state, *material, fade, stats);
     global->SetPassesSetStencil(passesSetStencil);
     if (state.hdr)
@@ -1160,10 +1155,43 @@ bool RenderDeferredOpaque(CameraRenderLoop& holder, bool legacy, DeferredShading
     return true;
 }
 
+namespace
+{
+// The camera's depth surface: its current target's, else the back buffer's.
+RenderSurfaceHandle CameraDepthSurface(const Camera& camera)
+{
+    RenderTexture* target = camera.GetCurrentTarget();
+    if (target != nullptr)
+        return target->Create() ? target->GetDepthSurface() : nullptr;
+    return GetGfxDevice().GetBackBufferDepthSurface();
+}
+
+// Draws into texture's colour with the camera's depth (or into texture
+// itself with ownDepth).
+bool SetExtrasTarget(RenderTexture& texture, const Camera& camera, bool ownDepth)
+{
+    if (ownDepth)
+        return RenderTexture::SetActive(&texture, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+    if (!texture.Create())
+        return false;
+    RenderSurfaceHandle colour = texture.GetColorSurface();
+    RenderTexture* owners[1] = {&texture};
+    return RenderTexture::SetActiveSurfaces(1, &colour, CameraDepthSurface(camera), owners, 0, 0, -1, RenderTexture::kFlagDontSetViewport);
+}
+
+// The camera's own target and matrices again after a pass drew elsewhere.
+void RestoreCameraSetup(const RenderLoopContext& context, Camera& camera)
+{
+    RenderTexture::SetActive(camera.GetCurrentTarget(), 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+    GetGfxDevice().SetViewport(RectInt(context.camera.viewport[0], context.camera.viewport[1], context.camera.viewport[2], context.camera.viewport[3]));
+    SetCameraMatrices(context.camera);
+}
+} // namespace
+
 void RenderDeferredExtras(RenderLoopContext& context, const DeferredShadingOutputs& textures, const dynamic_array<RenderQueueEntry>& list,
                           bool forwardLeftovers)
 {
-    if (textures.depth == nullptr || list.empty())
+    if (textures.depth == nullptr || list.empty() || context.nodeQueue == nullptr)
         return;
     Camera* camera = GetCameraRegistry().GetCurrentCamera();
     GlobalShaderState* global = GetGlobalShaderState();
@@ -1171,20 +1199,28 @@ void RenderDeferredExtras(RenderLoopContext& context, const DeferredShadingOutpu
         return;
     // The objects drawn after the G-buffer add their depth to the camera's
     // depth texture.
-    if (!forwardLeftovers && GetGraphicsCaps().supportsDepthTextures && (camera->GetDepthTextureMode() & kDepthTextureDepth) != 0 &&
-        textures.depthIntoTexture)
+    if (!forwardLeftovers && GetGraphicsCaps().supportsDepthTextures && (camera->GetDepthTextureMode() & kDepthTextureDepth) != 0)
     {
         dynamic_array<DepthPassEntry> entries(kMemTempJobAlloc);
         BuildListDepthEntries(context, list, false, entries);
-        if (!entries.empty())
+        if (!entries.empty() && SetExtrasTarget(*textures.depth, *camera, textures.depthIntoTexture))
         {
-            RenderTexture::SetActive(textures.depth, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
             GlobalShaderState pass(*global);
             RenderDepthPassEntries(*context.nodeQueue, entries, context.camera.worldToCamera, pass);
-            RenderTexture::SetActive(camera->GetCurrentTarget(), 0, 0, 0, RenderTexture::kFlagDontSetViewport);
-            SetCameraMatrices(context.camera);
         }
+        RestoreCameraSetup(context, *camera);
     }
+    // And their normals to the depth-normals texture the G-buffer made.
+    if (textures.depthNormals != nullptr && (camera->GetDepthTextureMode() & kDepthTextureDepthNormals) != 0)
+        if (Shader* shader = GetDepthNormalsShader())
+        {
+            if (SetExtrasTarget(*textures.depthNormals, *camera, false))
+            {
+                GlobalShaderState pass(*global);
+                RenderReplacementPassOverList(*context.nodeQueue, list.data(), list.size(), context.camera.worldToCamera, *shader, "RenderType", pass);
+            }
+            RestoreCameraSetup(context, *camera);
+        }
 }
 
 void DeferredCameraTargetScope::Begin(Camera& camera, RenderLoopContext& context, bool hdr)
@@ -1263,7 +1299,7 @@ bool DoLegacyDeferredRenderLoop(RenderLoopContext& context, Camera& camera, dyna
     const QualitySettings* quality = GetQualitySettings();
     const float shadowDistance = std::min(context.camera.farClip, quality != nullptr ? quality->GetCurrentShadowDistance() : context.camera.farClip);
     const Vector4f fade = SetupShadowFade(context, camera, shadowDistance);
-    SetBuiltinVector("norva_LightmapFade", fade);
+    SetBuiltinVectorValue(kNorvaLightmapFade, fade);
     if (state.target != nullptr && !state.target->IsCreated())
         state.target->Create();
     const ActiveLightList* lights = context.scene != nullptr ? &context.scene->activeLights : nullptr;
@@ -1319,7 +1355,7 @@ bool DoLegacyDeferredRenderLoop(RenderLoopContext& context, Camera& camera, dyna
         RenderDeferredLights(state, *material, fade, stats);
         ReleaseForwardShadows(state.shadows);
     }
-    SetBuiltinVector("norva_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
+    SetBuiltinVectorValue(kNorvaLightmapFade, Vector4f(fade.x, fade.y, 1.0f, 1.0f));
     global->SetPassesSetStencil(passesSetStencil);
     RenderLegacyFinalPass(state, lightBuffer, stats);
     RenderTexture::SetActive(state.target, 0, 0, 0, RenderTexture::kFlagDontSetViewport);

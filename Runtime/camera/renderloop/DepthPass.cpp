@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/camera/renderloop/IntroSort.h"
@@ -23,19 +24,14 @@
 
 namespace
 {
+constinit const BuiltinVectorName kNorvaLightShadowBias("norva_LightShadowBias");
+
 int32_t SlotQueue(const RenderNodeMaterial& slot, const Shader* shader)
 {
     if (slot.customRenderQueue >= 0)
         return slot.customRenderQueue;
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     return runtime != nullptr ? runtime->m_Queue : 2000;
-}
-
-Vector4f* BuiltinVector(const char* name)
-{
-    int index = -1;
-    Vector4f* vectors = IsGfxDeviceCreated() ? GetGfxDevice().GetBuiltinVectors() : nullptr;
-    return vectors != nullptr && FindBuiltinVectorParam(name, &index) ? &vectors[index] : nullptr;
 }
 
 struct DepthSortJob
@@ -146,7 +142,7 @@ void RenderDepthPassEntries(const RenderNodeQueue& queue, dynamic_array<DepthPas
     PerDrawValues values;
     values.Init();
     device.SetViewMatrix(worldToCamera);
-    if (Vector4f* bias = BuiltinVector("norva_LightShadowBias"))
+    if (Vector4f* bias = GetBuiltinVectorSlot(kNorvaLightShadowBias))
         bias->x = bias->z = 0.0f;
     ShaderKeywordSet& keywords = state.GetKeywords();
     const RenderNode* nodes = queue.GetNodes();

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/lighting/LightProbes.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/lighting/SHShaderConstants.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
@@ -19,6 +20,17 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
+
+namespace
+{
+constinit const BuiltinVectorName kNorvaDynamicLightmapST("norva_DynamicLightmapST");
+constinit const BuiltinVectorName kNorvaLODFade("norva_LODFade");
+constinit const BuiltinVectorName kNorvaLightmapST("norva_LightmapST");
+constinit const BuiltinVectorName kNorvaProbeVolumeMin("norva_ProbeVolumeMin");
+constinit const BuiltinVectorName kNorvaProbeVolumeParams("norva_ProbeVolumeParams");
+constinit const BuiltinVectorName kNorvaProbeVolumeSizeInv("norva_ProbeVolumeSizeInv");
+constinit const BuiltinVectorName kNorvaSHAr("norva_SHAr");
+} // namespace
 
 DrawBatcher::DrawBatcher()
     : m_Nodes(nullptr), m_NodeCount(0), m_Pending(kMemTempAlloc), m_DynamicBatching(false), m_DrawCallback(nullptr),
@@ -193,12 +205,6 @@ bool LODFadeEquals(float a, float b)
 
 namespace
 {
-int FindVector(const char* name)
-{
-    int index = -1;
-    return FindBuiltinVectorParam(name, &index) ? index : -1;
-}
-
 // A built-in value to the device block and, when a batcher is given, to its
 // per-draw sheet.
 void SendVector(DrawBatcher* batcher, int index, const Vector4f& value)
@@ -216,10 +222,10 @@ const Vector4f kIdentityST(1, 1, 0, 0);
 
 void PerDrawValues::Init()
 {
-    lodFadeIndex = FindVector("norva_LODFade");
-    lightmapSTIndex = FindVector("norva_LightmapST");
-    dynamicLightmapSTIndex = FindVector("norva_DynamicLightmapST");
-    shIndex = FindVector("norva_SHAr");
+    lodFadeIndex = kNorvaLODFade.Index();
+    lightmapSTIndex = kNorvaLightmapST.Index();
+    dynamicLightmapSTIndex = kNorvaDynamicLightmapST.Index();
+    shIndex = kNorvaSHAr.Index();
     SendVector(nullptr, lightmapSTIndex, kIdentityST);
     SendVector(nullptr, dynamicLightmapSTIndex, kIdentityST);
     lightmapIdentitySet = true;
@@ -327,9 +333,9 @@ void SetLPPV(DrawBatcher* batcher, const ProbeVolumeRecord& record, bool enabled
     Vector4f sizeInv(1, 1, 1, 0);
     if (enabled && e.x * e.x + e.y * e.y + e.z * e.z > 1e-10f)
         sizeInv = Vector4f(0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0);
-    SendVector(batcher, FindVector("norva_ProbeVolumeMin"), Vector4f(min.x, min.y, min.z, 0));
-    SendVector(batcher, FindVector("norva_ProbeVolumeSizeInv"), sizeInv);
-    SendVector(batcher, FindVector("norva_ProbeVolumeParams"), Vector4f(enabled ? 1.0f : 0.0f, record.localSpace ? 1.0f : 0.0f, record.texelSize, 0));
+    SendVector(batcher, kNorvaProbeVolumeMin.Index(), Vector4f(min.x, min.y, min.z, 0));
+    SendVector(batcher, kNorvaProbeVolumeSizeInv.Index(), sizeInv);
+    SendVector(batcher, kNorvaProbeVolumeParams.Index(), Vector4f(enabled ? 1.0f : 0.0f, record.localSpace ? 1.0f : 0.0f, record.texelSize, 0));
     int matrix = -1;
     if (FindBuiltinMatrixParam("norva_ProbeVolumeWorldToObject", &matrix))
     {

@@ -18,6 +18,7 @@
 #include "Runtime/camera/deferred/DeferredShadingLoop.h"
 #include "Runtime/camera/deferred/MotionVectorLoop.h"
 #include "Runtime/camera/lighting/ForwardLights.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/LightShaderConstants.h"
@@ -50,6 +51,9 @@
 
 namespace
 {
+constinit const BuiltinVectorName kLightColor0("_LightColor0");
+constinit const BuiltinVectorName kNorvaVertexLightParams("norva_VertexLightParams");
+constinit const BuiltinVectorName kWorldSpaceLightPos0("_WorldSpaceLightPos0");
 
 enum : uint32_t
 {
@@ -57,18 +61,6 @@ enum : uint32_t
     kNodeVertexLit = 1u << 1,
     kNodeProbeLit = 1u << 2,
 };
-
-Vector4f* BuiltinVectors()
-{
-    return IsGfxDeviceCreated() ? GetGfxDevice().GetBuiltinVectors() : nullptr;
-}
-
-void SetBuiltin(const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (Vector4f* vectors = BuiltinVectors(); vectors != nullptr && FindBuiltinVectorParam(name, &index))
-        vectors[index] = value;
-}
 
 bool IsLinearColorSpace()
 {
@@ -417,22 +409,26 @@ uint32_t ClearCamera(const RenderLoopCameraState& camera, bool colourOnly)
 void SetupForwardBaseLightsWithoutLights(GlobalShaderState& state)
 {
     state.GetKeywords().Disable(DrawKeywords::kVertexLightOn);
-    SetBuiltin("_WorldSpaceLightPos0", Vector4f(0, 0, 0, 0));
-    SetBuiltin("_LightColor0", Vector4f(0, 0, 0, 0));
+    SetBuiltinVectorValue(kWorldSpaceLightPos0, Vector4f(0, 0, 0, 0));
+    SetBuiltinVectorValue(kLightColor0, Vector4f(0, 0, 0, 0));
 }
 
 void SetVertexLitLightConstantsWithoutLights(GlobalShaderState& state)
 {
-    static const char* const kColours[8] = {"norva_LightColor0", "norva_LightColor1", "norva_LightColor2", "norva_LightColor3",
-                                            "norva_LightColor4", "norva_LightColor5", "norva_LightColor6", "norva_LightColor7"};
-    static const char* const kPositions[8] = {"norva_LightPosition0", "norva_LightPosition1", "norva_LightPosition2", "norva_LightPosition3",
-                                              "norva_LightPosition4", "norva_LightPosition5", "norva_LightPosition6", "norva_LightPosition7"};
+    static constinit const BuiltinVectorName kColours[8] = {
+        BuiltinVectorName("norva_LightColor0"), BuiltinVectorName("norva_LightColor1"), BuiltinVectorName("norva_LightColor2"),
+        BuiltinVectorName("norva_LightColor3"), BuiltinVectorName("norva_LightColor4"), BuiltinVectorName("norva_LightColor5"),
+        BuiltinVectorName("norva_LightColor6"), BuiltinVectorName("norva_LightColor7")};
+    static constinit const BuiltinVectorName kPositions[8] = {
+        BuiltinVectorName("norva_LightPosition0"), BuiltinVectorName("norva_LightPosition1"), BuiltinVectorName("norva_LightPosition2"),
+        BuiltinVectorName("norva_LightPosition3"), BuiltinVectorName("norva_LightPosition4"), BuiltinVectorName("norva_LightPosition5"),
+        BuiltinVectorName("norva_LightPosition6"), BuiltinVectorName("norva_LightPosition7")};
     for (int i = 0; i < 8; ++i)
     {
-        SetBuiltin(kColours[i], Vector4f(0, 0, 0, 0));
-        SetBuiltin(kPositions[i], Vector4f(0, 0, 1, 0));
+        SetBuiltinVectorValue(kColours[i], Vector4f(0, 0, 0, 0));
+        SetBuiltinVectorValue(kPositions[i], Vector4f(0, 0, 1, 0));
     }
-    SetBuiltin("norva_VertexLightParams", Vector4f(0, 0, 1, 0));
+    SetBuiltinVectorValue(kNorvaVertexLightParams, Vector4f(0, 0, 1, 0));
     for (int bit = 0; bit <= 4; ++bit)
         state.GetKeywords().Disable(bit);
 }
@@ -874,7 +870,11 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
                                  forwardLighting, items, subShaders);
         const RenderSettings* renderSettings = GetRenderSettings();
         Object* cookie = renderSettings != nullptr ? ResolvePPtrInstanceID(renderSettings->GetSpotCookie()) : nullptr;
-        FillTextureBindingRecord(forwardLighting.spotCookie, cookie != nullptr && cookie->Is<Texture>() ? static_cast<Texture*>(cookie) : nullptr);
+        // Without a default spot cookie a spot light's cone texture is plain
+        // white, as the deferred light passes take it: an empty binding
+        // would leave the passes reading whatever the unit held before.
+        FillTextureBindingRecord(forwardLighting.spotCookie,
+                                 cookie != nullptr && cookie->Is<Texture>() ? static_cast<Texture*>(cookie) : GetBuiltinWhiteTexture());
         FillTextureBindingRecord(forwardLighting.attenuation, GetBuiltinAttenuationTexture());
     }
     else

@@ -48,6 +48,7 @@ dynamic_array<CameraFilters>& CameraFilterTable()
 
 // Built-in materials made once, forgotten when their shader goes away.
 InstanceID g_BlitCopyMaterial = kInstanceIDNone;
+InstanceID g_BlitCopyDepthMaterial = kInstanceIDNone;
 
 bool HasRenderTextures()
 {
@@ -102,14 +103,14 @@ bool SetRenderTargetForBlit(RenderTexture* destination)
     return RenderTexture::SetActive(destination);
 }
 
-Material* GetBlitCopyMaterial()
+Material* GetCopyMaterial(InstanceID& slot, const char* shaderName)
 {
-    Object* existing = g_BlitCopyMaterial != kInstanceIDNone ? FindObjectByInstanceID(g_BlitCopyMaterial) : nullptr;
+    Object* existing = slot != kInstanceIDNone ? FindObjectByInstanceID(slot) : nullptr;
     if (existing != nullptr && existing->IsDerivedFrom(TypeOf<Material>()))
         return static_cast<Material*>(existing);
-    g_BlitCopyMaterial = kInstanceIDNone;
+    slot = kInstanceIDNone;
     ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopy") : nullptr;
+    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
     if (shader == nullptr)
     {
         ErrorString("Unable to use Blit. Shader is not yet initialized!");
@@ -118,8 +119,17 @@ Material* GetBlitCopyMaterial()
     Material* material = Material::CreateMaterial(shader, 61);
     if (material == nullptr)
         return nullptr;
-    g_BlitCopyMaterial = material->GetInstanceID();
+    slot = material->GetInstanceID();
     return material;
+}
+
+// A depth render texture is copied into the target's depth, anything else
+// into its colour.
+Material* GetBlitCopyMaterial(const Texture* source)
+{
+    if (source != nullptr && source->IsDerivedFrom(TypeOf<RenderTexture>()) && static_cast<const RenderTexture*>(source)->IsDepthTexture())
+        return GetCopyMaterial(g_BlitCopyDepthMaterial, "Hidden/BlitCopyDepth");
+    return GetCopyMaterial(g_BlitCopyMaterial, "Hidden/BlitCopy");
 }
 } // namespace
 
@@ -430,12 +440,12 @@ bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& mat
 
 bool BlitCopy(Texture* source, RenderTexture* destination)
 {
-    Material* material = GetBlitCopyMaterial();
+    Material* material = GetBlitCopyMaterial(source);
     return material != nullptr && BlitWithMaterial(source, destination, *material, -1, kBlitSetRenderTarget | kBlitSetMainTexture);
 }
 
 bool BlitCopyToActiveTarget(Texture* source)
 {
-    Material* material = GetBlitCopyMaterial();
+    Material* material = GetBlitCopyMaterial(source);
     return material != nullptr && BlitWithMaterial(source, nullptr, *material, -1, kBlitSetMainTexture);
 }

@@ -19,6 +19,24 @@
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
 
+namespace
+{
+void SortReplacementPassEntries(dynamic_array<ReplacementPassEntry>& entries)
+{
+    // Stable, so entries equal in every key keep the node order.
+    std::stable_sort(entries.begin(), entries.end(), [](const ReplacementPassEntry& a, const ReplacementPassEntry& b) {
+        if (a.sortingWord != b.sortingWord)
+            return a.sortingWord < b.sortingWord;
+        if (a.sortKey != b.sortKey)
+            return a.sortKey < b.sortKey;
+        return a.tieBreak > b.tieBreak;
+    });
+}
+
+void DrawReplacementPassEntries(const RenderNodeQueue& queue, const dynamic_array<ReplacementPassEntry>& entries, const Matrix4x4f& worldToCamera,
+                                Shader& replacement, GlobalShaderState& state);
+} // namespace
+
 void BuildReplacementPassEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader& replacement, int32_t tag,
                                  dynamic_array<ReplacementPassEntry>& out)
 {
@@ -49,14 +67,39 @@ void BuildReplacementPassEntries(const RenderNodeQueue& queue, const Matrix4x4f&
             out.push_back(entry);
         }
     }
-    // Stable, so entries equal in every key keep the node order.
-    std::stable_sort(out.begin(), out.end(), [](const ReplacementPassEntry& a, const ReplacementPassEntry& b) {
-        if (a.sortingWord != b.sortingWord)
-            return a.sortingWord < b.sortingWord;
-        if (a.sortKey != b.sortKey)
-            return a.sortKey < b.sortKey;
-        return a.tieBreak > b.tieBreak;
-    });
+    SortReplacementPassEntries(out);
+}
+
+void BuildReplacementPassEntriesOverList(const RenderNodeQueue& queue, const RenderQueueEntry* list, size_t count, Shader& replacement, int32_t tag,
+                                         dynamic_array<ReplacementPassEntry>& out)
+{
+    out.clear();
+    for (size_t k = 0; k < count; ++k)
+    {
+        const RenderQueueEntry& item = list[k];
+        if (item.nodeIndex >= queue.GetNodeCount())
+            continue;
+        const RenderNode& node = queue.GetNodes()[item.nodeIndex];
+        if (int32_t(item.materialIndex) >= node.materialCount)
+            continue;
+        const SharedMaterialData* material = static_cast<const SharedMaterialData*>(node.materials[item.materialIndex].sharedMaterialData);
+        if (material == nullptr)
+            continue;
+        const int32_t subShader = GetReplacementSubShaderIndex(material->shader, &replacement, tag, material);
+        if (subShader < 0)
+            continue;
+        const StaticBatchInfo& batch = node.data.staticBatchInfo;
+        ReplacementPassEntry entry;
+        entry.sortKey = MakeDepthPassSortKey(subShader, batch.IsPartOfStaticBatch(), node.batchKey, item.distanceKey, material->materialInstanceID,
+                                             batch.firstSubMesh);
+        entry.nodeIndex = item.nodeIndex;
+        entry.subShaderIndex = subShader;
+        entry.materialIndex = item.materialIndex;
+        entry.sortingWord = node.data.sortKey;
+        entry.tieBreak = node.sortTieBreak;
+        out.push_back(entry);
+    }
+    SortReplacementPassEntries(out);
 }
 
 void RenderReplacementPassOverScene(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader& replacement, const char* tagName,
@@ -70,6 +113,28 @@ void RenderReplacementPassOverScene(const RenderNodeQueue& queue, const Matrix4x
     const int32_t tag = tagName != nullptr && tagName[0] != 0 ? Lumicode::GetShaderTagID(tagName) : -1;
     dynamic_array<ReplacementPassEntry> entries(kMemTempJobAlloc);
     BuildReplacementPassEntries(queue, worldToCamera, replacement, tag, entries);
+    DrawReplacementPassEntries(queue, entries, worldToCamera, replacement, state);
+}
+
+void RenderReplacementPassOverList(const RenderNodeQueue& queue, const RenderQueueEntry* list, size_t count, const Matrix4x4f& worldToCamera,
+                                   Shader& replacement, const char* tagName, GlobalShaderState& state)
+{
+    if (count == 0 || queue.GetNodeCount() == 0 || !IsGfxDeviceCreated() || replacement.GetRuntimeShader() == nullptr)
+        return;
+    const int32_t tag = tagName != nullptr && tagName[0] != 0 ? Lumicode::GetShaderTagID(tagName) : -1;
+    dynamic_array<ReplacementPassEntry> entries(kMemTempJobAlloc);
+    BuildReplacementPassEntriesOverList(queue, list, count, replacement, tag, entries);
+    DrawReplacementPassEntries(queue, entries, worldToCamera, replacement, state);
+}
+
+namespace
+{
+void DrawReplacementPassEntries(const RenderNodeQueue& queue, const dynamic_array<ReplacementPassEntry>& entries, const Matrix4x4f& worldToCamera,
+                                Shader& replacement, GlobalShaderState& state)
+{
+    const Lumicode::Shader* runtime = replacement.GetRuntimeShader();
+    if (entries.empty() || runtime == nullptr)
+        return;
     const BuildSettings* build = GetBuildSettings();
     DrawBatcher batcher;
     batcher.Init(queue, build != nullptr && build->enableDynamicBatching, true);
@@ -119,3 +184,4 @@ void RenderReplacementPassOverScene(const RenderNodeQueue& queue, const Matrix4x
     batcher.Flush();
     keywords.Disable(DrawKeywords::kInstancingOn);
 }
+} // namespace

@@ -3,6 +3,7 @@
 // all the passes of the replacement shader's sub-shader whose value for a
 // tag matches the slot's own shader (the material's override first). It
 // renders a camera's depth-normals texture with the tag "RenderType".
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/core/utility/DynamicArray.h"
@@ -11,6 +12,7 @@ class GlobalShaderState;
 class Matrix4x4f;
 class RenderNodeQueue;
 class Shader;
+struct RenderQueueEntry;
 
 struct ReplacementPassEntry
 {
@@ -33,3 +35,11 @@ void BuildReplacementPassEntries(const RenderNodeQueue& queue, const Matrix4x4f&
 // matrix becomes worldToCamera. tagName null or empty: no tag.
 void RenderReplacementPassOverScene(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader& replacement, const char* tagName,
                                     GlobalShaderState& state);
+// One entry per queue entry of the list (its node, material slot and
+// distance key) with a matching sub-shader, ordered as above.
+void BuildReplacementPassEntriesOverList(const RenderNodeQueue& queue, const RenderQueueEntry* list, size_t count, Shader& replacement, int32_t tag,
+                                         dynamic_array<ReplacementPassEntry>& out);
+// The pass over the entries of a list (the objects drawn after a deferred
+// path); nothing for an empty list.
+void RenderReplacementPassOverList(const RenderNodeQueue& queue, const RenderQueueEntry* list, size_t count, const Matrix4x4f& worldToCamera,
+                                   Shader& replacement, const char* tagName, GlobalShaderState& state);

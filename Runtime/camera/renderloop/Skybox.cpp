@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
@@ -32,6 +33,9 @@
 
 namespace
 {
+constinit const BuiltinVectorName kLightColor0("_LightColor0");
+constinit const BuiltinVectorName kWorldSpaceLightPos0("_WorldSpaceLightPos0");
+
 const uint32_t kCubeChannels = kShaderChannelMaskPosition | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0;
 const uint32_t kCubeStride = 24;
 const uint32_t kSphereStride = 28;
@@ -207,13 +211,6 @@ bool IsPassDisabled(const Lumicode::Pass* pass)
     return quality == nullptr || !quality->GetCurrent().softVegetation;
 }
 
-void SetBuiltinVector(const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (FindBuiltinVectorParam(name, &index))
-        GetGfxDevice().GetBuiltinVectors()[index] = value;
-}
-
 } // namespace
 
 Material* GetSkyboxMaterial(const Camera& camera)
@@ -303,12 +300,15 @@ void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalS
     device.SetWorldMatrix(world);
 
     // No light class exists, so no scene has a sun.
-    SetBuiltinVector("_WorldSpaceLightPos0", Vector4f(0, 0, -1, 0));
-    SetBuiltinVector("_LightColor0", Vector4f(0, 0, 0, 0));
+    SetBuiltinVectorValue(kWorldSpaceLightPos0, Vector4f(0, 0, -1, 0));
+    SetBuiltinVectorValue(kLightColor0, Vector4f(0, 0, 0, 0));
     SetVertexLitLightConstantsWithoutLights(state);
-    static const char* const kProbeNames[] = {"norva_SHAr", "norva_SHAg", "norva_SHAb", "norva_SHBr", "norva_SHBg", "norva_SHBb", "norva_SHC"};
-    for (const char* name : kProbeNames)
-        SetBuiltinVector(name, Vector4f(0, 0, 0, 0));
+    static constinit const BuiltinVectorName kProbeNames[] = {BuiltinVectorName("norva_SHAr"), BuiltinVectorName("norva_SHAg"),
+                                                              BuiltinVectorName("norva_SHAb"), BuiltinVectorName("norva_SHBr"),
+                                                              BuiltinVectorName("norva_SHBg"), BuiltinVectorName("norva_SHBb"),
+                                                              BuiltinVectorName("norva_SHC")};
+    for (const BuiltinVectorName& name : kProbeNames)
+        SetBuiltinVectorValue(name, Vector4f(0, 0, 0, 0));
 
     Shader* shader = material.GetShader();
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;

@@ -12,6 +12,7 @@
 #include "Runtime/camera/lighting/LightProbeProxyVolumes.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -26,6 +27,20 @@
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Runtime/textures/TextureBuiltins.h"
+
+namespace
+{
+constinit const BuiltinVectorName kGlstateLightmodelAmbient("glstate_lightmodel_ambient");
+constinit const BuiltinVectorName kNorvaAmbientEquator("norva_AmbientEquator");
+constinit const BuiltinVectorName kNorvaAmbientGround("norva_AmbientGround");
+constinit const BuiltinVectorName kNorvaAmbientSky("norva_AmbientSky");
+constinit const BuiltinVectorName kNorvaFogColor("norva_FogColor");
+constinit const BuiltinVectorName kNorvaFogDensity("norva_FogDensity");
+constinit const BuiltinVectorName kNorvaFogEnd("norva_FogEnd");
+constinit const BuiltinVectorName kNorvaFogParams("norva_FogParams");
+constinit const BuiltinVectorName kNorvaFogStart("norva_FogStart");
+constinit const BuiltinVectorName kNorvaIndirectSpecColor("norva_IndirectSpecColor");
+} // namespace
 
 NORVA_IMPLEMENT_OBJECT(RenderSettings)
 NORVA_IMPLEMENT_OBJECT_FACTORY(RenderSettings)
@@ -50,15 +65,6 @@ Vector4f ColorForColorSpace(const ColorRGBAf& c, bool linear)
 {
     const ColorRGBAf out = linear ? GammaToLinearRGB(c) : c;
     return Vector4f(out.r, out.g, out.b, out.a);
-}
-
-void SetBuiltinVector(const char* name, const Vector4f& value)
-{
-    if (!IsGfxDeviceCreated())
-        return;
-    int index = -1;
-    if (FindBuiltinVectorParam(name, &index) && index >= 0)
-        GetGfxDevice().GetBuiltinVectors()[index] = value;
 }
 
 // The manager of the scene that just became active.
@@ -305,11 +311,11 @@ AmbientValues RenderSettings::GetAmbientValues() const
 void RenderSettings::SetupAmbient()
 {
     const AmbientValues values = GetAmbientValues();
-    SetBuiltinVector("glstate_lightmodel_ambient", values.lightModelAmbient);
-    SetBuiltinVector("norva_AmbientSky", values.sky);
-    SetBuiltinVector("norva_AmbientEquator", values.equator);
-    SetBuiltinVector("norva_AmbientGround", values.ground);
-    SetBuiltinVector("norva_IndirectSpecColor", values.indirectSpecular);
+    SetBuiltinVectorValue(kGlstateLightmodelAmbient, values.lightModelAmbient);
+    SetBuiltinVectorValue(kNorvaAmbientSky, values.sky);
+    SetBuiltinVectorValue(kNorvaAmbientEquator, values.equator);
+    SetBuiltinVectorValue(kNorvaAmbientGround, values.ground);
+    SetBuiltinVectorValue(kNorvaIndirectSpecColor, values.indirectSpecular);
 }
 
 void RenderSettings::SetFogEnabled(bool fog)
@@ -321,11 +327,11 @@ void RenderSettings::SetFogEnabled(bool fog)
 void RenderSettings::ApplyFog()
 {
     const FogValues fog = GetFogValues();
-    SetBuiltinVector("norva_FogStart", fog.start);
-    SetBuiltinVector("norva_FogEnd", fog.end);
-    SetBuiltinVector("norva_FogDensity", fog.density);
-    SetBuiltinVector("norva_FogParams", fog.params);
-    SetBuiltinVector("norva_FogColor", fog.color);
+    SetBuiltinVectorValue(kNorvaFogStart, fog.start);
+    SetBuiltinVectorValue(kNorvaFogEnd, fog.end);
+    SetBuiltinVectorValue(kNorvaFogDensity, fog.density);
+    SetBuiltinVectorValue(kNorvaFogParams, fog.params);
+    SetBuiltinVectorValue(kNorvaFogColor, fog.color);
     if (GlobalShaderState* state = GetGlobalShaderState())
     {
         static const char* const kKeywords[3] = {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"};

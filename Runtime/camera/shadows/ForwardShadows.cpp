@@ -14,6 +14,7 @@
 #include "Runtime/camera/lighting/ForwardLights.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
@@ -23,6 +24,11 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
+
+namespace
+{
+constinit const BuiltinVectorName kNorvaShadowFadeCenterAndType("norva_ShadowFadeCenterAndType");
+} // namespace
 
 ForwardShadows::~ForwardShadows()
 {
@@ -184,7 +190,7 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         float fadeRadius = 0.0f;
         const Vector4f fade = GetShadowFadeCenterAndType(level.shadowProjection == 1, out.cull.orthographic, out.cull.fieldOfView,
                                                          out.cull.cameraPosition, out.cull.viewDirection, out.cull.shadowDistance, fadeRadius);
-        SetBuiltinVectorValue("norva_ShadowFadeCenterAndType", fade);
+        SetBuiltinVectorValue(kNorvaShadowFadeCenterAndType, fade);
         out.lightShadowData = ComputeLightShadowData(out.cull.cameraFar, main.light->shadowStrength, out.cull.shadowDistance, fadeRadius);
         SetCascadedShadowParameters(*global, out.map.worldToShadow, out.map.cascadeCount, out.map.splits.distances, out.map.splitSpheres);
     };

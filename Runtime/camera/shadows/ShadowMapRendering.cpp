@@ -14,6 +14,7 @@
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
@@ -36,6 +37,10 @@
 
 namespace
 {
+constinit const BuiltinVectorName kLightPositionRange("_LightPositionRange");
+constinit const BuiltinVectorName kNorvaLightShadowBias("norva_LightShadowBias");
+constinit const BuiltinVectorName kWorldSpaceLightPos0("_WorldSpaceLightPos0");
+
 struct ShadowSortRecord
 {
     uint64_t key;
@@ -336,7 +341,7 @@ void ShadowMapRenderJob(GfxDeviceAsyncCommandArg* arg, void* userData)
             device.SetProjectionMatrix(c.projection);
             device.SetViewMatrix(c.view);
             const float m22 = device.GetProjectionMatrix()(2, 2);
-            SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(-data.bias * m22, 1.0f,
+            SetBuiltinVectorValue(kNorvaLightShadowBias, Vector4f(-data.bias * m22, 1.0f,
                                                                     data.normalBias * std::max(c.texelSize.x, c.texelSize.y) * (data.soft ? 2.5f : 1.0f),
                                                                     0.0f));
             const int32_t column = k % data.columns, row = k / data.columns;
@@ -470,7 +475,7 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
                                casters.records.size());
 
     GfxDevice& device = GetGfxDevice();
-    SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(fit.forward.x, fit.forward.y, fit.forward.z, 0.0f));
+    SetBuiltinVectorValue(kWorldSpaceLightPos0, Vector4f(fit.forward.x, fit.forward.y, fit.forward.z, 0.0f));
     RenderTexture::SetActive(map, 0, -1, 0, 12);
     GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
     // The light's own commands before its casters, into the cleared map.
@@ -560,14 +565,14 @@ bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& qua
 
     GfxDevice& device = GetGfxDevice();
     const Vector3f position = light.GetPosition();
-    SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(position.x, position.y, position.z, 1.0f));
+    SetBuiltinVectorValue(kWorldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
     RenderTexture::SetActive(map, 0, -1, 0, 12);
     GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
     ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
     // The OpenGL ES devices' clip depth runs from -1 to 1: twice the span.
-    SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(light.shadowBias * 2.0f * (caps.usesReversedZBuffer ? -1.0f : 1.0f), 0.0f, 0.0f, 0.0f));
+    SetBuiltinVectorValue(kNorvaLightShadowBias, Vector4f(light.shadowBias * 2.0f * (caps.usesReversedZBuffer ? -1.0f : 1.0f), 0.0f, 0.0f, 0.0f));
     ShadowMapJobData jobs(light.type, cull, *input.queue, casters, map);
     jobs.view = view;
     jobs.projection = projection;
@@ -596,9 +601,9 @@ bool RenderPointShadowMap(const SpotShadowInput& input, const QualitySetting& qu
 
     GfxDevice& device = GetGfxDevice();
     const Vector3f position = light.GetPosition();
-    SetBuiltinVectorValue("_LightPositionRange", Vector4f(position.x, position.y, position.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
-    SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(position.x, position.y, position.z, 1.0f));
-    SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(light.shadowBias * 2.0f, 0.0f, 0.0f, 0.0f));
+    SetBuiltinVectorValue(kLightPositionRange, Vector4f(position.x, position.y, position.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
+    SetBuiltinVectorValue(kWorldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
+    SetBuiltinVectorValue(kNorvaLightShadowBias, Vector4f(light.shadowBias * 2.0f, 0.0f, 0.0f, 0.0f));
     ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
     Matrix4x4f views[6], projections[6];
     Vector3f forwards[6];

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/player/settings/QualitySettings.h"
@@ -20,6 +21,19 @@
 
 namespace
 {
+constinit const BuiltinVectorName kLightPositionRange("_LightPositionRange");
+constinit const BuiltinVectorName kLightShadowData("_LightShadowData");
+constinit const BuiltinVectorName kLightSplitsFar("_LightSplitsFar");
+constinit const BuiltinVectorName kLightSplitsNear("_LightSplitsNear");
+constinit const BuiltinVectorName kNorvaLightmapFade("norva_LightmapFade");
+constinit const BuiltinVectorName kNorvaShadowCascadeScales("norva_ShadowCascadeScales");
+constinit const BuiltinVectorName kNorvaShadowSplitSqRadii("norva_ShadowSplitSqRadii");
+constinit const BuiltinMatrixName kNorvaWorldToShadow0("norva_WorldToShadow0");
+constinit const BuiltinVectorName kShadowOffsets0("_ShadowOffsets0");
+constinit const BuiltinVectorName kShadowOffsets1("_ShadowOffsets1");
+constinit const BuiltinVectorName kShadowOffsets2("_ShadowOffsets2");
+constinit const BuiltinVectorName kShadowOffsets3("_ShadowOffsets3");
+
 bool IsGLES20Device()
 {
     return GetGraphicsCaps().contextLevel == kGfxLevelES2;
@@ -518,23 +532,24 @@ void SetShadowKeywords(ShaderKeywordSet& keywords, int32_t lightType, int32_t sh
 void SetCascadedShadowParameters(GlobalShaderState& state, const Matrix4x4f worldToShadow[kMaxShadowCascades], int32_t cascadeCount,
                                  const float splitDistances[kMaxShadowCascades + 1], const Vector4f splitSpheres[kMaxShadowCascades])
 {
-    static const char* const kMatrices[] = {"norva_WorldToShadow1", "norva_WorldToShadow2", "norva_WorldToShadow3"};
+    static constinit const BuiltinMatrixName kMatrices[] = {BuiltinMatrixName("norva_WorldToShadow1"), BuiltinMatrixName("norva_WorldToShadow2"),
+                                                            BuiltinMatrixName("norva_WorldToShadow3")};
     for (int k = 0; k < 3; ++k)
         SetBuiltinMatrixValue(kMatrices[k], worldToShadow[k + 1]);
-    SetBuiltinVectorValue("_LightSplitsNear", Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
-    SetBuiltinVectorValue("_LightSplitsFar", Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
-    static const char* const kSpheres[] = {"norva_ShadowSplitSpheres0", "norva_ShadowSplitSpheres1", "norva_ShadowSplitSpheres2",
-                                           "norva_ShadowSplitSpheres3"};
+    SetBuiltinVectorValue(kLightSplitsNear, Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
+    SetBuiltinVectorValue(kLightSplitsFar, Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
+    static constinit const BuiltinVectorName kSpheres[] = {BuiltinVectorName("norva_ShadowSplitSpheres0"), BuiltinVectorName("norva_ShadowSplitSpheres1"),
+                                                           BuiltinVectorName("norva_ShadowSplitSpheres2"), BuiltinVectorName("norva_ShadowSplitSpheres3")};
     for (int k = 0; k < 4; ++k)
         SetBuiltinVectorValue(kSpheres[k], splitSpheres[k]);
-    SetBuiltinVectorValue("norva_ShadowSplitSqRadii", Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
+    SetBuiltinVectorValue(kNorvaShadowSplitSqRadii, Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
     float lengths[4];
     for (int k = 0; k < 4; ++k)
     {
         const Matrix4x4f& m = worldToShadow[k];
         lengths[k] = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]) + 1e-6f;
     }
-    SetBuiltinVectorValue("norva_ShadowCascadeScales", Vector4f(1.0f, lengths[0] / lengths[1], lengths[0] / lengths[2], lengths[0] / lengths[3]));
+    SetBuiltinVectorValue(kNorvaShadowCascadeScales, Vector4f(1.0f, lengths[0] / lengths[1], lengths[0] / lengths[2], lengths[0] / lengths[3]));
     if (cascadeCount <= 1)
         state.GetKeywords().Enable(kKeywordShadowsSingleCascade);
     else
@@ -544,37 +559,26 @@ void SetCascadedShadowParameters(GlobalShaderState& state, const Matrix4x4f worl
 void SetupShadowParameters(GlobalShaderState& state, const SharedLightData& light, const Matrix4x4f& worldToShadow, const Texture* map,
                            const Vector4f& lightShadowData)
 {
-    SetBuiltinMatrixValue("norva_WorldToShadow0", worldToShadow);
-    state.GetProperties().SetTexture(MakeFastPropertyName("_ShadowMapTexture"), map);
+    SetBuiltinMatrixValue(kNorvaWorldToShadow0, worldToShadow);
+    static FastPropertyName shadowMapName;
+    if (!shadowMapName.IsValid())
+        shadowMapName.Init("_ShadowMapTexture");
+    state.GetProperties().SetTexture(shadowMapName, map);
     if (light.type == kLightPoint)
     {
         const Vector3f p = light.GetPosition();
-        SetBuiltinVectorValue("_LightPositionRange", Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
+        SetBuiltinVectorValue(kLightPositionRange, Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
     }
-    SetBuiltinVectorValue("_LightShadowData", lightShadowData);
-    SetBuiltinVectorValue("norva_LightmapFade", lightShadowData);
+    SetBuiltinVectorValue(kLightShadowData, lightShadowData);
+    SetBuiltinVectorValue(kNorvaLightmapFade, lightShadowData);
     const int32_t width = map != nullptr ? map->GetDataWidth() : 0;
     const int32_t height = map != nullptr ? map->GetDataHeight() : 0;
     const float u = width > 0 ? 0.5f / float(width) : 0.0f;
     const float v = height > 0 ? 0.5f / float(height) : 0.0f;
-    SetBuiltinVectorValue("_ShadowOffsets0", Vector4f(-u, -v, 0.0f, 0.0f));
-    SetBuiltinVectorValue("_ShadowOffsets1", Vector4f(u, -v, 0.0f, 0.0f));
-    SetBuiltinVectorValue("_ShadowOffsets2", Vector4f(-u, v, 0.0f, 0.0f));
-    SetBuiltinVectorValue("_ShadowOffsets3", Vector4f(u, v, 0.0f, 0.0f));
-}
-
-void SetBuiltinVectorValue(const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (IsGfxDeviceCreated() && FindBuiltinVectorParam(name, &index))
-        GetGfxDevice().GetBuiltinVectors()[index] = value;
-}
-
-void SetBuiltinMatrixValue(const char* name, const Matrix4x4f& value)
-{
-    int index = -1;
-    if (IsGfxDeviceCreated() && FindBuiltinMatrixParam(name, &index))
-        GetGfxDevice().GetBuiltinMatrices()[index] = value;
+    SetBuiltinVectorValue(kShadowOffsets0, Vector4f(-u, -v, 0.0f, 0.0f));
+    SetBuiltinVectorValue(kShadowOffsets1, Vector4f(u, -v, 0.0f, 0.0f));
+    SetBuiltinVectorValue(kShadowOffsets2, Vector4f(-u, v, 0.0f, 0.0f));
+    SetBuiltinVectorValue(kShadowOffsets3, Vector4f(u, v, 0.0f, 0.0f));
 }
 
 Material* GetScreenSpaceShadowsMaterial()

@@ -148,9 +148,6 @@ void SetCascadedShadowParameters(GlobalShaderState& state, const Matrix4x4f worl
 // point lights, "_LightPositionRange".
 void SetupShadowParameters(GlobalShaderState& state, const SharedLightData& light, const Matrix4x4f& worldToShadow, const Texture* map,
                            const Vector4f& lightShadowData);
-// The device's built-in value of the name (nothing without a device).
-void SetBuiltinVectorValue(const char* name, const Vector4f& value);
-void SetBuiltinMatrixValue(const char* name, const Matrix4x4f& value);
 
 // The screen-space collection material; null (with the message logged
 // once) when the graphics settings have no screen-space shadows shader.

@@ -43,6 +43,19 @@ std::string ParentFolder(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// A name that stays where it is put: not empty, no separator, no "." or "..".
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
+}
+
+// The path names a plain entry directly inside folder.
+bool IsDirectlyInside(const std::string& path, const std::string& folder)
+{
+    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/' &&
+           IsPlainName(path.substr(folder.size() + 1));
+}
+
 void RemovePath(std::vector<std::string>& list, const std::string& path)
 {
     list.erase(std::remove(list.begin(), list.end(), path), list.end());
@@ -96,6 +109,14 @@ bool SubstanceCacheStore::ReadInfoFile(const std::string& folder, time_t* time, 
     {
         if (!std::getline(in, line) || line.empty())
             return false;
+        // The list is only ever written with this folder's own files; any
+        // other path would let eviction delete whatever it names.
+        if (!IsDirectlyInside(line, folder))
+        {
+            WarningString(Format("The cache list '%s/%s' names a file outside its folder ('%s'); the list is ignored.", folder.c_str(), kInfoFileName,
+                                 line.c_str()));
+            return false;
+        }
         read.push_back(line);
     }
     if (time != nullptr)
@@ -114,6 +135,10 @@ bool SubstanceCacheStore::WriteInfoFile(const std::string& folder, const std::ve
 
 void SubstanceCacheStore::RegisterFile(const std::string& path, uint64_t length)
 {
+    // Eviction deletes a registered file's folder: only the cache's own
+    // folders may be registered.
+    if (!IsDirectlyInside(ParentFolder(path), m_Root) || !IsDirectlyInside(path, ParentFolder(path)))
+        return;
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Entries[ParentFolder(path)].files[path] = length;
 }

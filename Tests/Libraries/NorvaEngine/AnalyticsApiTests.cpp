@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Libraries/NorvaEngine/Analytics.h"
+#include "Libraries/NorvaEngine/AnalyticsTracker.h"
 #include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Invoke.h"
@@ -129,6 +130,89 @@ TEST_F(AnalyticsApiTest, AScriptsDictionaryReachesTheQueueAsOneEvent)
                          "\"none\":\"null\",\"window\":\"Hamming\",\"at\":\"NorvaEngine.Vector3\"}}");
     EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("named"), nullptr), A::kAnalyticsSent);
     EXPECT_EQ(m_Sent.back(), "{\"name\":\"named\"}");
+}
+
+// Every integral kind goes through its own call: a character as its code,
+// the narrow integers as 32-bit ones, an unsigned 64-bit value as the same
+// 64 bits.
+TEST_F(AnalyticsApiTest, EachIntegralKindOfADictionaryArrivesAsANumber)
+{
+    auto* data = trx::Dictionary<trx::String*, trx::Object*>::New();
+    data->Add(Text("char"), Box<char16_t>(u'A'));
+    data->Add(Text("byte"), Box<uint8_t>(200));
+    data->Add(Text("sbyte"), Box<int8_t>(-5));
+    data->Add(Text("short"), Box<int16_t>(-300));
+    data->Add(Text("ushort"), Box<uint16_t>(60000));
+    data->Add(Text("ulong"), Box<uint64_t>((uint64_t(1) << 63) + 1));
+    EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("kinds"), data), A::kAnalyticsSent);
+    ASSERT_EQ(m_Sent.size(), 1u);
+    EXPECT_EQ(m_Sent[0], "{\"name\":\"kinds\",\"custom_params\":{\"char\":65,\"byte\":200,\"sbyte\":-5,\"short\":-300,\"ushort\":60000,"
+                         "\"ulong\":-9223372036854775807}}");
+
+    // The size counts 4 bytes for each narrow kind and 8 for the wide one.
+    auto* event = trx::New<A::CustomEventData>();
+    event->Construct(Text("e"));
+    EXPECT_TRUE(event->AddChar(Text("c"), u'x'));
+    EXPECT_TRUE(event->AddByte(Text("b"), 1));
+    EXPECT_TRUE(event->AddSByte(Text("s"), 1));
+    EXPECT_TRUE(event->AddInt16(Text("h"), 1));
+    EXPECT_TRUE(event->AddUInt16(Text("u"), 1));
+    EXPECT_TRUE(event->AddUInt64(Text("l"), 1));
+    EXPECT_FALSE(event->AddUInt64(Text("l"), 2));
+    EXPECT_EQ(reinterpret_cast<A::UserCustomEvent*>(event->m_Ptr.m_value)->Size(), 6u + 5u * 4u + 8u);
+    event->Dispose();
+}
+
+// The tracker reads its fields' values (static texts, properties and
+// fields along a member path) into its parameters and sends them at its
+// trigger; a changed field list empties the parameters first.
+TEST_F(AnalyticsApiTest, ATrackerSendsTheValuesItsFieldsReadAtItsTrigger)
+{
+    namespace X = NorvaEngine::Analytics::Extension;
+    NorvaEngine::GameObject* box = NewGameObject("Crate");
+    auto field = [](const char* parameter, NorvaEngine::Object* target, const char* path) {
+        auto* made = trx::New<X::TrackedField>();
+        made->parameterName = Text(parameter);
+        made->target = target;
+        made->memberPath = Text(path);
+        return made;
+    };
+    X::TrackedField* mode = field("mode", nullptr, "");
+    mode->useStaticValue = true;
+    mode->staticValue = Text("endless");
+    X::TrackedField* orphan = field("orphan", nullptr, "name");
+    auto* tracker = trx::New<X::AnalyticsTracker>();
+    tracker->Construct();
+    tracker->set_eventName(Text("tracked"));
+    tracker->trigger = X::AnalyticsTracker::kTriggerStart;
+    auto* fields = trx::List<X::TrackedField*>::New();
+    fields->Add(mode);
+    fields->Add(field("crate", box, "name"));
+    fields->Add(field("letters", box, "name.Length"));
+    fields->Add(orphan);
+    tracker->get_trackedProperty()->fields = fields;
+
+    tracker->HandleTrigger1();
+    tracker->OnDestroy();
+    EXPECT_TRUE(m_Sent.empty());
+    const Raised raised = RaisedBy([&] { tracker->Start(); });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    ASSERT_EQ(m_Sent.size(), 1u);
+    EXPECT_EQ(m_Sent[0], "{\"name\":\"tracked\",\"custom_params\":{\"mode\":\"endless\",\"crate\":\"Crate\",\"letters\":\"5\"}}");
+
+    // The same list keeps its entries; a new list starts afresh.
+    tracker->parameters->set_Item(Text("extra"), Text("kept"));
+    tracker->RefreshParameters();
+    EXPECT_EQ(tracker->parameters->get_Count(), 4);
+    auto* shorter = trx::List<X::TrackedField*>::New();
+    shorter->Add(mode);
+    tracker->get_trackedProperty()->fields = shorter;
+    EXPECT_EQ(tracker->SendTrackedEvent(), A::kAnalyticsSent);
+    EXPECT_EQ(m_Sent.back(), "{\"name\":\"tracked\",\"custom_params\":{\"mode\":\"endless\"}}");
+
+    // A member that is neither a property nor a field is a null reference.
+    shorter->Add(field("bad", box, "name.NoSuchMember"));
+    EXPECT_EQ(RaisedBy([&] { tracker->SendTrackedEvent(); }).className, "System.NullReferenceException");
 }
 
 TEST_F(AnalyticsApiTest, BadNamesAndValuesRaiseAndNoServiceSendsNothing)

@@ -6,7 +6,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
+#include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/player/loading/BatchDelete.h"
@@ -394,6 +396,14 @@ TEST(Camera, TheRenderingPathFallsBackToForwardWhereDeferredCannotRun)
         CameraObject perspective(Vector3f(0, 0, 0), false);
         Camera& camera = *perspective.camera;
         camera.SetRenderingPathSetting(3);
+        // No deferred light shader: the camera lights forward.
+        EXPECT_EQ(camera.GetRenderingPath(), 1);
+        ScopedManager<GraphicsSettings> settings;
+        Object* previous = GetGameManagerPtr(kGraphicsSettingsIndex);
+        SetGameManager(kGraphicsSettingsIndex, settings.Get());
+        EXPECT_EQ(camera.GetRenderingPath(), 1);
+        // Any live object stands for the shader here.
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).m_Shader.instanceID = settings->GetInstanceID();
         EXPECT_EQ(camera.GetRenderingPath(), 3);
         camera.SetRenderingPathSetting(2);
         EXPECT_EQ(camera.GetRenderingPath(), 1);
@@ -413,6 +423,7 @@ TEST(Camera, TheRenderingPathFallsBackToForwardWhereDeferredCannotRun)
         oblique.m_Data[2] = 0.25f;
         camera.SetProjectionMatrix(oblique);
         EXPECT_EQ(camera.GetRenderingPath(), 1);
+        SetGameManager(kGraphicsSettingsIndex, previous);
     }
     {
         CameraObject orthographic(Vector3f(0, 0, 0), true);

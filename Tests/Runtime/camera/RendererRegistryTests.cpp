@@ -2,6 +2,7 @@
 // deferred while a camera renders, dirty bounds and visibility frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -146,4 +147,107 @@ TEST_F(RegistryFixture, ARendererDisabledByItsInvisibleMessageLeavesTheOthersThe
     ASSERT_EQ(1u, registry.GetNodeCount());
     EXPECT_EQ(renderers[1].get(), registry.GetNode(0).renderer);
     EXPECT_EQ(0, renderers[1]->GetSceneHandle());
+}
+
+namespace
+{
+// What the registry must hold at any moment: every live renderer's handle
+// names its own node, no node holds a renderer that was removed, and each
+// pending node waits in the list exactly once.
+void ExpectConsistent(RendererRegistry& registry, const std::vector<CountingRenderer*>& live, const std::vector<CountingRenderer*>& removed)
+{
+    for (CountingRenderer* renderer : live)
+    {
+        const int32_t handle = renderer->GetSceneHandle();
+        ASSERT_TRUE(registry.IsValidHandle(handle));
+        EXPECT_EQ(renderer, registry.GetNode(handle).renderer);
+        EXPECT_EQ(0, registry.GetNode(handle).flags & kSceneNodeRemovalPending);
+    }
+    size_t pendingNodes = 0;
+    for (uint32_t i = 0; i < registry.GetNodeCount(); ++i)
+    {
+        for (CountingRenderer* renderer : removed)
+            EXPECT_NE(renderer, registry.GetNode(int32_t(i)).renderer) << "node " << i;
+        if ((registry.GetNode(int32_t(i)).flags & kSceneNodeRemovalPending) != 0)
+        {
+            ++pendingNodes;
+            EXPECT_EQ(nullptr, registry.GetNode(int32_t(i)).renderer);
+        }
+    }
+    EXPECT_EQ(live.size() + pendingNodes, registry.GetNodeCount());
+}
+}
+
+// One renderer of three waits for a deferred removal; then, outside
+// rendering, one or two more steps (an immediate removal of any other
+// renderer, or a new renderer) run in every order before the pending
+// removals are done. The registry never loses a live node, never keeps a
+// removed renderer, and the deferred removal takes exactly its own node.
+TEST(RendererRegistryOrders, RemovalsAndAdditionsAroundAPendingRemoval)
+{
+    enum Step { kRemoveFirstLive, kRemoveLastLive, kAdd };
+    const std::vector<std::vector<Step>> sequences = {
+        {kRemoveFirstLive}, {kRemoveLastLive}, {kAdd}, {kRemoveFirstLive, kAdd}, {kAdd, kRemoveFirstLive},
+        {kRemoveLastLive, kAdd}, {kAdd, kRemoveLastLive}, {kRemoveFirstLive, kRemoveLastLive}, {kAdd, kAdd},
+    };
+    for (int pendingIndex = 0; pendingIndex < 3; ++pendingIndex)
+        for (const std::vector<Step>& steps : sequences)
+        {
+            SCOPED_TRACE(::testing::Message() << "pending " << pendingIndex << ", " << steps.size() << " steps, first " << steps[0]);
+            RendererRegistry registry;
+            std::vector<std::unique_ptr<CountingRenderer>> owned;
+            std::vector<CountingRenderer*> live;
+            std::vector<CountingRenderer*> removed;
+            auto add = [&] {
+                owned.push_back(std::make_unique<CountingRenderer>(float(owned.size())));
+                owned.back()->SetSceneHandle(registry.AddRenderer(owned.back().get()));
+                live.push_back(owned.back().get());
+            };
+            auto remove = [&](CountingRenderer* renderer) {
+                EXPECT_EQ(renderer, registry.RemoveRenderer(renderer->GetSceneHandle()));
+                renderer->SetSceneHandle(-1);
+                live.erase(std::find(live.begin(), live.end(), renderer));
+                removed.push_back(renderer);
+            };
+            for (int i = 0; i < 3; ++i)
+                add();
+            registry.BeginRender();
+            remove(live[size_t(pendingIndex)]);
+            registry.EndRender();
+            ExpectConsistent(registry, live, removed);
+            for (Step step : steps)
+            {
+                if (step == kAdd)
+                    add();
+                else
+                    remove(step == kRemoveFirstLive ? live.front() : live.back());
+                ExpectConsistent(registry, live, removed);
+            }
+            registry.ProcessPendingRemovals();
+            ExpectConsistent(registry, live, removed);
+            EXPECT_EQ(live.size(), registry.GetNodeCount());
+            EXPECT_FALSE(registry.HasPendingRemovals());
+        }
+}
+
+// The review's steps: C waits, A goes at once, D is enabled next.
+TEST_F(RegistryFixture, AnImmediateRemovalMovesAPendingLastNode)
+{
+    AddRenderers(3);
+    registry.BeginRender();
+    registry.RemoveRenderer(2);
+    registry.EndRender();
+    EXPECT_EQ(renderers[0].get(), registry.RemoveRenderer(0));
+    renderers[0]->SetSceneHandle(-1);
+    ASSERT_EQ(2u, registry.GetNodeCount());
+    EXPECT_EQ(nullptr, registry.GetNode(0).renderer);
+    EXPECT_EQ(renderers[1].get(), registry.GetNode(1).renderer);
+    CountingRenderer late(5.0f);
+    late.SetSceneHandle(registry.AddRenderer(&late));
+    EXPECT_EQ(2, late.GetSceneHandle());
+    registry.ProcessPendingRemovals();
+    ASSERT_EQ(2u, registry.GetNodeCount());
+    EXPECT_EQ(&late, registry.GetNode(0).renderer);
+    EXPECT_EQ(0, late.GetSceneHandle());
+    EXPECT_EQ(renderers[1].get(), registry.GetNode(1).renderer);
 }

@@ -407,6 +407,43 @@ TEST_F(ProceduralTest, OutputsRoundTripThroughTheCacheAndADamagedFileIsRegenerat
     EXPECT_EQ(std::filesystem::file_size(file), bytes.size());
 }
 
+// A tampered "__info" naming files elsewhere is refused, and nothing
+// outside the cache can be registered, so eviction never deletes it.
+TEST_F(ProceduralTest, AnInfoListNamingOutsidePathsDeletesNothingOutsideTheCache)
+{
+    const std::string victim = m_Folder + "/outside/victim";
+    std::filesystem::create_directories(victim);
+    std::ofstream(victim + "/keep.txt") << "keep";
+    const std::string folder = m_Cache->GetCacheFolderPath("123", true);
+    ASSERT_FALSE(folder.empty());
+    for (const std::string& named : {victim + "/keep.txt", folder + "/../../outside/victim/keep.txt", folder + "/..", folder + "/sub/file"})
+    {
+        std::ofstream(folder + "/__info", std::ios::trunc) << "-1\n0\n2\n" << folder << "/1.cache\n" << named << "\n";
+        std::vector<std::string> paths;
+        LogCapture log;
+        EXPECT_FALSE(SubstanceCacheStore::ReadInfoFile(folder, nullptr, paths)) << named;
+        EXPECT_TRUE(paths.empty()) << named;
+        EXPECT_EQ(log.Count("names a file outside its folder"), 1u) << named;
+        m_Cache->RegisterFile(named, uint64_t(1) << 29);
+    }
+    // Registered the way the cache's own writes register: the outside paths add nothing.
+    EXPECT_EQ(m_Cache->GetUsedBytes(), 0u);
+    m_Cache->RegisterFile(folder + "/1.cache", 100);
+    EXPECT_EQ(m_Cache->GetUsedBytes(), 100u);
+    m_Cache->GetCacheFolderPath("456", true);
+    m_Cache->TouchEntry(m_Folder + "/cache/456", time(nullptr) + 10);
+    EXPECT_TRUE(m_Cache->ReserveSpace((uint64_t(1) << 30) - 50));
+    EXPECT_TRUE(std::filesystem::exists(victim + "/keep.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    // The list the cache writes itself still reads back.
+    const std::string own = m_Cache->GetCacheFolderPath("789", true);
+    ASSERT_TRUE(SubstanceCacheStore::WriteInfoFile(own, {own + "/7.cache"}, 5));
+    std::vector<std::string> paths;
+    EXPECT_TRUE(SubstanceCacheStore::ReadInfoFile(own, nullptr, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{own + "/7.cache"});
+}
+
 TEST_F(ProceduralTest, CacheFolderNamesPrintEachHashByte)
 {
     Hash128 hash;

@@ -655,10 +655,12 @@ TEST_P(DeferredLocalLightShadows, TheLightsShadowFallsAsOnTheForwardPath)
     EXPECT_EQ(stats.lightsDrawn, uint32_t(local.size()));
     EXPECT_EQ(stats.shadowedLights, uint32_t(local.size()));
     // The shadow's edge may fall a pixel apart, as the main light's does;
-    // a filtered edge, spread over several pixels, turns the deferred
-    // light's slightly different positions into a few more (an unfiltered
-    // deferred edge beside a filtered forward one differs in over 100).
-    EXPECT_LE(DifferingPixels(), c.soft ? 8 : 3);
+    // a point light's shadow starts right at the cube's foot, so the cube's
+    // own edge there may too; a filtered edge, spread over several pixels,
+    // turns the deferred light's slightly different positions into a few
+    // more (an unfiltered deferred edge beside a filtered forward one
+    // differs in over 100).
+    EXPECT_LE(DifferingPixels(), c.soft ? 8 : (c.point ? 6 : 3));
     // The cube's shadow takes a light's share away from part of the floor
     // on both halves (the other light may still reach it).
     for (int half : {0, kWidth / 2})

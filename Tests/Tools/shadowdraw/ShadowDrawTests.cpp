@@ -362,7 +362,8 @@ TEST_P(LocalLightShadowDraw, TheShadowFallsOnTheFloorInTheLightsAdditivePass)
     for (int x = 0; x < kWidth; ++x)
         for (int y = 0; y < kHeight; ++y)
             unshadowed[x][y] = Pixel(x, y)[0];
-    EXPECT_GT(unshadowed[21][8], 100) << "the light reaches the floor";
+    // Over the ambient light's 9, though falling off over the range of 20.
+    EXPECT_GT(unshadowed[21][8], 60) << "the light reaches the floor";
 
     local->shadowType = 1;
     RenderFrameOnce();

@@ -465,3 +465,43 @@ TEST_F(GLESComputeTest, ComputeThroughTheThreadedClientReadsBackWhatTheDirectRun
     delete client;
     EXPECT_EQ(direct, threaded);
 }
+
+// Draws whose counts sit in a compute buffer read them from there, at the
+// offset; arguments past the buffer's end are refused with a line, an ID
+// without a buffer or a draw without its index buffer draws nothing.
+TEST_F(GLESComputeTest, IndirectDrawsReadTheirArgumentsFromAComputeBuffer)
+{
+    const ComputeBufferID args = AllocateComputeBufferID();
+    Device().CreateComputeBuffer(args, 6, 4, 0x100);
+    const uint32_t words[6] = {3, 1, 0, 0, 0, 0};
+    Device().SetComputeBufferData(args, words, sizeof words);
+    IndexBuffer* indexBuffer = Device().CreateIndexBuffer();
+    const uint16_t indices[3] = {0, 1, 2};
+    Device().UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().DrawNullGeometryIndirect(kPrimitiveTriangles, args, 8);
+    Device().DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indexBuffer, args, 4);
+    const std::vector<GLRecordedCall> arrays = recorder.CallsTo("glDrawArraysIndirect");
+    const std::vector<GLRecordedCall> elements = recorder.CallsTo("glDrawElementsIndirect");
+    ASSERT_EQ(arrays.size(), 1u);
+    EXPECT_EQ(arrays[0].Int(0), GL_TRIANGLES);
+    EXPECT_EQ(arrays[0].Int(1), 8);
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0].Int(1), GL_UNSIGNED_SHORT);
+    EXPECT_EQ(elements[0].Int(2), 4);
+
+    recorder.Clear();
+    LogCapture log;
+    Device().DrawNullGeometryIndirect(kPrimitiveTriangles, args, 12);
+    Device().DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indexBuffer, args, 6);
+    Device().DrawNullGeometryIndirect(kPrimitiveTriangles, ComputeBufferID(), 0);
+    Device().DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, nullptr, args, 0);
+    EXPECT_EQ(log.Count("indirect draw arguments at byte"), 2u);
+    EXPECT_EQ(recorder.CallsTo("glDrawArraysIndirect").size() + recorder.CallsTo("glDrawElementsIndirect").size(), 0u);
+    recorder.Detach();
+
+    Device().DeleteBuffer(indexBuffer);
+    Device().DestroyComputeBuffer(args);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/camera/probes/CubemapOperations.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/shaders/FastPropertyName.h"
@@ -208,5 +209,33 @@ TEST_F(CubeOperationsFixture, ACopyDrawsEveryLevelBothTexturesHave)
     EXPECT_EQ(3, Device().faces.back().mip);
     EXPECT_EQ(5, Device().faces.back().face);
     for (RenderTexture* texture : {source, flat, chain})
+        DestroyObject(texture);
+}
+
+// A depth render texture is copied by the depth-copy shader, any other
+// texture by the colour copy shader; each material is made on first use.
+TEST_F(CubeOperationsFixture, ADepthRenderTextureIsCopiedWithTheDepthCopyShader)
+{
+    AddShader("Hidden/BlitCopy");
+    AddShader("Hidden/BlitCopyDepth");
+    auto make = [](int format) {
+        RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+        texture->Reset();
+        texture->SetWidth(8);
+        texture->SetHeight(8);
+        texture->SetColorFormat(format);
+        texture->AwakeAfterLoad(4);
+        return texture;
+    };
+    RenderTexture* depth = make(1);
+    RenderTexture* colour = make(0);
+    RenderTexture* destination = make(0);
+    ASSERT_TRUE(depth->IsDepthTexture());
+    BlitCopy(depth, destination);
+    EXPECT_NE(MaterialOf("Hidden/BlitCopyDepth"), nullptr);
+    EXPECT_EQ(MaterialOf("Hidden/BlitCopy"), nullptr);
+    BlitCopy(colour, destination);
+    EXPECT_NE(MaterialOf("Hidden/BlitCopy"), nullptr);
+    for (RenderTexture* texture : {depth, colour, destination})
         DestroyObject(texture);
 }

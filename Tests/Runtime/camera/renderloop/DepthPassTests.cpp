@@ -5,6 +5,8 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/DepthNormalsTexture.h"
 #include "Runtime/camera/renderloop/DepthPass.h"
+#include "Runtime/camera/renderloop/RenderQueueEntry.h"
+#include "Runtime/camera/renderloop/ReplacementPass.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -144,6 +146,64 @@ TEST(DepthPass, NodesAskingForInstancingAreDrawnInstanced)
     }
     material->Release(kMemMaterial);
     DestroyObjectChecked(shader);
+    if (ownsState)
+        GlobalShaderState::Destroy();
+}
+
+// The replacement pass over a list draws the list's slots only (the objects
+// a deferred camera drew forward, for its depth-normals texture), each with
+// every pass of the matching sub-shader, and nothing for an empty list.
+TEST(ReplacementPass, AListDrawsItsOwnSlotsWithEveryPass)
+{
+    lumicode_test::ScopedTestDevice device;
+    lumicode_test::ScopedCaps caps;
+    caps->glslProgramKindCount = 1;
+    caps->glslProgramKinds[0] = 4;
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    if (ownsState)
+        GlobalShaderState::Create();
+    Shader* replacement = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+    SerializedShader& parsed = *replacement->GetParsedForm();
+    parsed.m_Name = "Test/Replacement Two Passes";
+    SerializedSubShader subShader;
+    subShader.m_Passes.push_back(lumicode_test::UsableSerializedPass());
+    subShader.m_Passes.push_back(lumicode_test::UsableSerializedPass());
+    parsed.m_SubShaders.push_back(subShader);
+    replacement->AwakeAfterLoad(0);
+    ASSERT_FALSE(replacement->IsOnDefaultRuntimeShader());
+    SharedMaterialData* material = NORVA_NEW(SharedMaterialData, kMemMaterial)();
+    material->shader = replacement;
+    material->materialInstanceID = 2;
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeMaterial slot{material, -1};
+    for (int i = 0; i < 3; ++i)
+    {
+        RenderNode& node = queue.GetNode(size_t(queue.AddNode()));
+        node.worldAABB = AABB(Vector3f(float(i), 0, -5), Vector3f(1, 1, 1));
+        node.materials = &slot;
+        node.materialCount = 1;
+        node.drawCallback = DrawOne;
+        node.batchDrawCallback = DrawMany;
+    }
+    RenderQueueEntry list[2] = {};
+    list[0].nodeIndex = 2;
+    list[1].nodeIndex = 0;
+    list[1].distanceKey = -1.0f;
+    dynamic_array<ReplacementPassEntry> entries(kMemTempAlloc);
+    BuildReplacementPassEntriesOverList(queue, list, 2, *replacement, -1, entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].nodeIndex + entries[1].nodeIndex, 2u);
+    s_SingleDraws = s_BatchDraws = 0;
+    RenderReplacementPassOverList(queue, list, 2, Matrix4x4f::identity, *replacement, "", *GetGlobalShaderState());
+    EXPECT_EQ(s_SingleDraws + s_BatchDraws, 4) << "two slots, two passes each";
+    s_SingleDraws = s_BatchDraws = 0;
+    RenderReplacementPassOverList(queue, list, 0, Matrix4x4f::identity, *replacement, "", *GetGlobalShaderState());
+    EXPECT_EQ(s_SingleDraws + s_BatchDraws, 0);
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+        queue.GetNode(i).materials = nullptr;
+    material->Release(kMemMaterial);
+    DestroyObjectChecked(replacement);
     if (ownsState)
         GlobalShaderState::Destroy();
 }
