@@ -246,6 +246,12 @@ GameObject* Camera::RaycastTry2D(const Ray& ray, float distance, int32_t layerMa
     return static_cast<GameObject*>(NORVA_CHECKED_CALL(Camera, INTERNAL_CALL_RaycastTry2D)(this, copy, distance, layerMask));
 }
 
+GUIElement* GUILayer::HitTest(const Vector3& screenPosition)
+{
+    Vector3 copy = screenPosition;
+    return static_cast<GUIElement*>(NORVA_CHECKED_CALL(GUILayer, INTERNAL_CALL_HitTest)(this, copy));
+}
+
 void RegisterCameraApi()
 {
     const char* image = kNorvaEngineImageName;
@@ -257,6 +263,8 @@ void RegisterCameraApi()
         .Method("FireOnPreCull", &Camera::FireOnPreCull, trx::kMethodPrivate)
         .Method("FireOnPreRender", &Camera::FireOnPreRender, trx::kMethodPrivate)
         .Method("FireOnPostRender", &Camera::FireOnPostRender, trx::kMethodPrivate);
+    trx::RegisterClass<GUIElement>(image, "NorvaEngine", "GUIElement").Parent<Behaviour>();
+    trx::RegisterClass<GUILayer>(image, "NorvaEngine", "GUILayer").Parent<Behaviour>().Method("HitTest", &GUILayer::HitTest);
     trx::RegisterClass<CameraCallback>(image, "", "CameraCallback")
         .NestedIn<Camera>()
         .Parent<trx::MulticastDelegate>()

@@ -18,6 +18,8 @@
 #include "Runtime/physics2d/solver/b2Contact.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(Collider2D)
@@ -162,13 +164,12 @@ void Collider2D::Reset()
 void Collider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    // A density that is not a number takes 0 with the negative ones.
-    if (!(m_Density >= 0.0f))
-        m_Density = 0.0f;
-    else if (m_Density > kMaximumDensity)
-        m_Density = kMaximumDensity;
+    m_Density = RepairStoredFloat2D(*this, "density", m_Density, 0.0f, kMaximumDensity, 1.0f);
     if (!IsFinite(m_Offset))
+    {
+        ReportStoredRepair2D(*this, "offset", Format("of (%g, %g) is not finite; (0, 0) is used instead", double(m_Offset.x), double(m_Offset.y)).c_str());
         m_Offset = Vector2f(0.0f, 0.0f);
+    }
 }
 
 void Collider2D::AwakeAfterLoad(int mode)
