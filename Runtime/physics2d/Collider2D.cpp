@@ -123,7 +123,7 @@ Collider2D::Collider2D(MemoryLabel label, ObjectCreationMode mode)
     , m_Fixtures(kMemPhysics2D)
     , m_BodyMatrix(Matrix4x4f::identity)
     , m_BodyScale(0.0f, 0.0f, 0.0f)
-    , m_Effector(nullptr)
+    , m_EffectorID(kInstanceIDNone)
 {
 }
 
@@ -187,7 +187,7 @@ void Collider2D::AwakeAfterLoad(int mode)
                 body->SetSleeping(false);
         }
     }
-    m_Effector = FirstEffector(*gameObject);
+    SetEffector(FirstEffector(*gameObject));
 }
 
 void Collider2D::Deactivate(int mode)
@@ -484,13 +484,26 @@ void Collider2D::SetUsedByEffector(bool used)
 void Collider2D::OnDidAddComponent(Norva::Component* component)
 {
     if (component != nullptr && component->Is<Effector2D>())
-        m_Effector = static_cast<Effector2D*>(component);
+        SetEffector(static_cast<Effector2D*>(component));
+}
+
+Effector2D* Collider2D::GetEffector() const
+{
+    if (m_EffectorID == kInstanceIDNone)
+        return nullptr;
+    Object* object = FindObjectByInstanceID(m_EffectorID);
+    return object != nullptr && object->Is<Effector2D>() ? static_cast<Effector2D*>(object) : nullptr;
+}
+
+void Collider2D::SetEffector(Effector2D* effector)
+{
+    m_EffectorID = effector != nullptr ? effector->GetInstanceID() : kInstanceIDNone;
 }
 
 void Collider2D::OnDidRemoveComponent(Norva::Component* component)
 {
-    if (component != nullptr && component->Is<Effector2D>() && m_Effector != nullptr)
-        m_Effector = nullptr;
+    if (component != nullptr && component->Is<Effector2D>())
+        m_EffectorID = kInstanceIDNone;
 }
 
 template<class TransferFunction>

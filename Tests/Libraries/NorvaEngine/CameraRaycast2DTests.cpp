@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Libraries/NorvaEngine/Camera.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
@@ -73,7 +74,7 @@ protected:
     // passed as 0, which takes no part.
     GameObject* Pick(float x, float y, float z, float distance = 20.0f)
     {
-        const NorvaEngine::GameObject* hit = m_Camera->RaycastTry2D(NorvaEngine::Ray{{x, y, z}, {0, 0, 2}}, distance, 0);
+        NorvaEngine::GameObject* hit = m_Camera->RaycastTry2D(NorvaEngine::Ray{{x, y, z}, {0, 0, 2}}, distance, 0);
         return hit != nullptr ? static_cast<GameObject*>(FindObjectByInstanceID(hit->GetInstanceID())) : nullptr;
     }
 

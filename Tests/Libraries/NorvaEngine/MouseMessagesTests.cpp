@@ -268,7 +268,7 @@ TEST_F(MouseCameraScanTest, AGUIElementOverAColliderTakesTheMessagesOfItsOwnKind
     NorvaEngine::GameObject* badge = NewGameObject("Badge");
     badge->AddComponent(trx::GetTypeObject(TestClass("Mouse", "MouseRecorder")));
     auto& native = *static_cast<::GameObject*>(FindObjectByInstanceID(badge->GetInstanceID()));
-    Component* element = AddComponent(native, "MouseTestGUIElement", nullptr);
+    Norva::Component* element = AddComponent(native, "MouseTestGUIElement", nullptr);
     ASSERT_NE(element, nullptr);
     AddGUIElement(element->GetInstanceID());
     GetGUIElementSet()->ApplyPending();

@@ -139,10 +139,12 @@ TEST(World, ABoxComesToRestOnTheGroundAndSleeps)
     EXPECT_NEAR(std::remainder(body->GetAngle(), b2_pi / 2.0f), 0.0f, 0.01f);
 }
 
-// Every box of a pile dropped at one point overlaps every other, so its
-// first step makes n (n - 1) / 2 contacts at once, each found once however
-// long the bodies' contact lists are; the bound is generous for a sanitizer
-// build (the cost once grew with the cube of the pile: 91 s for 1000 boxes).
+// Every box of a pile at one point overlaps every other, so its first step
+// makes n (n - 1) / 2 contacts at once, each of which must be found once
+// however long the bodies' contact lists are (the cost once grew with the
+// cube of the pile: 91 s for 1000 boxes). Sensors keep the solver out of the
+// measure (the benchmark times solid piles); the bound is generous for a
+// sanitizer build.
 TEST(World, APileAtOnePointMakesEachContactOnceInABoundedFirstStep)
 {
     constexpr int kCount = 1000;
@@ -151,6 +153,7 @@ TEST(World, APileAtOnePointMakesEachContactOnceInABoundedFirstStep)
     const b2PolygonShape box = MakeBox(0.5f, 0.5f);
     BodySpec spec;
     spec.position.Set(0.0f, 2.0f);
+    spec.sensor = true;
     for (int i = 0; i < kCount; ++i)
         AddBody(world, box, spec);
     const auto start = std::chrono::steady_clock::now();
