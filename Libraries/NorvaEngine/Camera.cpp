@@ -249,7 +249,11 @@ GameObject* Camera::RaycastTry2D(const Ray& ray, float distance, int32_t layerMa
 GUIElement* GUILayer::HitTest(const Vector3& screenPosition)
 {
     Vector3 copy = screenPosition;
-    return static_cast<GUIElement*>(NORVA_CHECKED_CALL(GUILayer, INTERNAL_CALL_HitTest)(this, copy));
+    trx::Object* found = NORVA_CHECKED_CALL(GUILayer, INTERNAL_CALL_HitTest)(this, copy);
+    // Only an element class's face is one; anything else answers no element.
+    if (found == nullptr || !trx::IsSubclassOf(found->GetClass(), trx::ClassOf<GUIElement>()))
+        return nullptr;
+    return static_cast<GUIElement*>(found);
 }
 
 void RegisterCameraApi()

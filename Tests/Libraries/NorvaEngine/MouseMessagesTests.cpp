@@ -66,7 +66,9 @@ const bool kRegistered = trx::AddImageRegistration(&Register);
 
 namespace
 {
-// A screen-space element over the screen's lower left 32 x 32 pixels.
+// A screen-space element over the screen's lower left 32 x 32 pixels; known
+// by the name of the element base, so scripts see a GUIElement as they see
+// the engine's own element classes.
 class MouseTestGUIElement : public Behaviour, public GUIElement
 {
     NORVA_DECLARE_OBJECT(MouseTestGUIElement, Behaviour)
@@ -80,7 +82,7 @@ public:
 NORVA_IMPLEMENT_OBJECT(MouseTestGUIElement)
 NORVA_IMPLEMENT_OBJECT_FACTORY(MouseTestGUIElement)
 NativeClassRegistrar s_MouseTestGUIElementRegistrar(
-    [] { TypeRegistry::RegisterType(MakeTypeDescriptor<MouseTestGUIElement>(2331, "MouseTestGUIElement", "")); });
+    [] { TypeRegistry::RegisterType(MakeTypeDescriptor<MouseTestGUIElement>(2331, "GUIElement", "")); });
 
 using MouseScripts::Received;
 using NorvaEngine::HitInfo;
@@ -268,7 +270,7 @@ TEST_F(MouseCameraScanTest, AGUIElementOverAColliderTakesTheMessagesOfItsOwnKind
     NorvaEngine::GameObject* badge = NewGameObject("Badge");
     badge->AddComponent(trx::GetTypeObject(TestClass("Mouse", "MouseRecorder")));
     auto& native = *static_cast<::GameObject*>(FindObjectByInstanceID(badge->GetInstanceID()));
-    Norva::Component* element = AddComponent(native, "MouseTestGUIElement", nullptr);
+    Norva::Component* element = AddComponent(native, "GUIElement", nullptr);
     ASSERT_NE(element, nullptr);
     AddGUIElement(element->GetInstanceID());
     GetGUIElementSet()->ApplyPending();
