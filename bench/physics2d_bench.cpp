@@ -326,6 +326,48 @@ void BM_Bullets(benchmark::State& state)
     Compare(state, Bullets(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_Bullets)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A pile of unit boxes dropped at one point over a ground box: every box
+// overlaps every other, so the first step makes n (n - 1) / 2 contacts at
+// once. Timed is that first step alone (ours; the peer has no such scene).
+void BM_CoLocatedFirstStep(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    double totalMs = 0.0;
+    int32_t contacts = 0;
+    for (auto _ : state)
+    {
+        b2World world(b2Vec2(0.0f, kGravity));
+        b2BodyDef groundDef;
+        b2Body* ground = world.CreateBody(&groundDef);
+        const b2Vec2 groundCorners[4] = {{-20.0f, -0.5f}, {20.0f, -0.5f}, {20.0f, 0.5f}, {-20.0f, 0.5f}};
+        b2PolygonShape groundBox;
+        groundBox.Set(groundCorners, 4);
+        b2FixtureDef groundFixture;
+        groundFixture.shape = &groundBox;
+        ground->CreateFixture(&groundFixture, true);
+        const b2Vec2 corners[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        b2PolygonShape box;
+        box.Set(corners, 4);
+        b2FixtureDef boxFixture;
+        boxFixture.shape = &box;
+        boxFixture.density = 1.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(0.0f, 2.0f);
+            world.CreateBody(&def)->CreateFixture(&boxFixture, true);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        world.Step(kDt, kVelocityIterations, kPositionIterations);
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        contacts = world.GetContactCount();
+    }
+    state.counters["first_step_ms"] = totalMs / static_cast<double>(state.iterations());
+    state.counters["contacts"] = contacts;
+}
+BENCHMARK(BM_CoLocatedFirstStep)->Arg(250)->Arg(500)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // The component scenes (Physics2DComponentScenes.cpp) run on the engine's

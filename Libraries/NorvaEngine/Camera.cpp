@@ -246,6 +246,16 @@ GameObject* Camera::RaycastTry2D(const Ray& ray, float distance, int32_t layerMa
     return static_cast<GameObject*>(NORVA_CHECKED_CALL(Camera, INTERNAL_CALL_RaycastTry2D)(this, copy, distance, layerMask));
 }
 
+GUIElement* GUILayer::HitTest(const Vector3& screenPosition)
+{
+    Vector3 copy = screenPosition;
+    trx::Object* found = NORVA_CHECKED_CALL(GUILayer, INTERNAL_CALL_HitTest)(this, copy);
+    // Only an element class's face is one; anything else answers no element.
+    if (found == nullptr || !trx::IsSubclassOf(found->GetClass(), trx::ClassOf<GUIElement>()))
+        return nullptr;
+    return static_cast<GUIElement*>(found);
+}
+
 void RegisterCameraApi()
 {
     const char* image = kNorvaEngineImageName;
@@ -257,6 +267,8 @@ void RegisterCameraApi()
         .Method("FireOnPreCull", &Camera::FireOnPreCull, trx::kMethodPrivate)
         .Method("FireOnPreRender", &Camera::FireOnPreRender, trx::kMethodPrivate)
         .Method("FireOnPostRender", &Camera::FireOnPostRender, trx::kMethodPrivate);
+    trx::RegisterClass<GUIElement>(image, "NorvaEngine", "GUIElement").Parent<Behaviour>();
+    trx::RegisterClass<GUILayer>(image, "NorvaEngine", "GUILayer").Parent<Behaviour>().Method("HitTest", &GUILayer::HitTest);
     trx::RegisterClass<CameraCallback>(image, "", "CameraCallback")
         .NestedIn<Camera>()
         .Parent<trx::MulticastDelegate>()

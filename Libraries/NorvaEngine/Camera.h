@@ -95,4 +95,18 @@ public:
     GameObject* RaycastTry(const Ray& ray, float distance, int32_t layerMask);
     GameObject* RaycastTry2D(const Ray& ray, float distance, int32_t layerMask);
 };
+
+// A screen-space element that a camera's GUI layer draws.
+class GUIElement : public Behaviour
+{
+};
+
+// The camera component that draws the GUI elements; scripts (and the
+// pointer's messages) ask it which element lies under a screen point.
+class GUILayer : public Behaviour
+{
+public:
+    // Only x and y of the position count; null when no element is there.
+    GUIElement* HitTest(const Vector3& screenPosition);
+};
 } // namespace NorvaEngine

@@ -473,7 +473,7 @@ void GameCenterPlatform::SetFriends(GcUserProfileData data, int32_t index)
 
 void GameCenterPlatform::SetFriendImage(Texture2D* texture, int32_t index)
 {
-    SafeSetUserImage(&s_FriendsCache, texture, index);
+    SafeSetUserImage(s_FriendsCache, texture, index);
 }
 
 void GameCenterPlatform::TriggerFriendsCallbackWrapper(trx::Object* callback, int32_t result)
@@ -508,7 +508,7 @@ void GameCenterPlatform::SetUser(GcUserProfileData data, int32_t index)
 
 void GameCenterPlatform::SetUserImage(Texture2D* texture, int32_t index)
 {
-    SafeSetUserImage(&s_UsersCache, texture, index);
+    SafeSetUserImage(s_UsersCache, texture, index);
 }
 
 void GameCenterPlatform::TriggerUsersCallbackWrapper(trx::Object* callback)
@@ -517,15 +517,15 @@ void GameCenterPlatform::TriggerUsersCallbackWrapper(trx::Object* callback)
         CallbackAs<ProfilesCallback>(callback)->Invoke(s_UsersCache != nullptr ? s_UsersCache : trx::Array<SocialUserProfile*>::New(0));
 }
 
-void GameCenterPlatform::SafeSetUserImage(trx::Array<SocialUserProfile*>** cache, Texture2D* texture, int32_t index)
+void GameCenterPlatform::SafeSetUserImage(trx::Array<SocialUserProfile*>*& cache, Texture2D* texture, int32_t index)
 {
-    if (*cache == nullptr || index < 0 || index >= (*cache)->Length() || (**cache)[index] == nullptr)
+    if (cache == nullptr || index < 0 || index >= cache->Length() || (*cache)[index] == nullptr)
     {
         Say("Game Center: an image arrived for player " + std::to_string(index) + ", who is not in the list.");
         Say("Game Center: the image is dropped.");
         return;
     }
-    (**cache)[index]->image = texture;
+    (*cache)[index]->image = texture;
 }
 
 void GameCenterPlatform::ClearAchievementDescriptions(int32_t size)
@@ -745,6 +745,7 @@ void RegisterGameCenterApi()
         .Method("SetUser", &GameCenterPlatform::SetUser, trx::kMethodPrivate)
         .Method("SetUserImage", &GameCenterPlatform::SetUserImage, trx::kMethodPrivate)
         .Method("TriggerUsersCallbackWrapper", &GameCenterPlatform::TriggerUsersCallbackWrapper, trx::kMethodPrivate)
+        .Method("SafeSetUserImage", &GameCenterPlatform::SafeSetUserImage, trx::kMethodPrivate)
         .Method("ClearAchievementDescriptions", &GameCenterPlatform::ClearAchievementDescriptions, trx::kMethodPrivate)
         .Method("SetAchievementDescription", &GameCenterPlatform::SetAchievementDescription, trx::kMethodPrivate)
         .Method("SetAchievementDescriptionImage", &GameCenterPlatform::SetAchievementDescriptionImage, trx::kMethodPrivate)

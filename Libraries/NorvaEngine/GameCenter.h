@@ -219,7 +219,7 @@ public:
     static void SetUser(GcUserProfileData data, int32_t index);
     static void SetUserImage(Texture2D* texture, int32_t index);
     static void TriggerUsersCallbackWrapper(trx::Object* callback);
-    static void SafeSetUserImage(trx::Array<SocialUserProfile*>** cache, Texture2D* texture, int32_t index);
+    static void SafeSetUserImage(trx::Array<SocialUserProfile*>*& cache, Texture2D* texture, int32_t index);
     static void ClearAchievementDescriptions(int32_t size);
     static void SetAchievementDescription(GcAchievementDescriptionData data, int32_t index);
     static void SetAchievementDescriptionImage(Texture2D* texture, int32_t index);

@@ -123,17 +123,17 @@ void GUIContent::ClearScratch()
 
 void GUISettings::Construct()
 {
-    m_DoubleClickSelectsWord = true;
-    m_TripleClickSelectsLine = true;
-    m_CursorColor = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_CursorFlashSpeed = -1.0f;
-    m_SelectionColor = {0.5f, 0.5f, 1.0f, 1.0f};
+    doubleClickSelectsWord = true;
+    tripleClickSelectsLine = true;
+    cursorColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    cursorFlashSpeed = -1.0f;
+    selectionColor = {0.5f, 0.5f, 1.0f, 1.0f};
 }
 
 float GUISettings::get_cursorFlashSpeed()
 {
-    if (m_CursorFlashSpeed >= 0.0f)
-        return m_CursorFlashSpeed;
+    if (cursorFlashSpeed >= 0.0f)
+        return cursorFlashSpeed;
     return NORVA_CHECKED_CALL(GUISettings, Internal_GetCursorFlashSpeed)();
 }
 

@@ -62,20 +62,20 @@ private:
 class GUISettings : public trx::Object
 {
 public:
-    bool m_DoubleClickSelectsWord = true;
-    bool m_TripleClickSelectsLine = true;
-    Color m_CursorColor{1.0f, 1.0f, 1.0f, 1.0f};
-    float m_CursorFlashSpeed = -1.0f;
-    Color m_SelectionColor{0.5f, 0.5f, 1.0f, 1.0f};
+    bool doubleClickSelectsWord = true;
+    bool tripleClickSelectsLine = true;
+    Color cursorColor{1.0f, 1.0f, 1.0f, 1.0f};
+    float cursorFlashSpeed = -1.0f;
+    Color selectionColor{0.5f, 0.5f, 1.0f, 1.0f};
 
     void Construct();
-    Color get_cursorColor() { return m_CursorColor; }
-    Color get_selectionColor() { return m_SelectionColor; }
+    Color get_cursorColor() { return cursorColor; }
+    Color get_selectionColor() { return selectionColor; }
     // A negative stored speed means the platform's.
     float get_cursorFlashSpeed();
 
     TRX_DECLARE_CLASS(GUISettings, trx::Object)
-    TRX_FIELDS(m_DoubleClickSelectsWord, m_TripleClickSelectsLine, m_CursorColor, m_CursorFlashSpeed, m_SelectionColor)
+    TRX_FIELDS(doubleClickSelectsWord, tripleClickSelectsLine, cursorColor, cursorFlashSpeed, selectionColor)
     TRX_CONSTRUCTORS(Construct)
     TRX_METHODS(get_cursorColor, get_selectionColor, get_cursorFlashSpeed)
 };

@@ -18,6 +18,7 @@
     X(Camera, INTERNAL_CALL_RaycastTry, "(NorvaEngine.Camera,NorvaEngine.Ray&,System.Single,System.Int32)", trx::Object*,       \
       trx::Object*, NorvaEngine::Ray&, float, int32_t)                                                                          \
     X(Camera, INTERNAL_CALL_RaycastTry2D, "(NorvaEngine.Camera,NorvaEngine.Ray&,System.Single,System.Int32)", trx::Object*,     \
-      trx::Object*, NorvaEngine::Ray&, float, int32_t)
+      trx::Object*, NorvaEngine::Ray&, float, int32_t)                                                                          \
+    X(GUILayer, INTERNAL_CALL_HitTest, "(NorvaEngine.GUILayer,NorvaEngine.Vector3&)", trx::Object*, trx::Object*, NorvaEngine::Vector3&)
 
 NORVA_DECLARE_INTERNAL_CALLS(NORVA_MOUSE_EVENT_CALLS)

@@ -31,7 +31,16 @@ class NetworkMessageInfo : public trx::Object
 class HostData : public trx::Object
 {
 };
+class NetworkPlayer : public trx::Object
+{
+};
+class NetworkViewID : public trx::Object
+{
+};
 class ScriptPlayable : public trx::Object
+{
+};
+class GenericMixerPlayable : public trx::Object
 {
 };
 
@@ -70,9 +79,12 @@ void RegisterEngineObjectClasses()
     RegisterClass<BitStream>(kImage, "NorvaEngine", "BitStream");
     RegisterClass<NetworkMessageInfo>(kImage, "NorvaEngine", "NetworkMessageInfo");
     RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
+    RegisterClass<NetworkPlayer>(kImage, "NorvaEngine", "NetworkPlayer");
+    RegisterClass<NetworkViewID>(kImage, "NorvaEngine", "NetworkViewID");
     RegisterNotificationApi();
     Analytics::RegisterAnalyticsApi();
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
+    RegisterClass<GenericMixerPlayable>(kImage, "NorvaEngine.Experimental.Director", "GenericMixerPlayable");
     RegisterGameCenterApi();
 
     RegisterClass<SerializeField>(kImage, "NorvaEngine", "SerializeField").Parent<trx::Attribute>();

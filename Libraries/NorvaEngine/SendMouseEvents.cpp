@@ -12,6 +12,7 @@
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
 
 namespace NorvaEngine
 {
@@ -121,6 +122,11 @@ GameObject* RaycastTry2D(Camera* camera, Ray ray, float distance, int32_t mask)
     return static_cast<GameObject*>(NORVA_CHECKED_CALL(Camera, INTERNAL_CALL_RaycastTry2D)(camera, ray, distance, mask));
 }
 
+GUILayer* GUILayerOf(Camera* camera)
+{
+    return static_cast<GUILayer*>(camera->GetComponent(trx::GetTypeObject(trx::ClassOf<GUILayer>())));
+}
+
 // The clear flags with which a camera that finds nothing hides what the
 // cameras before it found (sky box and solid colour).
 bool HidesEarlierHits(int32_t clearFlags)
@@ -186,8 +192,11 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRenderTextureCameras)
             const Rect rect = PixelRect(camera);
             if (!(rect.x <= pointer.x && pointer.x < rect.x + rect.width && rect.y <= pointer.y && pointer.y < rect.y + rect.height))
                 continue;
-            // No GUI layer component exists in this engine: the GUI layer's
-            // hit stays empty.
+            if (GUILayer* layer = GUILayerOf(camera))
+            {
+                GUIElement* element = layer->HitTest(pointer);
+                (*hits)[kHitGUILayer] = element != nullptr ? HitInfo{element->get_gameObject(), camera} : HitInfo{};
+            }
             const int32_t eventMask = EventMask(camera);
             if (eventMask == 0)
                 continue;

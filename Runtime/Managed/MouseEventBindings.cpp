@@ -13,14 +13,17 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
-#include "Runtime/Managed/PointerHitTest2D.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingStartup.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/effects/GUILayer.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/math/FrustumGeometry.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/IPhysics2D.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/physics2d/Physics2DQueries.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/textures/RenderTexture.h"
 
@@ -128,16 +131,30 @@ ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr sel
     return nullptr;
 }
 
-ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, NorvaEngine::Ray& ray, float distance, int32_t layerMask)
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, NorvaEngine::Ray& ray, float distance, int32_t /*layerMask*/)
 {
-    NativeObjectOrThrow<Camera>(self);
+    const Camera& camera = NativeObjectOrThrow<Camera>(self);
+    // No module, no reach or no direction finds nothing, and the world is not asked.
+    IPhysics2D* physics = GetIPhysics2D();
+    if (physics == nullptr || !(distance >= 1.1920929e-7f))
+        return nullptr;
     Ray native = NativeRay(ray);
-    // No reach or no direction finds nothing, and the world is not asked.
     const float length = Magnitude(native.direction);
-    if (!(distance >= 1.1920929e-7f) || !(length > 1e-5f))
+    if (!(length > 1e-5f))
         return nullptr;
     native.direction /= length;
-    return GetManagedWrapper(FindPointerHit2D(native, distance, static_cast<uint32_t>(layerMask)));
+    // The camera decides what its pointer sees; layer 2 never takes mouse events.
+    const int32_t mask = static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~4u);
+    RaycastHit2D hit;
+    if (!physics->GetRayIntersection(native, mask, hit, distance))
+        return nullptr;
+    return GetManagedWrapper(physics->GetHitGameObject(hit));
+}
+
+ScriptingObjectPtr GUILayer_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, NorvaEngine::Vector3& screenPosition)
+{
+    GUILayer& layer = NativeObjectOrThrow<GUILayer>(self);
+    return GetManagedWrapper(layer.HitTest(Vector2f(screenPosition.x, screenPosition.y)));
 }
 
 InternalCallBindingTable GetMouseEventBindings()

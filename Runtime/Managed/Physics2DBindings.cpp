@@ -21,6 +21,7 @@
 #include "Runtime/physics2d/Physics2DQueries.h"
 #include "Runtime/physics2d/PointEffector2D.h"
 #include "Runtime/physics2d/PolygonCollider2D.h"
+#include "Runtime/physics2d/PolygonDecomposition2D.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
 
 namespace
@@ -193,6 +194,10 @@ void PolygonCollider2D_CUSTOM_set_pathCount(ScriptingObjectPtr self, int32_t cou
     // A path list has no negative size: refused as a negative path index is.
     if (count < 0)
         RaiseArgumentException("Path count %d is invalid; a negative path count is invalid.", count);
+    // Every path needs points of its own and no more points than this are
+    // ever decomposed: a larger count could only allocate empty paths.
+    if (size_t(count) > kMaxDecompositionPoints)
+        RaiseArgumentException("Path count %d is invalid; at most %d paths are allowed.", count, int(kMaxDecompositionPoints));
     collider.GetPolygonForEdit().SetPathCount(count);
     collider.RefreshPaths();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/physics2d/EffectorForces2D.h"
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(AreaEffector2D)
@@ -53,13 +54,12 @@ void AreaEffector2D::Reset()
 void AreaEffector2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_ForceAngle = ClampEffectorValue(m_ForceAngle, -kMaximumAngle, kMaximumAngle);
-    m_ForceMagnitude = ClampEffectorValue(m_ForceMagnitude, -kMaximumForce, kMaximumForce);
-    m_ForceVariation = ClampEffectorValue(m_ForceVariation, -kMaximumForce, kMaximumForce);
-    if (m_ForceTarget < 0 || m_ForceTarget >= 2)
-        m_ForceTarget = 0;
-    m_Drag = ClampEffectorValue(m_Drag, 0.0f, kMaximumDrag);
-    m_AngularDrag = ClampEffectorValue(m_AngularDrag, 0.0f, kMaximumDrag);
+    m_ForceAngle = RepairStoredFloat2D(*this, "force angle", m_ForceAngle, -kMaximumAngle, kMaximumAngle, 0.0f);
+    m_ForceMagnitude = RepairStoredFloat2D(*this, "force magnitude", m_ForceMagnitude, -kMaximumForce, kMaximumForce, 10.0f);
+    m_ForceVariation = RepairStoredFloat2D(*this, "force variation", m_ForceVariation, -kMaximumForce, kMaximumForce, 0.0f);
+    m_ForceTarget = RepairStoredEnum2D(*this, "force target", m_ForceTarget, 2, 0);
+    m_Drag = RepairStoredFloat2D(*this, "drag", m_Drag, 0.0f, kMaximumDrag, 0.0f);
+    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kMaximumDrag, 0.0f);
 }
 
 void AreaEffector2D::SetForceMagnitude(float magnitude)

@@ -10,6 +10,8 @@
 #include "Runtime/physics2d/solver/b2PolygonShape.h"
 #include "Runtime/physics2d/solver/b2Settings.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(BoxCollider2D)
@@ -41,10 +43,13 @@ void BoxCollider2D::Reset()
 void BoxCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
+    Vector2f size(1.0f, 1.0f);
     if (std::isfinite(m_Size.x) && std::isfinite(m_Size.y))
-        m_Size = Vector2f(std::fmax(m_Size.x, kMinimumSide), std::fmax(m_Size.y, kMinimumSide));
-    else
-        m_Size = Vector2f(1.0f, 1.0f);
+        size = Vector2f(std::fmax(m_Size.x, kMinimumSide), std::fmax(m_Size.y, kMinimumSide));
+    if (!(size.x == m_Size.x && size.y == m_Size.y))
+        ReportStoredRepair2D(*this, "size",
+                             Format("of (%g, %g) is out of range; (%g, %g) is used instead", double(m_Size.x), double(m_Size.y), double(size.x), double(size.y)).c_str());
+    m_Size = size;
 }
 
 void BoxCollider2D::ResetForNewObject()

@@ -9,6 +9,7 @@
 #include "Runtime/physics2d/solver/b2CircleShape.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(CircleCollider2D)
@@ -44,7 +45,7 @@ void CircleCollider2D::Reset()
 void CircleCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Radius = ClampRadius(m_Radius);
+    m_Radius = RepairStoredFloat2D(*this, "radius", m_Radius, kMinimumRadius, kMaximumRadius, 0.5f);
 }
 
 void CircleCollider2D::ResetForNewObject()

@@ -18,6 +18,8 @@
 #include "Runtime/physics2d/solver/b2Contact.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(Collider2D)
@@ -121,7 +123,7 @@ Collider2D::Collider2D(MemoryLabel label, ObjectCreationMode mode)
     , m_Fixtures(kMemPhysics2D)
     , m_BodyMatrix(Matrix4x4f::identity)
     , m_BodyScale(0.0f, 0.0f, 0.0f)
-    , m_Effector(nullptr)
+    , m_EffectorID(kInstanceIDNone)
 {
 }
 
@@ -162,13 +164,12 @@ void Collider2D::Reset()
 void Collider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    // A density that is not a number takes 0 with the negative ones.
-    if (!(m_Density >= 0.0f))
-        m_Density = 0.0f;
-    else if (m_Density > kMaximumDensity)
-        m_Density = kMaximumDensity;
+    m_Density = RepairStoredFloat2D(*this, "density", m_Density, 0.0f, kMaximumDensity, 1.0f);
     if (!IsFinite(m_Offset))
+    {
+        ReportStoredRepair2D(*this, "offset", Format("of (%g, %g) is not finite; (0, 0) is used instead", double(m_Offset.x), double(m_Offset.y)).c_str());
         m_Offset = Vector2f(0.0f, 0.0f);
+    }
 }
 
 void Collider2D::AwakeAfterLoad(int mode)
@@ -186,7 +187,7 @@ void Collider2D::AwakeAfterLoad(int mode)
                 body->SetSleeping(false);
         }
     }
-    m_Effector = FirstEffector(*gameObject);
+    SetEffector(FirstEffector(*gameObject));
 }
 
 void Collider2D::Deactivate(int mode)
@@ -483,13 +484,26 @@ void Collider2D::SetUsedByEffector(bool used)
 void Collider2D::OnDidAddComponent(Norva::Component* component)
 {
     if (component != nullptr && component->Is<Effector2D>())
-        m_Effector = static_cast<Effector2D*>(component);
+        SetEffector(static_cast<Effector2D*>(component));
+}
+
+Effector2D* Collider2D::GetEffector() const
+{
+    if (m_EffectorID == kInstanceIDNone)
+        return nullptr;
+    Object* object = FindObjectByInstanceID(m_EffectorID);
+    return object != nullptr && object->Is<Effector2D>() ? static_cast<Effector2D*>(object) : nullptr;
+}
+
+void Collider2D::SetEffector(Effector2D* effector)
+{
+    m_EffectorID = effector != nullptr ? effector->GetInstanceID() : kInstanceIDNone;
 }
 
 void Collider2D::OnDidRemoveComponent(Norva::Component* component)
 {
-    if (component != nullptr && component->Is<Effector2D>() && m_Effector != nullptr)
-        m_Effector = nullptr;
+    if (component != nullptr && component->Is<Effector2D>())
+        m_EffectorID = kInstanceIDNone;
 }
 
 template<class TransferFunction>

@@ -80,9 +80,10 @@ public:
     // The world went away under the fixtures: forget them without touching them.
     void DetachFromWorld();
 
-    // The effector on the same game object, or null.
-    Effector2D* GetEffector() const { return m_Effector; }
-    void SetEffector(Effector2D* effector) { m_Effector = effector; }
+    // The effector on the same game object, or null (also once it is gone:
+    // it is held by its ID, so its destruction needs no walk of its siblings).
+    Effector2D* GetEffector() const;
+    void SetEffector(Effector2D* effector);
 
     // --- message handlers ---
     void OnTransformChanged(int flags);
@@ -124,7 +125,7 @@ private:
     dynamic_array<b2Fixture*> m_Fixtures;
     Matrix4x4f m_BodyMatrix;
     Vector3f m_BodyScale;
-    Effector2D* m_Effector;
+    InstanceID m_EffectorID;
 };
 
 // Tests of a shape's corners against what the solver's polygon can build:

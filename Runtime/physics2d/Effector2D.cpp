@@ -37,17 +37,9 @@ Effector2D::~Effector2D()
 
 void Effector2D::CleanupBeforeDestroy()
 {
+    // Colliders hold their effector by ID: nothing of the game object is
+    // touched here, whose other components may be gone before this one.
     Physics2DList<Effector2D>::Unlink(m_ListNode);
-    // Colliders of the game object must not keep pointing here.
-    if (GameObject* gameObject = GetGameObjectPtr())
-    {
-        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
-        {
-            Norva::Component& component = gameObject->GetComponentAtIndex(i);
-            if (component.Is<Collider2D>() && static_cast<Collider2D&>(component).GetEffector() == this)
-                static_cast<Collider2D&>(component).SetEffector(nullptr);
-        }
-    }
     Super::CleanupBeforeDestroy();
 }
 

@@ -33,6 +33,12 @@ public:
     void Simulate() override;
     void* MakeCollision2D(const void* record) override;
     void Interpolate() override;
+    bool GetRayIntersection(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) override;
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    void ParticleCollisionCast(const ParticleCastBlock2D* blocks, int32_t blockCount, int32_t particleCount, dynamic_array<ParticleCollision2D>& collisions,
+                               int32_t layerMask) override;
+    int32_t GetColliders(const int32_t* instanceIDs, int32_t count, dynamic_array<Collider2D*>& colliders) override;
+    void ParticleTriggerTest(ParticleTriggerBlock2D* blocks, int32_t blockCount, Collider2D* const* colliders, int32_t colliderCount) override;
     // The interpolation with the time since the last fixed step given (the
     // frame's own clock reading is what Interpolate passes).
     void InterpolateAt(float elapsed, float fixedDelta);

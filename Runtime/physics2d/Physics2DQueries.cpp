@@ -11,6 +11,7 @@
 #include "Runtime/physics2d/Collider2D.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/physics2d/Physics2DSettings.h"
+#include "Runtime/physics2d/Rigidbody2D.h"
 #include "Runtime/physics2d/solver/b2BlockAllocator.h"
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/physics2d/solver/b2CircleShape.h"
@@ -510,4 +511,106 @@ int Physics2DManager::OverlapPoint(const Vector2f& point, int32_t layerMask, con
                                    float minDepth, float maxDepth) const
 {
     return RunOverlapPoint(point, MakeFilter(layerMask, minDepth, maxDepth, ignored), results);
+}
+
+// --- the module's operations for the cameras, the scripting host and particles ---
+
+bool Physics2DManager::GetRayIntersection(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance)
+{
+    return GetRayIntersection(ray.origin, ray.direction, layerMask, nullptr, &hit, 1, distance) == 1;
+}
+
+GameObject* Physics2DManager::GetHitGameObject(const RaycastHit2D& hit)
+{
+    if (hit.collider == nullptr)
+        return nullptr;
+    if (Rigidbody2D* body = hit.collider->GetAttachedRigidbody(false))
+        return body->GetGameObjectPtr();
+    return hit.collider->GetGameObjectPtr();
+}
+
+void Physics2DManager::ParticleCollisionCast(const ParticleCastBlock2D* blocks, int32_t blockCount, int32_t particleCount,
+                                             dynamic_array<ParticleCollision2D>& collisions, int32_t layerMask)
+{
+    for (int32_t b = 0; b < blockCount; ++b)
+    {
+        const ParticleCastBlock2D& block = blocks[b];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (!(block.index[lane] < particleCount))
+                continue;
+            const Vector2f first(block.firstX[lane], block.firstY[lane]);
+            const Vector2f d(block.secondX[lane] - first.x, block.secondY[lane] - first.y);
+            const float length = Magnitude(d);
+            const Vector2f direction = SqrMagnitude(d) > 0.00001f ? d / length : Vector2f(0.0f, 0.0f);
+            RaycastHit2D hit;
+            if (CircleCast(first, direction, layerMask, nullptr, 0, &hit, 1, block.radius[lane], length, -INFINITY, INFINITY) != 1)
+                continue;
+            ParticleCollision2D record;
+            record.particleIndex = block.index[lane];
+            record.position = Vector3f(first.x, first.y, block.firstZ[lane]);
+            record.direction = Vector3f(direction.x, direction.y, 0.0f);
+            record.normal = Vector3f(hit.normal.x, hit.normal.y, 0.0f);
+            record.hitPosition = Vector3f(hit.centroid.x + hit.normal.x * 0.000001f, hit.centroid.y + hit.normal.y * 0.000001f, block.firstZ[lane]);
+            record.colliderInstanceID = hit.collider->GetInstanceID();
+            const Rigidbody2D* body = hit.collider->GetAttachedRigidbody(false);
+            record.bodyInstanceID = body != nullptr ? body->GetInstanceID() : record.colliderInstanceID;
+            collisions.push_back(record);
+        }
+    }
+}
+
+int32_t Physics2DManager::GetColliders(const int32_t* instanceIDs, int32_t count, dynamic_array<Collider2D*>& colliders)
+{
+    int32_t appended = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Object* object = FindObjectByInstanceID(instanceIDs[i]);
+        GameObject* gameObject = nullptr;
+        if (object != nullptr && object->Is<GameObject>())
+            gameObject = static_cast<GameObject*>(object);
+        else if (object != nullptr && object->Is<Norva::Component>())
+            gameObject = static_cast<Norva::Component*>(object)->GetGameObjectPtr();
+        Collider2D* collider = gameObject != nullptr ? gameObject->QueryComponent<Collider2D>() : nullptr;
+        if (collider == nullptr)
+            continue;
+        colliders.push_back(collider);
+        ++appended;
+    }
+    return appended;
+}
+
+void Physics2DManager::ParticleTriggerTest(ParticleTriggerBlock2D* blocks, int32_t blockCount, Collider2D* const* colliders, int32_t colliderCount)
+{
+    for (int32_t b = 0; b < blockCount; ++b)
+    {
+        ParticleTriggerBlock2D& block = blocks[b];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const b2Vec2 first(block.firstX[lane], block.firstY[lane]);
+            b2RayCastInput segment;
+            segment.p1 = first;
+            segment.p2 = b2Vec2(block.secondX[lane], block.secondY[lane]);
+            segment.maxFraction = 1.0f;
+            for (int32_t c = 0; c < colliderCount && block.inside[lane] == 0; ++c)
+            {
+                if (colliders[c] == nullptr)
+                    continue;
+                for (const b2Fixture* fixture : colliders[c]->GetFixtures())
+                {
+                    bool inside = fixture->TestPoint(first);
+                    for (int32_t child = 0; !inside && child < fixture->GetShape()->GetChildCount(); ++child)
+                    {
+                        b2RayCastOutput output;
+                        inside = fixture->RayCast(&output, segment, child);
+                    }
+                    if (inside)
+                    {
+                        block.inside[lane] = 1;
+                        break;
+                    }
+                }
+            }
+        }
+    }
 }

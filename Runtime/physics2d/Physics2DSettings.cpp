@@ -1,8 +1,13 @@
 #include "Runtime/physics2d/Physics2DSettings.h"
 
+#include <cmath>
+
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/physics2d/Physics2DManager.h"
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/physics2d/solver/b2Settings.h"
 #include "Runtime/physics2d/solver/b2World.h"
@@ -19,16 +24,9 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kTuningMinimum = 0.0001f;
 constexpr float kTuningMaximum = 1000000.0f;
 
-// Below the minimum gives the minimum, otherwise above the maximum the maximum.
-// A value that is not a number compares false both ways: it takes the minimum.
-float ClampTuning(float value, float minimum, float maximum)
-{
-    if (!(value >= minimum))
-        return minimum;
-    if (value > maximum)
-        return maximum;
-    return value;
-}
+// Each step runs the solver's passes this many times: a stored count in the
+// millions would hold a single fixed step for minutes.
+constexpr int32_t kMaximumIterations = 1000;
 }
 
 Physics2DSettings::Physics2DSettings(MemoryLabel label, ObjectCreationMode mode)
@@ -98,21 +96,29 @@ void Physics2DSettings::Reset()
 void Physics2DSettings::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (m_VelocityIterations < 1)
-        m_VelocityIterations = 1;
-    if (m_PositionIterations < 1)
-        m_PositionIterations = 1;
-    m_VelocityThreshold = ClampTuning(m_VelocityThreshold, kTuningMinimum, kTuningMaximum);
-    m_MaxLinearCorrection = ClampTuning(m_MaxLinearCorrection, kTuningMinimum, kTuningMaximum);
-    m_MaxAngularCorrection = ClampTuning(m_MaxAngularCorrection, kTuningMinimum, kTuningMaximum);
-    m_MaxTranslationSpeed = ClampTuning(m_MaxTranslationSpeed, kTuningMinimum, kTuningMaximum);
-    m_MaxRotationSpeed = ClampTuning(m_MaxRotationSpeed, kTuningMinimum, kTuningMaximum);
-    m_MinPenetrationForPenalty = ClampTuning(m_MinPenetrationForPenalty, kTuningMinimum, 1.0f);
-    m_BaumgarteScale = ClampTuning(m_BaumgarteScale, kTuningMinimum, kTuningMaximum);
-    m_BaumgarteTimeOfImpactScale = ClampTuning(m_BaumgarteTimeOfImpactScale, kTuningMinimum, kTuningMaximum);
-    m_TimeToSleep = ClampTuning(m_TimeToSleep, kTuningMinimum, kTuningMaximum);
-    m_LinearSleepTolerance = ClampTuning(m_LinearSleepTolerance, kTuningMinimum, kTuningMaximum);
-    m_AngularSleepTolerance = ClampTuning(m_AngularSleepTolerance, kTuningMinimum, kTuningMaximum);
+    // A gravity that is not finite would make every body's pose invalid in
+    // each step, so the world keeps its default.
+    if (!std::isfinite(m_Gravity.x) || !std::isfinite(m_Gravity.y))
+    {
+        ReportStoredRepair2D(*this, "gravity", Format("of (%g, %g) is not finite; (0, -9.81) is used instead", double(m_Gravity.x), double(m_Gravity.y)).c_str());
+        m_Gravity = Vector2f(0.0f, -9.81f);
+    }
+    m_VelocityIterations = RepairStoredInt2D(*this, "velocity iterations", m_VelocityIterations, 1, kMaximumIterations);
+    m_PositionIterations = RepairStoredInt2D(*this, "position iterations", m_PositionIterations, 1, kMaximumIterations);
+    auto tuning = [this](const char* field, float value, float fallback, float maximum = kTuningMaximum) {
+        return RepairStoredFloat2D(*this, field, value, kTuningMinimum, maximum, fallback);
+    };
+    m_VelocityThreshold = tuning("velocity threshold", m_VelocityThreshold, 1.0f);
+    m_MaxLinearCorrection = tuning("maximum linear correction", m_MaxLinearCorrection, 0.2f);
+    m_MaxAngularCorrection = tuning("maximum angular correction", m_MaxAngularCorrection, 8.0f);
+    m_MaxTranslationSpeed = tuning("maximum translation speed", m_MaxTranslationSpeed, 100.0f);
+    m_MaxRotationSpeed = tuning("maximum rotation speed", m_MaxRotationSpeed, 360.0f);
+    m_MinPenetrationForPenalty = tuning("minimum penetration for penalty", m_MinPenetrationForPenalty, 0.01f, 1.0f);
+    m_BaumgarteScale = tuning("Baumgarte scale", m_BaumgarteScale, 0.2f);
+    m_BaumgarteTimeOfImpactScale = tuning("Baumgarte time of impact scale", m_BaumgarteTimeOfImpactScale, 0.75f);
+    m_TimeToSleep = tuning("time to sleep", m_TimeToSleep, 0.5f);
+    m_LinearSleepTolerance = tuning("linear sleep tolerance", m_LinearSleepTolerance, 0.01f);
+    m_AngularSleepTolerance = tuning("angular sleep tolerance", m_AngularSleepTolerance, 2.0f);
 }
 
 void Physics2DSettings::AwakeAfterLoad(int mode)
@@ -158,8 +164,13 @@ void Physics2DSettings::ApplyToSolver() const
 
 bool Physics2DSettings::GetIgnoreLayerCollision(int layerA, int layerB) const
 {
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    {
+        ErrorString(Format("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1));
+        return false;
+    }
     // A stored matrix shorter than the layers lets the missing rows collide.
-    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount || size_t(layerA) >= m_LayerCollisionMatrix.size())
+    if (size_t(layerA) >= m_LayerCollisionMatrix.size())
         return false;
     return (m_LayerCollisionMatrix[size_t(layerA)] & (1u << layerB)) == 0;
 }

@@ -1,5 +1,6 @@
 #include "Runtime/physics2d/PhysicsMaterial2D.h"
 
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(PhysicsMaterial2D)
@@ -8,15 +9,6 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(PhysicsMaterial2D)
 namespace
 {
 constexpr float kMaximumValue = 100000.0f;
-
-// A value that is not a number compares false both ways: it takes 0, so no
-// fixture ever carries it into the solver's mixing.
-float ClampMaterialValue(float value)
-{
-    if (!(value >= 0.0f))
-        return 0.0f;
-    return value > kMaximumValue ? kMaximumValue : value;
-}
 }
 
 PhysicsMaterial2D::PhysicsMaterial2D(MemoryLabel label, ObjectCreationMode mode)
@@ -36,8 +28,8 @@ void PhysicsMaterial2D::Reset()
 void PhysicsMaterial2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Friction = ClampMaterialValue(m_Friction);
-    m_Bounciness = ClampMaterialValue(m_Bounciness);
+    m_Friction = RepairStoredFloat2D(*this, "friction", m_Friction, 0.0f, kMaximumValue, kDefaultFriction);
+    m_Bounciness = RepairStoredFloat2D(*this, "bounciness", m_Bounciness, 0.0f, kMaximumValue, kDefaultBounciness);
 }
 
 template<class TransferFunction>

@@ -7,6 +7,7 @@
 #include "Runtime/physics2d/Collider2D.h"
 #include "Runtime/physics2d/EffectorForces2D.h"
 #include "Runtime/physics2d/solver/b2Body.h"
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(PointEffector2D)
@@ -52,19 +53,14 @@ void PointEffector2D::Reset()
 void PointEffector2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_ForceMagnitude = ClampEffectorValue(m_ForceMagnitude, -kMaximumForce, kMaximumForce);
-    m_ForceVariation = ClampEffectorValue(m_ForceVariation, -kMaximumForce, kMaximumForce);
-    m_DistanceScale = ClampEffectorValue(m_DistanceScale, kMinimumDistanceScale, kMaximumDistanceScale);
-    if (m_ForceSource < 0 || m_ForceSource >= 2)
-        m_ForceSource = 0;
-    if (m_ForceTarget < 0 || m_ForceTarget >= 2)
-        m_ForceTarget = 0;
-    if (m_ForceMode < 0)
-        m_ForceMode = 0;
-    else if (m_ForceMode > 2)
-        m_ForceMode = 2;
-    m_Drag = ClampEffectorValue(m_Drag, 0.0f, kMaximumDrag);
-    m_AngularDrag = ClampEffectorValue(m_AngularDrag, 0.0f, kMaximumDrag);
+    m_ForceMagnitude = RepairStoredFloat2D(*this, "force magnitude", m_ForceMagnitude, -kMaximumForce, kMaximumForce, -10.0f);
+    m_ForceVariation = RepairStoredFloat2D(*this, "force variation", m_ForceVariation, -kMaximumForce, kMaximumForce, 0.0f);
+    m_DistanceScale = RepairStoredFloat2D(*this, "distance scale", m_DistanceScale, kMinimumDistanceScale, kMaximumDistanceScale, 1.0f);
+    m_ForceSource = RepairStoredEnum2D(*this, "force source", m_ForceSource, 2, 0);
+    m_ForceTarget = RepairStoredEnum2D(*this, "force target", m_ForceTarget, 2, 0);
+    m_ForceMode = RepairStoredInt2D(*this, "force mode", m_ForceMode, 0, 2);
+    m_Drag = RepairStoredFloat2D(*this, "drag", m_Drag, 0.0f, kMaximumDrag, 0.0f);
+    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kMaximumDrag, 0.0f);
 }
 
 void PointEffector2D::SetForceMagnitude(float magnitude)

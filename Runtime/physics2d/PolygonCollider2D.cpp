@@ -10,6 +10,7 @@
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/physics2d/PolygonDecomposition2D.h"
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/physics2d/solver/b2PolygonShape.h"
 #include "Runtime/physics2d/solver/b2Settings.h"
@@ -64,7 +65,18 @@ void PolygonCollider2D::Reset()
 void PolygonCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Points.ZeroNonFinitePoints();
+    if (const size_t replaced = m_Points.Sanitize())
+        ReportStoredRepair2D(*this, "paths", Format("held %zu points that are not finite; they become (0, 0)", replaced).c_str());
+}
+
+void PolygonCollider2D::ReportRefusal(const std::string& reason) const
+{
+    // Each rebuild meets the same paths again: one line per collider until
+    // its paths change.
+    if (m_ReportedRefusal)
+        return;
+    m_ReportedRefusal = true;
+    WarningStringObject(Format("PolygonCollider2D '%s' %s.", GetName(), reason.c_str()), GetInstanceID());
 }
 
 void PolygonCollider2D::ResetForNewObject()
@@ -87,10 +99,10 @@ void PolygonCollider2D::ResetForNewObject()
     {
         const float extent = std::fmax(bounds.m_Extent.x, bounds.m_Extent.y);
         const float radius = extent > 0.0f ? extent : 1.0f;
-        m_Points.GenerateEllipse(5, Vector2f(radius, radius), Vector2f(bounds.m_Center.x, bounds.m_Center.y));
+        m_Points.MakeRegular(5, Vector2f(radius, radius), Vector2f(bounds.m_Center.x, bounds.m_Center.y));
     }
     else
-        m_Points.GenerateEllipse(5, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        m_Points.MakeRegular(5, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
 }
 
 void PolygonCollider2D::OnSetPolygon(const Polygon2D& polygon)
@@ -103,7 +115,8 @@ void PolygonCollider2D::OnSetPolygon(const Polygon2D& polygon)
 
 void PolygonCollider2D::RefreshPaths()
 {
-    m_Points.ZeroNonFinitePoints();
+    m_ReportedRefusal = false;
+    m_Points.Sanitize();
     Recreate(true, nullptr);
 }
 
@@ -118,7 +131,7 @@ bool PolygonCollider2D::DecomposePaths(const Matrix4x4f& matrix, dynamic_array<b
     // paths are refused before anything is copied.
     if (total > kMaxDecompositionPoints)
     {
-        ErrorString(Format("A polygon collider's paths hold %zu points; at most %zu are decomposed.", total, kMaxDecompositionPoints));
+        ReportRefusal(Format("paths hold %zu points; at most %zu are decomposed", total, kMaxDecompositionPoints));
         return false;
     }
     for (size_t p = 0; p < m_Points.GetPathCount(); ++p)
@@ -156,8 +169,12 @@ bool PolygonCollider2D::DecomposePaths(const Matrix4x4f& matrix, dynamic_array<b
         return false;
 
     ConvexPieces2D pieces;
-    if (!DecomposeContours(points.data(), counts.data(), counts.size(), pieces))
+    std::string refusal;
+    if (!DecomposeContours(points.data(), counts.data(), counts.size(), pieces, refusal))
+    {
+        ReportRefusal(refusal);
         return false;
+    }
     for (size_t piece = 0; piece < pieces.GetPieceCount(); ++piece)
     {
         b2Vec2 gathered[8];

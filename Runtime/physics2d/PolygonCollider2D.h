@@ -2,6 +2,8 @@
 // Any number of closed paths, possibly concave and with holes (combined by
 // the odd rule), split into convex solver polygons that all live on the
 // collider's body.
+#include <string>
+
 #include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/physics2d/Collider2D.h"
 
@@ -34,5 +36,8 @@ public:
     bool DecomposePaths(const Matrix4x4f& matrix, dynamic_array<b2PolygonShape>& shapes) const;
 
 private:
+    void ReportRefusal(const std::string& reason) const;
+
     Polygon2D m_Points;
+    mutable bool m_ReportedRefusal = false;
 };

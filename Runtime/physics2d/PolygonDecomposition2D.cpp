@@ -201,7 +201,7 @@ void MergeTriangles(const dynamic_array<b2Vec2>& vertices, const dynamic_array<i
 }
 }
 
-bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out)
+bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal)
 {
     out.vertices.clear();
     out.pieces.clear();
@@ -210,19 +210,19 @@ bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t
         total += contourCounts[c];
     if (total > kMaxDecompositionPoints)
     {
-        ErrorString(Format("A polygon collider's paths hold %zu points; at most %zu are decomposed.", total, kMaxDecompositionPoints));
+        refusal = Format("paths hold %zu points; at most %zu are decomposed", total, kMaxDecompositionPoints);
         return false;
     }
     if (CountCrossings(points, contourCounts, contourCount, kMaxDecompositionCrossings) > kMaxDecompositionCrossings)
     {
-        ErrorString(Format("A polygon collider's paths cross themselves more than %zu times; they are not decomposed.", kMaxDecompositionCrossings));
+        refusal = Format("paths cross themselves more than %zu times; they are not decomposed", kMaxDecompositionCrossings);
         return false;
     }
 
     GLUtesselator* tess = gluNewTess();
     if (tess == nullptr)
     {
-        ErrorString("The polygon tessellator could not be created.");
+        refusal = "paths found no polygon tessellator";
         return false;
     }
     TessState state;
@@ -258,7 +258,7 @@ bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t
     gluDeleteTess(tess);
     if (state.failed)
     {
-        ErrorString("The polygon tessellator refused a polygon collider's paths.");
+        refusal = "paths were refused by the polygon tessellator";
         return false;
     }
 

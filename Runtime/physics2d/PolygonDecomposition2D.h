@@ -6,6 +6,7 @@
 // tessellator triangulates; adjacent triangles are then merged while the
 // piece stays convex.
 #include <cstddef>
+#include <string>
 
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/physics2d/solver/b2Math.h"
@@ -27,6 +28,7 @@ constexpr size_t kMaxDecompositionPoints = 4096;
 constexpr size_t kMaxDecompositionCrossings = 4096;
 
 // contours: each a run of points given by its start in points and its count.
-// False (with an error in the log) when the input is beyond the limits or
-// the tessellator fails; an empty result is not a failure.
-bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out);
+// False, with the reason in refusal for the caller to report against its
+// collider, when the input is beyond the limits or the tessellator fails; an
+// empty result is not a failure.
+bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal);

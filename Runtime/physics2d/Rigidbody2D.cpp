@@ -13,6 +13,7 @@
 #include "Runtime/physics2d/Collider2D.h"
 #include "Runtime/physics2d/CollisionListener2D.h"
 #include "Runtime/physics2d/Physics2DManager.h"
+#include "Runtime/physics2d/StoredValueRepair2D.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/physics2d/solver/b2WheelJoint.h"
 #include "Runtime/physics2d/solver/b2World.h"
@@ -98,27 +99,6 @@ void HandleLayersChanged(Rigidbody2D& body, MessageData&)
     body.SetSleeping(false);
 }
 
-// A stored float outside what the solver can use: a value that is not a
-// number takes the field's reset value; the others are clamped.
-float RepairStoredFloat(float value, float minimum, float maximum, float fallback, const char* field, InstanceID id)
-{
-    float repaired = value;
-    if (std::isnan(value))
-        repaired = fallback;
-    else
-        repaired = Clamp(value, minimum, maximum);
-    if (!(repaired == value))
-        WarningStringObject(Format("Rigidbody2D %s of %g is out of range; %g is used instead.", field, double(value), double(repaired)), id);
-    return repaired;
-}
-
-int32_t RepairStoredEnum(int32_t value, int32_t limit, int32_t fallback, const char* field, InstanceID id)
-{
-    if (value >= 0 && value < limit)
-        return value;
-    WarningStringObject(Format("Rigidbody2D %s of %d is out of range; %d is used instead.", field, int(value), int(fallback)), id);
-    return fallback;
-}
 }
 
 Rigidbody2D::Rigidbody2D(MemoryLabel label, ObjectCreationMode mode)
@@ -189,15 +169,14 @@ void Rigidbody2D::Reset()
 void Rigidbody2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    const InstanceID id = GetInstanceID();
-    m_BodyType = RepairStoredEnum(m_BodyType, 3, kRigidbodyDynamic, "body type", id);
-    m_Mass = RepairStoredFloat(m_Mass, kMinimumMass, kMaximumValue, kDefaultMass, "mass", id);
-    m_LinearDrag = RepairStoredFloat(m_LinearDrag, 0.0f, kMaximumValue, kDefaultLinearDrag, "linear drag", id);
-    m_AngularDrag = RepairStoredFloat(m_AngularDrag, 0.0f, kMaximumValue, kDefaultAngularDrag, "angular drag", id);
-    m_GravityScale = RepairStoredFloat(m_GravityScale, -kMaximumValue, kMaximumValue, kDefaultGravityScale, "gravity scale", id);
-    m_Interpolate = RepairStoredEnum(m_Interpolate, 3, kInterpolateNone, "interpolation", id);
-    m_SleepingMode = RepairStoredEnum(m_SleepingMode, 3, kSleepStartAwake, "sleeping mode", id);
-    m_CollisionDetection = RepairStoredEnum(m_CollisionDetection, 2, 0, "collision detection", id);
+    m_BodyType = RepairStoredEnum2D(*this, "body type", m_BodyType, 3, kRigidbodyDynamic);
+    m_Mass = RepairStoredFloat2D(*this, "mass", m_Mass, kMinimumMass, kMaximumValue, kDefaultMass);
+    m_LinearDrag = RepairStoredFloat2D(*this, "linear drag", m_LinearDrag, 0.0f, kMaximumValue, kDefaultLinearDrag);
+    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kMaximumValue, kDefaultAngularDrag);
+    m_GravityScale = RepairStoredFloat2D(*this, "gravity scale", m_GravityScale, -kMaximumValue, kMaximumValue, kDefaultGravityScale);
+    m_Interpolate = RepairStoredEnum2D(*this, "interpolation", m_Interpolate, 3, kInterpolateNone);
+    m_SleepingMode = RepairStoredEnum2D(*this, "sleeping mode", m_SleepingMode, 3, kSleepStartAwake);
+    m_CollisionDetection = RepairStoredEnum2D(*this, "collision detection", m_CollisionDetection, 2, 0);
 }
 
 Transform* Rigidbody2D::GetTransformPtr() const
@@ -725,7 +704,14 @@ void Rigidbody2D::WriteBackPose()
     if (transform == nullptr || m_Body == nullptr)
         return;
     if (!IsFinite(m_Body->GetPosition().x) || !IsFinite(m_Body->GetPosition().y) || !IsFinite(m_Body->GetAngle()))
+    {
+        // The same cause usually returns every step: one line per body.
+        if (!m_ReportedInvalidPose)
+            WarningStringObject(Format("Rigidbody2D '%s' reached a position or angle that is not finite; it is put back at the origin.", GetName()),
+                                GetInstanceID());
+        m_ReportedInvalidPose = true;
         ResetInvalidPose();
+    }
     const b2Vec2 origin = m_Body->GetPosition();
     const Vector3f position = transform->GetPosition();
     const Vector3f newPosition(origin.x, origin.y, position.z);

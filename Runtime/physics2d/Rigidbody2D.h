@@ -185,6 +185,8 @@ private:
     bool m_WritingTransform;
     bool m_MovePending;
     bool m_RotationMovePending;
+    // A pose that went non-finite is reported once per body.
+    bool m_ReportedInvalidPose = false;
     Vector2f m_SavedLinearVelocity;
     float m_SavedAngularVelocity;
 };

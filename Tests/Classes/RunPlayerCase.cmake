@@ -5,7 +5,7 @@
 #         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
 #         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
-#         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...]
+#         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPATCH=file;marker=value;... -DPATCH_TOOL=...]
 #         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency[;start;total]] [-DSAME_AS=file;other] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
@@ -39,6 +39,32 @@ if(CONTENT_TOOL)
   if(NOT made EQUAL 0)
     message(FATAL_ERROR "norva-content failed (${made}): ${made_out}${made_err}")
   endif()
+endif()
+
+# PATCH=file;marker=value;...[;file;marker=value;...] with PATCH_TOOL: marker
+# floats of those files of the built bundle are overwritten (with values such
+# as nan that no content source can hold) before the run.
+function(patch_floats file)
+  execute_process(COMMAND "${PATCH_TOOL}" "${BUNDLE}/${file}" ${ARGN} RESULT_VARIABLE patched OUTPUT_VARIABLE patch_out ERROR_VARIABLE patch_err)
+  if(NOT patched EQUAL 0)
+    message(FATAL_ERROR "patching ${file} failed (${patched}): ${patch_out}${patch_err}")
+  endif()
+endfunction()
+set(patch_file)
+set(patch_pairs)
+foreach(entry IN LISTS PATCH)
+  if(entry MATCHES "=")
+    list(APPEND patch_pairs "${entry}")
+  else()
+    if(patch_file)
+      patch_floats("${patch_file}" ${patch_pairs})
+    endif()
+    set(patch_file "${entry}")
+    set(patch_pairs)
+  endif()
+endforeach()
+if(patch_file)
+  patch_floats("${patch_file}" ${patch_pairs})
 endif()
 
 # DAMAGE=file;...: those files of the built bundle are overwritten with

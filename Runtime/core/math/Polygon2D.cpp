@@ -58,7 +58,7 @@ void Polygon2D::SetPath(int index, const Path& path)
     target.assign(path.begin(), path.end());
 }
 
-void Polygon2D::GenerateEllipse(int count, const Vector2f& radius, const Vector2f& center)
+void Polygon2D::MakeRegular(int count, const Vector2f& radius, const Vector2f& center)
 {
     Clear();
     SetPathCount(1);
@@ -72,16 +72,21 @@ void Polygon2D::GenerateEllipse(int count, const Vector2f& radius, const Vector2
         path.push_back(Vector2f(center.x + radius.x * std::sin(angle), center.y + radius.y * std::cos(angle)));
 }
 
-void Polygon2D::ZeroNonFinitePoints()
+size_t Polygon2D::Sanitize()
 {
+    size_t replaced = 0;
     for (Path& path : m_Paths)
     {
         for (Vector2f& p : path)
         {
             if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            {
                 p = Vector2f(0.0f, 0.0f);
+                ++replaced;
+            }
         }
     }
+    return replaced;
 }
 
 void Polygon2D::GenerateFromSprite(Sprite* sprite, int alphaTolerance, int holeDetection, const Vector2f& offset, float tolerance)

@@ -31,10 +31,10 @@ public:
     // of range logs an error and changes nothing.
     void SetPath(int index, const Path& path);
 
-    // One path of count points clockwise from the top of the ellipse.
-    void GenerateEllipse(int count, const Vector2f& radius, const Vector2f& center);
-    // Points with a non-finite coordinate become (0, 0).
-    void ZeroNonFinitePoints();
+    // One path of count points clockwise from the top, scaled apart in x and y.
+    void MakeRegular(int count, const Vector2f& radius, const Vector2f& center);
+    // Points with a non-finite coordinate become (0, 0); answers how many did.
+    size_t Sanitize();
 
     // The sprite's physics outline in its own units, moved by offset; no
     // sprite leaves the polygon without paths.

@@ -1,5 +1,7 @@
 #include "Runtime/physics2d/solver/b2ContactManager.h"
 
+#include <functional>
+
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/physics2d/solver/b2Contact.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
@@ -20,9 +22,29 @@ bool b2ContactFilter::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     return (filterA.maskBits & filterB.categoryBits) != 0 && (filterA.categoryBits & filterB.maskBits) != 0;
 }
 
+b2ContactKey b2ContactKey::Make(const b2Fixture* fixtureA, int32_t childA, const b2Fixture* fixtureB, int32_t childB)
+{
+    const std::less<const b2Fixture*> before;
+    if (before(fixtureB, fixtureA) || (fixtureA == fixtureB && childB < childA))
+        return b2ContactKey{fixtureB, fixtureA, childB, childA};
+    return b2ContactKey{fixtureA, fixtureB, childA, childB};
+}
+
+size_t b2ContactKeyHash::operator()(const b2ContactKey& key) const
+{
+    // Only membership is asked, never an order, so pointer values cannot
+    // make a step depend on where the fixtures were allocated.
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(key.fixtureA)) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(reinterpret_cast<uintptr_t>(key.fixtureB)) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    h ^= (uint64_t(uint32_t(key.childA)) << 32 | uint32_t(key.childB)) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(h ^ (h >> 29));
+}
+
 b2ContactManager::b2ContactManager(b2BlockAllocator* allocator)
     : m_contactFilter(&s_defaultFilter), m_contactListener(&s_defaultListener), m_allocator(allocator)
 {
+    m_contactKeys.set_empty_key(b2ContactKey{nullptr, nullptr, 0, 0});
+    m_contactKeys.set_deleted_key(b2ContactKey{nullptr, nullptr, -1, -1});
 }
 
 void b2ContactManager::Destroy(b2Contact* c)
@@ -56,6 +78,7 @@ void b2ContactManager::Destroy(b2Contact* c)
     if (&c->m_nodeB == bodyB->m_contactList)
         bodyB->m_contactList = c->m_nodeB.next;
 
+    m_contactKeys.erase(b2ContactKey::Make(fixtureA, c->GetChildIndexA(), fixtureB, c->GetChildIndexB()));
     b2Contact::Destroy(c, m_allocator);
     --m_contactCount;
 }
@@ -137,19 +160,8 @@ void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     if (bodyA == bodyB)
         return;
 
-    for (b2ContactEdge* edge = bodyB->m_contactList; edge != nullptr; edge = edge->next)
-    {
-        if (edge->other != bodyA)
-            continue;
-        const b2Fixture* fA = edge->contact->GetFixtureA();
-        const b2Fixture* fB = edge->contact->GetFixtureB();
-        const int32_t iA = edge->contact->GetChildIndexA();
-        const int32_t iB = edge->contact->GetChildIndexB();
-        if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB)
-            return;
-        if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA)
-            return;
-    }
+    if (m_contactKeys.count(b2ContactKey::Make(fixtureA, indexA, fixtureB, indexB)) != 0)
+        return;
 
     if (!bodyB->ShouldCollide(bodyA))
         return;
@@ -165,6 +177,7 @@ void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     bodyA = fixtureA->GetBody();
     bodyB = fixtureB->GetBody();
 
+    m_contactKeys.insert(b2ContactKey::Make(fixtureA, c->GetChildIndexA(), fixtureB, c->GetChildIndexB()));
     c->m_prev = nullptr;
     c->m_next = m_contactList;
     if (m_contactList != nullptr)

@@ -1,14 +1,40 @@
 #pragma once
 // Turns broad-phase overlaps into contacts, keeps them up to date once per
 // step, and destroys them when their boxes part or their pair is filtered out.
+#include <cstddef>
 #include <cstdint>
 
+#include <sparsehash/dense_hash_set>
+
+#include "Runtime/core/object/SparseHashAllocator.h"
 #include "Runtime/physics2d/solver/b2BroadPhase.h"
 
 class b2BlockAllocator;
 class b2Contact;
 class b2ContactFilter;
 class b2ContactListener;
+class b2Fixture;
+
+// One contact's two fixture children, the lower (fixture, child) first, so a
+// pair finds its contact whichever way round the broad phase hands it over.
+struct b2ContactKey
+{
+    const b2Fixture* fixtureA;
+    const b2Fixture* fixtureB;
+    int32_t childA;
+    int32_t childB;
+
+    static b2ContactKey Make(const b2Fixture* fixtureA, int32_t childA, const b2Fixture* fixtureB, int32_t childB);
+    bool operator==(const b2ContactKey& other) const
+    {
+        return fixtureA == other.fixtureA && fixtureB == other.fixtureB && childA == other.childA && childB == other.childB;
+    }
+};
+
+struct b2ContactKeyHash
+{
+    size_t operator()(const b2ContactKey& key) const;
+};
 
 class b2ContactManager
 {
@@ -32,4 +58,11 @@ public:
     b2ContactListener* m_contactListener;
     b2BlockAllocator* m_allocator;
     bool m_suppressPairs = false;
+
+private:
+    // The existing contacts by their fixture children: a new pair is checked
+    // at constant cost, where walking a body's contact list costs as many
+    // steps as the body has contacts (a pile of bodies at one point has each
+    // touching all the others).
+    google::dense_hash_set<b2ContactKey, b2ContactKeyHash, std::equal_to<b2ContactKey>, SparseHashAllocator<b2ContactKey, kMemPhysics2D>> m_contactKeys;
 };

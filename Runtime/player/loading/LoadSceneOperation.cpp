@@ -298,15 +298,10 @@ void LoadSceneOperation::AwakenScene()
     if (m_LoadMode != kSceneLoadAdditive)
         InstallLevelManagers(*m_Scene);
     GetGlobalCallbacks().sceneAboutToAwake.Invoke(m_Scene->GetHandle(), *m_AwakeQueue, m_LoadMode);
-    // A game object whose stored component did not load (damaged data) drops
-    // that entry now, with its message, instead of keeping a null component.
-    for (const AwakeItem& item : m_AwakeQueue->GetBucketItems(1))
-    {
-        Object* object = FindObjectByInstanceID(item.instanceID, true);
-        if (object != nullptr && object->Is<GameObject>())
-            object->CheckConsistency();
-    }
-    m_AwakeQueue->AwakeAll(3);
+    // Stored values are repaired before anything uses them: a game object
+    // whose stored component did not load drops that entry, a NaN or
+    // out-of-range field is brought into range, each with its message.
+    m_AwakeQueue->AwakeAll(3, true);
     GetGlobalCallbacks().sceneLoaded.Invoke(m_Scene->GetHandle(), *m_AwakeQueue, m_LoadMode);
 }
 

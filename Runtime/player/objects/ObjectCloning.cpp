@@ -170,7 +170,10 @@ void AwakenClones(const TempRemapTable& table)
         copy->SetHideFlags(0);
         queue.Add(*copy);
     }
-    queue.AwakeAfterLoad(4, false);
+    // A copy carries its original's values, which a prefab read from a damaged
+    // file or changed since may hold out of range: each copy is repaired as a
+    // loaded object is before it wakes.
+    queue.AwakeAfterLoad(4, true);
 }
 
 Transform* TransformOf(Object* object)

@@ -125,23 +125,35 @@ void AwakeAfterLoadQueue::AwakeBucket(int b, int mode)
         SetDisableImmediateDestruction(previous);
 }
 
-void AwakeAfterLoadQueue::AwakeAll(int mode)
+void AwakeAfterLoadQueue::CheckBucket(int b)
 {
+    for (size_t i = 0; i < m_Buckets[b].size(); ++i)
+        if (Object* object = FindObjectByInstanceID(m_Buckets[b][i].instanceID))
+            object->CheckConsistency();
+}
+
+void AwakeAfterLoadQueue::AwakeAll(int mode, bool checkConsistency)
+{
+    // Awakening reads across buckets (a collider its material, a body its
+    // settings), so every object is repaired before the first one wakes.
+    if (checkConsistency)
+    {
+        CheckBucket(1);
+        CheckBucket(2);
+        for (int b = 0; b < kBucketCount; ++b)
+            if (b != 1 && b != 2)
+                CheckBucket(b);
+    }
     for (int b = 0; b < kBucketCount; ++b)
         AwakeBucket(b, mode);
 }
 
 void AwakeAfterLoadQueue::AwakeAfterLoad(int mode, bool checkConsistency)
 {
-    auto checkBucket = [this](int b) {
-        for (size_t i = 0; i < m_Buckets[b].size(); ++i)
-            if (Object* object = FindObjectByInstanceID(m_Buckets[b][i].instanceID))
-                object->CheckConsistency();
-    };
     if (checkConsistency)
     {
-        checkBucket(1);
-        checkBucket(2);
+        CheckBucket(1);
+        CheckBucket(2);
     }
     for (int b = 0; b < kBucketCount; ++b)
     {
@@ -161,7 +173,7 @@ void AwakeAfterLoadQueue::AwakeAfterLoad(int mode, bool checkConsistency)
                 bucket[i] = ordered[i].second;
         }
         if (checkConsistency && b != 1 && b != 2)
-            checkBucket(b);
+            CheckBucket(b);
         for (size_t i = 0; i < bucket.size(); ++i)
             if (Object* object = FindObjectByInstanceID(bucket[i].instanceID))
                 object->AwakeAfterLoad(mode);

@@ -52,10 +52,15 @@ public:
     void RegisterObjectInstanceIDs();
     // Ascending instance ID within the bucket.
     void AwakeBucket(int bucket, int mode);
-    void AwakeAll(int mode);
+    // With checkConsistency, loaded data is repaired before it is used: game
+    // objects and transforms first, then every other object, all before the
+    // first one awakens.
+    void AwakeAll(int mode, bool checkConsistency = false);
     // Adding order within buckets 0-12; bucket 13 by execution order.
     void AwakeAfterLoad(int mode, bool checkConsistency);
 
 private:
+    void CheckBucket(int bucket);
+
     dynamic_array<AwakeItem> m_Buckets[kBucketCount];
 };

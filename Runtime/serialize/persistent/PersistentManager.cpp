@@ -591,7 +591,10 @@ Object* PersistentManager::TakeCompletedQueuedObject(InstanceID id)
             Object::RegisterInstanceID(object);
     }
     if (object != nullptr)
+    {
+        object->CheckConsistency();
         object->AwakeAfterLoad(3);
+    }
     return object;
 }
 
@@ -803,7 +806,8 @@ void PersistentManager::IntegrateAllQueuedObjects()
     AwakeAfterLoadQueue queue(kMemDynamicArray);
     TakeAllQueuedObjects(queue);
     queue.RegisterObjectInstanceIDs();
-    queue.AwakeAll(3);
+    // Loaded data may be damaged: it is repaired before it is awakened.
+    queue.AwakeAll(3, true);
 }
 
 void PersistentManager::TakeQueuedObjects(const InstanceID* ids, int count, AwakeAfterLoadQueue& queue)
@@ -974,6 +978,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     file->ReadObject(pair.localID, kLoadObjectMode, true, nullptr, nullptr, object);
     object.AwakeAfterLoadThreaded();
     m_ActiveReadingFileIndex = -1;
+    object.CheckConsistency();
     object.AwakeAfterLoad(3);
     FinishPendingLoads();
     return true;

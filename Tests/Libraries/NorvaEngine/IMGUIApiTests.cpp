@@ -271,7 +271,7 @@ TEST_F(IMGUIApiTest, CursorFlashSpeedFallsBackToThePlatformsOnlyWhenNegative)
     auto* settings = trx::New<NorvaEngine::GUISettings>();
     settings->Construct();
     EXPECT_EQ(settings->get_cursorFlashSpeed(), 2.0f);
-    settings->m_CursorFlashSpeed = 0.0f;
+    settings->cursorFlashSpeed = 0.0f;
     EXPECT_EQ(settings->get_cursorFlashSpeed(), 0.0f);
 }
 

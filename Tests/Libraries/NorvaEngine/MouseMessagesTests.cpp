@@ -13,6 +13,8 @@
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/effects/GUILayer.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -64,6 +66,24 @@ const bool kRegistered = trx::AddImageRegistration(&Register);
 
 namespace
 {
+// A screen-space element over the screen's lower left 32 x 32 pixels; known
+// by the name of the element base, so scripts see a GUIElement as they see
+// the engine's own element classes.
+class MouseTestGUIElement : public Behaviour, public GUIElement
+{
+    NORVA_DECLARE_OBJECT(MouseTestGUIElement, Behaviour)
+public:
+    MouseTestGUIElement(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    Rectf GetScreenRect(const Rectf&) override { return Rectf(0, 0, 32, 32); }
+    void RenderGUIElement(const Rectf&) override {}
+};
+NORVA_IMPLEMENT_OBJECT(MouseTestGUIElement)
+NORVA_IMPLEMENT_OBJECT_FACTORY(MouseTestGUIElement)
+NativeClassRegistrar s_MouseTestGUIElementRegistrar(
+    [] { TypeRegistry::RegisterType(MakeTypeDescriptor<MouseTestGUIElement>(2331, "GUIElement", "")); });
+
 using MouseScripts::Received;
 using NorvaEngine::HitInfo;
 using NorvaEngine::SendMouseEvents;
@@ -240,6 +260,26 @@ TEST_F(MouseCameraScanTest, ThePointerOnTheRightOrTopEdgeOfACameraIsOutsideItAnd
     EXPECT_EQ(Scan(50.0f, 10.0f), (Lines{"Wall Exit"}));
     EXPECT_EQ(Scan(10.0f, 10.0f), (Lines{"Wall Enter", "Wall Over"}));
     EXPECT_EQ(Scan(10.0f, 50.0f), (Lines{"Wall Exit"}));
+}
+
+TEST_F(MouseCameraScanTest, AGUIElementOverAColliderTakesTheMessagesOfItsOwnKind)
+{
+    GUILayer::InitializeClass();
+    ::Camera& eye = AddCamera("Eye", 2);
+    ASSERT_NE(AddComponent(eye.GetGameObject(), "GUILayer", nullptr), nullptr);
+    NorvaEngine::GameObject* badge = NewGameObject("Badge");
+    badge->AddComponent(trx::GetTypeObject(TestClass("Mouse", "MouseRecorder")));
+    auto& native = *static_cast<::GameObject*>(FindObjectByInstanceID(badge->GetInstanceID()));
+    Norva::Component* element = AddComponent(native, "GUIElement", nullptr);
+    ASSERT_NE(element, nullptr);
+    AddGUIElement(element->GetInstanceID());
+    GetGUIElementSet()->ApplyPending();
+
+    // The layer's hit and the collider's are kinds of their own: both hear.
+    EXPECT_EQ(Scan(10.0f, 10.0f), (Lines{"Badge Enter", "Badge Over", "Wall Enter", "Wall Over"}));
+    EXPECT_EQ(Scan(60.0f, 60.0f), (Lines{"Badge Exit", "Wall Over"}));
+    RemoveGUIElement(element->GetInstanceID());
+    GetGUIElementSet()->ApplyPending();
 }
 
 TEST_F(MouseCameraScanTest, ALaterCameraThatFindsNothingHidesEarlierHitsOnlyWhenItClearsToASkyOrColour)

@@ -13,6 +13,7 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/IPhysics2D.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/physics2d/BoxCollider2D.h"
 #include "Runtime/physics2d/CircleCollider2D.h"
 #include "Runtime/physics2d/CollisionListener2D.h"
@@ -123,6 +124,17 @@ TEST_F(Physics2DApiTest, ColliderSettersClampRefuseAndRebuild)
     managedPolygon->set_pathCount(0);
     EXPECT_EQ(0u, polygon->GetPolygon().GetPathCount());
     EXPECT_TRUE(polygon->GetFixtures().empty());
+    // A count past what is ever decomposed is refused before any path is made.
+    for (int32_t count : {4097, 0x7FFFFFFF})
+    {
+        const Raised huge = RaisedBy([&] { managedPolygon->set_pathCount(count); });
+        EXPECT_EQ("System.ArgumentException", huge.className) << count;
+        EXPECT_EQ(Format("Path count %d is invalid; at most 4096 paths are allowed.", count), huge.message);
+        EXPECT_EQ(0u, polygon->GetPolygon().GetPathCount()) << count;
+    }
+    managedPolygon->set_pathCount(4096);
+    EXPECT_EQ(4096u, polygon->GetPolygon().GetPathCount());
+    managedPolygon->set_pathCount(0);
 
     auto* managedBox = Wrap<NorvaEngine::Collider2D>(Add<BoxCollider2D>(*MakeObject("Box", Vector3f(0, 0, 0)), "BoxCollider2D"));
     managedBox->set_isTrigger(true);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/physics2d/BoxCollider2D.h"
 #include "Runtime/physics2d/CircleCollider2D.h"
 #include "Runtime/physics2d/ContactFilter2D.h"
@@ -18,6 +19,7 @@
 #include "Runtime/physics2d/solver/b2PolygonShape.h"
 #include "Tests/Runtime/physics2d/Physics2DTestSupport.h"
 #include "Tests/Runtime/shaders/StoredFormTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -50,7 +52,7 @@ protected:
     }
 
     // A material as loaded data would give it, with its values checked.
-    PhysicsMaterial2D* MakeMaterial(float friction, float bounciness)
+    PhysicsMaterial2D* MakeMaterial(float friction, float bounciness, bool check = true)
     {
         PhysicsMaterial2D* written =
             static_cast<PhysicsMaterial2D*>(Object::Produce(TypeOf<PhysicsMaterial2D>(), 0, kMemBaseObject, kCreateOnMainThread));
@@ -64,7 +66,8 @@ protected:
             static_cast<PhysicsMaterial2D*>(Object::Produce(TypeOf<PhysicsMaterial2D>(), 0, kMemBaseObject, kCreateOnMainThread));
         material->Reset();
         ReadObjectBytes<BinaryReadTransfer>(bytes, *material);
-        material->CheckConsistency();
+        if (check)
+            material->CheckConsistency();
         m_Materials.push_back(material->GetInstanceID());
         return material;
     }
@@ -225,7 +228,8 @@ TEST_F(Collider2DTest, LoadedMaterialValuesAreClamped)
         float friction, bounciness, expectedFriction, expectedBounciness;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{-1.0f, 200000.0f, 0.0f, 100000.0f}, {0.5f, 0.25f, 0.5f, 0.25f}, {nan, 100000.0f, 0.0f, 100000.0f}};
+    // A value that is not a number takes the reset value.
+    const Case cases[] = {{-1.0f, 200000.0f, 0.0f, 100000.0f}, {0.5f, 0.25f, 0.5f, 0.25f}, {nan, 100000.0f, 0.4f, 100000.0f}, {0.5f, nan, 0.5f, 0.0f}};
     for (const Case& c : cases)
     {
         const PhysicsMaterial2D* material = MakeMaterial(c.friction, c.bounciness);
@@ -236,6 +240,20 @@ TEST_F(Collider2DTest, LoadedMaterialValuesAreClamped)
     reset->Reset();
     EXPECT_FLOAT_EQ(0.4f, reset->GetFriction());
     EXPECT_FLOAT_EQ(0.0f, reset->GetBounciness());
+}
+
+TEST_F(Collider2DTest, ACopyOfADamagedMaterialIsRepairedBeforeItWakes)
+{
+    PhysicsMaterial2D* damaged = MakeMaterial(std::numeric_limits<float>::quiet_NaN(), -2.0f, false);
+    damaged->SetName("Damaged");
+    LogCapture log;
+    auto* copy = static_cast<PhysicsMaterial2D*>(CloneObject(*damaged));
+    ASSERT_NE(nullptr, copy);
+    m_Materials.push_back(copy->GetInstanceID());
+    EXPECT_FLOAT_EQ(0.4f, copy->GetFriction());
+    EXPECT_FLOAT_EQ(0.0f, copy->GetBounciness());
+    EXPECT_EQ(1u, log.Count("friction of nan is out of range; 0.4 is used instead."));
+    EXPECT_EQ(1u, log.Count("bounciness of -2 is out of range; 0 is used instead."));
 }
 
 TEST_F(Collider2DTest, ContactsMixFrictionAndTakeTheBouncierSide)

@@ -9,6 +9,7 @@
 
 #include "Tests/Runtime/physics2d/Physics2DTestSupport.h"
 #include "Tests/Runtime/shaders/StoredFormTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ TEST_F(Physics2DSettingsTest, ResetFillsTheSolverTuningFromTheDefaults)
         EXPECT_FALSE(settings->GetIgnoreLayerCollision(a, 31 - a));
 }
 
-TEST_F(Physics2DSettingsTest, TheConsistencyCheckClampsTuningAndIterations)
+TEST_F(Physics2DSettingsTest, TheConsistencyCheckClampsTuningAndIterationsWithOneWarningEach)
 {
     struct Case
     {
@@ -79,21 +80,56 @@ TEST_F(Physics2DSettingsTest, TheConsistencyCheckClampsTuningAndIterations)
         int32_t iterations;
         float expectedPenetration;
         int32_t expectedIterations;
+        size_t warnings;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{5.0f, 0, 1.0f, 1}, {0.0f, -4, 0.0001f, 1}, {0.5f, 6, 0.5f, 6}, {nan, 1, 0.0001f, 1}};
+    // A count in the millions would hold one fixed step for minutes: 1000 at most.
+    const Case cases[] = {{5.0f, 0, 1.0f, 1, 3},      {0.0f, -4, 0.0001f, 1, 3},         {0.5f, 6, 0.5f, 6, 0},
+                          {nan, 1, 0.01f, 1, 1},       {0.5f, 1000, 0.5f, 1000, 0},        {0.5f, 1001, 0.5f, 1000, 2},
+                          {0.5f, 0x7FFFFFFF, 0.5f, 1000, 2}};
     for (const Case& c : cases)
     {
         SettingsObject settings;
         settings->SetMinPenetrationForPenalty(c.penetration);
         settings->SetIterations(c.iterations, c.iterations);
+        LogCapture log;
         settings->CheckConsistency();
         EXPECT_FLOAT_EQ(c.expectedPenetration, settings->GetMinPenetrationForPenalty()) << c.penetration;
         EXPECT_EQ(c.expectedIterations, settings->GetVelocityIterations()) << c.iterations;
         EXPECT_EQ(c.expectedIterations, settings->GetPositionIterations()) << c.iterations;
+        EXPECT_EQ(c.warnings, log.Messages().size()) << c.penetration << " " << c.iterations;
+        if (c.iterations == 0x7FFFFFFF)
+            EXPECT_EQ(1u, log.Count("velocity iterations of 2147483647 is out of range; 1000 is used instead."));
         settings->ApplyToSolver();
         EXPECT_FLOAT_EQ(c.expectedPenetration, GetBox2DTuning().polygonRadius);
     }
+}
+
+TEST_F(Physics2DSettingsTest, LayersOutsideTheMatrixCollideWithAnError)
+{
+    SettingsObject settings;
+    for (const auto& [a, b] : {std::pair{-1, 0}, std::pair{0, 32}, std::pair{32, 32}})
+    {
+        LogCapture log;
+        EXPECT_FALSE(settings->GetIgnoreLayerCollision(a, b)) << a << " " << b;
+        EXPECT_EQ(1u, log.Count("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31")) << a << " " << b;
+    }
+}
+
+TEST_F(Physics2DSettingsTest, AGravityThatIsNotFiniteBecomesTheDefaultWithAWarning)
+{
+    SettingsObject settings;
+    settings->SetGravity(Vector2f(0.0f, std::numeric_limits<float>::quiet_NaN()));
+    LogCapture log;
+    settings->CheckConsistency();
+    EXPECT_EQ(Vector2f(0.0f, -9.81f), settings->GetGravity());
+    EXPECT_EQ(1u, log.Count("gravity of (0, nan) is not finite; (0, -9.81) is used instead."));
+    settings->SetGravity(Vector2f(0.0f, -1.0f));
+    log.Clear();
+    settings->CheckConsistency();
+    EXPECT_EQ(Vector2f(0.0f, -1.0f), settings->GetGravity());
+    EXPECT_TRUE(log.Messages().empty());
+    settings->SetGravity(Vector2f(0.0f, -9.81f));
 }
 
 TEST_F(Physics2DSettingsTest, TheStoredFieldsFollowTheStoredOrder)

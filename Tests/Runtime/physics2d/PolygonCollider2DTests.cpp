@@ -162,7 +162,7 @@ TEST_F(PolygonCollider2DTest, PiecesSitOnTheBodyInItsSpace)
     }
 }
 
-TEST_F(PolygonCollider2DTest, HugeAndTangledPathsAreRefusedWithAnError)
+TEST_F(PolygonCollider2DTest, HugeAndTangledPathsAreRefusedWithOneWarningNamingTheCollider)
 {
     struct Case
     {
@@ -178,8 +178,8 @@ TEST_F(PolygonCollider2DTest, HugeAndTangledPathsAreRefusedWithAnError)
     for (int k = 0; k < 400; ++k)
         tangled.push_back(Vector2f(float(k % 2 == 0 ? 0 : 100), float((k * 37) % 400)));
     const Case cases[] = {
-        {"100000 points", huge, "at most 4096 are decomposed"},
-        {"tangled", tangled, "cross themselves more than 4096 times"},
+        {"100000 points", huge, "hold 100000 points; at most 4096 are decomposed"},
+        {"tangled", tangled, "cross themselves more than 4096 times; they are not decomposed"},
     };
     for (const Case& c : cases)
     {
@@ -187,7 +187,11 @@ TEST_F(PolygonCollider2DTest, HugeAndTangledPathsAreRefusedWithAnError)
         PolygonCollider2D* collider = MakePolygon(*this, MakeObject(c.name, Vector3f(0, 0, 0)));
         SetPaths(*collider, {c.path});
         EXPECT_TRUE(collider->GetFixtures().empty()) << c.name;
-        EXPECT_TRUE(capture.Contains(c.error)) << c.name;
+        // Rebuilt again (moved, say), it does not report the same paths twice.
+        collider->Recreate(true, nullptr);
+        ASSERT_EQ(1u, capture.Messages().size()) << c.name;
+        EXPECT_EQ(std::string("PolygonCollider2D '") + c.name + "' paths " + c.error + ".", capture.Messages()[0].message);
+        EXPECT_EQ(collider->GetInstanceID(), capture.Messages()[0].instanceID);
         DestroyObjectChecked(&collider->GetGameObject());
     }
 }

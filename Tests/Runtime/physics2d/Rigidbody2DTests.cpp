@@ -316,6 +316,19 @@ TEST_F(Rigidbody2DTest, ANonFinitePoseIsShownAtTheOriginAtRest)
     EXPECT_EQ(Vector2f(0, 0), body->GetVelocity());
 }
 
+TEST_F(Rigidbody2DTest, AWorldGravityThatIsNotFiniteResetsEachBodyWithOneWarningNamingIt)
+{
+    Rigidbody2D* body = MakeBody("Lost", Vector3f(3, 4, 5));
+    GetPhysics2DSolverWorld()->SetGravity(b2Vec2(0.0f, std::numeric_limits<float>::quiet_NaN()));
+    LogCapture log;
+    Step(3);
+    GetPhysics2DSolverWorld()->SetGravity(b2Vec2(0.0f, -9.81f));
+    EXPECT_EQ(Vector3f(0, 0, 5), PositionOf(*body));
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_EQ("Rigidbody2D 'Lost' reached a position or angle that is not finite; it is put back at the origin.", log.Messages()[0].message);
+    EXPECT_EQ(body->GetInstanceID(), log.Messages()[0].instanceID);
+}
+
 TEST_F(Rigidbody2DTest, InterpolationBlendsTheLastTwoFixedPoses)
 {
     Rigidbody2D* body = MakeBody("Smooth", Vector3f(0, 0, 0));

@@ -309,7 +309,7 @@ TEST(Polygon2D, DefaultPathsAndSetPath)
     const Vector2f points[2] = {Vector2f(1, 2), Vector2f(NAN, 1)};
     polygon.SetPoints(points, 2);
     ASSERT_EQ(polygon.GetPathCount(), 1u);
-    polygon.ZeroNonFinitePoints();
+    polygon.Sanitize();
     EXPECT_EQ(polygon.GetPath(0)[1], Vector2f(0, 0));
 
     polygon.Reset();
@@ -319,7 +319,7 @@ TEST(Polygon2D, DefaultPathsAndSetPath)
 TEST(Polygon2D, EllipseRunsClockwiseFromTheTop)
 {
     Polygon2D polygon;
-    polygon.GenerateEllipse(4, Vector2f(1, 1), Vector2f(0, 0));
+    polygon.MakeRegular(4, Vector2f(1, 1), Vector2f(0, 0));
     ASSERT_EQ(polygon.GetPathCount(), 1u);
     const Vector2f expected[4] = {Vector2f(0, 1), Vector2f(1, 0), Vector2f(0, -1), Vector2f(-1, 0)};
     ASSERT_EQ(polygon.GetPath(0).size(), 4u);

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +137,33 @@ TEST(World, ABoxComesToRestOnTheGroundAndSleeps)
     EXPECT_FALSE(body->IsAwake());
     EXPECT_NEAR(body->GetPosition().y, 0.5f, 0.02f);
     EXPECT_NEAR(std::remainder(body->GetAngle(), b2_pi / 2.0f), 0.0f, 0.01f);
+}
+
+// Every box of a pile at one point overlaps every other, so its first step
+// makes n (n - 1) / 2 contacts at once, each of which must be found once
+// however long the bodies' contact lists are (the cost once grew with the
+// cube of the pile: 91 s for 1000 boxes). Sensors keep the solver out of the
+// measure (the benchmark times solid piles); the bound is generous for a
+// sanitizer build.
+TEST(World, APileAtOnePointMakesEachContactOnceInABoundedFirstStep)
+{
+    constexpr int kCount = 1000;
+    b2World world(b2Vec2(0.0f, -9.81f));
+    AddGround(world);
+    const b2PolygonShape box = MakeBox(0.5f, 0.5f);
+    BodySpec spec;
+    spec.position.Set(0.0f, 2.0f);
+    spec.sensor = true;
+    for (int i = 0; i < kCount; ++i)
+        AddBody(world, box, spec);
+    const auto start = std::chrono::steady_clock::now();
+    world.Step(0.02f, 8, 3);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The pile starts above the ground: only the boxes touch, each pair once.
+    EXPECT_EQ(kCount * (kCount - 1) / 2, world.GetContactCount());
+    EXPECT_LT(seconds, 10.0);
+    for (const b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext())
+        EXPECT_TRUE(std::isfinite(body->GetPosition().x) && std::isfinite(body->GetPosition().y));
 }
 
 namespace
