@@ -2,6 +2,8 @@
 // their internal calls, with the generator's cache and settings checks.
 #include "Libraries/NorvaEngine/Text.h"
 
+#include <algorithm>
+
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/TextCalls.h"
@@ -67,15 +69,16 @@ void Font::TrxMore(trx::ClassBuilder<Font> builder)
 }
 
 // ---- TextGenerationSettings ----
+// Colours and positions compare exactly: a colour or a rectangle that moved
+// by a hair is another result.
 bool TextGenerationSettings::CompareColors(Color left, Color right)
 {
-    return Mathf::Approximately(left.r, right.r) && Mathf::Approximately(left.g, right.g) && Mathf::Approximately(left.b, right.b) &&
-           Mathf::Approximately(left.a, right.a);
+    return left.r == right.r && left.g == right.g && left.b == right.b && left.a == right.a;
 }
 
 bool TextGenerationSettings::CompareVector2(Vector2 left, Vector2 right)
 {
-    return Mathf::Approximately(left.x, right.x) && Mathf::Approximately(left.y, right.y);
+    return left.x == right.x && left.y == right.y;
 }
 
 bool TextGenerationSettings::Equals(TextGenerationSettings other)
@@ -92,6 +95,9 @@ bool TextGenerationSettings::Equals(TextGenerationSettings other)
 // ---- TextGenerator ----
 void TextGenerator::ConstructWithCapacity(int32_t initialCapacity)
 {
+    // No layout places more characters than the engine's limit (and one for
+    // the closing line break): a longer text reserves no more than that.
+    initialCapacity = std::clamp(initialCapacity, 0, kMostCharacters);
     m_Verts = trx::List<UIVertex>::New((initialCapacity + 1) * 4);
     m_Characters = trx::List<UICharInfo>::New(initialCapacity + 1);
     m_Lines = trx::List<UILineInfo>::New(20);
@@ -167,13 +173,13 @@ int32_t TextGenerator::PopulateAlways(trx::String* text, TextGenerationSettings 
     m_LastSettings = settings;
     const TextGenerationSettings v = ValidatedSettings(settings);
     uint32_t error = 0;
-    if (NorvaEngine::Object::op_Equality(v.font, nullptr))
-        error = kErrorNoFont;
-    else
-        (void)NORVA_CHECKED_CALL(TextGenerator, INTERNAL_CALL_Populate_Internal_cpp)(
-            this, text, v.font, v.color, v.fontSize, v.scaleFactor, v.lineSpacing, v.fontStyle, v.richText, v.bestFit, v.bestFitMinSize,
-            v.bestFitMaxSize, v.verticalOverflow, v.horizontalOverflow, v.updateBounds, v.textAnchor, v.extents.x, v.extents.y, v.pivot.x,
-            v.pivot.y, v.generateOutOfBounds, v.alignByGeometry, error);
+    // Without a font the engine still hears of the request: it reports the
+    // last result as no longer valid.
+    Font* font = NorvaEngine::Object::op_Equality(v.font, nullptr) ? nullptr : v.font;
+    (void)NORVA_CHECKED_CALL(TextGenerator, INTERNAL_CALL_Populate_Internal_cpp)(
+        this, text, font, v.color, v.fontSize, v.scaleFactor, v.lineSpacing, v.fontStyle, v.richText, v.bestFit, v.bestFitMinSize,
+        v.bestFitMaxSize, v.verticalOverflow, v.horizontalOverflow, v.updateBounds, v.textAnchor, v.extents.x, v.extents.y, v.pivot.x, v.pivot.y,
+        v.generateOutOfBounds, v.alignByGeometry, error);
     m_LastValid = int32_t(error);
     return m_LastValid;
 }

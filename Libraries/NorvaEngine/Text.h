@@ -98,6 +98,8 @@ public:
     static constexpr int32_t kErrorFontSize = 1;
     static constexpr int32_t kErrorFontStyle = 2;
     static constexpr int32_t kErrorNoFont = 4;
+    // The most characters one layout places, the closing line break included.
+    static constexpr int32_t kMostCharacters = 16383;
 
     trx::IntPtr nativeHandle;
     trx::String* m_LastString = nullptr;

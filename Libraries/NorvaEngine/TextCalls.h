@@ -8,7 +8,11 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/String.h"
 
+// In the order the engine registers them: TextMesh, Font, TextGenerator.
 #define NORVA_TEXT_CALLS(X)                                                                                              \
+    X(TextMesh, set_text, "(System.String)", void, trx::Object*, trx::String*)                                           \
+    X(TextMesh, INTERNAL_get_color, "(NorvaEngine.Color&)", void, trx::Object*, NorvaEngine::Color&)                     \
+    X(TextMesh, INTERNAL_set_color, "(NorvaEngine.Color&)", void, trx::Object*, const NorvaEngine::Color&)               \
     X(Font, get_material, "()", trx::Object*, trx::Object*)                                                              \
     X(Font, HasCharacter, "(System.Char)", bool, trx::Object*, char16_t)                                                \
     X(Font, get_dynamic, "()", bool, trx::Object*)                                                                       \
@@ -27,9 +31,6 @@
     X(TextGenerator, get_characterCount, "()", int32_t, trx::Object*)                                                    \
     X(TextGenerator, GetCharactersInternal, "(System.Object)", void, trx::Object*, trx::Object*)                         \
     X(TextGenerator, get_lineCount, "()", int32_t, trx::Object*)                                                         \
-    X(TextGenerator, GetLinesInternal, "(System.Object)", void, trx::Object*, trx::Object*)                              \
-    X(TextMesh, set_text, "(System.String)", void, trx::Object*, trx::String*)                                           \
-    X(TextMesh, INTERNAL_get_color, "(NorvaEngine.Color&)", void, trx::Object*, NorvaEngine::Color&)                     \
-    X(TextMesh, INTERNAL_set_color, "(NorvaEngine.Color&)", void, trx::Object*, const NorvaEngine::Color&)
+    X(TextGenerator, GetLinesInternal, "(System.Object)", void, trx::Object*, trx::Object*)
 
 NORVA_DECLARE_INTERNAL_CALLS(NORVA_TEXT_CALLS)

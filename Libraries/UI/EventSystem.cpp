@@ -234,5 +234,5 @@ trx::String* EventSystem::ToString()
 }
 UI_PRIVATE_FIELDS_OF(EventSystem, m_SystemInputModules, m_CurrentInputModule, m_CurrentSelected, m_Paused, m_SelectionGuard, m_DummyData)
 
-UI_METHODS_OF(EventSystem, get_current, set_current, get_currentInputModule, get_firstSelectedGameObject, set_firstSelectedGameObject, get_sendNavigationEvents, set_sendNavigationEvents, get_pixelDragThreshold, set_pixelDragThreshold, get_currentSelectedGameObject, get_alreadySelecting, UpdateModules, SetSelectedGameObject, SetSelected, RaycastAll, IsPointerOverGameObject, IsPointerOverGameObjectWithId, Update, OnApplicationFocus, ToString)
+UI_METHODS_OF(EventSystem, get_current, set_current, get_currentInputModule, get_firstSelectedGameObject, set_firstSelectedGameObject, get_sendNavigationEvents, set_sendNavigationEvents, get_pixelDragThreshold, set_pixelDragThreshold, get_currentSelectedGameObject, get_lastSelectedGameObject, get_alreadySelecting, UpdateModules, SetSelectedGameObject, SetSelected, RaycastAll, IsPointerOverGameObject, IsPointerOverGameObjectWithId, Update, OnApplicationFocus, ToString)
 } // namespace NorvaUI

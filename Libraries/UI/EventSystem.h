@@ -40,6 +40,8 @@ public:
     int32_t get_pixelDragThreshold() { return m_DragThreshold; }
     void set_pixelDragThreshold(int32_t value) { m_DragThreshold = value; }
     NorvaEngine::GameObject* get_currentSelectedGameObject() { return m_CurrentSelected; }
+    // No longer kept: always none, for scripts written against it.
+    NorvaEngine::GameObject* get_lastSelectedGameObject() { return nullptr; }
     bool get_alreadySelecting() { return m_SelectionGuard; }
 
     void UpdateModules();

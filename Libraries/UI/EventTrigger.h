@@ -64,6 +64,9 @@ public:
 
     trx::List<TriggerEntry*>* get_triggers();
     void set_triggers(trx::List<TriggerEntry*>* value) { m_Delegates = value; }
+    // The earlier name of the same list, kept for scripts written against it.
+    trx::List<TriggerEntry*>* get_delegates() { return get_triggers(); }
+    void set_delegates(trx::List<TriggerEntry*>* value) { set_triggers(value); }
     void Execute(int32_t id, BaseEventData* eventData);
 
     void OnPointerEnter(PointerEventData* eventData) override { Execute(kEventPointerEnter, eventData); }
@@ -85,7 +88,7 @@ public:
     void OnCancel(BaseEventData* eventData) override { Execute(kEventCancel, eventData); }
 
     TRX_DECLARE_CLASS(EventTrigger, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(get_triggers, set_triggers, Execute, OnPointerEnter, OnPointerExit, OnPointerDown, OnPointerUp, OnPointerClick,
+    TRX_METHODS(get_triggers, set_triggers, get_delegates, set_delegates, Execute, OnPointerEnter, OnPointerExit, OnPointerDown, OnPointerUp, OnPointerClick,
                 OnInitializePotentialDrag, OnBeginDrag, OnDrag, OnEndDrag, OnDrop, OnScroll, OnUpdateSelected, OnSelect, OnDeselect, OnMove,
                 OnSubmit, OnCancel)
     static void TrxMore(trx::ClassBuilder<EventTrigger> builder);

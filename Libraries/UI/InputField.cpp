@@ -6,9 +6,11 @@
 #include <iterator>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Libraries/UI/EventSystem.h"
 #include "Libraries/UI/InputModules.h"
@@ -157,7 +159,7 @@ void InputField::TrxMore(trx::ClassBuilder<InputField> builder)
         .Method("Invoke", &ValidateInputHandler::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
 }
 
-UI_METHODS_OF(InputField, get_textComponent, set_textComponent, get_placeholder, set_placeholder, get_contentType, set_contentType,
+UI_METHODS_OF(InputField, ScreenToLocal, get_textComponent, set_textComponent, get_placeholder, set_placeholder, get_contentType, set_contentType,
               get_lineType, set_lineType, get_inputType, set_inputType, get_keyboardType, set_keyboardType, get_characterValidation,
               set_characterValidation, get_asteriskChar, set_asteriskChar, get_characterLimit, set_characterLimit, get_hideMobileInput,
               set_hideMobileInput, get_readOnly, set_readOnly, get_caretBlinkRate, set_caretBlinkRate, get_caretWidth, set_caretWidth,
@@ -1327,6 +1329,28 @@ int32_t InputField::GetCharacterIndexFromPosition(Vector2 pos)
 }
 
 // ---- label and visible window -------------------------------------------------------
+
+// The label's local point under a screen point; kept for scripts written
+// against it (the rectangle utility answers the same question).
+NorvaEngine::Vector2 InputField::ScreenToLocal(NorvaEngine::Vector2 screen)
+{
+    NorvaEngine::Canvas* canvas = Alive(m_TextComponent) ? m_TextComponent->get_canvas() : nullptr;
+    if (!Alive(canvas))
+        return screen;
+    NorvaEngine::Transform* label = m_TextComponent->get_transform();
+    NorvaEngine::Vector3 local{0.0f, 0.0f, 0.0f};
+    if (canvas->get_renderMode() == 0)
+        local = label->InverseTransformPoint({screen.x, screen.y, 0.0f});
+    else if (NorvaEngine::Camera* camera = canvas->get_worldCamera(); Alive(camera))
+    {
+        const NorvaEngine::Ray ray = NorvaEngine::RectTransformUtility::ScreenPointToRay(camera, screen);
+        const NorvaEngine::Plane plane = NorvaEngine::Plane::Make(label->get_forward(), label->get_position());
+        float enter = 0.0f;
+        plane.IntersectRay(ray, enter);
+        local = label->InverseTransformPoint(ray.PointAt(enter));
+    }
+    return {local.x, local.y};
+}
 
 void InputField::UpdateLabel()
 {

@@ -154,6 +154,7 @@ public:
     NorvaEngine::ScriptAction* m_UpdateLabelAction = nullptr;
 
     // Properties.
+    NorvaEngine::Vector2 ScreenToLocal(NorvaEngine::Vector2 screen);
     Text* get_textComponent() { return m_TextComponent; }
     void set_textComponent(Text* value) { SetPropertyUtility::SetClass(m_TextComponent, value); }
     Graphic* get_placeholder() { return m_Placeholder; }

@@ -217,6 +217,11 @@ public:
     void set_repeatDelay(float value) { m_RepeatDelay = value; }
     bool get_forceModuleActive() { return m_ForceModuleActive; }
     void set_forceModuleActive(bool value) { m_ForceModuleActive = value; }
+    // Earlier names, kept for scripts written against them.
+    bool get_allowActivationOnMobileDevice() { return m_ForceModuleActive; }
+    void set_allowActivationOnMobileDevice(bool value) { m_ForceModuleActive = value; }
+    // The module handles mouse and keyboard at once: one mode only.
+    int32_t get_inputMode() { return 0; }
 
     void UpdateModule() override;
     bool IsModuleSupported() override;
@@ -236,7 +241,8 @@ public:
     TRX_PRIVATE_FIELDS(m_PrevActionTime, m_LastMoveVector, m_ConsecutiveMoveCount, m_LastMousePosition, m_MousePosition)
     TRX_METHODS(get_horizontalAxis, set_horizontalAxis, get_verticalAxis, set_verticalAxis, get_submitButton, set_submitButton,
                 get_cancelButton, set_cancelButton, get_inputActionsPerSecond, set_inputActionsPerSecond, get_repeatDelay, set_repeatDelay,
-                get_forceModuleActive, set_forceModuleActive, ForceAutoSelect, SendUpdateEventToSelectedObject,
+                get_forceModuleActive, set_forceModuleActive, get_allowActivationOnMobileDevice, set_allowActivationOnMobileDevice,
+                get_inputMode, ForceAutoSelect, SendUpdateEventToSelectedObject,
                 SendMoveEventToSelectedObject, SendSubmitEventToSelectedObject, GetRawMoveVector, ProcessTouchEvents, ProcessMouseEvent)
     static void TrxMore(trx::ClassBuilder<StandaloneInputModule> builder);
 };
@@ -250,6 +256,9 @@ public:
 
     bool get_forceModuleActive() { return m_ForceModuleActive; }
     void set_forceModuleActive(bool value) { m_ForceModuleActive = value; }
+    // The earlier name, kept for scripts written against it.
+    bool get_allowActivationOnStandalone() { return m_ForceModuleActive; }
+    void set_allowActivationOnStandalone(bool value) { m_ForceModuleActive = value; }
     void UpdateModule() override;
     bool IsModuleSupported() override;
     bool UseFakeInput();
@@ -262,7 +271,8 @@ public:
 
     TRX_DECLARE_CLASS(TouchInputModule, PointerInputModule)
     TRX_PRIVATE_FIELDS(m_LastMousePosition, m_MousePosition)
-    TRX_METHODS(get_forceModuleActive, set_forceModuleActive, UseFakeInput, FakeTouches, ProcessTouchEvents)
+    TRX_METHODS(get_forceModuleActive, set_forceModuleActive, get_allowActivationOnStandalone, set_allowActivationOnStandalone, UseFakeInput,
+                FakeTouches, ProcessTouchEvents)
     static void TrxMore(trx::ClassBuilder<TouchInputModule> builder);
 };
 } // namespace NorvaUI

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Libraries/NorvaEngine/ComponentMenu.h"
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/UI/Layout.h"
 #include "Libraries/UI/Selectable.h"
@@ -24,6 +25,9 @@ constexpr char kFormerAlignment[] = "alignment";
 constexpr char kFormerRichText[] = "richText";
 constexpr int32_t kMaxFontSize = 300;
 constexpr int32_t kDefaultGeneratorCapacity = 50;
+// The engine's layout places at most this many characters of a text, and
+// reports the cut itself.
+constexpr int32_t kGeneratorCharacterLimit = 16382;
 
 trx::Dictionary<Font*, IndexedSet<Text*>*>* Tracked()
 {
@@ -368,7 +372,18 @@ void Text::OnPopulateMesh(VertexHelper* toFill)
     trx::List<NorvaEngine::UIVertex>* verts = generator->get_verts();
     const float unitsPerPixel = 1.0f / get_pixelsPerUnit();
     // The generator ends each result with the quad of a closing line break.
-    const int32_t vertCount = verts->get_Count() - 4;
+    int32_t vertCount = verts->get_Count() - 4;
+    // The mesh takes fewer vertices than a layout can place: the text is cut
+    // to the whole quads it holds, as the generator cuts what it cannot
+    // place (a text the generator already cut has been reported there).
+    constexpr int32_t kMostMeshVertices = (VertexHelper::kMaxVertices - 1) / 4 * 4;
+    if (vertCount > kMostMeshVertices)
+    {
+        if (get_text()->Length() <= kGeneratorCharacterLimit)
+            NorvaEngine::Debug::LogErrorWithContext(trx::String::FromUtf8("String too long for TextMeshGenerator. Cutting off characters."),
+                                                    get_gameObject());
+        vertCount = kMostMeshVertices;
+    }
     toFill->Clear();
     if (vertCount > 0)
     {

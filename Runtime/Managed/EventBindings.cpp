@@ -32,12 +32,6 @@ GUIEvent& RecordOrThrow(ScriptingObjectPtr self)
         RaiseNullReferenceException("GetRef");
     return *reinterpret_cast<GUIEvent*>(*handle);
 }
-
-bool IsClickLike(uint64_t type)
-{
-    return type == kGUIMouseDown || type == kGUIMouseUp || type == kGUIDragUpdated || type == kGUIDragPerform ||
-           type == kGUIContextClick;
-}
 } // namespace
 
 void Event_CUSTOM_Init(ScriptingObjectPtr self, int32_t displayIndex)
@@ -58,7 +52,12 @@ void Event_CUSTOM_Cleanup(ScriptingObjectPtr self)
         return;
     void* record = reinterpret_cast<void*>(*handle);
     *handle = 0;
-    ReleaseOnMainThread([](void* owned) { delete static_cast<GUIEvent*>(owned); }, record);
+    ReleaseOnMainThread(
+        [](void* owned) {
+            ReleaseLentGUIEvent(static_cast<GUIEvent*>(owned));
+            delete static_cast<GUIEvent*>(owned);
+        },
+        record);
 }
 
 int32_t Event_CUSTOM_get_rawType(ScriptingObjectPtr self)
@@ -66,18 +65,10 @@ int32_t Event_CUSTOM_get_rawType(ScriptingObjectPtr self)
     return int32_t(RecordOrThrow(self).type);
 }
 
-// Clicks outside the current clip read as ignore; a disabled GUI lets only
-// repaint, layout and used events through.
 int32_t Event_CUSTOM_get_type(ScriptingObjectPtr self)
 {
     const GUIEvent& event = RecordOrThrow(self);
-    const GUIState& state = GetGUIState(event.displayIndex);
-    const uint64_t type = event.type;
-    if (state.enabled == 0)
-        return type == kGUIRepaint || type == kGUILayout || type == kGUIUsed ? int32_t(type) : int32_t(kGUIIgnore);
-    if (!state.clipState.IsMouseInside() && IsClickLike(type))
-        return int32_t(kGUIIgnore);
-    return int32_t(type);
+    return int32_t(GetGUIState(event.displayIndex).ReadEventType(event.type));
 }
 
 void Event_CUSTOM_Internal_GetMousePosition(ScriptingObjectPtr self, Vector2f& position)
@@ -129,9 +120,7 @@ void Event_CUSTOM_set_displayIndex(ScriptingObjectPtr self, int32_t displayIndex
 
 bool Event_CUSTOM_PopEvent(ScriptingObjectPtr target)
 {
-    GUIEvent& record = RecordOrThrow(target);
-    GUIEventManager* queue = GetGUIEventManagerPtr();
-    return queue != nullptr && queue->PopFront(record);
+    return GUIManager::PopQueuedEvent(RecordOrThrow(target));
 }
 
 InternalCallBindingTable GetEventBindings()

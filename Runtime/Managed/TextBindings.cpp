@@ -125,7 +125,9 @@ bool TextGenerator_CUSTOM_INTERNAL_CALL_Populate_Internal_cpp(ScriptingObjectPtr
 {
     NativeTextGenerator& generator = GeneratorOrThrow(self);
     TextRendering::PopulateSettings settings;
-    settings.font = &NativeObjectOrThrow<Font>(font);
+    // No font (or one destroyed): the populate reports error 4 and the last
+    // result stops counting as valid.
+    settings.font = font != nullptr && GetNativeObject(font) != nullptr ? &NativeObjectOrThrow<Font>(font) : nullptr;
     settings.color = ColorRGBA32::FromColorRGBAf(ColorRGBAf(color.r, color.g, color.b, color.a));
     settings.fontSize = fontSize;
     settings.scaleFactor = scaleFactor;
@@ -145,9 +147,8 @@ bool TextGenerator_CUSTOM_INTERNAL_CALL_Populate_Internal_cpp(ScriptingObjectPtr
     settings.alignByGlyphBounds = alignByGeometry;
     const std::string utf8 = ManagedStringArg(text).ToUtf8();
     TextRendering::PopulateText(generator.result, utf8.data(), utf8.size(), settings);
-    generator.result.valid = true;
     error = generator.result.error;
-    return true;
+    return generator.result.valid;
 }
 
 void TextGenerator_CUSTOM_INTERNAL_get_rectExtents(ScriptingObjectPtr self, NorvaEngine::Rect& extents)
@@ -163,7 +164,8 @@ void TextGenerator_CUSTOM_GetVerticesInternal(ScriptingObjectPtr self, Scripting
 
 int32_t TextGenerator_CUSTOM_get_characterCount(ScriptingObjectPtr self)
 {
-    return int32_t(GeneratorOrThrow(self).result.characters.size());
+    const TextRendering::PopulateResult& result = GeneratorOrThrow(self).result;
+    return result.valid ? int32_t(result.characters.size()) : 0;
 }
 
 void TextGenerator_CUSTOM_GetCharactersInternal(ScriptingObjectPtr self, ScriptingObjectPtr characters)
@@ -173,7 +175,8 @@ void TextGenerator_CUSTOM_GetCharactersInternal(ScriptingObjectPtr self, Scripti
 
 int32_t TextGenerator_CUSTOM_get_lineCount(ScriptingObjectPtr self)
 {
-    return int32_t(GeneratorOrThrow(self).result.lines.size());
+    const TextRendering::PopulateResult& result = GeneratorOrThrow(self).result;
+    return result.valid ? int32_t(result.lines.size()) : 0;
 }
 
 void TextGenerator_CUSTOM_GetLinesInternal(ScriptingObjectPtr self, ScriptingObjectPtr lines)

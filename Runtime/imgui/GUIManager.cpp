@@ -28,6 +28,8 @@ constexpr const char* kEngineNamespace = "NorvaEngine";
 
 GUIManager* s_Manager = nullptr;
 std::unique_ptr<GUIState> s_States[kGUIDisplayCount];
+// Events scripts took off the queue's front since the current input dispatch began.
+size_t s_PoppedDuringDispatch = 0;
 GUIKeyboardState* s_KeyboardState = nullptr;
 // The displays whose events are being dispatched, innermost last.
 std::vector<int32_t> s_DisplayStack;
@@ -163,9 +165,13 @@ void GUIState::SetEvent(const GUIEvent& event)
 
 uint64_t GUIState::GetEventType() const
 {
-    if (currentEvent == nullptr)
-        return kGUIIgnore;
-    const uint64_t type = currentEvent->type;
+    return currentEvent != nullptr ? ReadEventType(currentEvent->type) : uint64_t(kGUIIgnore);
+}
+
+// Clicks outside the current clip read as ignore; a disabled GUI lets only
+// repaint, layout and used events through.
+uint64_t GUIState::ReadEventType(uint64_t type) const
+{
     if (enabled == 0)
         return type == kGUIRepaint || type == kGUILayout || type == kGUIUsed ? type : kGUIIgnore;
     const bool clickLike =
@@ -578,11 +584,20 @@ void GUIManager::ProcessInputEvents()
     for (int32_t d = 0; d < kGUIDisplayCount; ++d)
         if (GUIEvent* last = queue->FindLastForDisplay(d))
             *manager->m_LastEvents[d] = *last;
-    std::vector<size_t> used;
+    // The walk goes over the events queued now: a script's OnGUI may pop
+    // events off the queue's front meanwhile, which shifts the queue but not
+    // this list. Only the front is taken from, so a remembered event that
+    // is still queued sits that many places nearer the front.
+    std::vector<GUIEvent> snapshot;
+    snapshot.reserve(queue->GetCount());
     for (size_t i = 0; i < queue->GetCount(); ++i)
+        snapshot.push_back(*queue->At(i));
+    s_PoppedDuringDispatch = 0;
+    std::vector<size_t> used;
+    for (size_t i = 0; i < snapshot.size(); ++i)
     {
-        GUIEvent* queued = queue->At(i);
-        if (queued == nullptr || queued->type == kGUIMouseMove)
+        const GUIEvent* queued = &snapshot[i];
+        if (queued->type == kGUIMouseMove)
             continue;
         // Events naming a display outside the eight tables reach no GUI.
         if (queued->displayIndex < 0 || queued->displayIndex >= kGUIDisplayCount)
@@ -597,8 +612,30 @@ void GUIManager::ProcessInputEvents()
         if (event.type == kGUIUsed)
             used.push_back(i);
     }
+    const size_t popped = s_PoppedDuringDispatch;
     for (auto it = used.rbegin(); it != used.rend(); ++it)
-        queue->EraseAt(*it);
+        if (*it >= popped)
+            queue->EraseAt(*it - popped);
+}
+
+void ReleaseLentGUIEvent(const GUIEvent* record)
+{
+    // A state still working on the record keeps a copy of its own.
+    for (std::unique_ptr<GUIState>& state : s_States)
+        if (state != nullptr && state->currentEvent == record && !state->ownsEvent)
+        {
+            state->currentEvent = new GUIEvent(*record);
+            state->ownsEvent = true;
+        }
+}
+
+bool GUIManager::PopQueuedEvent(GUIEvent& destination)
+{
+    GUIEventManager* queue = GetGUIEventManagerPtr();
+    if (queue == nullptr || !queue->PopFront(destination))
+        return false;
+    ++s_PoppedDuringDispatch;
+    return true;
 }
 
 void GUIManager::RepaintDisplayHook()

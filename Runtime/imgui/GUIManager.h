@@ -122,6 +122,8 @@ struct GUIState
     // The type as scripts read it: ignore for clicks outside the current
     // clip and for everything but repaint, layout and used while disabled.
     uint64_t GetEventType() const;
+    // An event's type as scripts read it through this state.
+    uint64_t ReadEventType(uint64_t type) const;
     void SetMouseTooltip(const std::u16string& tip) { mouseTooltip = std::make_unique<std::u16string>(tip); }
     // Also where on screen the tooltip's control lies.
     void SetMouseTooltip(const std::u16string& tip, const Rectf& screenRect)
@@ -141,6 +143,9 @@ public:
     // Slot 46: the frame's queued input events, then the used ones leave
     // the queue.
     static void ProcessInputEvents();
+    // Takes the queue's first event for a script (Event.PopEvent): the
+    // dispatch running meanwhile keeps its own order.
+    static bool PopQueuedEvent(GUIEvent& destination);
     // Sub-hook 104: a repaint for the display the hook is called for.
     static void RepaintDisplayHook();
     void RepaintDisplay(int32_t display);
@@ -185,6 +190,8 @@ private:
 // Null before the module starts and after it shuts down.
 GUIManager* GetGUIManagerPtr();
 GUIState& GetGUIState(int32_t display);
+// Before a record a script lent a state (its master event) is freed.
+void ReleaseLentGUIEvent(const GUIEvent* record);
 // The state of the display whose events are being dispatched (display 0
 // when none is).
 GUIState& GetCurrentGUIState();

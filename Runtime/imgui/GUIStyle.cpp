@@ -188,9 +188,12 @@ TextRendering::TextMeshGenerator* GUIStyle::GetGenerator(const GUIState& state, 
             wrapWidth -= RoundHalfUp(image.x * s);
         }
     }
-    return TextRendering::TextMeshGenerator::Get(content.text, font, m_Alignment, kAlignmentFromAnchor, m_RichText, true,
-                                                 ColorRGBA32::FromColorRGBAf(color), m_FontSize, wrapWidth, kTabSize, 1.0f,
-                                                 state.pixelsPerPoint, m_FontStyle);
+    // Through the text module's interface: without the module there is no text.
+    TextRendering::ITextRendering* module = GetITextRendering();
+    if (module == nullptr)
+        return nullptr;
+    return module->GetGenerator(content.text, font, m_Alignment, kAlignmentFromAnchor, m_RichText, true, ColorRGBA32::FromColorRGBAf(color),
+                                m_FontSize, wrapWidth, kTabSize, 1.0f, state.pixelsPerPoint, m_FontStyle);
 }
 
 bool GUIStyle::Draw(GUIState& state, const Rectf& position, const GUIContent& content, bool isHover, bool isActive, bool on,

@@ -18,6 +18,7 @@
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/text/Font.h"
+#include "Runtime/text/FontAllocator.h"
 #include "Runtime/text/RichText.h"
 #include "Runtime/text/TextMesh.h"
 #include "Runtime/text/TextMeshGenerator.h"
@@ -139,8 +140,9 @@ bool FontImpl::ResetCachedTexture()
                            m_Owner.GetName(), int(limit)));
         textureWidth = textureHeight = limit;
         // The texture keeps its old pixel size until a reset succeeds:
-        // nothing is placed into it meanwhile.
-        placementsAllowed = false;
+        // nothing is placed into it meanwhile, unless it already has the
+        // limit's size, when its packing still matches it.
+        placementsAllowed = placementsAllowed && realTextureWidth == limit && realTextureHeight == limit;
         return false;
     }
     m_CharacterRects.clear();
@@ -168,7 +170,7 @@ bool FontImpl::ResetCachedTexture()
     }
     if (IsGfxDeviceCreated())
     {
-        std::vector<uint8_t> zeros(size_t(textureWidth) * textureHeight, 0);
+        std::vector<uint8_t, FontAllocator<uint8_t>> zeros(size_t(textureWidth) * textureHeight, 0);
         GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), zeros.data(), zeros.size(), 0, 0, 0, int(textureWidth), int(textureHeight),
                                               kTexFormatAlpha8, UploadColorSpace(*texture));
     }
@@ -198,7 +200,7 @@ bool FontImpl::AddCharacterToTexture(uint32_t character, int size, int style, fl
     }
     Rectf vert = glyph.vert;
     bool flipped = false;
-    std::vector<uint8_t> buffer;
+    std::vector<uint8_t, FontAllocator<uint8_t>> buffer;
     const uint8_t* pixels = glyph.pixels;
     int pitch = glyph.pitch;
     if (pixels != nullptr && w > h)
@@ -301,7 +303,7 @@ bool FontImpl::CacheFontForText(const uint16_t* text, int length, int size, int 
     if (FontTexture2D(m_Owner) == nullptr)
         return false;
     const int fontSize = std::clamp(m_Owner.GetFontSize(), 0, kLargestFontSize);
-    std::set<CharacterKey, CharacterKeyCompare> requests;
+    std::set<CharacterKey, CharacterKeyCompare, FontAllocator<CharacterKey>> requests;
     std::vector<FormatEntry> stack{FormatEntry{style, ColorRGBA32(255, 255, 255, 255), size, 0}};
     int maxSize = 0;
     double sizeSum = 0;
@@ -329,6 +331,7 @@ bool FontImpl::CacheFontForText(const uint16_t* text, int length, int size, int 
         ++f;
     }
     bool grown = false;
+    bool complete = true;
     const int32_t frame = GetTextFrameCount();
     for (auto it = requests.begin(); it != requests.end();)
     {
@@ -338,6 +341,16 @@ bool FontImpl::CacheFontForText(const uint16_t* text, int length, int size, int 
             ++it;
             continue;
         }
+        // This font already failed at the size limit in this frame: a
+        // further reset would only drop what that attempt placed, and the
+        // rebuild notice would send its texts back here.
+        if (limitFailureFrame == frame)
+        {
+            complete = false;
+            ++it;
+            continue;
+        }
+        const uint32_t packedBlockSize = blockSize;
         if (!grown)
         {
             double total = 0;
@@ -350,27 +363,43 @@ bool FontImpl::CacheFontForText(const uint16_t* text, int length, int size, int 
             const double area = double(textureWidth) * textureHeight;
             const double density = total > 0 ? total / area : 2.0;
             const double needed = std::floor(sizeSum / density * 1.1 + 0.5);
-            // Growth stops at the limit, where the reset reports it.
+            // The estimate comes from the records present, which after a
+            // first short text say little: it may ask for more than any
+            // texture holds. Growth by the estimate stops at the limit, and
+            // the failures after that decide whether more is needed.
             const uint32_t limit = TextureLimit();
-            while (needed > double(textureWidth) * textureHeight && (textureWidth <= limit && textureHeight <= limit))
+            while (needed > double(textureWidth) * textureHeight && (textureWidth < textureHeight ? textureWidth : textureHeight) * 2ull <= limit)
                 GrowTexture(int(std::floor(maxSize * scale + 0.5f)));
         }
         else
             GrowTexture(int(std::floor(maxSize * scale + 0.5f)));
         if (!ResetCachedTexture())
+        {
+            // The texture and its packing stay as they were.
+            blockSize = packedBlockSize;
+            limitFailureFrame = frame;
+            complete = false;
+            // A reset of this call dropped every record: the font's other
+            // texts lay themselves out again, with what is placed now.
+            if (grown)
+                NotifyTextUsersOfRebuild();
             return false;
+        }
         grown = true;
         it = requests.begin();
     }
     if (grown)
-    {
-        ++s_RebuildDepth;
-        RefreshTextUsers();
-        --s_RebuildDepth;
-        if (s_RebuildDepth == 0)
-            InvokeTextureRebuilt();
-    }
-    return true;
+        NotifyTextUsersOfRebuild();
+    return complete;
+}
+
+void FontImpl::NotifyTextUsersOfRebuild()
+{
+    ++s_RebuildDepth;
+    RefreshTextUsers();
+    --s_RebuildDepth;
+    if (s_RebuildDepth == 0)
+        InvokeTextureRebuilt();
 }
 
 void SetTextureRebuiltListener(TextureRebuiltListener listener)

@@ -180,6 +180,8 @@ public:
     void AddCharacterRecord(const Rectf& uv, const Rectf& vert, uint32_t character, bool flipped, int size, int style, float advance, float scale);
     bool ResetCachedTexture();
     void InvokeTextureRebuilt();
+    // After a rebuild: every text user lays out again, then scripts hear of it.
+    void NotifyTextUsersOfRebuild();
     int32_t GetCharacterIndexAtWidth(const uint16_t* text, int length, int size, int style, float width);
 
     // ---- stored and run-time state ----
@@ -209,6 +211,10 @@ public:
     uint32_t realTextureWidth = 0;
     uint32_t realTextureHeight = 0;
     bool placementsAllowed = false;
+    // The frame in which the font last needed more than the size limit:
+    // no reset follows in that frame, so texts failing there cannot take
+    // turns emptying the texture.
+    int32_t limitFailureFrame = -1;
 
     uint32_t m_DefaultStyle = 0;
     float m_Ascent = 0;

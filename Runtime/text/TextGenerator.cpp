@@ -177,7 +177,7 @@ void TextLayout::AddQuadIndices(int i, int material)
     list.insert(list.end(), indices, indices + 6);
 }
 
-void TextLayout::ApplyChanges(int& i)
+bool TextLayout::ApplyChanges(int& i)
 {
     while (m_NextChange < m_Changes.size() && m_Changes[m_NextChange].start <= i)
     {
@@ -185,7 +185,10 @@ void TextLayout::ApplyChanges(int& i)
         ApplyFormatChange(m_Stack, change);
         if ((change.flags & kRichQuad) != 0 && (change.flags & kRichClosing) == 0 && i < m_Limit)
         {
-            Quad(i, change);
+            // A quad that wraps onto a line below the height limit ends the
+            // layout as a glyph would: the arrays are cut at that line.
+            if (!Quad(i, change))
+                return false;
             ++i;
         }
         const int end = std::min(change.start + change.length, m_Limit);
@@ -199,6 +202,7 @@ void TextLayout::ApplyChanges(int& i)
         }
     }
     m_Size[i] = float(m_Stack.back().size);
+    return true;
 }
 
 void TextLayout::StartWordIfNeeded(int i)
@@ -479,7 +483,8 @@ bool TextLayout::GenerateLayout()
         return false;
     for (int i = 0; i <= m_Limit; ++i)
     {
-        ApplyChanges(i);
+        if (!ApplyChanges(i))
+            return false;
         const uint16_t c = i < m_Limit ? m_Settings.text[i] : uint16_t('\n');
         m_Cursor[i] = Vector2f(m_Pen.x, m_Pen.y - AscentAt(float(m_Stack.back().size)));
         if (c == '\t')

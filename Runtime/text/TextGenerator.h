@@ -95,7 +95,7 @@ private:
     float DescentAt(float size) const;
     float LineHeightAt(float size) const;
     float SpaceAdvance(const FormatEntry& format);
-    void ApplyChanges(int& i);
+    bool ApplyChanges(int& i);
     void PlaceAtPen(int i);
     void Move(int first, int endInclusive, float dx, float dy);
     void AlignLine(int first, int last, int shiftEnd);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/camera/Camera.h"
@@ -197,6 +198,16 @@ void DrawOverlayCanvases(int32_t displayIndex)
     if (w <= 0 || h <= 0)
         return;
     device.SetViewport(RectInt(0, 0, w, h));
+    // UI shaders reading the screen's size see this display's, not what the
+    // last camera left.
+    static int s_ScreenParams = -1;
+    if (s_ScreenParams < 0)
+    {
+        InitBuiltinShaderParamNames();
+        FindBuiltinVectorParam("_ScreenParams", &s_ScreenParams);
+    }
+    if (s_ScreenParams >= 0)
+        device.GetBuiltinVectors()[s_ScreenParams] = Vector4f(float(w), float(h), 1.0f + 1.0f / float(w), 1.0f + 1.0f / float(h));
     SetGUIZTestMode(8.0f);
     dynamic_array<Canvas*> roots(kMemTempAlloc);
     roots.assign(manager->GetRootCanvases().begin(), manager->GetRootCanvases().end());

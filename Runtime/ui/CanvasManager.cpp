@@ -116,8 +116,8 @@ CanvasManager::CanvasManager() = default;
 
 CanvasManager::~CanvasManager()
 {
-    for (DirtySet* set : m_DirtySets)
-        NORVA_DELETE(set, kMemRenderer);
+    for (auto& entry : m_DirtySets)
+        NORVA_DELETE(entry.second, kMemRenderer);
 }
 
 CanvasManager* GetCanvasManagerPtr()
@@ -189,18 +189,14 @@ void CanvasManager::SortRootCanvases()
 
 CanvasManager::DirtySet* CanvasManager::FindDirtySet(InstanceID canvas)
 {
-    for (DirtySet* set : m_DirtySets)
-        if (set->canvas == canvas)
-            return set;
-    return nullptr;
+    auto it = m_DirtySets.find(canvas);
+    return it != m_DirtySets.end() ? it->second : nullptr;
 }
 
 const CanvasManager::DirtySet* CanvasManager::FindDirtySet(InstanceID canvas) const
 {
-    for (const DirtySet* set : m_DirtySets)
-        if (set->canvas == canvas)
-            return set;
-    return nullptr;
+    auto it = m_DirtySets.find(canvas);
+    return it != m_DirtySets.end() ? it->second : nullptr;
 }
 
 void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
@@ -215,7 +211,7 @@ void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
     {
         set = NORVA_NEW(DirtySet, kMemRenderer)();
         set->canvas = canvas->GetInstanceID();
-        m_DirtySets.push_back(set);
+        m_DirtySets.emplace(set->canvas, set);
     }
     // A renderer is queued once; its bits gather until the sync.
     if (renderer.m_DirtySlotCanvas == set->canvas)
@@ -252,16 +248,14 @@ bool CanvasManager::IsRendererDirty(const Canvas& canvas, const CanvasRenderer& 
 
 void CanvasManager::DropDirtyRenderers(Canvas& canvas)
 {
-    for (auto it = m_DirtySets.begin(); it != m_DirtySets.end(); ++it)
-        if ((*it)->canvas == canvas.GetInstanceID())
-        {
-            for (CanvasRenderer* renderer : (*it)->renderers)
-                if (renderer != nullptr)
-                    renderer->m_DirtySlotCanvas = kInstanceIDNone;
-            NORVA_DELETE(*it, kMemRenderer);
-            m_DirtySets.erase(it);
-            return;
-        }
+    auto it = m_DirtySets.find(canvas.GetInstanceID());
+    if (it == m_DirtySets.end())
+        return;
+    for (CanvasRenderer* renderer : it->second->renderers)
+        if (renderer != nullptr)
+            renderer->m_DirtySlotCanvas = kInstanceIDNone;
+    NORVA_DELETE(it->second, kMemRenderer);
+    m_DirtySets.erase(it);
 }
 
 void CanvasManager::TakeDirtyRenderers(Canvas& canvas)

@@ -5,6 +5,7 @@
 // canvas class's start-up makes it and fills the player-loop hooks that
 // update and draw every canvas once a frame. Main thread only.
 #include <cstdint>
+#include <unordered_map>
 
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -57,7 +58,9 @@ private:
     const DirtySet* FindDirtySet(InstanceID canvas) const;
 
     dynamic_array<Canvas*> m_RootCanvases{kMemRenderer};
-    dynamic_array<DirtySet*> m_DirtySets{kMemRenderer};
+    // By canvas: a renderer's change finds its canvas's set at once, however
+    // many canvases the scene holds.
+    std::unordered_map<InstanceID, DirtySet*> m_DirtySets;
 };
 
 // Null outside the canvas class's start-up and shutdown.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextMesh.h"
+#include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/text/TextTestUtility.h"
@@ -113,10 +115,49 @@ TEST_F(TextApiTest, AFontThatIsNotDynamicTakesNoSizeStyleOrBestFitAndNoFontIsErr
     EXPECT_EQ(m_Generator->PopulateWithError(Text("Hi"), settings), 0);
     EXPECT_EQ(log.Messages().size(), 2u);
 
+    EXPECT_EQ(m_Generator->get_characterCount(), 3);
+    EXPECT_EQ(m_Generator->get_lineCount(), 1);
     settings.font = nullptr;
     EXPECT_EQ(m_Generator->PopulateWithError(Text("Hi"), settings), TextGenerator::kErrorNoFont);
+    // The last layout no longer counts.
+    EXPECT_EQ(m_Generator->get_characterCount(), 0);
+    EXPECT_EQ(m_Generator->get_lineCount(), 0);
     EXPECT_FALSE(m_Generator->PopulateWithErrors(Text("Hi!"), settings, nullptr));
     EXPECT_EQ(log.Messages().size(), 2u);
+}
+
+TEST_F(TextApiTest, ColoursAndPositionsOfTheLastRequestCompareExactly)
+{
+    ASSERT_TRUE(m_Generator->Populate(Text("Norva"), Settings()));
+    const float nudges[] = {1e-7f, -1e-7f};
+    for (float nudge : nudges)
+    {
+        TextGenerationSettings tinted = Settings();
+        tinted.color.g += nudge;
+        m_Generator->m_LastValid = 77;
+        EXPECT_EQ(m_Generator->PopulateWithError(Text("Norva"), tinted), 0) << nudge;
+        TextGenerationSettings moved = Settings();
+        moved.pivot.x += nudge;
+        m_Generator->m_LastValid = 77;
+        EXPECT_EQ(m_Generator->PopulateWithError(Text("Norva"), moved), 0) << nudge;
+        TextGenerationSettings wider = Settings();
+        wider.extents.x += 1e-5f;
+        m_Generator->m_LastValid = 77;
+        EXPECT_EQ(m_Generator->PopulateWithError(Text("Norva"), wider), 0) << nudge;
+    }
+}
+
+TEST_F(TextApiTest, AGeneratorForALongTextReservesOnlyWhatALayoutCanPlace)
+{
+    auto* generator = trx::New<TextGenerator>();
+    generator->ConstructWithCapacity(1000000);
+    EXPECT_LE(generator->m_Verts->_items->Length(), 4 * 16384);
+    EXPECT_LE(generator->m_Characters->_items->Length(), 16384);
+    generator->Dispose();
+    auto* none = trx::New<TextGenerator>();
+    none->ConstructWithCapacity(-5);
+    EXPECT_EQ(none->m_Verts->_items->Length(), 4);
+    none->Dispose();
 }
 
 TEST_F(TextApiTest, PreferredSizesLayOutWithoutLimitsAndNullListsAreRefused)
@@ -194,4 +235,28 @@ TEST_F(TextApiTest, ATextMeshTakesItsTextAndItsColourAsBytes)
     EXPECT_FLOAT_EQ(back.g, 1.0f);
     DestroyObjectChecked(FindObjectByInstanceID(id));
     EXPECT_EQ(RaisedBy([&] { text->set_text(trx::String::FromUtf8("gone")); }).className, "System.NullReferenceException");
+}
+
+TEST(TextApiBindings, TheSixteenCallsAreRegisteredInTheirOrder)
+{
+    const char* const expected[] = {"NorvaEngine.TextMesh::set_text",
+                                    "NorvaEngine.TextMesh::INTERNAL_get_color",
+                                    "NorvaEngine.TextMesh::INTERNAL_set_color",
+                                    "NorvaEngine.Font::get_material",
+                                    "NorvaEngine.Font::HasCharacter",
+                                    "NorvaEngine.Font::get_dynamic",
+                                    "NorvaEngine.Font::get_fontSize",
+                                    "NorvaEngine.TextGenerator::Init",
+                                    "NorvaEngine.TextGenerator::Dispose_cpp",
+                                    "NorvaEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp",
+                                    "NorvaEngine.TextGenerator::INTERNAL_get_rectExtents",
+                                    "NorvaEngine.TextGenerator::GetVerticesInternal",
+                                    "NorvaEngine.TextGenerator::get_characterCount",
+                                    "NorvaEngine.TextGenerator::GetCharactersInternal",
+                                    "NorvaEngine.TextGenerator::get_lineCount",
+                                    "NorvaEngine.TextGenerator::GetLinesInternal"};
+    const InternalCallBindingTable table = GetTextBindings();
+    ASSERT_EQ(table.count, std::size(expected));
+    for (size_t i = 0; i < table.count; ++i)
+        EXPECT_EQ(std::string(table.bindings[i].name).rfind(expected[i], 0), 0u) << i << ": " << table.bindings[i].name;
 }

@@ -201,6 +201,25 @@ TEST_F(EventRoadTest, SelectingFromASelectHandlerIsRefusedOnce)
     EXPECT_EQ(Calls().size(), 1u);
 }
 
+// Members kept under their earlier names read and write the current ones.
+TEST_F(EventRoadTest, EarlierMemberNamesStandForTheCurrentOnes)
+{
+    m_System->SetSelected(NewGameObject("A"));
+    EXPECT_EQ(m_System->get_lastSelectedGameObject(), nullptr);
+    m_Module->set_allowActivationOnMobileDevice(true);
+    EXPECT_TRUE(m_Module->get_forceModuleActive());
+    m_Module->set_forceModuleActive(false);
+    EXPECT_FALSE(m_Module->get_allowActivationOnMobileDevice());
+    EXPECT_EQ(m_Module->get_inputMode(), 0);
+    auto* touch = Add<NorvaUI::TouchInputModule>(NewGameObject("Touch"));
+    touch->set_allowActivationOnStandalone(true);
+    EXPECT_TRUE(touch->get_forceModuleActive());
+    auto* trigger = Add<NorvaUI::EventTrigger>(NewGameObject("Trigger"));
+    EXPECT_EQ(trigger->get_delegates(), trigger->get_triggers());
+    trigger->set_delegates(nullptr);
+    EXPECT_NE(trigger->get_triggers(), nullptr);
+}
+
 class EventTriggerTest : public EventRoadTest
 {
 protected:

@@ -451,3 +451,11 @@ TEST_F(InputFieldTest, ASelectionOverThreeLinesGivesThreeQuadsAndTheCaretStaysIn
     helper->Dispose();
 }
 } // namespace
+
+TEST_F(InputFieldTest, ScreenToLocalAnswersThePointItselfOffACanvas)
+{
+    InputField* field = FieldWithText();
+    const NorvaEngine::Vector2 point = field->ScreenToLocal(NorvaEngine::Vector2{12.0f, 34.0f});
+    EXPECT_FLOAT_EQ(point.x, 12.0f);
+    EXPECT_FLOAT_EQ(point.y, 34.0f);
+}

@@ -14,6 +14,7 @@
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Event.h"
 #include "Libraries/NorvaEngine/IMGUI.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
@@ -29,11 +30,15 @@
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/text/TextMeshGenerator.h"
 #include "Runtime/text/TextRenderingModule.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/player/input/GUIEventManager.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/text/TextTestUtility.h"
 #include "Tests/common/LogCapture.h"
+
+// The native body the script side lends its master event through.
+void Event_CUSTOM_Internal_SetNativeEvent(intptr_t handle);
 
 namespace IMGUITests
 {
@@ -59,6 +64,12 @@ public:
         static bool s_Fail = false;
         return s_Fail;
     }
+    // Events the next passes take off the queue, one a pass.
+    static int& PopEvents()
+    {
+        static int s_Pop = 0;
+        return s_Pop;
+    }
 
     int32_t first = -1;
     int32_t last = -1;
@@ -75,6 +86,14 @@ public:
         }
         if (UseMouseDown() && type == kGUIMouseDown)
             state.currentEvent->type = kGUIUsed;
+        if (PopEvents() > 0)
+        {
+            --PopEvents();
+            auto* popped = trx::New<NorvaEngine::Event>();
+            popped->Construct();
+            if (NorvaEngine::Event::PopEvent(popped))
+                Log().push_back("popped " + std::to_string(popped->get_rawType()));
+        }
         if (Fail())
             trx::RaiseInvalidCastException("OnGUI failed on purpose");
     }
@@ -257,6 +276,7 @@ protected:
         IMGUITests::GUIRecorder::Log().clear();
         IMGUITests::GUIRecorder::UseMouseDown() = false;
         IMGUITests::GUIRecorder::Fail() = false;
+        IMGUITests::GUIRecorder::PopEvents() = 0;
     }
     void TearDown() override
     {
@@ -308,6 +328,40 @@ TEST_F(IMGUIModuleTest, ScriptsGetALayoutPassFirstAndAUsedEventLeavesTheQueue)
     IMGUITests::GUIRecorder::Log().clear();
     GetGUIManagerPtr()->RepaintDisplay(0);
     EXPECT_EQ(IMGUITests::GUIRecorder::Log(), (std::vector<std::string>{"Direct 7", "Layout 8", "Layout 7"}));
+}
+
+TEST_F(IMGUIModuleTest, AnOnGUIThatPopsAnEventLeavesTheDispatchOrderAlone)
+{
+    AddRecorder("Direct", false);
+    IMGUITests::GUIRecorder::UseMouseDown() = true;
+    IMGUITests::GUIRecorder::PopEvents() = 1;
+    GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 5.0f, 5.0f));
+    GetGUIEventManager().PushBack(MakeEvent(kGUIKeyUp, 0.0f, 0.0f));
+    GetGUIEventManager().PushBack(MakeEvent(kGUIKeyDown, 0.0f, 0.0f));
+    GUIManager::ProcessInputEvents();
+    // The pass over the mouse-down pops that very event; every queued event
+    // is still dispatched once, and removing the used (already popped)
+    // mouse-down takes no other event with it.
+    EXPECT_EQ(IMGUITests::GUIRecorder::Log(), (std::vector<std::string>{"Direct 0", "popped 0", "Direct 5", "Direct 4"}));
+    ASSERT_EQ(GetGUIEventManager().GetCount(), 2u);
+    EXPECT_EQ(GetGUIEventManager().At(0)->type, uint64_t(kGUIKeyUp));
+    EXPECT_EQ(GetGUIEventManager().At(1)->type, uint64_t(kGUIKeyDown));
+}
+
+TEST_F(IMGUIModuleTest, AStateKeepsItsEventWhenTheScriptsRecordIsFreed)
+{
+    auto* lent = trx::New<NorvaEngine::Event>();
+    lent->ConstructWithDisplay(0);
+    Event_CUSTOM_Internal_SetNativeEvent(lent->nativeHandle);
+    GUIState& state = GetGUIState(0);
+    ASSERT_EQ(reinterpret_cast<intptr_t>(state.currentEvent), lent->nativeHandle);
+    lent->Finalize();
+    RunQueuedNativeReleases();
+    ASSERT_NE(state.currentEvent, nullptr);
+    EXPECT_TRUE(state.ownsEvent);
+    EXPECT_EQ(state.currentEvent->displayIndex, 0);
+    state.SetEvent(MakeEvent(kGUIKeyDown, 0.0f, 0.0f));
+    EXPECT_EQ(state.GetEventType(), uint64_t(kGUIKeyDown));
 }
 
 TEST_F(IMGUIModuleTest, AFailingOnGUIIsLoggedOnceEmptiesTheClipStackAndTheNextScriptStillRuns)

@@ -2,6 +2,10 @@
 // width queries, over glyphs of known sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/ITextRendering.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
@@ -121,21 +125,43 @@ TEST(DynamicFontTexture, FullTextureGrowsIsRefilledAndNotifiesOnce)
         EXPECT_TRUE(test.impl().MarkCharacterUsed(c, 16, 0)) << c;
 }
 
-TEST(DynamicFontTexture, TextBeyondTheSizeLimitIsRefusedAndPlacesNothingMore)
+TEST(DynamicFontTexture, TextBeyondTheSizeLimitIsRefusedAndTheFontKeepsDrawing)
 {
     ScopedGlyphSource source(&FixedGlyph);
     TestFont test(16, true);
-    // A glyph larger than any block: the texture would grow without end.
+    // A glyph larger than any block the font's size asks for: the texture
+    // grows once per failure up to the limit, and then gives up.
     GlyphSize huge(300, 300);
     const uint16_t text[] = {'A'};
     LogCapture log;
     EXPECT_FALSE(test.impl().CacheFontForText(text, 1, 16, 0, nullptr, 1.0f));
-    EXPECT_TRUE(log.Contains("Failed to update dynamic font (TestFont) texture; all the needed characters do not fit onto a single texture (max size "
-                             "4096). Try using less text or a smaller font size."));
+    EXPECT_EQ(1u, log.Count("Failed to update dynamic font (TestFont) texture; all the needed characters do not fit onto a single texture (max size "
+                            "4096). Try using less text or a smaller font size."));
     EXPECT_EQ(4096u, test.impl().textureWidth);
+    EXPECT_EQ(4096u, test.impl().textureHeight);
+    // The texture was made at the limit on the way: other text still lands
+    // in it, inside its real size.
+    ASSERT_EQ(4096, test.texture->GetDataWidth());
+    ASSERT_EQ(4096, test.texture->GetDataHeight());
     GlyphSize small(4, 4);
-    EXPECT_FALSE(test.impl().AddCharacterToTexture('B', 16, 0, 1.0f));
-    EXPECT_LE(uint32_t(test.texture->GetDataWidth()), 4096u);
+    const uint16_t other[] = {'B', 'C'};
+    EXPECT_TRUE(test.impl().CacheFontForText(other, 2, 16, 0, nullptr, 1.0f));
+    for (uint16_t c : other)
+        EXPECT_TRUE(test.impl().MarkCharacterUsed(c, 16, 0)) << c;
+    for (const CharacterInfo& record : test.impl().m_CharacterRects)
+    {
+        EXPECT_GE(record.uv.x, 0.0f);
+        EXPECT_LE(record.uv.x + record.uv.width, 1.0f);
+        EXPECT_LE(record.uv.y, 1.0f);
+        EXPECT_GE(record.uv.y + record.uv.height, 0.0f);
+    }
+    // Asked again in the same frame, the text fails without emptying the
+    // texture again.
+    GlyphSize again(300, 300);
+    EXPECT_FALSE(test.impl().CacheFontForText(text, 1, 16, 0, nullptr, 1.0f));
+    EXPECT_EQ(1u, log.Count("Failed to update dynamic font (TestFont) texture"));
+    for (uint16_t c : other)
+        EXPECT_TRUE(test.impl().MarkCharacterUsed(c, 16, 0)) << c;
 }
 
 TEST(DynamicFontTexture, CharacterIndexAtWidth)
@@ -159,22 +185,64 @@ TEST(DynamicFontTexture, RealGlyphsArePackedFromDejaVu)
         EXPECT_GT(test.impl().GetCharacterAdvance(c, 0, 0), 0) << c;
 }
 
-TEST(DynamicFontTexture, GrowthForASparseTextureStopsAtTheLimit)
+TEST(DynamicFontTexture, GrowthForASparseTextureStopsAtTheLimitAndTheTextFits)
 {
     ScopedGlyphSource source(&FixedGlyph);
     TestFont test(16, true);
     // One tiny record makes the texture look almost empty, so the estimate
-    // of what the text needs runs far past what any texture can hold.
+    // of what the text needs runs far past what any texture can hold; the
+    // glyphs themselves fit the largest texture.
     test.impl().AddCharacterRecord(Rectf(0, 0, 0, 0), Rectf(0, 0, 0, 0), 'z', false, 1, 0, 1, 1.0f);
     GlyphSize huge(300, 300);
     std::vector<uint16_t> text;
     for (uint16_t c = 'A'; c < 'A' + 40; ++c)
         text.push_back(c);
     LogCapture log;
-    EXPECT_FALSE(test.impl().CacheFontForText(text.data(), int(text.size()), 500, 0, nullptr, 1.0f));
-    EXPECT_EQ(1u, log.Count("Failed to update dynamic font (TestFont) texture"));
-    EXPECT_EQ(4096u, test.impl().textureWidth);
-    EXPECT_EQ(4096u, test.impl().textureHeight);
+    EXPECT_TRUE(test.impl().CacheFontForText(text.data(), int(text.size()), 500, 0, nullptr, 1.0f));
+    EXPECT_EQ(0u, log.Count("Failed to update dynamic font"));
+    EXPECT_LE(test.impl().textureWidth, 4096u);
+    EXPECT_LE(test.impl().textureHeight, 4096u);
+    EXPECT_EQ(int(test.impl().textureWidth), test.texture->GetDataWidth());
+    EXPECT_EQ(int(test.impl().textureHeight), test.texture->GetDataHeight());
+    for (uint16_t c : text)
+        EXPECT_TRUE(test.impl().MarkCharacterUsed(c, 500, 0)) << c;
+}
+
+namespace
+{
+// Glyphs as large as their size, as real faces draw them.
+bool SizedGlyph(uint32_t, int size, int, float scale, RenderedGlyph& out)
+{
+    const int side = std::clamp(int(float(size) * scale * 0.8f), 1, 400);
+    static std::vector<uint8_t> pixels(400 * 400, 255);
+    out.width = side;
+    out.rows = side;
+    out.pitch = side;
+    out.pixels = pixels.data();
+    out.vert = Rectf(0, float(side), float(side), -float(side));
+    out.advance = float(side);
+    return true;
+}
+} // namespace
+
+TEST(DynamicFontTexture, OneLargeGlyphInAFreshFontLeavesRoomForEveryOtherText)
+{
+    ScopedGlyphSource source(&SizedGlyph);
+    TestFont test(16, true);
+    LogCapture log;
+    const uint16_t space[] = {' '};
+    ASSERT_TRUE(test.impl().CacheFontForText(space, 1, 16, 0, nullptr, 1.0f));
+    const uint16_t big[] = {'B'};
+    EXPECT_TRUE(test.impl().CacheFontForText(big, 1, 250, 0, nullptr, 1.0f));
+    const std::string hello = "Hello world, quick fox";
+    const std::vector<uint16_t> small(hello.begin(), hello.end());
+    EXPECT_TRUE(test.impl().CacheFontForText(small.data(), int(small.size()), 16, 0, nullptr, 1.0f));
+    EXPECT_EQ(0u, log.Count("Failed to update dynamic font"));
+    for (uint16_t c : small)
+        if (c != ' ')
+            EXPECT_TRUE(test.impl().MarkCharacterUsed(c, 16, 0)) << c;
+    EXPECT_TRUE(test.impl().MarkCharacterUsed('B', 250, 0));
+    EXPECT_EQ(int(test.impl().textureWidth), test.texture->GetDataWidth());
 }
 
 TEST(DynamicFontTexture, TheModuleIsPublishedAndWithdrawn)

@@ -209,17 +209,42 @@ TEST(TextGenerator, MarkupCharactersTakeNoSpaceAndStyleTheirText)
 
 TEST(TextGenerator, LinesBelowTheHeightLimitAreCut)
 {
-    Layout run;
-    TextLayoutSettings settings;
-    settings.maxHeight = 20;
-    run.Run(u"A\nB\nC", settings);
-    EXPECT_FALSE(run.fitted);
-    EXPECT_EQ(1u, run.layout->GetLines().size());
-    EXPECT_EQ(2u, run.layout->GetCursorPositions().size());
-    settings.keepOverflowingLines = true;
-    run.Run(u"A\nB\nC", settings);
-    EXPECT_FALSE(run.fitted);
-    EXPECT_EQ(3u, run.layout->GetLines().size());
+    const std::u16string quad = u"<quad size=10 width=1 height=1>";
+    std::u16string quads;
+    for (int k = 0; k < 6; ++k)
+        quads += quad;
+    struct Row
+    {
+        const char* name;
+        std::u16string text;
+        float maxWidth, maxHeight;
+        bool richText, keep;
+        size_t lines, characters;
+    };
+    // Glyphs and quads alike: the third of a line of 25 wraps onto a line
+    // below the limit, and everything from the wrapped one on is cut.
+    const Row rows[] = {
+        {"line breaks", u"A\nB\nC", 0, 20, false, false, 1, 2},
+        {"line breaks kept", u"A\nB\nC", 0, 20, false, true, 3, 6},
+        {"wrapped glyphs", u"AAAAAA", 25, 14, false, false, 1, 2},
+        {"wrapped quads", quads, 25, 14, true, false, 1, 2 * quad.size()},
+    };
+    for (const Row& row : rows)
+    {
+        Layout run;
+        TextLayoutSettings settings;
+        settings.maxWidth = row.maxWidth;
+        settings.maxHeight = row.maxHeight;
+        settings.richText = row.richText;
+        settings.keepOverflowingLines = row.keep;
+        run.Run(row.text, settings);
+        EXPECT_FALSE(run.fitted) << row.name;
+        EXPECT_EQ(row.lines, run.layout->GetLines().size()) << row.name;
+        EXPECT_EQ(row.characters, run.layout->GetCursorPositions().size()) << row.name;
+        EXPECT_EQ(row.characters, run.layout->GetAdvances().size()) << row.name;
+        if (!row.keep)
+            EXPECT_EQ(4 * (row.characters + 1), run.layout->GetVertexCount()) << row.name;
+    }
 }
 
 TEST(TextGenerator, OverlongTextIsCutAtTheIndexLimit)

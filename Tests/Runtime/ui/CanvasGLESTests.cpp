@@ -23,6 +23,7 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/textures/TextureBuiltins.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasDrawing.h"
@@ -117,9 +118,16 @@ TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
     if (ownScreen)
         InitScreenManager();
     static_cast<ScreenManagerIPhone&>(GetScreenManager()).SetScreenResolution(kWidth, kHeight);
+    // What the last camera left for its own target.
+    InitBuiltinShaderParamNames();
+    int screenParams = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("_ScreenParams", &screenParams));
+    s_Device->GetBuiltinVectors()[screenParams] = Vector4f(7, 5, 3, 2);
     UI::DrawOverlayCanvases(0);
     if (ownScreen)
         ReleaseScreenManager();
+    const Vector4f expected(float(kWidth), float(kHeight), 1.0f + 1.0f / float(kWidth), 1.0f + 1.0f / float(kHeight));
+    EXPECT_EQ(expected, s_Device->GetBuiltinVectors()[screenParams]);
     const std::array<uint8_t, 4> red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
     EXPECT_EQ(red, ReadPixel(3, 3));
     EXPECT_EQ(red, ReadPixel(13, 11));
