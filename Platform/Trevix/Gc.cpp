@@ -10,6 +10,7 @@
 #include <csignal>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct FinalizerThread
     uint64_t rounds = 0;
     std::thread thread;
     std::thread::id id;
+    // No thread could be made: finalisers run on whoever waits for them.
+    bool inlineOnly = false;
 };
 
 FinalizerThread& GetFinalizer()
@@ -208,11 +211,19 @@ void InitializeCollector()
     g_Initialized.store(true);
     FinalizerThread& finalizer = GetFinalizer();
     finalizer.stop = false;
-    finalizer.thread = std::thread([]() {
-        t_FinalizerThread = true;
-        FinalizerMain();
-    });
-    finalizer.id = finalizer.thread.get_id();
+    try
+    {
+        finalizer.thread = std::thread([]() {
+            t_FinalizerThread = true;
+            FinalizerMain();
+        });
+        finalizer.id = finalizer.thread.get_id();
+    }
+    catch (const std::system_error& error)
+    {
+        TRX_LOG_ERROR(std::string("Could not create thread 'Finalizer': ") + error.code().message() + "; finalisers run when the collector is waited for");
+        finalizer.inlineOnly = true;
+    }
 }
 
 bool IsCollectorInitialized()
@@ -384,12 +395,13 @@ void WaitForPendingFinalizers()
 {
     if (!g_Initialized.load())
         return;
-    if (IsFinalizerThread())
+    FinalizerThread& finalizer = GetFinalizer();
+    if (IsFinalizerThread() || finalizer.inlineOnly)
     {
-        GC_invoke_finalizers();
+        for (int round = 0; round < 8 && GC_should_invoke_finalizers(); ++round)
+            GC_invoke_finalizers();
         return;
     }
-    FinalizerThread& finalizer = GetFinalizer();
     // A finaliser may make more objects finalisable; a few rounds drain that.
     for (int round = 0; round < 8; ++round)
     {
