@@ -3,7 +3,11 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/shell/DeviceInfo.h"
@@ -59,6 +63,7 @@ bool MakeCurrent(GLNativeContext context)
 EGLDisplay HeadlessDisplay()
 {
     static EGLDisplay display = []() -> EGLDisplay {
+        LimitRasteriserThreads();
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
         {
@@ -156,4 +161,12 @@ void ShutdownGLContextPlatform()
 {
     DestroyOwnedObjects();
     SetGLContextPlatform(nullptr);
+}
+
+void LimitRasteriserThreads()
+{
+    constexpr long kRasteriserThreads = 4;
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const long threads = processors > 0 && processors < kRasteriserThreads ? processors : kRasteriserThreads;
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }

@@ -2,12 +2,14 @@
 
 #include <gc/gc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -204,6 +206,10 @@ void InitializeCollector()
     // delivered at once; nothing in the engine uses SIGSYS.
     GC_set_suspend_signal(SIGSYS);
 #endif
+    // The collector would start a marking thread per processor beside the
+    // engine's own workers; a heap of this size marks as fast with four.
+    if (std::getenv("GC_MARKERS") == nullptr && std::getenv("GC_NPROCS") == nullptr)
+        GC_set_markers_count(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     GC_INIT();
     GC_allow_register_threads();
     // GC_INIT registered the calling thread.
