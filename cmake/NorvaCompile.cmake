@@ -68,6 +68,13 @@ if(NORVA_BUILD_FUZZ)
     message(FATAL_ERROR "NORVA_BUILD_FUZZ needs -DNORVA_SANITIZE=ON.")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # This clang copies a function's type-check prologue (-fsanitize=function)
+  # into the resume and destroy parts it splits a coroutine into, still
+  # measured from the original function; the coverage instrumentation puts
+  # each function in a section of its own, where that distance cannot be
+  # written, so every coroutine stops the compile. The test build keeps the
+  # check and replays every corpus with it.
+  add_compile_options(-fno-sanitize=function)
 endif()
 
 if(NORVA_REPLACE_GLOBAL_NEW)

@@ -3,7 +3,15 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <pthread.h>
+#include <unistd.h>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/shell/DeviceInfo.h"
@@ -59,6 +67,7 @@ bool MakeCurrent(GLNativeContext context)
 EGLDisplay HeadlessDisplay()
 {
     static EGLDisplay display = []() -> EGLDisplay {
+        LimitRasteriserThreads();
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
         {
@@ -156,4 +165,57 @@ void ShutdownGLContextPlatform()
 {
     DestroyOwnedObjects();
     SetGLContextPlatform(nullptr);
+}
+
+namespace
+{
+// Starts count threads that all live until the last has started; 0 when all
+// started, else the system's reason for the first it refused.
+int ProbeThreads(long count)
+{
+    int gate[2];
+    if (pipe(gate) != 0)
+        return errno;
+    std::vector<pthread_t> started;
+    int refused = 0;
+    for (long i = 0; i < count && refused == 0; ++i)
+    {
+        pthread_t thread;
+        refused = pthread_create(&thread, nullptr, [](void* fd) -> void* {
+            char byte;
+            while (read(static_cast<int>(reinterpret_cast<intptr_t>(fd)), &byte, 1) < 0 && errno == EINTR)
+            {
+            }
+            return nullptr;
+        }, reinterpret_cast<void*>(static_cast<intptr_t>(gate[0])));
+        if (refused == 0)
+            started.push_back(thread);
+    }
+    close(gate[1]);
+    for (pthread_t thread : started)
+        pthread_join(thread, nullptr);
+    close(gate[0]);
+    return refused;
+}
+}
+
+void LimitRasteriserThreads()
+{
+    static bool done = false;
+    if (done || getenv("LP_NUM_THREADS") != nullptr)
+        return;
+    done = true;
+    constexpr long kRasteriserThreads = 4;
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const long threads = processors > 0 && processors < kRasteriserThreads ? processors : kRasteriserThreads;
+    // The driver waits forever for a rasteriser thread it could not start.
+    // Its threads (rasteriser, compute pool, shader cache) are tried here
+    // first; when the system refuses them it draws on the calling thread.
+    if (const int refused = ProbeThreads(2 * threads + 1))
+    {
+        ErrorString(Format("Could not create thread 'llvmpipe': %s (error %d); the rasteriser draws on the rendering thread", std::strerror(refused), refused));
+        setenv("LP_NUM_THREADS", "0", 1);
+        return;
+    }
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
 }

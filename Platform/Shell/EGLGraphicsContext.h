@@ -10,3 +10,10 @@
 void InstallHeadlessGLContextPlatform();
 // Destroys the context the headless provider made and removes the provider.
 void ShutdownGLContextPlatform();
+
+// Mesa's software rasteriser starts two threads per processor by default
+// (its rasteriser and its compute pool); measured on the game, four of
+// each draw a 1920x1080 frame as fast as fifteen. Sets that count unless
+// LP_NUM_THREADS already says otherwise, or none (drawing on the caller's
+// thread) where the system would refuse them; call before the driver loads.
+void LimitRasteriserThreads();

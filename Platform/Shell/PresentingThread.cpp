@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <system_error>
+
 PresentingThread::PresentingThread(std::function<bool()> start, std::function<void(const PresentJob&)> present, std::function<void()> stop)
     : m_StartFunction(std::move(start)), m_PresentFunction(std::move(present)), m_StopFunction(std::move(stop))
 {
@@ -24,7 +26,15 @@ bool PresentingThread::Start()
     if (m_Thread.joinable())
         return true;
     m_StartState = 0;
-    m_Thread = std::thread([this]() { Run(); });
+    try
+    {
+        m_Thread = std::thread([this]() { Run(); });
+    }
+    catch (const std::system_error&)
+    {
+        // The caller presents on its own thread instead.
+        return false;
+    }
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Changed.wait(lock, [this]() { return m_StartState != 0; });
     if (m_StartState > 0)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <type_traits>
 
+#include "Platform/Shell/EGLGraphicsContext.h"
 #include "Platform/Shell/PresentingThread.h"
 #include "Runtime/GfxDevice/opengles/GLHeadersGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
@@ -283,6 +284,7 @@ std::unique_ptr<SdlShellPlatform> SdlShellPlatform::Create(int32_t width, int32_
     // D-Bus, which SDL never tears down.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     auto window = std::make_unique<Window>();
+    LimitRasteriserThreads();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0)
     {
         error = Format("SDL could not start: %s", SDL_GetError());

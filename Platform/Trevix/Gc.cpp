@@ -2,14 +2,17 @@
 
 #include <gc/gc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,6 +49,8 @@ struct FinalizerThread
     uint64_t rounds = 0;
     std::thread thread;
     std::thread::id id;
+    // No thread could be made: finalisers run on whoever waits for them.
+    bool inlineOnly = false;
 };
 
 FinalizerThread& GetFinalizer()
@@ -201,6 +206,10 @@ void InitializeCollector()
     // delivered at once; nothing in the engine uses SIGSYS.
     GC_set_suspend_signal(SIGSYS);
 #endif
+    // The collector would start a marking thread per processor beside the
+    // engine's own workers; a heap of this size marks as fast with four.
+    if (std::getenv("GC_MARKERS") == nullptr && std::getenv("GC_NPROCS") == nullptr)
+        GC_set_markers_count(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     GC_INIT();
     GC_allow_register_threads();
     // GC_INIT registered the calling thread.
@@ -208,11 +217,19 @@ void InitializeCollector()
     g_Initialized.store(true);
     FinalizerThread& finalizer = GetFinalizer();
     finalizer.stop = false;
-    finalizer.thread = std::thread([]() {
-        t_FinalizerThread = true;
-        FinalizerMain();
-    });
-    finalizer.id = finalizer.thread.get_id();
+    try
+    {
+        finalizer.thread = std::thread([]() {
+            t_FinalizerThread = true;
+            FinalizerMain();
+        });
+        finalizer.id = finalizer.thread.get_id();
+    }
+    catch (const std::system_error& error)
+    {
+        TRX_LOG_ERROR(std::string("Could not create thread 'Finalizer': ") + error.code().message() + "; finalisers run when the collector is waited for");
+        finalizer.inlineOnly = true;
+    }
 }
 
 bool IsCollectorInitialized()
@@ -384,12 +401,13 @@ void WaitForPendingFinalizers()
 {
     if (!g_Initialized.load())
         return;
-    if (IsFinalizerThread())
+    FinalizerThread& finalizer = GetFinalizer();
+    if (IsFinalizerThread() || finalizer.inlineOnly)
     {
-        GC_invoke_finalizers();
+        for (int round = 0; round < 8 && GC_should_invoke_finalizers(); ++round)
+            GC_invoke_finalizers();
         return;
     }
-    FinalizerThread& finalizer = GetFinalizer();
     // A finaliser may make more objects finalisable; a few rounds drain that.
     for (int round = 0; round < 8; ++round)
     {

@@ -14,10 +14,12 @@ AsyncReadManager::AsyncReadManager()
     , m_UseCounter(0)
     , m_OpenCount(0)
     , m_ShuttingDown(false)
+    , m_ServedInline(false)
 {
     m_Pending.reserve(16);
     m_Thread.SetName("AsyncReadManager");
-    m_Thread.Run(ThreadRoutine, this);
+    if (!m_Thread.Run(ThreadRoutine, this))
+        m_ServedInline = true;
 }
 
 AsyncReadManager::~AsyncReadManager()
@@ -54,7 +56,14 @@ void AsyncReadManager::Request(AsyncReadRequest* request)
             return;
         }
         request->status = kAsyncReadInProgress;
-        m_Pending.push_back(request);
+        if (!m_ServedInline)
+            m_Pending.push_back(request);
+    }
+    if (m_ServedInline)
+    {
+        Mutex::AutoLock lock(m_InlineMutex);
+        Handle(request);
+        return;
     }
     m_Wake.Signal();
 }

@@ -82,6 +82,10 @@ private:
     uint32_t m_UseCounter;
     uint64_t m_OpenCount;
     bool m_ShuttingDown;
+    // The reading thread could not be made: requests are served by their
+    // callers, one at a time.
+    bool m_ServedInline;
+    Mutex m_InlineMutex;
 };
 
 void CreateAsyncReadManager();

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
@@ -486,7 +487,7 @@ public:
 
     void Add(PlatformWebRequest* request, int width)
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
+        std::unique_lock<std::mutex> lock(m_Lock);
         if (m_Stopping)
         {
             MarkDone(request);
@@ -494,10 +495,31 @@ public:
             return;
         }
         m_Queue.push_back(request);
-        if (m_Idle == 0 && static_cast<int>(m_Threads.size()) < width)
-            m_Threads.emplace_back([this] { Run(); });
-        else
-            m_Signal.notify_one();
+        if (m_Idle == 0 && static_cast<int>(m_Threads.size()) < width && !m_CannotGrow)
+        {
+            try
+            {
+                m_Threads.emplace_back([this] { Run(); });
+                return;
+            }
+            catch (const std::system_error& error)
+            {
+                // Logged once: the pool stays at the threads it has.
+                m_CannotGrow = true;
+                PrintConsole("Could not create thread '%s': %s\n", m_ThreadName, error.code().message().c_str());
+            }
+            if (m_Threads.empty())
+            {
+                // Not one thread: the request runs here, to its end.
+                m_Queue.pop_back();
+                lock.unlock();
+                request->pool.store(m_Index);
+                PerformRequest(request);
+                Release(request);
+                return;
+            }
+        }
+        m_Signal.notify_one();
     }
 
 private:
@@ -533,6 +555,7 @@ private:
     std::vector<std::thread> m_Threads;
     int m_Idle = 0;
     bool m_Stopping = false;
+    bool m_CannotGrow = false;
 };
 
 WorkerPool& GetPool(bool file)

@@ -162,6 +162,7 @@ JobSystem::JobSystem(uint32_t workerCount, size_t workerBlockSize, int firstProc
     , m_ActiveWorkers(0)
     , m_QuitMode(kQuitRun)
     , m_Stopping(false)
+    , m_WorkersStarted(false)
     , m_FirstProcessor(firstProcessor)
     , m_Flags(flags)
     , m_QueueName(queueName)
@@ -194,8 +195,47 @@ JobSystem::JobSystem(uint32_t workerCount, size_t workerBlockSize, int firstProc
         worker->SetTempAllocatorBlockSize(workerBlockSize);
         worker->SetName(workerName);
     }
-    for (uint32_t i = 0; i < workerCount; ++i)
-        m_Workers[i].Run(WorkerLoop, this);
+    // The threads start with the first work scheduled here: an instance
+    // nobody gives work to costs no threads.
+}
+
+namespace
+{
+    std::atomic<size_t> s_WorkerStackSize{0};
+}
+
+void SetJobWorkerStackSizeForTests(size_t stackSize)
+{
+    s_WorkerStackSize.store(stackSize);
+}
+
+void JobSystem::StartWorkers()
+{
+    if (m_WorkersStarted.load(std::memory_order_acquire))
+        return;
+    Mutex::AutoLock lock(m_StartMutex);
+    if (m_WorkersStarted.load(std::memory_order_relaxed))
+        return;
+    if (!m_Stopping.load())
+    {
+        uint32_t started = 0;
+        const size_t stackSize = s_WorkerStackSize.load();
+        while (started < m_WorkerCount && m_Workers[started].Run(WorkerLoop, this, stackSize))
+            ++started;
+        if (started < m_WorkerCount)
+        {
+            // The system refused a thread (logged with its reason): the next
+            // would fail alike. The work goes on with the workers there are;
+            // without any, whoever schedules or waits runs it.
+            for (uint32_t i = started; i < m_WorkerCount; ++i)
+                m_Workers[i].~Thread();
+            WarningString(Format("%s: %u of %u worker threads started; the rest of its work runs on the threads that schedule or wait for it",
+                                 m_QueueName, started, m_WorkerCount.load()));
+            m_WorkerCount = started;
+            m_Wake.maximum = static_cast<int>(started);
+        }
+    }
+    m_WorkersStarted.store(true, std::memory_order_release);
 }
 
 JobSystem::~JobSystem()
@@ -208,6 +248,22 @@ void JobSystem::Stop(int mode)
     bool expected = false;
     if (!m_Stopping.compare_exchange_strong(expected, true))
         return;
+    {
+        // A start under way finishes first; none begins after this.
+        Mutex::AutoLock lock(m_StartMutex);
+        if (!m_WorkersStarted.load())
+        {
+            // Never started: what is queued runs here when it should finish.
+            if (mode == kQuitWhenIdle)
+                while (ExecuteOneJobHere())
+                {
+                }
+            for (uint32_t i = 0; i < m_WorkerCount; ++i)
+                m_Workers[i].~Thread();
+            m_WorkerCount = 0;
+            m_WorkersStarted.store(true);
+        }
+    }
     m_QuitMode.store(mode == kQuitWhenIdle ? kQuitWhenIdle : kQuitNow);
     for (uint32_t i = 0; i < m_WorkerCount; ++i)
         m_Wake.Signal(1);
@@ -340,6 +396,7 @@ JobFence JobSystem::ScheduleGroup(JobGroup* group, int kind)
     JobGroup* dependency = group->dependency;
     uint32_t dependencyTag = group->dependencyTag;
     group->kind = kind;
+    StartWorkers();
     m_PendingJobs.fetch_add(static_cast<int>(jobs));
 
     if (kind == kScheduleImmediate)
@@ -361,7 +418,19 @@ JobFence JobSystem::ScheduleGroup(JobGroup* group, int kind)
         m_DeferredQueue->Enqueue(group->freeNode);
         WakeWorkers(jobs);
     }
+    RunHereWithoutWorkers();
     return fence;
+}
+
+void JobSystem::RunHereWithoutWorkers()
+{
+    // No worker could be started: the scheduling thread does the work, so
+    // work nobody waits for still gets done.
+    if (m_WorkerCount != 0 || m_Stopping.load())
+        return;
+    while (ExecuteOneJobHere())
+    {
+    }
 }
 
 void JobSystem::ScheduleGroups(JobGroup* first, JobGroup* last)
@@ -377,9 +446,11 @@ void JobSystem::ScheduleGroups(JobGroup* first, JobGroup* last)
         if (group == last)
             break;
     }
+    StartWorkers();
     m_PendingJobs.fetch_add(static_cast<int>(jobs));
     m_DeferredQueue->EnqueueAll(first->freeNode, last->freeNode);
     WakeWorkers(jobs);
+    RunHereWithoutWorkers();
 }
 
 void JobSystem::WakeWorkers(uint32_t jobCount)

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Runtime/core/threads/JobFence.h"
+#include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/threads/Semaphore.h"
 
 class AtomicQueue;
@@ -90,6 +91,9 @@ private:
 
     static void* WorkerLoop(void* self);
     void WorkerMain();
+    // Starts the workers on first use; those the system refuses are dropped.
+    void StartWorkers();
+    void RunHereWithoutWorkers();
 
     bool ExecuteJob(JobNode* node, bool countPending);
     void CompleteGroup(JobGroup* group, uint32_t remaining);
@@ -109,13 +113,15 @@ private:
     AtomicQueue* m_MainThreadQueue;
     JobGroup* m_RootGroup;
     uint32_t m_RootTag;
-    uint32_t m_WorkerCount;
+    std::atomic<uint32_t> m_WorkerCount;
     Thread* m_Workers;
     WakeCounter m_Wake;
     std::atomic<int> m_PendingJobs;
     std::atomic<int> m_ActiveWorkers;
     std::atomic<int> m_QuitMode;
     std::atomic<bool> m_Stopping;
+    std::atomic<bool> m_WorkersStarted;
+    Mutex m_StartMutex;
     int m_FirstProcessor;
     int m_Flags;
     const char* m_QueueName;
@@ -143,6 +149,9 @@ struct JobQueueSettings
 };
 
 JobQueueSettings GetJobQueueSettings(JobQueueKind kind, int processorCount);
+// The stack size of workers started from now on; 0 (the default) is the
+// platform's. Tests ask for one no system grants.
+void SetJobWorkerStackSizeForTests(size_t stackSize);
 JobSystem* CreateJobQueue(JobQueueKind kind);
 // Stops the instance with its own stop mode and frees it.
 void DestroyJobQueue(JobQueueKind kind, JobSystem* system);

@@ -42,7 +42,7 @@ Thread::Thread()
 {
 }
 
-void Thread::Run(Routine routine, void* userData, size_t stackSize, int processorMask)
+bool Thread::Run(Routine routine, void* userData, size_t stackSize, int processorMask)
 {
     m_QuitSignaled.store(false);
     m_Routine = routine;
@@ -53,10 +53,11 @@ void Thread::Run(Routine routine, void* userData, size_t stackSize, int processo
     {
         // Nothing to join: a later WaitForExit must not touch the handle.
         m_Running.store(false);
-        return;
+        return false;
     }
     if (m_Priority != kNormalPriority)
         ApplyPriority();
+    return true;
 }
 
 bool Thread::CreatePlatformThread(size_t stackSize)
@@ -70,7 +71,7 @@ bool Thread::CreatePlatformThread(size_t stackSize)
         if (error != 0)
         {
             pthread_attr_destroy(&attributes);
-            ErrorString(Format("Could not create thread '%s': stack size %zu refused (error %d)", NameOrEmpty(m_Name), stackSize, error));
+            ErrorString(Format("Could not create thread '%s': stack size %zu refused: %s (error %d)", NameOrEmpty(m_Name), stackSize, std::strerror(error), error));
             return false;
         }
         usedAttributes = &attributes;
@@ -82,7 +83,7 @@ bool Thread::CreatePlatformThread(size_t stackSize)
         pthread_attr_destroy(usedAttributes);
     if (error != 0)
     {
-        ErrorString(Format("Could not create thread '%s' (error %d)", NameOrEmpty(m_Name), error));
+        ErrorString(Format("Could not create thread '%s': %s (error %d)", NameOrEmpty(m_Name), std::strerror(error), error));
         return false;
     }
 

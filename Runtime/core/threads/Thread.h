@@ -31,8 +31,9 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     // stackSize 0 takes the platform default. The processor mask is recorded
-    // only: this platform does not pin threads.
-    void Run(Routine routine, void* userData, size_t stackSize = 0, int processorMask = -1);
+    // only: this platform does not pin threads. False, with the thread's name
+    // and the system's reason logged, when no thread could be made.
+    bool Run(Routine routine, void* userData, size_t stackSize = 0, int processorMask = -1);
     void SignalQuit();
     bool IsQuitSignaled() const { return m_QuitSignaled.load(); }
     bool IsRunning() const { return m_Running.load(); }

@@ -56,7 +56,13 @@ struct PreloadManager::Impl
     std::atomic<bool> threadStarted{false};
 
     static void* ThreadMain(void* userData);
-    void ProcessOneOperation();
+    // Inline, on the main thread: the integration that follows runs there
+    // too, so nothing waits for it.
+    void ProcessOneOperation(bool inlineOnMainThread = false);
+    // The thread could not be made: the main thread performs the loads.
+    // Cleared when a load comes to an empty queue, which tries for the
+    // thread again.
+    std::atomic<bool> performsInline{false};
 };
 
 void* PreloadManager::Impl::ThreadMain(void* userData)
@@ -77,7 +83,7 @@ void* PreloadManager::Impl::ThreadMain(void* userData)
     return nullptr;
 }
 
-void PreloadManager::Impl::ProcessOneOperation()
+void PreloadManager::Impl::ProcessOneOperation(bool inlineOnMainThread)
 {
     PreloadManagerOperation* operation = nullptr;
     {
@@ -101,7 +107,7 @@ void PreloadManager::Impl::ProcessOneOperation()
 
     const bool canPerformWhileIntegrating = operation->CanPerformWhileIntegrating();
     __atomic_store_n(&operation->m_State, PreloadManagerOperation::kPerformed, __ATOMIC_RELEASE);
-    if (!canPerformWhileIntegrating)
+    if (!canPerformWhileIntegrating && !inlineOnMainThread)
         integrated.WaitForSignal();
 }
 
@@ -123,6 +129,8 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
         return;
     {
         Mutex::AutoLock lock(m_Impl->mutex);
+        if (m_Impl->queue.empty() && m_Impl->integrating.empty())
+            m_Impl->performsInline.store(false);
         operation->Retain();
         m_Impl->queue.push_back(operation);
     }
@@ -155,7 +163,17 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
     const uint64_t stepStart = NowNanoseconds();
     Impl& impl = *m_Impl;
 
-    if (!impl.threadStarted.load() && (flags & kStepIgnoreActivationNoThreadStart) == 0)
+    if (impl.performsInline.load() && (flags & kStepIgnoreActivationNoThreadStart) == 0)
+    {
+        bool idle;
+        {
+            Mutex::AutoLock lock(impl.mutex);
+            idle = impl.integrating.empty();
+        }
+        if (idle)
+            impl.ProcessOneOperation(true);
+    }
+    else if (!impl.threadStarted.load() && (flags & kStepIgnoreActivationNoThreadStart) == 0)
     {
         bool hasWork;
         {
@@ -169,11 +187,11 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
             impl.thread.Run(&Impl::ThreadMain, &impl, s_PreloadThreadStackSize, kPreloadThreadProcessorHint);
             if (!impl.thread.IsRunning())
             {
-                // Nothing would ever perform the queue, and a caller waiting
-                // for it would wait forever: give the loads up instead.
+                // Without the thread the main thread performs each load in
+                // its turn, a step at a time: slower, but the loads happen.
                 impl.threadStarted.store(false);
-                ErrorString("The loading thread could not be started: the queued loads are abandoned.");
-                DropQueuedOperations();
+                impl.performsInline.store(true);
+                ErrorString("The loading thread could not be started: loads run on the main thread.");
                 return false;
             }
         }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -392,6 +393,59 @@ TEST(JobSystem, StoppingWhenIdleFinishesQueuedJobsAndStoppingNowDropsThem)
         stopper.join();
         EXPECT_EQ(ran.load(), c.expectedRuns) << "stop mode " << c.mode;
         DestroyJobQueue(kJobQueueCloud, cloud);
+    }
+}
+
+namespace
+{
+    size_t CountThreadsOfThisProcess()
+    {
+        size_t count = 0;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/task", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
+            ++count;
+        return count;
+    }
+}
+
+TEST(JobSystem, WorkersStartWithTheFirstWorkScheduled)
+{
+    const size_t before = CountThreadsOfThisProcess();
+    JobSystem system(6, 64 * 1024, -1, 0, "Idle Jobs", "Worker Thread");
+    EXPECT_EQ(system.GetWorkerCount(), 6u);
+    EXPECT_EQ(CountThreadsOfThisProcess(), before);
+    std::atomic<int> ran{0};
+    JobFence fence = system.ScheduleJobForEachDepends(CountUpForEach, &ran, 12, nullptr, JobFence(), kScheduleImmediate);
+    EXPECT_EQ(CountThreadsOfThisProcess(), before + 6);
+    system.WaitForGroup(fence.group, fence.tag);
+    EXPECT_EQ(ran.load(), 12);
+    system.Stop(JobSystem::kQuitNow);
+    // Joined threads leave the task list as they exit.
+    for (int i = 0; i < 1000 && CountThreadsOfThisProcess() != before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(CountThreadsOfThisProcess(), before);
+}
+
+TEST(JobSystem, WorkersThatCannotStartLeaveTheWorkToTheThreadsThatScheduleIt)
+{
+    struct Case { int kind; int stopMode; };
+    const Case cases[] = {{kScheduleImmediate, JobSystem::kQuitNow}, {kScheduleDeferred, JobSystem::kQuitWhenIdle}};
+    for (const Case& c : cases)
+    {
+        // No address space holds a 64 TiB stack: no worker can be created.
+        SetJobWorkerStackSizeForTests(size_t(1) << 46);
+        LogCapture capture;
+        JobSystem system(4, 64 * 1024, -1, 0, "Refused Jobs", "Worker Thread");
+        std::atomic<int> ran{0};
+        system.ScheduleJobForEachDepends(CountUpForEach, &ran, 20, nullptr, JobFence(), c.kind);
+        SetJobWorkerStackSizeForTests(0);
+        EXPECT_EQ(ran.load(), 20) << "kind " << c.kind;
+        EXPECT_EQ(system.GetWorkerCount(), 0u);
+        system.ScheduleJobForEachDepends(CountUpForEach, &ran, 5, nullptr, JobFence(), c.kind);
+        EXPECT_EQ(ran.load(), 25) << "kind " << c.kind;
+        system.Stop(c.stopMode);
+        EXPECT_EQ(capture.Count("Could not create thread 'Worker Thread'"), 1u);
+        EXPECT_EQ(capture.Count("Refused Jobs: 0 of 4 worker threads started"), 1u);
     }
 }
 

@@ -200,7 +200,7 @@ TEST_F(PreloadManagerTest, StopCompletesStartedOperationsAndDropsTheOthers)
     DestroyObjectChecked(owner);
 }
 
-TEST_F(PreloadManagerTest, ALoadingThreadThatCannotStartAbandonsTheQueueInsteadOfWaitingForever)
+TEST_F(PreloadManagerTest, ALoadingThreadThatCannotStartLeavesTheLoadsToTheMainThread)
 {
     s_Callbacks = s_Cleanups = 0;
     GameObject* owner = CreateGameObject("Owner", "Transform", nullptr);
@@ -213,12 +213,21 @@ TEST_F(PreloadManagerTest, ALoadingThreadThatCannotStartAbandonsTheQueueInsteadO
     manager.AddToQueue(operation);
     manager.WaitForAllAsyncOperationsToComplete();
     SetPreloadThreadStackSizeForTests(0);
-    EXPECT_TRUE(log.Contains("The loading thread could not be started: the queued loads are abandoned."));
+    EXPECT_EQ(log.Count("The loading thread could not be started: loads run on the main thread."), 1u);
+    EXPECT_FALSE(manager.IsThreadRunning());
     EXPECT_FALSE(manager.IsLoadingOrQueued());
-    EXPECT_FALSE(operation->IsDone());
-    EXPECT_EQ(s_Callbacks, 0);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(s_Callbacks, 1);
     EXPECT_EQ(s_Cleanups, 1);
     operation->Release();
+
+    // Once the queue ran dry, the next load gets its thread again.
+    FakeOperation* later = MakeOperation("later");
+    manager.AddToQueue(later);
+    manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(later->IsDone());
+    EXPECT_TRUE(manager.IsThreadRunning());
+    later->Release();
     DestroyObjectChecked(owner);
 }
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The first-run scene played under a limit the system enforces:
+#   RunPlayerLimitsCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE memory|threads
+# memory:  3 GB of address space (ulimit -v 3000000).
+# threads: so few processes that only a handful of threads can start
+#          (ulimit -u); the limit does not bind root, so root runs the
+#          player as a user id of its own.
+# The player must end by itself with 0, or 1 after saying why, and never
+# by a signal or a sanitizer's report.
+set -u
+player="$1"; content="$2"; source="$3"; bundle="$4"; limit="$5"
+rm -rf "$bundle" "$bundle-data"
+mkdir -p "$(dirname "$bundle")" "$bundle-data"
+"$content" --out "$bundle" "$source/Content/builtin" "$source/Content/firstrun" > "$bundle.content.log" 2>&1 \
+  || { cat "$bundle.content.log"; echo "the content builder failed"; exit 1; }
+
+log="$bundle.log"
+args=(--bundle "$bundle" --headless --frames 30 --fixed-dt 0.02)
+export XDG_DATA_HOME="$bundle-data" HOME="$bundle-data"
+case "$limit" in
+  memory)
+    ( ulimit -v 3000000 && exec "$player" "${args[@]}" ) > "$log" 2>&1
+    result=$?
+    ;;
+  threads)
+    # The leak checker would need a thread of its own at the exit.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    threads=6
+    if [ "$(id -u)" -eq 0 ]; then
+      command -v setpriv > /dev/null || { echo "NORVA_SKIP: no setpriv to leave root"; exit 0; }
+      # A user id no account has: its only processes are this player's threads.
+      uid=$((61000 + $$ % 3000))
+      chmod 0777 "$bundle-data"
+      setpriv --reuid="$uid" --regid="$uid" --clear-groups --inh-caps=-all \
+        bash -c 'ulimit -u "$0" && exec "$@"' "$threads" "$player" "${args[@]}" > "$log" 2>&1
+      result=$?
+    else
+      running=$(ps -L -u "$(id -u)" --no-headers | wc -l)
+      ( ulimit -u $((running + threads)) && exec "$player" "${args[@]}" ) > "$log" 2>&1
+      result=$?
+    fi
+    ;;
+  *)
+    echo "unknown limit '$limit'"; exit 2 ;;
+esac
+cat "$log"
+if grep -qE "AddressSanitizer|LeakSanitizer|ThreadSanitizer|runtime error:" "$log"; then echo "norva-player misbehaved"; exit 1; fi
+if [ "$result" -ge 128 ]; then echo "norva-player ended by signal $((result - 128))"; exit 1; fi
+case "$result" in
+  0) ;;
+  1) grep -qiE "error|could not|cannot|failed" "$log" || { echo "norva-player exited 1 without saying why"; exit 1; } ;;
+  *) echo "norva-player exited $result"; exit 1 ;;
+esac
+if [ "$limit" = threads ] && ! grep -q "Could not create thread" "$log"; then
+  echo "the limit let every thread start: nothing was tested"; exit 1
+fi
+exit 0
