@@ -35,10 +35,10 @@ namespace
 // Totals saturate like the counts they add up.
 int32_t SaturatingSum(std::initializer_list<int32_t> values)
 {
-    int64_t sum = 0;
+    int32_t sum = 0;
     for (int32_t value : values)
-        sum += value;
-    return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+        sum = SaturatingAdd(sum, value);
+    return sum;
 }
 
 std::string Utf8(trx::String* text)

@@ -1,7 +1,9 @@
 #include "Libraries/Game/play/ControlPad.h"
 
 #include <algorithm>
+#include <string>
 
+#include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/play/PlayHelpers.h"
@@ -10,11 +12,13 @@
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
 
 namespace Game
 {
 using Play::Exists;
 using Play::Required;
+namespace L = GameLiterals;
 
 namespace
 {
@@ -45,9 +49,26 @@ void SwitchButton::SetSelected(bool value)
     OnSelectionChanged();
 }
 
+NorvaUI::Graphic* SwitchButton::Face()
+{
+    // The switch's own frame is a graphic too (it takes the touches): the
+    // face is the child named after the switch, else the first graphic.
+    NorvaEngine::Transform* own = get_transform();
+    const std::string faceName = trx::ToUtf8(get_gameObject()->get_name()) + L::kSwitchFaceSuffix;
+    for (int32_t i = 0; i < own->get_childCount(); ++i)
+    {
+        NorvaEngine::Transform* child = own->GetChild(i);
+        if (trx::ToUtf8(child->get_gameObject()->get_name()) != faceName)
+            continue;
+        if (NorvaUI::Graphic* face = NorvaEngine::GetComponent<NorvaUI::Graphic>(child); Exists(face))
+            return face;
+    }
+    return Required(NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this));
+}
+
 void SwitchButton::ApplySelectedLook(bool value)
 {
-    NorvaUI::Graphic* graphic = Required(NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this));
+    NorvaUI::Graphic* graphic = Face();
     NorvaEngine::Color colour = graphic->get_color();
     colour.a = value ? 1.0f : 0.5f;
     graphic->set_color(colour);
@@ -55,7 +76,7 @@ void SwitchButton::ApplySelectedLook(bool value)
 
 void SwitchButton::SetGraphicEnabled(bool value)
 {
-    Required(NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this))->set_enabled(value);
+    Face()->set_enabled(value);
 }
 
 void SwitchButton::SetShade(bool light)

@@ -495,6 +495,7 @@ TEST_F(MenuTest, TheExperienceBarTakesItsShareOfAFrameCappedByWhatIsPending)
         {8000, 20000, 1, 1.0f, 8000, 8000},       // never past the bar's maximum
         {8000, 500, 1, 0.0f, 8000, 0},            // a paused frame adds nothing
         {8000, 0, 1, 1.0f / 60.0f, 8000, 0},      // an award of 0 still steps once
+        {8000, -50, 1, 1.0f / 60.0f, 8000, -50},  // a negative award drains at once
         {INT32_MAX, INT32_MAX, INT32_MAX, 1.0f, 1e9f, 1000000000},
     };
     for (const auto& row : table)
