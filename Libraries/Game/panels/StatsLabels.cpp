@@ -94,6 +94,27 @@ void PlayerLevelLabel::Start()
     SetTextUtf8(Utf8(prefix) + "\n" + std::to_string(RunModel([] { return ExperienceStore::GetLevel(); })));
 }
 
+void CoinPointsLabel::Start()
+{
+    SetTextUtf8(std::to_string(Stats()->GetPoints(6)));
+}
+
+void CoinCountLabel::Start()
+{
+    SetTextUtf8(std::to_string(Stats()->GetCount(6)));
+}
+
+void StoredCountLabel::Start()
+{
+    SetTextUtf8(std::to_string(PlayStatsStore::GetStoredCount()));
+}
+
+void UnlockedTypeLabel::Start()
+{
+    const std::shared_ptr<PlayerType> type = RunModel([] { return PlayerType::ByIndex(UnlockAnnouncement::unlockedTypeIndex); });
+    SetTextUtf8(type != nullptr ? type->displayName : std::string());
+}
+
 void RoundsPlayedLabel::Start()
 {
     PlayStatsStore::Instance();

@@ -104,6 +104,23 @@ TEST_F(MenuTest, TheCarouselNeverStoresWorldTenAndStartsFromTheSession)
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
 
+int g_DelayedCalls = 0;
+
+TEST_F(MenuTest, ADelayedCallWaitsItsTimeThenCallsOnce)
+{
+    g_DelayedCalls = 0;
+    const Raised raised = RaisedBy([&] {
+        trx::Ref<trx::IEnumerator> steps = Game::NavigationButton::Delayed([] { ++g_DelayedCalls; }, 0.5f);
+        EXPECT_TRUE(steps->MoveNext()) << "the wait comes first";
+        EXPECT_EQ(g_DelayedCalls, 0);
+        EXPECT_FALSE(steps->MoveNext());
+        EXPECT_EQ(g_DelayedCalls, 1);
+        EXPECT_FALSE(steps->MoveNext());
+        EXPECT_EQ(g_DelayedCalls, 1);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
 TEST_F(MenuTest, TheStoredBoardModeReadsByItsName)
 {
     struct Case

@@ -13,6 +13,7 @@
 #include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/ControlPad.h"
 #include "Libraries/Game/play/Pickups.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
@@ -146,6 +147,26 @@ TEST_F(PlayTest, ATimeWindowGrantsOnlyItsFirstRequestInTime)
         EXPECT_TRUE(window.TryUse(0.0f));
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(PlayTest, AMusicOnlyObjectGoesWhileTheMusicIsOffAndTheLevelStateIsOneLine)
+{
+    NorvaEngine::GameObject* kept = NewGameObject("Kept");
+    NorvaEngine::GameObject* gone = NewGameObject("Gone");
+    LogCapture log;
+    const Raised raised = RaisedBy([&] {
+        Add<Game::MusicOnlyObject>(kept)->Start();
+        Game::OptionFlags::Set(Game::GameOption::Music, false);
+        Add<Game::MusicOnlyObject>(gone)->Start();
+        Game::OptionFlags::Set(Game::GameOption::Music, true);
+        Game::SceneLoader::StartLevel(Game::WorldCatalog::ByNumber(4)->GetLevel(2), Game::kModeLevel);
+        Game::DebugKeys::LogLevelState();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    RunDelayedCalls();
+    EXPECT_TRUE(NorvaEngine::Object::op_Implicit(kept));
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(gone));
+    EXPECT_TRUE(log.Contains(Game::LevelRecord::WorldName(4) + " level 2, best score 0"));
 }
 
 TEST(CameraFollow, TheFramingWindowsProgressIsFiniteForAnyWindow)

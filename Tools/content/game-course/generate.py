@@ -550,6 +550,7 @@ def driver_scene():
     f = SerializedFile('level0')
     f.node('CourseDriver', components=[('Game.CourseDriver', {})])
     f.node('VisualProbe', components=visuals.fixture_probe_components())
+    visuals.fixture_debug_objects(f)
     return f
 
 
