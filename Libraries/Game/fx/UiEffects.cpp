@@ -53,8 +53,8 @@ void HighlightFlash::SetHighlighted(bool value)
 
 void FlashTint::Start()
 {
-    NorvaUI::Image* own = NorvaEngine::GetComponent<NorvaUI::Image>(this);
-    graphic = Exists(own) ? own : NorvaEngine::GetComponentInChildren<NorvaUI::Image>(this);
+    NorvaUI::UIImage* own = NorvaEngine::GetComponent<NorvaUI::UIImage>(this);
+    graphic = Exists(own) ? own : NorvaEngine::GetComponentInChildren<NorvaUI::UIImage>(this);
     if (!Exists(graphic))
         trx::Raise(trx::CreateEngineException("A flash needs a UI image on its object or below it"));
     restColor = graphic->get_color();

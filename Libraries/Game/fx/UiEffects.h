@@ -12,7 +12,7 @@
 
 namespace NorvaUI
 {
-class Image;
+class UIImage;
 }
 
 namespace Game
@@ -47,7 +47,7 @@ public:
     float holdTime = 0.6f;
     NorvaEngine::Color flashColor{1.0f, 1.0f, 1.0f, 1.0f};
     NorvaEngine::Color restColor{1.0f, 1.0f, 1.0f, 1.0f};
-    NorvaUI::Image* graphic = nullptr;
+    NorvaUI::UIImage* graphic = nullptr;
     bool isOn = false;
 
     void Start();

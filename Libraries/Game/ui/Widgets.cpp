@@ -3,6 +3,7 @@
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Image.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"

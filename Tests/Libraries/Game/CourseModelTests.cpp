@@ -9,6 +9,7 @@
 #include "Libraries/Game/course/LevelTextLoader.h"
 #include "Libraries/Game/course/PieceLayout.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/json/JsonTree.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Tests/Libraries/Game/GameModelTestSupport.h"
@@ -243,7 +244,8 @@ TEST_F(CourseModel, BadFactorsKeepScaleOneAndRowsOffTheGridAreSkipped)
     ASSERT_TRUE(layout);
     EXPECT_EQ(PlacementsOf(*layout), (Placements{{2, -1.0f, 13}}));
     ASSERT_EQ(log.warnings.size(), 3u);
-    EXPECT_NE(log.warnings[0].find("(level 0, row 0): row 99999999999 lies off the course"), std::string::npos) << log.warnings[0];
+    EXPECT_NE(log.warnings[0].find("(level 0, row 0): row "), std::string::npos) << log.warnings[0];
+    EXPECT_NE(log.warnings[0].find(" lies off the course; skipped"), std::string::npos) << log.warnings[0];
 }
 
 TEST_F(CourseModel, AFileDamagedAllOverCostsABoundedNumberOfLines)

@@ -250,7 +250,7 @@ TEST(SpectrumBand, BandsCoverTheirShareOfTheSpectrumAndClampAtItsEnd)
 TEST_F(EffectsTest, AFlashTintLightsItsImageAndRestsInItsStartColour)
 {
     NorvaEngine::GameObject* holder = NewGameObject("Flash");
-    auto* image = Add<NorvaUI::Image>(holder);
+    auto* image = Add<NorvaUI::UIImage>(holder);
     auto* flash = Add<Game::FlashTint>(holder);
     const Raised raised = RaisedBy([&] {
         image->set_color(NorvaEngine::Color{1.0f, 0.0f, 0.0f, 1.0f});

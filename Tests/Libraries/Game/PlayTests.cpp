@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/ControlPad.h"
 #include "Libraries/Game/play/Pickups.h"
@@ -115,11 +116,11 @@ TEST_F(PlayTest, TheScoreIsAddedOnlyWhileTheRoundRunsAndKeepsTheBest)
 TEST_F(PlayTest, AStunHidesTheSwitchFacesAndLeavesTheirFrames)
 {
     NorvaEngine::GameObject* holder = NewGameObject(GameLiterals::kSwitchNames[0]);
-    auto* frame = Add<NorvaUI::Image>(holder);
+    auto* frame = Add<NorvaUI::UIImage>(holder);
     auto* button = Add<Game::SwitchA>(holder);
     NorvaEngine::GameObject* faceHolder = NewGameObject((std::string(GameLiterals::kSwitchNames[0]) + GameLiterals::kSwitchFaceSuffix).c_str());
     faceHolder->get_transform()->SetParent(holder->get_transform());
-    auto* face = Add<NorvaUI::Image>(faceHolder);
+    auto* face = Add<NorvaUI::UIImage>(faceHolder);
     const Raised raised = RaisedBy([&] {
         button->SetGraphicEnabled(false);
         EXPECT_FALSE(face->get_enabled());
@@ -207,6 +208,8 @@ protected:
     // the shown time; a fresh controller, as a new scene load has.
     void PlayRound(int32_t mode, int32_t score, float time)
     {
+        // The menu saves the shown world before it starts one of its levels.
+        Game::SceneLoader::SaveWorld(4);
         Game::SceneLoader::StartLevel(Game::WorldCatalog::ByNumber(4)->GetLevel(1), Game::kModeLevel);
         Game::GameSession::Instance().mode = mode;
         m_Score->score = score;
@@ -269,7 +272,8 @@ TEST_F(RoundEndTest, OnlyTheRoundThatCompletesAWorldAnnouncesItsPlayerType)
 {
     const Raised raised = RaisedBy([&] {
         // Every level of world 4 but the first has its three stars.
-        for (const auto& level : Game::WorldCatalog::ByNumber(4)->levels)
+        const std::shared_ptr<Game::WorldCatalog> world = Game::WorldCatalog::ByNumber(4);
+        for (const auto& level : world->levels)
             if (level->levelNumber != 1)
                 level->RaiseBestScore(100000);
         Game::UnlockAnnouncement::unlockedTypeIndex = 0;
