@@ -49,26 +49,9 @@ void SwitchButton::SetSelected(bool value)
     OnSelectionChanged();
 }
 
-NorvaUI::Graphic* SwitchButton::Face()
-{
-    // The switch's own frame is a graphic too (it takes the touches): the
-    // face is the child named after the switch, else the first graphic.
-    NorvaEngine::Transform* own = get_transform();
-    const std::string faceName = trx::ToUtf8(get_gameObject()->get_name()) + L::kSwitchFaceSuffix;
-    for (int32_t i = 0; i < own->get_childCount(); ++i)
-    {
-        NorvaEngine::Transform* child = own->GetChild(i);
-        if (trx::ToUtf8(child->get_gameObject()->get_name()) != faceName)
-            continue;
-        if (NorvaUI::Graphic* face = NorvaEngine::GetComponent<NorvaUI::Graphic>(child); Exists(face))
-            return face;
-    }
-    return Required(NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this));
-}
-
 void SwitchButton::ApplySelectedLook(bool value)
 {
-    NorvaUI::Graphic* graphic = Face();
+    NorvaUI::Graphic* graphic = Required(NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this));
     NorvaEngine::Color colour = graphic->get_color();
     colour.a = value ? 1.0f : 0.5f;
     graphic->set_color(colour);
@@ -76,7 +59,13 @@ void SwitchButton::ApplySelectedLook(bool value)
 
 void SwitchButton::SetGraphicEnabled(bool value)
 {
-    Face()->set_enabled(value);
+    // The switch's own frame is only the first of its graphics: the whole
+    // switch (frame, face and indicator) goes and comes back together.
+    trx::Array<NorvaUI::Graphic*>* graphics = NorvaEngine::GetComponentsInChildren<NorvaUI::Graphic>(this);
+    if (graphics == nullptr || graphics->Length() == 0)
+        trx::RaiseNullReferenceException();
+    for (int32_t i = 0; i < graphics->Length(); ++i)
+        (*graphics)[i]->set_enabled(value);
 }
 
 void SwitchButton::SetShade(bool light)

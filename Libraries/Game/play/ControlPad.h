@@ -36,8 +36,6 @@ public:
     void Deselect() { SetSelected(false); }
     void ApplySelectedLook(bool value);
     void SetGraphicEnabled(bool value);
-    // The graphic that shows the switch's state.
-    NorvaUI::Graphic* Face();
     void SetShade(bool light);
     void SetIndicator(bool on);
     bool get_selected() { return selected; }

@@ -111,9 +111,8 @@ TEST_F(PlayTest, TheScoreIsAddedOnlyWhileTheRoundRunsAndKeepsTheBest)
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
-// The stunned craft hides the switches' faces; their frames stay and keep
-// taking touches.
-TEST_F(PlayTest, AStunHidesTheSwitchFacesAndLeavesTheirFrames)
+// The stunned craft hides the switches whole: their frames and faces.
+TEST_F(PlayTest, AStunHidesTheSwitchFacesWithTheirFrames)
 {
     NorvaEngine::GameObject* holder = NewGameObject(GameLiterals::kSwitchNames[0]);
     auto* frame = Add<NorvaUI::UIImage>(holder);
@@ -124,12 +123,13 @@ TEST_F(PlayTest, AStunHidesTheSwitchFacesAndLeavesTheirFrames)
     const Raised raised = RaisedBy([&] {
         button->SetGraphicEnabled(false);
         EXPECT_FALSE(face->get_enabled());
-        EXPECT_TRUE(frame->get_enabled());
-        button->SetSelected(false);
-        EXPECT_EQ(face->get_color().a, 0.5f);
-        EXPECT_EQ(frame->get_color().a, 1.0f);
+        EXPECT_FALSE(frame->get_enabled());
         button->SetGraphicEnabled(true);
         EXPECT_TRUE(face->get_enabled());
+        EXPECT_TRUE(frame->get_enabled());
+        // The held look darkens the frame under the face.
+        button->SetSelected(false);
+        EXPECT_EQ(frame->get_color().a, 0.5f);
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
