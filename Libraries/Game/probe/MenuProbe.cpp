@@ -169,18 +169,18 @@ public:
         trx::Array<NorvaEngine::GameObject*>* tagged = NorvaEngine::GameObject::FindGameObjectsWithTag(trx::String::FromUtf8(GameLiterals::kBuilderTag));
         Say(std::string("layer ") + GameLiterals::kPieceLayer + " is " + std::to_string(layer) + ", tag " + GameLiterals::kBuilderTag + " marks " +
             std::to_string(tagged != nullptr ? tagged->Length() : -1) + " objects here");
+        StartCoroutine(WatchStatistics().Get());
+    }
 
-        // Once the statistics panel is open (and its labels have started),
-        // what it shows of the lifetime statistics.
-        for (;;)
-        {
+    // Once the statistics panel is open (and its labels have started), what
+    // it shows of the lifetime statistics. Its own coroutine: it may wait for
+    // ever, and its frame holds nothing that needs a destructor.
+    trx::Ref<trx::IEnumerator> WatchStatistics()
+    {
+        while (!NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<CoinsLabel>()))
             co_yield nullptr;
-            if (!NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<CoinsLabel>()))
-                continue;
-            co_yield nullptr;
-            Say("statistics: coins " + Shown<CoinsLabel>() + ", play time " + Shown<PlayTimeLabel>() + ", rounds " + Shown<RoundsPlayedLabel>());
-            co_return;
-        }
+        co_yield nullptr;
+        Say("statistics: coins " + Shown<CoinsLabel>() + ", play time " + Shown<PlayTimeLabel>() + ", rounds " + Shown<RoundsPlayedLabel>());
     }
 
     TRX_DECLARE_CLASS(MenuProbe, NorvaEngine::ManagedBehaviour)
