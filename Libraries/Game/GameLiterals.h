@@ -191,6 +191,7 @@ inline constexpr const char* kFollowTargetName = "FollowTarget";
 inline constexpr const char* kScoreKeeperName = "ScoreKeeper";
 inline constexpr const char* kRoundControllerName = "RoundController";
 inline constexpr const char* kRoundFinishFlagName = "RoundFinishFlag";
+inline constexpr const char* kUnlockFollowUpName = "UnlockFollowUp";
 inline constexpr const char* kRecoveryTimerName = "RecoveryTimer";
 // The HUD's objects, as the play scene names them.
 inline constexpr const char* kHudCanvasName = "Hud";
@@ -198,6 +199,8 @@ inline constexpr const char* kTimeLabelName = "TimeLabel";
 inline constexpr const char* kScoreLabelName = "ScoreLabel";
 inline constexpr const char* kControlPadName = "ControlPad";
 inline constexpr const char* kSwitchNames[4] = {"SwitchA", "SwitchB", "SwitchC", "SwitchD"};
+// A switch's face: the child named the switch's name + this.
+inline constexpr const char* kSwitchFaceSuffix = "Face";
 
 // ---- round effects and music ---------------------------------------------------
 // A praise toast's prefab: the prefix + its screen slot 0, 1 or 2.

@@ -13,6 +13,7 @@
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
@@ -382,6 +383,17 @@ void ChargeBar::SetCharge(float fraction)
 
 float LevelBuilder::pieceScale = 1.0f;
 std::function<void(int32_t, const PieceLayout&)> LevelBuilder::placedObserver;
+void (*LevelBuilder::queuePopup)(const PopupRequest&) = nullptr;
+
+void LevelBuilder::ShowLayoutPopup(const PieceLayout& layout)
+{
+    if (!layout.popup)
+        return;
+    if (queuePopup == nullptr)
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8("A course message can't show: no popup queue is linked into this game: " + layout.popup->text));
+    else
+        queuePopup(*layout.popup);
+}
 
 void LevelBuilder::Start()
 {
@@ -529,8 +541,7 @@ void LevelBuilder::Place(const PieceLayout& layout)
         DoPlaceStartMarker(piece);
     if (layout.isLast)
         PlaceFinishMarker(PieceTransform(lastPiece), layout.scale);
-    if (layout.popup)
-        Log().LogWarning("A course message has no popup queue to show it: " + layout.popup->text);
+    ShowLayoutPopup(layout);
     if (placedObserver)
         placedObserver(piecesPlaced, layout);
 }

@@ -208,6 +208,11 @@ public:
     // Told of every placed piece with its number in placing order (a test
     // build's tracer; nothing in the game sets it).
     static std::function<void(int32_t placed, const PieceLayout& layout)> placedObserver;
+    // Queues a course message for its popup, installed by the library that
+    // has the popups; unset, a course message is an error in the log.
+    static void (*queuePopup)(const PopupRequest& request);
+    // A layout's message, if it has one, to the popup queue.
+    static void ShowLayoutPopup(const PieceLayout& layout);
 
     void Start();
     void BuildNext();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <utility>
 
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
@@ -24,17 +26,10 @@ std::optional<std::string> ReadLevelText(const std::string& path)
     return g_Source(path);
 }
 
-// The 1-based line of offset in text.
-int32_t LineAt(const std::string& text, size_t offset)
-{
-    offset = std::min(offset, text.size());
-    return int32_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n')) + 1;
-}
-
-// Finds where the rows of a level stand in the raw text, so a damaged row
+// Finds where the levels and rows stand in the raw text, so a damaged one
 // can be reported by its line: rows are met in file order, so each search
-// starts after the last row found, and the walk over one level stays
-// linear in the text.
+// starts after the last one found and the line count grows with the scan,
+// and the walk over one level stays linear in the text.
 class RowLocator
 {
 public:
@@ -43,11 +38,12 @@ public:
         const std::string marker = std::string("\"") + L::kLevelMarkerKey + "\"";
         size_t at = 0;
         for (int32_t i = 0; i <= levelIndex && at != std::string::npos; ++i)
-        {
             at = m_Text.find(marker, i == 0 ? 0 : at + 1);
-        }
-        m_From = at == std::string::npos ? 0 : at;
+        m_LevelLine = LineAt(at == std::string::npos ? 0 : at);
     }
+
+    // The line of the level's marker.
+    int32_t LevelLine() const { return m_LevelLine; }
 
     // The line of the row whose next cells key comes after the last one.
     int32_t NextRowLine()
@@ -55,15 +51,77 @@ public:
         const std::string key = std::string("\"") + L::kCellsKey + "\"";
         const size_t at = m_Text.find(key, m_From);
         if (at == std::string::npos)
-            return LineAt(m_Text, m_From);
+            return m_Line;
+        const int32_t line = LineAt(at);
         m_From = at + key.size();
-        return LineAt(m_Text, at);
+        return line;
     }
 
 private:
+    // The 1-based line of offset, counted on from the last offset asked.
+    int32_t LineAt(size_t offset)
+    {
+        offset = std::min(offset, m_Text.size());
+        if (offset > m_Counted)
+        {
+            m_Line += int32_t(std::count(m_Text.begin() + std::ptrdiff_t(m_Counted), m_Text.begin() + std::ptrdiff_t(offset), '\n'));
+            m_Counted = offset;
+        }
+        m_From = std::max(m_From, offset);
+        return m_Line;
+    }
+
     const std::string& m_Text;
     size_t m_From = 0;
+    size_t m_Counted = 0;
+    int32_t m_Line = 1;
+    int32_t m_LevelLine = 1;
 };
+
+// Says what is wrong with a level's rows, up to a fixed number of lines a
+// level; a file damaged all over costs one more line, not one a row.
+class LevelWarnings
+{
+public:
+    explicit LevelWarnings(std::string file) : m_File(std::move(file)) {}
+    ~LevelWarnings()
+    {
+        if (m_Count > LevelTextLoader::kMaxWarnings)
+            Log().LogWarning(m_File + ": " + std::to_string(m_Count - LevelTextLoader::kMaxWarnings) + " further damaged cells or rows were skipped");
+    }
+    void Warn(const std::string& text)
+    {
+        if (++m_Count <= LevelTextLoader::kMaxWarnings)
+            Log().LogWarning(text);
+    }
+
+private:
+    std::string m_File;
+    int32_t m_Count = 0;
+};
+
+// The last level file parsed, kept while its text stays the same: a course
+// reads its levels one index after another from one file.
+struct ParsedFile
+{
+    std::string path;
+    std::string text;
+    JsonNodePtr root;
+};
+
+ParsedFile& LastParsed()
+{
+    static ParsedFile parsed;
+    return parsed;
+}
+
+PieceLayout& ParseCells(PieceLayout& layout, int32_t row, const std::string& cells, const std::string& where, LevelWarnings& warnings);
+
+// A cut of outside text fit for a log line.
+std::string Excerpt(const std::string& text)
+{
+    return text.size() <= 24 ? text : text.substr(0, 24) + "...";
+}
 
 std::string Trimmed(const std::string& text)
 {
@@ -105,20 +163,45 @@ bool LevelTextLoader::Exists(const std::string& name)
 
 std::shared_ptr<PieceLayout> LevelTextLoader::Load(const std::string& name, int32_t index)
 {
-    const std::optional<std::string> text = ReadLevelText(PathOf(name));
+    const std::string path = PathOf(name);
+    const std::optional<std::string> text = ReadLevelText(path);
     if (!text)
         Raise(GameErrorKind::General, "There is no level file " + name);
-    JsonNodePtr root = JsonTreeParser::Parse(*text);
+    if (text->size() > kLevelFileLimits.maxBytes)
+    {
+        Log().LogWarning("Level file " + path + " holds " + std::to_string(text->size()) + " bytes, more than the " +
+                         std::to_string(kLevelFileLimits.maxBytes) + " a level file may have; its levels are not read");
+        return nullptr;
+    }
+    ParsedFile& parsed = LastParsed();
+    if (parsed.path != path || parsed.text != *text)
+    {
+        parsed = ParsedFile{};
+        JsonNodePtr fresh = JsonTreeParser::Parse(*text, kLevelFileLimits);
+        parsed = ParsedFile{path, *text, fresh};
+    }
+    JsonNodePtr root = parsed.root;
     if (!root)
         return nullptr;
     JsonNodePtr level = root->GetByKey(L::kLevelsKey)->GetAt(index);
     if (level->GetByKey(L::kLevelMarkerKey)->IsPending())
         return nullptr;
-    const float factor = level->GetByKey(L::kLevelFactorKey)->AsFloat();
+    RowLocator rows(*text, index);
+    LevelWarnings warnings("Level file " + path + " (level " + std::to_string(index) + ")");
+    const std::string levelWhere = "Level file " + path + " line " + std::to_string(rows.LevelLine()) + " (level " + std::to_string(index) + ")";
+    const JsonNodePtr factorNode = level->GetByKey(L::kLevelFactorKey);
+    float factor = factorNode->IsPending() ? 0.0f : factorNode->AsFloat();
+    // A scale of nothing, of less or of no number leaves a piece no track
+    // to drive on: the level keeps its natural size.
+    if (!std::isfinite(factor) || factor <= 0.0f || factor > kMaxFactor)
+    {
+        warnings.Warn(levelWhere + ": the " + L::kLevelFactorKey + " '" + Excerpt(factorNode->GetValue()) + "' is no scale above 0 and up to " +
+                      FormatInvariantFloat(kMaxFactor) + "; the level keeps scale 1");
+        factor = 1.0f;
+    }
     const int32_t kind = PieceKindWords::KindOfWord(level->GetByKey(L::kLevelKindKey)->GetValue());
     auto layout = std::make_shared<PieceLayout>(kind, false);
     layout->WithScale(factor);
-    RowLocator rows(*text, index);
     JsonNodePtr rowList = level->GetByKey(L::kLevelRowsKey);
     for (int32_t i = 0;; ++i)
     {
@@ -128,26 +211,34 @@ std::shared_ptr<PieceLayout> LevelTextLoader::Load(const std::string& name, int3
         const JsonNodePtr cellsNode = row->GetByKey(L::kCellsKey);
         const JsonNodePtr rowNode = row->GetByKey(L::kRowKey);
         const bool hasCells = !cellsNode->IsPending();
-        const std::string where = "Level file " + PathOf(name) + " line " + std::to_string(hasCells ? rows.NextRowLine() : LineAt(*text, 0)) +
+        const std::string where = "Level file " + path + " line " + std::to_string(hasCells ? rows.NextRowLine() : rows.LevelLine()) +
                                   " (level " + std::to_string(index) + ", row " + std::to_string(i) + ")";
+        if (i >= kMaxRows)
+        {
+            warnings.Warn(where + ": more than " + std::to_string(kMaxRows) + " rows on one level; the rest skipped");
+            break;
+        }
         if (!hasCells || rowNode->IsPending())
         {
-            Log().LogWarning(where + ": a row needs both its " + L::kRowKey + " and its " + L::kCellsKey + "; skipped");
+            warnings.Warn(where + ": a row needs both its " + L::kRowKey + " and its " + L::kCellsKey + "; skipped");
             continue;
         }
-        const int32_t y = rowNode->AsInt();
-        const std::string cells = cellsNode->GetValue();
-        if (y < kMinRow || y > kMaxRow)
+        // The row is read as a number first, so a row far off the grid is
+        // not taken for one that wrapped onto it.
+        const std::string rowText = rowNode->GetValue();
+        const std::optional<double> y = ParseInvariantDouble(rowText);
+        if (!y || !std::isfinite(*y) || *y < double(kMinRow) || *y > double(kMaxRow))
         {
-            Log().LogWarning(where + ": row " + std::to_string(y) + " lies off the course; skipped");
+            warnings.Warn(where + ": row " + Excerpt(rowText) + " lies off the course; skipped");
             continue;
         }
+        const std::string cells = cellsNode->GetValue();
         if (cells.size() > kMaxCellsLength)
         {
-            Log().LogWarning(where + ": " + std::to_string(cells.size()) + " characters of cells is more than a row holds; skipped");
+            warnings.Warn(where + ": " + std::to_string(cells.size()) + " characters of cells is more than a row holds; skipped");
             continue;
         }
-        ParseRow(*layout, y, cells, where);
+        ParseCells(*layout, rowNode->AsInt(), cells, where, warnings);
     }
     Log().Log("Course level scale " + FormatInvariantFloat(factor));
     return layout;
@@ -155,6 +246,15 @@ std::shared_ptr<PieceLayout> LevelTextLoader::Load(const std::string& name, int3
 
 PieceLayout& LevelTextLoader::ParseRow(PieceLayout& layout, int32_t row, const std::string& cells, const std::string& where)
 {
+    LevelWarnings warnings(where.empty() ? std::string("Level row") : where);
+    return ParseCells(layout, row, cells, where, warnings);
+}
+
+namespace
+{
+PieceLayout& ParseCells(PieceLayout& layout, int32_t row, const std::string& cells, const std::string& where, LevelWarnings& warnings)
+{
+    const std::string place = where.empty() ? std::string("Level row") : where;
     size_t start = 0;
     for (int32_t i = 0;; ++i)
     {
@@ -167,20 +267,20 @@ PieceLayout& LevelTextLoader::ParseRow(PieceLayout& layout, int32_t row, const s
             if (cell.find(L::kCellTokens[token]) == std::string::npos)
                 continue;
             placed = true;
-            if (int32_t(layout.placements.size()) >= kMaxPlacements)
+            if (int32_t(layout.placements.size()) >= LevelTextLoader::kMaxPlacements)
             {
-                Log().LogWarning((where.empty() ? std::string("Level row") : where) + ": more than " + std::to_string(kMaxPlacements) +
-                                 " elements on one level; the rest skipped");
+                warnings.Warn(place + ": more than " + std::to_string(LevelTextLoader::kMaxPlacements) + " elements on one level; the rest skipped");
                 return layout;
             }
             layout.Add(L::kCellTokenKinds[token], x, float(row));
         }
         if (!placed && !Trimmed(cell).empty())
-            Log().LogWarning((where.empty() ? std::string("Level row") : where) + ": unknown cell '" + cell.substr(0, 40) + "' skipped");
+            warnings.Warn(place + ": unknown cell '" + cell.substr(0, 40) + "' skipped");
         if (comma == std::string::npos)
             break;
         start = comma + 1;
     }
     return layout;
 }
+} // namespace
 } // namespace Game

@@ -35,6 +35,13 @@ struct LevelTextLoader
     // Rows lie on the grid or next to it (side-wall cells).
     static constexpr int32_t kMinRow = -3;
     static constexpr int32_t kMaxRow = 13;
+    // A level of more rows than this is damaged: the rest are skipped.
+    static constexpr int32_t kMaxRows = 4096;
+    // A level's scale lies above 0 and up to this.
+    static constexpr float kMaxFactor = 4.0f;
+    // Damaged rows of one level are reported one a line up to this many,
+    // then counted on one line.
+    static constexpr int32_t kMaxWarnings = 20;
 
     static std::string PathOf(const std::string& name);
     static bool Exists(const std::string& name);

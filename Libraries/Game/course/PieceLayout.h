@@ -14,10 +14,14 @@
 namespace Game
 {
 // A message to show when the piece is placed.
+// A message to show in a popup: style 0 the first popup prefab, any other
+// the second.
 struct PopupRequest
 {
     std::string text;
-    int32_t value = 0;
+    int32_t style = 0;
+
+    PopupRequest(std::string message, int32_t popupStyle = 0) : text(std::move(message)), style(popupStyle) {}
 };
 
 class PieceLayout
@@ -48,7 +52,7 @@ public:
     // Right wall, then left wall.
     PieceLayout& AddSideWalls() { return AddRightWall().AddLeftWall(); }
     PieceLayout& AddCornerPosts();
-    void SetPopup(std::string text, int32_t value) { popup = PopupRequest{std::move(text), value}; }
+    void SetPopup(std::string text, int32_t value) { popup = PopupRequest(std::move(text), value); }
 };
 
 // The endless sequence of piece kinds: the first piece is straight, then

@@ -9,6 +9,7 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/UI/Graphic.h"
+#include "Libraries/UI/Image.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -30,16 +31,51 @@ void HighlightFlash::Start()
     normalColor = graphic->get_color();
 }
 
+namespace
+{
+// A look whose graphic has gone marks its object by name, then raises.
+void RequireGraphic(NorvaEngine::Component* self, NorvaEngine::Object* graphic, const char* message)
+{
+    if (Exists(graphic))
+        return;
+    NorvaEngine::GameObject* owner = self->get_gameObject();
+    owner->set_name(trx::String::FromUtf8(std::string(L::kHighlightMissingPrefix) + trx::ToUtf8(owner->get_name())));
+    trx::Raise(trx::CreateEngineException(message));
+}
+} // namespace
+
 void HighlightFlash::SetHighlighted(bool value)
 {
     highlighted = value;
-    if (!Exists(graphic))
-    {
-        NorvaEngine::GameObject* owner = get_gameObject();
-        owner->set_name(trx::String::FromUtf8(std::string(L::kHighlightMissingPrefix) + trx::ToUtf8(owner->get_name())));
-        trx::Raise(trx::CreateEngineException("A highlight without a UI graphic cannot be shown"));
-    }
+    RequireGraphic(this, graphic, "A highlight without a UI graphic cannot be shown");
     graphic->set_color(value ? highlightColor : normalColor);
+}
+
+void FlashTint::Start()
+{
+    NorvaUI::UIImage* own = NorvaEngine::GetComponent<NorvaUI::UIImage>(this);
+    graphic = Exists(own) ? own : NorvaEngine::GetComponentInChildren<NorvaUI::UIImage>(this);
+    if (!Exists(graphic))
+        trx::Raise(trx::CreateEngineException("A flash needs a UI image on its object or below it"));
+    restColor = graphic->get_color();
+}
+
+void FlashTint::SetState(bool on)
+{
+    isOn = on;
+    RequireGraphic(this, graphic, "A flash without a UI image cannot be shown");
+    graphic->set_color(on ? flashColor : restColor);
+}
+
+void FlashTint::StartFlashEnd()
+{
+    StartCoroutine(FlashEnd().Get());
+}
+
+trx::Ref<trx::IEnumerator> FlashTint::FlashEnd()
+{
+    co_yield Seconds(holdTime * NorvaEngine::Time::get_timeScale());
+    SetState(false);
 }
 
 void HighlightFlash::Flash()

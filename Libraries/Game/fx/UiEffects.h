@@ -10,6 +10,11 @@
 #include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Coroutine.h"
 
+namespace NorvaUI
+{
+class UIImage;
+}
+
 namespace Game
 {
 class HighlightFlash : public NorvaEngine::ManagedBehaviour
@@ -32,6 +37,29 @@ public:
     TRX_DECLARE_CLASS(HighlightFlash, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(flashTime, highlightColor, normalColor, graphic, highlighted)
     TRX_METHODS(Start, IsHighlighted, SetHighlighted, Highlight, Flash)
+};
+
+// A one-shot flash of an image: TurnOn, then StartFlashEnd puts the rest
+// colour back after holdTime.
+class FlashTint : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float holdTime = 0.6f;
+    NorvaEngine::Color flashColor{1.0f, 1.0f, 1.0f, 1.0f};
+    NorvaEngine::Color restColor{1.0f, 1.0f, 1.0f, 1.0f};
+    NorvaUI::UIImage* graphic = nullptr;
+    bool isOn = false;
+
+    void Start();
+    bool get_IsOn() { return isOn; }
+    void SetState(bool on);
+    void TurnOn() { SetState(true); }
+    void StartFlashEnd();
+    trx::Ref<trx::IEnumerator> FlashEnd();
+
+    TRX_DECLARE_CLASS(FlashTint, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(holdTime, flashColor, restColor, graphic, isOn)
+    TRX_METHODS(Start, SetState, TurnOn, StartFlashEnd)
 };
 
 class OverlayOpacity : public NorvaEngine::ManagedBehaviour

@@ -15,6 +15,36 @@ namespace
 constexpr const char* kTooManyClosing = "JSON parse: too many closing brackets";
 constexpr const char* kUnbalancedQuotes = "JSON parse: quotation marks seem to be messed up";
 constexpr const char* kTooDeep = "JSON parse: containers nest too deep";
+// An error quotes at most this much of a token.
+constexpr size_t kQuotedTokenLength = 64;
+
+std::string Quoted(const std::string& token)
+{
+    if (token.size() <= kQuotedTokenLength)
+        return token;
+    size_t cut = kQuotedTokenLength;
+    // Never split a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80)
+        --cut;
+    return token.substr(0, cut) + "... (" + std::to_string(token.size()) + " bytes)";
+}
+
+// Counts the nodes one parse makes against its budget.
+class NodeBudget
+{
+public:
+    explicit NodeBudget(size_t limit) : m_Left(limit), m_Limit(limit) {}
+    void Spend()
+    {
+        if (m_Left == 0)
+            Raise(GameErrorKind::General, "JSON parse: the text holds more than " + std::to_string(m_Limit) + " nodes");
+        --m_Left;
+    }
+
+private:
+    size_t m_Left;
+    size_t m_Limit;
+};
 
 std::string Trimmed(const std::u16string& text)
 {
@@ -71,7 +101,7 @@ JsonNodePtr JsonTreeNode::ParseValue(const std::string& token)
     bool word = false;
     if (IsBoolWord(token, word))
         return JsonTreeValue::OfBool(word);
-    Raise(GameErrorKind::NotImplemented, token);
+    Raise(GameErrorKind::NotImplemented, Quoted(token));
 }
 
 void JsonTreeNode::AddElement(const JsonNodePtr& ctx, const std::string& token, const std::string& key, bool quoted)
@@ -85,8 +115,12 @@ void JsonTreeNode::AddElement(const JsonNodePtr& ctx, const std::string& token, 
         ctx->Add(key, value);
 }
 
-JsonNodePtr JsonTreeNode::Parse(std::string_view utf8)
+JsonNodePtr JsonTreeNode::Parse(std::string_view utf8, const JsonParseLimits& limits)
 {
+    if (utf8.size() > limits.maxBytes)
+        Raise(GameErrorKind::General, "JSON parse: the text of " + std::to_string(utf8.size()) + " bytes is longer than the " +
+                                          std::to_string(limits.maxBytes) + " this text may have");
+    NodeBudget budget(limits.maxNodes);
     const std::u16string text = trx::Utf8ToUtf16(utf8);
     std::vector<JsonNodePtr> stack;
     JsonNodePtr ctx;
@@ -110,6 +144,7 @@ JsonNodePtr JsonTreeNode::Parse(std::string_view utf8)
             }
             if (stack.size() >= size_t(kJsonMaxDepth))
                 Raise(GameErrorKind::General, kTooDeep);
+            budget.Spend();
             JsonNodePtr container = c == u'{' ? JsonNodePtr(std::make_shared<JsonTreeObject>()) : JsonNodePtr(std::make_shared<JsonTreeArray>());
             stack.push_back(container);
             if (ctx)
@@ -137,6 +172,7 @@ JsonNodePtr JsonTreeNode::Parse(std::string_view utf8)
             stack.pop_back();
             if (!token.empty())
             {
+                budget.Spend();
                 AddElement(ctx, trx::Utf16ToUtf8(token), Trimmed(tokenName), tokenIsQuoted);
                 tokenIsQuoted = false;
             }
@@ -166,7 +202,10 @@ JsonNodePtr JsonTreeNode::Parse(std::string_view utf8)
                 break;
             }
             if (!token.empty())
+            {
+                budget.Spend();
                 AddElement(ctx, trx::Utf16ToUtf8(token), trx::Utf16ToUtf8(tokenName), tokenIsQuoted);
+            }
             tokenIsQuoted = false;
             tokenName.clear();
             token.clear();

@@ -5,6 +5,7 @@
 // lenient one-pass text parser with three writers, and a tagged binary form
 // (also as Base64). Level files and remote answers are read through it.
 // Errors are GameErrors of the kind a script sees (GameError.h).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,6 +73,19 @@ enum JsonTreeKind : int32_t
 // that holds itself) raises instead of running out of stack.
 constexpr int32_t kJsonMaxDepth = 256;
 
+// What one parse may cost: a longer text is refused before it is read, and
+// a text that would make more nodes stops at the first node too many, so
+// damaged or hostile input costs bounded time and memory.
+struct JsonParseLimits
+{
+    size_t maxBytes = size_t(16) << 20;
+    size_t maxNodes = size_t(1) << 20;
+};
+// A level file of the game's resources.
+inline constexpr JsonParseLimits kLevelFileLimits{size_t(4) << 20, size_t(1) << 19};
+// One answer of the best-time service: a short list of a name and a time.
+inline constexpr JsonParseLimits kBoardAnswerLimits{size_t(8) << 10, 256};
+
 // Counts the containers a writer is inside on this thread.
 class JsonWriteDepth
 {
@@ -136,8 +150,9 @@ public:
     // word; anything else raises NotImplemented carrying the token.
     static JsonNodePtr ParseValue(const std::string& token);
     static void AddElement(const JsonNodePtr& ctx, const std::string& token, const std::string& key, bool quoted);
-    // The root container, or null for a text holding none.
-    static JsonNodePtr Parse(std::string_view text);
+    // The root container, or null for a text holding none. A text beyond
+    // the limits raises a General error saying which was passed.
+    static JsonNodePtr Parse(std::string_view text, const JsonParseLimits& limits = JsonParseLimits{});
 
     // The binary form (tags 1 to 7).
     static JsonNodePtr Deserialize(JsonBinaryReader& reader);
@@ -276,7 +291,7 @@ private:
 // The facade the game's scripts call.
 struct JsonTreeParser
 {
-    static JsonNodePtr Parse(std::string_view text) { return JsonTreeNode::Parse(text); }
+    static JsonNodePtr Parse(std::string_view text, const JsonParseLimits& limits = JsonParseLimits{}) { return JsonTreeNode::Parse(text, limits); }
 };
 
 // Standard Base64 (with padding); Decode raises a Format error on bad text.

@@ -48,9 +48,10 @@ void NextLevelLockText::Start()
 
 trx::Ref<trx::IEnumerator> DelayedMessage::ShowLater(trx::String* text)
 {
-    const std::string message = text != nullptr ? trx::ToUtf8(text) : std::string();
+    // The managed text is what the frame keeps across the wait: a frame is
+    // collected, never destroyed, so it holds nothing that needs a destructor.
     co_yield Play::Seconds(2.0f);
-    MessagePopup::Show(message, 0, true);
+    MessagePopup::Show(text != nullptr ? trx::ToUtf8(text) : std::string(), 0, true);
 }
 
 SpecialLevelMarker* SpecialLevelObject::CreateForCurrentLevel()

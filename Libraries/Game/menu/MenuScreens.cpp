@@ -8,6 +8,7 @@
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/LevelButtons.h"
 #include "Libraries/Game/menu/MenuButtons.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -375,6 +376,8 @@ void WorldPanelNavigator::ShowWorldPanel(int32_t world)
     RectTransform* panel = OpenFromResource(GameLiterals::kWorldPanelResource, moveRight);
     RefreshLevelButtons(panel);
     HighlightWorldButtons(world);
+    if (Exists(NorvaEngine::FindObjectOfType<WorldSpriteSelector>()))
+        WorldSpriteSelector::ApplyWorld();
 }
 
 void WorldPanelNavigator::OpenStartPanel()
@@ -661,6 +664,13 @@ void WorldStepButtons::Previous()
     if (!Exists(navigator))
         trx::RaiseNullReferenceException();
     navigator->PreviousWorld();
+}
+
+trx::Ref<trx::IEnumerator> NavigationButton::Delayed(void (*action)(), float delay)
+{
+    co_yield Play::Seconds(delay);
+    if (action != nullptr)
+        action();
 }
 
 void NavigationButton::Click()

@@ -236,6 +236,9 @@ public:
 
     void Click();
     void Touch() {}
+    // Waits delay seconds, then calls action once (to be started as a
+    // coroutine).
+    static trx::Ref<trx::IEnumerator> Delayed(void (*action)(), float delay);
 
     TRX_DECLARE_CLASS(NavigationButton, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(action)

@@ -158,10 +158,15 @@ void RecordBanner::RemoveNow()
     NorvaEngine::Object::DestroyImmediate(get_gameObject());
 }
 
-RecordBanner* RecordBanner::Create()
+NorvaEngine::GameObject* BannerPrefabSource::Create()
 {
     NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(GameLiterals::kRecordBannerResource));
-    auto* banner = NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
+    return NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
+}
+
+RecordBanner* RecordBanner::Create()
+{
+    NorvaEngine::GameObject* banner = BannerPrefabSource::Create();
     if (!NorvaEngine::Object::op_Implicit(banner))
         trx::RaiseNullReferenceException();
     return NorvaEngine::GetComponent<RecordBanner>(banner);

@@ -59,6 +59,17 @@ public:
 
 // A banner that stays only when the finished run set its record: 0 a new
 // local best, 1 beating remote board 1, any other kind always.
+// Makes the record banner from its prefab.
+class BannerPrefabSource : public NorvaEngine::ManagedBehaviour
+{
+public:
+    // A copy of the banner prefab; the invalid-cast error when the resource
+    // is no game object.
+    static NorvaEngine::GameObject* Create();
+
+    TRX_DECLARE_CLASS(BannerPrefabSource, NorvaEngine::ManagedBehaviour)
+};
+
 class RecordBanner : public PanelSlider
 {
 public:

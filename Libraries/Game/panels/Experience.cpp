@@ -59,7 +59,8 @@ int32_t ExperienceBar::StepAmount(int32_t need, int32_t pendingAmount, int32_t s
     double delta = std::ceil(step * double(dt));
     delta = std::min(delta, std::floor(double(maxValue)));
     const double added = std::min(double(pendingAmount), delta);
-    return std::isfinite(added) && added > 0.0 ? int32_t(added) : 0;
+    // A negative award drains in one step; the slider keeps the bar in range.
+    return std::isfinite(added) ? int32_t(added) : 0;
 }
 
 trx::Ref<trx::IEnumerator> ExperienceBar::Fill()

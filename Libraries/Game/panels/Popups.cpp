@@ -1,6 +1,7 @@
 #include "Libraries/Game/panels/Popups.h"
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/play/PlayHelpers.h"
@@ -27,6 +28,10 @@ namespace
 constexpr const char* kMessageA = "Thirty rounds played! Your upgrades make every craft faster";
 constexpr const char* kMessageB = "Seventy rounds! The weekly level has a fresh course";
 constexpr const char* kMessageC = "The last level of the world: good luck";
+
+// The course builder's messages come here; its library links apart from
+// this one, so the queue installs itself where the builder looks for it.
+const bool g_QueueInstalled = (LevelBuilder::queuePopup = [](const PopupRequest& request) { PopupQueue::Instance().Enqueue(request); }, true);
 } // namespace
 
 // ---- the popup ------------------------------------------------------------------------

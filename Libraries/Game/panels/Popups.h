@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/course/PieceLayout.h"
 #include "Libraries/Game/menu/PanelSlider.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/Coroutine.h"
@@ -40,14 +41,6 @@ public:
 
     TRX_DECLARE_CLASS(PopupCloseControl, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Close)
-};
-
-struct PopupRequest
-{
-    std::string text;
-    int32_t style = 0;
-
-    PopupRequest(std::string message, int32_t popupStyle = 0) : text(std::move(message)), style(popupStyle) {}
 };
 
 // Lives for the run: what waits in it shows on a later ShowNext, in

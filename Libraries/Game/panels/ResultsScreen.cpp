@@ -32,6 +32,7 @@ namespace
 // The round end opens this screen; its library links apart from the
 // round's, so it installs itself where the round looks for it.
 const bool g_ShowInstalled = (RoundController::showResultsScreen = &ResultsScreen::Show, true);
+const bool g_LabelsInstalled = (RoundController::refreshRoundLabels = &RoundLabels::RefreshAll, true);
 
 constexpr const char* kTimeUpText = "Time up";
 constexpr const char* kLockedNotice = "Finish this level with a star to unlock the next";

@@ -35,10 +35,10 @@ namespace
 // Totals saturate like the counts they add up.
 int32_t SaturatingSum(std::initializer_list<int32_t> values)
 {
-    int64_t sum = 0;
+    int32_t sum = 0;
     for (int32_t value : values)
-        sum += value;
-    return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+        sum = SaturatingAdd(sum, value);
+    return sum;
 }
 
 std::string Utf8(trx::String* text)
@@ -92,6 +92,27 @@ void PlayerLevelLabel::Start()
 {
     PlayStatsStore::Instance();
     SetTextUtf8(Utf8(prefix) + "\n" + std::to_string(RunModel([] { return ExperienceStore::GetLevel(); })));
+}
+
+void CoinPointsLabel::Start()
+{
+    SetTextUtf8(std::to_string(Stats()->GetPoints(6)));
+}
+
+void CoinCountLabel::Start()
+{
+    SetTextUtf8(std::to_string(Stats()->GetCount(6)));
+}
+
+void StoredCountLabel::Start()
+{
+    SetTextUtf8(std::to_string(PlayStatsStore::GetStoredCount()));
+}
+
+void UnlockedTypeLabel::Start()
+{
+    const std::shared_ptr<PlayerType> type = RunModel([] { return PlayerType::ByIndex(UnlockAnnouncement::unlockedTypeIndex); });
+    SetTextUtf8(type != nullptr ? type->displayName : std::string());
 }
 
 void RoundsPlayedLabel::Start()

@@ -28,6 +28,44 @@ public:
     TRX_METHODS(Start)
 };
 
+// The round's coins: their points and their count.
+class CoinPointsLabel : public TextLabel
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(CoinPointsLabel, TextLabel)
+    TRX_METHODS(Start)
+};
+
+class CoinCountLabel : public TextLabel
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(CoinCountLabel, TextLabel)
+    TRX_METHODS(Start)
+};
+
+class StoredCountLabel : public TextLabel
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(StoredCountLabel, TextLabel)
+    TRX_METHODS(Start)
+};
+
+// The name of the player type the last round unlocked.
+class UnlockedTypeLabel : public TextLabel
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(UnlockedTypeLabel, TextLabel)
+    TRX_METHODS(Start)
+};
+
 class RoundsPlayedLabel : public TextLabel
 {
 public:

@@ -1,6 +1,7 @@
 #include "Libraries/Game/play/CameraBehaviours.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/fx/Backdrop.h"
@@ -260,6 +261,13 @@ trx::Ref<trx::IEnumerator> CameraFollow::SpeedZoomRoutine()
     }
 }
 
+float CameraFollow::FramingProgress(float travelled, float span)
+{
+    if (!std::isfinite(travelled) || !std::isfinite(span) || span < 1e-4f)
+        return 1.0f;
+    return travelled / span;
+}
+
 trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
 {
     Transform* holder = NorvaEngine::FindObjectOfType<CameraFollow>()->get_transform();
@@ -325,7 +333,7 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
             continue;
         }
         const float travelled = Vector3::Distance(aim, segmentStart);
-        progress = travelled / (segmentLength - startOffset);
+        progress = FramingProgress(travelled, segmentLength - startOffset);
         if (progress >= 1.0f)
         {
             CoursePiece* next[4];

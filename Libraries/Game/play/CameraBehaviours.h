@@ -85,6 +85,9 @@ public:
     bool TargetLost();
     CoursePiece* NextOfCurrentPiece();
     static NorvaEngine::Vector2 LinkedPosition(int32_t count, NorvaEngine::Object* start);
+    // How far along its window the camera is: travelled over the window's
+    // span; a window of no length (or a damaged one) counts as passed.
+    static float FramingProgress(float travelled, float span);
 
     trx::Ref<trx::IEnumerator> SimpleFollowRoutine();
     trx::Ref<trx::IEnumerator> SpeedZoomRoutine();

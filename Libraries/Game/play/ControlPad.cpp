@@ -1,7 +1,9 @@
 #include "Libraries/Game/play/ControlPad.h"
 
 #include <algorithm>
+#include <string>
 
+#include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/play/PlayHelpers.h"
@@ -10,11 +12,13 @@
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
 
 namespace Game
 {
 using Play::Exists;
 using Play::Required;
+namespace L = GameLiterals;
 
 namespace
 {
@@ -55,7 +59,13 @@ void SwitchButton::ApplySelectedLook(bool value)
 
 void SwitchButton::SetGraphicEnabled(bool value)
 {
-    Required(NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this))->set_enabled(value);
+    // The switch's own frame is only the first of its graphics: the whole
+    // switch (frame, face and indicator) goes and comes back together.
+    trx::Array<NorvaUI::Graphic*>* graphics = NorvaEngine::GetComponentsInChildren<NorvaUI::Graphic>(this);
+    if (graphics == nullptr || graphics->Length() == 0)
+        trx::RaiseNullReferenceException();
+    for (int32_t i = 0; i < graphics->Length(); ++i)
+        (*graphics)[i]->set_enabled(value);
 }
 
 void SwitchButton::SetShade(bool light)

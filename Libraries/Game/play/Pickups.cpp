@@ -14,6 +14,7 @@
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/util/InvariantNumber.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Platform/Trevix/Exception.h"
@@ -27,19 +28,6 @@ namespace L = GameLiterals;
 
 namespace
 {
-// Counts and points saturate: a long run never wraps to a negative figure.
-int32_t SaturatingAdd(int32_t a, int32_t b)
-{
-    const int64_t sum = int64_t(a) + int64_t(b);
-    return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
-int32_t SaturatingMultiply(int32_t a, int32_t b)
-{
-    const int64_t product = int64_t(a) * int64_t(b);
-    return int32_t(std::clamp<int64_t>(product, INT32_MIN, INT32_MAX));
-}
-
 bool IsCraft(NorvaEngine::Collider2D* other)
 {
     return Exists(NorvaEngine::GetComponent<PlayerBody>(Required(other)));

@@ -7,12 +7,17 @@
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/GameError.h"
+#include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
+#include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Input.h"
@@ -25,6 +30,47 @@ using Play::Exists;
 using Play::Required;
 using Play::Seconds;
 namespace L = GameLiterals;
+
+// ---- debug keys ---------------------------------------------------------------------------
+
+namespace
+{
+constexpr const char* kPointsDebugKey = "f9";
+constexpr const char* kEndRoundDebugKey = "f10";
+} // namespace
+
+void DebugKeys::Update()
+{
+    if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(kPointsDebugKey)))
+    {
+        PlayerBody* player = Required(NorvaEngine::FindObjectOfType<PlayerBody>());
+        const NorvaEngine::Vector3 at = player->get_transform()->get_position();
+        ScoreKeeper::AddScore(500, at.x, at.y, at.z);
+        PlayStatsStore* stats = PlayStatsStore::Instance();
+        stats->SetPointValue(3, 500);
+        stats->AddCount(3, 1);
+    }
+    if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(kEndRoundDebugKey)))
+        RoundController::Instance()->EndRound();
+}
+
+void DebugKeys::LogLevelState()
+{
+    const std::string line = RunModel([] {
+        const std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
+        if (level == nullptr)
+            Raise(GameErrorKind::NullReference, "Object reference not set to an instance of an object");
+        return LevelRecord::WorldName(level->world) + " level " + std::to_string(level->levelNumber) + ", best score " +
+               std::to_string(level->GetBestScore());
+    });
+    Log().Log(line);
+}
+
+void MusicOnlyObject::Start()
+{
+    if (!RunModel([] { return OptionFlags::Get(GameOption::Music); }))
+        NorvaEngine::Object::Destroy(get_gameObject());
+}
 
 // ---- screenshots ------------------------------------------------------------------------
 

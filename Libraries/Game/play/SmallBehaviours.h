@@ -28,6 +28,29 @@ public:
     TRX_METHODS(Awake, Update, TakeShot)
 };
 
+// Debug keys of the play scene: one grants 500 points, the other ends the
+// round. No shipped scene carries it.
+class DebugKeys : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Update();
+    // One line: the current level's world, number and best score.
+    static void LogLevelState();
+
+    TRX_DECLARE_CLASS(DebugKeys, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Update, LogLevelState)
+};
+
+// Its object is gone from the first frame while the music is switched off.
+class MusicOnlyObject : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(MusicOnlyObject, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start)
+};
+
 // Pauses the game once the longest entrance slide among its children has
 // ended.
 class PauseAfterAnimations : public NorvaEngine::ManagedBehaviour

@@ -19,6 +19,7 @@
 #include "Libraries/Game/panels/Popups.h"
 #include "Libraries/Game/goals/GoalPanels.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
+#include "Libraries/Game/panels/StatsLabels.h"
 #include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/Debug.h"
@@ -28,6 +29,7 @@
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/NorvaEngine/Sprite.h"
+#include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Coroutine.h"
 #include "Platform/Trevix/String.h"
@@ -78,6 +80,15 @@ std::string Resource(const char* path, const char* component)
     return std::string(path) + " is a GameObject " + (has ? "with " : "without ") + component;
 }
 } // namespace
+
+// The text of the first T's own UI text, or a mark of its absence.
+template<class T>
+std::string Shown()
+{
+    T* label = NorvaEngine::FindObjectOfType<T>();
+    NorvaUI::Text* text = NorvaEngine::Object::op_Implicit(label) ? NorvaEngine::GetComponent<NorvaUI::Text>(label) : nullptr;
+    return NorvaEngine::Object::op_Implicit(text) ? trx::ToUtf8(text->get_text()) : std::string("(none)");
+}
 
 class MenuProbe : public NorvaEngine::ManagedBehaviour
 {
@@ -158,6 +169,18 @@ public:
         trx::Array<NorvaEngine::GameObject*>* tagged = NorvaEngine::GameObject::FindGameObjectsWithTag(trx::String::FromUtf8(GameLiterals::kBuilderTag));
         Say(std::string("layer ") + GameLiterals::kPieceLayer + " is " + std::to_string(layer) + ", tag " + GameLiterals::kBuilderTag + " marks " +
             std::to_string(tagged != nullptr ? tagged->Length() : -1) + " objects here");
+        StartCoroutine(WatchStatistics().Get());
+    }
+
+    // Once the statistics panel is open (and its labels have started), what
+    // it shows of the lifetime statistics. Its own coroutine: it may wait for
+    // ever, and its frame holds nothing that needs a destructor.
+    trx::Ref<trx::IEnumerator> WatchStatistics()
+    {
+        while (!NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<CoinsLabel>()))
+            co_yield nullptr;
+        co_yield nullptr;
+        Say("statistics: coins " + Shown<CoinsLabel>() + ", play time " + Shown<PlayTimeLabel>() + ", rounds " + Shown<RoundsPlayedLabel>());
     }
 
     TRX_DECLARE_CLASS(MenuProbe, NorvaEngine::ManagedBehaviour)

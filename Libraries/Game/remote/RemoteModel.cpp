@@ -107,7 +107,7 @@ void BoardAnswer::Apply(int32_t world, int32_t level, int32_t kind, const std::s
 {
     if (kind != 1 && kind != 2)
         Raise(GameErrorKind::General, "A best-time download asked for board " + std::to_string(kind) + ", which does not exist");
-    JsonNodePtr root = JsonTreeNode::Parse(text);
+    JsonNodePtr root = JsonTreeNode::Parse(text, kBoardAnswerLimits);
     if (!root || root->AsArray() == nullptr)
         Raise(GameErrorKind::Format, "The best-time answer is not a list");
     std::shared_ptr<LevelRecord> record = WorldCatalog::ByNumber(world)->GetLevel(level);

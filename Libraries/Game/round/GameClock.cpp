@@ -137,4 +137,29 @@ LocalDate LocalDate::Now()
     localtime_r(&now, &local);
     return LocalDate{local.tm_year + 1900, local.tm_yday + 1};
 }
+// ---- a window of time -------------------------------------------------------------------
+
+TimeWindow::TimeWindow()
+{
+    Restart();
+    used = false;
+}
+
+void TimeWindow::Restart()
+{
+    const float now = NorvaEngine::Time::get_time();
+    Log().Log("Time window opened at " + FormatInvariantFloat(now) + " s");
+    startTime = now;
+    used = false;
+}
+
+bool TimeWindow::TryUse(float window)
+{
+    const float now = NorvaEngine::Time::get_time();
+    Log().Log("Time window asked at " + FormatInvariantFloat(now) + " s");
+    if (used || now > startTime + window)
+        return false;
+    used = true;
+    return true;
+}
 } // namespace Game

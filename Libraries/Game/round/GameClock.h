@@ -80,4 +80,19 @@ struct LocalDate
     int32_t dayOfYear = 0;
     static LocalDate Now();
 };
+// Whether a request is the first within a number of seconds of the
+// window's start (engine time).
+class TimeWindow
+{
+public:
+    TimeWindow();
+    void Restart();
+    bool IsUsed() const { return used; }
+    // True once, for the first request no later than window seconds after
+    // the start.
+    bool TryUse(float window);
+
+    float startTime = 0.0f;
+    bool used = false;
+};
 } // namespace Game

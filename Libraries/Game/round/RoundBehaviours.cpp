@@ -1,13 +1,16 @@
 #include "Libraries/Game/round/RoundBehaviours.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/Backdrop.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/goals/Goals.h"
+#include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/remote/GameAnalytics.h"
@@ -18,6 +21,8 @@
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/session/WorldData.h"
+#include "Libraries/Game/util/InvariantNumber.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -128,8 +133,7 @@ void ScoreKeeper::AddPoints(int32_t points)
         return;
     ScoreKeeper* keeper = Instance();
     // Scores saturate: a long round never wraps to a negative score.
-    const int64_t sum = int64_t(keeper->score) + int64_t(points);
-    const int32_t total = int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, sum)));
+    const int32_t total = SaturatingAdd(keeper->score, points);
     RunModel([&] { BestScoreStore::SetBestIfHigher(total); });
     keeper->score = total;
     ScoreLabel* label = NorvaEngine::FindObjectOfType<ScoreLabel>();
@@ -142,8 +146,7 @@ int32_t ScoreKeeper::TotalWithBonus()
     const int32_t bonus = RunModel([] {
         return TimeBonusRule::TimeBonus(GameClock::GetShownTime(), GameSession::Instance().WorldFactor(), OptionFlags::roundFinished);
     });
-    const int64_t sum = int64_t(score) + int64_t(bonus);
-    return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, sum)));
+    return SaturatingAdd(score, bonus);
 }
 
 void ScoreKeeper::AddTimeBonus()
@@ -178,6 +181,16 @@ void RestartButton::Restart()
 // ---- round end ----------------------------------------------------------------------------
 
 void (*RoundController::showResultsScreen)() = nullptr;
+void (*RoundController::refreshRoundLabels)() = nullptr;
+
+namespace
+{
+void RefreshRoundLabels()
+{
+    if (RoundController::refreshRoundLabels != nullptr)
+        RoundController::refreshRoundLabels();
+}
+} // namespace
 
 RoundController* RoundController::Instance()
 {
@@ -199,16 +212,38 @@ void RoundController::EndRound()
     // One round is booked once, whoever else asks for its end afterwards.
     if (ended)
         return;
+    const int32_t world = GameSession::Instance().world;
+    const bool wasComplete = RunModel([&] { return WorldCatalog::IsComplete(world); });
     ended = true;
+    // The ghost and the effects stop with the round, however it ended.
+    GameSession::roundOver = true;
     GameClock::SetClockRunning(false);
     const int32_t mode = GameSession::Instance().mode;
     if (mode == 0 || mode == 2 || mode == 4)
         RecordResult();
     else if (mode == kModeDaily)
         UpdateGoals();
+    RunModel([&] {
+        OptionFlags::unlockPending = false;
+        if (wasComplete || !WorldCatalog::IsComplete(world) || !WorldCatalog::HasCompletionReward(world))
+            return;
+        OptionFlags::unlockPending = true;
+        for (const std::shared_ptr<PlayerType>& type : PlayerType::All())
+            if (type != nullptr && IsUnlockedHere(*type))
+            {
+                UnlockAnnouncement::unlockedTypeIndex = type->index;
+                Log().Log("World " + std::to_string(world) + " is complete: the " + type->displayName + " is unlocked");
+                break;
+            }
+    });
     SubmitResults();
     RequestBoards();
     StartCoroutine(ShowResultsAfterDelay().Get());
+}
+
+bool RoundController::IsUnlockedHere(const PlayerType& type)
+{
+    return type.requiredWorld.has_value() && *type.requiredWorld == GameSession::Instance().world;
 }
 
 void RoundController::SubmitResults()
@@ -221,6 +256,7 @@ void RoundController::SubmitResults()
     auto onSuccess = [level] {
         Log().Log("The round's best time is on the service");
         RunModel([&] { level->SetSubmitPending(false); });
+        RefreshRoundLabels();
     };
     auto onFailure = [level] {
         Log().Log("The round's best time waits for the next upload");
@@ -242,8 +278,10 @@ void RoundController::RequestBoards()
     const int32_t world = GameSession::Instance().world;
     const int32_t level = RunModel([] { return GameSession::CurrentLevelNumber(); });
     RemoteDataLoader* loader = RemoteDataLoader::Get();
-    loader->StartDownload(world, level, 1, nullptr, nullptr);
-    loader->StartDownload(world, level, 2, nullptr, nullptr);
+    // A board's answer shows on the round's labels as soon as it is in.
+    static const RemoteCallback onBoard = [] { RefreshRoundLabels(); };
+    loader->StartDownload(world, level, 1, onBoard, nullptr);
+    loader->StartDownload(world, level, 2, onBoard, nullptr);
 }
 
 void RoundController::UpdateGoals()
@@ -256,16 +294,23 @@ void RoundController::UpdateGoals()
 void RoundController::RecordResult()
 {
     const int32_t total = ScoreKeeper::Instance()->TotalWithBonus();
+    PlayStatsStore* stats = PlayStatsStore::Instance();
+    stats->SetCoins(SaturatingAdd(stats->GetCoins(), total));
     const float time = GameClock::GetShownTime();
     RunModel([&] {
         if (OptionFlags::roundFinished)
             return;
         GameSession::RecordFinish(std::nullopt, time);
+        IntPref& rounds = PlayStatsStore::RoundsPlayed();
+        rounds.Set(SaturatingAdd(rounds.Get(), 1));
         GameSession::RaiseLevelMaximum(total);
         const std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
         if (level != nullptr && level->GetGrade() != 3)
             SceneLoader::UnlockNextLevel();
     });
+    // A damaged clock never makes the lifetime total unreadable.
+    if (std::isfinite(time) && time > 0.0f)
+        stats->SetPlayTime(stats->GetPlayTime() + time);
     struct RoundEvent
     {
         std::string world, grade, playerType;
@@ -287,6 +332,46 @@ void RoundController::RecordResult()
     RoundAnalytics::SendRoundEvent(event.world, event.level, total, event.grade, event.experience, event.playerType, time);
 }
 
+int32_t RoundController::CurrentMedalGrade()
+{
+    const int32_t total = ScoreKeeper::Instance()->TotalWithBonus();
+    return RunModel([&] { return GameSession::Grade(total); });
+}
+
+std::shared_ptr<WorldTheme> RoundController::ThemeForWorld(int32_t world)
+{
+    const int32_t preset = world == 2 ? 2 : world >= 5 && world <= 9 ? world : 4;
+    return RunModel([&] { return WorldTheme::Preset(preset); });
+}
+
+int32_t RoundController::MappedWorldNumber()
+{
+    switch (GameSession::Instance().world)
+    {
+    case 2: return 7;
+    case 3: return 9;
+    case 4: return 5;
+    case 5: return 6;
+    case 6: return 2;
+    case 7: return 8;
+    default: return 9;
+    }
+}
+
+std::shared_ptr<WorldSpawnTables> RoundController::SpawnTableFor(int32_t world, int32_t level)
+{
+    return RunModel([&] { return WorldSpawnTables::ForWorld(world, level); });
+}
+
+void RoundController::FadeBackgroundToTheme()
+{
+    const std::shared_ptr<WorldTheme>& theme = GameSession::Instance().theme;
+    if (theme == nullptr)
+        trx::RaiseNullReferenceException();
+    BackgroundColorCycler* cycler = Required(NorvaEngine::FindObjectOfType<BackgroundColorCycler>());
+    cycler->FadeTo(NorvaEngine::Color{theme->color.r, theme->color.g, theme->color.b, 1.0f}, 5.0f);
+}
+
 trx::Ref<trx::IEnumerator> RoundController::ShowResultsAfterDelay()
 {
     co_yield Seconds(0.4f);
@@ -296,6 +381,31 @@ trx::Ref<trx::IEnumerator> RoundController::ShowResultsAfterDelay()
         NorvaEngine::Debug::LogError(trx::String::FromUtf8("The round is over, but no results screen is linked into this game"));
     else
         showResultsScreen();
+}
+
+int32_t UnlockAnnouncement::unlockedTypeIndex = 0;
+
+void UnlockAnnouncement::Start()
+{
+    NorvaEngine::Time::set_timeScale(1.0f);
+    RunModel([] {
+        if (const std::shared_ptr<PlayerType> type = PlayerType::ByIndex(unlockedTypeIndex))
+            PlayerType::Select(*type);
+    });
+    StartCoroutine(FollowUpLater().Get());
+}
+
+trx::Ref<trx::IEnumerator> UnlockAnnouncement::FollowUpLater()
+{
+    co_yield Seconds(2.0f);
+    auto* holder = trx::New<NorvaEngine::GameObject>();
+    holder->ConstructWithName(trx::String::FromUtf8(L::kUnlockFollowUpName));
+    NorvaEngine::AddComponent<UnlockFollowUp>(holder);
+}
+
+void UnlockFollowUp::Start()
+{
+    Log().Log("The unlocked player type is chosen");
 }
 
 RoundFinishFlag* RoundFinishFlag::Instance()

@@ -3,6 +3,7 @@
 // then starts the clock, the score, the recovery time, the buttons the
 // countdown enables, and the controller through which every round ends.
 #include <cstdint>
+#include <memory>
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -22,6 +23,10 @@ class Text;
 
 namespace Game
 {
+class PlayerType;
+class WorldSpawnTables;
+class WorldTheme;
+
 // One of the countdown's numbered markers (3, 2 and 1).
 class CountdownMarker : public NorvaEngine::ManagedBehaviour
 {
@@ -116,6 +121,9 @@ public:
     // The results screen's opening, installed by the library that has it;
     // unset, the round's end says so as an error.
     static void (*showResultsScreen)();
+    // The round's labels read again, installed by the library that has
+    // them; unset, the round's labels keep what they showed.
+    static void (*refreshRoundLabels)();
 
     static RoundController* Instance();
     bool get_IsRoundOver() { return ended; }
@@ -130,10 +138,49 @@ public:
     // The daily course's goals are checked and the completed ones claimed.
     static void UpdateGoals();
     trx::Ref<trx::IEnumerator> ShowResultsAfterDelay();
+    // Whether the type's unlocking world is the session's world.
+    static bool IsUnlockedHere(const PlayerType& type);
+    // The grade of the score with the time bonus (the star display's).
+    static int32_t CurrentMedalGrade();
+    // The theme a world's results show: worlds 2 and 5 to 9 their own
+    // presets, every other world preset 4.
+    static std::shared_ptr<WorldTheme> ThemeForWorld(int32_t world);
+    // The session's world mapped to another world number (9 for any world
+    // the map does not name).
+    static int32_t MappedWorldNumber();
+    static std::shared_ptr<WorldSpawnTables> SpawnTableFor(int32_t world, int32_t level);
+    // The scene's background fades to the session theme's colour.
+    static void FadeBackgroundToTheme();
 
     TRX_DECLARE_CLASS(RoundController, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(ended)
     TRX_METHODS(Start, EndRound)
+};
+
+// Shown when a round has unlocked a new player type: that type becomes the
+// chosen one, and after a while the announcement hands over to its
+// follow-up.
+class UnlockAnnouncement : public NorvaEngine::ManagedBehaviour
+{
+public:
+    // The unlocked type's index, written by the round's end.
+    static int32_t unlockedTypeIndex;
+
+    void Start();
+    trx::Ref<trx::IEnumerator> FollowUpLater();
+
+    TRX_DECLARE_CLASS(UnlockAnnouncement, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start)
+};
+
+// What the unlock announcement leaves behind once it has been read.
+class UnlockFollowUp : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(UnlockFollowUp, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start)
 };
 
 // Once set, the round is finished (the finish line sets it).

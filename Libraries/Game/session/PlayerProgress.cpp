@@ -231,7 +231,17 @@ std::string RewardTable::Grant(int32_t index)
 
 // ---- experience ------------------------------------------------------------
 
-int32_t ExperienceStore::GetLevel() { return GetIntCreated(L::kPlayerLevelKey, 1); }
+int32_t ExperienceStore::GetLevel()
+{
+    // A damaged store's level below the first is put right where it is read:
+    // the need for the next level and the level-ups count from level 1.
+    const int32_t level = GetIntCreated(L::kPlayerLevelKey, 1);
+    if (level >= 1)
+        return level;
+    Log().LogWarning("The stored player level " + std::to_string(level) + " is below 1; it is level 1 again");
+    Prefs().SetInt(L::kPlayerLevelKey, 1);
+    return 1;
+}
 
 void ExperienceStore::SetLevel(int32_t value)
 {
@@ -264,7 +274,7 @@ void ExperienceStore::AddExperience(int32_t amount)
         const int32_t needed = ExperienceNeeded();
         if (experience <= needed)
             return;
-        const int32_t excess = experience - needed;
+        const int32_t excess = SaturatingAdd(experience, needed == INT32_MIN ? INT32_MAX : -needed);
         if (excess < 1)
             return;
         const int32_t levelBefore = GetLevel();

@@ -1,6 +1,9 @@
 #include "Libraries/Game/ui/Widgets.h"
 
+#include "Libraries/Game/play/Pickups.h"
+#include "Libraries/Game/session/GameSession.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Image.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
@@ -71,5 +74,24 @@ void SpriteCycler::SetIndex(int32_t i)
         renderer->set_sprite(sprite);
     else
         trx::Raise(trx::CreateEngineException("A sprite cycler needs a UI image or a sprite renderer on its object"));
+}
+PlayStatsStore* TextLabel::Stats()
+{
+    return PlayStatsStore::Instance();
+}
+
+int32_t WorldSpriteSelector::FrameOfWorld(int32_t world)
+{
+    if (world == 2)
+        return 7;
+    return world >= 3 && world <= 9 ? world - 3 : 0;
+}
+
+void WorldSpriteSelector::ApplyWorld()
+{
+    const int32_t frame = FrameOfWorld(GameSession::Instance().world);
+    trx::Array<SpriteCycler*>* cyclers = NorvaEngine::FindObjectsOfType<SpriteCycler>();
+    for (int32_t i = 0; cyclers != nullptr && i < cyclers->Length(); ++i)
+        (*cyclers)[i]->SetIndex(frame);
 }
 } // namespace Game

@@ -13,6 +13,8 @@
 
 namespace Game
 {
+class PlayStatsStore;
+
 class TextLabel : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -21,6 +23,8 @@ public:
     trx::String* GetText();
     void SetText(trx::String* text);
     void SetTextUtf8(const std::string& text);
+    // The scene's play statistics.
+    static PlayStatsStore* Stats();
 
     TRX_DECLARE_CLASS(TextLabel, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(GetText, SetText)
@@ -56,6 +60,19 @@ public:
     TRX_DECLARE_CLASS(SpriteCycler, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(sprites, index)
     TRX_METHODS(SetIndex)
+};
+
+// Shows the session world's frame on every sprite cycler of the scene.
+class WorldSpriteSelector : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start() { ApplyWorld(); }
+    // Worlds 2..9 map to frames 7, 0, 1, ..., 6; any other world frame 0.
+    static int32_t FrameOfWorld(int32_t world);
+    static void ApplyWorld();
+
+    TRX_DECLARE_CLASS(WorldSpriteSelector, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start, ApplyWorld)
 };
 
 // The world buttons of the menu: the world panel navigator lights the one

@@ -98,5 +98,23 @@ TEST(ContentLiterals, TheGameContentNamesTheLiteralsScenesLayersAndMenuResources
         EXPECT_TRUE(Holds(paths, path)) << path;
     }
 }
+// The camera's follow target made again after a respawn is found by its
+// marker: the prefab must carry it.
+TEST(ContentLiterals, TheFollowTargetPrefabCarriesItsMarker)
+{
+    std::ifstream file(std::string(NORVA_GAME_CONTENT) + "/course/sharedassets3.json");
+    ASSERT_TRUE(file);
+    std::stringstream text;
+    text << file.rdbuf();
+    JsonNodePtr objects = JsonTreeParser::Parse(text.str())->GetByKey("objects");
+    std::vector<std::string> scripts;
+    for (int32_t i = 0; i < objects->Count(); ++i)
+    {
+        JsonNodePtr object = objects->GetAt(i);
+        if (object->GetByKey("fields")->GetByKey("m_GameObject")->GetByKey("ref")->GetValue() == "FollowTarget")
+            scripts.push_back(object->GetByKey("fields")->GetByKey("m_Script")->GetByKey("class")->GetValue());
+    }
+    EXPECT_TRUE(Holds(scripts, "Game.FollowTargetMarker"));
+}
 } // namespace
 } // namespace Game

@@ -9,6 +9,7 @@
 #include "Libraries/Game/course/LevelTextLoader.h"
 #include "Libraries/Game/course/PieceLayout.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/json/JsonTree.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Tests/Libraries/Game/GameModelTestSupport.h"
@@ -216,6 +217,59 @@ TEST_F(CourseModel, DamagedLevelRowsAreReportedWithTheirLineAndSkipped)
     EXPECT_EQ(log.warnings[4].rfind(file + " line 6 (level 0, row 4): 4097 characters", 0), 0u) << log.warnings[4];
     EXPECT_NE(log.warnings[5].find("line 7 (level 0, row 5): more than 512 elements"), std::string::npos) << log.warnings[5];
     EXPECT_NE(log.warnings[6].find("line 8 (level 0, row 6): more than 512 elements"), std::string::npos) << log.warnings[6];
+}
+
+TEST_F(CourseModel, BadFactorsKeepScaleOneAndRowsOffTheGridAreSkipped)
+{
+    // factor text -> one warning naming the file and the level's line, scale 1.
+    const char* factors[] = {"0", "-50", "3e38", "\"nan\"", "\"inf\"", nullptr};
+    const std::string file = std::string("Level file ") + GameLiterals::kLevelFileFolder + GameLiterals::kLevelFileSeparator + "Factors";
+    for (const char* factor : factors)
+    {
+        log.warnings.clear();
+        const std::string member = factor != nullptr ? std::string("\"factor\":") + factor + "," : std::string();
+        AddFile("Factors", "{\"levels\":[\n{\"id\":1," + member + "\"rows\":[{\"y\":5,\"cells\":\"coin\"}]}]}");
+        std::shared_ptr<PieceLayout> layout = LevelTextLoader::Load("Factors", 0);
+        const std::string name = factor != nullptr ? factor : "(missing)";
+        ASSERT_TRUE(layout) << name;
+        EXPECT_EQ(layout->scale, 1.0f) << name;
+        EXPECT_EQ(layout->placements.size(), 1u) << name;
+        ASSERT_EQ(log.warnings.size(), 1u) << name;
+        EXPECT_EQ(log.warnings[0].rfind(file + " line 2 (level 0): the factor ", 0), 0u) << log.warnings[0];
+    }
+    // A row number past 32 bits is off the grid, not wrapped onto it.
+    log.warnings.clear();
+    AddFile("Rows", R"({"levels":[{"id":1,"factor":1,"rows":[{"y":99999999999,"cells":"coin"},{"y":-4,"cells":"gem"},{"y":"x","cells":"gem"},{"y":13,"cells":"star"}]}]})");
+    std::shared_ptr<PieceLayout> layout = LevelTextLoader::Load("Rows", 0);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(PlacementsOf(*layout), (Placements{{2, -1.0f, 13}}));
+    ASSERT_EQ(log.warnings.size(), 3u);
+    EXPECT_NE(log.warnings[0].find("(level 0, row 0): row "), std::string::npos) << log.warnings[0];
+    EXPECT_NE(log.warnings[0].find(" lies off the course; skipped"), std::string::npos) << log.warnings[0];
+}
+
+TEST_F(CourseModel, AFileDamagedAllOverCostsABoundedNumberOfLines)
+{
+    // A megabyte of rows, every one off the course.
+    std::string text = "{\"levels\":[{\"id\":1,\"factor\":1,\"rows\":[\n";
+    const std::string row = "{\"y\":99,\"cells\":\"coin\"},\n";
+    while (text.size() < (size_t(1) << 20))
+        text += row;
+    text += "]}]}";
+    AddFile("Damaged", text);
+    std::shared_ptr<PieceLayout> layout = LevelTextLoader::Load("Damaged", 0);
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(layout->placements.empty());
+    // Up to the cap one line a row, then one line counting the rest.
+    EXPECT_EQ(log.warnings.size(), size_t(LevelTextLoader::kMaxWarnings) + 1);
+    EXPECT_NE(log.warnings.back().find("further damaged cells or rows were skipped"), std::string::npos) << log.warnings.back();
+    EXPECT_LE(log.lines.size(), 1u);
+    // A file past the limit is refused in one line, unread.
+    log.warnings.clear();
+    AddFile("Huge", text + std::string(kLevelFileLimits.maxBytes, ' '));
+    EXPECT_EQ(LevelTextLoader::Load("Huge", 0), nullptr);
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_NE(log.warnings[0].find("Huge holds"), std::string::npos) << log.warnings[0];
 }
 
 TEST_F(CourseModel, TextCoursesWalkTheirLevelFiles)

@@ -14,6 +14,7 @@
 #include "Libraries/Game/fx/Groups.h"
 #include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
+#include "Libraries/Game/fx/UiEffects.h"
 #include "Libraries/Game/play/ControlPad.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/round/GameClock.h"
@@ -244,6 +245,29 @@ TEST(SpectrumBand, BandsCoverTheirShareOfTheSpectrumAndClampAtItsEnd)
         EXPECT_EQ(first, row.first) << row.center << " " << row.width << " " << row.n;
         EXPECT_EQ(end, row.end) << row.center << " " << row.width << " " << row.n;
     }
+}
+
+TEST_F(EffectsTest, AFlashTintLightsItsImageAndRestsInItsStartColour)
+{
+    NorvaEngine::GameObject* holder = NewGameObject("Flash");
+    auto* image = Add<NorvaUI::UIImage>(holder);
+    auto* flash = Add<Game::FlashTint>(holder);
+    const Raised raised = RaisedBy([&] {
+        image->set_color(NorvaEngine::Color{1.0f, 0.0f, 0.0f, 1.0f});
+        flash->Start();
+        flash->TurnOn();
+        EXPECT_TRUE(flash->get_IsOn());
+        EXPECT_EQ(image->get_color().g, 1.0f);
+        flash->SetState(false);
+        EXPECT_FALSE(flash->get_IsOn());
+        EXPECT_EQ(image->get_color().g, 0.0f);
+        EXPECT_EQ(image->get_color().r, 1.0f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // Without its image a flash marks its object and raises.
+    auto* lonely = Add<Game::FlashTint>(NewGameObject("Lonely"));
+    EXPECT_EQ(RaisedBy([&] { lonely->SetState(true); }).className, "NorvaEngine.NorvaException");
+    EXPECT_NE(trx::ToUtf8(lonely->get_gameObject()->get_name()), "Lonely");
 }
 
 TEST_F(EffectsTest, ABandAveragesUnderItsCurveWithoutItsEndSample)

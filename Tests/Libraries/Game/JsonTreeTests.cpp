@@ -7,11 +7,11 @@ namespace Game
 {
 namespace
 {
-GameErrorKind ParseErrorKind(const std::string& text, std::string* message = nullptr)
+GameErrorKind ParseErrorKind(const std::string& text, std::string* message = nullptr, const JsonParseLimits& limits = JsonParseLimits{})
 {
     try
     {
-        JsonTreeNode::Parse(text);
+        JsonTreeNode::Parse(text, limits);
     }
     catch (const GameError& error)
     {
@@ -44,6 +44,28 @@ TEST(JsonParser, DamagedTextRaisesTheKindOfError)
     EXPECT_EQ(ParseErrorKind(R"(["\u12)"), GameErrorKind::IndexOutOfRange);
     EXPECT_EQ(ParseErrorKind(R"(["\u12zz"])"), GameErrorKind::Format);
     EXPECT_EQ(ParseErrorKind(std::string(300, '[')), GameErrorKind::General);
+}
+
+TEST(JsonParser, ATextBeyondItsBudgetIsRefusedWithAShortMessage)
+{
+    // Longer than the limit: refused before a node is made.
+    std::string message;
+    EXPECT_EQ(ParseErrorKind("[" + std::string(100, '1') + "]", &message, {64, 1000}), GameErrorKind::General);
+    EXPECT_NE(message.find("102 bytes"), std::string::npos) << message;
+    // Within the size but one node too many: the budget stops the parse.
+    std::string list = "[";
+    for (int i = 0; i < 20; ++i)
+        list += "1,";
+    list += "1]";
+    EXPECT_NO_THROW(JsonTreeNode::Parse(list, {1000, 22}));
+    EXPECT_EQ(ParseErrorKind(list, &message, {1000, 21}), GameErrorKind::General);
+    EXPECT_NE(message.find("21 nodes"), std::string::npos) << message;
+    // A board answer is a short list: a long one is refused.
+    EXPECT_EQ(ParseErrorKind("[" + std::string(kBoardAnswerLimits.maxBytes, ' ') + "]", nullptr, kBoardAnswerLimits), GameErrorKind::General);
+    // A damaged token is quoted cut short, not whole.
+    EXPECT_EQ(ParseErrorKind("[" + std::string(100000, 'x') + "]", &message), GameErrorKind::NotImplemented);
+    EXPECT_LT(message.size(), 100u) << message.size();
+    EXPECT_EQ(message.rfind(std::string(64, 'x'), 0), 0u);
 }
 
 TEST(JsonParser, WalkingATreeOfAnotherShapeRaisesANullReference)

@@ -104,6 +104,23 @@ TEST_F(MenuTest, TheCarouselNeverStoresWorldTenAndStartsFromTheSession)
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
 
+int g_DelayedCalls = 0;
+
+TEST_F(MenuTest, ADelayedCallWaitsItsTimeThenCallsOnce)
+{
+    g_DelayedCalls = 0;
+    const Raised raised = RaisedBy([&] {
+        trx::Ref<trx::IEnumerator> steps = Game::NavigationButton::Delayed([] { ++g_DelayedCalls; }, 0.5f);
+        EXPECT_TRUE(steps->MoveNext()) << "the wait comes first";
+        EXPECT_EQ(g_DelayedCalls, 0);
+        EXPECT_FALSE(steps->MoveNext());
+        EXPECT_EQ(g_DelayedCalls, 1);
+        EXPECT_FALSE(steps->MoveNext());
+        EXPECT_EQ(g_DelayedCalls, 1);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
 TEST_F(MenuTest, TheStoredBoardModeReadsByItsName)
 {
     struct Case
@@ -495,6 +512,7 @@ TEST_F(MenuTest, TheExperienceBarTakesItsShareOfAFrameCappedByWhatIsPending)
         {8000, 20000, 1, 1.0f, 8000, 8000},       // never past the bar's maximum
         {8000, 500, 1, 0.0f, 8000, 0},            // a paused frame adds nothing
         {8000, 0, 1, 1.0f / 60.0f, 8000, 0},      // an award of 0 still steps once
+        {8000, -50, 1, 1.0f / 60.0f, 8000, -50},  // a negative award drains at once
         {INT32_MAX, INT32_MAX, INT32_MAX, 1.0f, 1e9f, 1000000000},
     };
     for (const auto& row : table)

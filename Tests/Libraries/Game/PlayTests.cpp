@@ -5,18 +5,28 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/ControlPad.h"
+#include "Libraries/Game/play/Pickups.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/Game/session/WorldData.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/PlayerPrefs.h"
+#include "Libraries/UI/Image.h"
 #include "Tests/Libraries/Game/PlayTestSupport.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
@@ -98,6 +108,207 @@ TEST_F(PlayTest, TheScoreIsAddedOnlyWhileTheRoundRunsAndKeepsTheBest)
         keeper->score = INT32_MAX - 1;
         Game::ScoreKeeper::AddPoints(10);
         EXPECT_EQ(keeper->score, INT32_MAX);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+// The stunned craft hides the switches whole: their frames and faces.
+TEST_F(PlayTest, AStunHidesTheSwitchFacesWithTheirFrames)
+{
+    NorvaEngine::GameObject* holder = NewGameObject(GameLiterals::kSwitchNames[0]);
+    auto* frame = Add<NorvaUI::UIImage>(holder);
+    auto* button = Add<Game::SwitchA>(holder);
+    NorvaEngine::GameObject* faceHolder = NewGameObject((std::string(GameLiterals::kSwitchNames[0]) + GameLiterals::kSwitchFaceSuffix).c_str());
+    faceHolder->get_transform()->SetParent(holder->get_transform());
+    auto* face = Add<NorvaUI::UIImage>(faceHolder);
+    const Raised raised = RaisedBy([&] {
+        button->SetGraphicEnabled(false);
+        EXPECT_FALSE(face->get_enabled());
+        EXPECT_FALSE(frame->get_enabled());
+        button->SetGraphicEnabled(true);
+        EXPECT_TRUE(face->get_enabled());
+        EXPECT_TRUE(frame->get_enabled());
+        // The held look darkens the frame under the face.
+        button->SetSelected(false);
+        EXPECT_EQ(frame->get_color().a, 0.5f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(PlayTest, ATimeWindowGrantsOnlyItsFirstRequestInTime)
+{
+    const Raised raised = RaisedBy([&] {
+        LogCapture quiet;
+        Game::TimeWindow window;
+        EXPECT_FALSE(window.IsUsed());
+        EXPECT_TRUE(window.TryUse(2.0f));
+        EXPECT_TRUE(window.IsUsed());
+        EXPECT_FALSE(window.TryUse(2.0f));
+        window.Restart();
+        EXPECT_FALSE(window.TryUse(-1.0f)) << "a window that closed before it opened grants nothing";
+        EXPECT_TRUE(window.TryUse(0.0f));
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(PlayTest, AMusicOnlyObjectGoesWhileTheMusicIsOffAndTheLevelStateIsOneLine)
+{
+    NorvaEngine::GameObject* kept = NewGameObject("Kept");
+    NorvaEngine::GameObject* gone = NewGameObject("Gone");
+    LogCapture log;
+    const Raised raised = RaisedBy([&] {
+        Add<Game::MusicOnlyObject>(kept)->Start();
+        Game::OptionFlags::Set(Game::GameOption::Music, false);
+        Add<Game::MusicOnlyObject>(gone)->Start();
+        Game::OptionFlags::Set(Game::GameOption::Music, true);
+        Game::SceneLoader::StartLevel(Game::WorldCatalog::ByNumber(4)->GetLevel(2), Game::kModeLevel);
+        Game::DebugKeys::LogLevelState();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    RunDelayedCalls();
+    EXPECT_TRUE(NorvaEngine::Object::op_Implicit(kept));
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(gone));
+    EXPECT_TRUE(log.Contains(Game::LevelRecord::WorldName(4) + " level 2, best score 0"));
+}
+
+TEST(CameraFollow, TheFramingWindowsProgressIsFiniteForAnyWindow)
+{
+    // travelled, window span -> progress.
+    const struct
+    {
+        float travelled, span, progress;
+    } table[] = {
+        {2.0f, 8.0f, 0.25f}, {8.0f, 8.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 1.0f}, {3.0f, -2.5f, 1.0f}, {3.0f, NAN, 1.0f}, {INFINITY, 8.0f, 1.0f},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(Game::CameraFollow::FramingProgress(row.travelled, row.span), row.progress) << row.travelled << " " << row.span;
+}
+
+// The round's end books by game mode: the coin balance, the rounds played
+// and the play time reach the preferences, read back as the statistics
+// screen reads them.
+class RoundEndTest : public PlayTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayTest::SetUp();
+        NorvaEngine::GameObject* holder = NewGameObject("Stats");
+        Add<Game::BurstWatcher>(holder);
+        Add<Game::PlayStatsStore>(holder);
+        m_Score = Add<Game::ScoreKeeper>(NewGameObject("Score"));
+    }
+    void TearDown() override
+    {
+        Game::OptionFlags::roundFinished = false;
+        Game::OptionFlags::unlockPending = false;
+        Game::GameClock::shownTime = 0.0f;
+        PlayTest::TearDown();
+    }
+    // One round of world 4's level 1 in the mode, ended with the score at
+    // the shown time; a fresh controller, as a new scene load has.
+    void PlayRound(int32_t mode, int32_t score, float time)
+    {
+        // The menu saves the shown world before it starts one of its levels.
+        Game::SceneLoader::SaveWorld(4);
+        Game::SceneLoader::StartLevel(Game::WorldCatalog::ByNumber(4)->GetLevel(1), Game::kModeLevel);
+        Game::GameSession::Instance().mode = mode;
+        m_Score->score = score;
+        Game::GameClock::shownTime = time;
+        Add<Game::RoundController>(NewGameObject("Round"))->EndRound();
+    }
+
+    Game::ScoreKeeper* m_Score = nullptr;
+};
+
+TEST_F(RoundEndTest, ABookedRoundStoresCoinsRoundsAndPlayTimeByMode)
+{
+    const struct
+    {
+        int32_t mode;
+        bool timeUp;
+        bool booked;
+        bool counted;
+    } table[] = {
+        {Game::kModeLevel, false, true, true},
+        {Game::kModeWeekly, false, true, true},
+        {Game::kModeLevel, true, true, false},
+        {Game::kModeEndless, false, false, false},
+        {Game::kModeDaily, false, false, false},
+    };
+    for (const auto& row : table)
+    {
+        const Raised raised = RaisedBy([&] {
+            NorvaEngine::PlayerPrefs::DeleteAll();
+            Game::OptionFlags::roundFinished = row.timeUp;
+            Game::GameSession::roundOver = false;
+            PlayRound(row.mode, 400, 12.2f);
+            const int32_t bonus = Game::TimeBonusRule::TimeBonus(12.2f, Game::GameSession::Instance().WorldFactor(), row.timeUp);
+            Game::PlayStatsStore* stats = Game::PlayStatsStore::Instance();
+            EXPECT_EQ(stats->GetCoins(), row.booked ? 400 + bonus : 0) << row.mode << row.timeUp;
+            EXPECT_FLOAT_EQ(stats->GetPlayTime(), row.booked ? 12.2f : 0.0f) << row.mode << row.timeUp;
+            EXPECT_EQ(Game::PlayStatsStore::RoundsPlayed().Get(), row.counted ? 1 : 0) << row.mode << row.timeUp;
+            // However it ended, the round is over for the ghost and the effects.
+            EXPECT_TRUE(Game::GameSession::roundOver) << row.mode;
+        });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    }
+}
+
+TEST_F(RoundEndTest, SecondRoundAddsToTheBalanceAndTheTotals)
+{
+    const Raised raised = RaisedBy([&] {
+        PlayRound(Game::kModeLevel, 100, 40.0f);
+        PlayRound(Game::kModeLevel, 250, 40.0f);
+        const int32_t bonus = Game::TimeBonusRule::TimeBonus(40.0f, Game::GameSession::Instance().WorldFactor(), false);
+        Game::PlayStatsStore* stats = Game::PlayStatsStore::Instance();
+        EXPECT_EQ(stats->GetCoins(), 350 + 2 * bonus);
+        EXPECT_FLOAT_EQ(stats->GetPlayTime(), 80.0f);
+        EXPECT_EQ(Game::PlayStatsStore::RoundsPlayed().Get(), 2);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(RoundEndTest, OnlyTheRoundThatCompletesAWorldAnnouncesItsPlayerType)
+{
+    const Raised raised = RaisedBy([&] {
+        // Every level of world 4 but the first has its three stars.
+        const std::shared_ptr<Game::WorldCatalog> world = Game::WorldCatalog::ByNumber(4);
+        for (const auto& level : world->levels)
+            if (level->levelNumber != 1)
+                level->RaiseBestScore(100000);
+        Game::UnlockAnnouncement::unlockedTypeIndex = 0;
+        PlayRound(Game::kModeLevel, 10, 40.0f);
+        EXPECT_FALSE(Game::OptionFlags::unlockPending);
+        PlayRound(Game::kModeLevel, 100000, 20.0f);
+        EXPECT_TRUE(Game::OptionFlags::unlockPending);
+        // World 4 unlocks the type that names it; the announcement selects by index.
+        const std::shared_ptr<Game::PlayerType> unlocked = Game::PlayerType::ByIndex(Game::UnlockAnnouncement::unlockedTypeIndex);
+        ASSERT_NE(unlocked, nullptr);
+        EXPECT_EQ(unlocked->requiredWorld, 4);
+        // A world already complete announces nothing again.
+        PlayRound(Game::kModeLevel, 100000, 20.0f);
+        EXPECT_FALSE(Game::OptionFlags::unlockPending);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+TEST_F(RoundEndTest, TheRoundsStaticHelpersMapWorldsToThemesAndWorlds)
+{
+    const Raised raised = RaisedBy([&] {
+        // world -> theme preset, mapped world.
+        const struct
+        {
+            int32_t world, preset, mapped;
+        } table[] = {{1, 4, 9}, {2, 2, 7}, {3, 4, 9}, {4, 4, 5}, {5, 5, 6}, {6, 6, 2}, {7, 7, 8}, {8, 8, 9}, {9, 9, 9}, {10, 4, 9}};
+        for (const auto& row : table)
+        {
+            Game::GameSession::Instance().world = row.world;
+            EXPECT_EQ(Game::RoundController::ThemeForWorld(row.world)->name, Game::WorldTheme::Preset(row.preset)->name) << row.world;
+            EXPECT_EQ(Game::RoundController::MappedWorldNumber(), row.mapped) << row.world;
+        }
+        Game::SceneLoader::StartLevel(Game::WorldCatalog::ByNumber(4)->GetLevel(1), Game::kModeLevel);
+        m_Score->score = 0;
+        Game::GameClock::shownTime = 40.0f;
+        EXPECT_EQ(Game::RoundController::CurrentMedalGrade(), Game::GameSession::Grade(m_Score->TotalWithBonus()));
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }

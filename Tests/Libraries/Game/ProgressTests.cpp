@@ -140,6 +140,21 @@ TEST_F(ProgressModel, ExperienceCarriesOver)
     EXPECT_GE(ExperienceStore::GetExperience(), 0);
 }
 
+TEST_F(ProgressModel, AStoredLevelBelowOneIsReadAsLevelOne)
+{
+    for (const int32_t stored : {0, -1000000, std::numeric_limits<int32_t>::min()})
+    {
+        prefs.values.clear();
+        log.warnings.clear();
+        prefs.SetInt(L::kPlayerLevelKey, stored);
+        ExperienceStore::AddExperience(100);
+        EXPECT_EQ(ExperienceStore::GetLevel(), 1) << stored;
+        EXPECT_EQ(ExperienceStore::GetExperience(), 100) << stored;
+        EXPECT_EQ(ExperienceStore::ExperienceNeeded(), 8000) << stored;
+        EXPECT_EQ(log.warnings.size(), 1u) << stored;
+    }
+}
+
 TEST_F(ProgressModel, BestScoreAndIntPref)
 {
     EXPECT_EQ(BestScoreStore::GetBest(), 0);

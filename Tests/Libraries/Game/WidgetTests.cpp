@@ -25,6 +25,7 @@
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Sprite.h"
 #include "Libraries/UI/Image.h"
@@ -114,6 +115,33 @@ TEST_F(WidgetTest, TheLifetimeLabelsShowTheStoredStatistics)
     EXPECT_EQ(Shown(0), "Level\n3");
     EXPECT_EQ(Shown(3), "7");
     EXPECT_EQ(Shown(4), "9");
+}
+
+TEST_F(WidgetTest, TheCoinStoredCountAndUnlockLabelsShowTheirValues)
+{
+    const Raised raised = RaisedBy([&] {
+        Stats()->SetPointValue(6, 50);
+        Stats()->AddCount(6, 3);
+        Game::PlayStatsStore::SetStoredCount(4);
+        Game::UnlockAnnouncement::unlockedTypeIndex = 1;
+        Labelled<Game::CoinPointsLabel>("CoinPoints")->Start();
+        Labelled<Game::CoinCountLabel>("CoinCount")->Start();
+        Labelled<Game::StoredCountLabel>("Stored")->Start();
+        Labelled<Game::UnlockedTypeLabel>("Unlocked")->Start();
+        Game::UnlockAnnouncement::unlockedTypeIndex = 0;
+    });
+    ASSERT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(Shown(0), "150");
+    EXPECT_EQ(Shown(1), "3");
+    EXPECT_EQ(Shown(2), "4");
+    EXPECT_EQ(Shown(3), Game::PlayerType::ByIndex(1)->displayName);
+}
+
+TEST_F(WidgetTest, TheWorldSpriteSelectorMapsEachWorldToItsFrame)
+{
+    const int32_t frames[] = {0, 0, 7, 0, 1, 2, 3, 4, 5, 6, 0, 0};
+    for (int32_t world = 0; world < 12; ++world)
+        EXPECT_EQ(Game::WorldSpriteSelector::FrameOfWorld(world), frames[world]) << world;
 }
 
 TEST_F(WidgetTest, TheCoinBalanceGroupsItsThousands)

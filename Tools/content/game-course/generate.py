@@ -343,7 +343,7 @@ def control_switch(f, father, index):
     # The switch's own image takes the touches; its child is the lit face.
     return f.node(name, father=father, rect=ui_rect(*SWITCH_RECTS[index]), components=ui_image(rgba(0, 0, 0, 0.4), True) + [
         ('Game.' + name, {}), ('NorvaEngine.UI.EventTrigger', trigger)], children=[
-        child(f, name + 'Face', rect=ui_rect(0.1, 0.1, 0.9, 0.9), components=ui_image(SWITCH_COLOURS[index])),
+        child(f, name + L['kSwitchFaceSuffix'], rect=ui_rect(0.1, 0.1, 0.9, 0.9), components=ui_image(SWITCH_COLOURS[index])),
         child(f, name + 'Indicator', rect=ui_rect(0.1, 0.92, 0.9, 1.0), components=ui_image(INDICATOR_OFF) + [
             ('Game.SwitchIndicator', {'value': 0, 'onColor': INDICATOR_ON, 'offColor': INDICATOR_OFF})]),
     ])
@@ -437,7 +437,7 @@ def shared_assets():
         container.append((L['kThemeResourcePrefix'] + L['kThemePresetNames'][number], decor(f, number)))
     container.append((L['kStartLinePrefab'], line(f, 'StartLine', 'Game.StartLine', rgba(1, 1, 1))))
     container.append((L['kFinishLinePrefab'], line(f, 'FinishLine', 'Game.FinishLine', rgba(0.9, 0.1, 0.1))))
-    container.append((L['kFollowTargetPrefab'], f.node('FollowTarget')))
+    container.append((L['kFollowTargetPrefab'], f.node('FollowTarget', components=[('Game.FollowTargetMarker', {})])))
     container.append((L['kGhostPrefab'], f.node('Ghost', components=[('Game.GhostBody', {})], children=[child(f, 'GhostVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 1, 1, 0.4), 4)])])))
     container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[child(f, 'TapPromptVisual', scale=v3(1.2, 1.2, 1), components=[sprite(f, rgba(1, 1, 1, 0.6), 6)])])))
     container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {})], children=[child(f, 'ScorePopupText', components=[
@@ -550,6 +550,7 @@ def driver_scene():
     f = SerializedFile('level0')
     f.node('CourseDriver', components=[('Game.CourseDriver', {})])
     f.node('VisualProbe', components=visuals.fixture_probe_components())
+    visuals.fixture_debug_objects(f)
     return f
 
 

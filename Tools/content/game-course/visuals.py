@@ -21,7 +21,13 @@ def popup_text_components():
 
 
 def play_scene_objects(f):
-    """The play scene's debug screenshot key (it keeps itself across loads)."""
+    """The play scene's own debug objects: none ship (the screenshot key is
+    the test fixture's, beside its driver)."""
+
+
+def fixture_debug_objects(f):
+    """The debug screenshot key of the test bundle: it keeps itself across
+    loads, so it reaches the play scene the driver opens."""
     f.node('Screenshots', components=[('Game.ScreenshotTaker', {})])
 
 
