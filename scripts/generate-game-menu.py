@@ -319,20 +319,21 @@ def resources():
         for event, method in swipe]}, suffix="Trigger")
     for n in range(1, 10):
         level_button(f, "Levels", n)
-    start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldStepButtons"], PANEL)
+    # "Worlds" on a panel goes back to the world shown before it.
+    start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldReselector"], PANEL)
     label(f, start, "StartTitle", stretch(0.1, 0.7, 0.9, 0.84), "Start", 24)
     button(f, start, "UnlockButton", stretch(0.3, 0.56, 0.7, 0.66), "Unlock first levels", [listener("StartPanelUnlockFirstLevels", "Apply")])
     button(f, start, "LessonsButton", stretch(0.3, 0.44, 0.7, 0.54), "Lessons", [listener("StartPanelMenuNavButtons", "StartLessons")])
     button(f, start, "WeeklyButton", stretch(0.3, 0.32, 0.7, 0.42), "Weekly level", [listener("StartPanelMenuNavButtons", "PlayWeeklyLevel")])
-    button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldStepButtons", "Next")])
-    options = panel_root(f, "GuardedPanel", ["Game.GuardedPanel", "Game.WorldStepButtons"], PANEL)
+    button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldReselector", "Reselect")])
+    options = panel_root(f, "GuardedPanel", ["Game.GuardedPanel", "Game.WorldReselector"], PANEL)
     label(f, options, "OptionsTitle", stretch(0.1, 0.74, 0.9, 0.86), "Options", 24)
     # Each toggle is stored with its option's default: its start shows the
     # stored option.
     for i, (cls, caption, on) in enumerate([("SoundToggle", "Sound", True), ("MusicToggle", "Music", True), ("VibrationToggle", "Vibration", True),
                                             ("ClassicCameraToggle", "Classic camera", False)]):
         toggle_row(f, options, cls, caption, 0.62 - i * 0.12, on)
-    button(f, options, "OptionsWorlds", stretch(0.3, 0.1, 0.7, 0.2), "Worlds", [listener("GuardedPanelWorldStepButtons", "Next")])
+    button(f, options, "OptionsWorlds", stretch(0.3, 0.1, 0.7, 0.2), "Worlds", [listener("GuardedPanelWorldReselector", "Reselect")])
     for name in ["SidePanel", "ExtraPanel"]:
         panel_root(f, name, [], PANEL)
         label(f, name, name + "Title", stretch(0.1, 0.7, 0.9, 0.84), name[:-5], 24)
@@ -463,12 +464,18 @@ def toggle_row(f, parent, cls, caption, y, on):
     f.script(name, "Game." + cls, suffix="Option")
 
 
-# The music: short tones the builder imports, shared by the eleven clip
-# references (the playlists advance by a clip's length, so each has its own).
+# The music: loops that Tools/sounds/generate-game-sounds.py synthesises
+# (the playlists advance by a clip's length); the eleven clip references
+# share them.
 CLIPS = [
-    {"name": "MusicA", "file": "audio/music-a.wav", "seconds": 3.0, "hertz": 220.0},
-    {"name": "MusicB", "file": "audio/music-b.wav", "seconds": 2.0, "hertz": 330.0},
-    {"name": "Jingle", "file": "audio/jingle.wav", "seconds": 1.0, "hertz": 440.0},
+    {"name": "MenuMusicA", "file": "audio/menu-a.wav"},
+    {"name": "MenuMusicB", "file": "audio/menu-b.wav"},
+    {"name": "DriveMusicA", "file": "audio/drive-a.wav"},
+    {"name": "DriveMusicB", "file": "audio/drive-b.wav"},
+    {"name": "DriveMusicC", "file": "audio/drive-c.wav"},
+    {"name": "CalmMusic", "file": "audio/calm.wav"},
+    {"name": "StunMusicA", "file": "audio/stun-a.wav"},
+    {"name": "StunMusicB", "file": "audio/stun-b.wav"},
 ]
 
 
@@ -511,26 +518,6 @@ def png_bytes(size, texel):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
-def wav_bytes(seconds, hertz, rate=8000):
-    import io
-    import math
-    import struct
-    import wave
-    frames = bytearray()
-    count = int(seconds * rate)
-    for i in range(count):
-        # A soft attack and release keep the loop free of clicks.
-        envelope = min(1.0, i / 400.0, (count - 1 - i) / 400.0)
-        frames += struct.pack("<h", int(round(9000 * envelope * math.sin(2 * math.pi * hertz * i / rate))))
-    out = io.BytesIO()
-    with wave.open(out, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(bytes(frames))
-    return out.getvalue()
 
 
 def entry_scene():
@@ -781,8 +768,7 @@ def main():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as out:
                 out.write(content)
-    binaries = [(clip["file"], wav_bytes(clip["seconds"], clip["hertz"])) for clip in CLIPS]
-    binaries += [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]
+    binaries = [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]
     for name, data in binaries:
         path = "%s/%s" % (OUT, name)
         if check:

@@ -5,9 +5,11 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/LevelButtons.h"
 #include "Libraries/Game/menu/MenuButtons.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -76,6 +78,15 @@ void GameServicesInstaller::Awake()
 
 bool MainMenuController::openStartPanel = false;
 
+void MainMenuController::Update()
+{
+    if (!BackKeyPressed())
+        return;
+    MenuPanel* open = NorvaEngine::FindObjectOfType<MenuPanel>();
+    if (NorvaEngine::Object::op_Implicit(open))
+        NorvaEngine::Object::Destroy(open->get_gameObject());
+}
+
 void MainMenuController::Start()
 {
     NorvaEngine::Time::set_timeScale(1.0f);
@@ -138,6 +149,7 @@ void MainMenuController::PlayLevel(int32_t number)
         if (!level->IsUnlocked())
         {
             Log().Log("This level is locked: " + std::to_string(number));
+            ToastSpawner::Show("Locked: finish the level before it first");
             return;
         }
         SceneLoader::currentLevel = level;
@@ -663,6 +675,12 @@ void WorldStepButtons::Previous()
     navigator->PreviousWorld();
 }
 
+void NavigationButton::Update()
+{
+    if (action == 1 && BackKeyPressed())
+        Click();
+}
+
 void NavigationButton::Click()
 {
     switch (action)
@@ -707,6 +725,7 @@ void UnlockFirstLevels::Apply()
         WorldCatalog::ByNumber(3)->GetLevel(1)->SetUnlocked(1);
         WorldCatalog::ByNumber(4)->GetLevel(1)->SetUnlocked(1);
     });
+    ToastSpawner::Show("The first levels are open");
 }
 
 void IntermediateRestart::Start()

@@ -116,6 +116,26 @@ void BackButton::Quit()
     NorvaEngine::Application::Quit();
 }
 
+bool BackKeyPressed()
+{
+    return NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(L::kBackKey));
+}
+
+void KeyRouter::Update()
+{
+    if (onChar == nullptr || onSpecial == nullptr)
+        return;
+    char name[2] = {0, 0};
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+    {
+        name[0] = letter;
+        if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(name)))
+            onChar->Invoke(int32_t(letter - 'a' + 'A'));
+    }
+    if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(L::kEraseKey)))
+        onSpecial->Invoke();
+}
+
 void KeyRouter::Init(NorvaEngine::ScriptActionOf<int32_t>* character, NorvaEngine::ScriptAction* special)
 {
     onChar = character;
