@@ -25,6 +25,7 @@
 #include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 
@@ -32,6 +33,8 @@ namespace
 {
 // Controllers whose buttons may hold key touches.
 constexpr size_t kKeyTouchControllers = 8;
+// The input composition mode "on": the game is taking typed text.
+constexpr int32_t kKeyTouchTypingMode = 1;
 NorvaAppController* s_Controller = nullptr;
 ShellState s_ShellState;
 
@@ -660,7 +663,11 @@ KeyTouches::Emit NorvaAppController::KeyTouchEmitter()
 void NorvaAppController::OnKey(int32_t keyCode, bool pressed)
 {
     NorvaSetKeyState(keyCode, pressed);
-    if (!m_KeyTouches.Empty())
+    // While the game takes typed text (its composition mode on), a key is a
+    // letter, not a finger; a key let go still lets its finger go.
+    const InputManager* input = GetInputManager();
+    const bool typing = input != nullptr && input->GetIMECompositionMode() == kKeyTouchTypingMode;
+    if (!m_KeyTouches.Empty() && (!pressed || !typing))
         m_KeyTouches.OnKey(keyCode, pressed, KeyTouchEmitter());
 }
 

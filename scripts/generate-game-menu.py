@@ -447,6 +447,8 @@ def goal_screens(f):
     label(f, box, "GoalTitle", stretch(0.05, 0.75, 0.95, 0.95), "Today's goal", 20)
     label(f, box, "GoalDescription", stretch(0.05, 0.45, 0.95, 0.7), "", 18, LEVEL, ["Game.GoalDescriptionLabel", "Game.GoalTextLabel"])
     button(f, box, "GoalPlayButton", stretch(0.3, 0.08, 0.7, 0.32), "Play", [listener(panel + "Panel", "PlayGoalCourse")], col=colour(0.2, 0.7, 0.3))
+    # The way back to the menu without playing.
+    button(f, box, "GoalBackButton", stretch(0.74, 0.08, 0.96, 0.22), "Back", [listener(panel + "Panel", "Hide")])
 
 
 def toggle_row(f, parent, cls, caption, y, on):

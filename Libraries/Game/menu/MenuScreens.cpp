@@ -6,6 +6,7 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/SeededRandom.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
+#include "Libraries/Game/goals/GoalPanels.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/LevelButtons.h"
 #include "Libraries/Game/menu/MenuButtons.h"
@@ -82,6 +83,11 @@ void MainMenuController::Update()
 {
     if (!BackKeyPressed())
         return;
+    // The goal screens lie over the panels: they close first.
+    if (NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<GoalRewardPicker>()))
+        return GoalRewardPicker::Hide();
+    if (NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<GoalPanel>()))
+        return GoalPanel::Hide();
     MenuPanel* open = NorvaEngine::FindObjectOfType<MenuPanel>();
     if (NorvaEngine::Object::op_Implicit(open))
         NorvaEngine::Object::Destroy(open->get_gameObject());

@@ -207,7 +207,8 @@ void PauseButton::Start()
 
 void PauseButton::Update()
 {
-    if (BackKeyPressed() && Exists(panel))
+    // A round that is over has nothing left to pause.
+    if (BackKeyPressed() && Exists(panel) && (GameClock::IsClockRunning() || GameClock::IsPaused()))
         Toggle();
 }
 

@@ -82,12 +82,14 @@ public:
     void Init(NorvaEngine::ScriptActionOf<int32_t>* character, NorvaEngine::ScriptAction* special);
     void Press(trx::String* key);
     // A relay someone listens to takes the letters typed on a keyboard as
-    // its keys, and Backspace as the special key.
+    // its keys, and Backspace as the special key; while it listens the game
+    // takes typed text, so the keys hold no switch touches.
     void Update();
+    void OnDisable();
 
     TRX_DECLARE_CLASS(KeyRouter, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(keyText)
-    TRX_METHODS(Init, Press, Update)
+    TRX_METHODS(Init, Press, Update, OnDisable)
     TRX_PRIVATE_FIELDS(onChar, onSpecial)
 };
 

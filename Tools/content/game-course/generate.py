@@ -370,7 +370,10 @@ def hud(f):
             ('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
         lesson_popup_host(f),
         child(f, pause_panel, rect=ui_rect(0.25, 0.35, 0.75, 0.75), components=ui_image(rgba(0.16, 0.22, 0.34, 0.9)) + [('Game.PausePanel', {})],
-              children=[child(f, 'PauseTitle', rect=ui_rect(0, 0, 1, 1), components=ui_text('Paused', 18))]),
+              children=[child(f, 'PauseTitle', rect=ui_rect(0, 0.55, 1, 1), components=ui_text('Paused', 18)),
+                        # The ways out of the pause: on with the round, or back to the menu.
+                        pause_button(f, 'PauseResume', ui_rect(0.08, 0.12, 0.46, 0.42), 'Resume', key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle'),
+                        pause_button(f, 'PauseQuit', ui_rect(0.54, 0.12, 0.92, 0.42), 'Menu', key_of(pause_panel, 'Game.PausePanel', 2), 'QuitToMenu')]),
         child(f, 'PauseButton', rect=ui_rect(0.88, 0.88, 0.98, 0.98), components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
             ('Game.PauseButton', {'pauseColour': rgba(0, 0, 1, 1)}),
             ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of('PauseButton', 'NorvaEngine.UI.Image', 1)},
@@ -385,6 +388,13 @@ def hud(f):
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
         goal_progress_label(f),
     ])
+
+
+def pause_button(f, name, rect, caption, target, method):
+    return child(f, name, rect=rect, components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
+        ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'NorvaEngine.UI.Image', 1)},
+                                   'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(target, method)]}}})],
+        children=[child(f, name + 'Caption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption(caption))])
 
 
 def goal_progress_label(f):
