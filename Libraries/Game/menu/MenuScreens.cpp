@@ -33,6 +33,15 @@ using NorvaEngine::RectTransform;
 
 namespace
 {
+// A short notice over the menu, where the game's data has toasts; the
+// action it answers is done either way.
+void ShowMenuNotice(const std::string& text)
+{
+    const std::string first = std::string(GameLiterals::kToastPrefabPrefix) + "0";
+    if (NorvaEngine::Object::op_Implicit(NorvaEngine::Resources::Load(trx::String::FromUtf8(first))))
+        ToastSpawner::Show(text);
+}
+
 bool Exists(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Implicit(object);
@@ -155,7 +164,7 @@ void MainMenuController::PlayLevel(int32_t number)
         if (!level->IsUnlocked())
         {
             Log().Log("This level is locked: " + std::to_string(number));
-            ToastSpawner::Show("Locked: finish the level before it first");
+            ShowMenuNotice("Locked: finish the level before it first");
             return;
         }
         SceneLoader::currentLevel = level;
@@ -731,7 +740,7 @@ void UnlockFirstLevels::Apply()
         WorldCatalog::ByNumber(3)->GetLevel(1)->SetUnlocked(1);
         WorldCatalog::ByNumber(4)->GetLevel(1)->SetUnlocked(1);
     });
-    ToastSpawner::Show("The first levels are open");
+    ShowMenuNotice("The first levels are open");
 }
 
 void IntermediateRestart::Start()
