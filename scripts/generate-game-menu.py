@@ -319,21 +319,20 @@ def resources():
         for event, method in swipe]}, suffix="Trigger")
     for n in range(1, 10):
         level_button(f, "Levels", n)
-    # "Worlds" on a panel goes back to the world shown before it.
-    start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldReselector"], PANEL)
+    start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldStepButtons"], PANEL)
     label(f, start, "StartTitle", stretch(0.1, 0.7, 0.9, 0.84), "Start", 24)
     button(f, start, "UnlockButton", stretch(0.3, 0.56, 0.7, 0.66), "Unlock first levels", [listener("StartPanelUnlockFirstLevels", "Apply")])
     button(f, start, "LessonsButton", stretch(0.3, 0.44, 0.7, 0.54), "Lessons", [listener("StartPanelMenuNavButtons", "StartLessons")])
     button(f, start, "WeeklyButton", stretch(0.3, 0.32, 0.7, 0.42), "Weekly level", [listener("StartPanelMenuNavButtons", "PlayWeeklyLevel")])
-    button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldReselector", "Reselect")])
-    options = panel_root(f, "GuardedPanel", ["Game.GuardedPanel", "Game.WorldReselector"], PANEL)
+    button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldStepButtons", "Next")])
+    options = panel_root(f, "GuardedPanel", ["Game.GuardedPanel", "Game.WorldStepButtons"], PANEL)
     label(f, options, "OptionsTitle", stretch(0.1, 0.74, 0.9, 0.86), "Options", 24)
     # Each toggle is stored with its option's default: its start shows the
     # stored option.
     for i, (cls, caption, on) in enumerate([("SoundToggle", "Sound", True), ("MusicToggle", "Music", True), ("VibrationToggle", "Vibration", True),
                                             ("ClassicCameraToggle", "Classic camera", False)]):
         toggle_row(f, options, cls, caption, 0.62 - i * 0.12, on)
-    button(f, options, "OptionsWorlds", stretch(0.3, 0.1, 0.7, 0.2), "Worlds", [listener("GuardedPanelWorldReselector", "Reselect")])
+    button(f, options, "OptionsWorlds", stretch(0.3, 0.1, 0.7, 0.2), "Worlds", [listener("GuardedPanelWorldStepButtons", "Next")])
     for name in ["SidePanel", "ExtraPanel"]:
         panel_root(f, name, [], PANEL)
         label(f, name, name + "Title", stretch(0.1, 0.7, 0.9, 0.84), name[:-5], 24)

@@ -740,7 +740,6 @@ void UnlockFirstLevels::Apply()
         WorldCatalog::ByNumber(3)->GetLevel(1)->SetUnlocked(1);
         WorldCatalog::ByNumber(4)->GetLevel(1)->SetUnlocked(1);
     });
-    ShowMenuNotice("The first levels are open");
 }
 
 void IntermediateRestart::Start()
