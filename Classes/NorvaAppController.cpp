@@ -1,5 +1,6 @@
 #include "Classes/NorvaAppController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,11 +25,16 @@
 #include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
 {
+// Controllers whose buttons may hold key touches.
+constexpr size_t kKeyTouchControllers = 8;
+// The input composition mode "on": the game is taking typed text.
+constexpr int32_t kKeyTouchTypingMode = 1;
 NorvaAppController* s_Controller = nullptr;
 ShellState s_ShellState;
 
@@ -234,6 +240,7 @@ NorvaAppController::NorvaAppController(const ShellPlatform& platform, const std:
 {
     s_Controller = this;
     s_ShellState = ShellState();
+    m_KeyTouches.Configure(info.keyTouches);
     InstallEngineHooks();
 }
 
@@ -503,8 +510,15 @@ void NorvaAppController::PostToMainQueue(std::function<void()> work)
 
 void NorvaAppController::PollEvents()
 {
-    if (m_Platform.events != nullptr)
-        m_Platform.events->PollEvents(m_Frame, *this);
+    if (m_Platform.events == nullptr)
+        return;
+    m_Platform.events->PollEvents(m_Frame, *this);
+    if (!m_KeyTouches.Empty())
+    {
+        GamepadState controllers[kKeyTouchControllers];
+        const size_t count = m_Platform.events->GetGamepads(controllers, kKeyTouchControllers);
+        m_KeyTouches.OnGamepads(controllers, std::min(count, kKeyTouchControllers), KeyTouchEmitter());
+    }
 }
 
 bool NorvaAppController::RunLoopTurn()
@@ -551,7 +565,11 @@ void NorvaAppController::OnFocusChanged(bool focused)
     if (focused)
         DidBecomeActive();
     else
+    {
+        // The keys held when the window lost focus never report their release.
+        m_KeyTouches.CancelAll(KeyTouchEmitter());
         WillResignActive();
+    }
 }
 
 void NorvaAppController::OnMainViewResized(int32_t pointWidth, int32_t pointHeight)
@@ -584,23 +602,73 @@ void NorvaAppController::OnTouches(const PlatformTouch* changed, size_t changedC
 {
     if (m_NorvaView == nullptr || changedCount == 0)
         return;
-    // The platform's touches are all in the game view.
+    m_PlatformLive.assign(live, live + liveCount);
     std::vector<PlatformTouch> touches(changed, changed + changedCount);
+    DeliverTouches(touches, live, liveCount);
+}
+
+void NorvaAppController::DeliverTouches(std::vector<PlatformTouch>& touches, const PlatformTouchHandle* live, size_t liveCount)
+{
+    // The platform's touches are all in the game view.
     for (PlatformTouch& touch : touches)
         if (touch.view == 0)
             touch.view = m_NorvaView->handle();
+    // The keys' touches are as live as the fingers', and the reverse: the
+    // touch table cancels a live touch an event does not list.
+    std::vector<PlatformTouchHandle> all(live, live + liveCount);
+    m_KeyTouches.AppendLive(all);
+    for (PlatformTouchHandle handle : m_PlatformLive)
+        if (std::find(all.begin(), all.end(), handle) == all.end())
+            all.push_back(handle);
+    const size_t changedCount = touches.size();
     switch (touches[0].phase)
     {
-        case kTouchBegan: m_NorvaView->TouchesBegan(touches.data(), changedCount, live, liveCount); break;
-        case kTouchEnded: m_NorvaView->TouchesEnded(touches.data(), changedCount, live, liveCount); break;
-        case kTouchCancelled: m_NorvaView->TouchesCancelled(touches.data(), changedCount, live, liveCount); break;
-        default: m_NorvaView->TouchesMoved(touches.data(), changedCount, live, liveCount); break;
+        case kTouchBegan: m_NorvaView->TouchesBegan(touches.data(), changedCount, all.data(), all.size()); break;
+        case kTouchEnded: m_NorvaView->TouchesEnded(touches.data(), changedCount, all.data(), all.size()); break;
+        case kTouchCancelled: m_NorvaView->TouchesCancelled(touches.data(), changedCount, all.data(), all.size()); break;
+        default: m_NorvaView->TouchesMoved(touches.data(), changedCount, all.data(), all.size()); break;
     }
+}
+
+void NorvaAppController::EmitKeyTouch(PlatformTouchHandle handle, int32_t phase, float x, float y)
+{
+    if (m_NorvaView == nullptr)
+        return;
+    PlatformTouch touch = {};
+    touch.touch = handle;
+    touch.phase = phase;
+    touch.type = kTouchDirect;
+    touch.tapCount = 1;
+    touch.timestamp = m_Platform.clock != nullptr ? m_Platform.clock->Now() : 0.0;
+    touch.location = Vector2f(x, y);
+    touch.previousLocation = touch.location;
+    touch.force = 1.0f;
+    touch.maximumPossibleForce = 1.0f;
+    std::vector<PlatformTouch> touches(1, touch);
+    // An ending touch is still part of the event that ends it.
+    const PlatformTouchHandle self[1] = {handle};
+    const bool ending = phase == kTouchEnded || phase == kTouchCancelled;
+    DeliverTouches(touches, self, ending ? 1 : 0);
+}
+
+KeyTouches::Emit NorvaAppController::KeyTouchEmitter()
+{
+    int32_t width = 0, height = 0;
+    if (m_Platform.windowing != nullptr)
+        m_Platform.windowing->GetMainViewSize(width, height);
+    m_KeyTouches.SetViewSize(float(width), float(height));
+    return [this](PlatformTouchHandle handle, int32_t phase, float x, float y) { EmitKeyTouch(handle, phase, x, y); };
 }
 
 void NorvaAppController::OnKey(int32_t keyCode, bool pressed)
 {
     NorvaSetKeyState(keyCode, pressed);
+    // While the game takes typed text (its composition mode on), a key is a
+    // letter, not a finger; a key let go still lets its finger go.
+    const InputManager* input = GetInputManager();
+    const bool typing = input != nullptr && input->GetIMECompositionMode() == kKeyTouchTypingMode;
+    if (!m_KeyTouches.Empty() && (!pressed || !typing))
+        m_KeyTouches.OnKey(keyCode, pressed, KeyTouchEmitter());
 }
 
 void NorvaAppController::OnAcceleration(float x, float y, float z, double timestamp)

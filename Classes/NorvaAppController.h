@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Classes/ApplicationInfo.h"
+#include "Classes/KeyTouches.h"
 #include "Classes/ShellPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLTypesGLES.h"
 
@@ -183,10 +184,17 @@ private:
     void RemoveEngineHooks();
     void PollEvents();
     void RemoveSnapshotView();
+    // Touches of this event, with the live platform and key touches.
+    void DeliverTouches(std::vector<PlatformTouch>& touches, const PlatformTouchHandle* live, size_t liveCount);
+    void EmitKeyTouch(PlatformTouchHandle handle, int32_t phase, float x, float y);
+    KeyTouches::Emit KeyTouchEmitter();
 
     ShellPlatform m_Platform;
     std::string m_BundlePath;
     ApplicationInfo m_Info;
+    KeyTouches m_KeyTouches;
+    // The platform's touches live after its last event.
+    std::vector<PlatformTouchHandle> m_PlatformLive;
 
     std::unique_ptr<NorvaView> m_NorvaView;
     bool m_DisplayLink = false;

@@ -446,6 +446,8 @@ def goal_screens(f):
     label(f, box, "GoalTitle", stretch(0.05, 0.75, 0.95, 0.95), "Today's goal", 20)
     label(f, box, "GoalDescription", stretch(0.05, 0.45, 0.95, 0.7), "", 18, LEVEL, ["Game.GoalDescriptionLabel", "Game.GoalTextLabel"])
     button(f, box, "GoalPlayButton", stretch(0.3, 0.08, 0.7, 0.32), "Play", [listener(panel + "Panel", "PlayGoalCourse")], col=colour(0.2, 0.7, 0.3))
+    # The way back to the menu without playing.
+    button(f, box, "GoalBackButton", stretch(0.74, 0.08, 0.96, 0.22), "Back", [listener(panel + "Panel", "Hide")])
 
 
 def toggle_row(f, parent, cls, caption, y, on):
@@ -463,12 +465,18 @@ def toggle_row(f, parent, cls, caption, y, on):
     f.script(name, "Game." + cls, suffix="Option")
 
 
-# The music: short tones the builder imports, shared by the eleven clip
-# references (the playlists advance by a clip's length, so each has its own).
+# The music: loops that Tools/sounds/generate-game-sounds.py synthesises
+# (the playlists advance by a clip's length); the eleven clip references
+# share them.
 CLIPS = [
-    {"name": "MusicA", "file": "audio/music-a.wav", "seconds": 3.0, "hertz": 220.0},
-    {"name": "MusicB", "file": "audio/music-b.wav", "seconds": 2.0, "hertz": 330.0},
-    {"name": "Jingle", "file": "audio/jingle.wav", "seconds": 1.0, "hertz": 440.0},
+    {"name": "MenuMusicA", "file": "audio/menu-a.wav"},
+    {"name": "MenuMusicB", "file": "audio/menu-b.wav"},
+    {"name": "DriveMusicA", "file": "audio/drive-a.wav"},
+    {"name": "DriveMusicB", "file": "audio/drive-b.wav"},
+    {"name": "DriveMusicC", "file": "audio/drive-c.wav"},
+    {"name": "CalmMusic", "file": "audio/calm.wav"},
+    {"name": "StunMusicA", "file": "audio/stun-a.wav"},
+    {"name": "StunMusicB", "file": "audio/stun-b.wav"},
 ]
 
 
@@ -511,26 +519,6 @@ def png_bytes(size, texel):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
-def wav_bytes(seconds, hertz, rate=8000):
-    import io
-    import math
-    import struct
-    import wave
-    frames = bytearray()
-    count = int(seconds * rate)
-    for i in range(count):
-        # A soft attack and release keep the loop free of clicks.
-        envelope = min(1.0, i / 400.0, (count - 1 - i) / 400.0)
-        frames += struct.pack("<h", int(round(9000 * envelope * math.sin(2 * math.pi * hertz * i / rate))))
-    out = io.BytesIO()
-    with wave.open(out, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(bytes(frames))
-    return out.getvalue()
 
 
 def entry_scene():
@@ -781,8 +769,7 @@ def main():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as out:
                 out.write(content)
-    binaries = [(clip["file"], wav_bytes(clip["seconds"], clip["hertz"])) for clip in CLIPS]
-    binaries += [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]
+    binaries = [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]
     for name, data in binaries:
         path = "%s/%s" % (OUT, name)
         if check:

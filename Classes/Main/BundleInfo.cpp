@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -71,6 +73,62 @@ std::string StringValue(plist_t node)
         text.assign(value, strnlen(value, size_t(length)));
     return text;
 }
+
+// A few points at most; more are a damaged list.
+constexpr uint32_t kMaximumKeyTouches = 64;
+constexpr uint32_t kMaximumNamesPerKeyTouch = 16;
+
+float RealValue(plist_t node)
+{
+    double value = 0.0;
+    if (node != nullptr && plist_get_node_type(node) == PLIST_REAL)
+        plist_get_real_val(node, &value);
+    else if (node != nullptr && plist_get_node_type(node) == PLIST_UINT)
+    {
+        uint64_t whole = 0;
+        plist_get_uint_val(node, &whole);
+        value = double(whole);
+    }
+    return std::isfinite(value) ? float(value) : 0.0f;
+}
+
+std::vector<std::string> StringList(plist_t node)
+{
+    std::vector<std::string> list;
+    if (node == nullptr || plist_get_node_type(node) != PLIST_ARRAY)
+        return list;
+    const uint32_t count = std::min(plist_array_get_size(node), kMaximumNamesPerKeyTouch);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        std::string text = StringValue(plist_array_get_item(node, i));
+        if (!text.empty())
+            list.push_back(std::move(text));
+    }
+    return list;
+}
+
+std::vector<KeyTouchBinding> KeyTouchList(plist_t node)
+{
+    std::vector<KeyTouchBinding> bindings;
+    if (node == nullptr || plist_get_node_type(node) != PLIST_ARRAY)
+        return bindings;
+    const uint32_t count = plist_array_get_size(node);
+    if (count > kMaximumKeyTouches)
+        WarningString(Format("The application property list names %u key touches; the first %u are used.", count, kMaximumKeyTouches));
+    for (uint32_t i = 0; i < std::min(count, kMaximumKeyTouches); ++i)
+    {
+        plist_t entry = plist_array_get_item(node, i);
+        if (entry == nullptr || plist_get_node_type(entry) != PLIST_DICT)
+            continue;
+        KeyTouchBinding binding;
+        binding.x = RealValue(plist_dict_get_item(entry, "x"));
+        binding.y = RealValue(plist_dict_get_item(entry, "y"));
+        binding.keys = StringList(plist_dict_get_item(entry, "keys"));
+        binding.buttons = StringList(plist_dict_get_item(entry, "buttons"));
+        bindings.push_back(std::move(binding));
+    }
+    return bindings;
+}
 }
 
 ApplicationInfo ReadApplicationInfo(const std::string& bundlePath)
@@ -116,6 +174,7 @@ ApplicationInfo ReadApplicationInfo(const std::string& bundlePath)
         // Negative integers come back as their 64-bit two's complement.
         info.activityIndicatorStyle = value > 0x7fffffffu ? -1 : int32_t(value);
     }
+    info.keyTouches = KeyTouchList(plist_dict_get_item(root, "Norva_KeyTouches"));
     plist_free(root);
     return info;
 }

@@ -280,4 +280,7 @@ inline constexpr const char* kScreenshotPrefix = "screenshot-";
 inline constexpr const char* kScreenshotSuffix = ".png";
 // The key text a key router hands to its special (erase) callback.
 inline constexpr const char* kKeyRouterSpecialKey = "Erase";
+// Keys of the engine's key table: the platform's back, and the keyboard's erase.
+inline constexpr const char* kBackKey = "escape";
+inline constexpr const char* kEraseKey = "backspace";
 } // namespace GameLiterals

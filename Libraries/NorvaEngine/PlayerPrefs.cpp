@@ -79,6 +79,11 @@ void PlayerPrefs::DeleteAll()
     NORVA_CHECKED_CALL(PlayerPrefs, DeleteAll)();
 }
 
+void PlayerPrefs::Save()
+{
+    NORVA_CHECKED_CALL(PlayerPrefs, Save)();
+}
+
 int32_t SystemInfo::get_operatingSystemFamily()
 {
     return NORVA_CHECKED_CALL(SystemInfo, get_operatingSystemFamily)();
@@ -143,7 +148,8 @@ void RegisterPlayerPrefsApi()
         .Method("GetString", &PlayerPrefs::GetStringOr)
         .Method("HasKey", &PlayerPrefs::HasKey)
         .Method("DeleteKey", &PlayerPrefs::DeleteKey)
-        .Method("DeleteAll", &PlayerPrefs::DeleteAll);
+        .Method("DeleteAll", &PlayerPrefs::DeleteAll)
+        .Method("Save", &PlayerPrefs::Save);
     trx::RegisterClass<SystemInfo>(image, "NorvaEngine", "SystemInfo")
         .Flags(trx::kTypeSealed | trx::kTypeAbstract)
         .Method("get_operatingSystemFamily", &SystemInfo::get_operatingSystemFamily)

@@ -28,6 +28,8 @@ public:
     static bool HasKey(trx::String* key);
     static void DeleteKey(trx::String* key);
     static void DeleteAll();
+    // Makes every value set so far durable now.
+    static void Save();
 };
 
 class SystemInfo : public trx::Object

@@ -16,6 +16,7 @@
     X(PlayerPrefs, HasKey, "(System.String)", bool, trx::String*)                                        \
     X(PlayerPrefs, DeleteKey, "(System.String)", void, trx::String*)                                     \
     X(PlayerPrefs, DeleteAll, "()", void)                                                                \
+    X(PlayerPrefs, Save, "()", void)                                                                     \
     X(SystemInfo, get_operatingSystemFamily, "()", int32_t)                                              \
     X(SystemInfo, get_graphicsShaderLevel, "()", int32_t)                                                \
     X(SystemInfo, get_supportsRenderTextures, "()", bool)                                                \

@@ -70,6 +70,12 @@ void PlayerPrefs_CUSTOM_DeleteAll()
     PlayerPrefs::DeleteAll();
 }
 
+// The store logs its own error when the file cannot be written.
+void PlayerPrefs_CUSTOM_Save()
+{
+    PlayerPrefs::Sync();
+}
+
 int32_t SystemInfo_CUSTOM_get_operatingSystemFamily()
 {
     return 0;

@@ -116,7 +116,10 @@ void GoalRewardPicker::ChooseReward4()
 
 void GoalRewardPicker::Skip()
 {
-    GoalPanel::Show();
+    // The picker's start emptied the board and a skip adds no goal: a goal
+    // panel would have no goal to describe, so the skip only closes.
+    if (!GoalBoard::Instance().GetGoals().empty())
+        GoalPanel::Show();
     Hide();
 }
 

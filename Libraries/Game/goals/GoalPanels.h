@@ -29,7 +29,7 @@ public:
     void PlayGoalCourse();
 
     TRX_DECLARE_CLASS(GoalPanel, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(PlayGoalCourse)
+    TRX_METHODS(PlayGoalCourse, Hide)
 };
 
 class GoalRewardPicker : public NorvaEngine::ManagedBehaviour

@@ -324,10 +324,12 @@ const std::vector<std::string>& LessonTexts::Instructions(int32_t lesson)
         {"Welcome aboard! The switches along the bottom of the screen fly your craft", "Tap a message to close it",
          "Hold the blinking switch B and count to four"},
         {"Switch A turns your craft the other way", "Tap a message to close it", "Hold the blinking switch A and count to four"},
-        {"Held together, A and B push your craft", "Tap a message to close it", "Hold both blinking switches and count to four"},
-        {"Now fly! Push with both left switches", "Pick up the coins on the way"},
+        {"Held together, A and B push your craft backwards, tail first", "Tap a message to close it",
+         "Hold both blinking switches and count to four"},
+        {"Now fly! Turn your craft round with A or B, then push tail first with both", "Pick up the coins on the way"},
         {"Hold one switch to turn, both to push", "Steer around what blocks the track", "Reach the finish line"},
-        {"The right pair pushes the other way", "Tap a message to close it", "Hold both blinking switches C and D and count to four"},
+        {"The right pair pushes the other way: forward, nose first", "Tap a message to close it",
+         "Hold both blinking switches C and D and count to four"},
         {"Both pairs are yours now", "Left pair and right pair push in turn", "Collect the targets on the way"},
         {"The last lesson: all four switches", "Turns come fast here", "Mind the walls", "Targets score more when passed in order",
          "Reach the finish line"},
@@ -340,7 +342,7 @@ const std::vector<std::string>& LessonTexts::Instructions(int32_t lesson)
 const std::vector<std::string>& LessonTexts::Closing(int32_t lesson)
 {
     static const std::vector<std::string> kShared = {"Well done! Tap to finish the lesson"};
-    static const std::vector<std::string> kSixth = {"Well done! The right pair pushes back", "Tap to finish the lesson"};
+    static const std::vector<std::string> kSixth = {"Well done! The right pair pushes you ahead", "Tap to finish the lesson"};
     static const std::vector<std::string> kNone;
     if (lesson == 6)
         return kSixth;

@@ -3,6 +3,7 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/ghost/GhostStore.h"
 #include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -130,7 +131,7 @@ bool RatePrompt::ShowIfNeeded()
 
 void RatePrompt::Dismiss()
 {
-    NorvaEngine::Time::set_timeScale(1.0f);
+    GameClock::Resume();
     RatePrompt* prompt = NorvaEngine::FindObjectOfType<RatePrompt>();
     if (!NorvaEngine::Object::op_Implicit(prompt))
         trx::RaiseNullReferenceException();
@@ -150,7 +151,6 @@ void LaterButton::Later()
 
 void NeverButton::Never()
 {
-    NorvaEngine::Time::set_timeScale(1.0f);
     RatePrompt::SetDone(1);
     RatePrompt::Dismiss();
 }

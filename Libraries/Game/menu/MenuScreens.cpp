@@ -5,10 +5,13 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
+#include "Libraries/Game/goals/GoalPanels.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/LevelButtons.h"
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -31,6 +34,15 @@ using NorvaEngine::RectTransform;
 
 namespace
 {
+// A short notice over the menu, where the game's data has toasts; the
+// action it answers is done either way.
+void ShowMenuNotice(const std::string& text)
+{
+    const std::string first = std::string(GameLiterals::kToastPrefabPrefix) + "0";
+    if (NorvaEngine::Object::op_Implicit(NorvaEngine::Resources::Load(trx::String::FromUtf8(first))))
+        ToastSpawner::Show(text);
+}
+
 bool Exists(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Implicit(object);
@@ -76,6 +88,20 @@ void GameServicesInstaller::Awake()
 // ---- the menu controller -----------------------------------------------------
 
 bool MainMenuController::openStartPanel = false;
+
+void MainMenuController::Update()
+{
+    if (!BackKeyPressed())
+        return;
+    // The goal screens lie over the panels: they close first.
+    if (NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<GoalRewardPicker>()))
+        return GoalRewardPicker::Hide();
+    if (NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<GoalPanel>()))
+        return GoalPanel::Hide();
+    MenuPanel* open = NorvaEngine::FindObjectOfType<MenuPanel>();
+    if (NorvaEngine::Object::op_Implicit(open))
+        NorvaEngine::Object::Destroy(open->get_gameObject());
+}
 
 void MainMenuController::Start()
 {
@@ -139,6 +165,7 @@ void MainMenuController::PlayLevel(int32_t number)
         if (!level->IsUnlocked())
         {
             Log().Log("This level is locked: " + std::to_string(number));
+            ShowMenuNotice("Locked: finish the level before it first");
             return;
         }
         SceneLoader::currentLevel = level;
@@ -671,6 +698,12 @@ trx::Ref<trx::IEnumerator> NavigationButton::Delayed(void (*action)(), float del
     co_yield Play::Seconds(delay);
     if (action != nullptr)
         action();
+}
+
+void NavigationButton::Update()
+{
+    if (action == 1 && BackKeyPressed())
+        Click();
 }
 
 void NavigationButton::Click()

@@ -61,6 +61,8 @@ public:
     void OpenCurrentWorld();
     void OpenResultsPanel();
     void Touch() {}
+    // The back key closes the open panel.
+    void Update();
 
     static MainMenuController* GetInstance();
     // Plays the current world's level of that number when it is unlocked;
@@ -76,7 +78,7 @@ public:
 
     TRX_DECLARE_CLASS(MainMenuController, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(navigator)
-    TRX_METHODS(Start, OpenWorld, OpenCurrentWorld, OpenResultsPanel, Touch, PlayLevel, PlayDailyCourse, PrepareHourlyCourse, LoadMenuScene,
+    TRX_METHODS(Start, OpenWorld, OpenCurrentWorld, OpenResultsPanel, Touch, Update, PlayLevel, PlayDailyCourse, PrepareHourlyCourse, LoadMenuScene,
                 LoadIntermediateScene, LoadCourseScene)
 };
 
@@ -239,10 +241,12 @@ public:
     // Waits delay seconds, then calls action once (to be started as a
     // coroutine).
     static trx::Ref<trx::IEnumerator> Delayed(void (*action)(), float delay);
+    // The back key is the menu action's button.
+    void Update();
 
     TRX_DECLARE_CLASS(NavigationButton, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(action)
-    TRX_METHODS(Click, Touch)
+    TRX_METHODS(Click, Touch, Update)
 };
 
 // The buttons of the start panel and the menu's scene buttons.

@@ -2,6 +2,7 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -186,7 +187,7 @@ void PausePanel::Show()
 
 void PausePanel::QuitToMenu()
 {
-    NorvaEngine::Time::set_timeScale(1.0f);
+    GameClock::Resume();
     MainMenuController::LoadMenuScene();
 }
 

@@ -58,7 +58,16 @@ MessagePopup* MessagePopup::Show(const std::string& text, int32_t style, bool cl
     PopupCloseControl* close = Required(NorvaEngine::GetComponent<PopupCloseControl>(copy));
     close->set_enabled(closable);
     if (!closable)
+    {
         popup->ClearNamedLabel();
+        // A message that stays while the player flies keeps to the top of
+        // the screen, clear of the craft in its middle.
+        if (NorvaEngine::RectTransform* rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(copy); Exists(rect))
+        {
+            rect->set_anchorMin(NorvaEngine::Vector2{0.15f, 0.64f});
+            rect->set_anchorMax(NorvaEngine::Vector2{0.85f, 0.86f});
+        }
+    }
     Log().Log("Popup: " + text);
     return popup;
 }

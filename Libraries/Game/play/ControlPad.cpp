@@ -7,6 +7,7 @@
 #include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -116,14 +117,18 @@ void ControlPad::Start()
 std::vector<int32_t> ControlPad::ActionsFor(bool a, bool b, bool c, bool d)
 {
     std::vector<int32_t> actions;
-    // One switch of a pair turns the craft, both push it; a lone outer
-    // switch held with the other pair's inner one turns three times as hard.
+    // One switch of a pair turns the craft, both push it; a lone switch
+    // held with one of the other pair turns three times as hard. Beside
+    // the other pair pushing it turns once, as the right pair's lone switch
+    // does beside the left pair: three turns and a push flip the craft
+    // round before a player can react.
+    const bool rightPushing = c && d;
     if (a && b)
         actions.push_back(kThrustDown);
     else if (a)
-        actions.insert(actions.end(), d ? 3 : 1, kSpinClockwise);
+        actions.insert(actions.end(), d && !rightPushing ? 3 : 1, kSpinClockwise);
     else if (b)
-        actions.insert(actions.end(), c ? 3 : 1, kSpinCounterClockwise);
+        actions.insert(actions.end(), c && !rightPushing ? 3 : 1, kSpinCounterClockwise);
     if (c && d)
         actions.push_back(kThrustUp);
     else if (c)
@@ -208,6 +213,13 @@ void PauseButton::Start()
     if (!Exists(panel))
         trx::Raise(trx::CreateEngineException("The pause button has no pause panel in its scene"));
     panel->Hide();
+}
+
+void PauseButton::Update()
+{
+    // A round that is over has nothing left to pause.
+    if (BackKeyPressed() && Exists(panel) && (GameClock::IsClockRunning() || GameClock::IsPaused()))
+        Toggle();
 }
 
 void PauseButton::Toggle()

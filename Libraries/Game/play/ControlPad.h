@@ -167,9 +167,11 @@ public:
 
     void Start();
     void Toggle();
+    // The back key pauses the round and, paused, resumes it.
+    void Update();
 
     TRX_DECLARE_CLASS(PauseButton, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(pauseColour, normalColour, graphic, panel)
-    TRX_METHODS(Start, Toggle)
+    TRX_METHODS(Start, Toggle, Update)
 };
 } // namespace Game

@@ -162,6 +162,40 @@ void BackButton::Quit()
     NorvaEngine::Application::Quit();
 }
 
+namespace
+{
+// The input composition modes: automatic, and on (the game takes text).
+constexpr int32_t kAutoMode = 0;
+constexpr int32_t kTypingMode = 1;
+} // namespace
+
+bool BackKeyPressed()
+{
+    return NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(L::kBackKey));
+}
+
+void KeyRouter::Update()
+{
+    if (onChar == nullptr || onSpecial == nullptr)
+        return;
+    NorvaEngine::Input::set_imeCompositionMode(kTypingMode);
+    char name[2] = {0, 0};
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+    {
+        name[0] = letter;
+        if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(name)))
+            onChar->Invoke(int32_t(letter - 'a' + 'A'));
+    }
+    if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(L::kEraseKey)))
+        onSpecial->Invoke();
+}
+
+void KeyRouter::OnDisable()
+{
+    if (onChar != nullptr && NorvaEngine::Input::get_imeCompositionMode() == kTypingMode)
+        NorvaEngine::Input::set_imeCompositionMode(kAutoMode);
+}
+
 void KeyRouter::Init(NorvaEngine::ScriptActionOf<int32_t>* character, NorvaEngine::ScriptAction* special)
 {
     onChar = character;

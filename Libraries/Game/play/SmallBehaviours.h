@@ -90,6 +90,9 @@ public:
     TRX_METHODS(Back, Quit)
 };
 
+// The platform's back key (Escape on a desktop) went down this frame.
+bool BackKeyPressed();
+
 // Relays the keys of an on-screen keyboard: the special key to one
 // callback, any other key's first character to the other.
 class KeyRouter : public NorvaEngine::ManagedBehaviour
@@ -101,10 +104,15 @@ public:
 
     void Init(NorvaEngine::ScriptActionOf<int32_t>* character, NorvaEngine::ScriptAction* special);
     void Press(trx::String* key);
+    // A relay someone listens to takes the letters typed on a keyboard as
+    // its keys, and Backspace as the special key; while it listens the game
+    // takes typed text, so the keys hold no switch touches.
+    void Update();
+    void OnDisable();
 
     TRX_DECLARE_CLASS(KeyRouter, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(keyText)
-    TRX_METHODS(Init, Press)
+    TRX_METHODS(Init, Press, Update, OnDisable)
     TRX_PRIVATE_FIELDS(onChar, onSpecial)
 };
 

@@ -16,6 +16,7 @@
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
@@ -144,6 +145,9 @@ float PlayerBody::GetSpeed()
 void PlayerBody::Hit()
 {
     CameraRig::Shake();
+    // The knock is heard where the craft carries a sound for it.
+    if (NorvaEngine::AudioSource* knock = NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this); Exists(knock))
+        knock->Play();
     if (RunModel([] { return OptionFlags::Get(GameOption::Vibration); }))
         NorvaEngine::Handheld::Vibrate();
     if (GetSpeed() > 2.0f)

@@ -185,7 +185,9 @@ void BoardSubmitButton::RefreshNameViews()
 
 void RecordSubmitPanel::Start()
 {
-    if (OptionFlags::roundFinished || !(GameSession::beatBoard1 || GameSession::beatBoard2))
+    // Without a best-time service the empty boards are beaten by any time,
+    // and a record could be offered that can go nowhere.
+    if (OptionFlags::roundFinished || !(GameSession::beatBoard1 || GameSession::beatBoard2) || RemoteDataLoader::Get()->BaseUrl().empty())
         NorvaEngine::Object::DestroyImmediate(get_gameObject());
 }
 

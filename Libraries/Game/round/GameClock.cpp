@@ -10,6 +10,7 @@
 #include "Libraries/Game/util/InvariantNumber.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/PlayerPrefs.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -26,6 +27,9 @@ float GameClock::pausedTotal = 0.0f;
 
 void GameClock::Start()
 {
+    // A round left from the pause (a restart) comes back with its time and
+    // music running: the pause ends the one way every pause ends.
+    Resume();
     paused = false;
     pauseStartTime = 0.0f;
     pausedTotal = 0.0f;
@@ -67,6 +71,8 @@ void GameClock::Pause()
     pauseStartTime = NorvaEngine::Time::get_time();
     SoundController::PauseMusic();
     NorvaEngine::Time::set_timeScale(0.0f);
+    // A player who pauses may well close the game from there.
+    NorvaEngine::PlayerPrefs::Save();
 }
 
 void GameClock::Resume()

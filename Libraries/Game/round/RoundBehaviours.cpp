@@ -26,6 +26,7 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/PlayerPrefs.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/UI/Selectable.h"
@@ -238,6 +239,8 @@ void RoundController::EndRound()
     });
     SubmitResults();
     RequestBoards();
+    // The booked round outlives a crash.
+    NorvaEngine::PlayerPrefs::Save();
     StartCoroutine(ShowResultsAfterDelay().Get());
 }
 

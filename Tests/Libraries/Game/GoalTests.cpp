@@ -302,6 +302,23 @@ TEST_F(GoalTest, ThePickerClearsTheBoardAndEachChoiceAddsAGoalAndOpensTheGoalPan
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
 
+TEST_F(GoalTest, SkippingTheFreshPickerClosesItWithoutAnEmptyGoalPanel)
+{
+    NorvaEngine::GameObject* parent = UiObject("GoalLayer");
+    Add<Game::GoalPanelParent>(parent);
+    Add<Game::GoalRewardPicker>(Prefab(L::kGoalRewardPickerResource, "PickerPrefab"));
+    Add<Game::GoalPanel>(Prefab(L::kGoalPanelResource, "PanelPrefab"));
+    const Raised raised = RaisedBy([&] {
+        Game::GoalRewardPicker* picker = Game::GoalRewardPicker::Show();
+        ASSERT_NE(picker, nullptr);
+        picker->Start();
+        picker->Skip();
+        for (int32_t i = 0; i < parent->get_transform()->get_childCount(); ++i)
+            EXPECT_FALSE(Game::Play::Exists(NorvaEngine::GetComponent<Game::GoalPanel>(parent->get_transform()->GetChild(i))));
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
 TEST_F(GoalTest, WithoutAParentThePanelsRaiseAndNothingIsMade)
 {
     Add<Game::GoalPanel>(Prefab(L::kGoalPanelResource, "PanelPrefab"));

@@ -38,7 +38,8 @@ using Game::ControlPad;
 
 TEST(ControlPad, HeldSwitchesMapToTheCraftsActions)
 {
-    // held A, B, C, D -> the actions of one frame (none: the release).
+    // held A, B, C, D -> the actions of one frame (none: the release). A
+    // lone left switch beside the pushing right pair turns once, not thrice.
     const struct
     {
         bool a, b, c, d;
@@ -46,8 +47,8 @@ TEST(ControlPad, HeldSwitchesMapToTheCraftsActions)
     } table[] = {
         {false, false, false, false, {}},    {false, false, false, true, {4}},     {false, false, true, false, {5}},
         {false, false, true, true, {1}},     {false, true, false, false, {4}},     {false, true, false, true, {4, 4}},
-        {false, true, true, false, {4, 4, 4, 5}}, {false, true, true, true, {4, 4, 4, 1}}, {true, false, false, false, {5}},
-        {true, false, false, true, {5, 5, 5, 4}}, {true, false, true, false, {5, 5}},   {true, false, true, true, {5, 5, 5, 1}},
+        {false, true, true, false, {4, 4, 4, 5}}, {false, true, true, true, {4, 1}}, {true, false, false, false, {5}},
+        {true, false, false, true, {5, 5, 5, 4}}, {true, false, true, false, {5, 5}},   {true, false, true, true, {5, 1}},
         {true, true, false, false, {0}},     {true, true, false, true, {0, 4}},    {true, true, true, false, {0, 5}},
         {true, true, true, true, {0, 1}},
     };

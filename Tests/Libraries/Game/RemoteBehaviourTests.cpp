@@ -239,24 +239,28 @@ TEST_F(BoardTabTest, TwoTabClicksInAFrameSwapThePanelOneAfterTheOther)
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
 
-TEST_F(BoardTabTest, TheRecordPanelStaysOnlyForABeatenBoardOfARoundThatCounts)
+TEST_F(BoardTabTest, TheRecordPanelStaysOnlyForABeatenBoardOfARoundThatCountsWithAService)
 {
-    // beat board 1, beat board 2, round finished -> stays.
+    // beat board 1, beat board 2, round finished, a service's address -> stays.
     const struct
     {
-        bool board1, board2, finished, stays;
-    } table[] = {{true, false, false, true}, {false, true, false, true}, {false, false, false, false}, {true, true, true, false}};
+        bool board1, board2, finished, service, stays;
+    } table[] = {{true, false, false, true, true},  {false, true, false, true, true}, {false, false, false, true, false},
+                 {true, true, true, true, false},   {true, true, false, false, false}};
+    Game::RemoteDataLoader* loader = Game::RemoteDataLoader::Get();
     for (const auto& row : table)
     {
         Game::GameSession::beatBoard1 = row.board1;
         Game::GameSession::beatBoard2 = row.board2;
         Game::OptionFlags::roundFinished = row.finished;
+        loader->baseUrl = trx::String::FromUtf8(row.service ? "http://127.0.0.1:9/" : "");
         NorvaEngine::GameObject* holder = UiObject("RecordPanel");
         auto* panel = Add<Game::RecordSubmitPanel>(holder);
         const Raised raised = RaisedBy([&] { panel->Start(); });
         EXPECT_EQ(raised.className, "(nothing)") << raised.message;
-        EXPECT_EQ(NorvaEngine::Object::op_Implicit(holder), row.stays) << row.board1 << row.board2 << row.finished;
+        EXPECT_EQ(NorvaEngine::Object::op_Implicit(holder), row.stays) << row.board1 << row.board2 << row.finished << row.service;
     }
+    loader->baseUrl = nullptr;
     Game::OptionFlags::roundFinished = false;
 }
 

@@ -179,10 +179,14 @@ PIECE_LAYER = 8
 UI_LAYER = 5
 
 
-def piece(file, name, father=None):
+def piece(file, name, father=None, closed=False):
     surface = rgba(0.22, 0.24, 0.3)
     wall = rgba(0.75, 0.78, 0.85)
     half = PIECE_LENGTH / 2
+    # The course's first piece is closed behind the craft: a craft pushed
+    # backwards meets a wall, not the void.
+    back = [child(file, 'WallBack', position=v3(TRACK_X, -half, 0), scale=v3(PIECE_WIDTH, 0.3, 1),
+                  components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}}), sprite(file, wall, 1)])] if closed else []
     return file.node(name, father=father, layer=PIECE_LAYER, components=[
         ('Game.CoursePiece', {}),
         ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': PIECE_LENGTH}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
@@ -195,7 +199,7 @@ def piece(file, name, father=None):
               components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}}), sprite(file, wall, 1)]),
         child(file, 'WallRight', position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0), scale=v3(0.3, PIECE_LENGTH, 1),
               components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}}), sprite(file, wall, 1)]),
-    ])
+    ] + back)
 
 
 # Element kinds by role: collectibles, the staged and doubling targets,
@@ -364,8 +368,12 @@ def hud(f):
             ('Game.HudPanelB', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
         child(f, 'HudPanelC', rect=ui_rect(0.26, 0.78, 0.36, 0.86), components=ui_image(rgba(0.1, 0.32, 0.42, 0.8)) + [
             ('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
+        lesson_popup_host(f),
         child(f, pause_panel, rect=ui_rect(0.25, 0.35, 0.75, 0.75), components=ui_image(rgba(0.16, 0.22, 0.34, 0.9)) + [('Game.PausePanel', {})],
-              children=[child(f, 'PauseTitle', rect=ui_rect(0, 0, 1, 1), components=ui_text('Paused', 18))]),
+              children=[child(f, 'PauseTitle', rect=ui_rect(0, 0.55, 1, 1), components=ui_text('Paused', 18)),
+                        # The ways out of the pause: on with the round, or back to the menu.
+                        pause_button(f, 'PauseResume', ui_rect(0.08, 0.12, 0.46, 0.42), 'Resume', key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle'),
+                        pause_button(f, 'PauseQuit', ui_rect(0.54, 0.12, 0.92, 0.42), 'Menu', key_of(pause_panel, 'Game.PausePanel', 2), 'QuitToMenu')]),
         child(f, 'PauseButton', rect=ui_rect(0.88, 0.88, 0.98, 0.98), components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
             ('Game.PauseButton', {'pauseColour': rgba(0, 0, 1, 1)}),
             ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of('PauseButton', 'NorvaEngine.UI.Image', 1)},
@@ -379,8 +387,14 @@ def hud(f):
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
         goal_progress_label(f),
-        lesson_popup_host(f),
     ])
+
+
+def pause_button(f, name, rect, caption, target, method):
+    return child(f, name, rect=rect, components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
+        ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'NorvaEngine.UI.Image', 1)},
+                                   'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(target, method)]}}})],
+        children=[child(f, name + 'Caption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption(caption))])
 
 
 def goal_progress_label(f):
@@ -391,7 +405,8 @@ def goal_progress_label(f):
 
 
 def lesson_popup_host(f):
-    # Last on the HUD, so a lesson's messages cover the rest of it.
+    # Over the HUD's labels and panels, under the pause panel and the
+    # buttons, so a paused lesson shows its pause.
     return child(f, 'LessonPopups', rect=ui_rect(0, 0, 1, 1), components=[('Game.LessonPopupHost', {})])
 
 
@@ -420,6 +435,10 @@ def resource_path(path):
     return path.lower()
 
 
+def effect_source(clip, on_awake):
+    return ('AudioSource', {'m_Enabled': True, 'm_audioClip': clip, 'm_PlayOnAwake': on_awake, 'm_Volume': 0.8, 'm_Pitch': 1, 'Loop': False})
+
+
 def shared_assets():
     f = SerializedFile(ASSETS, [DEFAULTS])
     f.add('Texture2D', 'White', {'m_Name': 'White', 'm_IsReadable': True,
@@ -440,7 +459,8 @@ def shared_assets():
     container.append((L['kFollowTargetPrefab'], f.node('FollowTarget', components=[('Game.FollowTargetMarker', {})])))
     container.append((L['kGhostPrefab'], f.node('Ghost', components=[('Game.GhostBody', {})], children=[child(f, 'GhostVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 1, 1, 0.4), 4)])])))
     container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[child(f, 'TapPromptVisual', scale=v3(1.2, 1.2, 1), components=[sprite(f, rgba(1, 1, 1, 0.6), 6)])])))
-    container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {})], children=[child(f, 'ScorePopupText', components=[
+    # Every score rings as its number rises.
+    container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {}), effect_source({'ref': 'CoinSound'}, True)], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
         ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': POPUP_CHARACTER_SIZE, 'm_FontSize': 0,
                       'm_Color': POPUP_COLOUR})] + visuals.popup_text_components())])))
@@ -449,6 +469,9 @@ def shared_assets():
     for name in L['kLevelFileNames']:
         f.add('TextAsset', 'Level' + name, {'m_Name': name, 'm_Script': level_file_text(name)})
         container.append((L['kLevelFileFolder'] + L['kLevelFileSeparator'] + name, 'Level' + name))
+    # The round's sound effects (Tools/sounds/generate-game-sounds.py).
+    for name, source in (('CoinSound', 'audio/coin.wav'), ('HitSound', 'audio/hit.wav')):
+        f.add('AudioClip', name, {'m_Name': name}, audio={'source': source})
     preload = [{'ref': o['name']} for o in f.objects]
     f.objects.insert(0, None)
     f.objects[0] = {'class': 'PreloadData', 'pathID': 0, 'name': 'Preload', 'fields': {'m_Assets': preload}}
@@ -475,6 +498,7 @@ def play_scene():
         ('CircleCollider2D', {'m_Enabled': True, 'm_Radius': 0.4}),
         ('Game.PlayerBody', {}),
         ('Game.PlayerAnimator', {}),
+        effect_source({'ref': 'HitSound', 'file': ASSETS}, False),
     ], children=[
         child(f, 'CraftVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 0.9, 0.1), 5), ('Game.CraftVisual', {})], children=[
             child(f, 'CraftNose', position=v3(0, 0.55, 0), scale=v3(0.3, 0.3, 1), components=[sprite(f, rgba(1, 0.4, 0.1), 6)])]),
@@ -486,7 +510,7 @@ def play_scene():
     f.node(L['kBurstWatcherName'], components=[('Game.BurstWatcher', {}), ('Game.PlayStatsStore', {})])
     # The round plays the first music set; one started before it plays on.
     f.node('Music', components=[('Game.MusicSetSwitch', {'musicSet': 0})])
-    piece(f, 'FirstPiece')
+    piece(f, 'FirstPiece', closed=True)
     # The countdown removes its object when it is done: the recovery time
     # lives apart from it.
     f.node('RecoveryTimer', components=[('Game.RecoveryTimer', {'timeLeft': 0, 'duration': 3.5})])
