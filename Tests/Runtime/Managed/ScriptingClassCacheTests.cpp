@@ -90,10 +90,10 @@ bool RecordConsole(int, const char* format, va_list arguments)
 }
 } // namespace
 
-TEST(ScriptingClassCaches, EntriesTheEngineImageLacksAreNamedOnOnePlainLine)
+TEST(ScriptingClassCaches, TheEngineImageHoldsEveryEntryTheEngineLooksUp)
 {
-    // An image that carries the engine but not every feature: what it
-    // lacks is one console line, no error and no trace.
+    // The engine image carries every class and method the engine looks up,
+    // so a start names nothing it lacks and raises no error or trace.
     ASSERT_TRUE(ScriptingStartedForTests());
     LogCapture log;
     s_Printed.clear();
@@ -103,19 +103,12 @@ TEST(ScriptingClassCaches, EntriesTheEngineImageLacksAreNamedOnOnePlainLine)
         ScopedManagedManager manager({"NorvaEngine.dll"});
         EXPECT_NE(GetCoreScriptingClasses().coroutine, nullptr);
         EXPECT_NE(GetCoreScriptingClasses().doSendMouseEvents, nullptr);
-        EXPECT_EQ(GetCoreScriptingClasses().networkViewID, nullptr);
+        EXPECT_NE(GetCoreScriptingClasses().networkViewID, nullptr);
     }
     SetConsolePrintHook(previous);
     EXPECT_EQ(log.Count("Unable to find"), 0u);
-    const size_t line = s_Printed.find("NorvaEngine.dll lacks ");
-    ASSERT_NE(line, std::string::npos) << s_Printed;
-    const size_t end = s_Printed.find('\n', line);
-    ASSERT_NE(end, std::string::npos);
-    const std::string summary = s_Printed.substr(line, end - line);
-    EXPECT_NE(summary.find("NorvaEngine.NetworkViewID"), std::string::npos) << summary;
-    EXPECT_EQ(summary.find("SendMouseEvents"), std::string::npos) << summary;
-    EXPECT_EQ(summary.find("AndroidJNIHelper"), std::string::npos) << summary;
-    EXPECT_EQ(summary.find("Filename:"), std::string::npos) << summary;
+    EXPECT_EQ(s_Printed.find("NorvaEngine.dll lacks "), std::string::npos) << s_Printed;
+    EXPECT_EQ(s_Printed.find("Filename:"), std::string::npos) << s_Printed;
 }
 
 namespace

@@ -128,7 +128,7 @@ TEST(CombineMeshes, SkippedInstancesAndRefusedTargets)
         LogCapture log;
         const CombineInstance instances[] = {Instance(*big), Instance(*big)};
         CombineMeshes(instances, 2, *target, true, false);
-        EXPECT_EQ(1u, log.Count("Cannot combine meshes into Test Mesh: the result would have 80000 vertices, more than a mesh may hold (65535)."));
+        EXPECT_EQ(1u, log.Count("Cannot combine meshes into \"Test Mesh\": the result would have 80000 vertices, more than a mesh may hold (65535)."));
         EXPECT_EQ(5u, target->GetVertexCount());
     }
     {
