@@ -324,6 +324,8 @@ size_t SVGDocumentReader::ExpandedSize(const SVGNode& node, size_t cap, std::map
     // reading finds the loop.
     if (std::find(open.begin(), open.end(), &node) != open.end())
         return 0;
+    if (open.size() >= kMaxExpansionDepth)
+        return cap + 1;
     open.push_back(&node);
     size_t size = node.type == SVGNodeType::kStart ? 2 : 1;
     for (const SVGNodePtr& child : node.children)

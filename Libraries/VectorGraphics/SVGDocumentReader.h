@@ -163,7 +163,10 @@ private:
     // budget only: a refusal costs no more than the budget, however large
     // the subtree.
     static size_t FlattenedSize(const SVGNode& node, size_t cap);
-    // The subtree's size with its uses expanded, counted up to cap.
+    // The subtree's size with its uses expanded, counted up to cap. A walk
+    // deeper than kMaxExpansionDepth (nesting and uses together) counts as
+    // past the cap, so the count never runs the stack out.
+    static constexpr size_t kMaxExpansionDepth = 1024;
     size_t ExpandedSize(const SVGNode& node, size_t cap, std::map<const SVGNode*, size_t>& known, std::vector<const SVGNode*>& open,
                         size_t useNesting) const;
     size_t Limit() const { return parsedCount * kExpansionFactor + kExpansionAllowance; }
