@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -398,32 +399,40 @@ TEST(JobSystem, StoppingWhenIdleFinishesQueuedJobsAndStoppingNowDropsThem)
 
 namespace
 {
-    size_t CountThreadsOfThisProcess()
+    // Threads of this process with the given name: the sanitizers and the
+    // collector start threads of their own whenever they like, so only the
+    // workers' own name tells them apart.
+    size_t CountThreadsNamed(const std::string& name)
     {
         size_t count = 0;
         std::error_code error;
         for (auto it = std::filesystem::directory_iterator("/proc/self/task", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
-            ++count;
+        {
+            std::ifstream comm(it->path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name)
+                ++count;
+        }
         return count;
     }
 }
 
 TEST(JobSystem, WorkersStartWithTheFirstWorkScheduled)
 {
-    const size_t before = CountThreadsOfThisProcess();
-    JobSystem system(6, 64 * 1024, -1, 0, "Idle Jobs", "Worker Thread");
+    const std::string worker = "IdleJobsWorker";
+    JobSystem system(6, 64 * 1024, -1, 0, "Idle Jobs", worker.c_str());
     EXPECT_EQ(system.GetWorkerCount(), 6u);
-    EXPECT_EQ(CountThreadsOfThisProcess(), before);
+    EXPECT_EQ(CountThreadsNamed(worker), 0u);
     std::atomic<int> ran{0};
     JobFence fence = system.ScheduleJobForEachDepends(CountUpForEach, &ran, 12, nullptr, JobFence(), kScheduleImmediate);
-    EXPECT_EQ(CountThreadsOfThisProcess(), before + 6);
+    EXPECT_EQ(CountThreadsNamed(worker), 6u);
     system.WaitForGroup(fence.group, fence.tag);
     EXPECT_EQ(ran.load(), 12);
     system.Stop(JobSystem::kQuitNow);
     // Joined threads leave the task list as they exit.
-    for (int i = 0; i < 1000 && CountThreadsOfThisProcess() != before; ++i)
+    for (int i = 0; i < 1000 && CountThreadsNamed(worker) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(CountThreadsOfThisProcess(), before);
+    EXPECT_EQ(CountThreadsNamed(worker), 0u);
 }
 
 TEST(JobSystem, WorkersThatCannotStartLeaveTheWorkToTheThreadsThatScheduleIt)
