@@ -45,6 +45,19 @@ float LengthOr(const AttributeList& attributes, const char16_t* name, float fall
     const std::u16string& text = attributes.Get(name);
     return text.empty() ? fallback : SVGLength(text).get_value();
 }
+
+// The element's preserveAspectRatio, centred and met where it says nothing.
+void ReadAspectRatio(const AttributeList& attributes, SVGAlign& align, SVGMeetOrSlice& meetOrSlice)
+{
+    align = SVGAlign::xMidYMid;
+    meetOrSlice = SVGMeetOrSlice::meet;
+    const std::u16string& aspectText = attributes.Get(u"preserveAspectRatio");
+    if (aspectText.empty())
+        return;
+    const std::vector<std::u16string> words = SVGAttributeText::SplitList(aspectText);
+    align = SVGAspectRatio::ParseAlign(words);
+    meetOrSlice = SVGAspectRatio::ParseMeetOrSlice(words);
+}
 } // namespace
 
 SVGTransform::SVGTransform(std::u16string_view name, std::u16string_view arguments)
@@ -278,15 +291,9 @@ SVGMatrix SVGTransformable::ViewportTransform(const AttributeList& attributes, R
             return SVGMatrix::Identity();
         const Rect viewBox{SVGLength(pieces[0]).get_value(), SVGLength(pieces[1]).get_value(), SVGLength(pieces[2]).get_value(),
                            SVGLength(pieces[3]).get_value()};
-        const std::u16string& aspectText = attributes.Get(u"preserveAspectRatio");
-        SVGAlign align = SVGAlign::xMidYMid;
-        SVGMeetOrSlice meetOrSlice = SVGMeetOrSlice::meet;
-        if (!aspectText.empty())
-        {
-            const std::vector<std::u16string> words = SVGAttributeText::SplitList(aspectText);
-            align = SVGAspectRatio::ParseAlign(words);
-            meetOrSlice = SVGAspectRatio::ParseMeetOrSlice(words);
-        }
+        SVGAlign align;
+        SVGMeetOrSlice meetOrSlice;
+        ReadAspectRatio(attributes, align, meetOrSlice);
         const Rect old = viewport;
         const Rect fitted = SVGAspectRatio::FitViewBox(align, meetOrSlice, old, viewBox);
         viewport = fitted;
@@ -337,15 +344,9 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
         viewport = own;
         return placed;
     }
-    const std::u16string& aspectText = attributes.Get(u"preserveAspectRatio");
-    SVGAlign align = SVGAlign::xMidYMid;
-    SVGMeetOrSlice meetOrSlice = SVGMeetOrSlice::meet;
-    if (!aspectText.empty())
-    {
-        const std::vector<std::u16string> words = SVGAttributeText::SplitList(aspectText);
-        align = SVGAspectRatio::ParseAlign(words);
-        meetOrSlice = SVGAspectRatio::ParseMeetOrSlice(words);
-    }
+    SVGAlign align;
+    SVGMeetOrSlice meetOrSlice;
+    ReadAspectRatio(attributes, align, meetOrSlice);
     float sx = width / viewBox.width, sy = height / viewBox.height;
     float tx = 0.0f, ty = 0.0f;
     if (align != SVGAlign::none)
