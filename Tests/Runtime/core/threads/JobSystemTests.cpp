@@ -425,6 +425,9 @@ TEST(JobSystem, WorkersStartWithTheFirstWorkScheduled)
     EXPECT_EQ(CountThreadsNamed(worker), 0u);
     std::atomic<int> ran{0};
     JobFence fence = system.ScheduleJobForEachDepends(CountUpForEach, &ran, 12, nullptr, JobFence(), kScheduleImmediate);
+    // A worker names itself once it runs.
+    for (int i = 0; i < 1000 && CountThreadsNamed(worker) != 6; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(CountThreadsNamed(worker), 6u);
     system.WaitForGroup(fence.group, fence.tag);
     EXPECT_EQ(ran.load(), 12);
