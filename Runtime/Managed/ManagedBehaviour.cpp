@@ -568,23 +568,23 @@ void ManagedBehaviour::AddToManager()
     UpdateCameraImageFilter(true);
     if (IAudio* audio = GetIAudio())
     {
-        if (AudioProcessingUnit* unit = GetOrCreateAudioFilter())
-            audio->SetBypass(unit, false);
+        if (audiokit::DSP* unit = GetOrCreateAudioFilter())
+            audio->SetDSPBypass(unit, false);
     }
 }
 
-AudioProcessingUnit* ManagedBehaviour::GetOrCreateAudioFilter()
+audiokit::DSP* ManagedBehaviour::GetOrCreateAudioFilter()
 {
     IAudio* audio = GetIAudio();
     if (audio == nullptr)
         return nullptr;
-    AudioScriptFilter* filter = GetAudioFilter();
+    AudioCustomFilter* filter = GetAudioFilter();
     if (filter == nullptr && GetMethod(kSlotOnAudioFilterRead) != nullptr && IsActive())
     {
-        filter = audio->CreateScriptFilter(*this);
+        filter = audio->CreateAudioCustomFilter(*this);
         m_AudioFilter.store(filter, std::memory_order_release);
     }
-    return filter != nullptr ? audio->GetFilterUnit(filter) : nullptr;
+    return filter != nullptr ? audio->GetOrCreateFilterDSP(filter) : nullptr;
 }
 
 void ManagedBehaviour::UpdateCameraImageFilter(bool add)
@@ -697,8 +697,8 @@ void ManagedBehaviour::RemoveFromManager()
             delayed->CancelCallDelayed(id, &ManagedBehaviour::DelayedStartCall, nullptr, nullptr);
     }
     IAudio* audio = GetIAudio();
-    if (AudioScriptFilter* filter = GetAudioFilter(); filter != nullptr && audio != nullptr)
-        audio->SetBypass(audio->GetExistingFilterUnit(filter), true);
+    if (AudioCustomFilter* filter = GetAudioFilter(); filter != nullptr && audio != nullptr)
+        audio->SetDSPBypass(audio->GetFilterDSP(filter), true);
 }
 
 void ManagedBehaviour::RunStart()
@@ -833,10 +833,10 @@ void ManagedBehaviour::CleanupBeforeDestroy()
 {
     StopAllCoroutines();
     UnlinkLists();
-    if (AudioScriptFilter* filter = m_AudioFilter.exchange(nullptr, std::memory_order_acq_rel))
+    if (AudioCustomFilter* filter = m_AudioFilter.exchange(nullptr, std::memory_order_acq_rel))
     {
         if (IAudio* audio = GetIAudio())
-            audio->ReleaseScriptFilter(filter);
+            audio->DestroyAudioCustomFilter(filter);
     }
     ReleaseScriptInstance();
     Behaviour::CleanupBeforeDestroy();

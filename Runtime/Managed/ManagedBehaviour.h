@@ -17,8 +17,11 @@ class ManagedScriptCache;
 struct Coroutine;
 struct MessageData;
 struct ManagedGUIState;
-class AudioScriptFilter;
-class AudioProcessingUnit;
+class AudioCustomFilter;
+namespace audiokit
+{
+class DSP;
+}
 
 class RenderTexture;
 
@@ -160,9 +163,9 @@ public:
     // The audio module's filter for OnAudioFilterRead (made when the module
     // exists, the script has the method and the game object is active) and
     // its processing unit; null otherwise.
-    AudioProcessingUnit* GetOrCreateAudioFilter();
+    audiokit::DSP* GetOrCreateAudioFilter();
     // The filter as made so far; the audio module reads it from its thread.
-    AudioScriptFilter* GetAudioFilter() const { return m_AudioFilter.load(std::memory_order_acquire); }
+    AudioCustomFilter* GetAudioFilter() const { return m_AudioFilter.load(std::memory_order_acquire); }
 
     // The GUI module's layout value for the script class, stored when the
     // component joins the OnGUI list; 1 until then.
@@ -220,7 +223,7 @@ private:
     BehaviourListNode m_GUINode;
     std::unique_ptr<ManagedGUIState> m_GUIState;
     int32_t m_GUILayoutValue;
-    std::atomic<AudioScriptFilter*> m_AudioFilter{nullptr};
+    std::atomic<AudioCustomFilter*> m_AudioFilter{nullptr};
     Coroutine* m_CoroutineHead;
 };
 

@@ -12,22 +12,15 @@ class ManagedBehaviour;
 class AudioSource;
 class AudioListener;
 
-// What the script behaviour holds; opaque outside the audio module.
-class AudioScriptFilter
-{
-public:
-    virtual ~AudioScriptFilter() = default;
-};
-
-class AudioCustomFilter : public AudioScriptFilter
+// What the script behaviour holds; opaque outside the audio module, which
+// deletes it through its virtual destructor.
+class AudioCustomFilter
 {
 public:
     explicit AudioCustomFilter(ManagedBehaviour& behaviour);
-    ~AudioCustomFilter() override;
+    virtual ~AudioCustomFilter();
     AudioCustomFilter(const AudioCustomFilter&) = delete;
     AudioCustomFilter& operator=(const AudioCustomFilter&) = delete;
-
-    static AudioCustomFilter* FromScriptFilter(AudioScriptFilter* filter) { return static_cast<AudioCustomFilter*>(filter); }
 
     void Init();
     audiokit::DSP* GetOrCreateDSP();

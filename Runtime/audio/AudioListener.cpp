@@ -154,7 +154,7 @@ void AudioListener::ReleaseFilters()
         ManagedBehaviour* behaviour = dynamic_cast<ManagedBehaviour*>(&go->GetComponentAtIndex(i));
         if (behaviour == nullptr)
             continue;
-        if (AudioCustomFilter* filter = AudioCustomFilter::FromScriptFilter(behaviour->GetAudioFilter()))
+        if (AudioCustomFilter* filter = behaviour->GetAudioFilter())
             filter->Cleanup();
     }
 }

@@ -466,7 +466,7 @@ void AudioManager::StopAudioSystem()
     CollectObjects(behaviours);
     for (ManagedBehaviour* behaviour : behaviours)
     {
-        AudioCustomFilter* customFilter = AudioCustomFilter::FromScriptFilter(behaviour->GetAudioFilter());
+        AudioCustomFilter* customFilter = behaviour->GetAudioFilter();
         audiokit::DSP* dsp = customFilter != nullptr ? customFilter->GetDSP() : nullptr;
         if (dsp == nullptr)
             continue;
@@ -486,7 +486,7 @@ void AudioManager::StopAudioSystem()
     // source nor a listener used lets go of its unit here too, so none is
     // touched after the kit is gone (a restart makes it again).
     for (ManagedBehaviour* behaviour : behaviours)
-        if (AudioCustomFilter* customFilter = AudioCustomFilter::FromScriptFilter(behaviour->GetAudioFilter()))
+        if (AudioCustomFilter* customFilter = behaviour->GetAudioFilter())
             customFilter->Cleanup();
     audiokit::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                           &m_ChannelGroup_NoFX_UseVolume};
@@ -535,7 +535,7 @@ void AudioManager::RestartAudioSystem()
         {
             if (behaviour->GetAudioFilter() == nullptr)
                 continue;
-            AudioCustomFilter* customFilter = AudioCustomFilter::FromScriptFilter(behaviour->GetAudioFilter());
+            AudioCustomFilter* customFilter = behaviour->GetAudioFilter();
             audiokit::DSP* dsp = customFilter->GetOrCreateDSP();
             if (dsp == nullptr)
                 continue;

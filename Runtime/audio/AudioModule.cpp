@@ -17,16 +17,6 @@
 
 namespace
 {
-// Opaque outside the module: the processing unit is the kit's own unit.
-audiokit::DSP* ToDSP(AudioProcessingUnit* unit)
-{
-    return reinterpret_cast<audiokit::DSP*>(unit);
-}
-AudioProcessingUnit* ToUnit(audiokit::DSP* dsp)
-{
-    return reinterpret_cast<AudioProcessingUnit*>(dsp);
-}
-
 AudioDeviceGuid ToGuid(const uint32_t* words)
 {
     AudioDeviceGuid guid;
@@ -35,21 +25,6 @@ AudioDeviceGuid ToGuid(const uint32_t* words)
             guid.words[i] = words[i];
     return guid;
 }
-}
-
-void AudioModule::SetPaused(bool paused)
-{
-    SetApplicationPause(paused);
-}
-
-void AudioModule::StopAllAudio()
-{
-    OnPlayerShutdown();
-}
-
-void AudioModule::PrepareLevelChange()
-{
-    OnSceneLoading();
 }
 
 void AudioModule::SetPause(bool paused)
@@ -92,36 +67,65 @@ void AudioModule::OnSceneLoading()
 {
 }
 
+void AudioModule::ReservedMediaHookA()
+{
+}
+
+void AudioModule::ReservedMediaHookB()
+{
+}
+
+AudioClip* AudioModule::CreateAudioClipFromStream(AudioStreamSource* stream, const char* url, bool realtime, bool compressed, int audioType)
+{
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    if (clip == nullptr)
+    {
+        NORVA_DELETE(stream, kMemAudio);
+        return nullptr;
+    }
+    clip->Reset();
+    clip->EnsureLegacyData();
+    if (!clip->InitStream(stream, url != nullptr ? url : "", nullptr, realtime, compressed, audioType))
+    {
+        if (clip->GetLegacyData()->streamSource == stream)
+            clip->GetLegacyData()->streamSource = nullptr;
+        NORVA_DELETE(stream, kMemAudio);
+        DestroyObject(clip);
+        return nullptr;
+    }
+    return clip;
+}
+
 bool AudioModule::IsFormatSupported(const char* path)
 {
     return path != nullptr && IsAudioTypeSupported(path);
 }
 
-AudioProcessingUnit* AudioModule::GetFilterUnit(AudioScriptFilter* filter)
+audiokit::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter* filter)
 {
-    return filter != nullptr ? ToUnit(AudioCustomFilter::FromScriptFilter(filter)->GetOrCreateDSP()) : nullptr;
+    return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
 }
 
-AudioScriptFilter* AudioModule::CreateScriptFilter(ManagedBehaviour& behaviour)
+AudioCustomFilter* AudioModule::CreateAudioCustomFilter(ManagedBehaviour& behaviour)
 {
     return NORVA_NEW(AudioCustomFilter, kMemAudio)(behaviour);
 }
 
-void AudioModule::ReleaseScriptFilter(AudioScriptFilter* filter)
+void AudioModule::DestroyAudioCustomFilter(AudioCustomFilter* filter)
 {
     if (filter != nullptr)
-        NORVA_DELETE(AudioCustomFilter::FromScriptFilter(filter), kMemAudio);
+        NORVA_DELETE(filter, kMemAudio);
 }
 
-AudioProcessingUnit* AudioModule::GetExistingFilterUnit(AudioScriptFilter* filter)
+audiokit::DSP* AudioModule::GetFilterDSP(AudioCustomFilter* filter)
 {
-    return filter != nullptr ? ToUnit(AudioCustomFilter::FromScriptFilter(filter)->GetDSP()) : nullptr;
+    return filter != nullptr ? filter->GetDSP() : nullptr;
 }
 
-void AudioModule::SetBypass(AudioProcessingUnit* unit, bool bypass)
+void AudioModule::SetDSPBypass(audiokit::DSP* dsp, bool bypass)
 {
-    if (unit != nullptr)
-        ToDSP(unit)->setBypass(bypass);
+    if (dsp != nullptr)
+        dsp->setBypass(bypass);
 }
 
 void AudioModule::AwakeAudioManager(int mode)
@@ -157,27 +161,6 @@ int AudioModule::GetOutputDeviceCount()
 bool AudioModule::IsAudioDisabled()
 {
     return ::IsAudioDisabled();
-}
-
-AudioClip* AudioModule::CreateAudioClipFromStream(AudioStreamSource* stream, const char* url, bool realtime, bool compressed, int audioType)
-{
-    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
-    if (clip == nullptr)
-    {
-        NORVA_DELETE(stream, kMemAudio);
-        return nullptr;
-    }
-    clip->Reset();
-    clip->EnsureLegacyData();
-    if (!clip->InitStream(stream, url != nullptr ? url : "", nullptr, realtime, compressed, audioType))
-    {
-        if (clip->GetLegacyData()->streamSource == stream)
-            clip->GetLegacyData()->streamSource = nullptr;
-        NORVA_DELETE(stream, kMemAudio);
-        DestroyObject(clip);
-        return nullptr;
-    }
-    return clip;
 }
 
 void AudioFixedUpdateSlot()

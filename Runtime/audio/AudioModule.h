@@ -5,21 +5,9 @@
 // the module fills.
 #include "Runtime/core/object/IAudio.h"
 
-class AudioClip;
-class AudioStreamSource;
-
 class AudioModule : public IAudio
 {
 public:
-    void SetPaused(bool paused) override;
-    void StopAllAudio() override;
-    void PrepareLevelChange() override;
-    AudioProcessingUnit* GetFilterUnit(AudioScriptFilter* filter) override;
-    AudioScriptFilter* CreateScriptFilter(ManagedBehaviour& behaviour) override;
-    void ReleaseScriptFilter(AudioScriptFilter* filter) override;
-    AudioProcessingUnit* GetExistingFilterUnit(AudioScriptFilter* filter) override;
-    void SetBypass(AudioProcessingUnit* unit, bool bypass) override;
-
     void SetPause(bool paused) override;
     void SetApplicationPause(bool paused) override;
     void FixedUpdate() override;
@@ -27,16 +15,20 @@ public:
     void OnPlayerShutdown() override;
     void OnFrameRendered() override;
     void OnSceneLoading() override;
+    void ReservedMediaHookA() override;
+    void ReservedMediaHookB() override;
+    AudioClip* CreateAudioClipFromStream(AudioStreamSource* stream, const char* url, bool realtime, bool compressed, int audioType) override;
     bool IsFormatSupported(const char* path) override;
+    audiokit::DSP* GetOrCreateFilterDSP(AudioCustomFilter* filter) override;
+    AudioCustomFilter* CreateAudioCustomFilter(ManagedBehaviour& behaviour) override;
+    void DestroyAudioCustomFilter(AudioCustomFilter* filter) override;
+    audiokit::DSP* GetFilterDSP(AudioCustomFilter* filter) override;
+    void SetDSPBypass(audiokit::DSP* dsp, bool bypass) override;
     void AwakeAudioManager(int mode) override;
     bool SelectOutputDevice(const uint32_t* guid) override;
     void SetPreferredOutputDevice(const uint32_t* guid) override;
     int GetOutputDeviceCount() override;
     bool IsAudioDisabled() override;
-
-    // A clip fed by a download while it arrives; null (and the stream
-    // destroyed) when the clip cannot be made.
-    AudioClip* CreateAudioClipFromStream(AudioStreamSource* stream, const char* url, bool realtime, bool compressed, int audioType);
 };
 
 constexpr int kAudioFixedUpdateSlot = 34;

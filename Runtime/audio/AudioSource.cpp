@@ -90,7 +90,7 @@ void VisitFilterDSPs(GameObject* go, bool create, Visit visit)
         audiokit::DSP* dsp = nullptr;
         if (create)
             dsp = GetOrCreateScriptFilterDSP(*behaviour);
-        else if (AudioCustomFilter* filter = AudioCustomFilter::FromScriptFilter(behaviour->GetAudioFilter()))
+        else if (AudioCustomFilter* filter = behaviour->GetAudioFilter())
             dsp = filter->GetDSP();
         if (dsp != nullptr)
             visit(dsp);
@@ -276,7 +276,7 @@ void AudioSource::ReleaseKitObjects()
     if (go != nullptr)
         for (size_t i = 0; i < go->GetComponentCount(); ++i)
             if (ManagedBehaviour* behaviour = dynamic_cast<ManagedBehaviour*>(&go->GetComponentAtIndex(i)))
-                if (AudioCustomFilter* filter = AudioCustomFilter::FromScriptFilter(behaviour->GetAudioFilter()))
+                if (AudioCustomFilter* filter = behaviour->GetAudioFilter())
                     filter->Cleanup();
     m_SpatializerData = nullptr;
     if (m_SpatializerDSP != nullptr)

@@ -26,7 +26,7 @@ void SetPlayerPause(int32_t state, bool notify)
         return;
 
     if (IAudio* audio = GetIAudio())
-        audio->SetPaused(state != 0);
+        audio->SetApplicationPause(state != 0);
     if (TimeManager* time = GetTimeManager())
         time->MarkPause();
     if (state == 2)

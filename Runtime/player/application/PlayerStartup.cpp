@@ -336,7 +336,7 @@ bool PlayerPrepareQuit(bool force)
         return false;
 
     if (IAudio* audio = GetIAudio())
-        audio->StopAllAudio();
+        audio->OnPlayerShutdown();
 
     if (ScreenManager* screen = GetScreenManagerPtr())
     {

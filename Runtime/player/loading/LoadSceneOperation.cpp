@@ -326,7 +326,7 @@ void LoadSceneOperation::ActivateSingleMode()
     }
 
     if (IAudio* audio = GetIAudio())
-        audio->PrepareLevelChange();
+        audio->OnSceneLoading();
     // Also releases the previous scenes.
     UnloadPreviousSceneObjects();
 

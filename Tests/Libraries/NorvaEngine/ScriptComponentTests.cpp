@@ -693,15 +693,15 @@ TEST_F(ScriptComponentTest, AnimationClipsSwitchScriptComponentsThroughTheirEnab
 // module's own counter, its unit the same address; bypass switches are logged.
 struct RecordingAudio : IAudio
 {
-    AudioProcessingUnit* GetFilterUnit(AudioScriptFilter* filter) override { return reinterpret_cast<AudioProcessingUnit*>(filter); }
-    AudioScriptFilter* CreateScriptFilter(ManagedBehaviour& behaviour) override
+    audiokit::DSP* GetOrCreateFilterDSP(AudioCustomFilter* filter) override { return reinterpret_cast<audiokit::DSP*>(filter); }
+    AudioCustomFilter* CreateAudioCustomFilter(ManagedBehaviour& behaviour) override
     {
         log += "create " + std::string(behaviour.GetName()) + "; ";
-        return reinterpret_cast<AudioScriptFilter*>(&created);
+        return reinterpret_cast<AudioCustomFilter*>(&created);
     }
-    void ReleaseScriptFilter(AudioScriptFilter*) override { log += "release; "; }
-    AudioProcessingUnit* GetExistingFilterUnit(AudioScriptFilter* filter) override { return reinterpret_cast<AudioProcessingUnit*>(filter); }
-    void SetBypass(AudioProcessingUnit*, bool bypass) override { log += bypass ? "bypass on; " : "bypass off; "; }
+    void DestroyAudioCustomFilter(AudioCustomFilter*) override { log += "release; "; }
+    audiokit::DSP* GetFilterDSP(AudioCustomFilter* filter) override { return reinterpret_cast<audiokit::DSP*>(filter); }
+    void SetDSPBypass(audiokit::DSP*, bool bypass) override { log += bypass ? "bypass on; " : "bypass off; "; }
     int created = 0;
     std::string log;
 };

@@ -53,7 +53,7 @@ protected:
 
     static audiokit::DSP* UnitOf(ManagedBehaviour& behaviour)
     {
-        AudioCustomFilter* filter = AudioCustomFilter::FromScriptFilter(behaviour.GetAudioFilter());
+        AudioCustomFilter* filter = behaviour.GetAudioFilter();
         return filter != nullptr ? filter->GetDSP() : nullptr;
     }
 
@@ -114,7 +114,7 @@ TEST_F(AudioFilterTest, ASourceWithoutAClipPlaysItsFilterAndDeletingTheFilterSto
     source->SetPlayOnAwake(false);
     source->Play();
     ASSERT_NE(nullptr, source->GetChannelInstance()) << "the filter's unit plays";
-    AudioCustomFilter* filter = AudioCustomFilter::FromScriptFilter(behaviour->GetAudioFilter());
+    AudioCustomFilter* filter = behaviour->GetAudioFilter();
     ASSERT_NE(nullptr, filter);
     EXPECT_EQ(source, filter->source);
     Frame();

@@ -302,6 +302,27 @@ TEST_F(AudioTest, InitStreamRefusesAnUnknownType)
     EXPECT_TRUE(log.Contains("Streaming of 'ogg' on this platform is not supported"));
 }
 
+// The core reaches clips fed by downloads and script filters only through
+// the module's interface: a refused stream is freed and answers null, a null
+// filter is ignored and asking for a filter's unit never makes one.
+TEST_F(AudioTest, TheModuleInterfaceRefusesAStreamItCannotTypeAndIgnoresAbsentFilters)
+{
+    StartManager();
+    IAudio* audio = GetIAudio();
+    ASSERT_NE(nullptr, audio);
+    LogCapture log;
+    EXPECT_EQ(nullptr, audio->CreateAudioClipFromStream(NORVA_NEW(PartialDownload, kMemAudio)(), "http://host/file", false, false, 0));
+    EXPECT_TRUE(log.Contains("Unable to determine the audio type from the URL (http://host/file) . Please specify the type."));
+    EXPECT_EQ(nullptr, audio->GetFilterDSP(nullptr));
+    EXPECT_EQ(nullptr, audio->GetOrCreateFilterDSP(nullptr));
+    audio->DestroyAudioCustomFilter(nullptr);
+    audio->SetDSPBypass(nullptr, true);
+    audio->ReservedMediaHookA();
+    audio->ReservedMediaHookB();
+    audio->OnPlayerShutdown();
+    audio->OnSceneLoading();
+}
+
 using AudioDeathTest = AudioTest;
 
 TEST_F(AudioDeathTest, AChannelCallFromAnotherThreadEndsTheProcess)

@@ -398,7 +398,7 @@ std::vector<std::string>& s_Events = FakeManagedRuntime::calls;
 class RecordingAudio : public IAudio
 {
 public:
-    void PrepareLevelChange() override { s_Events.push_back("audio"); }
+    void OnSceneLoading() override { s_Events.push_back("audio"); }
 };
 
 void RecordKeyboardHide()
