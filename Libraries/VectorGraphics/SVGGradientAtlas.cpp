@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
@@ -245,6 +246,11 @@ trx::String* SVGGradientAtlas::FormatBits(int32_t bits)
     else
         std::snprintf(text, sizeof(text), "%d KB", Mathf::FloorToInt(float(bits / 8192)));
     return trx::String::FromUtf8(text);
+}
+
+trx::Array<NorvaEngine::Camera*>* SVGGradientAtlas::get_allCameras()
+{
+    return NorvaEngine::Camera::get_allCameras();
 }
 
 void SVGGradientAtlas::Awake()
@@ -565,6 +571,7 @@ void RegisterGradientAtlas()
         .StaticField("parameterTexture", &SVGGradientAtlas::s_ParameterTexture, trx::kFieldPrivate)
         .StaticField("parameterTextureSize", &SVGGradientAtlas::s_ParameterTextureSize, trx::kFieldPrivate)
         .StaticField("instance", &SVGGradientAtlas::s_Instance, trx::kFieldPrivate)
+        .Method("get_allCameras", &SVGGradientAtlas::get_allCameras)
         .Method("Awake", &SVGGradientAtlas::Awake)
         .Method("OnDestroy", &SVGGradientAtlas::OnDestroy);
 }

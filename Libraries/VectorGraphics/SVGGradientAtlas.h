@@ -10,6 +10,11 @@
 #include "Libraries/VectorGraphics/SVGGradient.h"
 #include "Platform/Trevix/corlib/Collections.h"
 
+namespace NorvaEngine
+{
+class Camera;
+}
+
 namespace VectorGraphics
 {
 class SVGFill;
@@ -58,6 +63,8 @@ public:
     static void DrawGradient(NorvaEngine::Texture2D* texture, SVGGradient* gradient, int32_t x, int32_t y, int32_t width, int32_t height);
     static NorvaEngine::Texture2D* BakeGradients(trx::List<SVGGradient*>* list, int32_t width, int32_t height);
     static trx::String* FormatBits(int32_t bits);
+    // The engine's camera list, passed through.
+    static trx::Array<NorvaEngine::Camera*>* get_allCameras();
 
     void Awake();
     // An atlas destroyed without DestroyAtlas still takes its pages and

@@ -30,7 +30,6 @@ struct SVGMatrix
 
     // this × n: n applies to points first.
     SVGMatrix Multiply(const SVGMatrix& n) const;
-    // Empty, with a logged error, for a matrix whose determinant is 0.
     // Raises the package's error (code 2) for a singular matrix.
     SVGMatrix Inverse() const;
     SVGMatrix Scale(float s) const { return {a * s, b * s, c * s, d * s, e, f}; }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Libraries/Game/util/SpatialTree.h"
+#include "Libraries/VectorGraphics/BoundsRect.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGMeshSlicer.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
@@ -50,9 +51,9 @@ SVGBounds Rect2D(const NorvaEngine::Bounds& box)
     return SVGBounds(box.get_min().x, box.get_min().y, box.get_max().x, box.get_max().y);
 }
 
-Game::BoundsRect TreeRect(const SVGBounds& b)
+BoundsRect TreeRect(const SVGBounds& b)
 {
-    return Game::BoundsRect(b.min.x, b.min.y, b.max.x, b.max.y);
+    return BoundsRect(b.min.x, b.min.y, b.max.x, b.max.y);
 }
 
 // Combines meshes into one and lets the pieces go; null (said in the
@@ -227,7 +228,7 @@ void SVGMeshAssembler::LayerRecords()
         SVGFill* paint = record.get_paint();
         if (paint == nullptr)
             continue;
-        const Game::BoundsRect rect = TreeRect(Rect2D(record.bounds));
+        const BoundsRect rect = TreeRect(Rect2D(record.bounds));
         const std::unique_ptr<Game::SpatialTree<size_t>::List> hits = index.QueryIntersecting(rect);
         index.Insert(i, rect);
         if (hits == nullptr || hits->empty())

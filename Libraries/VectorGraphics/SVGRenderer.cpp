@@ -105,6 +105,11 @@ trx::List<NorvaEngine::Component*>* SVGRenderer::get_modifiers()
     return modifiers;
 }
 
+bool SVGRenderer::get_isVisible()
+{
+    return get_meshRenderer()->get_isVisible();
+}
+
 bool SVGRenderer::IsStaticBatched()
 {
     return get_meshRenderer()->get_isPartOfStaticBatch();
@@ -422,6 +427,7 @@ void RegisterRendererClasses()
         .Field("override sorter", &SVGRenderer::overrideSorter)
         .Field("tintedColors", &SVGRenderer::tintedColors, trx::kFieldPrivate)
         .Field("modifiers", &SVGRenderer::modifiers, trx::kFieldPrivate)
+        .Method("get_isVisible", &SVGRenderer::get_isVisible)
         .Method("Awake", &SVGRenderer::Awake)
         .Method("OnEnable", &SVGRenderer::OnEnable)
         .Method("OnDisable", &SVGRenderer::OnDisable)

@@ -87,6 +87,8 @@ public:
     NorvaEngine::MeshFilter* get_meshFilter();
     NorvaEngine::MeshRenderer* get_meshRenderer();
     trx::List<NorvaEngine::Component*>* get_modifiers();
+    // Whether the mesh renderer is seen by any camera.
+    bool get_isVisible();
 
     void UpdateRenderer(bool forced);
     void UpdateMaterials() { UpdateMaterials(color.a != 1.0f); }

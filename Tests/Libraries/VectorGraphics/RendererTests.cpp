@@ -3,11 +3,13 @@
 // again, materials by mesh layout and translucency, sorting, the changed
 // event, modifiers, static batches left alone; frames chosen by index and
 // played over time; renderers stacked by the sorter.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/VectorGraphics/SVGFrameComponents.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
@@ -298,6 +300,25 @@ TEST_F(RendererTest, SortingIsAppliedAndAStaticBatchIsLeftAlone)
     EXPECT_EQ(Drawn(renderer), nullptr);
     renderer->OnDisable();
     EXPECT_TRUE(renderer->get_meshRenderer()->get_enabled());
+}
+
+// Scripts ask the renderer whether culling sees it, and the atlas for the
+// cameras it may draw for.
+TEST_F(RendererTest, VisibilityIsTheMeshRenderersAndTheAtlasListsTheEnabledCameras)
+{
+    SVGRenderer* renderer = NewRenderer();
+    EXPECT_FALSE(renderer->get_isVisible());
+    auto* engineRenderer = static_cast<Renderer*>(GetNativeObject(renderer->get_meshRenderer()));
+    engineRenderer->BecameVisible();
+    EXPECT_TRUE(renderer->get_isVisible());
+    engineRenderer->BecameInvisible();
+    EXPECT_FALSE(renderer->get_isVisible());
+
+    const int32_t before = VectorGraphics::SVGGradientAtlas::get_allCameras()->Length();
+    auto* eye = Add<NorvaEngine::Camera>(Object("Eye"));
+    trx::Array<NorvaEngine::Camera*>* cameras = VectorGraphics::SVGGradientAtlas::get_allCameras();
+    ASSERT_EQ(before + 1, cameras->Length());
+    EXPECT_TRUE(std::find(cameras->Data(), cameras->Data() + cameras->Length(), eye) != cameras->Data() + cameras->Length());
 }
 
 TEST_F(RendererTest, TheFrameAnimatorShowsTheFrameItsIndexWrapsTo)

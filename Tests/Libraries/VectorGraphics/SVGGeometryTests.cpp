@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
+#include "Libraries/Game/util/BoundsRect.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/VectorGraphics/SVGGeometry.h"
@@ -21,6 +23,22 @@ using NorvaEngine::Vector3;
 
 namespace
 {
+// The package's own rectangle, which the game's spatial tree files under:
+// built from its corners, inclusive on its edges.
+TEST(SVGGeometry, TheRectangleIsBuiltFromItsCornersAndTestsInclusively)
+{
+    static_assert(std::is_same_v<Game::BoundsRect, BoundsRect>, "the game files items under the package's rectangle");
+    const BoundsRect r(2, 4, 10, 8);
+    EXPECT_EQ(8.0f, r.width);
+    EXPECT_EQ(2.0f, r.halfHeight);
+    EXPECT_EQ(6.0f, r.centerX);
+    EXPECT_TRUE(r.Contains(10, 8));
+    EXPECT_TRUE(r.Contains(BoundsRect(2, 4, 3, 5)));
+    EXPECT_TRUE(r.Overlaps(BoundsRect(10, 8, 12, 12))) << "touching edges overlap";
+    EXPECT_FALSE(r.Overlaps(BoundsRect(10.5f, 0, 12, 12)));
+    EXPECT_EQ(r, BoundsRect(2, 4, 10, 8));
+}
+
 TEST(SVGGeometry, WrapsIndicesAndMovesVectors)
 {
     EXPECT_EQ(SVGGeometry::WrapIndex(-1, 5), 4);

@@ -4,6 +4,8 @@
 // clip path.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Libraries/VectorGraphics/SVGShapes.h"
 #include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 
