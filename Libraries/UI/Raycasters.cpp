@@ -228,8 +228,18 @@ void GraphicRaycaster::Raycast(PointerEventData* eventData, trx::List<RaycastRes
     Vector2 viewport;
     if (!Alive(camera))
     {
-        const float w = float(NorvaEngine::Screen::get_width());
-        const float h = float(NorvaEngine::Screen::get_height());
+        float w = float(NorvaEngine::Screen::get_width());
+        float h = float(NorvaEngine::Screen::get_height());
+        // A canvas on another display measures against that display.
+        const int32_t target = canvas->get_targetDisplay();
+        trx::Array<NorvaEngine::Display*>* displays = NorvaEngine::Display::get_displays();
+        if (target > 0 && displays != nullptr && target < displays->Length())
+        {
+            int32_t systemWidth = 0, systemHeight = 0;
+            NorvaEngine::Display::GetSystemExtImpl(displays->Data()[target]->nativeDisplay, systemWidth, systemHeight);
+            w = float(systemWidth);
+            h = float(systemHeight);
+        }
         viewport = {w > 0.0f ? eventPosition.x / w : -1.0f, h > 0.0f ? eventPosition.y / h : -1.0f};
     }
     else

@@ -1,6 +1,7 @@
 #include "Runtime/imgui/GUIManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
@@ -545,7 +546,16 @@ void GUIWindowState::ReleaseScriptReferences()
 
 // ---- manager -----------------------------------------------------------------------------
 
+namespace
+{
+// Room for a list node of a depth entry (its value and two links).
+constexpr int kDepthNodeBlockSize = 64;
+constexpr int kDepthNodeChunkSize = 32768;
+}
+
 GUIManager::GUIManager()
+    : m_DepthNodePool(std::make_unique<MemoryPool>(false, "mempoolalloc", kDepthNodeBlockSize, kDepthNodeChunkSize, kMemEditorGui)),
+      m_DepthList(DepthNodeAllocator<DepthNode>(m_DepthNodePool.get()))
 {
     for (int32_t i = 0; i < kGUIDisplayCount; ++i)
         m_LastEvents[i] = std::make_unique<GUIEvent>(i);
@@ -755,7 +765,8 @@ void GUIManager::DoGUIEvent(GUIEvent& callerEvent, bool fromInput)
             windows->EndWindows(state, modal);
             state.clipState.EndOnGUI(event);
         }
-        std::stable_sort(m_DepthList.begin(), m_DepthList.end(), [](const DepthNode& a, const DepthNode& b) { return a.depth < b.depth; });
+        // A stable merge sort: equal depths keep their call order.
+        m_DepthList.sort([](const DepthNode& a, const DepthNode& b) { return a.depth < b.depth; });
         event.type = type;
     }
 
@@ -766,11 +777,12 @@ void GUIManager::DoGUIEvent(GUIEvent& callerEvent, bool fromInput)
         if (windows != nullptr)
             windows->BeginWindows(state, true, modal);
         bool windowsDrawn = false;
-        for (size_t i = m_DepthList.size(); i-- > 0;)
+        for (auto node = m_DepthList.rbegin(); node != m_DepthList.rend(); ++node)
         {
-            CallNode(m_DepthList[i], state, display, 1);
-            const bool last = i == 0;
-            if (windows != nullptr && !windowsDrawn && (last || m_DepthList[i - 1].depth < 1))
+            CallNode(*node, state, display, 1);
+            const auto next = std::next(node);
+            const bool last = next == m_DepthList.rend();
+            if (windows != nullptr && !windowsDrawn && (last || next->depth < 1))
             {
                 state.clipState.BeginOnGUI(event);
                 windows->EndWindows(state, modal);
@@ -797,13 +809,13 @@ void GUIManager::DoGUIEvent(GUIEvent& callerEvent, bool fromInput)
             windows->EndWindows(state, modal);
             used = used || event.type == kGUIUsed;
         };
-        for (size_t i = 0; i < m_DepthList.size() && !used; ++i)
+        for (auto node = m_DepthList.begin(); node != m_DepthList.end() && !used; ++node)
         {
-            const bool lastNode = i + 1 == m_DepthList.size();
-            if (modal || m_DepthList[i].depth >= 1 || lastNode)
+            const bool lastNode = std::next(node) == m_DepthList.end();
+            if (modal || node->depth >= 1 || lastNode)
                 routeWindows();
             if (!used)
-                used = CallNode(m_DepthList[i], state, display, 1);
+                used = CallNode(*node, state, display, 1);
         }
         if (!used)
             routeWindows();

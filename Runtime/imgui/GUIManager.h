@@ -7,7 +7,9 @@
 // them; Tab cycles the keyboard focus. Each display keeps a GUI state the
 // script side reads and writes through GetCurrentGUIState.
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/object/IIMGUI.h"
 #include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/utility/MemoryPool.h"
 #include "Runtime/imgui/GUIClipState.h"
 #include "Runtime/player/input/GUIEvent.h"
 #include "Runtime/player/loop/BehaviourManager.h"
@@ -162,6 +165,10 @@ public:
 
     static int32_t ClampDisplay(int32_t display) { return display >= 0 && display < kGUIDisplayCount ? display : 0; }
 
+    // The pool the depth list's nodes come from (live nodes are those of the
+    // last event's layout pass).
+    const MemoryPool& GetDepthNodePool() const { return *m_DepthNodePool; }
+
 private:
     struct DepthNode
     {
@@ -169,6 +176,30 @@ private:
         ManagedBehaviour* behaviour;
         InstanceID instanceID;
     };
+    // Hands out the depth list's nodes from the manager's pool, so the list
+    // rebuilt for every event reuses the same blocks.
+    template<class T>
+    struct DepthNodeAllocator
+    {
+        using value_type = T;
+        MemoryPool* pool;
+        explicit DepthNodeAllocator(MemoryPool* owner) : pool(owner) {}
+        template<class U>
+        DepthNodeAllocator(const DepthNodeAllocator<U>& other) : pool(other.pool) {}
+        T* allocate(size_t count)
+        {
+            void* block = count == 1 && sizeof(T) <= pool->GetBlockSize() ? pool->Allocate(sizeof(T)) : nullptr;
+            if (block == nullptr)
+                throw std::bad_alloc();
+            return static_cast<T*>(block);
+        }
+        void deallocate(T* block, size_t) { pool->Deallocate(block); }
+        template<class U>
+        bool operator==(const DepthNodeAllocator<U>& other) const { return pool == other.pool; }
+        template<class U>
+        bool operator!=(const DepthNodeAllocator<U>& other) const { return pool != other.pool; }
+    };
+    using DepthList = std::list<DepthNode, DepthNodeAllocator<DepthNode>>;
     struct DisplayData
     {
         int32_t keyboardControl = 0;
@@ -181,7 +212,9 @@ private:
 
     BehaviourList m_Behaviours;
     bool m_MouseUsed = false;
-    std::vector<DepthNode> m_DepthList;
+    // Declared before the list, which gives its nodes back on destruction.
+    std::unique_ptr<MemoryPool> m_DepthNodePool;
+    DepthList m_DepthList;
     double m_LastInputEventTime[kGUIDisplayCount] = {};
     std::unique_ptr<GUIEvent> m_LastEvents[kGUIDisplayCount];
     DisplayData m_Displays[kGUIDisplayCount];

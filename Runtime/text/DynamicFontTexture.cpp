@@ -35,17 +35,25 @@ TextureRebuiltListener s_TextureRebuiltListener = nullptr;
 // the outermost one to end.
 int s_LayoutDepth = 0;
 dynamic_array<InstanceID> s_PendingRebuilt(kMemFont);
-// NorvaEngine.Font.InvokeTextureRebuilt_Internal, from the text module's class cache.
-ScriptingMethodPtr s_InvokeTextureRebuilt = nullptr;
+// The text module's class cache: the script records its calls fill and
+// NorvaEngine.Font.InvokeTextureRebuilt_Internal.
+TextClassCache s_TextClasses;
+ScriptingMethodPtr& s_InvokeTextureRebuilt = s_TextClasses.invokeTextureRebuilt;
 
 void FillTextClassCache()
 {
-    s_InvokeTextureRebuilt = RequireManagedMethod("NorvaEngine.dll", "NorvaEngine", "Font", "InvokeTextureRebuilt_Internal");
+    const char* const kAssembly = "NorvaEngine.dll";
+    s_TextClasses.characterInfo = FindManagedClass(kAssembly, "NorvaEngine", "CharacterInfo");
+    s_TextClasses.textGenerator = FindManagedClass(kAssembly, "NorvaEngine", "TextGenerator");
+    s_TextClasses.uiCharInfo = FindManagedClass(kAssembly, "NorvaEngine", "UICharInfo");
+    s_TextClasses.uiLineInfo = FindManagedClass(kAssembly, "NorvaEngine", "UILineInfo");
+    s_TextClasses.uiVertex = FindManagedClass(kAssembly, "NorvaEngine", "UIVertex");
+    s_InvokeTextureRebuilt = RequireManagedMethod(kAssembly, "NorvaEngine", "Font", "InvokeTextureRebuilt_Internal");
 }
 
 void ClearTextClassCache()
 {
-    s_InvokeTextureRebuilt = nullptr;
+    s_TextClasses = TextClassCache();
 }
 
 Font* LiveFont(InstanceID id)
@@ -448,6 +456,11 @@ void RegisterTextClassCache()
     if (!s_Registered)
         RegisterScriptingClassCache(&FillTextClassCache, &ClearTextClassCache);
     s_Registered = true;
+}
+
+const TextClassCache& GetTextClassCache()
+{
+    return s_TextClasses;
 }
 
 void DropPendingTextureRebuilt()

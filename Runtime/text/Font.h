@@ -11,6 +11,7 @@
 
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/object/NamedObject.h"
+#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/serialize/transfer/SerializeTraits.h"
@@ -291,7 +292,20 @@ public:
     TextLayoutScope(const TextLayoutScope&) = delete;
     TextLayoutScope& operator=(const TextLayoutScope&) = delete;
 };
-// The text module's lookup of the script side's rebuild method, once.
+// The text module's lookups on the script side, made when scripting starts
+// and cleared when it stops: the records its calls fill and the font's
+// rebuild method (null while scripting is down or when missing).
+struct TextClassCache
+{
+    ScriptingClassPtr characterInfo = nullptr;
+    ScriptingClassPtr textGenerator = nullptr;
+    ScriptingClassPtr uiCharInfo = nullptr;
+    ScriptingClassPtr uiLineInfo = nullptr;
+    ScriptingClassPtr uiVertex = nullptr;
+    ScriptingMethodPtr invokeTextureRebuilt = nullptr;
+};
+const TextClassCache& GetTextClassCache();
+// Registers the cache with scripting, once.
 void RegisterTextClassCache();
 // Notices still waiting are dropped (class clean-up).
 void DropPendingTextureRebuilt();

@@ -201,6 +201,19 @@ TEST_F(TextApiTest, TheFontsRebuiltNotificationCallsTheStaticHandlersFirst)
     EXPECT_TRUE(m_ScriptFont->HasCharacter(u'N'));
 }
 
+// With scripting started the text module has looked its records up by name
+// (the script API has no CharacterInfo record: that entry stays empty).
+TEST_F(TextApiTest, TheClassCacheHoldsTheRecordsTheCallsFill)
+{
+    const TextRendering::TextClassCache& cache = TextRendering::GetTextClassCache();
+    EXPECT_EQ(cache.characterInfo, nullptr);
+    EXPECT_EQ(cache.textGenerator, trx::ClassOf<NorvaEngine::TextGenerator>());
+    EXPECT_EQ(cache.uiCharInfo, trx::ClassOf<NorvaEngine::UICharInfo>());
+    EXPECT_EQ(cache.uiLineInfo, trx::ClassOf<NorvaEngine::UILineInfo>());
+    EXPECT_EQ(cache.uiVertex, trx::ClassOf<NorvaEngine::UIVertex>());
+    EXPECT_NE(cache.invokeTextureRebuilt, nullptr);
+}
+
 TEST_F(TextApiTest, ARebuiltNoticeRaisedDuringALayoutWaitsForItsEnd)
 {
     std::string calls;

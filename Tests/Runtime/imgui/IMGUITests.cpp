@@ -330,6 +330,24 @@ TEST_F(IMGUIModuleTest, ScriptsGetALayoutPassFirstAndAUsedEventLeavesTheQueue)
     EXPECT_EQ(IMGUITests::GUIRecorder::Log(), (std::vector<std::string>{"Direct 7", "Layout 8", "Layout 7"}));
 }
 
+// Every event rebuilds the depth list; its nodes are the pool's blocks,
+// given back and taken again, so repeated events take no new memory.
+TEST_F(IMGUIModuleTest, TheDepthListReusesItsPooledNodesEveryEvent)
+{
+    AddRecorder("First", true);
+    AddRecorder("Second", true);
+    AddRecorder("Third", true);
+    GUIManager& manager = *GetGUIManagerPtr();
+    EXPECT_EQ(manager.GetDepthNodePool().GetLiveBlockCount(), 0u);
+    manager.RepaintDisplay(0);
+    EXPECT_EQ(manager.GetDepthNodePool().GetLiveBlockCount(), 3u);
+    EXPECT_EQ(manager.GetDepthNodePool().GetChunkCount(), 1u);
+    for (int i = 0; i < 50; ++i)
+        manager.RepaintDisplay(0);
+    EXPECT_EQ(manager.GetDepthNodePool().GetLiveBlockCount(), 3u);
+    EXPECT_EQ(manager.GetDepthNodePool().GetChunkCount(), 1u);
+}
+
 TEST_F(IMGUIModuleTest, AnOnGUIThatPopsAnEventLeavesTheDispatchOrderAlone)
 {
     AddRecorder("Direct", false);
