@@ -13,9 +13,13 @@
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/shell/OnScreenKeyboard.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/text/TextRenderingModule.h"
+#include "Runtime/ui/Canvas.h"
 #include "Tests/Libraries/UI/UITestSupport.h"
 #include "Tests/Runtime/text/TextTestUtility.h"
 
@@ -458,4 +462,23 @@ TEST_F(InputFieldTest, ScreenToLocalAnswersThePointItselfOffACanvas)
     const NorvaEngine::Vector2 point = field->ScreenToLocal(NorvaEngine::Vector2{12.0f, 34.0f});
     EXPECT_FLOAT_EQ(point.x, 12.0f);
     EXPECT_FLOAT_EQ(point.y, 34.0f);
+}
+
+// On a screen-space overlay canvas the point is read in the label's own
+// space: moved with the field, not answered as it came.
+TEST_F(InputFieldTest, ScreenToLocalOnAnOverlayCanvasIsThePointInTheLabelsSpace)
+{
+    InputField* field = FieldWithText();
+    ::GameObject* canvas = CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
+    canvas->QueryComponent<UI::Canvas>()->SetRenderMode(UI::kScreenSpaceOverlay);
+    auto* canvasTransform = static_cast<NorvaEngine::Transform*>(GetManagedWrapper(canvas->QueryComponent<::Transform>()));
+    field->get_transform()->SetParent(canvasTransform);
+    field->get_transform()->set_position(NorvaEngine::Vector3{50.0f, 20.0f, 0.0f});
+    const NorvaEngine::Vector3 label = field->get_textComponent()->get_transform()->get_position();
+    const NorvaEngine::Vector2 point = field->ScreenToLocal(NorvaEngine::Vector2{60.0f, 25.0f});
+    EXPECT_FLOAT_EQ(point.x, 60.0f - label.x);
+    EXPECT_FLOAT_EQ(point.y, 25.0f - label.y);
+    EXPECT_NE(point.x, 60.0f);
+    field->get_transform()->SetParent(nullptr);
+    DestroyObjectChecked(canvas);
 }
