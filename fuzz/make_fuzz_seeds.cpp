@@ -365,8 +365,14 @@ void WriteSvgXmlSeeds()
             void OnEmptyElement(const std::u16string&, const VectorGraphics::AttributeList&) override {}
             void OnStyleElement(const std::u16string&, const VectorGraphics::AttributeList&, const std::u16string&) override {}
         } handler;
-        if (!parser.Parse(text, handler))
-            Fail(std::string("SVG seed ") + name + " does not read: " + parser.get_lastError().ToText());
+        try
+        {
+            parser.Parse(text, handler);
+        }
+        catch (const VectorGraphics::SVGXmlParseException& failure)
+        {
+            Fail(std::string("SVG seed ") + name + " does not read: " + failure.what());
+        }
         WriteSeed("svg_xml_fuzz", name, document);
     }
     std::string wide = "\x01";

@@ -92,7 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text.assign(data, data + size);
     SVGXmlParser parser;
     CuttingHandler handler;
-    parser.Parse(text, handler);
+    try
+    {
+        parser.Parse(text, handler);
+    }
+    catch (const SVGXmlParseException&)
+    {
+        // Malformed text is refused with its line and column; nothing else may escape.
+    }
 
     SVGDocumentReader::ResetIds();
     SVGDocumentReader reader;

@@ -47,7 +47,16 @@ AttributeList CopyOf(const AttributeList& attributes)
 
 bool SVGDocumentReader::Read(std::u16string_view text)
 {
-    return parser.Parse(text, *this);
+    try
+    {
+        parser.Parse(text, *this);
+    }
+    catch (const SVGXmlParseException& failure)
+    {
+        SVGConversionLog::Error(std::string("SVG document could not be read: ") + failure.what());
+        return false;
+    }
+    return true;
 }
 
 void SVGDocumentReader::OnStartParsing(SVGXmlParser&)

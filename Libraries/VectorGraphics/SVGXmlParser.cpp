@@ -184,31 +184,19 @@ std::u16string SVGXmlParser::ReadUntil(char16_t c, bool resolveReferences)
     return result;
 }
 
-bool SVGXmlParser::Parse(std::u16string_view documentText, SVGXmlContentHandler& contentHandler)
+void SVGXmlParser::Parse(std::u16string_view documentText, SVGXmlContentHandler& contentHandler)
 {
     text = documentText;
     position = 0;
     handler = &contentHandler;
-    lastError = SVGXmlParseError();
     declaredEntities.clear();
-    try
-    {
-        handler->OnStartParsing(*this);
-        while (Peek() >= 0)
-            ReadContent();
-        textBuffer.clear();
-        if (!elementNames.empty())
-            Fail("The SVG text ends while element '" + ToUtf8(elementNames.back()) + "' is open.");
-    }
-    catch (const SVGXmlParseException& failure)
-    {
-        lastError = SVGXmlParseError{failure.get_text(), failure.get_line(), failure.get_column()};
-        SVGConversionLog::Error("SVG document could not be read: " + lastError.ToText());
-        handler = nullptr;
-        return false;
-    }
+    handler->OnStartParsing(*this);
+    while (Peek() >= 0)
+        ReadContent();
+    textBuffer.clear();
+    if (!elementNames.empty())
+        Fail("The SVG text ends while element '" + ToUtf8(elementNames.back()) + "' is open.");
     Reset();
-    return true;
 }
 
 void SVGXmlParser::Reset()

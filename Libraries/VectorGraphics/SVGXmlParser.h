@@ -66,8 +66,8 @@ struct SVGXmlParseError
 };
 
 // Raised where reading stops on malformed text: the error's text with the
-// line and column it stopped at. Parse catches it, logs it and answers
-// false, so a bad document never escapes as an exception.
+// line and column it stopped at. Parse lets it out to its caller, which
+// says it and refuses the document.
 class SVGXmlParseException : public std::runtime_error
 {
 public:
@@ -93,12 +93,12 @@ public:
 
     SVGXmlParser();
 
-    // Parses the whole text. On an error logs it, keeps it in lastError and
-    // answers false; the handler has seen the events up to the error.
-    // Exceptions the handler throws pass through unchanged.
-    bool Parse(std::u16string_view text, SVGXmlContentHandler& handler);
+    // Parses the whole text. On an error raises SVGXmlParseException; the
+    // handler has seen the events up to the error, and the parser stays as
+    // it was there (it is not reused). Exceptions the handler throws pass
+    // through unchanged.
+    void Parse(std::u16string_view text, SVGXmlContentHandler& handler);
 
-    const SVGXmlParseError& get_lastError() const { return lastError; }
     int32_t get_line() const { return line; }
     int32_t get_column() const { return column; }
 
@@ -141,6 +141,5 @@ private:
     int32_t line = 1;
     int32_t column = 0;
     bool lineBreakPending = false;
-    SVGXmlParseError lastError;
 };
 } // namespace VectorGraphics

@@ -3,10 +3,12 @@
 
 #include <clocale>
 #include <locale>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGDocumentReader.h"
 #include "Libraries/VectorGraphics/SVGGradientElements.h"
 #include "Libraries/VectorGraphics/SVGLength.h"
 #include "Libraries/VectorGraphics/SVGPathData.h"
@@ -248,6 +250,20 @@ struct GoodDocument
     std::vector<std::string> events;
 };
 
+// The error a document stops with, or none when it reads whole.
+std::optional<SVGXmlParseException> FailureOf(SVGXmlParser& parser, std::u16string_view text, SVGXmlContentHandler& handler)
+{
+    try
+    {
+        parser.Parse(text, handler);
+    }
+    catch (const SVGXmlParseException& failure)
+    {
+        return failure;
+    }
+    return std::nullopt;
+}
+
 TEST(SVGXmlParser, ReportsElements)
 {
     const GoodDocument cases[] = {
@@ -267,7 +283,8 @@ TEST(SVGXmlParser, ReportsElements)
     {
         SVGXmlParser parser;
         RecordingHandler handler;
-        EXPECT_TRUE(parser.Parse(c.text, handler)) << ToUtf8(c.text) << ": " << parser.get_lastError().ToText();
+        const std::optional<SVGXmlParseException> failure = FailureOf(parser, c.text, handler);
+        EXPECT_FALSE(failure.has_value()) << ToUtf8(c.text) << ": " << (failure ? failure->what() : "");
         EXPECT_EQ(handler.events, c.events) << ToUtf8(c.text);
         EXPECT_EQ(parser.get_line(), 1);
         EXPECT_EQ(parser.get_column(), 0);
@@ -280,8 +297,8 @@ struct BadDocument
     std::string error;
 };
 
-// Every malformed document stops with a logged error naming why, never an
-// escaped exception.
+// Every malformed document stops with the parse error naming why and where;
+// the document reader says it once and refuses the document.
 TEST(SVGXmlParser, RefusesMalformedDocuments)
 {
     const BadDocument cases[] = {
@@ -305,11 +322,14 @@ TEST(SVGXmlParser, RefusesMalformedDocuments)
     };
     for (const BadDocument& c : cases)
     {
-        LogCapture log;
         SVGXmlParser parser;
         RecordingHandler handler;
-        EXPECT_FALSE(parser.Parse(c.text, handler)) << ToUtf8(c.text);
-        EXPECT_NE(parser.get_lastError().message.find(c.error), std::string::npos) << ToUtf8(c.text) << ": " << parser.get_lastError().message;
+        const std::optional<SVGXmlParseException> failure = FailureOf(parser, c.text, handler);
+        ASSERT_TRUE(failure.has_value()) << ToUtf8(c.text);
+        EXPECT_NE(failure->get_text().find(c.error), std::string::npos) << ToUtf8(c.text) << ": " << failure->what();
+        LogCapture log;
+        SVGDocumentReader reader;
+        EXPECT_FALSE(reader.Read(c.text)) << ToUtf8(c.text);
         ASSERT_EQ(log.Messages().size(), 1u) << ToUtf8(c.text);
         EXPECT_NE(log.Messages()[0].message.find(c.error), std::string::npos);
     }
@@ -317,18 +337,20 @@ TEST(SVGXmlParser, RefusesMalformedDocuments)
 
 TEST(SVGXmlParser, CountsLinesAndColumns)
 {
-    LogCapture log;
     SVGXmlParser parser;
     RecordingHandler handler;
-    EXPECT_FALSE(parser.Parse(u"\n<a>", handler));
-    EXPECT_EQ(parser.get_lastError().line, 2);
-    EXPECT_EQ(parser.get_lastError().column, 4);
+    const std::optional<SVGXmlParseException> open = FailureOf(parser, u"\n<a>", handler);
+    ASSERT_TRUE(open.has_value());
+    EXPECT_EQ(open->get_line(), 2);
+    EXPECT_EQ(open->get_column(), 4);
     SVGXmlParser second;
-    EXPECT_TRUE(second.Parse(u"\n", handler));
+    EXPECT_FALSE(FailureOf(second, u"\n", handler).has_value());
     SVGXmlParser third;
-    EXPECT_FALSE(third.Parse(u"<a>\n  <b x=1/>", handler));
-    EXPECT_EQ(third.get_lastError().line, 2);
-    EXPECT_EQ(third.get_lastError().column, 9);
+    const std::optional<SVGXmlParseException> unquoted = FailureOf(third, u"<a>\n  <b x=1/>", handler);
+    ASSERT_TRUE(unquoted.has_value());
+    EXPECT_EQ(unquoted->get_line(), 2);
+    EXPECT_EQ(unquoted->get_column(), 9);
+    EXPECT_NE(std::string(unquoted->what()).find("line 2, column 9"), std::string::npos) << unquoted->what();
 }
 
 TEST(SVGXmlParser, BoundsNestingAndExpansion)
@@ -336,11 +358,11 @@ TEST(SVGXmlParser, BoundsNestingAndExpansion)
     std::u16string deep;
     for (int i = 0; i < 100000; ++i)
         deep += u"<g>";
-    LogCapture log;
     SVGXmlParser parser;
     RecordingHandler handler;
-    EXPECT_FALSE(parser.Parse(deep, handler));
-    EXPECT_NE(parser.get_lastError().message.find("nested deeper than 256"), std::string::npos);
+    const std::optional<SVGXmlParseException> nested = FailureOf(parser, deep, handler);
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_NE(nested->get_text().find("nested deeper than 256"), std::string::npos);
     EXPECT_EQ(handler.events.size(), 1u + SVGXmlParser::kMaxDepth);
 
     // Declared entities are never expanded: the internal subset is passed
@@ -353,19 +375,20 @@ TEST(SVGXmlParser, BoundsNestingAndExpansion)
     RecordingHandler laughHandler;
     {
         LogCapture laughLog;
-        EXPECT_TRUE(laughParser.Parse(laughs, laughHandler));
+        EXPECT_FALSE(FailureOf(laughParser, laughs, laughHandler).has_value());
         EXPECT_EQ(laughLog.Count("are not expanded"), 1u);
     }
     SVGXmlParser referenceParser;
-    EXPECT_FALSE(referenceParser.Parse(u"<!DOCTYPE lolz><lolz>&lol9;</lolz>", laughHandler));
-    EXPECT_NE(referenceParser.get_lastError().message.find("'&lol9;' is not defined"), std::string::npos);
+    const std::optional<SVGXmlParseException> undeclared = FailureOf(referenceParser, u"<!DOCTYPE lolz><lolz>&lol9;</lolz>", laughHandler);
+    ASSERT_TRUE(undeclared.has_value());
+    EXPECT_NE(undeclared->get_text().find("'&lol9;' is not defined"), std::string::npos);
 }
 
 TEST(SVGXmlParser, SaturatesCharacterReferences)
 {
     SVGXmlParser parser;
     RecordingHandler handler;
-    ASSERT_TRUE(parser.Parse(u"<a v=\"&#x1F600;&#99999999999999999999;&#xD800;&#1114112;\"/>", handler));
+    ASSERT_FALSE(FailureOf(parser, u"<a v=\"&#x1F600;&#99999999999999999999;&#xD800;&#1114112;\"/>", handler).has_value());
     const std::u16string expected = u"\U0001F600\uFFFD\uFFFD\uFFFD";
     EXPECT_EQ(handler.events[1], "empty a v=\"" + ToUtf8(expected) + "\"");
 }
