@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/AABB.h"
@@ -94,6 +95,10 @@ void Renderer::InitializeClass()
 {
     RegisterMessageHandler<Renderer, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
     RegisterMessageHandler<Renderer, &HandleLayersChanged>(Messages::kOnLayersChanged, Messages::kOnLayersChanged.parameterType);
+}
+
+void Renderer::PostInitializeClass()
+{
     IAnimation* animation = GetIAnimation();
     if (animation == nullptr || s_PropertyBinding != nullptr)
         return;
@@ -111,6 +116,8 @@ void Renderer::InitializeClass()
 
 void Renderer::CleanupClass()
 {
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        RegisterRendererTypeCallbacks(type, nullptr, nullptr);
     if (s_PropertyBinding == nullptr)
         return;
     if (IAnimation* animation = GetIAnimation())
