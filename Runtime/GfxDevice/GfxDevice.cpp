@@ -79,11 +79,11 @@ void RegisterNativeRenderingPlugin(GfxPluginEventCallback callback)
 
 void ClearNativeRenderingPlugins() { ResetNativePluginTableForTesting(); }
 
-void SendGfxDeviceEventToPlugins(int eventType, GfxRendererType renderer)
+void SendGfxDeviceEventToPlugins(int eventType, GfxRendererType renderer, void* nativeDevice)
 {
     const std::vector<GfxDeviceEventCallback> callbacks = DeviceEventCallbacks();
     for (GfxDeviceEventCallback callback : callbacks)
-        callback(eventType, renderer);
+        callback(eventType, renderer, nativeDevice);
 }
 
 GfxDevice::GfxDevice()
