@@ -2,6 +2,8 @@
 // passes through, what each filter reads and writes, and the blit's checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -74,6 +76,12 @@ class TargetDevice : public DrawingTestDevice
 public:
     static GfxDevice* Make() { return new TargetDevice(); }
     std::vector<RenderSurfaceHandle> targets;
+    std::vector<RenderSurfaceHandle> discarded;
+    void DiscardContents(RenderSurfaceHandle& surface) override
+    {
+        discarded.push_back(surface);
+        DrawingTestDevice::DiscardContents(surface);
+    }
 
 protected:
     void SetRenderTargetsImpl(const RenderSurfaceSetup& setup) override
@@ -187,6 +195,11 @@ TEST_F(FilterFixture, TheCameraRendersThroughTheChainIntoItsTarget)
     EXPECT_EQ(s_Calls[1].destination, nullptr) << "the back buffer";
     ASSERT_FALSE(recording.targets.empty());
     EXPECT_EQ(recording.targets[0], s_Calls[0].source->GetColorSurface()) << "the camera drew into the first texture";
+    // The chain's temporary is written whole: its old contents are dropped;
+    // the camera's picture and the back buffer are kept.
+    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_Calls[0].destination->GetColorSurface()), 1);
+    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_Calls[0].source->GetColorSurface()), 0);
+    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_Calls[0].source->GetDepthSurface()), 0);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
     EXPECT_EQ(filters.GetFirstTarget(), nullptr);
     EXPECT_EQ(filters.GetSecondTarget(), nullptr);
