@@ -271,6 +271,41 @@ TEST_F(FilterFixture, TheFiltersReadThePictureInTheCamerasRangeAndSamples)
     caps.hasMultisampledRenderTargets = savedMSAA;
 }
 
+// A multisampling camera draws straight into the back buffer and its filter
+// reads a copy; where the device restricts multisample resolves the camera
+// draws without multisampling, into the filters' first texture.
+TEST_F(FilterFixture, AMultisampleResolveRestrictionTurnsMultisamplingOff)
+{
+    TargetDevice& recording = static_cast<TargetDevice&>(device.Device());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedMSAA = caps.hasMultisampledRenderTargets;
+    caps.hasMultisampledRenderTargets = true;
+    Object* savedQuality = GetGameManager(kQualitySettingsIndex);
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), 0, kMemManager, kCreateOnMainThread));
+    quality->Reset();
+    quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = 4;
+    SetGameManager(kQualitySettingsIndex, quality);
+    GetCameraImageFilters(*camera).AddImageFilter(Filter(first));
+    for (const bool restricted : {false, true})
+    {
+        SCOPED_TRACE(restricted);
+        caps.hasMultisampleResolveRestriction = restricted;
+        s_Calls.clear();
+        recording.targets.clear();
+        CameraCullingData culling;
+        camera->Cull(culling);
+        RenderCamera(*camera, culling, kCameraRenderSetTarget);
+        ASSERT_EQ(s_Calls.size(), 1u);
+        ASSERT_NE(s_Calls[0].source, nullptr);
+        ASSERT_FALSE(recording.targets.empty());
+        EXPECT_EQ(recording.targets[0] == s_Calls[0].source->GetColorSurface(), restricted);
+    }
+    caps.hasMultisampleResolveRestriction = false;
+    SetGameManager(kQualitySettingsIndex, savedQuality);
+    DestroyObject(quality);
+    caps.hasMultisampledRenderTargets = savedMSAA;
+}
+
 // Without render-texture support the filters never run and say so once.
 TEST_F(FilterFixture, WithoutRenderTexturesFiltersDoNotRun)
 {
