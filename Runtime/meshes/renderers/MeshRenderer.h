@@ -19,8 +19,8 @@ public:
     MeshRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~MeshRenderer() override;
 
-    // The mesh messages and the node functions of renderer type 1 (which
-    // the Renderer clean-up drops).
+    // The mesh messages and the node functions of renderer type 1 (plain
+    // functions: they stay valid, and a later start registers them again).
     static void InitializeClass();
 
     void CleanupBeforeDestroy() override;

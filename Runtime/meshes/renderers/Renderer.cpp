@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/AABB.h"
@@ -116,8 +115,6 @@ void Renderer::PostInitializeClass()
 
 void Renderer::CleanupClass()
 {
-    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
-        RegisterRendererTypeCallbacks(type, nullptr, nullptr);
     if (s_PropertyBinding == nullptr)
         return;
     if (IAnimation* animation = GetIAnimation())

@@ -34,7 +34,7 @@ public:
 
     // Handlers of the transform and layer messages; once every module is in
     // place, the animation bindings when there is an animation module. The
-    // clean-up drops the bindings and every renderer type's node callbacks.
+    // clean-up drops the bindings.
     static void InitializeClass();
     static void PostInitializeClass();
     static void CleanupClass();
