@@ -143,12 +143,16 @@ void NorvaAppController::InterfaceWillChangeOrientationTo(int32_t orientation)
         keyboard->StartReorientation();
     if (m_NorvaView != nullptr)
         m_NorvaView->WillRotateToOrientation(orientation, old);
+    if (SplashScreen* splash = SplashScreen::Instance())
+        splash->WillRotate(orientation);
 }
 
 void NorvaAppController::InterfaceDidChangeOrientationFrom(int32_t)
 {
     if (m_NorvaView != nullptr)
         m_NorvaView->DidRotate();
+    if (SplashScreen* splash = SplashScreen::Instance())
+        splash->DidRotate();
     if (KeyboardController* keyboard = GetInstalledKeyboardController())
         keyboard->FinishReorientation();
 }

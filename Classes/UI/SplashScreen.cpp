@@ -134,10 +134,22 @@ void SplashScreen::Show(const std::string& bundlePath, const std::vector<std::st
     // The screen hears the controller's orientation; only the view turns to
     // a fixed one when the artwork does not rotate.
     s_Splash->UpdateOrientation(orientation);
-    int32_t shown = orientation;
-    if (!s_Splash->m_Flags.rotating)
-        shown = s_Splash->m_Flags.landscapeOnly ? kOrientationLandscapeRight : kOrientationPortrait;
-    s_Splash->m_ViewOrientation = shown;
+    s_Splash->m_ViewOrientation = orientation;
+    s_Splash->DidRotate();
+}
+
+void SplashScreen::WillRotate(int32_t orientation)
+{
+    if (!m_Flags.rotating)
+        return;
+    UpdateOrientation(orientation);
+    m_ViewOrientation = orientation;
+}
+
+void SplashScreen::DidRotate()
+{
+    if (!m_Flags.rotating)
+        m_ViewOrientation = m_Flags.landscapeOnly ? kOrientationLandscapeRight : kOrientationPortrait;
 }
 
 void SplashScreen::Hide()

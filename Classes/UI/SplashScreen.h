@@ -57,6 +57,11 @@ public:
     static SplashScreen* Instance();
 
     void UpdateOrientation(int32_t orientation);
+    // The controller turns: artwork that rotates takes the new orientation
+    // (screen, image and view); other artwork keeps its image and, once the
+    // turn is done, its fixed view orientation.
+    void WillRotate(int32_t orientation);
+    void DidRotate();
     // The image chosen and the file it comes from (empty when none exists).
     const std::string& imageName() const { return m_ImageName; }
     const std::string& imagePath() const { return m_ImagePath; }

@@ -79,11 +79,11 @@ void RegisterNativeRenderingPlugin(GfxPluginEventCallback callback)
 
 void ClearNativeRenderingPlugins() { ResetNativePluginTableForTesting(); }
 
-void SendGfxDeviceEventToPlugins(int eventType, GfxRendererType renderer)
+void SendGfxDeviceEventToPlugins(int eventType, GfxRendererType renderer, void* nativeDevice)
 {
     const std::vector<GfxDeviceEventCallback> callbacks = DeviceEventCallbacks();
     for (GfxDeviceEventCallback callback : callbacks)
-        callback(eventType, renderer);
+        callback(eventType, renderer, nativeDevice);
 }
 
 GfxDevice::GfxDevice()
@@ -587,7 +587,13 @@ void GfxDevice::GenerateSurfaceMips(RenderSurfaceHandle) {}
 void GfxDevice::CopyTexture(TextureID, TextureID) {}
 void GfxDevice::CopyTextureElement(TextureID, int, int, int, TextureID, int, int, int) {}
 void GfxDevice::CopyTextureRegion(TextureID, int, int, int, int, int, int, int, TextureID, int, int, int, int, int) {}
-SparseTextureInfo GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, bool) { return SparseTextureInfo(); }
+SparseTextureInfo GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, bool)
+{
+    // No tiling: the whole texture is one tile.
+    SparseTextureInfo info;
+    info.tileWidth = info.tileHeight = 1;
+    return info;
+}
 void GfxDevice::UploadSparseTextureTile(TextureID, int, int, int, const uint8_t*, int, int) {}
 void GfxDevice::FinishAsyncWork() {}
 void GfxDevice::PresentFrame(int) { PresentFrameImpl(); }

@@ -533,8 +533,9 @@ void RegisterNativeRenderingPlugin(GfxPluginEventCallback callback);
 void ClearNativeRenderingPlugins();
 
 // Device lifetime events of native plug-ins: 0 when a device is created,
-// 1 when it shuts down, with the device's renderer type.
-typedef void (*GfxDeviceEventCallback)(int eventType, GfxRendererType renderer);
+// 1 when it shuts down, with the device's renderer type and the platform
+// device object a device hands plug-ins (null where it hands none).
+typedef void (*GfxDeviceEventCallback)(int eventType, GfxRendererType renderer, void* nativeDevice);
 void RegisterGfxDeviceEventCallback(GfxDeviceEventCallback callback);
 void ClearGfxDeviceEventCallbacks();
-void SendGfxDeviceEventToPlugins(int eventType, GfxRendererType renderer);
+void SendGfxDeviceEventToPlugins(int eventType, GfxRendererType renderer, void* nativeDevice = nullptr);

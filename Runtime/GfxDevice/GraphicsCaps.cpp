@@ -78,6 +78,7 @@ void InitGraphicsCapsDefaults(GraphicsCaps& caps)
     caps.noMipMapped3DRenderTargets = false;
     caps.hasMultisampledRenderTargets = false;
     caps.canSampleMultisampledSurfaces = false;
+    caps.hasMultisampleResolveRestriction = false;
     caps.hasNPOTRenderTargets = true;
     caps.hasCubeRenderTargets = true;
     caps.has3DRenderTargets = false;

@@ -49,6 +49,9 @@ struct GraphicsCaps
     bool noMipMapped3DRenderTargets;
     bool hasMultisampledRenderTargets;
     bool canSampleMultisampledSurfaces;
+    // Cameras may not resolve multisampled targets of their own: they then
+    // draw without multisampling.
+    bool hasMultisampleResolveRestriction;
     bool hasNPOTRenderTargets;
     bool hasCubeRenderTargets;
     bool has3DRenderTargets;

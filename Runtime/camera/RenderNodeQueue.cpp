@@ -4,6 +4,9 @@
 #include <climits>
 
 #include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/lighting/ReflectionProbes.h"
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/threads/BlockRange.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
@@ -509,15 +512,46 @@ void FillRenderNodeBase(BaseRenderer& renderer, RenderNode& node, float lodFade)
     node.sortTieBreak = 0;
 }
 
-void FillRenderNodeLighting(BaseRenderer&, RenderNode& node)
+namespace
+{
+bool AnyCubeProbe()
+{
+    const ReflectionProbes* probes = GetReflectionProbes();
+    return probes != nullptr && !probes->GetProbeData().cubeBounds.empty();
+}
+
+// A probe anchor is resolved and its transform read, which only the main
+// thread may do.
+bool LightingNeedsMainThread(const BaseRenderer& renderer)
+{
+    return renderer.GetRendererData().probeAnchor.GetInstanceID() != kInstanceIDNone && AnyCubeProbe();
+}
+} // namespace
+
+void FillRenderNodeLighting(BaseRenderer& renderer, RenderNode& node)
 {
     // No proxy volume can be found: the node samples plain probes instead.
     uint32_t& flags = node.data.rendererFlags;
     if (((flags >> kRendererLightProbeUsageShift) & 3) == 2)
         flags = (flags & ~(3u << kRendererLightProbeUsageShift)) | (1u << kRendererLightProbeUsageShift);
     node.lightProbeProxyVolumeIndex = -1;
-    node.reflectionProbeIndices[0] = node.reflectionProbeIndices[1] = -1;
     node.lightProbeTetrahedron = -1;
+
+    // Where the node samples reflections. With no cube probe every blend is
+    // the default record whatever the bounds, so nodes then keep one value
+    // and stay alike for batching.
+    if (!AnyCubeProbe())
+    {
+        node.reflectionProbeBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        node.reflectionProbeIndices[0] = node.reflectionProbeIndices[1] = -1;
+        return;
+    }
+    Object* object = ResolvePPtrInstanceID(renderer.GetRendererData().probeAnchor.GetInstanceID());
+    Transform* anchor = object != nullptr && object->Is<Transform>() ? static_cast<Transform*>(object) : nullptr;
+    const ReflectionProbeAnchor sampled = ComputeReflectionProbeAnchor(anchor, node.worldAABB);
+    node.reflectionProbeBounds = sampled.bounds;
+    node.reflectionProbeIndices[0] = sampled.slot;
+    node.reflectionProbeIndices[1] = sampled.importance;
 }
 
 bool AddRenderNodeMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node)
@@ -537,6 +571,11 @@ JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& c
     // Made in its slot, which counts only once the node is whole: a deferred
     // renderer's start of a node is written over or dropped with the slots
     // left unused.
+    if ((context.flags & kRenderContextComputeLighting) != 0 && LightingNeedsMainThread(renderer))
+    {
+        DeferToMainThread(context);
+        return JobNodeResult::kDeferred;
+    }
     RenderNode& node = context.nodes[context.writeIndex];
     node = RenderNode();
     FillRenderNodeBase(renderer, node, GetContextLODFade(context));

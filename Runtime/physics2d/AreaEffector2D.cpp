@@ -39,6 +39,11 @@ void AreaEffector2D::InitializeClass()
     RegisterFieldRename("AreaEffector2D", "m_ForceDirection", "m_ForceAngle");
 }
 
+void AreaEffector2D::CleanupClass()
+{
+    UnregisterFieldRenames("AreaEffector2D");
+}
+
 void AreaEffector2D::Reset()
 {
     Super::Reset();

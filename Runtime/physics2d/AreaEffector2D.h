@@ -13,6 +13,8 @@ public:
 
     // Registers the old name of the force angle.
     static void InitializeClass();
+    // Drops the field renames the initialise step registered.
+    static void CleanupClass();
 
     void Reset() override;
     void CheckConsistency() override;

@@ -56,6 +56,11 @@ void PolygonCollider2D::InitializeClass()
     RegisterFieldRename("PolygonCollider2D", "m_Poly", "m_Points");
 }
 
+void PolygonCollider2D::CleanupClass()
+{
+    UnregisterFieldRenames("PolygonCollider2D");
+}
+
 void PolygonCollider2D::Reset()
 {
     Super::Reset();

@@ -19,6 +19,8 @@ public:
 
     // Registers the old name of the paths field.
     static void InitializeClass();
+    // Drops the field renames the initialise step registered.
+    static void CleanupClass();
 
     void Reset() override;
     void CheckConsistency() override;

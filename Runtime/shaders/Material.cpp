@@ -337,6 +337,12 @@ void Material::UnshareMaterialData()
     m_SharedData = copy;
 }
 
+void Material::DropCachedProperties()
+{
+    if (m_SharedData != nullptr)
+        ClearSheet();
+}
+
 void Material::ClearSheet()
 {
     Record();

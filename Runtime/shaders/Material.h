@@ -159,6 +159,8 @@ public:
     const SharedMaterialData* GetSharedMaterialData() const { return m_SharedData; }
     void UnshareMaterialData();
     void BuildShaderProperties();
+    // Forgets the built property values (rebuilt on the next use).
+    void DropCachedProperties();
 
     static Material* GetDefaultMaterial();
     static Material* GetDefaultStandardMaterial();

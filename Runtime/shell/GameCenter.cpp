@@ -582,13 +582,34 @@ void GameCenterLeaderboardLoadScores(GcLeaderboardNative& record, const std::str
     }
     GameKitLeaderboardRequest request;
     request.identifier = identifier;
-    if (playerIdentifiers != nullptr)
-        request.playerIDs = *playerIdentifiers;
     request.playerScope = playerScope;
     request.timeScope = timeScope;
     request.rangeStart = rangeStart;
     request.rangeLength = rangeLength;
-    LoadScoresWith(request, &record, callback);
+    if (playerIdentifiers == nullptr)
+    {
+        LoadScoresWith(request, &record, callback);
+        return;
+    }
+    // A leaderboard of given players is made of the players the service
+    // knows; when it cannot load them, a leaderboard of everyone is asked.
+    record.loading->store(true);
+    const GcLeaderboardNative shared = record;
+    GetGameKitBackend().LoadPlayers(*playerIdentifiers, [request, shared, callback](std::vector<GameKitPlayer> players, GameKitError error) mutable {
+        if (error)
+        {
+            LogStringMsg(Format("Failed to init leaderboard with player ids %s", error->c_str()));
+        }
+        else
+        {
+            std::vector<std::string> ids;
+            for (const GameKitPlayer& player : players)
+                if (player.playerID)
+                    ids.push_back(*player.playerID);
+            request.playerIDs = std::move(ids);
+        }
+        LoadScoresWith(request, &shared, callback);
+    });
 }
 
 bool GameCenterLeaderboardIsLoading(const GcLeaderboardNative& record)

@@ -393,9 +393,11 @@ void InstallKeyboardController(KeyboardController* controller)
     // A delegate removed behind our back takes the controller with it.
     if (!HasKeyboardDelegate())
         s_Installed = nullptr;
-    if (controller != nullptr && s_Installed != nullptr && s_Installed != controller)
+    if (controller != nullptr && s_Installed != nullptr)
     {
-        ErrorString("You can have only one instance of KeyboardDelegate");
+        // Installing again would reset the requests of the keyboard in use.
+        ErrorString(s_Installed == controller ? "[KeyboardDelegate Initialize] called after creating keyboard"
+                                              : "You can have only one instance of KeyboardDelegate");
         return;
     }
     s_Installed = controller;

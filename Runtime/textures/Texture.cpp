@@ -278,6 +278,16 @@ void ResetGlobalTextureSettings()
     gMasterTextureLimit = 0;
 }
 
+void Texture::InitializeClass()
+{
+    ResetGlobalTextureSettings();
+}
+
+void Texture::CleanupClass()
+{
+    ResetGlobalTextureSettings();
+}
+
 bool IsPersistentAndAvailable(const Texture& texture)
 {
     if (!texture.IsPersistent())

@@ -41,6 +41,11 @@ public:
     Texture(MemoryLabel label, ObjectCreationMode mode);
     ~Texture() override;
 
+    // Both start the global filtering and mip-limit settings from their
+    // defaults, so a later start in the same process inherits nothing.
+    static void InitializeClass();
+    static void CleanupClass();
+
     void CleanupBeforeDestroy() override;
     void CheckConsistency() override;
     void Reset() override;

@@ -221,7 +221,9 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device& device) : m_Device(device)
     m_Initialized = true;
     gMetalDevice.store(this);
     SetGpuProgramFactories(nullptr, &CreateGpuProgramMetal);
-    SendGfxDeviceEventToPlugins(0, kGfxRendererMetal);
+    // Plug-ins get the platform device object at creation; at destruction
+    // it is already on its way out, so they get none.
+    SendGfxDeviceEventToPlugins(0, kGfxRendererMetal, GetNativeGfxDevice());
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()

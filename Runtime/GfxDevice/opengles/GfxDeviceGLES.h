@@ -239,6 +239,11 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format,
                          int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    // Tiled textures whose pages are committed tile by tile; a texture the
+    // driver cannot make sparse answers 1 x 1 tiles and keeps no entry.
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, bool alternateFormat) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, int dataSize, int rowPitch) override;
+    bool IsSparseTexture(TextureID texture) const { return texture.IsValid() && m_SparseTextures.count(texture.m_ID) != 0; }
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int elementCount,
                               int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int faceSize, int cubeCount, int format, int mipCount,
@@ -498,6 +503,17 @@ private:
     int m_UnitsUsed = 0;
     GLuint m_Samplers[4] = {};
     std::unordered_map<uint32_t, GLESTexture*> m_Textures;
+    struct SparseTextureEntry
+    {
+        int32_t width;
+        int32_t height;
+        int32_t tileWidth;
+        int32_t tileHeight;
+        // Levels from here on are not tiled (committed at creation).
+        int32_t firstUntiledLevel;
+        int32_t format;
+    };
+    std::map<uint32_t, SparseTextureEntry> m_SparseTextures;
 
     // Programs.
     GlslGpuProgramGLES* m_ActiveProgram = nullptr;

@@ -182,6 +182,8 @@ void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    if (texture.IsValid())
+        m_SparseTextures.erase(texture.m_ID);
     GLESTexture* record = FindTexture(texture);
     if (record == nullptr)
         return;
@@ -190,6 +192,61 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     ForgetTexture(texture);
     if (name != 0)
         m_Api.DeleteTexture(name);
+}
+
+SparseTextureInfo GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, bool alternateFormat)
+{
+    SparseTextureInfo info;
+    info.tileWidth = info.tileHeight = 1;
+    if (texture.IsValid())
+        m_SparseTextures.erase(texture.m_ID);
+    GLESTexture* record = FindOrCreateTexture(texture, kTexDim2D, true);
+    if (record == nullptr || width <= 0 || height <= 0 || mipCount <= 0)
+        return info;
+    const uint32_t row = m_Api.Tables().TextureFormatRow(format, alternateFormat);
+    record->formatRow = row;
+    record->imageFormat = uint32_t(format);
+    record->width = width;
+    record->height = height;
+    record->depth = 1;
+    record->mipCount = mipCount;
+    BindTextureToUnit(record->name, kTexDim2D, 0, 4);
+    GLint tileWidth = 0, tileHeight = 0, untiled = 0;
+    if (row == 0 || !m_Api.CreateSparseTexture(kTexDim2D, row, mipCount, width, height, tileWidth, tileHeight, untiled))
+        return info;
+    record->hasStorage = true;
+    m_SparseTextures[texture.m_ID] = SparseTextureEntry{width, height, tileWidth, tileHeight, untiled, format};
+    info.tileWidth = tileWidth;
+    info.tileHeight = tileHeight;
+    return info;
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, int dataSize, int)
+{
+    const auto found = texture.IsValid() ? m_SparseTextures.find(texture.m_ID) : m_SparseTextures.end();
+    GLESTexture* record = FindTexture(texture);
+    if (found == m_SparseTextures.end() || record == nullptr || tileX < 0 || tileY < 0 || mipLevel < 0 || mipLevel >= 31)
+        return;
+    const SparseTextureEntry& entry = found->second;
+    const int64_t x = int64_t(tileX) * entry.tileWidth, y = int64_t(tileY) * entry.tileHeight;
+    const int mipWidth = std::max(1, entry.width >> mipLevel), mipHeight = std::max(1, entry.height >> mipLevel);
+    if (x >= mipWidth || y >= mipHeight)
+        return;
+    BindTextureToUnit(record->name, kTexDim2D, 0, 4);
+    if (mipLevel < entry.firstUntiledLevel)
+        m_Api.CommitTexturePages(kTexDim2D, mipLevel, GLint(x), GLint(y), 0, entry.tileWidth, entry.tileHeight, 1, data != nullptr);
+    if (data == nullptr)
+        return;
+    const int width = std::min(entry.tileWidth, mipWidth), height = std::min(entry.tileHeight, mipHeight);
+    const uint64_t needed = ComputeTextureSize(width, height, entry.format);
+    if (needed == 0 || dataSize < 0 || needed > uint64_t(dataSize))
+    {
+        ErrorString(Format("OpenGL: sparse tile of %dx%d needs %llu bytes, %d given; refused", width, height, static_cast<unsigned long long>(needed),
+                           dataSize));
+        return;
+    }
+    m_Api.UploadTextureRegion(record->name, kTexDim2D, record->formatRow, mipLevel, GLint(x), GLint(y), 0, width, height, 1, GLsizei(needed),
+                              data);
 }
 
 // ---- Uploads -------------------------------------------------------------------------

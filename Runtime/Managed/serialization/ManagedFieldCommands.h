@@ -148,6 +148,9 @@ typedef void (*ManagedFieldCommandBuilder)(ScriptingClassPtr klass, ManagedField
 void RegisterManagedFieldCommandBuilder(ManagedFieldCommandBuilder builder);
 void UnregisterManagedFieldCommandBuilder(ManagedFieldCommandBuilder builder);
 size_t GetManagedFieldCommandBuilderCount();
+// The JSON-serialization module's steps: its back-ends' command builders.
+void JsonSerializationModuleInitialize();
+void JsonSerializationModuleCleanup();
 
 // "Namespace::Class.field" ("Class.field" without a namespace).
 std::string DescribeManagedField(const trx::Field* field);

@@ -1100,10 +1100,16 @@ void BuildJsonWriteCommands(ScriptingClassPtr klass, ManagedFieldCommandCache& c
     BuildManagedFieldCommandList(klass, kManagedTransferJsonWrite, list, depthWarningGiven);
     AddManagedFieldCommandList(cache, kManagedTransferJsonWrite, std::move(list));
 }
+} // namespace
 
-const bool kJsonBuildersRegistered = [] {
+void JsonSerializationModuleInitialize()
+{
     RegisterManagedFieldCommandBuilder(&BuildJsonReadCommands);
     RegisterManagedFieldCommandBuilder(&BuildJsonWriteCommands);
-    return true;
-}();
-} // namespace
+}
+
+void JsonSerializationModuleCleanup()
+{
+    UnregisterManagedFieldCommandBuilder(&BuildJsonReadCommands);
+    UnregisterManagedFieldCommandBuilder(&BuildJsonWriteCommands);
+}

@@ -6,6 +6,10 @@
 
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/camera/probes/ReflectionProbeUpdates.h"
+#include "Runtime/camera/renderloop/NodeDrawKey.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
@@ -16,6 +20,27 @@ namespace
 {
 ReflectionProbes* gReflectionProbes = nullptr;
 const int32_t kLinearColorSpace = 1;
+
+Texture* TextureOf(InstanceID id)
+{
+    Object* object = ResolvePPtrInstanceID(id);
+    return object != nullptr && object->Is<Texture>() ? static_cast<Texture*>(object) : nullptr;
+}
+
+// A texture's decode values with the given intensity; those of no texture
+// when there is none.
+Vector4f DecodeValuesOf(const Texture* texture, float intensity)
+{
+    if (texture == nullptr)
+        return GetTextureDecodeValuesWithIntensity(-1, false, false, intensity);
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    return GetTextureDecodeValuesWithIntensity(texture->GetUsageMode(), linear && texture->GetStoredColorSpace() != 0, false, intensity);
+}
+
+Vector3f Absolute(const Vector3f& v)
+{
+    return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
+}
 } // namespace
 
 void ReflectionProbes::SetDefaultReflection(InstanceID texture, float intensity)
@@ -26,29 +51,109 @@ void ReflectionProbes::SetDefaultReflection(InstanceID texture, float intensity)
 
 void ReflectionProbes::RebuildProbeData()
 {
-    Object* object = ResolvePPtrInstanceID(m_DefaultReflection);
-    const Texture* texture = object != nullptr && object->Is<Texture>() ? static_cast<Texture*>(object) : nullptr;
-    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    const Texture* texture = TextureOf(m_DefaultReflection);
     ReflectionProbeEntry entry;
     const float inf = std::numeric_limits<float>::infinity();
     entry.bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(inf, inf, inf));
-    if (texture != nullptr)
-    {
-        entry.textureID = int32_t(texture->GetTextureID().m_ID);
-        entry.hdrDecode = GetTextureDecodeValuesWithIntensity(texture->GetUsageMode(), linear && texture->GetStoredColorSpace() != 0, false,
-                                                              m_DefaultIntensity);
-    }
-    else
-    {
-        entry.textureID = int32_t(GetBuiltinBlackCubeTextureID().m_ID);
-        // The values for no texture.
-        entry.hdrDecode = GetTextureDecodeValuesWithIntensity(-1, false, false, m_DefaultIntensity);
-    }
+    entry.textureID = int32_t(texture != nullptr ? texture->GetTextureID().m_ID : GetBuiltinBlackCubeTextureID().m_ID);
+    entry.hdrDecode = DecodeValuesOf(texture, m_DefaultIntensity);
     m_Default.entries[0] = m_Default.entries[1] = entry;
     m_Default.blendFactor = 0.0f;
-    // No probe component adds probes: the arrays stay empty.
+
     m_Data.cubeBounds.clear();
     m_Data.cubeData.clear();
+    m_Data.cardBounds.clear();
+    m_Data.cardData.clear();
+    ReflectionProbeUpdates* updates = FindReflectionProbeUpdates();
+    if (updates == nullptr)
+        return;
+    dynamic_array<ReflectionProbeUpdateRecord>& probes = updates->GetProbes();
+    m_Data.cubeBounds.reserve(probes.size());
+    m_Data.cubeData.reserve(probes.size());
+    int32_t cubes = 0, cards = 0;
+    for (ReflectionProbeUpdateRecord& probe : probes)
+        UpdateProbeData(probe, probe.type == kProbeTypeCard ? cards++ : cubes++);
+}
+
+void ReflectionProbes::UpdateProbeData(ReflectionProbeUpdateRecord& probe, int32_t slot)
+{
+    if (slot == -1)
+        return;
+    probe.slot = slot;
+    const Texture* texture = GetProbeTexture(probe);
+    const bool card = probe.type == kProbeTypeCard;
+    const int32_t textureID =
+        int32_t(texture != nullptr ? texture->GetTextureID().m_ID : (card ? GetBuiltinBlackTextureID() : GetBuiltinBlackCubeTextureID()).m_ID);
+    const Vector4f decode = DecodeValuesOf(texture, probe.intensity);
+    if (card)
+    {
+        ReflectionProbeCardBounds bounds;
+        bounds.position = probe.position;
+        bounds.forward = RotateVectorByQuat(probe.rotation, Vector3f(0.0f, 0.0f, 1.0f));
+        ReflectionProbeCardData data;
+        data.right = RotateVectorByQuat(probe.rotation, Vector3f(1.0f, 0.0f, 0.0f)) / std::max(probe.scale.x, 0.01f);
+        data.up = RotateVectorByQuat(probe.rotation, Vector3f(0.0f, 1.0f, 0.0f)) / std::max(probe.scale.y, 0.01f);
+        data.textureID = textureID;
+        data.hdrDecode = decode;
+        m_Data.cardBounds.resize_initialized(std::max(m_Data.cardBounds.size(), size_t(slot) + 1));
+        m_Data.cardData.resize_initialized(std::max(m_Data.cardData.size(), size_t(slot) + 1));
+        m_Data.cardBounds[size_t(slot)] = bounds;
+        m_Data.cardData[size_t(slot)] = data;
+        return;
+    }
+    // The box offset is not rotated with the probe.
+    const AABB bounds(probe.position + probe.boxOffset, Absolute(probe.boxSize * 0.5f));
+    ReflectionProbeCubeData data;
+    data.textureID = textureID;
+    data.hdrDecode = decode;
+    data.position = probe.position;
+    data.boxProjection = probe.boxProjection ? 1.0f : 0.0f;
+    data.importance = probe.importance;
+    m_Data.cubeBounds.resize_initialized(std::max(m_Data.cubeBounds.size(), size_t(slot) + 1));
+    m_Data.cubeData.resize_initialized(std::max(m_Data.cubeData.size(), size_t(slot) + 1));
+    m_Data.cubeBounds[size_t(slot)] = bounds;
+    m_Data.cubeData[size_t(slot)] = data;
+}
+
+Texture* ReflectionProbes::GetProbeTexture(const ReflectionProbeUpdateRecord& probe)
+{
+    switch (probe.mode)
+    {
+    case kProbeModeCustom:
+        return TextureOf(probe.customTexture);
+    case kProbeModeRealtime:
+        if (Texture* target = TextureOf(probe.target))
+            return target;
+        if (probe.textureValid)
+            if (Texture* own = TextureOf(probe.ownTexture))
+                return own;
+        return TextureOf(probe.bakedTexture);
+    case kProbeModeBaked:
+        return TextureOf(probe.bakedTexture);
+    default:
+        ErrorString(Format("Unknown probe mode: %d", probe.mode));
+        return nullptr;
+    }
+}
+
+ReflectionProbeAnchor ComputeReflectionProbeAnchor(Transform* anchor, const AABB& rendererBounds)
+{
+    ReflectionProbeAnchor result;
+    result.bounds = rendererBounds;
+    if (anchor == nullptr)
+        return result;
+    const InstanceID gameObject = anchor->GetGameObjectInstanceID();
+    if (const ReflectionProbeUpdates* updates = FindReflectionProbeUpdates())
+        for (const ReflectionProbeUpdateRecord& probe : updates->GetProbes())
+            if (probe.type == kProbeTypeCube && probe.slot != -1 && gameObject != kInstanceIDNone && probe.gameObject == gameObject)
+            {
+                result.slot = int16_t(std::clamp(probe.slot, -1, 32767));
+                result.importance = int16_t(std::clamp(probe.importance, -32768, 32767));
+                return result;
+            }
+    // No terrain module exists to decide otherwise.
+    result.bounds.m_Center = anchor->GetPosition();
+    return result;
 }
 
 namespace
@@ -183,12 +288,12 @@ ReflectionProbeBlend ComputeProbeBlend(const ReflectionProbeDataSet& data, const
     return blend;
 }
 
-ReflectionProbeBlend ComputeNodeProbeBlend(const ReflectionProbeDataSet& data, const RenderNode& node, const ReflectionProbeBlend& defaultBlend)
+ReflectionProbeBlend ComputeNodeProbeBlend(const ReflectionProbeDataSet& data, const NodeDrawKey& node, const ReflectionProbeBlend& defaultBlend)
 {
-    const int32_t usage = int32_t((node.data.rendererFlags >> kRendererReflectionProbeUsageShift) & 3);
+    const int32_t usage = int32_t(node.ReflectionProbeUsage());
     if (usage == kReflectionProbesOff)
         return defaultBlend;
-    return ComputeProbeBlend(data, node.worldAABB, -1, -1, usage, defaultBlend);
+    return ComputeProbeBlend(data, node.ReflectionProbeBounds(), node.ReflectionProbeSlot(), node.ReflectionProbeImportance(), usage, defaultBlend);
 }
 
 ReflectionProbes* GetReflectionProbes()

@@ -1,8 +1,9 @@
 #pragma once
 // The reflection-probe manager: the default reflection that stands for the
 // sky (set by the render settings) and the packed probe data render loops
-// read. No reflection-probe component exists in this runtime, so the probe
-// lists stay empty and every renderer gets the default record.
+// read, built from the enabled probes that the realtime updates keep. No
+// reflection-probe component adds probes in this runtime, so the list stays
+// empty there and every renderer gets the default record.
 #include <cstdint>
 
 #include "Runtime/core/math/AABB.h"
@@ -12,6 +13,10 @@
 #include "Runtime/core/utility/DynamicArray.h"
 
 struct RenderNode;
+struct ReflectionProbeUpdateRecord;
+class NodeDrawKey;
+class Texture;
+class Transform;
 
 struct ReflectionProbeEntry
 {
@@ -38,11 +43,31 @@ struct ReflectionProbeCubeData
     int32_t importance = 0;
 };
 
-// The probes' render data, one slot per cube probe (bounds and data alike).
+// A card probe's plane: its position and forward axis.
+struct ReflectionProbeCardBounds
+{
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f forward = Vector3f(0.0f, 0.0f, 1.0f);
+};
+
+// A card probe's axes over its size (each scale at least 0.01), texture
+// and decode values.
+struct ReflectionProbeCardData
+{
+    Vector3f right = Vector3f(1.0f, 0.0f, 0.0f);
+    Vector3f up = Vector3f(0.0f, 1.0f, 0.0f);
+    int32_t textureID = 0;
+    Vector4f hdrDecode;
+};
+
+// The probes' render data, one slot per probe of each type (bounds and data
+// alike).
 struct ReflectionProbeDataSet
 {
     dynamic_array<AABB> cubeBounds{kMemRenderer};
     dynamic_array<ReflectionProbeCubeData> cubeData{kMemRenderer};
+    dynamic_array<ReflectionProbeCardBounds> cardBounds{kMemRenderer};
+    dynamic_array<ReflectionProbeCardData> cardData{kMemRenderer};
 };
 
 enum ReflectionProbeUsage
@@ -59,8 +84,21 @@ enum ReflectionProbeUsage
 ReflectionProbeBlend ComputeProbeBlend(const ReflectionProbeDataSet& data, const AABB& probeBounds, int32_t slot, int32_t importance, int32_t usage,
                                        const ReflectionProbeBlend& defaultBlend);
 // A render node's blend by its usage (renderer flags bits 14-15): the
-// default record when off, else the blend over its world bounds.
-ReflectionProbeBlend ComputeNodeProbeBlend(const ReflectionProbeDataSet& data, const RenderNode& node, const ReflectionProbeBlend& defaultBlend);
+// default record when off, else the blend over its probe bounds, slot and
+// importance, read through its draw key.
+ReflectionProbeBlend ComputeNodeProbeBlend(const ReflectionProbeDataSet& data, const NodeDrawKey& node, const ReflectionProbeBlend& defaultBlend);
+
+// Where a renderer samples reflections: without an anchor its own bounds
+// (slot and importance -1); an anchor carrying a cube probe with a slot
+// gives that probe's slot and importance; any other anchor moves the bounds
+// to its world position.
+struct ReflectionProbeAnchor
+{
+    AABB bounds;
+    int16_t slot = -1;
+    int16_t importance = -1;
+};
+ReflectionProbeAnchor ComputeReflectionProbeAnchor(Transform* anchor, const AABB& rendererBounds);
 
 class ReflectionProbes
 {
@@ -69,10 +107,16 @@ public:
     void SetDefaultReflection(InstanceID texture, float intensity);
     InstanceID GetDefaultReflection() const { return m_DefaultReflection; }
     float GetDefaultIntensity() const { return m_DefaultIntensity; }
-    // Rebuilds the default record (and the probes' data, of which there are none).
+    // Rebuilds the default record and every enabled probe's data, each probe
+    // taking the next slot of its type.
     void RebuildProbeData();
+    // One probe's slot and data; nothing for slot -1.
+    void UpdateProbeData(ReflectionProbeUpdateRecord& probe, int32_t slot);
+    // What the probe shows, by its mode; an unknown mode is an error and
+    // gives none.
+    static Texture* GetProbeTexture(const ReflectionProbeUpdateRecord& probe);
     const ReflectionProbeBlend& GetDefaultBlend() const { return m_Default; }
-    // The enabled probes' render data (empty: no probe component exists).
+    // The enabled probes' render data.
     const ReflectionProbeDataSet& GetProbeData() const { return m_Data; }
 
 private:

@@ -164,7 +164,7 @@ int32_t ReflectionProbeUpdates::RequestUpdate(InstanceID probe, int32_t timeSlic
 void ReflectionProbeUpdates::RefreshEveryFrameProbes()
 {
     for (size_t i = 0; i < m_Probes.size(); ++i)
-        if (m_Probes[i].refreshMode == kProbeRefreshEveryFrame)
+        if (m_Probes[i].mode == kProbeModeRealtime && m_Probes[i].refreshMode == kProbeRefreshEveryFrame)
             RequestUpdate(m_Probes[i].probe, m_Probes[i].timeSlicing, nullptr, false);
 }
 
@@ -529,6 +529,11 @@ ReflectionProbeUpdates& GetReflectionProbeUpdates()
         GetGlobalCallbacks().activeSceneChanged.Register(&ReleaseUnusedProbeTextures);
     }
     return *g_Updates;
+}
+
+ReflectionProbeUpdates* FindReflectionProbeUpdates()
+{
+    return g_Updates;
 }
 
 void DestroyReflectionProbeUpdates()

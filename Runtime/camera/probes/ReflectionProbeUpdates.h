@@ -37,13 +37,32 @@ enum ReflectionProbeRefreshMode : int32_t
     kProbeRefreshViaScripting = 2,
 };
 
-// What the update machinery keeps of a realtime probe: its settings and
-// where its update stands.
+enum ReflectionProbeMode : int32_t
+{
+    kProbeModeBaked = 0,
+    kProbeModeRealtime = 1,
+    kProbeModeCustom = 2,
+};
+
+// An enabled probe as the probe manager and the update machinery read it:
+// its settings, its slot in the render data and where its update stands.
 struct ReflectionProbeUpdateRecord
 {
     InstanceID probe = kInstanceIDNone;
+    // The game object that carries the probe (renderers anchored there use it).
+    InstanceID gameObject = kInstanceIDNone;
     EngineString name;
     int32_t type = kProbeTypeCube;
+    int32_t mode = kProbeModeRealtime;
+    int32_t importance = 1;
+    Vector3f boxSize = Vector3f(10.0f, 10.0f, 10.0f);
+    Vector3f boxOffset = Vector3f(0.0f, 0.0f, 0.0f);
+    InstanceID bakedTexture = kInstanceIDNone;
+    InstanceID customTexture = kInstanceIDNone;
+    float intensity = 1.0f;
+    bool boxProjection = false;
+    // Index into the render data of its type; -1 until the data is rebuilt.
+    int32_t slot = -1;
     Vector3f position;
     // The probe transform's world rotation and lossy scale (card probes).
     Quaternionf rotation = Quaternionf::Identity();
@@ -101,6 +120,10 @@ public:
     void AddProbe(const ReflectionProbeUpdateRecord& record);
     void RemoveProbe(InstanceID probe);
     const ReflectionProbeUpdateRecord* FindProbe(InstanceID probe) const;
+    // Every enabled probe, in the order they were added: the one list the
+    // probe manager's render data is built from.
+    dynamic_array<ReflectionProbeUpdateRecord>& GetProbes() { return m_Probes; }
+    const dynamic_array<ReflectionProbeUpdateRecord>& GetProbes() const { return m_Probes; }
 
     // Queues the probe's update; answers the frame of the request (of the
     // earlier one while that is still updating, unless forced).
@@ -155,6 +178,8 @@ int32_t GetReflectionProbeCaptureCount();
 
 // Made on first use; null after DestroyReflectionProbeUpdates.
 ReflectionProbeUpdates& GetReflectionProbeUpdates();
+// The updates when they were made, else null (makes nothing).
+ReflectionProbeUpdates* FindReflectionProbeUpdates();
 void DestroyReflectionProbeUpdates();
 // The camera registry's per-frame probe work: every-frame probes ask for
 // their update, the probe data is rebuilt, one time-sliced step runs.

@@ -218,7 +218,7 @@ CameraSampling DecideCameraSampling(const Camera& camera, int32_t path)
     const bool deferred = path == 2 || path == 3;
     CameraSampling sampling;
     sampling.hdr = camera.GetHDR() && DeviceRendersHDROnPath(path) && (antiAliasing == 0 || deferred);
-    sampling.multisampling = caps.hasMultisampledRenderTargets && antiAliasing >= 2;
+    sampling.multisampling = caps.hasMultisampledRenderTargets && antiAliasing >= 2 && !caps.hasMultisampleResolveRestriction;
     if (!deferred && caps.hasMultisampledRenderTargets)
     {
         if (const RenderTexture* target = camera.GetTargetTexture())

@@ -275,7 +275,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         if ((lighting.flags & 1) != 0)
             values.SetNodeProbeVolume(batcher, volumes, uint16_t(nodeKey.LightProbeProxyVolumeIndex()));
         if (context.scene != nullptr)
-            ApplyReflectionProbeState(lastProbes, ComputeNodeProbeBlend(context.scene->reflectionProbes, node, context.scene->defaultReflection), batcher);
+            ApplyReflectionProbeState(lastProbes, ComputeNodeProbeBlend(context.scene->reflectionProbes, nodeKey, context.scene->defaultReflection), batcher);
         // Per-pixel-light passes are drawn once per pixel light of the
         // object, each alone and within the light's screen rectangle.
         if (lightMode == Lumicode::kPassForwardAdd)

@@ -200,6 +200,25 @@ RenderTexture* ImageFilters::GetTargetAfterOpaque(bool intermediate, bool direct
     return m_SecondTarget;
 }
 
+namespace
+{
+// A chain temporary is written whole by its filter: what it held before
+// need not be loaded. The camera's depth is kept where the target shares it.
+void DiscardFilterTargetContents(RenderTexture& target, const RenderTexture* depthSource)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceHandle color = target.GetColorSurface();
+    if (color != nullptr && color->backBuffer == 0)
+        device.DiscardContents(color);
+    RenderSurfaceHandle depth = target.GetDepthSurface();
+    if (depth == nullptr || depth->backBuffer != 0 || (depthSource != nullptr && depthSource->GetDepthSurface() == depth))
+        return;
+    device.DiscardContents(depth);
+}
+} // namespace
+
 void ImageFilters::DoRender(RenderTexture* finalTarget, bool intermediate, bool afterOpaque, bool directToTarget, bool hdr)
 {
     if (!HasRenderTextures())
@@ -256,7 +275,11 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool intermediate, bool 
         g_FilterContext.insideFilter = true;
         Object* component = FindObjectByInstanceID(filter.component);
         if ((target == nullptr || target->Create()) && component != nullptr && filter.renderFunction != nullptr)
+        {
+            if (target != nullptr && target != destination)
+                DiscardFilterTargetContents(*target, source);
             filter.renderFunction(component, current, target);
+        }
         g_FilterContext.insideFilter = false;
         if (hdr && filter.transformsToLDR && current != nullptr && !hdrNow)
         {
@@ -275,6 +298,10 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool intermediate, bool 
     bool copied = false;
     if (intermediate && !afterOpaque && filters.empty())
     {
+        // The copy covers the back buffer: its depth need not be loaded.
+        if (finalTarget == nullptr && IsGfxDeviceCreated())
+            if (RenderSurfaceHandle depth = GetGfxDevice().GetBackBufferDepthSurface())
+                depth->loadAction = 1;
         BlitCopy(source, finalTarget);
         copied = true;
     }

@@ -39,6 +39,13 @@ public:
     bool SendsLightmapST() const { return !DrawsIdentityLightmapST(LightmapWord(), m_Node->data.staticBatchInfo.subMeshCount); }
     const Vector4f& LightmapST() const { return m_Node->data.lightmapST; }
     const Vector4f& LightmapSTDynamic() const { return m_Node->data.lightmapSTDynamic; }
+    // The reflection-probe blend's inputs: usage (renderer flags bits
+    // 14-15), the bounds it blends over, the anchor probe's slot and
+    // importance. The bounds count only where a blend is made.
+    uint32_t ReflectionProbeUsage() const { return (m_Node->data.rendererFlags >> kRendererReflectionProbeUsageShift) & 3u; }
+    const AABB& ReflectionProbeBounds() const { return m_Node->reflectionProbeBounds; }
+    int16_t ReflectionProbeSlot() const { return m_Node->reflectionProbeIndices[0]; }
+    int16_t ReflectionProbeImportance() const { return m_Node->reflectionProbeIndices[1]; }
 
     // The one comparison. The fade compares as a value (as it is sent and as
     // its keywords are chosen); the scale-offsets bit for bit, as they are
@@ -49,6 +56,10 @@ public:
         if (DrawCallback() != o.DrawCallback() || BatchDrawCallback() != o.BatchDrawCallback() || FirstMaterial() != o.FirstMaterial() ||
             BatchingFlags() != o.BatchingFlags() || PropertyHash() != o.PropertyHash() || LODFade() != o.LODFade() ||
             LightmapWord() != o.LightmapWord() || LightProbeProxyVolumeIndex() != o.LightProbeProxyVolumeIndex() || Mirrored() != o.Mirrored())
+            return false;
+        if (ReflectionProbeUsage() != o.ReflectionProbeUsage() || ReflectionProbeSlot() != o.ReflectionProbeSlot() ||
+            ReflectionProbeImportance() != o.ReflectionProbeImportance() ||
+            (ReflectionProbeUsage() != 0 && std::memcmp(&ReflectionProbeBounds(), &o.ReflectionProbeBounds(), sizeof(AABB)) != 0))
             return false;
         const bool sends = SendsLightmapST();
         if (sends != o.SendsLightmapST())

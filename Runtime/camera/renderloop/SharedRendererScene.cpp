@@ -13,6 +13,8 @@ SharedRendererScene::SharedRendererScene(MemoryLabel label)
 {
     reflectionProbes.cubeBounds.set_memory_label(label);
     reflectionProbes.cubeData.set_memory_label(label);
+    reflectionProbes.cardBounds.set_memory_label(label);
+    reflectionProbes.cardData.set_memory_label(label);
     activeLights.lights.set_memory_label(label);
 }
 
@@ -25,6 +27,8 @@ SharedRendererScene::~SharedRendererScene()
     probeProxyVolumes.clear_and_free();
     reflectionProbes.cubeData.clear_and_free();
     reflectionProbes.cubeBounds.clear_and_free();
+    reflectionProbes.cardData.clear_and_free();
+    reflectionProbes.cardBounds.clear_and_free();
     forwardLightLists.lightOffsets.clear_and_free();
     forwardLightLists.lightEntries.clear_and_free();
     activeLights.Clear();
@@ -86,6 +90,8 @@ SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, 
     {
         slot->reflectionProbes.cubeBounds.assign(probes->GetProbeData().cubeBounds.begin(), probes->GetProbeData().cubeBounds.end());
         slot->reflectionProbes.cubeData.assign(probes->GetProbeData().cubeData.begin(), probes->GetProbeData().cubeData.end());
+        slot->reflectionProbes.cardBounds.assign(probes->GetProbeData().cardBounds.begin(), probes->GetProbeData().cardBounds.end());
+        slot->reflectionProbes.cardData.assign(probes->GetProbeData().cardData.begin(), probes->GetProbeData().cardData.end());
         slot->defaultReflection = probes->GetDefaultBlend();
     }
     if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())

@@ -341,6 +341,15 @@ void TypeRegistry::CleanupClasses()
     RunClassCallbacks(&ClassCallbacks::cleanup);
 }
 
+uint32_t TypeRegistry::GetClassCallbackKinds(int32_t classID)
+{
+    if (s_Registry == nullptr || classID < 0 || static_cast<size_t>(classID) >= s_Registry->callbacks.size())
+        return 0;
+    const ClassCallbacks& entry = s_Registry->callbacks[classID];
+    return (entry.initialize != nullptr ? kClassInitialize : 0u) | (entry.postInitialize != nullptr ? kClassPostInitialize : 0u) |
+           (entry.cleanup != nullptr ? kClassCleanup : 0u);
+}
+
 bool TypeRegistry::AreTypesInitialized()
 {
     return s_Registry != nullptr && s_Registry->typesInitialized;

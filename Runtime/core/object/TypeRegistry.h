@@ -48,6 +48,15 @@ public:
     static void InitializeClasses();
     static void PostInitializeClasses();
     static void CleanupClasses();
+    // Which per-class callbacks a class registered: kClassInitialize,
+    // kClassPostInitialize and kClassCleanup bits; 0 for none or unknown.
+    enum ClassCallbackKind : uint32_t
+    {
+        kClassInitialize = 1,
+        kClassPostInitialize = 2,
+        kClassCleanup = 4
+    };
+    static uint32_t GetClassCallbackKinds(int32_t classID);
 
     // Exact lookup, or the first record whose name matches ignoring ASCII case.
     static const TypeRecord* FindByName(const char* name, bool caseInsensitive = false);

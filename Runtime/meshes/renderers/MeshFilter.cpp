@@ -35,6 +35,11 @@ void MeshFilter::InitializeClass()
     RegisterMessageHandler<MeshFilter, &HandleComponentAdded>(Messages::kOnDidAddComponent, Messages::kOnDidAddComponent.parameterType);
 }
 
+void MeshFilter::CleanupClass()
+{
+    UnregisterFieldRenames("MeshFilter");
+}
+
 void MeshFilter::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);

@@ -17,6 +17,8 @@ public:
     // Older files call the mesh m_LodMesh; a component added to the game
     // object gets the filter's mesh.
     static void InitializeClass();
+    // Drops the field renames the initialise step registered.
+    static void CleanupClass();
 
     void AwakeAfterLoad(int mode) override;
     void WillDestroyGameObject() override;

@@ -295,11 +295,6 @@ void MeshRenderer::InitializeClass()
     RegisterRendererTypeCallbacks(kRendererTypeMesh, &PrepareNodesMainThread, &PrepareNodesJob);
 }
 
-void MeshRenderer::CleanupClass()
-{
-    RegisterRendererTypeCallbacks(kRendererTypeMesh, nullptr, nullptr);
-}
-
 void MeshRenderer::CleanupBeforeDestroy()
 {
     m_MeshUser.RemoveFromList();

@@ -19,9 +19,9 @@ public:
     MeshRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~MeshRenderer() override;
 
-    // The mesh messages and the node functions of renderer type 1.
+    // The mesh messages and the node functions of renderer type 1 (plain
+    // functions: they stay valid, and a later start registers them again).
     static void InitializeClass();
-    static void CleanupClass();
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int mode) override;

@@ -128,6 +128,8 @@ struct alignas(64) RenderNode
     RendererCopiedData data;
     AABB localAABB;
     uint32_t propertyValueHash = 0;
+    // Reflection-probe slot and importance of the node's anchor (-1 and -1
+    // without one); reflectionProbeBounds below is what its blend covers.
     int16_t reflectionProbeIndices[2] = {-1, -1};
     // Read by every draw: one cache line of its own.
     Matrix4x4f worldMatrix;
@@ -135,6 +137,7 @@ struct alignas(64) RenderNode
     Vector4f lightProbeWeights = Vector4f(0, 0, 0, 0);
     float reflectionProbeBlend = 0.0f;
     int32_t lightProbeTetrahedron = -1;
+    AABB reflectionProbeBounds;
     RenderNodeReleaseCallback releaseCallback = nullptr;
     InstanceID rendererInstanceID = kInstanceIDNone;
     BaseRenderer* renderer = nullptr;

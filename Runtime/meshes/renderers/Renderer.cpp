@@ -94,6 +94,10 @@ void Renderer::InitializeClass()
 {
     RegisterMessageHandler<Renderer, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
     RegisterMessageHandler<Renderer, &HandleLayersChanged>(Messages::kOnLayersChanged, Messages::kOnLayersChanged.parameterType);
+}
+
+void Renderer::PostInitializeClass()
+{
     IAnimation* animation = GetIAnimation();
     if (animation == nullptr || s_PropertyBinding != nullptr)
         return;

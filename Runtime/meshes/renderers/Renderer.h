@@ -32,9 +32,11 @@ public:
     Renderer(MemoryLabel label, ObjectCreationMode mode, uint32_t rendererType = 0);
     ~Renderer() override;
 
-    // Handlers of the transform and layer messages, and the animation
-    // bindings when there is an animation module.
+    // Handlers of the transform and layer messages; once every module is in
+    // place, the animation bindings when there is an animation module. The
+    // clean-up drops the bindings.
     static void InitializeClass();
+    static void PostInitializeClass();
     static void CleanupClass();
 
     void CleanupBeforeDestroy() override;

@@ -20,6 +20,10 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/player/application/StaticModules.h"
+#include "Runtime/GfxDevice/Screenshot.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/text/TextRenderingModule.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/threads/Thread.h"
@@ -418,6 +422,11 @@ void DestroyAllObjects()
     DestroyRootGameObjects(true);
 
     ObjectCreationLock lock;
+    // The text module's cached generators hold fonts and meshes: they go
+    // while those still exist, as do the pooled render textures.
+    TextRendering::DestroyTextRenderingModule();
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->DestroyAllTemporaries();
     const TypeRecord* managerType = TypeOf<GameManager>();
     DestroyObjectsWhere([managerType](const Object& object) { return !IsKeptThroughShutdown(object) && !object.IsDerivedFrom(managerType); });
 
@@ -442,6 +451,13 @@ void DestroyAllObjects()
     DestroyObjectsWhere([](const Object&) { return true; });
     if (playerSettings != nullptr)
         SetGameManager(kPlayerSettingsIndex, nullptr);
+
+    // Materials a destructor made meanwhile drop their built property values.
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Material>(), materials, false);
+    for (Object* material : materials)
+        static_cast<Material*>(material)->DropCachedProperties();
+    WaitForScreenshotEncoder();
 }
 
 void PlayerSleepStep()

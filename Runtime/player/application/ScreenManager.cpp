@@ -50,12 +50,12 @@ void ScreenManager::SetScreenOrientation(int32_t orientation)
     m_ScreenOrientation = orientation;
 }
 
-int32_t ScreenManager::GetScreenTimeout() const
+int32_t ScreenManager::GetSleepTimeout() const
 {
     return -1;
 }
 
-void ScreenManager::SetScreenTimeout(int32_t)
+void ScreenManager::SetSleepTimeout(int32_t)
 {
 }
 
@@ -80,7 +80,7 @@ bool ScreenManager::ApplyPendingResolution()
     const int32_t height = m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight();
     const bool fullscreen = m_RequestedFullscreenMode == -1 ? IsFullscreen() : m_RequestedFullscreenMode == 1;
     const int32_t refresh = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : GetCurrentResolution().refreshRate;
-    SetResolutionImmediate(width, height, fullscreen, refresh);
+    ApplyResolution(width, height, fullscreen, refresh);
     m_RequestedWidth = -1;
     m_RequestedHeight = -1;
     m_RequestedFullscreenMode = -1;
@@ -88,7 +88,7 @@ bool ScreenManager::ApplyPendingResolution()
     return true;
 }
 
-bool ScreenManager::SetResolutionImmediate(int32_t, int32_t, bool, int32_t)
+bool ScreenManager::ApplyResolution(int32_t, int32_t, bool, int32_t)
 {
     return false;
 }
@@ -227,7 +227,7 @@ void ScreenManagerIPhone::OrientRequestedSizeTo(int32_t orientation)
         std::swap(m_OrientedWidth, m_OrientedHeight);
 }
 
-bool ScreenManagerIPhone::SetResolutionImmediate(int32_t, int32_t, bool, int32_t)
+bool ScreenManagerIPhone::ApplyResolution(int32_t, int32_t, bool, int32_t)
 {
     return true;
 }
@@ -262,12 +262,12 @@ void ScreenManagerIPhone::RequestOrientation(int32_t orientation)
     OrientRequestedSize();
 }
 
-int32_t ScreenManagerIPhone::GetScreenTimeout() const
+int32_t ScreenManagerIPhone::GetSleepTimeout() const
 {
     return m_IdleTimerEnabled ? 15 : -1;
 }
 
-void ScreenManagerIPhone::SetScreenTimeout(int32_t timeout)
+void ScreenManagerIPhone::SetSleepTimeout(int32_t timeout)
 {
     m_IdleTimerEnabled = timeout != -1;
 }

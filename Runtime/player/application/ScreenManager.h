@@ -26,7 +26,7 @@ public:
     virtual void RequestResolution(int32_t width, int32_t height, int32_t fullscreenMode, int32_t refreshRate);
     // Applies a pending request once; true when there was one.
     virtual bool ApplyPendingResolution();
-    virtual bool SetResolutionImmediate(int32_t width, int32_t height, bool fullscreen, int32_t refreshRate);
+    virtual bool ApplyResolution(int32_t width, int32_t height, bool fullscreen, int32_t refreshRate);
     virtual void SetActiveDisplay(int32_t displayIndex);
     virtual ScreenResolution GetCurrentResolution() const;
     virtual void SetShowCursor(bool show);
@@ -46,8 +46,8 @@ public:
     virtual int32_t GetScreenOrientation() const;
     virtual void SetScreenOrientation(int32_t orientation);
     // Seconds before the display sleeps, -1 for never; the base keeps no timer.
-    virtual int32_t GetScreenTimeout() const;
-    virtual void SetScreenTimeout(int32_t timeout);
+    virtual int32_t GetSleepTimeout() const;
+    virtual void SetSleepTimeout(int32_t timeout);
 
     void SetAllowCursorLock(bool allow);
     // Created on first use (hide flags 61); the screen manager owns it.
@@ -82,7 +82,7 @@ class ScreenManagerIPhone : public ScreenManager
 {
 public:
     void RequestResolution(int32_t width, int32_t height, int32_t fullscreenMode, int32_t refreshRate) override;
-    bool SetResolutionImmediate(int32_t width, int32_t height, bool fullscreen, int32_t refreshRate) override;
+    bool ApplyResolution(int32_t width, int32_t height, bool fullscreen, int32_t refreshRate) override;
     ScreenResolution GetCurrentResolution() const override;
     int32_t GetWidth() const override;
     int32_t GetHeight() const override;
@@ -92,8 +92,8 @@ public:
     int32_t GetScreenOrientation() const override;
     void SetScreenOrientation(int32_t orientation) override;
     // 15 while the idle timer is enabled, -1 otherwise.
-    int32_t GetScreenTimeout() const override;
-    void SetScreenTimeout(int32_t timeout) override;
+    int32_t GetSleepTimeout() const override;
+    void SetSleepTimeout(int32_t timeout) override;
 
     bool IsAutorotating() const { return m_RequestedOrientation == 5; }
 

@@ -1,5 +1,6 @@
 #include "Runtime/player/application/StaticModules.h"
 
+#include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/audio/AudioModule.h"
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/physics2d/Physics2DManager.h"
@@ -81,6 +82,16 @@ template<>
 void ModuleCleanup<kModuleIMGUI>()
 {
     IMGUIModuleCleanup();
+}
+template<>
+void ModuleInitialize<kModuleJSONSerialize>()
+{
+    JsonSerializationModuleInitialize();
+}
+template<>
+void ModuleCleanup<kModuleJSONSerialize>()
+{
+    JsonSerializationModuleCleanup();
 }
 template<>
 void ModuleInitialize<kModuleWebRequest>()

@@ -17,11 +17,11 @@ std::vector<NativePluginRecord>& Table()
 
 int32_t s_DeviceType = 4;
 
-// The devices announce their lifetime to the device-event list; the plug-in
-// notification listens there with a null device pointer.
-void ForwardDeviceEvent(int eventType, GfxRendererType renderer)
+// The devices announce their lifetime to the device-event list, with the
+// device object they hand plug-ins; the plug-in notification listens there.
+void ForwardDeviceEvent(int eventType, GfxRendererType renderer, void* nativeDevice)
 {
-    NotifyPluginsOfDeviceEvent(nullptr, static_cast<int32_t>(renderer), eventType);
+    NotifyPluginsOfDeviceEvent(nativeDevice, static_cast<int32_t>(renderer), eventType);
 }
 
 void ListenToDevices(void*)

@@ -88,6 +88,11 @@ void PlayerSettings::InitializeClass()
     RegisterFieldRename("PlayerSettings", "Override IPod Music", "muteOtherAudioSources");
 }
 
+void PlayerSettings::CleanupClass()
+{
+    UnregisterFieldRenames("PlayerSettings");
+}
+
 void PlayerSettings::ResetForNewObject()
 {
 }

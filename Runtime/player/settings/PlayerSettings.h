@@ -95,6 +95,8 @@ public:
 
     // Registers the older stored names of renamed fields.
     static void InitializeClass();
+    // Drops the field renames the initialise step registered.
+    static void CleanupClass();
 
     // Index 0 portrait, 1 upside down, 2 landscape right, 3 landscape left;
     // anything else is refused with an error.

@@ -26,6 +26,11 @@ void SetQualityLevelTargets(const QualityLevelTargets& targets)
     s_Targets = targets;
 }
 
+void QualitySettings::CleanupClass()
+{
+    s_Targets = QualityLevelTargets{};
+}
+
 const QualityLevelTargets& GetQualityLevelTargets()
 {
     return s_Targets;

@@ -65,6 +65,9 @@ class QualitySettings : public GlobalGameManager
 public:
     static constexpr int kDefaultLevelCount = 6;
 
+    // Forgets the level targets, whose owners are gone by then.
+    static void CleanupClass();
+
     QualitySettings(MemoryLabel label, ObjectCreationMode mode);
     ~QualitySettings() override;
 

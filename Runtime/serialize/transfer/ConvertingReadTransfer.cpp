@@ -427,6 +427,14 @@ void RegisterFieldRename(const char* typeName, const char* oldName, const char* 
     (*s_Renames)[std::make_pair(std::string(typeName), std::string(newName))].insert(oldName);
 }
 
+void UnregisterFieldRenames(const char* typeName)
+{
+    if (!s_Renames.Exists() || typeName == nullptr)
+        return;
+    for (auto it = s_Renames->begin(); it != s_Renames->end();)
+        it = it->first.first == typeName ? s_Renames->erase(it) : std::next(it);
+}
+
 const FieldRenameSet* FindFieldRenames(const char* typeName, const char* fieldName)
 {
     if (!s_Renames.Exists() || typeName == nullptr)

@@ -323,5 +323,7 @@ void RegisterDefaultConverters();
 
 typedef std::set<std::string> FieldRenameSet;
 void RegisterFieldRename(const char* typeName, const char* oldName, const char* newName);
+// Drops every rename of the type (its class clean-up undoes its registration).
+void UnregisterFieldRenames(const char* typeName);
 // The old names of (type name, current field name), or null.
 const FieldRenameSet* FindFieldRenames(const char* typeName, const char* fieldName);

@@ -118,3 +118,38 @@ TEST(SplashScreen, AMissingIndicatorStyleShowsNoIndicator)
     EXPECT_FALSE(IsActivityIndicatorShown());
 }
 } // namespace
+
+TEST(SplashScreen, OnlyArtworkThatRotatesFollowsATurn)
+{
+    // Both support portrait and landscape; the phone's artwork stays put,
+    // the pad's takes the landscape image and view.
+    const std::vector<std::string> both = {"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight"};
+    struct Case
+    {
+        int32_t idiom;
+        const char* before;
+        const char* after;
+        int32_t view;
+        bool screenTurns;
+    };
+    const Case cases[] = {
+        {kDeviceIdiomPhone, "LaunchImage-700@2x", "LaunchImage-700@2x", 1, false},
+        {kDeviceIdiomPad, "LaunchImage-700-Portrait@2x~ipad", "LaunchImage-700-Landscape@2x~ipad", 3, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.idiom);
+        InitScreenManager();
+        SplashScreen::Show("/nonexistent", both, nullptr, Device(c.idiom, 320, 480, 2), 1);
+        SplashScreen* splash = SplashScreen::Instance();
+        ASSERT_NE(nullptr, splash);
+        EXPECT_EQ(c.before, splash->imageName());
+        splash->WillRotate(3);
+        splash->DidRotate();
+        EXPECT_EQ(c.after, splash->imageName());
+        EXPECT_EQ(c.view, splash->viewOrientation());
+        EXPECT_EQ(c.screenTurns, GetScreenManager().GetScreenOrientation() != 1);
+        SplashScreen::Hide();
+        ReleaseScreenManager();
+    }
+}

@@ -14,6 +14,7 @@
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
@@ -642,12 +643,12 @@ TEST(ReflectionProbes, RenderersBlendTheProbesTheyOverlapMost)
     // A slot past the data is the default.
     EXPECT_EQ(ComputeProbeBlend(data, renderer, 7, 0, kReflectionProbesBlend, defaults).entries[0].textureID, 99);
 
-    // A node blends by its own usage over its world bounds.
+    // A node blends by its own usage over its probe bounds.
     RenderNode node;
-    node.worldAABB = renderer;
-    EXPECT_EQ(ComputeNodeProbeBlend(data, node, defaults).entries[0].textureID, 99);
+    node.reflectionProbeBounds = renderer;
+    EXPECT_EQ(ComputeNodeProbeBlend(data, NodeDrawKey::Of(node), defaults).entries[0].textureID, 99);
     node.data.rendererFlags = kReflectionProbesBlend << kRendererReflectionProbeUsageShift;
-    EXPECT_EQ(ComputeNodeProbeBlend(data, node, defaults).entries[0].textureID, 1);
+    EXPECT_EQ(ComputeNodeProbeBlend(data, NodeDrawKey::Of(node), defaults).entries[0].textureID, 1);
 }
 
 // The snapshot holds its own reference on every light: the culling results'

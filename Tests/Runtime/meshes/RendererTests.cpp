@@ -133,7 +133,7 @@ TEST_F(RendererTest, ReceiveShadowsIsAnimatedThroughBindingKind26)
 {
     RecordingAnimation animation;
     SetIAnimation(&animation);
-    Renderer::InitializeClass();
+    Renderer::PostInitializeClass();
     ASSERT_NE(nullptr, animation.binding);
     EXPECT_EQ(ClassID::Renderer, animation.registeredClass);
     EXPECT_EQ(26, animation.registeredKind);
@@ -184,7 +184,7 @@ TEST_F(RendererTest, MaterialSlotsAndShaderPropertiesAreAnimatedThroughTheirBind
 {
     BindingTable animation;
     SetIAnimation(&animation);
-    Renderer::InitializeClass();
+    Renderer::PostInitializeClass();
     IAnimationBinding* materials = animation.bindings[21];
     IAnimationBinding* properties = animation.bindings[22];
     ASSERT_NE(nullptr, materials);
@@ -261,7 +261,7 @@ TEST_F(RendererTest, ShaderPropertiesReadFromTheMaterialsUntilTheSheetHoldsThem)
 {
     BindingTable animation;
     SetIAnimation(&animation);
-    Renderer::InitializeClass();
+    Renderer::PostInitializeClass();
     IAnimationBinding* properties = animation.bindings[22];
     ASSERT_NE(nullptr, properties);
     Material* bare = Material::CreateMaterial(nullptr, 0);
@@ -357,7 +357,7 @@ TEST_F(RendererTest, AnimatedEmissionReachesRealtimeGIAfterItsBlueComponent)
     } gi;
     BindingTable animation;
     SetIAnimation(&animation);
-    Renderer::InitializeClass();
+    Renderer::PostInitializeClass();
     IAnimationBinding* properties = animation.bindings[22];
     ASSERT_NE(nullptr, properties);
     BoundCurve bound;

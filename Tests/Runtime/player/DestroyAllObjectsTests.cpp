@@ -10,11 +10,13 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/player/application/PlayerStartup.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/text/TextRenderingModule.h"
 
 namespace
 {
@@ -26,15 +28,21 @@ class DestructionRecorder : public Norva::Component
     NORVA_DECLARE_OBJECT(DestructionRecorder, Norva::Component)
 public:
     DestructionRecorder(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
-    ~DestructionRecorder() override { s_Destroyed.push_back(name); }
+    ~DestructionRecorder() override
+    {
+        s_Destroyed.push_back(name);
+        s_TextModuleGone.push_back(GetITextRendering() == nullptr);
+    }
 
     std::string name;
     static std::vector<std::string> s_Destroyed;
+    static std::vector<bool> s_TextModuleGone;
 };
 
 NORVA_IMPLEMENT_OBJECT(DestructionRecorder)
 NORVA_IMPLEMENT_OBJECT_FACTORY(DestructionRecorder)
 std::vector<std::string> DestructionRecorder::s_Destroyed;
+std::vector<bool> DestructionRecorder::s_TextModuleGone;
 constexpr int32_t kDestructionRecorderClassID = 2111;
 NativeClassRegistrar s_Registrar(
     [] { TypeRegistry::RegisterType(MakeTypeDescriptor<DestructionRecorder>(kDestructionRecorderClassID, "DestructionRecorder", "")); });
@@ -53,6 +61,8 @@ DestructionRecorder* AddRecorder(GameObject& gameObject, const char* name)
 TEST(DestroyAllObjectsTest, TearsDownScenesBeforeAssetsAndManagersLast)
 {
     DestructionRecorder::s_Destroyed.clear();
+    DestructionRecorder::s_TextModuleGone.clear();
+    TextRendering::CreateTextRenderingModule();
     Object* settings = Object::Produce(TypeOf<PlayerSettings>(), 0, kMemManager, kCreateOnMainThread);
     Object* time = Object::Produce(TypeOf<TimeManager>(), 0, kMemManager, kCreateOnMainThread);
     SetGameManager(kPlayerSettingsIndex, settings);
@@ -87,6 +97,9 @@ TEST(DestroyAllObjectsTest, TearsDownScenesBeforeAssetsAndManagersLast)
 
     EXPECT_EQ(DestructionRecorder::s_Destroyed, std::vector<std::string>({"child", "scene", "kept root", "kept asset"}));
     EXPECT_EQ(s_AliveAtList16, std::vector<bool>({false, false, true, true}));
+    // The text module's clean-up runs after the scenes and before the assets
+    // (fonts among them) are destroyed.
+    EXPECT_EQ(DestructionRecorder::s_TextModuleGone, std::vector<bool>({false, false, false, true}));
     for (InstanceID id : s_Watched)
         EXPECT_EQ(FindObjectByInstanceID(id, true), nullptr);
     EXPECT_EQ(GetGameManager(kTimeManagerIndex), nullptr);

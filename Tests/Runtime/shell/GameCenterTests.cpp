@@ -115,9 +115,16 @@ public:
     void LoadPlayers(const std::vector<std::string>& ids, std::function<void(std::vector<GameKitPlayer>, GameKitError)> done) override
     {
         std::vector<GameKitPlayer> players;
+        bool unknown = false;
         for (const std::string& id : ids)
+        {
+            unknown |= id == "G:unknown";
             players.push_back(GameKitPlayer{id + " alias", id, false});
-        Later(0, [players, done]() { done(players, std::nullopt); });
+        }
+        if (unknown)
+            Later(0, [done]() { done({}, GameKitError("no such player")); });
+        else
+            Later(0, [players, done]() { done(players, std::nullopt); });
     }
     void LoadPhoto(const GameKitPlayer& player, std::function<void(GameKitImage, GameKitError)> done) override
     {
@@ -394,6 +401,18 @@ TEST_F(GameCenterTest, ScoresSplitIntoHalvesAndLeaderboardsHearTheirResults)
     EXPECT_EQ(kit.lastRequest.rangeLength, 10);
     EXPECT_EQ(delivery.Calls(), (std::vector<std::string>{"board5.SetScores(1 scores)", "board5.SetMaxRange(7u)", "board5.SetTitle('')"}));
     EXPECT_EQ(DrainAll(), (std::vector<std::string>{"LeaderboardCallbackWrapper(cb9, 1)", "release(cb9)"}));
+    ASSERT_TRUE(kit.lastRequest.playerIDs.has_value());
+    EXPECT_EQ(*kit.lastRequest.playerIDs, players);
+
+    // Players the service cannot load: one line, and a leaderboard of everyone.
+    delivery.Clear();
+    const std::vector<std::string> unknown = {"G:unknown"};
+    GameCenterLeaderboardLoadScores(board, "board", 1, 10, &unknown, 0, 1, GameCenterCallback{10});
+    kit.Join();
+    EXPECT_TRUE(log.Contains("Failed to init leaderboard with player ids no such player"));
+    EXPECT_FALSE(kit.lastRequest.playerIDs.has_value());
+    EXPECT_FALSE(GameCenterLeaderboardIsLoading(board));
+    EXPECT_EQ(DrainAll(), (std::vector<std::string>{"LeaderboardCallbackWrapper(cb10, 1)", "release(cb10)"}));
 }
 
 TEST_F(GameCenterTest, ViewsTakeTheFocusWhileTheyAreUp)

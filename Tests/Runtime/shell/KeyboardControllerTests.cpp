@@ -193,5 +193,8 @@ TEST_F(KeyboardControllerTest, ASecondControllerIsRefused)
     InstallKeyboardController(&second);
     EXPECT_TRUE(log.Contains("You can have only one instance of KeyboardDelegate"));
     EXPECT_EQ(GetInstalledKeyboardController(), &controller);
+    InstallKeyboardController(&controller);
+    EXPECT_TRUE(log.Contains("[KeyboardDelegate Initialize] called after creating keyboard"));
+    EXPECT_EQ(GetInstalledKeyboardController(), &controller);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "Platform/Metal/MetalKit.h"
 #include "Runtime/core/math/Color.h"
@@ -16,6 +17,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/player/plugins/NativePluginTable.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Tests/common/LogCapture.h"
 
@@ -864,4 +866,39 @@ TEST_F(MetalDeviceTest, GrabsLandInTheRenderTexturesOwnFormat)
     m_Device->DestroyRenderSurface(packed);
     BackBufferPixels(); // commits: no encoder may be left open
     EXPECT_EQ(m_Device->Device().ValidationErrorCount(), errorsBefore);
+}
+
+namespace
+{
+struct PluginDeviceEvent
+{
+    void* device;
+    int32_t type;
+    int32_t event;
+};
+std::vector<PluginDeviceEvent> s_PluginDeviceEvents;
+} // namespace
+
+// A plug-in hears the Metal device come with its platform device object and
+// go without one.
+TEST_F(MetalDeviceTest, PluginsHearTheDeviceObjectAtCreationAndNoneAtShutdown)
+{
+    s_PluginDeviceEvents.clear();
+    NativePluginRecord record;
+    record.deviceEvent = [](void* device, int32_t type, int32_t event) { s_PluginDeviceEvents.push_back({device, type, event}); };
+    AddNativePlugin(record);
+    TearDown();
+    Create(64, 32);
+    const int32_t recordedType = GetPluginDeviceType();
+    ResetNativePluginTableForTesting();
+    ASSERT_EQ(s_PluginDeviceEvents.size(), 2u);
+    EXPECT_EQ(s_PluginDeviceEvents[0].device, nullptr);
+    EXPECT_EQ(s_PluginDeviceEvents[0].type, 16);
+    EXPECT_EQ(s_PluginDeviceEvents[0].event, 1);
+    ASSERT_NE(m_Device, nullptr);
+    EXPECT_EQ(s_PluginDeviceEvents[1].device, m_Device->GetNativeGfxDevice());
+    EXPECT_NE(s_PluginDeviceEvents[1].device, nullptr);
+    EXPECT_EQ(s_PluginDeviceEvents[1].type, 16);
+    EXPECT_EQ(s_PluginDeviceEvents[1].event, 0);
+    EXPECT_EQ(recordedType, 16);
 }

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -59,11 +60,13 @@ std::vector<uint8_t> ScaleStream(const GpuProgramParameters& params, float scale
 
 int g_DeviceEvents[2] = {};
 GfxRendererType g_EventRenderer = 0;
-void RecordDeviceEvent(int type, GfxRendererType renderer)
+int g_EventsWithADevice = 0;
+void RecordDeviceEvent(int type, GfxRendererType renderer, void* nativeDevice)
 {
     if (type == 0 || type == 1)
         ++g_DeviceEvents[type];
     g_EventRenderer = renderer;
+    g_EventsWithADevice += nativeDevice != nullptr ? 1 : 0;
 }
 
 int g_Presents = 0;
@@ -98,6 +101,7 @@ class GLESDeviceStartTest : public GLTest
 TEST_F(GLESDeviceStartTest, StartUpLineAndPlugInEventsCarryTheLevelAndRendererType)
 {
     g_DeviceEvents[0] = g_DeviceEvents[1] = 0;
+    g_EventsWithADevice = 0;
     RegisterGfxDeviceEventCallback(&RecordDeviceEvent);
     InitGraphicsCapsDefaults(GetGraphicsCaps());
     std::string console;
@@ -115,6 +119,7 @@ TEST_F(GLESDeviceStartTest, StartUpLineAndPlugInEventsCarryTheLevelAndRendererTy
         EXPECT_EQ(1u, device.GetContextCount());
     }
     EXPECT_EQ(1, g_DeviceEvents[1]);
+    EXPECT_EQ(0, g_EventsWithADevice) << "the OpenGL ES device hands plug-ins no device object";
     ClearGfxDeviceEventCallbacks();
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (DefaultTestLevel() == kGfxLevelES3)
@@ -1182,4 +1187,84 @@ TEST(TransformFeedbackSkinning, BoneCountsRoundUpToEights)
     const std::string text = TransformFeedbackSkinningGLES::VertexShaderSource(8, 2, 0x83, TFMethod::kUniform, true);
     EXPECT_NE(std::string::npos, text.find("layout(location=2) in ivec2 in_boneIndices;\nlayout(location=3) in vec2  in_boneWeights;\n"));
     EXPECT_NE(std::string::npos, text.find("layout(location=4) in vec4 in_tangent;\n"));
+}
+
+namespace
+{
+std::vector<std::array<int64_t, 9>> s_SparseCommitments;
+std::vector<std::array<int64_t, 4>> s_SparseRegions;
+void GL_APIENTRY SparseTileSize(GLenum, GLenum, GLenum, GLsizei, GLint* value) { *value = 256; }
+void GL_APIENTRY SparseLevels(GLenum, GLenum, GLint* value) { *value = 3; }
+void GL_APIENTRY SparseParameter(GLenum, GLenum, GLint) {}
+void GL_APIENTRY SparseStorage(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
+void GL_APIENTRY SparseCommit(GLenum target, GLint level, GLint x, GLint y, GLint z, GLsizei w, GLsizei h, GLsizei d, GLboolean commit)
+{
+    s_SparseCommitments.push_back({target, level, x, y, z, w, h, d, commit});
+}
+void GL_APIENTRY SparseRegion(GLenum, GLint, GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum, const void*)
+{
+    s_SparseRegions.push_back({x, y, w, h});
+}
+} // namespace
+
+// A sparse texture commits and fills its pages tile by tile; a tile without
+// data gives its pages back; the levels past the tiled ones are committed
+// from the start. The driver side is stood in (Mesa has no sparse textures).
+TEST_F(GLESDeviceTest, SparseTexturesCommitAndFillTheirPagesTileByTile)
+{
+    GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    const bool savedSparse = caps.hasSparseTexture;
+    caps.hasSparseTexture = true;
+    GLFunctionsGLES& api = Device().Api().MutableApi();
+    const GLFunctionsGLES saved = api;
+    api.glGetInternalformativ = &SparseTileSize;
+    api.glGetTexParameteriv = &SparseLevels;
+    api.glTexParameteri = &SparseParameter;
+    api.glTexStorage2D = &SparseStorage;
+    api.glTexPageCommitment = &SparseCommit;
+    api.glTexSubImage2D = &SparseRegion;
+    s_SparseCommitments.clear();
+    s_SparseRegions.clear();
+
+    const TextureID id = Device().CreateTextureID();
+    {
+        LogCapture log;
+        const SparseTextureInfo refused = Device().CreateSparseTexture(id, 1000, 1024, kTexFormatRGBA32, 5, false);
+        EXPECT_EQ(refused.tileWidth, 1);
+        EXPECT_EQ(refused.tileHeight, 1);
+        EXPECT_FALSE(Device().IsSparseTexture(id));
+        EXPECT_TRUE(log.Contains("Sparse textures on OpenGL must be multiple of tile size."));
+    }
+    const SparseTextureInfo info = Device().CreateSparseTexture(id, 1024, 1024, kTexFormatRGBA32, 5, false);
+    EXPECT_EQ(info.tileWidth, 256);
+    EXPECT_EQ(info.tileHeight, 256);
+    ASSERT_TRUE(Device().IsSparseTexture(id));
+    ASSERT_EQ(s_SparseCommitments.size(), 1u) << "the mip tail";
+    s_SparseCommitments.clear();
+
+    const std::vector<uint8_t> tile(256 * 256 * 4, 7);
+    Device().UploadSparseTextureTile(id, 1, 2, 0, tile.data(), int(tile.size()), 256 * 4);
+    Device().UploadSparseTextureTile(id, 1, 2, 0, nullptr, 0, 0);
+    Device().UploadSparseTextureTile(id, 0, 0, 3, tile.data(), int(tile.size()), 256 * 4);
+    {
+        LogCapture log;
+        Device().UploadSparseTextureTile(id, 0, 0, 0, tile.data(), 16, 256 * 4);
+        EXPECT_TRUE(log.Contains("OpenGL: sparse tile of 256x256 needs 262144 bytes, 16 given; refused"));
+    }
+    const std::vector<std::array<int64_t, 9>> commitments = {
+        {GL_TEXTURE_2D, 0, 256, 512, 0, 256, 256, 1, GL_TRUE},
+        {GL_TEXTURE_2D, 0, 256, 512, 0, 256, 256, 1, GL_FALSE},
+        {GL_TEXTURE_2D, 0, 0, 0, 0, 256, 256, 1, GL_TRUE},
+    };
+    EXPECT_EQ(s_SparseCommitments, commitments);
+    const std::vector<std::array<int64_t, 4>> regions = {{256, 512, 256, 256}, {0, 0, 128, 128}};
+    EXPECT_EQ(s_SparseRegions, regions);
+
+    Device().DeleteTexture(id);
+    EXPECT_FALSE(Device().IsSparseTexture(id));
+    s_SparseCommitments.clear();
+    Device().UploadSparseTextureTile(id, 0, 0, 0, tile.data(), int(tile.size()), 256 * 4);
+    EXPECT_TRUE(s_SparseCommitments.empty());
+    api = saved;
+    caps.hasSparseTexture = savedSparse;
 }

@@ -394,6 +394,7 @@ protected:
     void SetUp() override
     {
         ScriptingTest::SetUp();
+        JsonSerializationModuleInitialize();
         ASSERT_TRUE(kFieldScriptsAdded);
         RegisterDefaultConverters();
         m_Enemy = MakeScriptComponent("Enemy");
@@ -402,6 +403,7 @@ protected:
     void TearDown() override
     {
         DestroyObject(m_Enemy);
+        JsonSerializationModuleCleanup();
         ScriptingTest::TearDown();
     }
     Enemy* EnemyInstance() const { return static_cast<Enemy*>(m_Enemy->GetInstance()); }
@@ -1139,8 +1141,8 @@ TEST_F(ManagedFieldTest, TwoThreadsShareOneCache)
     other.join();
     EXPECT_NE(lists[0], nullptr);
     EXPECT_EQ(lists[0], lists[1]);
-    // The JSON back-ends' builders registered themselves when the engine
-    // was linked: their kinds follow the five the cache builds itself.
+    // The JSON module's step registered its back-ends' builders: their kinds
+    // follow the five the cache builds itself.
     bool warning = false;
     EXPECT_NE(GetManagedFieldCommands(record, kManagedTransferJsonRead, warning), nullptr);
     EXPECT_NE(GetManagedFieldCommands(record, kManagedTransferJsonWrite, warning), nullptr);

@@ -4,12 +4,17 @@
 
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/probes/ReflectionProbeUpdates.h"
+#include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
@@ -300,4 +305,109 @@ TEST_F(ProbeUpdateFixture, ACardProbeRendersItsRectangleOrthographically)
     EXPECT_EQ(33.0f, quality->GetCurrentShadowDistance());
     EXPECT_EQ(0, GetReflectionProbeCaptureCount());
     updates.RemoveProbe(kProbe);
+}
+
+// The probe manager's render data comes from the enabled probes the updates
+// keep: a realtime probe's capture reaches it, and renderers blend it through
+// their draw keys.
+TEST_F(ProbeUpdateFixture, TheEnabledProbesFeedTheRenderDataThatRenderersBlend)
+{
+    CreateReflectionProbes();
+    ReflectionProbes& probes = *GetReflectionProbes();
+    ReflectionProbeUpdates& list = GetReflectionProbeUpdates();
+    GameObject* carrier = CreateGameObject("Carrier", "Transform", nullptr);
+    ReflectionProbeUpdateRecord cube;
+    cube.probe = kProbe;
+    cube.name = "Probe";
+    cube.resolution = 16;
+    cube.gameObject = carrier->GetInstanceID();
+    cube.position = Vector3f(1, 2, 3);
+    cube.boxOffset = Vector3f(0, 1, 0);
+    cube.boxSize = Vector3f(-4, 2, 6);
+    cube.importance = 3;
+    cube.boxProjection = true;
+    list.AddProbe(cube);
+    ReflectionProbeUpdateRecord card;
+    card.probe = kProbe + 1;
+    card.name = "Card";
+    card.type = kProbeTypeCard;
+    card.mode = kProbeModeBaked;
+    card.scale = Vector3f(2, 0.001f, 1);
+    list.AddProbe(card);
+    ReflectionProbeUpdateRecord odd;
+    odd.probe = kProbe + 2;
+    odd.name = "Odd";
+    odd.mode = 7;
+    list.AddProbe(odd);
+
+    const int32_t blackCube = int32_t(GetBuiltinBlackCubeTextureID().m_ID);
+    {
+        LogCapture log;
+        probes.RebuildProbeData();
+        EXPECT_TRUE(log.Contains("Unknown probe mode: 7"));
+    }
+    const ReflectionProbeDataSet& data = probes.GetProbeData();
+    ASSERT_EQ(data.cubeBounds.size(), 2u);
+    ASSERT_EQ(data.cardBounds.size(), 1u);
+    EXPECT_EQ(list.FindProbe(kProbe)->slot, 0);
+    EXPECT_EQ(list.FindProbe(kProbe + 1)->slot, 0);
+    EXPECT_EQ(list.FindProbe(kProbe + 2)->slot, 1);
+    EXPECT_EQ(data.cubeBounds[0].m_Center, Vector3f(1, 3, 3));
+    EXPECT_EQ(data.cubeBounds[0].m_Extent, Vector3f(2, 1, 3));
+    EXPECT_EQ(data.cubeData[0].textureID, blackCube) << "not captured yet";
+    EXPECT_EQ(data.cubeData[0].importance, 3);
+    EXPECT_EQ(data.cubeData[0].boxProjection, 1.0f);
+    EXPECT_EQ(data.cubeData[1].textureID, blackCube);
+    EXPECT_EQ(data.cardData[0].textureID, int32_t(GetBuiltinBlackTextureID().m_ID));
+    EXPECT_EQ(data.cardBounds[0].forward, Vector3f(0, 0, 1));
+    EXPECT_EQ(data.cardData[0].right, Vector3f(0.5f, 0, 0));
+    EXPECT_NEAR(data.cardData[0].up.y, 100.0f, 1e-3f);
+
+    // The realtime capture is what the probe then shows.
+    list.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, false);
+    list.TimeSlicedUpdate();
+    {
+        LogCapture log;
+        probes.RebuildProbeData();
+    }
+    Texture* shown = ReflectionProbes::GetProbeTexture(*list.FindProbe(kProbe));
+    ASSERT_NE(shown, nullptr);
+    const int32_t captured = int32_t(shown->GetTextureID().m_ID);
+    EXPECT_NE(captured, blackCube);
+    EXPECT_EQ(data.cubeData[0].textureID, captured);
+
+    // Anchors: the carrier's probe alone; elsewhere the bounds move there.
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    ReflectionProbeAnchor anchored = ComputeReflectionProbeAnchor(carrier->GetTransform(), bounds);
+    EXPECT_EQ(anchored.slot, 0);
+    EXPECT_EQ(anchored.importance, 3);
+    EXPECT_EQ(anchored.bounds.m_Center, Vector3f(0, 0, 0));
+    GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+    other->GetTransform()->SetPosition(Vector3f(7, 0, 0));
+    anchored = ComputeReflectionProbeAnchor(other->GetTransform(), bounds);
+    EXPECT_EQ(anchored.slot, -1);
+    EXPECT_EQ(anchored.bounds.m_Center, Vector3f(7, 0, 0));
+    EXPECT_EQ(anchored.bounds.m_Extent, Vector3f(1, 1, 1));
+    EXPECT_EQ(ComputeReflectionProbeAnchor(nullptr, bounds).slot, -1);
+
+    // The blend's inputs are part of a node's draw key.
+    const ReflectionProbeBlend& defaults = probes.GetDefaultBlend();
+    RenderNode a, b;
+    a.data.rendererFlags = b.data.rendererFlags = kReflectionProbesBlend << kRendererReflectionProbeUsageShift;
+    a.reflectionProbeBounds = bounds;
+    a.reflectionProbeIndices[0] = 0;
+    a.reflectionProbeIndices[1] = 3;
+    b.reflectionProbeBounds = AABB(Vector3f(50, 0, 0), Vector3f(1, 1, 1));
+    EXPECT_TRUE(NodeDrawKey::Of(a) != NodeDrawKey::Of(b));
+    EXPECT_EQ(ComputeNodeProbeBlend(data, NodeDrawKey::Of(a), defaults).entries[0].textureID, captured);
+    EXPECT_EQ(ComputeNodeProbeBlend(data, NodeDrawKey::Of(b), defaults).entries[0].textureID, defaults.entries[0].textureID);
+    b.reflectionProbeIndices[0] = 0;
+    b.reflectionProbeIndices[1] = 3;
+    EXPECT_TRUE(NodeDrawKey::Of(a) != NodeDrawKey::Of(b)) << "the bounds differ";
+    a.data.rendererFlags = b.data.rendererFlags = 0;
+    EXPECT_TRUE(NodeDrawKey::Of(a) == NodeDrawKey::Of(b)) << "without a blend the bounds do not count";
+
+    DestroyObjectChecked(carrier);
+    DestroyObjectChecked(other);
+    DestroyReflectionProbes();
 }

@@ -456,8 +456,13 @@ TEST_F(ForwardRuns, EachNodeDrawsWithTheReflectionProbesAroundIt)
     probe.hdrDecode = Vector4f(2, 1, 0, 0);
     scene->reflectionProbes.cubeData.push_back(probe);
     AddNode(1.0f);
-    AddNode(4.0f).data.rendererFlags |= uint32_t(kReflectionProbesBlend) << kRendererReflectionProbeUsageShift;
-    AddNode(4.5f).data.rendererFlags |= uint32_t(kReflectionProbesBlend) << kRendererReflectionProbeUsageShift;
+    // The nodes sample at their own bounds (no anchor).
+    for (float z : {4.0f, 4.5f})
+    {
+        RenderNode& node = AddNode(z);
+        node.data.rendererFlags |= uint32_t(kReflectionProbesBlend) << kRendererReflectionProbeUsageShift;
+        node.reflectionProbeBounds = node.worldAABB;
+    }
     // Materials of their own, so no two share a draw.
     SetMaterial(scene->renderNodeQueue.GetNode(1), 1);
     const std::vector<DrawRecord> draws = Draw(true);

@@ -2,6 +2,8 @@
 // passes through, what each filter reads and writes, and the blit's checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -74,6 +76,12 @@ class TargetDevice : public DrawingTestDevice
 public:
     static GfxDevice* Make() { return new TargetDevice(); }
     std::vector<RenderSurfaceHandle> targets;
+    std::vector<RenderSurfaceHandle> discarded;
+    void DiscardContents(RenderSurfaceHandle& surface) override
+    {
+        discarded.push_back(surface);
+        DrawingTestDevice::DiscardContents(surface);
+    }
 
 protected:
     void SetRenderTargetsImpl(const RenderSurfaceSetup& setup) override
@@ -187,6 +195,11 @@ TEST_F(FilterFixture, TheCameraRendersThroughTheChainIntoItsTarget)
     EXPECT_EQ(s_Calls[1].destination, nullptr) << "the back buffer";
     ASSERT_FALSE(recording.targets.empty());
     EXPECT_EQ(recording.targets[0], s_Calls[0].source->GetColorSurface()) << "the camera drew into the first texture";
+    // The chain's temporary is written whole: its old contents are dropped;
+    // the camera's picture and the back buffer are kept.
+    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_Calls[0].destination->GetColorSurface()), 1);
+    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_Calls[0].source->GetColorSurface()), 0);
+    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_Calls[0].source->GetDepthSurface()), 0);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
     EXPECT_EQ(filters.GetFirstTarget(), nullptr);
     EXPECT_EQ(filters.GetSecondTarget(), nullptr);
@@ -255,6 +268,41 @@ TEST_F(FilterFixture, TheFiltersReadThePictureInTheCamerasRangeAndSamples)
     SetGameManager(kQualitySettingsIndex, savedQuality);
     DestroyObject(quality);
     caps.supportsRenderTextureFormat[2] = savedFormat;
+    caps.hasMultisampledRenderTargets = savedMSAA;
+}
+
+// A multisampling camera draws straight into the back buffer and its filter
+// reads a copy; where the device restricts multisample resolves the camera
+// draws without multisampling, into the filters' first texture.
+TEST_F(FilterFixture, AMultisampleResolveRestrictionTurnsMultisamplingOff)
+{
+    TargetDevice& recording = static_cast<TargetDevice&>(device.Device());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedMSAA = caps.hasMultisampledRenderTargets;
+    caps.hasMultisampledRenderTargets = true;
+    Object* savedQuality = GetGameManager(kQualitySettingsIndex);
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), 0, kMemManager, kCreateOnMainThread));
+    quality->Reset();
+    quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = 4;
+    SetGameManager(kQualitySettingsIndex, quality);
+    GetCameraImageFilters(*camera).AddImageFilter(Filter(first));
+    for (const bool restricted : {false, true})
+    {
+        SCOPED_TRACE(restricted);
+        caps.hasMultisampleResolveRestriction = restricted;
+        s_Calls.clear();
+        recording.targets.clear();
+        CameraCullingData culling;
+        camera->Cull(culling);
+        RenderCamera(*camera, culling, kCameraRenderSetTarget);
+        ASSERT_EQ(s_Calls.size(), 1u);
+        ASSERT_NE(s_Calls[0].source, nullptr);
+        ASSERT_FALSE(recording.targets.empty());
+        EXPECT_EQ(recording.targets[0] == s_Calls[0].source->GetColorSurface(), restricted);
+    }
+    caps.hasMultisampleResolveRestriction = false;
+    SetGameManager(kQualitySettingsIndex, savedQuality);
+    DestroyObject(quality);
     caps.hasMultisampledRenderTargets = savedMSAA;
 }
 

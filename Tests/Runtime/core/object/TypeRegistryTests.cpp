@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/player/application/StaticModules.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -162,6 +163,32 @@ TEST(TypeRegistry, ClassCallbacksRunInClassIDOrder)
               (std::vector<int32_t>{TestClassID::TestObject, TestClassID::TestDerivedObject, TestClassID::TestNamedObject}));
 }
 
+// The callbacks column of the engine's class list, for every class whose code
+// exists (classes still placeholders supply none yet).
+TEST(TypeRegistry, EachClassSuppliesTheCallbacksOfItsRow)
+{
+    const uint32_t I = TypeRegistry::kClassInitialize, P = TypeRegistry::kClassPostInitialize, C = TypeRegistry::kClassCleanup;
+    const struct
+    {
+        int32_t classID;
+        uint32_t kinds;
+    } rows[] = {
+        {1, I | C},   {2, 0},       {3, 0},       {4, I | C},   {5, 0},       {6, 0},       {8, I | C},   {9, 0},
+        {11, I | C},  {13, I | C},  {18, 0},      {19, I | C},  {20, I | C},  {21, I | C},  {23, I},      {25, I | P | C},
+        {27, I | C},  {28, I | C},  {30, I | C},  {33, I | C},  {43, 0},      {47, I | C},  {48, 0},      {49, 0},
+        {50, I | C},  {53, I | C},  {58, 0},      {60, I | C},  {61, 0},      {62, 0},      {78, 0},      {81, I | C},
+        {82, I | C},  {83, I | C},  {84, 0},      {89, 0},      {92, I | C},  {94, 0},      {98, 0},      {102, I | C},
+        {104, I | P | C}, {114, I | C}, {115, 0}, {116, 0},     {117, 0},     {124, 0},     {128, I | C}, {129, I | P | C},
+        {130, 0},     {141, 0},     {147, 0},     {150, 0},     {180, 0},     {187, 0},     {212, I | C}, {213, 0},
+        {222, I | C}, {223, I | C}, {224, I | C}, {225, I | C}, {248, 0},     {249, I | C}, {250, 0},     {271, I | C},
+        {300, I | C},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(TypeRegistry::GetClassCallbackKinds(row.classID), row.kinds) << ClassIDToName(row.classID);
+    EXPECT_EQ(TypeRegistry::GetClassCallbackKinds(-1), 0u);
+    EXPECT_EQ(TypeRegistry::GetClassCallbackKinds(1 << 30), 0u);
+}
+
 TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
 {
     // Animation clips wait for the animation module: known by name and place only.
@@ -224,7 +251,12 @@ TEST(StaticModules, EachModuleAddsOneStepToTheFirstThreeLists)
     EXPECT_EQ(callbacks.secondPhase.GetCount(), secondPhase + kStaticModuleCount);
     EXPECT_EQ(callbacks.cleanup.GetCount(), cleanup + kStaticModuleCount);
     EXPECT_EQ(callbacks.afterRegistration.GetCount(), afterRegistration);
+    // The JSON-serialization module's builders come from its initialise
+    // step, not from being linked in, and leave with its cleanup.
+    EXPECT_EQ(GetManagedFieldCommandBuilderCount(), 0u);
     callbacks.initialize.Invoke();
+    EXPECT_EQ(GetManagedFieldCommandBuilderCount(), 2u);
     // Modules that install themselves must not outlive the test.
     callbacks.cleanup.Invoke();
+    EXPECT_EQ(GetManagedFieldCommandBuilderCount(), 0u);
 }

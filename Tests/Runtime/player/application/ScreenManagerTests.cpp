@@ -30,10 +30,10 @@ struct AppliedResolution
 class RecordingScreenManager : public ScreenManagerIPhone
 {
 public:
-    bool SetResolutionImmediate(int32_t width, int32_t height, bool fullscreen, int32_t refreshRate) override
+    bool ApplyResolution(int32_t width, int32_t height, bool fullscreen, int32_t refreshRate) override
     {
         applied.push_back({width, height, fullscreen, refreshRate});
-        return ScreenManagerIPhone::SetResolutionImmediate(width, height, fullscreen, refreshRate);
+        return ScreenManagerIPhone::ApplyResolution(width, height, fullscreen, refreshRate);
     }
     void SetShowCursor(bool show) override { shownCursor.push_back(show); }
     std::vector<AppliedResolution> applied;
@@ -129,11 +129,11 @@ TEST(ScreenManager, AutorotationMaskAndCursorSetting)
     EXPECT_TRUE(screen.GetShowCursor());
 
     ScreenManager& base = screen;
-    base.SetScreenTimeout(-1);
-    EXPECT_EQ(base.GetScreenTimeout(), -1);
+    base.SetSleepTimeout(-1);
+    EXPECT_EQ(base.GetSleepTimeout(), -1);
     EXPECT_FALSE(screen.IsIdleTimerEnabled());
-    base.SetScreenTimeout(30);
-    EXPECT_EQ(base.GetScreenTimeout(), 15);
+    base.SetSleepTimeout(30);
+    EXPECT_EQ(base.GetSleepTimeout(), 15);
 }
 
 namespace
@@ -163,8 +163,8 @@ TEST(ScreenManager, TheBaseKeepsItsOrientationAndTheDeviceRefusesADirectChange)
     EXPECT_EQ(bare.GetRequestedOrientation(), 0);
     bare.SetScreenOrientation(3);
     EXPECT_EQ(bare.GetScreenOrientation(), 3);
-    bare.SetScreenTimeout(30);
-    EXPECT_EQ(bare.GetScreenTimeout(), -1);
+    bare.SetSleepTimeout(30);
+    EXPECT_EQ(bare.GetSleepTimeout(), -1);
 
     ScreenManagerIPhone device;
     device.SetScreenSize(480, 320, 3);
