@@ -356,7 +356,9 @@ def control_switch(f, father, index):
 def hud(f):
     canvas = L['kHudCanvasName']
     pause_panel = 'PausePanel'
-    f.node('EventSystem', components=[('NorvaEngine.UI.EventSystem', {}), ('NorvaEngine.UI.StandaloneInputModule', {})])
+    # The axes that move the keyboard's and the controller's selection.
+    f.node('EventSystem', components=[('NorvaEngine.UI.EventSystem', {}), ('NorvaEngine.UI.StandaloneInputModule', {
+        'm_HorizontalAxis': 'Horizontal', 'm_VerticalAxis': 'Vertical', 'm_SubmitButton': 'Submit', 'm_CancelButton': 'Cancel'})])
     f.node(canvas, rect=ui_rect(0, 0, 0, 0), components=[
         ('Canvas', {'m_Enabled': True, 'm_RenderMode': 0}), ('NorvaEngine.UI.GraphicRaycaster', {}),
         ('NorvaEngine.UI.CanvasScaler', {'m_UiScaleMode': 0, 'm_ScaleFactor': 1})], children=[
