@@ -544,6 +544,10 @@ def fixture_managers(container):
     objects = [
         ('PlayerSettings', 1, {'companyName': 'Norva', 'productName': 'Course', 'defaultScreenWidth': 1024, 'defaultScreenHeight': 768, 'm_ShowNorvaSplashScreen': False}),
         ('InputManager', 2, None),
+        # The game's mixer, so a run with the WAV output hears the course.
+        ('AudioManager', 4, {'m_Volume': 1, 'Rolloff Scale': 1, 'Doppler Factor': 1, 'Default Speaker Mode': 2, 'm_SampleRate': 44100,
+                             'm_DSPBufferSize': 0, 'm_VirtualVoiceCount': 512, 'm_RealVoiceCount': 32, 'm_SpatializerPlugin': '',
+                             'm_DisableAudio': False, 'm_VirtualizeEffects': True}),
         ('TagManager', 3, {'tags': [L['kBuilderTag']], 'layers': layers,
                            'm_SortingLayers': [{'name': 'Default', 'uniqueID': 0}, {'name': L['kScorePopupSortingLayer'], 'uniqueID': 1},
                                                {'name': L['kForegroundSortingLayer'], 'uniqueID': 2}]}),
