@@ -145,10 +145,16 @@ def label(f, parent, name, r, value, size=16, col=colour(1, 1, 1), extra=None, a
     return name
 
 
+# The selected (and pointed-at) button is warmed to gold, so the one that
+# keys and controllers act on stands out.
+SELECTED_TINT = {"m_NormalColor": colour(1, 1, 1), "m_HighlightedColor": colour(1, 0.86, 0.45), "m_PressedColor": colour(0.78, 0.78, 0.78),
+                 "m_DisabledColor": colour(0.78, 0.78, 0.78, 0.5), "m_ColorMultiplier": 1, "m_FadeDuration": 0.1}
+
+
 def button(f, parent, name, r, caption, listeners, col=colour(0.85, 0.88, 0.92), caption_col=colour(0.08, 0.12, 0.2), size=16):
     f.node(name, parent, r)
     img = image(f, name, col)
-    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
+    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": SELECTED_TINT,
                                               "m_OnClick": {"m_PersistentListeners": {"m_Listeners": listeners}}},
              suffix="Button")
     if caption:
@@ -166,6 +172,9 @@ def canvas(f, name="Canvas"):
     return name
 
 
+NAVIGATION_AXES = {"m_HorizontalAxis": "Horizontal", "m_VerticalAxis": "Vertical", "m_SubmitButton": "Submit", "m_CancelButton": "Cancel"}
+
+
 def scene_basics(f, background):
     f.node("GameServices")
     f.script("GameServices", "Game.GameServicesInstaller")
@@ -176,7 +185,8 @@ def scene_basics(f, background):
                                                 "far clip plane": 100})
     f.node("EventSystem")
     f.script("EventSystem", "NorvaEngine.UI.EventSystem")
-    f.script("EventSystem", "NorvaEngine.UI.StandaloneInputModule")
+    # The axes that move the keyboard's and the controller's selection.
+    f.script("EventSystem", "NorvaEngine.UI.StandaloneInputModule", NAVIGATION_AXES)
 
 
 NAVY = colour(0.06, 0.1, 0.18)
@@ -245,6 +255,8 @@ def menu_scene(probe=False):
     # same set keeps it playing on.
     f.node("Music")
     f.script("Music", "Game.MusicSetSwitch", {"musicSet": 0})
+    # Keys and controllers start on Start.
+    f.script("StartButton", "Game.SelectOnShow", suffix="Select")
     return f
 
 
@@ -265,7 +277,7 @@ def level_button(f, parent, n):
     f.node(name, parent, stretch(x0, y1 - 0.29, x0 + 0.29, y1))
     img = image(f, name, LEVEL)
     f.script(name, "Game.LevelButton", {"levelNumber": n})
-    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
+    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": SELECTED_TINT,
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("WorldPanelMenuShortcuts", "PlayLevel", n)]}}}, suffix="Button")
     f.node(name + "Lock", name, stretch(0, 0, 1, 1))
     image(f, name + "Lock", LOCK, raycast=False)
@@ -319,20 +331,21 @@ def resources():
         for event, method in swipe]}, suffix="Trigger")
     for n in range(1, 10):
         level_button(f, "Levels", n)
-    start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldStepButtons"], PANEL)
+    # "Worlds" on a panel goes back to the world shown before it.
+    start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldReselector"], PANEL)
     label(f, start, "StartTitle", stretch(0.1, 0.7, 0.9, 0.84), "Start", 24)
     button(f, start, "UnlockButton", stretch(0.3, 0.56, 0.7, 0.66), "Unlock first levels", [listener("StartPanelUnlockFirstLevels", "Apply")])
     button(f, start, "LessonsButton", stretch(0.3, 0.44, 0.7, 0.54), "Lessons", [listener("StartPanelMenuNavButtons", "StartLessons")])
     button(f, start, "WeeklyButton", stretch(0.3, 0.32, 0.7, 0.42), "Weekly level", [listener("StartPanelMenuNavButtons", "PlayWeeklyLevel")])
-    button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldStepButtons", "Next")])
-    options = panel_root(f, "GuardedPanel", ["Game.GuardedPanel", "Game.WorldStepButtons"], PANEL)
+    button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldReselector", "Reselect")])
+    options = panel_root(f, "GuardedPanel", ["Game.GuardedPanel", "Game.WorldReselector"], PANEL)
     label(f, options, "OptionsTitle", stretch(0.1, 0.74, 0.9, 0.86), "Options", 24)
     # Each toggle is stored with its option's default: its start shows the
     # stored option.
     for i, (cls, caption, on) in enumerate([("SoundToggle", "Sound", True), ("MusicToggle", "Music", True), ("VibrationToggle", "Vibration", True),
                                             ("ClassicCameraToggle", "Classic camera", False)]):
         toggle_row(f, options, cls, caption, 0.62 - i * 0.12, on)
-    button(f, options, "OptionsWorlds", stretch(0.3, 0.1, 0.7, 0.2), "Worlds", [listener("GuardedPanelWorldStepButtons", "Next")])
+    button(f, options, "OptionsWorlds", stretch(0.3, 0.1, 0.7, 0.2), "Worlds", [listener("GuardedPanelWorldReselector", "Reselect")])
     for name in ["SidePanel", "ExtraPanel"]:
         panel_root(f, name, [], PANEL)
         label(f, name, name + "Title", stretch(0.1, 0.7, 0.9, 0.84), name[:-5], 24)
@@ -400,6 +413,8 @@ def resources():
         f.node(name, None, stretch(0, 0.02, 1, 0.3))
         image(f, name, badge_colours[stars], raycast=False)
     goal_screens(f)
+    # A start panel opened by keys takes them on its first button.
+    f.script("UnlockButton", "Game.SelectOnShow", suffix="Select")
     return f
 
 
@@ -539,6 +554,7 @@ def entry_scene():
     f.script("Back", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BackImage"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BackNavigationButton", "Click")]}}}, suffix="Button")
     label(f, "Back", "BackCaption", stretch(0, 0, 1, 1), "Back", 16, colour(0.08, 0.12, 0.2))
+    f.script("PlayButton", "Game.SelectOnShow", suffix="Select")
     return f
 
 
@@ -693,6 +709,8 @@ def panel_resources():
     for name, back in [("Message", PANEL), ("Notice", colour(0.45, 0.2, 0.15))]:
         popup(f, name, back)
     game_widgets.result_panels(sys.modules[__name__], f)
+    # Return sends the typed name.
+    f.script("NameSend", "Game.SelectOnShow", suffix="Select")
     return f
 
 

@@ -101,8 +101,11 @@ bool SVGAsset::StoredDataIsSound()
 
 Mesh* SVGAsset::Prepare()
 {
-    if (runtimeMesh != nullptr)
+    // A run-time mesh the engine has since destroyed (the unused-asset sweep
+    // after a scene change does not see it through this field) is made again.
+    if (runtimeMesh != nullptr && !IsNull(runtimeMesh))
         return runtimeMesh;
+    runtimeMesh = nullptr;
     if (!StoredDataIsSound())
         return nullptr;
     if (sharedGradients == nullptr || sharedGradients->Length() == 0)

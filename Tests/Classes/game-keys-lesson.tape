@@ -23,13 +23,17 @@
 481 touch 0 ended 320 180
 # On the results the keyboard types the player's name into the name entry
 # (its letters hold no switch: the Menu and Next buttons under the
-# switches' places stay unclicked), and Send (x 502 to 571, y 103 to 127)
-# sends it.
+# switches' places stay unclicked), and Return presses Send, the screen's
+# selected button.
 560 key n down
 561 key n up
 565 key o down
 566 key o up
 570 key v down
 571 key v up
-590 touch 0 began 536 116
-591 touch 0 ended 536 116
+590 key return down
+594 key return up
+# The results' Menu (x 13 to 188, y 286 to 316) returns to the menu, whose
+# emblem keeps its picture.
+620 touch 0 began 100 300
+621 touch 0 ended 100 300

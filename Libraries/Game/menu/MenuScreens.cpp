@@ -98,8 +98,15 @@ void MainMenuController::Update()
         return GoalRewardPicker::Hide();
     if (NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<GoalPanel>()))
         return GoalPanel::Hide();
+    // A panel over the worlds goes back to the world shown before it, as its
+    // "Worlds" does; removing it alone would leave the menu without a panel.
     MenuPanel* open = NorvaEngine::FindObjectOfType<MenuPanel>();
-    if (NorvaEngine::Object::op_Implicit(open))
+    if (!Exists(open) || Exists(NorvaEngine::GetComponent<WorldPanel>(open)))
+        return;
+    WorldPanelNavigator* navigator = NorvaEngine::FindObjectOfType<WorldPanelNavigator>();
+    if (Exists(navigator))
+        navigator->ShowCurrentWorldAgain();
+    else
         NorvaEngine::Object::Destroy(open->get_gameObject());
 }
 
@@ -750,6 +757,8 @@ void UnlockFirstLevels::Apply()
         WorldCatalog::ByNumber(3)->GetLevel(1)->SetUnlocked(1);
         WorldCatalog::ByNumber(4)->GetLevel(1)->SetUnlocked(1);
     });
+    // The answer shows: the levels it opened lie behind the panel.
+    ShowMenuNotice("The first levels are open");
 }
 
 void IntermediateRestart::Start()

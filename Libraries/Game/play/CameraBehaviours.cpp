@@ -268,6 +268,15 @@ float CameraFollow::FramingProgress(float travelled, float span)
     return travelled / span;
 }
 
+float CameraFollow::RecentreWeight(float blend)
+{
+    // The recentre starts its blend at 0 and raises it by a twentieth a
+    // second: taken alone, a craft that reverses past the screen edge stays
+    // off screen for seconds while the camera barely moves.
+    constexpr float kLeastWeight = 0.1f;
+    return std::isfinite(blend) ? std::max(blend, kLeastWeight) : kLeastWeight;
+}
+
 trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
 {
     Transform* holder = NorvaEngine::FindObjectOfType<CameraFollow>()->get_transform();
@@ -323,7 +332,7 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
         if (recentre)
         {
             const Vector3 at = holder->get_position();
-            holder->set_position(Vector3::Lerp(at, Vector3{aim.x, aim.y, at.z}, blend));
+            holder->set_position(Vector3::Lerp(at, Vector3{aim.x, aim.y, at.z}, RecentreWeight(blend)));
             blend += 0.05f * DeltaTime();
             recentreTime -= DeltaTime();
             // Exactly zero would read as "no recentre ran".

@@ -88,6 +88,9 @@ public:
     // How far along its window the camera is: travelled over the window's
     // span; a window of no length (or a damaged one) counts as passed.
     static float FramingProgress(float travelled, float span);
+    // How far a recentring frame moves the camera towards the craft: the
+    // recentre's blend, but never less than the plain follow's tenth.
+    static float RecentreWeight(float blend);
 
     trx::Ref<trx::IEnumerator> SimpleFollowRoutine();
     trx::Ref<trx::IEnumerator> SpeedZoomRoutine();

@@ -21,6 +21,7 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Input.h"
+#include "Libraries/UI/EventSystem.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 
@@ -218,6 +219,33 @@ void KeyRouter::Press(trx::String* key)
     if (onChar == nullptr)
         trx::RaiseNullReferenceException();
     onChar->Invoke(int32_t(key->At(0)));
+}
+
+void SelectOnShow::OnEnable()
+{
+    // Keys move the selection here: they hold no switch touches, whose
+    // presses would take the selection away again.
+    NorvaEngine::Input::set_imeCompositionMode(kTypingMode);
+    NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
+    if (Exists(system) && !system->get_alreadySelecting())
+        system->SetSelectedGameObject(get_gameObject(), nullptr);
+}
+
+void SelectOnShow::Update()
+{
+    NorvaEngine::Input::set_imeCompositionMode(kTypingMode);
+    NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
+    if (!Exists(system) || system->get_alreadySelecting())
+        return;
+    NorvaEngine::GameObject* selected = system->get_currentSelectedGameObject();
+    if (!Exists(selected) || !selected->get_activeInHierarchy())
+        system->SetSelectedGameObject(get_gameObject(), nullptr);
+}
+
+void SelectOnShow::OnDisable()
+{
+    if (NorvaEngine::Input::get_imeCompositionMode() == kTypingMode)
+        NorvaEngine::Input::set_imeCompositionMode(kAutoMode);
 }
 
 NamedEventAction* NamedEventAction::New()

@@ -116,6 +116,21 @@ public:
     TRX_PRIVATE_FIELDS(onChar, onSpecial)
 };
 
+// A button that takes the keyboard's and the controller's selection when
+// it appears, and again whenever nothing is selected, so arrows and Return
+// (or a controller's stick and A) reach the screen without a pointer. While
+// it is up, keys are the screen's: they hold no switch touches.
+class SelectOnShow : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnEnable();
+    void Update();
+    void OnDisable();
+
+    TRX_DECLARE_CLASS(SelectOnShow, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(OnEnable, Update, OnDisable)
+};
+
 // The argument-less event a named entry fires.
 class NamedEventAction : public NorvaEngine::ScriptEvent
 {

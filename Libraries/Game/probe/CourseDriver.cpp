@@ -15,7 +15,7 @@
 // line (a shortcut past the course, for the round's end); -playStun F stuns
 // the craft at frame F and -playHazard F runs it ahead from frame F until it
 // can be put on a hazard, and -playCoin F likewise until it can be put on
-// a coin. -musicSet N switches the background music to set N first, as a
+// a coin (the log names the frame after the pickup). -musicSet N switches the background music to set N first, as a
 // menu scene would, and -musicSwitch N to set N once the play scene is up.
 // -playItems F puts the craft on a kind-0 item every 5 frames from frame
 // F, three times (running ahead while there is none).
@@ -44,6 +44,7 @@
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/util/EngineHelpers.h"
 #include "Libraries/Game/util/InvariantNumber.h"
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -189,6 +190,8 @@ public:
             MoveCraftOntoHazard();
         if (m_Coin > 0 && m_Frames >= m_Coin && !m_OnCoin)
             MoveCraftOntoCoin();
+        else if (m_CoinTaken == 0 && m_OnCoin)
+            ReportCoinTaken();
         if (m_Items > 0 && m_Frames >= m_Items && m_ItemsTaken < 3 && (m_Frames - m_Items) % 5 == 0)
             MoveCraftOntoItem();
         if (m_Finish > 0 && m_Frames >= m_Finish && !m_Finished)
@@ -302,8 +305,22 @@ private:
             return;
         }
         m_OnCoin = true;
+        m_CoinId = coin->GetInstanceID();
         craft->get_transform()->set_position(coin->get_transform()->get_position());
         Say("Course driver: the craft is put on a coin");
+    }
+
+    // The pickup destroys the coin in the frame it happens: the first frame
+    // that finds it gone is the one after, whose number the log gives (the
+    // player numbers frames from 1), for the mix's timing.
+    void ReportCoinTaken()
+    {
+        trx::Array<CoinPickup*>* coins = NorvaEngine::FindObjectsOfType<CoinPickup>();
+        for (int32_t i = 0; coins != nullptr && i < coins->Length(); ++i)
+            if ((*coins)[i]->GetInstanceID() == m_CoinId)
+                return;
+        m_CoinTaken = NorvaEngine::Time::get_frameCount();
+        Say("Course driver: the coin was taken before frame " + std::to_string(m_CoinTaken));
     }
 
     void MoveCraftOntoHazard()
@@ -370,6 +387,8 @@ private:
     bool m_OnHazard = false;
     int32_t m_Coin = 0;
     bool m_OnCoin = false;
+    int32_t m_CoinId = 0;
+    int32_t m_CoinTaken = 0;
     int32_t m_MusicSwitch = -1;
     int32_t m_Items = 0;
     int32_t m_ItemsTaken = 0;

@@ -184,6 +184,25 @@ TEST(CameraFollow, TheFramingWindowsProgressIsFiniteForAnyWindow)
         EXPECT_EQ(Game::CameraFollow::FramingProgress(row.travelled, row.span), row.progress) << row.travelled << " " << row.span;
 }
 
+TEST(CameraFollow, ARecentreKeepsACraftReversingFromTheEdgeOnScreen)
+{
+    // The craft starts near the right edge of a view 10 units wide and runs
+    // away from the camera at 10 units a second for the whole 5 s recentre
+    // at 50 frames a second, the blend rising as the recentre raises it.
+    const float dt = 0.02f;
+    float camera = 0.0f, craft = 4.6f, blend = 0.0f, farthest = 0.0f;
+    for (float left = 5.0f; left > 0.0f; left -= dt)
+    {
+        craft += 10.0f * dt;
+        camera += (craft - camera) * Game::CameraFollow::RecentreWeight(blend);
+        blend += 0.05f * dt;
+        farthest = std::max(farthest, craft - camera);
+    }
+    EXPECT_LT(farthest, 5.0f);
+    EXPECT_FLOAT_EQ(Game::CameraFollow::RecentreWeight(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(Game::CameraFollow::RecentreWeight(NAN), 0.1f);
+}
+
 // The round's end books by game mode: the coin balance, the rounds played
 // and the play time reach the preferences, read back as the statistics
 // screen reads them.

@@ -17,16 +17,19 @@
 141 touch 0 ended 550 25
 190 touch 0 began 320 292
 191 touch 0 ended 320 292
-# Start, "Unlock first levels" and "Worlds" step on to world 4, whose
-# level 1 (x 87..227, y 59..126) opens the entry scene.
+# Start, "Unlock first levels", "Worlds" (back to world 3) and the right
+# arrow (x 589..634, y 144..216) step on to world 4, whose level 1 (x
+# 87..227, y 59..126) opens the entry scene.
 220 touch 0 began 342 339
 221 touch 0 ended 342 339
 250 touch 0 began 320 140
 251 touch 0 ended 320 140
 256 touch 0 began 320 270
 257 touch 0 ended 320 270
-290 touch 0 began 157 92
-291 touch 0 ended 157 92
+280 touch 0 began 611 180
+281 touch 0 ended 611 180
+316 touch 0 began 157 92
+317 touch 0 ended 157 92
 # The entry scene's Board 2 tab (x 232..305, y 261..281) shows board 2's entry.
-330 touch 0 began 268 271
-331 touch 0 ended 268 271
+356 touch 0 began 268 271
+357 touch 0 ended 268 271

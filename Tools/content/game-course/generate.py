@@ -356,7 +356,9 @@ def control_switch(f, father, index):
 def hud(f):
     canvas = L['kHudCanvasName']
     pause_panel = 'PausePanel'
-    f.node('EventSystem', components=[('NorvaEngine.UI.EventSystem', {}), ('NorvaEngine.UI.StandaloneInputModule', {})])
+    # The axes that move the keyboard's and the controller's selection.
+    f.node('EventSystem', components=[('NorvaEngine.UI.EventSystem', {}), ('NorvaEngine.UI.StandaloneInputModule', {
+        'm_HorizontalAxis': 'Horizontal', 'm_VerticalAxis': 'Vertical', 'm_SubmitButton': 'Submit', 'm_CancelButton': 'Cancel'})])
     f.node(canvas, rect=ui_rect(0, 0, 0, 0), components=[
         ('Canvas', {'m_Enabled': True, 'm_RenderMode': 0}), ('NorvaEngine.UI.GraphicRaycaster', {}),
         ('NorvaEngine.UI.CanvasScaler', {'m_UiScaleMode': 0, 'm_ScaleFactor': 1})], children=[
@@ -542,6 +544,10 @@ def fixture_managers(container):
     objects = [
         ('PlayerSettings', 1, {'companyName': 'Norva', 'productName': 'Course', 'defaultScreenWidth': 1024, 'defaultScreenHeight': 768, 'm_ShowNorvaSplashScreen': False}),
         ('InputManager', 2, None),
+        # The game's mixer, so a run with the WAV output hears the course.
+        ('AudioManager', 4, {'m_Volume': 1, 'Rolloff Scale': 1, 'Doppler Factor': 1, 'Default Speaker Mode': 2, 'm_SampleRate': 44100,
+                             'm_DSPBufferSize': 0, 'm_VirtualVoiceCount': 512, 'm_RealVoiceCount': 32, 'm_SpatializerPlugin': '',
+                             'm_DisableAudio': False, 'm_VirtualizeEffects': True}),
         ('TagManager', 3, {'tags': [L['kBuilderTag']], 'layers': layers,
                            'm_SortingLayers': [{'name': 'Default', 'uniqueID': 0}, {'name': L['kScorePopupSortingLayer'], 'uniqueID': 1},
                                                {'name': L['kForegroundSortingLayer'], 'uniqueID': 2}]}),
