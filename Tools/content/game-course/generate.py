@@ -21,6 +21,7 @@ import struct
 import sys
 import zlib
 
+import placements
 import visuals
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..'))
@@ -387,7 +388,7 @@ def hud(f):
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
         goal_progress_label(f),
-    ])
+    ] + placements.equaliser(f, sys.modules[__name__]))
 
 
 def pause_button(f, name, rect, caption, target, method):
@@ -524,6 +525,7 @@ def play_scene():
     f.node('GhostPlayer', components=[('Game.GhostPlayer', {})])
     f.node('LevelStartEvent', components=[('Game.AnalyticsEventSender', {})])
     hud(f)
+    placements.spectrum(f)
     visuals.play_scene_objects(f)
     return f
 
