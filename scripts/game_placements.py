@@ -62,3 +62,16 @@ def results_record(g, f, backdrop):
     g.label(f, backdrop, hint, g.stretch(0.64, 0.375, 0.9, 0.44), "Beat your best", 12, g.colour(0.8, 0.85, 0.9), fit=True)
     f.script(hint, "Game.NewBestGate", {"hideOnNewBest": True}, suffix="Gate")
     f.script(backdrop, "Game.EmptyMarker")
+
+
+def panel_markers(f, panels):
+    """The markers the menu's panels carry, one kind a panel, in the order of
+    the menu's panel resources."""
+    for letter, panel in zip("ABCDE", panels):
+        f.script(panel, "Game.PanelMarker" + letter)
+
+
+def results_markers(f, buttons, experience):
+    """The markers of the results' button row and experience row."""
+    f.script(buttons, "Game.RoundMarkerA")
+    f.script(experience, "Game.RoundMarkerB")

@@ -348,6 +348,7 @@ def resources():
     results = panel_root(f, "ResultsPanel", ["Game.ResultsPanel"], PANEL)
     button(f, results, "ResumeButton", stretch(0.3, 0.5, 0.7, 0.6), "Resume", [listener("ResultsPanelResultsPanel", "Resume")])
     button(f, results, "BackButton", stretch(0.3, 0.36, 0.7, 0.46), "Back", [listener("ResultsPanelResultsPanel", "Back")])
+    game_placements.panel_markers(f, ["WorldPanel", "StartPanel", "GuardedPanel", "ResultsPanel", "Overlay"])
     mode = "BoardModePanel"
     f.node(mode, None, stretch(0.55, 0.14, 0.98, 0.5))
     image(f, mode, PANEL)
@@ -677,6 +678,7 @@ def panel_resources():
         button(f, buttons, name, stretch(0.02 + i * 0.33, 0.1, 0.31 + i * 0.33, 0.9), caption, [listener("ResultsScreenScreen", method)], col=col)
     # A round whose recovery time ran out books nothing: no stars, no next level.
     f.script("NextButton", "Game.NextLevelMarker", suffix="Marker")
+    game_placements.results_markers(f, buttons, xp)
     f.node("FinishedGate", screen)
     f.script("FinishedGate", "Game.RoundFinishedGate")
     # The next level's lock on the Next button: it shakes open the first

@@ -191,6 +191,7 @@ def piece(file, name, father=None, closed=False):
     return file.node(name, father=father, layer=PIECE_LAYER, components=[
         ('Game.CoursePiece', {}),
         ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': PIECE_LENGTH}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
+        ('Game.PieceMarker', {}),
     ], children=[
         child(file, 'Surface', position=v3(TRACK_X, 0, 1), scale=v3(PIECE_WIDTH, PIECE_LENGTH + 0.02, 1), components=[sprite(file, surface, 0)]),
         child(file, 'ForwardLink', position=v3(TRACK_X, half, 0), components=[('Game.PieceLink', {})]),
@@ -388,7 +389,7 @@ def hud(f):
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
         goal_progress_label(f),
-    ] + placements.equaliser(f, sys.modules[__name__]))
+    ] + placements.equaliser(f, sys.modules[__name__]) + [placements.level_banner(f, sys.modules[__name__])])
 
 
 def pause_button(f, name, rect, caption, target, method):

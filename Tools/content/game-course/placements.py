@@ -52,3 +52,11 @@ def spectrum(f):
     band(f, 'MusicBandLow', BANDS[0][0], BANDS[0][1], [bars[0], 'EqualiserNoteGlyph/PositionShaker2', 'EqualiserNoteGlyph/RotationShaker3'])
     band(f, 'MusicBandMiddle', BANDS[1][0], BANDS[1][1], [bars[1]])
     band(f, 'MusicBandHigh', BANDS[2][0], BANDS[2][1], [bars[2]])
+
+
+def level_banner(f, g):
+    """The level's title on a band below the HUD's panels while the
+    countdown runs; it slides up out of the screen as the round starts."""
+    return g.child(f, 'LevelBanner', rect=g.ui_rect(0.02, 0.66, 0.36, 0.74), components=g.ui_image(g.rgba(0.1, 0.32, 0.42, 0.85)) + [
+        ('Game.SlideOutAfterDelay', {'delay': 2.0, 'duration': 0.5, 'direction': 1})], children=[
+        g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 1), components=g.ui_text('', 12) + [('Game.LevelTitleLabel', {})])])
