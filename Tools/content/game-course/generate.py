@@ -248,7 +248,7 @@ def element(file, kind):
             ('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.StageTrigger', {'stage': stage})])
             for stage in (1, 2, 3)]
     else:
-        components = [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5})]
+        components = placements.element_components(kind, [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5})])
         scale = v3(0.5, 0.5, 1)
     if kind in HAZARD:
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))

@@ -60,3 +60,24 @@ def level_banner(f, g):
     return g.child(f, 'LevelBanner', rect=g.ui_rect(0.02, 0.66, 0.36, 0.74), components=g.ui_image(g.rgba(0.1, 0.32, 0.42, 0.85)) + [
         ('Game.SlideOutAfterDelay', {'delay': 2.0, 'duration': 0.5, 'direction': 1})], children=[
         g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 1), components=g.ui_text('', 12) + [('Game.LevelTitleLabel', {})])])
+
+
+# The course's moving air and its bell: a pulse pushes the craft away from
+# its centre, a vortex pushes it sideways across the track, both as strong as
+# the world is fast; the bell scores the craft that rings it, and knocks it.
+EFFECTOR_KINDS = {15: ('PointEffector2D', {'m_Enabled': True, 'm_ForceMagnitude': 10, 'm_ForceVariation': 0, 'm_DistanceScale': 1,
+                                          'm_Drag': 0, 'm_AngularDrag': 0}),
+                  16: ('AreaEffector2D', {'m_Enabled': True, 'm_UseGlobalAngle': False, 'm_ForceAngle': 0, 'm_ForceMagnitude': 5,
+                                         'm_ForceVariation': 0, 'm_Drag': 0, 'm_AngularDrag': 0})}
+SCORE_ZONE_KIND = 22
+
+
+def element_components(kind, components):
+    """The role components of the elements whose role is content's choice,
+    added to the element's own (its trigger first)."""
+    if kind in EFFECTOR_KINDS:
+        components[0][1]['m_UsedByEffector'] = True
+        components += [EFFECTOR_KINDS[kind], ('Game.WorldSpeedScaler', {})]
+    elif kind == SCORE_ZONE_KIND:
+        components.append(('Game.ScoreZone', {}))
+    return components
