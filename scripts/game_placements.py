@@ -49,8 +49,9 @@ def entry_heading(g, f, intro):
 
 
 def results_record(g, f, backdrop):
-    """Under the stars: the blinking banner of a new best, or, after a round that set
-    none, the reminder of the best to beat (each goes when the other shows)."""
+    """Under the stars: the banner of a new best, or, after a round that set
+    none, the reminder of the best to beat (each goes when the other shows);
+    either blinks while it shows."""
     banner = "ResultsNewBest"
     f.node(banner, backdrop, g.stretch(0.64, 0.375, 0.9, 0.44))
     g.image(f, banner, g.colour(*GOLD), raycast=False)
@@ -61,6 +62,7 @@ def results_record(g, f, backdrop):
     hint = "ResultsBestToBeat"
     g.label(f, backdrop, hint, g.stretch(0.64, 0.375, 0.9, 0.44), "Beat your best", 12, g.colour(0.8, 0.85, 0.9), fit=True)
     f.script(hint, "Game.NewBestGate", {"hideOnNewBest": True}, suffix="Gate")
+    f.script(hint, "Game.TextBlinkTint", {"onTime": 0.8, "offTime": 0.3, "offColor": g.colour(0.55, 0.6, 0.7)})
     f.script(backdrop, "Game.EmptyMarker")
 
 
