@@ -2,7 +2,8 @@
 round's music read every frame, three bands of it as levels, and the HUD's
 equaliser that they drive: three bars that stretch with the low, middle and
 high band, and a note beside them that bobs and rocks with the low band.
-The shakers ease without noise, so a run of the same music draws the same."""
+The shakers ease without noise, so a run of the same music draws the same.
+With the music switched off the display is not there at all."""
 
 BAR_COLOURS = [(0.3, 0.9, 1.0), (0.5, 1.0, 0.6), (1.0, 0.85, 0.3)]
 # Band centre and width as fractions of the spectrum; the bands' weight is
@@ -10,6 +11,7 @@ BAR_COLOURS = [(0.3, 0.9, 1.0), (0.5, 1.0, 0.6), (1.0, 0.85, 0.3)]
 BANDS = [(0.5, 0.1), (0.6, 0.15), (0.75, 0.2)]
 # Spectrum levels are small: the bands scale them up to about one.
 BAND_GAIN = 12.0
+MUSIC_ONLY = ('Game.MusicOnlyObject', {})
 
 
 def shaker(cls, target, amplitudes):
@@ -23,7 +25,7 @@ def band(f, name, centre, width, listeners):
     return f.node(name, components=[('Game.SpectrumBandEvent', {
         'center': centre, 'width': width, 'channelMix': 0.5, 'gain': BAND_GAIN,
         'onLevel': {'m_PersistentListeners': {'m_Listeners': [
-            {'instance': {'ref': target}, 'methodName': 'Drive', 'mode': 0, 'm_CallState': 2} for target in listeners]}}})])
+            {'instance': {'ref': target}, 'methodName': 'Drive', 'mode': 0, 'm_CallState': 2} for target in listeners]}}}), MUSIC_ONLY])
 
 
 def equaliser(f, g):
@@ -36,8 +38,8 @@ def equaliser(f, g):
         rect = g.ui_rect(x0, 0.9, x0 + 0.018, 0.95)
         rect['m_Pivot'] = {'x': 0.5, 'y': 0}
         children.append(g.child(f, name, rect=rect, scale=g.v3(1, 0.2, 1), components=g.ui_image(g.rgba(*colour, 0.9)) + [
-            shaker('Game.ScaleShaker', name + '/Transform', {'amplitudeX': 0.0, 'amplitudeY': 1.0, 'amplitudeZ': 0.0})]))
-    children.append(g.child(f, 'EqualiserNote', rect=g.ui_rect(0.745, 0.91, 0.755, 0.93), children=[
+            shaker('Game.ScaleShaker', name + '/Transform', {'amplitudeX': 0.0, 'amplitudeY': 1.0, 'amplitudeZ': 0.0}), MUSIC_ONLY]))
+    children.append(g.child(f, 'EqualiserNote', rect=g.ui_rect(0.745, 0.91, 0.755, 0.93), components=[MUSIC_ONLY], children=[
         g.child(f, 'EqualiserNoteGlyph', rect=g.ui_rect(0, 0, 1, 1), components=g.ui_image(g.rgba(1, 1, 1, 0.9)) + [
             shaker('Game.PositionShaker', 'EqualiserNoteGlyph/Transform', {'amplitudeX': 0.0, 'amplitudeY': 6.0}),
             shaker('Game.RotationShaker', 'EqualiserNoteGlyph/Transform', {'amplitudeX': 0.0, 'amplitudeY': 0.0, 'amplitudeZ': 25.0})])]))
@@ -47,7 +49,7 @@ def equaliser(f, g):
 def spectrum(f):
     """The reader of the music's spectrum and the three bands that drive the
     equaliser (made after the HUD, whose shakers they name)."""
-    f.node('MusicSpectrum', components=[('Game.SpectrumReader', {'sampleCount': 64})])
+    f.node('MusicSpectrum', components=[('Game.SpectrumReader', {'sampleCount': 64}), MUSIC_ONLY])
     bars = ['EqualiserBar%d/ScaleShaker2' % index for index in range(len(BAR_COLOURS))]
     band(f, 'MusicBandLow', BANDS[0][0], BANDS[0][1], [bars[0], 'EqualiserNoteGlyph/PositionShaker2', 'EqualiserNoteGlyph/RotationShaker3'])
     band(f, 'MusicBandMiddle', BANDS[1][0], BANDS[1][1], [bars[1]])
