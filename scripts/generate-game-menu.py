@@ -12,6 +12,7 @@ import sys
 
 import game_widgets
 import game_menu_visuals
+import game_placements
 
 OUT = "Content/game"
 BUILTIN = "Library/norva default resources"
@@ -257,6 +258,9 @@ def menu_scene(probe=False):
     f.script("Music", "Game.MusicSetSwitch", {"musicSet": 0})
     # Keys and controllers start on Start.
     f.script("StartButton", "Game.SelectOnShow", suffix="Select")
+    game_placements.menu_top_bar(sys.modules[__name__], f, "TopBar", c)
+    game_placements.menu_markers(f)
+    game_placements.menu_camera(f, "Main Camera")
     return f
 
 
@@ -338,6 +342,7 @@ def resources():
     button(f, start, "LessonsButton", stretch(0.3, 0.44, 0.7, 0.54), "Lessons", [listener("StartPanelMenuNavButtons", "StartLessons")])
     button(f, start, "WeeklyButton", stretch(0.3, 0.32, 0.7, 0.42), "Weekly level", [listener("StartPanelMenuNavButtons", "PlayWeeklyLevel")])
     button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldReselector", "Reselect")])
+    game_placements.start_panel_quick_play(sys.modules[__name__], f, start)
     options = panel_root(f, "GuardedPanel", ["Game.GuardedPanel", "Game.WorldReselector"], PANEL)
     label(f, options, "OptionsTitle", stretch(0.1, 0.74, 0.9, 0.86), "Options", 24)
     # Each toggle is stored with its option's default: its start shows the
@@ -356,6 +361,7 @@ def resources():
     results = panel_root(f, "ResultsPanel", ["Game.ResultsPanel"], PANEL)
     button(f, results, "ResumeButton", stretch(0.3, 0.5, 0.7, 0.6), "Resume", [listener("ResultsPanelResultsPanel", "Resume")])
     button(f, results, "BackButton", stretch(0.3, 0.36, 0.7, 0.46), "Back", [listener("ResultsPanelResultsPanel", "Back")])
+    game_placements.panel_markers(f, ["WorldPanel", "StartPanel", "GuardedPanel", "ResultsPanel", "Overlay"])
     mode = "BoardModePanel"
     f.node(mode, None, stretch(0.55, 0.14, 0.98, 0.5))
     image(f, mode, PANEL)
@@ -548,6 +554,7 @@ def entry_scene():
     toggle_row(f, "Intro", "GhostToggle", "Ghost", 0.42, True)
     entry_play_button(f, "Intro")
     game_widgets.entry_widgets(sys.modules[__name__], f, "Intro")
+    game_placements.entry_heading(sys.modules[__name__], f, "Intro")
     f.node("Back", c, stretch(0.02, 0.88, 0.2, 0.98))
     f.script("Back", "Game.NavigationButton", {"action": 1})
     image(f, "Back", colour(0.85, 0.88, 0.92))
@@ -677,6 +684,7 @@ def panel_resources():
     label(f, "LevelTickerBox", "LevelTicker", stretch(0.04, 0, 0.96, 1), "", 12, extra=["Game.LevelTicker"], align=3, fit=True)
     label(f, "Backdrop", "LockedNotice", stretch(0.1, 0.21, 0.9, 0.27), "", 12, LEVEL, ["Game.LockedLevelNotice"])
     label(f, "Backdrop", "FinishedNotice", stretch(0.1, 0.96, 0.9, 1), "", 10, extra=["Game.RoundFinishedNotice"])
+    game_placements.results_record(sys.modules[__name__], f, "Backdrop")
     buttons = "ResultsButtons"
     f.node(buttons, "Backdrop", stretch(0.1, 0.03, 0.9, 0.2))
     f.script(buttons, "Game.ResultsElement3", suffix="Element")
@@ -686,6 +694,7 @@ def panel_resources():
         button(f, buttons, name, stretch(0.02 + i * 0.33, 0.1, 0.31 + i * 0.33, 0.9), caption, [listener("ResultsScreenScreen", method)], col=col)
     # A round whose recovery time ran out books nothing: no stars, no next level.
     f.script("NextButton", "Game.NextLevelMarker", suffix="Marker")
+    game_placements.results_markers(f, buttons, xp)
     f.node("FinishedGate", screen)
     f.script("FinishedGate", "Game.RoundFinishedGate")
     # The next level's lock on the Next button: it shakes open the first

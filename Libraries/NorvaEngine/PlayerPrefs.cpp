@@ -74,6 +74,14 @@ void PlayerPrefs::DeleteKey(trx::String* key)
     NORVA_CHECKED_CALL(PlayerPrefs, DeleteKey)(key);
 }
 
+int32_t PlayerPrefs::DeleteKeysWithPrefix(trx::String* prefix)
+{
+    // No prefix names no keys; it must not read as the empty one, which is all of them.
+    if (prefix == nullptr)
+        return 0;
+    return NORVA_CHECKED_CALL(PlayerPrefs, DeleteKeysWithPrefix)(prefix);
+}
+
 void PlayerPrefs::DeleteAll()
 {
     NORVA_CHECKED_CALL(PlayerPrefs, DeleteAll)();

@@ -28,6 +28,9 @@ public:
     static bool HasKey(trx::String* key);
     static void DeleteKey(trx::String* key);
     static void DeleteAll();
+    // Deletes the entries whose keys begin with the prefix; answers how
+    // many. For a game that keeps its keys under prefixes of its own.
+    static int32_t DeleteKeysWithPrefix(trx::String* prefix);
     // Makes every value set so far durable now.
     static void Save();
 };

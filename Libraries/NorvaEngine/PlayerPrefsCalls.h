@@ -15,6 +15,7 @@
     X(PlayerPrefs, GetString, "(System.String,System.String)", trx::String*, trx::String*, trx::String*) \
     X(PlayerPrefs, HasKey, "(System.String)", bool, trx::String*)                                        \
     X(PlayerPrefs, DeleteKey, "(System.String)", void, trx::String*)                                     \
+    X(PlayerPrefs, DeleteKeysWithPrefix, "(System.String)", int32_t, trx::String*)                       \
     X(PlayerPrefs, DeleteAll, "()", void)                                                                \
     X(PlayerPrefs, Save, "()", void)                                                                     \
     X(SystemInfo, get_operatingSystemFamily, "()", int32_t)                                              \

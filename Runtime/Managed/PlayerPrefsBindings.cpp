@@ -65,6 +65,11 @@ void PlayerPrefs_CUSTOM_DeleteKey(ScriptingStringPtr key)
     PlayerPrefs::DeleteKey(Utf8(key));
 }
 
+int32_t PlayerPrefs_CUSTOM_DeleteKeysWithPrefix(ScriptingStringPtr prefix)
+{
+    return PlayerPrefs::DeleteKeysWithPrefix(Utf8(prefix));
+}
+
 void PlayerPrefs_CUSTOM_DeleteAll()
 {
     PlayerPrefs::DeleteAll();

@@ -316,6 +316,36 @@ void DeleteKey(const std::string& key)
     }
 }
 
+int32_t DeleteKeysWithPrefix(const std::string& prefix)
+{
+    const std::string mapped = MapKey(prefix);
+    plist_t root = Root();
+    // Removing while iterating would invalidate the iterator: collect first.
+    std::vector<std::string> matching;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(root, &iter);
+    for (;;)
+    {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(root, iter, &key, &value);
+        if (value == nullptr)
+        {
+            free(key);
+            break;
+        }
+        if (key != nullptr && std::strncmp(key, mapped.c_str(), mapped.size()) == 0)
+            matching.emplace_back(key);
+        free(key);
+    }
+    free(iter);
+    for (const std::string& key : matching)
+        plist_dict_remove_item(root, key.c_str());
+    if (!matching.empty())
+        GetStore().dirty = true;
+    return int32_t(matching.size());
+}
+
 void DeleteAll()
 {
     Store& store = GetStore();

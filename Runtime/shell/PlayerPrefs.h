@@ -24,6 +24,9 @@ float GetFloat(const std::string& key, float defaultValue = 0.0f);
 std::string GetString(const std::string& key, const std::string& defaultValue = std::string());
 bool HasKey(const std::string& key);
 void DeleteKey(const std::string& key);
+// Deletes every entry whose key begins with the prefix (mapped as keys
+// are); answers how many went. An empty prefix deletes everything.
+int32_t DeleteKeysWithPrefix(const std::string& prefix);
 void DeleteAll();
 // Makes the content durable; false (with an error logged) when the file
 // could not be written, in which case the previous file is untouched.

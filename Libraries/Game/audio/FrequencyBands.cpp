@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Camera.h"
@@ -70,8 +71,14 @@ void SpectrumReader::Update()
 {
     left = Sized(left, sampleCount);
     right = Sized(right, sampleCount);
-    Required(source)->GetSpectrumData(left, 0, NorvaEngine::FFTWindow::BlackmanHarris);
-    source->GetSpectrumData(right, 1, NorvaEngine::FFTWindow::BlackmanHarris);
+    // The background music lives across scenes, so a scene cannot name its
+    // source: a reader without one listens to the music's.
+    NorvaEngine::AudioSource* from = source;
+    if (!Exists(from))
+        if (SoundController* music = SoundController::Instance(); Exists(music))
+            from = music->source;
+    Required(from)->GetSpectrumData(left, 0, NorvaEngine::FFTWindow::BlackmanHarris);
+    from->GetSpectrumData(right, 1, NorvaEngine::FFTWindow::BlackmanHarris);
 }
 
 float SpectrumBandEvent::BandAverage(trx::Array<float>* data, int32_t first, int32_t end, NorvaEngine::AnimationCurve* weight)

@@ -423,8 +423,8 @@ void LevelBuilder::Start()
 trx::Ref<trx::IEnumerator> LevelBuilder::BuildLoop()
 {
     if (GameSession::Instance().mode == kModeCrafted)
-        if (std::shared_ptr<CourseBase> course = RunModel([] { return GameSession::CurrentLevel()->GetCourse(); }))
-            course->Begin();
+        if (CourseBase* crafted = CurrentCourse())
+            crafted->Begin();
     auto start = [](std::initializer_list<PiecePlacement> placements) {
         PieceLayout layout(0, false);
         layout.scale = pieceScale;
@@ -489,12 +489,17 @@ void LevelBuilder::BuildFromStream(bool isLast)
     });
 }
 
+CourseBase* LevelBuilder::CurrentCourse()
+{
+    if (course == nullptr)
+        course = RunModel([] { return GameSession::CurrentLevel()->GetCourse().get(); });
+    return course;
+}
+
 void LevelBuilder::BuildFromCourse()
 {
-    std::shared_ptr<PieceLayout> layout = RunModel([] {
-        std::shared_ptr<CourseBase> course = GameSession::CurrentLevel()->GetCourse();
-        return course ? course->Next() : nullptr;
-    });
+    CourseBase* crafted = CurrentCourse();
+    std::shared_ptr<PieceLayout> layout = RunModel([crafted] { return crafted != nullptr ? crafted->Next() : nullptr; });
     if (layout)
         Place(*layout);
 }
@@ -623,6 +628,62 @@ void LevelBuilder::PlaceFinishMarker(Transform* piece, float scale)
     MultiplyScale(transform, scale);
     transform->set_localPosition(Vector3{0.0f, -3.5f, 0.0f});
     transform->set_eulerDegrees(piece->get_eulerDegrees());
+}
+
+GameObject* LevelBuilder::SpawnPiecePrefab()
+{
+    return InstantiatePrefab(L::kPiecePrefab);
+}
+
+void LevelBuilder::MaybeScatter(int32_t kind, Transform* piece, int32_t max, float chance)
+{
+    if (RunModel([chance] { return SeededRandom::Chance(true, chance); }))
+        ScatterCopies(piece, ElementResourceName(kind), 1, max);
+}
+
+void LevelBuilder::ScatterCopies(Transform* piece, const char* name, int32_t min, int32_t max)
+{
+    int32_t drawn = NorvaEngine::Random::Range(min, max);
+    if (drawn < min)
+        return;
+    // Every draw lies below max, so at most max - min copies are placed.
+    for (int32_t placed = 1;; ++placed)
+    {
+        SpawnElement(piece, name, nullptr, nullptr);
+        drawn = NorvaEngine::Random::Range(min, max);
+        if (min + placed - 1 >= drawn)
+            return;
+    }
+}
+
+void LevelBuilder::ScatterOnce(Transform* piece, const char* name)
+{
+    ScatterPosition(piece, InstantiatePrefab((std::string(L::kElementFolder) + name).c_str()));
+}
+
+void LevelBuilder::ScatterPosition(Transform* piece, GameObject* element)
+{
+    Transform* transform = element->get_transform();
+    transform->set_eulerDegrees(piece->get_eulerDegrees());
+    const Vector3 at = piece->get_position();
+    transform->set_position(Vector3{at.x, at.y, transform->get_position().z});
+    MultiplyScale(transform, NorvaEngine::Random::Range(0.8f, 1.9f));
+    transform->SetParentKeeping(piece, true);
+    float x = NorvaEngine::Random::Range(-9.0f, -7.0f);
+    if (RunModel([] { return SeededRandom::Chance(true, 0.5f); }))
+        x = NorvaEngine::Random::Range(4.0f, 6.0f);
+    const int32_t y = NorvaEngine::Random::Range(int32_t(-1), int32_t(1));
+    transform->set_localPosition(Vector3{x, float(y), 0.0f});
+}
+
+GameObject* LevelBuilder::SpawnAt(Transform* piece, const char* name)
+{
+    GameObject* element = InstantiatePrefab((std::string(L::kElementFolder) + name).c_str());
+    Transform* transform = element->get_transform();
+    transform->set_rotation(piece->get_rotation());
+    transform->set_position(piece->get_position());
+    transform->SetParentKeeping(piece, true);
+    return element;
 }
 
 CoursePiece* LevelBuilder::PlayerPiece()

@@ -203,6 +203,10 @@ public:
     bool spawnElements = false;
     int32_t piecesPlaced = 0;
     bool placeStartMarker = false;
+    // The current level's hand-made course (course mode), taken on first
+    // use; its level record owns it for the run (a managed object never runs
+    // a destructor, so it holds no share of it).
+    CourseBase* course = nullptr;
 
     static float pieceScale;
     // Told of every placed piece with its number in placing order (a test
@@ -225,6 +229,12 @@ public:
     bool NeedsMorePieces();
     void DoPlaceStartMarker(NorvaEngine::Transform* piece);
     trx::Ref<trx::IEnumerator> BuildLoop();
+    CourseBase* get_course() { return course; }
+    // The course, taken from the current level when none is set.
+    CourseBase* CurrentCourse();
+    void set_course(CourseBase* value) { course = value; }
+    bool get_placeStartMarker() { return placeStartMarker; }
+    void set_placeStartMarker(bool value) { placeStartMarker = value; }
 
     static PieceLayout& AddSpawnElements(PieceLayout& layout, const SpawnEntry& entry, float scale);
     static void PlaceElements(NorvaEngine::Transform* piece, const PieceLayout& layout);
@@ -238,6 +248,15 @@ public:
     static CoursePiece* PlayerPiece();
     static bool HasPiecesAhead(CoursePiece* piece, int32_t n);
     static void TrimBehind(CoursePiece* piece, int32_t depth);
+
+    // Loose copies of an element beside a piece, drawn from the engine
+    // generator the seeded source reseeds.
+    static NorvaEngine::GameObject* SpawnPiecePrefab();
+    static void MaybeScatter(int32_t kind, NorvaEngine::Transform* piece, int32_t max, float chance);
+    static void ScatterCopies(NorvaEngine::Transform* piece, const char* name, int32_t min, int32_t max);
+    static void ScatterOnce(NorvaEngine::Transform* piece, const char* name);
+    static void ScatterPosition(NorvaEngine::Transform* piece, NorvaEngine::GameObject* element);
+    static NorvaEngine::GameObject* SpawnAt(NorvaEngine::Transform* piece, const char* name);
 
     TRX_DECLARE_CLASS(LevelBuilder, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(keepBehind, maxPieces, lastPiece, spawnElements, piecesPlaced, placeStartMarker)

@@ -90,7 +90,7 @@ void DebugPanel::ResetUpgrades()
 
 void DebugPanel::DeleteAllData()
 {
-    NorvaEngine::PlayerPrefs::DeleteAll();
+    DeleteGameData();
 }
 
 void DebugPanel::UnlockLastLevels()

@@ -61,7 +61,12 @@ void OptionsLogButton::LogUpgrades()
 
 void PrefsResetButton::ResetAll()
 {
-    NorvaEngine::PlayerPrefs::DeleteAll();
+    DeleteGameData();
+}
+
+void DataResetButton::ResetAll()
+{
+    DeleteGameData();
 }
 
 std::string BestScoreText::TextFor(int32_t best)

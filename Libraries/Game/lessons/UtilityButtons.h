@@ -55,6 +55,8 @@ public:
     TRX_METHODS(LogUpgrades)
 };
 
+// The two reset buttons wipe the game's own keys: progress, statistics,
+// settings and ghosts; the engine's keys stay.
 class PrefsResetButton : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -62,6 +64,31 @@ public:
 
     TRX_DECLARE_CLASS(PrefsResetButton, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(ResetAll)
+};
+
+class DataResetButton : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void ResetAll();
+
+    TRX_DECLARE_CLASS(DataResetButton, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(ResetAll)
+};
+
+// Markers the scenes carry; the hook's entry does nothing.
+class UtilityMarker : public NorvaEngine::ManagedBehaviour
+{
+public:
+    TRX_DECLARE_CLASS(UtilityMarker, NorvaEngine::ManagedBehaviour)
+};
+
+class UtilityHook : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Touch() {}
+
+    TRX_DECLARE_CLASS(UtilityHook, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Touch)
 };
 
 class BestScoreText : public NorvaEngine::ManagedBehaviour

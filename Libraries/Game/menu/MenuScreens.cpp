@@ -679,6 +679,14 @@ void MenuShortcuts::PlayLevel(int32_t number)
     MainMenuController::PlayLevel(number);
 }
 
+void MenuShortcuts::QuickPlay()
+{
+    WorldPanelNavigator* navigator = WorldStepButtons::FindNavigator();
+    if (!Exists(navigator))
+        trx::RaiseNullReferenceException();
+    navigator->PlayDaily();
+}
+
 WorldPanelNavigator* WorldStepButtons::FindNavigator()
 {
     return NorvaEngine::FindObjectOfType<WorldPanelNavigator>();

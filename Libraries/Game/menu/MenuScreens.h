@@ -212,10 +212,12 @@ class MenuShortcuts : public NorvaEngine::ManagedBehaviour
 {
 public:
     void PlayLevel(int32_t number);
+    // The navigator's daily course, started when the navigator has its menu.
+    void QuickPlay();
     void Touch() {}
 
     TRX_DECLARE_CLASS(MenuShortcuts, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(PlayLevel, Touch)
+    TRX_METHODS(PlayLevel, QuickPlay, Touch)
 };
 
 // The world arrows.

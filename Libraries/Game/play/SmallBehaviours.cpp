@@ -21,6 +21,8 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Input.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/UI/EventSystem.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -143,6 +145,31 @@ trx::Ref<trx::IEnumerator> PauseAfterAnimations::PauseLater()
 void FollowTargetRespawnState::OnStateEnter()
 {
     Required(NorvaEngine::FindObjectOfType<PlayerBody>())->SpawnFollowTargetLater();
+}
+
+void AnchoredOffset::Start()
+{
+    rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this);
+    NorvaEngine::Transform* parent = Required(rect)->get_parent();
+    const NorvaEngine::Vector3 own = rect->get_position();
+    const NorvaEngine::Vector3 panel = Exists(parent) ? parent->get_position() : NorvaEngine::Vector3::zero();
+    Log().Log("Anchored offset at (" + std::to_string(own.x) + ", " + std::to_string(own.y) + "), its panel at (" + std::to_string(panel.x) + ", " +
+              std::to_string(panel.y) + ")");
+    startY = rect->get_anchoredPosition().y;
+    factor = 0.0f;
+}
+
+void AnchoredOffset::SetOffset(float x)
+{
+    Log().Log("Anchored offset: start " + std::to_string(startY) + ", factor " + std::to_string(factor) + ", offset " + std::to_string(x) + ", height " +
+              std::to_string(startY - factor * x));
+    Required(rect)->set_anchoredPosition(NorvaEngine::Vector2{0.0f, startY});
+}
+
+void ScoreZone::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
+{
+    if (PlayerBody* player = NorvaEngine::GetComponent<PlayerBody>(Required(other)); Exists(player))
+        player->HitAndScore(true);
 }
 
 // ---- buttons ----------------------------------------------------------------------------

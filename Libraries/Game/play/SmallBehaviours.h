@@ -7,6 +7,8 @@
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Platform/Trevix/Coroutine.h"
 
@@ -74,6 +76,33 @@ public:
 
     TRX_DECLARE_CLASS(FollowTargetRespawnState, NorvaEngine::StateMachineBehaviour)
     TRX_METHODS(OnStateEnter)
+};
+
+// Puts its panel back at its start height, whatever offset it is given;
+// each step is logged.
+class AnchoredOffset : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::RectTransform* rect = nullptr;
+    float startY = 0.0f;
+    float factor = 0.0f;
+
+    void Start();
+    void SetOffset(float x);
+
+    TRX_DECLARE_CLASS(AnchoredOffset, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(rect, startY, factor)
+    TRX_METHODS(Start, SetOffset)
+};
+
+// A trigger that scores the craft passing through it, then hits it.
+class ScoreZone : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnTriggerEnter2D(NorvaEngine::Collider2D* other);
+
+    TRX_DECLARE_CLASS(ScoreZone, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(OnTriggerEnter2D)
 };
 
 class BackButton : public NorvaEngine::ManagedBehaviour

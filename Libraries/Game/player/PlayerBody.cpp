@@ -156,6 +156,18 @@ void PlayerBody::Hit()
         Stun();
 }
 
+void PlayerBody::HitAndScore(bool award)
+{
+    if (award)
+    {
+        const int32_t points = RunModel([] { return 10 * OptionFlags::WorldPoints(); });
+        const NorvaEngine::Vector3 at = get_transform()->get_position();
+        ScoreKeeper::AddScore(points, at.x, at.y, at.z);
+    }
+    // The hit's particle burst waits on the particle systems.
+    Hit();
+}
+
 void PlayerBody::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
 {
     if (Exists(NorvaEngine::GetComponentInParent<HazardMarker>(Required(other))))

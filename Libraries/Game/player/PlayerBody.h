@@ -58,6 +58,9 @@ public:
     bool CanControl();
     float GetSpeed();
     void Hit();
+    // A scoring zone's hit: its points at the craft when award is set (the
+    // world's factor ten times over), then the hit.
+    void HitAndScore(bool award);
     void OnCollisionEnter2D(NorvaEngine::Collision2D* collision) { (void)collision, Hit(); }
     // A hazard's trigger hits the craft.
     void OnTriggerEnter2D(NorvaEngine::Collider2D* other);
@@ -91,7 +94,7 @@ public:
 
     TRX_DECLARE_CLASS(PlayerBody, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(moveForce, frozen, state, charge, chargeMax)
-    TRX_METHODS(Start, Press, Release, Hit, OnCollisionEnter2D, OnTriggerEnter2D, Stun, TimeUp, Boost, SpawnFollowTargetLater, AddCharge, DrainCharge)
+    TRX_METHODS(Start, Press, Release, Hit, HitAndScore, OnCollisionEnter2D, OnTriggerEnter2D, Stun, TimeUp, Boost, SpawnFollowTargetLater, AddCharge, DrainCharge)
     TRX_PRIVATE_FIELDS(body, animatorBridge, chargeWait)
 
 private:

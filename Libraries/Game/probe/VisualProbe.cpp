@@ -3,6 +3,9 @@
 // the play scene's frame F, one chasing it, one sinking and one trailing it
 // at its own depth, and every -fxReport N frames after that it writes their
 // distances and the first breathing hazard's radius against its own.
+// With -fxElements F it puts a pulse, a vortex and a bell on the craft at
+// frame F and, five frames later, writes the effectors' forces (scaled by
+// the world's speed as they started) and what the bell scored.
 // In the menu, IntroProbe with -fxIntro 1 clears the intro's vector image
 // at frame 10 and swaps it in again at frame 20; at frame 30 it hides the
 // canvases and shows the emblem in the world under a colour shaker driven
@@ -18,6 +21,7 @@
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/fx/VisualEffects.h"
 #include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/util/EngineHelpers.h"
 #include "Libraries/NorvaEngine/Canvas.h"
@@ -71,17 +75,19 @@ public:
         const std::vector<std::string> arguments = PlayerCommandLine();
         m_Spawn = ProbeArgument(arguments, "-fxSpawn");
         m_Report = ProbeArgument(arguments, "-fxReport");
+        m_Elements = ProbeArgument(arguments, "-fxElements");
     }
 
     void Update()
     {
-        if (m_Spawn <= 0)
+        if (m_Spawn <= 0 && m_Elements <= 0)
             return;
         PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
         if (!Alive(craft))
             return;
         ++m_Frames;
         const NorvaEngine::Vector3 at = craft->get_transform()->get_position();
+        ProbeElements(at);
         if (m_Frames == m_Spawn)
         {
             m_Chaser = Ghost("Chaser", NorvaEngine::Vector3{at.x + 5.0f, at.y, at.z});
@@ -110,9 +116,35 @@ public:
 
     TRX_DECLARE_CLASS(VisualProbe, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Awake, Start, Update)
-    TRX_PRIVATE_FIELDS(m_Chaser, m_Sinker, m_Follower, m_Pulse)
+    TRX_PRIVATE_FIELDS(m_Chaser, m_Sinker, m_Follower, m_Pulse, m_Placed)
 
 private:
+    void ProbeElements(NorvaEngine::Vector3 at)
+    {
+        if (m_Elements <= 0)
+            return;
+        if (m_Frames == m_Elements)
+        {
+            m_Placed = trx::Array<NorvaEngine::GameObject*>::New(3);
+            const char* names[] = {"Pulse", "Vortex", "Bell"};
+            for (int32_t i = 0; i < 3; ++i)
+            {
+                (*m_Placed)[i] = InstantiatePrefab((std::string(GameLiterals::kElementFolder) + names[i]).c_str());
+                (*m_Placed)[i]->get_transform()->set_position(at);
+            }
+            m_ScoreBefore = ScoreKeeper::Instance()->score;
+            Log().Log("Effects probe: a pulse, a vortex and a bell put on the craft at frame " + std::to_string(m_Frames));
+        }
+        if (m_Frames == m_Elements + 5 && m_Placed != nullptr)
+        {
+            auto* point = NorvaEngine::GetComponent<NorvaEngine::PointEffector2D>((*m_Placed)[0]);
+            auto* area = NorvaEngine::GetComponent<NorvaEngine::AreaEffector2D>((*m_Placed)[1]);
+            Log().Log("Effects at frame " + std::to_string(m_Frames) + ": pulse force " + (Alive(point) ? Fixed(point->get_forceMagnitude()) : "none") +
+                      ", vortex force " + (Alive(area) ? Fixed(area->get_forceMagnitude()) : "none") + ", the bell scored " +
+                      std::to_string(ScoreKeeper::Instance()->score - m_ScoreBefore));
+        }
+    }
+
     static NorvaEngine::GameObject* Ghost(const char* name, NorvaEngine::Vector3 at)
     {
         NorvaEngine::GameObject* ghost = InstantiatePrefab(GameLiterals::kGhostPrefab);
@@ -124,6 +156,9 @@ private:
     int32_t m_Spawn = 0;
     int32_t m_Report = 0;
     int32_t m_Frames = 0;
+    int32_t m_Elements = 0;
+    int32_t m_ScoreBefore = 0;
+    trx::Array<NorvaEngine::GameObject*>* m_Placed = nullptr;
     float m_SinkerStart = 0.0f;
     NorvaEngine::GameObject* m_Chaser = nullptr;
     NorvaEngine::GameObject* m_Sinker = nullptr;

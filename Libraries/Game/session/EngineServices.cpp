@@ -1,6 +1,7 @@
 #include "Libraries/Game/session/EngineServices.h"
 
 #include "Libraries/Game/GameError.h"
+#include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/LevelTextLoader.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/NorvaEngine/Application.h"
@@ -96,5 +97,12 @@ void RaiseAsManaged(const GameError& error)
     case GameErrorKind::EndOfStream: break;
     }
     trx::Raise(trx::CreateEngineException(message));
+}
+int DeleteGameData()
+{
+    int deleted = 0;
+    for (const char* prefix : GameLiterals::kGameKeyPrefixes)
+        deleted += NorvaEngine::PlayerPrefs::DeleteKeysWithPrefix(Text(prefix));
+    return deleted;
 }
 } // namespace Game

@@ -9,6 +9,10 @@ namespace Game
 class GameError;
 
 void InstallEngineServices();
+// Deletes the game's own keys of the engine's preference store (every key
+// under one of the game's prefixes) and leaves the engine's keys; answers
+// how many went.
+int DeleteGameData();
 // Raises the managed exception a script sees for the model's error: the
 // engine's NorvaException for a general one, the class library's exception
 // of the same kind for the others.

@@ -747,4 +747,40 @@ TEST_F(NameEntryTest, ACursorOffTheSlotsIsAnError)
     EXPECT_EQ(raised.className, "NorvaEngine.NorvaException");
     EXPECT_NE(raised.message.find("3"), std::string::npos) << raised.message;
 }
+
+// Whatever offset the panel is given, it goes back to x 0 and its start height.
+TEST_F(MenuTest, AnAnchoredOffsetKeepsItsPanelAtItsStartHeight)
+{
+    ::GameObject* native = CreateGameObject("Panel", "RectTransform", nullptr);
+    const int32_t id = native->GetInstanceID();
+    auto* gameObject = static_cast<NorvaEngine::GameObject*>(GetManagedWrapper(native));
+    auto* rect = static_cast<NorvaEngine::RectTransform*>(GetManagedWrapper(native->GetTransform()));
+    LogCapture log;
+    const Raised raised = RaisedBy([&] {
+        rect->set_anchoredPosition(NorvaEngine::Vector2{12, 34});
+        Game::AnchoredOffset* offset = Add<Game::AnchoredOffset>(gameObject);
+        offset->Start();
+        EXPECT_FLOAT_EQ(offset->startY, 34.0f);
+        for (float x : {-250.0f, 0.0f, 3.5f})
+        {
+            rect->set_anchoredPosition(NorvaEngine::Vector2{x, x});
+            offset->SetOffset(x);
+            EXPECT_FLOAT_EQ(rect->get_anchoredPosition().x, 0.0f);
+            EXPECT_FLOAT_EQ(rect->get_anchoredPosition().y, 34.0f);
+        }
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_TRUE(log.Contains("Anchored offset: start 34.000000, factor 0.000000, offset 3.500000, height 34.000000"));
+    if (Object* object = FindObjectByInstanceID(id))
+        DestroyObjectChecked(object);
+}
+
+// Quick play needs the scene's navigator, and the navigator its menu.
+TEST_F(MenuTest, QuickPlayWithoutANavigatorOrMenuRaises)
+{
+    Game::MenuShortcuts* shortcuts = Add<Game::MenuShortcuts>(NewGameObject("Shortcuts"));
+    EXPECT_EQ(RaisedBy([&] { shortcuts->QuickPlay(); }).className, "System.NullReferenceException");
+    Add<Game::WorldPanelNavigator>(NewGameObject("Navigator"));
+    EXPECT_EQ(RaisedBy([&] { shortcuts->QuickPlay(); }).className, "System.NullReferenceException");
+}
 } // namespace

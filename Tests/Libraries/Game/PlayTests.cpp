@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <iterator>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/lessons/SupportBehaviours.h"
+#include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/ControlPad.h"
 #include "Libraries/Game/play/Pickups.h"
@@ -329,6 +334,68 @@ TEST_F(RoundEndTest, TheRoundsStaticHelpersMapWorldsToThemesAndWorlds)
         m_Score->score = 0;
         Game::GameClock::shownTime = 40.0f;
         EXPECT_EQ(Game::RoundController::CurrentMedalGrade(), Game::GameSession::Grade(m_Score->TotalWithBonus()));
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+// Every reset entry of the game deletes the game's keys, whatever they are,
+// and leaves the engine's own.
+TEST_F(PlayTest, TheResetEntriesWipeTheGamesKeysAndKeepTheEngines)
+{
+    using Prefs = NorvaEngine::PlayerPrefs;
+    auto text = [](const char* value) { return trx::String::FromUtf8(value); };
+    NorvaEngine::GameObject* host = NewGameObject("Reset");
+    Game::PrefsResetButton* first = Add<Game::PrefsResetButton>(host);
+    Game::DataResetButton* second = Add<Game::DataResetButton>(host);
+    const std::function<void()> entries[] = {[&] { first->ResetAll(); }, [&] { second->ResetAll(); }, [] { Game::DebugPanel::DeleteAllData(); }};
+    for (size_t i = 0; i < std::size(entries); ++i)
+    {
+        const Raised raised = RaisedBy([&] {
+            Prefs::SetString(text("NorvaGraphicsQuality"), text("2"));
+            Prefs::SetInt(text("Screenmanager Resolution Width"), 640);
+            Prefs::SetInt(text("stats.coins"), 55);
+            Game::OptionFlags::Set(Game::GameOption::Music, false);
+            Game::WorldCatalog::ByNumber(4)->GetLevel(2)->SetUnlocked(1);
+            Prefs::SetString(text("ghost.course.4.1"), text("frames"));
+            entries[i]();
+            EXPECT_EQ(trx::ToUtf8(Prefs::GetString(text("NorvaGraphicsQuality"))), "2") << i;
+            EXPECT_EQ(Prefs::GetInt(text("Screenmanager Resolution Width")), 640) << i;
+            for (const char* key : {"stats.coins", "opt.music", "ghost.course.4.1"})
+                EXPECT_FALSE(Prefs::HasKey(text(key))) << key << " " << i;
+            EXPECT_FALSE(Game::WorldCatalog::ByNumber(4)->GetLevel(2)->IsUnlocked()) << i;
+        });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    }
+}
+
+// The loose copies beside a piece land in their two side bands, turned with
+// the piece and scaled within their range.
+TEST_F(PlayTest, AScatteredCopyLiesBesideItsPiece)
+{
+    NorvaEngine::GameObject* piece = NewGameObject("Piece");
+    piece->get_transform()->set_position(NorvaEngine::Vector3{3, 4, 0});
+    piece->get_transform()->set_eulerDegrees(NorvaEngine::Vector3{0, 0, 30});
+    const Raised raised = RaisedBy([&] {
+        Game::SeededRandom::SetSeed(7);
+        int left = 0, right = 0;
+        for (int i = 0; i < 40; ++i)
+        {
+            NorvaEngine::GameObject* copy = NewGameObject("Copy");
+            Game::LevelBuilder::ScatterPosition(piece->get_transform(), copy);
+            NorvaEngine::Transform* transform = copy->get_transform();
+            ASSERT_EQ(transform->get_parent(), piece->get_transform());
+            const NorvaEngine::Vector3 local = transform->get_localPosition();
+            const bool onLeft = local.x >= -9.0f && local.x <= -7.0f;
+            EXPECT_TRUE(onLeft || (local.x >= 4.0f && local.x <= 6.0f)) << local.x;
+            (onLeft ? left : right)++;
+            EXPECT_TRUE(local.y == -1.0f || local.y == 0.0f) << local.y;
+            const float scale = transform->get_localScale().x;
+            EXPECT_GE(scale, 0.8f - 1e-4f);
+            EXPECT_LE(scale, 1.9f + 1e-4f);
+            EXPECT_NEAR(std::fmod(transform->get_eulerDegrees().z + 360.0f, 360.0f), 30.0f, 1e-3f);
+        }
+        EXPECT_GT(left, 0);
+        EXPECT_GT(right, 0);
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }

@@ -265,6 +265,28 @@ TEST_F(PlayerPrefsTest, DeleteAllEmptiesTheStore)
     EXPECT_FALSE(PlayerPrefs::HasKey("NorvaGraphicsQuality"));
 }
 
+TEST_F(PlayerPrefsTest, APrefixDeletesOnlyTheKeysItBegins)
+{
+    PlayerPrefs::SetInt("level.1.best", 1);
+    PlayerPrefs::SetString("level.2.name", "abc");
+    PlayerPrefs::SetFloat("level", 0.5f);
+    PlayerPrefs::SetString("NorvaGraphicsQuality", "2");
+    PlayerPrefs::SetInt("a_b.x", 3);
+    EXPECT_EQ(PlayerPrefs::DeleteKeysWithPrefix("level."), 2);
+    EXPECT_FALSE(PlayerPrefs::HasKey("level.1.best"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("level.2.name"));
+    EXPECT_TRUE(PlayerPrefs::HasKey("level"));
+    EXPECT_TRUE(PlayerPrefs::HasKey("NorvaGraphicsQuality"));
+    // The prefix is mapped as keys are.
+    EXPECT_EQ(PlayerPrefs::DeleteKeysWithPrefix("a@b."), 1);
+    EXPECT_EQ(PlayerPrefs::DeleteKeysWithPrefix("none."), 0);
+    // The deletion is durable like any other change.
+    ASSERT_TRUE(PlayerPrefs::Sync());
+    PlayerPrefs::ReloadFromDisk();
+    EXPECT_FALSE(PlayerPrefs::HasKey("level.2.name"));
+    EXPECT_EQ(PlayerPrefs::GetString("NorvaGraphicsQuality"), "2");
+}
+
 // Run only by SyncedValuesReadBackInAnotherProcess, in a process of its own.
 TEST_F(PlayerPrefsTest, DISABLED_SecondProcessReadsTheSyncedValues)
 {

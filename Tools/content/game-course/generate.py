@@ -21,6 +21,7 @@ import struct
 import sys
 import zlib
 
+import placements
 import visuals
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..'))
@@ -190,6 +191,7 @@ def piece(file, name, father=None, closed=False):
     return file.node(name, father=father, layer=PIECE_LAYER, components=[
         ('Game.CoursePiece', {}),
         ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': PIECE_LENGTH}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
+        ('Game.PieceMarker', {}),
     ], children=[
         child(file, 'Surface', position=v3(TRACK_X, 0, 1), scale=v3(PIECE_WIDTH, PIECE_LENGTH + 0.02, 1), components=[sprite(file, surface, 0)]),
         child(file, 'ForwardLink', position=v3(TRACK_X, half, 0), components=[('Game.PieceLink', {})]),
@@ -246,7 +248,7 @@ def element(file, kind):
             ('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.StageTrigger', {'stage': stage})])
             for stage in (1, 2, 3)]
     else:
-        components = [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5})]
+        components = placements.element_components(kind, [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5})])
         scale = v3(0.5, 0.5, 1)
     if kind in HAZARD:
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
@@ -389,7 +391,7 @@ def hud(f):
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
         goal_progress_label(f),
-    ])
+    ] + placements.equaliser(f, sys.modules[__name__]) + [placements.level_banner(f, sys.modules[__name__])])
 
 
 def pause_button(f, name, rect, caption, target, method):
@@ -526,6 +528,7 @@ def play_scene():
     f.node('GhostPlayer', components=[('Game.GhostPlayer', {})])
     f.node('LevelStartEvent', components=[('Game.AnalyticsEventSender', {})])
     hud(f)
+    placements.spectrum(f)
     visuals.play_scene_objects(f)
     return f
 

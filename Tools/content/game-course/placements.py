@@ -1,0 +1,85 @@
+"""The play scene's music display, for generate.py: the spectrum of the
+round's music read every frame, three bands of it as levels, and the HUD's
+equaliser that they drive: three bars that stretch with the low, middle and
+high band, and a note beside them that bobs and rocks with the low band.
+The shakers ease without noise, so a run of the same music draws the same.
+With the music switched off the display is not there at all."""
+
+BAR_COLOURS = [(0.3, 0.9, 1.0), (0.5, 1.0, 0.6), (1.0, 0.85, 0.3)]
+# Band centre and width as fractions of the spectrum; the bands' weight is
+# the readers' default hump.
+BANDS = [(0.5, 0.1), (0.6, 0.15), (0.75, 0.2)]
+# Spectrum levels are small: the bands scale them up to about one.
+BAND_GAIN = 12.0
+MUSIC_ONLY = ('Game.MusicOnlyObject', {})
+
+
+def shaker(cls, target, amplitudes):
+    fields = {'target': {'ref': target}}
+    fields.update(amplitudes)
+    fields.update({'gainA': 1.0, 'gainB': 1.0, 'speedA': 10.0, 'speedB': 1.0, 'useNoise': False, 'noiseSwitch': 1.0})
+    return (cls, fields)
+
+
+def band(f, name, centre, width, listeners):
+    return f.node(name, components=[('Game.SpectrumBandEvent', {
+        'center': centre, 'width': width, 'channelMix': 0.5, 'gain': BAND_GAIN,
+        'onLevel': {'m_PersistentListeners': {'m_Listeners': [
+            {'instance': {'ref': target}, 'methodName': 'Drive', 'mode': 0, 'm_CallState': 2} for target in listeners]}}}), MUSIC_ONLY])
+
+
+def equaliser(f, g):
+    """The equaliser's bars and note, as children of the HUD canvas."""
+    children = []
+    for index, colour in enumerate(BAR_COLOURS):
+        name = 'EqualiserBar%d' % index
+        x0 = 0.665 + 0.025 * index
+        # At rest a bar is a fifth of its height; its band stretches it.
+        rect = g.ui_rect(x0, 0.9, x0 + 0.018, 0.95)
+        rect['m_Pivot'] = {'x': 0.5, 'y': 0}
+        children.append(g.child(f, name, rect=rect, scale=g.v3(1, 0.2, 1), components=g.ui_image(g.rgba(*colour, 0.9)) + [
+            shaker('Game.ScaleShaker', name + '/Transform', {'amplitudeX': 0.0, 'amplitudeY': 1.0, 'amplitudeZ': 0.0}), MUSIC_ONLY]))
+    children.append(g.child(f, 'EqualiserNote', rect=g.ui_rect(0.745, 0.91, 0.755, 0.93), components=[MUSIC_ONLY], children=[
+        g.child(f, 'EqualiserNoteGlyph', rect=g.ui_rect(0, 0, 1, 1), components=g.ui_image(g.rgba(1, 1, 1, 0.9)) + [
+            shaker('Game.PositionShaker', 'EqualiserNoteGlyph/Transform', {'amplitudeX': 0.0, 'amplitudeY': 6.0}),
+            shaker('Game.RotationShaker', 'EqualiserNoteGlyph/Transform', {'amplitudeX': 0.0, 'amplitudeY': 0.0, 'amplitudeZ': 25.0})])]))
+    return children
+
+
+def spectrum(f):
+    """The reader of the music's spectrum and the three bands that drive the
+    equaliser (made after the HUD, whose shakers they name)."""
+    f.node('MusicSpectrum', components=[('Game.SpectrumReader', {'sampleCount': 64}), MUSIC_ONLY])
+    bars = ['EqualiserBar%d/ScaleShaker2' % index for index in range(len(BAR_COLOURS))]
+    band(f, 'MusicBandLow', BANDS[0][0], BANDS[0][1], [bars[0], 'EqualiserNoteGlyph/PositionShaker2', 'EqualiserNoteGlyph/RotationShaker3'])
+    band(f, 'MusicBandMiddle', BANDS[1][0], BANDS[1][1], [bars[1]])
+    band(f, 'MusicBandHigh', BANDS[2][0], BANDS[2][1], [bars[2]])
+
+
+def level_banner(f, g):
+    """The level's title on a band below the HUD's panels while the
+    countdown runs; it slides up out of the screen as the round starts."""
+    return g.child(f, 'LevelBanner', rect=g.ui_rect(0.02, 0.66, 0.36, 0.74), components=g.ui_image(g.rgba(0.1, 0.32, 0.42, 0.85)) + [
+        ('Game.SlideOutAfterDelay', {'delay': 2.0, 'duration': 0.5, 'direction': 1})], children=[
+        g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 1), components=g.ui_text('', 12) + [('Game.LevelTitleLabel', {})])])
+
+
+# The course's moving air and its bell: a pulse pushes the craft away from
+# its centre, a vortex pushes it sideways across the track, both as strong as
+# the world is fast; the bell scores the craft that rings it, and knocks it.
+EFFECTOR_KINDS = {15: ('PointEffector2D', {'m_Enabled': True, 'm_ForceMagnitude': 10, 'm_ForceVariation': 0, 'm_DistanceScale': 1,
+                                          'm_Drag': 0, 'm_AngularDrag': 0}),
+                  16: ('AreaEffector2D', {'m_Enabled': True, 'm_UseGlobalAngle': False, 'm_ForceAngle': 0, 'm_ForceMagnitude': 5,
+                                         'm_ForceVariation': 0, 'm_Drag': 0, 'm_AngularDrag': 0})}
+SCORE_ZONE_KIND = 22
+
+
+def element_components(kind, components):
+    """The role components of the elements whose role is content's choice,
+    added to the element's own (its trigger first)."""
+    if kind in EFFECTOR_KINDS:
+        components[0][1]['m_UsedByEffector'] = True
+        components += [EFFECTOR_KINDS[kind], ('Game.WorldSpeedScaler', {})]
+    elif kind == SCORE_ZONE_KIND:
+        components.append(('Game.ScoreZone', {}))
+    return components

@@ -1,0 +1,79 @@
+"""The menu and entry scenes' small behaviours, placed into the scenes and
+prefabs that scripts/generate-game-menu.py writes (it imports this module
+and passes its own helpers in): the menu's best score and its markers, the
+slowly turning badge of the title bar, quick play on the start panel, and
+the entry scene's heading arrow, turned to the level's orientation."""
+
+GOLD = (0.93, 0.76, 0.25)
+INK = (0.08, 0.12, 0.2)
+
+
+def menu_top_bar(g, f, bar, canvas):
+    """A gold badge at the title bar's left end that turns a few degrees a
+    second, and the best score at the left above the bottom bar."""
+    g.label(f, canvas, "BestScore", g.stretch(0.01, 0.125, 0.25, 0.17), "", 14, g.colour(*GOLD), ["Game.BestScoreLabel"], align=3)
+    f.node("Badge", bar, g.rect((0.06, 0.5), (0.06, 0.5), (0, 0), (22, 22)))
+    g.image(f, "Badge", g.colour(*GOLD), raycast=False)
+    f.script("Badge", "Game.Spinner")
+
+
+def menu_camera(f, camera):
+    """The menu's view drifts with the device's tilt (a still device keeps it
+    where it is)."""
+    f.script(camera, "Game.TiltParallax")
+
+
+def menu_markers(f):
+    """The markers other code finds the menu's parts by: the two bars, the
+    arrows, the controller and the music."""
+    for number, node in enumerate(["TopBar", "BottomBar", "Arrows", "Menu", "Music"], 1):
+        f.script(node, "Game.MenuMarker%d" % number)
+
+
+def start_panel_quick_play(g, f, panel):
+    """Quick play: the day's course at once, through the panel's shortcuts."""
+    f.script(panel, "Game.MenuShortcuts")
+    g.button(f, panel, "QuickPlayButton", g.stretch(0.3, 0.08, 0.7, 0.18), "Quick play", [g.listener(panel + "MenuShortcuts", "QuickPlay")],
+             col=g.colour(*GOLD))
+
+
+def entry_heading(g, f, intro):
+    """An arrow that points the way the level's course runs (the level's
+    orientation turns it from pointing up); the weekly level shows none."""
+    f.node("Heading", intro, g.rect((0.85, 0.62), (0.85, 0.62), (0, 0), (12, 56)))
+    g.image(f, "Heading", g.colour(*GOLD), raycast=False)
+    f.script("Heading", "Game.OrientationApplier", {"keepApplying": False})
+    f.script("Heading", "Game.ModeZeroRemover")
+    f.node("HeadingTip", "Heading", g.rect((0.5, 1), (0.5, 1), (0, 0), (26, 14)))
+    g.image(f, "HeadingTip", g.colour(1, 1, 1), raycast=False)
+
+
+def results_record(g, f, backdrop):
+    """Under the stars: the banner of a new best, or, after a round that set
+    none, the reminder of the best to beat (each goes when the other shows);
+    either blinks while it shows."""
+    banner = "ResultsNewBest"
+    f.node(banner, backdrop, g.stretch(0.64, 0.375, 0.9, 0.44))
+    g.image(f, banner, g.colour(*GOLD), raycast=False)
+    f.script(banner, "Game.RecordBanner", {"recordKind": 0})
+    # It blinks between its gold and a paler gold while it shows.
+    f.script(banner, "Game.ImageBlinkTint", {"onTime": 0.8, "offTime": 0.3, "offColor": g.colour(1, 0.93, 0.6)})
+    g.label(f, banner, banner + "Text", g.stretch(0, 0, 1, 1), "New best!", 14, g.colour(*INK), fit=True)
+    hint = "ResultsBestToBeat"
+    g.label(f, backdrop, hint, g.stretch(0.64, 0.375, 0.9, 0.44), "Beat your best", 12, g.colour(0.8, 0.85, 0.9), fit=True)
+    f.script(hint, "Game.NewBestGate", {"hideOnNewBest": True}, suffix="Gate")
+    f.script(hint, "Game.TextBlinkTint", {"onTime": 0.8, "offTime": 0.3, "offColor": g.colour(0.55, 0.6, 0.7)})
+    f.script(backdrop, "Game.EmptyMarker")
+
+
+def panel_markers(f, panels):
+    """The markers the menu's panels carry, one kind a panel, in the order of
+    the menu's panel resources."""
+    for letter, panel in zip("ABCDE", panels):
+        f.script(panel, "Game.PanelMarker" + letter)
+
+
+def results_markers(f, buttons, experience):
+    """The markers of the results' button row and experience row."""
+    f.script(buttons, "Game.RoundMarkerA")
+    f.script(experience, "Game.RoundMarkerB")
