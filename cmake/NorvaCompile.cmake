@@ -32,6 +32,33 @@ if(NORVA_LINKER_COMPRESSES_DEBUG)
   add_link_options("$<$<CONFIG:Debug,RelWithDebInfo>:-Wl,--compress-debug-sections=zlib>")
 endif()
 
+# Batches of a target's sources share one compile: the headers are parsed
+# once per batch instead of once per file. A source that cannot share a
+# translation unit sets SKIP_UNITY_BUILD_INCLUSION and says why.
+if(NORVA_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+  # GCC warns of a class using a type of an anonymous namespace whenever the
+  # class sits in an included file, as every source of a batch does.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>")
+  endif()
+endif()
+
+# Line tables are a fraction of full debug information, which is most of what
+# a debug build compiles, writes and links. Managed stack traces read the
+# qualified names of inlined functions from them, which clang writes there
+# only with the profiling extras.
+if(NORVA_DEBUG_INFO STREQUAL "lines")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options("$<$<CONFIG:Debug,RelWithDebInfo>:-gline-tables-only;-fdebug-info-for-profiling>")
+  else()
+    add_compile_options("$<$<CONFIG:Debug,RelWithDebInfo>:-g1>")
+  endif()
+elseif(NOT NORVA_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "NORVA_DEBUG_INFO is full or lines, not '${NORVA_DEBUG_INFO}'.")
+endif()
+
 if(NORVA_VALIDATE)
   add_compile_definitions(NORVA_VALIDATE=1)
 endif()
@@ -46,6 +73,10 @@ if(NORVA_SANITIZE)
   endif()
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(NORVA_SANITIZER_BUILD=1)
+  # Position-independent executables carry a dynamic relocation for every
+  # pointer the sanitizers' metadata holds: a third of each test executable,
+  # written at link and applied at every start.
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
 endif()
 
 if(NORVA_TSAN)

@@ -9,6 +9,7 @@
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/math/VectorKernels.h"
 #include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/object/NamedObject.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -45,15 +46,6 @@ struct SubMesh
     void Transfer(TransferFunction& transfer);
 };
 
-struct BoneInfluence
-{
-    float weight[4] = {};
-    int32_t boneIndex[4] = {};
-
-    static const char* GetTypeString() { return "BoneInfluence"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
 
 struct BlendShapeVertex
 {

@@ -233,20 +233,17 @@ void DispatchLogEntry(const LogEntry& entry)
 
 namespace
 {
-// A source path as the compiler saw it names the build machine's checkout
-// (absolute, or relative to the build folder): messages name it from the
-// source root, which this file's own path shows.
-std::string_view SourceRoot()
-{
-    static const std::string_view root = [] {
-        const std::string_view self = __FILE__;
-        constexpr std::string_view tail = "Runtime/core/logging/LogAssert.cpp";
-        if (self.size() < tail.size() || self.substr(self.size() - tail.size()) != tail)
-            return std::string_view();
-        return self.substr(0, self.size() - tail.size());
-    }();
-    return root;
-}
+// A source path as the compiler saw it names the build machine's checkout:
+// absolute (a unity batch includes its sources so), or relative to the build
+// folder (the compiler cache makes paths under the checkout relative).
+// Messages name it from the source root, whose two forms the build gives.
+#ifndef NORVA_SOURCE_ROOT
+#define NORVA_SOURCE_ROOT ""
+#endif
+#ifndef NORVA_SOURCE_ROOT_FROM_BUILD
+#define NORVA_SOURCE_ROOT_FROM_BUILD ""
+#endif
+constexpr std::string_view kSourceRoots[] = {NORVA_SOURCE_ROOT, NORVA_SOURCE_ROOT_FROM_BUILD};
 } // namespace
 
 std::string SourcePathFromRoot(const char* file)
@@ -254,9 +251,11 @@ std::string SourcePathFromRoot(const char* file)
     if (file == nullptr)
         return std::string();
     const std::string_view path = file;
-    const std::string_view root = SourceRoot();
-    if (!root.empty() && path.size() > root.size() && path.substr(0, root.size()) == root)
-        return std::string(path.substr(root.size()));
+    for (const std::string_view root : kSourceRoots)
+    {
+        if (!root.empty() && path.size() > root.size() && path.substr(0, root.size()) == root)
+            return std::string(path.substr(root.size()));
+    }
     // Outside the tree (a system header, another build's file): its name only.
     if (path.substr(0, 1) == "/" || path.substr(0, 3) == "../")
         return std::string(path.substr(path.rfind('/') + 1));

@@ -13,11 +13,16 @@
 
 class Matrix4x4f;
 
-// Four bones per vertex (32 bytes).
+// Four bones per vertex (32 bytes): also the mesh's stored skin record, whose
+// transfer the mesh code defines.
 struct BoneInfluence
 {
-    float weight[4];
-    int32_t boneIndex[4];
+    float weight[4] = {};
+    int32_t boneIndex[4] = {};
+
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // Two bones per vertex (16 bytes).
