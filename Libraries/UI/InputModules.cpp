@@ -535,7 +535,16 @@ void StandaloneInputModule::TrxMore(trx::ClassBuilder<StandaloneInputModule> bui
         .Field("m_CancelButton", &StandaloneInputModule::m_CancelButton, trx::kFieldPrivate, {Stored()})
         .Field("m_InputActionsPerSecond", &StandaloneInputModule::m_InputActionsPerSecond, trx::kFieldPrivate, {Stored()})
         .Field("m_RepeatDelay", &StandaloneInputModule::m_RepeatDelay, trx::kFieldPrivate, {Stored()})
-        .Field("m_ForceModuleActive", &StandaloneInputModule::m_ForceModuleActive, trx::kFieldPrivate, {Stored(), FormerName<kFormerForce>()});
+        .Field("m_ForceModuleActive", &StandaloneInputModule::m_ForceModuleActive, trx::kFieldPrivate, {Stored(), FormerName<kFormerForce>()})
+        .Constructor(&StandaloneInputModule::Construct);
+}
+
+void StandaloneInputModule::Construct()
+{
+    get_horizontalAxis();
+    get_verticalAxis();
+    get_submitButton();
+    get_cancelButton();
 }
 
 trx::String* StandaloneInputModule::get_horizontalAxis() { return NamedOr(m_HorizontalAxis, "Horizontal"); }

@@ -203,6 +203,9 @@ public:
     float m_RepeatDelay = 0.5f;
     bool m_ForceModuleActive = false;
 
+    // The managed constructor: the stored names start as the input axes a
+    // project has by default, so a scene that leaves them out keeps them.
+    void Construct();
     trx::String* get_horizontalAxis();
     void set_horizontalAxis(trx::String* value) { m_HorizontalAxis = value; }
     trx::String* get_verticalAxis();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Libraries/NorvaEngine/ScriptEvent.h"
@@ -218,6 +219,23 @@ TEST_F(EventRoadTest, EarlierMemberNamesStandForTheCurrentOnes)
     EXPECT_EQ(trigger->get_delegates(), trigger->get_triggers());
     trigger->set_delegates(nullptr);
     EXPECT_NE(trigger->get_triggers(), nullptr);
+}
+
+// A new module holds the default axis and button names in its stored
+// fields, so a scene that leaves them out stores and reads them back, not
+// empty names that no input axis answers to.
+TEST_F(EventRoadTest, ANewModuleStoresTheDefaultAxisAndButtonNames)
+{
+    auto* module = Add<NorvaUI::StandaloneInputModule>(NewGameObject("Fresh"));
+    const std::pair<trx::String*, const char*> rows[] = {{module->m_HorizontalAxis, "Horizontal"},
+                                                         {module->m_VerticalAxis, "Vertical"},
+                                                         {module->m_SubmitButton, "Submit"},
+                                                         {module->m_CancelButton, "Cancel"}};
+    for (const auto& [field, name] : rows)
+    {
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_EQ(trx::ToUtf8(field), name);
+    }
 }
 
 class EventTriggerTest : public EventRoadTest
