@@ -117,9 +117,14 @@ void GpuProgramParameters::AddUAVParam(const char* name, int index, int original
 
 void GpuProgramParameters::AddBufferParam(const char* name, int index, UsedPropertyNames* names, int valueA, int valueB)
 {
-    const int32_t id = GetShaderPropertyID(name);
-    m_BufferParams.push_back(BufferParameter{id, index, valueA, valueB});
-    Use(names, id);
+    AddBufferParamID(GetShaderPropertyID(name), index, names, valueA, valueB);
+}
+
+void GpuProgramParameters::AddBufferParamID(int32_t nameID, int index, UsedPropertyNames* names, int valueA, int valueB)
+{
+    m_BufferParams.push_back(BufferParameter{nameID, index, valueA, valueB});
+    if (nameID != -1)
+        Use(names, nameID);
 }
 
 int GpuProgramParameters::AddConstantBuffer(const char* name, int size, int bindIndex, int kind)

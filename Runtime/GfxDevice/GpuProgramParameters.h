@@ -108,6 +108,10 @@ public:
     void AddTextureParam(const char* name, int index, int samplerIndex, int dim, UsedPropertyNames* names);
     void AddUAVParam(const char* name, int index, int originalIndex, UsedPropertyNames* names);
     void AddBufferParam(const char* name, int index, UsedPropertyNames* names, int valueA = -1, int valueB = -1);
+    // The same under a name id; -1 leaves the position without a name.
+    void AddBufferParamID(int32_t nameID, int index, UsedPropertyNames* names, int valueA = -1, int valueB = -1);
+    void AddAtomicCounterBinding(int32_t binding) { m_AtomicCounterBindings.push_back(binding); }
+    const std::vector<int32_t>& GetAtomicCounterBindings() const { return m_AtomicCounterBindings; }
     // Appends a constant buffer; its size is rounded up to 16 bytes. Returns
     // its position, or -1 (with an error) for a size outside 0 to 65,535.
     // Array sizes of parameters are held to the same range.

@@ -251,6 +251,19 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferGLES& buffer, const ComputeBu
         BindComputeCounter(buffer, binding.counterBindPoint, binding.counterOffset);
 }
 
+void GfxDeviceGLES::BindProgramBuffer(ComputeBufferID id, int bindPoint, int counterBinding, int counterOffset)
+{
+    auto found = m_ComputeBuffers.find(id.m_ID);
+    if (!HasCompute() || found == m_ComputeBuffers.end())
+        return;
+    ComputeBufferBinding binding;
+    binding.buffer = id;
+    binding.bindPoint = bindPoint;
+    binding.counterBindPoint = counterBinding;
+    binding.counterOffset = counterOffset;
+    BindComputeBuffer(found->second, binding, true);
+}
+
 void GfxDeviceGLES::BindImageTarget(TextureID id, int unit)
 {
     GLESTexture* texture = FindTexture(id);

@@ -301,6 +301,9 @@ public:
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
     void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
     void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    // Binds a compute buffer that a graphics program reads or writes to its
+    // storage binding and, when given, its counter binding and offset.
+    void BindProgramBuffer(ComputeBufferID buffer, int binding, int counterBinding, int counterOffset);
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;

@@ -27,6 +27,8 @@ namespace
 {
 // Longest name read back from the driver.
 constexpr GLsizei kMaxNameLength = 1024;
+// Bounds resource counts and storage bindings a driver reports.
+constexpr GLint kMaxResources = 4096;
 // Value records compare against the cache up to this many words.
 constexpr uint32_t kMaxCachedWords = 64;
 
@@ -228,6 +230,35 @@ void FillGLSLParameters(GLLayerGLES& api, GLuint program, GpuProgramParameters& 
         }
     }
 
+    // Atomic counter buffers and storage blocks need the program interface
+    // queries of compute-capable contexts.
+    const bool storage = caps.hasComputeShader && gl.glGetProgramInterfaceiv != nullptr && gl.glGetProgramResourceiv != nullptr &&
+                         gl.glGetProgramResourceName != nullptr;
+    auto resourceCount = [&gl, program](GLenum kind) {
+        GLint n = 0;
+        gl.glGetProgramInterfaceiv(program, kind, GL_ACTIVE_RESOURCES, &n);
+        return std::clamp<GLint>(n, 0, kMaxResources);
+    };
+    auto resourceInt = [&gl, program](GLenum kind, GLint index, GLenum property) {
+        GLint value = -1;
+        gl.glGetProgramResourceiv(program, kind, static_cast<GLuint>(index), 1, &property, 1, nullptr, &value);
+        return value;
+    };
+    if (storage)
+    {
+        const GLint counterBuffers = resourceCount(GL_ATOMIC_COUNTER_BUFFER);
+        for (GLint i = 0; i < counterBuffers; ++i)
+            params.AddAtomicCounterBinding(resourceInt(GL_ATOMIC_COUNTER_BUFFER, i, GL_BUFFER_BINDING));
+    }
+    // Counters that name a storage block: name id, counter binding, offset.
+    struct CounterEntry
+    {
+        int32_t nameID;
+        int32_t binding;
+        int32_t offset;
+    };
+    std::vector<CounterEntry> counters;
+
     GLint uniforms = 0;
     gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     int textureUnit = 0;
@@ -248,6 +279,8 @@ void FillGLSLParameters(GLLayerGLES& api, GLuint program, GpuProgramParameters& 
             gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &location);
             gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &blockIndex);
         }
+        const GLint counterIndex =
+            blockIndex < 0 && storage && type == GL_UNSIGNED_INT_ATOMIC_COUNTER ? resourceInt(GL_UNIFORM, i, GL_ATOMIC_COUNTER_BUFFER_INDEX) : -1;
 
         std::string uniformName(name);
         GLSLTypeInfo info = ClassifyGLType(type);
@@ -307,9 +340,63 @@ void FillGLSLParameters(GLLayerGLES& api, GLuint program, GpuProgramParameters& 
                 params.AddUAVParam(uniformName.c_str(), unit, unit, usedNames);
                 break;
             }
+            case kClassCounter:
+            {
+                const std::vector<int32_t>& bindings = params.GetAtomicCounterBindings();
+                if (!storage || uniformName.size() <= 8 || !EndsWith(uniformName, "_counter") || counterIndex < 0 ||
+                    static_cast<size_t>(counterIndex) >= bindings.size())
+                    break;
+                uniformName.resize(uniformName.size() - 8);
+                counters.push_back(CounterEntry{GetShaderPropertyID(uniformName.c_str()), bindings[size_t(counterIndex)], location});
+                break;
+            }
             default:
                 break;
         }
+    }
+
+    if (storage)
+    {
+        // A table by binding; bindings no block takes stay without a name.
+        struct StorageEntry
+        {
+            int32_t nameID = -1;
+            int32_t binding = 0;
+            int32_t counterBinding = -1;
+            int32_t counterOffset = -1;
+        };
+        std::vector<StorageEntry> table;
+        const GLint blocks = resourceCount(GL_SHADER_STORAGE_BLOCK);
+        for (GLint i = 0; i < blocks; ++i)
+        {
+            GLsizei length = 0;
+            gl.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), kMaxNameLength, &length, name);
+            name[std::clamp<GLsizei>(length, 0, kMaxNameLength)] = '\0';
+            const GLint binding = resourceInt(GL_SHADER_STORAGE_BLOCK, i, GL_BUFFER_BINDING);
+            if (binding < 0 || binding >= kMaxResources)
+            {
+                ErrorString(Format("GLSL: storage block '%s' has binding %d outside 0 to %d", name, int(binding), kMaxResources - 1));
+                continue;
+            }
+            StorageEntry entry;
+            entry.nameID = GetShaderPropertyID(name);
+            entry.binding = binding;
+            entry.counterOffset = 0;
+            auto counter = std::find_if(counters.begin(), counters.end(), [&](const CounterEntry& c) { return c.nameID == entry.nameID; });
+            if (counter != counters.end())
+            {
+                entry.counterBinding = counter->binding;
+                entry.counterOffset = counter->offset;
+                counters.erase(counter);
+            }
+            if (static_cast<size_t>(binding) >= table.size())
+                table.resize(size_t(binding) + 1);
+            table[size_t(binding)] = entry;
+        }
+        for (const StorageEntry& entry : table)
+            params.AddBufferParamID(entry.nameID, entry.binding, usedNames, entry.counterBinding, entry.counterOffset);
+        for (const CounterEntry& counter : counters)
+            params.AddBufferParamID(counter.nameID, -1, usedNames, counter.binding, counter.offset);
     }
     params.MakeReady();
 }
@@ -672,7 +759,18 @@ void GlslGpuProgramGLES::ApplyParameters(GfxDeviceGLES& device, const GpuProgram
     if (pos == nullptr)
         return;
     pos = ApplyTextureRecords(pos, device, kShaderFragment);
-    // Storage-buffer records: compute buffers are bound by the compute path.
-    while (pos != nullptr && ReadWord(pos) != kValueBufferEnd)
-        pos += 4;
+    // Storage-buffer records: a parameter position and the buffer for it.
+    const dynamic_array<GpuProgramParameters::BufferParameter>& declared = params.GetBufferParams();
+    while (pos != nullptr)
+    {
+        const uint32_t position = ReadWord(pos);
+        if (position == kValueBufferEnd)
+            break;
+        const uint32_t buffer = ReadWord(pos);
+        if (position >= declared.size())
+            break;
+        const GpuProgramParameters::BufferParameter& p = declared[position];
+        if (buffer != 0)
+            device.BindProgramBuffer(ComputeBufferID(buffer), p.m_Index, p.m_ValueA, p.m_ValueB);
+    }
 }

@@ -87,6 +87,45 @@ void DrawBatcher::SetAppliedPass(const uint32_t* channels, bool allowsBatching, 
     m_PassFlags = uint8_t((allowsBatching ? 1 : 0) | (moreThanOnePass ? 2 : 0) | ((disableBatchingMode & 3) << 2));
 }
 
+bool DrawBatcher::DrawWithPass(const SharedMaterialData& material, GlobalShaderState& state, Shader* shader, Lumicode::Pass* pass, int32_t passIndex,
+                               uint32_t nodeIndex, uint64_t packedSubMesh)
+{
+    Flush();
+    // A single draw: the pass's plain variant, no instancing state.
+    m_StateFlags = uint8_t(m_StateFlags & ~3u);
+    state.GetKeywords().Disable(kKeywordInstancingOn);
+    const uint32_t* channels = SharedMaterialData::ApplyPass(material, state, shader, pass, passIndex, nullptr, nullptr);
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    return DrawWithAppliedPass(channels, PassAllowsBatching(pass), runtime != nullptr ? runtime->m_BatchingMode : 0, nodeIndex, packedSubMesh);
+}
+
+bool DrawBatcher::DrawWithAppliedPass(const uint32_t* channels, bool allowsBatching, int32_t disableBatchingMode, uint32_t nodeIndex,
+                                      uint64_t packedSubMesh)
+{
+    m_StateFlags = uint8_t(m_StateFlags & ~3u);
+    SetAppliedPass(channels, allowsBatching, false, disableBatchingMode);
+    if (channels == nullptr)
+    {
+        if (!m_PerDraw.GetPending().empty() || !m_PerDraw.IsEmpty())
+            m_PerDraw.Clear(true);
+        return false;
+    }
+    ApplyPerDrawProperties();
+    if (nodeIndex >= m_NodeCount)
+        return true;
+    const RenderNode& node = m_Nodes[nodeIndex];
+    const int32_t subMesh = int32_t(uint32_t(packedSubMesh & 0xFFFFFFFFu));
+    if (((packedSubMesh >> 32) & 0xFFu) != 0 && node.passDrawCallback != nullptr)
+    {
+        SetNodeWorldMatrix(node);
+        node.passDrawCallback(m_Nodes, nodeIndex, *channels, subMesh, packedSubMesh);
+        return true;
+    }
+    const RenderNodeDrawItem item = {nodeIndex, subMesh};
+    Draw(&item, 1);
+    return true;
+}
+
 void DrawBatcher::ApplyPerDrawProperties()
 {
     if (m_PerDraw.GetPending().empty() && m_PerDraw.IsEmpty())

@@ -47,6 +47,14 @@ public:
     // applied), whether it may batch, and the shader's "DisableBatching"
     // mode (0 off, 1 on for batching-flag bit 0 nodes, 2 while LOD fading).
     void SetAppliedPass(const uint32_t* channels, bool allowsBatching, bool moreThanOnePass, int32_t disableBatchingMode);
+    // Draws one node at once with the pass, never batched and never
+    // instanced. Bits 32-39 of the packed sub-mesh word hand the draw to the
+    // node's pass-draw callback when it has one; the low 32 bits are the
+    // sub-mesh. False when the pass cannot be applied.
+    bool DrawWithPass(const SharedMaterialData& material, GlobalShaderState& state, Shader* shader, Lumicode::Pass* pass, int32_t passIndex,
+                      uint32_t nodeIndex, uint64_t packedSubMesh);
+    // DrawWithPass once the pass is applied (channels null: it was not).
+    bool DrawWithAppliedPass(const uint32_t* channels, bool allowsBatching, int32_t disableBatchingMode, uint32_t nodeIndex, uint64_t packedSubMesh);
     void Add(uint32_t nodeIndex, int32_t subMesh);
     // The same for a queue entry of the batcher's queue: an entry of the
     // pending batch's class joins it without its node being read.

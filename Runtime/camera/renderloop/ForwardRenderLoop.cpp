@@ -297,12 +297,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 const bool local = light.type != kLightDirectional;
                 if (local)
                     SetLightScissorRect(light.screenRects, light.stereo, 0, cameraRect, 0, device);
-                if (batcher.SetPass(*next.material, state, next.shader, next.pass, int32_t(item.flags & kPassItemIndexMask),
-                                    (item.flags & kEntryMoreThanOnePass) != 0, batchingFlags))
-                {
-                    batcher.Add(entry);
-                    batcher.Flush();
-                }
+                batcher.DrawWithPass(*next.material, state, next.shader, next.pass, int32_t(item.flags & kPassItemIndexMask), entry.nodeIndex,
+                                     entry.subMeshIndex);
                 if (local)
                     SetScissorEnabled(scissorWasEnabled, scissor, device);
             }

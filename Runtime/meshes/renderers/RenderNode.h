@@ -28,6 +28,9 @@ struct RenderNodeDrawItem
 };
 // Draws a run of nodes that share their callbacks and batching flags.
 typedef void (*RenderNodeBatchDrawCallback)(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels);
+// Draws one node's sub-mesh with a pass, for a packed sub-mesh word whose
+// bits 32-39 ask the node for a draw of its own (last-position data and the like).
+typedef void (*RenderNodePassDrawCallback)(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t subMesh, uint64_t packed);
 // Releases what the node's custom data holds.
 typedef void (*RenderNodeReleaseCallback)(RenderNodeQueue& queue, uint32_t nodeIndex);
 
@@ -139,6 +142,7 @@ struct alignas(64) RenderNode
     int32_t lightProbeTetrahedron = -1;
     AABB reflectionProbeBounds;
     RenderNodeReleaseCallback releaseCallback = nullptr;
+    RenderNodePassDrawCallback passDrawCallback = nullptr;
     InstanceID rendererInstanceID = kInstanceIDNone;
     BaseRenderer* renderer = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "Runtime/core/threads/PlatformTicks.h"
 #include "Runtime/core/threads/Semaphore.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/textures/AsyncUploadManager.h"
 
 namespace
 {
@@ -196,6 +197,12 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
             }
         }
     }
+
+    // Streamed texture uploads advance with every step, also while the main
+    // thread waits for all loads: an operation whose textures upload would
+    // otherwise wait on a frame that never comes.
+    GetAsyncUploadManager();
+    UpdateAsyncUploads();
 
     PreloadManagerOperation* operation;
     {

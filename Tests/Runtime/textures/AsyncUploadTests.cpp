@@ -11,6 +11,7 @@
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "Runtime/player/loading/PreloadManager.h"
 #include "Runtime/textures/AsyncUploadManager.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/TextureServices.h"
@@ -109,6 +110,22 @@ TEST_F(AsyncUploadTest, ZeroSliceReadsButUploadsNothingAndResultsKeepSlotOrder)
     EXPECT_TRUE(AsyncUploadManager::IsRequestDone(first));
     EXPECT_EQ(UploadedIDs(), (std::vector<uint32_t>{101, 103}));
     EXPECT_EQ(device->CountCalls("SetTextureName"), 2u);
+}
+
+// Waiting for all loads runs the preload manager's steps alone, no frame
+// between them: each step advances the streamed uploads too.
+TEST_F(AsyncUploadTest, PreloadStepsAdvanceStreamedUploads)
+{
+    WriteFile("steps.res", std::vector<uint8_t>(64, 5));
+    const AsyncUploadHandle handle = Queue(121, Path("steps.res"), 0, 4, "Stepped");
+    for (int i = 0; i < 1000 && !AsyncUploadManager::IsRequestDone(handle); ++i)
+    {
+        GetPreloadManager().UpdatePreloadingSingleStep(0, 4);
+        GetAsyncUploadManager().WaitForCurrentRead();
+    }
+    EXPECT_TRUE(AsyncUploadManager::IsRequestDone(handle));
+    EXPECT_EQ(UploadedIDs(), (std::vector<uint32_t>{121}));
+    DestroyPreloadManager();
 }
 
 TEST_F(AsyncUploadTest, ALargeRequestGrowsTheBufferToAPowerOfTwo)

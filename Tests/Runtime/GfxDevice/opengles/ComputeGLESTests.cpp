@@ -315,6 +315,61 @@ TEST_F(GLESComputeTest, ReflectionFillsTheKernelAndUpdatesItInPlace)
     Device().DestroyComputeProgram(program);
 }
 
+// A graphics program whose fragment stage writes storage buffers, one of
+// them with an atomic counter named after it.
+const char* const kStorageProgram = R"(#version 310 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std430, binding = 0) buffer First { uint first[]; };
+layout(std430, binding = 2) buffer Second { uint second[]; };
+layout(binding = 1, offset = 4) uniform atomic_uint Second_counter;
+layout(binding = 1, offset = 8) uniform atomic_uint Loose_counter;
+out vec4 color;
+void main()
+{
+    uint i = atomicCounterIncrement(Second_counter) + atomicCounterIncrement(Loose_counter);
+    second[i] = first[i];
+    color = vec4(1.0);
+}
+#endif
+)";
+
+TEST_F(GLESComputeTest, GraphicsProgramsReflectStorageBlocksAndCountersAndBindTheirBuffers)
+{
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kStorageProgram, &params);
+    ASSERT_TRUE(program->IsSupported());
+    EXPECT_EQ(params->GetAtomicCounterBindings(), (std::vector<int32_t>{1}));
+    auto entries = [](const GpuProgramParameters& p) {
+        std::vector<std::vector<int32_t>> out;
+        for (const GpuProgramParameters::BufferParameter& b : p.GetBufferParams())
+            out.push_back({b.m_Name, b.m_Index, b.m_ValueA, b.m_ValueB});
+        return out;
+    };
+    // Bindings 0 and 2 with an unnamed position between them; the counter
+    // no block takes comes last, without a storage binding.
+    const std::vector<std::vector<int32_t>> expected = {{GetShaderPropertyID("First"), 0, -1, 0},
+                                                        {-1, 0, -1, -1},
+                                                        {GetShaderPropertyID("Second"), 2, 1, 4},
+                                                        {GetShaderPropertyID("Loose"), -1, 1, 8}};
+    EXPECT_EQ(entries(*params), expected);
+
+    // A buffer record binds its buffer at the block's binding and its counter.
+    const ComputeBufferID buffer = AllocateComputeBufferID();
+    Device().CreateComputeBuffer(buffer, 4, 4, 2);
+    UseProgram(program, params, ValueStream().EndSection().Textures({}).Buffer(2, buffer.m_ID).Finish());
+    GLint storage = 0, counter = 0;
+    GL().glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 2, &storage);
+    GL().glGetIntegeri_v(GL_ATOMIC_COUNTER_BUFFER_BINDING, 1, &counter);
+    EXPECT_NE(storage, 0);
+    EXPECT_NE(counter, 0);
+    Device().DestroyComputeBuffer(buffer);
+}
+
 const char* const kCopyKernel =
     "#version 310 es\n"
     "layout(local_size_x = 4) in;\n"

@@ -255,6 +255,13 @@ ValueStream& ValueStream::Textures(const std::vector<GfxTextureParam>& textures)
     return *this;
 }
 
+ValueStream& ValueStream::Buffer(uint32_t position, uint32_t buffer)
+{
+    Word(position);
+    Word(buffer);
+    return *this;
+}
+
 std::vector<uint8_t> ValueStream::Finish()
 {
     Word(kValueBufferEnd);

@@ -80,6 +80,8 @@ public:
     ValueStream& Record(uint32_t position, const std::vector<float>& values, uint32_t elementFloats);
     ValueStream& EndSection();
     ValueStream& Textures(const std::vector<GfxTextureParam>& textures);
+    // One storage-buffer record: the buffer parameter's position and the buffer.
+    ValueStream& Buffer(uint32_t position, uint32_t buffer);
     std::vector<uint8_t> Finish();
 
 private:

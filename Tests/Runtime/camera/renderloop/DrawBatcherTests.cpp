@@ -486,3 +486,51 @@ TEST_F(CountingFixture, AProxyVolumeIsSentOncePerChangeOfIndex)
         EXPECT_EQ(valid ? 1.0f : 0.0f, vectors[VectorIndex("norva_ProbeVolumeParams")].x);
     }
 }
+
+namespace
+{
+std::vector<std::vector<uint64_t>> s_PassDraws;
+void RecordPassDraw(const RenderNode*, uint32_t nodeIndex, uint32_t channels, int32_t subMesh, uint64_t packed)
+{
+    s_PassDraws.push_back({nodeIndex, channels, uint64_t(subMesh), packed});
+}
+} // namespace
+
+// A draw with a pass goes out at once, after what was pending, alone even
+// for a pass that batches; bits 32-39 pick the node's pass-draw callback.
+TEST_F(CountingFixture, DrawWithPassDrawsOneNodeAtOnceThroughItsPassCallbackWhenAsked)
+{
+    s_PassDraws.clear();
+    AddNode();
+    AddNode();
+    AddNode();
+    queue.GetNode(1).passDrawCallback = RecordPassDraw;
+    DrawBatcher batcher;
+    batcher.Init(queue, true);
+    batcher.SetAppliedPass(&channels, true, false, 0);
+    batcher.Add(0, 0);
+    batcher.Add(2, 0);
+    const uint64_t lastPosition = (uint64_t(1) << 32) | 3u;
+    EXPECT_TRUE(batcher.DrawWithAppliedPass(&channels, true, 0, 1, lastPosition));
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0, 2}}), s_Calls) << "the pending batch goes first";
+    EXPECT_EQ((std::vector<std::vector<uint64_t>>{{1, 0x0D, 3, lastPosition}}), s_PassDraws);
+    EXPECT_EQ(0u, batcher.GetPendingCount());
+    EXPECT_EQ(0, batcher.GetStateFlags() & 3) << "never instanced";
+
+    // Bits 32-39 clear, or no pass-draw callback: the node's single draw.
+    s_Calls.clear();
+    EXPECT_TRUE(batcher.DrawWithAppliedPass(&channels, true, 0, 1, 2));
+    EXPECT_TRUE(batcher.DrawWithAppliedPass(&channels, true, 0, 2, uint64_t(0x80) << 32));
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{1}, {2}}), s_Calls);
+    EXPECT_EQ(1u, s_PassDraws.size());
+
+    // A pass that cannot be applied draws nothing and drops the values set for it.
+    s_Calls.clear();
+    PerDrawValues values;
+    values.Init();
+    values.SetSH(batcher, SomeSH(1.0f));
+    EXPECT_FALSE(batcher.DrawWithAppliedPass(nullptr, true, 0, 0, 0));
+    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_TRUE(batcher.GetPerDrawProperties().IsEmpty() && batcher.GetPerDrawProperties().GetPending().empty());
+    s_PassDraws.clear();
+}
