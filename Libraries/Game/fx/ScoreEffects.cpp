@@ -9,11 +9,13 @@
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Libraries/NorvaEngine/Text.h"
 #include "Libraries/UI/Text.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 
@@ -89,6 +91,15 @@ NorvaEngine::GameObject* ToastSpawner::Show(const std::string& text)
     Required(NorvaEngine::GetComponentInChildren<NorvaUI::Text>(toast))->set_text(trx::String::FromUtf8(text));
     Log().Log("Toast " + slot + ": " + text);
     return toast;
+}
+
+NorvaEngine::Canvas* ToastSpawner::SceneCanvas()
+{
+    trx::Array<NorvaEngine::Canvas*>* canvases = NorvaEngine::FindObjectsOfType<NorvaEngine::Canvas>();
+    for (int32_t i = 0; canvases != nullptr && i < canvases->Length(); ++i)
+        if (!Exists(NorvaEngine::GetComponent<ToastSlot>((*canvases)[i])))
+            return (*canvases)[i];
+    return nullptr;
 }
 
 // ---- bursts -----------------------------------------------------------------------------

@@ -11,6 +11,11 @@
 #include "Platform/Trevix/Coroutine.h"
 #include "Platform/Trevix/corlib/Collections.h"
 
+namespace NorvaEngine
+{
+class Canvas;
+}
+
 namespace Game
 {
 class ScorePopup : public NorvaEngine::ManagedBehaviour
@@ -69,6 +74,10 @@ struct ToastSpawner
     // three are taken.
     static std::string FreeSlot();
     static NorvaEngine::GameObject* Show(const std::string& text);
+    // The scene's own canvas, which panels are placed under: never a
+    // toast's, which goes away (with whatever was placed under it) after
+    // its delay and takes no taps. Null when the scene has none.
+    static NorvaEngine::Canvas* SceneCanvas();
 };
 
 struct BurstMessages

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/menu/LevelButtons.h"
 #include "Libraries/Game/remote/RemoteDataLoader.h"
 #include "Libraries/Game/remote/RemoteModel.h"
@@ -148,7 +149,7 @@ void BoardModePanel::Open()
 {
     if (Exists(NorvaEngine::FindObjectOfType<BoardModePanel>()))
         return;
-    NorvaEngine::Canvas* canvas = NorvaEngine::FindObjectOfType<NorvaEngine::Canvas>();
+    NorvaEngine::Canvas* canvas = ToastSpawner::SceneCanvas();
     if (!Exists(canvas))
         trx::Raise(trx::CreateEngineException("The board mode panel needs a canvas in the scene"));
     NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(GameLiterals::kBoardModePanelResource));

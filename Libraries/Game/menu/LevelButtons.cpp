@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/round/GameClock.h"
@@ -175,7 +176,7 @@ ResultsPanel* ResultsPanel::Create()
 {
     NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(GameLiterals::kResultsPanelResource));
     auto* panel = NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
-    NorvaEngine::Canvas* canvas = NorvaEngine::FindObjectOfType<NorvaEngine::Canvas>();
+    NorvaEngine::Canvas* canvas = ToastSpawner::SceneCanvas();
     if (!Exists(panel) || !Exists(canvas))
         trx::RaiseNullReferenceException();
     panel->get_transform()->SetParentKeeping(canvas->get_transform(), true);

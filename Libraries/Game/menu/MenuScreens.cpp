@@ -59,7 +59,7 @@ void SetUiText(NorvaEngine::Component* owner, const std::string& text)
 // The scene's canvas object; the null-reference error when there is none.
 NorvaEngine::Transform* CanvasTransform()
 {
-    NorvaEngine::Canvas* canvas = NorvaEngine::FindObjectOfType<NorvaEngine::Canvas>();
+    NorvaEngine::Canvas* canvas = ToastSpawner::SceneCanvas();
     if (!Exists(canvas))
         trx::RaiseNullReferenceException();
     return canvas->get_transform();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/LevelButtons.h"
@@ -24,6 +25,7 @@
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/UI/Image.h"
 #include "Libraries/UI/Text.h"
@@ -357,6 +359,36 @@ TEST_F(MenuTest, TheStarCoversLeftStandingAreTheStarsNotEarned)
     for (const auto& row : table)
         for (int32_t star = 1; star <= 3; ++star)
             EXPECT_EQ(Game::StarSlotMarker::Kept(row.grade, star), row.kept[star - 1]) << row.grade << " " << star;
+}
+
+// A toast brings a canvas of its own that goes away after its delay: the
+// panels placed under the scene's canvas must never land under it, made
+// before or after the scene's.
+TEST_F(MenuTest, TheSceneCanvasIsNeverAToasts)
+{
+    for (const bool toastFirst : {true, false})
+    {
+        SCOPED_TRACE(toastFirst ? "toast first" : "scene first");
+        NorvaEngine::GameObject* toast = nullptr;
+        NorvaEngine::GameObject* scene = nullptr;
+        auto makeToast = [&] {
+            toast = NewGameObject("Toast0");
+            Add<NorvaEngine::Canvas>(toast);
+            Add<Game::ToastSlot>(toast);
+        };
+        if (toastFirst)
+        {
+            makeToast();
+            EXPECT_EQ(Game::ToastSpawner::SceneCanvas(), nullptr);
+        }
+        scene = NewGameObject("Canvas");
+        NorvaEngine::Canvas* canvas = Add<NorvaEngine::Canvas>(scene);
+        if (!toastFirst)
+            makeToast();
+        EXPECT_EQ(Game::ToastSpawner::SceneCanvas(), canvas);
+        NorvaEngine::Object::DestroyImmediate(toast);
+        NorvaEngine::Object::DestroyImmediate(scene);
+    }
 }
 
 TEST_F(MenuTest, TheResultsScreenOpensOnceAndAMissingPrefabIsAnError)

@@ -262,6 +262,8 @@ TEST_F(BoardTabTest, TheRecordPanelStaysOnlyForABeatenBoardOfARoundThatCountsWit
     }
     loader->baseUrl = nullptr;
     Game::OptionFlags::roundFinished = false;
+    // The loader outlives scene loads: made here, it goes here.
+    NorvaEngine::Object::DestroyImmediate(loader->get_gameObject());
 }
 
 // A download waits while nine are in flight: it goes in the second after
