@@ -134,10 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SVGDocumentReader::ClearIds();
 
     SVGDocumentReader::ResetIds();
+    // A model error (a transform with arguments it cannot use) ends the
+    // document, as the conversion that reads documents catches it.
+    try
     {
         SVGDocument document(text);
         if (SVGGroupElement* root = document.get_root())
             root->SetInheritedTransforms(SVGTransformList());
+    }
+    catch (const SVGException&)
+    {
     }
     SVGDocument::ClearIds();
     return 0;
