@@ -328,3 +328,64 @@ TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCan
     EXPECT_EQ(-1, request.renderer->FillRenderNode(later, request));
     ClearAllIntermediateRenderers();
 }
+
+// A batch renderer sits in the list of the canvas whose batch it draws.
+// Whichever goes first, the renderer (cleared with its camera's list) or
+// the canvas (destroyed while the renderer waits for the camera), leaves
+// no link into freed memory: AddressSanitizer sees every later walk.
+TEST_F(CanvasGLESTest, BatchRenderersLeaveTheirCanvasWhicheverGoesFirst)
+{
+    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
+    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    ASSERT_NE(nullptr, shader);
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Objects.push_back(material->GetInstanceID());
+    GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    m_Objects.push_back(cameraObject->GetInstanceID());
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    GameObject* world = CreateGameObject("World", "RectTransform", "Canvas", nullptr);
+    m_Objects.push_back(world->GetInstanceID());
+    UI::Canvas* canvas = world->QueryComponent<UI::Canvas>();
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
+        panel->QueryComponent<Transform>()->SetParent(world->QueryComponent<Transform>());
+        UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
+        renderer->SetMesh(Panel(float(i) * 10.0f, 0, 4, 4));
+        renderer->SetMaterialCount(1);
+        // Two materials: two batches, two renderers per hand-off.
+        Material* own = i == 0 ? material : Material::CreateMaterial(shader, 0);
+        if (i != 0)
+            m_Objects.push_back(own->GetInstanceID());
+        renderer->SetMaterial(own, 0);
+        renderer->SetTexture(GetBuiltinWhiteTexture());
+    }
+    UI::GetCanvasManagerPtr()->UpdateCanvases();
+    auto handOff = [&] {
+        UI::AddCanvasesToCamera(*camera);
+        IntermediateRenderers* list = FindCameraIntermediateRenderers(*camera);
+        return list != nullptr ? list->GetCount() : size_t(0);
+    };
+
+    // Renderers first: the camera's clear unlinks them one by one.
+    ASSERT_EQ(2u, handOff());
+    EXPECT_EQ(2u, canvas->GetBatchRenderers().size());
+    auto* first = static_cast<CanvasBatchIntermediateRenderer*>(FindCameraIntermediateRenderers(*camera)->GetRenderer(0));
+    EXPECT_TRUE(first->IsLinkedToOwner());
+    EXPECT_EQ(first, canvas->GetBatchRenderers().first()->GetOwner());
+    ClearCameraIntermediateRenderers(*camera);
+    EXPECT_TRUE(canvas->GetBatchRenderers().empty());
+
+    // A second hand-off links the new frame's renderers only.
+    ASSERT_EQ(2u, handOff());
+    ClearCameraIntermediateRenderers(*camera);
+    ASSERT_EQ(2u, handOff());
+    EXPECT_EQ(2u, canvas->GetBatchRenderers().size());
+
+    // The canvas first: its renderers are unlinked and still destroyable.
+    auto* batch = static_cast<CanvasBatchIntermediateRenderer*>(FindCameraIntermediateRenderers(*camera)->GetRenderer(1));
+    DestroyObjectChecked(world);
+    EXPECT_FALSE(batch->IsLinkedToOwner());
+    ClearCameraIntermediateRenderers(*camera);
+    EXPECT_EQ(0u, handOff());
+}
