@@ -71,6 +71,33 @@ protected:
         m_Objects.push_back(mesh->GetInstanceID());
         return mesh;
     }
+    // The built-in UI shader, and materials and cameras the tear-down
+    // destroys.
+    Shader* LoadUIShader() { return PackWriteAndLoad("shaders/UIDefault.json", std::string(NORVA_SOURCE_DIR) + "/Content/builtin"); }
+    Material* NewMaterial(Shader* shader)
+    {
+        Material* material = Material::CreateMaterial(shader, 0);
+        m_Objects.push_back(material->GetInstanceID());
+        return material;
+    }
+    Camera* NewCamera(const char* name)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", "Camera", nullptr);
+        m_Objects.push_back(go->GetInstanceID());
+        return go->QueryComponent<Camera>();
+    }
+    // A child of parent drawing mesh with material and the white texture.
+    UI::CanvasRenderer* AddPanelRenderer(GameObject* parent, Mesh* mesh, Material* material)
+    {
+        GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
+        panel->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+        UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
+        renderer->SetMesh(mesh);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        renderer->SetTexture(GetBuiltinWhiteTexture());
+        return renderer;
+    }
     std::vector<InstanceID> m_Objects;
     bool m_OwnsJobs = false;
 };
@@ -78,11 +105,9 @@ protected:
 
 TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
 {
-    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
-    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    Shader* shader = LoadUIShader();
     ASSERT_NE(nullptr, shader);
-    Material* material = Material::CreateMaterial(shader, 0);
-    m_Objects.push_back(material->GetInstanceID());
+    Material* material = NewMaterial(shader);
 
     GameObject* root = CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
     m_Objects.push_back(root->GetInstanceID());
@@ -148,43 +173,25 @@ TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
 // handed to it.
 TEST_F(CanvasGLESTest, ACameraGetsABatchRendererThatDrawsTheWorldCanvas)
 {
-    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
-    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    Shader* shader = LoadUIShader();
     ASSERT_NE(nullptr, shader);
-    Material* material = Material::CreateMaterial(shader, 0);
-    m_Objects.push_back(material->GetInstanceID());
-    GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
-    m_Objects.push_back(cameraObject->GetInstanceID());
-    Camera* camera = cameraObject->QueryComponent<Camera>();
+    Material* material = NewMaterial(shader);
+    Camera* camera = NewCamera("Camera");
 
     GameObject* world = CreateGameObject("World", "RectTransform", "Canvas", nullptr);
     m_Objects.push_back(world->GetInstanceID());
     world->SetLayer(3);
-    GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
-    panel->QueryComponent<Transform>()->SetParent(world->QueryComponent<Transform>());
+    UI::CanvasRenderer* renderer = AddPanelRenderer(world, Panel(0, 2, 8, 8), material);
+    renderer->SetColor(ColorRGBAf(1, 1, 0, 1));
     // The canvas moves, its panel with it.
     world->QueryComponent<UI::RectTransform>()->SetAnchoredPosition(Vector2f(4, 0));
     world->QueryComponent<UI::Canvas>()->SetSortingOrder(-2);
-    UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
-    renderer->SetMesh(Panel(0, 2, 8, 8));
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(material, 0);
-    renderer->SetColor(ColorRGBAf(1, 1, 0, 1));
-    renderer->SetTexture(GetBuiltinWhiteTexture());
 
     GameObject* other = CreateGameObject("Other", "RectTransform", "Canvas", nullptr);
     m_Objects.push_back(other->GetInstanceID());
-    GameObject* otherCamera = CreateGameObject("Other Camera", "Transform", "Camera", nullptr);
-    m_Objects.push_back(otherCamera->GetInstanceID());
     other->QueryComponent<UI::Canvas>()->SetRenderMode(UI::kScreenSpaceCamera);
-    other->QueryComponent<UI::Canvas>()->SetWorldCamera(otherCamera->QueryComponent<Camera>());
-    GameObject* hidden = CreateGameObject("Hidden", "RectTransform", "CanvasRenderer", nullptr);
-    hidden->QueryComponent<Transform>()->SetParent(other->QueryComponent<Transform>());
-    UI::CanvasRenderer* hiddenRenderer = hidden->QueryComponent<UI::CanvasRenderer>();
-    hiddenRenderer->SetMesh(Panel(-100, -100, 200, 200));
-    hiddenRenderer->SetMaterialCount(1);
-    hiddenRenderer->SetMaterial(material, 0);
-    hiddenRenderer->SetTexture(GetBuiltinWhiteTexture());
+    other->QueryComponent<UI::Canvas>()->SetWorldCamera(NewCamera("Other Camera"));
+    AddPanelRenderer(other, Panel(-100, -100, 200, 200), material);
 
     UI::GetCanvasManagerPtr()->UpdateCanvases();
     UI::AddCanvasesToCamera(*camera);
@@ -236,16 +243,9 @@ TEST_F(CanvasGLESTest, ACameraGetsABatchRendererThatDrawsTheWorldCanvas)
 // batch renderer drawable.
 TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCanvas)
 {
-    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
-    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    Shader* shader = LoadUIShader();
     ASSERT_NE(nullptr, shader);
-    Material* material = Material::CreateMaterial(shader, 0);
-    m_Objects.push_back(material->GetInstanceID());
-    auto makeCamera = [&](const char* name) {
-        GameObject* go = CreateGameObject(name, "Transform", "Camera", nullptr);
-        m_Objects.push_back(go->GetInstanceID());
-        return go->QueryComponent<Camera>();
-    };
+    Material* material = NewMaterial(shader);
     auto makeCanvas = [&](const char* name, UI::RenderMode mode, Camera* camera) {
         GameObject* root = CreateGameObject(name, "RectTransform", "Canvas", nullptr);
         m_Objects.push_back(root->GetInstanceID());
@@ -253,18 +253,12 @@ TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCan
         canvas->SetRenderMode(mode);
         if (camera != nullptr)
             canvas->SetWorldCamera(camera);
-        GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
-        panel->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
-        UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
-        renderer->SetMesh(Panel(0, 0, 4, 4));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(material, 0);
-        renderer->SetTexture(GetBuiltinWhiteTexture());
+        AddPanelRenderer(root, Panel(0, 0, 4, 4), material);
         return root;
     };
-    Camera* first = makeCamera("First");
-    Camera* second = makeCamera("Second");
-    Camera* off = makeCamera("Off");
+    Camera* first = NewCamera("First");
+    Camera* second = NewCamera("Second");
+    Camera* off = NewCamera("Off");
     off->SetEnabled(false);
     GameObject* worldA = makeCanvas("World A", UI::kWorldSpace, nullptr);
     makeCanvas("World B", UI::kWorldSpace, nullptr);
@@ -335,31 +329,16 @@ TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCan
 // no link into freed memory: AddressSanitizer sees every later walk.
 TEST_F(CanvasGLESTest, BatchRenderersLeaveTheirCanvasWhicheverGoesFirst)
 {
-    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
-    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    Shader* shader = LoadUIShader();
     ASSERT_NE(nullptr, shader);
-    Material* material = Material::CreateMaterial(shader, 0);
-    m_Objects.push_back(material->GetInstanceID());
-    GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
-    m_Objects.push_back(cameraObject->GetInstanceID());
-    Camera* camera = cameraObject->QueryComponent<Camera>();
+    Material* material = NewMaterial(shader);
+    Camera* camera = NewCamera("Camera");
     GameObject* world = CreateGameObject("World", "RectTransform", "Canvas", nullptr);
     m_Objects.push_back(world->GetInstanceID());
     UI::Canvas* canvas = world->QueryComponent<UI::Canvas>();
-    for (int i = 0; i < 2; ++i)
-    {
-        GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
-        panel->QueryComponent<Transform>()->SetParent(world->QueryComponent<Transform>());
-        UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
-        renderer->SetMesh(Panel(float(i) * 10.0f, 0, 4, 4));
-        renderer->SetMaterialCount(1);
-        // Two materials: two batches, two renderers per hand-off.
-        Material* own = i == 0 ? material : Material::CreateMaterial(shader, 0);
-        if (i != 0)
-            m_Objects.push_back(own->GetInstanceID());
-        renderer->SetMaterial(own, 0);
-        renderer->SetTexture(GetBuiltinWhiteTexture());
-    }
+    // Two materials: two batches, two renderers per hand-off.
+    AddPanelRenderer(world, Panel(0, 0, 4, 4), material);
+    AddPanelRenderer(world, Panel(10, 0, 4, 4), NewMaterial(shader));
     UI::GetCanvasManagerPtr()->UpdateCanvases();
     auto handOff = [&] {
         UI::AddCanvasesToCamera(*camera);
