@@ -188,14 +188,19 @@ trx::ObsoleteAttribute* ObsoleteMarkOf(const trx::Class* klass, const std::strin
         found = trx::GetCustomAttributes(klass, trx::ClassOf<trx::ObsoleteAttribute>(), false);
         marked = found != nullptr && found->Length() > 0 ? 1 : 0;
     }
+    auto take = [&](trx::ArrayBase* own) {
+        if (own->Length() > 0)
+        {
+            found = own;
+            ++marked;
+        }
+    };
     for (const trx::Method* method : klass->methods)
         if (method->klass == klass && method->name == member)
-            if (trx::ArrayBase* own = trx::GetCustomAttributes(method, trx::ClassOf<trx::ObsoleteAttribute>()); own->Length() > 0)
-                found = own, ++marked;
+            take(trx::GetCustomAttributes(method, trx::ClassOf<trx::ObsoleteAttribute>()));
     for (const trx::Field* field : klass->fields)
         if (field->parent == klass && field->name == member)
-            if (trx::ArrayBase* own = trx::GetCustomAttributes(field, trx::ClassOf<trx::ObsoleteAttribute>()); own->Length() > 0)
-                found = own, ++marked;
+            take(trx::GetCustomAttributes(field, trx::ClassOf<trx::ObsoleteAttribute>()));
     if (found == nullptr || found->Length() == 0)
         return nullptr;
     return static_cast<trx::ObsoleteAttribute*>(static_cast<trx::Object**>(found->RawData())[0]);
