@@ -71,14 +71,20 @@ protected:
         m_Objects.push_back(mesh->GetInstanceID());
         return mesh;
     }
-    // The built-in UI shader, and materials and cameras the tear-down
-    // destroys.
+    // The built-in UI shader, and the materials, canvases and cameras the
+    // tear-down destroys.
     Shader* LoadUIShader() { return PackWriteAndLoad("shaders/UIDefault.json", std::string(NORVA_SOURCE_DIR) + "/Content/builtin"); }
     Material* NewMaterial(Shader* shader)
     {
         Material* material = Material::CreateMaterial(shader, 0);
         m_Objects.push_back(material->GetInstanceID());
         return material;
+    }
+    GameObject* NewCanvas(const char* name)
+    {
+        GameObject* go = CreateGameObject(name, "RectTransform", "Canvas", nullptr);
+        m_Objects.push_back(go->GetInstanceID());
+        return go;
     }
     Camera* NewCamera(const char* name)
     {
@@ -109,8 +115,7 @@ TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
     ASSERT_NE(nullptr, shader);
     Material* material = NewMaterial(shader);
 
-    GameObject* root = CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
-    m_Objects.push_back(root->GetInstanceID());
+    GameObject* root = NewCanvas("Canvas");
     UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
     canvas->SetRenderMode(UI::kScreenSpaceOverlay);
     GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
@@ -178,8 +183,7 @@ TEST_F(CanvasGLESTest, ACameraGetsABatchRendererThatDrawsTheWorldCanvas)
     Material* material = NewMaterial(shader);
     Camera* camera = NewCamera("Camera");
 
-    GameObject* world = CreateGameObject("World", "RectTransform", "Canvas", nullptr);
-    m_Objects.push_back(world->GetInstanceID());
+    GameObject* world = NewCanvas("World");
     world->SetLayer(3);
     UI::CanvasRenderer* renderer = AddPanelRenderer(world, Panel(0, 2, 8, 8), material);
     renderer->SetColor(ColorRGBAf(1, 1, 0, 1));
@@ -187,8 +191,7 @@ TEST_F(CanvasGLESTest, ACameraGetsABatchRendererThatDrawsTheWorldCanvas)
     world->QueryComponent<UI::RectTransform>()->SetAnchoredPosition(Vector2f(4, 0));
     world->QueryComponent<UI::Canvas>()->SetSortingOrder(-2);
 
-    GameObject* other = CreateGameObject("Other", "RectTransform", "Canvas", nullptr);
-    m_Objects.push_back(other->GetInstanceID());
+    GameObject* other = NewCanvas("Other");
     other->QueryComponent<UI::Canvas>()->SetRenderMode(UI::kScreenSpaceCamera);
     other->QueryComponent<UI::Canvas>()->SetWorldCamera(NewCamera("Other Camera"));
     AddPanelRenderer(other, Panel(-100, -100, 200, 200), material);
@@ -247,8 +250,7 @@ TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCan
     ASSERT_NE(nullptr, shader);
     Material* material = NewMaterial(shader);
     auto makeCanvas = [&](const char* name, UI::RenderMode mode, Camera* camera) {
-        GameObject* root = CreateGameObject(name, "RectTransform", "Canvas", nullptr);
-        m_Objects.push_back(root->GetInstanceID());
+        GameObject* root = NewCanvas(name);
         UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
         canvas->SetRenderMode(mode);
         if (camera != nullptr)
@@ -333,8 +335,7 @@ TEST_F(CanvasGLESTest, BatchRenderersLeaveTheirCanvasWhicheverGoesFirst)
     ASSERT_NE(nullptr, shader);
     Material* material = NewMaterial(shader);
     Camera* camera = NewCamera("Camera");
-    GameObject* world = CreateGameObject("World", "RectTransform", "Canvas", nullptr);
-    m_Objects.push_back(world->GetInstanceID());
+    GameObject* world = NewCanvas("World");
     UI::Canvas* canvas = world->QueryComponent<UI::Canvas>();
     // Two materials: two batches, two renderers per hand-off.
     AddPanelRenderer(world, Panel(0, 0, 4, 4), material);
