@@ -29,6 +29,8 @@ void EventSystem::TrxMore(trx::ClassBuilder<EventSystem> builder)
         .Field("m_sendNavigationEvents", &EventSystem::m_sendNavigationEvents, trx::kFieldPrivate, {Stored()})
         .Field("m_DragThreshold", &EventSystem::m_DragThreshold, trx::kFieldPrivate, {Stored()})
         .StaticField("current", &EventSystem::s_Current, trx::kFieldPrivate);
+    static constexpr char kLastSelected[] = "lastSelectedGameObject is no longer supported";
+    MarkMembers(builder.GetClass(), "get_lastSelectedGameObject", Obsolete<kLastSelected>());
 }
 
 void EventSystem::UpdateModules()

@@ -224,6 +224,10 @@ void UIImage::TrxMore(trx::ClassBuilder<UIImage> builder)
         .Implements<ILayoutElement>()
         .Implements<ICanvasRaycastFilter>()
         .Implements<NorvaEngine::ISerializationCallbackReceiver>();
+    static constexpr char kAlphaThreshold[] =
+        "eventAlphaThreshold has been deprecated. Use eventMinimumAlphaThreshold instead (NorvaUpgradable) -> alphaHitTestMinimumThreshold";
+    MarkMembers(builder.GetClass(), "get_eventAlphaThreshold", Obsolete<kAlphaThreshold>());
+    MarkMembers(builder.GetClass(), "set_eventAlphaThreshold", Obsolete<kAlphaThreshold>());
 }
 
 Sprite* UIImage::ActiveSprite()
