@@ -45,6 +45,12 @@ if(NORVA_UNITY)
   endif()
 endif()
 
+# A unity batch includes its sources by absolute path, so __FILE__ would
+# name the checkout's folder and a clone in another folder would miss the
+# compiler cache for every batch; named from the source root, the
+# preprocessed text is the same wherever the clone sits.
+add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+
 # Line tables are a fraction of full debug information, which is most of what
 # a debug build compiles, writes and links. Managed stack traces read the
 # qualified names of inlined functions from them, which clang writes there
