@@ -152,3 +152,9 @@ UI_PRIVATE_FIELDS_OF(BaseEventData, m_EventSystem)
 UI_METHODS_OF(BaseEventData, get_currentInputModule, get_selectedObject, set_selectedObject)
 UI_METHODS_OF(PointerEventData, get_pointerPress, set_pointerPress, IsPointerMoving, IsScrolling, get_enterEventCamera, get_pressEventCamera, get_position, get_pointerId, ToString)
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::RaycastResult)
+TRX_DEFINE_CLASS(NorvaUI::EventDataRoot)
+TRX_DEFINE_CLASS(NorvaUI::BaseEventData)
+TRX_DEFINE_CLASS(NorvaUI::AxisEventData)
+TRX_DEFINE_CLASS(NorvaUI::PointerEventData)
