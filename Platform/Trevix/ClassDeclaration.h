@@ -2,7 +2,9 @@
 // A managed class declared once, in the class itself: its fields and methods
 // are named there, and the registration, the stored order of its fields and
 // the methods the engine finds by name (its messages) all come from that
-// list. Nothing else names them:
+// list. Nothing else names them; one line in the class's source compiles
+// the registration there (and only there, however many files include the
+// header):
 //
 //   namespace Game
 //   {
