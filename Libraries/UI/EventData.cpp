@@ -161,3 +161,9 @@ void PointerEventData::TrxMore(trx::ClassBuilder<PointerEventData> builder)
 
 UI_METHODS_OF(PointerEventData, get_pointerPress, set_pointerPress, IsPointerMoving, IsScrolling, get_enterEventCamera, get_pressEventCamera, get_position, get_pointerId, ToString)
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::RaycastResult)
+TRX_DEFINE_CLASS(NorvaUI::EventDataRoot)
+TRX_DEFINE_CLASS(NorvaUI::BaseEventData)
+TRX_DEFINE_CLASS(NorvaUI::AxisEventData)
+TRX_DEFINE_CLASS(NorvaUI::PointerEventData)

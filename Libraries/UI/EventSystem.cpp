@@ -238,3 +238,5 @@ UI_PRIVATE_FIELDS_OF(EventSystem, m_SystemInputModules, m_CurrentInputModule, m_
 
 UI_METHODS_OF(EventSystem, get_current, set_current, get_currentInputModule, get_firstSelectedGameObject, set_firstSelectedGameObject, get_sendNavigationEvents, set_sendNavigationEvents, get_pixelDragThreshold, set_pixelDragThreshold, get_currentSelectedGameObject, get_lastSelectedGameObject, get_alreadySelecting, UpdateModules, SetSelectedGameObject, SetSelected, RaycastAll, IsPointerOverGameObject, IsPointerOverGameObjectWithId, Update, OnApplicationFocus, ToString)
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::EventSystem)

@@ -71,3 +71,6 @@ void EventTrigger::Execute(int32_t id, BaseEventData* eventData)
     }
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::TriggerEntry)
+TRX_DEFINE_CLASS(NorvaUI::EventTrigger)

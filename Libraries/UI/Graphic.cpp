@@ -485,3 +485,7 @@ void Graphic::OnCanvasHierarchyChanged()
     }
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::ICanvasRaycastFilter)
+TRX_DEFINE_CLASS(NorvaUI::IMaterialModifier)
+TRX_DEFINE_CLASS(NorvaUI::Graphic)

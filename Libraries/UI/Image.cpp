@@ -789,3 +789,6 @@ bool UIImage::IsRaycastLocationValid(Vector2 screenPoint, NorvaEngine::Camera* e
     return true;
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::ILayoutElement)
+TRX_DEFINE_CLASS(NorvaUI::UIImage)

@@ -1698,3 +1698,5 @@ float InputField::get_preferredHeight()
     return m_TextComponent->get_cachedTextGeneratorForLayout()->GetPreferredHeight(m_Text, settings) / m_TextComponent->get_pixelsPerUnit();
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::InputField)

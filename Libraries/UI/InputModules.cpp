@@ -807,3 +807,12 @@ trx::String* TouchInputModule::ToString()
     return trx::String::FromUtf8(text);
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::BaseInput)
+TRX_DEFINE_CLASS(NorvaUI::BaseInputModule)
+TRX_DEFINE_CLASS(NorvaUI::ButtonFrameData)
+TRX_DEFINE_CLASS(NorvaUI::TrackedButton)
+TRX_DEFINE_CLASS(NorvaUI::MouseFrameState)
+TRX_DEFINE_CLASS(NorvaUI::PointerInputModule)
+TRX_DEFINE_CLASS(NorvaUI::StandaloneInputModule)
+TRX_DEFINE_CLASS(NorvaUI::TouchInputModule)

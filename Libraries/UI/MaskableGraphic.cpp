@@ -804,3 +804,16 @@ NorvaEngine::Material* MaskableGraphic::GetModifiedMaterial(NorvaEngine::Materia
     return baseMaterial;
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::IClippable)
+TRX_DEFINE_CLASS(NorvaUI::IClipper)
+TRX_DEFINE_CLASS(NorvaUI::ClipperRegistry)
+TRX_DEFINE_CLASS(NorvaUI::Clipping)
+TRX_DEFINE_CLASS(NorvaUI::RectangularVertexClipper)
+TRX_DEFINE_CLASS(NorvaUI::MaskUtilities)
+TRX_DEFINE_CLASS(NorvaUI::RectMask2D)
+TRX_DEFINE_CLASS(NorvaUI::IMaskable)
+TRX_DEFINE_CLASS(NorvaUI::StencilMatEntry)
+TRX_DEFINE_CLASS(NorvaUI::StencilMaterial)
+TRX_DEFINE_CLASS(NorvaUI::Mask)
+TRX_DEFINE_CLASS(NorvaUI::MaskableGraphic)

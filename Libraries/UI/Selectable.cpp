@@ -688,3 +688,11 @@ trx::Ref<trx::IEnumerator> Button::OnFinishSubmit()
     DoStateTransition(m_CurrentSelectionState, false);
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::Navigation)
+TRX_DEFINE_CLASS(NorvaUI::ColorBlock)
+TRX_DEFINE_CLASS(NorvaUI::SpriteState)
+TRX_DEFINE_CLASS(NorvaUI::AnimationTriggers)
+TRX_DEFINE_CLASS(NorvaUI::Selectable)
+TRX_DEFINE_CLASS(NorvaUI::ButtonClickEvent)
+TRX_DEFINE_CLASS(NorvaUI::Button)

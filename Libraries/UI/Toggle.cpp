@@ -224,3 +224,7 @@ void ToggleGroup::SetAllTogglesOff()
     m_AllowSwitchOff = oldAllowSwitchOff;
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::Toggle)
+TRX_DEFINE_CLASS(NorvaUI::ActiveToggleSequence)
+TRX_DEFINE_CLASS(NorvaUI::ToggleGroup)

@@ -109,9 +109,4 @@ public:                   \
 
 // A class whose managed name differs from its C++ name (the image class is
 // "NorvaEngine.UI.Image", the name stored scenes carry).
-#define UI_DECLARE_CLASS_NAMED(Name, Base, ManagedName)                                                                              \
-public:                                                                                                                              \
-    using TrxSelf = Name;                                                                                                            \
-    static void TrxRegister() { ::trx::RegisterDeclaredClass<Name, Base, TrxManagedImage>(ManagedName); }                            \
-    inline static const bool trxDeclared =                                                                                           \
-        ::trx::AddKeyedRegistration(::trx::DeclarationKey(TrxManagedImage::kImage, TrxManagedImage::kNamespace, ManagedName), &Name::TrxRegister);
+#define UI_DECLARE_CLASS_NAMED(Name, Base, ManagedName) TRX_DECLARE_CLASS_NAMED(Name, Base, ManagedName)

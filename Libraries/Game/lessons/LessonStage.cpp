@@ -154,3 +154,6 @@ void LessonPump::Update()
     RunModel([] { g_Stage.Look(); });
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::LessonPump)
+TRX_DEFINE_CLASS(Game::LessonPopupHost)
