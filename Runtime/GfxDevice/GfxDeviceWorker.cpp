@@ -658,6 +658,9 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             ThreadedDisplayList* list = Read<ThreadedDisplayList*>(stream);
             if (list == nullptr)
                 break;
+            // The call's refreshed shader values go into the list before it runs.
+            if (const size_t size = list->GetPatchValueSize())
+                list->ReadPatchValues(ReadDataBlock(stream, size, false), size);
             // Called from inside a list: the calling list owns its reference,
             // so this replay takes one of its own for the end to drop.
             if (m_Depth > 0)
