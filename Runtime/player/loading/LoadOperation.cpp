@@ -3,6 +3,7 @@
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/threads/PlatformTicks.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
 
 namespace
 {
@@ -22,7 +23,14 @@ bool IntegrateLoadedObject(InstanceID id)
         manager->TakeCompletedQueuedObject(id);
     return true;
 }
+
+// Procedural textures still being generated keep a load from completing.
+bool ProceduralTexturesBusy()
+{
+    const SubstanceSystem* procedural = GetSubstanceSystem();
+    return procedural != nullptr && procedural->IsProcessing();
 }
+} // namespace
 
 void SetLoadOperationClockForTests(LoadClockFunction* clock)
 {
@@ -62,7 +70,7 @@ bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
             // on an integration.
             Mutex::AutoLock lock(m_QueueMutex);
             if (m_ReadPosition == m_AwaitingIntegration.size())
-                return true;
+                return !ProceduralTexturesBusy();
             const int64_t elapsedMs = static_cast<int64_t>((NowNanoseconds() - start) / 1000000);
             if (elapsedMs >= budgetMs)
                 return false;
