@@ -332,6 +332,20 @@ ScreenManager* GetScreenManagerPtr()
     return s_ScreenManager;
 }
 
+int32_t GetRequestedOrientation()
+{
+    const ScreenManagerIPhone* screen = dynamic_cast<const ScreenManagerIPhone*>(s_ScreenManager);
+    if (screen == nullptr)
+        return 1;
+    return screen->IsAutorotating() ? screen->GetCurrentOrientation() : screen->GetRequestedOrientation();
+}
+
+bool IsAutorotationRequested()
+{
+    const ScreenManagerIPhone* screen = dynamic_cast<const ScreenManagerIPhone*>(s_ScreenManager);
+    return screen != nullptr && screen->IsAutorotating();
+}
+
 void ApplyAutorotationSettings()
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();

@@ -123,6 +123,11 @@ private:
     bool m_IdleTimerEnabled = true;
 };
 
+// The orientation the game asks for: the device's while it asks for
+// automatic rotation (5); 1 before a screen manager exists.
+int32_t GetRequestedOrientation();
+bool IsAutorotationRequested();
+
 void InitScreenManager();
 void ReleaseScreenManager();
 ScreenManager& GetScreenManager();
