@@ -270,6 +270,8 @@ int32_t ScreenManagerIPhone::GetSleepTimeout() const
 void ScreenManagerIPhone::SetSleepTimeout(int32_t timeout)
 {
     m_IdleTimerEnabled = timeout != -1;
+    if (s_Hooks.setIdleTimerEnabled != nullptr)
+        s_Hooks.setIdleTimerEnabled(m_IdleTimerEnabled);
 }
 
 int32_t ScreenManagerIPhone::GetScreenOrientation() const
