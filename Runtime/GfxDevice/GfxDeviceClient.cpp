@@ -1421,15 +1421,96 @@ void GfxDeviceClient::SynchronizeStats()
 
 // [SECTION] Calls that need proxies replaced by hand --------------------------------
 
+// Skin pose buffers are proxies like buffers: the render thread makes,
+// fills and deletes the real ones in order with the other commands. A list
+// that makes or fills one is not kept: its replay would make or fill it again.
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    MarkNotReusable();
+    ThreadedGPUSkinPoseBuffer* proxy = new ThreadedGPUSkinPoseBuffer();
+    if (m_Threaded && m_Recording)
+    {
+        WriteCommand(kGfxCmdCreateGPUSkinPoseBuffer);
+        Write<GPUSkinPoseBuffer*>(proxy);
+        Submit();
+        return proxy;
+    }
+    {
+        ScopedThreadOwnership owner(*this);
+        proxy->real = m_RealDevice->CreateGPUSkinPoseBuffer();
+    }
+    // Without a render thread the answer is known: no buffer where the
+    // device does not skin on the GPU.
+    if (proxy->real == nullptr)
+    {
+        delete proxy;
+        return nullptr;
+    }
+    return proxy;
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
+{
+    if (poseBuffer == nullptr)
+        return;
+    MarkNotReusable();
+    if (m_Threaded && m_Recording)
+    {
+        WriteCommand(kGfxCmdDeleteGPUSkinPoseBuffer);
+        Write<GPUSkinPoseBuffer*>(poseBuffer);
+        Submit();
+        return;
+    }
+    if (GPUSkinPoseBuffer* real = RealPoseBuffer(poseBuffer))
+    {
+        ScopedThreadOwnership owner(*this);
+        m_RealDevice->DeleteGPUSkinPoseBuffer(real);
+    }
+    delete static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount)
+{
+    if (poseBuffer == nullptr || boneCount < 0 || (boneCount > 0 && bones == nullptr))
+        return;
+    MarkNotReusable();
+    static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer)->boneCount = static_cast<uint32_t>(boneCount);
+    if (m_Threaded && m_Recording)
+    {
+        WriteCommand(kGfxCmdUpdateSkinPoseBuffer);
+        Write<GPUSkinPoseBuffer*>(poseBuffer);
+        Write<uint32_t>(static_cast<uint32_t>(boneCount));
+        WriteDataBlock(bones, size_t(boneCount) * sizeof(Matrix4x4f), false);
+        Submit();
+        return;
+    }
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UpdateSkinPoseBuffer(RealPoseBuffer(poseBuffer), bones, boneCount);
+}
+
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* secondBuffer, GPUSkinPoseBuffer* poseBuffer, VertexBuffer* destination, int vertexCount,
                                 int boneCount, int layout, bool lastThisFrame)
 {
     MarkNotReusable();
+    if (m_Threaded && m_Recording)
+    {
+        WriteCommand(kGfxCmdSkinOnGPU);
+        Write<VertexStreamSource>(source);
+        Write<VertexBuffer*>(secondBuffer);
+        Write<GPUSkinPoseBuffer*>(poseBuffer);
+        Write<VertexBuffer*>(destination);
+        Write<int32_t>(vertexCount);
+        Write<int32_t>(boneCount);
+        Write<int32_t>(layout);
+        Write<uint32_t>(lastThisFrame ? 1u : 0u);
+        Submit();
+        return;
+    }
     ScopedThreadOwnership owner(*this);
     VertexStreamSource real = source;
     real.buffer = static_cast<VertexBuffer*>(RealBuffer(source.buffer));
-    m_RealDevice->SkinOnGPU(real, static_cast<VertexBuffer*>(RealBuffer(secondBuffer)), poseBuffer, static_cast<VertexBuffer*>(RealBuffer(destination)), vertexCount,
-                            boneCount, layout, lastThisFrame);
+    m_RealDevice->SkinOnGPU(real, static_cast<VertexBuffer*>(RealBuffer(secondBuffer)), RealPoseBuffer(poseBuffer), static_cast<VertexBuffer*>(RealBuffer(destination)),
+                            vertexCount, boneCount, layout, lastThisFrame);
 }
 
 void GfxDeviceClient::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
