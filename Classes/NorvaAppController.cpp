@@ -15,6 +15,7 @@
 #include "Classes/UI/NorvaView.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/shell/DeviceInfo.h"
@@ -25,12 +26,21 @@
 #include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 
+const char* const kNorvaDidReceiveLocalNotification = "kNorvaDidReceiveLocalNotification";
+const char* const kNorvaDidReceiveRemoteNotification = "kNorvaDidReceiveRemoteNotification";
+const char* const kNorvaDidRegisterForRemoteNotificationsWithDeviceToken = "kNorvaDidRegisterForRemoteNotificationsWithDeviceToken";
+const char* const kNorvaDidFailToRegisterForRemoteNotificationsWithError = "kNorvaDidFailToRegisterForRemoteNotificationsWithError";
+const char* const kNorvaOnOpenURL = "kNorvaOnOpenURL";
+
 namespace
 {
+// The background-fetch answer of a remote notification: no new data.
+constexpr int32_t kBackgroundFetchNoData = 1;
 // Controllers whose buttons may hold key touches.
 constexpr size_t kKeyTouchControllers = 8;
 // The input composition mode "on": the game is taking typed text.
@@ -39,6 +49,32 @@ NorvaAppController* s_Controller = nullptr;
 ShellState s_ShellState;
 
 // ---- What the engine reaches the shell through ------------------------------------
+
+// The screen's idle timer is the platform's screen saver.
+void EngineSetIdleTimerEnabled(bool enabled)
+{
+    if (s_Controller != nullptr && s_Controller->platform().windowing != nullptr)
+        s_Controller->platform().windowing->SetScreenSaverEnabled(enabled);
+}
+
+// A desktop has no vibration motor and plays no system sounds: each kind
+// of request is said once in an application's run, then dropped.
+bool s_VibrationSaid = false;
+bool s_SystemSoundSaid = false;
+
+void PlayDesktopSystemSound(uint32_t sound)
+{
+    if (sound == kSystemSoundVibrate)
+    {
+        if (!s_VibrationSaid)
+            PrintConsole("Handheld.Vibrate: this machine has no vibration motor, so the call does nothing\n");
+        s_VibrationSaid = true;
+        return;
+    }
+    if (!s_SystemSoundSaid)
+        PrintConsole("System sound %u: this machine plays no system sounds, so the call does nothing\n", sound);
+    s_SystemSoundSaid = true;
+}
 
 void EngineNotifyGfxInited()
 {
@@ -322,10 +358,18 @@ void NorvaAppController::InstallEngineHooks()
     SetTouchHostServices(&touches);
 
     SetSensorEventSource(m_Platform.events);
+
+    ScreenManagerPlatformHooks screen;
+    screen.setIdleTimerEnabled = &EngineSetIdleTimerEnabled;
+    SetScreenManagerPlatformHooks(screen);
+    s_VibrationSaid = s_SystemSoundSaid = false;
+    SetSystemSoundPlayer(&PlayDesktopSystemSound);
 }
 
 void NorvaAppController::RemoveEngineHooks()
 {
+    SetSystemSoundPlayer(nullptr);
+    SetScreenManagerPlatformHooks(ScreenManagerPlatformHooks());
     SetSensorEventSource(nullptr);
     SetTouchHostServices(nullptr);
     PlayerLoopServices services = GetPlayerLoopServices();
@@ -345,10 +389,16 @@ void NorvaAppController::RemoveEngineHooks()
 
 // ---- Lifecycle --------------------------------------------------------------------
 
-bool NorvaAppController::DidFinishLaunching()
+bool NorvaAppController::DidFinishLaunching(const LaunchOptions& options)
 {
     PrintShellLifecycleLine("-> applicationDidFinishLaunching()");
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
+    // A notification the user launched the application from reaches the
+    // engine as one that arrived while it ran.
+    if (options.localNotification.has_value())
+        NorvaReceiveLocalNotification(*options.localNotification);
+    if (options.remoteNotification.has_value())
+        NorvaReceiveRemoteNotification(*options.remoteNotification);
     NorvaLaunchWithoutGraphics(m_BundlePath.c_str());
 
     SelectRenderingAPI();
@@ -463,6 +513,40 @@ void NorvaAppController::StartNorva()
         return;
     CreateDisplayLink();
     NorvaSetFocus(1);
+}
+
+// ---- Notifications --------------------------------------------------------------
+
+void NorvaAppController::DidReceiveLocalNotification(const PlatformLocalNotification& notification)
+{
+    NotificationCenter::Default().Post(kNorvaDidReceiveLocalNotification, this, &notification);
+    NorvaReceiveLocalNotification(notification);
+}
+
+void NorvaAppController::DidReceiveRemoteNotification(const PlatformValue& payload, const std::function<void(int32_t)>& completion)
+{
+    NotificationCenter::Default().Post(kNorvaDidReceiveRemoteNotification, this, &payload);
+    NorvaReceiveRemoteNotification(payload);
+    if (completion)
+        completion(kBackgroundFetchNoData);
+}
+
+void NorvaAppController::DidRegisterForRemoteNotifications(const std::vector<uint8_t>& token)
+{
+    NotificationCenter::Default().Post(kNorvaDidRegisterForRemoteNotificationsWithDeviceToken, this, &token);
+    NorvaRegisterDeviceToken(token);
+}
+
+void NorvaAppController::DidFailToRegisterForRemoteNotifications(const char* error)
+{
+    NotificationCenter::Default().Post(kNorvaDidFailToRegisterForRemoteNotificationsWithError, this, error);
+    NorvaRemoteNotificationError(error);
+}
+
+bool NorvaAppController::OpenURL(const OpenURLInfo& request)
+{
+    NotificationCenter::Default().Post(kNorvaOnOpenURL, this, &request);
+    return true;
 }
 
 void NorvaAppController::NotifyAppQuit()

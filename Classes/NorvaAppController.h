@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Classes/ApplicationInfo.h"
 #include "Classes/KeyTouches.h"
 #include "Classes/ShellPlatform.h"
+#include "Runtime/shell/Notifications.h"
 #include "Runtime/GfxDevice/opengles/GLTypesGLES.h"
 
 namespace mtl
@@ -67,6 +69,13 @@ public:
     virtual void FirstSceneLoaded() {}
 };
 
+// The names the application posts as notifications arrive.
+extern const char* const kNorvaDidReceiveLocalNotification;
+extern const char* const kNorvaDidReceiveRemoteNotification;
+extern const char* const kNorvaDidRegisterForRemoteNotificationsWithDeviceToken;
+extern const char* const kNorvaDidFailToRegisterForRemoteNotificationsWithError;
+extern const char* const kNorvaOnOpenURL;
+
 class NorvaAppController : public ShellEventSink
 {
 public:
@@ -78,9 +87,24 @@ public:
     // The application delegate (null before one exists and after it is gone).
     static NorvaAppController* Get();
 
+    // What the application was launched with: a notification the user opened it from.
+    struct LaunchOptions
+    {
+        std::optional<PlatformLocalNotification> localNotification;
+        std::optional<PlatformValue> remoteNotification;
+    };
+    // The user information of "kNorvaOnOpenURL": each part, or nothing where
+    // the request has none.
+    struct OpenURLInfo
+    {
+        std::optional<std::string> url;
+        std::optional<std::string> sourceApplication;
+        std::optional<PlatformValue> annotation;
+    };
+
     // ---- Lifecycle -------------------------------------------------------------
     bool WillFinishLaunching() { return true; }
-    bool DidFinishLaunching();
+    bool DidFinishLaunching(const LaunchOptions& options = LaunchOptions());
     void DidBecomeActive();
     void WillResignActive();
     void DidEnterBackground();
@@ -92,6 +116,18 @@ public:
     virtual void ShouldAttachRenderDelegate() {}
     virtual void PreStartNorva() {}
     void StartNorva();
+
+    // ---- Notifications: posted to the notification centre (the value as
+    // its user information), then handed to the engine ---------------------------
+    void DidReceiveLocalNotification(const PlatformLocalNotification& notification);
+    // The completion, when given, hears 1 (no new data).
+    void DidReceiveRemoteNotification(const PlatformValue& payload, const std::function<void(int32_t)>& completion = nullptr);
+    void DidRegisterForRemoteNotifications(const std::vector<uint8_t>& token);
+    // Null for an error without a description.
+    void DidFailToRegisterForRemoteNotifications(const char* error);
+    // Posted only; answers true.
+    bool OpenURL(const OpenURLInfo& request);
+
     // After the engine shut itself down at a script's quit or unload request.
     void NotifyAppQuit();
     void NotifyAppUnloaded();

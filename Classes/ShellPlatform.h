@@ -35,6 +35,9 @@ public:
     // bounds); the platform reports the new size as an event.
     virtual void SetMainViewSize(int32_t pointWidth, int32_t pointHeight) = 0;
     virtual void ShowMainWindow() = 0;
+    // The system's screen saver: off while the game asks the screen never to
+    // sleep. Platforms without one ignore it.
+    virtual void SetScreenSaverEnabled(bool) {}
 };
 
 class ShellGLProvider

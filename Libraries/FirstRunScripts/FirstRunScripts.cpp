@@ -100,6 +100,8 @@ void Drifter::Start()
     keyboard->set_active(true);
     Say(std::string("Drifter keyboard supported ") + (NorvaEngine::TouchScreenKeyboard::get_isSupported() ? "yes" : "no") + ", active " +
         (keyboard->get_active() ? "yes" : "no") + ", text '" + keyboard->get_text()->ToUtf8() + "'");
+    // Twice: a machine that cannot vibrate says so once.
+    NorvaEngine::Handheld::Vibrate();
     NorvaEngine::Handheld::Vibrate();
     auto* display = trx::New<NorvaEngine::Display>();
     display->Construct();

@@ -382,6 +382,16 @@ void SdlShellPlatform::SetMainViewSize(int32_t pointWidth, int32_t pointHeight)
     SDL_SetWindowSize(m_Window->window, pointWidth, pointHeight);
 }
 
+void SdlShellPlatform::SetScreenSaverEnabled(bool enabled)
+{
+    if (enabled == (SDL_IsScreenSaverEnabled() == SDL_TRUE))
+        return;
+    if (enabled)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
 void SdlShellPlatform::ShowMainWindow()
 {
     SDL_ShowWindow(m_Window->window);

@@ -32,6 +32,7 @@ public:
     void GetMainViewSize(int32_t& pointWidth, int32_t& pointHeight) const override;
     void SetMainViewSize(int32_t pointWidth, int32_t pointHeight) override;
     void ShowMainWindow() override;
+    void SetScreenSaverEnabled(bool enabled) override;
 
     // ShellGLProvider
     bool CreateContext(int api) override;

@@ -615,8 +615,16 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
     }
     if (!m_Recording)
         return threadable->SetShadersThreadable(programs, params, stageValues);
-    // A list replays the values it was recorded with: nothing patches them.
+    // Values handed over ready-made cannot be told apart by source: a list
+    // holding them replays them unchanged, so it is not kept.
     MarkNotReusable();
+    m_ListShadersSet = m_RecordingDepth > 0;
+    WriteSetShaders(programs, params, stageValues, lengths, nullptr);
+}
+
+void GfxDeviceClient::WriteSetShaders(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* stageValues,
+                                      const size_t* lengths, GpuProgramPatchRecorder* stagePatches)
+{
     WriteCommand(kGfxCmdSetShaders);
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
         Write<GpuProgram*>(programs[stage]);
@@ -638,10 +646,56 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
             continue;
         uint8_t* target = static_cast<uint8_t*>(m_CurrentStream->GetWritePointer((n + 3) & ~3u, 4));
         if (target == nullptr)
+        {
+            MarkNotReusable();
             continue;
+        }
         std::memcpy(target, stageValues[stage], lengths[stage]);
         std::memset(target + lengths[stage], 0, ((n + 3) & ~3u) - lengths[stage]);
+        if (stagePatches == nullptr)
+            continue;
+        // The stage's places were noted from the start of its values; in the
+        // list they lie where the values went.
+        const uintptr_t offset = static_cast<uintptr_t>(target - m_CurrentStream->GetBuffer());
+        for (int list = 0; list < GpuProgramPatchRecorder::kKindCount; ++list)
+        {
+            for (GpuProgramPatchEntry entry : stagePatches[stage].lists[list])
+            {
+                entry.destination += offset;
+                m_ListPatches.lists[list].push_back(entry);
+            }
+            m_ListPatches.totals[list] += stagePatches[stage].totals[list];
+        }
     }
+}
+
+void GfxDeviceClient::SetShadersWithSheets(GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* local,
+                                           const ShaderPropertySheet* global)
+{
+    GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice);
+    if (m_RecordingDepth == 0 || threadable == nullptr || !m_RealDevice->IsInitialized() || programs == nullptr || params == nullptr)
+        return SetShadersFromSheets(*this, programs, params, local, global, true);
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        m_StageActive[stage] = programs[stage] != nullptr;
+    m_ListShadersSet = true;
+    dynamic_array<uint8_t> values[kShaderTypeCount];
+    GpuProgramPatchRecorder stagePatches[kShaderTypeCount];
+    const uint8_t* stageValues[kShaderTypeCount] = {};
+    size_t lengths[kShaderTypeCount] = {};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs[stage] == nullptr || params[stage] == nullptr)
+            continue;
+        bool usedDefaultTexture = false;
+        values[stage].set_memory_label(kMemTempAlloc);
+        params[stage]->PrepareValues(local, global, values[stage], 0, &stagePatches[stage], &usedDefaultTexture);
+        // A stand-in texture is not a value a replay can refresh.
+        if (usedDefaultTexture)
+            MarkNotReusable();
+        stageValues[stage] = values[stage].data();
+        lengths[stage] = values[stage].size();
+    }
+    WriteSetShaders(programs, params, stageValues, lengths, stagePatches);
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
@@ -1367,15 +1421,96 @@ void GfxDeviceClient::SynchronizeStats()
 
 // [SECTION] Calls that need proxies replaced by hand --------------------------------
 
+// Skin pose buffers are proxies like buffers: the render thread makes,
+// fills and deletes the real ones in order with the other commands. A list
+// that makes or fills one is not kept: its replay would make or fill it again.
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    MarkNotReusable();
+    ThreadedGPUSkinPoseBuffer* proxy = new ThreadedGPUSkinPoseBuffer();
+    if (m_Threaded && m_Recording)
+    {
+        WriteCommand(kGfxCmdCreateGPUSkinPoseBuffer);
+        Write<GPUSkinPoseBuffer*>(proxy);
+        Submit();
+        return proxy;
+    }
+    {
+        ScopedThreadOwnership owner(*this);
+        proxy->real = m_RealDevice->CreateGPUSkinPoseBuffer();
+    }
+    // Without a render thread the answer is known: no buffer where the
+    // device does not skin on the GPU.
+    if (proxy->real == nullptr)
+    {
+        delete proxy;
+        return nullptr;
+    }
+    return proxy;
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
+{
+    if (poseBuffer == nullptr)
+        return;
+    MarkNotReusable();
+    if (m_Threaded && m_Recording)
+    {
+        WriteCommand(kGfxCmdDeleteGPUSkinPoseBuffer);
+        Write<GPUSkinPoseBuffer*>(poseBuffer);
+        Submit();
+        return;
+    }
+    if (GPUSkinPoseBuffer* real = RealPoseBuffer(poseBuffer))
+    {
+        ScopedThreadOwnership owner(*this);
+        m_RealDevice->DeleteGPUSkinPoseBuffer(real);
+    }
+    delete static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount)
+{
+    if (poseBuffer == nullptr || boneCount < 0 || (boneCount > 0 && bones == nullptr))
+        return;
+    MarkNotReusable();
+    static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer)->boneCount = static_cast<uint32_t>(boneCount);
+    if (m_Threaded && m_Recording)
+    {
+        WriteCommand(kGfxCmdUpdateSkinPoseBuffer);
+        Write<GPUSkinPoseBuffer*>(poseBuffer);
+        Write<uint32_t>(static_cast<uint32_t>(boneCount));
+        WriteDataBlock(bones, size_t(boneCount) * sizeof(Matrix4x4f), false);
+        Submit();
+        return;
+    }
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UpdateSkinPoseBuffer(RealPoseBuffer(poseBuffer), bones, boneCount);
+}
+
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* secondBuffer, GPUSkinPoseBuffer* poseBuffer, VertexBuffer* destination, int vertexCount,
                                 int boneCount, int layout, bool lastThisFrame)
 {
     MarkNotReusable();
+    if (m_Threaded && m_Recording)
+    {
+        WriteCommand(kGfxCmdSkinOnGPU);
+        Write<VertexStreamSource>(source);
+        Write<VertexBuffer*>(secondBuffer);
+        Write<GPUSkinPoseBuffer*>(poseBuffer);
+        Write<VertexBuffer*>(destination);
+        Write<int32_t>(vertexCount);
+        Write<int32_t>(boneCount);
+        Write<int32_t>(layout);
+        Write<uint32_t>(lastThisFrame ? 1u : 0u);
+        Submit();
+        return;
+    }
     ScopedThreadOwnership owner(*this);
     VertexStreamSource real = source;
     real.buffer = static_cast<VertexBuffer*>(RealBuffer(source.buffer));
-    m_RealDevice->SkinOnGPU(real, static_cast<VertexBuffer*>(RealBuffer(secondBuffer)), poseBuffer, static_cast<VertexBuffer*>(RealBuffer(destination)), vertexCount,
-                            boneCount, layout, lastThisFrame);
+    m_RealDevice->SkinOnGPU(real, static_cast<VertexBuffer*>(RealBuffer(secondBuffer)), RealPoseBuffer(poseBuffer), static_cast<VertexBuffer*>(RealBuffer(destination)),
+                            vertexCount, boneCount, layout, lastThisFrame);
 }
 
 void GfxDeviceClient::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
@@ -1427,6 +1562,8 @@ bool GfxDeviceClient::BeginRecording()
     ++m_RecordingDepth;
     m_IsRecording = true;
     m_ListNotReusable = false;
+    m_ListShadersSet = false;
+    m_ListPatches = GpuProgramPatchRecorder();
     m_ListCallees.clear();
     m_ListStream->ResetState();
     m_CurrentStream = m_ListStream;
@@ -1444,6 +1581,15 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** list)
     ThreadedDisplayList* recorded = NORVA_NEW(ThreadedDisplayList, kMemGfxDevice)(m_ListStream->GetBuffer(), m_ListStream->GetWriteOffset());
     recorded->TakeCallees(m_ListCallees);
     m_ListCallees.clear();
+    if (!recorded->TakePatches(m_ListPatches))
+        m_ListNotReusable = true;
+    m_ListPatches = GpuProgramPatchRecorder();
+    // Each call carries the refreshed values in the ring: a list with more
+    // than a record may hold runs once.
+    if (recorded->GetPatchValueSize() > kRingSize / 4)
+        m_ListNotReusable = true;
+    recorded->SetProgramState(m_ListShadersSet, m_StageActive, GetGlobalStencilRefBits());
+    m_ListShadersSet = false;
     const bool reusable = !m_ListNotReusable;
     m_ListStream->ResetState();
     m_ListNotReusable = false;
@@ -1464,7 +1610,7 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** list)
     return reusable;
 }
 
-void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList& list)
+void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList& list, const ShaderPropertySheet* sheet)
 {
     // A call recorded into a list is owned by that list, and each replay of
     // it takes its own reference; a call in the ring holds one until the
@@ -1474,7 +1620,44 @@ void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList& list)
         m_ListCallees.push_back(&list);
     WriteCommand(kGfxCmdDisplayListCall);
     Write<ThreadedDisplayList*>(&list);
+    const size_t size = list.GetPatchValueSize();
+    if (size > 0)
+    {
+        Submit();
+        uint8_t* target = static_cast<uint8_t*>(m_CurrentStream->GetWritePointer(static_cast<uint32_t>((size + 3) & ~size_t(3)), 4));
+        if (target != nullptr)
+        {
+            std::memset(target + size, 0, ((size + 3) & ~size_t(3)) - size);
+            list.WritePatchValues(ThreadedDisplayList::BuiltinValueSource(), sheet, target);
+        }
+    }
     Submit();
+}
+
+void SetShadersFromSheets(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* local,
+                          const ShaderPropertySheet* global, bool plain)
+{
+    if (!plain)
+        if (GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(&device))
+            return client->SetShadersWithSheets(programs, params, local, global);
+    const uint8_t* values[kShaderTypeCount] = {};
+    size_t offsets[kShaderTypeCount] = {};
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    for (int s = 0; s < kShaderTypeCount && programs != nullptr && params != nullptr; ++s)
+    {
+        if (programs[s] == nullptr || params[s] == nullptr)
+            continue;
+        offsets[s] = buffer.size();
+        params[s]->PrepareValues(local, global, buffer, 0, nullptr, nullptr);
+    }
+    // Only now: appending may have moved the buffer.
+    for (int s = 0; s < kShaderTypeCount && programs != nullptr; ++s)
+        if (programs[s] != nullptr && params != nullptr && params[s] != nullptr)
+            values[s] = buffer.data() + offsets[s];
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
+        threadable->SetShadersThreadable(programs, params, values);
+    else
+        device.SetShadersMainThread(programs, params, buffer.data());
 }
 
 // [SECTION] Creation ---------------------------------------------------------------

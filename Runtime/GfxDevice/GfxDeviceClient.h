@@ -6,6 +6,7 @@
 // Operations without a command of their own take the API context for the
 // call, so they run on the real device after everything recorded before;
 // inside a display list they run at once and the list is not kept.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/ThreadedResources.h"
 
 class GfxDeviceWorker;
@@ -47,9 +49,17 @@ public:
     bool BeginRecording();
     bool EndRecording(ThreadedDisplayList** list);
     int GetRecordingDepth() const { return m_RecordingDepth; }
-    // Records a call of list into the current stream; the render thread
-    // drops the reference this adds when it reaches the list's end.
-    void WriteDisplayListCall(ThreadedDisplayList& list);
+    // Records a call of list into the current stream, followed by the list's
+    // shared shader values resolved from sheet; the render thread drops the
+    // reference this adds when it reaches the list's end.
+    void WriteDisplayListCall(ThreadedDisplayList& list, const ShaderPropertySheet* sheet);
+    // The stages a replayed list left programs on.
+    void SetStageActive(const bool* stageActive) { std::copy(stageActive, stageActive + kShaderTypeCount, m_StageActive); }
+    // A program switch with its values prepared from the sheets here, so a
+    // display list being recorded notes which values came from shared
+    // sources and can refresh them on each replay.
+    void SetShadersWithSheets(GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* local,
+                              const ShaderPropertySheet* global);
 
     void InvalidateState() override;
     void SetMaxBufferedFrames(int frames) override;
@@ -247,6 +257,10 @@ private:
     void WaitForReply();
     void WriteDataBlock(const void* data, size_t size, bool byReference);
     void WriteDebugName(const char* name, bool afterPointer);
+    // Command 10036 with each present stage's values; stagePatches (one per
+    // stage, or null) are the places noted in those values.
+    void WriteSetShaders(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* stageValues, const size_t* lengths,
+                         GpuProgramPatchRecorder* stagePatches);
     // Compute data always travels in chunks, whatever its size; false
     // (logged, nothing written) for a block the stream cannot describe.
     bool CanStream(size_t size) const;
@@ -282,6 +296,10 @@ private:
     int m_RecordingDepth = 0;
     bool m_ListNotReusable = false;
     std::vector<ThreadedDisplayList*> m_ListCallees;
+    // Where the list being recorded took shared shader values, and whether
+    // it switched programs.
+    GpuProgramPatchRecorder m_ListPatches;
+    bool m_ListShadersSet = false;
 
     std::map<std::string, ClientBlendState*> m_BlendStates;
     std::map<std::string, ClientDepthState*> m_DepthStates;
@@ -312,3 +330,9 @@ private:
 // CreateClientGfxDevice takes them); null when the real device cannot be
 // made. Installed as the client factory of device creation.
 GfxDevice* CreateGfxDeviceClient(GfxRendererType renderer, uint32_t flags);
+
+// Prepares every present stage's values from the sheets into one buffer and
+// switches the device's programs. A client takes the switch itself (unless
+// plain), so a display list it records can refresh its shared values.
+void SetShadersFromSheets(GfxDevice& device, GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* local,
+                          const ShaderPropertySheet* global, bool plain = false);

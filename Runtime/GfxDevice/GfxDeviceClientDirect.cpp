@@ -61,27 +61,6 @@ void GfxDeviceClient::ReleaseAsyncArg(ThreadSharedObject* data)
     m_RealDevice->ReleaseAsyncArg(data);
 }
 
-GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    return m_RealDevice->CreateGPUSkinPoseBuffer();
-}
-
-void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DeleteGPUSkinPoseBuffer(poseBuffer);
-}
-
-void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->UpdateSkinPoseBuffer(poseBuffer, bones, boneCount);
-}
-
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface)
 {
     MarkNotReusable();

@@ -541,6 +541,52 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
                                                          : static_cast<GfxBuffer*>(device.CreateVertexBuffer());
             break;
         }
+        case kGfxCmdCreateGPUSkinPoseBuffer:
+        {
+            auto* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(Read<GPUSkinPoseBuffer*>(stream));
+            if (proxy != nullptr)
+                proxy->real = device.CreateGPUSkinPoseBuffer();
+            break;
+        }
+        case kGfxCmdDeleteGPUSkinPoseBuffer:
+        {
+            auto* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(Read<GPUSkinPoseBuffer*>(stream));
+            if (proxy == nullptr)
+                break;
+            if (proxy->real != nullptr)
+                device.DeleteGPUSkinPoseBuffer(proxy->real);
+            delete proxy;
+            break;
+        }
+        case kGfxCmdUpdateSkinPoseBuffer:
+        {
+            GPUSkinPoseBuffer* proxy = Read<GPUSkinPoseBuffer*>(stream);
+            const uint32_t count = Read<uint32_t>(stream);
+            const uint8_t* bones = ReadDataBlock(stream, size_t(count) * sizeof(Matrix4x4f), false);
+            if (GPUSkinPoseBuffer* real = RealPoseBuffer(proxy); real != nullptr && bones != nullptr)
+            {
+                // The block is only 4-aligned in the stream.
+                std::vector<Matrix4x4f> matrices(count);
+                std::memcpy(static_cast<void*>(matrices.data()), bones, size_t(count) * sizeof(Matrix4x4f));
+                device.UpdateSkinPoseBuffer(real, matrices.data(), static_cast<int>(count));
+            }
+            break;
+        }
+        case kGfxCmdSkinOnGPU:
+        {
+            VertexStreamSource source = Read<VertexStreamSource>(stream);
+            VertexBuffer* second = Read<VertexBuffer*>(stream);
+            GPUSkinPoseBuffer* pose = Read<GPUSkinPoseBuffer*>(stream);
+            VertexBuffer* destination = Read<VertexBuffer*>(stream);
+            const int32_t vertexCount = Read<int32_t>(stream);
+            const int32_t boneCount = Read<int32_t>(stream);
+            const int32_t layout = Read<int32_t>(stream);
+            const bool last = Read<uint32_t>(stream) != 0;
+            source.buffer = static_cast<VertexBuffer*>(RealBuffer(source.buffer));
+            device.SkinOnGPU(source, static_cast<VertexBuffer*>(RealBuffer(second)), RealPoseBuffer(pose), static_cast<VertexBuffer*>(RealBuffer(destination)),
+                             vertexCount, boneCount, layout, last);
+            break;
+        }
         case kGfxCmdDeleteBuffer:
         {
             GfxBuffer* buffer = Read<GfxBuffer*>(stream);
@@ -658,6 +704,9 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             ThreadedDisplayList* list = Read<ThreadedDisplayList*>(stream);
             if (list == nullptr)
                 break;
+            // The call's refreshed shader values go into the list before it runs.
+            if (const size_t size = list->GetPatchValueSize())
+                list->ReadPatchValues(ReadDataBlock(stream, size, false), size);
             // Called from inside a list: the calling list owns its reference,
             // so this replay takes one of its own for the end to drop.
             if (m_Depth > 0)

@@ -1,13 +1,14 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+#include <algorithm>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/player/application/DeviceQueries.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
@@ -28,11 +29,8 @@ int GetPhysicalMemoryMBForCaps()
 {
     if (gPhysicalMemoryOverrideMB >= 0)
         return gPhysicalMemoryOverrideMB;
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0; // unknown: counts as enough
-    return static_cast<int>((static_cast<long long>(pages) * pageSize) / (1024 * 1024));
+    // 0 (unknown) counts as enough.
+    return static_cast<int>(std::min<uint32_t>(GetSystemMemoryMB(), 0x7FFFFFFF));
 }
 } // namespace
 

@@ -52,6 +52,22 @@ inline ThreadedBufferState* ProxyOf(GfxBuffer* buffer)
     return static_cast<ThreadedIndexBuffer*>(buffer);
 }
 
+// The client's side of a skin pose buffer: the bone count the main thread
+// last gave it, and the real buffer once made (null on a device that does
+// not skin on the GPU).
+class ThreadedGPUSkinPoseBuffer : public GPUSkinPoseBuffer
+{
+public:
+    int GetBoneCount() const override { return static_cast<int>(boneCount); }
+    uint32_t boneCount = 0;
+    GPUSkinPoseBuffer* real = nullptr;
+};
+
+inline GPUSkinPoseBuffer* RealPoseBuffer(GPUSkinPoseBuffer* proxy)
+{
+    return proxy != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(proxy)->real : nullptr;
+}
+
 // A render surface record of the client (48 bytes).
 struct ClientSurface : RenderSurfaceBase
 {

@@ -1,4 +1,5 @@
 #include "Runtime/shell/DeviceInfo.h"
+#include "Runtime/shell/ProvisioningProfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -450,7 +451,8 @@ bool QueryAdvertisingTrackingEnabled()
 
 int32_t QueryInstallMode()
 {
-    return 0;
+    static const int32_t mode = InstallModeForProfile(ReadEmbeddedProvisioningProfile());
+    return mode;
 }
 
 const char* InstallStoreForMode(int32_t mode)

@@ -48,7 +48,8 @@ const char* QueryDeviceUniqueID();
 // No advertising service exists here: null, and tracking is off.
 const char* QueryAdvertisingID();
 bool QueryAdvertisingTrackingEnabled();
-// No provisioning profile is embedded in a bundle here: mode 0.
+// The install mode the bundle's embedded provisioning profile tells (0
+// without one), read once.
 int32_t QueryInstallMode();
 // "Apple Store" for mode 1, else "".
 const char* InstallStoreForMode(int32_t mode);

@@ -279,16 +279,12 @@ bool NorvaIsOrientationEnabled(int32_t orientation)
 
 int32_t NorvaRequestedOrientation()
 {
-    const ScreenManagerIPhone* screen = GetPlatformScreenManager();
-    if (screen == nullptr)
-        return 1;
-    return screen->IsAutorotating() ? screen->GetCurrentOrientation() : screen->GetRequestedOrientation();
+    return GetRequestedOrientation();
 }
 
 bool NorvaShouldAutorotate()
 {
-    const ScreenManagerIPhone* screen = GetPlatformScreenManager();
-    return screen != nullptr && screen->IsAutorotating();
+    return IsAutorotationRequested();
 }
 
 void NorvaUpdateDisplayList(const void* const* screens, int32_t count)

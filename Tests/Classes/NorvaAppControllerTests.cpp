@@ -20,6 +20,7 @@
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/shell/AccelerationInput.h"
 #include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/shell/OnScreenKeyboard.h"
 #include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -152,6 +153,84 @@ protected:
     std::unique_ptr<NorvaAppController> m_Controller;
     PlayerSettings* m_Settings = nullptr;
 };
+
+// The screen's sleep timeout switches the platform's screen saver, and a
+// vibration, which this machine cannot do, is said once per run.
+TEST_F(ControllerTest, TheIdleTimerIsTheScreenSaverAndVibrationIsSaidOnce)
+{
+    Make();
+    InitScreenManager();
+    GetScreenManager().SetSleepTimeout(-1);
+    GetScreenManager().SetSleepTimeout(30);
+    EXPECT_EQ(m_Windowing.screenSaver, (std::vector<bool>{false, true}));
+
+    testing::internal::CaptureStderr();
+    Vibrate();
+    Vibrate();
+    PlaySystemSound(1000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Handheld.Vibrate: this machine has no vibration motor, so the call does nothing\n"
+                    "System sound 1000: this machine plays no system sounds, so the call does nothing\n");
+    m_Controller.reset();
+    GetScreenManager().SetSleepTimeout(-1);
+    EXPECT_EQ(m_Windowing.screenSaver.size(), 2u);
+}
+
+// Every notification is posted under its name with its value, then reaches
+// the engine; one the application was launched from reaches it at launch.
+TEST_F(ControllerTest, NotificationsArePostedThenHandedToTheEngine)
+{
+    ResetNotificationsForTesting();
+    NorvaAppController& controller = Make();
+    std::vector<std::pair<std::string, const void*>> posted;
+    const char* const names[] = {kNorvaDidReceiveLocalNotification, kNorvaDidReceiveRemoteNotification, kNorvaDidRegisterForRemoteNotificationsWithDeviceToken,
+                                 kNorvaDidFailToRegisterForRemoteNotificationsWithError, kNorvaOnOpenURL};
+    for (const char* name : names)
+        NotificationCenter::Default().AddObserver(&posted, name, [&posted](const ShellNotification& n) { posted.emplace_back(n.name, n.userInfo); });
+
+    NorvaAppController::LaunchOptions launch;
+    launch.remoteNotification = PlatformValue::Dictionary();
+    launch.remoteNotification->Set("aps", PlatformValue::Dictionary());
+    {
+        LogCapture quiet;
+        testing::internal::CaptureStdout();
+        controller.DidFinishLaunching(launch);
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(ReceivedRemoteNotifications().size(), 1u);
+    EXPECT_TRUE(posted.empty());
+
+    PlatformLocalNotification local;
+    local.alertBody = "wake";
+    controller.DidReceiveLocalNotification(local);
+    PlatformValue payload = PlatformValue::Dictionary();
+    int32_t fetched = -1;
+    controller.DidReceiveRemoteNotification(payload, [&fetched](int32_t result) { fetched = result; });
+    const std::vector<uint8_t> token = {1, 2, 3};
+    controller.DidRegisterForRemoteNotifications(token);
+    controller.DidFailToRegisterForRemoteNotifications("offline");
+    NorvaAppController::OpenURLInfo request;
+    request.url = "norva://level/3";
+    EXPECT_TRUE(controller.OpenURL(request));
+
+    ASSERT_EQ(posted.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(posted[i].first, names[i]);
+    EXPECT_EQ(posted[0].second, &local);
+    EXPECT_EQ(posted[1].second, &payload);
+    EXPECT_EQ(posted[2].second, &token);
+    EXPECT_EQ(std::string(static_cast<const char*>(posted[3].second)), "offline");
+    EXPECT_EQ(static_cast<const NorvaAppController::OpenURLInfo*>(posted[4].second)->url, "norva://level/3");
+    EXPECT_FALSE(static_cast<const NorvaAppController::OpenURLInfo*>(posted[4].second)->sourceApplication.has_value());
+    EXPECT_EQ(fetched, 1);
+    ASSERT_EQ(ReceivedLocalNotifications().size(), 1u);
+    EXPECT_EQ(ReceivedRemoteNotifications().size(), 2u);
+    ASSERT_NE(RemoteNotificationDeviceToken(), nullptr);
+    EXPECT_EQ(*RemoteNotificationDeviceToken(), token);
+    EXPECT_EQ(RemoteNotificationRegistrationError(), "offline");
+    NotificationCenter::Default().RemoveObserver(&posted);
+    ResetNotificationsForTesting();
+}
 
 TEST_F(ControllerTest, AFocusReportOfTheCurrentStateIsNoNewActivation)
 {

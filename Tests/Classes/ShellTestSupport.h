@@ -41,6 +41,8 @@ public:
         viewHeight = height;
     }
     void ShowMainWindow() override { ++shown; }
+    std::vector<bool> screenSaver;  // each switch, in order
+    void SetScreenSaverEnabled(bool enabled) override { screenSaver.push_back(enabled); }
 };
 
 // Delivers, at each poll, the events scheduled for frames up to the one asked.

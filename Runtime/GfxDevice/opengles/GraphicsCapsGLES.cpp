@@ -13,23 +13,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
+#include "Runtime/player/application/DeviceQueries.h"
 
 namespace
 {
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-float EstimateVideoMemoryMB()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0.0f;
-    const uint64_t megabytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / (1024 * 1024);
-    uint64_t rounded = 1;
-    while (rounded < megabytes)
-        rounded <<= 1;
-    return static_cast<float>(rounded / 4);
-}
 
 // The version numbers a version string starts its numeric word with
 // ("OpenGL ES 3.2 Mesa" or "4.5 (Core Profile)"): a fallback for drivers
@@ -182,7 +170,7 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
     gl.isPowerVROrMali = gl.isPowerVR || gl.isMali;
 
     // 6
-    caps.videoMemoryMB = EstimateVideoMemoryMB();
+    caps.videoMemoryMB = static_cast<float>(GetGraphicsMemoryEstimateMB());
     gl.hasStereo = desktop && api.GetInteger(0x0C33) == 1; // GL_STEREO, unknown to OpenGL ES
     gl.deviceDataSet = QueryDeviceGeneration() > 17 ? 1 : 0;
 

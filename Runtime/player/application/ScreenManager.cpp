@@ -270,6 +270,8 @@ int32_t ScreenManagerIPhone::GetSleepTimeout() const
 void ScreenManagerIPhone::SetSleepTimeout(int32_t timeout)
 {
     m_IdleTimerEnabled = timeout != -1;
+    if (s_Hooks.setIdleTimerEnabled != nullptr)
+        s_Hooks.setIdleTimerEnabled(m_IdleTimerEnabled);
 }
 
 int32_t ScreenManagerIPhone::GetScreenOrientation() const
@@ -330,6 +332,20 @@ ScreenManager& GetScreenManager()
 ScreenManager* GetScreenManagerPtr()
 {
     return s_ScreenManager;
+}
+
+int32_t GetRequestedOrientation()
+{
+    const ScreenManagerIPhone* screen = dynamic_cast<const ScreenManagerIPhone*>(s_ScreenManager);
+    if (screen == nullptr)
+        return 1;
+    return screen->IsAutorotating() ? screen->GetCurrentOrientation() : screen->GetRequestedOrientation();
+}
+
+bool IsAutorotationRequested()
+{
+    const ScreenManagerIPhone* screen = dynamic_cast<const ScreenManagerIPhone*>(s_ScreenManager);
+    return screen != nullptr && screen->IsAutorotating();
 }
 
 void ApplyAutorotationSettings()

@@ -123,6 +123,11 @@ private:
     bool m_IdleTimerEnabled = true;
 };
 
+// The orientation the game asks for: the device's while it asks for
+// automatic rotation (5); 1 before a screen manager exists.
+int32_t GetRequestedOrientation();
+bool IsAutorotationRequested();
+
 void InitScreenManager();
 void ReleaseScreenManager();
 ScreenManager& GetScreenManager();
@@ -137,9 +142,11 @@ void RequestDefaultOrientation(int32_t defaultScreenOrientation);
 // the given mode; null when it cannot be made.
 LowerResBlitTexture* CreateLowerResBlitTexture(int awakeMode, MemoryLabel label);
 
-// The shell's hook that re-evaluates the interface orientation.
+// The shell's hooks: re-evaluating the interface orientation, and the
+// system's idle timer (off: the screen never sleeps).
 struct ScreenManagerPlatformHooks
 {
     void (*attemptRotationToDeviceOrientation)() = nullptr;
+    void (*setIdleTimerEnabled)(bool enabled) = nullptr;
 };
 void SetScreenManagerPlatformHooks(const ScreenManagerPlatformHooks& hooks);

@@ -12,6 +12,7 @@
 #include "Runtime/core/threads/Semaphore.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/textures/AsyncUploadManager.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
 
 namespace
 {
@@ -203,6 +204,11 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
     // otherwise wait on a frame that never comes.
     GetAsyncUploadManager();
     UpdateAsyncUploads();
+    // Procedural textures a load asked for are generated meanwhile; a load
+    // waits for them before it completes (LoadOperation).
+    if (SubstanceSystem* procedural = GetSubstanceSystem())
+        if (procedural->IsProcessing())
+            procedural->Update((flags & kStepIgnoreActivationNoThreadStart) != 0);
 
     PreloadManagerOperation* operation;
     {

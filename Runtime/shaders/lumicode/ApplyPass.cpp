@@ -6,6 +6,7 @@
 #include "Runtime/core/math/MurmurHash.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -33,33 +34,21 @@ void ClearStages(SubProgram* out[kProgramStageCount])
         out[s] = nullptr;
 }
 
-// Prepares every present stage's values into one buffer and hands programs,
-// parameters and values to the device.
+// Hands programs, parameters and the sheets to the device, which prepares
+// the values.
 void SetPrograms(GfxDevice& device, SubProgram* const subPrograms[kProgramStageCount], const ShaderPropertySheet* material,
                  const ShaderPropertySheet* global)
 {
     GpuProgram* programs[kProgramStageCount] = {};
     const GpuProgramParameters* params[kProgramStageCount] = {};
-    const uint8_t* values[kProgramStageCount] = {};
-    size_t offsets[kProgramStageCount] = {};
-    dynamic_array<uint8_t> buffer(kMemTempAlloc);
     for (int s = 0; s < kProgramStageCount; ++s)
     {
         if (subPrograms[s] == nullptr || subPrograms[s]->GetGpuProgram() == nullptr)
             continue;
         programs[s] = subPrograms[s]->GetGpuProgram();
         params[s] = &subPrograms[s]->GetParameters();
-        offsets[s] = buffer.size();
-        params[s]->PrepareValues(material, global, buffer, 0, nullptr, nullptr);
     }
-    // Only now: appending may have moved the buffer.
-    for (int s = 0; s < kProgramStageCount; ++s)
-        if (programs[s] != nullptr)
-            values[s] = buffer.data() + offsets[s];
-    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
-        threadable->SetShadersThreadable(programs, params, values);
-    else
-        device.SetShadersMainThread(programs, params, buffer.data());
+    SetShadersFromSheets(device, programs, params, material, global);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 
 #include "Platform/ProceduralKit/ProceduralKit.h"
 #include "Runtime/core/threads/ProcessorCount.h"
+#include "Runtime/player/loading/PreloadManager.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/PointerRemapTransfer.h"
@@ -175,6 +176,25 @@ TEST_F(ProceduralTest, LoadingGeneratesTheOutputsUploadsThemAndFencesTheUploads)
     EXPECT_EQ(baked[(3 * 8 + 7) * 4 + 2], 128);
     EXPECT_EQ(TextureOf(material, 1)->GetBakedData()[0], 255);
     EXPECT_EQ(m_System->GetPendingFences(), 0);
+}
+
+// The loading step of every frame (and of a wait for all loads) lets a busy
+// system deliver its outputs, with no frame of its own needed.
+TEST_F(ProceduralTest, PreloadStepsAdvanceABusySystem)
+{
+    StartSystem();
+    ProceduralMaterial* material = MakeMaterial(MakePackage(), 1);
+    ASSERT_EQ(material->BusyCount(), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_System->IsProcessing() && std::chrono::steady_clock::now() < deadline)
+    {
+        GetPreloadManager().UpdatePreloadingSingleStep(PreloadManager::kStepIgnoreActivationNoThreadStart, 0x7fffffff);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(m_System->IsProcessing());
+    EXPECT_EQ(material->BusyCount(), 0);
+    EXPECT_EQ(TextureOf(material, 0)->GetOutput().uploadState, kUploadGenerated);
+    DestroyPreloadManager();
 }
 
 TEST_F(ProceduralTest, ChangedInputsRegenerateOnlyTheOutputsTheyAlter)
