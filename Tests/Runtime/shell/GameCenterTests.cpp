@@ -2,6 +2,7 @@
 // service whose answers arrive on threads of their own the order of the
 // player and photo deliveries, the one-per-frame queue, the achievement
 // cache's progress rule and the score's halves.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -284,9 +285,14 @@ TEST_F(GameCenterTest, FriendsArriveInOrderAndTheTriggerWaitsForTheLastPhoto)
                    GameKitPlayer{std::string("C"), std::string("G:c"), true}};
     GameCenterLoadFriends(GameCenterCallback{3});
     kit.Join();
-    EXPECT_EQ(delivery.Calls(), (std::vector<std::string>{"ClearFriends(3)", "SetFriends(player G:a friend 1, 0)", "SetFriends(player G:broken friend 1, 1)",
-                                                          "SetFriends(player G:c friend 1, 2)", "SetFriendImage(photo 96x96, 2)",
-                                                          "SetFriendImage(placeholder, 1)", "SetFriendImage(photo 96x96, 0)"}));
+    // The photos come back on threads of their own (last asked, first
+    // answered when the machine is idle): their order is the scheduler's.
+    std::vector<std::string> calls = delivery.Calls();
+    ASSERT_EQ(calls.size(), 7u);
+    std::sort(calls.begin() + 4, calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"ClearFriends(3)", "SetFriends(player G:a friend 1, 0)", "SetFriends(player G:broken friend 1, 1)",
+                                               "SetFriends(player G:c friend 1, 2)", "SetFriendImage(photo 96x96, 0)",
+                                               "SetFriendImage(photo 96x96, 2)", "SetFriendImage(placeholder, 1)"}));
     EXPECT_EQ(GetGameCenterQueueLength(), 1u);
     EXPECT_EQ(DrainAll(), (std::vector<std::string>{"TriggerFriendsCallbackWrapper(cb3, 1)", "release(cb3)"}));
 }
