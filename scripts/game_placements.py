@@ -23,6 +23,23 @@ def menu_camera(f, camera):
     f.script(camera, "Game.TiltParallax")
 
 
+def add_listeners(f, button, listeners):
+    """More listeners on a button already made, after its own."""
+    fields = next(o for o in f.objects if o["name"] == button)["fields"]
+    fields["m_OnClick"]["m_PersistentListeners"]["m_Listeners"] += listeners
+
+
+def menu_flashes(g, f):
+    """A pressed world arrow's caption lights white and goes back after a
+    moment; the Boards button's face flashes gold as it opens its panel."""
+    for arrow in ["Previous", "Next"]:
+        caption = arrow + "Caption"
+        f.script(caption, "Game.HighlightFlash", {"highlightColor": g.colour(1, 1, 1)})
+        add_listeners(f, arrow + "Button", [g.listener(caption + "HighlightFlash", "Highlight"), g.listener(caption + "HighlightFlash", "Flash")])
+    f.script("BoardToggle", "Game.FlashTint", {"holdTime": 0.4, "flashColor": g.colour(*GOLD)})
+    add_listeners(f, "BoardToggleButton", [g.listener("BoardToggleFlashTint", "TurnOn"), g.listener("BoardToggleFlashTint", "StartFlashEnd")])
+
+
 def menu_markers(f):
     """The markers other code finds the menu's parts by: the two bars, the
     arrows, the controller and the music."""

@@ -261,6 +261,7 @@ def menu_scene(probe=False):
     game_placements.menu_top_bar(sys.modules[__name__], f, "TopBar", c)
     game_placements.menu_markers(f)
     game_placements.menu_camera(f, "Main Camera")
+    game_placements.menu_flashes(sys.modules[__name__], f)
     return f
 
 

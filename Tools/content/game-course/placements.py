@@ -64,6 +64,15 @@ def level_banner(f, g):
         g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 1), components=g.ui_text('', 12) + [('Game.LevelTitleLabel', {})])])
 
 
+def key_hint(f, g):
+    """The keys of a desktop, on a strip above the switches: the first lesson
+    shows it once (under the messages and the pause, clear of the craft);
+    it goes at once everywhere else."""
+    return g.child(f, 'KeyHint', rect=g.ui_rect(0.08, 0.303, 0.92, 0.355), components=g.ui_image(g.rgba(0.06, 0.1, 0.18, 0.8)) + [
+        ('Game.KeyHint', {})], children=[
+        g.child(f, 'KeyHintText', rect=g.ui_rect(0.02, 0, 0.98, 1), components=g.ui_text('', 12, g.rgba(1, 0.93, 0.6)))])
+
+
 # The course's moving air and its bell: a pulse pushes the craft away from
 # its centre, a vortex pushes it sideways across the track, both as strong as
 # the world is fast; the bell scores the craft that rings it, and knocks it.
