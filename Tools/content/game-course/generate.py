@@ -268,7 +268,7 @@ def decor(file, number):
     return file.node(name, children=[
         child(file, name + 'Left', position=v3(TRACK_X - PIECE_WIDTH / 2 - 1.5, 0, 2), scale=v3(2.4, PIECE_LENGTH, 1), components=[sprite(file, colour, -1)]),
         child(file, name + 'Right', position=v3(TRACK_X + PIECE_WIDTH / 2 + 1.5, 0, 2), scale=v3(2.4, PIECE_LENGTH, 1), components=[sprite(file, colour, -1)]),
-    ])
+    ] + placements.decor_extras(file, number, sys.modules[__name__]))
 
 
 def line(file, name, script, colour):

@@ -64,6 +64,24 @@ def level_banner(f, g):
         g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 1), components=g.ui_text('', 12) + [('Game.LevelTitleLabel', {})])])
 
 
+# The glacier's scenery snows: flakes over its banks sink slowly (a hundredth
+# of a unit a frame); each goes with its piece.
+GLACIER = 6
+FLAKE_SPOTS = [(-0.8, -3.0), (0.5, -0.5), (-0.3, 2.0), (0.7, 3.5)]
+
+
+def decor_extras(file, number, g):
+    """The children a world's scenery has beside its two banks."""
+    if number != GLACIER:
+        return []
+    flakes = []
+    for side, bank_x in (('Left', g.TRACK_X - g.PIECE_WIDTH / 2 - 1.5), ('Right', g.TRACK_X + g.PIECE_WIDTH / 2 + 1.5)):
+        for index, (dx, y) in enumerate(FLAKE_SPOTS):
+            flakes.append(g.child(file, 'Snowflake%s%d' % (side, index), position=g.v3(bank_x + dx, y, 1.9), scale=g.v3(0.3, 0.3, 1),
+                                  components=[g.sprite(file, g.rgba(1, 1, 1, 0.9), 0), ('Game.SinkingObject', {})]))
+    return flakes
+
+
 def key_hint(f, g):
     """The keys of a desktop, on a strip above the switches: the first lesson
     shows it once (under the messages and the pause, clear of the craft);
