@@ -40,6 +40,21 @@ def menu_flashes(g, f):
     add_listeners(f, "BoardToggleButton", [g.listener("BoardToggleFlashTint", "TurnOn"), g.listener("BoardToggleFlashTint", "StartFlashEnd")])
 
 
+def menu_world_nine(g, f, bar):
+    """Once every level of world 8 is passed, a "9" beside the title starts
+    world 9's first level (with the game's clock running)."""
+    node = "WorldNine"
+    f.node(node, bar, g.stretch(0.615, 0.15, 0.685, 0.85))
+    img = g.image(f, node, g.colour(*GOLD))
+    f.script(node, "Game.WorldEightGate")
+    f.script(node, "Game.WorldEightCheck")
+    f.script(node, "Game.PlayWorldNineButton")
+    f.script(node, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": g.SELECTED_TINT, "m_OnClick": {"m_PersistentListeners": {
+        "m_Listeners": [g.listener(node + "WorldEightCheck", "ResetTimeScale"), g.listener(node + "PlayWorldNineButton", "Play")]}}},
+             suffix="Button")
+    g.label(f, node, node + "Caption", g.stretch(0, 0, 1, 1), "9", 16, g.colour(*INK))
+
+
 def menu_markers(f):
     """The markers other code finds the menu's parts by: the two bars, the
     arrows, the controller and the music."""

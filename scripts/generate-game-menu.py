@@ -262,6 +262,7 @@ def menu_scene(probe=False):
     game_placements.menu_markers(f)
     game_placements.menu_camera(f, "Main Camera")
     game_placements.menu_flashes(sys.modules[__name__], f)
+    game_placements.menu_world_nine(sys.modules[__name__], f, "TopBar")
     return f
 
 
