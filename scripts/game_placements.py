@@ -80,6 +80,12 @@ def entry_heading(g, f, intro):
     g.image(f, "HeadingTip", g.colour(1, 1, 1), raycast=False)
 
 
+def entry_sync(f, intro):
+    """As a level's entry opens, a best time still waiting for the best-time
+    service is sent, and the level's boards are asked for again."""
+    f.script(intro, "Game.RemoteSyncTrigger")
+
+
 def results_record(g, f, backdrop):
     """Under the stars: the banner of a new best, or, after a round that set
     none, the reminder of the best to beat (each goes when the other shows);

@@ -831,3 +831,16 @@ TEST_F(MenuTest, WorldEightIsPassedOnceEveryOneOfItsLevelsIs)
         Game::Prefs().DeleteKey("level." + std::to_string(n) + ".Ember.best");
 }
 } // namespace
+
+namespace
+{
+TEST_F(MenuTest, BoardsAnsweringAfterTheMenuWentRefreshNothingAndRaiseNothing)
+{
+    // No loading indicator and no level buttons: the menu has been left.
+    const Raised raised = RaisedBy([] {
+        Game::BoardModeStore::OnBoardsLoaded();
+        Game::BoardModeStore::OnBoardsFailed();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+} // namespace
