@@ -40,19 +40,23 @@ def content_classes(folder):
     return named
 
 
-def made_by_code(name, lines, text):
-    if re.search(r'(AddComponent|EnsureComponent|FindOrCreate|New)<(Game::)?%s>' % name, text) or re.search(r'\b%s::New\(' % name, text):
-        return True
-    call = re.compile(r'(?<![\w:])%s::\w+\(' % name)
+def static_calls(lines):
+    """The classes whose static operations the code calls (Name::Op( outside
+    a definition, where only a return type stands before it)."""
+    called = set()
+    call = re.compile(r'(?<![\w:])(\w+)::\w+\(')
     for line in lines:
-        if name not in line:
-            continue
         for match in call.finditer(line):
             prefix = line[:match.start()].strip()
             if prefix and DEFINITION_PREFIX.fullmatch(prefix) and prefix.split()[-1] != 'return':
                 continue
-            return True
-    return False
+            called.add(match.group(1))
+    return called
+
+
+def created(text):
+    """The classes the code adds, finds or makes, or creates with New."""
+    return set(re.findall(r'(?:AddComponent|EnsureComponent|FindOrCreate|New)<(?:Game::)?(\w+)>', text))
 
 
 def read_list(path):
@@ -78,7 +82,9 @@ def main():
     for source in texts:
         for match in DECLARATION.finditer(source):
             classes[match.group(1)] = match.group(2).split('::')[-1]
-    reached = {c for c in classes if c in content_classes(os.path.join(root, 'Content', 'game')) or made_by_code(c, lines, text)}
+    placed = content_classes(os.path.join(root, 'Content', 'game'))
+    made = static_calls(lines) | created(text)
+    reached = {c for c in classes if c in placed or c in made}
     grown = True
     while grown:
         grown = False
