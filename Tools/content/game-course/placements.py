@@ -88,7 +88,15 @@ def key_hint(f, g):
     it goes at once everywhere else."""
     return g.child(f, 'KeyHint', rect=g.ui_rect(0.08, 0.303, 0.92, 0.355), components=g.ui_image(g.rgba(0.06, 0.1, 0.18, 0.8)) + [
         ('Game.KeyHint', {})], children=[
-        g.child(f, 'KeyHintText', rect=g.ui_rect(0.02, 0, 0.98, 1), components=g.ui_text('', 12, g.rgba(1, 0.93, 0.6)))])
+        g.child(f, 'KeyHintText', rect=g.ui_rect(0.02, 0, 0.98, 1), components=fitted(g.ui_text('', 12, g.rgba(1, 0.93, 0.6))))])
+
+
+def fitted(components):
+    """A UI text that shrinks (down to 6) until it fits its box, as small
+    screens need."""
+    text = components[-1][1]['m_FontData']
+    text.update({'m_BestFit': True, 'm_MinSize': 6, 'm_MaxSize': text['m_FontSize'], 'm_HorizontalOverflow': 0, 'm_VerticalOverflow': 0})
+    return components
 
 
 # The course's moving air and its bell: a pulse pushes the craft away from
