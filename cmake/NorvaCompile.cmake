@@ -45,6 +45,12 @@ if(NORVA_UNITY)
   endif()
 endif()
 
+# A unity batch includes its sources by absolute path, so __FILE__ would
+# name the checkout's folder and a clone in another folder would miss the
+# compiler cache for every batch; named from the source root, the
+# preprocessed text is the same wherever the clone sits.
+add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+
 # Line tables are a fraction of full debug information, which is most of what
 # a debug build compiles, writes and links. Managed stack traces read the
 # qualified names of inlined functions from them, which clang writes there
@@ -66,7 +72,10 @@ endif()
 if(NORVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options(-fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/cmake/sanitizer-ignorelist.txt)
+    # Relative to the build folder, where every compile runs: the compiler
+    # cache keys on the option's text, and a clone elsewhere gives the same.
+    file(RELATIVE_PATH _norva_ignorelist "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}/cmake/sanitizer-ignorelist.txt")
+    add_compile_options(-fsanitize-ignorelist=${_norva_ignorelist})
     # GCC names an address-sanitized compile this way and the code asks for
     # it; this clang does not.
     add_compile_definitions(__SANITIZE_ADDRESS__=1)

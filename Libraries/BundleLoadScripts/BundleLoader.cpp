@@ -106,3 +106,5 @@ private:
     TRX_METHODS(Start, Update)
 };
 } // namespace BundleLoad
+
+TRX_DEFINE_CLASS(BundleLoad::BundleLoader)

@@ -49,3 +49,5 @@ private:
     TRX_METHODS(Start, Update)
 };
 } // namespace Example
+
+TRX_DEFINE_CLASS(Example::Mover)

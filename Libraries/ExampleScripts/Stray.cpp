@@ -19,3 +19,5 @@ public:
     TRX_METHODS(Updte)
 };
 } // namespace Example
+
+TRX_DEFINE_CLASS(Example::Stray)

@@ -75,3 +75,5 @@ void CanvasQuadPainter::BuildIfNeeded()
     Debug::Log(trx::String::FromUtf8("CanvasQuadPainter handed its panel a quad mesh before the canvases rendered"));
 }
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::CanvasQuadPainter)

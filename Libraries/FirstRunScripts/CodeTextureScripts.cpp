@@ -42,3 +42,5 @@ void CodeTexturePainter::Start()
     Debug::Log(trx::String::FromUtf8("CodeTexturePainter blitted its 2x2 texture into a 64x64 render texture"));
 }
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::CodeTexturePainter)

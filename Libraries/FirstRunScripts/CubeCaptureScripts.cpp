@@ -35,3 +35,5 @@ void CubeCapture::Start()
     Debug::Log(trx::String::FromUtf8("CubeCapture rendered the probe camera into a 64x64 cube render texture"));
 }
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::CubeCapture)

@@ -282,3 +282,14 @@ void AudioHalver::Update()
         (__atomic_load_n(&offMainThread, __ATOMIC_RELAXED) ? "on the mixer thread" : "on the main thread"));
 }
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::Waypoint)
+TRX_DEFINE_CLASS(FirstRun::Drifter)
+TRX_DEFINE_CLASS(FirstRun::ImageCopier)
+TRX_DEFINE_CLASS(FirstRun::OpaqueImageCopier)
+TRX_DEFINE_CLASS(FirstRun::Vanisher)
+TRX_DEFINE_CLASS(FirstRun::Photographer)
+TRX_DEFINE_CLASS(FirstRun::Faller)
+TRX_DEFINE_CLASS(FirstRun::ContactLogger)
+TRX_DEFINE_CLASS(FirstRun::SpectrumProbe)
+TRX_DEFINE_CLASS(FirstRun::AudioHalver)

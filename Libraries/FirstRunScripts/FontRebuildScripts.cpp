@@ -29,3 +29,5 @@ void FontRebuildReporter::Start()
     mesh->set_text(text);
 }
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::FontRebuildReporter)

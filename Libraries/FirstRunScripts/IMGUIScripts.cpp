@@ -83,3 +83,5 @@ public:
     TRX_METHODS(OnGUI, OnDisable)
 };
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::GUILogger)

@@ -89,3 +89,5 @@ void TestLightFeed::TakeBack()
     m_Feed = nullptr;
 }
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::TestLightFeed)

@@ -51,3 +51,5 @@ void MouseReporter::OnMouseUpAsButton()
 }
 
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::MouseReporter)

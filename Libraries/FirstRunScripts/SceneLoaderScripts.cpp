@@ -84,3 +84,7 @@ void ExtraSceneGreeter::Awake()
 }
 
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::SceneLoader)
+TRX_DEFINE_CLASS(FirstRun::LoadAnnouncer)
+TRX_DEFINE_CLASS(FirstRun::ExtraSceneGreeter)

@@ -82,3 +82,5 @@ void TextMeshBuilder::Start()
     Debug::Log(trx::String::FromUtf8(line));
 }
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::TextMeshBuilder)

@@ -66,3 +66,6 @@ public:
     TRX_METHODS(Chose, Update)
 };
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::InputReporter)
+TRX_DEFINE_CLASS(FirstRun::DropdownReporter)

@@ -53,3 +53,6 @@ public:
     TRX_METHODS(Press)
 };
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::PanelSpawner)
+TRX_DEFINE_CLASS(FirstRun::PanelKeyRouter)

@@ -59,3 +59,6 @@ void LabelFontChooser::Awake()
         NorvaEngine::Debug::LogError(trx::String::FromUtf8("LabelFontChooser needs a UI text on its object"));
 }
 } // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::PanelPressReporter)
+TRX_DEFINE_CLASS(FirstRun::LabelFontChooser)

@@ -39,3 +39,5 @@ private:
     TRX_METHODS(Start)
 };
 } // namespace GameServices
+
+TRX_DEFINE_CLASS(GameServices::ServicePlayer)

@@ -51,3 +51,5 @@ private:
     TRX_METHODS(Start, Update)
 };
 } // namespace KeyboardTyping
+
+TRX_DEFINE_CLASS(KeyboardTyping::Typist)

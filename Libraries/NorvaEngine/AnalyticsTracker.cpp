@@ -122,3 +122,7 @@ void AnalyticsTracker::RefreshParameters()
     }
 }
 } // namespace NorvaEngine::Analytics::Extension
+
+TRX_DEFINE_CLASS(NorvaEngine::Analytics::Extension::TrackedField)
+TRX_DEFINE_CLASS(NorvaEngine::Analytics::Extension::TrackedProperty)
+TRX_DEFINE_CLASS(NorvaEngine::Analytics::Extension::AnalyticsTracker)

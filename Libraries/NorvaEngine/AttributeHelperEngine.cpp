@@ -119,3 +119,6 @@ void RegisterAttributeHelperEngine()
         .Method("GetDefaultExecutionOrderFor", &AttributeHelperEngine::GetDefaultExecutionOrderFor);
 }
 } // namespace NorvaEngine
+
+TRX_DEFINE_CLASS(NorvaEngine::RequiredComponents)
+TRX_DEFINE_CLASS(NorvaEngine::DefaultExecutionOrder)

@@ -56,3 +56,5 @@ void RegisterCullingGroupApi()
         .Method("Invoke", &CullingGroup::StateChanged::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
 }
 } // namespace NorvaEngine
+
+TRX_DEFINE_CLASS(NorvaEngine::CullingGroupEvent)

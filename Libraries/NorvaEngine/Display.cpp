@@ -120,3 +120,5 @@ int32_t Display::RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& rx, int32_t&
     return NORVA_CHECKED_CALL(Display, RelativeMouseAtImpl)(x, y, rx, ry);
 }
 } // namespace NorvaEngine
+
+TRX_DEFINE_CLASS(NorvaEngine::Display)

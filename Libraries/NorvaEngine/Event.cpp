@@ -197,3 +197,5 @@ trx::String* Event::ToString()
     return trx::String::FromUtf8(text);
 }
 } // namespace NorvaEngine
+
+TRX_DEFINE_CLASS(NorvaEngine::Event)

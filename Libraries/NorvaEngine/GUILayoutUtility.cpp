@@ -758,3 +758,10 @@ void GUILayoutUtility::Internal_MoveWindow(int32_t windowID, Rect rect)
     NORVA_CHECKED_CALL(GUILayoutUtility, INTERNAL_CALL_Internal_MoveWindow)(windowID, rect);
 }
 } // namespace NorvaEngine
+
+TRX_DEFINE_CLASS(NorvaEngine::LayoutOption)
+TRX_DEFINE_CLASS(NorvaEngine::LayoutEntry)
+TRX_DEFINE_CLASS(NorvaEngine::LayoutGroup)
+TRX_DEFINE_CLASS(NorvaEngine::ScrollLayoutGroup)
+TRX_DEFINE_CLASS(NorvaEngine::LayoutRecord)
+TRX_DEFINE_CLASS(NorvaEngine::GUILayoutUtility)

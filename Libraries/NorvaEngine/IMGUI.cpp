@@ -544,3 +544,12 @@ void GUIUtility::Internal_ReleaseScriptStatics()
 }
 
 } // namespace NorvaEngine
+
+TRX_DEFINE_CLASS(NorvaEngine::GUIContent)
+TRX_DEFINE_CLASS(NorvaEngine::GUISettings)
+TRX_DEFINE_CLASS(NorvaEngine::GUISkin)
+TRX_DEFINE_CLASS(NorvaEngine::GUIExitException)
+TRX_DEFINE_CLASS(NorvaEngine::WindowCallback)
+TRX_DEFINE_CLASS(NorvaEngine::GUI)
+TRX_DEFINE_CLASS(NorvaEngine::GUITargetAttribute)
+TRX_DEFINE_CLASS(NorvaEngine::GUIUtility)

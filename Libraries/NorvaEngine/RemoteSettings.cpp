@@ -23,3 +23,5 @@ void RemoteSettings::TrxMore(trx::ClassBuilder<RemoteSettings> builder)
         .Method("Invoke", &RemoteSettingsUpdatedHandler::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
 }
 } // namespace NorvaEngine
+
+TRX_DEFINE_CLASS(NorvaEngine::RemoteSettings)

@@ -94,3 +94,8 @@ Vector2 DataUtility::GetMinSize(Sprite* sprite)
     return size;
 }
 } // namespace NorvaEngine::Sprites
+
+TRX_DEFINE_CLASS(NorvaEngine::Sprite)
+TRX_DEFINE_CLASS(NorvaEngine::SpriteRenderer)
+TRX_DEFINE_CLASS(NorvaEngine::SortingLayer)
+TRX_DEFINE_CLASS(NorvaEngine::Sprites::DataUtility)

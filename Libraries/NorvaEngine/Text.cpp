@@ -298,3 +298,8 @@ void TextMesh::set_color(Color color)
     NORVA_CHECKED_CALL(TextMesh, INTERNAL_set_color)(this, color);
 }
 } // namespace NorvaEngine
+
+TRX_DEFINE_CLASS(NorvaEngine::Font)
+TRX_DEFINE_CLASS(NorvaEngine::TextGenerationSettings)
+TRX_DEFINE_CLASS(NorvaEngine::TextGenerator)
+TRX_DEFINE_CLASS(NorvaEngine::TextMesh)

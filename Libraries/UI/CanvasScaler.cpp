@@ -173,3 +173,5 @@ void CanvasScaler::SetReferencePixelsPerUnit(float referencePixelsPerUnit)
     m_PrevReferencePixelsPerUnit = referencePixelsPerUnit;
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::CanvasScaler)

@@ -244,3 +244,7 @@ UI_PRIVATE_FIELDS_OF(GraphicRegistry, m_Graphics)
 
 UI_METHODS_OF(GraphicRegistry, get_instance, RegisterGraphicForCanvas, UnregisterGraphicForCanvas, GetGraphicsForCanvas)
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::ICanvasElement)
+TRX_DEFINE_CLASS(NorvaUI::CanvasUpdateRegistry)
+TRX_DEFINE_CLASS(NorvaUI::GraphicRegistry)

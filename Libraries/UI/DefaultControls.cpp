@@ -428,3 +428,6 @@ GameObject* DefaultControls::CreateScrollView(Resources resources)
     return root;
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::DefaultControls::Resources)
+TRX_DEFINE_CLASS(NorvaUI::DefaultControls)

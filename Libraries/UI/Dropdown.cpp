@@ -649,3 +649,8 @@ void Dropdown::SetAlpha(float alpha)
         group->set_alpha(alpha);
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::DropdownOption)
+TRX_DEFINE_CLASS(NorvaUI::DropdownOptionList)
+TRX_DEFINE_CLASS(NorvaUI::DropdownItem)
+TRX_DEFINE_CLASS(NorvaUI::Dropdown)

@@ -150,5 +150,20 @@ UI_METHODS_OF(RaycastResult, get_gameObject, set_gameObject, get_isValid, Clear,
 UI_PRIVATE_FIELDS_OF(BaseEventData, m_EventSystem)
 
 UI_METHODS_OF(BaseEventData, get_currentInputModule, get_selectedObject, set_selectedObject)
+void PointerEventData::TrxMore(trx::ClassBuilder<PointerEventData> builder)
+{
+    // Never written: the raycast records carry the hit's place and normal.
+    static constexpr char kWorldPosition[] = "Use either pointerCurrentRaycast.worldPosition or pointerPressRaycast.worldPosition";
+    static constexpr char kWorldNormal[] = "Use either pointerCurrentRaycast.worldNormal or pointerPressRaycast.worldNormal";
+    MarkMembers(builder.GetClass(), "worldPosition", Obsolete<kWorldPosition>());
+    MarkMembers(builder.GetClass(), "worldNormal", Obsolete<kWorldNormal>());
+}
+
 UI_METHODS_OF(PointerEventData, get_pointerPress, set_pointerPress, IsPointerMoving, IsScrolling, get_enterEventCamera, get_pressEventCamera, get_position, get_pointerId, ToString)
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::RaycastResult)
+TRX_DEFINE_CLASS(NorvaUI::EventDataRoot)
+TRX_DEFINE_CLASS(NorvaUI::BaseEventData)
+TRX_DEFINE_CLASS(NorvaUI::AxisEventData)
+TRX_DEFINE_CLASS(NorvaUI::PointerEventData)

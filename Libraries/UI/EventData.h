@@ -150,5 +150,6 @@ public:
                dragging, button)
     TRX_PRIVATE_FIELDS(m_PointerPress)
     UI_LATE_METHODS()
+    static void TrxMore(trx::ClassBuilder<PointerEventData> builder);
 };
 } // namespace NorvaUI

@@ -87,3 +87,22 @@ void ExecuteCancel(ICancelHandler* handler, BaseEventData* eventData)
 }
 } // namespace ExecuteEvents
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::IEventSystemHandler)
+TRX_DEFINE_CLASS(NorvaUI::IPointerEnterHandler)
+TRX_DEFINE_CLASS(NorvaUI::IPointerExitHandler)
+TRX_DEFINE_CLASS(NorvaUI::IPointerDownHandler)
+TRX_DEFINE_CLASS(NorvaUI::IPointerUpHandler)
+TRX_DEFINE_CLASS(NorvaUI::IPointerClickHandler)
+TRX_DEFINE_CLASS(NorvaUI::IInitializePotentialDragHandler)
+TRX_DEFINE_CLASS(NorvaUI::IBeginDragHandler)
+TRX_DEFINE_CLASS(NorvaUI::IDragHandler)
+TRX_DEFINE_CLASS(NorvaUI::IEndDragHandler)
+TRX_DEFINE_CLASS(NorvaUI::IDropHandler)
+TRX_DEFINE_CLASS(NorvaUI::IScrollHandler)
+TRX_DEFINE_CLASS(NorvaUI::IUpdateSelectedHandler)
+TRX_DEFINE_CLASS(NorvaUI::ISelectHandler)
+TRX_DEFINE_CLASS(NorvaUI::IDeselectHandler)
+TRX_DEFINE_CLASS(NorvaUI::IMoveHandler)
+TRX_DEFINE_CLASS(NorvaUI::ISubmitHandler)
+TRX_DEFINE_CLASS(NorvaUI::ICancelHandler)

@@ -29,6 +29,8 @@ void EventSystem::TrxMore(trx::ClassBuilder<EventSystem> builder)
         .Field("m_sendNavigationEvents", &EventSystem::m_sendNavigationEvents, trx::kFieldPrivate, {Stored()})
         .Field("m_DragThreshold", &EventSystem::m_DragThreshold, trx::kFieldPrivate, {Stored()})
         .StaticField("current", &EventSystem::s_Current, trx::kFieldPrivate);
+    static constexpr char kLastSelected[] = "lastSelectedGameObject is no longer supported";
+    MarkMembers(builder.GetClass(), "get_lastSelectedGameObject", Obsolete<kLastSelected>());
 }
 
 void EventSystem::UpdateModules()
@@ -236,3 +238,5 @@ UI_PRIVATE_FIELDS_OF(EventSystem, m_SystemInputModules, m_CurrentInputModule, m_
 
 UI_METHODS_OF(EventSystem, get_current, set_current, get_currentInputModule, get_firstSelectedGameObject, set_firstSelectedGameObject, get_sendNavigationEvents, set_sendNavigationEvents, get_pixelDragThreshold, set_pixelDragThreshold, get_currentSelectedGameObject, get_lastSelectedGameObject, get_alreadySelecting, UpdateModules, SetSelectedGameObject, SetSelected, RaycastAll, IsPointerOverGameObject, IsPointerOverGameObjectWithId, Update, OnApplicationFocus, ToString)
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::EventSystem)

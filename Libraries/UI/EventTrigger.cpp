@@ -44,6 +44,9 @@ void EventTrigger::TrxMore(trx::ClassBuilder<EventTrigger> builder)
         .Implements<IMoveHandler>()
         .Implements<ISubmitHandler>()
         .Implements<ICancelHandler>();
+    static constexpr char kDelegates[] = "Please use triggers instead (NorvaUpgradable) -> triggers";
+    MarkMembers(builder.GetClass(), "get_delegates", Obsolete<kDelegates>());
+    MarkMembers(builder.GetClass(), "set_delegates", Obsolete<kDelegates>());
 }
 
 trx::List<TriggerEntry*>* EventTrigger::get_triggers()
@@ -68,3 +71,6 @@ void EventTrigger::Execute(int32_t id, BaseEventData* eventData)
     }
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::TriggerEntry)
+TRX_DEFINE_CLASS(NorvaUI::EventTrigger)

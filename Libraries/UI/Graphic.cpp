@@ -54,6 +54,10 @@ void Graphic::TrxMore(trx::ClassBuilder<Graphic> builder)
         .StaticField("s_WhiteTexture", &Graphic::s_WhiteTexture, trx::kFieldPrivate)
         .StaticField("s_Mesh", &Graphic::s_Mesh, trx::kFieldPrivate)
         .StaticField("s_VertexHelper", &Graphic::s_VertexHelper, trx::kFieldPrivate);
+    static constexpr char kMeshForm[] = "Use OnPopulateMesh(VertexHelper vh) instead.";
+    static constexpr char kVertexList[] = "Use OnPopulateMesh instead.";
+    builder.Method("OnPopulateMeshObject", &Graphic::OnPopulateMeshObject, trx::kMethodPublic, {Obsolete<kMeshForm>()})
+        .Method("OnFillVBO", &Graphic::OnFillVBO, trx::kMethodPublic, {ObsoleteError<kVertexList>()});
 }
 
 Material* Graphic::get_defaultGraphicMaterial()
@@ -481,3 +485,7 @@ void Graphic::OnCanvasHierarchyChanged()
     }
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::ICanvasRaycastFilter)
+TRX_DEFINE_CLASS(NorvaUI::IMaterialModifier)
+TRX_DEFINE_CLASS(NorvaUI::Graphic)

@@ -102,6 +102,8 @@ public:
     virtual void UpdateMaterial();
     virtual void UpdateGeometry();
     virtual void OnPopulateMeshObject(NorvaEngine::Mesh* mesh);
+    // The vertex-list fill of older graphics: nothing calls it.
+    virtual void OnFillVBO(trx::List<NorvaEngine::UIVertex>*) {}
     virtual void OnPopulateMesh(VertexHelper* vh);
     virtual void SetNativeSize() {}
     virtual bool Raycast(NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* eventCamera);

@@ -224,6 +224,10 @@ void UIImage::TrxMore(trx::ClassBuilder<UIImage> builder)
         .Implements<ILayoutElement>()
         .Implements<ICanvasRaycastFilter>()
         .Implements<NorvaEngine::ISerializationCallbackReceiver>();
+    static constexpr char kAlphaThreshold[] =
+        "eventAlphaThreshold has been deprecated. Use eventMinimumAlphaThreshold instead (NorvaUpgradable) -> alphaHitTestMinimumThreshold";
+    MarkMembers(builder.GetClass(), "get_eventAlphaThreshold", Obsolete<kAlphaThreshold>());
+    MarkMembers(builder.GetClass(), "set_eventAlphaThreshold", Obsolete<kAlphaThreshold>());
 }
 
 Sprite* UIImage::ActiveSprite()
@@ -785,3 +789,6 @@ bool UIImage::IsRaycastLocationValid(Vector2 screenPoint, NorvaEngine::Camera* e
     return true;
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::ILayoutElement)
+TRX_DEFINE_CLASS(NorvaUI::UIImage)

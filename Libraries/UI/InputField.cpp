@@ -112,6 +112,10 @@ void InputField::TrxMore(trx::ClassBuilder<InputField> builder)
 {
     static constexpr char kMenuEntry[] = "UI/Input Field";
     builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
+    static constexpr char kOnValueChange[] = "onValueChange has been renamed to onValueChanged";
+    static constexpr char kScreenToLocal[] =
+        "This function is no longer used. Please use RectTransformUtility.ScreenPointToLocalPointInRectangle() instead.";
+    MarkMembers(builder.GetClass(), "ScreenToLocal", Obsolete<kScreenToLocal>());
     builder.Field("m_TextComponent", &InputField::m_TextComponent, trx::kFieldPrivate, {Stored(), FormerName<kFormerText>()})
         .Field("m_Placeholder", &InputField::m_Placeholder, trx::kFieldPrivate, {Stored()})
         .Field("m_ContentType", &InputField::m_ContentType, trx::kFieldPrivate, {Stored()})
@@ -145,6 +149,8 @@ void InputField::TrxMore(trx::ClassBuilder<InputField> builder)
         .Field("m_OriginalText", &InputField::m_OriginalText, trx::kFieldPrivate)
         .Field("m_MarkDirtyAction", &InputField::m_MarkDirtyAction, trx::kFieldPrivate)
         .Field("m_UpdateLabelAction", &InputField::m_UpdateLabelAction, trx::kFieldPrivate)
+        .Method("get_onValueChange", &InputField::get_onValueChange, trx::kMethodPublic, {Obsolete<kOnValueChange>()})
+        .Method("set_onValueChange", &InputField::set_onValueChange, trx::kMethodPublic, {Obsolete<kOnValueChange>()})
         .Implements<IUpdateSelectedHandler>()
         .Implements<IBeginDragHandler>()
         .Implements<IDragHandler>()
@@ -1692,3 +1698,5 @@ float InputField::get_preferredHeight()
     return m_TextComponent->get_cachedTextGeneratorForLayout()->GetPreferredHeight(m_Text, settings) / m_TextComponent->get_pixelsPerUnit();
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::InputField)

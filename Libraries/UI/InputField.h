@@ -191,6 +191,9 @@ public:
     void set_onEndEdit(InputSubmitEvent* value) { m_OnEndEdit = value; }
     InputChangeEvent* get_onValueChanged() { return m_OnValueChanged; }
     void set_onValueChanged(InputChangeEvent* value) { m_OnValueChanged = value; }
+    // The event's earlier name, kept for scripts written against it.
+    InputChangeEvent* get_onValueChange() { return m_OnValueChanged; }
+    void set_onValueChange(InputChangeEvent* value) { m_OnValueChanged = value; }
     ValidateInputHandler* get_onValidateInput() { return m_OnValidateInput; }
     void set_onValidateInput(ValidateInputHandler* value) { m_OnValidateInput = value; }
     trx::String* get_text() { return m_Text; }

@@ -529,6 +529,17 @@ void StandaloneInputModule::TrxMore(trx::ClassBuilder<StandaloneInputModule> bui
     static constexpr char kMenuEntry[] = "Event/Standalone Input Module";
     builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     static constexpr char kFormerForce[] = "m_AllowActivationOnMobileDevice";
+    static constexpr char kMobileDevice[] =
+        "allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (NorvaUpgradable) -> forceModuleActive";
+    static constexpr char kInputMode[] = "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.";
+    trx::RegisterClass<InputMode>(kUIImageName, "", "InputMode")
+        .NestedIn<StandaloneInputModule>()
+        .EnumValue("Mouse", Mouse)
+        .EnumValue("Buttons", Buttons);
+    MarkClass(trx::ClassOf<InputMode>(), Obsolete<kInputMode>());
+    MarkMembers(builder.GetClass(), "get_inputMode", Obsolete<kInputMode>());
+    MarkMembers(builder.GetClass(), "get_allowActivationOnMobileDevice", Obsolete<kMobileDevice>());
+    MarkMembers(builder.GetClass(), "set_allowActivationOnMobileDevice", Obsolete<kMobileDevice>());
     builder.Field("m_HorizontalAxis", &StandaloneInputModule::m_HorizontalAxis, trx::kFieldPrivate, {Stored()})
         .Field("m_VerticalAxis", &StandaloneInputModule::m_VerticalAxis, trx::kFieldPrivate, {Stored()})
         .Field("m_SubmitButton", &StandaloneInputModule::m_SubmitButton, trx::kFieldPrivate, {Stored()})
@@ -718,6 +729,12 @@ void TouchInputModule::TrxMore(trx::ClassBuilder<TouchInputModule> builder)
     builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     static constexpr char kFormerForce[] = "m_AllowActivationOnStandalone";
     builder.Field("m_ForceModuleActive", &TouchInputModule::m_ForceModuleActive, trx::kFieldPrivate, {Stored(), FormerName<kFormerForce>()});
+    static constexpr char kModule[] = "TouchInputModule is no longer required as Touch input is now handled in StandaloneInputModule.";
+    static constexpr char kStandalone[] =
+        "allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (NorvaUpgradable) -> forceModuleActive";
+    MarkClass(builder.GetClass(), Obsolete<kModule>());
+    MarkMembers(builder.GetClass(), "get_allowActivationOnStandalone", Obsolete<kStandalone>());
+    MarkMembers(builder.GetClass(), "set_allowActivationOnStandalone", Obsolete<kStandalone>());
 }
 
 void TouchInputModule::UpdateModule()
@@ -790,3 +807,12 @@ trx::String* TouchInputModule::ToString()
     return trx::String::FromUtf8(text);
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::BaseInput)
+TRX_DEFINE_CLASS(NorvaUI::BaseInputModule)
+TRX_DEFINE_CLASS(NorvaUI::ButtonFrameData)
+TRX_DEFINE_CLASS(NorvaUI::TrackedButton)
+TRX_DEFINE_CLASS(NorvaUI::MouseFrameState)
+TRX_DEFINE_CLASS(NorvaUI::PointerInputModule)
+TRX_DEFINE_CLASS(NorvaUI::StandaloneInputModule)
+TRX_DEFINE_CLASS(NorvaUI::TouchInputModule)

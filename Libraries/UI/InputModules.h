@@ -224,7 +224,12 @@ public:
     bool get_allowActivationOnMobileDevice() { return m_ForceModuleActive; }
     void set_allowActivationOnMobileDevice(bool value) { m_ForceModuleActive = value; }
     // The module handles mouse and keyboard at once: one mode only.
-    int32_t get_inputMode() { return 0; }
+    enum InputMode : int32_t
+    {
+        Mouse = 0,
+        Buttons = 1
+    };
+    InputMode get_inputMode() { return Mouse; }
 
     void UpdateModule() override;
     bool IsModuleSupported() override;

@@ -699,3 +699,14 @@ void VerticalLayoutGroup::TrxMore(trx::ClassBuilder<VerticalLayoutGroup> builder
     builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::ILayoutController)
+TRX_DEFINE_CLASS(NorvaUI::ILayoutGroup)
+TRX_DEFINE_CLASS(NorvaUI::ILayoutSelfController)
+TRX_DEFINE_CLASS(NorvaUI::ILayoutIgnorer)
+TRX_DEFINE_CLASS(NorvaUI::LayoutRebuilder)
+TRX_DEFINE_CLASS(NorvaUI::LayoutGroup)
+TRX_DEFINE_CLASS(NorvaUI::HorizontalOrVerticalLayoutGroup)
+TRX_DEFINE_CLASS(NorvaUI::HorizontalLayoutGroup)
+TRX_DEFINE_CLASS(NorvaUI::VerticalLayoutGroup)
+TRX_DEFINE_CLASS(NorvaUI::GridLayoutGroup)

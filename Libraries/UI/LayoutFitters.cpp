@@ -159,3 +159,7 @@ void AspectRatioFitter::UpdateRect()
     }
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::LayoutElement)
+TRX_DEFINE_CLASS(NorvaUI::ContentSizeFitter)
+TRX_DEFINE_CLASS(NorvaUI::AspectRatioFitter)

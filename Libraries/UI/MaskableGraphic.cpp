@@ -358,6 +358,8 @@ void MaskableGraphic::TrxMore(trx::ClassBuilder<MaskableGraphic> builder)
         .Implements<IClippable>()
         .Implements<IMaskable>()
         .Implements<IMaterialModifier>();
+    static constexpr char kNotUsed[] = "Not used anymore.";
+    MarkMembers(builder.GetClass(), "ParentMaskStateChanged", ObsoleteError<kNotUsed>());
 }
 
 void MaskableGraphic::set_maskable(bool value)
@@ -525,8 +527,9 @@ trx::List<StencilMatEntry*>* StencilMaterial::s_Entries = nullptr;
 
 void StencilMaterial::TrxMore(trx::ClassBuilder<StencilMaterial> builder)
 {
+    static constexpr char kAddForm[] = "Use Material.Add instead.";
     builder.StaticField("s_Entries", &StencilMaterial::s_Entries, trx::kFieldPrivate)
-        .Method("Add", &StencilMaterial::AddWithoutStencilState);
+        .Method("Add", &StencilMaterial::AddWithoutStencilState, trx::kMethodPublic, {Obsolete<kAddForm>()});
 }
 
 trx::List<StencilMatEntry*>* StencilMaterial::Entries()
@@ -677,6 +680,9 @@ void Mask::TrxMore(trx::ClassBuilder<Mask> builder)
         .Field("m_ShowMaskGraphic", &Mask::m_ShowMaskGraphic, trx::kFieldPrivate, {Stored(), FormerName<kFormerShowGraphic>()})
         .Implements<ICanvasRaycastFilter>()
         .Implements<IMaterialModifier>();
+    static constexpr char kNotUsed[] = "Not used anymore.";
+    MarkMembers(builder.GetClass(), "MaskEnabled", Obsolete<kNotUsed>());
+    MarkMembers(builder.GetClass(), "OnSiblingGraphicEnabledDisabled", ObsoleteError<kNotUsed>());
 }
 
 NorvaEngine::RectTransform* Mask::get_rectTransform()
@@ -798,3 +804,16 @@ NorvaEngine::Material* MaskableGraphic::GetModifiedMaterial(NorvaEngine::Materia
     return baseMaterial;
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::IClippable)
+TRX_DEFINE_CLASS(NorvaUI::IClipper)
+TRX_DEFINE_CLASS(NorvaUI::ClipperRegistry)
+TRX_DEFINE_CLASS(NorvaUI::Clipping)
+TRX_DEFINE_CLASS(NorvaUI::RectangularVertexClipper)
+TRX_DEFINE_CLASS(NorvaUI::MaskUtilities)
+TRX_DEFINE_CLASS(NorvaUI::RectMask2D)
+TRX_DEFINE_CLASS(NorvaUI::IMaskable)
+TRX_DEFINE_CLASS(NorvaUI::StencilMatEntry)
+TRX_DEFINE_CLASS(NorvaUI::StencilMaterial)
+TRX_DEFINE_CLASS(NorvaUI::Mask)
+TRX_DEFINE_CLASS(NorvaUI::MaskableGraphic)

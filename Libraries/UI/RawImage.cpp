@@ -90,3 +90,5 @@ void RawImage::SetNativeSize()
     rect->set_sizeDelta(Vector2{float(w), float(h)});
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::RawImage)

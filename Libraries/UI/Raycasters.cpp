@@ -334,3 +334,8 @@ void Physics2DRaycaster::TrxMore(trx::ClassBuilder<Physics2DRaycaster> builder)
     builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::BaseRaycaster)
+TRX_DEFINE_CLASS(NorvaUI::PhysicsRaycaster)
+TRX_DEFINE_CLASS(NorvaUI::Physics2DRaycaster)
+TRX_DEFINE_CLASS(NorvaUI::GraphicRaycaster)

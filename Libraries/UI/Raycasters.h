@@ -31,6 +31,11 @@ public:
 
     TRX_DECLARE_CLASS(BaseRaycaster, BaseUIBehaviour)
     TRX_METHODS(Raycast, get_eventCamera, get_priority, get_sortOrderPriority, get_renderOrderPriority, ToString)
+    static void TrxMore(trx::ClassBuilder<BaseRaycaster> builder)
+    {
+        static constexpr char kPriority[] = "Please use sortOrderPriority and renderOrderPriority";
+        MarkMembers(builder.GetClass(), "get_priority", Obsolete<kPriority>());
+    }
 };
 
 class RaycasterRegistry

@@ -714,3 +714,5 @@ void ScrollRect::OnDisable()
     BaseUIBehaviour::OnDisable();
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::ScrollRect)

@@ -318,3 +318,5 @@ Selectable* Scrollbar::FindSelectableOnDown()
     return Selectable::FindSelectableOnDown();
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::Scrollbar)

@@ -149,14 +149,16 @@ void Selectable::TrxMore(trx::ClassBuilder<Selectable> builder)
 {
     static constexpr char kMenuEntry[] = "UI/Selectable";
     builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
-    builder.Method("IsPressed", &Selectable::IsPressedWith)
+    static constexpr char kPressedWith[] = "Is Pressed no longer requires eventData";
+    static constexpr char kInteractable[] = "Can the Selectable be interacted with?";
+    builder.Method("IsPressed", &Selectable::IsPressedWith, trx::kMethodPublic, {Obsolete<kPressedWith>()})
         .Method("get_animator", &Selectable::get_animator)
         .Field("m_Navigation", &Selectable::m_Navigation, trx::kFieldPrivate, {Stored(), FormerName<kFormerNavigation>()})
         .Field("m_Transition", &Selectable::m_Transition, trx::kFieldPrivate, {Stored(), FormerName<kFormerTransition>()})
         .Field("m_Colors", &Selectable::m_Colors, trx::kFieldPrivate, {Stored(), FormerName<kFormerColors>()})
         .Field("m_SpriteState", &Selectable::m_SpriteState, trx::kFieldPrivate, {Stored(), FormerName<kFormerSpriteState>()})
         .Field("m_AnimationTriggers", &Selectable::m_AnimationTriggers, trx::kFieldPrivate, {Stored(), FormerName<kFormerAnimationTriggers>()})
-        .Field("m_Interactable", &Selectable::m_Interactable, trx::kFieldPrivate, {Stored()})
+        .Field("m_Interactable", &Selectable::m_Interactable, trx::kFieldPrivate, {Stored(), Tooltip<kInteractable>()})
         .Field("m_TargetGraphic", &Selectable::m_TargetGraphic, trx::kFieldPrivate,
                {Stored(), FormerName<kFormerHighlightGraphic>(), FormerName<kFormerHighlightGraphicField>()})
         .StaticField("s_List", &Selectable::s_List, trx::kFieldPrivate)
@@ -686,3 +688,11 @@ trx::Ref<trx::IEnumerator> Button::OnFinishSubmit()
     DoStateTransition(m_CurrentSelectionState, false);
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::Navigation)
+TRX_DEFINE_CLASS(NorvaUI::ColorBlock)
+TRX_DEFINE_CLASS(NorvaUI::SpriteState)
+TRX_DEFINE_CLASS(NorvaUI::AnimationTriggers)
+TRX_DEFINE_CLASS(NorvaUI::Selectable)
+TRX_DEFINE_CLASS(NorvaUI::ButtonClickEvent)
+TRX_DEFINE_CLASS(NorvaUI::Button)

@@ -333,3 +333,5 @@ Selectable* Slider::FindSelectableOnDown()
     return Selectable::FindSelectableOnDown();
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::Slider)

@@ -422,3 +422,6 @@ float Text::get_preferredHeight()
     return get_cachedTextGeneratorForLayout()->GetPreferredHeight(m_Text != nullptr ? m_Text : get_text(), settings) / get_pixelsPerUnit();
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::FontData)
+TRX_DEFINE_CLASS(NorvaUI::Text)

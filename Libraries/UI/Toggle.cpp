@@ -24,11 +24,12 @@ void Toggle::TrxMore(trx::ClassBuilder<Toggle> builder)
 {
     static constexpr char kMenuEntry[] = "UI/Toggle";
     builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
+    static constexpr char kIsOn[] = "Is the toggle currently on or off?";
     builder.Field("toggleTransition", &Toggle::toggleTransition)
         .Field("graphic", &Toggle::graphic)
         .Field("m_Group", &Toggle::m_Group, trx::kFieldPrivate, {Stored()})
         .Field("onValueChanged", &Toggle::onValueChanged)
-        .Field("m_IsOn", &Toggle::m_IsOn, trx::kFieldPrivate, {Stored(), FormerName<kFormerIsOn>()})
+        .Field("m_IsOn", &Toggle::m_IsOn, trx::kFieldPrivate, {Stored(), FormerName<kFormerIsOn>(), Tooltip<kIsOn>()})
         .Implements<IPointerClickHandler>()
         .Implements<ISubmitHandler>()
         .Implements<ICanvasElement>();
@@ -223,3 +224,7 @@ void ToggleGroup::SetAllTogglesOff()
     m_AllowSwitchOff = oldAllowSwitchOff;
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::Toggle)
+TRX_DEFINE_CLASS(NorvaUI::ActiveToggleSequence)
+TRX_DEFINE_CLASS(NorvaUI::ToggleGroup)

@@ -105,3 +105,6 @@ void FloatTween::AddOnChangedCallback(NorvaEngine::ScriptActionOf<float>* callba
     m_Target->AddListener(callback);
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::ColorTween)
+TRX_DEFINE_CLASS(NorvaUI::FloatTween)

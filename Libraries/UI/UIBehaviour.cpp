@@ -11,3 +11,5 @@ trx::Object* RequiresRectTransform()
     return attribute;
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::BaseUIBehaviour)

@@ -3,6 +3,7 @@
 // script API. Its classes carry the managed namespace stored scenes name
 // them by ("NorvaEngine.UI.Graphic", "NorvaEngine.UI.EventSystem", ...).
 #include "Libraries/NorvaEngine/SerializationAttributes.h"
+#include "Libraries/NorvaEngine/SupportClasses.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/Metadata.h"
@@ -25,6 +26,50 @@ trx::AttributeUse FormerName()
 {
     return trx::AttributeWith<NorvaEngine::FormerlySerializedAsAttribute>(
         []() -> trx::Object* { return NorvaEngine::FormerlySerializedAsAttribute::Make(Name); });
+}
+
+// A member kept for scripts written against an older library: Text says
+// what replaces it; an error mark forbids new calls, a warning only warns.
+template<const char* Text, bool Error = false>
+trx::AttributeUse Obsolete()
+{
+    return trx::AttributeWith<trx::ObsoleteAttribute>([]() -> trx::Object* {
+        auto* attribute = trx::New<trx::ObsoleteAttribute>();
+        attribute->ConstructWithError(trx::String::FromUtf8(Text), Error);
+        return attribute;
+    });
+}
+template<const char* Text>
+trx::AttributeUse ObsoleteError()
+{
+    return Obsolete<Text, true>();
+}
+// The hint an editor shows beside a stored field.
+template<const char* Text>
+trx::AttributeUse Tooltip()
+{
+    return trx::AttributeWith<NorvaEngine::FieldTooltipAttribute>([]() -> trx::Object* {
+        auto* attribute = trx::New<NorvaEngine::FieldTooltipAttribute>();
+        attribute->Construct(trx::String::FromUtf8(Text));
+        return attribute;
+    });
+}
+// Gives every method and field klass itself registered under name the
+// attribute (each overload of a method; inherited members stay unmarked).
+// Registration order lets a class's extra step mark what its member lists
+// registered.
+inline void MarkClass(trx::Class* klass, trx::AttributeUse use)
+{
+    trx::AddAttributes(klass->attributes, klass->attributeObjects, {use});
+}
+inline void MarkMembers(trx::Class* klass, const char* name, trx::AttributeUse use)
+{
+    for (trx::Method* method : klass->methods)
+        if (method->klass == klass && method->name == name)
+            trx::AddAttributes(method->attributes, method->attributeObjects, {use});
+    for (trx::Field* field : klass->fields)
+        if (field->parent == klass && field->name == name)
+            trx::AddAttributes(field->attributes, field->attributeObjects, {use});
 }
 } // namespace NorvaUI
 
@@ -64,9 +109,4 @@ public:                   \
 
 // A class whose managed name differs from its C++ name (the image class is
 // "NorvaEngine.UI.Image", the name stored scenes carry).
-#define UI_DECLARE_CLASS_NAMED(Name, Base, ManagedName)                                                                              \
-public:                                                                                                                              \
-    using TrxSelf = Name;                                                                                                            \
-    static void TrxRegister() { ::trx::RegisterDeclaredClass<Name, Base, TrxManagedImage>(ManagedName); }                            \
-    inline static const bool trxDeclared =                                                                                           \
-        ::trx::AddKeyedRegistration(::trx::DeclarationKey(TrxManagedImage::kImage, TrxManagedImage::kNamespace, ManagedName), &Name::TrxRegister);
+#define UI_DECLARE_CLASS_NAMED(Name, Base, ManagedName) TRX_DECLARE_CLASS_NAMED(Name, Base, ManagedName)

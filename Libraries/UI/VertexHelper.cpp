@@ -349,3 +349,12 @@ void PositionAsUV1::TrxMore(trx::ClassBuilder<PositionAsUV1> builder)
     builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry, 16>);
 }
 } // namespace NorvaUI
+
+TRX_DEFINE_CLASS(NorvaUI::VertexHelper)
+TRX_DEFINE_CLASS(NorvaUI::IMeshModifier)
+TRX_DEFINE_CLASS(NorvaUI::BaseMeshEffect)
+TRX_DEFINE_CLASS(NorvaUI::Shadow)
+TRX_DEFINE_CLASS(NorvaUI::Outline)
+TRX_DEFINE_CLASS(NorvaUI::PositionAsUV1)
+TRX_DEFINE_CLASS(NorvaUI::BaseVertexEffect)
+TRX_DEFINE_CLASS(NorvaUI::IVertexModifier)

@@ -73,6 +73,48 @@ public:
 
     TRX_DECLARE_CLASS_WITH(IMeshModifier, void)
     TRX_METHODS(ModifyMeshObject, ModifyMesh)
+    static void TrxMore(trx::ClassBuilder<IMeshModifier> builder)
+    {
+        static constexpr char kMeshForm[] = "use IMeshModifier.ModifyMesh (VertexHelper verts) instead";
+        MarkMembers(builder.GetClass(), "ModifyMeshObject", Obsolete<kMeshForm>());
+    }
+};
+
+// The vertex-list effects of older scripts, replaced by the mesh effects:
+// kept so such scripts still name a class, refused as errors, never called.
+class BaseVertexEffect : public trx::Object
+{
+public:
+    void Construct() {}
+    virtual void ModifyVertices(trx::List<NorvaEngine::UIVertex>* verts) = 0;
+
+    TRX_DECLARE_CLASS(BaseVertexEffect, trx::Object)
+    TRX_METHODS(ModifyVertices)
+    static void TrxMore(trx::ClassBuilder<BaseVertexEffect> builder)
+    {
+        static constexpr char kClass[] = "Use BaseMeshEffect instead";
+        static constexpr char kModify[] = "Use BaseMeshEffect.ModifyMeshes instead";
+        builder.Constructor(&BaseVertexEffect::Construct);
+        MarkClass(builder.GetClass(), ObsoleteError<kClass>());
+        MarkMembers(builder.GetClass(), "ModifyVertices", ObsoleteError<kModify>());
+    }
+};
+
+class IVertexModifier : public trx::InterfaceBase
+{
+public:
+    virtual void ModifyVertices(trx::List<NorvaEngine::UIVertex>* verts) = 0;
+
+    TRX_DECLARE_CLASS_WITH(IVertexModifier, void)
+    TRX_METHODS(ModifyVertices)
+    static void TrxMore(trx::ClassBuilder<IVertexModifier> builder)
+    {
+        static constexpr char kInterface[] = "Use IMeshModifier instead";
+        // Two spaces before the last word, as older scripts were told.
+        static constexpr char kModify[] = "use IMeshModifier.ModifyMesh (VertexHelper verts)  instead";
+        MarkClass(builder.GetClass(), ObsoleteError<kInterface>());
+        MarkMembers(builder.GetClass(), "ModifyVertices", ObsoleteError<kModify>());
+    }
 };
 
 class BaseMeshEffect : public BaseUIBehaviour, public IMeshModifier

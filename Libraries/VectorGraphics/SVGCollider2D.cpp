@@ -1,12 +1,15 @@
 #include "Libraries/VectorGraphics/SVGCollider2D.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/VectorGraphics/SVGBezierTessellator.h"
 #include "Libraries/VectorGraphics/SVGCurveMath.h"
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
@@ -97,9 +100,20 @@ void SVGCollider2D::UpdateCollider()
     const bool wasEnabled = polygonCollider->get_enabled();
     if (wasEnabled)
         polygonCollider->set_enabled(false);
-    polygonCollider->set_pathCount(int32_t(kept.size()));
-    for (size_t i = 0; i < kept.size(); ++i)
-        polygonCollider->SetPath(int32_t(i), kept[i]);
+    // More outlines than the collider takes are refused there; the asset
+    // then gets no collider, said once, and the collider is switched back
+    // on as it was, so a later, smaller asset builds one.
+    if (trx::Exception* refusal = trx::CatchAsManaged([&] {
+            polygonCollider->set_pathCount(int32_t(kept.size()));
+            for (size_t i = 0; i < kept.size(); ++i)
+                polygonCollider->SetPath(int32_t(i), kept[i]);
+        }))
+    {
+        polygonCollider->set_pathCount(0);
+        const trx::String* message = refusal->get_Message();
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8("SVG collider: " + std::to_string(kept.size()) + " outlines cannot become one 2D collider (" +
+                                                           (message != nullptr ? message->ToUtf8() : std::string()) + "); it is left without paths."));
+    }
     if (wasEnabled)
         polygonCollider->set_enabled(true);
 }

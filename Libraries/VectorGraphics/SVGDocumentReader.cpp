@@ -118,14 +118,14 @@ void SVGDocumentReader::Register(const SVGNodePtr& node)
 
 void SVGDocumentReader::OnEmptyElement(const std::u16string& name, const AttributeList& attributes)
 {
-    auto node = std::make_shared<SVGNode>(SVGNodeType::kLeaf, GetElementKind(name), CopyOf(attributes), depth);
+    auto node = std::make_shared<SVGLeafNode>(GetElementKind(name), CopyOf(attributes), depth);
     Attach(node);
     Register(node);
 }
 
 void SVGDocumentReader::OnStartElement(const std::u16string& name, const AttributeList& attributes)
 {
-    auto node = std::make_shared<SVGNode>(SVGNodeType::kStart, GetElementKind(name), CopyOf(attributes), depth);
+    auto node = std::make_shared<SVGStartNode>(GetElementKind(name), CopyOf(attributes), depth);
     ++depth;
     Attach(node);
     open = node.get();
@@ -134,7 +134,7 @@ void SVGDocumentReader::OnStartElement(const std::u16string& name, const Attribu
 
 void SVGDocumentReader::OnEndElement(const std::u16string& name)
 {
-    auto node = std::make_shared<SVGNode>(SVGNodeType::kEnd, GetElementKind(name), AttributeList(), depth - 1);
+    auto node = std::make_shared<SVGEndNode>(GetElementKind(name), depth - 1);
     --depth;
     made.push_back(node);
     if (open != nullptr)
@@ -154,7 +154,7 @@ void SVGDocumentReader::OnEndElement(const std::u16string& name)
 
 void SVGDocumentReader::OnStyleElement(const std::u16string& name, const AttributeList& attributes, const std::u16string& text)
 {
-    auto node = std::make_shared<SVGNode>(SVGNodeType::kLeaf, GetElementKind(name), CopyOf(attributes), depth);
+    auto node = std::make_shared<SVGLeafNode>(GetElementKind(name), CopyOf(attributes), depth);
     node->text = text;
     Attach(node);
     nodes.push_back(node);
@@ -245,7 +245,7 @@ std::vector<SVGNodePtr> SVGDocumentReader::Flatten(const SVGNodePtr& node)
             continue;
         }
         if (step.node->type == SVGNodeType::kStart)
-            list.push_back(std::make_shared<SVGNode>(SVGNodeType::kEnd, step.node->kind, AttributeList(), step.node->depth));
+            list.push_back(std::make_shared<SVGEndNode>(step.node->kind, step.node->depth));
         stack.pop_back();
     }
     return list;
@@ -415,7 +415,7 @@ void SVGDocumentReader::ResolveGradientLink()
     bool replacedLeaf = false;
     if (current->type == SVGNodeType::kLeaf)
     {
-        auto start = std::make_shared<SVGNode>(SVGNodeType::kStart, current->kind, current->attributes, current->depth);
+        auto start = std::make_shared<SVGStartNode>(current->kind, current->attributes, current->depth);
         start->parent = current->parent;
         made.push_back(start);
         At(size_t(index)) = start;
@@ -434,7 +434,7 @@ void SVGDocumentReader::ResolveGradientLink()
         current->children = std::move(children);
     }
     if (replacedLeaf)
-        list.push_back(std::make_shared<SVGNode>(SVGNodeType::kEnd, current->kind, AttributeList(), current->depth));
+        list.push_back(std::make_shared<SVGEndNode>(current->kind, current->depth));
     if (!list.empty())
     {
         InsertAfterCurrent(list);
@@ -473,11 +473,11 @@ bool SVGDocumentReader::ExpandUse()
     std::vector<SVGNodePtr> list = Flatten(target);
     if (list.empty())
         return false;
-    auto start = std::make_shared<SVGNode>(SVGNodeType::kStart, SVG_ELEMENT_USE, use->attributes, use->depth);
+    auto start = std::make_shared<SVGStartNode>(SVG_ELEMENT_USE, use->attributes, use->depth);
     start->parent = use->parent;
     made.push_back(start);
     At(size_t(index)) = start;
-    list.push_back(std::make_shared<SVGNode>(SVGNodeType::kEnd, SVG_ELEMENT_USE, AttributeList(), use->depth));
+    list.push_back(std::make_shared<SVGEndNode>(SVG_ELEMENT_USE, use->depth));
     InsertAfterCurrent(list);
     Inserted(size_t(index) + 1, list.size());
     expansions.push_back({size_t(index) + list.size(), target.get()});

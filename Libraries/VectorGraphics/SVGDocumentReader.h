@@ -56,12 +56,14 @@ enum class SVGNodeType
     kLeaf,
 };
 
+// The base of the three node classes below. It records which of them a node
+// is, so the walks over the flat list test that without a cast.
 class SVGNode
 {
 public:
-    SVGNode(SVGNodeType type, int32_t kind, AttributeList attributes, int32_t depth) : type(type), kind(kind), attributes(std::move(attributes)), depth(depth) {}
+    virtual ~SVGNode() = default;
 
-    SVGNodeType type;
+    const SVGNodeType type;
     int32_t kind;
     AttributeList attributes;
     int32_t depth;
@@ -71,6 +73,31 @@ public:
     std::vector<std::shared_ptr<SVGNode>> children;
     // A style element's text.
     std::optional<std::u16string> text;
+
+protected:
+    SVGNode(SVGNodeType type, int32_t kind, AttributeList attributes, int32_t depth) : type(type), kind(kind), attributes(std::move(attributes)), depth(depth) {}
+    SVGNode(const SVGNode&) = default;
+};
+
+// An element written with separate start and end tags.
+class SVGStartNode final : public SVGNode
+{
+public:
+    SVGStartNode(int32_t kind, AttributeList attributes, int32_t depth) : SVGNode(SVGNodeType::kStart, kind, std::move(attributes), depth) {}
+};
+
+// The closing tag of a start node, at its depth, without attributes.
+class SVGEndNode final : public SVGNode
+{
+public:
+    SVGEndNode(int32_t kind, int32_t depth) : SVGNode(SVGNodeType::kEnd, kind, AttributeList(), depth) {}
+};
+
+// A self-closing element, or a style element with its text.
+class SVGLeafNode final : public SVGNode
+{
+public:
+    SVGLeafNode(int32_t kind, AttributeList attributes, int32_t depth) : SVGNode(SVGNodeType::kLeaf, kind, std::move(attributes), depth) {}
 };
 
 using SVGNodePtr = std::shared_ptr<SVGNode>;

@@ -177,12 +177,12 @@ Mesh* SVGFillStrokeMesher::BuildFillMesh(const SVGContourList& contours, const S
     case 3:
     {
         const int32_t kind = style.GetFillKind();
-        std::optional<SVGGradientBrush> brush = kind == 1   ? SVGGradientBrush::CreateLinearBrush(style, matrix)
-                                                : kind == 2 ? SVGGradientBrush::CreateRadialBrush(style, matrix)
-                                                            : SVGGradientBrush::CreateAlternateRadialBrush(style, matrix);
-        if (!brush)
+        auto fillOf = [](const auto& brush) { return brush ? brush->get_fill() : nullptr; };
+        fill = kind == 1   ? fillOf(style.CreateLinearBrush(matrix))
+               : kind == 2 ? fillOf(style.CreateRadialBrush(matrix))
+                           : fillOf(style.CreateAlternateRadialBrush(matrix));
+        if (fill == nullptr)
             return nullptr;
-        fill = brush->get_fill();
         break;
     }
     case 0:

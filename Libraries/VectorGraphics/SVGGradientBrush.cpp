@@ -8,51 +8,32 @@ namespace VectorGraphics
 {
 using NorvaEngine::Color;
 
-SVGGradientBrush SVGGradientBrush::Linear(const SVGLinearGradientElement& element, const SVGMatrix& matrix)
+SVGLinearGradientBrush::SVGLinearGradientBrush(const SVGLinearGradientElement& gradientElement, const SVGMatrix& brushMatrix)
+    : SVGGradientBrush(gradientElement, brushMatrix), element(&gradientElement), x1(gradientElement.x1), y1(gradientElement.y1),
+      x2(gradientElement.x2), y2(gradientElement.y2)
 {
-    const SVGLength geometry[4] = {element.x1, element.y1, element.x2, element.y2};
-    return SVGGradientBrush(element, matrix, SVGFill::kLinear, geometry);
+    Build(SVGFill::kLinear, x1, y1, x2, y2);
 }
 
-SVGGradientBrush SVGGradientBrush::Radial(const SVGRadialGradientElement& element, const SVGMatrix& matrix)
+SVGRadialGradientBrush::SVGRadialGradientBrush(const SVGRadialGradientElement& gradientElement, const SVGMatrix& brushMatrix, int32_t shape)
+    : SVGGradientBrush(gradientElement, brushMatrix), element(&gradientElement), cx(gradientElement.cx), cy(gradientElement.cy),
+      r(gradientElement.r)
 {
-    const SVGLength geometry[4] = {element.cx, element.cy, element.r, element.r};
-    return SVGGradientBrush(element, matrix, SVGFill::kRadial, geometry);
+    Build(shape, cx, cy, r, r);
 }
 
-SVGGradientBrush SVGGradientBrush::AlternateRadial(const SVGAlternateRadialGradientElement& element, const SVGMatrix& matrix)
+void SVGGradientBrush::Build(int32_t shape, const SVGLength& length1, const SVGLength& length2, const SVGLength& length3, const SVGLength& length4)
 {
-    const SVGLength geometry[4] = {element.cx, element.cy, element.r, element.r};
-    return SVGGradientBrush(element, matrix, SVGFill::kAlternateRadial, geometry);
-}
-
-std::optional<SVGGradientBrush> SVGGradientBrush::CreateLinearBrush(const SVGStyleContext& style, const SVGMatrix& matrix)
-{
-    if (!style.IsLinearGradientFill() || style.linearGradients->at(style.fillGradientId) == nullptr)
-        return std::nullopt;
-    return Linear(*style.linearGradients->at(style.fillGradientId), matrix);
-}
-
-std::optional<SVGGradientBrush> SVGGradientBrush::CreateRadialBrush(const SVGStyleContext& style, const SVGMatrix& matrix)
-{
-    if (!style.IsRadialGradientFill() || style.radialGradients->at(style.fillGradientId) == nullptr)
-        return std::nullopt;
-    return Radial(*style.radialGradients->at(style.fillGradientId), matrix);
-}
-
-std::optional<SVGGradientBrush> SVGGradientBrush::CreateAlternateRadialBrush(const SVGStyleContext& style, const SVGMatrix& matrix)
-{
-    if (!style.IsAlternateRadialGradientFill() || style.alternateRadialGradients->at(style.fillGradientId) == nullptr)
-        return std::nullopt;
-    return AlternateRadial(*style.alternateRadialGradients->at(style.fillGradientId), matrix);
-}
-
-SVGGradientBrush::SVGGradientBrush(const SVGGradientElement& gradientElement, const SVGMatrix& brushMatrix, int32_t shape, const SVGLength (&geometry)[4])
-    : element(&gradientElement), matrix(brushMatrix)
-{
-    std::copy(geometry, geometry + 4, lengths);
     BuildStopLists();
-    BuildFill(shape);
+    fill = SVGFill::New({255, 255, 255, 255}, transparent, SVGFill::kGradient, shape);
+    fill->gradientTransform = gradient->get_transform().Consolidate();
+    fill->elementMatrix = matrix;
+    fill->atlasGradient = SVGGradientAtlas::get_instance()->AddGradient(MakeGradient(), false);
+    fill->length1 = length1;
+    fill->length2 = length2;
+    fill->length3 = length3;
+    fill->length4 = length4;
+    fill->boundingBoxUnits = gradient->get_units() == 1;
 }
 
 Color SVGGradientBrush::GetStopColor(const SVGPaint& paint)
@@ -66,7 +47,7 @@ Color SVGGradientBrush::GetStopColor(const SVGPaint& paint)
 
 void SVGGradientBrush::BuildStopLists()
 {
-    const std::vector<SVGGradientStop>& stops = element->get_stops();
+    const std::vector<SVGGradientStop>& stops = gradient->get_stops();
     if (stops.empty())
         return;
     colors.push_back(GetStopColor(stops.front().color));
@@ -103,16 +84,4 @@ SVGGradient* SVGGradientBrush::MakeGradient() const
     return SVGGradient::New(colorKeys, alphaKeys);
 }
 
-void SVGGradientBrush::BuildFill(int32_t shape)
-{
-    fill = SVGFill::New({255, 255, 255, 255}, transparent, SVGFill::kGradient, shape);
-    fill->gradientTransform = element->get_transform().Consolidate();
-    fill->elementMatrix = matrix;
-    fill->atlasGradient = SVGGradientAtlas::get_instance()->AddGradient(MakeGradient(), false);
-    fill->length1 = lengths[0];
-    fill->length2 = lengths[1];
-    fill->length3 = lengths[2];
-    fill->length4 = lengths[3];
-    fill->boundingBoxUnits = element->get_units() == 1;
-}
 } // namespace VectorGraphics

@@ -44,79 +44,83 @@ const Command* CommandOf(char16_t letter)
     return nullptr;
 }
 
-// A segment of the given type after current (null at the path's start).
-SVGPathSeg MakeSegment(uint16_t type, const SVGPathSeg* current, const float* n)
+// A segment of the given kind after current (null at the path's start),
+// from its numbers as the path data writes them.
+std::unique_ptr<SVGPathSeg> MakeSegment(uint16_t type, const SVGPathSeg* current, const float* n)
 {
-    SVGPathSeg seg;
-    seg.type = type;
-    const Vector2 s = current != nullptr ? current->endPoint : Vector2{};
-    seg.startPoint = s;
-    const bool relative = (type % 2 == 1 && type >= PATHSEG_MOVETO_REL && type <= PATHSEG_ARC_REL) ||
-                          type == PATHSEG_LINETO_HORIZONTAL_REL || type == PATHSEG_LINETO_VERTICAL_REL ||
-                          type == PATHSEG_CURVETO_CUBIC_SMOOTH_REL || type == PATHSEG_CURVETO_QUADRATIC_SMOOTH_REL;
-    const Vector2 origin = relative ? s : Vector2{};
+    const Vector2 s = current != nullptr ? current->get_endPoint() : Vector2{};
+    // Numbers i and i + 1 as a point; the one-number kinds take n[0] itself.
+    auto point = [n](size_t i) { return Vector2{n[i], n[i + 1]}; };
     switch (type)
     {
-    case PATHSEG_MOVETO_ABS:
-    case PATHSEG_MOVETO_REL:
-    case PATHSEG_LINETO_ABS:
-    case PATHSEG_LINETO_REL: seg.endPoint = origin + Vector2{n[0], n[1]}; break;
-    case PATHSEG_LINETO_HORIZONTAL_ABS: seg.endPoint = {n[0], s.y}; break;
-    case PATHSEG_LINETO_HORIZONTAL_REL: seg.endPoint = s + Vector2{n[0], 0.0f}; break;
-    case PATHSEG_LINETO_VERTICAL_ABS: seg.endPoint = {s.x, n[0]}; break;
-    case PATHSEG_LINETO_VERTICAL_REL: seg.endPoint = s + Vector2{0.0f, n[0]}; break;
-    case PATHSEG_CURVETO_CUBIC_ABS:
-    case PATHSEG_CURVETO_CUBIC_REL:
-        seg.control1 = origin + Vector2{n[0], n[1]};
-        seg.control2 = origin + Vector2{n[2], n[3]};
-        seg.endPoint = origin + Vector2{n[4], n[5]};
-        break;
-    case PATHSEG_CURVETO_CUBIC_SMOOTH_ABS:
-    case PATHSEG_CURVETO_CUBIC_SMOOTH_REL:
-        seg.control1 = current != nullptr && current->IsCubic() ? s + (s - current->control2) : s;
-        seg.control2 = origin + Vector2{n[0], n[1]};
-        seg.endPoint = origin + Vector2{n[2], n[3]};
-        break;
-    case PATHSEG_CURVETO_QUADRATIC_ABS:
-    case PATHSEG_CURVETO_QUADRATIC_REL:
-        seg.control1 = origin + Vector2{n[0], n[1]};
-        seg.endPoint = origin + Vector2{n[2], n[3]};
-        break;
-    case PATHSEG_CURVETO_QUADRATIC_SMOOTH_ABS:
-    case PATHSEG_CURVETO_QUADRATIC_SMOOTH_REL:
-        seg.control1 = current != nullptr && current->IsQuadratic() ? s + (s - current->control1) : s;
-        seg.endPoint = origin + Vector2{n[0], n[1]};
-        break;
-    case PATHSEG_ARC_ABS:
-    case PATHSEG_ARC_REL:
-        seg.radiusX = n[0];
-        seg.radiusY = n[1];
-        seg.angle = n[2];
-        seg.largeArc = n[3] == 1.0f;
-        seg.sweep = n[4] == 1.0f;
-        seg.endPoint = origin + Vector2{n[5], n[6]};
-        break;
-    default: break;
+    case PATHSEG_MOVETO_ABS: return std::make_unique<SVGPathSegMovetoAbs>(s, point(0));
+    case PATHSEG_MOVETO_REL: return std::make_unique<SVGPathSegMovetoRel>(s, point(0));
+    case PATHSEG_LINETO_ABS: return std::make_unique<SVGPathSegLinetoAbs>(s, point(0));
+    case PATHSEG_LINETO_REL: return std::make_unique<SVGPathSegLinetoRel>(s, point(0));
+    case PATHSEG_LINETO_HORIZONTAL_ABS: return std::make_unique<SVGPathSegLinetoHorizontalAbs>(s, n[0]);
+    case PATHSEG_LINETO_HORIZONTAL_REL: return std::make_unique<SVGPathSegLinetoHorizontalRel>(s, n[0]);
+    case PATHSEG_LINETO_VERTICAL_ABS: return std::make_unique<SVGPathSegLinetoVerticalAbs>(s, n[0]);
+    case PATHSEG_LINETO_VERTICAL_REL: return std::make_unique<SVGPathSegLinetoVerticalRel>(s, n[0]);
+    case PATHSEG_CURVETO_CUBIC_ABS: return std::make_unique<SVGPathSegCurvetoCubicAbs>(s, point(0), point(2), point(4));
+    case PATHSEG_CURVETO_CUBIC_REL: return std::make_unique<SVGPathSegCurvetoCubicRel>(s, point(0), point(2), point(4));
+    case PATHSEG_CURVETO_CUBIC_SMOOTH_ABS: return std::make_unique<SVGPathSegCurvetoCubicSmoothAbs>(current, s, point(0), point(2));
+    case PATHSEG_CURVETO_CUBIC_SMOOTH_REL: return std::make_unique<SVGPathSegCurvetoCubicSmoothRel>(current, s, point(0), point(2));
+    case PATHSEG_CURVETO_QUADRATIC_ABS: return std::make_unique<SVGPathSegCurvetoQuadraticAbs>(s, point(0), point(2));
+    case PATHSEG_CURVETO_QUADRATIC_REL: return std::make_unique<SVGPathSegCurvetoQuadraticRel>(s, point(0), point(2));
+    case PATHSEG_CURVETO_QUADRATIC_SMOOTH_ABS: return std::make_unique<SVGPathSegCurvetoQuadraticSmoothAbs>(current, s, point(0));
+    case PATHSEG_CURVETO_QUADRATIC_SMOOTH_REL: return std::make_unique<SVGPathSegCurvetoQuadraticSmoothRel>(current, s, point(0));
+    // Flags count only when written exactly as 1.
+    case PATHSEG_ARC_ABS: return std::make_unique<SVGPathSegArcAbs>(s, n[0], n[1], n[2], n[3] == 1.0f, n[4] == 1.0f, point(5));
+    case PATHSEG_ARC_REL: return std::make_unique<SVGPathSegArcRel>(s, n[0], n[1], n[2], n[3] == 1.0f, n[4] == 1.0f, point(5));
+    default: return nullptr;
     }
-    return seg;
 }
 } // namespace
 
-bool SVGPathSeg::IsCubic() const
+void SVGPathSeg::set_previous(const SVGPathSeg* value)
 {
-    return type == PATHSEG_CURVETO_CUBIC_ABS || type == PATHSEG_CURVETO_CUBIC_REL || type == PATHSEG_CURVETO_CUBIC_SMOOTH_ABS ||
-           type == PATHSEG_CURVETO_CUBIC_SMOOTH_REL;
+    previous = value;
+    if (value != nullptr)
+        startPoint = value->get_endPoint();
 }
 
-bool SVGPathSeg::IsQuadratic() const
+const SVGPathSeg* SVGPathSeg::GetPreviousSegment() const
 {
-    return type == PATHSEG_CURVETO_QUADRATIC_ABS || type == PATHSEG_CURVETO_QUADRATIC_REL || type == PATHSEG_CURVETO_QUADRATIC_SMOOTH_ABS ||
-           type == PATHSEG_CURVETO_QUADRATIC_SMOOTH_REL;
+    return owner != nullptr ? owner->GetItem(index - 1) : nullptr;
+}
+
+Vector2 SVGPathSegCubicControls::Reflected(const SVGPathSeg* previous, Vector2 start)
+{
+    const auto* cubic = dynamic_cast<const SVGPathSegCurvetoCubic*>(previous);
+    return cubic != nullptr ? start + (start - cubic->get_control2()) : start;
+}
+
+Vector2 SVGPathSegQuadraticControl::Reflected(const SVGPathSeg* previous, Vector2 start)
+{
+    const auto* quadratic = dynamic_cast<const SVGPathSegCurvetoQuadratic*>(previous);
+    return quadratic != nullptr ? start + (start - quadratic->get_control()) : start;
 }
 
 const SVGPathSeg* SVGPathSegList::GetItem(int32_t index) const
 {
-    return index >= 0 && index < get_count() ? &segments[size_t(index)] : nullptr;
+    return index >= 0 && index < get_count() ? segments[size_t(index)].get() : nullptr;
+}
+
+SVGPathSegList::SVGPathSegList(SVGPathSegList&& other) noexcept : segments(std::move(other.segments))
+{
+    for (const std::unique_ptr<SVGPathSeg>& segment : segments)
+        segment->set_owner(this);
+}
+
+SVGPathSegList& SVGPathSegList::operator=(SVGPathSegList&& other) noexcept
+{
+    if (this != &other)
+    {
+        segments = std::move(other.segments);
+        for (const std::unique_ptr<SVGPathSeg>& segment : segments)
+            segment->set_owner(this);
+    }
+    return *this;
 }
 
 namespace
@@ -188,11 +192,12 @@ bool ReadPathNumbers(std::u16string_view text, bool arc, std::vector<float>& num
 }
 } // namespace
 
-const SVGPathSeg& SVGPathSegList::AppendItem(SVGPathSeg segment)
+const SVGPathSeg& SVGPathSegList::AppendItem(std::unique_ptr<SVGPathSeg> segment)
 {
-    segment.index = get_count();
-    segments.push_back(segment);
-    return segments.back();
+    segment->set_index(get_count());
+    segment->set_owner(this);
+    segments.push_back(std::move(segment));
+    return *segments.back();
 }
 
 SVGPathSegList::SVGPathSegList(std::u16string_view data)
@@ -203,8 +208,10 @@ SVGPathSegList::SVGPathSegList(std::u16string_view data)
     segments.reserve(std::min(commands.size(), kMaxSegments));
     // Indices, not pointers: the list grows while they are held.
     int32_t current = -1, subpathStart = -1;
-    auto append = [&](SVGPathSeg segment) {
-        AppendItem(segment);
+    auto append = [&](std::unique_ptr<SVGPathSeg> segment) {
+        if (segment == nullptr)
+            return;
+        AppendItem(std::move(segment));
         current = get_count() - 1;
         if (subpathStart < 0)
             subpathStart = current;
@@ -225,18 +232,12 @@ SVGPathSegList::SVGPathSegList(std::u16string_view data)
         {
             if (subpathStart >= 0 && !segments.empty())
             {
-                const Vector2 target = segments[size_t(subpathStart)].endPoint;
+                const Vector2 target = segments[size_t(subpathStart)]->get_endPoint();
                 const float numbers[] = {target.x, target.y};
                 append(MakeSegment(PATHSEG_LINETO_ABS, GetItem(current), numbers));
             }
             if (!segments.empty())
-            {
-                SVGPathSeg close;
-                close.type = PATHSEG_CLOSEPATH;
-                close.startPoint = segments.back().endPoint;
-                close.endPoint = segments.front().endPoint;
-                AppendItem(close);
-            }
+                AppendItem(std::make_unique<SVGPathSegClosePath>(segments.back()->get_endPoint(), segments.front()->get_endPoint()));
             subpathStart = -1;
             continue;
         }
@@ -262,7 +263,7 @@ SVGPathSegList::SVGPathSegList(std::u16string_view data)
         if (command->letter == u'M')
         {
             const SVGPathSeg* last = GetItem(current);
-            if (last == nullptr || !(last->type == PATHSEG_CLOSEPATH || last->IsMove()))
+            if (last == nullptr || !(last->get_type() == PATHSEG_CLOSEPATH || last->IsMove()))
                 subpathStart = -1;
         }
         for (size_t at = 0; at + command->size <= numbers.size(); at += command->size)
@@ -294,41 +295,44 @@ SVGContourList SVGPathSegList::Flatten(const SVGMatrix& matrix) const
         }
     };
     auto at = [&](Vector2 p) { return matrix.TransformPoint(p.x, p.y); };
-    for (const SVGPathSeg& seg : segments)
+    for (const std::unique_ptr<SVGPathSeg>& segment : segments)
     {
         if (total + points.size() > kMaxFlattenedPoints)
         {
             SVGConversionLog::Error("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points; the path is left out.");
             return {};
         }
-        if (seg.type == PATHSEG_CLOSEPATH)
+        const SVGPathSeg& seg = *segment;
+        const uint16_t type = seg.get_type();
+        if (type == PATHSEG_CLOSEPATH)
             finish();
         else if (seg.IsMove())
         {
             if (!(lastType == PATHSEG_CLOSEPATH || lastType == PATHSEG_MOVETO_ABS || lastType == PATHSEG_MOVETO_REL))
                 finish();
-            points.push_back(at(seg.endPoint));
+            points.push_back(at(seg.get_endPoint()));
         }
-        else if (seg.IsCubic())
+        else if (const auto* cubic = dynamic_cast<const SVGPathSegCurvetoCubic*>(&seg))
         {
-            const SVGPoints curve = SVGBezierTessellator::CubicCurve(at(seg.startPoint), at(seg.control1), at(seg.control2), at(seg.endPoint));
+            const SVGPoints curve = SVGBezierTessellator::CubicCurve(at(seg.get_startPoint()), at(cubic->get_control1()), at(cubic->get_control2()),
+                                                                     at(seg.get_endPoint()));
             points.insert(points.end(), curve.begin(), curve.end());
         }
-        else if (seg.IsQuadratic())
+        else if (const auto* quadratic = dynamic_cast<const SVGPathSegCurvetoQuadratic*>(&seg))
         {
-            const SVGPoints curve = SVGBezierTessellator::QuadraticCurve(at(seg.startPoint), at(seg.control1), at(seg.endPoint));
+            const SVGPoints curve = SVGBezierTessellator::QuadraticCurve(at(seg.get_startPoint()), at(quadratic->get_control()), at(seg.get_endPoint()));
             points.insert(points.end(), curve.begin(), curve.end());
         }
-        else if (seg.type == PATHSEG_ARC_ABS || seg.type == PATHSEG_ARC_REL)
+        else if (const auto* arc = dynamic_cast<const SVGPathSegArcShape*>(&seg))
         {
-            const Vector2 from = at(seg.startPoint), to = at(seg.endPoint);
-            const SVGPoints arc =
-                SVGBezierTessellator::EllipticalArc(seg.largeArc ? 1 : 0, seg.sweep ? 1 : 0, from.x, from.y, seg.radiusX, seg.radiusY, seg.angle, to.x, to.y);
-            points.insert(points.end(), arc.begin(), arc.end());
+            const Vector2 from = at(seg.get_startPoint()), to = at(seg.get_endPoint());
+            const SVGPoints curve = SVGBezierTessellator::EllipticalArc(arc->get_largeArcFlag() ? 1 : 0, arc->get_sweepFlag() ? 1 : 0, from.x, from.y,
+                                                                        arc->get_r1(), arc->get_r2(), arc->get_angle(), to.x, to.y);
+            points.insert(points.end(), curve.begin(), curve.end());
         }
-        else if (seg.type != PATHSEG_UNKNOWN)
-            points.push_back(at(seg.endPoint));
-        lastType = seg.type;
+        else if (type != PATHSEG_UNKNOWN)
+            points.push_back(at(seg.get_endPoint()));
+        lastType = type;
     }
     if (lastType != PATHSEG_CLOSEPATH)
         finish();

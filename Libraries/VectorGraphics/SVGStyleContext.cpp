@@ -6,6 +6,7 @@
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGGradientBrush.h"
 #include "Libraries/VectorGraphics/SVGShapes.h"
 
 namespace VectorGraphics
@@ -67,6 +68,15 @@ template<class Table>
 bool Holds(const std::shared_ptr<Table>& table, const std::u16string& id)
 {
     return !id.empty() && table != nullptr && table->count(id) != 0;
+}
+
+// The brush of the table's gradient named id, when there is one.
+template<class Brush, class Table>
+std::optional<Brush> BrushOf(const std::shared_ptr<Table>& table, const std::u16string& id, const SVGMatrix& matrix)
+{
+    if (!Holds(table, id) || table->at(id) == nullptr)
+        return std::nullopt;
+    return Brush(*table->at(id), matrix);
 }
 } // namespace
 
@@ -367,6 +377,21 @@ bool SVGStyleContext::IsRadialGradientFill() const
 bool SVGStyleContext::IsAlternateRadialGradientFill() const
 {
     return Holds(alternateRadialGradients, fillGradientId);
+}
+
+std::optional<SVGLinearGradientBrush> SVGStyleContext::CreateLinearBrush(const SVGMatrix& matrix) const
+{
+    return BrushOf<SVGLinearGradientBrush>(linearGradients, fillGradientId, matrix);
+}
+
+std::optional<SVGRadialGradientBrush> SVGStyleContext::CreateRadialBrush(const SVGMatrix& matrix) const
+{
+    return BrushOf<SVGRadialGradientBrush>(radialGradients, fillGradientId, matrix);
+}
+
+std::optional<SVGAlternateRadialGradientBrush> SVGStyleContext::CreateAlternateRadialBrush(const SVGMatrix& matrix) const
+{
+    return BrushOf<SVGAlternateRadialGradientBrush>(alternateRadialGradients, fillGradientId, matrix);
 }
 
 int32_t SVGStyleContext::GetFillKind() const

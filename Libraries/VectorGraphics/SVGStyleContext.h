@@ -25,6 +25,10 @@ namespace VectorGraphics
 class SVGLinearGradientElement;
 class SVGRadialGradientElement;
 class SVGAlternateRadialGradientElement;
+class SVGLinearGradientBrush;
+class SVGRadialGradientBrush;
+class SVGAlternateRadialGradientBrush;
+struct SVGMatrix;
 
 using SVGDeclarations = std::map<std::u16string, std::u16string>;
 using SVGStyleSheet = std::map<std::u16string, std::shared_ptr<SVGDeclarations>>;
@@ -104,6 +108,11 @@ public:
     bool IsAlternateRadialGradientFill() const;
     // 1 linear, 2 radial, 3 alternate radial, 0 paint, 4 stroke only, 5 nothing.
     int32_t GetFillKind() const;
+    // The brush of the fill gradient of that kind through matrix; none when
+    // the fill names no such gradient (SVGGradientBrush.h has the classes).
+    std::optional<SVGLinearGradientBrush> CreateLinearBrush(const SVGMatrix& matrix) const;
+    std::optional<SVGRadialGradientBrush> CreateRadialBrush(const SVGMatrix& matrix) const;
+    std::optional<SVGAlternateRadialGradientBrush> CreateAlternateRadialBrush(const SVGMatrix& matrix) const;
 
     void AddLinearGradient(const std::u16string& id, std::shared_ptr<SVGLinearGradientElement> element);
     void AddRadialGradient(const std::u16string& id, std::shared_ptr<SVGRadialGradientElement> element);

@@ -76,3 +76,5 @@ private:
     TRX_PRIVATE_METHODS(Fetch)
 };
 } // namespace WebFetch
+
+TRX_DEFINE_CLASS(WebFetch::Fetcher)

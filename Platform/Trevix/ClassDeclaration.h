@@ -2,7 +2,9 @@
 // A managed class declared once, in the class itself: its fields and methods
 // are named there, and the registration, the stored order of its fields and
 // the methods the engine finds by name (its messages) all come from that
-// list. Nothing else names them:
+// list. Nothing else names them; one line in the class's source compiles
+// the registration there (and only there, however many files include the
+// header):
 //
 //   namespace Game
 //   {
@@ -23,6 +25,8 @@
 //       TRX_METHODS(Update)
 //   };
 //   }
+//
+//   TRX_DEFINE_CLASS(Game::Mover) // in Mover.cpp, at file scope
 //
 // Put the declaration last in the class: its macros open a public section.
 // The class registers itself when the program starts, through a static
@@ -71,12 +75,25 @@
         static constexpr const char* kNamespace = managedNamespace; \
     }
 
-#define TRX_DECLARE_CLASS_WITH(Name, Base)                                                                                              \
+// The registration itself (every field and method builder of the class) is
+// compiled once, where TRX_DEFINE_CLASS names the class; each file that
+// includes the header only adds its key. A class declared without its
+// TRX_DEFINE_CLASS fails to link.
+#define TRX_DECLARE_CLASS_NAMED(Name, Base, ManagedName)                                                                                 \
 public:                                                                                                                               \
     using TrxSelf = Name;                                                                                                             \
-    static void TrxRegister() { ::trx::RegisterDeclaredClass<Name, Base, TrxManagedImage>(#Name); }                                   \
-    inline static const bool trxDeclared = ::trx::AddKeyedRegistration(::trx::DeclarationKey(TrxManagedImage::kImage, TrxManagedImage::kNamespace, #Name), \
+    using TrxBase = Base;                                                                                                             \
+    static constexpr const char* trxName = ManagedName;                                                                               \
+    static void TrxRegister();                                                                                                        \
+    inline static const bool trxDeclared = ::trx::AddKeyedRegistration(::trx::DeclarationKey(TrxManagedImage::kImage, TrxManagedImage::kNamespace, ManagedName), \
                                                                        &Name::TrxRegister);
+#define TRX_DECLARE_CLASS_WITH(Name, Base) TRX_DECLARE_CLASS_NAMED(Name, Base, #Name)
+
+// Once per declared class, at file scope in one source of the class's image
+// (its own .cpp), with the class's qualified name. Names in the body are
+// found from the class, so its image is the one it was declared under.
+#define TRX_DEFINE_CLASS(QualifiedName)                                                                                                 \
+    void QualifiedName::TrxRegister() { ::trx::RegisterDeclaredClass<TrxSelf, TrxBase, TrxManagedImage>(trxName); }
 
 // A reference class derived from Base (a registered managed class).
 #define TRX_DECLARE_CLASS(Name, Base) TRX_DECLARE_CLASS_WITH(Name, Base)

@@ -374,3 +374,8 @@ InternalCallBindingTable GetGUIStyleBindings()
     static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_GUI_STYLE_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }
+
+// Engine bindings hand these argument records to scripts, so the engine
+// registers them itself: a program without the managed images has them too.
+TRX_DEFINE_CLASS(NorvaEngine::Internal_DrawArguments)
+TRX_DEFINE_CLASS(NorvaEngine::Internal_DrawWithTextSelectionArguments)

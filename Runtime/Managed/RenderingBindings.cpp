@@ -1246,3 +1246,7 @@ InternalCallBindingTable GetRenderingBindings()
     static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_RENDERING_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }
+
+// Engine bindings hand render buffers to scripts, so the engine registers the
+// class itself: a program without the managed images has it too.
+TRX_DEFINE_CLASS(NorvaEngine::RenderBuffer)

@@ -582,6 +582,9 @@ void Canvas::CleanupBeforeDestroy()
     SyncBatchJobs();
     m_RenderList.Release();
     ReleaseCanvasBatchData(m_BatchData);
+    // This frame's renderers outlive the canvas (they hold their own buffer
+    // references); they must not unlink themselves from a freed list later.
+    m_BatchRenderers.clear();
     Super::CleanupBeforeDestroy();
 }
 

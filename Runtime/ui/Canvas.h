@@ -9,10 +9,12 @@
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/meshes/IntrusiveList.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 #include "Runtime/ui/CanvasTypes.h"
 
 class Camera;
+class CanvasBatchIntermediateRenderer;
 class Transform;
 
 namespace UI
@@ -100,6 +102,9 @@ public:
 
     CanvasRenderList& GetRenderList() { return m_RenderList; }
     CanvasBatchData& GetBatchData() { return m_BatchData; }
+    // The batch renderers handed to cameras for this canvas's batches; a
+    // renderer leaves the list when it is destroyed.
+    List<CanvasBatchIntermediateRenderer>& GetBatchRenderers() { return m_BatchRenderers; }
     void MarkDirty() { m_RenderList.dirtyFlags |= kListAllDirty; }
     void MarkOrderDirty() { m_RenderList.dirtyFlags |= kListOrderDirty; }
     // Waits for this canvas's batch and vertex jobs.
@@ -139,6 +144,7 @@ private:
     int32_t m_SortingLayerValue;
     CanvasRenderList m_RenderList;
     CanvasBatchData m_BatchData;
+    List<CanvasBatchIntermediateRenderer> m_BatchRenderers;
     MinMaxAABB m_Bounds;
     bool m_BoundsDirty;
     float m_CachedPlaneDistance;

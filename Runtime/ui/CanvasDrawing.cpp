@@ -256,8 +256,8 @@ void CreateBatchRenderer(Canvas& owner, const CanvasBatch& batch, const Matrix4x
     if (!(bounds.m_Min.x <= bounds.m_Max.x && bounds.m_Min.y <= bounds.m_Max.y && bounds.m_Min.z <= bounds.m_Max.z))
         return;
     const AABB local((bounds.m_Min + bounds.m_Max) * 0.5f, (bounds.m_Max - bounds.m_Min) * 0.5f);
-    CanvasBatchIntermediateRenderer* renderer = CreateCanvasBatchIntermediateRenderer(
-        data.vertexBuffer, data.vertexDeclaration, data.vertexStride, data.indexBuffer, matrix, counter, local, batch.materialID, layer, &camera);
+    CanvasBatchIntermediateRenderer* renderer = CreateCanvasBatchIntermediateRenderer(&owner.GetBatchRenderers(), data.vertexBuffer,
+        data.vertexDeclaration, data.vertexStride, data.indexBuffer, matrix, counter, local, batch.materialID, layer, &camera);
     if (renderer == nullptr)
         return;
     renderer->SetSortKey(CanvasSortKey(root));

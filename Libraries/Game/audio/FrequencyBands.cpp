@@ -201,3 +201,10 @@ void ScaleShaker::Drive(float level)
     scaled->set_localScale(Vector3::Lerp(scaled->get_localScale(), targetScale, Step(speedA, speedB)));
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::SpectrumReader)
+TRX_DEFINE_CLASS(Game::SpectrumBandEvent)
+TRX_DEFINE_CLASS(Game::LensShaker)
+TRX_DEFINE_CLASS(Game::PositionShaker)
+TRX_DEFINE_CLASS(Game::RotationShaker)
+TRX_DEFINE_CLASS(Game::ScaleShaker)

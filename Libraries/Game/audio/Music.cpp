@@ -333,3 +333,9 @@ trx::Ref<trx::IEnumerator> MusicPlayer::Playlist()
     NorvaEngine::Object::Destroy(get_gameObject());
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::SoundController)
+TRX_DEFINE_CLASS(Game::MusicSetSwitch)
+TRX_DEFINE_CLASS(Game::MusicPlayer)
+TRX_DEFINE_CLASS(Game::MenuMusicPlayer)
+TRX_DEFINE_CLASS(Game::DelayedSound)

@@ -742,3 +742,18 @@ void LevelBuilder::TrimBehind(CoursePiece* piece, int32_t depth)
     }
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::CoursePiece)
+TRX_DEFINE_CLASS(Game::PieceLink)
+TRX_DEFINE_CLASS(Game::PieceBackLink)
+TRX_DEFINE_CLASS(Game::PieceMarker)
+TRX_DEFINE_CLASS(Game::ElementAnchor)
+TRX_DEFINE_CLASS(Game::CoursePieceFinder)
+TRX_DEFINE_CLASS(Game::ObstacleClearance)
+TRX_DEFINE_CLASS(Game::StartLine)
+TRX_DEFINE_CLASS(Game::FinishLine)
+TRX_DEFINE_CLASS(Game::SideWallPlanner)
+TRX_DEFINE_CLASS(Game::DifficultyStream)
+TRX_DEFINE_CLASS(Game::ChargeFrame)
+TRX_DEFINE_CLASS(Game::ChargeBar)
+TRX_DEFINE_CLASS(Game::LevelBuilder)

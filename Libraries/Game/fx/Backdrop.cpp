@@ -231,3 +231,13 @@ void WorldSpeedScaler::Apply()
         trx::Raise(trx::CreateEngineException("The world speed scaler's object has no effector to scale"));
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::BackgroundColorCycler)
+TRX_DEFINE_CLASS(Game::BackgroundFlasher)
+TRX_DEFINE_CLASS(Game::OrientationApplier)
+TRX_DEFINE_CLASS(Game::DetachAndSpin)
+TRX_DEFINE_CLASS(Game::TiltParallax)
+TRX_DEFINE_CLASS(Game::RandomStepRotation)
+TRX_DEFINE_CLASS(Game::RandomSortingOrder)
+TRX_DEFINE_CLASS(Game::TimedSelfDestroy)
+TRX_DEFINE_CLASS(Game::WorldSpeedScaler)

@@ -101,3 +101,8 @@ void TextBlinkTint::SetState(bool on)
     Tint(graphic, on, onColor, offColor);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::BlinkTint)
+TRX_DEFINE_CLASS(Game::ImageBlinkTint)
+TRX_DEFINE_CLASS(Game::GraphicBlinkTint)
+TRX_DEFINE_CLASS(Game::TextBlinkTint)

@@ -136,3 +136,8 @@ void RingArranger::Update()
     EaseChildren(*this, NorvaEngine::Time::get_deltaTime() * speed * speedFactor);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::ValueEventRelay)
+TRX_DEFINE_CLASS(Game::GroupSpawner)
+TRX_DEFINE_CLASS(Game::GridArranger)
+TRX_DEFINE_CLASS(Game::RingArranger)

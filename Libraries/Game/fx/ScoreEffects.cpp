@@ -201,3 +201,10 @@ void BurstWatcher::Notify(int32_t kind)
             detector->Fire();
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::ScorePopup)
+TRX_DEFINE_CLASS(Game::TimedDestroy)
+TRX_DEFINE_CLASS(Game::Spinner)
+TRX_DEFINE_CLASS(Game::ToastSlot)
+TRX_DEFINE_CLASS(Game::BurstDetector)
+TRX_DEFINE_CLASS(Game::BurstWatcher)

@@ -197,3 +197,8 @@ void FontSizeByKind::Start()
     text->set_fontSize(size);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::HighlightFlash)
+TRX_DEFINE_CLASS(Game::FlashTint)
+TRX_DEFINE_CLASS(Game::OverlayOpacity)
+TRX_DEFINE_CLASS(Game::FontSizeByKind)

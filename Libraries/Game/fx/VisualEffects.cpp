@@ -316,3 +316,15 @@ void IntroImageSwap::Apply(NorvaEngine::Component* on)
     image->set_vectorGraphics(NorvaEngine::CastTo<VectorGraphics::SVGAsset>(loaded));
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::ColliderPulse)
+TRX_DEFINE_CLASS(Game::TextMeshAlpha)
+TRX_DEFINE_CLASS(Game::TextMeshAlphaProperty)
+TRX_DEFINE_CLASS(Game::SortingLayerSetter)
+TRX_DEFINE_CLASS(Game::PlayerChaser)
+TRX_DEFINE_CLASS(Game::PlayerLerpFollower)
+TRX_DEFINE_CLASS(Game::SinkingObject)
+TRX_DEFINE_CLASS(Game::MeshEdge)
+TRX_DEFINE_CLASS(Game::MeshEdgeGizmo)
+TRX_DEFINE_CLASS(Game::ColorShaker)
+TRX_DEFINE_CLASS(Game::IntroImageSwap)

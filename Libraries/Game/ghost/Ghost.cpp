@@ -335,3 +335,7 @@ trx::Ref<trx::IEnumerator> GhostPlayer::Drive()
     }
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::GhostBody)
+TRX_DEFINE_CLASS(Game::GhostRecorder)
+TRX_DEFINE_CLASS(Game::GhostPlayer)

@@ -139,3 +139,9 @@ void GoalDescriptionLabel::Start()
     Log().Log("The goal panel shows: " + description);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::GoalPanelParent)
+TRX_DEFINE_CLASS(Game::GoalPanel)
+TRX_DEFINE_CLASS(Game::GoalRewardPicker)
+TRX_DEFINE_CLASS(Game::GoalTextLabel)
+TRX_DEFINE_CLASS(Game::GoalDescriptionLabel)

@@ -313,3 +313,7 @@ void GoalProgressLabel::Refresh()
     text->set_text(trx::String::FromUtf8(progress));
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::Goal)
+TRX_DEFINE_CLASS(Game::GoalChecker)
+TRX_DEFINE_CLASS(Game::GoalProgressLabel)

@@ -54,3 +54,5 @@ trx::Ref<trx::IEnumerator> ConditionCounter::Count()
     }
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::ConditionCounter)

@@ -179,3 +179,6 @@ void KeyHint::Start()
     Log().Log(std::string("The keys are shown: ") + GameLiterals::kKeyHintText);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::LessonPump)
+TRX_DEFINE_CLASS(Game::LessonPopupHost)

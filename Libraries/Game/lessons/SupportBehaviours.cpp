@@ -153,3 +153,11 @@ void ProgressFiller::FillSampleBoard()
     }
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::DoublingStagedTarget)
+TRX_DEFINE_CLASS(Game::NextLevelLockText)
+TRX_DEFINE_CLASS(Game::DelayedMessage)
+TRX_DEFINE_CLASS(Game::SpecialLevelMarker)
+TRX_DEFINE_CLASS(Game::SpecialLevelObject)
+TRX_DEFINE_CLASS(Game::DebugPanel)
+TRX_DEFINE_CLASS(Game::ProgressFiller)

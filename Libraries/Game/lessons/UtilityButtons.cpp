@@ -101,3 +101,14 @@ void PlayCountButton::CountPlay()
     RunModel([] { PlayStatsStore::CountPlay(); });
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::CourseFlagHolder)
+TRX_DEFINE_CLASS(Game::ExceptionButton)
+TRX_DEFINE_CLASS(Game::OptionsLogButton)
+TRX_DEFINE_CLASS(Game::PrefsResetButton)
+TRX_DEFINE_CLASS(Game::DataResetButton)
+TRX_DEFINE_CLASS(Game::UtilityMarker)
+TRX_DEFINE_CLASS(Game::UtilityHook)
+TRX_DEFINE_CLASS(Game::BestScoreText)
+TRX_DEFINE_CLASS(Game::RetryButton)
+TRX_DEFINE_CLASS(Game::PlayCountButton)

@@ -243,3 +243,12 @@ trx::Ref<trx::IEnumerator> LoadingIndicator::HideLater()
     }
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::BoardModeStore)
+TRX_DEFINE_CLASS(Game::BoardModeButton)
+TRX_DEFINE_CLASS(Game::OwnBestModeButton)
+TRX_DEFINE_CLASS(Game::Board1ModeButton)
+TRX_DEFINE_CLASS(Game::Board2ModeButton)
+TRX_DEFINE_CLASS(Game::BoardModePanel)
+TRX_DEFINE_CLASS(Game::BoardModePanelToggle)
+TRX_DEFINE_CLASS(Game::LoadingIndicator)

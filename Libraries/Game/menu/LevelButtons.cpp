@@ -225,3 +225,14 @@ void ResultsPanel::Retry()
     RunModel([] { SceneLoader::ReloadPlayScene(); });
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::LevelButton)
+TRX_DEFINE_CLASS(Game::LevelNameLabel)
+TRX_DEFINE_CLASS(Game::LevelTimeLabel)
+TRX_DEFINE_CLASS(Game::WeeklyNameLabel)
+TRX_DEFINE_CLASS(Game::WeeklyTimeLabel)
+TRX_DEFINE_CLASS(Game::ResultValueLabel)
+TRX_DEFINE_CLASS(Game::FixedTextLabel)
+TRX_DEFINE_CLASS(Game::PanelBackground)
+TRX_DEFINE_CLASS(Game::ResultsSlidePanel)
+TRX_DEFINE_CLASS(Game::ResultsPanel)

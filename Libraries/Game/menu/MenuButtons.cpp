@@ -157,3 +157,18 @@ void NeverButton::Never()
     RatePrompt::Dismiss();
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::OptionToggle)
+TRX_DEFINE_CLASS(Game::GhostToggle)
+TRX_DEFINE_CLASS(Game::SoundToggle)
+TRX_DEFINE_CLASS(Game::ClassicCameraToggle)
+TRX_DEFINE_CLASS(Game::MusicToggle)
+TRX_DEFINE_CLASS(Game::VibrationToggle)
+TRX_DEFINE_CLASS(Game::Scene5Button)
+TRX_DEFINE_CLASS(Game::WorldEightGate)
+TRX_DEFINE_CLASS(Game::WorldEightEnding)
+TRX_DEFINE_CLASS(Game::LinkButton)
+TRX_DEFINE_CLASS(Game::RatePrompt)
+TRX_DEFINE_CLASS(Game::RateButton)
+TRX_DEFINE_CLASS(Game::LaterButton)
+TRX_DEFINE_CLASS(Game::NeverButton)

@@ -105,3 +105,5 @@ void PanelSlider::ResetOwnPlace()
     ShowInPlace(NorvaEngine::GetComponent<RectTransform>(this));
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::PanelSlider)

@@ -207,3 +207,19 @@ void OffscreenRightPanel::Start()
     SetOffsets(OwnRect(this), Vector2{float(NorvaEngine::Screen::get_width()), 0});
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::SlideInAfterDelay)
+TRX_DEFINE_CLASS(Game::SlideOutAfterDelay)
+TRX_DEFINE_CLASS(Game::BannerPrefabSource)
+TRX_DEFINE_CLASS(Game::RecordBanner)
+TRX_DEFINE_CLASS(Game::PausePanel)
+TRX_DEFINE_CLASS(Game::HudPanel)
+TRX_DEFINE_CLASS(Game::HudPanelA)
+TRX_DEFINE_CLASS(Game::HudPanelB)
+TRX_DEFINE_CLASS(Game::HudPanelC)
+TRX_DEFINE_CLASS(Game::OffscreenRightPanel)
+TRX_DEFINE_CLASS(Game::PanelMarkerA)
+TRX_DEFINE_CLASS(Game::PanelMarkerB)
+TRX_DEFINE_CLASS(Game::PanelMarkerC)
+TRX_DEFINE_CLASS(Game::PanelMarkerD)
+TRX_DEFINE_CLASS(Game::PanelMarkerE)

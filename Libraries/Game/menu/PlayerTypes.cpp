@@ -142,3 +142,10 @@ void WorldReselector::Reselect()
     Required(NorvaEngine::FindObjectOfType<WorldPanelNavigator>())->ShowCurrentWorldAgain();
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::PlayerTypeButton)
+TRX_DEFINE_CLASS(Game::PlayerTypeLock)
+TRX_DEFINE_CLASS(Game::PlayerTypePreview)
+TRX_DEFINE_CLASS(Game::PlayerTypeNameLabel)
+TRX_DEFINE_CLASS(Game::PlayerTypeSummaryLabel)
+TRX_DEFINE_CLASS(Game::WorldReselector)

@@ -172,3 +172,10 @@ void ExperienceBarSkip::SpeedUp()
     Required(NorvaEngine::FindObjectOfType<ExperienceBar>())->speed = 10;
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::ExperienceCompanion)
+TRX_DEFINE_CLASS(Game::ExperienceFinishMarker)
+TRX_DEFINE_CLASS(Game::ExperienceBar)
+TRX_DEFINE_CLASS(Game::LevelTicker)
+TRX_DEFINE_CLASS(Game::ExperienceAward)
+TRX_DEFINE_CLASS(Game::ExperienceBarSkip)

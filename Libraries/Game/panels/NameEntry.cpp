@@ -194,3 +194,7 @@ trx::Ref<trx::IEnumerator> PlayerNameEntry::CursorBlink()
     }
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::NameSlotLabel)
+TRX_DEFINE_CLASS(Game::NameCursorMarker)
+TRX_DEFINE_CLASS(Game::PlayerNameEntry)

@@ -198,3 +198,8 @@ trx::Ref<trx::IEnumerator> MilestoneMessages::ShowLater(trx::String* text)
     MessagePopup::ShowText(text, 0, true);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::MessagePopup)
+TRX_DEFINE_CLASS(Game::PopupCloseControl)
+TRX_DEFINE_CLASS(Game::PopupHelpers)
+TRX_DEFINE_CLASS(Game::MilestoneMessages)

@@ -135,3 +135,13 @@ ResultsScreen* ParentPanelLookup::Panel()
     return NorvaEngine::GetComponentInParent<ResultsScreen>(this);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::FanfareDisplay)
+TRX_DEFINE_CLASS(Game::UnlockFanfare)
+TRX_DEFINE_CLASS(Game::ParentPanelLookup)
+TRX_DEFINE_CLASS(Game::RoundFinishedGate)
+TRX_DEFINE_CLASS(Game::LastLevelMarker)
+TRX_DEFINE_CLASS(Game::NextLevelMarker)
+TRX_DEFINE_CLASS(Game::StarRowMarker)
+TRX_DEFINE_CLASS(Game::RoundMarkerA)
+TRX_DEFINE_CLASS(Game::RoundMarkerB)

@@ -389,3 +389,8 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
     }
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::CameraZoomTarget)
+TRX_DEFINE_CLASS(Game::CameraRig)
+TRX_DEFINE_CLASS(Game::CameraSortMode)
+TRX_DEFINE_CLASS(Game::CameraFollow)

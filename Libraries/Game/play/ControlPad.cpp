@@ -232,3 +232,14 @@ void PauseButton::Toggle()
     Required(graphic)->set_color(resume ? normalColour : pauseColour);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::SwitchButton)
+TRX_DEFINE_CLASS(Game::SwitchA)
+TRX_DEFINE_CLASS(Game::SwitchB)
+TRX_DEFINE_CLASS(Game::SwitchC)
+TRX_DEFINE_CLASS(Game::SwitchD)
+TRX_DEFINE_CLASS(Game::SwitchIndicator)
+TRX_DEFINE_CLASS(Game::SwitchIndicatorUpdater)
+TRX_DEFINE_CLASS(Game::SwitchAIndicatorUpdater)
+TRX_DEFINE_CLASS(Game::ControlPad)
+TRX_DEFINE_CLASS(Game::PauseButton)

@@ -286,3 +286,10 @@ void CoinPickup::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
     NorvaEngine::Object::Destroy(get_gameObject());
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::PlayStatsStore)
+TRX_DEFINE_CLASS(Game::Collectible)
+TRX_DEFINE_CLASS(Game::StagedTarget)
+TRX_DEFINE_CLASS(Game::StagedCollectible)
+TRX_DEFINE_CLASS(Game::StageTrigger)
+TRX_DEFINE_CLASS(Game::CoinPickup)

@@ -327,3 +327,19 @@ void WorldEightCheck::ResetTimeScale()
     NorvaEngine::Time::set_timeScale(1.0f);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::ScreenshotTaker)
+TRX_DEFINE_CLASS(Game::DebugKeys)
+TRX_DEFINE_CLASS(Game::MusicOnlyObject)
+TRX_DEFINE_CLASS(Game::PauseAfterAnimations)
+TRX_DEFINE_CLASS(Game::FollowTargetRespawnState)
+TRX_DEFINE_CLASS(Game::AnchoredOffset)
+TRX_DEFINE_CLASS(Game::ScoreZone)
+TRX_DEFINE_CLASS(Game::BackButton)
+TRX_DEFINE_CLASS(Game::KeyRouter)
+TRX_DEFINE_CLASS(Game::SelectOnShow)
+TRX_DEFINE_CLASS(Game::NamedEventAction)
+TRX_DEFINE_CLASS(Game::NamedEvent)
+TRX_DEFINE_CLASS(Game::NamedEventTable)
+TRX_DEFINE_CLASS(Game::PlayWorldNineButton)
+TRX_DEFINE_CLASS(Game::WorldEightCheck)

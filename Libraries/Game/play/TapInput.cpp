@@ -78,3 +78,5 @@ void TapInput::Update()
     get_transform()->set_eulerDegrees(Vector3{o.x, o.y, o.z - 90.0f});
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::TapInput)

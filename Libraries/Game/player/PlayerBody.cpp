@@ -415,3 +415,10 @@ void PlayerAnimator::ShowTimeUp()
     timeUp = true;
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::PlayerBody)
+TRX_DEFINE_CLASS(Game::PlayerAnimator)
+TRX_DEFINE_CLASS(Game::CraftVisual)
+TRX_DEFINE_CLASS(Game::PlayerAnchor)
+TRX_DEFINE_CLASS(Game::HazardMarker)
+TRX_DEFINE_CLASS(Game::FollowTargetMarker)

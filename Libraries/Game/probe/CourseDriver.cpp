@@ -401,3 +401,5 @@ private:
     TRX_METHODS(Awake, Start, Update, LateUpdate)
 };
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::CourseDriver)

@@ -187,3 +187,5 @@ public:
     TRX_METHODS(Start)
 };
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::MenuProbe)

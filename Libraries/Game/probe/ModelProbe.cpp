@@ -160,3 +160,6 @@ public:
     TRX_METHODS(Start)
 };
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::ModelProbe)
+TRX_DEFINE_CLASS(Game::PlaySceneProbe)

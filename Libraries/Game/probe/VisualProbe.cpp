@@ -228,3 +228,6 @@ private:
     ColorShaker* m_Shaker = nullptr;
 };
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::VisualProbe)
+TRX_DEFINE_CLASS(Game::IntroProbe)

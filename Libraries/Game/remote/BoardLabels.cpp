@@ -190,3 +190,17 @@ void NewBestGate::Start()
         NorvaEngine::Object::DestroyImmediate(get_gameObject());
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::WeeklyBoardNameLabel)
+TRX_DEFINE_CLASS(Game::WeeklyBoardTimeLabel)
+TRX_DEFINE_CLASS(Game::LocalBestNameLabel)
+TRX_DEFINE_CLASS(Game::LocalBestTimeLabel)
+TRX_DEFINE_CLASS(Game::EmptiedLabel)
+TRX_DEFINE_CLASS(Game::SlideUpPanel)
+TRX_DEFINE_CLASS(Game::SlideDownPanel)
+TRX_DEFINE_CLASS(Game::ModeBestTimeLabel)
+TRX_DEFINE_CLASS(Game::ModeBestTimeCaption)
+TRX_DEFINE_CLASS(Game::NewBestGate)
+TRX_DEFINE_CLASS(Game::EmptyLabelA)
+TRX_DEFINE_CLASS(Game::EmptyLabelB)
+TRX_DEFINE_CLASS(Game::EmptyMarker)

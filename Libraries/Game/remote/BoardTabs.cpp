@@ -225,3 +225,14 @@ trx::Ref<trx::IEnumerator> RecordSubmitPanel::DestroyLater()
     NorvaEngine::Object::Destroy(get_gameObject());
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::BoardTab)
+TRX_DEFINE_CLASS(Game::LocalBoardTab)
+TRX_DEFINE_CLASS(Game::Board1Tab)
+TRX_DEFINE_CLASS(Game::Board2Tab)
+TRX_DEFINE_CLASS(Game::BoardTitleLabel)
+TRX_DEFINE_CLASS(Game::BoardValueLabel)
+TRX_DEFINE_CLASS(Game::BoardPanel)
+TRX_DEFINE_CLASS(Game::BoardSubmitPanelMark)
+TRX_DEFINE_CLASS(Game::BoardSubmitButton)
+TRX_DEFINE_CLASS(Game::RecordSubmitPanel)

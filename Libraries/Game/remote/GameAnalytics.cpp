@@ -57,3 +57,5 @@ void RoundAnalytics::SendRoundEvent(const std::string& world, int32_t level, int
     NorvaEngine::Analytics::AnalyticsEvents::SendEvent(Text(L::kRoundEvent), data);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::AnalyticsEventSender)

@@ -392,3 +392,6 @@ void RemoteSyncTrigger::Sync()
     RemoteDataLoader::Get()->UploadPendingBest();
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::RemoteDataLoader)
+TRX_DEFINE_CLASS(Game::RemoteSyncTrigger)

@@ -169,3 +169,5 @@ bool TimeWindow::TryUse(float window)
     return true;
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::GameClock)

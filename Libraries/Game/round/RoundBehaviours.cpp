@@ -431,3 +431,14 @@ void RoundFinishFlag::FinishRound()
     RoundController::Instance()->EndRound();
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::CountdownMarker)
+TRX_DEFINE_CLASS(Game::RoundStartCountdown)
+TRX_DEFINE_CLASS(Game::RecoveryTimer)
+TRX_DEFINE_CLASS(Game::ScoreKeeper)
+TRX_DEFINE_CLASS(Game::ScoreLabel)
+TRX_DEFINE_CLASS(Game::RestartButton)
+TRX_DEFINE_CLASS(Game::RoundController)
+TRX_DEFINE_CLASS(Game::UnlockAnnouncement)
+TRX_DEFINE_CLASS(Game::UnlockFollowUp)
+TRX_DEFINE_CLASS(Game::RoundFinishFlag)

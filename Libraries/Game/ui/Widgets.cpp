@@ -95,3 +95,9 @@ void WorldSpriteSelector::ApplyWorld()
         (*cyclers)[i]->SetIndex(frame);
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::TextLabel)
+TRX_DEFINE_CLASS(Game::SpriteToggle)
+TRX_DEFINE_CLASS(Game::SpriteCycler)
+TRX_DEFINE_CLASS(Game::WorldSpriteSelector)
+TRX_DEFINE_CLASS(Game::WorldButton)

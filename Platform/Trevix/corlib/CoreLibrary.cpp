@@ -145,6 +145,15 @@ void RegisterCoreLibrary()
     RegisterPrimitive<double>("Double");
 
     RegisterClass<Attribute>(kCore, "System", "Attribute").Flags(kTypePublic | kTypeAbstract | kTypeSerializable);
+    RegisterClass<ObsoleteAttribute>(kCore, "System", "ObsoleteAttribute")
+        .Parent<Attribute>()
+        .Flags(kTypePublic | kTypeSealed | kTypeSerializable)
+        .Field("_message", &ObsoleteAttribute::m_Message, kFieldPrivate)
+        .Field("_error", &ObsoleteAttribute::m_Error, kFieldPrivate)
+        .Constructor(&ObsoleteAttribute::Construct)
+        .Constructor(&ObsoleteAttribute::ConstructWithError)
+        .Method("get_Message", &ObsoleteAttribute::get_Message)
+        .Method("get_IsError", &ObsoleteAttribute::get_IsError);
     RegisterClass<ArrayBase>(kCore, "System", "Array").Flags(kTypePublic | kTypeAbstract | kTypeSerializable);
     ClassOf<ArrayBase>()->construct = nullptr;
     RegisterClass<SystemType>(kCore, "System", "Type")

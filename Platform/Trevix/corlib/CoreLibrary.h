@@ -34,6 +34,23 @@ class Attribute : public Object
 {
 };
 
+// System.ObsoleteAttribute: a class or member kept for older callers; its
+// message says what to use instead, and an error mark forbids new calls.
+class ObsoleteAttribute : public Attribute
+{
+public:
+    String* m_Message = nullptr;
+    bool m_Error = false;
+    String* get_Message() { return m_Message; }
+    bool get_IsError() { return m_Error; }
+    void Construct(String* message) { m_Message = message; }
+    void ConstructWithError(String* message, bool error)
+    {
+        m_Message = message;
+        m_Error = error;
+    }
+};
+
 // System.Type: the reflection object of one class.
 class SystemType : public Object
 {

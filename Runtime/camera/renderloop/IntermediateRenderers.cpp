@@ -132,6 +132,9 @@ CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer(SharedGfxBuffer
 
 CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
 {
+    // The canvas may outlive this frame's renderers; its list must not keep
+    // a link into freed memory.
+    m_OwnerLink.RemoveFromList();
     ReleaseResources();
 }
 
@@ -227,16 +230,18 @@ void IntermediateRenderers::Clear(size_t first)
     m_Bounds.resize_uninitialized(first);
 }
 
-CanvasBatchIntermediateRenderer* CreateCanvasBatchIntermediateRenderer(SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration,
-                                                                       uint32_t vertexStride, SharedGfxBuffer* indexBuffer,
-                                                                       const Matrix4x4f& worldMatrix, uint16_t sortTieBreak,
-                                                                       const AABB& localBounds, InstanceID material, int32_t layer,
-                                                                       Camera* camera)
+CanvasBatchIntermediateRenderer* CreateCanvasBatchIntermediateRenderer(CanvasBatchRendererList* owner, SharedGfxBuffer* vertexBuffer,
+                                                                       VertexDeclaration* declaration, uint32_t vertexStride,
+                                                                       SharedGfxBuffer* indexBuffer, const Matrix4x4f& worldMatrix,
+                                                                       uint16_t sortTieBreak, const AABB& localBounds, InstanceID material,
+                                                                       int32_t layer, Camera* camera)
 {
     CanvasBatchIntermediateRenderer* renderer =
         NORVA_NEW(CanvasBatchIntermediateRenderer, kMemRenderer)(vertexBuffer, declaration, vertexStride, indexBuffer, sortTieBreak);
     if (renderer == nullptr)
         return nullptr;
+    if (owner != nullptr)
+        renderer->LinkToOwner(*owner);
     // Canvas geometry casts and receives no shadows.
     renderer->Initialize(worldMatrix, localBounds, material, layer, 0, false);
     (camera != nullptr ? CameraListFor(*camera) : GetSceneIntermediateRenderers()).Add(renderer);

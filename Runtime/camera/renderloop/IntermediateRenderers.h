@@ -12,6 +12,7 @@
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/meshes/IntrusiveList.h"
 #include "Runtime/meshes/renderers/BaseRenderer.h"
 
 class Camera;
@@ -44,10 +45,16 @@ protected:
     uint32_t m_Layer = 0;
 };
 
+class CanvasBatchIntermediateRenderer;
+// The batch renderers a canvas made this frame, linked through each
+// renderer's owner link.
+using CanvasBatchRendererList = List<CanvasBatchIntermediateRenderer>;
+
 // One batch of a canvas: the canvas's buffers (a reference held on each)
 // and the batch's draw calls (a reference held on each sheet). The node it
 // makes holds references of its own, so it stays drawable after the
-// renderer and the canvas are gone.
+// renderer and the canvas are gone. The renderer sits in the list of the
+// canvas that made it; whichever of the two goes first unlinks it.
 class CanvasBatchIntermediateRenderer : public IntermediateRenderer
 {
 public:
@@ -72,7 +79,12 @@ public:
     uint32_t GetDrawCount() const { return uint32_t(m_Draws.size()); }
     uint16_t GetSortTieBreak() const { return m_SortTieBreak; }
 
+    // Moves the renderer into the owner's list, out of any earlier one.
+    void LinkToOwner(CanvasBatchRendererList& owner) { owner.push_back(m_OwnerLink); }
+    bool IsLinkedToOwner() const { return m_OwnerLink.IsInList(); }
+
 private:
+    ListNode<CanvasBatchIntermediateRenderer> m_OwnerLink{this};
     SharedGfxBuffer* m_VertexBuffer;
     SharedGfxBuffer* m_IndexBuffer;
     VertexDeclaration* m_Declaration;
@@ -104,13 +116,14 @@ private:
     dynamic_array<AABB> m_Bounds{kMemRenderer};
 };
 
-// Makes a canvas batch renderer and queues it for the camera, or scene-wide
-// without one. The caller then sets its sort key and adds its draws.
-CanvasBatchIntermediateRenderer* CreateCanvasBatchIntermediateRenderer(SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration,
-                                                                       uint32_t vertexStride, SharedGfxBuffer* indexBuffer,
-                                                                       const Matrix4x4f& worldMatrix, uint16_t sortTieBreak,
-                                                                       const AABB& localBounds, InstanceID material, int32_t layer,
-                                                                       Camera* camera);
+// Makes a canvas batch renderer, links it into the owner's list (when one
+// is given) and queues it for the camera, or scene-wide without one. The
+// caller then sets its sort key and adds its draws.
+CanvasBatchIntermediateRenderer* CreateCanvasBatchIntermediateRenderer(CanvasBatchRendererList* owner, SharedGfxBuffer* vertexBuffer,
+                                                                       VertexDeclaration* declaration, uint32_t vertexStride,
+                                                                       SharedGfxBuffer* indexBuffer, const Matrix4x4f& worldMatrix,
+                                                                       uint16_t sortTieBreak, const AABB& localBounds, InstanceID material,
+                                                                       int32_t layer, Camera* camera);
 
 IntermediateRenderers& GetSceneIntermediateRenderers();
 // The camera's own list; null when nothing was ever queued for it.

@@ -289,3 +289,6 @@ TEST_F(GameEngineTest, TrimmingKeepsThePiecesNearestBehind)
 }
 } // namespace
 } // namespace GameEngineTests
+
+TRX_DEFINE_CLASS(GameEngineTests::Listener)
+TRX_DEFINE_CLASS(GameEngineTests::Marker)

@@ -482,3 +482,5 @@ TEST_F(InputFieldTest, ScreenToLocalOnAnOverlayCanvasIsThePointInTheLabelsSpace)
     field->get_transform()->SetParent(nullptr);
     DestroyObjectChecked(canvas);
 }
+
+TRX_DEFINE_CLASS(UITests::KeyEditedInputField)

@@ -231,3 +231,5 @@ TEST_F(LayoutTest, AGridFromTheLowerRightPutsTheFirstChildInTheLowestRowOnTheRig
     EXPECT_FLOAT_EQ(children[4]->get_offsetMax().y, 0.0f);
 }
 } // namespace
+
+TRX_DEFINE_CLASS(UITests::SizedElement)

@@ -173,3 +173,130 @@ TEST_F(RegistryTest, TheComponentsCarryTheirAddComponentMenuEntries)
     }
 }
 } // namespace
+
+namespace
+{
+using namespace NorvaUI;
+
+// The obsolete mark of one class or member, null without one.
+trx::ObsoleteAttribute* ObsoleteMarkOf(const trx::Class* klass, const std::string& member, size_t& marked)
+{
+    trx::ArrayBase* found = nullptr;
+    marked = 0;
+    if (member.empty())
+    {
+        found = trx::GetCustomAttributes(klass, trx::ClassOf<trx::ObsoleteAttribute>(), false);
+        marked = found != nullptr && found->Length() > 0 ? 1 : 0;
+    }
+    auto take = [&](trx::ArrayBase* own) {
+        if (own->Length() > 0)
+        {
+            found = own;
+            ++marked;
+        }
+    };
+    for (const trx::Method* method : klass->methods)
+        if (method->klass == klass && method->name == member)
+            take(trx::GetCustomAttributes(method, trx::ClassOf<trx::ObsoleteAttribute>()));
+    for (const trx::Field* field : klass->fields)
+        if (field->parent == klass && field->name == member)
+            take(trx::GetCustomAttributes(field, trx::ClassOf<trx::ObsoleteAttribute>()));
+    if (found == nullptr || found->Length() == 0)
+        return nullptr;
+    return static_cast<trx::ObsoleteAttribute*>(static_cast<trx::Object**>(found->RawData())[0]);
+}
+} // namespace
+
+// Members kept for older scripts say what replaces them, as warnings or
+// (for those nothing may call) errors; a property marks both accessors.
+TEST_F(RegistryTest, ObsoleteMembersCarryTheTextsOlderScriptsAreShown)
+{
+    const struct
+    {
+        const trx::Class* klass;
+        const char* member;
+        size_t accessors;
+        const char* text;
+        bool error;
+    } cases[] = {
+        {trx::ClassOf<EventSystem>(), "get_lastSelectedGameObject", 1, "lastSelectedGameObject is no longer supported", false},
+        {trx::ClassOf<PointerEventData>(), "worldPosition", 1, "Use either pointerCurrentRaycast.worldPosition or pointerPressRaycast.worldPosition",
+         false},
+        {trx::ClassOf<PointerEventData>(), "worldNormal", 1, "Use either pointerCurrentRaycast.worldNormal or pointerPressRaycast.worldNormal", false},
+        {trx::ClassOf<TouchInputModule>(), "", 1, "TouchInputModule is no longer required as Touch input is now handled in StandaloneInputModule.",
+         false},
+        {trx::ClassOf<StandaloneInputModule>(), "get_allowActivationOnMobileDevice", 1,
+         "allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (NorvaUpgradable) -> forceModuleActive", false},
+        {trx::ClassOf<StandaloneInputModule>(), "set_allowActivationOnMobileDevice", 1,
+         "allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (NorvaUpgradable) -> forceModuleActive", false},
+        {trx::ClassOf<StandaloneInputModule>(), "get_inputMode", 1,
+         "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.", false},
+        {trx::ClassOf<StandaloneInputModule::InputMode>(), "", 1,
+         "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.", false},
+        {trx::ClassOf<TouchInputModule>(), "set_allowActivationOnStandalone", 1,
+         "allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (NorvaUpgradable) -> forceModuleActive", false},
+        {trx::ClassOf<BaseRaycaster>(), "get_priority", 1, "Please use sortOrderPriority and renderOrderPriority", false},
+        {trx::ClassOf<EventTrigger>(), "get_delegates", 1, "Please use triggers instead (NorvaUpgradable) -> triggers", false},
+        {trx::ClassOf<EventTrigger>(), "set_delegates", 1, "Please use triggers instead (NorvaUpgradable) -> triggers", false},
+        {trx::ClassOf<Graphic>(), "OnPopulateMeshObject", 1, "Use OnPopulateMesh(VertexHelper vh) instead.", false},
+        {trx::ClassOf<Graphic>(), "OnFillVBO", 1, "Use OnPopulateMesh instead.", true},
+        {trx::ClassOf<IMeshModifier>(), "ModifyMeshObject", 1, "use IMeshModifier.ModifyMesh (VertexHelper verts) instead", false},
+        {trx::ClassOf<BaseVertexEffect>(), "", 1, "Use BaseMeshEffect instead", true},
+        {trx::ClassOf<BaseVertexEffect>(), "ModifyVertices", 1, "Use BaseMeshEffect.ModifyMeshes instead", true},
+        {trx::ClassOf<IVertexModifier>(), "", 1, "Use IMeshModifier instead", true},
+        {trx::ClassOf<IVertexModifier>(), "ModifyVertices", 1, "use IMeshModifier.ModifyMesh (VertexHelper verts)  instead", true},
+        {trx::ClassOf<Mask>(), "MaskEnabled", 1, "Not used anymore.", false},
+        {trx::ClassOf<Mask>(), "OnSiblingGraphicEnabledDisabled", 1, "Not used anymore.", true},
+        {trx::ClassOf<MaskableGraphic>(), "ParentMaskStateChanged", 1, "Not used anymore.", true},
+        // Only the two-argument form of Add.
+        {trx::ClassOf<StencilMaterial>(), "Add", 1, "Use Material.Add instead.", false},
+        {trx::ClassOf<UIImage>(), "set_eventAlphaThreshold", 1,
+         "eventAlphaThreshold has been deprecated. Use eventMinimumAlphaThreshold instead (NorvaUpgradable) -> alphaHitTestMinimumThreshold", false},
+        // Only the form that takes the event record.
+        {trx::ClassOf<Selectable>(), "IsPressed", 1, "Is Pressed no longer requires eventData", false},
+        {trx::ClassOf<InputField>(), "get_onValueChange", 1, "onValueChange has been renamed to onValueChanged", false},
+        {trx::ClassOf<InputField>(), "ScreenToLocal", 1,
+         "This function is no longer used. Please use RectTransformUtility.ScreenPointToLocalPointInRectangle() instead.", false},
+    };
+    for (const auto& c : cases)
+    {
+        size_t marked = 0;
+        trx::ObsoleteAttribute* mark = ObsoleteMarkOf(c.klass, c.member, marked);
+        ASSERT_NE(mark, nullptr) << c.klass->name << "." << c.member;
+        EXPECT_EQ(marked, c.accessors) << c.klass->name << "." << c.member;
+        EXPECT_EQ(mark->get_Message()->ToUtf8(), c.text) << c.klass->name << "." << c.member;
+        EXPECT_EQ(mark->get_IsError(), c.error) << c.klass->name << "." << c.member;
+    }
+    // The current forms carry no mark.
+    size_t marked = 0;
+    EXPECT_EQ(ObsoleteMarkOf(trx::ClassOf<StandaloneInputModule>(), "get_forceModuleActive", marked), nullptr);
+    EXPECT_EQ(ObsoleteMarkOf(trx::ClassOf<EventTrigger>(), "get_triggers", marked), nullptr);
+    EXPECT_EQ(ObsoleteMarkOf(trx::ClassOf<Graphic>(), "OnPopulateMesh", marked), nullptr);
+    EXPECT_EQ(ObsoleteMarkOf(trx::ClassOf<StandaloneInputModule>(), "", marked), nullptr);
+}
+
+// Two stored fields carry the hint an editor shows beside them.
+TEST_F(RegistryTest, InteractableAndIsOnCarryTheirEditingTooltips)
+{
+    const struct
+    {
+        const trx::Class* klass;
+        const char* field;
+        const char* text;
+    } cases[] = {
+        {trx::ClassOf<Selectable>(), "m_Interactable", "Can the Selectable be interacted with?"},
+        {trx::ClassOf<Toggle>(), "m_IsOn", "Is the toggle currently on or off?"},
+    };
+    for (const auto& c : cases)
+    {
+        const trx::Field* field = nullptr;
+        for (const trx::Field* candidate : c.klass->fields)
+            if (candidate->name == c.field)
+                field = candidate;
+        ASSERT_NE(field, nullptr) << c.field;
+        trx::ArrayBase* found = trx::GetCustomAttributes(field, trx::ClassOf<NorvaEngine::FieldTooltipAttribute>());
+        ASSERT_EQ(found->Length(), 1) << c.field;
+        auto* tooltip = static_cast<NorvaEngine::FieldTooltipAttribute*>(static_cast<trx::Object**>(found->RawData())[0]);
+        EXPECT_EQ(tooltip->tooltip->ToUtf8(), c.text);
+    }
+}

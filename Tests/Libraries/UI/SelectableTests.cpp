@@ -155,3 +155,5 @@ TEST_F(SelectableTest, TheAnimationTransitionSetsTheStatesTriggerOnTheAnimator)
     EXPECT_EQ(selectable->IsPressedWith(nullptr), selectable->IsPressed());
 }
 } // namespace
+
+TRX_DEFINE_CLASS(FakeAnimation::Animator)

@@ -124,3 +124,11 @@ NorvaEngine::GameObject* UITest::Child(const char* name, NorvaEngine::GameObject
     child->get_transform()->SetParent(parent->get_transform());
     return child;
 }
+
+TRX_DEFINE_CLASS(UITests::PressRecorder)
+TRX_DEFINE_CLASS(UITests::DragRecorder)
+TRX_DEFINE_CLASS(UITests::GreedySelectHandler)
+TRX_DEFINE_CLASS(UITests::RebuildRecorder)
+TRX_DEFINE_CLASS(UITests::ScriptedRaycaster)
+TRX_DEFINE_CLASS(UITests::ScriptedInput)
+TRX_DEFINE_CLASS(UITests::TriggerListener)

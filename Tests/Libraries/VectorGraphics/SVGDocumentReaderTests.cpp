@@ -4,6 +4,7 @@
 // expanded, with loops and runaway expansion cut short.
 #include <gtest/gtest.h>
 
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Libraries/VectorGraphics/SVGDocumentReader.h"
 #include "Tests/common/LogCapture.h"
 
@@ -14,7 +15,13 @@ namespace
 class SVGDocumentReaderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SVGDocumentReader::ResetIds(); }
+    // Each case reads documents of its own: what an earlier one said once
+    // is said again here.
+    void SetUp() override
+    {
+        SVGDocumentReader::ResetIds();
+        SVGConversionLog::Begin();
+    }
     void TearDown() override { SVGDocumentReader::ClearIds(); }
 
     // Kinds of the listed nodes, end nodes written negative (-1 - kind).

@@ -430,31 +430,53 @@ TEST_F(SVGColliderTest, SwitchingAssetsRebuildsAndNoAssetClearsThePaths)
 // the outlines of an asset are set with the collider switched off, so it is
 // built once per update: past the decomposition limit that is one refusal,
 // not one per outline beyond it.
+// Count small triangles in rows of a hundred.
+std::vector<std::vector<Vector2>> Triangles(int count)
+{
+    std::vector<std::vector<Vector2>> outlines;
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = float(i % 100) * 2.0f, y = float(i / 100) * 2.0f;
+        outlines.push_back({{x, y}, {x + 1, y}, {x, y + 1}});
+    }
+    return outlines;
+}
+
 TEST_F(SVGColliderTest, ManyOutlinesBuildTheColliderOnce)
 {
-    auto triangles = [](int count) {
-        std::vector<std::vector<Vector2>> outlines;
-        for (int i = 0; i < count; ++i)
-        {
-            const float x = float(i % 100) * 2.0f, y = float(i / 100) * 2.0f;
-            outlines.push_back({{x, y}, {x + 1, y}, {x, y + 1}});
-        }
-        return outlines;
-    };
     {
         LogCapture log;
-        Rig rig = MakeRig(OutlinedAsset(triangles(1000)), 1.0f);
+        Rig rig = MakeRig(OutlinedAsset(Triangles(1000)), 1.0f);
         EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 1000u);
         EXPECT_TRUE(rig.polygon->GetEnabled());
         EXPECT_FALSE(rig.polygon->GetFixtures().empty());
         EXPECT_EQ(ErrorLines(log), 0u);
     }
     LogCapture log;
-    Rig rig = MakeRig(OutlinedAsset(triangles(2000)), 1.0f);
+    Rig rig = MakeRig(OutlinedAsset(Triangles(2000)), 1.0f);
     EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 2000u);
     EXPECT_TRUE(rig.polygon->GetEnabled());
     // One refusal per build: the rig builds it when the collider is enabled
     // and once more when it updates it (not once per outline past the limit).
     EXPECT_EQ(log.Count("are decomposed"), 2u);
+}
+
+// More outlines than a 2D polygon collider takes: the refusal is said once
+// per build, the collider keeps no paths and stays switched on, so the next, smaller
+// asset builds its collider.
+TEST_F(SVGColliderTest, MoreOutlinesThanTheColliderTakesAreSaidOnceAndLeaveItOn)
+{
+    LogCapture log;
+    Rig rig = MakeRig(OutlinedAsset(Triangles(5000)), 1.0f);
+    // Once per build: the rig builds when the collider is enabled and when
+    // it updates it.
+    EXPECT_EQ(log.Count("5000 outlines cannot become one 2D collider"), 2u);
+    EXPECT_EQ(log.Count("cannot become"), 2u);
+    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 0u);
+    EXPECT_TRUE(rig.polygon->GetEnabled());
+    rig.renderer->vectorGraphics = OutlinedAsset(Triangles(3));
+    rig.collider->UpdateCollider();
+    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 3u);
+    EXPECT_FALSE(rig.polygon->GetFixtures().empty());
 }
 } // namespace

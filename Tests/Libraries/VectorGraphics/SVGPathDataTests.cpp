@@ -13,6 +13,13 @@ using namespace VectorGraphics;
 
 namespace
 {
+// The segment as the kind it should be; null when it is another.
+template<class Kind>
+const Kind* As(const SVGPathSeg* segment)
+{
+    return dynamic_cast<const Kind*>(segment);
+}
+
 SVGContourList Flat(const char16_t* data)
 {
     return SVGPathSegList(data).Flatten(SVGMatrix());
@@ -22,10 +29,10 @@ TEST(SVGPathData, InterpretsCommands)
 {
     const SVGPathSegList closed(u"M 0 0 10 0 10 10 Z");
     ASSERT_EQ(closed.get_count(), 5);
-    EXPECT_EQ(closed.GetItem(1)->type, PATHSEG_MOVETO_ABS);
-    EXPECT_EQ(closed.GetItem(3)->type, PATHSEG_LINETO_ABS);
-    EXPECT_EQ(closed.GetItem(4)->type, PATHSEG_CLOSEPATH);
-    EXPECT_EQ(closed.GetItem(4)->index, 4);
+    EXPECT_EQ(closed.GetItem(1)->get_type(), PATHSEG_MOVETO_ABS);
+    EXPECT_EQ(closed.GetItem(3)->get_type(), PATHSEG_LINETO_ABS);
+    EXPECT_EQ(closed.GetItem(4)->get_type(), PATHSEG_CLOSEPATH);
+    EXPECT_EQ(closed.GetItem(4)->get_index(), 4);
     EXPECT_EQ(closed.GetItem(5), nullptr);
     EXPECT_EQ(closed.GetItem(-1), nullptr);
     const SVGContourList square = closed.Flatten(SVGMatrix());
@@ -45,9 +52,9 @@ TEST(SVGPathData, InterpretsCommands)
     ExpectPoint(third[2][0], 21, 21);
     EXPECT_EQ(SVGPathSegList(u"L 10 10 5").get_count(), 1);
     EXPECT_EQ(SVGPathSegList(u"L 10").get_count(), 0);
-    EXPECT_EQ(SVGPathSegList(u"M0 0 L10-5").GetItem(1)->endPoint.y, -5.0f);
+    EXPECT_EQ(SVGPathSegList(u"M0 0 L10-5").GetItem(1)->get_endPoint().y, -5.0f);
     EXPECT_EQ(SVGPathSegList(u"M0 0 H1e-5").get_count(), 2);
-    EXPECT_EQ(SVGPathSegList(u"H 4 V 3").GetItem(1)->endPoint.x, 4.0f);
+    EXPECT_EQ(SVGPathSegList(u"H 4 V 3").GetItem(1)->get_endPoint().x, 4.0f);
     EXPECT_EQ(SVGPathSegList(u"").get_count(), 0);
     EXPECT_TRUE(Flat(u"").empty());
 }
@@ -55,23 +62,39 @@ TEST(SVGPathData, InterpretsCommands)
 TEST(SVGPathData, ReflectsControlPointsAndReadsArcFlags)
 {
     const SVGPathSegList flags(u"M0 0 A 5 5 0 1.0 0 10 0 A 5 5 0 2 1 20 0");
-    EXPECT_TRUE(flags.GetItem(1)->largeArc);
-    EXPECT_FALSE(flags.GetItem(1)->sweep);
-    EXPECT_FALSE(flags.GetItem(2)->largeArc);
-    EXPECT_TRUE(flags.GetItem(2)->sweep);
+    const auto* large = As<SVGPathSegArcAbs>(flags.GetItem(1));
+    const auto* sweep = As<SVGPathSegArcAbs>(flags.GetItem(2));
+    ASSERT_TRUE(large != nullptr && sweep != nullptr);
+    EXPECT_TRUE(large->get_largeArcFlag());
+    EXPECT_FALSE(large->get_sweepFlag());
+    EXPECT_FALSE(sweep->get_largeArcFlag());
+    EXPECT_TRUE(sweep->get_sweepFlag());
+    EXPECT_EQ(large->get_r1(), 5.0f);
 
+    // Each command makes a segment of its own kind.
     const SVGPathSegList afterQuadratic(u"M0 0 Q 5 5 10 0 S 10 10 20 20");
-    ExpectPoint(afterQuadratic.GetItem(2)->control1, 10, 0);
+    ASSERT_NE(As<SVGPathSegCurvetoQuadraticAbs>(afterQuadratic.GetItem(1)), nullptr);
+    ASSERT_NE(As<SVGPathSegCurvetoCubicSmoothAbs>(afterQuadratic.GetItem(2)), nullptr);
+    ExpectPoint(As<SVGPathSegCurvetoCubic>(afterQuadratic.GetItem(2))->get_control1(), 10, 0);
     const SVGPathSegList afterCubic(u"M0 0 C 0 5 5 5 10 0 S 10 10 20 20 s 1 1 2 2");
-    ExpectPoint(afterCubic.GetItem(2)->control1, 15, -5);
+    ExpectPoint(As<SVGPathSegCurvetoCubic>(afterCubic.GetItem(2))->get_control1(), 15, -5);
     // The second smooth segment reflects the first one's stored control point.
-    ExpectPoint(afterCubic.GetItem(3)->control1, 30, 30);
-    ExpectPoint(afterCubic.GetItem(3)->endPoint, 22, 22);
+    ASSERT_NE(As<SVGPathSegCurvetoCubicSmoothRel>(afterCubic.GetItem(3)), nullptr);
+    ExpectPoint(As<SVGPathSegCurvetoCubic>(afterCubic.GetItem(3))->get_control1(), 30, 30);
+    ExpectPoint(afterCubic.GetItem(3)->get_endPoint(), 22, 22);
     const SVGPathSegList smoothQuadratic(u"M0 0 Q 5 5 10 0 T 20 0");
-    ExpectPoint(smoothQuadratic.GetItem(2)->control1, 15, -5);
+    ASSERT_NE(As<SVGPathSegCurvetoQuadraticSmoothAbs>(smoothQuadratic.GetItem(2)), nullptr);
+    ExpectPoint(As<SVGPathSegCurvetoQuadratic>(smoothQuadratic.GetItem(2))->get_control(), 15, -5);
     const SVGPathSegList relativeCubic(u"M1 1 c 1 1 2 2 3 3");
-    ExpectPoint(relativeCubic.GetItem(1)->control2, 3, 3);
-    ExpectPoint(relativeCubic.GetItem(1)->endPoint, 4, 4);
+    ASSERT_NE(As<SVGPathSegCurvetoCubicRel>(relativeCubic.GetItem(1)), nullptr);
+    ExpectPoint(As<SVGPathSegCurvetoCubic>(relativeCubic.GetItem(1))->get_control2(), 3, 3);
+    ExpectPoint(relativeCubic.GetItem(1)->get_endPoint(), 4, 4);
+    // Segments know their list: the one before a segment is its owner's.
+    EXPECT_EQ(relativeCubic.GetItem(1)->GetPreviousSegment(), relativeCubic.GetItem(0));
+    EXPECT_EQ(relativeCubic.GetItem(0)->GetPreviousSegment(), nullptr);
+    SVGPathSegList moved;
+    moved = SVGPathSegList(u"M0 0 L1 1");
+    EXPECT_EQ(moved.GetItem(1)->GetPreviousSegment(), moved.GetItem(0));
 }
 
 TEST(SVGPathData, FlattensCurvesThroughTheMatrixAndSimplifies)

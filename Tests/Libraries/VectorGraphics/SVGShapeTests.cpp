@@ -14,12 +14,12 @@ using NorvaEngine::Vector2;
 
 namespace
 {
-SVGNode Node(int32_t kind, std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
+SVGLeafNode Node(int32_t kind, std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
 {
     AttributeList attributes;
     for (const auto& [name, value] : pairs)
         attributes.Set(name, value);
-    return SVGNode(SVGNodeType::kLeaf, kind, attributes, 0);
+    return SVGLeafNode(kind, attributes, 0);
 }
 
 SVGShapeElement Shape(int32_t kind, std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)

@@ -139,7 +139,7 @@ TEST(SVGLength, IgnoresTheMachineLocale)
     EXPECT_FLOAT_EQ(moved.x, 1.5f);
     EXPECT_FLOAT_EQ(moved.y, 0.25f);
     ASSERT_EQ(path.get_count(), 2);
-    EXPECT_FLOAT_EQ(path.GetItem(1)->endPoint.x, 1.25f);
+    EXPECT_FLOAT_EQ(path.GetItem(1)->get_endPoint().x, 1.25f);
     EXPECT_FLOAT_EQ(stop.offset, 25.0f);
     EXPECT_FLOAT_EQ(stop.color.color.a, 0.5f);
 }

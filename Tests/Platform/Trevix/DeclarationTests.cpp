@@ -118,3 +118,7 @@ TEST(Declaration, ADerivedClassRegistersOnlyItsOwnLists)
     EXPECT_TRUE(runner->methods.empty());
 }
 } // namespace
+
+TRX_DEFINE_CLASS(trxdeclared::Step)
+TRX_DEFINE_CLASS(trxdeclared::Walker)
+TRX_DEFINE_CLASS(trxdeclared::Runner)

@@ -265,3 +265,5 @@ TEST_F(ManagedScriptTest, AMethodNamedLikeAMessageIsReportedOnceWhenItsClassIsBu
     DestroyObject(again);
     DestroyObject(script);
 }
+
+TRX_DEFINE_CLASS(Misnamed::Spelt)

@@ -656,3 +656,6 @@ TEST_F(GUIStyleTest, DrawingWithASelectionOrAsACompositionNeedsNoDevice)
                                   selection);
 }
 } // namespace
+
+TRX_DEFINE_CLASS(IMGUITests::GUIRecorder)
+TRX_DEFINE_CLASS(IMGUITests::ContentRecord)

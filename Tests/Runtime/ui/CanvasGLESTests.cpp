@@ -71,6 +71,39 @@ protected:
         m_Objects.push_back(mesh->GetInstanceID());
         return mesh;
     }
+    // The built-in UI shader, and the materials, canvases and cameras the
+    // tear-down destroys.
+    Shader* LoadUIShader() { return PackWriteAndLoad("shaders/UIDefault.json", std::string(NORVA_SOURCE_DIR) + "/Content/builtin"); }
+    Material* NewMaterial(Shader* shader)
+    {
+        Material* material = Material::CreateMaterial(shader, 0);
+        m_Objects.push_back(material->GetInstanceID());
+        return material;
+    }
+    GameObject* NewCanvas(const char* name)
+    {
+        GameObject* go = CreateGameObject(name, "RectTransform", "Canvas", nullptr);
+        m_Objects.push_back(go->GetInstanceID());
+        return go;
+    }
+    Camera* NewCamera(const char* name)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", "Camera", nullptr);
+        m_Objects.push_back(go->GetInstanceID());
+        return go->QueryComponent<Camera>();
+    }
+    // A child of parent drawing mesh with material and the white texture.
+    UI::CanvasRenderer* AddPanelRenderer(GameObject* parent, Mesh* mesh, Material* material)
+    {
+        GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
+        panel->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+        UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
+        renderer->SetMesh(mesh);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        renderer->SetTexture(GetBuiltinWhiteTexture());
+        return renderer;
+    }
     std::vector<InstanceID> m_Objects;
     bool m_OwnsJobs = false;
 };
@@ -78,14 +111,11 @@ protected:
 
 TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
 {
-    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
-    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    Shader* shader = LoadUIShader();
     ASSERT_NE(nullptr, shader);
-    Material* material = Material::CreateMaterial(shader, 0);
-    m_Objects.push_back(material->GetInstanceID());
+    Material* material = NewMaterial(shader);
 
-    GameObject* root = CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
-    m_Objects.push_back(root->GetInstanceID());
+    GameObject* root = NewCanvas("Canvas");
     UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
     canvas->SetRenderMode(UI::kScreenSpaceOverlay);
     GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
@@ -148,43 +178,23 @@ TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
 // handed to it.
 TEST_F(CanvasGLESTest, ACameraGetsABatchRendererThatDrawsTheWorldCanvas)
 {
-    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
-    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    Shader* shader = LoadUIShader();
     ASSERT_NE(nullptr, shader);
-    Material* material = Material::CreateMaterial(shader, 0);
-    m_Objects.push_back(material->GetInstanceID());
-    GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
-    m_Objects.push_back(cameraObject->GetInstanceID());
-    Camera* camera = cameraObject->QueryComponent<Camera>();
+    Material* material = NewMaterial(shader);
+    Camera* camera = NewCamera("Camera");
 
-    GameObject* world = CreateGameObject("World", "RectTransform", "Canvas", nullptr);
-    m_Objects.push_back(world->GetInstanceID());
+    GameObject* world = NewCanvas("World");
     world->SetLayer(3);
-    GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
-    panel->QueryComponent<Transform>()->SetParent(world->QueryComponent<Transform>());
+    UI::CanvasRenderer* renderer = AddPanelRenderer(world, Panel(0, 2, 8, 8), material);
+    renderer->SetColor(ColorRGBAf(1, 1, 0, 1));
     // The canvas moves, its panel with it.
     world->QueryComponent<UI::RectTransform>()->SetAnchoredPosition(Vector2f(4, 0));
     world->QueryComponent<UI::Canvas>()->SetSortingOrder(-2);
-    UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
-    renderer->SetMesh(Panel(0, 2, 8, 8));
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(material, 0);
-    renderer->SetColor(ColorRGBAf(1, 1, 0, 1));
-    renderer->SetTexture(GetBuiltinWhiteTexture());
 
-    GameObject* other = CreateGameObject("Other", "RectTransform", "Canvas", nullptr);
-    m_Objects.push_back(other->GetInstanceID());
-    GameObject* otherCamera = CreateGameObject("Other Camera", "Transform", "Camera", nullptr);
-    m_Objects.push_back(otherCamera->GetInstanceID());
+    GameObject* other = NewCanvas("Other");
     other->QueryComponent<UI::Canvas>()->SetRenderMode(UI::kScreenSpaceCamera);
-    other->QueryComponent<UI::Canvas>()->SetWorldCamera(otherCamera->QueryComponent<Camera>());
-    GameObject* hidden = CreateGameObject("Hidden", "RectTransform", "CanvasRenderer", nullptr);
-    hidden->QueryComponent<Transform>()->SetParent(other->QueryComponent<Transform>());
-    UI::CanvasRenderer* hiddenRenderer = hidden->QueryComponent<UI::CanvasRenderer>();
-    hiddenRenderer->SetMesh(Panel(-100, -100, 200, 200));
-    hiddenRenderer->SetMaterialCount(1);
-    hiddenRenderer->SetMaterial(material, 0);
-    hiddenRenderer->SetTexture(GetBuiltinWhiteTexture());
+    other->QueryComponent<UI::Canvas>()->SetWorldCamera(NewCamera("Other Camera"));
+    AddPanelRenderer(other, Panel(-100, -100, 200, 200), material);
 
     UI::GetCanvasManagerPtr()->UpdateCanvases();
     UI::AddCanvasesToCamera(*camera);
@@ -236,35 +246,21 @@ TEST_F(CanvasGLESTest, ACameraGetsABatchRendererThatDrawsTheWorldCanvas)
 // batch renderer drawable.
 TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCanvas)
 {
-    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
-    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    Shader* shader = LoadUIShader();
     ASSERT_NE(nullptr, shader);
-    Material* material = Material::CreateMaterial(shader, 0);
-    m_Objects.push_back(material->GetInstanceID());
-    auto makeCamera = [&](const char* name) {
-        GameObject* go = CreateGameObject(name, "Transform", "Camera", nullptr);
-        m_Objects.push_back(go->GetInstanceID());
-        return go->QueryComponent<Camera>();
-    };
+    Material* material = NewMaterial(shader);
     auto makeCanvas = [&](const char* name, UI::RenderMode mode, Camera* camera) {
-        GameObject* root = CreateGameObject(name, "RectTransform", "Canvas", nullptr);
-        m_Objects.push_back(root->GetInstanceID());
+        GameObject* root = NewCanvas(name);
         UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
         canvas->SetRenderMode(mode);
         if (camera != nullptr)
             canvas->SetWorldCamera(camera);
-        GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
-        panel->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
-        UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
-        renderer->SetMesh(Panel(0, 0, 4, 4));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(material, 0);
-        renderer->SetTexture(GetBuiltinWhiteTexture());
+        AddPanelRenderer(root, Panel(0, 0, 4, 4), material);
         return root;
     };
-    Camera* first = makeCamera("First");
-    Camera* second = makeCamera("Second");
-    Camera* off = makeCamera("Off");
+    Camera* first = NewCamera("First");
+    Camera* second = NewCamera("Second");
+    Camera* off = NewCamera("Off");
     off->SetEnabled(false);
     GameObject* worldA = makeCanvas("World A", UI::kWorldSpace, nullptr);
     makeCanvas("World B", UI::kWorldSpace, nullptr);
@@ -327,4 +323,49 @@ TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCan
     request.renderer = FindCameraIntermediateRenderers(*off)->GetRenderer(0);
     EXPECT_EQ(-1, request.renderer->FillRenderNode(later, request));
     ClearAllIntermediateRenderers();
+}
+
+// A batch renderer sits in the list of the canvas whose batch it draws.
+// Whichever goes first, the renderer (cleared with its camera's list) or
+// the canvas (destroyed while the renderer waits for the camera), leaves
+// no link into freed memory: AddressSanitizer sees every later walk.
+TEST_F(CanvasGLESTest, BatchRenderersLeaveTheirCanvasWhicheverGoesFirst)
+{
+    Shader* shader = LoadUIShader();
+    ASSERT_NE(nullptr, shader);
+    Material* material = NewMaterial(shader);
+    Camera* camera = NewCamera("Camera");
+    GameObject* world = NewCanvas("World");
+    UI::Canvas* canvas = world->QueryComponent<UI::Canvas>();
+    // Two materials: two batches, two renderers per hand-off.
+    AddPanelRenderer(world, Panel(0, 0, 4, 4), material);
+    AddPanelRenderer(world, Panel(10, 0, 4, 4), NewMaterial(shader));
+    UI::GetCanvasManagerPtr()->UpdateCanvases();
+    auto handOff = [&] {
+        UI::AddCanvasesToCamera(*camera);
+        IntermediateRenderers* list = FindCameraIntermediateRenderers(*camera);
+        return list != nullptr ? list->GetCount() : size_t(0);
+    };
+
+    // Renderers first: the camera's clear unlinks them one by one.
+    ASSERT_EQ(2u, handOff());
+    EXPECT_EQ(2u, canvas->GetBatchRenderers().size());
+    auto* first = static_cast<CanvasBatchIntermediateRenderer*>(FindCameraIntermediateRenderers(*camera)->GetRenderer(0));
+    EXPECT_TRUE(first->IsLinkedToOwner());
+    EXPECT_EQ(first, canvas->GetBatchRenderers().first()->GetOwner());
+    ClearCameraIntermediateRenderers(*camera);
+    EXPECT_TRUE(canvas->GetBatchRenderers().empty());
+
+    // A second hand-off links the new frame's renderers only.
+    ASSERT_EQ(2u, handOff());
+    ClearCameraIntermediateRenderers(*camera);
+    ASSERT_EQ(2u, handOff());
+    EXPECT_EQ(2u, canvas->GetBatchRenderers().size());
+
+    // The canvas first: its renderers are unlinked and still destroyable.
+    auto* batch = static_cast<CanvasBatchIntermediateRenderer*>(FindCameraIntermediateRenderers(*camera)->GetRenderer(1));
+    DestroyObjectChecked(world);
+    EXPECT_FALSE(batch->IsLinkedToOwner());
+    ClearCameraIntermediateRenderers(*camera);
+    EXPECT_EQ(0u, handOff());
 }
