@@ -182,3 +182,4 @@ void KeyHint::Start()
 
 TRX_DEFINE_CLASS(Game::LessonPump)
 TRX_DEFINE_CLASS(Game::LessonPopupHost)
+TRX_DEFINE_CLASS(Game::KeyHint)
