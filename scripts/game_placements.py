@@ -23,6 +23,38 @@ def menu_camera(f, camera):
     f.script(camera, "Game.TiltParallax")
 
 
+def add_listeners(f, button, listeners):
+    """More listeners on a button already made, after its own."""
+    fields = next(o for o in f.objects if o["name"] == button)["fields"]
+    fields["m_OnClick"]["m_PersistentListeners"]["m_Listeners"] += listeners
+
+
+def menu_flashes(g, f):
+    """A pressed world arrow's caption lights white and goes back after a
+    moment; the Boards button's face flashes gold as it opens its panel."""
+    for arrow in ["Previous", "Next"]:
+        caption = arrow + "Caption"
+        f.script(caption, "Game.HighlightFlash", {"highlightColor": g.colour(1, 1, 1)})
+        add_listeners(f, arrow + "Button", [g.listener(caption + "HighlightFlash", "Highlight"), g.listener(caption + "HighlightFlash", "Flash")])
+    f.script("BoardToggle", "Game.FlashTint", {"holdTime": 0.4, "flashColor": g.colour(*GOLD)})
+    add_listeners(f, "BoardToggleButton", [g.listener("BoardToggleFlashTint", "TurnOn"), g.listener("BoardToggleFlashTint", "StartFlashEnd")])
+
+
+def menu_world_nine(g, f, bar):
+    """Once every level of world 8 is passed, a "9" beside the title starts
+    world 9's first level (with the game's clock running)."""
+    node = "WorldNine"
+    f.node(node, bar, g.stretch(0.615, 0.15, 0.685, 0.85))
+    img = g.image(f, node, g.colour(*GOLD))
+    f.script(node, "Game.WorldEightGate")
+    f.script(node, "Game.WorldEightCheck")
+    f.script(node, "Game.PlayWorldNineButton")
+    f.script(node, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": g.SELECTED_TINT, "m_OnClick": {"m_PersistentListeners": {
+        "m_Listeners": [g.listener(node + "WorldEightCheck", "ResetTimeScale"), g.listener(node + "PlayWorldNineButton", "Play")]}}},
+             suffix="Button")
+    g.label(f, node, node + "Caption", g.stretch(0, 0, 1, 1), "9", 16, g.colour(*INK))
+
+
 def menu_markers(f):
     """The markers other code finds the menu's parts by: the two bars, the
     arrows, the controller and the music."""
@@ -46,6 +78,12 @@ def entry_heading(g, f, intro):
     f.script("Heading", "Game.ModeZeroRemover")
     f.node("HeadingTip", "Heading", g.rect((0.5, 1), (0.5, 1), (0, 0), (26, 14)))
     g.image(f, "HeadingTip", g.colour(1, 1, 1), raycast=False)
+
+
+def entry_sync(f, intro):
+    """As a level's entry opens, a best time still waiting for the best-time
+    service is sent, and the level's boards are asked for again."""
+    f.script(intro, "Game.RemoteSyncTrigger")
 
 
 def results_record(g, f, backdrop):

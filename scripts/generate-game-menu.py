@@ -261,6 +261,8 @@ def menu_scene(probe=False):
     game_placements.menu_top_bar(sys.modules[__name__], f, "TopBar", c)
     game_placements.menu_markers(f)
     game_placements.menu_camera(f, "Main Camera")
+    game_placements.menu_flashes(sys.modules[__name__], f)
+    game_placements.menu_world_nine(sys.modules[__name__], f, "TopBar")
     return f
 
 
@@ -555,6 +557,7 @@ def entry_scene():
     entry_play_button(f, "Intro")
     game_widgets.entry_widgets(sys.modules[__name__], f, "Intro")
     game_placements.entry_heading(sys.modules[__name__], f, "Intro")
+    game_placements.entry_sync(f, "Intro")
     f.node("Back", c, stretch(0.02, 0.88, 0.2, 0.98))
     f.script("Back", "Game.NavigationButton", {"action": 1})
     image(f, "Back", colour(0.85, 0.88, 0.92))

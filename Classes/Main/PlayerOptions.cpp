@@ -82,7 +82,8 @@ bool ParseSeconds(const char* text, double& out)
 const char* GetPlayerUsage()
 {
     return "usage: norva-player [--bundle DIR] [--headless] [--size WxH] [--frames N] [--fixed-dt SECONDS] [--events FILE]\n"
-           "                    [--screenshot-dir DIR] [--screenshot-frames LIST] [--log-touches] [engine switches such as -batchmode]\n"
+           "                    [--screenshot-dir DIR] [--screenshot-frames LIST] [--log-touches] [--no-touch-screen]\n"
+           "                    [engine switches such as -batchmode]\n"
            "  --bundle DIR              the application bundle: DIR/Data holds the game's data (default: the folder of the executable)\n"
            "  --headless                no window (also without a display): OpenGL ES on a virtual screen through EGL\n"
            "  --size WxH                the window's or the virtual screen's size in points (default 800x600)\n"
@@ -92,6 +93,7 @@ const char* GetPlayerUsage()
            "  --screenshot-dir DIR      write PNG screenshots of chosen frames into DIR\n"
            "  --screenshot-frames LIST  the frames: numbers separated by commas, or every:N (default 1)\n"
            "  --log-touches             print the touches every frame publishes\n"
+           "  --no-touch-screen         headless as a desktop without a touch screen: scripts see a mouse (tapes still touch)\n"
            "  -force-gfx-null           no OpenGL ES context: the null graphics device only\n";
 }
 
@@ -164,6 +166,10 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
         else if (std::strcmp(argument, "--log-touches") == 0)
         {
             options.logTouches = true;
+        }
+        else if (std::strcmp(argument, "--no-touch-screen") == 0)
+        {
+            options.noTouchScreen = true;
         }
         else if (std::strncmp(argument, "--", 2) == 0)
         {

@@ -18,6 +18,7 @@ struct PlayerOptions
     std::vector<uint32_t> screenshotFrames;  // sorted; empty with screenshotEvery 0: frame 1
     uint32_t screenshotEvery = 0;            // every Nth frame when not 0
     bool logTouches = false;     // prints the touches each frame publishes
+    bool noTouchScreen = false;  // headless: the virtual screen is a desktop's, with a mouse and no touch screen
     std::vector<std::string> engineArguments;  // argv[0] first
 };
 

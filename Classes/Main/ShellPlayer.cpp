@@ -320,7 +320,11 @@ int RunShellPlayer(const PlayerOptions& options)
             std::fprintf(stderr, "norva-player: the event file is replayed headless only; the window takes its events from you\n");
     }
     if (backend == nullptr)
+    {
         backend = std::make_unique<HeadlessShellPlatform>(options.width, options.height, std::move(tape));
+        // The virtual screen is a touch screen, unless asked to be a desktop's.
+        SetMousePresent(options.noTouchScreen);
+    }
     const ShellPlatform platform = backend->Platform(clock.get());
 
     int status = 0;

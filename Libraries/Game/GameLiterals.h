@@ -98,6 +98,9 @@ inline constexpr const char* kPopupHintLabelName = "CloseHint";
 // ---- the data version sent with uploads and events ------------------------
 inline constexpr int32_t kDataVersion = 160717;
 
+// The keys of a desktop, shown once on the first lesson.
+inline constexpr const char* kKeyHintText = "Keys: A S and K L hold the switches, the arrows push and turn, Esc pauses";
+
 // ---- preference keys -------------------------------------------------------
 inline constexpr const char* kVibrationKey = "opt.vibration";
 inline constexpr const char* kSoundKey = "opt.sound";
@@ -109,6 +112,7 @@ inline constexpr const char* kSavedWorldKey = "session.world";
 inline constexpr const char* kPlayerTypeKey = "player.type";
 inline constexpr const char* kPlayerNameKey = "player.name";
 inline constexpr const char* kPlayerLevelKey = "player.level";
+inline constexpr const char* kKeyHintShownKey = "player.keyHintShown";
 inline constexpr const char* kExperienceKey = "player.experience";
 inline constexpr const char* kUpgradeKeyPrefix = "upgrade."; // + 0..4
 inline constexpr const char* kBestScoreKey = "best.score";

@@ -14,6 +14,7 @@
 #include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/input/KeyNames.h"
+#include "Runtime/shell/TouchTable.h"
 
 namespace
 {
@@ -300,6 +301,9 @@ std::unique_ptr<SdlShellPlatform> SdlShellPlatform::Create(int32_t width, int32_
     // Keys arrive as keys; text input (an input method over D-Bus) is the
     // on-screen keyboard's, which starts it when it needs it.
     SDL_StopTextInput();
+    // A desktop without a touch screen points with its mouse; with one, the
+    // player's fingers are the pointer.
+    SetMousePresent(SDL_GetNumTouchDevices() == 0);
     return std::unique_ptr<SdlShellPlatform>(new SdlShellPlatform(std::move(window)));
 }
 

@@ -352,7 +352,17 @@ bool IsMultiTouchEnabled()
     return s_Services.isMultipleTouchEnabled != nullptr && s_Services.isMultipleTouchEnabled();
 }
 
+namespace
+{
+bool s_MousePresent = false;
+}
+
 bool IsMousePresent()
 {
-    return false;
+    return s_MousePresent;
+}
+
+void SetMousePresent(bool present)
+{
+    s_MousePresent = present;
 }

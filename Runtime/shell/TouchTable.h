@@ -117,3 +117,7 @@ Vector2f ViewPointToScreenPixels(Vector2f point, PlatformViewHandle view);
 bool IsTouchPressureSupported();
 bool IsMultiTouchEnabled();
 bool IsMousePresent();
+// The host's answer to whether a mouse points (false until it says): a
+// desktop without a touch screen points with one; where a touch screen
+// exists, fingers are the pointer.
+void SetMousePresent(bool present);

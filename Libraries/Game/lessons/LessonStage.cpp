@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/lessons/ConditionCounter.h"
 #include "Libraries/Game/lessons/LessonRound.h"
 #include "Libraries/Game/lessons/LessonScene.h"
@@ -10,8 +11,11 @@
 #include "Libraries/Game/play/ControlPad.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Input.h"
+#include "Libraries/UI/Text.h"
 #include "Platform/Trevix/String.h"
 
 namespace Game
@@ -153,7 +157,29 @@ void LessonPump::Update()
     // the next frame looks again.
     RunModel([] { g_Stage.Look(); });
 }
+
+bool KeyHint::ShouldShow(int32_t world, int32_t level, bool desktop, bool shownBefore)
+{
+    return desktop && !shownBefore && world == 3 && level == 1;
+}
+
+void KeyHint::Start()
+{
+    const int32_t world = GameSession::Instance().world;
+    const int32_t level = RunModel([] { return GameSession::CurrentLevelNumber(); });
+    const bool shownBefore = RunModel([] { return Prefs().GetInt(GameLiterals::kKeyHintShownKey, 0) != 0; });
+    if (!ShouldShow(world, level, NorvaEngine::Input::get_mousePresent(), shownBefore))
+    {
+        NorvaEngine::Object::Destroy(get_gameObject());
+        return;
+    }
+    // Marked at once: a lesson left early has shown the keys all the same.
+    RunModel([] { Prefs().SetInt(GameLiterals::kKeyHintShownKey, 1); });
+    Required(NorvaEngine::GetComponentInChildren<NorvaUI::Text>(this))->set_text(trx::String::FromUtf8(GameLiterals::kKeyHintText));
+    Log().Log(std::string("The keys are shown: ") + GameLiterals::kKeyHintText);
+}
 } // namespace Game
 
 TRX_DEFINE_CLASS(Game::LessonPump)
 TRX_DEFINE_CLASS(Game::LessonPopupHost)
+TRX_DEFINE_CLASS(Game::KeyHint)

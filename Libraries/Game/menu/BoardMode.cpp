@@ -107,10 +107,11 @@ void BoardModeStore::RefreshLevelButtons()
 void BoardModeStore::OnBoardsLoaded()
 {
     RefreshLevelButtons();
+    // Boards still answer after the player has left the menu (its
+    // indicator went with it): nothing is left to refresh then.
     LoadingIndicator* indicator = NorvaEngine::FindObjectOfType<LoadingIndicator>();
-    if (!Exists(indicator))
-        trx::RaiseNullReferenceException();
-    indicator->Hide();
+    if (Exists(indicator))
+        indicator->Hide();
 }
 
 void BoardModeStore::OnBoardsFailed()

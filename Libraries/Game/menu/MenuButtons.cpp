@@ -40,7 +40,9 @@ void DestroyAllOfType()
 bool WorldEightPassed()
 {
     return RunModel([] {
-        for (const std::shared_ptr<LevelRecord>& level : WorldCatalog::ByNumber(8)->levels)
+        // Held while its levels are walked: the catalogue is made anew for each ask.
+        const std::shared_ptr<WorldCatalog> world = WorldCatalog::ByNumber(8);
+        for (const std::shared_ptr<LevelRecord>& level : world->levels)
             if (!level->IsPassed())
                 return false;
         return true;

@@ -20,7 +20,7 @@ TEST(PlayerOptions, ShellOptionsAreReadAndEngineSwitchesPassedOn)
     PlayerOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--size", "320x200", "--events", "tape.txt", "--screenshot-dir", "shots", "--screenshot-frames", "60,1,30",
-                       "--log-touches", "-force-gfx-null"},
+                       "--log-touches", "--no-touch-screen", "-force-gfx-null"},
                       options, error))
         << error;
     EXPECT_EQ(320, options.width);
@@ -29,6 +29,7 @@ TEST(PlayerOptions, ShellOptionsAreReadAndEngineSwitchesPassedOn)
     EXPECT_EQ("shots", options.screenshotDir);
     EXPECT_EQ((std::vector<uint32_t>{1, 30, 60}), options.screenshotFrames);
     EXPECT_TRUE(options.logTouches);
+    EXPECT_TRUE(options.noTouchScreen);
     EXPECT_EQ((std::vector<std::string>{"norva-player", "-force-gfx-null"}), options.engineArguments);
     EXPECT_TRUE(IsScreenshotFrame(options, 30));
     EXPECT_FALSE(IsScreenshotFrame(options, 31));

@@ -10,6 +10,7 @@
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/lessons/ConditionCounter.h"
 #include "Libraries/Game/lessons/LessonScene.h"
+#include "Libraries/Game/lessons/LessonStage.h"
 #include "Libraries/Game/lessons/SupportBehaviours.h"
 #include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
@@ -266,3 +267,16 @@ TEST_F(LessonBehaviourTest, TheNextLevelsLockTextGoesOnlyWhileThatLevelIsLocked)
     }
 }
 } // namespace
+
+TEST(KeyHint, OnlyADesktopsFirstLessonShowsTheKeysAndOnlyOnce)
+{
+    const struct
+    {
+        int32_t world, level;
+        bool desktop, shownBefore, shown;
+    } table[] = {{3, 1, true, false, true}, {3, 1, true, true, false}, {3, 1, false, false, false},
+                 {3, 2, true, false, false}, {4, 1, true, false, false}};
+    for (const auto& row : table)
+        EXPECT_EQ(Game::KeyHint::ShouldShow(row.world, row.level, row.desktop, row.shownBefore), row.shown)
+            << row.world << " " << row.level << " " << row.desktop << " " << row.shownBefore;
+}

@@ -816,3 +816,31 @@ TEST_F(MenuTest, QuickPlayWithoutANavigatorOrMenuRaises)
     EXPECT_EQ(RaisedBy([&] { shortcuts->QuickPlay(); }).className, "System.NullReferenceException");
 }
 } // namespace
+
+namespace
+{
+TEST_F(MenuTest, WorldEightIsPassedOnceEveryOneOfItsLevelsIs)
+{
+    EXPECT_FALSE(Game::WorldEightCheck::WorldEightPassed());
+    for (int32_t n = 1; n <= 9; ++n)
+        Game::Prefs().SetInt("level." + std::to_string(n) + ".Ember.best", n == 9 ? 0 : 1000000);
+    EXPECT_FALSE(Game::WorldEightCheck::WorldEightPassed());
+    Game::Prefs().SetInt("level.9.Ember.best", 1000000);
+    EXPECT_TRUE(Game::WorldEightCheck::WorldEightPassed());
+    for (int32_t n = 1; n <= 9; ++n)
+        Game::Prefs().DeleteKey("level." + std::to_string(n) + ".Ember.best");
+}
+} // namespace
+
+namespace
+{
+TEST_F(MenuTest, BoardsAnsweringAfterTheMenuWentRefreshNothingAndRaiseNothing)
+{
+    // No loading indicator and no level buttons: the menu has been left.
+    const Raised raised = RaisedBy([] {
+        Game::BoardModeStore::OnBoardsLoaded();
+        Game::BoardModeStore::OnBoardsFailed();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+} // namespace

@@ -21,6 +21,7 @@
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/remote/RemoteDataLoader.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -227,6 +228,10 @@ protected:
         Game::OptionFlags::roundFinished = false;
         Game::OptionFlags::unlockPending = false;
         Game::GameClock::shownTime = 0.0f;
+        // A round's end makes the remote loader, which outlives scene loads:
+        // made by these rounds, it goes with them, whatever runs next.
+        if (Game::RemoteDataLoader* loader = NorvaEngine::FindObjectOfType<Game::RemoteDataLoader>())
+            NorvaEngine::Object::DestroyImmediate(loader->get_gameObject());
         PlayTest::TearDown();
     }
     // One round of world 4's level 1 in the mode, ended with the score at

@@ -16,12 +16,7 @@ log="$bundle.log"
 # Real time for the frames, so the service's delay and the one-second
 # re-checks of waiting downloads meet as in play.
 timeout 90 "$player" --bundle "$bundle" --headless --size 640x360 --frames 240 -remoteBaseUrl "http://127.0.0.1:$port/besttimes" > "$log" 2>&1
-status=$?
-sleep 0.5
-kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
-cat "$serverlog"
-[ "$status" -eq 0 ] || { cat "$log"; echo "the player ended with $status"; exit 1; }
-if grep -E "[Ee]xception|[^_]error[: ]|Error:|[Ff]ailed|could not be loaded" "$log"; then echo "the run printed an error"; exit 1; fi
+finish_besttime_run $? "$log" "$serverlog"
 [ "$(grep -c '^GET /besttimes/board[12]/LESSONS/[1-9]/ (' "$serverlog")" -eq 18 ] || { echo "not eighteen board downloads"; exit 1; }
 most=$(sed -n 's/^GET .* (\([0-9]*\) in flight)$/\1/p' "$serverlog" | sort -n | tail -1)
 [ "$most" -eq 9 ] || { echo "at most $most downloads were in flight, not 9"; exit 1; }

@@ -13,3 +13,14 @@ start_besttime_server() {
   done
   [ -n "$port" ] || { cat "$1"; kill "$server"; echo "the test server did not start"; exit 1; }
 }
+
+# finish_besttime_run STATUS LOG SERVERLOG: after the player's run (its exit
+# status and log), stops the service and shows what it answered; the test
+# fails when the player did not end cleanly or its log holds an error.
+finish_besttime_run() {
+  sleep 0.5
+  kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
+  cat "$3"
+  [ "$1" -eq 0 ] || { cat "$2"; echo "the player ended with $1"; exit 1; }
+  if grep -E "[Ee]xception|[^_]error[: ]|Error:|[Ff]ailed|could not be loaded" "$2"; then echo "the run printed an error"; exit 1; fi
+}

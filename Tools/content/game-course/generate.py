@@ -268,7 +268,7 @@ def decor(file, number):
     return file.node(name, children=[
         child(file, name + 'Left', position=v3(TRACK_X - PIECE_WIDTH / 2 - 1.5, 0, 2), scale=v3(2.4, PIECE_LENGTH, 1), components=[sprite(file, colour, -1)]),
         child(file, name + 'Right', position=v3(TRACK_X + PIECE_WIDTH / 2 + 1.5, 0, 2), scale=v3(2.4, PIECE_LENGTH, 1), components=[sprite(file, colour, -1)]),
-    ])
+    ] + placements.decor_extras(file, number, sys.modules[__name__]))
 
 
 def line(file, name, script, colour):
@@ -372,9 +372,10 @@ def hud(f):
             ('Game.HudPanelB', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
         child(f, 'HudPanelC', rect=ui_rect(0.26, 0.78, 0.36, 0.86), components=ui_image(rgba(0.1, 0.32, 0.42, 0.8)) + [
             ('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
+        placements.key_hint(f, sys.modules[__name__]),
         lesson_popup_host(f),
         child(f, pause_panel, rect=ui_rect(0.25, 0.35, 0.75, 0.75), components=ui_image(rgba(0.16, 0.22, 0.34, 0.9)) + [('Game.PausePanel', {})],
-              children=[child(f, 'PauseTitle', rect=ui_rect(0, 0.55, 1, 1), components=ui_text('Paused', 18)),
+              children=[child(f, 'PauseTitle', rect=ui_rect(0, 0.55, 1, 1), components=ui_text('Paused', 18) + [('Game.FontSizeByKind', {'kind': 2})]),
                         # The ways out of the pause: on with the round, or back to the menu.
                         pause_button(f, 'PauseResume', ui_rect(0.08, 0.12, 0.46, 0.42), 'Resume', key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle'),
                         pause_button(f, 'PauseQuit', ui_rect(0.54, 0.12, 0.92, 0.42), 'Menu', key_of(pause_panel, 'Game.PausePanel', 2), 'QuitToMenu')]),

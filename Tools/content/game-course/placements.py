@@ -64,6 +64,41 @@ def level_banner(f, g):
         g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 1), components=g.ui_text('', 12) + [('Game.LevelTitleLabel', {})])])
 
 
+# The glacier's scenery snows: flakes over its banks sink slowly (a hundredth
+# of a unit a frame); each goes with its piece.
+GLACIER = 6
+FLAKE_SPOTS = [(-0.8, -3.0), (0.5, -0.5), (-0.3, 2.0), (0.7, 3.5)]
+
+
+def decor_extras(file, number, g):
+    """The children a world's scenery has beside its two banks."""
+    if number != GLACIER:
+        return []
+    flakes = []
+    for side, bank_x in (('Left', g.TRACK_X - g.PIECE_WIDTH / 2 - 1.5), ('Right', g.TRACK_X + g.PIECE_WIDTH / 2 + 1.5)):
+        for index, (dx, y) in enumerate(FLAKE_SPOTS):
+            flakes.append(g.child(file, 'Snowflake%s%d' % (side, index), position=g.v3(bank_x + dx, y, 1.9), scale=g.v3(0.3, 0.3, 1),
+                                  components=[g.sprite(file, g.rgba(1, 1, 1, 0.9), 0), ('Game.SinkingObject', {})]))
+    return flakes
+
+
+def key_hint(f, g):
+    """The keys of a desktop, on a strip above the switches: the first lesson
+    shows it once (under the messages and the pause, clear of the craft);
+    it goes at once everywhere else."""
+    return g.child(f, 'KeyHint', rect=g.ui_rect(0.08, 0.303, 0.92, 0.355), components=g.ui_image(g.rgba(0.06, 0.1, 0.18, 0.8)) + [
+        ('Game.KeyHint', {})], children=[
+        g.child(f, 'KeyHintText', rect=g.ui_rect(0.02, 0, 0.98, 1), components=fitted(g.ui_text('', 12, g.rgba(1, 0.93, 0.6))))])
+
+
+def fitted(components):
+    """A UI text that shrinks (down to 6) until it fits its box, as small
+    screens need."""
+    text = components[-1][1]['m_FontData']
+    text.update({'m_BestFit': True, 'm_MinSize': 6, 'm_MaxSize': text['m_FontSize'], 'm_HorizontalOverflow': 0, 'm_VerticalOverflow': 0})
+    return components
+
+
 # The course's moving air and its bell: a pulse pushes the craft away from
 # its centre, a vortex pushes it sideways across the track, both as strong as
 # the world is fast; the bell scores the craft that rings it, and knocks it.
