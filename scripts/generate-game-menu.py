@@ -721,7 +721,10 @@ def panel_resources():
     for name, back in [("Message", PANEL), ("Notice", colour(0.45, 0.2, 0.15))]:
         popup(f, name, back)
     game_widgets.result_panels(sys.modules[__name__], f)
-    # Return sends the typed name.
+    # Return sends the typed name; once it is sent (the entry goes), Retry
+    # keeps the keys on the screen, so they press no button through the
+    # switches' places.
+    f.script("RetryButton", "Game.SelectOnShow", suffix="Select")
     f.script("NameSend", "Game.SelectOnShow", suffix="Select")
     return f
 

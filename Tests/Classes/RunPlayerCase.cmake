@@ -4,7 +4,7 @@
 #         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] [-DPNG_SIZE=WxH] [-DWINDOWED=1]
 #         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
-#         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
+#         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;...[;file.png;...] -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
 #         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPATCH=file;marker=value;... -DPATCH_TOOL=...]
 #         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency[;start;total]] [-DSAME_AS=file;other] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
@@ -204,12 +204,12 @@ if(PNG_DIFF)
   endif()
 endif()
 # PNG_PIXELS=file.png;X,Y=R,G,B,A;...: those pixels of the screenshot (rows
-# counted from the top) hold exactly those colours.
-if(PNG_PIXELS)
-  list(POP_FRONT PNG_PIXELS pixels_png)
+# counted from the top) hold exactly those colours. More screenshots may
+# follow, each file name followed by its points.
+function(check_pixels pixels_png)
   set(points)
   set(expected "")
-  foreach(entry IN LISTS PNG_PIXELS)
+  foreach(entry IN LISTS ARGN)
     string(REPLACE "=" ";" parts "${entry}")
     list(GET parts 0 point)
     list(GET parts 1 colour)
@@ -220,6 +220,22 @@ if(PNG_PIXELS)
   if(NOT probed EQUAL 0 OR NOT probe_out STREQUAL expected)
     fail("${pixels_png} holds\n${probe_out}${probe_err}expected\n${expected}")
   endif()
+endfunction()
+if(PNG_PIXELS)
+  set(pixels_png)
+  set(pixels_points)
+  foreach(entry IN LISTS PNG_PIXELS)
+    if(entry MATCHES "\\.png$")
+      if(pixels_png)
+        check_pixels("${pixels_png}" ${pixels_points})
+      endif()
+      set(pixels_png "${entry}")
+      set(pixels_points)
+    else()
+      list(APPEND pixels_points "${entry}")
+    endif()
+  endforeach()
+  check_pixels("${pixels_png}" ${pixels_points})
 endif()
 # PNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;...: like PNG_PIXELS, each channel
 # within the tolerance of the colour given (for pictures worked out from a

@@ -2,12 +2,14 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
+#include "Libraries/UI/EventSystem.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 
@@ -175,14 +177,37 @@ RecordBanner* RecordBanner::Create()
 
 // ---- pause, HUD and parked panels ----------------------------------------------------
 
+namespace
+{
+// The panel's buttons take the keyboard's and the controller's selection
+// only while it shows (their selectors are off in the scene): hidden, its
+// buttons let the selection go, and the keys hold the switches again.
+void SetPauseSelection(PausePanel* panel, bool shown)
+{
+    trx::Array<SelectOnShow*>* selectors = NorvaEngine::GetComponentsInChildren<SelectOnShow>(panel, true);
+    for (int32_t i = 0; selectors != nullptr && i < selectors->Length(); ++i)
+        (*selectors)[i]->set_enabled(shown);
+    if (shown)
+        return;
+    NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
+    if (!NorvaEngine::Object::op_Implicit(system) || system->get_alreadySelecting())
+        return;
+    NorvaEngine::GameObject* selected = system->get_currentSelectedGameObject();
+    if (NorvaEngine::Object::op_Implicit(selected) && selected->get_transform()->IsChildOf(panel->get_transform()))
+        system->SetSelectedGameObject(nullptr, nullptr);
+}
+} // namespace
+
 void PausePanel::Hide()
 {
     HideOffscreen(OwnRect(this));
+    SetPauseSelection(this, false);
 }
 
 void PausePanel::Show()
 {
     ShowInPlace(OwnRect(this));
+    SetPauseSelection(this, true);
 }
 
 void PausePanel::QuitToMenu()

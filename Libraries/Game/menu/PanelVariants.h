@@ -93,9 +93,11 @@ public:
     void Show();
     // Time running again, then the menu.
     static void QuitToMenu();
+    // The panel's Menu button: a button's listeners call instance methods only.
+    void Quit() { QuitToMenu(); }
 
     TRX_DECLARE_CLASS(PausePanel, PanelSlider)
-    TRX_METHODS(Start, Hide, Show, QuitToMenu)
+    TRX_METHODS(Start, Hide, Show, QuitToMenu, Quit)
 };
 
 // The HUD panels of the play scene: hidden at once (their intro stopped),

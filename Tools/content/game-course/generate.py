@@ -376,9 +376,12 @@ def hud(f):
         lesson_popup_host(f),
         child(f, pause_panel, rect=ui_rect(0.25, 0.35, 0.75, 0.75), components=ui_image(rgba(0.16, 0.22, 0.34, 0.9)) + [('Game.PausePanel', {})],
               children=[child(f, 'PauseTitle', rect=ui_rect(0, 0.55, 1, 1), components=ui_text('Paused', 18) + [('Game.FontSizeByKind', {'kind': 2})]),
-                        # The ways out of the pause: on with the round, or back to the menu.
-                        pause_button(f, 'PauseResume', ui_rect(0.08, 0.12, 0.46, 0.42), 'Resume', key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle'),
-                        pause_button(f, 'PauseQuit', ui_rect(0.54, 0.12, 0.92, 0.42), 'Menu', key_of(pause_panel, 'Game.PausePanel', 2), 'QuitToMenu')]),
+                        # The ways out of the pause: on with the round, the round again, or
+                        # back to the menu. Resume takes the keys' selection while the panel shows.
+                        pause_button(f, 'PauseResume', ui_rect(0.04, 0.12, 0.34, 0.42), 'Resume', key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle',
+                                     [('Game.SelectOnShow', {'m_Enabled': False})]),
+                        pause_button(f, 'PauseRestart', ui_rect(0.35, 0.12, 0.65, 0.42), 'Restart', key_of('RestartButton', 'Game.RestartButton', 2), 'Restart'),
+                        pause_button(f, 'PauseQuit', ui_rect(0.66, 0.12, 0.96, 0.42), 'Menu', key_of(pause_panel, 'Game.PausePanel', 2), 'Quit')]),
         child(f, 'PauseButton', rect=ui_rect(0.88, 0.88, 0.98, 0.98), components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
             ('Game.PauseButton', {'pauseColour': rgba(0, 0, 1, 1)}),
             ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of('PauseButton', 'NorvaEngine.UI.Image', 1)},
@@ -395,10 +398,15 @@ def hud(f):
     ] + placements.equaliser(f, sys.modules[__name__]) + [placements.level_banner(f, sys.modules[__name__])])
 
 
-def pause_button(f, name, rect, caption, target, method):
+# The selected button of the pause is warmed to gold, as the menus' are.
+PAUSE_TINT = {'m_NormalColor': rgba(1, 1, 1), 'm_HighlightedColor': rgba(1, 0.86, 0.45), 'm_PressedColor': rgba(0.78, 0.78, 0.78),
+              'm_DisabledColor': rgba(0.78, 0.78, 0.78, 0.5), 'm_ColorMultiplier': 1, 'm_FadeDuration': 0.1}
+
+
+def pause_button(f, name, rect, caption, target, method, more=()):
     return child(f, name, rect=rect, components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
-        ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'NorvaEngine.UI.Image', 1)},
-                                   'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(target, method)]}}})],
+        ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'NorvaEngine.UI.Image', 1)}, 'm_Colors': PAUSE_TINT,
+                                   'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(target, method)]}}})] + list(more),
         children=[child(f, name + 'Caption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption(caption))])
 
 
