@@ -26,10 +26,10 @@ GameSession& GameSession::Instance()
 {
     if (!g_Session)
     {
-        g_Session = std::make_unique<GameSession>();
         // CurrentLevel always yields a record, so the default course of an
-        // empty selection is never needed here.
-        CurrentLevel();
+        // empty selection is never needed here; nor is asking for it, which
+        // would warn on every start, before any level could be chosen.
+        g_Session = std::make_unique<GameSession>();
     }
     return *g_Session;
 }

@@ -191,6 +191,17 @@ TEST_F(SessionModel, StartingAndChoosingLevels)
     EXPECT_EQ(GameSession::NextWorld(4), 5);
 }
 
+// The menu makes the session before any level can be chosen: only asking
+// for the level without one warns.
+TEST_F(SessionModel, AFreshSessionWarnsOnlyWhenItsLevelIsAskedForBeforeOneIsChosen)
+{
+    SceneLoader::currentLevel.reset();
+    GameSession::Instance();
+    EXPECT_TRUE(log.warnings.empty());
+    EXPECT_EQ(GameSession::CurrentLevel()->world, 4);
+    EXPECT_EQ(log.warnings, (std::vector<std::string>{"No level was chosen; playing world 4 level 1"}));
+}
+
 TEST_F(SessionModel, AFailedStartChangesNothing)
 {
     GameSession& session = GameSession::Instance();
