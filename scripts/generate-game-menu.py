@@ -7,6 +7,7 @@ Run from the repository root; --check compares instead of writing and fails
 when a file is not current; --probe-variant DIR writes the whole content with
 the test build's menu probe in the menu scene into DIR."""
 import json
+import math
 import os
 import sys
 
@@ -405,12 +406,16 @@ def resources():
     f.add("Sprite", "CraftSprite", {"m_Name": "Craft", "m_Rect": {"x": 0, "y": 0, "width": CRAFT["size"], "height": CRAFT["size"]},
                                     "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "Craft"}}})
     f.add("Material", "CraftMaterial", {"m_Name": "Craft", "m_Shader": {"m_FileID": 1, "m_PathID": SPRITE_SHADER}})
+    # Each preview shows the chosen type's craft, the drawing the round
+    # flies, on a round glow that the selection tints in the type's colour.
+    game_menu_visuals.craft_assets(f)
     for name in ["PreviewA", "PreviewB"]:
         f.node(name)
         body = name + "Body"
         f.node(body, name)
         f.comp(body, "SpriteRenderer", "Renderer", {"m_Enabled": True, "m_Sprite": {"ref": "CraftSprite"}, "m_Materials": [{"ref": "CraftMaterial"}],
                                                     "m_Color": colour(1, 1, 1)})
+        game_menu_visuals.preview_craft(f, name, game_widgets.PREVIEW_SPRITE / 100.0 * 0.8)
     for clip in CLIPS:
         f.add("AudioClip", clip["name"], {"m_Name": clip["name"]}, audio={"source": clip["file"]})
     badge_colours = [colour(0.5, 0.5, 0.5), colour(0.8, 0.5, 0.2), colour(0.8, 0.8, 0.85), colour(1, 0.85, 0.1)]
@@ -506,8 +511,8 @@ CLIPS = [
 WORLD_LIT = {"file": "ui/world-lit.png", "size": 16, "rim": 2, "face": (255, 217, 77)}
 
 
-# The player types' preview: a white craft pointing up (an arrowhead) on
-# nothing, tinted in the type's colour.
+# The glow under the player types' preview: a white disc fading out to its
+# rim, tinted in the type's colour.
 CRAFT = {"file": "ui/craft.png", "size": game_widgets.PREVIEW_SPRITE}
 
 
@@ -524,10 +529,9 @@ def craft_png():
     size = CRAFT["size"]
 
     def texel(x, y):
-        # Rows run from the top: the tip at the top, the notch at the bottom.
-        u, v = abs(x + 0.5 - size / 2) / (size / 2), (y + 0.5) / size
-        inside = u <= v * 0.9 and not (v > 0.75 and u < (v - 0.75) * 2.4)
-        return (255, 255, 255, 255) if inside else (255, 255, 255, 0)
+        r = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) / (size / 2)
+        alpha = 0 if r >= 1 else int(round(255 * min(1.0, 1.6 * (1 - r))))
+        return (255, 255, 255, alpha)
     return png_bytes(size, texel)
 
 
