@@ -29,13 +29,13 @@ MENU_TAPE = [
     # The entry scene's Play loads the play scene.
     (198, 320, 236),
 ]
-# C and D held together push the craft forward after the countdown.
-PUSH = [(356, 406, (440, 300), (570, 300))]
-ROUND_SHOTS = {'menu': 28, 'start-panel': 58, 'world': 170, 'entry': 194, 'countdown': 250, 'round': 420}
-ROUND_FRAMES = 430
-# The player-type panel: Options, then the side panel's Players.
-PLAYER_TAPE = [(30, 512, 339)]
-PLAYER_SHOTS = {'options': 60}
+# Up holds C and D, pushing the craft on, from the countdown's end.
+PUSH = [(340, 560, 'up')]
+ROUND_SHOTS = {'menu': 28, 'start-panel': 58, 'world': 170, 'entry': 194, 'countdown': 250, 'round': 560}
+ROUND_FRAMES = 562
+# The player-type panel: the top bar's Player.
+PLAYER_TAPE = [(30, 480, 25)]
+PLAYER_SHOTS = {'player': 60}
 PLAYER_FRAMES = 62
 
 
@@ -46,10 +46,9 @@ def tape(points, push, size):
     for frame, x, y in points:
         lines.append('%d touch 0 began %d %d' % (frame, round(x * sx), round(y * sy)))
         lines.append('%d touch 0 ended %d %d' % (frame + 1, round(x * sx), round(y * sy)))
-    for start, end, first, second in push:
-        for finger, (x, y) in enumerate((first, second)):
-            lines.append('%d touch %d began %d %d' % (start, finger, round(x * sx), round(y * sy)))
-            lines.append('%d touch %d ended %d %d' % (end, finger, round(x * sx), round(y * sy)))
+    for start, end, key in push:
+        lines.append('%d key %s down' % (start, key))
+        lines.append('%d key %s up' % (end, key))
     lines.sort(key=lambda l: int(l.split()[0]))
     return '\n'.join(lines) + '\n'
 

@@ -42,6 +42,17 @@ void ShowLook(NorvaEngine::Component* on, trx::List<VectorGraphics::SVGAsset*>* 
     else
         NorvaEngine::Debug::LogError(trx::String::FromUtf8(std::string("The look of ") + what + " has no vector renderer or image to show"));
 }
+
+// The preset number (1..9) of a theme; 0 for none of them.
+int32_t ThemePresetOf(const std::shared_ptr<WorldTheme>& theme)
+{
+    if (!theme)
+        return 0;
+    for (int32_t preset = 1; preset <= 9; ++preset)
+        if (theme->name == L::kThemePresetNames[preset])
+            return preset;
+    return 0;
+}
 } // namespace
 
 void PlayerTypeLook::Awake()
@@ -53,12 +64,7 @@ void PlayerTypeLook::Awake()
 int32_t ThemeLook::CurrentPreset()
 {
     const std::shared_ptr<LevelRecord> level = RunModel([] { return GameSession::CurrentLevel(); });
-    if (!level || !level->theme)
-        return 0;
-    for (int32_t preset = 1; preset <= 9; ++preset)
-        if (level->theme->name == L::kThemePresetNames[preset])
-            return preset;
-    return 0;
+    return level ? ThemePresetOf(level->theme) : 0;
 }
 
 void ThemeLook::Awake()
@@ -66,5 +72,19 @@ void ThemeLook::Awake()
     const int32_t preset = CurrentPreset();
     if (preset > 0)
         ShowLook(this, looks, preset - 1, "world theme");
+}
+int32_t WorldPanelLook::MenuPreset()
+{
+    const std::shared_ptr<WorldCatalog> world = SceneLoader::currentWorld;
+    return world ? ThemePresetOf(world->theme) : 0;
+}
+
+void WorldPanelLook::LateUpdate()
+{
+    const int32_t preset = MenuPreset();
+    if (preset == 0 || preset == shownPreset)
+        return;
+    shownPreset = preset;
+    ShowLook(this, looks, preset - 1, "world theme");
 }
 } // namespace Game

@@ -1,7 +1,8 @@
 #pragma once
 // The art's looks that depend on the player's choices: the craft drawn for
 // the chosen player type (in play and in the player panel's preview), and
-// the course's pieces drawn for the world theme of the level being played.
+// the course's pieces drawn for the world theme of the level being played,
+// and the menu's world panel drawn for the world it shows.
 // Each puts one vector asset of its list on the vector renderer or vector
 // image of its own object when it wakes, before anything is drawn; the
 // assets' meshes are built once and shared by every object that shows them.
@@ -43,5 +44,22 @@ public:
     TRX_DECLARE_CLASS(ThemeLook, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(looks)
     TRX_METHODS(Awake)
+};
+// looks[i] is the scenery of world theme preset i + 1, shown behind the
+// menu's world panel: it follows the world the menu shows (looked at once
+// a frame, a number compared; the image changes only with the world).
+class WorldPanelLook : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::List<VectorGraphics::SVGAsset*>* looks = nullptr;
+    int32_t shownPreset = 0;
+
+    void LateUpdate();
+    // The preset number (1..9) of the world the menu shows; 0 for none.
+    static int32_t MenuPreset();
+
+    TRX_DECLARE_CLASS(WorldPanelLook, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(looks, shownPreset)
+    TRX_METHODS(LateUpdate)
 };
 } // namespace Game

@@ -235,6 +235,11 @@ def piece_docs(theme, half_length, half_width, wall):
     # stays square).
     for lateral, reach in ((0, JOINT_REACH), (180, -JOINT_REACH)):
         surface.polygon(sector(0, half_length, r_in, lateral, lateral + reach), t['track'])
+    # Between the two rounds (inside the next piece, whichever way it
+    # turns), so the course's last piece ends in one shallow point.
+    reach = math.radians(JOINT_REACH)
+    surface.polygon([(-r_in * math.cos(reach), half_length + r_in * math.sin(reach)), (0, half_length),
+                     (r_in * math.cos(reach), half_length + r_in * math.sin(reach))], t['track'])
     # Dashes down the middle and faint chevrons pointing the way on.
     for y in (-half_length * 0.75, half_length * 0.25):
         surface.rect(-0.08, y, 0.08, y + half_length * 0.5, t['mark'])
@@ -515,3 +520,34 @@ def star_doc(filled):
     if filled:
         s.polygon(star(0.5, 0.52, 0.1, 0.22, 5), '#fff1b0')
     return s
+
+
+def world_backdrop_doc(theme):
+    """The menu's picture of a world behind its level buttons: its ground
+    in the world's colour, a strip of its track and its scenery, in a
+    16:9 box."""
+    t = THEMES[theme]
+    colour = WORLD_GROUND[theme]
+    s = Svg('The %s world behind the menu\'s level buttons' % t['name'])
+    s.rect(-8, -4.5, 8, 4.5, colour)
+    inner, face, outer = t['wall']
+    s.polygon([(-1.6, -4.5), (1.6, -4.5), (2.4, 4.5), (-0.8, 4.5)], t['track'])
+    s.polygon([(-1.6, -4.5), (-1.35, -4.5), (-0.55, 4.5), (-0.8, 4.5)], face)
+    s.polygon([(1.35, -4.5), (1.6, -4.5), (2.4, 4.5), (2.15, 4.5)], face)
+    rng = random.Random(2000 + theme)
+    a, b, c, d = t['scenery']
+    for _ in range(26):
+        x = rng.uniform(-7.6, 7.6)
+        if -2.5 < x < 3.2:
+            continue
+        y = rng.uniform(-4.0, 4.0)
+        r = rng.uniform(0.3, 0.8)
+        s.circle(x + 0.08, y - 0.08, r, d)
+        s.circle(x, y, r, a if rng.random() < 0.5 else b)
+        s.circle(x - r * 0.3, y + r * 0.3, r * 0.35, c)
+    return s
+
+
+# The worlds' ground colours: the camera's clear colour of each theme
+# (51,119,51 green; 162,62,33 rust; 155,169,168 grey; 255,233,131 sand).
+WORLD_GROUND = [None, '#337733', '#337733', '#337733', '#337733', '#a23e21', '#9ba9a8', '#ffe983', '#ffe983', '#ffe983']
