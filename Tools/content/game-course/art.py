@@ -248,6 +248,16 @@ def piece_docs(theme, half_length, half_width, wall):
     walls = Svg('The side walls of a %s piece' % t['name'])
     rounds = Svg('The joint rounds of a %s piece\'s walls' % t['name'])
     bands = ((r_in, r_in + wall * 0.25, inner), (r_in + wall * 0.25, r_out - wall * 0.2, face), (r_out - wall * 0.2, r_out, outer))
+    # Under the rounds, a wall's width round the whole forward end: hidden
+    # by the next piece, it closes the course's last piece and the ledge a
+    # narrower next piece leaves (pieces are scaled by their layout).
+    reach = math.radians(JOINT_REACH)
+    top = half_length + r_in * math.sin(reach) + wall
+    rounds.polygon([(0, half_length)] + arc(0, half_length, r_out, 0, JOINT_REACH) +
+                   [(r_in * math.cos(reach), top), (-r_in * math.cos(reach), top)] + arc(0, half_length, r_out, 180 - JOINT_REACH, 180), outer)
+    # And a wall's width behind the back end, for the ledge this piece
+    # leaves where it is wider than the one before.
+    rounds.rect(-r_out, -half_length - wall, r_out, -half_length + wall, outer)
     for side in (-1, 1):
         for b0, b1, colour in bands:
             x0, x1 = sorted((side * b0, side * b1))
