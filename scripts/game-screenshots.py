@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Takes screenshots of the game from headless runs of norva-player: the
 menu, the start panel, the entry scene, a round (its countdown, the
-course) and the player-type panel, on a fresh install.
+course) and the player-type panel, on a fresh install; and the results
+screen of a round that the course test bundle (Tests/fixtures/game-course,
+the game's course and panels) puts on the finish line.
 
   game-screenshots.py --player P --content C --out DIR [--size WxH]...
                       [--keep-bundle DIR]
@@ -19,6 +21,12 @@ import tempfile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 CONTENT = ['Content/builtin', 'Content/vectorgraphics', 'Content/game', 'Content/game/course', 'Content/game/panels']
+COURSE = ['Content/builtin', 'Content/vectorgraphics', 'Tests/fixtures/game-course', 'Content/game/course', 'Content/game/panels']
+# The course bundle's driver starts world 4 level 1 and puts the craft on
+# the finish line at frame 150; the results screen is in by frame 300.
+RESULTS_ARGS = ['-courseWorld', '4', '-courseLevel', '1', '-courseMode', '2', '-courseQuiet', '1', '-playFinish', '150']
+RESULTS_SHOTS = {'results': 300}
+RESULTS_FRAMES = 302
 
 # Frame numbers and touches at 640 x 360 (y from the top).
 MENU_TAPE = [
@@ -53,7 +61,7 @@ def tape(points, push, size):
     return '\n'.join(lines) + '\n'
 
 
-def run(player, bundle, size, points, push, shots, frames, out, work):
+def run(player, bundle, size, points, push, shots, frames, out, work, extra=()):
     name = '%dx%d' % size
     data = os.path.join(work, 'data-%s-%d' % (name, frames))
     shutil.rmtree(data, ignore_errors=True)
@@ -64,7 +72,7 @@ def run(player, bundle, size, points, push, shots, frames, out, work):
     env = dict(os.environ, XDG_DATA_HOME=data)
     command = [player, '--bundle', bundle, '--headless', '--size', name, '--fixed-dt', '0.02', '--frames', str(frames),
                '--events', tape_path, '--screenshot-dir', shot_dir,
-               '--screenshot-frames', ','.join(str(f) for f in sorted(shots.values()))]
+               '--screenshot-frames', ','.join(str(f) for f in sorted(shots.values()))] + list(extra)
     done = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if done.returncode != 0:
         sys.stderr.write(done.stdout[-4000:])
@@ -89,14 +97,17 @@ def main():
     work = tempfile.mkdtemp(prefix='norva-shots-')
     try:
         bundle = args.keep_bundle or os.path.join(work, 'bundle')
-        made = subprocess.run([args.content, '--out', bundle] + [os.path.join(ROOT, c) for c in CONTENT],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if made.returncode != 0:
-            sys.stderr.write(made.stdout)
-            raise SystemExit('norva-content failed (%d)' % made.returncode)
+        course = os.path.join(work, 'course')
+        for folder, content in ((bundle, CONTENT), (course, COURSE)):
+            made = subprocess.run([args.content, '--out', folder] + [os.path.join(ROOT, c) for c in content],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if made.returncode != 0:
+                sys.stderr.write(made.stdout)
+                raise SystemExit('norva-content failed (%d)' % made.returncode)
         for size in sizes:
             run(args.player, bundle, size, MENU_TAPE, PUSH, ROUND_SHOTS, ROUND_FRAMES, args.out, work)
             run(args.player, bundle, size, PLAYER_TAPE, [], PLAYER_SHOTS, PLAYER_FRAMES, args.out, work)
+            run(args.player, course, size, [], [], RESULTS_SHOTS, RESULTS_FRAMES, args.out, work, RESULTS_ARGS)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

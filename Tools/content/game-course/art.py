@@ -468,6 +468,8 @@ def disc_doc(title, colour, ring=None):
 
 PANEL_BORDER = 0.24
 PANEL_RADIUS = 0.2
+# The rim: three canvas pixels on any panel.
+PANEL_RIM = 0.03
 
 
 def panel_doc(title, fill, rim, accent=None):
@@ -475,7 +477,7 @@ def panel_doc(title, fill, rim, accent=None):
     along its top edge."""
     s = Svg(title)
     s.rect(0, 0, 1, 1, rim, radius=PANEL_RADIUS)
-    s.rect(0.05, 0.05, 0.95, 0.95, fill, radius=PANEL_RADIUS - 0.05)
+    s.rect(PANEL_RIM, PANEL_RIM, 1 - PANEL_RIM, 1 - PANEL_RIM, fill, radius=PANEL_RADIUS - PANEL_RIM)
     if accent:
         s.rect(0.24, 0.86, 0.76, 0.93, accent, radius=0.03)
     return s
