@@ -3,7 +3,8 @@
 menu, the start panel, the entry scene, a round (its countdown, the
 course) and the player-type panel, on a fresh install; and the results
 screen of a round that the course test bundle (Tests/fixtures/game-course,
-the game's course and panels) puts on the finish line.
+the game's course and panels) puts on the finish line, and a turning
+course of that bundle.
 
   game-screenshots.py --player P --content C --out DIR [--size WxH]...
                       [--keep-bundle DIR]
@@ -27,6 +28,11 @@ COURSE = ['Content/builtin', 'Content/vectorgraphics', 'Tests/fixtures/game-cour
 RESULTS_ARGS = ['-courseWorld', '4', '-courseLevel', '1', '-courseMode', '2', '-courseQuiet', '1', '-playFinish', '150']
 RESULTS_SHOTS = {'results': 300}
 RESULTS_FRAMES = 302
+# And the canyon's turning course (world 5 level 2), the craft carried on
+# a piece every third frame.
+COURSE_ARGS = ['-courseWorld', '5', '-courseLevel', '2', '-courseMode', '3', '-courseAdvance', '3', '-courseQuiet', '1']
+COURSE_SHOTS = {'course': 150}
+COURSE_FRAMES = 152
 
 # Frame numbers and touches at 640 x 360 (y from the top).
 MENU_TAPE = [
@@ -108,6 +114,7 @@ def main():
             run(args.player, bundle, size, MENU_TAPE, PUSH, ROUND_SHOTS, ROUND_FRAMES, args.out, work)
             run(args.player, bundle, size, PLAYER_TAPE, [], PLAYER_SHOTS, PLAYER_FRAMES, args.out, work)
             run(args.player, course, size, [], [], RESULTS_SHOTS, RESULTS_FRAMES, args.out, work, RESULTS_ARGS)
+            run(args.player, course, size, [], [], COURSE_SHOTS, COURSE_FRAMES, args.out, work, COURSE_ARGS)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
