@@ -803,56 +803,34 @@ def write_probe_variant(folder):
     return 0
 
 
+def write_or_check(path, data, check, stale):
+    """Writes the file, or with check notes it in stale when it differs."""
+    if check:
+        try:
+            with open(path, "rb") as existing:
+                if existing.read() == data:
+                    return
+        except FileNotFoundError:
+            pass
+        stale.append(path)
+    else:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+
+
 def main():
     if sys.argv[1:2] == ["--probe-variant"] and len(sys.argv) == 3:
         return write_probe_variant(sys.argv[2])
     check = "--check" in sys.argv[1:]
     stale = []
     for name, make in FILES.items():
-        path = "%s/%s" % (OUT, name)
-        content = make().write()
-        if check:
-            try:
-                with open(path, encoding="utf-8") as existing:
-                    if existing.read() == content:
-                        continue
-            except FileNotFoundError:
-                pass
-            stale.append(path)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as out:
-                out.write(content)
+        write_or_check("%s/%s" % (OUT, name), make().write().encode("utf-8"), check, stale)
     # The vector art the files just made show.
     for name, content in sorted(game_menu_art.files().items()):
-        path = "%s/%s" % (OUT, name)
-        if check:
-            try:
-                with open(path, encoding="utf-8") as existing:
-                    if existing.read() == content:
-                        continue
-            except FileNotFoundError:
-                pass
-            stale.append(path)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as out:
-                out.write(content)
-    binaries = [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]
-    for name, data in binaries:
-        path = "%s/%s" % (OUT, name)
-        if check:
-            try:
-                with open(path, "rb") as existing:
-                    if existing.read() == data:
-                        continue
-            except FileNotFoundError:
-                pass
-            stale.append(path)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as out:
-                out.write(data)
+        write_or_check("%s/%s" % (OUT, name), content.encode("utf-8"), check, stale)
+    for name, data in [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]:
+        write_or_check("%s/%s" % (OUT, name), data, check, stale)
     if stale:
         print("Not current (run scripts/generate-game-menu.py): " + ", ".join(stale))
         return 1
