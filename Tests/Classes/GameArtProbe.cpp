@@ -170,7 +170,7 @@ int Silhouettes(int x0, int y0, int x1, int y1, int count, char** paths)
 int NoGaps(const char* path, const char* trackText, const char* groundText, int tolerance)
 {
     Picture picture;
-    int track[3], ground[3];
+    int track[3] = {}, ground[3] = {};
     if (!Read(path, picture))
         return 1;
     if (!ParseColour(trackText, track) || !ParseColour(groundText, ground))
