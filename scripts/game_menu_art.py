@@ -37,7 +37,7 @@ def asset(f, name, make, sliced=False):
         MADE.add((f.name, key))
         f.add('Mesh', key + 'Mesh', {'m_Name': name})
         fields = {'m_Name': name, 'm_Enabled': True, 'm_Script': {'ref': 'SVGAssetScript', 'file': 'globalgamemanagers.assets'},
-                  'sharedMesh': {'ref': key + 'Mesh'}, 'scale': 0.01}
+                  'sharedMesh': {'ref': key + 'Mesh'}, 'scale': 0.01, 'vpm': art.VPM}
         if sliced:
             b = art.PANEL_BORDER
             fields.update({'border': {'x': b, 'y': b, 'z': b, 'w': b}, 'sliceMesh': True})

@@ -48,7 +48,7 @@ def craft_assets(f):
         key = "Craft" + name.capitalize()
         f.add("Mesh", key + "Mesh", {"m_Name": name})
         f.add("ManagedBehaviour", key, {"m_Name": name, "m_Enabled": True, "m_Script": {"ref": "SVGAssetScript", "file": "globalgamemanagers.assets"},
-                                        "sharedMesh": {"ref": key + "Mesh"}, "scale": 0.01},
+                                        "sharedMesh": {"ref": key + "Mesh"}, "scale": 0.01, "vpm": 100},
               svg={"source": "course/art/craft-%s.svg" % name})
 
 

@@ -13,6 +13,11 @@ import math
 import random
 
 INK = '#1b2233'
+# How finely the import cuts curves, in points a unit: enough for round
+# corners and circles at the sizes the art is shown, few enough that a
+# canvas, which writes its vertices whenever a label on it changes, stays
+# cheap.
+VPM = 100
 # The world themes, preset 1..9 (Forest, Hills, Garden, Meadow, Canyon,
 # Glacier, Shore, Dunes, Mesa): the track's surface and markings, its wall
 # in three tones (inner highlight, face, outer edge) and the scenery's

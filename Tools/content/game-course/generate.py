@@ -209,7 +209,7 @@ def add_vector_assets(file):
     for name in sorted(ART_DOCS):
         file.add('Mesh', 'Art%sMesh' % name, {'m_Name': name})
         fields = {'m_Name': name, 'm_Enabled': True, 'm_Script': {'ref': 'SVGAssetScript', 'file': 'globalgamemanagers.assets'},
-                  'sharedMesh': {'ref': 'Art%sMesh' % name}, 'scale': 0.01}
+                  'sharedMesh': {'ref': 'Art%sMesh' % name}, 'scale': 0.01, 'vpm': art.VPM}
         fields.update(ART_OPTIONS.get(name, {}))
         file.add('ManagedBehaviour', 'Art' + name, fields, svg={'source': '%s/%s.svg' % (ART, name)})
 
@@ -330,8 +330,9 @@ def element(file, kind):
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
         components.append(('Game.HazardMarker', {}))
         components += visuals.hazard_components()
+    # Drawn by the element's own object (each document centred on it).
     doc = art_doc('element-%s' % name.lower(), art.element_doc(kind, name, kind in HAZARD))
-    children.append(vector_child(file, name + 'Art', [doc], Z_THINGS - 0.3 if kind != 12 else Z_WALLS - 0.1))
+    components += vector_components(file, doc[0], 3)
     return file.node(name, scale=scale, components=components, children=children)
 
 
