@@ -12,7 +12,7 @@
 //                               each channel within T: the walls close the
 //                               track, with no gap wider than a pixel
 // Colours are R,G,B. Each prints what it found; it exits 1 on a failure.
-#include <png.h>
+#include "PngRead.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,20 +34,8 @@ struct Picture
 bool Read(const char* path, Picture& picture)
 {
     png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path))
-    {
-        std::fprintf(stderr, "%s: %s\n", path, image.message);
+    if (!ReadRGBA(path, image, picture.rgba))
         return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr))
-    {
-        std::fprintf(stderr, "%s: %s\n", path, image.message);
-        return false;
-    }
     picture.width = image.width;
     picture.height = image.height;
     return true;
