@@ -4,6 +4,8 @@ vector image in the menu's top bar that shows it, the overlay's stored
 opacity, and the test build's intro probe."""
 
 EMBLEM_SOURCE = "intro/emblem.svg"
+# The six player types' craft, drawn for the course (Content/game/course/art).
+CRAFT_NAMES = ["scout", "glider", "brute", "dart", "comet", "titan"]
 EMBLEM = "IntroEmblem"
 
 
@@ -38,3 +40,28 @@ def probe(f):
     """The test build's intro probe, in the probe variant of the menu."""
     f.node("IntroProbe")
     f.script("IntroProbe", "Game.IntroProbe")
+
+
+def craft_assets(f):
+    """The six craft as vector assets of the menu's resources."""
+    for name in CRAFT_NAMES:
+        key = "Craft" + name.capitalize()
+        f.add("Mesh", key + "Mesh", {"m_Name": name})
+        f.add("ManagedBehaviour", key, {"m_Name": name, "m_Enabled": True, "m_Script": {"ref": "SVGAssetScript", "file": "globalgamemanagers.assets"},
+                                        "sharedMesh": {"ref": key + "Mesh"}, "scale": 0.01, "vpm": 100},
+              svg={"source": "course/art/craft-%s.svg" % name})
+
+
+def preview_craft(f, preview, size):
+    """The chosen type's craft in front of the preview's glow, size units
+    across (its look picks the type)."""
+    name = preview + "Craft"
+    f.node(name, preview)
+    transform = next(o for o in f.objects if o["name"] == name + "T")["fields"]
+    transform["m_LocalPosition"] = {"x": 0, "y": 0, "z": -0.1}
+    transform["m_LocalScale"] = {"x": size, "y": size, "z": 1}
+    f.comp(name, "MeshFilter", "Filter")
+    f.comp(name, "MeshRenderer", "MeshRenderer", {"m_Enabled": True})
+    looks = [{"ref": "Craft" + n.capitalize()} for n in CRAFT_NAMES]
+    f.script(name, "VectorGraphics.SVGRenderer", {"vectorGraphics": looks[0], "sortingOrder": 1}, suffix="Vector")
+    f.script(name, "Game.PlayerTypeLook", {"looks": looks}, suffix="Look")

@@ -7,9 +7,11 @@ Run from the repository root; --check compares instead of writing and fails
 when a file is not current; --probe-variant DIR writes the whole content with
 the test build's menu probe in the menu scene into DIR."""
 import json
+import math
 import os
 import sys
 
+import game_menu_art
 import game_widgets
 import game_menu_visuals
 import game_placements
@@ -154,7 +156,8 @@ SELECTED_TINT = {"m_NormalColor": colour(1, 1, 1), "m_HighlightedColor": colour(
 
 def button(f, parent, name, r, caption, listeners, col=colour(0.85, 0.88, 0.92), caption_col=colour(0.08, 0.12, 0.2), size=16):
     f.node(name, parent, r)
-    img = image(f, name, col)
+    # A white rounded face in a grey rim, tinted in the button's colour.
+    img = game_menu_art.vector_image(f, name, game_menu_art.panel(f, "button", "#ffffff", "#9aa9c0"), col, raycast=True, sliced=True)
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": SELECTED_TINT,
                                               "m_OnClick": {"m_PersistentListeners": {"m_Listeners": listeners}}},
              suffix="Button")
@@ -193,7 +196,7 @@ def scene_basics(f, background):
 NAVY = colour(0.06, 0.1, 0.18)
 BAR = colour(0.1, 0.32, 0.42)
 LEVEL = colour(0.93, 0.76, 0.25)
-LOCK = colour(0.2, 0.2, 0.25, 0.75)
+LOCK = colour(0.06, 0.1, 0.18, 0.6)
 PANEL = colour(0.16, 0.22, 0.34)
 
 
@@ -238,7 +241,7 @@ def menu_scene(probe=False):
     button(f, "BottomBar", "OptionsButton", stretch(0.63, 0.15, 0.8, 0.85), "Options",
            [listener("MenuWorldPanelNavigator", "ResumeAndOpenGuardedPanel")])
     f.node("BoardToggle", "BottomBar", stretch(0.81, 0.15, 0.98, 0.85))
-    image(f, "BoardToggle", colour(0.85, 0.88, 0.92))
+    game_menu_art.vector_image(f, "BoardToggle", game_menu_art.panel(f, "button", "#ffffff", "#9aa9c0"), colour(0.85, 0.88, 0.92), raycast=True, sliced=True)
     f.script("BoardToggle", "Game.BoardModePanelToggle")
     f.script("BoardToggle", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BoardToggleImage"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BoardToggleBoardModePanelToggle", "Click")]}}}, suffix="Button")
@@ -281,16 +284,26 @@ def level_button(f, parent, n):
     x0, y1 = 0.02 + col * 0.33, 0.98 - row * 0.33
     name = "Level%d" % n
     f.node(name, parent, stretch(x0, y1 - 0.29, x0 + 0.29, y1))
-    img = image(f, name, LEVEL)
+    # A gold tile with its number; a locked level is shaded in the
+    # background's navy with a lock in its corner; the stars earned come in
+    # along its foot.
+    img = game_menu_art.vector_image(f, name, game_menu_art.panel(f, "level", game_menu_art.LEVEL_FACE, game_menu_art.LEVEL_RIM),
+                                     colour(1, 1, 1), raycast=True, sliced=True)
     f.script(name, "Game.LevelButton", {"levelNumber": n})
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": SELECTED_TINT,
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("WorldPanelMenuShortcuts", "PlayLevel", n)]}}}, suffix="Button")
+    # The lock's own image is clear: its shade (rounded as the tile) and
+    # its mark come and go with it.
     f.node(name + "Lock", name, stretch(0, 0, 1, 1))
-    image(f, name + "Lock", LOCK, raycast=False)
+    image(f, name + "Lock", colour(0, 0, 0, 0), raycast=False)
     f.script(name + "Lock", "Game.PanelBackground")
-    label(f, name, name + "Number", stretch(0, 0.35, 1, 1), str(n), 28, colour(0.1, 0.1, 0.2))
-    label(f, name, name + "Name", stretch(0, 0.18, 1, 0.4), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelNameLabel"])
-    label(f, name, name + "Time", stretch(0, 0.02, 1, 0.22), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelTimeLabel"])
+    f.node(name + "LockShade", name + "Lock", stretch(0, 0, 1, 1))
+    game_menu_art.vector_image(f, name + "LockShade", game_menu_art.panel(f, "shade", "#ffffff", "#ffffff"), LOCK, sliced=True)
+    f.node(name + "LockMark", name + "Lock", stretch(0.74, 0.6, 0.94, 0.92))
+    game_menu_art.vector_image(f, name + "LockMark", game_menu_art.icon(f, "lock"), colour(1, 1, 1, 0.9))
+    label(f, name, name + "Number", stretch(0, 0.52, 1, 0.98), str(n), 28, colour(0.1, 0.1, 0.2))
+    label(f, name, name + "Name", stretch(0, 0.4, 1, 0.56), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelNameLabel"])
+    label(f, name, name + "Time", stretch(0, 0.28, 1, 0.42), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelTimeLabel"])
 
 
 def dynamic_font(f, name):
@@ -326,6 +339,11 @@ def resources():
     f.add("Sprite", "WorldLitSprite", {"m_Name": "WorldLit", "m_Rect": {"x": 0, "y": 0, "width": WORLD_LIT["size"], "height": WORLD_LIT["size"]},
                                        "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "WorldLit"}}})
     world = panel_root(f, "WorldPanel", ["Game.WorldPanel", "Game.MenuShortcuts", "Game.WorldPanelSwipe"])
+    # The shown world's scenery behind its level buttons.
+    f.node("WorldScenery", world, stretch(0.1, 0.18, 0.9, 0.87))
+    looks = [game_menu_art.scenery(f, number) for number in range(1, 10)]
+    game_menu_art.vector_image(f, "WorldScenery", looks[3], colour(1, 1, 1))
+    f.script("WorldScenery", "Game.WorldPanelLook", {"looks": looks}, suffix="Look")
     label(f, world, "WorldName", stretch(0.3, 0.12, 0.7, 0.2), "", 14, extra=["Game.WorldNameLabel"])
     # Drags anywhere on the level grid (the buttons take clicks only, so
     # drags reach the grid) swipe the carousel.
@@ -407,19 +425,27 @@ def resources():
     f.add("Sprite", "CraftSprite", {"m_Name": "Craft", "m_Rect": {"x": 0, "y": 0, "width": CRAFT["size"], "height": CRAFT["size"]},
                                     "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "Craft"}}})
     f.add("Material", "CraftMaterial", {"m_Name": "Craft", "m_Shader": {"m_FileID": 1, "m_PathID": SPRITE_SHADER}})
+    # Each preview shows the chosen type's craft, the drawing the round
+    # flies, on a round glow that the selection tints in the type's colour.
+    game_menu_visuals.craft_assets(f)
     for name in ["PreviewA", "PreviewB"]:
         f.node(name)
         body = name + "Body"
         f.node(body, name)
         f.comp(body, "SpriteRenderer", "Renderer", {"m_Enabled": True, "m_Sprite": {"ref": "CraftSprite"}, "m_Materials": [{"ref": "CraftMaterial"}],
                                                     "m_Color": colour(1, 1, 1)})
+        game_menu_visuals.preview_craft(f, name, game_widgets.PREVIEW_SPRITE / 100.0 * 0.8)
     for clip in CLIPS:
         f.add("AudioClip", clip["name"], {"m_Name": clip["name"]}, audio={"source": clip["file"]})
-    badge_colours = [colour(0.5, 0.5, 0.5), colour(0.8, 0.5, 0.2), colour(0.8, 0.8, 0.85), colour(1, 0.85, 0.1)]
+    # A level's stars: three in a row along the button's foot, the earned
+    # ones filled.
     for stars in range(4):
         name = "StarBadge%d" % stars
         f.node(name, None, stretch(0, 0.02, 1, 0.3))
-        image(f, name, badge_colours[stars], raycast=False)
+        for i in range(3):
+            mark = "%sStar%d" % (name, i + 1)
+            f.node(mark, name, stretch(0.2 + 0.2 * i, 0.05, 0.4 + 0.2 * i, 0.95))
+            game_menu_art.vector_image(f, mark, game_menu_art.star(f, i < stars), colour(1, 1, 1))
     goal_screens(f)
     # A start panel opened by keys takes them on its first button.
     f.script("UnlockButton", "Game.SelectOnShow", suffix="Select")
@@ -508,8 +534,8 @@ CLIPS = [
 WORLD_LIT = {"file": "ui/world-lit.png", "size": 16, "rim": 2, "face": (255, 217, 77)}
 
 
-# The player types' preview: a white craft pointing up (an arrowhead) on
-# nothing, tinted in the type's colour.
+# The glow under the player types' preview: a white disc fading out to its
+# rim, tinted in the type's colour.
 CRAFT = {"file": "ui/craft.png", "size": game_widgets.PREVIEW_SPRITE}
 
 
@@ -526,10 +552,9 @@ def craft_png():
     size = CRAFT["size"]
 
     def texel(x, y):
-        # Rows run from the top: the tip at the top, the notch at the bottom.
-        u, v = abs(x + 0.5 - size / 2) / (size / 2), (y + 0.5) / size
-        inside = u <= v * 0.9 and not (v > 0.75 and u < (v - 0.75) * 2.4)
-        return (255, 255, 255, 255) if inside else (255, 255, 255, 0)
+        r = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) / (size / 2)
+        alpha = 0 if r >= 1 else int(round(255 * min(1.0, 1.6 * (1 - r))))
+        return (255, 255, 255, alpha)
     return png_bytes(size, texel)
 
 
@@ -667,9 +692,9 @@ def panel_resources():
     for n in range(1, 4):
         star = "Star%d" % n
         f.node(star, stars, stretch(0.04 + (n - 1) * 0.32, 0.3, 0.32 + (n - 1) * 0.32, 0.7))
-        image(f, star, STAR, raycast=False)
+        game_menu_art.vector_image(f, star, game_menu_art.star(f, True), colour(1, 1, 1))
         f.node(star + "Cover", star, stretch(0, 0, 1, 1))
-        image(f, star + "Cover", colour(0.3, 0.3, 0.35), raycast=False)
+        game_menu_art.vector_image(f, star + "Cover", game_menu_art.star(f, False), colour(1, 1, 1))
         f.script(star + "Cover", "Game.StarSlotMarker", {"starIndex": n}, suffix="Marker")
     # The round's score flows into the experience bar; the companion bar
     # beside the ticker shows the level just reached.
@@ -773,6 +798,8 @@ def write_probe_variant(folder):
     shutil.copytree("%s/audio" % OUT, "%s/audio" % folder, dirs_exist_ok=True)
     shutil.copytree("%s/intro" % OUT, "%s/intro" % folder, dirs_exist_ok=True)
     shutil.copytree("%s/ui" % OUT, "%s/ui" % folder, dirs_exist_ok=True)
+    # The player types' craft of the previews are the course's drawings.
+    shutil.copytree("%s/course/art" % OUT, "%s/course/art" % folder, dirs_exist_ok=True)
     for name, make in FILES.items():
         # The panels are a content folder of their own, built beside this one.
         if "/" in name:
@@ -782,41 +809,34 @@ def write_probe_variant(folder):
     return 0
 
 
+def write_or_check(path, data, check, stale):
+    """Writes the file, or with check notes it in stale when it differs."""
+    if check:
+        try:
+            with open(path, "rb") as existing:
+                if existing.read() == data:
+                    return
+        except FileNotFoundError:
+            pass
+        stale.append(path)
+    else:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+
+
 def main():
     if sys.argv[1:2] == ["--probe-variant"] and len(sys.argv) == 3:
         return write_probe_variant(sys.argv[2])
     check = "--check" in sys.argv[1:]
     stale = []
     for name, make in FILES.items():
-        path = "%s/%s" % (OUT, name)
-        content = make().write()
-        if check:
-            try:
-                with open(path, encoding="utf-8") as existing:
-                    if existing.read() == content:
-                        continue
-            except FileNotFoundError:
-                pass
-            stale.append(path)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as out:
-                out.write(content)
-    binaries = [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]
-    for name, data in binaries:
-        path = "%s/%s" % (OUT, name)
-        if check:
-            try:
-                with open(path, "rb") as existing:
-                    if existing.read() == data:
-                        continue
-            except FileNotFoundError:
-                pass
-            stale.append(path)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as out:
-                out.write(data)
+        write_or_check("%s/%s" % (OUT, name), make().write().encode("utf-8"), check, stale)
+    # The vector art the files just made show.
+    for name, content in sorted(game_menu_art.files().items()):
+        write_or_check("%s/%s" % (OUT, name), content.encode("utf-8"), check, stale)
+    for name, data in [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]:
+        write_or_check("%s/%s" % (OUT, name), data, check, stale)
     if stale:
         print("Not current (run scripts/generate-game-menu.py): " + ", ".join(stale))
         return 1

@@ -8,7 +8,7 @@
 // half of a screenshot with its right half: "halves within T" when no
 // channel of any pixel differs by more than T, else "halves differ by D at
 // X,Y" (the largest difference, at its left-half pixel).
-#include <png.h>
+#include "PngRead.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,24 +17,6 @@
 
 namespace
 {
-bool ReadRGBA(const char* path, png_image& image, std::vector<png_byte>& pixels)
-{
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path))
-    {
-        std::fprintf(stderr, "%s: %s\n", path, image.message);
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-    {
-        std::fprintf(stderr, "%s: %s\n", path, image.message);
-        return false;
-    }
-    return true;
-}
 
 int Diff(const char* first, const char* second)
 {

@@ -9,8 +9,9 @@ references pointing at the described object, nothing converted.
 bad-input TOOL BUILTIN GAME [MORE...]: builds the game's bundle, then builds it again
 from copies of the game's content damaged in one place each (a field the
 script has not, a script class no image holds, a resource entry naming an
-object that does not exist); each build must fail naming the object and the
-field, and leave the bundle as the good build wrote it."""
+object that does not exist, an SVG document of the art that cannot be read);
+each build must fail naming the object and the field (and the document and
+the place in it), and leave the bundle as the good build wrote it."""
 import glob
 import hashlib
 import json
@@ -154,6 +155,10 @@ def bad_input(tool, builtin, game, extras):
             ("menu-resources.json", '"Game.LevelButton"', '"Game.LevelButon"', ['object "Level1LevelButton"', 'field "m_Script"', "Game.LevelButon"]),
             ("globalgamemanagers.json", '{"ref": "StarBadge3", "file"', '{"ref": "StarBadge4", "file"',
              ['object "ResourceManager"', 'field "m_Container[', 'no object named "StarBadge4"']),
+            # A document of the art that is no SVG: the build names the
+            # document and the place in it.
+            ("course/art/craft-scout.svg", '<polygon id="polygon-1" ', '<polygon id="polygon-1" <',
+             ['field "svg"', 'art/craft-scout.svg": it is no SVG document', "(line 4, column"]),
         ]
         for file_name, old, new, expected in cases:
             damaged = os.path.join(work, "game")

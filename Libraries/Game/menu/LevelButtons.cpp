@@ -16,6 +16,7 @@
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
+#include "Libraries/UI/Graphic.h"
 #include "Libraries/UI/Image.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
@@ -170,6 +171,11 @@ void PanelBackground::SetImageEnabled(bool enabled)
     if (!Exists(image))
         trx::RaiseNullReferenceException();
     image->set_enabled(enabled);
+    // The lock's mark goes with its shade.
+    NorvaEngine::Transform* transform = get_transform();
+    for (int32_t i = 0; i < transform->get_childCount(); ++i)
+        if (auto* mark = NorvaEngine::GetComponent<NorvaUI::Graphic>(transform->GetChild(i)); Exists(mark))
+            mark->set_enabled(enabled);
 }
 
 ResultsPanel* ResultsPanel::Create()

@@ -38,6 +38,7 @@
 #include "Libraries/Game/goals/Goals.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -127,6 +128,13 @@ public:
         }
         if (const int32_t set = Argument(arguments, "-musicSet", -1); set >= 0)
             SoundController::SwitchMusicSet(set);
+        // -playerType flies the craft of that type (id 1..6), as the player
+        // panel would choose it.
+        if (const int32_t type = Argument(arguments, "-playerType", 0); type >= 1 && type <= 6)
+            RunModel([&] {
+                PlayerType::Select(*PlayerType::OfId(type));
+                Say("Course driver: player type " + std::to_string(type));
+            });
         g_Stretches.clear();
         // -courseQuiet leaves the trace out, so timings measure the builder alone.
         if (Argument(arguments, "-courseQuiet", 0) == 0)

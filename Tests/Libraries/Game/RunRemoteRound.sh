@@ -11,7 +11,7 @@
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; tape="$5"
 rm -rf "$bundle" "${XDG_DATA_HOME:?}"
-"$content" --out "$bundle" "$source/Content/builtin" "$source/Tests/fixtures/game-course" "$source/Content/game/course" "$source/Content/game/panels" \
+"$content" --out "$bundle" "$source/Content/builtin" "$source/Content/vectorgraphics" "$source/Tests/fixtures/game-course" "$source/Content/game/course" "$source/Content/game/panels" \
   || { echo "content build failed"; exit 1; }
 reject='[Ee]xception|[^_]error[: ]|Error:|could not be loaded|Unable to find|There is no|runtime error|handler failed'
 

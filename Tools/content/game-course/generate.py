@@ -21,6 +21,7 @@ import struct
 import sys
 import zlib
 
+import art
 import placements
 import visuals
 
@@ -180,27 +181,102 @@ PIECE_LAYER = 8
 UI_LAYER = 5
 
 
+WALL = 0.36
+# Depths under the camera (at z -10): the vector art is opaque and drawn
+# with depth, so nearer things cover farther ones whatever their order.
+Z_SCENERY, Z_ROUNDS, Z_SURFACE, Z_WALLS, Z_THINGS, Z_CRAFT = 2.0, 1.4, 1.0, 0.6, 0.3, -0.5
+ART = 'art'
+ART_DOCS = {}
+# Per document, fields of its vector asset beyond the defaults (a panel's
+# nine-slice border).
+ART_OPTIONS = {}
+
+
+def art_doc(name, doc):
+    """Keeps a document to be written under Content/game/course/art and
+    answers the vector asset made from it (with its centre)."""
+    ART_DOCS[name] = doc
+    return name, doc.centre()
+
+
+def vector_asset(file, name):
+    if file.name != ASSETS:
+        return {'ref': 'Art' + name, 'file': ASSETS}
+    return {'ref': 'Art' + name}
+
+
+def add_vector_assets(file):
+    for name in sorted(ART_DOCS):
+        file.add('Mesh', 'Art%sMesh' % name, {'m_Name': name})
+        fields = {'m_Name': name, 'm_Enabled': True, 'm_Script': {'ref': 'SVGAssetScript', 'file': 'globalgamemanagers.assets'},
+                  'sharedMesh': {'ref': 'Art%sMesh' % name}, 'scale': 0.01, 'vpm': art.VPM}
+        fields.update(ART_OPTIONS.get(name, {}))
+        file.add('ManagedBehaviour', 'Art' + name, fields, svg={'source': '%s/%s.svg' % (ART, name)})
+
+
+def vector_components(file, name, order=0, looks=None, look_class='Game.ThemeLook'):
+    """A vector renderer showing an asset (with a look that picks another
+    of the list where the player's choices decide)."""
+    components = [('MeshFilter', {}), ('MeshRenderer', {'m_Enabled': True}),
+                  ('VectorGraphics.SVGRenderer', {'vectorGraphics': vector_asset(file, name), 'sortingOrder': order})]
+    if looks:
+        components.append((look_class, {'looks': [vector_asset(file, n) for n in looks]}))
+    return components
+
+
+def vector_child(file, node, docs, z, order=0, scale=None, look_class='Game.ThemeLook'):
+    """A child showing the first of docs [(name, centre)], placed at its
+    centre; more than one make a list the look chooses from."""
+    name, (cx, cy) = docs[0]
+    looks = [n for n, _ in docs] if len(docs) > 1 else None
+    k = scale or 1.0
+    return child(file, node, position=v3(round(cx * k, 4), round(cy * k, 4), z), scale=v3(k, k, 1) if scale else None,
+                 components=vector_components(file, name, order, looks, look_class))
+
+
+def theme_docs(kind, make):
+    return [art_doc('%s-%s' % (kind, art.THEMES[t]['name'].lower()), make(t)) for t in range(1, 10)]
+
+
+def piece_art():
+    if 'surface' not in PIECE_ART:
+        docs = [art.piece_docs(t, PIECE_LENGTH / 2, PIECE_WIDTH / 2, WALL) for t in range(1, 10)]
+        for index, part in enumerate(('surface', 'walls', 'rounds')):
+            PIECE_ART[part] = [art_doc('piece-%s-%s' % (part, art.THEMES[t + 1]['name'].lower()), d[index]) for t, d in enumerate(docs)]
+        PIECE_ART['back'] = theme_docs('backwall', lambda t: art.back_wall_doc(t, PIECE_WIDTH / 2, 0.3))
+    return PIECE_ART
+
+
+PIECE_ART = {}
+
+
+def shifted(docs, dx):
+    return [(n, (cx + dx, cy)) for n, (cx, cy) in docs]
+
+
 def piece(file, name, father=None, closed=False):
-    surface = rgba(0.22, 0.24, 0.3)
-    wall = rgba(0.75, 0.78, 0.85)
     half = PIECE_LENGTH / 2
+    looks = piece_art()
     # The course's first piece is closed behind the craft: a craft pushed
     # backwards meets a wall, not the void.
-    back = [child(file, 'WallBack', position=v3(TRACK_X, -half, 0), scale=v3(PIECE_WIDTH, 0.3, 1),
-                  components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}}), sprite(file, wall, 1)])] if closed else []
+    back = [child(file, 'WallBack', position=v3(TRACK_X, -half, 0), components=[
+        ('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': PIECE_WIDTH, 'y': 0.3}})], children=[
+        vector_child(file, 'WallBackArt', looks['back'], Z_WALLS)])] if closed else []
     return file.node(name, father=father, layer=PIECE_LAYER, components=[
         ('Game.CoursePiece', {}),
         ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': PIECE_LENGTH}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
         ('Game.PieceMarker', {}),
     ], children=[
-        child(file, 'Surface', position=v3(TRACK_X, 0, 1), scale=v3(PIECE_WIDTH, PIECE_LENGTH + 0.02, 1), components=[sprite(file, surface, 0)]),
+        vector_child(file, 'Surface', shifted(looks['surface'], TRACK_X), Z_SURFACE),
+        vector_child(file, 'Walls', shifted(looks['walls'], TRACK_X), Z_WALLS),
+        vector_child(file, 'WallRounds', shifted(looks['rounds'], TRACK_X), Z_ROUNDS),
         child(file, 'ForwardLink', position=v3(TRACK_X, half, 0), components=[('Game.PieceLink', {})]),
         child(file, 'BackLink', position=v3(TRACK_X, -half, 0), components=[('Game.PieceBackLink', {})]),
         child(file, 'ElementAnchor', position=v3(0, ANCHOR_Y, 0), components=[('Game.ElementAnchor', {})]),
-        child(file, 'WallLeft', position=v3(TRACK_X - PIECE_WIDTH / 2, 0, 0), scale=v3(0.3, PIECE_LENGTH, 1),
-              components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}}), sprite(file, wall, 1)]),
-        child(file, 'WallRight', position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0), scale=v3(0.3, PIECE_LENGTH, 1),
-              components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}}), sprite(file, wall, 1)]),
+        child(file, 'WallLeft', position=v3(TRACK_X - PIECE_WIDTH / 2, 0, 0),
+              components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
+        child(file, 'WallRight', position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0),
+              components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
     ] + back)
 
 
@@ -254,29 +330,30 @@ def element(file, kind):
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
         components.append(('Game.HazardMarker', {}))
         components += visuals.hazard_components()
-    components.append(sprite(file, element_colour(kind), 3))
+    # Drawn by the element's own object (each document centred on it).
+    doc = art_doc('element-%s' % name.lower(), art.element_doc(kind, name, kind in HAZARD))
+    components += vector_components(file, doc[0], 3)
     return file.node(name, scale=scale, components=components, children=children)
 
 
-THEME_COLOURS = [None, rgba(0.2, 0.55, 0.25), rgba(0.55, 0.7, 0.3), rgba(0.85, 0.5, 0.7), rgba(0.45, 0.75, 0.35),
-                 rgba(0.8, 0.45, 0.25), rgba(0.7, 0.85, 0.95), rgba(0.9, 0.8, 0.55), rgba(0.95, 0.75, 0.4), rgba(0.65, 0.4, 0.3)]
+SCENERY_NEAR = PIECE_WIDTH / 2 + WALL
+SCENERY_FAR = 21.0
 
 
 def decor(file, number):
     name = L['kThemePresetNames'][number]
-    colour = THEME_COLOURS[number]
-    return file.node(name, children=[
-        child(file, name + 'Left', position=v3(TRACK_X - PIECE_WIDTH / 2 - 1.5, 0, 2), scale=v3(2.4, PIECE_LENGTH, 1), components=[sprite(file, colour, -1)]),
-        child(file, name + 'Right', position=v3(TRACK_X + PIECE_WIDTH / 2 + 1.5, 0, 2), scale=v3(2.4, PIECE_LENGTH, 1), components=[sprite(file, colour, -1)]),
-    ] + placements.decor_extras(file, number, sys.modules[__name__]))
+    doc = art_doc('scenery-%s' % name.lower(), art.scenery_doc(number, PIECE_LENGTH / 2, SCENERY_NEAR, SCENERY_FAR))
+    return file.node(name, children=[vector_child(file, name + 'Art', shifted([doc], TRACK_X), Z_SCENERY, order=-2)]
+                     + placements.decor_extras(file, number, sys.modules[__name__]))
 
 
-def line(file, name, script, colour):
+def line(file, name, script, finish):
+    doc = art_doc('line-%s' % ('finish' if finish else 'start'), art.line_doc(finish, PIECE_WIDTH / 2 - WALL / 2, 0.6))
     return file.node(name, components=[
         (script, {}),
         ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': 0.4}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
-    ], children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, 0), scale=v3(PIECE_WIDTH, 0.4, 1),
-                       components=[sprite(file, colour, 2)] + (visuals.finish_stripe_components() if script == 'Game.FinishLine' else []))])
+    ], children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, Z_THINGS),
+                       components=vector_components(file, doc[0], 2) + (visuals.finish_stripe_components() if finish else []))])
 
 
 def hud_font(f):
@@ -304,6 +381,41 @@ def ui_rect(x0, y0, x1, y1):
 
 def ui_image(colour, raycast=False):
     return [('CanvasRenderer', {}), ('NorvaEngine.UI.Image', {'m_Color': colour, 'm_RaycastTarget': raycast})]
+
+
+def ui_panel(name, fill, rim, accent=None):
+    """A nine-sliced panel document of the HUD (made once per name)."""
+    if name not in ART_DOCS:
+        art_doc(name, art.panel_doc('The HUD panel ' + name, fill, rim, accent))
+        b = art.PANEL_BORDER
+        ART_OPTIONS[name] = {'border': {'x': b, 'y': b, 'z': b, 'w': b}, 'sliceMesh': True}
+    return name
+
+
+def ui_vector(name, raycast=False, sliced=False, colour=None):
+    """A vector image of the HUD: a sliced panel or an icon kept in its
+    aspect."""
+    if name not in ART_DOCS:
+        art_doc(name, art.icon_doc(name[len('icon-'):]))
+    return [('CanvasRenderer', {}), ('VectorGraphics.SVGImage', {
+        'm_Color': colour or rgba(1, 1, 1), 'm_RaycastTarget': raycast, 'vectorGraphics': {'ref': 'Art' + name, 'file': ASSETS},
+        'imageType': 1 if sliced else 0, 'preserveAspect': not sliced})]
+
+
+# The HUD's panels: a dark face in a lighter rim, each with the accent of
+# what it shows (score gold, clock cyan, music green); the buttons light.
+HUD_FACE, HUD_RIM = '#142033', '#3a5478'
+BUTTON_FACE, BUTTON_RIM = '#e8eef6', '#8fa3bf'
+
+
+def hud_panel(f, name, rect, accent, icon, components=()):
+    panel = ui_panel('panel-' + accent.lstrip('#'), HUD_FACE, HUD_RIM, accent)
+    return child(f, name, rect=rect, components=ui_vector(panel, sliced=True, colour=rgba(1, 1, 1, 0.92)) + list(components), children=[
+        child(f, name + 'Icon', rect=ui_rect(0.03, 0.18, 0.2, 0.78), components=ui_vector('icon-' + icon, colour=hex_rgba(accent)))])
+
+
+def hex_rgba(text, a=1.0):
+    return rgba(*(round(int(text[i:i + 2], 16) / 255.0, 4) for i in (1, 3, 5)), a)
 
 
 def ui_text(value, size=14, colour=None, local=False):
@@ -335,7 +447,12 @@ def key_of(node, cls, index):
 SWITCH_RECTS = [(0.02, 0.03, 0.2, 0.3), (0.22, 0.03, 0.4, 0.3), (0.6, 0.03, 0.78, 0.3), (0.8, 0.03, 0.98, 0.3)]
 INDICATOR_ON = rgba(1, 1, 1, 1)
 INDICATOR_OFF = rgba(0.25, 0.25, 0.25, 1)
-SWITCH_COLOURS = [rgba(0.2, 0.6, 1, 0.5), rgba(0.2, 0.9, 0.5, 0.5), rgba(1, 0.6, 0.2, 0.5), rgba(1, 0.3, 0.5, 0.5)]
+# Each switch's face and rim, and its marks: the way it turns the craft
+# alone, and the way its pair pushes it (the left pair back, the right
+# pair on).
+SWITCH_ART = [('#2f8fe0', '#9fd0ff', 'right', 'down'), ('#22b36a', '#a0f0c4', 'left', 'down'),
+              ('#f08a24', '#ffd09a', 'right', 'up'), ('#e0447a', '#ffb0cc', 'left', 'up')]
+SWITCH_TINT = rgba(1, 1, 1, 0.82)
 
 
 def control_switch(f, father, index):
@@ -346,11 +463,16 @@ def control_switch(f, father, index):
     trigger = {'m_Delegates': [
         {'eventID': 2, 'callback': {'m_PersistentListeners': {'m_Listeners': [listener(own, 'Select')]}}},
         {'eventID': 3, 'callback': {'m_PersistentListeners': {'m_Listeners': [listener(own, 'Release'), listener(own, 'Deselect'), listener(pad, pair)]}}}]}
-    # The switch's own image takes the touches; its child is the lit face.
-    return f.node(name, father=father, rect=ui_rect(*SWITCH_RECTS[index]), components=ui_image(rgba(0, 0, 0, 0.4), True) + [
+    face, rim, turn, push = SWITCH_ART[index]
+    panel = ui_panel('switch-' + name.lower(), face, rim)
+    # The switch's own image takes the touches (a soft shadow under the
+    # face); its child is the face that blinks, with the switch's marks.
+    return f.node(name, father=father, rect=ui_rect(*SWITCH_RECTS[index]), components=ui_image(rgba(0.02, 0.04, 0.08, 0.3), True) + [
         ('Game.' + name, {}), ('NorvaEngine.UI.EventTrigger', trigger)], children=[
-        child(f, name + L['kSwitchFaceSuffix'], rect=ui_rect(0.1, 0.1, 0.9, 0.9), components=ui_image(SWITCH_COLOURS[index])),
-        child(f, name + 'Indicator', rect=ui_rect(0.1, 0.92, 0.9, 1.0), components=ui_image(INDICATOR_OFF) + [
+        child(f, name + L['kSwitchFaceSuffix'], rect=ui_rect(0.06, 0.06, 0.94, 0.88), components=ui_vector(panel, sliced=True, colour=SWITCH_TINT), children=[
+            child(f, name + 'Turn', rect=ui_rect(0.22, 0.4, 0.78, 0.9), components=ui_vector('icon-' + turn)),
+            child(f, name + 'Push', rect=ui_rect(0.36, 0.08, 0.64, 0.32), components=ui_vector('icon-' + push, colour=rgba(1, 1, 1, 0.7)))]),
+        child(f, name + 'Indicator', rect=ui_rect(0.2, 0.91, 0.8, 0.97), components=ui_image(INDICATOR_OFF) + [
             ('Game.SwitchIndicator', {'value': 0, 'onColor': INDICATOR_ON, 'offColor': INDICATOR_OFF})]),
     ])
 
@@ -364,17 +486,18 @@ def hud(f):
     f.node(canvas, rect=ui_rect(0, 0, 0, 0), components=[
         ('Canvas', {'m_Enabled': True, 'm_RenderMode': 0}), ('NorvaEngine.UI.GraphicRaycaster', {}),
         ('NorvaEngine.UI.CanvasScaler', {'m_UiScaleMode': 0, 'm_ScaleFactor': 1})], children=[
-        child(f, L['kTimeLabelName'], rect=ui_rect(0.35, 0.88, 0.65, 0.98), components=ui_text('0.00', 16) + [('Game.GameClock', {})]),
-        child(f, L['kScoreLabelName'], rect=ui_rect(0.02, 0.88, 0.3, 0.98), components=ui_text('0', 14, rgba(1, 0.9, 0.3)) + [('Game.ScoreLabel', {})]),
-        child(f, 'HudPanelA', rect=ui_rect(0.02, 0.78, 0.12, 0.86), components=ui_image(rgba(0.1, 0.32, 0.42, 0.8)) + [
-            ('Game.HudPanelA', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
-        child(f, 'HudPanelB', rect=ui_rect(0.14, 0.78, 0.24, 0.86), components=ui_image(rgba(0.1, 0.32, 0.42, 0.8)) + [
-            ('Game.HudPanelB', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
-        child(f, 'HudPanelC', rect=ui_rect(0.26, 0.78, 0.36, 0.86), components=ui_image(rgba(0.1, 0.32, 0.42, 0.8)) + [
-            ('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
+        # The panels under the score, the clock and the music's equaliser.
+        hud_panel(f, 'HudPanelA', ui_rect(0.02, 0.885, 0.3, 0.975), '#ffc93c', 'star',
+                  [('Game.HudPanelA', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
+        hud_panel(f, 'HudPanelB', ui_rect(0.38, 0.885, 0.62, 0.975), '#4fd1ff', 'clock',
+                  [('Game.HudPanelB', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
+        hud_panel(f, 'HudPanelC', ui_rect(0.64, 0.885, 0.755, 0.975), '#3ddc84', 'note',
+                  [('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
+        child(f, L['kTimeLabelName'], rect=ui_rect(0.4, 0.88, 0.64, 0.98), components=ui_text('0.00', 18) + [('Game.GameClock', {})]),
+        child(f, L['kScoreLabelName'], rect=ui_rect(0.06, 0.88, 0.3, 0.98), components=ui_text('0', 18, rgba(1, 0.85, 0.3)) + [('Game.ScoreLabel', {})]),
         placements.key_hint(f, sys.modules[__name__]),
         lesson_popup_host(f),
-        child(f, pause_panel, rect=ui_rect(0.25, 0.35, 0.75, 0.75), components=ui_image(rgba(0.16, 0.22, 0.34, 0.9)) + [('Game.PausePanel', {})],
+        child(f, pause_panel, rect=ui_rect(0.25, 0.35, 0.75, 0.75), components=ui_vector(ui_panel('panel-pause', HUD_FACE, HUD_RIM, '#4fd1ff'), sliced=True) + [('Game.PausePanel', {})],
               children=[child(f, 'PauseTitle', rect=ui_rect(0, 0.55, 1, 1), components=ui_text('Paused', 18) + [('Game.FontSizeByKind', {'kind': 2})]),
                         # The ways out of the pause: on with the round, the round again, or
                         # back to the menu. Resume takes the keys' selection while the panel shows.
@@ -382,16 +505,16 @@ def hud(f):
                                      [('Game.SelectOnShow', {'m_Enabled': False})]),
                         pause_button(f, 'PauseRestart', ui_rect(0.35, 0.12, 0.65, 0.42), 'Restart', key_of('RestartButton', 'Game.RestartButton', 2), 'Restart'),
                         pause_button(f, 'PauseQuit', ui_rect(0.66, 0.12, 0.96, 0.42), 'Menu', key_of(pause_panel, 'Game.PausePanel', 2), 'Quit')]),
-        child(f, 'PauseButton', rect=ui_rect(0.88, 0.88, 0.98, 0.98), components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
+        child(f, 'PauseButton', rect=ui_rect(0.88, 0.88, 0.98, 0.98), components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
             ('Game.PauseButton', {'pauseColour': rgba(0, 0, 1, 1)}),
-            ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of('PauseButton', 'NorvaEngine.UI.Image', 1)},
+            ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of('PauseButton', 'VectorGraphics.SVGImage', 1)},
                                        'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle')]}}})],
-              children=[child(f, 'PauseCaption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption('Pause'))]),
-        child(f, 'RestartButton', rect=ui_rect(0.76, 0.88, 0.86, 0.98), components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
+              children=[hud_button_mark(f, 'PauseMark', 'pause'), child(f, 'PauseCaption', rect=ui_rect(0.28, 0.05, 0.97, 0.95), components=ui_caption('Pause'))]),
+        child(f, 'RestartButton', rect=ui_rect(0.76, 0.88, 0.86, 0.98), components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
             ('Game.RestartButton', {}),
-            ('NorvaEngine.UI.Button', {'m_Enabled': False, 'm_TargetGraphic': {'ref': key_of('RestartButton', 'NorvaEngine.UI.Image', 1)},
+            ('NorvaEngine.UI.Button', {'m_Enabled': False, 'm_TargetGraphic': {'ref': key_of('RestartButton', 'VectorGraphics.SVGImage', 1)},
                                        'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}})],
-              children=[child(f, 'RestartCaption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption('Restart'))]),
+              children=[hud_button_mark(f, 'RestartMark', 'restart'), child(f, 'RestartCaption', rect=ui_rect(0.3, 0.05, 0.97, 0.95), components=ui_caption('Restart'))]),
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
         goal_progress_label(f),
@@ -403,9 +526,13 @@ PAUSE_TINT = {'m_NormalColor': rgba(1, 1, 1), 'm_HighlightedColor': rgba(1, 0.86
               'm_DisabledColor': rgba(0.78, 0.78, 0.78, 0.5), 'm_ColorMultiplier': 1, 'm_FadeDuration': 0.1}
 
 
+def hud_button_mark(f, name, icon):
+    return child(f, name, rect=ui_rect(0.08, 0.28, 0.28, 0.72), components=ui_vector('icon-' + icon, colour=hex_rgba(HUD_FACE)))
+
+
 def pause_button(f, name, rect, caption, target, method, more=()):
-    return child(f, name, rect=rect, components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
-        ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'NorvaEngine.UI.Image', 1)}, 'm_Colors': PAUSE_TINT,
+    return child(f, name, rect=rect, components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
+        ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'VectorGraphics.SVGImage', 1)}, 'm_Colors': PAUSE_TINT,
                                    'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(target, method)]}}})] + list(more),
         children=[child(f, name + 'Caption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption(caption))])
 
@@ -452,6 +579,12 @@ def effect_source(clip, on_awake):
     return ('AudioSource', {'m_Enabled': True, 'm_audioClip': clip, 'm_PlayOnAwake': on_awake, 'm_Volume': 0.8, 'm_Pitch': 1, 'Loop': False})
 
 
+# The craft is 0.8 units across: 24 pixels on a 720-pixel screen.
+CRAFT_SIZE = 0.8
+CRAFT_DOCS = [art_doc('craft-%s' % art.CRAFT_TYPES[i][0], art.craft(i)) for i in range(6)]
+COUNTDOWN_DOCS = [art_doc('countdown-%d' % n, art.numeral_doc(n)) for n in (1, 2, 3)]
+
+
 def shared_assets():
     f = SerializedFile(ASSETS, [DEFAULTS])
     f.add('Texture2D', 'White', {'m_Name': 'White', 'm_IsReadable': True,
@@ -467,11 +600,17 @@ def shared_assets():
         container.append((L['kElementFolder'] + L['kElementNames'][kind], element(f, kind)))
     for number in range(1, 10):
         container.append((L['kThemeResourcePrefix'] + L['kThemePresetNames'][number], decor(f, number)))
-    container.append((L['kStartLinePrefab'], line(f, 'StartLine', 'Game.StartLine', rgba(1, 1, 1))))
-    container.append((L['kFinishLinePrefab'], line(f, 'FinishLine', 'Game.FinishLine', rgba(0.9, 0.1, 0.1))))
+    container.append((L['kStartLinePrefab'], line(f, 'StartLine', 'Game.StartLine', False)))
+    container.append((L['kFinishLinePrefab'], line(f, 'FinishLine', 'Game.FinishLine', True)))
     container.append((L['kFollowTargetPrefab'], f.node('FollowTarget', components=[('Game.FollowTargetMarker', {})])))
-    container.append((L['kGhostPrefab'], f.node('Ghost', components=[('Game.GhostBody', {})], children=[child(f, 'GhostVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 1, 1, 0.4), 4)])])))
-    container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[child(f, 'TapPromptVisual', scale=v3(1.2, 1.2, 1), components=[sprite(f, rgba(1, 1, 1, 0.6), 6)])])))
+    # The best run's ghost: the player's craft, see-through.
+    ghost = vector_components(f, CRAFT_DOCS[0][0], 4, [n for n, _ in CRAFT_DOCS], 'Game.PlayerTypeLook')
+    ghost[2][1]['color'] = rgba(1, 1, 1, 0.4)
+    container.append((L['kGhostPrefab'], f.node('Ghost', components=[('Game.GhostBody', {})], children=[
+        child(f, 'GhostVisual', position=v3(0, 0, Z_CRAFT + 0.1), scale=v3(CRAFT_SIZE, CRAFT_SIZE, 1), components=ghost)])))
+    prompt = art_doc('tap-prompt', art.disc_doc('The tap prompt round a stunned craft', '#ffffff', '#ff5a5a'))
+    container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[
+        child(f, 'TapPromptVisual', position=v3(0, 0, Z_CRAFT + 0.2), scale=v3(1.2, 1.2, 1), components=vector_components(f, prompt[0], 6))])))
     # Every score rings as its number rises.
     container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {}), effect_source({'ref': 'CoinSound'}, True)], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
@@ -485,6 +624,8 @@ def shared_assets():
     # The round's sound effects (Tools/sounds/generate-game-sounds.py).
     for name, source in (('CoinSound', 'audio/coin.wav'), ('HitSound', 'audio/hit.wav')):
         f.add('AudioClip', name, {'m_Name': name}, audio={'source': source})
+    play_scene()
+    add_vector_assets(f)
     preload = [{'ref': o['name']} for o in f.objects]
     f.objects.insert(0, None)
     f.objects[0] = {'class': 'PreloadData', 'pathID': 0, 'name': 'Preload', 'fields': {'m_Assets': preload}}
@@ -513,8 +654,9 @@ def play_scene():
         ('Game.PlayerAnimator', {}),
         effect_source({'ref': 'HitSound', 'file': ASSETS}, False),
     ], children=[
-        child(f, 'CraftVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 0.9, 0.1), 5), ('Game.CraftVisual', {})], children=[
-            child(f, 'CraftNose', position=v3(0, 0.55, 0), scale=v3(0.3, 0.3, 1), components=[sprite(f, rgba(1, 0.4, 0.1), 6)])]),
+        # The chosen player type's craft, the drawing of the player panel's preview.
+        child(f, 'CraftVisual', position=v3(0, 0, Z_CRAFT), scale=v3(CRAFT_SIZE, CRAFT_SIZE, 1),
+              components=vector_components(f, CRAFT_DOCS[0][0], 5, [n for n, _ in CRAFT_DOCS], 'Game.PlayerTypeLook') + [('Game.CraftVisual', {})]),
         child(f, 'CraftAnchor', components=[('Game.PlayerAnchor', {})]),
         child(f, 'ChargeBar', position=v3(0.7, 0, 0), scale=v3(0.15, 1, 1), components=[('Game.ChargeBar', {}), sprite(f, rgba(0.3, 1, 0.4), 6)]),
     ])
@@ -528,8 +670,8 @@ def play_scene():
     # lives apart from it.
     f.node('RecoveryTimer', components=[('Game.RecoveryTimer', {'timeLeft': 0, 'duration': 3.5})])
     f.node('Round', components=[('Game.RoundStartCountdown', {})], children=[
-        child(f, 'Marker%d' % n, position=v3(TRACK_X - 2 + n, 1.5, 0), scale=v3(0.5, 0.5, 1),
-              components=[('Game.CountdownMarker', {'number': n}), sprite(f, rgba(1, 1, 1), 7)]) for n in (1, 2, 3)])
+        child(f, 'Marker%d' % n, position=v3(TRACK_X - 3.2 + 1.6 * n, 2.2, Z_CRAFT), scale=v3(1.3, 1.3, 1),
+              components=[('Game.CountdownMarker', {'number': n})] + vector_components(f, COUNTDOWN_DOCS[n - 1][0], 7)) for n in (1, 2, 3)])
     # The recorder of this run, the best run of the course as a ghost (its
     # object goes when there is none) and the level-start event (its object
     # goes once the event is sent).
@@ -547,10 +689,12 @@ def level_files():
 
 
 def fixture_managers(container):
-    gm = SerializedFile('globalgamemanagers', [DEFAULTS, ASSETS])
+    gm = SerializedFile('globalgamemanagers', [DEFAULTS, ASSETS, VECTOR_ASSETS])
     shaders = [(17, 'Hidden/InternalErrorShader'), (68, 'Hidden/InternalClear'), (69, 'Hidden/Internal-Colored'), (10101, 'GUI/Text Shader'),
                (10750, 'Sprites/Default'), (10751, 'Legacy Shaders/Diffuse'), (10752, 'Standard'), (10753, 'Hidden/BlitCopy'),
                (10754, 'Hidden/Internal-GUITexture'), (10755, 'UI/Default'), (10756, 'Hidden/Internal-StencilWrite')]
+    # The vector art's shaders, of Content/vectorgraphics.
+    vector_shaders = [{'first': {'m_FileID': 3, 'm_PathID': i + 1}, 'second': 'Vector Graphics/' + n} for i, n in enumerate(VECTOR_SHADERS)]
     layers = [''] * 32
     layers[PIECE_LAYER] = L['kPieceLayer']
     objects = [
@@ -563,8 +707,9 @@ def fixture_managers(container):
         ('TagManager', 3, {'tags': [L['kBuilderTag']], 'layers': layers,
                            'm_SortingLayers': [{'name': 'Default', 'uniqueID': 0}, {'name': L['kScorePopupSortingLayer'], 'uniqueID': 1},
                                                {'name': L['kForegroundSortingLayer'], 'uniqueID': 2}]}),
-        ('ScriptMapper', 5, {'m_Shaders': {'m_ObjectToName': [{'first': {'m_FileID': 1, 'm_PathID': p}, 'second': n} for p, n in shaders]}}),
-        ('ManagedManager', 6, {'m_AssemblyNames': ['NorvaEngine.dll', 'NorvaEngine.UI.dll', 'Game.dll']}),
+        ('ScriptMapper', 5, {'m_Shaders': {'m_ObjectToName': [{'first': {'m_FileID': 1, 'm_PathID': p}, 'second': n} for p, n in shaders] + vector_shaders}}),
+        ('ManagedManager', 6, {'m_AssemblyNames': ['NorvaEngine.dll', 'NorvaEngine.UI.dll', 'Game.dll', 'VectorGraphics.dll'],
+                               'm_Scripts': [{'ref': n + 'Script', 'file': 'globalgamemanagers.assets'} for n in ('SVGAsset', 'SVGRenderer', 'SVGGradientAtlas')]}),
         ('GraphicsSettings', 7, None),
         ('TimeManager', 8, {'Fixed Timestep': 0.02, 'm_TimeScale': 1.0}),
         ('DelayedCallManager', 9, None),
@@ -631,9 +776,19 @@ def tone_wav(seconds=1.0, hertz=262.0, rate=8000):
     return out.getvalue()
 
 
+VECTOR_ASSETS = 'vectorgraphics.assets'
+VECTOR_SHADERS = ['Solid Opaque', 'Solid Transparent', 'Solid Blend 2', 'Solid Blend 3', 'Gradient Opaque', 'Gradient Transparent',
+                  'Gradient Blend 2', 'Gradient Blend 3', 'General Opaque', 'General Transparent']
+
+
 def fixture_global_assets():
-    f = SerializedFile('globalgamemanagers.assets', [DEFAULTS])
-    f.add('PreloadData', 'PreloadData', {'m_Assets': [{'m_FileID': 1, 'm_PathID': SPRITE_SHADER}]})
+    # The vector art's scripts, as the game's own managers keep them.
+    f = SerializedFile('globalgamemanagers.assets', [DEFAULTS, VECTOR_ASSETS])
+    f.add('PreloadData', 'PreloadData', {'m_Assets': [{'m_FileID': 1, 'm_PathID': SPRITE_SHADER}, {'m_FileID': 1, 'm_PathID': 10755},
+                                                      {'ref': 'SolidOpaqueShader', 'file': VECTOR_ASSETS}, {'ref': 'SolidTransparentShader', 'file': VECTOR_ASSETS},
+                                                      {'ref': 'SVGAssetScript'}, {'ref': 'SVGRendererScript'}, {'ref': 'SVGGradientAtlasScript'}]})
+    for name in ('SVGAsset', 'SVGRenderer', 'SVGGradientAtlas'):
+        f.add('ManagedScript', name + 'Script', {'m_Name': name, 'm_ClassName': name, 'm_Namespace': 'VectorGraphics', 'm_AssemblyName': 'VectorGraphics.dll'})
     return f
 
 
@@ -678,6 +833,8 @@ def outputs():
         (L['kPopupFolder'] + name, name, 'panel-resources.assets') for name in L['kPopupNames']]
     files.update(fixture_files(FIXTURE, container + results))
     files.update(fixture_files(DAMAGED, damaged + results))
+    for name, doc in ART_DOCS.items():
+        files[os.path.join(GAME, ART, name + '.svg')] = doc.text()
     binaries = {os.path.join(GAME, 'white.png'): white_png()}
     for folder in (FIXTURE, DAMAGED):
         binaries[os.path.join(folder, FIXTURE_TONE)] = tone_wav()

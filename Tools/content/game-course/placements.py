@@ -59,9 +59,10 @@ def spectrum(f):
 def level_banner(f, g):
     """The level's title on a band below the HUD's panels while the
     countdown runs; it slides up out of the screen as the round starts."""
-    return g.child(f, 'LevelBanner', rect=g.ui_rect(0.02, 0.66, 0.36, 0.74), components=g.ui_image(g.rgba(0.1, 0.32, 0.42, 0.85)) + [
+    banner = g.ui_panel('panel-banner', g.HUD_FACE, g.HUD_RIM, '#ffc93c')
+    return g.child(f, 'LevelBanner', rect=g.ui_rect(0.02, 0.66, 0.36, 0.76), components=g.ui_vector(banner, sliced=True) + [
         ('Game.SlideOutAfterDelay', {'delay': 2.0, 'duration': 0.5, 'direction': 1})], children=[
-        g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 1), components=g.ui_text('', 12) + [('Game.LevelTitleLabel', {})])])
+        g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 0.86), components=g.ui_text('', 14) + [('Game.LevelTitleLabel', {})])])
 
 
 # The glacier's scenery snows: flakes over its banks sink slowly (a hundredth

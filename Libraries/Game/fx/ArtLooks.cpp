@@ -1,0 +1,90 @@
+#include "Libraries/Game/fx/ArtLooks.h"
+
+#include <memory>
+#include <string>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/session/WorldData.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/VectorGraphics/SVGImage.h"
+#include "Libraries/VectorGraphics/SVGRenderer.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+using Play::Exists;
+namespace L = GameLiterals;
+
+namespace
+{
+// Shows looks[index] on the object's vector renderer, else on its vector
+// image. A list without that entry is a content fault: said once, and the
+// object keeps what it shows.
+void ShowLook(NorvaEngine::Component* on, trx::List<VectorGraphics::SVGAsset*>* looks, int32_t index, const char* what)
+{
+    const int32_t count = looks != nullptr ? looks->Count() : 0;
+    VectorGraphics::SVGAsset* asset = index >= 0 && index < count ? looks->get_Item(index) : nullptr;
+    if (!Exists(asset))
+    {
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8(std::string("There is no vector art for ") + what + " " + std::to_string(index) + " (" +
+                                                           std::to_string(count) + " looks)"));
+        return;
+    }
+    if (auto* renderer = NorvaEngine::GetComponent<VectorGraphics::SVGRenderer>(on); Exists(renderer))
+        renderer->set_vectorGraphics(asset);
+    else if (auto* image = NorvaEngine::GetComponent<VectorGraphics::SVGImage>(on); Exists(image))
+        image->set_vectorGraphics(asset);
+    else
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8(std::string("The look of ") + what + " has no vector renderer or image to show"));
+}
+
+// The preset number (1..9) of a theme; 0 for none of them.
+int32_t ThemePresetOf(const std::shared_ptr<WorldTheme>& theme)
+{
+    if (!theme)
+        return 0;
+    for (int32_t preset = 1; preset <= 9; ++preset)
+        if (theme->name == L::kThemePresetNames[preset])
+            return preset;
+    return 0;
+}
+} // namespace
+
+void PlayerTypeLook::Awake()
+{
+    const std::shared_ptr<PlayerType> type = RunModel([] { return PlayerType::Current(); });
+    ShowLook(this, looks, type ? type->index : 0, "player type");
+}
+
+int32_t ThemeLook::CurrentPreset()
+{
+    const std::shared_ptr<LevelRecord> level = RunModel([] { return GameSession::CurrentLevel(); });
+    return level ? ThemePresetOf(level->theme) : 0;
+}
+
+void ThemeLook::Awake()
+{
+    const int32_t preset = CurrentPreset();
+    if (preset > 0)
+        ShowLook(this, looks, preset - 1, "world theme");
+}
+int32_t WorldPanelLook::MenuPreset()
+{
+    const std::shared_ptr<WorldCatalog> world = SceneLoader::currentWorld;
+    return world ? ThemePresetOf(world->theme) : 0;
+}
+
+void WorldPanelLook::LateUpdate()
+{
+    const int32_t preset = MenuPreset();
+    if (preset == 0 || preset == shownPreset)
+        return;
+    shownPreset = preset;
+    ShowLook(this, looks, preset - 1, "world theme");
+}
+} // namespace Game

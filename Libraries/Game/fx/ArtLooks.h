@@ -1,0 +1,65 @@
+#pragma once
+// The art's looks that depend on the player's choices: the craft drawn for
+// the chosen player type (in play and in the player panel's preview), and
+// the course's pieces drawn for the world theme of the level being played,
+// and the menu's world panel drawn for the world it shows.
+// Each puts one vector asset of its list on the vector renderer or vector
+// image of its own object when it wakes, before anything is drawn; the
+// assets' meshes are built once and shared by every object that shows them.
+#include <cstdint>
+
+#include "Libraries/Game/GameImage.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/VectorGraphics/SVGAsset.h"
+#include "Platform/Trevix/corlib/Collections.h"
+
+namespace Game
+{
+// looks[i] is the craft of the player type of index i (0..5).
+class PlayerTypeLook : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::List<VectorGraphics::SVGAsset*>* looks = nullptr;
+
+    void Awake();
+
+    TRX_DECLARE_CLASS(PlayerTypeLook, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(looks)
+    TRX_METHODS(Awake)
+};
+
+// looks[i] is the art of world theme preset i + 1 (1..9). Without a level
+// being played (a course shown on its own) the object keeps the asset it
+// was made with.
+class ThemeLook : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::List<VectorGraphics::SVGAsset*>* looks = nullptr;
+
+    void Awake();
+    // The preset number (1..9) of the current level's theme; 0 when no
+    // level is being played or its theme is none of the presets.
+    static int32_t CurrentPreset();
+
+    TRX_DECLARE_CLASS(ThemeLook, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(looks)
+    TRX_METHODS(Awake)
+};
+// looks[i] is the scenery of world theme preset i + 1, shown behind the
+// menu's world panel: it follows the world the menu shows (looked at once
+// a frame, a number compared; the image changes only with the world).
+class WorldPanelLook : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::List<VectorGraphics::SVGAsset*>* looks = nullptr;
+    int32_t shownPreset = 0;
+
+    void LateUpdate();
+    // The preset number (1..9) of the world the menu shows; 0 for none.
+    static int32_t MenuPreset();
+
+    TRX_DECLARE_CLASS(WorldPanelLook, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(looks, shownPreset)
+    TRX_METHODS(LateUpdate)
+};
+} // namespace Game

@@ -1,0 +1,74 @@
+"""The menus' vector art for scripts/generate-game-menu.py: the level
+buttons' faces, lock and stars, the world panels' scenery, the results
+screen's stars and the buttons' and panels' faces, drawn by the course's
+art module (Tools/content/game-course/art.py) into SVG documents of
+Content/game/ui/art, which norva-content imports. A document is a vector
+asset of the file that shows it; panels and faces are nine-sliced, so
+their corners keep their radius on any screen."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Tools', 'content', 'game-course'))
+import art  # noqa: E402
+
+# The folder of the documents in each file's content folder: the panels
+# are a content folder of their own (Content/game/panels).
+FOLDERS = {'panel-resources.assets': ('panels/', 'art')}
+FOLDER = ('', 'ui/art')
+# Documents to write, by path under Content/game, and the files whose
+# assets were made.
+DOCS = {}
+MADE = set()
+
+LEVEL_FACE, LEVEL_RIM = '#f2c14e', '#a8781c'
+BUTTON_FACE, BUTTON_RIM = '#e8eef6', '#8fa3bf'
+PANEL_FACE, PANEL_RIM = '#1c2a44', '#3a5478'
+WORLD_NAMES = [art.THEMES[t]['name'].lower() for t in range(1, 10)]
+
+
+def asset(f, name, make, sliced=False):
+    """The vector asset of document name in file f (made once per file)."""
+    content, folder = FOLDERS.get(f.name, FOLDER)
+    path = '%s%s/%s.svg' % (content, folder, name)
+    if path not in DOCS:
+        DOCS[path] = make()
+    key = 'Art' + name.replace('-', ' ').title().replace(' ', '')
+    if (f.name, key) not in MADE:
+        MADE.add((f.name, key))
+        f.add('Mesh', key + 'Mesh', {'m_Name': name})
+        fields = {'m_Name': name, 'm_Enabled': True, 'm_Script': {'ref': 'SVGAssetScript', 'file': 'globalgamemanagers.assets'},
+                  'sharedMesh': {'ref': key + 'Mesh'}, 'scale': 0.01, 'vpm': art.VPM}
+        if sliced:
+            b = art.PANEL_BORDER
+            fields.update({'border': {'x': b, 'y': b, 'z': b, 'w': b}, 'sliceMesh': True})
+        f.add('ManagedBehaviour', key, fields, svg={'source': '%s/%s.svg' % (folder, name)})
+    return {'ref': key}
+
+
+def panel(f, name, face, rim, accent=None):
+    return asset(f, 'panel-' + name, lambda: art.panel_doc('The %s panel' % name, face, rim, accent), sliced=True)
+
+
+def icon(f, kind):
+    return asset(f, 'icon-' + kind, lambda: art.icon_doc(kind))
+
+
+def star(f, filled):
+    return asset(f, 'star-' + ('filled' if filled else 'empty'), lambda: art.star_doc(filled))
+
+
+def scenery(f, number):
+    name = WORLD_NAMES[number - 1]
+    return asset(f, 'world-' + name, lambda: art.world_backdrop_doc(number))
+
+
+def vector_image(f, node, ref, colour, raycast=False, sliced=False, suffix='Image'):
+    """A vector image on node (a sliced face, or a mark kept in its aspect)."""
+    f.comp(node, 'CanvasRenderer', 'R')
+    return f.script(node, 'VectorGraphics.SVGImage', {'m_Color': colour, 'm_RaycastTarget': raycast, 'vectorGraphics': ref,
+                                                      'imageType': 1 if sliced else 0, 'preserveAspect': not sliced}, suffix=suffix)
+
+
+def files():
+    """The documents, as {path under Content/game: text}."""
+    return {path: doc.text() for path, doc in DOCS.items()}
