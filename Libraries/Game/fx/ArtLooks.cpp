@@ -88,3 +88,7 @@ void WorldPanelLook::LateUpdate()
     ShowLook(this, looks, preset - 1, "world theme");
 }
 } // namespace Game
+
+TRX_DEFINE_CLASS(Game::PlayerTypeLook)
+TRX_DEFINE_CLASS(Game::ThemeLook)
+TRX_DEFINE_CLASS(Game::WorldPanelLook)
