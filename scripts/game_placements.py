@@ -36,6 +36,12 @@ def menu_flashes(g, f):
         caption = arrow + "Caption"
         f.script(caption, "Game.HighlightFlash", {"highlightColor": g.colour(1, 1, 1)})
         add_listeners(f, arrow + "Button", [g.listener(caption + "HighlightFlash", "Highlight"), g.listener(caption + "HighlightFlash", "Flash")])
+    # The face is vector art; the flash lights a plain image laid on it,
+    # under the caption, clear at rest.
+    f.node("BoardToggleFlash", "BoardToggle", g.stretch(0.04, 0.1, 0.96, 0.9))
+    g.image(f, "BoardToggleFlash", g.colour(*GOLD, 0), raycast=False)
+    children = f.nodes["BoardToggle"]["children"]
+    children.insert(children.index("BoardToggleCaptionT"), children.pop(children.index("BoardToggleFlashT")))
     f.script("BoardToggle", "Game.FlashTint", {"holdTime": 0.4, "flashColor": g.colour(*GOLD)})
     add_listeners(f, "BoardToggleButton", [g.listener("BoardToggleFlashTint", "TurnOn"), g.listener("BoardToggleFlashTint", "StartFlashEnd")])
 

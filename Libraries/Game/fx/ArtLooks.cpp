@@ -63,8 +63,13 @@ void PlayerTypeLook::Awake()
 
 int32_t ThemeLook::CurrentPreset()
 {
-    const std::shared_ptr<LevelRecord> level = RunModel([] { return GameSession::CurrentLevel(); });
-    return level ? ThemePresetOf(level->theme) : 0;
+    // The chosen level's theme, else (a daily or hourly course has no chosen
+    // level) the theme its course was started with.
+    return RunModel([] {
+        if (const std::shared_ptr<LevelRecord>& level = SceneLoader::currentLevel)
+            return ThemePresetOf(level->theme);
+        return ThemePresetOf(GameSession::Instance().theme);
+    });
 }
 
 void ThemeLook::Awake()
