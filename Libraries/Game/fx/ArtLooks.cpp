@@ -10,6 +10,7 @@
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/WorldData.h"
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/VectorGraphics/SVGImage.h"
 #include "Libraries/VectorGraphics/SVGRenderer.h"
