@@ -474,3 +474,45 @@ TEST_F(CanvasTest, ACameraCanvasWithoutItsCameraIsAnOverlay)
     DestroyObjectChecked(cameraObject);
     EXPECT_EQ(kScreenSpaceOverlay, canvas->GetRenderMode());
 }
+
+// Many canvases each keep their own changed renderers: a change lands in its
+// own canvas's set only, dropping one canvas's set leaves the others' alone,
+// and an update empties them all.
+TEST_F(CanvasTest, EachCanvasKeepsItsOwnChangedRenderers)
+{
+    constexpr int kCanvases = 48;
+    Material* material = MakeMaterial();
+    std::vector<Canvas*> canvases;
+    std::vector<CanvasRenderer*> renderers;
+    for (int i = 0; i < kCanvases; ++i)
+    {
+        GameObject* root = Make("Canvas", nullptr, "Canvas");
+        canvases.push_back(root->QueryComponent<Canvas>());
+        renderers.push_back(Element(root, MakeQuad(10), material));
+    }
+    Update();
+    for (Canvas* canvas : canvases)
+        canvas->SyncBatchJobs();
+    CanvasManager& manager = *GetCanvasManagerPtr();
+    for (int i = 0; i < kCanvases; ++i)
+        ASSERT_FALSE(manager.IsRendererDirty(*canvases[i], *renderers[i])) << i;
+
+    for (int i = 1; i < kCanvases; i += 2)
+        renderers[i]->SetColor(ColorRGBAf(0.5f, 0.25f, 1, 1));
+    for (int i = 0; i < kCanvases; ++i)
+    {
+        EXPECT_EQ(i % 2 == 1, manager.IsRendererDirty(*canvases[i], *renderers[i])) << i;
+        EXPECT_FALSE(manager.IsRendererDirty(*canvases[(i + 1) % kCanvases], *renderers[i])) << i;
+    }
+
+    manager.DropDirtyRenderers(*canvases[1]);
+    EXPECT_FALSE(manager.IsRendererDirty(*canvases[1], *renderers[1]));
+    EXPECT_TRUE(manager.IsRendererDirty(*canvases[3], *renderers[3]));
+    EXPECT_TRUE(manager.IsRendererDirty(*canvases[kCanvases - 1], *renderers[kCanvases - 1]));
+
+    Update();
+    for (Canvas* canvas : canvases)
+        canvas->SyncBatchJobs();
+    for (int i = 0; i < kCanvases; ++i)
+        EXPECT_FALSE(manager.IsRendererDirty(*canvases[i], *renderers[i])) << i;
+}

@@ -1,0 +1,97 @@
+// The SVG document reader on a hostile document: one group of 60,000
+// rectangles used 60,000 times (1.7 MB of text), read and walked with every
+// use expanded, as the conversion walks it, against the same walk of the
+// group alone (the document without its uses) in the same run. The refusal
+// must cost about what reading the text costs, not a copy of the group per
+// use.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "Libraries/VectorGraphics/SVGDocumentReader.h"
+#include "Runtime/core/logging/ConsoleOutput.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/InitCleanup.h"
+
+namespace
+{
+using namespace VectorGraphics;
+
+constexpr int kCount = 60000;
+
+std::u16string Document(bool withUses)
+{
+    std::u16string text = u"<svg xmlns:xlink='http://www.w3.org/1999/xlink'><g id='a'>";
+    for (int i = 0; i < kCount; ++i)
+        text += u"<rect width='1' height='1'/>";
+    text += u"</g>";
+    if (withUses)
+        for (int i = 0; i < kCount; ++i)
+            text += u"<use xlink:href='#a'/>";
+    text += u"</svg>";
+    return text;
+}
+
+// Nodes walked, so the walk is not optimised away.
+size_t Walk(const std::u16string& text)
+{
+    SVGDocumentReader::ResetIds();
+    size_t walked = 0;
+    {
+        SVGDocumentReader reader;
+        if (reader.Read(text))
+            for (reader.set_index(0); !reader.IsAtEnd(); reader.MoveNext())
+            {
+                SVGNode* node = reader.Current();
+                if (node->kind == SVG_ELEMENT_USE && node->type == SVGNodeType::kLeaf)
+                    reader.ExpandUse();
+                ++walked;
+            }
+    }
+    SVGDocumentReader::ClearIds();
+    return walked;
+}
+
+void Run(benchmark::State& state, bool withUses)
+{
+    const std::u16string text = Document(withUses);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Walk(text));
+    state.counters["Mchars"] = double(text.size()) / 1e6;
+}
+
+void BM_SVGRefusedUses(benchmark::State& state)
+{
+    Run(state, true);
+}
+BENCHMARK(BM_SVGRefusedUses)->Unit(benchmark::kMillisecond);
+
+void BM_SVGGroupAlone(benchmark::State& state)
+{
+    Run(state, false);
+}
+BENCHMARK(BM_SVGGroupAlone)->Unit(benchmark::kMillisecond);
+
+bool DropConsoleText(int, const char*, va_list)
+{
+    return false;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1 << 20);
+    RunInitEntries();
+    InitializeEngineTypesForTests();
+    // The refusal's one error line per walk would bury the report.
+    SetConsolePrintHook(&DropConsoleText);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CleanupEngineTypesForTests();
+    RunCleanupEntries();
+    return 0;
+}
