@@ -1,8 +1,12 @@
 #include "Runtime/player/loading/LoadOperation.h"
 
+#include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/PlatformTicks.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/textures/AsyncUploadManager.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
 
 namespace
@@ -16,12 +20,22 @@ uint64_t NowNanoseconds()
 
 // Registers and wakes one object the persistent manager has read
 // completely (taking it registers and wakes it); an ID it no longer holds
-// was integrated already.
+// was integrated already. False, nothing done, while the manager's queue is
+// busy: the main thread does not wait for the loading thread.
 bool IntegrateLoadedObject(InstanceID id)
 {
-    if (PersistentManager* manager = GetPersistentManagerPtr())
-        manager->TakeCompletedQueuedObject(id);
-    return true;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr)
+        return true;
+    bool busy = false;
+    manager->TryTakeCompletedQueuedObject(id, busy);
+    return !busy;
+}
+
+bool IsLoadedObjectOfClass(const Object& object, int32_t classID)
+{
+    const TypeRecord* base = FindTypeByClassIDAny(classID);
+    return base != nullptr && object.IsDerivedFrom(base);
 }
 
 // Procedural textures still being generated keep a load from completing.
@@ -43,50 +57,92 @@ void LoadOperation::QueueForIntegration(const InstanceID* ids, size_t count)
     for (size_t i = 0; i < count; ++i)
     {
         if (m_EverQueued.insert(ids[i]).second)
-            m_AwaitingIntegration.push_back(ids[i]);
+            m_AwaitingIntegration.entries.push_back(ids[i]);
     }
+}
+
+void LoadOperation::QueueLoadedObject(Object& object)
+{
+    const InstanceID id = object.GetInstanceID();
+    if (id == kInstanceIDNone)
+        return;
+    if (IsLoadedObjectOfClass(object, ClassID::Texture2D))
+    {
+        const AsyncUploadHandle fence = static_cast<Texture2D&>(object).GetAsyncUploadHandle();
+        if (fence.value != 0)
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            if (m_EverQueued.insert(id).second)
+                m_AwaitingUpload.entries.push_back({fence, id});
+            return;
+        }
+    }
+    if (!IsLoadedObjectOfClass(object, ClassID::AnimationClip) && !IsLoadedObjectOfClass(object, ClassID::Texture) && !IsLoadedObjectOfClass(object, ClassID::Mesh))
+        return;
+    Mutex::AutoLock lock(m_QueueMutex);
+    if (m_EverQueued.insert(id).second)
+        m_AwaitingEarly.entries.push_back(id);
 }
 
 size_t LoadOperation::GetPendingIntegrationCount()
 {
     Mutex::AutoLock lock(m_QueueMutex);
-    return m_AwaitingIntegration.size() - m_ReadPosition;
+    return m_AwaitingUpload.Pending() + m_AwaitingEarly.Pending() + m_AwaitingIntegration.Pending();
 }
 
-bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
+template<class Entry, class Ready>
+bool LoadOperation::Drain(IntegrationQueue<Entry>& queue, uint64_t start, int32_t budgetMs, Ready ready)
 {
-    // Objects are taken over only once the background step has finished:
-    // while it reads, a reference it resolves may still need an object the
-    // persistent manager holds, and there is no way to take its loading
-    // lock without waiting.
-    if (GetState() == kWaitingOrPerforming)
-        return GetPendingIntegrationCount() == 0;
-    const uint64_t start = NowNanoseconds();
     for (;;)
     {
-        InstanceID id;
+        Entry entry;
         {
             // Held only to take one entry: the preload thread never waits
             // on an integration.
             Mutex::AutoLock lock(m_QueueMutex);
-            if (m_ReadPosition == m_AwaitingIntegration.size())
-                return !ProceduralTexturesBusy();
+            if (queue.read == queue.entries.size())
+                return true;
             const int64_t elapsedMs = static_cast<int64_t>((NowNanoseconds() - start) / 1000000);
             if (elapsedMs >= budgetMs)
                 return false;
-            id = m_AwaitingIntegration[m_ReadPosition];
+            entry = queue.entries[queue.read];
         }
-        if (!IntegrateLoadedObject(id))
+        InstanceID id;
+        if (!ready(entry, id) || !IntegrateLoadedObject(id))
             return false;
         Mutex::AutoLock lock(m_QueueMutex);
-        ++m_ReadPosition;
+        ++queue.read;
     }
+}
+
+bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
+{
+    const uint64_t start = NowNanoseconds();
+    const auto uploaded = [](const AwaitingUpload& entry, InstanceID& id) {
+        id = entry.id;
+        return AsyncUploadManager::IsRequestDone(entry.fence);
+    };
+    const auto plain = [](InstanceID entry, InstanceID& id) {
+        id = entry;
+        return true;
+    };
+    if (!Drain(m_AwaitingUpload, start, budgetMs, uploaded) || !Drain(m_AwaitingEarly, start, budgetMs, plain))
+        return false;
+    // The other objects are taken over only once the background step has
+    // finished: waking them may resolve references to objects the loading
+    // thread still holds, which would make the main thread wait for it.
+    if (GetState() == kWaitingOrPerforming)
+        return GetPendingIntegrationCount() == 0 && !ProceduralTexturesBusy();
+    if (!Drain(m_AwaitingIntegration, start, budgetMs, plain))
+        return false;
+    return GetPendingIntegrationCount() == 0 && !ProceduralTexturesBusy();
 }
 
 void LoadOperation::FreeIntegrationQueues()
 {
     Mutex::AutoLock lock(m_QueueMutex);
-    std::vector<InstanceID>().swap(m_AwaitingIntegration);
+    m_AwaitingUpload = IntegrationQueue<AwaitingUpload>();
+    m_AwaitingEarly = IntegrationQueue<InstanceID>();
+    m_AwaitingIntegration = IntegrationQueue<InstanceID>();
     std::unordered_set<InstanceID>().swap(m_EverQueued);
-    m_ReadPosition = 0;
 }

@@ -108,6 +108,13 @@ struct ProgressPublisher
     const LoadProgress* progress;
 };
 
+// Textures, meshes and clips are handed to the main thread as soon as they are read.
+void QueueForEarlyIntegration(Object* object, void* userData)
+{
+    if (object != nullptr)
+        static_cast<LoadOperation*>(userData)->QueueLoadedObject(*object);
+}
+
 void PublishProgress(Object* /*object*/, void* userData)
 {
     const ProgressPublisher& publisher = *static_cast<const ProgressPublisher*>(userData);
@@ -218,6 +225,7 @@ void LoadSceneOperation::Perform()
     loadProgress.total = float(localIDs.size() + preload.size());
     ProgressPublisher publisher = {this, &loadProgress};
     loadProgress.callbacks.push_back({&PublishProgress, &publisher});
+    loadProgress.callbacks.push_back({&QueueForEarlyIntegration, this});
 
     if (!preload.empty())
     {
@@ -236,6 +244,7 @@ void LoadSceneOperation::Perform()
         std::vector<InstanceID> assetInstanceIDs(assetIDs.size(), kInstanceIDNone);
         // Its objects are not counted in the progress total.
         LoadProgress assetProgress;
+        assetProgress.callbacks.push_back({&QueueForEarlyIntegration, this});
         manager->LoadFileCompletely(sharedAssetsPath, assetIDs.data(), assetInstanceIDs.data(), int(assetIDs.size()), 0, assetProgress);
         QueueAllLoadedObjects(*manager, *this);
         manager->Unlock();

@@ -579,17 +579,35 @@ size_t PersistentManager::GetQueuedObjectCount()
 
 Object* PersistentManager::TakeCompletedQueuedObject(InstanceID id)
 {
+    bool busy = false;
+    return TakeCompletedQueuedObject(id, true, busy);
+}
+
+Object* PersistentManager::TryTakeCompletedQueuedObject(InstanceID id, bool& busy)
+{
+    return TakeCompletedQueuedObject(id, false, busy);
+}
+
+Object* PersistentManager::TakeCompletedQueuedObject(InstanceID id, bool wait, bool& busy)
+{
+    busy = false;
     Object* object = nullptr;
+    if (wait)
+        m_QueueMutex.Lock();
+    else if (!m_QueueMutex.TryLock())
     {
-        Mutex::AutoLock lock(m_QueueMutex);
-        const auto it = m_Queue->map.find(id);
-        if (it == m_Queue->map.end() || !it->second.completed)
-            return nullptr;
+        busy = true;
+        return nullptr;
+    }
+    const auto it = m_Queue->map.find(id);
+    if (it != m_Queue->map.end() && it->second.completed)
+    {
         object = it->second.object;
         m_Queue->map.erase(it);
         if (object != nullptr)
             Object::RegisterInstanceID(object);
     }
+    m_QueueMutex.Unlock();
     if (object != nullptr)
     {
         object->CheckConsistency();

@@ -143,6 +143,9 @@ public:
     void DiscardQueuedObject(InstanceID id);
     Object* GetQueuedObject(InstanceID id);
     Object* TakeCompletedQueuedObject(InstanceID id);
+    // The same without waiting for the queue: null with busy set while
+    // another thread holds it (the loading thread adding what it read).
+    Object* TryTakeCompletedQueuedObject(InstanceID id, bool& busy);
     void LoadObjects(const InstanceID* ids, int count, LoadProgress& progress);
     // 0 loaded; 1 the path has no file index or its file cannot be opened.
     // Flag bit 0: scene mode.
@@ -168,6 +171,7 @@ protected:
 private:
     struct ActivationQueue;
 
+    Object* TakeCompletedQueuedObject(InstanceID id, bool wait, bool& busy);
     void RegisterFileReferences(int32_t fileIndex);
     void CloseStream(StreamRecord& record, bool freeRemovedList);
     bool IsAcceptablePath(const std::string& path) const;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/player/loading/LoadSceneOperation.h"
 #include "Runtime/player/application/PlayerStartup.h"
 #include "Runtime/player/loading/PreloadData.h"
@@ -63,11 +65,51 @@ void ProgressProbe::Transfer(TransferFunction& transfer)
 }
 NORVA_IMPLEMENT_TRANSFER(ProgressProbe)
 
+// An object whose read, on the loading thread, waits (a bounded time) for
+// the main thread to have integrated an object read before it.
+class IntegrationProbe : public NamedObject
+{
+    NORVA_DECLARE_OBJECT(IntegrationProbe, NamedObject)
+    NORVA_DECLARE_TRANSFER(IntegrationProbe)
+public:
+    IntegrationProbe(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+    static std::atomic<InstanceID> s_Watched;
+    // -1 not read yet, 1 the watched object was registered while the load
+    // was still reading, 0 it was not within the wait.
+    static std::atomic<int> s_Seen;
+};
+
+std::atomic<InstanceID> IntegrationProbe::s_Watched{kInstanceIDNone};
+std::atomic<int> IntegrationProbe::s_Seen{-1};
+
+NORVA_IMPLEMENT_OBJECT(IntegrationProbe)
+NORVA_IMPLEMENT_OBJECT_FACTORY(IntegrationProbe)
+
+template<class TransferFunction>
+void IntegrationProbe::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        const InstanceID id = s_Watched.load();
+        Object* watched = id != kInstanceIDNone ? FindObjectByInstanceID(id, true) : nullptr;
+        if (watched == nullptr)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!IsObjectStillRegistered(id, watched) && std::chrono::steady_clock::now() < deadline)
+            Thread::Sleep(0.001);
+        s_Seen = IsObjectStillRegistered(id, watched) ? 1 : 0;
+    }
+}
+NORVA_IMPLEMENT_TRANSFER(IntegrationProbe)
+
 namespace
 {
 void RegisterProgressProbe()
 {
     TypeRegistry::RegisterType(MakeTypeDescriptor<ProgressProbe>(2231, "ProgressProbe", ""));
+    TypeRegistry::RegisterType(MakeTypeDescriptor<IntegrationProbe>(2232, "IntegrationProbe", ""));
 }
 NativeClassRegistrar s_ProgressProbeRegistrar(&RegisterProgressProbe);
 
@@ -243,6 +285,55 @@ TEST_F(LoadSceneOperationTest, ProgressRisesWhileObjectsAreReadAndStreamsCloseAf
     EXPECT_FALSE(m_Manager->IsStreamLoaded("sharedassets0.assets"));
     EXPECT_EQ(scene->GetLoadingState(), NorvaScene::kLoaded);
     operation->Release();
+}
+
+// A mesh of the shared assets is taken over by the main thread's slices
+// while the scene file is still being read; the scene's own objects wait
+// for the end of the read.
+TEST_F(LoadSceneOperationTest, MeshesAreIntegratedWhileTheSceneIsStillRead)
+{
+    {
+        PreloadData* preload = static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+        mesh->Reset();
+        SerializedFileWriter shared;
+        ASSERT_TRUE(shared.AddObject(*preload, 1));
+        ASSERT_TRUE(shared.AddObject(*mesh, 2));
+        ASSERT_TRUE(shared.WriteToFile(Path("sharedassets0.assets").c_str()));
+        DestroyObjectChecked(preload);
+        DestroyObjectChecked(mesh);
+        GameObject* root = CreateGameObject("Root", "Transform", nullptr);
+        Object* probe = Object::Produce(TypeOf<IntegrationProbe>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
+        SerializedFileWriter level;
+        ASSERT_TRUE(level.AddObject(*root, 1));
+        ASSERT_TRUE(level.AddObject(*root->GetTransform(), 2));
+        ASSERT_TRUE(level.AddObject(*probe, 10));
+        ASSERT_TRUE(level.WriteToFile(Path("level0").c_str()));
+        DestroyObjectChecked(root);
+        DestroyObjectChecked(probe);
+    }
+    const InstanceID meshID = m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 2);
+    IntegrationProbe::s_Watched = meshID;
+    IntegrationProbe::s_Seen = -1;
+    LogCapture quiet;
+    LoadSceneOperation* operation =
+        GetRuntimeSceneManager().LoadScene("Assets/Main.scene", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive, false, nullptr);
+    ASSERT_NE(operation, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!operation->IsDone() && std::chrono::steady_clock::now() < deadline)
+    {
+        GetPreloadManager().UpdatePreloadingSingleStep(0, 4);
+        Thread::Sleep(0.001);
+    }
+    IntegrationProbe::s_Watched = kInstanceIDNone;
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(IntegrationProbe::s_Seen.load(), 1);
+    EXPECT_NE(dynamic_cast<Mesh*>(FindObjectByInstanceID(meshID, true)), nullptr);
+    operation->Release();
+    dynamic_array<InstanceID> probes(kMemTempAlloc);
+    FindObjectIDsOfType(TypeOf<IntegrationProbe>(), probes, true);
+    for (InstanceID id : probes)
+        DestroyObjectChecked(FindObjectByInstanceID(id, true));
 }
 
 TEST_F(LoadSceneOperationTest, StartUpLearnsWhetherItsFirstSceneLoaded)
