@@ -11,7 +11,9 @@
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "Runtime/player/loading/LoadOperation.h"
 #include "Runtime/player/loading/PreloadManager.h"
+#include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/textures/AsyncUploadManager.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/TextureServices.h"
@@ -203,6 +205,67 @@ TEST_F(AsyncUploadTest, StreamedTextureLoadsThroughTheUploadManager)
             EXPECT_TRUE(log.Contains("refusing to read its pixels from '../textures.resS'")) << c.path;
         }
     }
+}
+
+// A load whose background step has nothing of its own to do: the objects
+// it is handed are what it integrates.
+class HandedObjectsLoad : public LoadOperation
+{
+public:
+    void Perform() override {}
+};
+
+void QueueReadObject(Object* object, void* load)
+{
+    if (object != nullptr)
+        static_cast<LoadOperation*>(load)->QueueLoadedObject(*object);
+}
+
+// A streamed texture read while a load runs is handed to the main thread
+// only once its upload has finished: its awakening then has nothing left
+// to wait for.
+TEST_F(AsyncUploadTest, ALoadTakesAStreamedTextureOnlyOnceItsUploadIsDone)
+{
+    std::vector<uint8_t> resource(16 + 64, 9);
+    WriteFile("early.resS", resource);
+    Texture2D* texture = NewTexture();
+    texture->SetName("Early");
+    JsonReadTransfer reader(R"({"m_Width": 4, "m_Height": 4, "m_CompleteImageSize": 64, "m_TextureFormat": 4, "m_MipCount": 1, "m_ImageCount": 1,)"
+                            R"( "m_IsReadable": false, "m_StreamData": {"offset": 16, "size": 64, "path": "early.resS"}})",
+                            0, kMemBaseObject, false);
+    texture->TransferJsonRead(reader);
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(*texture, 1));
+    ASSERT_TRUE(writer.WriteToFile(Path("early").c_str()));
+
+    const InstanceID id = m_Manager->GetInstanceIDFromPathAndLocalID("early", 1);
+    DestroyAfterTest(id);
+    LoadOperation* load = NORVA_NEW(HandedObjectsLoad, kAsyncOperationLabel)();
+    LoadProgress progress;
+    progress.callbacks.push_back({&QueueReadObject, load});
+    m_Manager->LoadObjects(&id, 1, progress);
+    Object* read = m_Manager->GetCompletedQueuedObject(id);
+    ASSERT_NE(read, nullptr);
+    const AsyncUploadHandle upload = static_cast<Texture2D*>(read)->GetAsyncUploadHandle();
+    ASSERT_NE(upload.value, 0u);
+    ASSERT_FALSE(AsyncUploadManager::IsRequestDone(upload));
+
+    device->ClearCalls();
+    EXPECT_FALSE(load->IntegrateTimeSliced(1000));
+    EXPECT_FALSE(IsObjectStillRegistered(id, read));
+    EXPECT_EQ(load->GetPendingIntegrationCount(), 1u);
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    for (int i = 0; i < 1000 && !AsyncUploadManager::IsRequestDone(upload); ++i)
+    {
+        manager.ProcessUploads(device.Get(), 1000, 1, TextureID());
+        manager.WaitForCurrentRead();
+    }
+    ASSERT_TRUE(AsyncUploadManager::IsRequestDone(upload));
+    EXPECT_TRUE(load->IntegrateTimeSliced(1000));
+    EXPECT_TRUE(IsObjectStillRegistered(id, read));
+    EXPECT_EQ(load->GetPendingIntegrationCount(), 0u);
+    EXPECT_EQ(device->CountCalls("UploadTexture2D"), 1u);
+    load->Release();
 }
 
 // A cube map whose six faces lie in a resource file goes up through the
