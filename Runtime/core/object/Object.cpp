@@ -433,6 +433,14 @@ Object* ResolvePPtrInstanceID(InstanceID id)
     return LoadPersistentObject(id);
 }
 
+bool IsInstanceIDLive(InstanceID id)
+{
+    if (id == kInstanceIDNone)
+        return false;
+    ObjectCreationLock creationLock;
+    return LookupLiveObject(id) != nullptr;
+}
+
 Object* FindObjectByInstanceID(InstanceID id, bool lock)
 {
     if (!lock)

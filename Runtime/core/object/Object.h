@@ -194,6 +194,9 @@ void SetRuntimeInstanceIDCounterForTesting(InstanceID value);
 // lock false: as PPtr<Object> (may load). lock true: the map under the mutex,
 // then an object the persistent manager already produced (never loads).
 Object* FindObjectByInstanceID(InstanceID id, bool lock = false);
+// Whether the object table holds the ID, under the creation lock; never asks
+// the persistent manager.
+bool IsInstanceIDLive(InstanceID id);
 // Null for 0 and for run-time IDs; otherwise asks the persistent manager to load.
 Object* LoadPersistentObject(InstanceID id);
 // Used by read back-ends: with deferred (the transfer's deferred-reference

@@ -682,6 +682,12 @@ QueuedObject* PersistentManager::ProduceObject(SerializedFile& file, int32_t fil
                 it->second.loadStarted = true;
             return &it->second;
         }
+        // The main thread takes finished objects out of the queue while the
+        // loading thread reads on (registering them under this lock), so an
+        // object missing from the queue may have gone live since the caller
+        // looked: never make a second object for its ID.
+        if (IsInstanceIDLive(id))
+            return nullptr;
         object = CreateObjectFromFile(file, fileIndex, localID, id, script);
         if (object == nullptr)
             return nullptr;
@@ -762,7 +768,10 @@ Object* PersistentManager::PreallocateObject(InstanceID id)
     if (file == nullptr)
         return nullptr;
     QueuedObject* entry = ProduceObject(*file, pair.fileIndex, pair.localID, id, false);
-    return entry != nullptr ? entry->object : nullptr;
+    if (entry != nullptr)
+        return entry->object;
+    // Taken over by the main thread since the look above.
+    return FindObjectByInstanceID(id, true);
 }
 
 void PersistentManager::LoadPendingQueuedObjects()

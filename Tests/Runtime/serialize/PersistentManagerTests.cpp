@@ -391,3 +391,35 @@ TEST_F(PersistentManagerTest, BytesLostAfterOpeningAreReportedAndTheReadFails)
     EXPECT_EQ(static_cast<Object*>(PPtr<LoadTestValue>(secondID)), nullptr);
     EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 0u);
 }
+
+// The main thread takes finished objects out of the queue while the loading
+// thread reads on. A reference the loading thread resolves after that must
+// find the live object, never make a second object under its ID (which
+// nothing would ever register or free).
+TEST_F(PersistentManagerTest, AnObjectTakenWhileTheReadGoesOnIsNeverMadeTwice)
+{
+    LoadTestValue* value = MakeValue(9);
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(*value, 1));
+    ASSERT_TRUE(writer.WriteToFile(Path("assets").c_str()));
+
+    int64_t local = 1;
+    InstanceID id = kInstanceIDNone;
+    LoadProgress progress;
+    ASSERT_EQ(m_Manager->LoadFileCompletely("assets", &local, &id, 1, 0, progress), 0);
+    DestroyAfterTest(id);
+    Object* taken = m_Manager->TakeCompletedQueuedObject(id);
+    ASSERT_NE(taken, nullptr);
+    ASSERT_EQ(FindObjectByInstanceID(id, true), taken);
+
+    // As the loading thread's lookup would run had it looked just before the take.
+    m_Manager->Lock();
+    const int32_t file = m_Manager->GetFileIndex(std::string("assets"), false);
+    SerializedFile* stream = m_Manager->GetFileHoldingObject(file, 1);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(m_Manager->ProduceObject(*stream, file, 1, id, false), nullptr);
+    m_Manager->Unlock();
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 0u);
+    EXPECT_EQ(m_Manager->PreallocateObject(id), taken);
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 0u);
+}
