@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -324,13 +325,21 @@ void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
             transfer.Transfer(dropped, "m_CompressedRotationCurves", kMetaReferenceMember);
             return;
         }
-        std::vector<QuaternionCurve> dropped;
-        transfer.Transfer(dropped, "m_RotationCurves", kMetaReferenceMember);
+        // A description states the rotations of a compressed clip as plain
+        // curves, a dump as packed ones: either is taken.
+        constexpr bool kAuthored = std::is_same_v<TransferFunction, JsonReadTransfer>;
+        if constexpr (kAuthored)
+            transfer.Transfer(m_RotationCurves, "m_RotationCurves", kMetaReferenceMember);
+        else
+        {
+            std::vector<QuaternionCurve> dropped;
+            transfer.Transfer(dropped, "m_RotationCurves", kMetaReferenceMember);
+        }
         if (skipCompressed)
             return;
         std::vector<CompressedAnimationCurve> compressed;
         transfer.Transfer(compressed, "m_CompressedRotationCurves", kMetaReferenceMember);
-        if (!TransferFunction::kIsConverting || transfer.LastFieldWasRead())
+        if (kAuthored ? transfer.LastFieldWasRead() && !compressed.empty() : (!TransferFunction::kIsConverting || transfer.LastFieldWasRead()))
             DecompressRotationCurves(compressed);
     }
     else
@@ -416,12 +425,26 @@ void AnimationClip::RenameRootMotionCurves()
     }
 }
 
+uint64_t CountBoundCurves(const dynamic_array<GenericBinding>& bindings)
+{
+    constexpr uint16_t kTransformClassID = 4;
+    uint64_t curves = 0;
+    for (const GenericBinding& binding : bindings)
+    {
+        if (binding.classID == kTransformClassID && binding.customType == 0 && binding.attribute >= 1 && binding.attribute <= 4)
+            curves += binding.attribute == 2 ? 4 : 3;
+        else
+            curves += 1;
+    }
+    return curves;
+}
+
 void AnimationClip::CheckMuscleClipAfterRead()
 {
     if (m_MuscleClip == nullptr)
         return;
     std::string reason;
-    if (vantim::ValidateClipMuscleConstant(*m_MuscleClip, m_ClipBindingConstant.genericBindings.size(), reason))
+    if (vantim::ValidateClipMuscleConstant(*m_MuscleClip, CountBoundCurves(m_ClipBindingConstant.genericBindings), reason))
         return;
     ErrorStringObject(Format("AnimationClip '%s': its muscle clip constant is damaged (%s); the clip's constant is dropped.", GetName(),
                              reason.c_str()),

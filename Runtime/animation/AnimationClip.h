@@ -179,6 +179,8 @@ public:
     // A default constant in the clip's allocator when it has none.
     vantim::ClipMuscleConstant* CreateMuscleClipConstant();
     vantim::memory::ChainedAllocator& GetBlobAllocator() { return m_BlobAllocator; }
+    // A constant built in the clip's own allocator becomes the clip's.
+    void SetMuscleClipConstant(vantim::ClipMuscleConstant* constant) { m_MuscleClip = constant; }
     void ReleaseMuscleClip();
 
     // Fires the events crossed between two clip times for an Animator.
@@ -224,6 +226,10 @@ private:
     vantim::ClipMuscleConstant* m_MuscleClip = nullptr;
     std::pair<float, float> m_CachedRange;
 };
+
+// The curves a list of bindings drives: a Transform's position, scale or
+// Euler rotation three, its rotation four, anything else one.
+uint64_t CountBoundCurves(const dynamic_array<GenericBinding>& bindings);
 
 // Calls one event on the scripts of the component's game object; false when
 // the object is inactive (nothing is called) or no delivery is installed.

@@ -146,7 +146,7 @@ bool CheckStream(const StreamedClip& streamed, std::string& reason)
 }
 } // namespace
 
-bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t bindingCount, std::string& reason)
+bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t boundCurveCount, std::string& reason)
 {
     const uint64_t curves = GetClipCurveCount(constant);
     if (curves > kMaxClipCurveCount)
@@ -154,9 +154,10 @@ bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t bin
         reason = Format("%llu curves, more than %llu", (unsigned long long)curves, (unsigned long long)kMaxClipCurveCount);
         return false;
     }
-    if (!std::isfinite(constant.m_StartTime) || !std::isfinite(constant.m_StopTime))
+    if (!std::isfinite(constant.m_StartTime) || !std::isfinite(constant.m_StopTime) || !std::isfinite(constant.m_CycleOffset) ||
+        !std::isfinite(constant.m_Level) || !std::isfinite(constant.m_OrientationOffsetY) || !std::isfinite(constant.m_AverageAngularSpeed))
     {
-        reason = "its start or stop time is not finite";
+        reason = "a time, offset or speed that is not finite";
         return false;
     }
     if (const Clip* clip = constant.m_Clip.Get())
@@ -203,9 +204,9 @@ bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t bin
         reason = Format("%u reference values for %llu curves", constant.m_ValueArrayReferencePose.count, (unsigned long long)curves);
         return false;
     }
-    if (bindingCount != curves)
+    if (boundCurveCount != curves)
     {
-        reason = Format("%llu bindings for %llu curves", (unsigned long long)bindingCount, (unsigned long long)curves);
+        reason = Format("bindings of %llu curves for %llu curves", (unsigned long long)boundCurveCount, (unsigned long long)curves);
         return false;
     }
     return true;

@@ -259,6 +259,7 @@ uint64_t GetClipCurveCount(const ClipMuscleConstant& constant);
 // The checks every read constant passes before anything samples it: stream
 // frames and keys inside the data with curve indices below the streamed
 // count, dense samples = frames x curves, slot and value positions below the
-// curve count, at most kMaxClipCurveCount curves, finite times. False with the reason.
-bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t bindingCount, std::string& reason);
+// curve count, as many curves bound as the constant holds, at most
+// kMaxClipCurveCount curves, finite times. False with the reason.
+bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t boundCurveCount, std::string& reason);
 } // namespace vantim
