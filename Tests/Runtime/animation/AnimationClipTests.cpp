@@ -12,6 +12,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/meshes/PackedBitVector.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
+#include "Runtime/serialize/transfer/StaticVector.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -514,4 +515,155 @@ TEST_F(EventWalk, ForwardBackwardAndLoopedWalksFireTheCrossedEvents)
     Events(tiny, 1e-6f, true, {2.0f});
     EXPECT_EQ(Fired(tiny, false, 1e9f, 1e12f).size(), 0u);
     EXPECT_EQ(log.Messages().size(), 1u);
+}
+
+namespace
+{
+// Clip data as version 3 and 5 writers stored it: the compression flag
+// under its old name, the old animation type instead of the legacy flag.
+struct OldClip
+{
+    int version = 3;
+    std::string name = "Old";
+    bool useCompression = false;
+    bool highQuality = true;
+    std::vector<AnimationClip::FloatCurve> floatCurves;
+    float sampleRate = 24.0f;
+    int32_t animationType = 2;
+    bool storeAnimationType = true;
+
+    static const char* GetTypeString() { return "AnimationClip"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(useCompression, "m_UseCompression");
+        transfer.Transfer(highQuality, "m_UseHighQualityCurve");
+        transfer.Align();
+        transfer.Transfer(floatCurves, "m_FloatCurves");
+        transfer.Transfer(sampleRate, "m_SampleRate");
+        if (storeAnimationType)
+            transfer.Transfer(animationType, "m_AnimationType");
+    }
+};
+
+void ConvertClip(OldClip& old, AnimationClip& clip)
+{
+    const TypeTree tree = BuildTypeTree(old, "AnimationClip");
+    ConvertValue(WriteValue(old), tree, clip, "AnimationClip");
+}
+
+AnimationClip::FloatCurve AnimatorCurve(const char* attribute)
+{
+    AnimationClip::FloatCurve curve;
+    curve.attribute = attribute;
+    curve.classID = 95;
+    curve.curve.GetKeys().push_back(Keyframe(0.0f, 1.0f));
+    return curve;
+}
+
+// A version 1 constant: the loop flag in m_LoopBlend, an index array of 150
+// entries and six goals.
+struct OldGoals
+{
+    xform root;
+    float3 lookAt;
+    float4 lookAtWeight;
+    static_vector<HumanGoal, 6> goals;
+
+    static const char* GetTypeString() { return "HumanPose"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(root, "m_RootX");
+        transfer.Transfer(lookAt, "m_LookAtPosition");
+        transfer.Transfer(lookAtWeight, "m_LookAtWeight");
+        transfer.Transfer(goals, "m_GoalArray");
+    }
+};
+
+struct OldConstant
+{
+    OldGoals pose;
+    static_vector<int32_t, 155> indices;
+    bool loopTime = false;
+    bool loopBlend = true;
+
+    static const char* GetTypeString() { return "ClipMuscleConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(pose, "m_DeltaPose");
+        transfer.Transfer(indices, "m_IndexArray");
+        transfer.Transfer(loopTime, "m_LoopTime");
+        transfer.Transfer(loopBlend, "m_LoopBlend");
+    }
+};
+} // namespace
+
+TEST(AnimationClipTransfer, OlderClipsAreUpgradedAsTheyAreRead)
+{
+    {
+        // Version 3 without humanoid curves: motion curves become root curves.
+        OldClip old;
+        old.useCompression = true;
+        old.floatCurves = {AnimatorCurve("MotionT.y"), AnimatorCurve("m_Speed")};
+        ScopedClip clip;
+        ConvertClip(old, *clip);
+        ASSERT_EQ(clip->m_FloatCurves.size(), 2u);
+        EXPECT_EQ(clip->m_FloatCurves[0].attribute, "RootT.y");
+        EXPECT_EQ(clip->m_FloatCurves[1].attribute, "m_Speed");
+        EXPECT_TRUE(clip->m_Compressed) << "m_UseCompression is read as m_Compressed";
+        EXPECT_FALSE(clip->m_Legacy) << "animation type 2";
+        EXPECT_EQ(clip->m_SampleRate, 24.0f);
+    }
+    {
+        // Humanoid curves keep the motion names; no stored type means legacy.
+        OldClip old;
+        old.floatCurves = {AnimatorCurve("MotionT.y"), AnimatorCurve("Spine Front-Back")};
+        old.storeAnimationType = false;
+        ScopedClip clip;
+        ConvertClip(old, *clip);
+        EXPECT_EQ(clip->m_FloatCurves[0].attribute, "MotionT.y");
+        EXPECT_TRUE(clip->m_Legacy);
+    }
+    {
+        // Version 5 leaves the names as stored.
+        OldClip old;
+        old.version = 5;
+        old.animationType = 1;
+        old.floatCurves = {AnimatorCurve("MotionT.y")};
+        ScopedClip clip;
+        ConvertClip(old, *clip);
+        EXPECT_EQ(clip->m_FloatCurves[0].attribute, "MotionT.y");
+        EXPECT_TRUE(clip->m_Legacy);
+    }
+}
+
+TEST(ClipMuscleConstantTransfer, VersionOneLoopsAndShortOrLongStaticArraysConvert)
+{
+    OldConstant old;
+    for (int i = 0; i < 150; ++i)
+        old.indices.push_back(3);
+    for (int i = 0; i < 6; ++i)
+    {
+        HumanGoal goal;
+        goal.m_WeightT = float(i);
+        old.pose.goals.push_back(goal);
+    }
+    const TypeTree tree = BuildTypeTree(old, "ClipMuscleConstant");
+    memory::ChainedAllocator allocator;
+    ClipMuscleConstant* constant = NewBlobRecord<ClipMuscleConstant>(allocator);
+    {
+        BlobAllocatorScope scope(&allocator);
+        ConvertValue(WriteValue(old), tree, *constant, "ClipMuscleConstant");
+    }
+    EXPECT_TRUE(constant->m_LoopTime) << "m_LoopTime takes m_LoopBlend";
+    EXPECT_EQ(constant->m_IndexArray[149], 3);
+    EXPECT_EQ(constant->m_IndexArray[150], -1);
+    EXPECT_EQ(constant->m_IndexArray[154], -1);
+    EXPECT_EQ(constant->m_DeltaPose.m_GoalArray[3].m_WeightT, 3.0f) << "the first four goals are kept";
+    EXPECT_EQ(constant->m_StopTime, 1.0f);
 }
