@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Runtime/animation/vantim/OffsetPtr.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/animation/vantim/MuscleClipAttributes.h"
 #include "Runtime/serialize/transfer/TransferFlags.h"
 
@@ -252,6 +253,14 @@ struct ClipMuscleConstant
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
+
+// The constant and what it reaches as one position-independent byte block
+// (root at 0, 8-byte offsets, native order); false when the writer failed.
+bool WriteClipMuscleConstantBlob(const ClipMuscleConstant& constant, dynamic_array<uint8_t>& blob);
+// A private copy in one block: the holder's block when it still takes the
+// copy from its first 16-aligned byte, else a new one from the allocator (the
+// old one given back). Null, keeping no copy, when no block can hold it.
+ClipMuscleConstant* CopyClipMuscleConstant(const ClipMuscleConstant& constant, memory::Allocator& allocator, void*& block, uint64_t& blockSize);
 
 // Streamed + dense + constant curves; 0 without a clip record.
 uint64_t GetClipCurveCount(const ClipMuscleConstant& constant);

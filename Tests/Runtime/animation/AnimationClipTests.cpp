@@ -667,3 +667,43 @@ TEST(ClipMuscleConstantTransfer, VersionOneLoopsAndShortOrLongStaticArraysConver
     EXPECT_EQ(constant->m_DeltaPose.m_GoalArray[3].m_WeightT, 3.0f) << "the first four goals are kept";
     EXPECT_EQ(constant->m_StopTime, 1.0f);
 }
+
+TEST(ClipMuscleConstantBlob, AConstantCopiedIntoOneBlockResolvesAfterEveryMove)
+{
+    ScopedClip clip;
+    FillConstant(*clip);
+    const ClipMuscleConstant& source = *clip->GetMuscleClipConstant();
+    memory::VantimAllocator heap(kMemAnimation);
+    void* block = nullptr;
+    uint64_t blockSize = 0;
+    ClipMuscleConstant* copy = CopyClipMuscleConstant(source, heap, block, blockSize);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy) % 16, 0u);
+
+    // Moved again as raw bytes to another 16-aligned place.
+    std::vector<uint8_t> elsewhere(blockSize + 32);
+    uint8_t* moved = reinterpret_cast<uint8_t*>(memory::AlignUp(reinterpret_cast<uintptr_t>(elsewhere.data()), 16));
+    std::memcpy(moved, copy, blockSize);
+    for (const ClipMuscleConstant* c : {static_cast<const ClipMuscleConstant*>(copy), reinterpret_cast<const ClipMuscleConstant*>(moved)})
+    {
+        ASSERT_NE(c->m_Clip.Get(), nullptr);
+        EXPECT_EQ(GetClipCurveCount(*c), 4u);
+        EXPECT_EQ(c->m_Clip->m_DenseClip.m_SampleArray[5], 2.5f);
+        EXPECT_EQ(c->m_Clip->m_ConstantClip.data[0], 4.0f);
+        EXPECT_EQ(c->m_Clip->m_Binding->m_ValueArray[3].m_ID, 103u);
+        ASSERT_EQ(c->m_ValueArrayDelta.count, 4u);
+        EXPECT_EQ(c->m_ValueArrayDelta[3].m_Stop, 4.0f);
+        EXPECT_TRUE(c->m_ValueArrayReferencePose.data.IsNull()) << "count 0 stays null";
+        EXPECT_EQ(c->m_DeltaPose.m_DoFArray[51], -1.5f);
+        EXPECT_EQ(c->m_IndexArray[7], 1);
+        EXPECT_TRUE(c->m_LoopTime);
+        const uint8_t* start = reinterpret_cast<const uint8_t*>(c);
+        const uint8_t* samples = reinterpret_cast<const uint8_t*>(c->m_Clip->m_DenseClip.m_SampleArray.begin());
+        EXPECT_TRUE(samples > start && samples < start + blockSize) << "every target lies inside the block";
+    }
+    // A copy of the same size reuses the holder's block.
+    void* before = block;
+    EXPECT_NE(CopyClipMuscleConstant(source, heap, block, blockSize), nullptr);
+    EXPECT_EQ(block, before);
+    heap.Deallocate(block);
+}
