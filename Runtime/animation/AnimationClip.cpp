@@ -279,24 +279,30 @@ void AnimationClip::FireEventsBetween(Norva::Component& component, const Animato
     }
 }
 
+namespace
+{
+// Float and object-reference curves store the same fields around their keys.
+template<class Curve, class TransferFunction>
+void TransferPropertyCurve(Curve& record, TransferFunction& transfer)
+{
+    transfer.Transfer(record.curve, "curve");
+    transfer.Transfer(record.attribute, "attribute");
+    transfer.Transfer(record.path, "path");
+    transfer.Transfer(record.classID, "classID");
+    transfer.Transfer(record.script, "script");
+}
+} // namespace
+
 template<class TransferFunction>
 void AnimationClip::FloatCurve::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(curve, "curve");
-    transfer.Transfer(attribute, "attribute");
-    transfer.Transfer(path, "path");
-    transfer.Transfer(classID, "classID");
-    transfer.Transfer(script, "script");
+    TransferPropertyCurve(*this, transfer);
 }
 
 template<class TransferFunction>
 void AnimationClip::PPtrCurve::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(curve, "curve");
-    transfer.Transfer(attribute, "attribute");
-    transfer.Transfer(path, "path");
-    transfer.Transfer(classID, "classID");
-    transfer.Transfer(script, "script");
+    TransferPropertyCurve(*this, transfer);
 }
 
 template<class TransferFunction>

@@ -90,12 +90,14 @@ public:
     typedef AnimationCurveTpl<Quaternionf> QuaternionKeyCurve;
     typedef AnimationCurveTpl<Vector3f> Vector3KeyCurve;
 
-    struct QuaternionCurve
+    // A rotation, Euler rotation, position or scale of the transform at path.
+    template<class T>
+    struct TransformCurve
     {
         EngineString path;
-        QuaternionKeyCurve curve;
+        AnimationCurveTpl<T> curve;
 
-        static const char* GetTypeString() { return "QuaternionCurve"; }
+        static const char* GetTypeString();
         template<class TransferFunction>
         void Transfer(TransferFunction& transfer)
         {
@@ -103,19 +105,8 @@ public:
             transfer.Transfer(path, "path");
         }
     };
-    struct Vector3Curve
-    {
-        EngineString path;
-        Vector3KeyCurve curve;
-
-        static const char* GetTypeString() { return "Vector3Curve"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(curve, "curve");
-            transfer.Transfer(path, "path");
-        }
-    };
+    typedef TransformCurve<Quaternionf> QuaternionCurve;
+    typedef TransformCurve<Vector3f> Vector3Curve;
     struct FloatCurve
     {
         EngineString path;
@@ -230,6 +221,17 @@ private:
 // The curves a list of bindings drives: a Transform's position, scale or
 // Euler rotation three, its rotation four, anything else one.
 uint64_t CountBoundCurves(const dynamic_array<GenericBinding>& bindings);
+
+template<>
+inline const char* AnimationClip::TransformCurve<Quaternionf>::GetTypeString()
+{
+    return "QuaternionCurve";
+}
+template<>
+inline const char* AnimationClip::TransformCurve<Vector3f>::GetTypeString()
+{
+    return "Vector3Curve";
+}
 
 // Calls one event on the scripts of the component's game object; false when
 // the object is inactive (nothing is called) or no delivery is installed.

@@ -14,6 +14,7 @@
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 #include "Runtime/serialize/transfer/StaticVector.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
+#include "Tests/Runtime/shaders/StoredFormTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
 using namespace vantim;
@@ -62,51 +63,6 @@ void ReadClip(const Bytes& bytes, AnimationClip& clip, uint32_t options = 0)
     else
         clip.TransferRead(transfer);
     transfer.GetCachedReader().End();
-}
-
-TypeTree ClipTree(AnimationClip& clip)
-{
-    TypeTree tree;
-    TypeTreeBuildTransfer transfer(0, tree);
-    transfer.SetObjectRange(&clip, sizeof(AnimationClip));
-    transfer.BeginTransfer("Base", "AnimationClip", &clip, 0);
-    clip.TransferTypeTree(transfer);
-    transfer.EndTransfer();
-    return tree;
-}
-
-// Reverses every stored value of 2, 4 or 8 bytes along the recorded layout.
-size_t SwapStoredValues(const TypeTreeIterator& node, Bytes& bytes, size_t position)
-{
-    const TypeTreeNode& record = node.GetNode();
-    if (record.isArray != 0)
-    {
-        uint32_t count;
-        std::memcpy(&count, &bytes[position], 4);
-        std::reverse(bytes.begin() + position, bytes.begin() + position + 4);
-        position += 4;
-        const TypeTreeIterator element = node.Children().Next();
-        if (element.ChildCount() == 0 && element.GetNode().byteSize == 1)
-            position += count;
-        else
-            for (uint32_t i = 0; i < count; ++i)
-                position = SwapStoredValues(element, bytes, position);
-    }
-    else if (node.ChildCount() == 0)
-    {
-        const size_t size = size_t(record.byteSize);
-        if (size == 2 || size == 4 || size == 8)
-            std::reverse(bytes.begin() + position, bytes.begin() + position + size);
-        position += size;
-    }
-    else
-    {
-        for (TypeTreeIterator child = node.Children(); child; child = child.Next())
-            position = SwapStoredValues(child, bytes, position);
-    }
-    if ((record.metaFlags & kMetaAlignAfter) != 0)
-        position = (position + 3) & ~size_t(3);
-    return position;
 }
 
 // Two dense curves over 3 frames, one constant curve, one streamed curve of one frame.
@@ -257,7 +213,7 @@ TEST(AnimationClipTransfer, EveryKindRoundTripsNativeAndByteSwapped)
     EXPECT_NE(native->GetMuscleClipConstant()->m_Clip->m_DenseClip.m_SampleArray.begin(), samples);
 
     Bytes swapped = bytes;
-    const TypeTree tree = ClipTree(*clip);
+    const TypeTree tree = ObjectTypeTree(*clip, sizeof(AnimationClip));
     EXPECT_EQ(SwapStoredValues(tree.Root(), swapped, 0), bytes.size());
     ScopedClip big;
     ReadClip<SwappedBinaryReadTransfer>(swapped, *big);
