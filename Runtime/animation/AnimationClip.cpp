@@ -431,11 +431,11 @@ void AnimationClip::RenameRootMotionCurves()
     }
 }
 
-uint64_t CountBoundCurves(const dynamic_array<GenericBinding>& bindings)
+uint64_t CountBoundCurves(const dynamic_array<AnimationClip::GenericBinding>& bindings)
 {
     constexpr uint16_t kTransformClassID = 4;
     uint64_t curves = 0;
-    for (const GenericBinding& binding : bindings)
+    for (const AnimationClip::GenericBinding& binding : bindings)
     {
         if (binding.classID == kTransformClassID && binding.customType == 0 && binding.attribute >= 1 && binding.attribute <= 4)
             curves += binding.attribute == 2 ? 4 : 3;

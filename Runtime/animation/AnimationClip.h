@@ -27,46 +27,6 @@ namespace Norva
 class Component;
 }
 
-// What animation curves sampled from a muscle constant drive: a path hash,
-// an attribute hash (or, for customType 8, an Animator attribute slot).
-struct GenericBinding
-{
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    PPtr<Object> script;
-    uint16_t classID = 0;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
-
-    static const char* GetTypeString() { return "GenericBinding"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(path, "path");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(script, "script");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(customType, "customType");
-        transfer.Transfer(isPPtrCurve, "isPPtrCurve");
-    }
-};
-
-struct AnimationClipBindingConstant
-{
-    // In the constant's curve order: streamed, dense, constant.
-    dynamic_array<GenericBinding> genericBindings{kMemDynamicArray};
-    // The objects object-reference curves switch between.
-    dynamic_array<PPtr<Object>> pptrCurveMapping{kMemDynamicArray};
-
-    static const char* GetTypeString() { return "AnimationClipBindingConstant"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(genericBindings, "genericBindings");
-        transfer.Transfer(pptrCurveMapping, "pptrCurveMapping");
-    }
-};
-
 // Called with (clip or null, the clip's legacy state list) when a clip loads or goes away.
 struct LegacyStateLink
 {
@@ -145,6 +105,48 @@ public:
         void Transfer(TransferFunction& transfer);
     };
 
+    // What animation curves sampled from a muscle constant drive: a path hash,
+    // an attribute hash (or, for customType 8, an Animator attribute slot).
+    // Held here, in the clip's scope: the binding interface of the player's
+    // property bindings keeps a reduced record of the same name of its own.
+    struct GenericBinding
+    {
+        uint32_t path = 0;
+        uint32_t attribute = 0;
+        PPtr<Object> script;
+        uint16_t classID = 0;
+        uint8_t customType = 0;
+        uint8_t isPPtrCurve = 0;
+
+        static const char* GetTypeString() { return "GenericBinding"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(path, "path");
+            transfer.Transfer(attribute, "attribute");
+            transfer.Transfer(script, "script");
+            transfer.Transfer(classID, "classID");
+            transfer.Transfer(customType, "customType");
+            transfer.Transfer(isPPtrCurve, "isPPtrCurve");
+        }
+    };
+
+    struct AnimationClipBindingConstant
+    {
+        // In the constant's curve order: streamed, dense, constant.
+        dynamic_array<GenericBinding> genericBindings{kMemDynamicArray};
+        // The objects object-reference curves switch between.
+        dynamic_array<PPtr<Object>> pptrCurveMapping{kMemDynamicArray};
+
+        static const char* GetTypeString() { return "AnimationClipBindingConstant"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(genericBindings, "genericBindings");
+            transfer.Transfer(pptrCurveMapping, "pptrCurveMapping");
+        }
+    };
+
     AnimationClip(MemoryLabel label, ObjectCreationMode mode);
     ~AnimationClip() override;
 
@@ -220,7 +222,9 @@ private:
 
 // The curves a list of bindings drives: a Transform's position, scale or
 // Euler rotation three, its rotation four, anything else one.
-uint64_t CountBoundCurves(const dynamic_array<GenericBinding>& bindings);
+uint64_t CountBoundCurves(const dynamic_array<AnimationClip::GenericBinding>& bindings);
+
+using AnimationClipBindingConstant = AnimationClip::AnimationClipBindingConstant;
 
 template<>
 inline const char* AnimationClip::TransformCurve<Quaternionf>::GetTypeString()

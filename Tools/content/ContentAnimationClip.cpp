@@ -34,7 +34,7 @@ uint32_t Hash(const EngineString& text)
 // One binding with its curves' values at the sample times.
 struct AuthoredBinding
 {
-    GenericBinding binding;
+    AnimationClip::GenericBinding binding;
     std::vector<std::vector<float>> samples;  // per curve, per frame
     bool constant = true;
 };
@@ -212,7 +212,7 @@ ClipMuscleConstant* BuildConstant(vantim::memory::Allocator& allocator, const st
                 record->m_ConstantClip.data[curve - denseCurves] = values.front();
             constant->m_ValueArrayDelta[curve].m_Start = values.front();
             constant->m_ValueArrayDelta[curve].m_Stop = values.back();
-            const GenericBinding& binding = ordered[b]->binding;
+            const AnimationClip::GenericBinding& binding = ordered[b]->binding;
             record->m_Binding->m_ValueArray[curve] = vantim::ValueConstant{binding.path ^ binding.attribute, 1, curve};
             if (binding.customType == kAnimatorAttribute && binding.attribute < uint32_t(vantim::kMuscleClipAttributeCount))
                 constant->m_IndexArray[binding.attribute] = int32_t(curve);

@@ -104,7 +104,7 @@ void FillConstant(AnimationClip& clip)
     constant->m_IndexArray[7] = 1;
     clip.m_ClipBindingConstant.genericBindings.resize_initialized(4);
     for (uint32_t i = 0; i < 4; ++i)
-        clip.m_ClipBindingConstant.genericBindings[i] = GenericBinding{0x1234u + i, 0x99u, PPtr<Object>(), 4, 0, 0};
+        clip.m_ClipBindingConstant.genericBindings[i] = AnimationClip::GenericBinding{0x1234u + i, 0x99u, PPtr<Object>(), 4, 0, 0};
     clip.m_MuscleClipSize = 4096;
 }
 
