@@ -7,6 +7,8 @@
 // damaged constant is dropped, and the event walk stays bounded.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/animation/AnimationClip.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -234,22 +235,27 @@ void AnimationClip::FireEventsBetween(Norva::Component& component, const Animato
     // A clip that does not loop, or has no positive length, is walked once:
     // a duration of 0 would ask for endless passes.
     double loops = 1.0;
+    // Forward passes that end before the previous time fire nothing: the
+    // walk starts one pass before the first that can reach past it.
+    double first = 0.0;
     if (d < c && GetLoopTime() && d > 0.0f)
     {
         loops = std::floor(double(c) / double(d)) + 1.0;
         if (loops < 1.0)
             return;
-        if (loops > kMaxEventLoops)
+        if (forward)
+            first = std::max(0.0, std::floor((double(p) - double(m_Events.back().time)) / double(d)) - 1.0);
+        if (loops - first > kMaxEventLoops)
         {
             ErrorStringObject(Format("AnimationClip '%s': events between %g and %g would take %.0f loops; only %.0f are walked.", GetName(), p, c,
-                                     loops, kMaxEventLoops),
+                                     loops - first, kMaxEventLoops),
                               GetInstanceID());
-            loops = kMaxEventLoops;
+            loops = first + kMaxEventLoops;
         }
     }
     const int64_t n = int64_t(loops);
     // Walk by index: a script may change the clip's events while it hears one.
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t i = int64_t(std::min(first, loops)); i < n; ++i)
     {
         const float o = d * float(i);
         if (forward)

@@ -465,11 +465,13 @@ TEST_F(EventWalk, ForwardBackwardAndLoopedWalksFireTheCrossedEvents)
     ScopedClip still;
     Events(still, 0.0f, true, {0.0f});
     EXPECT_EQ(Fired(still, false, -1.0f, 1e30f), std::vector<float>({0.0f}));
+    // Passes that end before the previous time are not walked.
+    EXPECT_EQ(Fired(looping, false, 1e6f + 0.5f, 1e6f + 1.5f), std::vector<float>({0.25f}));
     // Looping passes are capped, with one message.
     LogCapture log;
     ScopedClip tiny;
-    Events(tiny, 1e-6f, true, {2.0f});
-    EXPECT_EQ(Fired(tiny, false, 1e9f, 1e12f).size(), 0u);
+    Events(tiny, 1e-3f, true, {0.0005f});
+    EXPECT_EQ(Fired(tiny, false, 0.0f, 1e4f).size(), 1000000u);
     EXPECT_EQ(log.Messages().size(), 1u);
 }
 
