@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "Runtime/Managed/ManagedScript.h"
@@ -362,6 +363,7 @@ bool AuthorAnimationClip(AnimationClip& clip, std::string& field, std::string& e
         SampleCurve(c.curve, times, bindings.back(), 1, [](float v, int) { return v; });
     }
     dynamic_array<PPtr<Object>> mapping(kMemDynamicArray);
+    std::map<InstanceID, size_t> mappingIndex;
     for (const auto& c : clip.m_PPtrCurves)
     {
         AuthoredBinding b;
@@ -374,19 +376,21 @@ bool AuthorAnimationClip(AnimationClip& clip, std::string& field, std::string& e
         std::vector<float> indices;
         for (const auto& key : c.curve)
         {
-            auto found = std::find(mapping.begin(), mapping.end(), key.value);
-            if (found == mapping.end())
-            {
+            const auto [entry, added] = mappingIndex.emplace(key.value.GetInstanceID(), mapping.size());
+            if (added)
                 mapping.push_back(key.value);
-                found = mapping.end() - 1;
-            }
-            indices.push_back(float(found - mapping.begin()));
+            indices.push_back(float(entry->second));
         }
+        // A step curve: each frame takes the last key at or before it (keys and frames both ascend).
         b.samples.assign(1, std::vector<float>(times.size(), indices.empty() ? 0.0f : indices.front()));
+        size_t key = 0;
         for (size_t f = 0; f < times.size(); ++f)
-            for (size_t k = 0; k < c.curve.size(); ++k)
-                if (c.curve[k].time <= times[f])
-                    b.samples[0][f] = indices[k];
+        {
+            while (key + 1 < c.curve.size() && c.curve[key + 1].time <= times[f])
+                ++key;
+            if (!indices.empty() && c.curve[key].time <= times[f])
+                b.samples[0][f] = indices[key];
+        }
         bindings.push_back(std::move(b));
     }
 

@@ -1370,3 +1370,32 @@ TEST_F(ContentTool, BrokenClipDescriptionsFailNamingObjectAndField)
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "clips.assets")) << c.fields;
     }
 }
+
+// An object-reference curve becomes a step curve over positions in the
+// clip's mapping, each object listed once.
+TEST_F(ContentTool, ObjectReferenceCurvesStepThroughTheirMapping)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::ofstream(content / "clips.json") << R"({"file":"clips.assets","objects":[
+        {"class":"TextAsset","pathID":1,"name":"A","fields":{"m_Name":"A"}},
+        {"class":"TextAsset","pathID":2,"name":"B","fields":{"m_Name":"B"}},
+        {"class":"AnimationClip","pathID":3,"name":"Flip","fields":{"m_Name":"Flip","m_SampleRate":4,
+         "m_PPtrCurves":[{"attribute":"m_Sprite","classID":212,"curve":[
+            {"time":0,"value":{"ref":"A"}},{"time":0.5,"value":{"ref":"B"}},{"time":1,"value":{"ref":"A"}}]}]}}]})";
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    const Result dump = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / "clips.assets"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    const rapidjson::Value& clip = dumped["objects"][2]["fields"];
+    EXPECT_EQ(clip["m_ClipBindingConstant"]["pptrCurveMapping"].Size(), 2u);
+    EXPECT_EQ(clip["m_ClipBindingConstant"]["genericBindings"][0]["isPPtrCurve"].GetInt(), 1);
+    const rapidjson::Value& samples = clip["m_MuscleClip"]["m_Clip"]["data"]["m_DenseClip"]["m_SampleArray"];
+    ASSERT_EQ(samples.Size(), 5u) << "1 s at 4 frames per second";
+    const double expected[5] = {0, 0, 1, 1, 0};
+    for (rapidjson::SizeType i = 0; i < samples.Size(); ++i)
+        EXPECT_EQ(samples[i].GetDouble(), expected[i]) << i;
+}
