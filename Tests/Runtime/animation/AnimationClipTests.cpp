@@ -362,13 +362,42 @@ TEST(ClipMuscleConstantTransfer, StaticArraysKeepTheirCapacityAndSkipTheSurplus)
     EXPECT_EQ(reader.after, 42.0f) << "the surplus goals were read past";
 }
 
-TEST(AnimationEventTransfer, NamesArePaddedToFourBytes)
+namespace
+{
+// An event as older writers stored it, without its delivery option.
+struct OldEvent
+{
+    float time = 0.5f;
+    std::string functionName = "Step";
+    int32_t intParameter = 9;
+
+    static const char* GetTypeString() { return "AnimationEvent"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(functionName, "functionName");
+        transfer.Transfer(intParameter, "intParameter");
+    }
+};
+} // namespace
+
+TEST(AnimationEventTransfer, NamesArePaddedToFourBytesAndOldEventsKeepTheirDefaults)
 {
     AnimationEvent event;
     event.functionName = "Hello";
     const Bytes bytes = WriteValue(event);
     EXPECT_EQ(ReadU32(bytes, 4), 5u);
     EXPECT_EQ(bytes.size(), 4u + (4 + 5 + 3) + 4 + 12 + 4 + 4 + 4);
+
+    OldEvent old;
+    AnimationEvent read;
+    read.messageOptions = 0;
+    ConvertValue(WriteValue(old), BuildTypeTree(old, "AnimationEvent"), read, "AnimationEvent");
+    EXPECT_EQ(read.time, 0.5f);
+    EXPECT_EQ(read.functionName, "Step");
+    EXPECT_EQ(read.intParameter, 9);
+    EXPECT_EQ(read.messageOptions, 0);
 }
 
 TEST(AnimationClipRange, CurvesEventsAndTheConstantMakeTheRange)
