@@ -41,6 +41,7 @@
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/shell/PlayerPrefs.h"
+#include "Runtime/animation/AnimationClip.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/shaders/Material.h"
@@ -61,6 +62,7 @@
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Runtime/textures/procedural/ProceduralMaterial.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
+#include "Tools/content/ContentAnimationClip.h"
 #include "Runtime/textures/procedural/SubstanceCache.h"
 #include "Runtime/web/WWWHeaders.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
@@ -909,6 +911,93 @@ void WriteManagedFieldSeeds()
 }
 } // namespace
 
+// Clips as the builder makes them (dense and constant curves, compressed
+// rotations, events, legacy) and constants that do not hold together: a
+// streamed key naming a missing curve, dense samples that are not frames x
+// curves, an attribute slot past the curves, a huge array count.
+void WriteAnimationClipSeeds()
+{
+    auto make = [](bool legacy, bool compressed) {
+        AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+        clip->SetName("Seed");
+        clip->m_Legacy = legacy;
+        clip->m_Compressed = compressed;
+        clip->m_SampleRate = 10.0f;
+        AnimationClip::Vector3Curve position;
+        position.path = "Body";
+        position.curve.GetKeys().push_back(Vector3Keyframe(0.0f, Vector3f(0, 0, 0)));
+        position.curve.GetKeys().push_back(Vector3Keyframe(0.5f, Vector3f(1, 2, 0)));
+        clip->m_PositionCurves.push_back(position);
+        AnimationClip::FloatCurve alpha;
+        alpha.attribute = "m_Color.a";
+        alpha.classID = 212;
+        alpha.curve.GetKeys().push_back(Keyframe(0.0f, 1.0f));
+        clip->m_FloatCurves.push_back(alpha);
+        AnimationClip::QuaternionCurve rotation;
+        rotation.path = "Body/Arm";
+        rotation.curve.GetKeys().push_back(QuaternionKeyframe(0.0f, Quaternionf(0, 0, 0, 1)));
+        rotation.curve.GetKeys().push_back(QuaternionKeyframe(0.25f, Quaternionf(0, 0.6f, 0, 0.8f)));
+        clip->m_RotationCurves.push_back(rotation);
+        AnimationEvent event;
+        event.time = 0.25f;
+        event.functionName = "Step";
+        clip->m_Events.push_back(event);
+        std::string field, error;
+        if (!AuthorAnimationClip(*clip, field, error))
+            Fail("authoring a clip: " + field + ": " + error);
+        return clip;
+    };
+    auto write = [](AnimationClip* clip) { return StoredForm([clip](BinaryWriteTransfer& transfer) { clip->TransferWrite(transfer); }); };
+    struct Damage
+    {
+        const char* name;
+        void (*apply)(vantim::ClipMuscleConstant&);
+    };
+    const Damage damages[] = {
+        {"dense-samples", [](vantim::ClipMuscleConstant& c) { c.m_Clip->m_DenseClip.m_FrameCount += 1; }},
+        {"dense-no-frames", [](vantim::ClipMuscleConstant& c) { c.m_Clip->m_DenseClip.m_FrameCount = 0; }},
+        {"index-past-curves", [](vantim::ClipMuscleConstant& c) { c.m_IndexArray[3] = 1000; }},
+        {"streamed-count", [](vantim::ClipMuscleConstant& c) { c.m_Clip->m_StreamedClip.curveCount = 40000; }},
+    };
+    AnimationClip* clip = make(false, false);
+    WriteSeed("animation_clip_fuzz", "dense-constant", write(clip));
+    for (const Damage& damage : damages)
+    {
+        AnimationClip* damaged = make(false, false);
+        damage.apply(*damaged->GetMuscleClipConstantForEditing());
+        WriteSeed("animation_clip_fuzz", damage.name, write(damaged));
+        DestroyObject(damaged);
+    }
+    // A stream whose key names curve 5 of 1.
+    {
+        AnimationClip* streamed = make(false, false);
+        vantim::Clip& record = *streamed->GetMuscleClipConstantForEditing()->m_Clip;
+        record.m_StreamedClip.curveCount = 1;
+        if (record.m_StreamedClip.data.Allocate(streamed->GetBlobAllocator(), 7))
+        {
+            record.m_StreamedClip.data[1] = 1;
+            record.m_StreamedClip.data[2] = 5;
+        }
+        WriteSeed("animation_clip_fuzz", "streamed-key-curve", write(streamed));
+        DestroyObject(streamed);
+    }
+    const std::string good = write(clip);
+    // The same clip with its first count past the bytes that follow.
+    std::string huge = good;
+    const uint32_t nameLength = uint32_t(uint8_t(huge[0])) | uint32_t(uint8_t(huge[1])) << 8;
+    const size_t countAt = 4 + ((nameLength + 3) & ~3u) + 4;
+    if (countAt + 4 <= huge.size())
+        huge.replace(countAt, 4, std::string("\xff\xff\xff\x7f", 4));
+    WriteSeed("animation_clip_fuzz", "huge-count", huge);
+    DestroyObject(clip);
+    AnimationClip* compressed = make(false, true);
+    WriteSeed("animation_clip_fuzz", "compressed", write(compressed));
+    DestroyObject(compressed);
+    AnimationClip* legacy = make(true, false);
+    WriteSeed("animation_clip_fuzz", "legacy-events", write(legacy));
+    DestroyObject(legacy);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -949,6 +1038,7 @@ int main(int argc, char** argv)
         WriteEventTapeSeeds();
         WriteAudioSeeds();
         WriteManagedFieldSeeds();
+        WriteAnimationClipSeeds();
     }
     CleanupEngineTypesForTests();
     RunCleanupEntries();

@@ -43,6 +43,13 @@ class ScriptPlayable : public trx::Object
 class GenericMixerPlayable : public trx::Object
 {
 };
+// Animation assets scripts load and hand on.
+class Motion : public Object
+{
+};
+class AnimationClip : public Motion
+{
+};
 
 // Attributes read by field serialization and the message table.
 class SerializePrivateVariables : public trx::Attribute
@@ -85,6 +92,8 @@ void RegisterEngineObjectClasses()
     Analytics::RegisterAnalyticsApi();
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
     RegisterClass<GenericMixerPlayable>(kImage, "NorvaEngine.Experimental.Director", "GenericMixerPlayable");
+    RegisterClass<Motion>(kImage, "NorvaEngine", "Motion").Parent<Object>();
+    RegisterClass<AnimationClip>(kImage, "NorvaEngine", "AnimationClip").Parent<Motion>();
     RegisterGameCenterApi();
 
     RegisterClass<SerializeField>(kImage, "NorvaEngine", "SerializeField").Parent<trx::Attribute>();

@@ -52,7 +52,9 @@
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/animation/AnimationClip.h"
 #include "Runtime/audio/AudioClip.h"
+#include "Tools/content/ContentAnimationClip.h"
 #include "Tools/content/ContentAudioImport.h"
 #include "Tools/content/ContentSvgImport.h"
 #include "Runtime/core/utility/LabelledString.h"
@@ -1132,6 +1134,14 @@ private:
                 !ImportFontDescription(file.contentDir, *described.font, *static_cast<TextRendering::Font*>(described.object), error))
                 FailField(file, described, "font", error);
         }
+        // Clips get what the player only reads: their constant and bindings.
+        for (DescribedObject& described : file.objects)
+            if (described.type == TypeOf<AnimationClip>())
+            {
+                std::string field, error;
+                if (!AuthorAnimationClip(*static_cast<AnimationClip*>(described.object), field, error))
+                    FailField(file, described, field, error);
+            }
         // A sprite described by its rectangle alone gets the quad that draws it.
         for (DescribedObject& described : file.objects)
             if (described.type == TypeOf<Sprite>())

@@ -13,6 +13,7 @@
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/TextAsset.h"
+#include "Runtime/animation/AnimationClip.h"
 #include "Runtime/audio/AudioClip.h"
 #include "Runtime/audio/AudioListener.h"
 #include "Runtime/audio/AudioManager.h"
@@ -142,7 +143,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::PolygonCollider2D, "PolygonCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(PolygonCollider2D, &PolygonCollider2D::InitializeClass, nullptr, &PolygonCollider2D::CleanupClass)},
     {ClassID::BoxCollider2D, "BoxCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(BoxCollider2D, nullptr, nullptr, nullptr)},
     {ClassID::PhysicsMaterial2D, "PhysicsMaterial2D", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(PhysicsMaterial2D, nullptr, nullptr, nullptr)},
-    {ClassID::AnimationClip, "AnimationClip", "", ClassID::Motion, false, false, nullptr},
+    {ClassID::AnimationClip, "AnimationClip", "", ClassID::Motion, false, false, NORVA_CLASS_IMPLEMENTATION(AnimationClip, &AnimationClip::InitializeClass, nullptr, &AnimationClip::CleanupClass)},
     {ClassID::TagManager, "TagManager", "", ClassID::GlobalGameManager, false, true, NORVA_CLASS_IMPLEMENTATION(TagManager, nullptr, nullptr, nullptr)},
     {ClassID::AudioListener, "AudioListener", "", ClassID::AudioBehaviour, false, false, NORVA_CLASS_IMPLEMENTATION(AudioListener, &AudioListener::InitializeClass, nullptr, &NoClassStep)},
     {ClassID::AudioSource, "AudioSource", "", ClassID::AudioBehaviour, false, false, NORVA_CLASS_IMPLEMENTATION(AudioSource, &AudioSource::InitializeClass, nullptr, &NoClassStep)},
@@ -180,7 +181,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, nullptr},
     {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, nullptr},
     {ClassID::ShaderVariantCollection, "ShaderVariantCollection", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(ShaderVariantCollection, nullptr, nullptr, nullptr)},
-    {ClassID::Motion, "Motion", "", ClassID::NamedObject, true, false, nullptr},
+    {ClassID::Motion, "Motion", "", ClassID::NamedObject, true, false, NORVA_CLASS_IMPLEMENTATION(Motion, nullptr, nullptr, nullptr)},
     {ClassID::SpriteRenderer, "SpriteRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(SpriteRenderer, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass)},
     {ClassID::Sprite, "Sprite", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Sprite, nullptr, nullptr, nullptr)},
     {ClassID::CanvasRenderer, "CanvasRenderer", "UI", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(UI::CanvasRenderer, &UI::CanvasRenderer::InitializeClass, nullptr, &UI::CanvasRenderer::CleanupClass)},

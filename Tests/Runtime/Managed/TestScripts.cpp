@@ -51,6 +51,8 @@ trx::Object* EarlyOrder()
 } // namespace
 
 std::string Recorder::s_Log;
+std::vector<std::string> AnimationEventListener::s_Heard;
+void (*AnimationEventListener::s_OnHeard)() = nullptr;
 int32_t BadShapes::s_Calls = 0;
 int32_t AudioFilterThrower::s_Blocks = 0;
 
@@ -269,5 +271,18 @@ void RegisterTestScriptsImage()
         .Method("OnRectTransformDimensionsChange", &LayoutWatcher::OnRectTransformDimensionsChange);
     RegisterClass<Big>(image, "TestScripts", "Big").EnumValue("Huge", Big::Huge);
     RegisterClass<WithEnum>(image, "", "WithEnum").Field("big", &WithEnum::big);
+    RegisterClass<AnimationEventListener>(image, "", "AnimationEventListener")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("Step", &AnimationEventListener::Step)
+        .Method("TakeFloat", &AnimationEventListener::TakeFloat)
+        .Method("TakeInt", &AnimationEventListener::TakeInt)
+        .Method("TakeString", &AnimationEventListener::TakeString)
+        .Method("TakeObject", &AnimationEventListener::TakeObject)
+        .Method("TakeGameObject", &AnimationEventListener::TakeGameObject)
+        .Method("TakeTwo", &AnimationEventListener::TakeTwo);
+    RegisterClass<AnimationEventEcho>(image, "", "AnimationEventEcho")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("TakeTwo", &AnimationEventEcho::TakeTwo)
+        .Method("Step", &AnimationEventEcho::Step);
 }
 } // namespace TestScripts

@@ -323,4 +323,35 @@ class WithEnum : public trx::Object
 public:
     Big big = Big::Huge;
 };
+// Hears animation events: each call appends "Name(argument)" to s_Heard;
+// s_OnHeard, when set, runs inside every call (a test changes the game
+// object's components there).
+class AnimationEventListener : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static std::vector<std::string> s_Heard;
+    static void (*s_OnHeard)();
+    void Step() { Heard("Step()"); }
+    void TakeFloat(float value) { Heard("TakeFloat(" + std::to_string(value) + ")"); }
+    void TakeInt(int32_t value) { Heard("TakeInt(" + std::to_string(value) + ")"); }
+    void TakeString(trx::String* value) { Heard("TakeString(" + (value != nullptr ? trx::ToUtf8(value) : std::string("null")) + ")"); }
+    void TakeObject(NorvaEngine::Object* value) { Heard(std::string("TakeObject(") + (value != nullptr ? "object" : "null") + ")"); }
+    void TakeGameObject(NorvaEngine::GameObject* value) { Heard(std::string("TakeGameObject(") + (value != nullptr ? "object" : "null") + ")"); }
+    void TakeTwo(trx::String*, int32_t) { Heard("TakeTwo"); }
+
+private:
+    static void Heard(const std::string& what)
+    {
+        s_Heard.push_back(what);
+        if (s_OnHeard != nullptr)
+            s_OnHeard();
+    }
+};
+// A second script with the same method.
+class AnimationEventEcho : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void TakeTwo() { AnimationEventListener::s_Heard.push_back("Echo TakeTwo()"); }
+    void Step() { AnimationEventListener::s_Heard.push_back("Echo Step()"); }
+};
 } // namespace TestScripts

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <zlib.h>
 
 #include "Runtime/core/object/GameManagerTable.h"
@@ -1270,4 +1272,130 @@ TEST_F(ContentTool, BrokenScriptObjectStylesFailNamingObjectAndFieldAndKeepTheBu
         EXPECT_NE(broken.output.find(std::string("skin.assets: ") + c.expected), std::string::npos) << broken.output;
         EXPECT_EQ(ReadFile(bundle / "Data" / "skin.assets"), built) << c.fields;
     }
+}
+
+// Clips: the builder gives a clip the Animator plays its constant and
+// bindings (dense and constant curves in that order, a value delta per
+// curve), keeps a legacy clip without one, and a rebuild from the dump
+// writes the same bytes.
+TEST_F(ContentTool, AnimationClipsGetTheirConstantAndARebuildFromTheDumpIsIdentical)
+{
+    const std::filesystem::path content = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "anim-clips";
+    const std::filesystem::path bundle = m_Folder / "Clips";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    const std::filesystem::path assets = bundle / "Data" / "globalgamemanagers.assets";
+    const Result dump = RunTool("--dump " + Quoted(assets));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    std::map<std::string, const rapidjson::Value*> clips;
+    for (const auto& object : dumped["objects"].GetArray())
+        if (std::string(object["class"].GetString()) == "AnimationClip")
+            clips[object["fields"]["m_Name"].GetString()] = &object["fields"];
+    ASSERT_EQ(clips.size(), 5u);
+
+    // Dense: a position binding (its three curves dense together) and a colour curve.
+    const rapidjson::Value& dense = *clips["Dense"];
+    const rapidjson::Value& denseClip = dense["m_MuscleClip"]["m_Clip"]["data"]["m_DenseClip"];
+    EXPECT_EQ(denseClip["m_FrameCount"].GetInt(), 16) << "0.5 s at 30 frames per second";
+    EXPECT_EQ(denseClip["m_CurveCount"].GetInt(), 4);
+    EXPECT_EQ(denseClip["m_SampleArray"].Size(), 64u);
+    EXPECT_EQ(dense["m_MuscleClip"]["m_ValueArrayDelta"].Size(), 4u);
+    EXPECT_EQ(dense["m_MuscleClip"]["m_StopTime"].GetDouble(), 0.5);
+    EXPECT_TRUE(dense["m_MuscleClip"]["m_LoopTime"].GetBool()) << "the described setting is kept";
+    EXPECT_EQ(dense["m_ClipBindingConstant"]["genericBindings"].Size(), 2u);
+    EXPECT_EQ(dense["m_ClipBindingConstant"]["genericBindings"][0]["classID"].GetInt(), 4);
+    EXPECT_EQ(dense["m_ClipBindingConstant"]["genericBindings"][0]["attribute"].GetInt(), 1);
+    EXPECT_EQ(dense["m_MuscleClip"]["m_IndexArray"].Size(), 155u);
+    EXPECT_EQ(dense["m_MuscleClip"]["m_IndexArray"][0].GetInt(), -1);
+
+    const rapidjson::Value& constant = (*clips["Constant"])["m_MuscleClip"]["m_Clip"]["data"];
+    EXPECT_EQ(constant["m_DenseClip"]["m_CurveCount"].GetInt(), 0);
+    ASSERT_EQ(constant["m_ConstantClip"]["data"].Size(), 1u);
+    EXPECT_EQ(constant["m_ConstantClip"]["data"][0].GetDouble(), 1.0);
+    EXPECT_EQ((*clips["Legacy"])["m_MuscleClipSize"].GetInt(), 0);
+    EXPECT_EQ((*clips["Legacy"])["m_ClipBindingConstant"]["genericBindings"].Size(), 0u);
+    EXPECT_EQ((*clips["Compressed"])["m_RotationCurves"].Size(), 0u);
+    EXPECT_EQ((*clips["Compressed"])["m_CompressedRotationCurves"].Size(), 1u);
+    EXPECT_EQ((*clips["Events"])["m_Events"].Size(), 2u);
+
+    // The dump, given the file's external back, builds the same bytes.
+    const std::filesystem::path again = m_Folder / "again";
+    std::filesystem::create_directories(again);
+    rapidjson::Document description;
+    description.Parse(dump.output.c_str());
+    rapidjson::Value externals(rapidjson::kArrayType);
+    externals.PushBack(rapidjson::Value("Library/norva default resources", description.GetAllocator()), description.GetAllocator());
+    description.AddMember("externals", externals, description.GetAllocator());
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    description.Accept(writer);
+    std::ofstream(again / "globalgamemanagers.assets.json") << text.GetString();
+    const Result rebuild = RunTool("--out " + Quoted(m_Folder / "Again") + " " + Quoted(again));
+    ASSERT_EQ(rebuild.status, 0) << rebuild.output;
+    EXPECT_EQ(ReadFile(m_Folder / "Again" / "Data" / "globalgamemanagers.assets"), ReadFile(assets));
+}
+
+TEST_F(ContentTool, BrokenClipDescriptionsFailNamingObjectAndField)
+{
+    struct Case
+    {
+        const char* fields;
+        const char* expected;
+    };
+    const char* key0 = R"({"time":0,"value":0,"inSlope":0,"outSlope":0})";
+    const char* key1 = R"({"time":1,"value":0,"inSlope":0,"outSlope":0})";
+    const std::string unsorted = std::string(R"("m_FloatCurves":[{"attribute":"m_Color.a","classID":212,"curve":{"m_Curve":[)") + key1 + "," + key0 + "]}}]";
+    const std::string noScript = std::string(R"("m_FloatCurves":[{"attribute":"speed","classID":114,"curve":{"m_Curve":[)") + key0 + "]}}]";
+    const std::string noClass = std::string(R"("m_FloatCurves":[{"attribute":"speed","classID":9999,"curve":{"m_Curve":[)") + key0 + "]}}]";
+    const Case cases[] = {
+        {unsorted.c_str(), R"(field "m_FloatCurves[0].curve": key 1 is not after key 0)"},
+        {noScript.c_str(), R"(field "m_FloatCurves[0].script": a script property's curve must name its script)"},
+        {noClass.c_str(), R"(field "m_FloatCurves[0].classID": no class has the ID 9999)"},
+        {R"("m_Events":[{"time":1,"functionName":"A"},{"time":0.5,"functionName":"B"}])", R"(field "m_Events[1].time")"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::filesystem::path content = m_Folder / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::create_directories(content);
+        std::ofstream(content / "clips.json") << R"({"file":"clips.assets","objects":[{"class":"AnimationClip","pathID":1,"name":"Walk","fields":{)"
+                                              << c.fields << "}}]}";
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        EXPECT_NE(build.status, 0) << c.fields;
+        EXPECT_NE(build.output.find(std::string(R"(object "Walk" (path ID 1))")), std::string::npos) << build.output;
+        EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output;
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "clips.assets")) << c.fields;
+    }
+}
+
+// An object-reference curve becomes a step curve over positions in the
+// clip's mapping, each object listed once.
+TEST_F(ContentTool, ObjectReferenceCurvesStepThroughTheirMapping)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::ofstream(content / "clips.json") << R"({"file":"clips.assets","objects":[
+        {"class":"TextAsset","pathID":1,"name":"A","fields":{"m_Name":"A"}},
+        {"class":"TextAsset","pathID":2,"name":"B","fields":{"m_Name":"B"}},
+        {"class":"AnimationClip","pathID":3,"name":"Flip","fields":{"m_Name":"Flip","m_SampleRate":4,
+         "m_PPtrCurves":[{"attribute":"m_Sprite","classID":212,"curve":[
+            {"time":0,"value":{"ref":"A"}},{"time":0.5,"value":{"ref":"B"}},{"time":1,"value":{"ref":"A"}}]}]}}]})";
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    const Result dump = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / "clips.assets"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    const rapidjson::Value& clip = dumped["objects"][2]["fields"];
+    EXPECT_EQ(clip["m_ClipBindingConstant"]["pptrCurveMapping"].Size(), 2u);
+    EXPECT_EQ(clip["m_ClipBindingConstant"]["genericBindings"][0]["isPPtrCurve"].GetInt(), 1);
+    const rapidjson::Value& samples = clip["m_MuscleClip"]["m_Clip"]["data"]["m_DenseClip"]["m_SampleArray"];
+    ASSERT_EQ(samples.Size(), 5u) << "1 s at 4 frames per second";
+    const double expected[5] = {0, 0, 1, 1, 0};
+    for (rapidjson::SizeType i = 0; i < samples.Size(); ++i)
+        EXPECT_EQ(samples[i].GetDouble(), expected[i]) << i;
 }

@@ -191,10 +191,10 @@ TEST(TypeRegistry, EachClassSuppliesTheCallbacksOfItsRow)
 
 TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
 {
-    // Animation clips wait for the animation module: known by name and place only.
-    const TypeRecord* placeholder = FindTypeByClassID(ClassID::AnimationClip);
+    // The cloud services manager has no code in this engine: known by name and place only.
+    const TypeRecord* placeholder = FindTypeByClassID(ClassID::CloudWebServicesManager);
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::Motion));
+    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::GlobalGameManager));
     EXPECT_EQ(Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);
 }
 

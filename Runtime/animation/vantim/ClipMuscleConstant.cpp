@@ -1,0 +1,250 @@
+#include "Runtime/animation/vantim/ClipMuscleConstant.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/animation/vantim/OffsetBlobTransfer.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/serialize/transfer/TransferImplementation.h"
+
+namespace vantim
+{
+template<class TransferFunction>
+void HumanGoal::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_X, "m_X");
+    transfer.Transfer(m_WeightT, "m_WeightT");
+    transfer.Transfer(m_WeightR, "m_WeightR");
+    transfer.Transfer(m_HintT, "m_HintT", kMetaAABBVector);
+    transfer.Transfer(m_HintWeightT, "m_HintWeightT");
+}
+
+template<class TransferFunction>
+void HandPose::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_GrabX, "m_GrabX");
+    transfer.Transfer(m_DoFArray, "m_DoFArray");
+    transfer.Transfer(m_Override, "m_Override");
+    transfer.Transfer(m_CloseOpen, "m_CloseOpen");
+    transfer.Transfer(m_InOut, "m_InOut");
+    transfer.Transfer(m_Grab, "m_Grab");
+}
+
+template<class TransferFunction>
+void HumanPose::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_RootX, "m_RootX");
+    transfer.Transfer(m_LookAtPosition, "m_LookAtPosition", kMetaAABBVector);
+    transfer.Transfer(m_LookAtWeight, "m_LookAtWeight", kMetaAABBVector);
+    transfer.Transfer(m_GoalArray, "m_GoalArray");
+    transfer.Transfer(m_LeftHandPose, "m_LeftHandPose");
+    transfer.Transfer(m_RightHandPose, "m_RightHandPose");
+    transfer.Transfer(m_DoFArray, "m_DoFArray");
+    transfer.Transfer(m_TDoFArray, "m_TDoFArray");
+}
+
+template<class TransferFunction>
+void ClipMuscleConstant::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_DeltaPose, "m_DeltaPose");
+    transfer.Transfer(m_StartX, "m_StartX");
+    transfer.Transfer(m_StopX, "m_StopX");
+    transfer.Transfer(m_LeftFootStartX, "m_LeftFootStartX");
+    transfer.Transfer(m_RightFootStartX, "m_RightFootStartX");
+    transfer.Transfer(m_AverageSpeed, "m_AverageSpeed", kMetaAABBVector);
+    transfer.Transfer(m_Clip, "m_Clip");
+    transfer.Transfer(m_StartTime, "m_StartTime");
+    transfer.Transfer(m_StopTime, "m_StopTime");
+    transfer.Transfer(m_OrientationOffsetY, "m_OrientationOffsetY");
+    transfer.Transfer(m_Level, "m_Level");
+    transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+    transfer.Transfer(m_AverageAngularSpeed, "m_AverageAngularSpeed");
+    transfer.Transfer(m_IndexArray, "m_IndexArray");
+    transfer.Transfer(m_ValueArrayDelta, "m_ValueArrayDelta");
+    transfer.Transfer(m_ValueArrayReferencePose, "m_ValueArrayReferencePose");
+    transfer.Transfer(m_Mirror, "m_Mirror");
+    transfer.Transfer(m_LoopTime, "m_LoopTime");
+    transfer.Transfer(m_LoopBlend, "m_LoopBlend");
+    // Version 1 data kept the loop flag in the loop-blend field.
+    if constexpr (TransferFunction::kIsConverting)
+        if (transfer.IsVersionSmallerOrEqual(1))
+            m_LoopTime = m_LoopBlend;
+    transfer.Transfer(m_LoopBlendOrientation, "m_LoopBlendOrientation");
+    transfer.Transfer(m_LoopBlendPositionY, "m_LoopBlendPositionY");
+    transfer.Transfer(m_LoopBlendPositionXZ, "m_LoopBlendPositionXZ");
+    transfer.Transfer(m_StartAtOrigin, "m_StartAtOrigin");
+    transfer.Transfer(m_KeepOriginalOrientation, "m_KeepOriginalOrientation");
+    transfer.Transfer(m_KeepOriginalPositionY, "m_KeepOriginalPositionY");
+    transfer.Transfer(m_KeepOriginalPositionXZ, "m_KeepOriginalPositionXZ");
+    transfer.Transfer(m_HeightFromFeet, "m_HeightFromFeet");
+    transfer.Align();
+}
+
+#define NORVA_INSTANTIATE_VANTIM_TRANSFER(TYPE)                                          \
+    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);             \
+    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);               \
+    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
+    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
+    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
+    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
+    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
+    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);               \
+    template void TYPE::Transfer<OffsetBlobTransfer>(OffsetBlobTransfer&);
+
+NORVA_INSTANTIATE_VANTIM_TRANSFER(HumanGoal)
+NORVA_INSTANTIATE_VANTIM_TRANSFER(HandPose)
+NORVA_INSTANTIATE_VANTIM_TRANSFER(HumanPose)
+NORVA_INSTANTIATE_VANTIM_TRANSFER(ClipMuscleConstant)
+#undef NORVA_INSTANTIATE_VANTIM_TRANSFER
+
+bool WriteClipMuscleConstantBlob(const ClipMuscleConstant& constant, dynamic_array<uint8_t>& blob)
+{
+    blob.clear();
+    // This machine's layout: 8-byte offsets, native byte order, nothing folded.
+    constexpr int32_t kEightBytePointerPlatform = -2;
+    OffsetBlobWriter writer(blob, 0, kEightBytePointerPlatform);
+    OffsetBlobTransfer transfer(writer);
+    transfer.WriteRoot(const_cast<ClipMuscleConstant&>(constant));
+    return writer.GetContextDepth() == 0 && !blob.empty();
+}
+
+ClipMuscleConstant* CopyClipMuscleConstant(const ClipMuscleConstant& constant, memory::Allocator& allocator, void*& block, uint64_t& blockSize)
+{
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    if (!WriteClipMuscleConstantBlob(constant, blob))
+        return nullptr;
+    const uint64_t needed = blob.size();
+    auto fits = [&](void* start, uint64_t size) {
+        const uintptr_t aligned = memory::AlignUp(reinterpret_cast<uintptr_t>(start), 16);
+        return start != nullptr && aligned - reinterpret_cast<uintptr_t>(start) + needed <= size;
+    };
+    if (!fits(block, blockSize))
+    {
+        allocator.Deallocate(block);
+        block = allocator.Allocate(needed, 16);
+        blockSize = block != nullptr ? needed : 0;
+        if (!fits(block, blockSize))
+            return nullptr;
+    }
+    void* destination = reinterpret_cast<void*>(memory::AlignUp(reinterpret_cast<uintptr_t>(block), 16));
+    std::memcpy(destination, blob.data(), size_t(needed));
+    return static_cast<ClipMuscleConstant*>(destination);
+}
+
+uint64_t GetClipCurveCount(const ClipMuscleConstant& constant)
+{
+    const Clip* clip = constant.m_Clip.Get();
+    if (clip == nullptr)
+        return 0;
+    return uint64_t(clip->m_StreamedClip.curveCount) + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.data.count;
+}
+
+namespace
+{
+bool CheckStream(const StreamedClip& streamed, std::string& reason)
+{
+    const uint32_t* words = streamed.data.begin();
+    const uint64_t count = streamed.data.count;
+    uint64_t at = 0;
+    float previousTime = -INFINITY;
+    while (at < count)
+    {
+        if (count - at < 2)
+        {
+            reason = "a streamed frame is cut short";
+            return false;
+        }
+        float time;
+        std::memcpy(&time, &words[at], sizeof(float));
+        const uint32_t keys = words[at + 1];
+        // The walk takes every frame as holding a key.
+        if (keys == 0 || uint64_t(keys) * 5 > count - at - 2)
+        {
+            reason = Format("streamed frame at word %llu holds %u keys that do not fit the data", (unsigned long long)at, keys);
+            return false;
+        }
+        if (std::isnan(time) || time < previousTime)
+        {
+            reason = "streamed frames are not in ascending time";
+            return false;
+        }
+        previousTime = time;
+        at += 2;
+        for (uint32_t k = 0; k < keys; ++k, at += 5)
+            if (words[at] >= streamed.curveCount)
+            {
+                reason = Format("a streamed key names curve %u of %u", words[at], streamed.curveCount);
+                return false;
+            }
+    }
+    return true;
+}
+} // namespace
+
+bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t boundCurveCount, std::string& reason)
+{
+    const uint64_t curves = GetClipCurveCount(constant);
+    if (curves > kMaxClipCurveCount)
+    {
+        reason = Format("%llu curves, more than %llu", (unsigned long long)curves, (unsigned long long)kMaxClipCurveCount);
+        return false;
+    }
+    if (!std::isfinite(constant.m_StartTime) || !std::isfinite(constant.m_StopTime) || !std::isfinite(constant.m_CycleOffset) ||
+        !std::isfinite(constant.m_Level) || !std::isfinite(constant.m_OrientationOffsetY) || !std::isfinite(constant.m_AverageAngularSpeed))
+    {
+        reason = "a time, offset or speed that is not finite";
+        return false;
+    }
+    if (const Clip* clip = constant.m_Clip.Get())
+    {
+        if (!CheckStream(clip->m_StreamedClip, reason))
+            return false;
+        const DenseClip& dense = clip->m_DenseClip;
+        if (dense.m_FrameCount < 0)
+        {
+            reason = "a negative dense frame count";
+            return false;
+        }
+        const uint64_t samples = dense.m_CurveCount == 0 ? 0 : uint64_t(uint32_t(dense.m_FrameCount)) * dense.m_CurveCount;
+        if (dense.m_SampleArray.count != samples)
+        {
+            reason = Format("%u dense samples for %d frames of %u curves", dense.m_SampleArray.count, dense.m_FrameCount, dense.m_CurveCount);
+            return false;
+        }
+        if (dense.m_FrameCount > 1 && !(dense.m_SampleRate > 0.0f && std::isfinite(dense.m_SampleRate)))
+        {
+            reason = "a dense sample rate that is not positive";
+            return false;
+        }
+        if (const ValueArrayConstant* binding = clip->m_Binding.Get())
+            if (binding->m_ValueArray.count > curves)
+            {
+                reason = Format("%u bound values for %llu curves", binding->m_ValueArray.count, (unsigned long long)curves);
+                return false;
+            }
+    }
+    for (int32_t index : constant.m_IndexArray)
+        if (index < -1 || (index >= 0 && uint64_t(index) >= curves))
+        {
+            reason = Format("an attribute slot names curve %d of %llu", index, (unsigned long long)curves);
+            return false;
+        }
+    if (constant.m_ValueArrayDelta.count != 0 && constant.m_ValueArrayDelta.count != curves)
+    {
+        reason = Format("%u value deltas for %llu curves", constant.m_ValueArrayDelta.count, (unsigned long long)curves);
+        return false;
+    }
+    if (constant.m_ValueArrayReferencePose.count != 0 && constant.m_ValueArrayReferencePose.count != curves)
+    {
+        reason = Format("%u reference values for %llu curves", constant.m_ValueArrayReferencePose.count, (unsigned long long)curves);
+        return false;
+    }
+    if (boundCurveCount != curves)
+    {
+        reason = Format("bindings of %llu curves for %llu curves", (unsigned long long)boundCurveCount, (unsigned long long)curves);
+        return false;
+    }
+    return true;
+}
+} // namespace vantim

@@ -1,0 +1,696 @@
+// The clip's stored form through every back-end, the muscle constant blob
+// and its checks, the clip's time range and the event walk.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/core/object/Component.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/meshes/PackedBitVector.h"
+#include "Runtime/serialize/transfer/MathSerializeTraits.h"
+#include "Runtime/serialize/transfer/StaticVector.h"
+#include "Tests/Runtime/serialize/SerializeTestUtility.h"
+#include "Tests/Runtime/shaders/StoredFormTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+using namespace vantim;
+
+namespace
+{
+class ScopedClip
+{
+public:
+    explicit ScopedClip(const char* name = "Walk")
+    {
+        m_Clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+        m_Clip->SetName(name);
+    }
+    ~ScopedClip() { DestroyObjectChecked(m_Clip); }
+    ScopedClip(const ScopedClip&) = delete;
+    ScopedClip& operator=(const ScopedClip&) = delete;
+    AnimationClip* operator->() const { return m_Clip; }
+    AnimationClip& operator*() const { return *m_Clip; }
+
+private:
+    AnimationClip* m_Clip;
+};
+
+Bytes WriteClip(AnimationClip& clip, uint32_t options = 0)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer(options);
+    transfer.GetCachedWriter().InitWrite(memory);
+    clip.TransferWrite(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    memory.CopyTo(out);
+    return Bytes(out.begin(), out.end());
+}
+
+template<class Reader>
+void ReadClip(const Bytes& bytes, AnimationClip& clip, uint32_t options = 0)
+{
+    TestBlockSource source(bytes, 256);
+    source.SetLength(bytes.size());
+    Reader transfer(options, kMemBaseObject);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    if constexpr (std::is_same_v<Reader, SwappedBinaryReadTransfer>)
+        clip.TransferReadSwapped(transfer);
+    else
+        clip.TransferRead(transfer);
+    transfer.GetCachedReader().End();
+}
+
+// Two dense curves over 3 frames, one constant curve, one streamed curve of one frame.
+void FillConstant(AnimationClip& clip)
+{
+    ClipMuscleConstant* constant = clip.CreateMuscleClipConstant();
+    memory::ChainedAllocator& allocator = clip.GetBlobAllocator();
+    Clip* record = NewBlobRecord<Clip>(allocator);
+    constant->m_Clip = record;
+    record->m_StreamedClip.curveCount = 1;
+    ASSERT_TRUE(record->m_StreamedClip.data.Allocate(allocator, 7));
+    const float frameTime = 0.0f, a = 0.0f, b = 0.0f, c = 1.0f, d = 2.0f;
+    std::memcpy(&record->m_StreamedClip.data[0], &frameTime, 4);
+    record->m_StreamedClip.data[1] = 1;
+    record->m_StreamedClip.data[2] = 0;
+    std::memcpy(&record->m_StreamedClip.data[3], &a, 4);
+    std::memcpy(&record->m_StreamedClip.data[4], &b, 4);
+    std::memcpy(&record->m_StreamedClip.data[5], &c, 4);
+    std::memcpy(&record->m_StreamedClip.data[6], &d, 4);
+    record->m_DenseClip.m_FrameCount = 3;
+    record->m_DenseClip.m_CurveCount = 2;
+    record->m_DenseClip.m_SampleRate = 30.0f;
+    ASSERT_TRUE(record->m_DenseClip.m_SampleArray.Allocate(allocator, 6));
+    for (uint32_t i = 0; i < 6; ++i)
+        record->m_DenseClip.m_SampleArray[i] = float(i) * 0.5f;
+    ASSERT_TRUE(record->m_ConstantClip.data.Allocate(allocator, 1));
+    record->m_ConstantClip.data[0] = 4.0f;
+    record->m_Binding = NewBlobRecord<ValueArrayConstant>(allocator);
+    ASSERT_TRUE(record->m_Binding->m_ValueArray.Allocate(allocator, 4));
+    for (uint32_t i = 0; i < 4; ++i)
+        record->m_Binding->m_ValueArray[i] = ValueConstant{100 + i, 1, i};
+    ASSERT_TRUE(constant->m_ValueArrayDelta.Allocate(allocator, 4));
+    constant->m_ValueArrayDelta[3].m_Stop = 4.0f;
+    constant->m_StartTime = 0.0f;
+    constant->m_StopTime = 2.0f / 30.0f;
+    constant->m_LoopTime = true;
+    constant->m_DeltaPose.m_GoalArray[3].m_WeightR = 0.75f;
+    constant->m_DeltaPose.m_DoFArray[51] = -1.5f;
+    constant->m_IndexArray[7] = 1;
+    clip.m_ClipBindingConstant.genericBindings.resize_initialized(4);
+    for (uint32_t i = 0; i < 4; ++i)
+        clip.m_ClipBindingConstant.genericBindings[i] = AnimationClip::GenericBinding{0x1234u + i, 0x99u, PPtr<Object>(), 4, 0, 0};
+    clip.m_MuscleClipSize = 4096;
+}
+
+void FillCurves(AnimationClip& clip)
+{
+    AnimationClip::QuaternionCurve rotation;
+    rotation.path = "Arm";
+    rotation.curve.GetKeys().push_back(QuaternionKeyframe(0.0f, Quaternionf(0, 0, 0, 1)));
+    rotation.curve.GetKeys().push_back(QuaternionKeyframe(0.5f, Quaternionf(0, 0.6f, 0, 0.8f)));
+    clip.m_RotationCurves.push_back(rotation);
+    AnimationClip::Vector3Curve position;
+    position.path = "Arm/Hand";
+    position.curve.GetKeys().push_back(Vector3Keyframe(0.25f, Vector3f(1, 2, 3)));
+    clip.m_PositionCurves.push_back(position);
+    clip.m_EulerCurves.push_back(position);
+    clip.m_ScaleCurves.push_back(position);
+    AnimationClip::FloatCurve value;
+    value.path = "Arm";
+    value.attribute = "m_Color.r";
+    value.classID = 212;
+    value.curve.GetKeys().push_back(Keyframe(0.0f, 1.0f));
+    value.curve.GetKeys().push_back(Keyframe(1.5f, 0.0f));
+    clip.m_FloatCurves.push_back(value);
+    AnimationClip::PPtrCurve sprites;
+    sprites.attribute = "m_Sprite";
+    sprites.classID = 212;
+    sprites.curve.push_back(AnimationClip::PPtrKeyframe{0.0f, PPtr<Object>()});
+    clip.m_PPtrCurves.push_back(sprites);
+    AnimationEvent event;
+    event.time = 0.25f;
+    event.functionName = "Step";
+    event.data = "left";
+    event.intParameter = 3;
+    event.messageOptions = 1;
+    clip.m_Events.push_back(event);
+    clip.m_SampleRate = 30.0f;
+    clip.m_WrapMode = 2;
+    clip.m_Bounds = AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
+}
+
+void ExpectSameClip(AnimationClip& a, AnimationClip& b)
+{
+    ASSERT_EQ(b.m_RotationCurves.size(), a.m_RotationCurves.size());
+    EXPECT_EQ(b.m_RotationCurves[0].path, "Arm");
+    EXPECT_EQ(b.m_RotationCurves[0].curve.GetKey(1).value.y, 0.6f);
+    ASSERT_EQ(b.m_PositionCurves.size(), 1u);
+    EXPECT_EQ(b.m_PositionCurves[0].curve.GetKey(0).value.z, 3.0f);
+    EXPECT_EQ(b.m_EulerCurves.size(), 1u);
+    EXPECT_EQ(b.m_ScaleCurves.size(), 1u);
+    ASSERT_EQ(b.m_FloatCurves.size(), 1u);
+    EXPECT_EQ(b.m_FloatCurves[0].attribute, "m_Color.r");
+    EXPECT_EQ(b.m_FloatCurves[0].classID, 212);
+    EXPECT_EQ(b.m_FloatCurves[0].curve.GetKey(1).time, 1.5f);
+    EXPECT_EQ(b.m_PPtrCurves.size(), 1u);
+    ASSERT_EQ(b.m_Events.size(), 1u);
+    EXPECT_EQ(b.m_Events[0].functionName, "Step");
+    EXPECT_EQ(b.m_Events[0].data, "left");
+    EXPECT_EQ(b.m_Events[0].intParameter, 3);
+    EXPECT_EQ(b.m_Events[0].messageOptions, 1);
+    EXPECT_EQ(b.m_SampleRate, 30.0f);
+    EXPECT_EQ(b.m_WrapMode, 2);
+    EXPECT_EQ(b.m_Bounds.m_Extent.y, 5.0f);
+    EXPECT_EQ(b.m_MuscleClipSize, a.m_MuscleClipSize);
+    const ClipMuscleConstant* constant = b.GetMuscleClipConstant();
+    ASSERT_NE(constant, nullptr);
+    ASSERT_NE(constant->m_Clip.Get(), nullptr);
+    EXPECT_EQ(GetClipCurveCount(*constant), 4u);
+    EXPECT_EQ(constant->m_Clip->m_DenseClip.m_SampleArray[5], 2.5f);
+    EXPECT_EQ(constant->m_Clip->m_ConstantClip.data[0], 4.0f);
+    EXPECT_EQ(constant->m_Clip->m_StreamedClip.data[6], a.GetMuscleClipConstant()->m_Clip->m_StreamedClip.data[6]);
+    EXPECT_EQ(constant->m_Clip->m_Binding->m_ValueArray[3].m_ID, 103u);
+    EXPECT_EQ(constant->m_ValueArrayDelta[3].m_Stop, 4.0f);
+    EXPECT_EQ(constant->m_DeltaPose.m_GoalArray[3].m_WeightR, 0.75f);
+    EXPECT_EQ(constant->m_DeltaPose.m_DoFArray[51], -1.5f);
+    EXPECT_EQ(constant->m_IndexArray[7], 1);
+    EXPECT_EQ(constant->m_IndexArray[8], -1);
+    EXPECT_TRUE(constant->m_LoopTime);
+    EXPECT_TRUE(constant->m_KeepOriginalPositionY);
+    ASSERT_EQ(b.m_ClipBindingConstant.genericBindings.size(), 4u);
+    EXPECT_EQ(b.m_ClipBindingConstant.genericBindings[2].path, 0x1236u);
+    EXPECT_EQ(b.m_ClipBindingConstant.genericBindings[2].classID, 4);
+}
+} // namespace
+
+TEST(AnimationClipTransfer, EveryKindRoundTripsNativeAndByteSwapped)
+{
+    ScopedClip clip;
+    FillCurves(*clip);
+    FillConstant(*clip);
+    const Bytes bytes = WriteClip(*clip);
+
+    ScopedClip native("Other");
+    ReadClip<BinaryReadTransfer>(bytes, *native);
+    EXPECT_STREQ(native->GetName(), "Walk");
+    ExpectSameClip(*clip, *native);
+    EXPECT_EQ(native->GetBlobAllocator().GetBlockCount(), 1u) << "the stored size makes the loaded constant one block";
+    EXPECT_EQ(WriteClip(*native), bytes);
+
+    // The same root and single records on a second read; arrays are new.
+    const ClipMuscleConstant* root = native->GetMuscleClipConstant();
+    const Clip* record = root->m_Clip.Get();
+    const float* samples = record->m_DenseClip.m_SampleArray.begin();
+    ReadClip<BinaryReadTransfer>(bytes, *native);
+    EXPECT_EQ(native->GetMuscleClipConstant(), root);
+    EXPECT_EQ(native->GetMuscleClipConstant()->m_Clip.Get(), record);
+    EXPECT_NE(native->GetMuscleClipConstant()->m_Clip->m_DenseClip.m_SampleArray.begin(), samples);
+
+    Bytes swapped = bytes;
+    const TypeTree tree = ObjectTypeTree(*clip, sizeof(AnimationClip));
+    EXPECT_EQ(SwapStoredValues(tree.Root(), swapped, 0), bytes.size());
+    ScopedClip big;
+    ReadClip<SwappedBinaryReadTransfer>(swapped, *big);
+    ExpectSameClip(*clip, *big);
+}
+
+TEST(AnimationClipTransfer, AClipWithoutAConstantStoresADefaultOneAndASizeOfZeroStillReadsWhole)
+{
+    ScopedClip clip;
+    EXPECT_EQ(clip->GetMuscleClipConstantForEditing(), nullptr);
+    const Bytes bytes = WriteClip(*clip);
+    ClipMuscleConstant* kept = clip->GetMuscleClipConstantForEditing();
+    ASSERT_NE(kept, nullptr) << "writing keeps the default constant it stored";
+    EXPECT_EQ(kept->m_StopTime - kept->m_StartTime, 1.0f);
+    for (int32_t index : kept->m_IndexArray)
+        EXPECT_EQ(index, -1);
+    EXPECT_EQ(clip->GetMuscleClipConstant(), nullptr) << "a size of 0 reports no constant";
+
+    ScopedClip sized;
+    FillConstant(*sized);
+    sized->m_MuscleClipSize = 0;
+    const Bytes zero = WriteClip(*sized);
+    ScopedClip back;
+    ReadClip<BinaryReadTransfer>(zero, *back);
+    ASSERT_NE(back->GetMuscleClipConstantForEditing(), nullptr);
+    EXPECT_EQ(GetClipCurveCount(*back->GetMuscleClipConstantForEditing()), 4u);
+    EXPECT_GE(back->GetBlobAllocator().GetBlockCount(), 1u);
+}
+
+TEST(AnimationClipTransfer, CompressedClipsStoreTheirRotationsPackedUnlessTheOptionLeavesThemOut)
+{
+    ScopedClip clip;
+    FillCurves(*clip);
+    clip->m_Compressed = true;
+    const Bytes bytes = WriteClip(*clip);
+    ScopedClip back;
+    ReadClip<BinaryReadTransfer>(bytes, *back);
+    EXPECT_TRUE(back->m_Compressed);
+    ASSERT_EQ(back->m_RotationCurves.size(), 1u);
+    EXPECT_EQ(back->m_RotationCurves[0].path, "Arm");
+    EXPECT_FLOAT_EQ(back->m_RotationCurves[0].curve.GetKey(1).time, 0.5f);
+    EXPECT_NEAR(back->m_RotationCurves[0].curve.GetKey(1).value.y, 0.6f, 0.003f);
+
+    // The stored m_RotationCurves is empty: the count right after the name and flags.
+    const uint32_t nameLength = ReadU32(bytes, 0);
+    EXPECT_EQ(ReadU32(bytes, 4 + ((nameLength + 3) & ~3u) + 4), 0u);
+
+    const Bytes skipped = WriteClip(*clip, 0x02000000);
+    EXPECT_LT(skipped.size(), bytes.size());
+    ScopedClip kept;
+    FillCurves(*kept);
+    kept->m_RotationCurves[0].path = "Before";
+    ReadClip<BinaryReadTransfer>(skipped, *kept, 0x02000000);
+    ASSERT_EQ(kept->m_RotationCurves.size(), 1u);
+    EXPECT_EQ(kept->m_RotationCurves[0].path, "Before") << "the read leaves the rotation curves as they were";
+}
+
+namespace
+{
+// A damaged copy of a good clip, read back: the error names the clip once and the constant is gone.
+void ExpectDropped(void (*damage)(AnimationClip&), const char* reason)
+{
+    ScopedClip clip("Broken");
+    FillConstant(*clip);
+    damage(*clip);
+    const Bytes bytes = WriteClip(*clip);
+    ScopedClip back("Broken");
+    LogCapture log;
+    ReadClip<BinaryReadTransfer>(bytes, *back);
+    ASSERT_EQ(log.Messages().size(), 1u) << reason;
+    EXPECT_NE(log.Messages()[0].message.find("AnimationClip 'Broken'"), std::string::npos);
+    EXPECT_NE(log.Messages()[0].message.find(reason), std::string::npos) << log.Messages()[0].message;
+    EXPECT_EQ(back->GetMuscleClipConstant(), nullptr);
+    EXPECT_EQ(back->GetDuration(), 0.0f);
+}
+} // namespace
+
+TEST(AnimationClipTransfer, AConstantThatDoesNotHoldTogetherIsDroppedWithOneError)
+{
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_Clip->m_DenseClip.m_FrameCount = 4; }, "dense samples");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_Clip->m_StreamedClip.data[2] = 1; }, "names curve 1 of 1");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_Clip->m_StreamedClip.data[1] = 2; }, "do not fit");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_IndexArray[20] = 4; }, "attribute slot");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_ValueArrayDelta.count = 3; }, "value deltas");
+    ExpectDropped([](AnimationClip& c) { c.m_ClipBindingConstant.genericBindings.resize_initialized(5); }, "bindings");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_Clip->m_StreamedClip.curveCount = 40000; }, "more than 32767");
+}
+
+namespace
+{
+// The goal array of an older writer with more entries than the reader holds.
+struct WideGoals
+{
+    HumanPose pose;
+    HumanGoal extra[2];
+    float after = 42.0f;
+
+    static const char* GetTypeString() { return "HumanPose"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(pose.m_RootX, "m_RootX");
+        transfer.Transfer(pose.m_LookAtPosition, "m_LookAtPosition");
+        transfer.Transfer(pose.m_LookAtWeight, "m_LookAtWeight");
+        int32_t count = 6;
+        transfer.Transfer(count, "size");
+        for (HumanGoal& goal : pose.m_GoalArray)
+            transfer.Transfer(goal, "data");
+        for (HumanGoal& goal : extra)
+            transfer.Transfer(goal, "data");
+        transfer.Transfer(after, "after");
+    }
+};
+} // namespace
+
+namespace
+{
+struct GoalReader
+{
+    HumanPose pose;
+    float after = 0.0f;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(pose.m_RootX, "m_RootX");
+        transfer.Transfer(pose.m_LookAtPosition, "m_LookAtPosition");
+        transfer.Transfer(pose.m_LookAtWeight, "m_LookAtWeight");
+        transfer.Transfer(pose.m_GoalArray, "m_GoalArray");
+        transfer.Transfer(after, "after");
+    }
+};
+} // namespace
+
+TEST(ClipMuscleConstantTransfer, StaticArraysKeepTheirCapacityAndSkipTheSurplus)
+{
+    WideGoals wide;
+    wide.pose.m_GoalArray[3].m_WeightT = 3.0f;
+    wide.extra[1].m_WeightT = 99.0f;
+    const Bytes bytes = WriteValue(wide);
+    GoalReader reader;
+    {
+        BlobAllocatorScope scope(nullptr);
+        ReadValueWith<BinaryReadTransfer>(bytes, reader);
+    }
+    EXPECT_EQ(reader.pose.m_GoalArray[3].m_WeightT, 3.0f);
+    EXPECT_EQ(reader.after, 42.0f) << "the surplus goals were read past";
+}
+
+namespace
+{
+// An event as older writers stored it, without its delivery option.
+struct OldEvent
+{
+    float time = 0.5f;
+    std::string functionName = "Step";
+    int32_t intParameter = 9;
+
+    static const char* GetTypeString() { return "AnimationEvent"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(functionName, "functionName");
+        transfer.Transfer(intParameter, "intParameter");
+    }
+};
+} // namespace
+
+TEST(AnimationEventTransfer, NamesArePaddedToFourBytesAndOldEventsKeepTheirDefaults)
+{
+    AnimationEvent event;
+    event.functionName = "Hello";
+    const Bytes bytes = WriteValue(event);
+    EXPECT_EQ(ReadU32(bytes, 4), 5u);
+    EXPECT_EQ(bytes.size(), 4u + (4 + 5 + 3) + 4 + 12 + 4 + 4 + 4);
+
+    OldEvent old;
+    AnimationEvent read;
+    read.messageOptions = 0;
+    ConvertValue(WriteValue(old), BuildTypeTree(old, "AnimationEvent"), read, "AnimationEvent");
+    EXPECT_EQ(read.time, 0.5f);
+    EXPECT_EQ(read.functionName, "Step");
+    EXPECT_EQ(read.intParameter, 9);
+    EXPECT_EQ(read.messageOptions, 0);
+}
+
+TEST(AnimationClipRange, CurvesEventsAndTheConstantMakeTheRange)
+{
+    ScopedClip empty;
+    EXPECT_EQ(empty->GetRange(), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(empty->GetLength(), 1.0f);
+
+    ScopedClip legacy;
+    legacy->m_Legacy = true;
+    FillConstant(*legacy);
+    legacy->GetMuscleClipConstantForEditing()->m_StopTime = 10.0f;
+    AnimationClip::FloatCurve curve;
+    curve.curve.GetKeys().push_back(Keyframe(0.0f, 0.0f));
+    curve.curve.GetKeys().push_back(Keyframe(2.0f, 0.0f));
+    legacy->m_FloatCurves.push_back(curve);
+    EXPECT_EQ(legacy->GetRange(), std::make_pair(0.0f, 2.0f));
+
+    ScopedClip sprites;
+    sprites->m_SampleRate = 30.0f;
+    AnimationClip::PPtrCurve frames;
+    frames.curve.push_back(AnimationClip::PPtrKeyframe{0.0f, PPtr<Object>()});
+    frames.curve.push_back(AnimationClip::PPtrKeyframe{1.0f, PPtr<Object>()});
+    sprites->m_PPtrCurves.push_back(frames);
+    AnimationEvent never;
+    never.time = std::numeric_limits<float>::infinity();
+    sprites->m_Events.push_back(never);
+    EXPECT_FLOAT_EQ(sprites->GetRange().second, 1.0f + 1.0f / 30.0f);
+    EXPECT_EQ(sprites->GetRange().first, 0.0f);
+}
+
+namespace
+{
+std::vector<float> g_Fired;
+bool RecordFiring(AnimationEvent& event, Norva::Component&, AnimationState*, const AnimatorStateInfo*, const AnimatorClipInfo*)
+{
+    g_Fired.push_back(event.time);
+    return true;
+}
+
+class EventWalk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Previous = SetAnimationEventFirer(&RecordFiring);
+        g_Fired.clear();
+        m_Owner = static_cast<Norva::Component*>(Object::Produce(TypeOf<Norva::Component>(), 0, kMemBaseObject, kCreateOnMainThread));
+    }
+    void TearDown() override
+    {
+        SetAnimationEventFirer(m_Previous);
+        DestroyObjectChecked(m_Owner);
+    }
+    // A clip of the given duration, looping or not, with events at the times.
+    void Events(ScopedClip& clip, float duration, bool loop, std::initializer_list<float> times)
+    {
+        ClipMuscleConstant* constant = clip->CreateMuscleClipConstant();
+        constant->m_StopTime = duration;
+        constant->m_LoopTime = loop;
+        clip->m_MuscleClipSize = 1;
+        for (float t : times)
+        {
+            AnimationEvent event;
+            event.time = t;
+            clip->m_Events.push_back(event);
+        }
+    }
+    std::vector<float> Fired(ScopedClip& clip, bool negative, float from, float to)
+    {
+        g_Fired.clear();
+        clip->FireEventsBetween(*m_Owner, nullptr, nullptr, negative, from, to);
+        return g_Fired;
+    }
+    AnimationEventFirer m_Previous = nullptr;
+    Norva::Component* m_Owner = nullptr;
+};
+} // namespace
+
+TEST_F(EventWalk, ForwardBackwardAndLoopedWalksFireTheCrossedEvents)
+{
+    ScopedClip once;
+    Events(once, 2.0f, false, {0.5f, 1.0f});
+    EXPECT_EQ(Fired(once, false, 0.5f, 1.0f), std::vector<float>({1.0f}));
+    EXPECT_EQ(Fired(once, false, 1.0f, 0.5f), std::vector<float>({0.5f}));
+    EXPECT_EQ(Fired(once, true, 0.5f, 1.0f), std::vector<float>());
+    EXPECT_EQ(Fired(once, false, 0.7f, 0.7f), std::vector<float>());
+
+    ScopedClip looping;
+    Events(looping, 1.0f, true, {0.25f});
+    EXPECT_EQ(Fired(looping, false, 0.9f, 2.3f), std::vector<float>({0.25f, 0.25f}));
+
+    // No positive length: one pass, whatever the times.
+    ScopedClip still;
+    Events(still, 0.0f, true, {0.0f});
+    EXPECT_EQ(Fired(still, false, -1.0f, 1e30f), std::vector<float>({0.0f}));
+    // Passes that end before the previous time are not walked.
+    EXPECT_EQ(Fired(looping, false, 1e6f + 0.5f, 1e6f + 1.5f), std::vector<float>({0.25f}));
+    // Looping passes are capped, with one message.
+    LogCapture log;
+    ScopedClip tiny;
+    Events(tiny, 1e-3f, true, {0.0005f});
+    EXPECT_EQ(Fired(tiny, false, 0.0f, 1e4f).size(), 1000000u);
+    EXPECT_EQ(log.Messages().size(), 1u);
+}
+
+namespace
+{
+// Clip data as version 3 and 5 writers stored it: the compression flag
+// under its old name, the old animation type instead of the legacy flag.
+struct OldClip
+{
+    int version = 3;
+    std::string name = "Old";
+    bool useCompression = false;
+    bool highQuality = true;
+    std::vector<AnimationClip::FloatCurve> floatCurves;
+    float sampleRate = 24.0f;
+    int32_t animationType = 2;
+    bool storeAnimationType = true;
+
+    static const char* GetTypeString() { return "AnimationClip"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(useCompression, "m_UseCompression");
+        transfer.Transfer(highQuality, "m_UseHighQualityCurve");
+        transfer.Align();
+        transfer.Transfer(floatCurves, "m_FloatCurves");
+        transfer.Transfer(sampleRate, "m_SampleRate");
+        if (storeAnimationType)
+            transfer.Transfer(animationType, "m_AnimationType");
+    }
+};
+
+void ConvertClip(OldClip& old, AnimationClip& clip)
+{
+    const TypeTree tree = BuildTypeTree(old, "AnimationClip");
+    ConvertValue(WriteValue(old), tree, clip, "AnimationClip");
+}
+
+AnimationClip::FloatCurve AnimatorCurve(const char* attribute)
+{
+    AnimationClip::FloatCurve curve;
+    curve.attribute = attribute;
+    curve.classID = 95;
+    curve.curve.GetKeys().push_back(Keyframe(0.0f, 1.0f));
+    return curve;
+}
+
+// A version 1 constant: the loop flag in m_LoopBlend, an index array of 150
+// entries and six goals.
+struct OldGoals
+{
+    xform root;
+    float3 lookAt;
+    float4 lookAtWeight;
+    static_vector<HumanGoal, 6> goals;
+
+    static const char* GetTypeString() { return "HumanPose"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(root, "m_RootX");
+        transfer.Transfer(lookAt, "m_LookAtPosition");
+        transfer.Transfer(lookAtWeight, "m_LookAtWeight");
+        transfer.Transfer(goals, "m_GoalArray");
+    }
+};
+
+struct OldConstant
+{
+    OldGoals pose;
+    static_vector<int32_t, 155> indices;
+    bool loopTime = false;
+    bool loopBlend = true;
+
+    static const char* GetTypeString() { return "ClipMuscleConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(pose, "m_DeltaPose");
+        transfer.Transfer(indices, "m_IndexArray");
+        transfer.Transfer(loopTime, "m_LoopTime");
+        transfer.Transfer(loopBlend, "m_LoopBlend");
+    }
+};
+} // namespace
+
+TEST(AnimationClipTransfer, OlderClipsAreUpgradedAsTheyAreRead)
+{
+    {
+        // Version 3 without humanoid curves: motion curves become root curves.
+        OldClip old;
+        old.useCompression = true;
+        old.floatCurves = {AnimatorCurve("MotionT.y"), AnimatorCurve("m_Speed")};
+        ScopedClip clip;
+        ConvertClip(old, *clip);
+        ASSERT_EQ(clip->m_FloatCurves.size(), 2u);
+        EXPECT_EQ(clip->m_FloatCurves[0].attribute, "RootT.y");
+        EXPECT_EQ(clip->m_FloatCurves[1].attribute, "m_Speed");
+        EXPECT_TRUE(clip->m_Compressed) << "m_UseCompression is read as m_Compressed";
+        EXPECT_FALSE(clip->m_Legacy) << "animation type 2";
+        EXPECT_EQ(clip->m_SampleRate, 24.0f);
+    }
+    {
+        // Humanoid curves keep the motion names; no stored type means legacy.
+        OldClip old;
+        old.floatCurves = {AnimatorCurve("MotionT.y"), AnimatorCurve("Spine Front-Back")};
+        old.storeAnimationType = false;
+        ScopedClip clip;
+        ConvertClip(old, *clip);
+        EXPECT_EQ(clip->m_FloatCurves[0].attribute, "MotionT.y");
+        EXPECT_TRUE(clip->m_Legacy);
+    }
+    {
+        // Version 5 leaves the names as stored.
+        OldClip old;
+        old.version = 5;
+        old.animationType = 1;
+        old.floatCurves = {AnimatorCurve("MotionT.y")};
+        ScopedClip clip;
+        ConvertClip(old, *clip);
+        EXPECT_EQ(clip->m_FloatCurves[0].attribute, "MotionT.y");
+        EXPECT_TRUE(clip->m_Legacy);
+    }
+}
+
+TEST(ClipMuscleConstantTransfer, VersionOneLoopsAndShortOrLongStaticArraysConvert)
+{
+    OldConstant old;
+    for (int i = 0; i < 150; ++i)
+        old.indices.push_back(3);
+    for (int i = 0; i < 6; ++i)
+    {
+        HumanGoal goal;
+        goal.m_WeightT = float(i);
+        old.pose.goals.push_back(goal);
+    }
+    const TypeTree tree = BuildTypeTree(old, "ClipMuscleConstant");
+    memory::ChainedAllocator allocator;
+    ClipMuscleConstant* constant = NewBlobRecord<ClipMuscleConstant>(allocator);
+    {
+        BlobAllocatorScope scope(&allocator);
+        ConvertValue(WriteValue(old), tree, *constant, "ClipMuscleConstant");
+    }
+    EXPECT_TRUE(constant->m_LoopTime) << "m_LoopTime takes m_LoopBlend";
+    EXPECT_EQ(constant->m_IndexArray[149], 3);
+    EXPECT_EQ(constant->m_IndexArray[150], -1);
+    EXPECT_EQ(constant->m_IndexArray[154], -1);
+    EXPECT_EQ(constant->m_DeltaPose.m_GoalArray[3].m_WeightT, 3.0f) << "the first four goals are kept";
+    EXPECT_EQ(constant->m_StopTime, 1.0f);
+}
+
+TEST(ClipMuscleConstantBlob, AConstantCopiedIntoOneBlockResolvesAfterEveryMove)
+{
+    ScopedClip clip;
+    FillConstant(*clip);
+    const ClipMuscleConstant& source = *clip->GetMuscleClipConstant();
+    memory::VantimAllocator heap(kMemAnimation);
+    void* block = nullptr;
+    uint64_t blockSize = 0;
+    ClipMuscleConstant* copy = CopyClipMuscleConstant(source, heap, block, blockSize);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy) % 16, 0u);
+
+    // Moved again as raw bytes to another 16-aligned place.
+    std::vector<uint8_t> elsewhere(blockSize + 32);
+    uint8_t* moved = reinterpret_cast<uint8_t*>(memory::AlignUp(reinterpret_cast<uintptr_t>(elsewhere.data()), 16));
+    std::memcpy(moved, copy, blockSize);
+    for (const ClipMuscleConstant* c : {static_cast<const ClipMuscleConstant*>(copy), reinterpret_cast<const ClipMuscleConstant*>(moved)})
+    {
+        ASSERT_NE(c->m_Clip.Get(), nullptr);
+        EXPECT_EQ(GetClipCurveCount(*c), 4u);
+        EXPECT_EQ(c->m_Clip->m_DenseClip.m_SampleArray[5], 2.5f);
+        EXPECT_EQ(c->m_Clip->m_ConstantClip.data[0], 4.0f);
+        EXPECT_EQ(c->m_Clip->m_Binding->m_ValueArray[3].m_ID, 103u);
+        ASSERT_EQ(c->m_ValueArrayDelta.count, 4u);
+        EXPECT_EQ(c->m_ValueArrayDelta[3].m_Stop, 4.0f);
+        EXPECT_TRUE(c->m_ValueArrayReferencePose.data.IsNull()) << "count 0 stays null";
+        EXPECT_EQ(c->m_DeltaPose.m_DoFArray[51], -1.5f);
+        EXPECT_EQ(c->m_IndexArray[7], 1);
+        EXPECT_TRUE(c->m_LoopTime);
+        const uint8_t* start = reinterpret_cast<const uint8_t*>(c);
+        const uint8_t* samples = reinterpret_cast<const uint8_t*>(c->m_Clip->m_DenseClip.m_SampleArray.begin());
+        EXPECT_TRUE(samples > start && samples < start + blockSize) << "every target lies inside the block";
+    }
+    // A copy of the same size reuses the holder's block.
+    void* before = block;
+    EXPECT_NE(CopyClipMuscleConstant(source, heap, block, blockSize), nullptr);
+    EXPECT_EQ(block, before);
+    heap.Deallocate(block);
+}
