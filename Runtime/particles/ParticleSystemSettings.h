@@ -6,9 +6,8 @@
 #include <cstdint>
 
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/particles/MinMaxCurve.h"
-
-class Transform;
 
 enum ParticleSimulationSpace : int32_t
 {

@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 #include "Runtime/serialize/transfer/BitField.h"
-
-class Transform;
 
 enum ParticleCollisionType : int32_t
 {

@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 #include "Runtime/player/settings/SettingsSerializeTypes.h"
-
-class Mesh;
-class MeshRenderer;
 
 struct SkinnedMeshRendererReferenceTag
 {
