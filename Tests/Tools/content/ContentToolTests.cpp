@@ -455,6 +455,13 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Children":[{"m_FileID":0,"m_PathID":99}]}})", R"(object "T" (path ID 1), field "m_Children[0]": dangling reference: no object with path ID 99)"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Father":{"m_FileID":3,"m_PathID":1}}})", R"(object "T" (path ID 1), field "m_Father": dangling reference: file ID 3)"},
         {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Nmae":"x"}})", R"(object "A" (path ID 1) (GameObject), field "m_Nmae": the class has no such field)"},
+        // Inside a stored record too: a module of a particle system, a field of a module, a curve's member.
+        {R"({"class":"ParticleSystem","pathID":1,"name":"P","fields":{"InitialModul":{"enabled":true}}})",
+         R"(object "P" (path ID 1) (ParticleSystem), field "InitialModul": the class has no such field)"},
+        {R"({"class":"ParticleSystem","pathID":1,"name":"P","fields":{"InitialModule":{"startLifetim":{"scalar":1}}}})",
+         R"(object "P" (path ID 1) (ParticleSystem), field "InitialModule.startLifetim": the class has no such field)"},
+        {R"({"class":"ParticleSystem","pathID":1,"name":"P","fields":{"SubModule":{"subEmitters":[{"emiter":{"m_FileID":0,"m_PathID":0}}]}}})",
+         R"(object "P" (path ID 1) (ParticleSystem), field "SubModule.subEmitters[0].emiter": the class has no such field)"},
         // Data the class itself refuses while reading.
         {R"({"class":"Mesh","pathID":1,"name":"M","fields":{"m_IndexBuffer":[9,0],"m_VertexData":{"m_CurrentChannels":1,"m_VertexCount":1,"m_DataSize":[0,0,0]}}})",
          R"(object "M" (path ID 1) (Mesh): The mesh '' holds invalid geometry (index 0 names vertex 9 of 1); it is loaded empty.)"},
