@@ -7,7 +7,7 @@
 
 using particles::float4;
 
-namespace
+namespace MinMaxCurveHelpers
 {
 // The cubic of the segment from key lhs to key rhs, in powers of the time
 // since key lhs; a stepped side gives the left key's value.
@@ -72,7 +72,8 @@ void ExtendByIntegralSegment(MinMaxRange& range, const float integrated[4], floa
     }
     Extend(range, evaluate(end));
 }
-} // namespace
+} // namespace MinMaxCurveHelpers
+using namespace MinMaxCurveHelpers;
 
 // --- TwoSegmentPolynomial ---
 
@@ -419,46 +420,45 @@ MinMaxRange MinMaxCurve::GetValueRange() const
     return range;
 }
 
-MinMaxRange MinMaxCurve::GetIntegralRange() const
+namespace MinMaxCurveHelpers
+{
+// The union of the ranges of both forms after integrate (the fitted pair when
+// the curve is fitted, else the piecewise pair), as range reads them.
+template<class Integrate, class FittedRange, class PiecewiseRange>
+MinMaxRange IntegratedRange(const MinMaxCurve& curve, Integrate integrate, FittedRange fittedRange, PiecewiseRange piecewiseRange)
 {
     MinMaxRange a, b;
-    if (fitted)
+    if (curve.fitted)
     {
-        TwoSegmentPolynomialPair pair{fittedMax, fittedMin};
-        pair.Integrate();
-        a = pair.max.IntegralRange();
-        b = pair.min.IntegralRange();
+        TwoSegmentPolynomialPair pair{curve.fittedMax, curve.fittedMin};
+        integrate(pair);
+        a = fittedRange(pair.max);
+        b = fittedRange(pair.min);
     }
     else
     {
         PiecewisePolynomialPair pair;
-        BuildPiecewisePolynomials(pair);
-        pair.Integrate();
-        a = pair.max.IntegralRange();
-        b = pair.min.IntegralRange();
+        curve.BuildPiecewisePolynomials(pair);
+        integrate(pair);
+        a = piecewiseRange(pair.max);
+        b = piecewiseRange(pair.min);
     }
     return MinMaxRange(std::min(a.first, b.first), std::max(a.second, b.second));
+}
+} // namespace MinMaxCurveHelpers
+
+MinMaxRange MinMaxCurve::GetIntegralRange() const
+{
+    return IntegratedRange(
+        *this, [](auto& pair) { pair.Integrate(); }, [](const TwoSegmentPolynomial& form) { return form.IntegralRange(); },
+        [](const PiecewisePolynomial& form) { return form.IntegralRange(); });
 }
 
 MinMaxRange MinMaxCurve::GetDoubleIntegralRange() const
 {
-    MinMaxRange a, b;
-    if (fitted)
-    {
-        TwoSegmentPolynomialPair pair{fittedMax, fittedMin};
-        pair.DoubleIntegrate();
-        a = pair.max.DoubleIntegralRange();
-        b = pair.min.DoubleIntegralRange();
-    }
-    else
-    {
-        PiecewisePolynomialPair pair;
-        BuildPiecewisePolynomials(pair);
-        pair.DoubleIntegrate();
-        a = pair.max.DoubleIntegralRange();
-        b = pair.min.DoubleIntegralRange();
-    }
-    return MinMaxRange(std::min(a.first, b.first), std::max(a.second, b.second));
+    return IntegratedRange(
+        *this, [](auto& pair) { pair.DoubleIntegrate(); }, [](const TwoSegmentPolynomial& form) { return form.DoubleIntegralRange(); },
+        [](const PiecewisePolynomial& form) { return form.DoubleIntegralRange(); });
 }
 
 // --- helpers ---
@@ -579,7 +579,7 @@ void ExtendRange(MinMaxRange& range, float4 values)
         Extend(range, values.Lane(i));
 }
 
-namespace
+namespace MinMaxCurveHelpers
 {
 void ReplaceKeys(AnimationCurve& curve, const Keyframe& first, const Keyframe& second)
 {
@@ -590,7 +590,8 @@ void ReplaceKeys(AnimationCurve& curve, const Keyframe& first, const Keyframe& s
     curve.RemoveInvalidKeys();
     curve.InvalidateCache();
 }
-} // namespace
+} // namespace MinMaxCurveHelpers
+using namespace MinMaxCurveHelpers;
 
 void SetCurveConstant(AnimationCurve& curve, TwoSegmentPolynomial& form, float v)
 {

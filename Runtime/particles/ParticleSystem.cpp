@@ -17,7 +17,7 @@
 NORVA_IMPLEMENT_OBJECT(ParticleSystem)
 NORVA_IMPLEMENT_OBJECT_FACTORY(ParticleSystem)
 
-namespace
+namespace ParticleSystemHelpers
 {
 // Seeds of systems that renew theirs; started from the clock like the
 // script API's generator.
@@ -29,7 +29,8 @@ void DestroyPart(T*& part)
     NORVA_DELETE(part, kMemParticles);
     part = nullptr;
 }
-} // namespace
+} // namespace ParticleSystemHelpers
+using namespace ParticleSystemHelpers;
 
 uint32_t DrawParticleSystemSeed()
 {

@@ -1,13 +1,14 @@
 #include "Runtime/particles/ParticleSystemSettings.h"
 
-namespace
+namespace ParticleSettingsHelpers
 {
 // NaN lands on the lower bound.
 float ClampSetting(float value, float low, float high)
 {
     return value >= low ? (value <= high ? value : high) : low;
 }
-} // namespace
+} // namespace ParticleSettingsHelpers
+using namespace ParticleSettingsHelpers;
 
 ParticleSystemSettings::ParticleSystemSettings()
 {

@@ -5,7 +5,7 @@
 
 #include "Runtime/particles/modules/ParticleModuleChecks.h"
 
-namespace
+namespace NoiseModuleHelpers
 {
 // Curve state, scalar 1, the maximum curve from (0, -1) to (1, 1): u -> 2u - 1.
 MinMaxCurve MakeDefaultRemap()
@@ -22,7 +22,8 @@ MinMaxCurve MakeDefaultRemap()
     curve.BuildTwoSegmentPolynomials();
     return curve;
 }
-} // namespace
+} // namespace NoiseModuleHelpers
+using namespace NoiseModuleHelpers;
 
 NoiseModule::NoiseModule()
     : strength(MakeConstantCurve(1.0f)), strengthY(MakeConstantCurve(1.0f)), strengthZ(MakeConstantCurve(1.0f)), separateAxes(false), frequency(0.5f),
