@@ -55,6 +55,13 @@ void ParticleBitArray::Set(uint64_t i, bool value)
     words[i / 32] = value ? (words[i / 32] | bit) : (words[i / 32] & ~bit);
 }
 
+void SortCollisionEvents(dynamic_array<ParticleCollisionEvent>& events)
+{
+    std::sort(events.begin(), events.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
+        return a.componentInstanceID < b.componentInstanceID;
+    });
+}
+
 // --- ParticleTrailHistory ---
 
 void ParticleTrailHistory::Resize(uint64_t c, int64_t pointsArgument)

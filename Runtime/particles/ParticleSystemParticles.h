@@ -47,6 +47,10 @@ struct ParticleCollisionEvent
 };
 static_assert(sizeof(ParticleCollisionEvent) == 44, "a collision event is a 44-byte record");
 
+// Ascending by the hit component's instance ID (signed), so that one message
+// goes to each run of equal IDs; the order within a run is not kept.
+void SortCollisionEvents(dynamic_array<ParticleCollisionEvent>& events);
+
 // The trail points of every particle: a ring of pointsPerParticle slots each.
 struct ParticleTrailHistory
 {

@@ -37,7 +37,7 @@
 //   SubModule::QueueRequest                       (the system's) ParticleSystem::QueueSubEmission
 //   SubModule::CollectSystems / CountSystems /    CollectSubEmitters / GetSubEmittersCount /
 //     PrepareEntry                                  SubEmitterEmissionRecord::Capture
-//   GetModuleSpaceRotation / ...Pair              GetModuleSpaceMatrix / GetModuleSpaceMatrices
+//   GetModuleSpaceRotation / ...Pair              GetModuleSpaceMatrix / GetModuleSpaceMatrices (ModuleSpace.h)
 //   MinMaxCurve::BuildPolynomials (module side)   MinMaxCurve::BuildTwoSegmentPolynomials
 //   PolynomialCurve / SegmentedPolynomialCurve    TwoSegmentPolynomial / PiecewisePolynomial
 //   MinMaxCurve::BuildSegmentedForms              MinMaxCurve::BuildPiecewisePolynomials

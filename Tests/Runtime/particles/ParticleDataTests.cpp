@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/particles/ModuleSpace.h"
 #include "Runtime/particles/ParticleSystemParticles.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/ParticleSystemSettings.h"
@@ -260,4 +262,52 @@ TEST(ParticleSystemRendererDefaults, DefaultsAndClamps)
         EXPECT_EQ(c.expectNormal, renderer->m_NormalDirection);
     }
     DestroyObjectChecked(renderer);
+}
+
+TEST(ParticleData, CollisionEventsSortByTheirComponent)
+{
+    dynamic_array<ParticleCollisionEvent> events(kMemTempAlloc);
+    for (int32_t id : {12, -3, 7, 12, 0})
+    {
+        ParticleCollisionEvent event = {};
+        event.componentInstanceID = id;
+        event.hitInstanceID = 1;
+        events.push_back(event);
+    }
+    SortCollisionEvents(events);
+    const int32_t sorted[] = {-3, 0, 7, 12, 12};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(sorted[i], events[i].componentInstanceID) << "compared as signed values";
+}
+
+TEST(ParticleData, ModuleSpaceMatricesOnlyWhenTheSpacesDiffer)
+{
+    Matrix4x4f localToWorld, worldToLocal;
+    localToWorld.SetIdentity();
+    worldToLocal.SetIdentity();
+    localToWorld.Get(0, 1) = 2.0f;
+    worldToLocal.Get(1, 0) = 3.0f;
+    struct Case
+    {
+        bool simulateInWorld, valuesInWorld, converts;
+        float forward01, back01;
+    };
+    const Case cases[] = {
+        {true, true, false, 0.0f, 0.0f},
+        {false, false, false, 0.0f, 0.0f},
+        {true, false, true, 2.0f, 0.0f},
+        {false, true, true, 0.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ModuleSpaceMatrix one, forward, back;
+        EXPECT_EQ(c.converts, GetModuleSpaceMatrix(one, c.simulateInWorld, c.valuesInWorld, localToWorld, worldToLocal));
+        EXPECT_EQ(c.converts, GetModuleSpaceMatrices(forward, back, c.simulateInWorld, c.valuesInWorld, localToWorld, worldToLocal));
+        // Column 1, row 0.
+        EXPECT_EQ(c.forward01, one.columns[1][0]);
+        EXPECT_EQ(c.forward01, forward.columns[1][0]);
+        EXPECT_EQ(c.back01, back.columns[1][0]);
+        EXPECT_EQ(1.0f, forward.columns[0][0]);
+        EXPECT_EQ(0.0f, forward.columns[2][3]);
+    }
 }
