@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/particles/MinMaxCurve.h"
+#include "Runtime/particles/MinMaxGradient.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 
 namespace
@@ -259,4 +260,21 @@ TEST(ParticleRandom, GoldenDrawsAndSeeds)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(RandomGetFloat(single[i]), values.Lane(i)) << "lane " << i << " draw " << draw;
     }
+}
+
+TEST(MinMaxGradient, StoredKeyTimesOutOfOrderStillBake)
+{
+    // As a stored gradient may hold them: the later key first. Baking
+    // evaluates before the left key's time, which must blend by no less
+    // than nothing.
+    MinMaxGradient gradient;
+    gradient.maxGradient.GetKey(0) = ColorRGBA32(255, 0, 0, 255);
+    gradient.maxGradient.GetKey(1) = ColorRGBA32(0, 0, 255, 255);
+    gradient.maxGradient.GetColorTime(0) = 60000;
+    gradient.maxGradient.GetColorTime(1) = 1000;
+    OptimizedGradient table, unused;
+    gradient.BakeGradients(table, unused);
+    ASSERT_GE(table.count, 2);
+    for (int i = 0; i < table.count; ++i)
+        EXPECT_EQ(0, table.colors[i].g) << i;
 }
