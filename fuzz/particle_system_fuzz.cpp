@@ -106,22 +106,36 @@ void ReadStreamed(bool renderer, std::vector<uint8_t>& bytes)
     DestroyObjectChecked(object);
 }
 
+// The class's own layout, built once; the root's stored version is set per input.
+TypeTree& LayoutOf(bool renderer)
+{
+    // Kept for the whole run (never torn down after the engine).
+    static TypeTree* const s_Layouts = new TypeTree[2];
+    static bool s_Built[2] = {false, false};
+    TypeTree& tree = s_Layouts[renderer ? 1 : 0];
+    if (!s_Built[renderer ? 1 : 0])
+    {
+        if (Object* layout = Produce(renderer))
+        {
+            TypeTreeBuildTransfer build(0, tree);
+            layout->TransferTypeTree(build);
+            DestroyObjectChecked(layout);
+        }
+        s_Built[renderer ? 1 : 0] = true;
+    }
+    return tree;
+}
+
 void ReadConverting(bool renderer, int16_t version, std::vector<uint8_t>& bytes)
 {
-    Object* layout = Produce(renderer);
+    TypeTree& tree = LayoutOf(renderer);
     Object* object = Produce(renderer);
-    if (layout == nullptr || object == nullptr)
+    if (object == nullptr || tree.GetNodeCount() == 0)
     {
-        if (layout != nullptr)
-            DestroyObjectChecked(layout);
         if (object != nullptr)
             DestroyObjectChecked(object);
         return;
     }
-    TypeTree tree;
-    TypeTreeBuildTransfer build(0, tree);
-    layout->TransferTypeTree(build);
-    DestroyObjectChecked(layout);
     // The stored version decides which older layout the reader converts from.
     tree.GetNode(0).version = version;
     uint8_t* blocks[1] = {bytes.data()};

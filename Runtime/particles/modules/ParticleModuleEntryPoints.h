@@ -61,6 +61,13 @@
 //   take the new template's settings.
 // - OptimizedGradient keeps separate colour, time and inverse-delta arrays of
 //   16 entries with a count, as the core defines it.
+// - A wind-source snapshot is the module side's 36-byte record (positions,
+//   direction, mode, radius, strength); nothing may rely on a 40-byte stride.
+// - Where in a step the size modules run is the system's decision (its update
+//   and render-value steps call SizeModule::Update and
+//   SizeBySpeedModule::Update); the modules only say how.
+// - The collision events sort by their last field, the hit component's
+//   instance ID (SortCollisionEvents).
 #include "Runtime/particles/modules/ClampVelocityModule.h"
 #include "Runtime/particles/modules/CollisionModule.h"
 #include "Runtime/particles/modules/ColorBySpeedModule.h"
