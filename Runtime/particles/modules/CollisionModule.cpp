@@ -5,7 +5,7 @@
 CollisionModule::CollisionModule()
     : type(kCollisionPlanes), collisionMode(kCollision3D), m_Dampen(MakeConstantCurve(0.0f)), m_Bounce(MakeConstantCurve(1.0f)),
       m_EnergyLossOnCollision(MakeConstantCurve(0.0f)), minKillSpeed(0.0f), maxKillSpeed(10000.0f), radiusScale(1.0f), collidesWith(0xFFFFFFFFu),
-      maxCollisionShapes(256), quality(0), voxelSize(0.5f), collisionMessages(false), collidesWithDynamic(true), interiorCollisions(true), random(0)
+      maxCollisionShapes(256), quality(0), voxelSize(0.5f), collisionMessages(false), collidesWithDynamic(true), interiorCollisions(true), random(MakeUniformRandX4(0))
 {
 }
 

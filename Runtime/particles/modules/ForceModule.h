@@ -8,7 +8,7 @@
 class ForceModule : public ParticleSystemModule
 {
 public:
-    ForceModule() : x(MakeConstantCurve(0.0f)), y(MakeConstantCurve(0.0f)), z(MakeConstantCurve(0.0f)), inWorldSpace(false), randomizePerFrame(false), random(0) {}
+    ForceModule() : x(MakeConstantCurve(0.0f)), y(MakeConstantCurve(0.0f)), z(MakeConstantCurve(0.0f)), inWorldSpace(false), randomizePerFrame(false), random(MakeUniformRandX4(0)) {}
     void ResetRandom(uint32_t randomSeed) { random.SetSeed(randomSeed); }
 
     static const char* GetTypeString() { return "ForceModule"; }

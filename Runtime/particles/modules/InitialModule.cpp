@@ -5,7 +5,7 @@ InitialModule::InitialModule()
       startSizeY(MakeConstantCurve(1.0f)), startSizeZ(MakeConstantCurve(1.0f)), startRotationX(MakeConstantCurve(0.0f)),
       startRotationY(MakeConstantCurve(0.0f)), startRotation(MakeConstantCurve(0.0f)), randomizeRotationDirection(0.0f),
       maxNumParticles(1000), size3D(false), rotation3D(false), gravityModifier(MakeConstantCurve(0.0f)), inheritVelocity(0.0f),
-      random(0), emitTint(255, 255, 255, 255), emitSizeScale(1, 1, 1), emitRotationOffset(0, 0, 0), emitRotationAxis(0, 0, 0)
+      random(MakeUniformRandX4(0)), emitTint(255, 255, 255, 255), emitSizeScale(1, 1, 1), emitRotationOffset(0, 0, 0), emitRotationAxis(0, 0, 0)
 {
     enabled = true;
 }

@@ -38,8 +38,24 @@ enum class ParticleModuleIndex : int
 };
 extern const char* const kParticleModuleNames[int(ParticleModuleIndex::kCount)];
 
-// The four-lane state: lane i is the stream of the seed + 367 i.
+// The four-lane state: after seeding, lane i is the stream of the seed + 367 i.
 using RandX4 = Rand4;
+
+// A module's state before its first reseeding: every lane the state of one
+// generator seeded with seed.
+inline RandX4 MakeUniformRandX4(uint32_t seed)
+{
+    const Rand single(seed);
+    RandX4 lanes;
+    for (int i = 0; i < 4; ++i)
+    {
+        lanes.x[i] = single.x;
+        lanes.y[i] = single.y;
+        lanes.z[i] = single.z;
+        lanes.w[i] = single.w;
+    }
+    return lanes;
+}
 
 // One draw: the new w word.
 inline uint32_t RandomGet(Rand& r)

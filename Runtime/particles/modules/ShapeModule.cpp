@@ -7,7 +7,7 @@
 ShapeModule::ShapeModule()
     : type(kShapeConeBase), radius(1.0f), angle(25.0f), length(5.0f), boxX(1.0f), boxY(1.0f), boxZ(1.0f), arc(360.0f), placementMode(0),
       m_MeshMaterialIndex(0), m_MeshNormalOffset(0.0f), m_MeshScale(1.0f), m_UseMeshMaterialIndex(false), m_UseMeshColors(true),
-      alignToDirection(false), randomDirectionAmount(0.0f), sphericalDirectionAmount(0.0f), random(0)
+      alignToDirection(false), randomDirectionAmount(0.0f), sphericalDirectionAmount(0.0f), random(MakeUniformRandX4(0))
 {
     enabled = true;
 }

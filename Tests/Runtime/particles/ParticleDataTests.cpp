@@ -311,3 +311,149 @@ TEST(ParticleData, ModuleSpaceMatricesOnlyWhenTheSpacesDiffer)
         EXPECT_EQ(0.0f, forward.columns[2][3]);
     }
 }
+
+TEST(ParticleModules, ChecksBringStoredValuesIntoRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    {
+        InitialModule m;
+        m.startLifetime.scalar = 0.0f;
+        m.startSpeed.scalar = -1e9f;
+        m.startSizeY.scalar = -1.0f;
+        m.gravityModifier.scalar = nan;
+        m.maxNumParticles = -5;
+        m.randomizeRotationDirection = 3.0f;
+        m.CheckConsistency();
+        EXPECT_EQ(0.05f, m.startLifetime.scalar);
+        EXPECT_TRUE(m.startLifetime.fitted) << "a clamped curve is refitted";
+        EXPECT_EQ(-100000.0f, m.startSpeed.scalar);
+        EXPECT_EQ(0.0f, m.startSizeY.scalar);
+        EXPECT_EQ(-100000.0f, m.gravityModifier.scalar);
+        EXPECT_EQ(0, m.maxNumParticles);
+        EXPECT_EQ(1.0f, m.randomizeRotationDirection);
+    }
+    {
+        ShapeModule m;
+        m.type = 99;
+        m.radius = 0.0f;
+        m.angle = 120.0f;
+        m.arc = -5.0f;
+        m.length = nan;
+        m.placementMode = -1;
+        m.sphericalDirectionAmount = 2.0f;
+        m.CheckConsistency();
+        EXPECT_EQ(int32_t(kShapeBoxEdges), m.type);
+        EXPECT_EQ(0.01f, m.radius);
+        EXPECT_EQ(90.0f, m.angle);
+        EXPECT_EQ(0.0f, m.arc);
+        EXPECT_EQ(0.0f, m.length);
+        EXPECT_EQ(0, m.placementMode);
+        EXPECT_EQ(1.0f, m.sphericalDirectionAmount);
+    }
+    {
+        UVModule m;
+        m.cycles = 0.0f;
+        m.tilesY = 4;
+        m.rowIndex = 7;
+        m.animationType = 5;
+        m.frameOverTime.scalar = 2.0f;
+        m.flipU = -1.0f;
+        m.CheckConsistency();
+        EXPECT_EQ(1.0f, m.cycles);
+        EXPECT_EQ(3, m.rowIndex);
+        EXPECT_EQ(1, m.animationType);
+        EXPECT_EQ(0.9999f, m.frameOverTime.scalar);
+        EXPECT_EQ(0.0f, m.flipU);
+        m.cycles = std::numeric_limits<float>::infinity();
+        m.CheckConsistency();
+        EXPECT_EQ(std::numeric_limits<float>::infinity(), m.cycles) << "truncated as a float, never converted";
+    }
+    {
+        NoiseModule m;
+        m.frequency = 0.0f;
+        m.octaves = 9;
+        m.octaveScale = 0.5f;
+        m.quality = 3;
+        m.remapY.scalar = 1e9f;
+        m.CheckConsistency();
+        EXPECT_EQ(0.0001f, m.frequency);
+        EXPECT_EQ(4, m.octaves);
+        EXPECT_EQ(1.0f, m.octaveScale);
+        EXPECT_EQ(2, m.quality);
+        EXPECT_EQ(100000.0f, m.remapY.scalar);
+    }
+    {
+        CollisionModule m;
+        m.m_Bounce.scalar = 5.0f;
+        m.m_Dampen.scalar = -1.0f;
+        m.maxKillSpeed = -2.0f;
+        m.minKillSpeed = 3.0f;
+        m.radiusScale = 0.0f;
+        m.maxCollisionShapes = -1;
+        m.CheckConsistency();
+        EXPECT_EQ(2.0f, m.m_Bounce.scalar);
+        EXPECT_EQ(0.0f, m.m_Dampen.scalar);
+        EXPECT_EQ(0.0f, m.maxKillSpeed);
+        EXPECT_EQ(0.0f, m.minKillSpeed);
+        EXPECT_EQ(0.01f, m.radiusScale);
+        EXPECT_EQ(0, m.maxCollisionShapes);
+    }
+    {
+        ClampVelocityModule clamp;
+        clamp.dampen = 1.5f;
+        clamp.magnitude.scalar = nan;
+        clamp.CheckConsistency();
+        EXPECT_EQ(1.0f, clamp.dampen);
+        EXPECT_EQ(0.0f, clamp.magnitude.scalar);
+        TrailModule trail;
+        trail.lifetime.scalar = 4.0f;
+        trail.widthOverTrail.scalar = -1.0f;
+        trail.minVertexDistance = -1.0f;
+        trail.CheckConsistency();
+        EXPECT_EQ(1.0f, trail.lifetime.scalar);
+        EXPECT_EQ(0.0f, trail.widthOverTrail.scalar);
+        EXPECT_EQ(0.0f, trail.minVertexDistance);
+        LightsModule lights;
+        lights.ratio = 2.0f;
+        lights.maxLights = -3;
+        lights.CheckConsistency();
+        EXPECT_EQ(1.0f, lights.ratio);
+        EXPECT_EQ(0, lights.maxLights);
+        TriggerModule trigger;
+        trigger.radiusScale = -1.0f;
+        trigger.CheckConsistency();
+        EXPECT_EQ(0.01f, trigger.radiusScale);
+        InheritVelocityModule inherit;
+        inherit.m_Curve.scalar = 250000.0f;
+        inherit.CheckConsistency();
+        EXPECT_EQ(100000.0f, inherit.m_Curve.scalar);
+    }
+}
+
+TEST(ParticleModules, DefaultsOfTheModulesThatNeedBuilding)
+{
+    const UVModule uv;
+    EXPECT_EQ(kMinMaxCurveCurve, uv.frameOverTime.minMaxState);
+    EXPECT_FLOAT_EQ(0.9999f * 0.5f, uv.frameOverTime.Evaluate(0.5f, 0.0f)) << "0 to 0.9999 over the lifetime";
+    const NoiseModule noise;
+    EXPECT_FLOAT_EQ(-1.0f, noise.remap.Evaluate(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(0.0f, noise.remap.Evaluate(0.5f, 0.0f)) << "u -> 2u - 1";
+    const InitialModule initial;
+    EXPECT_EQ(0u, initial.random.x[0]);
+    EXPECT_EQ(1u, initial.random.y[0]);
+    EXPECT_EQ(1812433254u, initial.random.z[0]);
+    EXPECT_EQ(1900727103u, initial.random.w[0]);
+    for (int lane = 1; lane < 4; ++lane)
+        EXPECT_EQ(initial.random.w[0], initial.random.w[lane]) << "every lane holds the state of seed 0 until reseeded";
+    InitialModule reseeded;
+    reseeded.ResetSeed(0);
+    EXPECT_EQ(Rand(367).w, reseeded.random.w[1]);
+    EXPECT_TRUE(initial.enabled);
+    const CollisionModule collision;
+    EXPECT_EQ(0xFFFFFFFFu, collision.collidesWith.m_Bits);
+    const SubModule sub;
+    ASSERT_EQ(1u, sub.subEmitters.size());
+    EXPECT_EQ(kSubEmitterBirth, sub.subEmitters[0].type);
+    const RotationModule rotation;
+    EXPECT_EQ(0.7853982f, rotation.curve.scalar);
+}
