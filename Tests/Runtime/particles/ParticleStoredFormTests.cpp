@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
@@ -488,4 +489,23 @@ TEST_F(ParticleStoredForm, AnOldRendererWithAnotherMaskUsesCustomStreams)
         EXPECT_EQ(c.mask, read->m_VertexStreamMask);
         EXPECT_EQ(c.custom, read->m_UseCustomVertexStreams) << c.version << " " << c.mask;
     }
+}
+
+TEST(ParticleSystemComponent, AddedByCodeItBringsItsRendererAndAFreshSeed)
+{
+    GameObject* first = CreateGameObject("First", "Transform", "ParticleSystem", nullptr);
+    GameObject* second = CreateGameObject("Second", "Transform", "ParticleSystem", nullptr);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    ParticleSystem* a = first->QueryComponent<ParticleSystem>();
+    ParticleSystem* b = second->QueryComponent<ParticleSystem>();
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_NE(nullptr, first->QueryComponent<ParticleSystemRenderer>()) << "the renderer comes with the system";
+    EXPECT_NE(a->GetSettings().randomSeed, b->GetSettings().randomSeed) << "each new system draws its own seed";
+    EXPECT_EQ(-1, a->GetManagerIndex());
+    EXPECT_EQ(1.0f, a->GetUpdateDeltaTime());
+    EXPECT_EQ(1, a->GetParticles().referenceCount.load());
+    DestroyObjectChecked(first);
+    DestroyObjectChecked(second);
 }
