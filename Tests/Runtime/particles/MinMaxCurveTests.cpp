@@ -64,7 +64,9 @@ TEST(MinMaxCurve, TheTwoSegmentFitTakesAtMostThreeKeysSpanningTheUnitRange)
         EXPECT_EQ(c.fits, TwoSegmentPolynomial::IsFittable(curve)) << c.times.size();
         EXPECT_EQ(c.fits, form.BuildFromCurve(curve, 1.0f));
         if (!c.fits)
+        {
             EXPECT_EQ(42.0f, form.segment0[3]) << "a curve that does not fit leaves the form untouched";
+        }
     }
 }
 

@@ -168,7 +168,9 @@ TEST(ParticleSettings, TheCheckClampsAndSettlesPrewarm)
         EXPECT_EQ(c.expectDelay, settings.startDelay.scalar) << c.delay;
         EXPECT_EQ(c.expectPrewarm, settings.prewarm);
         if (c.expectPrewarm)
+        {
             EXPECT_EQ(kMinMaxCurveConstant, settings.startDelay.minMaxState) << "prewarm forces a constant delay";
+        }
     }
 }
 
