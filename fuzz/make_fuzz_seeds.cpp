@@ -42,6 +42,8 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/shaders/Material.h"
@@ -677,6 +679,36 @@ void WriteShaderSeeds(const fs::path& builtinContent)
         DestroyObject(shader);
 }
 
+// A default particle system, one with every module on, and a renderer,
+// each behind the byte that picks the class (and the version 5 of today).
+void WriteParticleSeeds()
+{
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        const bool renderer = kind == 2;
+        Object* object = renderer ? Object::Produce(TypeOf<ParticleSystemRenderer>(), 0, kMemBaseObject, kCreateOnMainThread)
+                                  : Object::Produce(TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateOnMainThread);
+        if (object == nullptr)
+        {
+            Fail("making a particle system");
+            return;
+        }
+        object->Reset();
+        if (kind == 1)
+        {
+            ParticleSystem& system = *static_cast<ParticleSystem*>(object);
+            for (int i = 0; i < int(ParticleModuleIndex::kCount); ++i)
+                system.GetModule(ParticleModuleIndex(i))->enabled = true;
+            system.GetEmissionModule().m_BurstCount = 2;
+            system.GetInitialModule().startLifetime = MakeCurveState(2.0f);
+        }
+        const char pick = char((renderer ? 1 : 0) | (5 << 1));
+        const char* const names[3] = {"system-default", "system-every-module", "renderer"};
+        WriteSeed("particle_system_fuzz", names[kind], pick + StoredForm([object](BinaryWriteTransfer& transfer) { object->TransferWrite(transfer); }));
+        DestroyObject(object);
+    }
+}
+
 // A rectangle sprite of four vertices and a polygon sprite of two separate
 // triangles.
 void WriteSpriteSeeds()
@@ -1032,6 +1064,7 @@ int main(int argc, char** argv)
         WriteMeshSeeds();
         WriteShaderSeeds(fs::path(argv[2]).parent_path() / "builtin");
         WriteSpriteSeeds();
+        WriteParticleSeeds();
         WriteFontSeeds();
         WriteMetadataSeeds();
         WritePreferenceSeeds();

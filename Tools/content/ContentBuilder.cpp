@@ -1292,20 +1292,59 @@ private:
         }
     }
 
-    // A top-level member the class does not transfer is a typing mistake
-    // the reader alone would ignore.
+    // A member the class does not transfer, at the top or inside a record it
+    // stores (a module of a particle system, a curve inside it), is a typing
+    // mistake the reader alone would ignore.
     void CheckUnknownFields(const DescribedFile& file, const DescribedObject& described)
     {
-        std::set<std::string> known = FieldNamesOf(*described.object);
-        for (const auto& member : std::as_const(*described.fields).GetObject())
-        {
-            const std::string name = member.name.GetString();
-            if (name != "serializedVersion" && known.count(name) == 0)
-                Fail(Describe(file, described) + " (" + described.type->name + "), field \"" + name + "\": the class has no such field");
-        }
+        rapidjson::Document written;
+        WrittenFieldsOf(*described.object, written);
+        std::string unknown;
+        if (written.IsObject() && FindUnknownField(*described.fields, written, "", unknown, 0))
+            Fail(Describe(file, described) + " (" + described.type->name + "), field \"" + unknown + "\": the class has no such field");
     }
 
-    static std::set<std::string> FieldNamesOf(Object& object);
+    // The first member of described (a path below prefix) that written, the
+    // object's own stored fields, lacks. References ({"ref"} against
+    // {"m_FileID", "m_PathID"}, in either spelling) and anything below the nesting limit the
+    // reader enforces are not compared.
+    static bool FindUnknownField(const rapidjson::Value& described, const rapidjson::Value& written, const std::string& prefix, std::string& unknown,
+                                 int depth)
+    {
+        if (depth > 64)
+            return false;
+        if (described.IsObject() && written.IsObject())
+        {
+            if (described.HasMember("ref") || described.HasMember("m_FileID") || written.HasMember("m_FileID"))
+                return false;
+            for (const auto& member : described.GetObject())
+            {
+                const std::string name = prefix + member.name.GetString();
+                if (std::strcmp(member.name.GetString(), "serializedVersion") == 0)
+                    continue;
+                const auto found = written.FindMember(member.name);
+                if (found == written.MemberEnd())
+                {
+                    unknown = name;
+                    return true;
+                }
+                if (FindUnknownField(member.value, found->value, name + ".", unknown, depth + 1))
+                    return true;
+            }
+            return false;
+        }
+        if (described.IsArray() && written.IsArray())
+        {
+            // Element i of what was described is element i of what was read.
+            const std::string base = prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1);
+            for (rapidjson::SizeType i = 0; i < described.Size() && i < written.Size(); ++i)
+                if (FindUnknownField(described[i], written[i], base + "[" + std::to_string(i) + "].", unknown, depth + 1))
+                    return true;
+        }
+        return false;
+    }
+
+    static void WrittenFieldsOf(Object& object, rapidjson::Document& document);
 
     // A texture's pixels from a PNG or JPEG file of the content folder,
     // decoded by the engine's own image code, converted to the chosen format
@@ -1533,19 +1572,13 @@ private:
 } // namespace
 
 // The names of the fields the class transfers at its top level.
-std::set<std::string> Builder::FieldNamesOf(Object& object)
+void Builder::WrittenFieldsOf(Object& object, rapidjson::Document& document)
 {
     JsonWriteTransfer writer(0);
     object.TransferJsonWrite(writer);
     LabelledString text;
     writer.WriteToString(text, false);
-    rapidjson::Document document;
     document.Parse(text.c_str());
-    std::set<std::string> names;
-    if (document.IsObject())
-        for (const auto& member : std::as_const(document).GetObject())
-            names.insert(member.name.GetString());
-    return names;
 }
 
 ContentToolSession::ContentToolSession() : m_Manager(nullptr), m_CreatedFileSystem(false)

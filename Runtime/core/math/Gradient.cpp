@@ -91,7 +91,10 @@ ColorRGBA32 BlendKeys(const ColorRGBA32* keys, const uint16_t* times, int j, flo
 {
     const float from = static_cast<float>(times[j - 1]);
     const float span = std::max(static_cast<float>(times[j]) - from, 1e-5f);
-    const int weight = static_cast<int>(255.0f * std::min((time - from) / span, 1.0f));
+    // Stored key times need not be in order: a time before the left key (or
+    // not a number) must not make a negative weight.
+    const float share = (time - from) / span;
+    const int weight = static_cast<int>(255.0f * (share > 0.0f ? std::min(share, 1.0f) : 0.0f));
     const ColorRGBA32& a = keys[j - 1];
     const ColorRGBA32& b = keys[j];
     return ColorRGBA32(BlendByte(a.r, b.r, weight), BlendByte(a.g, b.g, weight), BlendByte(a.b, b.b, weight), BlendByte(a.a, b.a, weight));

@@ -42,6 +42,8 @@
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/physics2d/AreaEffector2D.h"
 #include "Runtime/physics2d/BoxCollider2D.h"
 #include "Runtime/physics2d/CircleCollider2D.h"
@@ -178,8 +180,8 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::LightmapSettings, "LightmapSettings", "", ClassID::LevelGameManager, false, false, nullptr},
     {ClassID::AudioBehaviour, "AudioBehaviour", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(AudioBehaviour, nullptr, nullptr, nullptr)},
     {ClassID::Texture2DArray, "Texture2DArray", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture2DArray, nullptr, nullptr, nullptr)},
-    {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, nullptr},
-    {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, nullptr},
+    {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(ParticleSystem, &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass)},
+    {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(ParticleSystemRenderer, &ParticleSystemRenderer::InitializeClass, nullptr, &ParticleSystemRenderer::CleanupClass)},
     {ClassID::ShaderVariantCollection, "ShaderVariantCollection", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(ShaderVariantCollection, nullptr, nullptr, nullptr)},
     {ClassID::Motion, "Motion", "", ClassID::NamedObject, true, false, NORVA_CLASS_IMPLEMENTATION(Motion, nullptr, nullptr, nullptr)},
     {ClassID::SpriteRenderer, "SpriteRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(SpriteRenderer, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass)},

@@ -170,15 +170,12 @@ void ExpectSame(const rapidjson::Value& described, const rapidjson::Value& dumpe
 }
 } // namespace
 
-TEST_F(ContentTool, FirstRunContentSurvivesBuildAndDump)
+// Dumps every serialized file the descriptions of content describe from the
+// built bundle and compares it field by field with its description; calls
+// check with the file name and the dump's text. The number of files compared.
+template<class Check>
+int ExpectBuiltLikeDescribed(const std::filesystem::path& content, const std::filesystem::path& bundle, Check check)
 {
-    const std::filesystem::path content = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "firstrun";
-    const std::filesystem::path bundle = m_Folder / "FirstRun";
-    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
-    ASSERT_EQ(build.status, 0) << build.output;
-    EXPECT_TRUE(std::filesystem::is_regular_file(bundle / "Info.plist"));
-    EXPECT_NE(ReadFile(bundle / "Info.plist").find("<key>CFBundleIdentifier</key>"), std::string::npos);
-
     int filesCompared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(content))
     {
@@ -186,17 +183,21 @@ TEST_F(ContentTool, FirstRunContentSurvivesBuildAndDump)
             continue;
         rapidjson::Document description;
         description.Parse(ReadFile(entry.path()).c_str());
-        ASSERT_TRUE(description.IsObject()) << entry.path();
-        if (!description.HasMember("objects"))
+        EXPECT_TRUE(description.IsObject()) << entry.path();
+        if (!description.IsObject() || !description.HasMember("objects"))
             continue;
         const std::string file = description["file"].GetString();
-        const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / file));
-        ASSERT_EQ(dump.status, 0) << dump.output;
+        const Result dump = RunTool("--dump '" + (bundle / "Data" / file).string() + "'");
+        EXPECT_EQ(dump.status, 0) << dump.output;
         rapidjson::Document dumped;
         dumped.Parse(dump.output.c_str());
-        ASSERT_TRUE(dumped.IsObject()) << dump.output;
+        if (!dumped.IsObject())
+        {
+            ADD_FAILURE() << dump.output;
+            continue;
+        }
         const rapidjson::Value& dumpedObjects = dumped["objects"];
-        ASSERT_EQ(dumpedObjects.Size(), description["objects"].Size()) << file;
+        EXPECT_EQ(dumpedObjects.Size(), description["objects"].Size()) << file;
 
         std::map<std::string, int64_t> names;
         for (const auto& object : description["objects"].GetArray())
@@ -209,24 +210,62 @@ TEST_F(ContentTool, FirstRunContentSurvivesBuildAndDump)
             for (const auto& candidate : dumpedObjects.GetArray())
                 if (candidate["pathID"].GetInt64() == pathID)
                     match = &candidate;
-            ASSERT_NE(match, nullptr) << file << " path ID " << pathID;
+            if (match == nullptr)
+            {
+                ADD_FAILURE() << file << " path ID " << pathID;
+                continue;
+            }
             EXPECT_STREQ((*match)["class"].GetString(), object["class"].GetString());
             if (object.HasMember("fields"))
                 ExpectSame(object["fields"], (*match)["fields"], names, file + ":" + std::to_string(pathID));
         }
+        check(file, dump.output);
+        ++filesCompared;
+    }
+    return filesCompared;
+}
+
+TEST_F(ContentTool, FirstRunContentSurvivesBuildAndDump)
+{
+    const std::filesystem::path content = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "firstrun";
+    const std::filesystem::path bundle = m_Folder / "FirstRun";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(bundle / "Info.plist"));
+    EXPECT_NE(ReadFile(bundle / "Info.plist").find("<key>CFBundleIdentifier</key>"), std::string::npos);
+
+    const int filesCompared = ExpectBuiltLikeDescribed(content, bundle, [](const std::string& file, const std::string& dump) {
         // The script component's fields come through its script's instance:
         // the authored speed, the default of the field left out and the
         // authored array of the script's own struct.
         if (file == "level0")
         {
-            EXPECT_NE(dump.output.find(R"("m_Script":{"m_FileID":2,"m_PathID":2},"m_Name":"","updates":0,"speed":0.25,)"
-                                       R"("waypoints":[{"x":1.5,"y":-2.0},{"x":3.0,"y":0.25}],"anchor":{"m_FileID":0,"m_PathID":0}})"),
+            EXPECT_NE(dump.find(R"("m_Script":{"m_FileID":2,"m_PathID":2},"m_Name":"","updates":0,"speed":0.25,)"
+                                R"("waypoints":[{"x":1.5,"y":-2.0},{"x":3.0,"y":0.25}],"anchor":{"m_FileID":0,"m_PathID":0}})"),
                       std::string::npos)
-                << dump.output;
+                << dump;
         }
-        ++filesCompared;
-    }
+    });
     EXPECT_EQ(filesCompared, 4);
+}
+
+// Particle systems and their renderers are written through their own
+// transfers: every module record the scene sets comes back as described.
+TEST_F(ContentTool, ParticleContentSurvivesBuildAndDump)
+{
+    const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
+    const std::filesystem::path bundle = m_Folder / "Particles";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(source / "builtin") + " " + Quoted(source / "particles"));
+    ASSERT_EQ(build.status, 0) << build.output;
+    int systems = 0;
+    const int filesCompared = ExpectBuiltLikeDescribed(source / "particles", bundle, [&systems](const std::string& file, const std::string& dump) {
+        if (file != "level0")
+            return;
+        for (size_t at = dump.find(R"("class":"ParticleSystem",)"); at != std::string::npos; at = dump.find(R"("class":"ParticleSystem",)", at + 1))
+            ++systems;
+    });
+    EXPECT_EQ(filesCompared, 3);
+    EXPECT_EQ(systems, 3);
 }
 
 // A script field authored with the wrong JSON type stops the build like any
@@ -418,6 +457,13 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Children":[{"m_FileID":0,"m_PathID":99}]}})", R"(object "T" (path ID 1), field "m_Children[0]": dangling reference: no object with path ID 99)"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Father":{"m_FileID":3,"m_PathID":1}}})", R"(object "T" (path ID 1), field "m_Father": dangling reference: file ID 3)"},
         {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Nmae":"x"}})", R"(object "A" (path ID 1) (GameObject), field "m_Nmae": the class has no such field)"},
+        // Inside a stored record too: a module of a particle system, a field of a module, a curve's member.
+        {R"({"class":"ParticleSystem","pathID":1,"name":"P","fields":{"InitialModul":{"enabled":true}}})",
+         R"(object "P" (path ID 1) (ParticleSystem), field "InitialModul": the class has no such field)"},
+        {R"({"class":"ParticleSystem","pathID":1,"name":"P","fields":{"InitialModule":{"startLifetim":{"scalar":1}}}})",
+         R"(object "P" (path ID 1) (ParticleSystem), field "InitialModule.startLifetim": the class has no such field)"},
+        {R"({"class":"ParticleSystem","pathID":1,"name":"P","fields":{"SubModule":{"subEmitters":[{"emiter":{"m_FileID":0,"m_PathID":0}}]}}})",
+         R"(object "P" (path ID 1) (ParticleSystem), field "SubModule.subEmitters[0].emiter": the class has no such field)"},
         // Data the class itself refuses while reading.
         {R"({"class":"Mesh","pathID":1,"name":"M","fields":{"m_IndexBuffer":[9,0],"m_VertexData":{"m_CurrentChannels":1,"m_VertexCount":1,"m_DataSize":[0,0,0]}}})",
          R"(object "M" (path ID 1) (Mesh): The mesh '' holds invalid geometry (index 0 names vertex 9 of 1); it is loaded empty.)"},

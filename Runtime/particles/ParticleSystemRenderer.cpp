@@ -1,0 +1,158 @@
+#include "Runtime/particles/ParticleSystemRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/RenderNode.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/serialize/transfer/TransferImplementation.h"
+
+NORVA_IMPLEMENT_OBJECT(ParticleSystemRenderer)
+NORVA_IMPLEMENT_OBJECT_FACTORY(ParticleSystemRenderer)
+
+ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode)
+    : Super(label, mode, kRendererTypeParticle), m_LayoutCustomStreams(false), m_StreamFlags(0), m_VertexStride(0), m_LargestMeshExtent(0.0f),
+      m_UsedMeshes{nullptr, nullptr, nullptr, nullptr}
+{
+    SetStoredDefaults();
+    SetCastShadows(0);
+    SetReceiveShadows(false);
+    SetFlagBits(kRendererReflectionProbeUsageShift, 3, 0);
+    // Drawn only once a registration update finds the particle system.
+    SetRenderable(false);
+}
+
+ParticleSystemRenderer::~ParticleSystemRenderer() = default;
+
+void ParticleSystemRenderer::InitializeClass()
+{
+}
+
+void ParticleSystemRenderer::CleanupClass()
+{
+}
+
+void ParticleSystemRenderer::SetStoredDefaults()
+{
+    m_RenderMode = kParticleRenderBillboard;
+    m_SortMode = 0;
+    m_MinParticleSize = 0.0f;
+    m_MaxParticleSize = 0.5f;
+    m_CameraVelocityScale = 0.0f;
+    m_VelocityScale = 0.0f;
+    m_LengthScale = 2.0f;
+    m_SortingFudge = 0.0f;
+    m_NormalDirection = 1.0f;
+    m_RenderAlignment = 0;
+    m_Pivot = Vector3f(0, 0, 0);
+    m_UseCustomVertexStreams = false;
+    m_VertexStreamMask = kDefaultVertexStreams;
+    for (PPtr<Mesh>& mesh : m_Mesh)
+        mesh = PPtr<Mesh>();
+}
+
+void ParticleSystemRenderer::Reset()
+{
+    Super::Reset();
+    SetStoredDefaults();
+    m_LayoutCustomStreams = false;
+    m_StreamFlags = 0;
+    m_VertexStride = 0;
+    m_LargestMeshExtent = 0.0f;
+    for (Mesh*& mesh : m_UsedMeshes)
+        mesh = nullptr;
+    m_WorldBounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
+void ParticleSystemRenderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_MinParticleSize = m_MinParticleSize > 0.0f ? m_MinParticleSize : 0.0f;
+    m_MaxParticleSize = m_MinParticleSize < m_MaxParticleSize ? m_MaxParticleSize : m_MinParticleSize;
+    m_NormalDirection = m_NormalDirection >= 0.0f ? std::min(m_NormalDirection, 1.0f) : 0.0f;
+}
+
+void ParticleSystemRenderer::AwakeAfterLoad(int mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (GetMaterialCount() <= 1)
+        SetMaterialCount(2);
+    RebuildMeshList();
+}
+
+void ParticleSystemRenderer::RebuildMeshList()
+{
+    m_LargestMeshExtent = 0.0f;
+    int used = 0;
+    for (Mesh*& mesh : m_UsedMeshes)
+        mesh = nullptr;
+    for (int j = 0; j < kMaxMeshes; ++j)
+    {
+        Mesh* mesh = m_Mesh[j];
+        if (mesh == nullptr || mesh->GetSubMeshCount() != 1)
+            continue;
+        m_UsedMeshes[used++] = mesh;
+        const Vector3f& extent = mesh->GetBounds().m_Extent;
+        m_LargestMeshExtent = std::max(m_LargestMeshExtent, std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z));
+    }
+}
+
+int ParticleSystemRenderer::GetUsedMeshCount() const
+{
+    int count = 0;
+    while (count < kMaxMeshes && m_UsedMeshes[count] != nullptr)
+        ++count;
+    return count;
+}
+
+void ParticleSystemRenderer::UpdateRendererRegistration()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->QueryComponent<ParticleSystem>() != nullptr)
+    {
+        SetRenderable(true);
+        BoundsChanged();
+    }
+    else
+    {
+        UpdatePendingRegistration(false);
+    }
+    Super::UpdateRendererRegistration();
+}
+
+template<class TransferFunction>
+void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    static const char* const kMeshNames[kMaxMeshes] = {"m_Mesh", "m_Mesh1", "m_Mesh2", "m_Mesh3"};
+    if constexpr (!TransferFunction::kIsRemap)
+    {
+        transfer.Transfer(m_RenderMode, "m_RenderMode");
+        transfer.Transfer(m_SortMode, "m_SortMode");
+        transfer.Transfer(m_MinParticleSize, "m_MinParticleSize");
+        transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
+        transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");
+        transfer.Transfer(m_VelocityScale, "m_VelocityScale");
+        transfer.Transfer(m_LengthScale, "m_LengthScale");
+        transfer.Transfer(m_SortingFudge, "m_SortingFudge");
+        transfer.Transfer(m_NormalDirection, "m_NormalDirection");
+        transfer.Transfer(m_RenderAlignment, "m_RenderAlignment");
+        transfer.Transfer(m_Pivot, "m_Pivot", kMetaAABBVector);
+        transfer.Transfer(m_UseCustomVertexStreams, "m_UseCustomVertexStreams");
+        transfer.Align();
+        transfer.Transfer(m_VertexStreamMask, "m_VertexStreamMask");
+    }
+    for (int i = 0; i < kMaxMeshes; ++i)
+        transfer.Transfer(m_Mesh[i], kMeshNames[i]);
+    if constexpr (TransferFunction::kIsConverting)
+    {
+        // Before the switch existed, any mask but the default meant custom streams.
+        if (transfer.IsVersionSmallerOrEqual(1) && m_VertexStreamMask != kDefaultVertexStreams)
+            m_UseCustomVertexStreams = true;
+    }
+}
+
+NORVA_IMPLEMENT_TRANSFER(ParticleSystemRenderer)

@@ -1,0 +1,33 @@
+#pragma once
+// Acceleration over the particle's lifetime, optionally redrawn every step.
+#include <cstdint>
+
+#include "Runtime/particles/MinMaxCurve.h"
+#include "Runtime/particles/modules/ParticleSystemModule.h"
+
+class ForceModule : public ParticleSystemModule
+{
+public:
+    ForceModule() : x(MakeConstantCurve(0.0f)), y(MakeConstantCurve(0.0f)), z(MakeConstantCurve(0.0f)), inWorldSpace(false), randomizePerFrame(false), random(MakeUniformRandX4(0)) {}
+    void ResetRandom(uint32_t randomSeed) { random.SetSeed(randomSeed); }
+
+    static const char* GetTypeString() { return "ForceModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(inWorldSpace, "inWorldSpace");
+        transfer.Transfer(randomizePerFrame, "randomizePerFrame");
+        transfer.Align();
+    }
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+    bool randomizePerFrame;
+    RandX4 random;
+};

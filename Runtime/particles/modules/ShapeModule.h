@@ -1,0 +1,104 @@
+#pragma once
+// Where new particles start and which way they leave: seventeen shapes
+// (spheres, cones, boxes, circles, a line, meshes).
+#include <cstdint>
+
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/particles/modules/ParticleSystemModule.h"
+#include "Runtime/player/settings/SettingsSerializeTypes.h"
+
+struct SkinnedMeshRendererReferenceTag
+{
+    static const char* TypeName() { return "PPtr<SkinnedMeshRenderer>"; }
+};
+typedef NamedReference<SkinnedMeshRendererReferenceTag> SkinnedMeshRendererReference;
+
+enum ParticleShapeType : int32_t
+{
+    kShapeSphere = 0, kShapeSphereSurface, kShapeHemisphere, kShapeHemisphereSurface, kShapeConeBase, kShapeBox, kShapeMesh,
+    kShapeConeBaseRim, kShapeConeVolume, kShapeConeVolumeRim, kShapeCircle, kShapeCircleRim, kShapeLine, kShapeMeshRenderer,
+    kShapeSkinnedMeshRenderer, kShapeBoxSurface, kShapeBoxEdges,
+    kShapeTypeCount
+};
+
+class ShapeModule : public ParticleSystemModule
+{
+public:
+    ShapeModule();
+    void CheckConsistency();
+    void ResetSeed(uint32_t randomSeed) { random.SetSeed(randomSeed); }
+
+    static const char* GetTypeString() { return "ShapeModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    int32_t type;
+    float radius;
+    float angle;
+    float length;
+    float boxX;
+    float boxY;
+    float boxZ;
+    float arc;
+    int32_t placementMode;
+    PPtr<Mesh> m_Mesh;
+    PPtr<MeshRenderer> m_MeshRenderer;
+    SkinnedMeshRendererReference m_SkinnedMeshRenderer;
+    int32_t m_MeshMaterialIndex;
+    float m_MeshNormalOffset;
+    float m_MeshScale;
+    bool m_UseMeshMaterialIndex;
+    bool m_UseMeshColors;
+    bool alignToDirection;
+    float randomDirectionAmount;
+    float sphericalDirectionAmount;
+
+    RandX4 random;
+};
+
+template<class TransferFunction>
+void ShapeModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.SetVersion(3);
+    if constexpr (TransferFunction::kIsRemap)
+    {
+        transfer.Transfer(m_Mesh, "m_Mesh");
+        transfer.Transfer(m_MeshRenderer, "m_MeshRenderer");
+        transfer.Transfer(m_SkinnedMeshRenderer, "m_SkinnedMeshRenderer");
+        return;
+    }
+    transfer.Transfer(type, "type");
+    transfer.Transfer(radius, "radius");
+    transfer.Transfer(angle, "angle");
+    transfer.Transfer(length, "length");
+    transfer.Transfer(boxX, "boxX");
+    transfer.Transfer(boxY, "boxY");
+    transfer.Transfer(boxZ, "boxZ");
+    transfer.Transfer(arc, "arc");
+    transfer.Transfer(placementMode, "placementMode");
+    transfer.Transfer(m_Mesh, "m_Mesh");
+    transfer.Transfer(m_MeshRenderer, "m_MeshRenderer");
+    transfer.Transfer(m_SkinnedMeshRenderer, "m_SkinnedMeshRenderer");
+    transfer.Transfer(m_MeshMaterialIndex, "m_MeshMaterialIndex");
+    transfer.Transfer(m_MeshNormalOffset, "m_MeshNormalOffset");
+    transfer.Transfer(m_MeshScale, "m_MeshScale");
+    transfer.Transfer(m_UseMeshMaterialIndex, "m_UseMeshMaterialIndex");
+    transfer.Transfer(m_UseMeshColors, "m_UseMeshColors");
+    transfer.Transfer(alignToDirection, "alignToDirection");
+    transfer.Align();
+    if constexpr (TransferFunction::kIsConverting)
+    {
+        if (transfer.IsVersionSmallerOrEqual(2))
+        {
+            // A switch once; data without it had random directions on.
+            bool randomDirection = true;
+            transfer.Transfer(randomDirection, "randomDirection");
+            randomDirectionAmount = randomDirection ? 1.0f : 0.0f;
+        }
+    }
+    transfer.Transfer(randomDirectionAmount, "randomDirectionAmount");
+    transfer.Transfer(sphericalDirectionAmount, "sphericalDirectionAmount");
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Size by the particle's speed: the speed mapped from a range to the
+// curves' normalised time.
+#include <utility>
+
+#include "Runtime/core/math/Vector2.h"
+#include "Runtime/particles/MinMaxCurve.h"
+#include "Runtime/particles/modules/ParticleSystemModule.h"
+#include "Runtime/serialize/transfer/TransferFlags.h"
+
+// t = speed * scale + offset maps range.x to 0 and range.y to 1:
+// (scale, offset).
+inline std::pair<float, float> SpeedRangeToScaleOffset(const Vector2f& range)
+{
+    const float scale = 1.0f / (range.y - range.x);
+    return std::pair<float, float>(scale, -range.x * scale);
+}
+
+// Lowers range.x so that it lies at least 0.001 below range.y.
+inline void LowerSpeedRangeStart(Vector2f& range)
+{
+    const float m = range.y - 0.001f;
+    if (m < range.x)
+        range.x = m;
+}
+
+class SizeBySpeedModule : public ParticleSystemModule
+{
+public:
+    SizeBySpeedModule() : curve(MakeCurveState(1.0f)), y(MakeCurveState(1.0f)), z(MakeCurveState(1.0f)), range(0.0f, 1.0f), separateAxes(false) {}
+    void CheckConsistency() { LowerSpeedRangeStart(range); }
+
+    static const char* GetTypeString() { return "SizeBySpeedModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(range, "range", kMetaAABBVector);
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
+    }
+
+    MinMaxCurve curve;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    Vector2f range;
+    bool separateAxes;
+};

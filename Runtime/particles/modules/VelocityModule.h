@@ -1,0 +1,27 @@
+#pragma once
+// Velocity over the particle's lifetime, along the system's or the world's axes.
+#include "Runtime/particles/MinMaxCurve.h"
+#include "Runtime/particles/modules/ParticleSystemModule.h"
+
+class VelocityModule : public ParticleSystemModule
+{
+public:
+    VelocityModule() : x(MakeConstantCurve(0.0f)), y(MakeConstantCurve(0.0f)), z(MakeConstantCurve(0.0f)), inWorldSpace(false) {}
+
+    static const char* GetTypeString() { return "VelocityModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(inWorldSpace, "inWorldSpace");
+        transfer.Align();
+    }
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+};

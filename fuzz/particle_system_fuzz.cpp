@@ -1,0 +1,170 @@
+// Feeds arbitrary bytes to the stored forms of the particle system and its
+// renderer: the first byte picks the class and the stored version the
+// converting read believes in; the rest is read streamed, byte-swapped and
+// through the class's own type tree. Then the system is used the way its
+// update will: burst slots walked by their count, curves fitted, evaluated
+// and integrated, its closed-form test, the renderer's checks, and a write
+// (which runs every check again).
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/particles/MinMaxCurve.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/serialize/transfer/BinaryReadTransfer.h"
+#include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
+#include "Runtime/serialize/transfer/CacheReader.h"
+#include "Runtime/serialize/transfer/CacheWriter.h"
+#include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
+#include "Runtime/serialize/typetree/TypeTree.h"
+#include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "fuzz/FuzzEngine.h"
+
+namespace
+{
+volatile float s_Sink;
+
+void UseCurve(const MinMaxCurve& curve)
+{
+    float sum = curve.Evaluate(0.5f, 0.25f) + curve.Evaluate(particles::float4(0.0f, 0.3f, 0.6f, 1.0f), particles::float4(0.5f)).Lane(2);
+    const MinMaxRange value = curve.GetValueRange();
+    sum += value.first + value.second;
+    if (curve.fitted || curve.IsPiecewiseBuildable())
+    {
+        const MinMaxRange once = curve.GetIntegralRange();
+        const MinMaxRange twice = curve.GetDoubleIntegralRange();
+        sum += once.second + twice.second;
+    }
+    s_Sink = sum;
+}
+
+void UseSystem(ParticleSystem& system)
+{
+    const EmissionModule& emission = system.GetEmissionModule();
+    int64_t total = 0;
+    for (int32_t i = 0; i < emission.GetBurstCount(); ++i)
+        total += int64_t(emission.cnt[i]) + int64_t(emission.cntmax[i]) + int64_t(emission.time[i] > 0.0f);
+    s_Sink = float(total);
+    UseCurve(emission.rateOverTime);
+    UseCurve(system.GetInitialModule().startLifetime);
+    UseCurve(system.GetSettings().startDelay);
+    UseCurve(system.GetVelocityModule().x);
+    UseCurve(system.GetNoiseModule().remap);
+    s_Sink = system.SupportsProceduralMode() ? 1.0f : 0.0f;
+    OptimizedGradient first, second;
+    system.GetColorModule().gradient.BakeGradients(first, second);
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(memory);
+    system.TransferWrite(writer);
+    writer.GetCachedWriter().CompleteWriting();
+}
+
+void UseRenderer(ParticleSystemRenderer& renderer)
+{
+    renderer.CheckConsistency();
+    s_Sink = renderer.m_MaxParticleSize + renderer.m_NormalDirection;
+}
+
+void Use(Object& object)
+{
+    if (ParticleSystem* system = dynamic_cast<ParticleSystem*>(&object))
+        UseSystem(*system);
+    else if (ParticleSystemRenderer* renderer = dynamic_cast<ParticleSystemRenderer*>(&object))
+        UseRenderer(*renderer);
+}
+
+Object* Produce(bool renderer)
+{
+    Object* object = renderer ? Object::Produce(TypeOf<ParticleSystemRenderer>(), 0, kMemBaseObject, kCreateOnMainThread)
+                              : Object::Produce(TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateOnMainThread);
+    if (object != nullptr)
+        object->Reset();
+    return object;
+}
+
+template<class Transfer>
+void ReadStreamed(bool renderer, std::vector<uint8_t>& bytes)
+{
+    Object* object = Produce(renderer);
+    if (object == nullptr)
+        return;
+    uint8_t* blocks[1] = {bytes.data()};
+    MemoryCacherReadBlocks source(blocks, bytes.size(), bytes.size());
+    Transfer transfer(0, kMemBaseObject);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    if constexpr (std::is_same_v<Transfer, SwappedBinaryReadTransfer>)
+        object->TransferReadSwapped(transfer);
+    else
+        object->TransferRead(transfer);
+    transfer.GetCachedReader().End();
+    Use(*object);
+    DestroyObjectChecked(object);
+}
+
+// The class's own layout, built once; the root's stored version is set per input.
+TypeTree& LayoutOf(bool renderer)
+{
+    // Kept for the whole run (never torn down after the engine).
+    static TypeTree* const s_Layouts = new TypeTree[2];
+    static bool s_Built[2] = {false, false};
+    TypeTree& tree = s_Layouts[renderer ? 1 : 0];
+    if (!s_Built[renderer ? 1 : 0])
+    {
+        if (Object* layout = Produce(renderer))
+        {
+            TypeTreeBuildTransfer build(0, tree);
+            layout->TransferTypeTree(build);
+            DestroyObjectChecked(layout);
+        }
+        s_Built[renderer ? 1 : 0] = true;
+    }
+    return tree;
+}
+
+void ReadConverting(bool renderer, int16_t version, std::vector<uint8_t>& bytes)
+{
+    TypeTree& tree = LayoutOf(renderer);
+    Object* object = Produce(renderer);
+    if (object == nullptr || tree.GetNodeCount() == 0)
+    {
+        if (object != nullptr)
+            DestroyObjectChecked(object);
+        return;
+    }
+    // The stored version decides which older layout the reader converts from.
+    tree.GetNode(0).version = version;
+    uint8_t* blocks[1] = {bytes.data()};
+    MemoryCacherReadBlocks source(blocks, bytes.size(), bytes.size());
+    ConvertingReadTransfer transfer;
+    transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), 0, kMemBaseObject);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    object->TransferConverting(transfer);
+    transfer.GetCachedReader().End();
+    Use(*object);
+    DestroyObjectChecked(object);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::InitializeEngine(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const bool renderer = (data[0] & 1) != 0;
+    const int16_t version = int16_t((data[0] >> 1) % 7);
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    ReadStreamed<BinaryReadTransfer>(renderer, bytes);
+    ReadStreamed<SwappedBinaryReadTransfer>(renderer, bytes);
+    ReadConverting(renderer, version, bytes);
+    return 0;
+}
