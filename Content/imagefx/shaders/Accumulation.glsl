@@ -1,5 +1,6 @@
 #version 100
-// Accumulation: the new frame with alpha = its weight, blended over the history.
+// Accumulation: the new frame with alpha = its weight, blended over the history
+// (whose own alpha the blend keeps).
 #include "shaders/ImageEffectNames.glsl"
 #include "shaders/BlitVertex.glsl"
 #ifdef FRAGMENT
