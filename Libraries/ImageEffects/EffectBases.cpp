@@ -96,106 +96,6 @@ void DrawImmediateQuads(RenderTexture* destination, Material* material, const Im
     }
     GL::PopMatrix();
 }
-
-template<int32_t kPerMesh, int kCorners>
-struct CoincidentMeshes
-{
-    static constexpr int64_t kMaxCells = int64_t(1) << 20;
-
-    // Cell `cell` of a width x height grid, as the point its elements share.
-    static void CellPoint(int32_t cell, int32_t width, int32_t height, float& x, float& y)
-    {
-        x = float(cell % width) / float(width);
-        y = float(cell / width) / float(height);
-    }
-
-    static Mesh* Build(int32_t count, int32_t first, int32_t width, int32_t height)
-    {
-        auto* mesh = trx::New<Mesh>();
-        mesh->Construct();
-        mesh->set_hideFlags(kHideFlagsUnsaved);
-        count = std::clamp(count, 0, kPerMesh);
-        constexpr int kIndices = kCorners == 4 ? 6 : 3;
-        auto* positions = trx::Array<Vector3>::New(count * kCorners);
-        auto* uv = trx::Array<Vector2>::New(count * kCorners);
-        auto* uv2 = trx::Array<Vector2>::New(count * kCorners);
-        auto* triangles = trx::Array<int32_t>::New(count * kIndices);
-        static constexpr Vector2 kCornerUv[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-        static constexpr int32_t kQuadIndices[6] = {0, 1, 2, 1, 2, 3};
-        for (int32_t element = 0; element < count; ++element)
-        {
-            float x = 0.0f, y = 0.0f;
-            if (width > 0 && height > 0)
-                CellPoint(first + element, width, height, x, y);
-            const Vector3 point{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
-            for (int corner = 0; corner < kCorners; ++corner)
-            {
-                (*positions)[element * kCorners + corner] = point;
-                (*uv)[element * kCorners + corner] = kCornerUv[corner];
-                (*uv2)[element * kCorners + corner] = Vector2{x, y};
-            }
-            for (int index = 0; index < kIndices; ++index)
-                (*triangles)[element * kIndices + index] = element * kCorners + (kCorners == 4 ? kQuadIndices[index] : index);
-        }
-        mesh->set_vertices(positions);
-        mesh->set_triangles(triangles);
-        mesh->set_uv(uv);
-        mesh->set_uv2(uv2);
-        return mesh;
-    }
-
-    static bool HasLive(trx::Array<Mesh*>* meshes)
-    {
-        if (meshes == nullptr)
-            return false;
-        for (int32_t i = 0; i < meshes->Length(); ++i)
-            if (!Exists((*meshes)[i]))
-                return false;
-        return true;
-    }
-
-    static trx::Array<Mesh*>* Acquire(trx::Array<Mesh*>*& cached, int32_t& cachedCount, int32_t width, int32_t height)
-    {
-        // A negative side counts as none. The cells are the pixels of a
-        // low-resolution image: past kMaxCells (a million, about a hundred
-        // meshes) the request is refused rather than allocating without bound.
-        const int64_t wide = std::max(width, 0), high = std::max(height, 0);
-        const int64_t product = wide * high;
-        if (product > kMaxCells)
-        {
-            NorvaEngine::Debug::LogError(trx::String::FromUtf8("An image-effect mesh cache of " + std::to_string(wide) + "x" + std::to_string(high) +
-                                                               " cells is larger than the " + std::to_string(kMaxCells) + " it holds"));
-            return trx::Array<Mesh*>::New(0);
-        }
-        const int32_t total = int32_t(product);
-        if (HasLive(cached) && cachedCount == total)
-            return cached;
-        cachedCount = total;
-        const int32_t meshCount = int32_t((int64_t(total) + kPerMesh - 1) / kPerMesh);
-        cached = trx::Array<Mesh*>::New(meshCount);
-        for (int32_t i = 0; int64_t(i) * kPerMesh < total; ++i)
-        {
-            const int32_t n = std::min(std::max(total - i * kPerMesh, 0), kPerMesh);
-            (*cached)[i] = Build(n, i * kPerMesh, width, height);
-        }
-        return cached;
-    }
-
-    static void Release(trx::Array<Mesh*>*& cached)
-    {
-        if (cached == nullptr)
-            return;
-        for (int32_t i = 0; i < cached->Length(); ++i)
-        {
-            if (Exists((*cached)[i]))
-                NorvaEngine::Object::DestroyImmediate((*cached)[i]);
-            (*cached)[i] = nullptr;
-        }
-        cached = nullptr;
-    }
-};
-using QuadMeshes = CoincidentMeshes<QuadMeshCache::kQuadsPerMesh, 4>;
-using TriangleMeshes = CoincidentMeshes<TriangleMeshCache::kTrianglesPerMesh, 3>;
 } // namespace
 
 bool Exists(NorvaEngine::Object* object)
@@ -458,50 +358,106 @@ void FullScreenQuadDrawer::Start()
 
 // ---- QuadMeshCache, TriangleMeshCache --------------------------------------------
 
-trx::Array<Mesh*>* QuadMeshCache::cachedMeshes = nullptr;
-int32_t QuadMeshCache::cachedCount = 0;
-trx::Array<Mesh*>* TriangleMeshCache::cachedMeshes = nullptr;
-int32_t TriangleMeshCache::cachedCount = 0;
-
-trx::Array<Mesh*>* QuadMeshCache::AcquireMeshes(int32_t width, int32_t height)
+namespace
 {
-    return QuadMeshes::Acquire(cachedMeshes, cachedCount, width, height);
+// A negative side counts as none. The cells are the pixels of a
+// low-resolution image: past a million (about a hundred meshes) a request is
+// refused rather than allocating without bound.
+constexpr int64_t kMaxMeshCacheCells = int64_t(1) << 20;
+} // namespace
+
+template<int32_t kPerMesh, int kCorners>
+Mesh* CoincidentMeshCache<kPerMesh, kCorners>::BuildMesh(int32_t count, int32_t first, int32_t width, int32_t height)
+{
+    auto* mesh = trx::New<Mesh>();
+    mesh->Construct();
+    mesh->set_hideFlags(kHideFlagsUnsaved);
+    count = std::clamp(count, 0, kPerMesh);
+    constexpr int kIndices = kCorners == 4 ? 6 : 3;
+    auto* positions = trx::Array<Vector3>::New(count * kCorners);
+    auto* uv = trx::Array<Vector2>::New(count * kCorners);
+    auto* uv2 = trx::Array<Vector2>::New(count * kCorners);
+    auto* triangles = trx::Array<int32_t>::New(count * kIndices);
+    static constexpr Vector2 kCornerUv[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    static constexpr int32_t kQuadIndices[6] = {0, 1, 2, 1, 2, 3};
+    for (int32_t element = 0; element < count; ++element)
+    {
+        // The cell's point: its column over the width, its row over the height.
+        float x = 0.0f, y = 0.0f;
+        if (width > 0 && height > 0)
+        {
+            const int32_t cell = first + element;
+            x = float(cell % width) / float(width);
+            y = float(cell / width) / float(height);
+        }
+        const Vector3 point{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+        for (int corner = 0; corner < kCorners; ++corner)
+        {
+            (*positions)[element * kCorners + corner] = point;
+            (*uv)[element * kCorners + corner] = kCornerUv[corner];
+            (*uv2)[element * kCorners + corner] = Vector2{x, y};
+        }
+        for (int index = 0; index < kIndices; ++index)
+            (*triangles)[element * kIndices + index] = element * kCorners + (kCorners == 4 ? kQuadIndices[index] : index);
+    }
+    mesh->set_vertices(positions);
+    mesh->set_triangles(triangles);
+    mesh->set_uv(uv);
+    mesh->set_uv2(uv2);
+    return mesh;
 }
 
-Mesh* QuadMeshCache::BuildMesh(int32_t count, int32_t first, int32_t width, int32_t height)
+template<int32_t kPerMesh, int kCorners>
+bool CoincidentMeshCache<kPerMesh, kCorners>::HasLiveMeshes()
 {
-    return QuadMeshes::Build(count, first, width, height);
+    if (cachedMeshes == nullptr)
+        return false;
+    for (int32_t i = 0; i < cachedMeshes->Length(); ++i)
+        if (!Exists((*cachedMeshes)[i]))
+            return false;
+    return true;
 }
 
-bool QuadMeshCache::HasLiveMeshes()
+template<int32_t kPerMesh, int kCorners>
+trx::Array<Mesh*>* CoincidentMeshCache<kPerMesh, kCorners>::AcquireMeshes(int32_t width, int32_t height)
 {
-    return QuadMeshes::HasLive(cachedMeshes);
+    const int64_t wide = std::max(width, 0), high = std::max(height, 0);
+    if (wide * high > kMaxMeshCacheCells)
+    {
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8("An image-effect mesh cache of " + std::to_string(wide) + "x" + std::to_string(high) +
+                                                           " cells is larger than the " + std::to_string(kMaxMeshCacheCells) + " it holds"));
+        return trx::Array<Mesh*>::New(0);
+    }
+    const int32_t total = int32_t(wide * high);
+    if (HasLiveMeshes() && cachedCount == total)
+        return cachedMeshes;
+    cachedCount = total;
+    const int32_t meshCount = int32_t((int64_t(total) + kPerMesh - 1) / kPerMesh);
+    cachedMeshes = trx::Array<Mesh*>::New(meshCount);
+    for (int32_t i = 0; int64_t(i) * kPerMesh < total; ++i)
+    {
+        const int32_t n = std::min(std::max(total - i * kPerMesh, 0), kPerMesh);
+        (*cachedMeshes)[i] = BuildMesh(n, i * kPerMesh, width, height);
+    }
+    return cachedMeshes;
 }
 
-void QuadMeshCache::Release()
+template<int32_t kPerMesh, int kCorners>
+void CoincidentMeshCache<kPerMesh, kCorners>::Release()
 {
-    QuadMeshes::Release(cachedMeshes);
+    if (cachedMeshes == nullptr)
+        return;
+    for (int32_t i = 0; i < cachedMeshes->Length(); ++i)
+    {
+        if (Exists((*cachedMeshes)[i]))
+            NorvaEngine::Object::DestroyImmediate((*cachedMeshes)[i]);
+        (*cachedMeshes)[i] = nullptr;
+    }
+    cachedMeshes = nullptr;
 }
 
-trx::Array<Mesh*>* TriangleMeshCache::AcquireMeshes(int32_t width, int32_t height)
-{
-    return TriangleMeshes::Acquire(cachedMeshes, cachedCount, width, height);
-}
-
-Mesh* TriangleMeshCache::BuildMesh(int32_t count, int32_t first, int32_t width, int32_t height)
-{
-    return TriangleMeshes::Build(count, first, width, height);
-}
-
-bool TriangleMeshCache::HasLiveMeshes()
-{
-    return TriangleMeshes::HasLive(cachedMeshes);
-}
-
-void TriangleMeshCache::Release()
-{
-    TriangleMeshes::Release(cachedMeshes);
-}
+template class CoincidentMeshCache<10833, 4>;
+template class CoincidentMeshCache<21666, 3>;
 } // namespace ImageEffects
 
 trx::Object* ImageEffects::RequiresCamera()

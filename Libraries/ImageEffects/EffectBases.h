@@ -122,35 +122,36 @@ public:
     TRX_METHODS(Start)
 };
 
-// Meshes of width x height coincident quads, one a cell, 10833 a mesh so
-// every index fits 16 bits; rebuilt only when the count changes.
-class QuadMeshCache : public trx::Object
+// Meshes of width x height elements whose corners coincide, one element a
+// cell, kPerMesh a mesh so every index fits 16 bits; rebuilt only when the
+// count changes. The static state is each cache's own.
+template<int32_t kPerMesh, int kCorners>
+class CoincidentMeshCache : public trx::Object
 {
 public:
-    static constexpr int32_t kQuadsPerMesh = 10833;
-    static trx::Array<NorvaEngine::Mesh*>* cachedMeshes;
-    static int32_t cachedCount;
+    static inline trx::Array<NorvaEngine::Mesh*>* cachedMeshes = nullptr;
+    static inline int32_t cachedCount = 0;
 
     static trx::Array<NorvaEngine::Mesh*>* AcquireMeshes(int32_t width, int32_t height);
     static NorvaEngine::Mesh* BuildMesh(int32_t count, int32_t first, int32_t width, int32_t height);
     static bool HasLiveMeshes();
     static void Release();
+};
+
+// Quads of four coincident corners, 10833 a mesh.
+class QuadMeshCache : public CoincidentMeshCache<10833, 4>
+{
+public:
+    static constexpr int32_t kQuadsPerMesh = 10833;
 
     TRX_DECLARE_CLASS(QuadMeshCache, trx::Object)
 };
 
-// The same with 21666 triangles a mesh.
-class TriangleMeshCache : public trx::Object
+// Triangles of three coincident corners, 21666 a mesh.
+class TriangleMeshCache : public CoincidentMeshCache<21666, 3>
 {
 public:
     static constexpr int32_t kTrianglesPerMesh = 21666;
-    static trx::Array<NorvaEngine::Mesh*>* cachedMeshes;
-    static int32_t cachedCount;
-
-    static trx::Array<NorvaEngine::Mesh*>* AcquireMeshes(int32_t width, int32_t height);
-    static NorvaEngine::Mesh* BuildMesh(int32_t count, int32_t first, int32_t width, int32_t height);
-    static bool HasLiveMeshes();
-    static void Release();
 
     TRX_DECLARE_CLASS(TriangleMeshCache, trx::Object)
 };

@@ -3,12 +3,6 @@
 #include "shaders/ImageEffectNames.glsl"
 #include "shaders/BlitVertex.glsl"
 #ifdef FRAGMENT
-vec4 OverlayColor() { return texture2D(_Overlay, vec2(dot(uv, _UV_Transform.xy), dot(uv, _UV_Transform.zw))); }
-
-void main()
-{
-    vec4 color = texture2D(_MainTex, uv);
-    vec4 overlay = OverlayColor();
-    gl_FragColor = vec4(clamp(mix(color.rgb, mix(2.0 * color.rgb * overlay.rgb, 1.0 - 2.0 * (1.0 - color.rgb) * (1.0 - overlay.rgb), step(0.5, color.rgb)), _Intensity), 0.0, 1.0), color.a);
-}
+vec3 Blend(vec4 color, vec4 overlay) { return mix(color.rgb, mix(2.0 * color.rgb * overlay.rgb, 1.0 - 2.0 * (1.0 - color.rgb) * (1.0 - overlay.rgb), step(0.5, color.rgb)), _Intensity); }
+#include "shaders/OverlayPass.glsl"
 #endif

@@ -3,12 +3,6 @@
 #include "shaders/ImageEffectNames.glsl"
 #include "shaders/BlitVertex.glsl"
 #ifdef FRAGMENT
-vec4 OverlayColor() { return texture2D(_Overlay, vec2(dot(uv, _UV_Transform.xy), dot(uv, _UV_Transform.zw))); }
-
-void main()
-{
-    vec4 color = texture2D(_MainTex, uv);
-    vec4 overlay = OverlayColor();
-    gl_FragColor = vec4(clamp(1.0 - (1.0 - color.rgb) * (1.0 - overlay.rgb * _Intensity), 0.0, 1.0), color.a);
-}
+vec3 Blend(vec4 color, vec4 overlay) { return 1.0 - (1.0 - color.rgb) * (1.0 - overlay.rgb * _Intensity); }
+#include "shaders/OverlayPass.glsl"
 #endif
