@@ -431,6 +431,9 @@ trx::Array<Mesh*>* CoincidentMeshCache<kPerMesh, kCorners>::AcquireMeshes(int32_
     const int32_t total = int32_t(wide * high);
     if (HasLiveMeshes() && cachedCount == total)
         return cachedMeshes;
+    // The meshes of the array replaced go with it: nothing else holds them,
+    // and kept they would pile up with every change of size.
+    Release();
     cachedCount = total;
     const int32_t meshCount = int32_t((int64_t(total) + kPerMesh - 1) / kPerMesh);
     cachedMeshes = trx::Array<Mesh*>::New(meshCount);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -102,10 +104,11 @@ protected:
         }
         m_OwnsPool = GetTemporaryRenderTexturePool() == nullptr;
         CreateTemporaryRenderTexturePool();
-        // The engine's copy: "Hidden/BlitCopy" through a script mapper that
-        // lives as long as the process, as its material does.
+        // The engine's copy: "Hidden/BlitCopy" through a script mapper of
+        // the test's own (the copy material made from it goes with the test).
         m_PreviousMapper = GetGameManager(kScriptMapperIndex);
         SetGameManager(kScriptMapperIndex, CopyShaderMapper());
+        m_Before = MadeObjects();
         m_Camera = NewGameObject("Effect Camera");
         m_Camera->AddComponent(NorvaEngine::TypeOf<NorvaEngine::Camera>());
         ImageEffects::QuadMeshCache::Release();
@@ -123,15 +126,34 @@ protected:
             DestroyTemporaryRenderTexturePool();
         else if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
             pool->DestroyAllTemporaries();
+        SetGameManager(kScriptMapperIndex, m_PreviousMapper);
         for (int32_t id : m_Made)
             if (Object* object = FindObjectByInstanceID(id))
                 DestroyObject(object);
         m_Made.clear();
-        SetGameManager(kScriptMapperIndex, m_PreviousMapper);
+        // The materials, meshes and textures the effects made and keep for
+        // their lifetime (the player's unloading would take them).
+        for (InstanceID id : MadeObjects())
+            if (m_Before.count(id) == 0)
+                if (Object* object = FindObjectByInstanceID(id))
+                    DestroyObject(object);
         m_Caps.reset();
         if (m_OwnsShaderState)
             GlobalShaderState::Destroy();
         m_Device.reset();
+    }
+
+    static std::set<InstanceID> MadeObjects()
+    {
+        std::set<InstanceID> ids;
+        for (const TypeRecord* type : {TypeOf<::Material>(), TypeOf<::Mesh>(), TypeOf<::RenderTexture>()})
+        {
+            dynamic_array<Object*> found(kMemTempAlloc);
+            FindObjectsOfType(type, found);
+            for (Object* object : found)
+                ids.insert(object->GetInstanceID());
+        }
+        return ids;
     }
 
     static ::Shader* MakeShader(int passes, const char* name)
@@ -147,17 +169,16 @@ protected:
         return shader;
     }
 
-    static ScriptMapper* CopyShaderMapper()
+    ScriptMapper* CopyShaderMapper()
     {
-        static ScriptMapper* mapper = [] {
-            auto* made = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
-            made->Reset();
-            ::Shader* copy = MakeShader(1, "Hidden/BlitCopy");
-            made->GetShaders().m_ObjectToName.emplace(PPtr<::Shader>(copy->GetInstanceID()), "Hidden/BlitCopy");
-            made->GetShaders().RebuildIndex();
-            return made;
-        }();
-        return mapper;
+        auto* made = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+        made->Reset();
+        ::Shader* copy = MakeShader(1, "Hidden/BlitCopy");
+        m_Made.push_back(copy->GetInstanceID());
+        m_Made.push_back(made->GetInstanceID());
+        made->GetShaders().m_ObjectToName.emplace(PPtr<::Shader>(copy->GetInstanceID()), "Hidden/BlitCopy");
+        made->GetShaders().RebuildIndex();
+        return made;
     }
 
     // A shader of `passes` usable passes, as the scene data would hand an effect.
@@ -209,6 +230,7 @@ protected:
     NorvaEngine::GameObject* m_Camera = nullptr;
     std::vector<int32_t> m_Made;
     Object* m_PreviousMapper = nullptr;
+    std::set<InstanceID> m_Before;
     bool m_OwnsShaderState = false;
     bool m_OwnsPool = false;
 };
@@ -235,8 +257,11 @@ TEST_F(ImageEffectsTest, QuadMeshesHoldTenThousandEightHundredThirtyThreeQuadsAn
     EXPECT_EQ((*one)[0]->get_hideFlags(), 52);
     EXPECT_EQ(QuadMeshCache::AcquireMeshes(10833, 1), one);
 
+    NorvaEngine::Mesh* replaced = (*one)[0];
     trx::Array<NorvaEngine::Mesh*>* two = QuadMeshCache::AcquireMeshes(10834, 1);
     ASSERT_EQ(two->Length(), 2);
+    // The replaced array's mesh is destroyed with it.
+    EXPECT_FALSE(ImageEffects::Exists(replaced));
     EXPECT_EQ((*two)[0]->get_vertexCount(), 4 * 10833);
     EXPECT_EQ((*two)[1]->get_vertexCount(), 4);
     // The last cell's quad: every corner at the cell's point, the corners'
