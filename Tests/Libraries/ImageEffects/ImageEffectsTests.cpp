@@ -487,6 +487,10 @@ TEST_F(ImageEffectsTest, BlurDrawsItsQuarterTapsThenOneSpreadAPassAndBoundsThePa
         Render(effect, NewSource(64, 48));
         EXPECT_EQ(Draws(), before + c.draws) << c.tapPasses;
     }
+    // The taps ran at a quarter of the size: the pool has a 16x12 texture.
+    const int created = Created();
+    RenderTexture::ReleaseTemporary(RenderTexture::GetTemporary(16, 12, 0));
+    EXPECT_EQ(Created(), created);
     // Spread i reaches 0.5 + i x 0.6 texels: the last of three, 1.7.
     EXPECT_FLOAT_EQ(VectorOf(ImageEffects::Blur::sharedBlurMaterial, "_BlurOffsets").r, -(0.5f + 2.0f * 0.6f));
 
@@ -668,5 +672,25 @@ TEST_F(ImageEffectsTest, ABlitOfATextureIntoItselfGoesThroughAPooledCopy)
     EXPECT_EQ(Draws(), before + 2);
     EXPECT_EQ(Borrowed(), 0u);
     EXPECT_NE(material->get_mainTexture(), texture);
+}
+
+// Working sizes of nothing (a 2x2 source's quarter, a shift of 31) get what
+// the pool gives for them; the call goes through and gives everything back.
+TEST_F(ImageEffectsTest, WorkingSizesOfNothingGoThroughThePool)
+{
+    auto* blur = AddEffect<ImageEffects::Blur>();
+    blur->tapShader = NewShader(1);
+    Render(blur, NewSource(2, 2));
+    auto* separable = AddEffect<ImageEffects::BlurOptimized>();
+    separable->separableShader = NewShader(5);
+    for (int32_t shift : {31, -1, 40})
+    {
+        separable->sizeShift = shift;
+        Render(separable, NewSource(64, 48));
+    }
+    auto* motion = AddEffect<ImageEffects::MotionBlur>();
+    motion->effectShader = NewShader(1);
+    motion->extraSmoothing = true;
+    Render(motion, NewSource(3, 3));
 }
 } // namespace
