@@ -95,6 +95,17 @@ protected:
         std::filesystem::remove_all(m_Folder, ignored);
     }
     std::string Quoted(const std::filesystem::path& path) const { return "'" + path.string() + "'"; }
+    // Builds the content folders (quoted, in order) into m_Folder/bundle and
+    // reads back the dumped objects of one of its files.
+    void BuildAndDump(const std::string& folders, const char* file, rapidjson::Document& dumped)
+    {
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + folders);
+        ASSERT_EQ(build.status, 0) << build.output;
+        const Result dump = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / file));
+        ASSERT_EQ(dump.status, 0) << dump.output;
+        dumped.Parse(dump.output.c_str());
+        ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    }
 
     std::filesystem::path m_Folder;
 };
@@ -1285,13 +1296,8 @@ TEST_F(ContentTool, GeneratedPicturesAreMadeByTheirKind)
             << R"(,"fields":{"m_Name":"Ramp"}},{"class":"Texture2D","pathID":2,"name":"Strip","image":{"generate":"strip","format":4}}]})";
     };
     describe(R"({"generate":"ramp","format":4})");
-    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
-    ASSERT_EQ(build.status, 0) << build.output;
-    const Result dump = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / "sharedassets0.assets"));
-    ASSERT_EQ(dump.status, 0) << dump.output;
     rapidjson::Document dumped;
-    dumped.Parse(dump.output.c_str());
-    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    ASSERT_NO_FATAL_FAILURE(BuildAndDump(Quoted(content), "sharedassets0.assets", dumped));
     const rapidjson::Value& ramp = dumped["objects"][0]["fields"];
     EXPECT_EQ(ramp["m_Width"].GetInt(), 256);
     EXPECT_EQ(ramp["m_Height"].GetInt(), 1);
@@ -1335,13 +1341,8 @@ TEST_F(ContentTool, AnExtensionAddsObjectsAndComponentsToAnEarlierFile)
             "components":[{"gameObject":")" << owner << R"(","component":{"ref":"Child"}}]})";
     };
     extend("Root");
-    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(scene) + " " + Quoted(extra));
-    ASSERT_EQ(build.status, 0) << build.output;
-    const Result dump = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / "level0"));
-    ASSERT_EQ(dump.status, 0) << dump.output;
     rapidjson::Document dumped;
-    dumped.Parse(dump.output.c_str());
-    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    ASSERT_NO_FATAL_FAILURE(BuildAndDump(Quoted(scene) + " " + Quoted(extra), "level0", dumped));
     ASSERT_EQ(dumped["objects"].Size(), 3u);
     const rapidjson::Value& components = dumped["objects"][0]["fields"]["m_Component"];
     ASSERT_EQ(components.Size(), 2u);
