@@ -72,7 +72,10 @@ void Blur::Start()
         set_enabled(false);
         return;
     }
-    if (!Exists(tapShader) || !Exists(SharedMaterial()) || !SharedMaterial()->get_shader()->get_isSupported())
+    // The shared material may come from another instance's shader, since
+    // destroyed: that counts as unsupported too.
+    NorvaEngine::Shader* shader = Exists(tapShader) && Exists(SharedMaterial()) ? SharedMaterial()->get_shader() : nullptr;
+    if (!Exists(shader) || !shader->get_isSupported())
         set_enabled(false);
 }
 
