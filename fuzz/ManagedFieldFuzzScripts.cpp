@@ -3,6 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Libraries/ImageEffects/Antialiasing.h"
+#include "Libraries/ImageEffects/BlurEffects.h"
+#include "Libraries/ImageEffects/ColorEffects.h"
+#include "Libraries/ImageEffects/DisplacementEffects.h"
+#include "Libraries/ImageEffects/EffectBases.h"
+#include "Libraries/ImageEffects/ScreenEffects.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
@@ -167,7 +173,7 @@ bool StartManagedFieldScripting()
     // The scripting manager names the script assemblies, which decide what
     // counts as a serializable nested type.
     s_Manager = static_cast<ManagedManager*>(Object::Produce(TypeOf<ManagedManager>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
-    s_Manager->m_AssemblyNames = {"NorvaEngine.dll", kImage};
+    s_Manager->m_AssemblyNames = {"NorvaEngine.dll", "ImageEffects.dll", kImage};
     s_Manager->AwakeAfterLoad(3);
     SetGameManager(kManagedManagerIndex, s_Manager);
     return true;
@@ -222,5 +228,45 @@ std::string WriteManagedFieldSampleJson()
     LabelledString text(kMemTempAlloc);
     transfer.WriteToString(text, false);
     return std::string(text.c_str(), text.size());
+}
+
+const std::vector<ScriptingClassPtr>& ImageEffectClasses()
+{
+    static const std::vector<ScriptingClassPtr> classes = {
+        trx::ClassOf<ImageEffects::Antialiasing>(),
+        trx::ClassOf<ImageEffects::Blur>(),
+        trx::ClassOf<ImageEffects::BlurOptimized>(),
+        trx::ClassOf<ImageEffects::ScreenOverlay>(),
+        trx::ClassOf<ImageEffects::VignetteAndChromaticAberration>(),
+        trx::ClassOf<ImageEffects::Fisheye>(),
+        trx::ClassOf<ImageEffects::Twirl>(),
+        trx::ClassOf<ImageEffects::Vortex>(),
+        trx::ClassOf<ImageEffects::Grayscale>(),
+        trx::ClassOf<ImageEffects::SepiaTone>(),
+        trx::ClassOf<ImageEffects::MotionBlur>(),
+    };
+    return classes;
+}
+
+ScriptingObjectPtr NewInstanceOf(ScriptingClassPtr klass)
+{
+    trx::Object* instance = NewManagedObject(klass);
+    RunDefaultConstructor(instance);
+    return instance;
+}
+
+std::string WriteImageEffectSample(size_t index)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().InitWrite(memory);
+    ScriptingClassPtr klass = ImageEffectClasses().at(index);
+    TransferManagedFields(transfer, NewInstanceOf(klass), klass, nullptr);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    memory.CopyTo(out);
+    std::string seed(kEffectInputTag, sizeof(kEffectInputTag));
+    seed.push_back(char(index));
+    return seed + std::string(out.begin(), out.end());
 }
 } // namespace fuzz

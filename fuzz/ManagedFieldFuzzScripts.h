@@ -2,6 +2,7 @@
 // The script class whose stored managed fields the managed-field fuzz target
 // reads, and the scripting host it needs, shared with the seed generator.
 #include <string>
+#include <vector>
 
 #include "Runtime/Managed/ScriptingTypes.h"
 
@@ -21,4 +22,13 @@ void ReleaseManagedFieldFuzzInstance(ScriptingObjectPtr instance);
 // (binary), and the same as JSON.
 std::string WriteManagedFieldSample();
 std::string WriteManagedFieldSampleJson();
+
+// The camera effects' classes, whose stored fields the target reads from an
+// input that starts with kEffectInputTag and an index into this list.
+inline constexpr char kEffectInputTag[2] = {'F', 'X'};
+const std::vector<ScriptingClassPtr>& ImageEffectClasses();
+// A new instance of any of those classes, its constructor run.
+ScriptingObjectPtr NewInstanceOf(ScriptingClassPtr klass);
+// The tag, the class's index and its default fields (binary): a seed.
+std::string WriteImageEffectSample(size_t index);
 } // namespace fuzz

@@ -71,6 +71,7 @@
 #include "Tools/content/ContentTools.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
 #include "fuzz/JsonFuzzRecord.h"
+#include "Platform/Trevix/Metadata.h"
 #include "fuzz/ManagedFieldFuzzScripts.h"
 
 namespace fs = std::filesystem;
@@ -940,6 +941,9 @@ void WriteManagedFieldSeeds()
     }
     WriteSeed("managed_fields_fuzz", "sample", fuzz::WriteManagedFieldSample());
     WriteSeed("managed_fields_fuzz", "sample-json", fuzz::WriteManagedFieldSampleJson());
+    // One a camera effect, its fields at their defaults.
+    for (size_t i = 0; i < fuzz::ImageEffectClasses().size(); ++i)
+        WriteSeed("managed_fields_fuzz", "effect-" + fuzz::ImageEffectClasses()[i]->name, fuzz::WriteImageEffectSample(i));
 }
 } // namespace
 

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
@@ -52,27 +54,55 @@ private:
 };
 
 template<class Reader>
-ScriptingObjectPtr ReadStream(const uint8_t* data, size_t size)
+ScriptingObjectPtr ReadStream(const uint8_t* data, size_t size, ScriptingClassPtr klass)
 {
-    ScriptingObjectPtr instance = fuzz::NewManagedFieldFuzzInstance();
+    ScriptingObjectPtr instance = klass == fuzz::ManagedFieldFuzzClass() ? fuzz::NewManagedFieldFuzzInstance() : fuzz::NewInstanceOf(klass);
     InputSource source(data, size);
     Reader transfer(0, kMemTempAlloc);
     transfer.GetCachedReader().InitRead(source, 0, size);
-    TransferManagedFields(transfer, instance, fuzz::ManagedFieldFuzzClass(), nullptr);
+    TransferManagedFields(transfer, instance, klass, nullptr);
     transfer.GetCachedReader().End();
     return instance;
 }
 
-void WriteAndRemap(ScriptingObjectPtr instance)
+void WriteAndRemap(ScriptingObjectPtr instance, ScriptingClassPtr klass)
 {
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer write;
     write.GetCachedWriter().InitWrite(memory);
-    TransferManagedFields(write, instance, fuzz::ManagedFieldFuzzClass(), nullptr);
+    TransferManagedFields(write, instance, klass, nullptr);
     write.GetCachedWriter().CompleteWriting();
     PointerRemapTransfer remap(0, true);
-    TransferManagedFields(remap, instance, fuzz::ManagedFieldFuzzClass(), nullptr);
-    fuzz::ReleaseManagedFieldFuzzInstance(instance);
+    TransferManagedFields(remap, instance, klass, nullptr);
+    if (klass == fuzz::ManagedFieldFuzzClass())
+        fuzz::ReleaseManagedFieldFuzzInstance(instance);
+}
+
+ScriptingObjectPtr ReadStream(const uint8_t* data, size_t size)
+{
+    return ReadStream<BinaryReadTransfer>(data, size, fuzz::ManagedFieldFuzzClass());
+}
+
+void WriteAndRemap(ScriptingObjectPtr instance)
+{
+    WriteAndRemap(instance, fuzz::ManagedFieldFuzzClass());
+}
+
+// A camera effect's stored fields (the tag, a class index, then the
+// fields): the plain, swapped and JSON readers over that class.
+void ReadEffectFields(const uint8_t* data, size_t size)
+{
+    const std::vector<ScriptingClassPtr>& classes = fuzz::ImageEffectClasses();
+    ScriptingClassPtr klass = classes[data[0] % classes.size()];
+    ++data;
+    --size;
+    WriteAndRemap(ReadStream<BinaryReadTransfer>(data, size, klass), klass);
+    WriteAndRemap(ReadStream<SwappedBinaryReadTransfer>(data, size, klass), klass);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    ScriptingObjectPtr instance = fuzz::NewInstanceOf(klass);
+    JsonReadTransfer json(text.c_str(), 0, kMemTempAlloc, false);
+    TransferManagedFields(json, instance, klass, nullptr);
+    WriteAndRemap(instance, klass);
 }
 } // namespace
 
@@ -87,8 +117,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WriteAndRemap(ReadStream<BinaryReadTransfer>(data, size));
-    WriteAndRemap(ReadStream<SwappedBinaryReadTransfer>(data, size));
+    const size_t tag = sizeof(fuzz::kEffectInputTag);
+    if (size > tag && std::memcmp(data, fuzz::kEffectInputTag, tag) == 0)
+    {
+        ReadEffectFields(data + tag, size - tag);
+        return 0;
+    }
+    WriteAndRemap(ReadStream(data, size));
+    WriteAndRemap(ReadStream<SwappedBinaryReadTransfer>(data, size, fuzz::ManagedFieldFuzzClass()));
 
     // The converting reader over the class's own layout.
     static TypeTree* s_Tree = [] {

@@ -1016,8 +1016,13 @@ void Graphics_CUSTOM_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingO
         static const FastPropertyName kMainTex = MakeFastPropertyName("_MainTex");
         static const FastPropertyName kBlurOffsets = MakeFastPropertyName("_BlurOffsets");
         blitMaterial.SetTexture(kMainTex, sourceTexture);
+        // Offsets are in source texels; an upside-down source flips the
+        // coordinates and the offsets' y.
+        const bool flip = sourceTexture != nullptr && sourceTexture->GetTexelSizeY() < 0.0f;
+        const float inverseWidth = sourceTexture != nullptr && sourceTexture->GetDataWidth() > 0 ? 1.0f / float(sourceTexture->GetDataWidth()) : 0.0f;
+        const float inverseHeight = sourceTexture != nullptr && sourceTexture->GetDataHeight() > 0 ? 1.0f / float(sourceTexture->GetDataHeight()) : 0.0f;
         if (tapCount > 0)
-            blitMaterial.SetColor(kBlurOffsets, ColorRGBAf(taps[0].x, taps[0].y, 0.0f, 0.0f));
+            blitMaterial.SetColor(kBlurOffsets, ColorRGBAf(taps[0].x, taps[0].y, 0.0f, flip ? 1.0f : 0.0f));
         // One texture unit a tap, as far as the device has units.
         constexpr int64_t kTapUnits = 8;
         const int32_t units = int32_t(std::min(tapCount, kTapUnits));
@@ -1031,8 +1036,9 @@ void Graphics_CUSTOM_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingO
             device.ImmediateBegin(kPrimitiveQuads, channels);
             for (const auto& corner : corners)
             {
+                const float v = flip ? 1.0f - corner[1] : corner[1];
                 for (int32_t unit = 0; unit < units; ++unit)
-                    device.ImmediateTexCoord(unit, corner[0] + taps[unit].x, corner[1] + taps[unit].y, 0.0f);
+                    device.ImmediateTexCoord(unit, corner[0] + taps[unit].x * inverseWidth, v + (flip ? -taps[unit].y : taps[unit].y) * inverseHeight, 0.0f);
                 device.ImmediateVertex(corner[0], corner[1], 0.1f);
             }
             device.ImmediateEnd();

@@ -7,7 +7,8 @@
 // (rows counted from the top). With --halves FILE T it compares the left
 // half of a screenshot with its right half: "halves within T" when no
 // channel of any pixel differs by more than T, else "halves differ by D at
-// X,Y" (the largest difference, at its left-half pixel).
+// X,Y" (the largest difference, at its left-half pixel). --stats and
+// --compare measure regions (PngRegionChecks.cpp).
 #include "PngRead.h"
 
 #include <cstdio>
@@ -99,8 +100,15 @@ int At(const char* path, int count, char** points)
 }
 } // namespace
 
+int RegionStats(const char* path, const char* region);
+int CompareRegions(const char* plain, const char* effect, int count, char** checks);
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--stats") == 0)
+        return RegionStats(argv[2], argv[3]);
+    if (argc >= 5 && std::strcmp(argv[1], "--compare") == 0)
+        return CompareRegions(argv[2], argv[3], argc - 4, argv + 4);
     if (argc == 4 && std::strcmp(argv[1], "--diff") == 0)
         return Diff(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--halves") == 0)
@@ -109,7 +117,8 @@ int main(int argc, char** argv)
         return At(argv[2], argc - 3, argv + 3);
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE | player_png_probe --at FILE X,Y... | player_png_probe --halves FILE T\n");
+        std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE | player_png_probe --at FILE X,Y... | player_png_probe --halves FILE T\n"
+                             "       player_png_probe --stats FILE REGION | player_png_probe --compare PLAIN EFFECT CHECK...\n");
         return 2;
     }
     png_image image;

@@ -56,6 +56,7 @@
 #include "Runtime/audio/AudioClip.h"
 #include "Tools/content/ContentAnimationClip.h"
 #include "Tools/content/ContentAudioImport.h"
+#include "Tools/content/ContentGeneratedTextures.h"
 #include "Tools/content/ContentSvgImport.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
@@ -130,6 +131,9 @@ struct DescribedFile
     std::string contentDir;  // where the files it names are found
     std::string file;
     std::unique_ptr<rapidjson::Document> document;
+    // Descriptions that extend this one ("extend": true), kept for the
+    // objects they add.
+    std::vector<std::unique_ptr<rapidjson::Document>> extensions;
     bool isPropertyList = false;
     // The asset-bundle archive the file is written into instead of Data/ itself.
     std::string assetBundle;
@@ -438,6 +442,11 @@ private:
         file.file = document["file"].GetString();
         if (!IsPlainFileName(file.file))
             Fail(file.source + ": \"file\" must be a plain file name: \"" + file.file + "\"");
+        if (document.HasMember("extend"))
+        {
+            ExtendDescription(file);
+            return;
+        }
         for (const DescribedFile& other : m_Files)
             if (other.file == file.file)
                 Fail(file.source + ": file \"" + file.file + "\" is also described by " + other.source);
@@ -474,8 +483,67 @@ private:
             Fail(file.source + ": needs an \"objects\" array");
         size_t index = 0;
         for (auto& entry : document["objects"].GetArray())
+            AddDescribedObject(file, entry, index++);
+        m_Files.push_back(std::move(file));
+    }
+
+    // A description with "extend": true adds its objects to the file an
+    // earlier content folder describes, and its "components" entries
+    // ({"gameObject": NAME, "component": REFERENCE}) to game objects there:
+    // a test scene with one more component on its camera, say. Files its
+    // objects name are found in the extended description's folder.
+    void ExtendDescription(DescribedFile& extension)
+    {
+        rapidjson::Document& document = *extension.document;
+        if (!document["extend"].IsBool() || !document["extend"].GetBool())
+            Fail(extension.source + ": \"extend\" must be true");
+        DescribedFile* base = nullptr;
+        for (DescribedFile& other : m_Files)
+            if (other.file == extension.file && !other.isPropertyList)
+                base = &other;
+        if (base == nullptr)
+            Fail(extension.source + ": extends \"" + extension.file + "\", which no earlier description builds");
+        if (document.HasMember("externals") || document.HasMember("assetBundle") || document.HasMember("plist"))
+            Fail(extension.source + ": an extension adds objects only (no \"externals\", \"assetBundle\" or \"plist\")");
+        if (document.HasMember("objects"))
         {
-            const std::string where = file.file + ": object #" + std::to_string(index++);
+            if (!document["objects"].IsArray())
+                Fail(extension.source + ": \"objects\" must be an array");
+            size_t index = base->objects.size();
+            for (auto& entry : document["objects"].GetArray())
+                AddDescribedObject(*base, entry, index++);
+        }
+        if (document.HasMember("components"))
+        {
+            if (!document["components"].IsArray())
+                Fail(extension.source + ": \"components\" must be an array");
+            rapidjson::Document::AllocatorType& allocator = base->document->GetAllocator();
+            for (auto& added : document["components"].GetArray())
+            {
+                if (!added.IsObject() || !added.HasMember("gameObject") || !added["gameObject"].IsString() || !added.HasMember("component"))
+                    Fail(extension.source + ": each of \"components\" needs a \"gameObject\" name and a \"component\" reference");
+                const std::string owner = added["gameObject"].GetString();
+                auto found = base->byName.find(owner);
+                if (found == base->byName.end() || base->objects[found->second].type != TypeOf<GameObject>() ||
+                    base->objects[found->second].fields == nullptr)
+                    Fail(extension.source + ": \"" + owner + "\" is not a described game object of " + extension.file);
+                rapidjson::Value& fields = *base->objects[found->second].fields;
+                if (!fields.HasMember("m_Component"))
+                    fields.AddMember("m_Component", rapidjson::Value(rapidjson::kArrayType), allocator);
+                if (!fields["m_Component"].IsArray())
+                    Fail(extension.source + ": the game object \"" + owner + "\" has no component list to add to");
+                rapidjson::Value entry(rapidjson::kObjectType);
+                entry.AddMember("component", rapidjson::Value(added["component"], allocator), allocator);
+                fields["m_Component"].PushBack(entry, allocator);
+            }
+        }
+        base->extensions.push_back(std::move(extension.document));
+    }
+
+    void AddDescribedObject(DescribedFile& file, rapidjson::Value& entry, size_t index)
+    {
+        {
+            const std::string where = file.file + ": object #" + std::to_string(index);
             if (!entry.IsObject())
                 Fail(where + ": must be an object");
             DescribedObject object;
@@ -550,7 +618,6 @@ private:
                 file.byName[object.name] = file.objects.size();
             file.objects.push_back(std::move(object));
         }
-        m_Files.push_back(std::move(file));
     }
 
     void CheckNesting(const std::string& source, const rapidjson::Document& document)
@@ -1353,10 +1420,13 @@ private:
     {
         const rapidjson::Value& image = *described.image;
         auto fail = [&](const std::string& what) { FailField(file, described, "image", what); };
-        if (!image.HasMember("source") || !image["source"].IsString())
+        const bool generated = image.HasMember("generate");
+        if (generated && !image["generate"].IsString())
+            fail("\"generate\" must name a generated picture");
+        if (!generated && (!image.HasMember("source") || !image["source"].IsString()))
             fail("needs a \"source\" picture file");
-        const std::string source = image["source"].GetString();
-        if (!IsContentRelativePath(source))
+        const std::string source = generated ? image["generate"].GetString() : image["source"].GetString();
+        if (!generated && !IsContentRelativePath(source))
             fail("\"" + source + "\" must be a relative path inside the content folder");
         TextureFormat format = -1;
         if (image.HasMember("format"))
@@ -1374,15 +1444,24 @@ private:
                 fail("\"mipmaps\" must be true or false");
             mipmaps = image["mipmaps"].GetBool();
         }
-        const std::string bytes = ReadTextFile(ResolveContentFile(file, described, "image", source, kLargestPictureFile));
         Texture2D& texture = *static_cast<Texture2D*>(described.object);
-        if (!LoadImageIntoTexture(texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
-            fail("\"" + source + "\" is not a PNG or JPEG picture the engine can read");
-        ImageRef decoded;
-        if (!texture.GetImageReference(decoded, 0, 0))
-            fail("\"" + source + "\" gave no pixels");
         Image picture;
-        picture.CopyFrom(decoded, true);
+        if (generated)
+        {
+            std::string error;
+            if (!GenerateEffectPicture(source, picture, error))
+                fail(error);
+        }
+        else
+        {
+            const std::string bytes = ReadTextFile(ResolveContentFile(file, described, "image", source, kLargestPictureFile));
+            if (!LoadImageIntoTexture(texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
+                fail("\"" + source + "\" is not a PNG or JPEG picture the engine can read");
+            ImageRef decoded;
+            if (!texture.GetImageReference(decoded, 0, 0))
+                fail("\"" + source + "\" gave no pixels");
+            picture.CopyFrom(decoded, true);
+        }
         if (format == -1)
             format = picture.GetFormat();
         if (!texture.InitTexture(picture.GetWidth(), picture.GetHeight(), format, mipmaps ? Texture2D::kMipMapsFlag : 0, 1, -1, nullptr))

@@ -422,6 +422,27 @@ RenderTexture* GetTemporaryImageEffectRT(bool depth, bool hdr, int antiAliasing)
 
 bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags, const char* materialName)
 {
+    // Reading the texture being drawn into is undefined on the device: the
+    // source is copied into a pooled temporary first and drawn from there,
+    // so a pass that blends still blends over what the texture held.
+    if (source != nullptr && source == destination && (flags & kBlitSetRenderTarget) != 0)
+    {
+        TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+        RenderTexture* copy = pool != nullptr ? pool->GetTemporary(destination->GetDataWidth(), destination->GetDataHeight(), 0, destination->GetColorFormat(),
+                                                                   0, destination->GetSRGB() ? 0 : 1, 0, 1)
+                                              : nullptr;
+        if (copy == nullptr)
+        {
+            ErrorStringObject("A blit from a render texture into itself needs a temporary copy, and none could be made", destination->GetInstanceID());
+            return false;
+        }
+        bool drawn = false;
+        // The copy comes out upright, so it is drawn without a flip.
+        if (BlitCopy(source, copy))
+            drawn = BlitWithMaterial(copy, destination, material, pass, flags, materialName);
+        pool->ReleaseTemporary(copy);
+        return drawn;
+    }
     Shader* shader = material.GetShader();
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     const Lumicode::SubShader* subShader = runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetSubShader(0) : nullptr;

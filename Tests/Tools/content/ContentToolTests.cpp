@@ -97,6 +97,17 @@ protected:
         std::filesystem::remove_all(m_Folder, ignored);
     }
     std::string Quoted(const std::filesystem::path& path) const { return "'" + path.string() + "'"; }
+    // Builds the content folders (quoted, in order) into m_Folder/bundle and
+    // reads back the dumped objects of one of its files.
+    void BuildAndDump(const std::string& folders, const char* file, rapidjson::Document& dumped)
+    {
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + folders);
+        ASSERT_EQ(build.status, 0) << build.output;
+        const Result dump = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / file));
+        ASSERT_EQ(dump.status, 0) << dump.output;
+        dumped.Parse(dump.output.c_str());
+        ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    }
 
     std::filesystem::path m_Folder;
 };
@@ -1444,4 +1455,83 @@ TEST_F(ContentTool, ObjectReferenceCurvesStepThroughTheirMapping)
     const double expected[5] = {0, 0, 1, 1, 0};
     for (rapidjson::SizeType i = 0; i < samples.Size(); ++i)
         EXPECT_EQ(samples[i].GetDouble(), expected[i]) << i;
+}
+// The effects' pictures made by code: the grey ramp's texels are their own
+// index, the identity strip holds red by column, green by row and blue by
+// slice; a name that is none of them fails naming it.
+TEST_F(ContentTool, GeneratedPicturesAreMadeByTheirKind)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    auto describe = [&](const std::string& image) {
+        std::ofstream(content / "sharedassets0.json")
+            << R"({"file":"sharedassets0.assets","objects":[{"class":"Texture2D","pathID":1,"name":"Ramp","image":)" << image
+            << R"(,"fields":{"m_Name":"Ramp"}},{"class":"Texture2D","pathID":2,"name":"Strip","image":{"generate":"strip","format":4}}]})";
+    };
+    describe(R"({"generate":"ramp","format":4})");
+    rapidjson::Document dumped;
+    ASSERT_NO_FATAL_FAILURE(BuildAndDump(Quoted(content), "sharedassets0.assets", dumped));
+    const rapidjson::Value& ramp = dumped["objects"][0]["fields"];
+    EXPECT_EQ(ramp["m_Width"].GetInt(), 256);
+    EXPECT_EQ(ramp["m_Height"].GetInt(), 1);
+    const rapidjson::Value& rampBytes = ramp["image data"];
+    ASSERT_EQ(rampBytes.Size(), 1024u);
+    for (int x : {0, 56, 255})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(rampBytes[rapidjson::SizeType(x * 4 + c)].GetInt(), x) << x;
+    const rapidjson::Value& strip = dumped["objects"][1]["fields"];
+    EXPECT_EQ(strip["m_Width"].GetInt(), 256);
+    EXPECT_EQ(strip["m_Height"].GetInt(), 16);
+    // Column 16 + 15 of row 15: red 1, green 1, blue 1/15.
+    const rapidjson::SizeType at = (15 * 256 + 31) * 4;
+    EXPECT_EQ(strip["image data"][at].GetInt(), 255);
+    EXPECT_EQ(strip["image data"][at + 1].GetInt(), 255);
+    EXPECT_EQ(strip["image data"][at + 2].GetInt(), 17);
+
+    describe(R"({"generate":"plasma"})");
+    const Result failed = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content));
+    EXPECT_NE(failed.status, 0);
+    EXPECT_NE(failed.output.find(R"(field "image": "plasma" is not a generated picture (noise, ramp, strip, edgemask, scratch or disc))"),
+              std::string::npos)
+        << failed.output;
+}
+
+// A description that extends one of an earlier folder adds its objects to
+// that file and its components to the game objects named there; one that
+// extends a file nobody describes, or names a game object the file lacks,
+// fails naming it.
+TEST_F(ContentTool, AnExtensionAddsObjectsAndComponentsToAnEarlierFile)
+{
+    const std::filesystem::path scene = m_Folder / "scene", extra = m_Folder / "extra";
+    std::filesystem::create_directories(scene);
+    std::filesystem::create_directories(extra);
+    std::ofstream(scene / "level0.json") << R"({"file":"level0","objects":[
+        {"class":"GameObject","pathID":1,"name":"Root","fields":{"m_Name":"Root","m_Component":[{"component":{"ref":"RootTransform"}}]}},
+        {"class":"Transform","pathID":2,"name":"RootTransform","fields":{"m_GameObject":{"ref":"Root"}}}]})";
+    auto extend = [&](const std::string& owner) {
+        std::ofstream(extra / "level0.json") << R"({"file":"level0","extend":true,"objects":[
+            {"class":"Transform","pathID":3,"name":"Child","fields":{"m_GameObject":{"ref":"Root"}}}],
+            "components":[{"gameObject":")" << owner << R"(","component":{"ref":"Child"}}]})";
+    };
+    extend("Root");
+    rapidjson::Document dumped;
+    ASSERT_NO_FATAL_FAILURE(BuildAndDump(Quoted(scene) + " " + Quoted(extra), "level0", dumped));
+    ASSERT_EQ(dumped["objects"].Size(), 3u);
+    const rapidjson::Value& components = dumped["objects"][0]["fields"]["m_Component"];
+    ASSERT_EQ(components.Size(), 2u);
+    EXPECT_EQ(components[1]["component"]["m_PathID"].GetInt64(), 3);
+
+    const std::pair<std::string, std::string> failures[] = {
+        {"Nobody", R"(level0.json: "Nobody" is not a described game object of level0)"},
+    };
+    for (const auto& [owner, message] : failures)
+    {
+        extend(owner);
+        const Result failed = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(scene) + " " + Quoted(extra));
+        EXPECT_NE(failed.status, 0);
+        EXPECT_NE(failed.output.find(message), std::string::npos) << failed.output;
+    }
+    const Result alone = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(extra));
+    EXPECT_NE(alone.status, 0);
+    EXPECT_NE(alone.output.find(R"(level0.json: extends "level0", which no earlier description builds)"), std::string::npos) << alone.output;
 }

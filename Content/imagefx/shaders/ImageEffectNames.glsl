@@ -1,0 +1,27 @@
+// Generated from Libraries/ImageEffects/ImageEffectNames.h by imagefx_glsl_names: do not edit.
+precision highp float;
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_TexelSize;
+uniform vec4 _Parameter;
+uniform vec4 _Offsets;
+uniform float _Intensity;
+uniform float _EdgeThresholdMin;
+uniform float _EdgeThreshold;
+uniform float _EdgeSharpness;
+uniform float _OffsetScale;
+uniform float _BlurRadius;
+uniform vec4 _UV_Transform;
+uniform sampler2D _Overlay;
+uniform float _Blur;
+uniform sampler2D _VignetteTex;
+uniform float _ChromaticAberration;
+uniform float _AxialAberration;
+uniform vec4 _BlurDistance;
+uniform float _Luminance;
+uniform vec4 _Strength;
+uniform mat4 _RotationMatrix;
+uniform vec4 _CenterRadius;
+uniform float _Angle;
+uniform sampler2D _RampTex;
+uniform float _RampOffset;
+uniform float _AccumOrig;

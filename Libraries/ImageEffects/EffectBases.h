@@ -1,0 +1,178 @@
+#pragma once
+// What the camera image effects share: the base of most effects (platform
+// checks, hidden materials, the camera's depth texture, disabling an effect
+// that cannot run), the lighter base of the one-shader effects, the rotation
+// distortion of the twirl and vortex, immediate-mode quads into a render
+// texture, and cached meshes of many coincident quads or triangles.
+#include <cstdint>
+#include <string>
+
+#include "Libraries/ImageEffects/ImageEffectsImage.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Graphics.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/Rendering.h"
+#include "Platform/Trevix/Array.h"
+
+namespace NorvaEngine
+{
+class Camera;
+class Mesh;
+} // namespace NorvaEngine
+
+namespace ImageEffects
+{
+// HideFlags of what the effects make at run time: not saved, and hidden too.
+inline constexpr int32_t kHideFlagsUnsaved = 52;
+inline constexpr int32_t kHideFlagsHiddenUnsaved = 61;
+
+// True for a reference whose engine object still exists.
+bool Exists(NorvaEngine::Object* object);
+// The property's shader-wide ID, looked up once a name.
+int32_t PropertyId(const char* name);
+
+class CameraEffectBase : public NorvaEngine::ManagedBehaviour
+{
+public:
+    // Whether the device renders to four half-float channels (after a check).
+    bool hdrTargetsSupported = true;
+    // Shader level 50 or more with compute shaders (after a check).
+    bool computeTierSupported = false;
+    // Whether the effect may run; cleared when a check fails.
+    bool supported = true;
+
+    // Checks support and makes the materials; true when the effect may run.
+    virtual bool PrepareResources();
+    bool HasComputeTier() { return computeTierSupported; }
+
+    // A material for the shader, the given one when it fits; null (and the
+    // effect disabled) for a missing or unsupported shader.
+    NorvaEngine::Material* EnsureMaterial(NorvaEngine::Shader* shader, NorvaEngine::Material* material);
+    // The same, never disabling the effect.
+    NorvaEngine::Material* MakeMaterial(NorvaEngine::Shader* shader, NorvaEngine::Material* material);
+    bool VerifyPlatformSupport() { return VerifyPlatformSupport(false); }
+    bool VerifyPlatformSupport(bool needsDepth);
+    bool VerifyPlatformSupport(bool needsDepth, bool needsHdr);
+    void WarnDisabled();
+    bool LogShaderCheck(NorvaEngine::Shader* shader);
+    void DisableUnsupported();
+    // The destination's four one-texel border strips, every pass.
+    static void DrawEdgeStrips(NorvaEngine::RenderTexture* destination, NorvaEngine::Material* material);
+
+    void OnEnable();
+    void Start();
+
+    TRX_DECLARE_CLASS(CameraEffectBase, NorvaEngine::ManagedBehaviour)
+    // The check results are run-time state, never stored.
+    TRX_PRIVATE_FIELDS(hdrTargetsSupported, computeTierSupported, supported)
+    TRX_METHODS(OnEnable, Start)
+    static void TrxMore(trx::ClassBuilder<CameraEffectBase> builder);
+
+protected:
+    // The effect's text form, for messages.
+    std::string Describe();
+    NorvaEngine::Camera* OwnCamera();
+};
+
+class SimpleEffectBase : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::Shader* effectShader = nullptr;
+    // Made from effectShader on first use; never stored.
+    NorvaEngine::Material* cachedMaterial = nullptr;
+
+    NorvaEngine::Material* EffectMaterial();
+    // Without its shader the effect copies the image; true when it did.
+    bool CopiedWithoutShader(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+    void Start();
+    void OnDisable();
+
+    TRX_DECLARE_CLASS(SimpleEffectBase, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(effectShader)
+    TRX_PRIVATE_FIELDS(cachedMaterial)
+    TRX_METHODS(Start, OnDisable)
+};
+
+class DistortionMath : public trx::Object
+{
+public:
+    // The rotation of angle degrees about z, the (centre, radius) vector and
+    // the angle in radians, then one blit with every pass; an upside-down
+    // source mirrors the angle and the centre's y.
+    static void ApplyDistortion(NorvaEngine::Material* material, NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination,
+                                float angle, NorvaEngine::Vector2 center, NorvaEngine::Vector2 radius);
+    static void CopyImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+    static void CopyWithMaterial(NorvaEngine::Material* material, NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+
+    TRX_DECLARE_CLASS(DistortionMath, trx::Object)
+};
+
+class FullScreenQuadDrawer : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static void DrawCameraPlaneQuad(float distance, NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination,
+                                    NorvaEngine::Material* material, NorvaEngine::Camera* camera);
+    static void DrawEdgeStrips(NorvaEngine::RenderTexture* destination, NorvaEngine::Material* material);
+    static void DrawRectQuad(float x0, float x1, float y0, float y1, NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination,
+                             NorvaEngine::Material* material);
+    // Its one message: a note that it draws only when called.
+    void Start();
+
+    TRX_DECLARE_CLASS(FullScreenQuadDrawer, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start)
+};
+
+// Meshes of width x height elements whose corners coincide, one element a
+// cell, kPerMesh a mesh so every index fits 16 bits; rebuilt only when the
+// count changes. The static state is each cache's own.
+template<int32_t kPerMesh, int kCorners>
+class CoincidentMeshCache : public trx::Object
+{
+public:
+    static inline trx::Array<NorvaEngine::Mesh*>* cachedMeshes = nullptr;
+    static inline int32_t cachedCount = 0;
+
+    static trx::Array<NorvaEngine::Mesh*>* AcquireMeshes(int32_t width, int32_t height);
+    static NorvaEngine::Mesh* BuildMesh(int32_t count, int32_t first, int32_t width, int32_t height);
+    static bool HasLiveMeshes();
+    static void Release();
+};
+
+// Quads of four coincident corners, 10833 a mesh.
+class QuadMeshCache : public CoincidentMeshCache<10833, 4>
+{
+public:
+    static constexpr int32_t kQuadsPerMesh = 10833;
+
+    TRX_DECLARE_CLASS(QuadMeshCache, trx::Object)
+};
+
+// Triangles of three coincident corners, 21666 a mesh.
+class TriangleMeshCache : public CoincidentMeshCache<21666, 3>
+{
+public:
+    static constexpr int32_t kTrianglesPerMesh = 21666;
+
+    TRX_DECLARE_CLASS(TriangleMeshCache, trx::Object)
+};
+} // namespace ImageEffects
+
+namespace ImageEffects
+{
+// The class attributes every effect carries: its entry in the component
+// menu and, for those that say so, a camera on its game object.
+trx::Object* RequiresCamera();
+template<class T, const char* kMenuPath>
+void EffectAttributes(trx::ClassBuilder<T> builder, bool needsCamera);
+} // namespace ImageEffects
+
+#include "Libraries/NorvaEngine/AttributeHelperEngine.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
+
+template<class T, const char* kMenuPath>
+void ImageEffects::EffectAttributes(trx::ClassBuilder<T> builder, bool needsCamera)
+{
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuPath>);
+    if (needsCamera)
+        builder.Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresCamera);
+}

@@ -1,0 +1,331 @@
+// Region statistics of screenshots and their comparison between two runs
+// of one scene (the camera effects' cases: a plain run against a run with
+// an effect on the camera). Regions are X0,Y0,X1,Y1 in pixels, the end
+// excluded, rows counted from the top; "all" is the whole image.
+//
+// --stats FILE REGION prints "mean R,G,B luma L neighbour N": the mean
+// colour, the mean luma (0.2126 R + 0.7152 G + 0.0722 B) and the mean
+// absolute difference between horizontally and vertically neighbouring
+// pixels (over the three channels).
+//
+// --compare PLAIN EFFECT CHECK... prints one line per check, starting "ok"
+// or "FAIL" with the figures it compared:
+//   grey:REGION:T           every effect pixel has R, G and B within T
+//   luma:REGION:T           the mean lumas are within T
+//   mean:REGION:P           each mean channel within P percent of 255
+//   smoother:REGION:F       the effect's neighbour difference is at most F
+//                           times the plain one's
+//   darker:REGION:F         the effect's mean luma is at most F times plain's
+//   sepia:REGION:T          the effect's mean colour is within T of the
+//                           plain pixels through the sepia matrix (clamped)
+//   intermediate:REGION:N   the effect has at least N more pixels of a
+//                           luma strictly between 24 and 231 than plain
+//   split:ROW:X0,X1:D       on that row of the effect, the first columns
+//                           where red and green reach 128 are at least D apart
+//   differs:REGION:T        the mean absolute channel difference exceeds T
+//   warp:KIND:A,B:REGION:T  the effect's pixels are plain's sampled where
+//                           the displacement KIND (fisheye A,B = strength
+//                           vector x,y; twirl or vortex A = angle in
+//                           degrees, B = radius, centre 0.5) puts them, to a
+//                           mean difference of at most T, and plain's at the
+//                           same place differ at least twice as much
+#include "PngRead.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Picture
+{
+    unsigned width = 0, height = 0;
+    std::vector<png_byte> pixels;
+
+    bool Read(const char* path)
+    {
+        png_image image;
+        if (!ReadRGBA(path, image, pixels))
+            return false;
+        width = image.width;
+        height = image.height;
+        return true;
+    }
+    int At(unsigned x, unsigned y, unsigned c) const { return pixels[(size_t(y) * width + x) * 4 + c]; }
+    double Luma(unsigned x, unsigned y) const { return 0.2126 * At(x, y, 0) + 0.7152 * At(x, y, 1) + 0.0722 * At(x, y, 2); }
+};
+
+struct Region
+{
+    unsigned x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+bool ParseRegion(const std::string& text, const Picture& picture, Region& region)
+{
+    if (text == "all")
+    {
+        region = {0, 0, picture.width, picture.height};
+        return true;
+    }
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%u,%u,%u,%u%c", &region.x0, &region.y0, &region.x1, &region.y1, &end) != 4)
+        return false;
+    return region.x0 < region.x1 && region.y0 < region.y1 && region.x1 <= picture.width && region.y1 <= picture.height;
+}
+
+struct Stats
+{
+    double mean[3] = {0, 0, 0};
+    double luma = 0;
+    double neighbour = 0;
+};
+
+Stats Measure(const Picture& picture, const Region& region)
+{
+    Stats stats;
+    double neighbours = 0;
+    size_t pairs = 0;
+    for (unsigned y = region.y0; y < region.y1; ++y)
+        for (unsigned x = region.x0; x < region.x1; ++x)
+        {
+            for (unsigned c = 0; c < 3; ++c)
+            {
+                stats.mean[c] += picture.At(x, y, c);
+                if (x + 1 < region.x1)
+                    neighbours += std::abs(picture.At(x + 1, y, c) - picture.At(x, y, c));
+                if (y + 1 < region.y1)
+                    neighbours += std::abs(picture.At(x, y + 1, c) - picture.At(x, y, c));
+            }
+            pairs += (x + 1 < region.x1 ? 1 : 0) + (y + 1 < region.y1 ? 1 : 0);
+            stats.luma += picture.Luma(x, y);
+        }
+    const double count = double(region.x1 - region.x0) * double(region.y1 - region.y0);
+    for (double& mean : stats.mean)
+        mean /= count;
+    stats.luma /= count;
+    stats.neighbour = pairs > 0 ? neighbours / (3.0 * double(pairs)) : 0.0;
+    return stats;
+}
+
+// Where the displacement reads the source for the pixel at uv (y up).
+bool Warp(const std::string& kind, double a, double b, double& u, double& v)
+{
+    if (kind == "fisheye")
+    {
+        const double cx = (u - 0.5) * 2.0, cy = (v - 0.5) * 2.0;
+        u -= (1.0 - cy * cy) * b * cx;
+        v -= (1.0 - cx * cx) * a * cy;
+        return true;
+    }
+    const double ox = u - 0.5, oy = v - 0.5;
+    const double distance = std::sqrt(ox * ox + oy * oy) / b;
+    const double radians = a * 3.14159265358979 / 180.0;
+    if (kind == "twirl")
+    {
+        const double c = std::cos(radians), s = std::sin(radians);
+        const double rx = c * ox - s * oy, ry = s * ox + c * oy;
+        const double t = std::min(1.0, distance);
+        u = 0.5 + rx + (ox - rx) * t;
+        v = 0.5 + ry + (oy - ry) * t;
+        return true;
+    }
+    if (kind == "vortex")
+    {
+        const double closeness = std::max(0.0, 1.0 - distance);
+        const double angle = closeness * closeness * radians;
+        const double c = std::cos(angle), s = std::sin(angle);
+        u = 0.5 + ox * c - oy * s;
+        v = 0.5 + ox * s + oy * c;
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos)
+            return parts;
+        start = colon + 1;
+    }
+}
+
+bool Check(const Picture& plain, const Picture& effect, const std::string& check, std::string& figures)
+{
+    const std::vector<std::string> parts = Split(check);
+    const std::string& kind = parts[0];
+    char line[256];
+    Region region;
+    if (kind == "split" && parts.size() == 4)
+    {
+        unsigned row = 0, x0 = 0, x1 = 0;
+        if (std::sscanf(parts[1].c_str(), "%u", &row) != 1 || std::sscanf(parts[2].c_str(), "%u,%u", &x0, &x1) != 2 || row >= effect.height ||
+            x1 > effect.width || x0 >= x1)
+            return figures = "bad row or columns", false;
+        auto first = [&](unsigned channel) {
+            for (unsigned x = x0; x < x1; ++x)
+                if (effect.At(x, row, channel) >= 128)
+                    return int(x);
+            return -1;
+        };
+        const int red = first(0), green = first(1);
+        std::snprintf(line, sizeof(line), "red from %d green from %d", red, green);
+        figures = line;
+        return red >= 0 && green >= 0 && std::abs(red - green) >= std::atoi(parts[3].c_str());
+    }
+    const size_t regionPart = kind == "warp" ? 3 : 1;
+    if (parts.size() != regionPart + 2 || !ParseRegion(parts[regionPart], effect, region))
+        return figures = "bad check", false;
+    const double limit = std::atof(parts[regionPart + 1].c_str());
+    const Stats a = Measure(plain, region), b = Measure(effect, region);
+    if (kind == "grey")
+    {
+        int worst = 0;
+        for (unsigned y = region.y0; y < region.y1; ++y)
+            for (unsigned x = region.x0; x < region.x1; ++x)
+            {
+                const int r = effect.At(x, y, 0), g = effect.At(x, y, 1), bl = effect.At(x, y, 2);
+                worst = std::max(worst, std::max(r, std::max(g, bl)) - std::min(r, std::min(g, bl)));
+            }
+        std::snprintf(line, sizeof(line), "largest channel spread %d", worst);
+        figures = line;
+        return worst <= limit;
+    }
+    if (kind == "luma" || kind == "darker")
+    {
+        std::snprintf(line, sizeof(line), "luma %.2f against %.2f", b.luma, a.luma);
+        figures = line;
+        return kind == "luma" ? std::abs(b.luma - a.luma) <= limit : b.luma <= a.luma * limit;
+    }
+    if (kind == "mean")
+    {
+        std::snprintf(line, sizeof(line), "mean %.1f,%.1f,%.1f against %.1f,%.1f,%.1f", b.mean[0], b.mean[1], b.mean[2], a.mean[0], a.mean[1], a.mean[2]);
+        figures = line;
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(b.mean[c] - a.mean[c]) > 255.0 * limit / 100.0)
+                return false;
+        return true;
+    }
+    if (kind == "smoother")
+    {
+        std::snprintf(line, sizeof(line), "neighbour difference %.2f against %.2f", b.neighbour, a.neighbour);
+        figures = line;
+        return b.neighbour <= a.neighbour * limit;
+    }
+    if (kind == "sepia")
+    {
+        static const double kMatrix[3][3] = {{0.393, 0.769, 0.189}, {0.349, 0.686, 0.168}, {0.272, 0.534, 0.131}};
+        double expected[3] = {0, 0, 0};
+        for (unsigned y = region.y0; y < region.y1; ++y)
+            for (unsigned x = region.x0; x < region.x1; ++x)
+                for (int c = 0; c < 3; ++c)
+                    expected[c] += std::min(255.0, kMatrix[c][0] * plain.At(x, y, 0) + kMatrix[c][1] * plain.At(x, y, 1) + kMatrix[c][2] * plain.At(x, y, 2));
+        const double count = double(region.x1 - region.x0) * double(region.y1 - region.y0);
+        std::snprintf(line, sizeof(line), "mean %.1f,%.1f,%.1f against %.1f,%.1f,%.1f", b.mean[0], b.mean[1], b.mean[2], expected[0] / count,
+                      expected[1] / count, expected[2] / count);
+        figures = line;
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(b.mean[c] - expected[c] / count) > limit)
+                return false;
+        return true;
+    }
+    if (kind == "intermediate")
+    {
+        auto count = [&](const Picture& picture) {
+            int n = 0;
+            for (unsigned y = region.y0; y < region.y1; ++y)
+                for (unsigned x = region.x0; x < region.x1; ++x)
+                    n += picture.Luma(x, y) > 24.0 && picture.Luma(x, y) < 231.0 ? 1 : 0;
+            return n;
+        };
+        const int before = count(plain), after = count(effect);
+        std::snprintf(line, sizeof(line), "%d intermediate pixels against %d", after, before);
+        figures = line;
+        return after - before >= limit;
+    }
+    if (kind == "differs")
+    {
+        double total = 0;
+        for (unsigned y = region.y0; y < region.y1; ++y)
+            for (unsigned x = region.x0; x < region.x1; ++x)
+                for (unsigned c = 0; c < 3; ++c)
+                    total += std::abs(effect.At(x, y, c) - plain.At(x, y, c));
+        const double mean = total / (3.0 * double(region.x1 - region.x0) * double(region.y1 - region.y0));
+        std::snprintf(line, sizeof(line), "mean difference %.2f", mean);
+        figures = line;
+        return mean > limit;
+    }
+    if (kind == "warp")
+    {
+        double a0 = 0, b0 = 0;
+        if (std::sscanf(parts[2].c_str(), "%lf,%lf", &a0, &b0) != 2)
+            return figures = "bad parameters", false;
+        double mapped = 0, same = 0;
+        size_t count = 0;
+        for (unsigned y = region.y0; y < region.y1; ++y)
+            for (unsigned x = region.x0; x < region.x1; ++x)
+            {
+                double u = (x + 0.5) / plain.width, v = 1.0 - (y + 0.5) / plain.height;
+                if (!Warp(parts[1], a0, b0, u, v))
+                    return figures = "unknown displacement " + parts[1], false;
+                const int sx = std::clamp(int(std::floor(u * plain.width)), 0, int(plain.width) - 1);
+                const int sy = std::clamp(int(std::floor((1.0 - v) * plain.height)), 0, int(plain.height) - 1);
+                for (unsigned c = 0; c < 3; ++c)
+                {
+                    mapped += std::abs(effect.At(x, y, c) - plain.At(unsigned(sx), unsigned(sy), c));
+                    same += std::abs(effect.At(x, y, c) - plain.At(x, y, c));
+                }
+                count += 3;
+            }
+        mapped /= double(count);
+        same /= double(count);
+        std::snprintf(line, sizeof(line), "difference %.2f where displaced, %.2f in place", mapped, same);
+        figures = line;
+        return mapped <= limit && same >= 2.0 * mapped;
+    }
+    return figures = "unknown check", false;
+}
+} // namespace
+
+int RegionStats(const char* path, const char* regionText)
+{
+    Picture picture;
+    Region region;
+    if (!picture.Read(path))
+        return 1;
+    if (!ParseRegion(regionText, picture, region))
+    {
+        std::fprintf(stderr, "'%s' is no region of a %ux%u image\n", regionText, picture.width, picture.height);
+        return 1;
+    }
+    const Stats stats = Measure(picture, region);
+    std::printf("mean %.2f,%.2f,%.2f luma %.2f neighbour %.2f\n", stats.mean[0], stats.mean[1], stats.mean[2], stats.luma, stats.neighbour);
+    return 0;
+}
+
+int CompareRegions(const char* plainPath, const char* effectPath, int count, char** checks)
+{
+    Picture plain, effect;
+    if (!plain.Read(plainPath) || !effect.Read(effectPath))
+        return 1;
+    if (plain.width != effect.width || plain.height != effect.height)
+    {
+        std::fprintf(stderr, "%ux%u and %ux%u differ in size\n", plain.width, plain.height, effect.width, effect.height);
+        return 1;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        std::string figures;
+        const bool passed = Check(plain, effect, checks[i], figures);
+        std::printf("%s %s: %s\n", passed ? "ok" : "FAIL", checks[i], figures.c_str());
+    }
+    return 0;
+}

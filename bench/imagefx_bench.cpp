@@ -1,0 +1,492 @@
+// The camera image effects at 1280x720 with their defaults on the headless
+// OpenGL ES device (llvmpipe here): each effect's image call frame after
+// frame, against the same passes drawn as bare OpenGL ES full-screen draws
+// of the same programs (the effect's GLSL texts, compiled here) between the
+// same sizes of textures, in the same run. Figures: milliseconds a frame
+// (the call and a glFinish), p50 and p95 of each side, their ratio (goal at
+// most 1.15), and the textures the pool made after frame 2 (goal 0).
+//
+//   imagefx_bench [benchmark flags]
+//
+// The effects' shaders come from Content/imagefx, built by norva-content into
+// a scratch bundle when the benchmark starts.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Libraries/ImageEffects/Antialiasing.h"
+#include "Libraries/ImageEffects/BlurEffects.h"
+#include "Libraries/ImageEffects/ColorEffects.h"
+#include "Libraries/ImageEffects/DisplacementEffects.h"
+#include "Libraries/ImageEffects/EffectBases.h"
+#include "Libraries/ImageEffects/ScreenEffects.h"
+#include "Libraries/NorvaEngine/Rendering.h"
+#include "Platform/Trevix/Gc.h"
+#include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedImages.h"
+#include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingStartup.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/files/FileSystem.h"
+#include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
+#include "Runtime/textures/Texture.h"
+#include "Runtime/textures/TextureBuiltins.h"
+#include "bench/HeadlessGLES.h"
+
+namespace
+{
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kWarmFrames = 2;
+constexpr int kTimedFrames = 40;
+
+GfxDeviceGLES* g_Device = nullptr;
+GameObject* g_Camera = nullptr;
+PathNamePersistentManager* g_Files = nullptr;
+NorvaEngine::RenderTexture* g_Source = nullptr;
+NorvaEngine::RenderTexture* g_Destination = nullptr;
+
+const GLFunctionsGLES& GL()
+{
+    return g_Device->Api().Api();
+}
+
+NorvaEngine::Shader* EffectShader(const char* name)
+{
+    // The path IDs imagefx.assets.json gives its shaders, in its order.
+    static const char* const kOrder[] = {"AAMode0", "AAMode1", "AAMode2", "AAMode3", "AAMode4", "AAMode5", "AAMode6", "BlurTap", "BlurSeparable", "Overlay",
+                                         "VignetteCorner", "VignetteBlur", "Aberration", "Fisheye", "Twirl", "Vortex", "Grayscale", "Sepia", "Accumulation"};
+    for (int i = 0; i < int(std::size(kOrder)); ++i)
+        if (std::string(kOrder[i]) == name)
+        {
+            PPtr<::Shader> shader(g_Files->GetInstanceIDFromPathAndLocalID("imagefx.assets", 10 + i));
+            return static_cast<NorvaEngine::Shader*>(GetManagedWrapper(&*shader));
+        }
+    std::fprintf(stderr, "imagefx_bench: no shader %s\n", name);
+    std::exit(1);
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+// ---- the bare OpenGL ES side --------------------------------------------------
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The pass text with its includes in place and the stage's define after the
+// version line, as the device compiles it.
+std::string StageText(const std::string& pass, const char* stage)
+{
+    const std::filesystem::path folder = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "imagefx";
+    std::stringstream in(ReadText(folder / "shaders" / (pass + ".glsl")));
+    std::string out, line;
+    bool first = true;
+    while (std::getline(in, line))
+    {
+        const std::string include = "#include \"";
+        if (line.rfind(include, 0) == 0)
+            out += ReadText(folder / line.substr(include.size(), line.size() - include.size() - 1));
+        else
+            out += line + "\n";
+        if (first)
+            out += std::string("#define ") + stage + " 1\n";
+        first = false;
+    }
+    return out;
+}
+
+GLuint Program(const std::string& pass)
+{
+    static std::map<std::string, GLuint> programs;
+    if (auto found = programs.find(pass); found != programs.end())
+        return found->second;
+    const GLFunctionsGLES& gl = GL();
+    GLuint program = gl.glCreateProgram();
+    for (auto [kind, stage] : {std::pair{GLenum(GL_VERTEX_SHADER), "VERTEX"}, std::pair{GLenum(GL_FRAGMENT_SHADER), "FRAGMENT"}})
+    {
+        const std::string text = StageText(pass, stage);
+        const char* source = text.c_str();
+        GLuint shader = gl.glCreateShader(kind);
+        gl.glShaderSource(shader, 1, &source, nullptr);
+        gl.glCompileShader(shader);
+        GLint compiled = 0;
+        gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        if (!compiled)
+        {
+            std::fprintf(stderr, "imagefx_bench: %s (%s) does not compile\n", pass.c_str(), stage);
+            std::exit(1);
+        }
+        gl.glAttachShader(program, shader);
+    }
+    gl.glBindAttribLocation(program, 0, "_glesVertex");
+    for (int unit = 0; unit < 4; ++unit)
+        gl.glBindAttribLocation(program, GLuint(1 + unit), ("_glesMultiTexCoord" + std::to_string(unit)).c_str());
+    gl.glLinkProgram(program);
+    programs[pass] = program;
+    return program;
+}
+
+struct Target
+{
+    GLuint texture = 0, framebuffer = 0;
+    int width = 0, height = 0;
+};
+
+Target MakeTarget(int width, int height)
+{
+    const GLFunctionsGLES& gl = GL();
+    Target target{0, 0, width, height};
+    gl.glGenTextures(1, &target.texture);
+    gl.glBindTexture(GL_TEXTURE_2D, target.texture);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glGenFramebuffers(1, &target.framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+    return target;
+}
+
+// One full-screen pass: the program's text, which textures it reads and
+// writes (0 source, 1 destination, 2 and 3 full-size, 4 and 5 quarter, 6 and
+// 7 half), and whether it blends over what is there.
+struct Pass
+{
+    const char* program;
+    int from, to;
+    bool blend = false;
+};
+
+void DrawPasses(const std::vector<Pass>& passes)
+{
+    static std::vector<Target> targets;
+    static GLuint vertexArray = 0, buffer = 0;
+    const GLFunctionsGLES& gl = GL();
+    if (targets.empty())
+    {
+        for (int divisor : {1, 1, 1, 1, 4, 4, 2, 2})
+            targets.push_back(MakeTarget(kWidth / divisor, kHeight / divisor));
+        const float quad[] = {0, 0, 0.1f, 0, 0, 1, 0, 0.1f, 1, 0, 0, 1, 0.1f, 0, 1, 1, 1, 0.1f, 1, 1};
+        gl.glGenVertexArrays(1, &vertexArray);
+        gl.glBindVertexArray(vertexArray);
+        gl.glGenBuffers(1, &buffer);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl.glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+        gl.glEnableVertexAttribArray(0);
+        gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+        for (GLuint unit = 1; unit <= 4; ++unit)
+        {
+            gl.glEnableVertexAttribArray(unit);
+            gl.glVertexAttribPointer(unit, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+        }
+    }
+    gl.glBindVertexArray(vertexArray);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    // The blit's projection: the unit square onto clip space.
+    const float mvp[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -0.0198f, 0, -1, -1, -0.98f, 1};
+    const std::map<std::string, std::vector<float>> values = {
+        {"_Parameter", {1.5f, -1.5f, 0, 0}},      {"_Offsets", {0.0015f, 0, 0, 0}},         {"_Intensity", {0.0373f}},
+        {"_EdgeThresholdMin", {0.05f}},           {"_EdgeThreshold", {0.2f}},               {"_EdgeSharpness", {4.0f}},
+        {"_UV_Transform", {1, 0, 0, 1}},          {"_ChromaticAberration", {0.2f}},         {"_AxialAberration", {0.5f}},
+        {"_BlurDistance", {-2.5f, 2.5f, 0, 0}},   {"_Luminance", {4.0f}},                   {"_Strength", {0.0139f, 0.0078f, 0.0139f, 0.0078f}},
+        {"_CenterRadius", {0.5f, 0.5f, 0.3f, 0.3f}}, {"_Angle", {0.87f}},                   {"_AccumOrig", {0.2f}},
+    };
+    for (const Pass& pass : passes)
+    {
+        const Target& from = targets[size_t(pass.from)];
+        const Target& to = targets[size_t(pass.to)];
+        const GLuint program = Program(pass.program);
+        gl.glUseProgram(program);
+        gl.glUniform4fv(gl.glGetUniformLocation(program, "hlslcc_mtx4x4glstate_matrix_mvp"), 4, mvp);
+        const float texel[4] = {1.0f / float(from.width), 1.0f / float(from.height), float(from.width), float(from.height)};
+        gl.glUniform4fv(gl.glGetUniformLocation(program, "_MainTex_TexelSize"), 1, texel);
+        for (const auto& [name, value] : values)
+        {
+            const GLint location = gl.glGetUniformLocation(program, name.c_str());
+            if (location >= 0)
+                value.size() == 4 ? gl.glUniform4fv(location, 1, value.data()) : gl.glUniform1fv(location, 1, value.data());
+        }
+        const float rotation[16] = {0.64f, 0.77f, 0, 0, -0.77f, 0.64f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        if (const GLint location = gl.glGetUniformLocation(program, "_RotationMatrix"); location >= 0)
+            gl.glUniformMatrix4fv(location, 1, GL_FALSE, rotation);
+        for (const char* sampler : {"_MainTex", "_RampTex", "_Overlay", "_VignetteTex"})
+            if (const GLint location = gl.glGetUniformLocation(program, sampler); location >= 0)
+                gl.glUniform1i(location, 0);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, from.texture);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, to.framebuffer);
+        gl.glViewport(0, 0, to.width, to.height);
+        if (pass.blend)
+        {
+            gl.glEnable(GL_BLEND);
+            gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        }
+        else
+            gl.glDisable(GL_BLEND);
+        gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    gl.glDisable(GL_BLEND);
+}
+
+// ---- the effects ----------------------------------------------------------------
+
+struct EffectCase
+{
+    const char* name;
+    std::function<NorvaEngine::ManagedBehaviour*()> make;
+    std::vector<Pass> passes;
+};
+
+template<class T>
+T* AddEffect()
+{
+    std::string error;
+    Norva::Component* component = AddComponentToGameObject(*g_Camera, ClassID::ManagedBehaviour, trx::ClassOf<T>(), &error);
+    if (component == nullptr)
+    {
+        std::fprintf(stderr, "imagefx_bench: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return static_cast<T*>(static_cast<ManagedBehaviour*>(component)->GetInstance());
+}
+
+std::vector<EffectCase> Cases()
+{
+    using namespace ImageEffects;
+    std::vector<EffectCase> cases;
+    cases.push_back({"Antialiasing", [] {
+                         auto* effect = AddEffect<Antialiasing>();
+                         NorvaEngine::Shader** shaders[] = {&effect->mode0Shader, &effect->mode1Shader, &effect->mode2Shader, &effect->mode3Shader,
+                                                            &effect->mode4Shader, &effect->mode5Shader, &effect->mode6Shader};
+                         for (int mode = 0; mode < 7; ++mode)
+                             *shaders[mode] = EffectShader(("AAMode" + std::to_string(mode)).c_str());
+                         return effect;
+                     },
+                     {{"AAMode1", 0, 1}}});
+    cases.push_back({"Blur", [] {
+                         auto* effect = AddEffect<Blur>();
+                         effect->tapShader = EffectShader("BlurTap");
+                         return effect;
+                     },
+                     {{"BlurTap", 0, 4}, {"BlurTap", 4, 5}, {"BlurTap", 5, 4}, {"BlurTap", 4, 5}, {"AberrationCopy", 5, 1}}});
+    cases.push_back({"BlurOptimized", [] {
+                         auto* effect = AddEffect<BlurOptimized>();
+                         effect->separableShader = EffectShader("BlurSeparable");
+                         return effect;
+                     },
+                     {{"BlurDownsample", 0, 6}, {"BlurVertical", 6, 7}, {"BlurHorizontal", 7, 6}, {"BlurVertical", 6, 7}, {"BlurHorizontal", 7, 6},
+                      {"AberrationCopy", 6, 1}}});
+    cases.push_back({"ScreenOverlay", [] {
+                         auto* effect = AddEffect<ScreenOverlay>();
+                         effect->blendShader = EffectShader("Overlay");
+                         return effect;
+                     },
+                     {{"OverlayOverlay", 0, 1}}});
+    cases.push_back({"VignetteAndChromaticAberration", [] {
+                         auto* effect = AddEffect<VignetteAndChromaticAberration>();
+                         effect->cornerShader = EffectShader("VignetteCorner");
+                         effect->vignetteBlurShader = EffectShader("VignetteBlur");
+                         effect->aberrationShader = EffectShader("Aberration");
+                         return effect;
+                     },
+                     {{"VignetteCorner", 0, 2}, {"AberrationSimple", 2, 1}}});
+    cases.push_back({"Fisheye", [] {
+                         auto* effect = AddEffect<Fisheye>();
+                         effect->bendShader = EffectShader("Fisheye");
+                         return effect;
+                     },
+                     {{"Fisheye", 0, 1}}});
+    auto simple = [&](const char* name, const char* shader, auto tag) {
+        using T = typename decltype(tag)::type;
+        cases.push_back({name, [shader] {
+                             auto* effect = AddEffect<T>();
+                             effect->effectShader = EffectShader(shader);
+                             return effect;
+                         },
+                         {{shader, 0, 1}}});
+    };
+    simple("Twirl", "Twirl", std::type_identity<Twirl>{});
+    simple("Vortex", "Vortex", std::type_identity<Vortex>{});
+    simple("SepiaTone", "Sepia", std::type_identity<SepiaTone>{});
+    cases.push_back({"Grayscale", [] {
+                         auto* effect = AddEffect<Grayscale>();
+                         effect->effectShader = EffectShader("Grayscale");
+                         PPtr<::Texture> ramp(g_Files->GetInstanceIDFromPathAndLocalID("imagefx.assets", 41));
+                         effect->rampTexture = static_cast<NorvaEngine::Texture*>(GetManagedWrapper(&*ramp));
+                         return effect;
+                     },
+                     {{"Grayscale", 0, 1}}});
+    cases.push_back({"MotionBlur", [] {
+                         auto* effect = AddEffect<MotionBlur>();
+                         effect->effectShader = EffectShader("Accumulation");
+                         return effect;
+                     },
+                     {{"Accumulation", 0, 3, true}, {"AberrationCopy", 3, 1}}});
+    return cases;
+}
+
+template<class Draw>
+double TimeFrame(Draw draw)
+{
+    const auto start = std::chrono::steady_clock::now();
+    draw();
+    GL().glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+template<class T>
+void CallImage(NorvaEngine::ManagedBehaviour* effect)
+{
+    static_cast<T*>(effect)->OnRenderImage(g_Source, g_Destination);
+}
+
+void RunCase(benchmark::State& state, const EffectCase& effectCase)
+{
+    for (auto _ : state)
+    {
+        NorvaEngine::ManagedBehaviour* effect = effectCase.make();
+        // The image call through the class's own handler.
+        auto image = [&] {
+            const std::string name = effectCase.name;
+            using namespace ImageEffects;
+            if (name == "Antialiasing") CallImage<Antialiasing>(effect);
+            else if (name == "Blur") CallImage<Blur>(effect);
+            else if (name == "BlurOptimized") CallImage<BlurOptimized>(effect);
+            else if (name == "ScreenOverlay") CallImage<ScreenOverlay>(effect);
+            else if (name == "VignetteAndChromaticAberration") CallImage<VignetteAndChromaticAberration>(effect);
+            else if (name == "Fisheye") CallImage<Fisheye>(effect);
+            else if (name == "Twirl") CallImage<Twirl>(effect);
+            else if (name == "Vortex") CallImage<Vortex>(effect);
+            else if (name == "SepiaTone") CallImage<SepiaTone>(effect);
+            else if (name == "Grayscale") CallImage<Grayscale>(effect);
+            else if (name == "MotionBlur") CallImage<MotionBlur>(effect);
+        };
+        TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+        for (int frame = 0; frame < kWarmFrames; ++frame)
+            TimeFrame(image);
+        const int created = pool.GetCreatedCount();
+        std::vector<double> engine, bare;
+        for (int frame = 0; frame < kTimedFrames; ++frame)
+        {
+            engine.push_back(TimeFrame(image));
+            bare.push_back(TimeFrame([&] { DrawPasses(effectCase.passes); }));
+            // The bare draws leave the device's view of the GL state behind.
+            g_Device->InvalidateState();
+        }
+        const double p50 = Percentile(engine, 0.5), p95 = Percentile(engine, 0.95);
+        const double bareP50 = Percentile(bare, 0.5), bareP95 = Percentile(bare, 0.95);
+        state.SetIterationTime(p50 / 1000.0);
+        state.counters["ms_p50"] = p50;
+        state.counters["ms_p95"] = p95;
+        state.counters["bare_ms_p50"] = bareP50;
+        state.counters["bare_ms_p95"] = bareP95;
+        state.counters["vs_bare_p50"] = p50 / bareP50;
+        state.counters["pool_new_after_frame2"] = double(pool.GetCreatedCount() - created);
+        DestroyObjectChecked(FindObjectByInstanceID(effect->GetInstanceID()));
+    }
+}
+
+bool SetUpScene(const std::filesystem::path& bundle)
+{
+    const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + NORVA_SOURCE_DIR + "/Content/builtin' '" +
+                              NORVA_SOURCE_DIR + "/Content/imagefx' > /dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+        return false;
+    g_Device = StartHeadlessGLESMainDevice();
+    if (g_Device == nullptr)
+        return false;
+    GlobalShaderState::Create();
+    CreateBuiltinTextures();
+    CreateTemporaryRenderTexturePool();
+    if (GetFileSystem() == nullptr)
+        CreateFileSystem();
+    g_Files = new PathNamePersistentManager();
+    g_Files->SetDataFolder((bundle / "Data").string());
+    g_Files->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
+    // The engine's copy shader, found by name as the player finds it.
+    auto* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+    mapper->Reset();
+    const InstanceID copy = g_Files->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10753);
+    mapper->GetShaders().m_ObjectToName.emplace(PPtr<::Shader>(copy), "Hidden/BlitCopy");
+    mapper->GetShaders().RebuildIndex();
+    SetGameManager(kScriptMapperIndex, mapper);
+    auto* manager = static_cast<ManagedManager*>(Object::Produce(TypeOf<ManagedManager>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+    manager->m_AssemblyNames = {"NorvaEngine.dll", "ImageEffects.dll"};
+    manager->AwakeAfterLoad(3);
+    SetGameManager(kManagedManagerIndex, manager);
+    g_Camera = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    for (NorvaEngine::RenderTexture** texture : {&g_Source, &g_Destination})
+    {
+        *texture = trx::New<NorvaEngine::RenderTexture>();
+        (*texture)->Construct(kWidth, kHeight, 0);
+        trx::NewStrongHandle(*texture);
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    RunInitEntries();
+    char pattern[] = "/tmp/norva-imagefx-bench-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    std::string error;
+    static const char* const kArguments[] = {""};
+    InitializeEngineTypesForTests();
+    if (!WriteManagedMetadataFile(folder.string(), error) || !InitializeScripting(folder.c_str(), folder.c_str(), 1, kArguments) ||
+        !SetUpScene(folder / "bundle"))
+    {
+        std::fprintf(stderr, "imagefx_bench: the scene could not be set up %s\n", error.c_str());
+        return 1;
+    }
+    static const std::vector<EffectCase> cases = Cases();
+    for (const EffectCase& effectCase : cases)
+        benchmark::RegisterBenchmark(effectCase.name, [&effectCase](benchmark::State& state) { RunCase(state, effectCase); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return 0;
+}
