@@ -22,6 +22,7 @@
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/IPhysics2D.h"
+#include "Runtime/core/object/IRaycast.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/physics2d/Physics2DQueries.h"
 #include "Runtime/player/settings/BuildSettings.h"
@@ -124,11 +125,24 @@ float Camera_CUSTOM_get_farClipPlane(ScriptingObjectPtr self)
     return NativeObjectOrThrow<Camera>(self).GetFar();
 }
 
-// This engine has no 3D physics world: the ray meets nothing.
-ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, NorvaEngine::Ray& /*ray*/, float /*distance*/, int32_t /*layerMask*/)
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, NorvaEngine::Ray& ray, float distance, int32_t /*layerMask*/)
 {
-    NativeObjectOrThrow<Camera>(self);
-    return nullptr;
+    const Camera& camera = NativeObjectOrThrow<Camera>(self);
+    // No 3D physics, no reach or no direction finds nothing, and the scene is not asked.
+    IRaycast* raycast = GetIRaycast();
+    if (raycast == nullptr || !(distance >= 1.1920929e-7f))
+        return nullptr;
+    Ray native = NativeRay(ray);
+    const float length = Magnitude(native.direction);
+    if (!(length > 1e-5f))
+        return nullptr;
+    native.direction /= length;
+    // The camera decides what its pointer sees; layer 2 never takes mouse events.
+    const int32_t mask = static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~4u);
+    RaycastHit hit;
+    if (!raycast->Raycast(native, mask, 0, hit, distance))
+        return nullptr;
+    return GetManagedWrapper(raycast->GetHitGameObject(hit));
 }
 
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, NorvaEngine::Ray& ray, float distance, int32_t /*layerMask*/)
