@@ -714,7 +714,8 @@ class PxScene
 public:
     void setGravity(const PxVec3& gravity);
     PxVec3 getGravity() const;
-    void setBounceThresholdVelocity(PxReal velocity) { m_BounceThreshold = velocity; }
+    // Contacts slower than this do not bounce.
+    void setBounceThresholdVelocity(PxReal velocity);
     PxReal getBounceThresholdVelocity() const { return m_BounceThreshold; }
     void setSimulationEventCallback(PxSimulationEventCallback* callback) { m_EventCallback = callback; }
     PxSimulationEventCallback* getSimulationEventCallback() const { return m_EventCallback; }

@@ -203,6 +203,17 @@ void PxScene::setGravity(const PxVec3& gravity)
     m_World->setGravity(ToKit(gravity));
 }
 
+void PxScene::setBounceThresholdVelocity(PxReal velocity)
+{
+    if (!(std::isfinite(velocity) && velocity >= 0.0f))
+    {
+        KitError(eINVALID_PARAMETER, __FILE__, __LINE__, "PxScene::setBounceThresholdVelocity: the velocity must be non-negative.");
+        return;
+    }
+    m_BounceThreshold = velocity;
+    m_World->getSolverInfo().m_restitutionVelocityThreshold = velocity;
+}
+
 PxVec3 PxScene::getGravity() const { return FromKit(m_World->getGravity()); }
 
 void AddToKitWorld(btDiscreteDynamicsWorld& world, PxRigidActor& actor)

@@ -476,7 +476,7 @@ void PhysicsManager::Interpolate()
     SetTransformMessagesEnabled(false);
     const double elapsed = time->GetFrameClock().currentTime - time->GetFixedClock().currentTime;
     const float fixedDelta = time->GetFixedDeltaTime();
-    const float t = fixedDelta > 0.0f ? std::clamp(float(elapsed / double(fixedDelta)), 0.0f, 1.0f) : 1.0f;
+    const float t = InterpolationFraction(elapsed, fixedDelta);
     for (ListNode<InterpolationNode>* node = m_InterpolatedBodies.first(); node != nullptr; node = m_InterpolatedBodies.next(node))
     {
         const InterpolationNode& interpolation = *node->GetOwner();
@@ -502,6 +502,15 @@ void PhysicsManager::Interpolate()
         }
     }
     SetTransformMessagesEnabled(true);
+}
+
+float InterpolationFraction(double elapsed, float fixedDelta)
+{
+    if (!(fixedDelta > 0.0f))
+        return 1.0f;
+    const double t = elapsed / double(fixedDelta);
+    // Written so that NaN gives 0.
+    return t > 0.0 ? float(std::min(t, 1.0)) : 0.0f;
 }
 
 void PhysicsManager::RecreateSceneIfEmpty()

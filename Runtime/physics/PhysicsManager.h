@@ -141,6 +141,10 @@ physx::PxMaterial* GetFallbackPhysicsMaterial();
 // The manager at its table index, null until the global managers load.
 PhysicsManager* GetPhysicsManager();
 
+// How far between the last two fixed steps a frame shows bodies: the time
+// since the last step over the step, within [0, 1].
+float InterpolationFraction(double elapsed, float fixedDelta);
+
 void CreatePhysicsScene(bool adaptiveForce, bool pcm);
 void ReleasePhysicsScene();
 
