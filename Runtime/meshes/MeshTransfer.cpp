@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/core/object/IPhysics.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/meshes/CompressedMesh.h"
@@ -246,6 +247,10 @@ void Mesh::Transfer(TransferFunction& transfer)
                 m_CollisionMesh.convexMesh = physics->CreateMeshFromCookedData(true, bakedConvex.data(), uint32_t(bakedConvex.size()));
             if (!bakedTriangles.empty())
                 m_CollisionMesh.triangleMesh = physics->CreateMeshFromCookedData(false, bakedTriangles.data(), uint32_t(bakedTriangles.size()));
+            // Damaged bytes are dropped; a mesh that asks for the collision
+            // mesh is cooked again once loaded.
+            if ((!bakedConvex.empty() && m_CollisionMesh.convexMesh == nullptr) || (!bakedTriangles.empty() && m_CollisionMesh.triangleMesh == nullptr))
+                ErrorStringObject(Format("The mesh '%s' holds a baked collision mesh that cannot be read; it is dropped", GetName()), GetInstanceID());
         }
         ValidateLoadedData();
         m_StateBits |= kVertexDataChanged | kIndexDataChanged;
