@@ -175,19 +175,34 @@ std::vector<btVector3> RayOrigins()
     return origins;
 }
 
+// 1000 static unit boxes in a 10 x 10 x 10 block, in the raw world.
+struct RawPosts
+{
+    explicit RawPosts(RawWorld& world) : raw(world)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            posts.emplace_back(new btCollisionObject());
+            posts.back()->setCollisionShape(&raw.box);
+            posts.back()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            posts.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(float(i % 10), float(i / 100), float((i / 10) % 10))));
+            raw.world.addCollisionObject(posts.back().get());
+        }
+        raw.world.updateAabbs();
+    }
+    ~RawPosts()
+    {
+        for (auto& post : posts)
+            raw.world.removeCollisionObject(post.get());
+    }
+    RawWorld& raw;
+    std::vector<std::unique_ptr<btCollisionObject>> posts;
+};
+
 void BM_RawBulletClosestRays(benchmark::State& state)
 {
     RawWorld raw(0);
-    std::vector<std::unique_ptr<btCollisionObject>> posts;
-    for (int i = 0; i < 1000; ++i)
-    {
-        posts.emplace_back(new btCollisionObject());
-        posts.back()->setCollisionShape(&raw.box);
-        posts.back()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-        posts.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(float(i % 10), float(i / 100), float((i / 10) % 10))));
-        raw.world.addCollisionObject(posts.back().get());
-    }
-    raw.world.updateAabbs();
+    RawPosts posts(raw);
     const std::vector<btVector3> origins = RayOrigins();
     int hits = 0;
     for (auto _ : state)
@@ -197,8 +212,6 @@ void BM_RawBulletClosestRays(benchmark::State& state)
             raw.world.rayTest(o, o - btVector3(0, 100, 0), result);
             hits += result.hasHit() ? 1 : 0;
         }
-    for (auto& post : posts)
-        raw.world.removeCollisionObject(post.get());
     benchmark::DoNotOptimize(hits);
 }
 
@@ -258,16 +271,7 @@ std::vector<RaycastSegmentBatch> Segments()
 void BM_RawBulletSegmentRays(benchmark::State& state)
 {
     RawWorld raw(0);
-    std::vector<std::unique_ptr<btCollisionObject>> posts;
-    for (int i = 0; i < 1000; ++i)
-    {
-        posts.emplace_back(new btCollisionObject());
-        posts.back()->setCollisionShape(&raw.box);
-        posts.back()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-        posts.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(float(i % 10), float(i / 100), float((i / 10) % 10))));
-        raw.world.addCollisionObject(posts.back().get());
-    }
-    raw.world.updateAabbs();
+    RawPosts posts(raw);
     const std::vector<RaycastSegmentBatch> batches = Segments();
     int hits = 0;
     for (auto _ : state)
@@ -279,8 +283,6 @@ void BM_RawBulletSegmentRays(benchmark::State& state)
                 raw.world.rayTest(from, to, result);
                 hits += result.hasHit() ? 1 : 0;
             }
-    for (auto& post : posts)
-        raw.world.removeCollisionObject(post.get());
     benchmark::DoNotOptimize(hits);
 }
 

@@ -31,7 +31,7 @@ void UseMesh(const physx::PxGeometry& geometry)
             physx::PxRaycastBuffer hit;
             const physx::PxVec3 origin(float(i) * 0.25f - 0.5f, 10.0f, 0.1f);
             scene->raycast(origin, physx::PxVec3(0, -1, 0), 100.0f, hit,
-                           physx::PxHitFlag::eDEFAULT | (i % 2 == 0 ? physx::PxHitFlag::eMESH_BOTH_SIDES : 0u));
+                           physx::PxHitFlag::eDEFAULT | (i % 2 == 0 ? physx::PxU32(physx::PxHitFlag::eMESH_BOTH_SIDES) : 0u));
         }
         physx::PxGeometryQuery::getWorldBounds(*shape, physx::PxTransform());
     }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <thread>
+#include <type_traits>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -36,23 +37,27 @@ struct KitPairFilter : btOverlapFilterCallback
 
 btScalar SafeInverse(btScalar v) { return v == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / v; }
 
+// Hands the collision object of every broad-phase leaf a walk reaches to visit.
+template<class Visit>
+struct LeafVisitor : btDbvt::ICollide
+{
+    explicit LeafVisitor(Visit& v) : visit(v) {}
+    void Process(const btDbvtNode* leaf) override
+    {
+        auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+        visit(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    }
+    Visit& visit;
+};
+
 // One query's walk over both broad-phase trees, with its own stack so that
 // queries from several threads never share one.
-struct RayWalk : btDbvt::ICollide
+struct RayWalk
 {
     template<class Visit>
     static void Run(btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to, Visit& visit)
     {
-        struct Policy : btDbvt::ICollide
-        {
-            explicit Policy(Visit& v) : visit(v) {}
-            void Process(const btDbvtNode* leaf) override
-            {
-                auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
-                visit(static_cast<btCollisionObject*>(proxy->m_clientObject));
-            }
-            Visit& visit;
-        } policy(visit);
+        LeafVisitor<Visit> policy(visit);
         btVector3 direction = to - from;
         const btScalar length = direction.length();
         if (!(length > 0.0f))
@@ -521,16 +526,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
 template<class Visit>
 void PxScene::VisitBroadphaseBox(const PxVec3& minimum, const PxVec3& maximum, PxQueryFlags flags, Visit&& visit) const
 {
-    struct Policy : btDbvt::ICollide
-    {
-        explicit Policy(Visit& v) : visit(v) {}
-        void Process(const btDbvtNode* leaf) override
-        {
-            auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
-            visit(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        }
-        Visit& visit;
-    } policy(visit);
+    LeafVisitor<std::remove_reference_t<Visit>> policy(visit);
     (void)flags;
     const btDbvtVolume volume = btDbvtVolume::FromMM(ToKit(minimum), ToKit(maximum));
     for (const btDbvt& tree : m_Kit->broadphase.m_sets)

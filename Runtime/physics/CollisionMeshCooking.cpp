@@ -8,9 +8,9 @@
 #include "Platform/PhysicsKit/PxPhysicsKit.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/TriangleStrip.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/meshes/MeshStrips.h"
 #include "Runtime/physics/PhysicsKitServices.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/player/objects/VertexWelding.h"
@@ -106,7 +106,12 @@ bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& vertices, d
             }
         }
         else if (subMesh.topology == 1)
-            ConvertStripToTriangles(data, subMesh.indexCount, indices);
+        {
+            const size_t first = indices.size();
+            if (!indices.resize_uninitialized(first + CountStripTriangles(data, subMesh.indexCount) * 3))
+                return false;
+            ConvertStripToTriangleList(data, subMesh.indexCount, indices.data() + first);
+        }
         else
         {
             std::string text = Format("Failed to extract collision data: Submesh %u uses unsupported primitive type \"%s\". Please use either \"%s\" or \"%s\".", s,
@@ -145,7 +150,7 @@ bool CookCollisionMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix
         desc.triangles.count = physx::PxU32(indices.size() / 3);
         desc.triangles.stride = 3 * sizeof(uint16_t);
         desc.triangles.data = indices.data();
-        desc.flags = physx::PxMeshFlag::e16_BIT_INDICES | ((transformKind & kTransformKindMirrored) != 0 ? physx::PxMeshFlag::eFLIPNORMALS : 0u);
+        desc.flags = physx::PxMeshFlag::e16_BIT_INDICES | ((transformKind & kTransformKindMirrored) != 0 ? physx::PxU32(physx::PxMeshFlag::eFLIPNORMALS) : 0u);
         desc.convexEdgeThreshold = 0.001f;
         return cooking->cookTriangleMesh(desc, stream);
     }
@@ -153,7 +158,7 @@ bool CookCollisionMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix
     desc.points.count = physx::PxU32(vertices.size());
     desc.points.stride = sizeof(Vector3f);
     desc.points.data = vertices.data();
-    desc.flags = physx::PxConvexFlag::eCOMPUTE_CONVEX | (inflate ? physx::PxConvexFlag::eINFLATE_CONVEX : 0u);
+    desc.flags = physx::PxConvexFlag::eCOMPUTE_CONVEX | (inflate ? physx::PxU32(physx::PxConvexFlag::eINFLATE_CONVEX) : 0u);
     desc.vertexLimit = 256;
     if (cooking->cookConvexMesh(desc, stream))
         return true;

@@ -126,8 +126,8 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
     desc.contactCorrelationDistance = 0.025f * scale.length;
     desc.bounceThresholdVelocity = 0.2f * scale.speed;
     desc.frictionOffsetThreshold = 0.04f * scale.length;
-    desc.flags = physx::PxSceneFlag::eENABLE_CCD | (adaptiveForce ? physx::PxSceneFlag::eADAPTIVE_FORCE : 0u) |
-                 (pcm ? physx::PxSceneFlag::eENABLE_PCM : 0u);
+    desc.flags = physx::PxSceneFlag::eENABLE_CCD | (adaptiveForce ? physx::PxU32(physx::PxSceneFlag::eADAPTIVE_FORCE) : 0u) |
+                 (pcm ? physx::PxU32(physx::PxSceneFlag::eENABLE_PCM) : 0u);
     desc.wakeCounterResetValue = 0.4f;
     const float bound = 8.5070587e37f;
     desc.sanityBounds.minimum = physx::PxVec3(-bound, -bound, -bound);

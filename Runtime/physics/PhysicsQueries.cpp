@@ -335,7 +335,7 @@ void PhysXRaycast::BatchRaycast(const RaycastSegmentBatch* batches, int32_t batc
     dynamic_array<Candidate> terrain(kMemTempAlloc);
     CollectBroadphaseTerrain collect(layerMask, triggerInteraction, candidates, maxCandidates, terrain);
     physx::PxOverlapBuffer none;
-    const physx::PxQueryFlags flags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::ePREFILTER | (includeDynamic ? physx::PxQueryFlag::eDYNAMIC : 0u);
+    const physx::PxQueryFlags flags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::ePREFILTER | (includeDynamic ? physx::PxU32(physx::PxQueryFlag::eDYNAMIC) : 0u);
     const Vector3f centre = (minimum + maximum) * 0.5f, half = (maximum - minimum) * 0.5f;
     scene->overlap(physx::PxBoxGeometry(ToKit(half)), physx::PxTransform(ToKit(centre)), none, physx::PxQueryFilterData(physx::PxFilterData(), flags),
                    &collect);
@@ -353,7 +353,7 @@ void PhysXRaycast::BatchRaycast(const RaycastSegmentBatch* batches, int32_t batc
         FillCandidateBounds(candidates[size_t(i)]);
 
     const physx::PxHitFlags hitFlags =
-        physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eMTD | (acceptInitialOverlap ? 0u : physx::PxHitFlag::eDISTANCE);
+        physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eMTD | (acceptInitialOverlap ? 0u : physx::PxU32(physx::PxHitFlag::eDISTANCE));
     const float minimumDistance = acceptInitialOverlap ? -1.0f : 0.0f;
     for (int32_t b = 0; b < batchCount; ++b)
     {

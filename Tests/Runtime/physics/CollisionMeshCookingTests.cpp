@@ -9,7 +9,7 @@
 
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
-#include "Runtime/meshes/MeshStrips.h"
+#include "Runtime/core/math/TriangleStrip.h"
 #include "Runtime/physics/CollisionMeshCooking.h"
 #include "Runtime/physics/PhysicsKitServices.h"
 #include "Tests/Runtime/physics/PhysicsTestSupport.h"
@@ -122,25 +122,21 @@ TEST_F(CollisionMeshCookingTest, IdenticalPositionsAreWeldedAndStripsLoseTheirJo
     EXPECT_EQ(2, indices[5]) << "the triangle that used the copy now uses the first";
     EXPECT_EQ(2, remap[4]);
 
-    const uint16_t strip[] = {0, 1, 2, 2, 3};
-    EXPECT_EQ(1u, CountTrianglesInStrip(strip, 5));
-    dynamic_array<uint16_t> triangles(kMemTempAlloc);
-    ConvertStripToTriangles(strip, 5, triangles);
-    ASSERT_EQ(3u, triangles.size());
-    EXPECT_EQ(0, triangles[0]);
-    EXPECT_EQ(1, triangles[1]);
-    EXPECT_EQ(2, triangles[2]);
-    const uint16_t longer[] = {0, 1, 2, 3};
-    dynamic_array<uint16_t> alternating(kMemTempAlloc);
-    ConvertStripToTriangles(longer, 4, alternating);
-    ASSERT_EQ(6u, alternating.size());
-    EXPECT_EQ(2, alternating[3]) << "the second triangle winds the other way";
-    EXPECT_EQ(1, alternating[4]);
-
-    Mesh* stripMesh = MakeMesh("Strip", kSquare, {0, 1, 3, 3, 2}, 1);
+    // The strip 0, 1, 2, 2, 3 joins two runs: only its first triangle stays.
+    Mesh* stripMesh = MakeMesh("Strip", kSquare, {0, 1, 2, 2, 3}, 1);
     vertices.clear();
     ASSERT_TRUE(ExtractCollisionData(*stripMesh, vertices, indices, remap));
-    EXPECT_EQ(3u, indices.size());
+    ASSERT_EQ(3u, indices.size());
+    EXPECT_EQ(0, indices[0]);
+    EXPECT_EQ(1, indices[1]);
+    EXPECT_EQ(2, indices[2]);
+    // Without joins the second triangle winds the other way.
+    Mesh* longer = MakeMesh("Longer", kSquare, {0, 1, 2, 3}, 1);
+    ASSERT_TRUE(ExtractCollisionData(*longer, vertices, indices, remap));
+    ASSERT_EQ(6u, indices.size());
+    EXPECT_EQ(2, indices[3]);
+    EXPECT_EQ(1, indices[4]);
+    EXPECT_EQ(3, indices[5]);
 }
 
 TEST_F(CollisionMeshCookingTest, AMirroredCookFlipsTheWindingAndIgnoresTranslation)
