@@ -405,7 +405,14 @@ void PhysicsManager::Simulate()
     for (ListNode<DeferredWarning>* node = m_DeferredWarnings.first(); node != nullptr; node = m_DeferredWarnings.next(node))
     {
         const DeferredWarning& warning = *node->GetOwner();
-        const std::string text = warning.message + " " + GetSceneHierarchyPathText(warning.object);
+        std::string text = warning.message + " " + GetSceneHierarchyPathText(warning.object);
+        // A mesh collider's warning names its mesh too.
+        if (warning.object != nullptr && warning.object->IsDerivedFrom(TypeOf<Collider>()))
+        {
+            const InstanceID meshID = static_cast<const Collider*>(warning.object)->GetMeshInstanceID();
+            if (const Object* mesh = meshID != 0 ? FindObjectByInstanceID(meshID, true) : nullptr)
+                text += Format(", Mesh name \"%s\"", mesh->GetName());
+        }
         const InstanceID id = warning.object != nullptr ? warning.object->GetInstanceID() : 0;
         LogMessageOnce(text, warning.isWarning ? kLogModeWarning : kLogModeError, id);
     }

@@ -7,6 +7,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "Runtime/physics/PhysicsConversions.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/Runtime/physics/PhysicsTestSupport.h"
 
 namespace
@@ -120,4 +122,18 @@ TEST_F(PhysicsDynamicsTest, TheManagersWritesDoNotReachCollidersAsTransformChang
     EXPECT_TRUE(Manager().GetTransformMessagesEnabled());
     Step(1);
     EXPECT_TRUE(Manager().GetTransformMessagesEnabled()) << "switched back on after the write-back";
+}
+
+TEST_F(PhysicsDynamicsTest, ThePlayerLoopStepsTheSceneThroughItsSlots)
+{
+    const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    ASSERT_NE(nullptr, table.slots[kPhysicsSimulateSlot]);
+    ASSERT_NE(nullptr, table.slots[kPhysicsInterpolateSlot]);
+    ASSERT_NE(nullptr, table.slots[kPhysicsResetInterpolatedPosesSlot]);
+    DoubleBody* body = MakeBody("Looped", Vector3f(0, 3, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    // A fresh time manager runs one fixed step in its first frame.
+    PlayerLoop();
+    const float y = body->m_Actor->getGlobalPose().p.y;
+    EXPECT_LT(y, 3.0f);
+    EXPECT_FLOAT_EQ(y, body->m_GameObject->GetTransform()->GetPosition().y);
 }
