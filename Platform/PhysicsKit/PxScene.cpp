@@ -76,6 +76,61 @@ bool WantedByFlags(const PxRigidActor& actor, PxQueryFlags flags)
     return actor.getType() == PxActorType::eRIGID_STATIC ? (flags & PxQueryFlag::eSTATIC) != 0 : (flags & PxQueryFlag::eDYNAMIC) != 0;
 }
 
+bool Closer(const PxRaycastHit& a, const PxRaycastHit& b) { return a.distance < b.distance; }
+bool Closer(const PxOverlapHit&, const PxOverlapHit&) { return true; }
+
+// One actor's query shapes through a query: the prefilter, the shape's own
+// test (which fills the hit and answers whether there is one), the
+// postfilter, and the hit kept as the closest block or handed over as a
+// touch. False once the query is to stop.
+template<class HitType, class ShapeTest>
+bool QueryActorShapes(const PxRigidActor& actor, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, PxHitFlags hitFlags,
+                      PxHitCallback<HitType>& hitCall, bool& touched, ShapeTest&& test)
+{
+    if (!WantedByFlags(actor, filterData.flags))
+        return true;
+    for (PxU32 i = 0; i < actor.getNbShapes(); ++i)
+    {
+        const PxShape& shape = *actor.getShape(i);
+        if ((shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+            continue;
+        PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
+        PxHitFlags flags = hitFlags;
+        if (filterCall != nullptr && (filterData.flags & PxQueryFlag::ePREFILTER) != 0)
+            type = filterCall->preFilter(filterData.data, &shape, &actor, flags);
+        if (type == PxQueryHitType::eNONE)
+            continue;
+        HitType hit;
+        if (!test(shape, flags, hit))
+            continue;
+        if (filterCall != nullptr && (filterData.flags & PxQueryFlag::ePOSTFILTER) != 0)
+            type = filterCall->postFilter(filterData.data, hit);
+        if (type == PxQueryHitType::eBLOCK)
+        {
+            if (!hitCall.hasBlock || Closer(hit, hitCall.block))
+            {
+                hitCall.block = hit;
+                hitCall.hasBlock = true;
+            }
+            if ((filterData.flags & PxQueryFlag::eANY_HIT) != 0)
+                return false;
+        }
+        else if (type == PxQueryHitType::eTOUCH && hitCall.touches != nullptr && hitCall.maxNbTouches > 0)
+        {
+            touched = true;
+            hitCall.touches[hitCall.nbTouches++] = hit;
+            if (hitCall.nbTouches == hitCall.maxNbTouches)
+            {
+                const bool more = hitCall.processTouches(hitCall.touches, hitCall.nbTouches);
+                hitCall.nbTouches = 0;
+                if (!more)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Ray against a box or sphere in its own frame: exact, and distance 0 when
 // the ray starts inside.
 bool RayBox(const btVector3& o, const btVector3& d, const btVector3& h, btScalar maxDist, btScalar& t, btVector3& normal)
@@ -459,50 +514,16 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
         reach = std::max(reach, (c - o).length());
     }
     const btScalar length = std::min(btScalar(distance), reach + 1.0f);
-    const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
     bool stop = false;
     bool touched = false;
-    PxRaycastHit hit;
     auto visit = [&](btCollisionObject* object) {
         auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
-        if (stop || actor == nullptr || !WantedByFlags(*actor, filterData.flags))
+        if (stop || actor == nullptr)
             return;
-        for (PxU32 i = 0; i < actor->getNbShapes() && !stop; ++i)
-        {
-            const PxShape& shape = *actor->getShape(i);
-            if ((shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
-                continue;
-            PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
-            PxHitFlags flags = hitFlags;
-            if (filterCall != nullptr && (filterData.flags & PxQueryFlag::ePREFILTER) != 0)
-                type = filterCall->preFilter(filterData.data, &shape, actor, flags);
-            if (type == PxQueryHitType::eNONE)
-                continue;
+        stop = !QueryActorShapes(*actor, filterData, filterCall, hitFlags, hitCall, touched, [&](const PxShape& shape, PxHitFlags flags, PxRaycastHit& hit) {
             const btScalar reachHere = hitCall.hasBlock ? std::min(length, btScalar(hitCall.block.distance)) : length;
-            if (PxGeometryQuery::raycast(origin, unitDir, shape, PxShapeGlobalPose(shape, *actor), reachHere, flags, 1, &hit) == 0)
-                continue;
-            if (filterCall != nullptr && (filterData.flags & PxQueryFlag::ePOSTFILTER) != 0)
-                type = filterCall->postFilter(filterData.data, hit);
-            if (type == PxQueryHitType::eBLOCK)
-            {
-                if (!hitCall.hasBlock || hit.distance < hitCall.block.distance)
-                {
-                    hitCall.block = hit;
-                    hitCall.hasBlock = true;
-                }
-                stop = anyHit;
-            }
-            else if (type == PxQueryHitType::eTOUCH && hitCall.touches != nullptr && hitCall.maxNbTouches > 0)
-            {
-                touched = true;
-                hitCall.touches[hitCall.nbTouches++] = hit;
-                if (hitCall.nbTouches == hitCall.maxNbTouches)
-                {
-                    stop = !hitCall.processTouches(hitCall.touches, hitCall.nbTouches);
-                    hitCall.nbTouches = 0;
-                }
-            }
-        }
+            return PxGeometryQuery::raycast(origin, unitDir, shape, PxShapeGlobalPose(shape, *actor), reachHere, flags, 1, &hit) != 0;
+        });
     };
     RayWalk::Run(m_Kit->broadphase, o, o + d * length, visit);
     // Touches beyond the closest blocking hit do not count.
@@ -551,26 +572,17 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     btVector3 boxMin, boxMax;
     box->getAabb(queryPose, boxMin, boxMax);
     bool stop = false;
+    bool touched = false;
     auto visit = [&](btCollisionObject* object) {
         auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
-        if (stop || actor == nullptr || !WantedByFlags(*actor, filterData.flags))
+        if (stop || actor == nullptr)
             return;
-        for (PxU32 i = 0; i < actor->getNbShapes() && !stop; ++i)
-        {
-            const PxShape& shape = *actor->getShape(i);
-            if ((shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
-                continue;
-            PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
-            PxHitFlags flags = 0;
-            if (filterCall != nullptr && (filterData.flags & PxQueryFlag::ePREFILTER) != 0)
-                type = filterCall->preFilter(filterData.data, &shape, actor, flags);
-            if (type == PxQueryHitType::eNONE)
-                continue;
+        stop = !QueryActorShapes(*actor, filterData, filterCall, 0, hitCall, touched, [&](const PxShape& shape, PxHitFlags, PxOverlapHit& hit) {
             const btTransform shapePose = ToKit(PxShapeGlobalPose(shape, *actor));
             btVector3 shapeMin, shapeMax;
             shape.getKitShape()->getAabb(shapePose, shapeMin, shapeMax);
             if (!TestAabbAgainstAabb2(boxMin, boxMax, shapeMin, shapeMax))
-                continue;
+                return false;
             bool overlaps = true;
             if (shape.getKitShape()->isConvex())
             {
@@ -583,32 +595,13 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
             {
                 const btVector3 normal = shapePose.getBasis().getColumn(0);
                 const btVector3 local = queryPose.getBasis().transpose() * -normal;
-                btVector3 deepest = box->localGetSupportingVertex(local);
+                const btVector3 deepest = box->localGetSupportingVertex(local);
                 overlaps = normal.dot(queryPose * deepest - shapePose.getOrigin()) <= 0.0f;
             }
-            if (!overlaps)
-                continue;
-            PxOverlapHit hit;
             hit.actor = actor;
             hit.shape = const_cast<PxShape*>(&shape);
-            if (filterCall != nullptr && (filterData.flags & PxQueryFlag::ePOSTFILTER) != 0)
-                type = filterCall->postFilter(filterData.data, hit);
-            if (type == PxQueryHitType::eBLOCK)
-            {
-                hitCall.block = hit;
-                hitCall.hasBlock = true;
-                stop = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
-            }
-            else if (type == PxQueryHitType::eTOUCH && hitCall.touches != nullptr && hitCall.maxNbTouches > 0)
-            {
-                hitCall.touches[hitCall.nbTouches++] = hit;
-                if (hitCall.nbTouches == hitCall.maxNbTouches)
-                {
-                    stop = !hitCall.processTouches(hitCall.touches, hitCall.nbTouches);
-                    hitCall.nbTouches = 0;
-                }
-            }
-        }
+            return overlaps;
+        });
     };
     VisitBroadphaseBox(FromKit(boxMin), FromKit(boxMax), filterData.flags, visit);
     KitDeleteBullet(queryShape);
