@@ -36,6 +36,16 @@ protected:
     PxTaskManager* mTm = nullptr;
 };
 
+// The host's CPU dispatcher: runs the tasks the kit hands it, on whatever
+// threads the host has.
+class PxCpuDispatcher
+{
+public:
+    virtual ~PxCpuDispatcher() {}
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
 // A task that is ready when its last reference is removed.
 class PxLightCpuTask : public PxBaseTask
 {

@@ -22,6 +22,7 @@
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/IPhysics2D.h"
+#include "Runtime/core/object/IRaycast.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/physics2d/Physics2DQueries.h"
 #include "Runtime/player/settings/BuildSettings.h"
@@ -124,29 +125,45 @@ float Camera_CUSTOM_get_farClipPlane(ScriptingObjectPtr self)
     return NativeObjectOrThrow<Camera>(self).GetFar();
 }
 
-// This engine has no 3D physics world: the ray meets nothing.
-ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, NorvaEngine::Ray& /*ray*/, float /*distance*/, int32_t /*layerMask*/)
+namespace
 {
-    NativeObjectOrThrow<Camera>(self);
-    return nullptr;
+// The camera's pointer ray as a unit ray and the layers it sees; false when
+// there is no reach or no direction, and the physics world is not asked.
+bool CameraPointerRay(const Camera& camera, const NorvaEngine::Ray& ray, float distance, Ray& native, int32_t& mask)
+{
+    if (!(distance >= 1.1920929e-7f))
+        return false;
+    native = NativeRay(ray);
+    const float length = Magnitude(native.direction);
+    if (!(length > 1e-5f))
+        return false;
+    native.direction /= length;
+    // The camera decides what its pointer sees; layer 2 never takes mouse events.
+    mask = static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~4u);
+    return true;
+}
+} // namespace
+
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, NorvaEngine::Ray& ray, float distance, int32_t /*layerMask*/)
+{
+    const Camera& camera = NativeObjectOrThrow<Camera>(self);
+    IRaycast* raycast = GetIRaycast();
+    Ray native;
+    int32_t mask = 0;
+    RaycastHit hit;
+    if (raycast == nullptr || !CameraPointerRay(camera, ray, distance, native, mask) || !raycast->Raycast(native, mask, 0, hit, distance))
+        return nullptr;
+    return GetManagedWrapper(raycast->GetHitGameObject(hit));
 }
 
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, NorvaEngine::Ray& ray, float distance, int32_t /*layerMask*/)
 {
     const Camera& camera = NativeObjectOrThrow<Camera>(self);
-    // No module, no reach or no direction finds nothing, and the world is not asked.
     IPhysics2D* physics = GetIPhysics2D();
-    if (physics == nullptr || !(distance >= 1.1920929e-7f))
-        return nullptr;
-    Ray native = NativeRay(ray);
-    const float length = Magnitude(native.direction);
-    if (!(length > 1e-5f))
-        return nullptr;
-    native.direction /= length;
-    // The camera decides what its pointer sees; layer 2 never takes mouse events.
-    const int32_t mask = static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~4u);
+    Ray native;
+    int32_t mask = 0;
     RaycastHit2D hit;
-    if (!physics->GetRayIntersection(native, mask, hit, distance))
+    if (physics == nullptr || !CameraPointerRay(camera, ray, distance, native, mask) || !physics->GetRayIntersection(native, mask, hit, distance))
         return nullptr;
     return GetManagedWrapper(physics->GetHitGameObject(hit));
 }

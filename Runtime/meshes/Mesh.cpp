@@ -553,10 +553,12 @@ void Mesh::AwakeAfterLoadThreaded()
     IPhysics* physics = GetIPhysics();
     if (physics == nullptr)
         return;
+    // The cooking's own skin width; the mesh is cooked as it is stored.
+    constexpr float kSkinWidth = 0.025f;
     if ((m_MeshUsageFlags & kUsageTriangleCollision) != 0 && m_CollisionMesh.triangleMesh == nullptr)
-        m_CollisionMesh.triangleMesh = physics->CookMesh(*this, 0, 0, Matrix4x4f::identity);
+        m_CollisionMesh.triangleMesh = physics->CreateMeshFromMesh(this, false, false, Matrix4x4f::identity, 0, kSkinWidth);
     if ((m_MeshUsageFlags & kUsageConvexCollision) != 0 && m_CollisionMesh.convexMesh == nullptr)
-        m_CollisionMesh.convexMesh = physics->CookMesh(*this, 1, 0, Matrix4x4f::identity);
+        m_CollisionMesh.convexMesh = physics->CreateMeshFromMesh(this, true, false, Matrix4x4f::identity, 0, kSkinWidth);
 }
 
 void Mesh::AwakeAfterLoad(int mode)

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/core/object/IPhysics.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/meshes/CompressedMesh.h"
@@ -216,10 +217,21 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", kMetaReferenceMember);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMetaReferenceMember);
 
-    // Cooked collision meshes are handed to the physics module when read;
-    // nothing is ever written.
+    // Cooked collision meshes are handed to the physics module when read.
+    // A built file carries them for meshes that ask for collision meshes
+    // (when the physics module is there to cook them).
     dynamic_array<uint8_t> bakedConvex(kMemTempAlloc);
     dynamic_array<uint8_t> bakedTriangles(kMemTempAlloc);
+    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
+    {
+        if (IPhysics* physics = GetIPhysics())
+        {
+            if ((m_MeshUsageFlags & kUsageConvexCollision) != 0)
+                physics->CookMeshToBytes(this, true, false, false, bakedConvex);
+            if ((m_MeshUsageFlags & kUsageTriangleCollision) != 0)
+                physics->CookMeshToBytes(this, false, false, false, bakedTriangles);
+        }
+    }
     transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh", kMetaReferenceMember);
     transfer.Align();
     transfer.Transfer(bakedTriangles, "m_BakedTriangleCollisionMesh", kMetaReferenceMember);
@@ -229,10 +241,16 @@ void Mesh::Transfer(TransferFunction& transfer)
     {
         if (IPhysics* physics = GetIPhysics())
         {
+            if (!bakedConvex.empty() || !bakedTriangles.empty())
+                ReleaseCollisionMeshes();
             if (!bakedConvex.empty())
-                m_CollisionMesh.convexMesh = physics->CreateMeshFromCookedData(true, bakedConvex.data(), bakedConvex.size());
+                m_CollisionMesh.convexMesh = physics->CreateMeshFromCookedData(true, bakedConvex.data(), uint32_t(bakedConvex.size()));
             if (!bakedTriangles.empty())
-                m_CollisionMesh.triangleMesh = physics->CreateMeshFromCookedData(false, bakedTriangles.data(), bakedTriangles.size());
+                m_CollisionMesh.triangleMesh = physics->CreateMeshFromCookedData(false, bakedTriangles.data(), uint32_t(bakedTriangles.size()));
+            // Damaged bytes are dropped; a mesh that asks for the collision
+            // mesh is cooked again once loaded.
+            if ((!bakedConvex.empty() && m_CollisionMesh.convexMesh == nullptr) || (!bakedTriangles.empty() && m_CollisionMesh.triangleMesh == nullptr))
+                ErrorStringObject(Format("The mesh '%s' holds a baked collision mesh that cannot be read; it is dropped", GetName()), GetInstanceID());
         }
         ValidateLoadedData();
         m_StateBits |= kVertexDataChanged | kIndexDataChanged;

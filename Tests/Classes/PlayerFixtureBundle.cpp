@@ -26,12 +26,14 @@
 // material named "Orphan" whose shader reference names no stored object),
 // texture-kinds (content whose level0 also holds a cubemap, a volume and a
 // 2D array texture, a render texture, a cube map stored with one face and a
-// cube-map array).
+// cube-map array), nan-collision-mesh (content whose child holds a mesh that
+// asks for a triangle collision mesh and has a position that is not a number).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,6 +208,27 @@ int WriteContent(const std::string& data)
         static_cast<MeshFilter*>(filter)->SetSharedMesh(mesh);
         level.AddObject(*filter, 5);
         level.AddObject(*renderer, 6);
+        level.AddObject(*mesh, 7);
+    }
+    if (s_LevelDamage == "nan-collision-mesh")
+    {
+        Mesh* mesh = static_cast<Mesh*>(Produce(FindTypeByClassIDAny(ClassID::Mesh)));
+        Norva::Component* filter = AddComponent(*child, "MeshFilter", nullptr);
+        if (mesh == nullptr || filter == nullptr)
+        {
+            std::printf("NORVA_SKIP: this build cannot make meshes yet\n");
+            return kSkip;
+        }
+        // A triangle collision mesh is asked for; the fourth position is not
+        // a number, which no content source can hold.
+        mesh->SetName("NotANumber");
+        const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, std::nanf(""), 0)};
+        const uint32_t triangles[6] = {0, 1, 2, 2, 1, 3};
+        mesh->SetVertices(corners, 4);
+        mesh->SetTriangles(triangles, 6, 0, false);
+        mesh->SetMeshUsageFlags(Mesh::kUsageTriangleCollision);
+        static_cast<MeshFilter*>(filter)->SetSharedMesh(mesh);
+        level.AddObject(*filter, 5);
         level.AddObject(*mesh, 7);
     }
     if (s_LevelDamage == "texture-kinds")
@@ -533,7 +556,8 @@ int Run(const std::string& kind, const std::string& bundle)
         return 0;
     if (kind == "corrupt-managers")
         return WriteBytes(data + "/globalgamemanagers", kGarbage, sizeof(kGarbage)) ? 0 : 1;
-    if (kind == "missing-component" || kind == "damaged-mesh" || kind == "missing-shader-material" || kind == "texture-kinds")
+    if (kind == "missing-component" || kind == "damaged-mesh" || kind == "missing-shader-material" || kind == "texture-kinds" ||
+        kind == "nan-collision-mesh")
     {
         s_LevelDamage = kind;
         return WriteContent(data);

@@ -10,6 +10,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/physics/PhysicsModule.h"
 #include "Tools/content/ContentShaderValidate.h"
 #include "Tools/content/ContentTools.h"
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     RunInitEntries();
     InstallManagedRuntimeLogSink();
     InitializeEngineTypesForTests();
+    // Meshes that ask for collision meshes are baked as they are written.
+    PhysicsModuleInitialize();
     int result;
     {
         ContentToolSession session;
@@ -75,6 +78,7 @@ int main(int argc, char** argv)
         ShutdownContentShaderValidation();
     }
     StopContentScripting();
+    PhysicsModuleCleanup();
     CleanupEngineTypesForTests();
     RunCleanupEntries();
     return result;

@@ -7,6 +7,9 @@
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/StaticObjectHolder.h"
+#include "Runtime/core/math/Ray.h"
+#include "Runtime/core/object/IRaycast.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/meshes/VertexFormat.h"
@@ -110,6 +113,9 @@ struct FlareVisibilityItem
 {
     float* brightness;
     Vector3f point;
+    // The light's position, or its forward axis when directional.
+    Vector3f light;
+    uint32_t ignoreLayers;
     float fadeSpeed;
     bool directional;
 };
@@ -120,13 +126,29 @@ struct FlareVisibilityJob
     uint32_t count = 0;
     float farPlane = 0.0f;
     float deltaTime = 0.0f;
+    Vector3f cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
 };
+
+// A collider between the camera and the light hides its flare; without a
+// raycast service nothing does.
+bool FlareOccluded(const FlareVisibilityJob& job, const FlareVisibilityItem& item)
+{
+    IRaycast* raycast = GetIRaycast();
+    if (raycast == nullptr)
+        return false;
+    Vector3f direction = item.directional ? -item.light : item.light - job.cameraPosition;
+    const float length = Magnitude(direction);
+    if (!(length > 1e-5f))
+        return false;
+    direction /= length;
+    const float distance = item.directional ? 10000.0f : length;
+    RaycastHit hit;
+    return raycast->Raycast(Ray(job.cameraPosition, direction), int32_t(~item.ignoreLayers), 0, hit, distance);
+}
 
 void RunFlareVisibilityJob(void* data, unsigned index)
 {
     FlareVisibilityJob& job = static_cast<FlareVisibilityJob*>(data)[index];
-    // No raycast service is installed in this runtime, so nothing occludes
-    // a flare; the screen test alone sets its target.
     for (uint32_t i = 0; i < job.count; ++i)
     {
         const FlareVisibilityItem& item = job.items[i];
@@ -134,7 +156,8 @@ void RunFlareVisibilityJob(void* data, unsigned index)
         // is not in view.
         const bool inFront = item.directional || (item.point.z > 0.0f && item.point.z < job.farPlane);
         const bool onScreen = item.point.x > 0.0f && item.point.x < 1.0f && item.point.y > 0.0f && item.point.y < 1.0f;
-        *item.brightness = StepFlareBrightness(*item.brightness, inFront && onScreen ? 1.0f : 0.0f, item.fadeSpeed, job.deltaTime);
+        const bool visible = inFront && onScreen && !FlareOccluded(job, item);
+        *item.brightness = StepFlareBrightness(*item.brightness, visible ? 1.0f : 0.0f, item.fadeSpeed, job.deltaTime);
     }
 }
 } // namespace
@@ -157,10 +180,11 @@ void FlareManager::UpdateVisibility(const Camera& camera, float deltaTime)
             jobs.push_back(FlareVisibilityJob());
             jobs.back().farPlane = camera.GetFar();
             jobs.back().deltaTime = deltaTime;
+            jobs.back().cameraPosition = cameraPosition;
         }
         FlareVisibilityJob& job = jobs.back();
         const Vector3f point = camera.WorldToViewportPoint(entry.directional ? cameraPosition + entry.position : entry.position);
-        job.items[job.count++] = FlareVisibilityItem{&brightness[i], point, entry.fadeSpeed, entry.directional};
+        job.items[job.count++] = FlareVisibilityItem{&brightness[i], point, entry.position, entry.ignoreLayers, entry.fadeSpeed, entry.directional};
     }
     if (jobs.empty())
         return;

@@ -44,6 +44,8 @@
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/physics/Collider.h"
+#include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics2d/AreaEffector2D.h"
 #include "Runtime/physics2d/BoxCollider2D.h"
 #include "Runtime/physics2d/CircleCollider2D.h"
@@ -139,8 +141,8 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(TextAsset, nullptr, nullptr, nullptr)},
     {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(Rigidbody2D, &Rigidbody2D::InitializeClass, nullptr, &NoClassStep)},
     {ClassID::Collider2D, "Collider2D", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(Collider2D, &Collider2D::InitializeClass, nullptr, &NoClassStep)},
-    {ClassID::PhysicsManager, "PhysicsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
-    {ClassID::Collider, "Collider", "", ClassID::Component, true, false, nullptr},
+    {ClassID::PhysicsManager, "PhysicsManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(PhysicsManager, &PhysicsManager::InitializeClass, nullptr, &PhysicsManager::CleanupClass)},
+    {ClassID::Collider, "Collider", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Collider, nullptr, nullptr, nullptr)},
     {ClassID::CircleCollider2D, "CircleCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(CircleCollider2D, nullptr, nullptr, nullptr)},
     {ClassID::PolygonCollider2D, "PolygonCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(PolygonCollider2D, &PolygonCollider2D::InitializeClass, nullptr, &PolygonCollider2D::CleanupClass)},
     {ClassID::BoxCollider2D, "BoxCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(BoxCollider2D, nullptr, nullptr, nullptr)},

@@ -3,6 +3,7 @@
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/audio/AudioModule.h"
 #include "Runtime/imgui/GUIManager.h"
+#include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/web/WebRequestModule.h"
@@ -52,6 +53,16 @@ template<>
 void ModuleCleanup<kModuleAudio>()
 {
     AudioModuleCleanup();
+}
+template<>
+void ModuleInitialize<kModulePhysics>()
+{
+    PhysicsModuleInitialize();
+}
+template<>
+void ModuleCleanup<kModulePhysics>()
+{
+    PhysicsModuleCleanup();
 }
 template<>
 void ModuleInitialize<kModulePhysics2D>()

@@ -22,6 +22,8 @@
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/IRaycast.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -196,6 +198,57 @@ TEST(Flares, OnlyFlaresOnScreenFadeIn)
         manager.DeleteFlare(handle);
     DestroyObjectChecked(go);
     EXPECT_FALSE(manager.HasCamera(camera));
+}
+
+namespace
+{
+// Reports a collider on every ray towards +z shorter than 20, and keeps what it was asked.
+class WallAhead final : public IRaycast
+{
+public:
+    void BatchRaycast(const RaycastSegmentBatch*, int32_t, int32_t, dynamic_array<RaycastSegmentHit>&, uint32_t, bool, int32_t, int32_t, bool) const override {}
+    void BatchRaycastColliders(RaycastSegmentColliderBatch*, int32_t, Collider* const*, int32_t) const override {}
+    bool Raycast(const Ray& ray, int32_t layerMask, int32_t, RaycastHit&, float maxDistance) override
+    {
+        masks.push_back(layerMask);
+        distances.push_back(maxDistance);
+        return ray.direction.z > 0.5f && maxDistance < 20.0f;
+    }
+    void RaycastAll(const Ray&, int32_t, int32_t, float, dynamic_array<RaycastHit>&) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) const override { return nullptr; }
+    std::vector<int32_t> masks;
+    std::vector<float> distances;
+};
+} // namespace
+
+// A collider between the camera and the light hides its flare: the ray goes
+// to the light (or 10000 along a directional light) past the ignored layers.
+TEST(Flares, CollidersBetweenCameraAndLightHideTheFlare)
+{
+    GameObject* go = CreateGameObject("Flare Camera", "Transform", "Camera", "FlareLayer", nullptr);
+    ASSERT_NE(go, nullptr);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(64, 64);
+    FlareManager& manager = GetFlareManager();
+    WallAhead wall;
+    IRaycast* previous = GetIRaycast();
+    SetIRaycast(&wall);
+    const int32_t hidden = manager.AddFlare();
+    const int32_t far = manager.AddFlare();
+    manager.GetEntry(hidden)->position = Vector3f(0, 0, 10);
+    manager.GetEntry(hidden)->ignoreLayers = 6;
+    manager.GetEntry(far)->position = Vector3f(0, 0, 50);
+    manager.UpdateVisibility(camera, 0.1f);
+    SetIRaycast(previous);
+    EXPECT_EQ(manager.GetBrightness(camera, hidden), 0.0f);
+    EXPECT_NEAR(manager.GetBrightness(camera, far), 0.3f, 1e-6f);
+    ASSERT_EQ(wall.masks.size(), 2u);
+    EXPECT_EQ(wall.masks[0], ~int32_t(6)) << "all layers but the ignored ones";
+    EXPECT_EQ(wall.masks[1], ~int32_t(0xFFFFFFFFu)) << "a default flare ignores every layer";
+    EXPECT_NEAR(std::min(wall.distances[0], wall.distances[1]), 10.0f, 1e-4f);
+    for (int32_t handle : {hidden, far})
+        manager.DeleteFlare(handle);
+    DestroyObjectChecked(go);
 }
 
 // Many flares are judged in jobs of ten, each writing its own flares only.

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Runtime/camera/probes/CompletionTask.h"
+#include "Runtime/physics/CompletionTask.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Tests/common/LogCapture.h"
 

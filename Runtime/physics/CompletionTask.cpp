@@ -1,7 +1,8 @@
-#include "Runtime/camera/probes/CompletionTask.h"
+#include "Runtime/physics/CompletionTask.h"
 
 #include <thread>
 
+#include "Platform/PhysicsKit/PxPhysicsKit.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/threads/JobSystem.h"
 
@@ -10,6 +11,11 @@ void CompletionTask::Prepare(physx::PxTaskManager& taskManager, physx::PxScene* 
     setContinuation(taskManager, nullptr);
     m_Scene = scene;
     m_Done.store(false, std::memory_order_release);
+}
+
+void CompletionTask::Init(physx::PxScene& scene)
+{
+    Prepare(*scene.getTaskManager(), &scene);
 }
 
 void CompletionTask::run()

@@ -1,8 +1,7 @@
 #pragma once
 // The task the physics glue hands the kit as the end of a simulation step:
 // its only work is to say the step is done, while the main thread waits
-// helping the job system. (Kept with the camera code's other job-side
-// helpers; the physics glue owns the one instance.)
+// helping the job system. The physics glue owns the one instance.
 #include <atomic>
 
 #include "Platform/PhysicsKit/PxTask.h"
@@ -21,6 +20,8 @@ public:
     // For the step about to start: one reference (the caller removes it
     // once the kit has the task), no continuation, not done.
     void Prepare(physx::PxTaskManager& taskManager, physx::PxScene* scene);
+    // The same for a step of that scene, under the scene's task manager.
+    void Init(physx::PxScene& scene);
     // Sets done; runs on whichever job thread the kit picked.
     void run() override;
     const char* getName() const override { return "Completion Task"; }

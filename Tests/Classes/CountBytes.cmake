@@ -1,0 +1,10 @@
+# Counts a byte sequence in a file: cmake -DFILE=... -DHEX=4e33434d -DCOUNT=2 -P CountBytes.cmake
+file(READ "${FILE}" bytes HEX)
+string(LENGTH "${bytes}" total)
+string(REPLACE "${HEX}" "" without "${bytes}")
+string(LENGTH "${without}" rest)
+string(LENGTH "${HEX}" size)
+math(EXPR found "(${total} - ${rest}) / ${size}")
+if(NOT found EQUAL COUNT)
+  message(FATAL_ERROR "${FILE} holds ${HEX} ${found} times, expected ${COUNT}")
+endif()

@@ -1,0 +1,347 @@
+// The 3D physics glue against raw Bullet on the same scenes, in one process:
+// 0, 100 and 1000 boxes and spheres dropped on a ground box, the same shapes,
+// margins, iterations and one step of 0.02 s per call. The glue steps
+// through its kit (scene step as a job, the main thread helping) and through
+// the manager's fixed step with the pose write-back to Transforms; raw
+// Bullet calls stepSimulation. Queries: 10,000 closest rays into 1000
+// shapes against btCollisionWorld::rayTest, and BatchRaycast over 10,000
+// particle segments against one rayTest per segment.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/physics/CompletionTask.h"
+#include "Runtime/physics/PhysicsBody.h"
+#include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/physics/PhysicsQueries.h"
+#include "Runtime/player/loop/TimeManager.h"
+
+namespace
+{
+constexpr float kStep = 0.02f;
+constexpr int kWarmUpSteps = 20;
+
+struct Placement
+{
+    bool sphere;
+    btVector3 position;
+};
+
+// A grid of alternating boxes (half 0.5) and spheres (radius 0.5) above the ground.
+std::vector<Placement> Layout(int count)
+{
+    std::vector<Placement> out;
+    const int side = std::max(1, int(std::ceil(std::cbrt(double(count)))));
+    for (int i = 0; i < count; ++i)
+        out.push_back({i % 2 == 1, btVector3(float(i % side) * 1.2f, 1.0f + float(i / (side * side)) * 1.2f, float((i / side) % side) * 1.2f)});
+    return out;
+}
+
+struct RawWorld
+{
+    explicit RawWorld(int count)
+    {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        ground.setCollisionShape(&groundShape);
+        ground.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+        world.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        for (const Placement& p : Layout(count))
+        {
+            btCollisionShape* shape = p.sphere ? static_cast<btCollisionShape*>(&sphere) : &box;
+            btVector3 inertia;
+            shape->calculateLocalInertia(1.0f, inertia);
+            bodies.emplace_back(new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, shape, inertia)));
+            bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), p.position));
+            bodies.back()->setSleepingThresholds(0.1f, 0.1f);
+            world.addRigidBody(bodies.back().get());
+        }
+    }
+    ~RawWorld()
+    {
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+        world.removeCollisionObject(&ground);
+    }
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btBoxShape groundShape{btVector3(200, 0.5f, 200)};
+    btCollisionObject ground;
+    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+    btSphereShape sphere{0.5f};
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+};
+
+// The same scene as kit actors, each body with a game object the manager
+// writes its pose back to.
+struct GlueWorld
+{
+    explicit GlueWorld(int count)
+    {
+        physx::PxPhysics& physics = *GetPhysicsObject();
+        physx::PxMaterial& material = *GetFallbackPhysicsMaterial();
+        ground = physics.createRigidStatic(physx::PxTransform(physx::PxVec3(0, -0.5f, 0)));
+        ground->createShape(physx::PxBoxGeometry(physx::PxVec3(200, 0.5f, 200)), material);
+        GetPhysicsScene()->addActor(*ground);
+        for (const Placement& p : Layout(count))
+        {
+            auto body = std::make_unique<Rigidbody>();
+            body->m_GameObject = CreateGameObject("Body", "Transform", nullptr);
+            body->m_GameObject->GetTransform()->SetPosition(Vector3f(p.position.x(), p.position.y(), p.position.z()));
+            body->m_Actor = physics.createRigidDynamic(physx::PxTransform(physx::PxVec3(p.position.x(), p.position.y(), p.position.z())));
+            body->m_Actor->userData = body.get();
+            body->m_Actor->createShape(p.sphere ? physx::PxSphereGeometry(0.5f) : physx::PxBoxGeometry(physx::PxVec3(0.5f, 0.5f, 0.5f)), material);
+            body->m_Actor->setMass(1.0f);
+            GetPhysicsScene()->addActor(*body->m_Actor);
+            GetPhysicsManager()->GetBodyList(0).push_back(body->m_BodyListNode);
+            bodies.push_back(std::move(body));
+        }
+    }
+    ~GlueWorld()
+    {
+        for (auto& body : bodies)
+        {
+            body->m_Actor->release();
+            DestroyObjectChecked(body->m_GameObject);
+        }
+        ground->release();
+    }
+    // One kit step as the manager runs it, without the write-back.
+    static void KitStep()
+    {
+        static CompletionTask s_Task;
+        physx::PxScene& scene = *GetPhysicsScene();
+        s_Task.Init(scene);
+        scene.simulate(kStep, &s_Task);
+        s_Task.removeReference();
+        s_Task.Wait();
+        scene.fetchResults(true);
+    }
+    physx::PxRigidStatic* ground;
+    std::vector<std::unique_ptr<Rigidbody>> bodies;
+};
+
+void BM_RawBulletStep(benchmark::State& state)
+{
+    RawWorld raw(int(state.range(0)));
+    for (int i = 0; i < kWarmUpSteps; ++i)
+        raw.world.stepSimulation(kStep, 0, kStep);
+    for (auto _ : state)
+        raw.world.stepSimulation(kStep, 0, kStep);
+}
+
+void BM_GlueKitStep(benchmark::State& state)
+{
+    GlueWorld glue(int(state.range(0)));
+    for (int i = 0; i < kWarmUpSteps; ++i)
+        GlueWorld::KitStep();
+    for (auto _ : state)
+        GlueWorld::KitStep();
+}
+
+void BM_GlueManagerStepWithWriteBack(benchmark::State& state)
+{
+    GlueWorld glue(int(state.range(0)));
+    for (int i = 0; i < kWarmUpSteps; ++i)
+        GetPhysicsManager()->Simulate();
+    for (auto _ : state)
+        GetPhysicsManager()->Simulate();
+}
+
+// 1000 static boxes in a 10 x 10 x 10 block; rays from above, each meeting one column.
+std::vector<btVector3> RayOrigins()
+{
+    std::vector<btVector3> origins;
+    for (int i = 0; i < 10000; ++i)
+        origins.emplace_back(float(i % 100) * 0.094f - 0.2f, 20.0f, float((i / 100) % 100) * 0.094f - 0.2f);
+    return origins;
+}
+
+// 1000 static unit boxes in a 10 x 10 x 10 block, in the raw world.
+struct RawPosts
+{
+    explicit RawPosts(RawWorld& world) : raw(world)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            posts.emplace_back(new btCollisionObject());
+            posts.back()->setCollisionShape(&raw.box);
+            posts.back()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            posts.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(float(i % 10), float(i / 100), float((i / 10) % 10))));
+            raw.world.addCollisionObject(posts.back().get());
+        }
+        raw.world.updateAabbs();
+    }
+    ~RawPosts()
+    {
+        for (auto& post : posts)
+            raw.world.removeCollisionObject(post.get());
+    }
+    RawWorld& raw;
+    std::vector<std::unique_ptr<btCollisionObject>> posts;
+};
+
+void BM_RawBulletClosestRays(benchmark::State& state)
+{
+    RawWorld raw(0);
+    RawPosts posts(raw);
+    const std::vector<btVector3> origins = RayOrigins();
+    int hits = 0;
+    for (auto _ : state)
+        for (const btVector3& o : origins)
+        {
+            btCollisionWorld::ClosestRayResultCallback result(o, o - btVector3(0, 100, 0));
+            raw.world.rayTest(o, o - btVector3(0, 100, 0), result);
+            hits += result.hasHit() ? 1 : 0;
+        }
+    benchmark::DoNotOptimize(hits);
+}
+
+struct GluePosts
+{
+    GluePosts()
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            physx::PxRigidStatic* actor =
+                GetPhysicsObject()->createRigidStatic(physx::PxTransform(physx::PxVec3(float(i % 10), float(i / 100), float((i / 10) % 10))));
+            actor->createShape(physx::PxBoxGeometry(physx::PxVec3(0.5f, 0.5f, 0.5f)), *GetFallbackPhysicsMaterial());
+            GetPhysicsScene()->addActor(*actor);
+            actors.push_back(actor);
+        }
+    }
+    ~GluePosts()
+    {
+        for (physx::PxRigidStatic* actor : actors)
+            actor->release();
+    }
+    std::vector<physx::PxRigidStatic*> actors;
+};
+
+void BM_GlueClosestRays(benchmark::State& state)
+{
+    GluePosts posts;
+    const std::vector<btVector3> origins = RayOrigins();
+    int hits = 0;
+    for (auto _ : state)
+        for (const btVector3& o : origins)
+        {
+            RaycastHit hit;
+            hits += RaycastClosest(Ray(Vector3f(o.x(), o.y(), o.z()), Vector3f(0, -1, 0)), &hit, -1, 0, 100.0f) ? 1 : 0;
+        }
+    benchmark::DoNotOptimize(hits);
+}
+
+// Short particle segments just above and into the block's top.
+std::vector<RaycastSegmentBatch> Segments()
+{
+    std::vector<RaycastSegmentBatch> batches(2500);
+    for (int i = 0; i < 10000; ++i)
+    {
+        RaycastSegmentBatch& b = batches[size_t(i / 4)];
+        const int lane = i % 4;
+        b.index[lane] = i;
+        b.startX[lane] = b.endX[lane] = float(i % 100) * 0.094f - 0.2f;
+        b.startZ[lane] = b.endZ[lane] = float((i / 100) % 100) * 0.094f - 0.2f;
+        b.startY[lane] = 10.0f;
+        b.endY[lane] = 9.2f;
+        b.radius[lane] = 0.05f;
+    }
+    return batches;
+}
+
+void BM_RawBulletSegmentRays(benchmark::State& state)
+{
+    RawWorld raw(0);
+    RawPosts posts(raw);
+    const std::vector<RaycastSegmentBatch> batches = Segments();
+    int hits = 0;
+    for (auto _ : state)
+        for (const RaycastSegmentBatch& b : batches)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const btVector3 from(b.startX[lane], b.startY[lane], b.startZ[lane]), to(b.endX[lane], b.endY[lane], b.endZ[lane]);
+                btCollisionWorld::ClosestRayResultCallback result(from, to);
+                raw.world.rayTest(from, to, result);
+                hits += result.hasHit() ? 1 : 0;
+            }
+    benchmark::DoNotOptimize(hits);
+}
+
+void BM_GlueBatchRaycast(benchmark::State& state)
+{
+    GluePosts posts;
+    const std::vector<RaycastSegmentBatch> batches = Segments();
+    dynamic_array<RaycastSegmentHit> hits(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        hits.clear();
+        // The particle system hands batches of a few hundred segments.
+        for (size_t first = 0; first < batches.size(); first += 64)
+            GetIRaycast()->BatchRaycast(&batches[first], int32_t(std::min<size_t>(64, batches.size() - first)), 10000, hits, 0xFFFFFFFFu, true,
+                                        256, 0, false);
+    }
+    benchmark::DoNotOptimize(hits.size());
+}
+
+void BM_GlueEmptySceneStep(benchmark::State& state)
+{
+    for (auto _ : state)
+        GetPhysicsManager()->Simulate();
+}
+} // namespace
+
+BENCHMARK(BM_RawBulletStep)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlueKitStep)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlueManagerStepWithWriteBack)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlueEmptySceneStep)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_RawBulletClosestRays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlueClosestRays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletSegmentRays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlueBatchRaycast)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    RunInitEntries();
+    InitializeEngineTypesForTests();
+    CreateJobSystem();
+    Object* time = Object::Produce(TypeOf<TimeManager>(), 0, kMemManager, kCreateOnMainThread);
+    time->Reset();
+    time->AwakeAfterLoad(3);
+    SetGameManager(kTimeManagerIndex, time);
+    Object* manager = Object::Produce(TypeOf<PhysicsManager>(), 0, kMemManager, kCreateOnMainThread);
+    manager->Reset();
+    SetGameManager(kPhysicsManagerIndex, manager);
+    manager->AwakeAfterLoad(0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SetGameManager(kPhysicsManagerIndex, nullptr);
+    DestroyObjectChecked(manager);
+    SetGameManager(kTimeManagerIndex, nullptr);
+    DestroyObjectChecked(time);
+    DestroyJobSystem();
+    CleanupEngineTypesForTests();
+    RunCleanupEntries();
+    return 0;
+}
