@@ -1,5 +1,7 @@
 #include "Platform/NetworkKit/EnetPeer.h"
 
+#include "Platform/NetworkKit/Handshake.h"
+
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -10,9 +12,6 @@ namespace RakNet
 {
 namespace
 {
-constexpr uint32_t kRequestMagic = 0x4E4B4831;  // "NKH1"
-constexpr uint32_t kReplyMagic = 0x4E4B4832;    // "NKH2"
-constexpr uint16_t kHandshakeVersion = 1;
 constexpr uint8_t kAccepted = 0;
 constexpr uint32_t kGracefulDisconnect = 1;
 // Beyond the player slots, a few more ENet slots let a full server still
@@ -37,19 +36,6 @@ SystemAddress AddressOf(const ENetAddress& address, uint16_t index)
     return result;
 }
 
-// Equal lengths and bytes, in a time that depends only on the longest
-// possible password.
-bool PasswordsMatch(const std::string& expected, const uint8_t* given, size_t givenLength)
-{
-    uint8_t a[kMaxIncomingPasswordLength] = {};
-    uint8_t b[kMaxIncomingPasswordLength] = {};
-    std::memcpy(a, expected.data(), std::min<size_t>(expected.size(), sizeof(a)));
-    std::memcpy(b, given, std::min<size_t>(givenLength, sizeof(b)));
-    unsigned difference = unsigned(expected.size() ^ givenLength);
-    for (size_t i = 0; i < sizeof(a); ++i)
-        difference |= unsigned(a[i] ^ b[i]);
-    return difference == 0;
-}
 } // namespace
 
 EnetPeer::EnetPeer()
@@ -332,11 +318,7 @@ void EnetPeer::HandleEvent(ENetEvent& event)
         {
             connection->stage = Stage::kHandshake;
             BitStream request;
-            request.Write(kRequestMagic);
-            request.Write(kHandshakeVersion);
-            request.Write(m_GUID.g);
-            request.Write(uint8_t(connection->password.size()));
-            request.WriteBytes(connection->password.data(), uint32_t(connection->password.size()));
+            WriteHandshakeRequest(request, HandshakeRequest{m_GUID.g, connection->password});
             SendRaw(*connection, request);
         }
         else
@@ -373,36 +355,28 @@ void EnetPeer::HandleEvent(ENetEvent& event)
 
 void EnetPeer::HandleHandshake(Connection& connection, const uint8_t* data, size_t length)
 {
-    BitStream in(data, uint32_t(std::min<size_t>(length, 1024)), false);
     if (!connection.outgoing)
     {
-        uint32_t magic = 0;
-        uint16_t version = 0;
-        uint64_t guid = 0;
-        uint8_t passwordLength = 0;
-        uint8_t password[kMaxIncomingPasswordLength];
-        if (!in.Read(magic) || magic != kRequestMagic || !in.Read(version) || version != kHandshakeVersion || !in.Read(guid) ||
-            !in.Read(passwordLength) || !in.ReadBytes(password, passwordLength))
+        HandshakeRequest request;
+        if (!ReadHandshakeRequest(data, length, request))
         {
             // Not our protocol: nothing to answer.
             Release(connection);
             return;
         }
-        uint8_t code = kAccepted;
-        if (!PasswordsMatch(m_IncomingPassword, password, passwordLength))
-            code = ID_INVALID_PASSWORD;
+        HandshakeReply reply;
+        if (!PasswordsMatch(m_IncomingPassword, request.password))
+            reply.result = ID_INVALID_PASSWORD;
         else if (NumberOfConnections() >= m_MaxConnections)
-            code = ID_NO_FREE_INCOMING_CONNECTIONS;
-        BitStream reply;
-        reply.Write(kReplyMagic);
-        reply.Write(code);
-        reply.Write(m_GUID.g);
-        reply.WriteBytes(&connection.address.binaryAddress, 4);
-        reply.Write(connection.address.port);
-        SendRaw(connection, reply);
-        connection.guid.g = guid;
+            reply.result = ID_NO_FREE_INCOMING_CONNECTIONS;
+        reply.guid = m_GUID.g;
+        reply.observed = connection.address;
+        BitStream out;
+        WriteHandshakeReply(out, reply);
+        SendRaw(connection, out);
+        connection.guid.g = request.guid;
         connection.guid.systemIndex = connection.address.systemIndex;
-        if (code != kAccepted)
+        if (reply.result != kAccepted)
         {
             connection.stage = Stage::kRefused;
             connection.deadline = GetTime() + 1000;
@@ -413,29 +387,25 @@ void EnetPeer::HandleHandshake(Connection& connection, const uint8_t* data, size
         Post(ID_NEW_INCOMING_CONNECTION, connection);
         return;
     }
-    uint32_t magic = 0;
-    uint8_t code = 0;
-    uint64_t guid = 0;
-    uint32_t observed = 0;
-    uint16_t observedPort = 0;
-    if (!in.Read(magic) || magic != kReplyMagic || !in.Read(code) || !in.Read(guid) || !in.ReadBytes(&observed, 4) || !in.Read(observedPort))
+    HandshakeReply reply;
+    if (!ReadHandshakeReply(data, length, reply))
     {
         Post(ID_CONNECTION_ATTEMPT_FAILED, connection);
         Release(connection);
         return;
     }
-    if (code != kAccepted)
+    if (reply.result != kAccepted)
     {
-        Post(code == ID_INVALID_PASSWORD ? ID_INVALID_PASSWORD : ID_NO_FREE_INCOMING_CONNECTIONS, connection);
+        Post(reply.result, connection);
         connection.stage = Stage::kRefused;
         connection.deadline = GetTime() + 1000;
         enet_peer_disconnect(connection.peer, 0);
         return;
     }
-    connection.guid.g = guid;
+    connection.guid.g = reply.guid;
     connection.guid.systemIndex = connection.address.systemIndex;
-    connection.external.binaryAddress = observed;
-    connection.external.port = observedPort;
+    connection.external.binaryAddress = reply.observed.binaryAddress;
+    connection.external.port = reply.observed.port;
     connection.stage = Stage::kOpen;
     // An open connection falls back to ENet's usual patience.
     enet_peer_timeout(connection.peer, 0, 0, 0);

@@ -13,6 +13,7 @@
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Platform/NetworkKit/EnetPeer.h"
+#include "Platform/NetworkKit/Handshake.h"
 #include "Platform/NetworkKit/NatPunchthroughClient.h"
 #include "Platform/NetworkKit/StringCompressor.h"
 #include "Tests/Platform/NetworkKit/FakePeer.h"
@@ -239,6 +240,40 @@ TEST(NatPunchthroughTest, OpeningAPathFailsAtOnceAsTheInitiator)
     peer.DeallocatePacket(packet);
     peer.DetachPlugin(&client);
     EXPECT_FALSE(client.OpenNAT(RakNetGUID{99, 0}, LoopbackAddress(50005)));
+}
+
+TEST(HandshakeTest, MessagesRoundTripAndAnythingElseIsRefused)
+{
+    BitStream request;
+    WriteHandshakeRequest(request, HandshakeRequest{0x1122334455667788ull, std::string(300, 'p')});
+    HandshakeRequest readRequest;
+    ASSERT_TRUE(ReadHandshakeRequest(request.GetData(), request.GetNumberOfBytesUsed(), readRequest));
+    EXPECT_EQ(readRequest.guid, 0x1122334455667788ull);
+    EXPECT_EQ(readRequest.password, std::string(255, 'p'));
+
+    HandshakeReply reply;
+    reply.result = ID_INVALID_PASSWORD;
+    reply.guid = 9;
+    reply.observed = LoopbackAddress(1234);
+    BitStream replyBytes;
+    WriteHandshakeReply(replyBytes, reply);
+    HandshakeReply readReply;
+    ASSERT_TRUE(ReadHandshakeReply(replyBytes.GetData(), replyBytes.GetNumberOfBytesUsed(), readReply));
+    EXPECT_EQ(readReply.result, ID_INVALID_PASSWORD);
+    EXPECT_EQ(readReply.observed, LoopbackAddress(1234));
+
+    std::vector<uint8_t> good = StreamBytes(request);
+    std::vector<std::vector<uint8_t>> bad = {{}, std::vector<uint8_t>(good.begin(), good.end() - 1), good, good};
+    bad[2].push_back(0);  // a byte more than the message
+    bad[3][0] ^= 1;       // another magic
+    for (const std::vector<uint8_t>& bytes : bad)
+        EXPECT_FALSE(ReadHandshakeRequest(bytes.data(), bytes.size(), readRequest));
+    std::vector<uint8_t> unknownResult = StreamBytes(replyBytes);
+    unknownResult[4] = 5;
+    EXPECT_FALSE(ReadHandshakeReply(unknownResult.data(), unknownResult.size(), readReply));
+    EXPECT_TRUE(PasswordsMatch("", ""));
+    EXPECT_FALSE(PasswordsMatch("a", std::string("a\0", 2)));
+    EXPECT_FALSE(PasswordsMatch("secret", "secreT"));
 }
 
 TEST(EnetPeerTest, AHandshakeWithThePasswordConnectsAndExchangesIdentities)
