@@ -1,5 +1,7 @@
 #include "Platform/NetworkKit/BitStream.h"
 
+#include <algorithm>
+
 namespace RakNet
 {
 BitStream::BitStream() = default;
@@ -52,12 +54,12 @@ void BitStream::Grow(uint32_t extraBits)
         m_Bytes.resize(needed < m_Bytes.size() * 2 ? m_Bytes.size() * 2 : needed, 0);
 }
 
+// Every bit at or after the write position is 0, so writes only set bits.
 void BitStream::WriteBit(bool bit)
 {
     Grow(1);
-    uint8_t& byte = m_Bytes[m_BitsUsed >> 3];
-    const uint8_t mask = uint8_t(0x80u >> (m_BitsUsed & 7));
-    byte = bit ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+    if (bit)
+        m_Bytes[m_BitsUsed >> 3] = uint8_t(m_Bytes[m_BitsUsed >> 3] | (0x80u >> (m_BitsUsed & 7)));
     ++m_BitsUsed;
 }
 
@@ -75,26 +77,28 @@ void BitStream::WriteBits(const uint8_t* input, uint32_t bitCount, bool rightAli
     if (bitCount == 0)
         return;
     Grow(bitCount);
-    if ((m_BitsUsed & 7) == 0 && (bitCount & 7) == 0)
-    {
-        std::memcpy(m_Bytes.data() + (m_BitsUsed >> 3), input, bitCount >> 3);
-        m_BitsUsed += bitCount;
-        return;
-    }
+    uint8_t* out = m_Bytes.data() + (m_BitsUsed >> 3);
+    const unsigned offset = m_BitsUsed & 7;
     const uint32_t fullBytes = bitCount >> 3;
-    for (uint32_t i = 0; i < fullBytes; ++i)
-        for (int b = 7; b >= 0; --b)
-            WriteBit(((input[i] >> b) & 1) != 0);
-    const uint32_t rest = bitCount & 7;
+    if (offset == 0)
+        std::memcpy(out, input, fullBytes);
+    else
+        for (uint32_t i = 0; i < fullBytes; ++i)
+        {
+            out[i] = uint8_t(out[i] | (input[i] >> offset));
+            out[i + 1] = uint8_t(input[i] << (8 - offset));
+        }
+    const unsigned rest = bitCount & 7;
     if (rest != 0)
     {
         const uint8_t last = input[fullBytes];
-        for (int b = int(rest) - 1; b >= 0; --b)
-        {
-            const int bitIndex = rightAligned ? b : b + int(8 - rest);
-            WriteBit(((last >> bitIndex) & 1) != 0);
-        }
+        // The rest's bits at the top of a byte.
+        const uint8_t top = rightAligned ? uint8_t(last << (8 - rest)) : uint8_t(last & (0xFF00u >> rest));
+        out[fullBytes] = uint8_t(out[fullBytes] | (top >> offset));
+        if (offset + rest > 8)
+            out[fullBytes + 1] = uint8_t(top << (8 - offset));
     }
+    m_BitsUsed += bitCount;
 }
 
 bool BitStream::ReadBits(uint8_t* output, uint32_t bitCount, bool rightAligned)
@@ -103,37 +107,24 @@ bool BitStream::ReadBits(uint8_t* output, uint32_t bitCount, bool rightAligned)
         return false;
     if (bitCount == 0)
         return true;
-    const uint8_t* data = GetData();
-    if ((m_ReadOffset & 7) == 0 && (bitCount & 7) == 0)
-    {
-        std::memcpy(output, data + (m_ReadOffset >> 3), bitCount >> 3);
-        m_ReadOffset += bitCount;
-        return true;
-    }
+    const uint8_t* in = GetData() + (m_ReadOffset >> 3);
+    const unsigned offset = m_ReadOffset & 7;
     const uint32_t fullBytes = bitCount >> 3;
-    bool bit = false;
-    for (uint32_t i = 0; i < fullBytes; ++i)
-    {
-        uint8_t value = 0;
-        for (int b = 7; b >= 0; --b)
-        {
-            ReadBit(bit);
-            value = uint8_t(value | (bit ? 1u << b : 0u));
-        }
-        output[i] = value;
-    }
-    const uint32_t rest = bitCount & 7;
+    if (offset == 0)
+        std::memcpy(output, in, fullBytes);
+    else
+        for (uint32_t i = 0; i < fullBytes; ++i)
+            output[i] = uint8_t((in[i] << offset) | (in[i + 1] >> (8 - offset)));
+    const unsigned rest = bitCount & 7;
     if (rest != 0)
     {
-        uint8_t value = 0;
-        for (int b = int(rest) - 1; b >= 0; --b)
-        {
-            ReadBit(bit);
-            const int bitIndex = rightAligned ? b : b + int(8 - rest);
-            value = uint8_t(value | (bit ? 1u << bitIndex : 0u));
-        }
-        output[fullBytes] = value;
+        unsigned top = unsigned(in[fullBytes] << offset) & 0xFFu;
+        if (offset + rest > 8)
+            top |= in[fullBytes + 1] >> (8 - offset);
+        top &= 0xFF00u >> rest;
+        output[fullBytes] = rightAligned ? uint8_t(top >> (8 - rest)) : uint8_t(top);
     }
+    m_ReadOffset += bitCount;
     return true;
 }
 
@@ -148,8 +139,11 @@ bool BitStream::IgnoreBits(uint32_t bitCount)
 void BitStream::AlignWriteToByteBoundary()
 {
     const uint32_t pad = (8 - (m_BitsUsed & 7)) & 7;
-    for (uint32_t i = 0; i < pad; ++i)
-        WriteBit(false);
+    if (pad != 0)
+    {
+        Grow(pad);
+        m_BitsUsed += pad;
+    }
 }
 
 void BitStream::AlignReadToByteBoundary()
@@ -160,8 +154,12 @@ void BitStream::AlignReadToByteBoundary()
 
 void BitStream::Write(BitStream& other)
 {
-    bool bit = false;
-    while (other.ReadBit(bit))
-        WriteBit(bit);
+    uint8_t chunk[256];
+    while (other.GetNumberOfUnreadBits() > 0)
+    {
+        const uint32_t bits = std::min<uint32_t>(other.GetNumberOfUnreadBits(), sizeof(chunk) * 8);
+        other.ReadBits(chunk, bits, false);
+        WriteBits(chunk, bits, false);
+    }
 }
 } // namespace RakNet

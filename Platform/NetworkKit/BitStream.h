@@ -4,6 +4,7 @@
 // big-endian. Reads are bounds-checked: a read past the end fails, leaves
 // the read position and reports false.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -22,7 +23,12 @@ public:
 
     void Reset();
     void ResetReadPointer() { m_ReadOffset = 0; }
-    void ResetWritePointer() { m_BitsUsed = 0; }
+    void ResetWritePointer()
+    {
+        std::fill(m_Bytes.begin(), m_Bytes.end(), uint8_t(0));
+        m_BitsUsed = 0;
+        m_ReadOffset = 0;
+    }
     // Replaces the content with a copy of the bytes.
     void SetData(const uint8_t* data, uint32_t lengthInBytes);
 

@@ -38,7 +38,7 @@ constexpr uint16_t kCommandLineServerConnections = 32;
 
 NetworkManager::ScriptMessageSink s_ScriptMessageSink = nullptr;
 
-SystemAddress AddressWithPort(uint16_t port)
+SystemAddress NetworkAddressWithPort(uint16_t port)
 {
     SystemAddress address;
     address.binaryAddress = 0;
@@ -46,12 +46,12 @@ SystemAddress AddressWithPort(uint16_t port)
     return address;
 }
 
-double WallSeconds()
+double NetworkWallSeconds()
 {
     return double(std::time(nullptr));
 }
 
-double RealtimeSinceStartup()
+double NetworkRealtimeSinceStartup()
 {
     if (TimeManager* time = GetTimeManager())
         return time->GetRealtime();
@@ -60,7 +60,7 @@ double RealtimeSinceStartup()
 }
 
 // Kit texts end with a newline of their own; the log adds one.
-std::string WithoutTrailingNewline(const std::string& text)
+std::string NetworkLogText(const std::string& text)
 {
     if (!text.empty() && text.back() == '\n')
         return text.substr(0, text.size() - 1);
@@ -94,9 +94,9 @@ void NetworkManager::SetScriptMessageSink(ScriptMessageSink sink)
 
 NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
 {
-    m_FacilitatorAddress = AddressWithPort(kFacilitatorPort);
-    m_ConnTesterAddress = AddressWithPort(kConnTesterPort);
-    m_ProxyAddress = AddressWithPort(kProxyPort);
+    m_FacilitatorAddress = NetworkAddressWithPort(kFacilitatorPort);
+    m_ConnTesterAddress = NetworkAddressWithPort(kConnTesterPort);
+    m_ProxyAddress = NetworkAddressWithPort(kProxyPort);
     m_NATTargetGUID.systemIndex = 0xFFFF;
     m_Peer = RakNet::RakNetworkFactory::GetRakPeerInterface();
     // Network.Instantiate and Network.Destroy have no handlers in this
@@ -164,29 +164,29 @@ void NetworkManager::SetClocks(Clock wallSeconds, Clock realtime)
 void NetworkManager::LogError(const std::string& text) const
 {
     if (m_DebugLevel >= 0)
-        ErrorString(WithoutTrailingNewline(text));
+        ErrorString(NetworkLogText(text));
 }
 
 void NetworkManager::LogErrorAlways(const std::string& text) const
 {
-    ErrorString(WithoutTrailingNewline(text));
+    ErrorString(NetworkLogText(text));
 }
 
 void NetworkManager::LogInfo(const std::string& text) const
 {
     if (m_DebugLevel >= 1)
-        LogStringMsg(WithoutTrailingNewline(text));
+        LogStringMsg(NetworkLogText(text));
 }
 
 void NetworkManager::LogFull(const std::string& text) const
 {
     if (m_DebugLevel >= 2)
-        LogStringMsg(WithoutTrailingNewline(text));
+        LogStringMsg(NetworkLogText(text));
 }
 
 void NetworkManager::LogAlways(const std::string& text) const
 {
-    LogStringMsg(WithoutTrailingNewline(text));
+    LogStringMsg(NetworkLogText(text));
 }
 
 void NetworkManager::SendScriptMessage(const MessageRecord& message)
@@ -255,11 +255,11 @@ void NetworkManager::QuitCleanup()
     m_MinimumAllocatableViewIDs = 100;
     if (m_Peer != nullptr && m_Peer->IsPluginAttached(&m_NatPunchthrough))
         m_Peer->DetachPlugin(&m_NatPunchthrough);
-    m_FacilitatorAddress = AddressWithPort(kFacilitatorPort);
-    m_ConnTesterAddress = AddressWithPort(kConnTesterPort);
+    m_FacilitatorAddress = NetworkAddressWithPort(kFacilitatorPort);
+    m_ConnTesterAddress = NetworkAddressWithPort(kConnTesterPort);
     m_ConnTesterStatus = -1;
     m_MaxConnections = 0;
-    m_ProxyAddress = AddressWithPort(kProxyPort);
+    m_ProxyAddress = NetworkAddressWithPort(kProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
 }
@@ -329,7 +329,7 @@ void NetworkManager::StartInternalConnectAttempt(const std::vector<SystemAddress
     m_InternalConnectTargets = targets;
     m_ServerPassword = password;
     m_InternalConnectPending = !targets.empty();
-    m_InternalConnectStart = std::floor((m_WallSeconds != nullptr ? m_WallSeconds : &WallSeconds)());
+    m_InternalConnectStart = std::floor((m_WallSeconds != nullptr ? m_WallSeconds : &NetworkWallSeconds)());
 }
 
 void NetworkManager::SetProxy(const SystemAddress& proxy, bool useProxy, const std::string& password)
@@ -380,7 +380,7 @@ void NetworkManager::FrameUpdate()
 
     if (m_InternalConnectPending)
     {
-        const double now = std::floor((m_WallSeconds != nullptr ? m_WallSeconds : &WallSeconds)());
+        const double now = std::floor((m_WallSeconds != nullptr ? m_WallSeconds : &NetworkWallSeconds)());
         if (now - m_InternalConnectStart >= kInternalConnectTimeout)
         {
             m_InternalConnectPending = false;
@@ -406,7 +406,7 @@ void NetworkManager::FrameUpdate()
 
     if (m_Peer != nullptr && m_Peer->IsActive())
     {
-        const float now = float((m_Realtime != nullptr ? m_Realtime : &RealtimeSinceStartup)());
+        const float now = float((m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)());
         if (now > m_LastSendTime + 1.0f / m_Sendrate && !m_Players.empty())
         {
             RunSendPass();

@@ -14,10 +14,10 @@ using RakNet::SystemAddress;
 
 namespace
 {
-constexpr uint32_t kEnvelopeSize = 7;
-constexpr int32_t kProtocolVersion = 1;
+constexpr uint32_t kProxyEnvelopeSize = 7;
+constexpr int32_t kNetworkProtocolVersion = 1;
 
-std::string GUIDAt(const RakNet::Packet& packet, uint32_t offset)
+std::string NetworkGUIDAt(const RakNet::Packet& packet, uint32_t offset)
 {
     BitStream in(packet.data, packet.length, false);
     uint64_t guid = 0;
@@ -115,11 +115,11 @@ void NetworkManager::ProcessPacket(int id)
         return;
     }
     case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
-        LogErrorAlways(Format("NAT target %s not connected to NAT facilitator %s\n", GUIDAt(*packet, 1).c_str(), from.c_str()));
+        LogErrorAlways(Format("NAT target %s not connected to NAT facilitator %s\n", NetworkGUIDAt(*packet, 1).c_str(), from.c_str()));
         FailedToConnect(RakNet::ID_NAT_TARGET_NOT_CONNECTED);
         return;
     case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
-        LogErrorAlways(Format("Connection to target %s lost\n", GUIDAt(*packet, 1).c_str()));
+        LogErrorAlways(Format("Connection to target %s lost\n", NetworkGUIDAt(*packet, 1).c_str()));
         FailedToConnect(RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST);
         return;
     case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
@@ -261,7 +261,7 @@ void NetworkManager::ProcessConnectionAccepted(const SystemAddress& sender)
     {
         m_ServerAddress = sender;
         request.Write(uint8_t(kClientInitializationRequestMessage));
-        request.Write(kProtocolVersion);
+        request.Write(kNetworkProtocolVersion);
         sent = m_Peer->Send(&request, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, sender, false);
     }
     if (!sent)
@@ -302,7 +302,7 @@ void NetworkManager::ProcessDisconnectNotice(int id, const SystemAddress& sender
 void NetworkManager::ProcessRelayed(const SystemAddress& proxy)
 {
     RakNet::Packet& packet = *m_Packet;
-    if (packet.length <= kEnvelopeSize)
+    if (packet.length <= kProxyEnvelopeSize)
     {
         LogError(Format("Dropped relayed message from %s: it holds no message", proxy.ToString().c_str()));
         return;
@@ -314,15 +314,15 @@ void NetworkManager::ProcessRelayed(const SystemAddress& proxy)
     envelope.Read(complemented);
     envelope.Read(port);
     const SystemAddress relayed = RakNet::AddressFromEnvelope(complemented, port);
-    int inner = packet.data[kEnvelopeSize];
+    int inner = packet.data[kProxyEnvelopeSize];
     if (inner == RakNet::ID_TIMESTAMP)
-        inner = packet.length > kEnvelopeSize + 9 ? packet.data[kEnvelopeSize + 9] : int(RakNet::ID_TIMESTAMP);
+        inner = packet.length > kProxyEnvelopeSize + 9 ? packet.data[kProxyEnvelopeSize + 9] : int(RakNet::ID_TIMESTAMP);
     switch (inner)
     {
     case kStateUpdateMessage:
     case kInitialStateMessage:
         LogFull(Format("State update from client %s, through proxy", relayed.ToString().c_str()));
-        m_Scratch.SetData(packet.data + kEnvelopeSize, packet.length - kEnvelopeSize);
+        m_Scratch.SetData(packet.data + kProxyEnvelopeSize, packet.length - kProxyEnvelopeSize);
         ReceiveStateUpdate(relayed);
         return;
     case kClientInitializationRequestMessage:
@@ -332,7 +332,7 @@ void NetworkManager::ProcessRelayed(const SystemAddress& proxy)
             LogError(Format("Dropped relayed client initialisation request for %s: not a server, or already a player", relayed.ToString().c_str()));
             return;
         }
-        m_Scratch.SetData(packet.data + kEnvelopeSize, packet.length - kEnvelopeSize);
+        m_Scratch.SetData(packet.data + kProxyEnvelopeSize, packet.length - kProxyEnvelopeSize);
         m_Scratch.IgnoreBits(8);
         int32_t proxyVersion = 0;
         m_Scratch.Read(proxyVersion);
@@ -341,7 +341,7 @@ void NetworkManager::ProcessRelayed(const SystemAddress& proxy)
         return;
     }
     case RakNet::ID_RPC:
-        if (const char* error = m_Peer->HandleRPCPacket(packet.data + kEnvelopeSize, packet.length - kEnvelopeSize, relayed))
+        if (const char* error = m_Peer->HandleRPCPacket(packet.data + kProxyEnvelopeSize, packet.length - kProxyEnvelopeSize, relayed))
             LogError(Format("Error receiving proxy RPC: %s", error));
         return;
     case RakNet::ID_DISCONNECTION_NOTIFICATION:

@@ -79,6 +79,49 @@ TEST(BitStreamTest, BitsFillEachByteFromTheTopAndIntegersAreBigEndian)
     EXPECT_EQ(value, -2);
 }
 
+TEST(BitStreamTest, FieldsOfAnyWidthAtAnyOffsetMatchBitByBitWrites)
+{
+    const uint8_t source[4] = {0xB5, 0x3C, 0xE1, 0x7F};
+    for (uint32_t offset = 0; offset < 8; ++offset)
+        for (uint32_t width = 1; width <= 32; ++width)
+            for (bool rightAligned : {true, false})
+            {
+                BitStream fast, slow;
+                for (uint32_t i = 0; i < offset; ++i)
+                {
+                    fast.WriteBit(i % 2 == 0);
+                    slow.WriteBit(i % 2 == 0);
+                }
+                fast.WriteBits(source, width, rightAligned);
+                // The reference: full bytes from bit 7, then the rest's bits
+                // from the low or the high end of the last byte.
+                for (uint32_t i = 0; i < width / 8; ++i)
+                    for (int b = 7; b >= 0; --b)
+                        slow.WriteBit(((source[i] >> b) & 1) != 0);
+                const uint32_t rest = width % 8;
+                for (int b = int(rest) - 1; b >= 0; --b)
+                    slow.WriteBit(((source[width / 8] >> (rightAligned ? b : b + int(8 - rest))) & 1) != 0);
+                ASSERT_EQ(StreamBytes(fast), StreamBytes(slow)) << offset << " " << width;
+                fast.IgnoreBits(offset);
+                uint8_t back[4] = {0, 0, 0, 0};
+                ASSERT_TRUE(fast.ReadBits(back, width, rightAligned));
+                for (uint32_t i = 0; i < width / 8; ++i)
+                    EXPECT_EQ(back[i], source[i]);
+                if (rest != 0)
+                {
+                    const uint8_t mask = rightAligned ? uint8_t((1u << rest) - 1) : uint8_t(0xFF00u >> rest);
+                    EXPECT_EQ(back[width / 8], source[width / 8] & mask) << offset << " " << width;
+                }
+            }
+    // A rewritten stream starts from clear bits.
+    BitStream reused;
+    reused.Write(uint32_t(0xFFFFFFFF));
+    reused.ResetWritePointer();
+    reused.Write0();
+    reused.Write1();
+    EXPECT_EQ(StreamBytes(reused), std::vector<uint8_t>{0x40});
+}
+
 TEST(BitStreamTest, AReadPastTheEndFailsAndLeavesThePosition)
 {
     const uint8_t bytes[3] = {1, 2, 3};
