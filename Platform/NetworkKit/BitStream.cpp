@@ -49,18 +49,11 @@ uint8_t* BitStream::WritableData()
 void BitStream::Grow(uint32_t extraBits)
 {
     WritableData();
+    // Every bit at or after the write position stays 0, so writes only set
+    // bits; the bytes grow at least to a typical message's size at once.
     const size_t needed = (size_t(m_BitsUsed) + extraBits + 7) / 8;
     if (m_Bytes.size() < needed)
-        m_Bytes.resize(needed < m_Bytes.size() * 2 ? m_Bytes.size() * 2 : needed, 0);
-}
-
-// Every bit at or after the write position is 0, so writes only set bits.
-void BitStream::WriteBit(bool bit)
-{
-    Grow(1);
-    if (bit)
-        m_Bytes[m_BitsUsed >> 3] = uint8_t(m_Bytes[m_BitsUsed >> 3] | (0x80u >> (m_BitsUsed & 7)));
-    ++m_BitsUsed;
+        m_Bytes.resize(std::max<size_t>({needed, m_Bytes.size() * 2, 64}), 0);
 }
 
 bool BitStream::ReadBit(bool& bit)

@@ -38,7 +38,15 @@ public:
     bool ReadBits(uint8_t* output, uint32_t bitCount, bool rightAligned = true);
     void Write0() { WriteBit(false); }
     void Write1() { WriteBit(true); }
-    void WriteBit(bool bit);
+    // Inline: a change bit per value is the common write of state packing.
+    void WriteBit(bool bit)
+    {
+        if (m_Borrowed != nullptr || (m_BitsUsed >> 3) >= m_Bytes.size())
+            Grow(1);
+        if (bit)
+            m_Bytes[m_BitsUsed >> 3] = uint8_t(m_Bytes[m_BitsUsed >> 3] | (0x80u >> (m_BitsUsed & 7)));
+        ++m_BitsUsed;
+    }
     bool ReadBit(bool& bit);
     void WriteBytes(const void* input, uint32_t byteCount) { WriteBits(static_cast<const uint8_t*>(input), byteCount * 8, true); }
     bool ReadBytes(void* output, uint32_t byteCount) { return ReadBits(static_cast<uint8_t*>(output), byteCount * 8, true); }
@@ -58,6 +66,14 @@ public:
             static_assert(std::is_arithmetic_v<T>, "plain values only");
             uint8_t bytes[sizeof(T)];
             ToBigEndian(value, bytes);
+            const size_t at = m_BitsUsed >> 3;
+            if ((m_BitsUsed & 7) == 0 && m_Borrowed == nullptr && at + sizeof(T) <= m_Bytes.size())
+            {
+                // On a byte boundary with room: a copy of a known size.
+                std::memcpy(m_Bytes.data() + at, bytes, sizeof(T));
+                m_BitsUsed += uint32_t(sizeof(T) * 8);
+                return;
+            }
             WriteBits(bytes, sizeof(T) * 8, true);
         }
     }

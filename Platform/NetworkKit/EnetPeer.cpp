@@ -414,6 +414,12 @@ void EnetPeer::HandleHandshake(Connection& connection, const uint8_t* data, size
 
 void EnetPeer::CheckDeadlines()
 {
+    // Most calls find only open connections: no clock read for them.
+    bool pending = false;
+    for (const Connection& connection : m_Connections)
+        pending = pending || (connection.stage != Stage::kFree && connection.stage != Stage::kOpen);
+    if (!pending)
+        return;
     const RakNetTime now = GetTime();
     for (Connection& connection : m_Connections)
     {

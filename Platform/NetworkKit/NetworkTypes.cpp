@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "Platform/NetworkKit/BitStream.h"
@@ -83,9 +84,11 @@ std::string RakNetGUID::ToString() const
 
 Packet* AllocatePacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, const RakNetGUID& guid)
 {
-    Packet* packet = new Packet();
-    packet->storage.assign(data, data + length);
-    packet->data = packet->storage.data();
+    void* memory = ::operator new(sizeof(Packet) + length);
+    Packet* packet = new (memory) Packet();
+    packet->data = reinterpret_cast<uint8_t*>(packet + 1);
+    if (length > 0)
+        std::memcpy(packet->data, data, length);
     packet->length = length;
     packet->bitSize = length * 8;
     packet->systemAddress = sender;
@@ -95,7 +98,10 @@ Packet* AllocatePacket(const uint8_t* data, uint32_t length, const SystemAddress
 
 void FreePacket(Packet* packet)
 {
-    delete packet;
+    if (packet == nullptr)
+        return;
+    packet->~Packet();
+    ::operator delete(packet);
 }
 
 RakNetTime GetTime()

@@ -89,9 +89,8 @@ struct Packet
     uint32_t length = 0;
     uint32_t bitSize = 0;
     uint8_t* data = nullptr;
-    std::vector<uint8_t> storage;
 };
-// A packet holding a copy of the bytes.
+// A packet holding a copy of the bytes, in one allocation with it.
 Packet* AllocatePacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, const RakNetGUID& guid);
 void FreePacket(Packet* packet);
 

@@ -30,10 +30,22 @@ T StateSyncPacker::ReadPrevious()
 template<class T>
 void StateSyncPacker::Record(const T& value)
 {
-    const size_t end = size_t(m_NewWritePosition) + sizeof(T);
-    if (m_NewState->size() < end)
-        m_NewState->resize(end);
-    std::memcpy(m_NewState->data() + m_NewWritePosition, &value, sizeof(T));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+    std::vector<uint8_t>& state = *m_NewState;
+    if (size_t(m_NewWritePosition) == state.size())
+    {
+        // Appending, byte by byte: the inline path of push_back, with no
+        // zero fill before a copy.
+        for (size_t i = 0; i < sizeof(T); ++i)
+            state.push_back(bytes[i]);
+    }
+    else
+    {
+        const size_t end = size_t(m_NewWritePosition) + sizeof(T);
+        if (state.size() < end)
+            state.resize(end);
+        std::memcpy(state.data() + m_NewWritePosition, bytes, sizeof(T));
+    }
     m_NewWritePosition += int32_t(sizeof(T));
 }
 
