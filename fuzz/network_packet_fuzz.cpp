@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the networking layer's readers of outside input:
-// the connect handshake (request and reply), RPC packets through the kit's
+// the connect handshake (request and reply), master-server tables, RPC packets through the kit's
 // RPC handling, and every message id through NetworkManager's dispatch, as
 // a server and as a client, with and without the proxy, from the server,
 // the proxy and a stranger, over a stand-in kit peer. Reads past a packet's
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/NetworkKit/Handshake.h"
+#include "Platform/NetworkKit/LightweightDatabase.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/Object.h"
@@ -54,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RakNet::ReadHandshakeRequest(data + 1, size - 1, request);
     RakNet::HandshakeReply reply;
     RakNet::ReadHandshakeReply(data + 1, size - 1, reply);
+    // And as a master server's table.
+    RakNet::BitStream tableBytes(data + 1, uint32_t(size - 1), false);
+    RakNet::DatabaseTable table;
+    RakNet::DeserializeDatabaseTable(tableBytes, table);
 
     const uint8_t mode = data[0];
     NetworkManager* manager = MakeManager();

@@ -14,6 +14,7 @@
 #include "Platform/NetworkKit/BitStream.h"
 #include "Platform/NetworkKit/EnetPeer.h"
 #include "Platform/NetworkKit/Handshake.h"
+#include "Platform/NetworkKit/LightweightDatabase.h"
 #include "Platform/NetworkKit/NatPunchthroughClient.h"
 #include "Platform/NetworkKit/StringCompressor.h"
 #include "Tests/Platform/NetworkKit/FakePeer.h"
@@ -267,6 +268,66 @@ TEST(RPCPacketTest, TheRelayFormWrapsTheCallInAnEnvelopeToTheProxy)
     EXPECT_EQ(std::vector<uint8_t>(packet.begin(), packet.begin() + 8), head);
     EXPECT_EQ(peer.sent[0].target, LoopbackAddress(10746));
     EXPECT_EQ(AddressFromEnvelope(EnvelopeIPv4(recipient), 4567), recipient);
+}
+
+TEST(LightweightDatabaseTest, TablesRoundTripAndCountsMustFitTheirBits)
+{
+    DatabaseTable table;
+    table.columns = {{"NAT", kNumericCell}, {"Game name", kStringCell}, {"IP address", kBinaryCell}};
+    DatabaseRow row;
+    row.rowID = 7;
+    row.cells.resize(3);
+    row.cells[0].isEmpty = false;
+    row.cells[0].number = 1.0;
+    row.cells[1].isEmpty = false;
+    row.cells[1].text = "Craft race";
+    row.cells[2].isEmpty = false;
+    row.cells[2].text = std::string("127.0.0.1\0\0\0\0\0\0\0", 16);
+    table.rows = {row, DatabaseRow{8, std::vector<DatabaseCell>(3)}};
+    BitStream out;
+    SerializeDatabaseTable(out, table);
+    DatabaseTable read;
+    ASSERT_TRUE(DeserializeDatabaseTable(out, read));
+    ASSERT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(read.columns[1].name, "Game name");
+    EXPECT_EQ(read.rows[0].cells[1].text, "Craft race");
+    EXPECT_EQ(read.rows[0].cells[2].text.size(), 16u);
+    EXPECT_EQ(read.rows[0].cells[0].number, 1.0);
+    EXPECT_TRUE(read.rows[1].cells[2].isEmpty);
+
+    // A row count beyond the bits there, a blob longer than its bytes, a
+    // cut table: each refused.
+    BitStream manyRows;
+    manyRows.Write(uint16_t(0));
+    manyRows.Write(uint32_t(1000000));
+    BitStream longBlob;
+    longBlob.Write(uint16_t(1));
+    StringCompressor::Instance()->EncodeString("IP address", kStringCompressorLimit, &longBlob);
+    longBlob.Write(uint8_t(kBinaryCell));
+    longBlob.Write(uint32_t(1));
+    longBlob.Write(uint32_t(0));
+    longBlob.Write(false);
+    longBlob.Write(uint32_t(0x7FFFFFFF));
+    std::vector<uint8_t> cut = StreamBytes(out);
+    cut.resize(cut.size() / 2);
+    BitStream half(cut.data(), uint32_t(cut.size()), false);
+    for (BitStream* bad : {&manyRows, &longBlob, &half})
+        EXPECT_FALSE(DeserializeDatabaseTable(*bad, read));
+
+    // The client's requests go to the server through the attached peer.
+    FakePeer peer;
+    peer.Startup(1, 0, nullptr);
+    LightweightDatabaseClient client;
+    EXPECT_FALSE(client.QueryTable("hosts", "", LoopbackAddress(23466)));
+    peer.AttachPlugin(&client);
+    ASSERT_TRUE(client.QueryTable("hosts", "", LoopbackAddress(23466)));
+    ASSERT_TRUE(client.UpdateRow("hosts", "", kNewDatabaseRow, {{"NAT", kNumericCell, row.cells[0]}}, LoopbackAddress(23466)));
+    ASSERT_TRUE(client.RemoveRow("hosts", "", 7, LoopbackAddress(23466)));
+    ASSERT_EQ(peer.sent.size(), 3u);
+    EXPECT_EQ(peer.sent[0].data[0], ID_DATABASE_QUERY_REQUEST);
+    EXPECT_EQ(peer.sent[1].data[0], ID_DATABASE_UPDATE_ROW);
+    EXPECT_EQ(peer.sent[2].data[0], ID_DATABASE_REMOVE_ROW);
+    EXPECT_EQ(peer.sent[2].target, LoopbackAddress(23466));
 }
 
 TEST(NatPunchthroughTest, OpeningAPathFailsAtOnceAsTheInitiator)
