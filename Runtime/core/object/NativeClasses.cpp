@@ -39,6 +39,9 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/network/MasterServerInterface.h"
+#include "Runtime/network/NetworkManager.h"
+#include "Runtime/network/NetworkView.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
@@ -175,10 +178,10 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::BuildSettings, "BuildSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(BuildSettings, nullptr, nullptr, nullptr)},
     {ClassID::AssetBundle, "AssetBundle", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(AssetBundle, nullptr, nullptr, nullptr)},
     {ClassID::ResourceManager, "ResourceManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ResourceManager, nullptr, nullptr, nullptr)},
-    {ClassID::NetworkView, "NetworkView", "", ClassID::Behaviour, false, false, nullptr},
-    {ClassID::NetworkManager, "NetworkManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::NetworkView, "NetworkView", "", ClassID::Behaviour, false, false, NORVA_CLASS_IMPLEMENTATION(NetworkView, nullptr, nullptr, nullptr)},
+    {ClassID::NetworkManager, "NetworkManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(NetworkManager, nullptr, nullptr, nullptr)},
     {ClassID::PreloadData, "PreloadData", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(PreloadData, nullptr, nullptr, nullptr)},
-    {ClassID::MasterServerInterface, "MasterServerInterface", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::MasterServerInterface, "MasterServerInterface", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(MasterServerInterface, nullptr, nullptr, nullptr)},
     {ClassID::LightmapSettings, "LightmapSettings", "", ClassID::LevelGameManager, false, false, nullptr},
     {ClassID::AudioBehaviour, "AudioBehaviour", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(AudioBehaviour, nullptr, nullptr, nullptr)},
     {ClassID::Texture2DArray, "Texture2DArray", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture2DArray, nullptr, nullptr, nullptr)},

@@ -342,6 +342,12 @@ bool PlayerPrepareQuit(bool force)
     if (IAudio* audio = GetIAudio())
         audio->OnPlayerShutdown();
 
+    // The networking managers end their sessions while the scripts can
+    // still hear of it.
+    for (int index : {int(kNetworkManagerIndex), int(kMasterServerInterfaceIndex)})
+        if (Object* manager = GetGameManagerPtr(index))
+            static_cast<GameManager*>(manager)->OnQuit();
+
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetCursorInsideWindow(false);

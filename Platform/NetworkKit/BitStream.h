@@ -1,0 +1,132 @@
+#pragma once
+// A bit stream at bit granularity: fields follow each other without
+// alignment, every byte fills from its most significant bit, integers travel
+// big-endian. Reads are bounds-checked: a read past the end fails, leaves
+// the read position and reports false.
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace RakNet
+{
+class BitStream
+{
+public:
+    BitStream();
+    // Over given bytes: copied, or borrowed (the bytes must outlive the
+    // stream, which then only reads).
+    BitStream(const uint8_t* data, uint32_t lengthInBytes, bool copyData);
+    BitStream(const BitStream&) = delete;
+    BitStream& operator=(const BitStream&) = delete;
+
+    void Reset();
+    void ResetReadPointer() { m_ReadOffset = 0; }
+    void ResetWritePointer()
+    {
+        std::fill(m_Bytes.begin(), m_Bytes.end(), uint8_t(0));
+        m_BitsUsed = 0;
+        m_ReadOffset = 0;
+    }
+    // Replaces the content with a copy of the bytes.
+    void SetData(const uint8_t* data, uint32_t lengthInBytes);
+
+    // n bits of the input. With rightAligned the last byte's bits sit at its
+    // low end (the value's low n mod 8 bits), else at its high end.
+    void WriteBits(const uint8_t* input, uint32_t bitCount, bool rightAligned = true);
+    bool ReadBits(uint8_t* output, uint32_t bitCount, bool rightAligned = true);
+    void Write0() { WriteBit(false); }
+    void Write1() { WriteBit(true); }
+    // Inline: a change bit per value is the common write of state packing.
+    void WriteBit(bool bit)
+    {
+        if (m_Borrowed != nullptr || (m_BitsUsed >> 3) >= m_Bytes.size())
+            Grow(1);
+        if (bit)
+            m_Bytes[m_BitsUsed >> 3] = uint8_t(m_Bytes[m_BitsUsed >> 3] | (0x80u >> (m_BitsUsed & 7)));
+        ++m_BitsUsed;
+    }
+    bool ReadBit(bool& bit);
+    void WriteBytes(const void* input, uint32_t byteCount) { WriteBits(static_cast<const uint8_t*>(input), byteCount * 8, true); }
+    bool ReadBytes(void* output, uint32_t byteCount) { return ReadBits(static_cast<uint8_t*>(output), byteCount * 8, true); }
+    bool IgnoreBits(uint32_t bitCount);
+    bool IgnoreBytes(uint32_t byteCount) { return IgnoreBits(byteCount * 8); }
+    void AlignWriteToByteBoundary();
+    void AlignReadToByteBoundary();
+
+    // Integers and floats, most significant byte first; bool is one bit.
+    template<class T>
+    void Write(T value)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            WriteBit(value);
+        else
+        {
+            static_assert(std::is_arithmetic_v<T>, "plain values only");
+            uint8_t bytes[sizeof(T)];
+            ToBigEndian(value, bytes);
+            const size_t at = m_BitsUsed >> 3;
+            if ((m_BitsUsed & 7) == 0 && m_Borrowed == nullptr && at + sizeof(T) <= m_Bytes.size())
+            {
+                // On a byte boundary with room: a copy of a known size.
+                std::memcpy(m_Bytes.data() + at, bytes, sizeof(T));
+                m_BitsUsed += uint32_t(sizeof(T) * 8);
+                return;
+            }
+            WriteBits(bytes, sizeof(T) * 8, true);
+        }
+    }
+    template<class T>
+    bool Read(T& value)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            return ReadBit(value);
+        else
+        {
+            static_assert(std::is_arithmetic_v<T>, "plain values only");
+            uint8_t bytes[sizeof(T)];
+            if (!ReadBits(bytes, sizeof(T) * 8, true))
+                return false;
+            value = FromBigEndian<T>(bytes);
+            return true;
+        }
+    }
+    // Appends the unread bits of another stream.
+    void Write(BitStream& other);
+
+    uint32_t GetNumberOfBitsUsed() const { return m_BitsUsed; }
+    uint32_t GetNumberOfBytesUsed() const { return (m_BitsUsed + 7) / 8; }
+    uint32_t GetReadOffset() const { return m_ReadOffset; }
+    void SetReadOffset(uint32_t bitOffset) { m_ReadOffset = bitOffset < m_BitsUsed ? bitOffset : m_BitsUsed; }
+    uint32_t GetNumberOfUnreadBits() const { return m_BitsUsed - m_ReadOffset; }
+    const uint8_t* GetData() const { return m_Borrowed != nullptr ? m_Borrowed : m_Bytes.data(); }
+
+private:
+    template<class T>
+    static void ToBigEndian(T value, uint8_t* bytes)
+    {
+        uint8_t raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bytes[i] = raw[sizeof(T) - 1 - i];
+    }
+    template<class T>
+    static T FromBigEndian(const uint8_t* bytes)
+    {
+        uint8_t raw[sizeof(T)];
+        for (size_t i = 0; i < sizeof(T); ++i)
+            raw[i] = bytes[sizeof(T) - 1 - i];
+        T value;
+        std::memcpy(&value, raw, sizeof(T));
+        return value;
+    }
+    uint8_t* WritableData();
+    void Grow(uint32_t extraBits);
+
+    std::vector<uint8_t> m_Bytes;
+    const uint8_t* m_Borrowed = nullptr;
+    uint32_t m_BitsUsed = 0;
+    uint32_t m_ReadOffset = 0;
+};
+} // namespace RakNet

@@ -1,0 +1,243 @@
+#pragma once
+// The manager of the legacy multiplayer layer: one kit peer, whether this
+// system is disconnected, a server or a client, the connected players, the
+// view-ID allocator and the proxy and NAT settings. Each frame it drains the
+// peer's packets into ProcessPacket and runs the state-send pass at the send
+// rate. Every message is checked against who may send it before it changes
+// anything.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/NetworkKit/BitStream.h"
+#include "Platform/NetworkKit/NatPunchthroughClient.h"
+#include "Platform/NetworkKit/NetworkTypes.h"
+#include "Runtime/core/object/GameManager.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/utility/GUID.h"
+#include "Runtime/network/NetworkViewID.h"
+#include "Runtime/network/ViewIDAllocator.h"
+#include "Runtime/serialize/transfer/TransferMacros.h"
+
+namespace RakNet
+{
+class RakPeerInterface;
+struct RPCParameters;
+}
+class NetworkView;
+struct MessageRecord;
+
+// Engine message ids, after the kit's.
+enum NetworkMessageID : uint8_t
+{
+    kStateUpdateMessage = 127,
+    kInitialStateMessage = 128,
+    kClientInitializationMessage = 129,
+    kRemoveRPCsMessage = 130,
+    kClientInitializationRequestMessage = 131,
+    kProxyClientInitializationMessage = 132,
+    kProxyStateMessage = 133,
+    kRelayToOneMessage = 134,
+    kRelayedFromOneMessage = 135,
+    kProxyServerInitializationMessage = 136,
+};
+
+struct NetworkPlayerRecord
+{
+    int32_t playerID = -1;
+    int32_t slotIndex = 0;
+    RakNet::SystemAddress address;
+    uint32_t receiveGroupMask = ~0u;
+    uint32_t sendGroupMask = ~0u;
+    bool disconnected = false;
+    bool relayed = false;
+    std::string guid;
+};
+
+struct GUIDKeyLess
+{
+    bool operator()(const NorvaGUID& a, const NorvaGUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        return false;
+    }
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    NORVA_DECLARE_OBJECT(NetworkManager, GlobalGameManager)
+    NORVA_DECLARE_TRANSFER(NetworkManager)
+public:
+    enum PeerType
+    {
+        kDisconnected = 0,
+        kServer = 1,
+        kClient = 2,
+    };
+    typedef std::map<NorvaGUID, PPtr<GameObject>, GUIDKeyLess> AssetToPrefab;
+
+    NetworkManager(MemoryLabel label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    void Reset() override;
+    void AwakeAfterLoad(int mode) override;
+    void CleanupBeforeDestroy() override;
+    bool ClassTraitA() const override { return true; }
+    void OnQuit() override { QuitCleanup(); }
+    void FrameUpdate() override;
+
+    void QuitCleanup();
+    void Disconnect(int blockMilliseconds, bool resetSecurity);
+    // 0 started, -2 the proxy cannot be reached, -3 no connection started.
+    int ConnectToServer(const std::string& host, uint16_t port, const std::string& password);
+    // Serves on 127.0.0.1 (a test hook of the player: server mode is not
+    // entered by anything else). Port 0 lets the kernel pick.
+    bool StartServer(uint16_t port, uint16_t maxConnections, const std::string& password);
+    void ProcessPacket(int id);
+    void ServerDisconnected(int reason);
+    void PlayerDisconnected(const RakNet::SystemAddress& address);
+    int32_t AllocateInitIndex();
+
+    // Player ID of the first record with the address, -1 for none.
+    int32_t GetPlayerIndex(const RakNet::SystemAddress& address) const;
+    NetworkPlayerRecord* FindPlayer(const RakNet::SystemAddress& address);
+    NetworkPlayerRecord* FindPlayerByID(int32_t playerID);
+    bool MaySendToPlayer(const RakNet::SystemAddress& address, uint32_t group);
+
+    int32_t GetPlayerID() const { return m_PlayerID; }
+    std::string GetIPAddress(int32_t player) const;
+    uint16_t GetPort(int32_t player) const;
+    std::string GetGUID(int32_t player) const;
+    std::string GetLocalGUID() const;
+    std::string GetExternalIP() const;
+    uint16_t GetExternalPort() const;
+    uint16_t GetLocalPort() const;
+
+    // View IDs.
+    int32_t GetViewIDOwner(const NetworkViewID& id) const { return m_Allocator.FindOwner(id); }
+    bool IsViewIDMine(const NetworkViewID& id) const { return GetViewIDOwner(id) == m_PlayerID; }
+    NetworkViewID NextSceneViewID() const;
+    NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id) const;
+    ViewIDAllocator& GetAllocator() { return m_Allocator; }
+    void AddView(NetworkView* view);
+    void RemoveView(NetworkView* view);
+    // The level prefix scene views take when they awake after loading.
+    uint32_t GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(uint32_t prefix) { m_LevelPrefix = prefix; }
+
+    // A direct attempt on the local network: the first pong from one of
+    // the named addresses connects to it; none for 6 seconds ends it.
+    void StartInternalConnectAttempt(const std::vector<RakNet::SystemAddress>& targets, const std::string& password);
+
+    // Proxy settings.
+    void SetProxy(const RakNet::SystemAddress& proxy, bool useProxy, const std::string& password);
+    bool GetUseProxy() const { return m_UseProxy; }
+    const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+
+    int32_t GetPeerType() const { return m_PeerType; }
+    const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
+    RakNet::RakPeerInterface* GetPeer() const { return m_Peer; }
+    const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    int32_t GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    int32_t GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int32_t count) { m_MinimumAllocatableViewIDs = count; }
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    AssetToPrefab& GetAssetToPrefab() { return m_AssetToPrefab; }
+    // The asset GUID of a prefab, from the map rebuilt at load.
+    const NorvaGUID* FindAssetOfPrefab(InstanceID prefab) const;
+    // How many state-send passes ran (a pass runs only with players).
+    int GetSendPassCount() const { return m_SendPassCount; }
+
+    // The clocks the frame step reads: whole wall seconds for the NAT
+    // attempt, real time since start-up for the send rate. Tests set their own.
+    typedef double (*Clock)();
+    void SetClocks(Clock wallSeconds, Clock realtime);
+    // Where the script messages go (all active game objects unless set).
+    typedef void (*ScriptMessageSink)(const MessageRecord& message, bool hasArgument, int32_t argument);
+    static void SetScriptMessageSink(ScriptMessageSink sink);
+    // Limit of the view-ID batches a player may request beyond its first ones.
+    static constexpr uint32_t kMaxRequestedBatchesPerPlayer = 64;
+
+private:
+    static void RPCRequestViewIDBatch(RakNet::RPCParameters* parameters);
+    static void RPCReceiveViewIDBatch(RakNet::RPCParameters* parameters);
+    void RequestViewIDBatch(RakNet::RPCParameters& parameters);
+    void ReceiveViewIDBatch(RakNet::RPCParameters& parameters);
+
+    void ProcessConnectionAccepted(const RakNet::SystemAddress& sender);
+    void ProcessDisconnectNotice(int id, const RakNet::SystemAddress& sender);
+    void ProcessRelayed(const RakNet::SystemAddress& proxy);
+    void ProcessProxyServerInitialization();
+    void AcceptClient(const RakNet::SystemAddress* relayedSender, RakNet::BitStream& stream);
+    void ReceiveClientInitialization();
+    void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
+    bool IsFromProxy(const RakNet::SystemAddress& sender) const;
+    void RunSendPass();
+    void ApplyCommandLineSession();
+
+    void SendScriptMessage(const MessageRecord& message);
+    void SendScriptMessage(const MessageRecord& message, int32_t argument);
+    void FailedToConnect(int reason);
+    void LogError(const std::string& text) const;
+    void LogErrorAlways(const std::string& text) const;
+    void LogInfo(const std::string& text) const;
+    void LogFull(const std::string& text) const;
+    void LogAlways(const std::string& text) const;
+
+    int32_t m_DebugLevel = 0;
+    float m_Sendrate = 15.0f;
+    AssetToPrefab m_AssetToPrefab;
+    std::map<InstanceID, NorvaGUID> m_PrefabToAsset;
+
+    bool m_MessageQueueRunning = true;
+    int32_t m_PeerType = kDisconnected;
+    int32_t m_PlayerID = -1;
+    int32_t m_HighestPlayerID = 0;
+    int32_t m_MinimumAllocatableViewIDs = 100;
+    int32_t m_MaxConnections = 0;
+    RakNet::RakPeerInterface* m_Peer = nullptr;
+    RakNet::Packet* m_Packet = nullptr;
+    RakNet::BitStream m_Scratch;
+    RakNet::SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    RakNet::RakNetGUID m_NATTargetGUID;
+
+    std::vector<NetworkPlayerRecord> m_Players;
+    uint32_t m_SendGroupMask = 0;
+    ViewIDAllocator m_Allocator;
+    std::vector<bool> m_UsedSlots;
+    std::vector<NetworkView*> m_SyncViews;
+    std::vector<NetworkView*> m_NonSyncViews;
+    std::vector<NetworkView*> m_AllViews;
+    uint32_t m_LevelPrefix = 0;
+
+    RakNet::NatPunchthroughClient m_NatPunchthrough;
+    RakNet::SystemAddress m_FacilitatorAddress;
+    bool m_InternalConnectPending = false;
+    double m_InternalConnectStart = 0.0;
+    std::vector<RakNet::SystemAddress> m_InternalConnectTargets;
+    RakNet::SystemAddress m_ConnTesterAddress;
+    int32_t m_ConnTesterStatus = -1;
+
+    RakNet::SystemAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+
+    float m_LastSendTime = -1.0f;
+    int m_SendPassCount = 0;
+    bool m_CommandLineApplied = false;
+    Clock m_WallSeconds = nullptr;
+    Clock m_Realtime = nullptr;
+};
+
+NetworkManager* GetNetworkManagerPtr();

@@ -1,0 +1,110 @@
+// A peer that forges messages at a network server, over the networking kit:
+//   network_test_peer PORT [PASSWORD]
+// It connects to 127.0.0.1:PORT and sends what only others may send: a
+// relayed envelope (only the proxy may), a client initialisation (only a
+// server may), a second initialisation request from its address, and a
+// timestamp prefix too short to name a message. Every wait is bounded.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Platform/NetworkKit/EnetPeer.h"
+
+using namespace RakNet;
+
+namespace
+{
+// Services the peer until a packet with the id arrives or the time is up.
+bool WaitFor(EnetPeer& peer, uint8_t id, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        while (Packet* packet = peer.ReceiveIgnoreRPC())
+        {
+            const uint8_t got = packet->data[0];
+            std::printf("received %u\n", unsigned(got));
+            peer.DeallocatePacket(packet);
+            if (got == id)
+                return true;
+        }
+        RakSleep(5);
+    }
+    return false;
+}
+
+bool SendTo(EnetPeer& peer, const BitStream& stream, const SystemAddress& server)
+{
+    const bool sent = peer.Send(&stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false);
+    peer.Flush();
+    return sent;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: network_test_peer PORT [PASSWORD]\n");
+        return 2;
+    }
+    const int port = std::atoi(argv[1]);
+    const std::string password = argc > 2 ? argv[2] : "";
+    EnetPeer peer;
+    if (port <= 0 || port > 65535 || !peer.Startup(1, 0, "127.0.0.1") ||
+        !peer.Connect("127.0.0.1", uint16_t(port), password.c_str(), int(password.size()), 0, 12, 500, 0))
+    {
+        std::fprintf(stderr, "network_test_peer: cannot connect to port %d\n", port);
+        return 1;
+    }
+    if (!WaitFor(peer, ID_CONNECTION_REQUEST_ACCEPTED, 8000))
+    {
+        std::fprintf(stderr, "network_test_peer: the server did not accept the connection\n");
+        return 1;
+    }
+    SystemAddress server;
+    server.FromString("127.0.0.1");
+    server.port = uint16_t(port);
+
+    // A relayed envelope naming 10.0.0.1:4000, with a timestamped inner id.
+    BitStream relayed;
+    relayed.Write(uint8_t(135));
+    SystemAddress named;
+    named.FromString("10.0.0.1:4000");
+    relayed.Write(EnvelopeIPv4(named));
+    relayed.Write(named.port);
+    relayed.Write(uint8_t(ID_TIMESTAMP));
+    relayed.Write(uint64_t(0));
+    relayed.Write(uint8_t(127));
+    // A client initialisation making the server player 5.
+    BitStream initialisation;
+    initialisation.Write(uint8_t(129));
+    for (int32_t value : {1, 0, 5, 50, 0})
+        initialisation.Write(value);
+    BitStream request;
+    request.Write(uint8_t(131));
+    request.Write(int32_t(1));
+    BitStream shortStamp;
+    shortStamp.Write(uint8_t(ID_TIMESTAMP));
+    shortStamp.Write(uint32_t(0));
+
+    bool sent = SendTo(peer, relayed, server) && SendTo(peer, initialisation, server) && SendTo(peer, request, server);
+    // The first request is honest: it is answered with an initialisation.
+    if (!sent || !WaitFor(peer, 129, 8000))
+    {
+        std::fprintf(stderr, "network_test_peer: no initialisation came back\n");
+        return 1;
+    }
+    sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server);
+    WaitFor(peer, 0, 300);
+    peer.Shutdown(300, 0, LOW_PRIORITY);
+    if (!sent)
+    {
+        std::fprintf(stderr, "network_test_peer: a send failed\n");
+        return 1;
+    }
+    std::printf("forged messages sent\n");
+    return 0;
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Two players in a networked session on 127.0.0.1:
+#   RunNetworkSyncCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE TEST_PEER
+# A serves (-networkServer 0, the kernel picks the port it logs); B connects
+# to that port and gets player ID 1; a test peer forges messages at A, which
+# drops each with one line and keeps B; A's quit reaches B as the server's
+# disconnect. Every wait is bounded.
+set -u
+player="$1"; content="$2"; source="$3"; bundle="$4"; peer="$5"
+rm -rf "$bundle" "$bundle"-a "$bundle"-b
+"$content" --out "$bundle" "$source/Content/builtin" "$source/Content/network-sync" > "$bundle-content.log" 2>&1 \
+  || { cat "$bundle-content.log"; echo "content build failed"; exit 1; }
+
+alog="$bundle-a.log"; blog="$bundle-b.log"
+apid=""; bpid=""
+finish() {
+  for pid in $apid $bpid; do kill -KILL "$pid" 2> /dev/null; done
+  echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog" 2> /dev/null
+  echo "$1"; exit 1
+}
+# Waits (at most 30 s) for a line in a log.
+wait_for() {
+  for _ in $(seq 1 3000); do
+    grep -q -- "$2" "$1" 2> /dev/null && return 0
+    sleep 0.01
+  done
+  return 1
+}
+wait_gone() {
+  for _ in $(seq 1 1000); do
+    kill -0 "$1" 2> /dev/null || return 0
+    sleep 0.01
+  done
+  return 1
+}
+
+XDG_DATA_HOME="$bundle-a" "$player" --bundle "$bundle" --headless --frames 1000000 -networkServer 0 > "$alog" 2>&1 &
+apid=$!
+wait_for "$alog" "Network server running on 127.0.0.1 port" || finish "A did not start serving"
+port=$(sed -n 's/.*Network server running on 127.0.0.1 port \([0-9]*\).*/\1/p' "$alog" | head -1)
+[ -n "$port" ] && [ "$port" -ne 0 ] || finish "A logged no port"
+
+XDG_DATA_HOME="$bundle-b" "$player" --bundle "$bundle" --headless --frames 1000000 -networkConnect "127.0.0.1:$port" > "$blog" 2>&1 &
+bpid=$!
+wait_for "$blog" "Set player ID to 1" || finish "B got no player ID"
+wait_for "$blog" "OnConnectedToServer" || finish "B's script did not hear OnConnectedToServer"
+wait_for "$alog" "Sent initalization to player 1" || finish "A did not initialise player 1"
+wait_for "$alog" "OnPlayerConnected 1" || finish "A's script did not hear OnPlayerConnected 1"
+
+timeout 30 "$peer" "$port" > "$bundle-peer.log" 2>&1 || { cat "$bundle-peer.log"; finish "the test peer failed"; }
+for line in "Dropped relayed message from 127.0.0.1:[0-9]*: it is not the proxy server" \
+            "Dropped client initialisation from 127.0.0.1:[0-9]*: it is not the server we connected to" \
+            "Sent initalization to player 2" \
+            "Dropped client initialisation request from 127.0.0.1:[0-9]*: that address is already a player" \
+            "Unhandled message 27 from 127.0.0.1:"; do
+  wait_for "$alog" "$line" || finish "A did not log: $line"
+done
+wait_for "$alog" "Player ID 2" || finish "A did not see the test peer leave"
+grep -q "OnPlayerDisconnected 1\|Player ID 1, IP" "$alog" && finish "A dropped B"
+grep -q "OnDisconnectedFromServer" "$blog" && finish "B lost the session early"
+
+kill -TERM "$apid"
+wait_gone "$apid" || finish "A did not quit within 10 s"
+wait "$apid"; astatus=$?
+apid=""
+wait_for "$blog" "The server has disconnected from the client. Most likely the server has shut down." || finish "B did not hear A quit"
+wait_for "$blog" "OnDisconnectedFromServer 19" || finish "B's script did not hear OnDisconnectedFromServer"
+kill -TERM "$bpid"
+wait_gone "$bpid" || finish "B did not quit within 10 s"
+wait "$bpid"; bstatus=$?
+bpid=""
+[ "$astatus" -eq 0 ] || finish "A ended with $astatus"
+[ "$bstatus" -eq 0 ] || finish "B ended with $bstatus"
+# Both runs are clean but for A's four drops, one line each.
+failures='[Ff]ailed|[^_]error[: ]|Error:|[Ee]xception|[Ww]arning'
+if grep -E "$failures" "$alog" "$blog"; then finish "a player printed an error"; fi
+drops=$(grep -cE "^(Dropped |Unhandled message )" "$alog")
+[ "$drops" -eq 4 ] || finish "A logged $drops drops, not 4"
+echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog"
+exit 0

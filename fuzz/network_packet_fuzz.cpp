@@ -1,0 +1,100 @@
+// Feeds arbitrary bytes to the networking layer's readers of outside input:
+// the connect handshake (request and reply), master-server tables, RPC packets through the kit's
+// RPC handling, and every message id through NetworkManager's dispatch, as
+// a server and as a client, with and without the proxy, from the server,
+// the proxy and a stranger, over a stand-in kit peer. Reads past a packet's
+// end must fail cleanly and counts from the wire must stay within it.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Platform/NetworkKit/Handshake.h"
+#include "Platform/NetworkKit/LightweightDatabase.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/network/NetworkManager.h"
+#include "Tests/Platform/NetworkKit/FakePeer.h"
+#include "fuzz/FuzzEngine.h"
+
+namespace
+{
+void IgnoreScriptMessage(const MessageRecord&, bool, int32_t)
+{
+}
+
+NetworkManager* MakeManager()
+{
+    RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
+    Object* object = Object::Produce(TypeOf<NetworkManager>(), 0, kMemManager, kCreateOnMainThread);
+    RakNet::RakNetworkFactory::SetCreator(nullptr);
+    if (object == nullptr)
+        return nullptr;
+    auto* manager = static_cast<NetworkManager*>(object);
+    manager->Reset();
+    manager->SetDebugLevel(2);
+    return manager;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::InitializeEngine(true);
+    NetworkManager::SetScriptMessageSink(&IgnoreScriptMessage);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The whole input as either handshake message.
+    RakNet::HandshakeRequest request;
+    RakNet::ReadHandshakeRequest(data + 1, size - 1, request);
+    RakNet::HandshakeReply reply;
+    RakNet::ReadHandshakeReply(data + 1, size - 1, reply);
+    // And as a master server's table.
+    RakNet::BitStream tableBytes(data + 1, uint32_t(size - 1), false);
+    RakNet::DatabaseTable table;
+    RakNet::DeserializeDatabaseTable(tableBytes, table);
+
+    const uint8_t mode = data[0];
+    NetworkManager* manager = MakeManager();
+    if (manager == nullptr)
+        return 0;
+    FakePeer& peer = *static_cast<FakePeer*>(manager->GetPeer());
+    const RakNet::SystemAddress server = LoopbackAddress(6000);
+    const RakNet::SystemAddress proxy = LoopbackAddress(10746);
+    const RakNet::SystemAddress stranger = LoopbackAddress(6666);
+    if ((mode & 1) != 0)
+        manager->StartServer(0, 4, "");
+    else
+    {
+        manager->ConnectToServer("127.0.0.1", 6000, "");
+        peer.Inject({RakNet::ID_CONNECTION_REQUEST_ACCEPTED}, server);
+    }
+    if ((mode & 2) != 0)
+        manager->SetProxy(proxy, true, "");
+    // The rest: packets, each a sender byte, a length byte and the bytes.
+    size_t at = 1;
+    for (int packets = 0; at + 2 <= size && packets < 64; ++packets)
+    {
+        const uint8_t who = data[at];
+        const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
+        at += 2;
+        if (length > 0)
+        {
+            std::vector<uint8_t> packet(data + at, data + at + length);
+            peer.Inject(packet, who % 3 == 0 ? server : who % 3 == 1 ? proxy : stranger);
+            if ((who & 0x80) != 0)
+                peer.HandleRPCPacket(packet.data(), uint32_t(packet.size()), stranger);
+        }
+        at += length;
+    }
+    manager->FrameUpdate();
+    manager->FrameUpdate();
+    DestroyObjectChecked(manager);
+    return 0;
+}
