@@ -1456,6 +1456,7 @@ TEST_F(ContentTool, ObjectReferenceCurvesStepThroughTheirMapping)
     for (rapidjson::SizeType i = 0; i < samples.Size(); ++i)
         EXPECT_EQ(samples[i].GetDouble(), expected[i]) << i;
 }
+
 // The effects' pictures made by code: the grey ramp's texels are their own
 // index, the identity strip holds red by column, green by row and blue by
 // slice; a name that is none of them fails naming it.
