@@ -133,6 +133,23 @@ std::optional<SVGContourList> SVGClipperBridge::SimplifyContour(const SVGPoints&
     return result;
 }
 
+std::optional<SVGContourList> SVGClipperBridge::SimplifyContours(const SVGContourList& contours, int32_t fillType)
+{
+    if (contours.empty() || !WithinLimit(CountPoints(contours), "simplifying contours") || !CrossingsWithinLimits(contours, "simplifying contours"))
+        return std::nullopt;
+    Paths paths, solution;
+    paths.reserve(contours.size());
+    for (const SVGPoints& contour : contours)
+        paths.push_back(ToClipperPath(contour));
+    if (!RunClipper("simplifying contours", [&] { ClipperLib::SimplifyPolygons(paths, solution, FillTypeOf(fillType)); }) || solution.empty())
+        return std::nullopt;
+    SVGContourList result;
+    result.reserve(solution.size());
+    for (const Path& simple : solution)
+        result.push_back(FromClipperPath(simple));
+    return result;
+}
+
 std::optional<SVGContourList> SVGClipperBridge::UnionContours(const SVGContourList& contours)
 {
     if (contours.empty() || !WithinLimit(CountPoints(contours), "uniting contours") || !CrossingsWithinLimits(contours, "uniting contours"))

@@ -17,12 +17,43 @@ using NorvaEngine::Mesh;
 
 namespace
 {
-SVGContourList Clipped(SVGContourList contours, const SVGStyleContext& style)
+// The region an element's style clips it to, its bounding-box clips laid
+// over the bounds of its geometry; clipsAll when nothing is left.
+SVGContourList ClipRegion(const SVGStyleContext& style, const SVGContourList& geometry, bool& clipsAll)
 {
-    if (style.clipContours.empty())
+    clipsAll = style.clipsAll;
+    SVGContourList region = style.clipContours;
+    if (clipsAll || style.boundingBoxClips.empty())
+        return region;
+    const NorvaEngine::Rect box = SVGFillStrokeMesher::ContourBounds(geometry);
+    for (const SVGContourList& unitClip : style.boundingBoxClips)
+    {
+        SVGContourList placed = unitClip;
+        for (SVGPoints& contour : placed)
+            for (NorvaEngine::Vector2& p : contour)
+                p = {box.x + p.x * box.width, box.y + p.y * box.height};
+        if (region.empty())
+            region = std::move(placed);
+        else if (const SVGContourListPtr both = SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(region)),
+                                                                                      std::make_shared<SVGContourList>(std::move(placed))))
+            region = *both;
+        else
+            region.clear();
+        if (region.empty())
+        {
+            clipsAll = true;
+            break;
+        }
+    }
+    return region;
+}
+
+SVGContourList Clipped(SVGContourList contours, const SVGContourList& region)
+{
+    if (region.empty())
         return contours;
     const SVGContourListPtr clipped =
-        SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(contours)), std::make_shared<SVGContourList>(style.clipContours));
+        SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(contours)), std::make_shared<SVGContourList>(region));
     return clipped != nullptr ? *clipped : SVGContourList();
 }
 
@@ -40,10 +71,14 @@ void Record(Mesh* mesh, const AttributeList& attributes, const char* fallbackNam
 void RenderOutlines(const SVGContourList& contours, const AttributeList& attributes, const SVGStyleContext& style, const SVGMatrix& matrix, bool fill,
                     int32_t closeMode)
 {
+    bool clipsAll = false;
+    const SVGContourList region = ClipRegion(style, contours, clipsAll);
+    if (clipsAll)
+        return;
     if (fill && style.HasFill())
     {
         SVGFill* paint = nullptr;
-        Mesh* mesh = SVGFillStrokeMesher::BuildFillMesh(Clipped(contours, style), style, matrix, paint);
+        Mesh* mesh = SVGFillStrokeMesher::BuildFillMesh(Clipped(contours, region), style, matrix, paint);
         Record(mesh, attributes, "Fill", style, paint);
     }
     if (style.HasStroke())
@@ -53,7 +88,7 @@ void RenderOutlines(const SVGContourList& contours, const AttributeList& attribu
             return;
         SVGFill* paint = nullptr;
         SVGFillStrokeMesher::StrokeColor(style, paint);
-        Mesh* mesh = SVGMeshUtility::TriangulateContours(Clipped(std::move(*outlines), style), paint->color);
+        Mesh* mesh = SVGMeshUtility::TriangulateContours(Clipped(std::move(*outlines), region), paint->color);
         Record(mesh, attributes, "Stroke", style, paint);
     }
 }

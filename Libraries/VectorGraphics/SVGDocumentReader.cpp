@@ -455,17 +455,20 @@ bool SVGDocumentReader::ExpandUse()
     for (const OpenExpansion& expansion : expansions)
         if (expansion.target == target.get())
         {
-            SVGConversionLog::WarningOnce("use loop", "SVG document: use elements name each other in a loop; the inner one is left out.");
+            SVGConversionLog::WarningOnce("use loop", "SVG document: use elements name each other in a loop at '" + ToUtf8(LinkOf(use->attributes)) +
+                                                            "'; the inner one is left out.");
             return false;
         }
     if (expansions.size() >= kMaxUseNesting)
     {
-        SVGConversionLog::ErrorOnce("use nesting", "SVG document: use elements nest more than " + std::to_string(kMaxUseNesting) + " deep; the inner ones are left out.");
+        SVGConversionLog::WarningOnce("use nesting", "SVG document: use elements nest more than " + std::to_string(kMaxUseNesting) + " deep at '" +
+                                                           ToUtf8(LinkOf(use->attributes)) + "'; the inner ones are left out.");
         return false;
     }
     if (Encloses(target.get(), *use))
     {
-        SVGConversionLog::WarningOnce("use holds", "SVG document: a use element names an element that holds it; it is left out.");
+        SVGConversionLog::WarningOnce("use holds", "SVG document: a use element names '" + ToUtf8(LinkOf(use->attributes)) +
+                                                             "', an element that holds it; it is left out.");
         return false;
     }
     if (!WithinBudget(*target, 1))

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGBezierTessellator.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Libraries/VectorGraphics/SVGCurveMath.h"
+#include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
 #include "Runtime/core/logging/LogAssert.h"
 
@@ -231,7 +235,36 @@ std::optional<SVGContourList> SVGPathElement::GetClipContours(const SVGMatrix& m
     return result;
 }
 
+namespace
+{
+// The clip paths being resolved, innermost last: a clip path met again on
+// the way refers to itself.
+std::vector<std::u16string> s_OpenClipPaths;
+
+SVGContourList ClipGeometry(SVGContourList contours, const SVGStyleContext& style)
+{
+    if (style.clipsAll || contours.empty())
+        return {};
+    // A clip path's shapes count by their geometry alone, filled by their
+    // clip rule (whatever their fill and stroke say).
+    const int32_t rule = style.clipRule == 1 ? SVGClipperBridge::kEvenOdd : SVGClipperBridge::kNonZero;
+    std::optional<SVGContourList> simple = SVGClipperBridge::SimplifyContours(contours, rule);
+    if (!simple)
+        return {};
+    if (style.clipContours.empty())
+        return std::move(*simple);
+    const SVGContourListPtr clipped =
+        SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(*simple)), std::make_shared<SVGContourList>(style.clipContours));
+    return clipped != nullptr ? *clipped : SVGContourList();
+}
+} // namespace
+
 std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& start, const SVGMatrix& matrix)
+{
+    return ClipContoursOfNode(start, matrix, nullptr);
+}
+
+std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& start, const SVGMatrix& matrix, const SVGStyleContext* clipStyle)
 {
     const SVGNode* node = &start;
     // A chain of uses is followed to the shape it ends at; one that comes
@@ -252,9 +285,20 @@ std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& st
     if (node->type == SVGNodeType::kEnd)
         return std::nullopt;
     if (node->kind >= SVG_ELEMENT_RECT && node->kind <= SVG_ELEMENT_POLYGON)
-        return SVGShapeElement(node->kind, *node, SVGTransformList(), nullptr).GetClipContours(matrix);
+    {
+        if (node->kind == SVG_ELEMENT_LINE)
+            return std::nullopt;
+        const SVGShapeElement shape(node->kind, *node, SVGTransformList(), clipStyle);
+        SVGPoints outline = shape.BuildOutline(matrix);
+        if (outline.empty())
+            return std::nullopt;
+        return ClipGeometry(SVGContourList{std::move(outline)}, shape.get_style());
+    }
     if (node->kind == SVG_ELEMENT_PATH)
-        return SVGPathElement(*node, SVGTransformList(), nullptr).GetClipContours(matrix);
+    {
+        const SVGPathElement path(*node, SVGTransformList(), clipStyle);
+        return ClipGeometry(path.Flatten(matrix), path.get_style());
+    }
     return std::nullopt;
 }
 
@@ -265,10 +309,39 @@ bool SVGClipPaths::ContoursOf(const std::u16string& id, std::u16string& clipPath
     const SVGNodePtr node = SVGDocumentReader::FindById(id);
     if (node == nullptr)
         return false;
+    if (std::find(s_OpenClipPaths.begin(), s_OpenClipPaths.end(), id) != s_OpenClipPaths.end())
+    {
+        SVGConversionLog::WarningOnce("clip cycle", "SVG document: the clip path '" + ToUtf8(id) +
+                                                        "' is reached again through its own clip-path references; that reference is ignored.");
+        return false;
+    }
+    if (s_OpenClipPaths.size() >= size_t(kMaxClipNesting))
+    {
+        SVGConversionLog::WarningOnce("clip nesting", "SVG document: clip paths refer to each other more than " + std::to_string(kMaxClipNesting) +
+                                                          " deep at '" + ToUtf8(id) + "'; the inner reference is ignored.");
+        return false;
+    }
+    s_OpenClipPaths.push_back(id);
+    struct Close
+    {
+        ~Close() { s_OpenClipPaths.pop_back(); }
+    } close;
     clipPathUnits = node->attributes.Get(u"clipPathUnits");
+    // The clip path's own properties (its clip rule, a clip path of its
+    // own) reach its shapes as their parent's.
+    const SVGStyleContext clipStyle(nullptr, node->attributes);
+    if (clipStyle.clipsAll)
+        return true;
+    SVGContourList all;
     for (const SVGNodePtr& listed : SVGDocumentReader::Flatten(node))
-        if (std::optional<SVGContourList> found = ClipContoursOfNode(*listed, SVGMatrix()))
-            contours.insert(contours.end(), found->begin(), found->end());
+        if (listed.get() != node.get())
+            if (std::optional<SVGContourList> found = ClipContoursOfNode(*listed, SVGMatrix(), &clipStyle))
+                all.insert(all.end(), found->begin(), found->end());
+    // Each shape's outlines wind one way and their holes the other, so
+    // the non-zero rule over all of them is their union.
+    if (!all.empty())
+        if (std::optional<SVGContourList> united = SVGClipperBridge::SimplifyContours(all, SVGClipperBridge::kNonZero))
+            contours.insert(contours.end(), united->begin(), united->end());
     return true;
 }
 } // namespace VectorGraphics

@@ -141,11 +141,15 @@ public:
 
     // A chain of use elements is followed this far at most.
     static constexpr int32_t kMaxUseChain = 32;
+    // Clip paths that clip their own shapes are followed this deep at most.
+    static constexpr int32_t kMaxClipNesting = 32;
 
     // The contours of the clip path registered as id: every shape and path
     // of its subtree in user space (uses followed to what they name), and
     // its clipPathUnits text. False when the document registers no such id.
     static bool ContoursOf(const std::u16string& id, std::u16string& clipPathUnits, SVGContourList& contours);
     static std::optional<SVGContourList> ClipContoursOfNode(const SVGNode& node, const SVGMatrix& matrix);
+    // The same with the clip path's own style as the shapes' parent.
+    static std::optional<SVGContourList> ClipContoursOfNode(const SVGNode& node, const SVGMatrix& matrix, const SVGStyleContext* clipStyle);
 };
 } // namespace VectorGraphics

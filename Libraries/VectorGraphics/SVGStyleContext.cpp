@@ -132,6 +132,7 @@ SVGStyleContext::SVGStyleContext(const AttributeList& attributes)
     SetDefaults();
     ApplyAttributes(attributes);
     ApplyClassRules(attributes);
+    ResolveCurrentColor();
 }
 
 SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeList& attributes)
@@ -144,11 +145,14 @@ SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeL
         clipRule = parent->clipRule;
         viewport = parent->viewport;
         fillRule = parent->fillRule;
+        currentColor = parent->currentColor;
         styleSheet = parent->styleSheet;
         linearGradients = parent->linearGradients;
         radialGradients = parent->radialGradients;
         alternateRadialGradients = parent->alternateRadialGradients;
         clipContours = CopyContours(parent->clipContours);
+        clipsAll = parent->clipsAll;
+        boundingBoxClips = parent->boundingBoxClips;
     }
     ApplyAttributes(attributes);
     if (parent != nullptr)
@@ -172,11 +176,23 @@ SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeL
         strokeOpacity *= parent->strokeOpacity;
     }
     ApplyClassRules(attributes);
+    ResolveCurrentColor();
+}
+
+void SVGStyleContext::ResolveCurrentColor()
+{
+    for (SVGOptionalPaint* paint : {&fill, &stroke})
+        if (*paint && (*paint)->kind == SVG_PAINTKIND_CURRENTCOLOR)
+        {
+            (*paint)->kind = SVG_PAINTKIND_COLOR;
+            (*paint)->color = currentColor;
+        }
 }
 
 void SVGStyleContext::SetDefaults()
 {
     fillGradientId.clear();
+    currentColor = {0.0f, 0.0f, 0.0f, 1.0f};
     strokeWidthGiven = false;
     visibility = display = overflow = clipPathUnits = clipRule = 0;
     opacity = fillOpacity = strokeOpacity = 1.0f;
@@ -191,6 +207,8 @@ void SVGStyleContext::SetDefaults()
     strokeDashOffset = SVGLength(SVG_LENGTHTYPE_NUMBER, 0.0f);
     styleSheet = std::make_shared<SVGStyleSheet>();
     clipContours.clear();
+    clipsAll = false;
+    boundingBoxClips.clear();
     linearGradients = std::make_shared<SVGGradientTable<SVGLinearGradientElement>>();
     radialGradients = std::make_shared<SVGGradientTable<SVGRadialGradientElement>>();
     alternateRadialGradients = std::make_shared<SVGGradientTable<SVGAlternateRadialGradientElement>>();
@@ -224,6 +242,8 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
     Keyword(Find(properties, u"clip-rule"), std::array{u"nonzero", u"evenodd"}, clipRule, 0);
     if (const std::u16string* value = Find(properties, u"clip-path"))
         ApplyClipPath(*value);
+    if (const std::u16string* value = Find(properties, u"color"))
+        SVGColorNames::TryParseCssColor(*value, currentColor);
     if (const std::u16string* value = Find(properties, u"fill"))
     {
         if (HasUrl(*value))
@@ -318,19 +338,26 @@ void SVGStyleContext::ApplyClipPath(std::u16string_view value)
     const std::u16string id = SVGAttributeText::ReferenceId(value);
     std::u16string units;
     SVGContourList contours;
-    // Shapes are found through the document being read; outside one a
-    // reference clips nothing.
+    // Shapes are found through the document being read; outside one, or
+    // naming nothing, a reference clips nothing.
     if (id.empty() || !SVGClipPaths::ContoursOf(id, units, contours))
         return;
     const std::u16string lower = ToLowerInvariant(units);
+    const bool boxUnits = lower == u"objectboundingbox";
     if (lower == u"userspaceonuse")
         clipPathUnits = 0;
-    else if (lower == u"objectboundingbox")
+    else if (boxUnits)
         clipPathUnits = 1;
-    if (!contours.empty())
+    // A clip path that holds no shape leaves nothing visible.
+    if (contours.empty())
     {
-        std::optional<SVGContourList> united = SVGClipperBridge::UnionContours(contours);
-        contours = united ? std::move(*united) : SVGContourList();
+        clipsAll = true;
+        return;
+    }
+    if (boxUnits)
+    {
+        boundingBoxClips.push_back(std::move(contours));
+        return;
     }
     if (clipContours.empty())
     {
@@ -340,6 +367,8 @@ void SVGStyleContext::ApplyClipPath(std::u16string_view value)
     const SVGContourListPtr clipped = SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(clipContours)),
                                                                              std::make_shared<SVGContourList>(std::move(contours)));
     clipContours = clipped != nullptr ? *clipped : SVGContourList();
+    if (clipContours.empty())
+        clipsAll = true;
 }
 
 bool SVGStyleContext::HasFill() const

@@ -79,10 +79,18 @@ public:
     int32_t fillRule = 0;
     std::shared_ptr<SVGStyleSheet> styleSheet;
     SVGContourList clipContours;
+    // A clip path that leaves nothing (an empty one, or clips that do not
+    // meet): the element draws nothing.
+    bool clipsAll = false;
+    // Clip paths in bounding-box units, in the unit square: each is laid
+    // over the bounds of the shape it clips when the shape is drawn.
+    std::vector<SVGContourList> boundingBoxClips;
     std::shared_ptr<SVGGradientTable<SVGLinearGradientElement>> linearGradients;
     std::shared_ptr<SVGGradientTable<SVGRadialGradientElement>> radialGradients;
     std::shared_ptr<SVGGradientTable<SVGAlternateRadialGradientElement>> alternateRadialGradients;
     std::u16string fillGradientId;
+    // The "color" property, which paints of "currentColor" take; inherited.
+    NorvaEngine::Color currentColor{0.0f, 0.0f, 0.0f, 1.0f};
 
     void SetViewport(float x, float y, float width, float height) { viewport = {x, y, width, height}; }
     float get_strokeWidth() const { return strokeWidth.get_value(); }
@@ -98,6 +106,8 @@ public:
     void ApplyRule(const SVGDeclarations* rule);
     void MergeStyleSheet(std::u16string_view text);
     void ApplyClipPath(std::u16string_view value);
+    // Paints of "currentColor" become the colour of the "color" property.
+    void ResolveCurrentColor();
 
     bool HasFill() const;
     bool HasStroke() const;

@@ -1,0 +1,338 @@
+// Small documents of the kind drawing programs write, converted whole and
+// sampled the way the package's shaders draw them: the colour at a point
+// (vertex colour times the gradient's ramp at the point's gradient
+// coordinate), the area covered and the bounds. Each table row is one rule
+// of the format.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "Libraries/NorvaEngine/Mesh.h"
+#include "Libraries/VectorGraphics/SVGConversion.h"
+#include "Libraries/VectorGraphics/SVGGradientAtlas.h"
+#include "Libraries/VectorGraphics/SVGMeshTools.h"
+#include "Platform/Trevix/String.h"
+#include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+using namespace VectorGraphics;
+using NorvaEngine::Color32;
+using NorvaEngine::Mesh;
+using NorvaEngine::Vector2;
+using NorvaEngine::Vector3;
+
+namespace
+{
+struct Rgba
+{
+    int r, g, b, a;
+};
+
+// What the gradient shader reads for a point: the ramp position from the
+// gradient square's coordinate, by shape and spread.
+float RampPosition(Vector2 uv, float code)
+{
+    const int32_t shapeCode = int32_t(std::floor(code + 0.5f));
+    const int32_t shape = shapeCode % 4, spread = shapeCode / 4;
+    float t = 0.0f;
+    if (shape == 0)
+        t = uv.x;
+    else
+        t = 2.0f * std::sqrt((uv.x - 0.5f) * (uv.x - 0.5f) + (uv.y - 0.5f) * (uv.y - 0.5f));
+    if (spread == 1)
+        t = 1.0f - std::fabs(std::fmod(std::fabs(t), 2.0f) - 1.0f);
+    else if (spread == 2)
+        t = t - std::floor(t);
+    return std::clamp(t, 0.0f, 1.0f);
+}
+
+class SVGConformanceTest : public VectorGraphicsTest
+{
+protected:
+    void SetUp() override
+    {
+        VectorGraphicsTest::SetUp();
+        MakePackageShaders();
+    }
+    void TearDown() override
+    {
+        Drop();
+        VectorGraphicsTest::TearDown();
+    }
+    void Drop()
+    {
+        if (m_Mesh != nullptr)
+            NorvaEngine::Object::DestroyImmediate(m_Mesh);
+        m_Mesh = nullptr;
+    }
+
+    Mesh* Convert(const std::u16string& text)
+    {
+        Drop();
+        m_Mesh = SVGConversion::Convert(text, 10000.0f, m_Materials);
+        return m_Mesh;
+    }
+
+    float Area() const
+    {
+        if (m_Mesh == nullptr)
+            return 0.0f;
+        trx::Array<Vector3>* v = m_Mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex);
+        trx::Array<int32_t>* t = m_Mesh->get_triangles();
+        float total = 0.0f;
+        for (int32_t i = 0; i + 2 < t->Length(); i += 3)
+        {
+            const Vector3 a = v->Data()[t->Data()[i]], b = v->Data()[t->Data()[i + 1]], c = v->Data()[t->Data()[i + 2]];
+            total += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+        }
+        return total;
+    }
+
+    // The colour drawn at (x, y), topmost triangle first; alpha 0 where
+    // nothing covers the point.
+    Rgba ColourAt(float x, float y) const
+    {
+        if (m_Mesh == nullptr)
+            return {0, 0, 0, 0};
+        trx::Array<Vector3>* v = m_Mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex);
+        trx::Array<int32_t>* t = m_Mesh->get_triangles();
+        trx::Array<Color32>* colours = SVGMeshTools::GetColors32(m_Mesh);
+        trx::Array<Vector2>* uv = m_Mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0);
+        trx::Array<Vector2>* uv2 = m_Mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0 + 1);
+        float bestZ = std::numeric_limits<float>::max();
+        Rgba best{0, 0, 0, 0};
+        for (int32_t i = 0; i + 2 < t->Length(); i += 3)
+        {
+            const int32_t ia = t->Data()[i], ib = t->Data()[i + 1], ic = t->Data()[i + 2];
+            const Vector3 a = v->Data()[ia], b = v->Data()[ib], c = v->Data()[ic];
+            const float d = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+            if (d == 0.0f)
+                continue;
+            const float wb = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / d;
+            const float wc = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / d;
+            const float wa = 1.0f - wb - wc;
+            if (wa < -1e-5f || wb < -1e-5f || wc < -1e-5f || a.z > bestZ)
+                continue;
+            bestZ = a.z;
+            float cr = 255, cg = 255, cb = 255, ca = 255;
+            if (colours != nullptr && colours->Length() == v->Length())
+            {
+                const Color32 pa = colours->Data()[ia], pb = colours->Data()[ib], pc = colours->Data()[ic];
+                cr = wa * pa.r + wb * pb.r + wc * pc.r, cg = wa * pa.g + wb * pb.g + wc * pc.g;
+                cb = wa * pa.b + wb * pb.b + wc * pc.b, ca = wa * pa.a + wb * pb.a + wc * pc.a;
+            }
+            Color32 ramp{255, 255, 255, 255};
+            if (uv2 != nullptr && uv2->Length() == v->Length() && uv != nullptr && uv->Length() == v->Length())
+            {
+                const Vector2 g = uv2->Data()[ia];
+                const Vector2 p = uv->Data()[ia] * wa + uv->Data()[ib] * wb + uv->Data()[ic] * wc;
+                if (SVGGradient* gradient = SVGGradientAtlas::get_instance()->GetGradient(int32_t(g.x + 0.5f)))
+                    ramp = gradient->Evaluate(RampPosition(p, g.y));
+            }
+            best = {int(std::lround(cr * ramp.r / 255.0f)), int(std::lround(cg * ramp.g / 255.0f)), int(std::lround(cb * ramp.b / 255.0f)),
+                    int(std::lround(ca * ramp.a / 255.0f))};
+        }
+        return best;
+    }
+
+    Mesh* m_Mesh = nullptr;
+    trx::Array<NorvaEngine::Material*>* m_Materials = nullptr;
+};
+
+struct Probe
+{
+    float x, y;
+    Rgba colour;
+};
+
+struct ColourCase
+{
+    const char* rule;
+    const char16_t* text;
+    std::vector<Probe> probes;
+    int tolerance = 6;
+};
+
+void ExpectColour(const Rgba& got, const Rgba& want, int tolerance, const std::string& where)
+{
+    EXPECT_NEAR(got.r, want.r, tolerance) << where;
+    EXPECT_NEAR(got.g, want.g, tolerance) << where;
+    EXPECT_NEAR(got.b, want.b, tolerance) << where;
+    EXPECT_NEAR(got.a, want.a, tolerance) << where;
+}
+
+void RunColourCases(SVGConformanceTest& test, const std::vector<ColourCase>& cases,
+                    const std::function<Mesh*(const std::u16string&)>& convert, const std::function<Rgba(float, float)>& sample)
+{
+    (void)test;
+    for (const ColourCase& c : cases)
+    {
+        LogCapture log;
+        Mesh* mesh = convert(c.text);
+        EXPECT_NE(mesh, nullptr) << c.rule;
+        EXPECT_EQ(ErrorLines(log), 0u) << c.rule;
+        for (const Probe& p : c.probes)
+            ExpectColour(sample(p.x, p.y), p.colour, c.tolerance, std::string(c.rule) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+}
+
+constexpr Rgba kNone{0, 0, 0, 0};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kBlack{0, 0, 0, 255};
+
+#define SVG_OPEN u"<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='200' height='200'>"
+
+TEST_F(SVGConformanceTest, ProbeColours)
+{
+    const std::vector<ColourCase> cases = {
+        {"rgba alpha", SVG_OPEN u"<rect width='10' height='10' fill='rgba(255,0,0,0.5)'/></svg>", {{5, 5, {255, 0, 0, 128}}}},
+        {"hsl", SVG_OPEN u"<rect width='10' height='10' fill='hsl(120, 100%, 50%)'/></svg>", {{5, 5, {0, 255, 0, 255}}}},
+        {"hsla", SVG_OPEN u"<rect width='10' height='10' fill='hsla(240, 100%, 50%, 0.5)'/></svg>", {{5, 5, {0, 0, 255, 128}}}},
+        {"space rgb", SVG_OPEN u"<rect width='10' height='10' fill='rgb(255 0 0)'/></svg>", {{5, 5, kRed}}},
+        {"upper RGB", SVG_OPEN u"<rect width='10' height='10' fill='RGB(255,0,0)'/></svg>", {{5, 5, kRed}}},
+        {"untrimmed", SVG_OPEN u"<rect width='10' height='10' fill='  red '/></svg>", {{5, 5, kRed}}},
+        {"transparent", SVG_OPEN u"<g fill='red'><rect width='10' height='10' fill='transparent'/></g></svg>", {{5, 5, kNone}}},
+        {"unknown falls back", SVG_OPEN u"<g fill='red'><rect width='10' height='10' fill='nonsense(1)'/></g></svg>", {{5, 5, kRed}}},
+        {"currentColor", SVG_OPEN u"<g color='blue'><rect width='10' height='10' fill='currentColor'/></g></svg>", {{5, 5, kBlue}}},
+    };
+    RunColourCases(*this, cases, [this](const std::u16string& t) { return Convert(t); }, [this](float x, float y) { return ColourAt(x, y); });
+}
+
+TEST_F(SVGConformanceTest, ProbeGradients)
+{
+    const std::vector<ColourCase> cases = {
+        {"radial 50% of 160", SVG_OPEN u"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='50%'>"
+                              u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></radialGradient>"
+                              u"<rect width='200' height='200' fill='url(#g)'/></svg>",
+         {{100, 100, kBlack}, {150, 100, {int(255 * 50 / 141.42), 0, 0, 255}}}},
+        {"bbox fraction linear", SVG_OPEN u"<linearGradient id='g' x1='0.2' x2='0.8'>"
+                                 u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></linearGradient>"
+                                 u"<rect width='100' height='10' fill='url(#g)'/></svg>",
+         {{10, 5, kBlack}, {50, 5, {128, 0, 0, 255}}, {90, 5, kRed}}},
+        {"reflect", SVG_OPEN u"<linearGradient id='g' x1='0' x2='0.5' spreadMethod='reflect'>"
+                    u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></linearGradient>"
+                    u"<rect width='100' height='10' fill='url(#g)'/></svg>",
+         {{25, 5, {128, 0, 0, 255}}, {75, 5, {128, 0, 0, 255}}, {99, 5, {5, 0, 0, 255}}}, 8},
+        {"repeat", SVG_OPEN u"<linearGradient id='g' x1='0' x2='0.5' spreadMethod='repeat'>"
+                   u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></linearGradient>"
+                   u"<rect width='100' height='10' fill='url(#g)'/></svg>",
+         {{25, 5, {128, 0, 0, 255}}, {75, 5, {128, 0, 0, 255}}, {51, 5, {5, 0, 0, 255}}}, 8},
+        {"href stops", SVG_OPEN u"<linearGradient id='base'><stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></linearGradient>"
+                       u"<linearGradient id='g' xlink:href='#base' x1='0' x2='1'/>"
+                       u"<rect width='100' height='10' fill='url(#g)'/></svg>",
+         {{50, 5, {128, 0, 0, 255}}}},
+        {"href attributes", SVG_OPEN u"<linearGradient id='base' x1='0.5' x2='1'/>"
+                            u"<linearGradient id='g' href='#base'><stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></linearGradient>"
+                            u"<rect width='100' height='10' fill='url(#g)'/></svg>",
+         {{25, 5, kBlack}, {75, 5, {128, 0, 0, 255}}}},
+        {"stop missing offset", SVG_OPEN u"<linearGradient id='g'><stop offset='0.5' stop-color='black'/><stop stop-color='red'/></linearGradient>"
+                                u"<rect width='100' height='10' fill='url(#g)'/></svg>",
+         {{25, 5, kBlack}, {75, 5, kRed}}},
+        {"stop decreasing", SVG_OPEN u"<linearGradient id='g'><stop offset='0' stop-color='black'/><stop offset='0.5' stop-color='black'/>"
+                            u"<stop offset='0.3' stop-color='red'/></linearGradient>"
+                            u"<rect width='100' height='10' fill='url(#g)'/></svg>",
+         {{25, 5, kBlack}, {75, 5, kRed}}},
+    };
+    RunColourCases(*this, cases, [this](const std::u16string& t) { return Convert(t); }, [this](float x, float y) { return ColourAt(x, y); });
+}
+
+TEST_F(SVGConformanceTest, ProbeGeometry)
+{
+    const std::vector<ColourCase> cases = {
+        {"root viewBox meet", u"<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100' viewBox='0 0 10 10'><rect width='10' height='10' fill='red'/></svg>",
+         {{100, 50, kRed}, {52, 50, kNone}, {148, 50, kNone}}},
+        {"clip nonzero", SVG_OPEN u"<clipPath id='c'><polygon points='50,0 79,91 2,35 98,35 21,91'/></clipPath>"
+                         u"<rect width='100' height='100' fill='red' clip-path='url(#c)'/></svg>",
+         {{50, 50, kRed}}},
+        {"empty clip hides", SVG_OPEN u"<clipPath id='c'></clipPath><rect width='100' height='100' fill='red'/>"
+                             u"<rect x='120' width='10' height='10' fill='blue' clip-path='url(#c)'/></svg>",
+         {{125, 5, kNone}}},
+        {"bbox clip", SVG_OPEN u"<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath>"
+                      u"<rect x='100' width='100' height='100' fill='red' clip-path='url(#c)'/></svg>",
+         {{125, 50, kRed}, {175, 50, kNone}}},
+        {"circle dashes", SVG_OPEN u"<circle cx='100' cy='100' r='50' fill='none' stroke='red' stroke-width='4' stroke-dasharray='1000 10000' stroke-dashoffset='0'/></svg>",
+         {{150, 100, kRed}}},
+        {"em", SVG_OPEN u"<rect width='1em' height='10' font-size='20' fill='red'/></svg>", {{15, 5, kRed}}},
+        {"mm 96dpi", SVG_OPEN u"<rect width='10mm' height='10' fill='red'/></svg>", {{37, 5, kRed}, {39, 5, kNone}}, 6},
+        {"group opacity", SVG_OPEN u"<g opacity='0.5'><rect width='10' height='10' fill='red'/><rect x='5' width='10' height='10' fill='blue'/></g></svg>",
+         {{2, 5, {255, 0, 0, 128}}}},
+    };
+    RunColourCases(*this, cases, [this](const std::u16string& t) { return Convert(t); }, [this](float x, float y) { return ColourAt(x, y); });
+}
+} // namespace
+
+namespace
+{
+std::u16string Repeated(const std::u16string& open, const std::u16string& unit, int count, const std::u16string& close)
+{
+    std::u16string text = open;
+    for (int i = 0; i < count; ++i)
+    {
+        std::u16string part = unit;
+        const std::u16string n = trx::Utf8ToUtf16(std::to_string(i)), previous = trx::Utf8ToUtf16(std::to_string(i - 1));
+        for (size_t at; (at = part.find(u"$N")) != std::u16string::npos;)
+            part.replace(at, 2, n);
+        for (size_t at; (at = part.find(u"$P")) != std::u16string::npos;)
+            part.replace(at, 2, previous);
+        text += part;
+    }
+    return text + close;
+}
+
+// References that lead back to themselves, or on for thousands of steps:
+// each document converts in bounded time, what is not in the loop drawn,
+// with at most one line saying what was broken and where.
+TEST_F(SVGConformanceTest, ReferenceLoopsAndChainsAreBrokenWithOneLine)
+{
+    const struct
+    {
+        const char* rule;
+        std::u16string text;
+        float area;        // of what still draws
+        const char* said;  // the one line, or nullptr for none
+    } cases[] = {
+        {"clip path clipping its own shape",
+         SVG_OPEN u"<clipPath id='c'><rect width='50' height='50' clip-path='url(#c)'/></clipPath><rect width='100' height='100' clip-path='url(#c)'/></svg>",
+         2500.0f, "clip path 'c' is reached again"},
+        {"clip path clipped by itself",
+         SVG_OPEN u"<clipPath id='c' clip-path='url(#c)'><rect width='50' height='50'/></clipPath><rect width='100' height='100' clip-path='url(#c)'/></svg>",
+         2500.0f, "clip path 'c' is reached again"},
+        {"two clip paths naming each other",
+         SVG_OPEN u"<clipPath id='a'><rect width='50' height='50' clip-path='url(#b)'/></clipPath>"
+                  u"<clipPath id='b'><rect width='40' height='40' clip-path='url(#a)'/></clipPath><rect width='100' height='100' clip-path='url(#a)'/></svg>",
+         1600.0f, "clip path 'a' is reached again"},
+        {"use inside what it names", SVG_OPEN u"<g id='g'><rect width='10' height='10'/><use href='#g' x='20'/></g></svg>", 100.0f, "names 'g', an element that holds it"},
+        {"uses naming each other", SVG_OPEN u"<defs><use id='a' href='#b'/><use id='b' href='#a'/></defs><rect width='10' height='10'/><use href='#a'/></svg>",
+         100.0f, "in a loop at 'a'"},
+        {"10,000 gradients each linking the one before",
+         Repeated(SVG_OPEN u"<linearGradient id='g-1'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>",
+                  u"<linearGradient id='g$N' xlink:href='#g$P'/>", 10000, u"<rect width='10' height='10' fill='url(#g9999)'/></svg>"),
+         100.0f, nullptr},
+        {"10,000 gradients linking in a ring",
+         Repeated(SVG_OPEN u"<linearGradient id='g-1' xlink:href='#g9999'><stop offset='0' stop-color='red'/></linearGradient>",
+                  u"<linearGradient id='g$N' xlink:href='#g$P'/>", 10000, u"<rect width='10' height='10' fill='url(#g9999)'/></svg>"),
+         100.0f, nullptr},
+        {"10,000 uses each naming the one before",
+         Repeated(SVG_OPEN u"<rect width='10' height='10'/><defs><rect id='u-1' width='5' height='5'/>", u"<use id='u$N' href='#u$P'/>", 10000,
+                  u"</defs><use href='#u9999'/></svg>"),
+         100.0f, "nest more than 32 deep at 'u"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        const auto started = std::chrono::steady_clock::now();
+        Convert(c.text);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_LT(seconds, 30.0) << c.rule; // a hang, not a speed goal
+        EXPECT_NEAR(Area(), c.area, c.area * 0.01f) << c.rule;
+        EXPECT_EQ(ErrorLines(log), 0u) << c.rule;
+        EXPECT_EQ(log.Messages().size(), c.said != nullptr ? 1u : 0u) << c.rule;
+        if (c.said != nullptr)
+            EXPECT_TRUE(log.Contains(c.said)) << c.rule;
+    }
+}
+} // namespace
