@@ -55,7 +55,7 @@ public:
     static void OffsetOutline(const NorvaEngine::Bounds& box, SVGPoints& outline);
     // Document space to gradient space, where the viewport spans 0..1.
     // Empty (logged) when a matrix it undoes is singular.
-    static std::optional<SVGMatrix> GradientUVMatrix(const SVGFill& fill, const NorvaEngine::Rect& viewport, const NorvaEngine::Rect& bounds);
+    static std::optional<SVGMatrix> GradientUVMatrix(SVGFill& fill, const NorvaEngine::Rect& viewport, const NorvaEngine::Rect& bounds);
     // Percentages, and in bounding-box units plain numbers as fractions,
     // measure from the bounds' corner across their size; other lengths are
     // user units.

@@ -12,6 +12,7 @@
 
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/VectorGraphics/SVGConversion.h"
+#include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
 #include "Platform/Trevix/String.h"
@@ -32,18 +33,24 @@ struct Rgba
 };
 
 // What the gradient shader reads for a point: the ramp position from the
-// gradient square's coordinate, by shape and spread.
+// gradient square's coordinate, by shape, spread and focal point.
 float RampPosition(Vector2 uv, float code)
 {
     const int32_t shapeCode = int32_t(std::floor(code + 0.5f));
-    const int32_t shape = shapeCode % 4, spread = shapeCode / 4;
+    const int32_t shape = shapeCode % 4, spread = (shapeCode / 4) % 4;
     float t = 0.0f;
     if (shape == 0)
-        t = uv.x;
+        t = spread == 0 ? std::clamp(uv.x, 0.0f, 1.0f) : uv.x;
     else
-        t = 2.0f * std::sqrt((uv.x - 0.5f) * (uv.x - 0.5f) + (uv.y - 0.5f) * (uv.y - 0.5f));
+    {
+        const Vector2 f = Vector2{0.5f, 0.5f} + SVGFill::FocalOffsetOf(shapeCode);
+        const Vector2 d = uv - f, e = f - Vector2{0.5f, 0.5f};
+        const float ed = Vector2::Dot(e, d), dd = Vector2::Dot(d, d);
+        const float root = std::sqrt(std::max(ed * ed - dd * (Vector2::Dot(e, e) - 0.25f), 0.0f));
+        t = dd / std::max(root - ed, 1e-6f);
+    }
     if (spread == 1)
-        t = 1.0f - std::fabs(std::fmod(std::fabs(t), 2.0f) - 1.0f);
+        t = 1.0f - std::fabs(t - 2.0f * std::floor(t / 2.0f) - 1.0f);
     else if (spread == 2)
         t = t - std::floor(t);
     return std::clamp(t, 0.0f, 1.0f);
@@ -205,10 +212,26 @@ TEST_F(SVGConformanceTest, ProbeColours)
 TEST_F(SVGConformanceTest, ProbeGradients)
 {
     const std::vector<ColourCase> cases = {
-        {"radial 50% of 160", SVG_OPEN u"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='50%'>"
+        {"radial r 50% of the viewport", SVG_OPEN u"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='50%'>"
                               u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></radialGradient>"
                               u"<rect width='200' height='200' fill='url(#g)'/></svg>",
-         {{100, 100, kBlack}, {150, 100, {int(255 * 50 / 141.42), 0, 0, 255}}}},
+         {{100, 100, kBlack}, {150, 100, {128, 0, 0, 255}}, {100, 20, {204, 0, 0, 255}}}},
+        {"focal point", SVG_OPEN u"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='100' fx='50' fy='100'>"
+                        u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></radialGradient>"
+                        u"<rect width='200' height='200' fill='url(#g)'/></svg>",
+         {{50, 100, kBlack}, {150, 100, {170, 0, 0, 255}}, {2, 100, {250, 0, 0, 255}}, {75, 100, {43, 0, 0, 255}}}},
+        {"focal point outside the circle moves onto it", SVG_OPEN u"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='100' fx='-100' fy='100'>"
+                        u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></radialGradient>"
+                        u"<rect width='200' height='200' fill='url(#g)'/></svg>",
+         {{3, 100, kBlack}, {199, 100, kRed}}, 10},
+        {"focal point defaults to the centre", SVG_OPEN u"<radialGradient id='g' cx='0.3' cy='0.5' r='0.5'>"
+                        u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></radialGradient>"
+                        u"<rect width='100' height='100' fill='url(#g)'/></svg>",
+         {{30, 50, kBlack}, {55, 50, {128, 0, 0, 255}}}},
+        {"reflect radial", SVG_OPEN u"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='40' spreadMethod='reflect'>"
+                        u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></radialGradient>"
+                        u"<rect width='200' height='200' fill='url(#g)'/></svg>",
+         {{120, 100, {128, 0, 0, 255}}, {160, 100, {128, 0, 0, 255}}, {180, 100, kBlack}}, 8},
         {"bbox fraction linear", SVG_OPEN u"<linearGradient id='g' x1='0.2' x2='0.8'>"
                                  u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></linearGradient>"
                                  u"<rect width='100' height='10' fill='url(#g)'/></svg>",
