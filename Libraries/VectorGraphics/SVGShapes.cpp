@@ -21,6 +21,18 @@ namespace
 {
 constexpr float kCircleControl = 0.55191505f;
 
+// The viewport measure a percentage of each length takes: 0 the width, 1
+// the height, 2 the normalised diagonal.
+const int32_t kLengthAxes[6][6] = {
+    {0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 0}, {0, 1, 2, 0, 0, 0}, {0, 1, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
+};
+
+const char16_t* KindText(int32_t kind)
+{
+    static const char16_t* const kNames[] = {u"rect", u"line", u"circle", u"ellipse", u"polyline", u"polygon"};
+    return kind >= 0 && kind < 6 ? kNames[kind] : u"shape";
+}
+
 const char16_t* const kLengthNames[6][6] = {
     {u"x", u"y", u"width", u"height", u"rx", u"ry"},
     {u"x1", u"y1", u"x2", u"y2", nullptr, nullptr},
@@ -118,7 +130,24 @@ SVGShapeElement::SVGShapeElement(int32_t shapeKind, const SVGNode& node, const S
     if (kind >= SVG_ELEMENT_RECT && kind <= SVG_ELEMENT_ELLIPSE)
         for (int32_t i = 0; i < 6; ++i)
             if (const char16_t* name = kLengthNames[kind][i])
+            {
                 lengths[i] = SVGLength(attributes.Get(name));
+                // Relative lengths measure the viewport around the shape
+                // and its font size.
+                const uint16_t unit = lengths[i].get_unitType();
+                if (unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE)
+                    lengths[i] = SVGLength(SVG_LENGTHTYPE_NUMBER, style.Resolve(lengths[i], kLengthAxes[kind][i]));
+            }
+    // A negative size is an error in the document: the shape is not drawn.
+    const bool negative = (kind == SVG_ELEMENT_RECT && (lengths[2].get_value() < 0.0f || lengths[3].get_value() < 0.0f || lengths[4].get_value() < 0.0f ||
+                                                        lengths[5].get_value() < 0.0f)) ||
+                          (kind == SVG_ELEMENT_CIRCLE && lengths[2].get_value() < 0.0f) ||
+                          (kind == SVG_ELEMENT_ELLIPSE && (lengths[2].get_value() < 0.0f || lengths[3].get_value() < 0.0f));
+    if (negative)
+    {
+        SVGConversionLog::WarningOnce("negative size", "SVG document: a " + ToUtf8(KindText(kind)) + " has a negative size or radius; it is not drawn.");
+        sizeError = true;
+    }
     if (kind == SVG_ELEMENT_POLYLINE || kind == SVG_ELEMENT_POLYGON)
         points = ParsePoints(attributes.Get(u"points"));
     SetUpTransforms(*this, attributes, style);
@@ -168,6 +197,8 @@ SVGPoints SVGShapeElement::RectOutline(const SVGMatrix& m) const
 SVGPoints SVGShapeElement::BuildOutline(const SVGMatrix& m) const
 {
     SVGPoints outline;
+    if (sizeError)
+        return outline;
     switch (kind)
     {
     case SVG_ELEMENT_RECT: outline = RectOutline(m); break;

@@ -114,6 +114,8 @@ private:
     int32_t kind;
     AttributeList attributes;
     SVGStyleContext style;
+    // A negative size or radius: nothing is drawn.
+    bool sizeError = false;
 };
 
 class SVGPathElement : public SVGTransformable, public SVGRenderable

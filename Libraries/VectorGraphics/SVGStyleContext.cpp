@@ -1,6 +1,7 @@
 #include "Libraries/VectorGraphics/SVGStyleContext.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
@@ -146,6 +147,7 @@ SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeL
         viewport = parent->viewport;
         fillRule = parent->fillRule;
         currentColor = parent->currentColor;
+        fontSize = parent->fontSize;
         styleSheet = parent->styleSheet;
         linearGradients = parent->linearGradients;
         radialGradients = parent->radialGradients;
@@ -179,6 +181,24 @@ SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeL
     ResolveCurrentColor();
 }
 
+float SVGStyleContext::Resolve(const SVGLength& length, int32_t axis) const
+{
+    const float number = length.valueInSpecifiedUnits;
+    switch (length.get_unitType())
+    {
+    case SVG_LENGTHTYPE_EMS: return number * fontSize;
+    case SVG_LENGTHTYPE_EXS: return number * fontSize * 0.5f;
+    case SVG_LENGTHTYPE_PERCENTAGE:
+    {
+        const float across = axis == 0   ? viewport.width
+                             : axis == 1 ? viewport.height
+                                         : std::sqrt((viewport.width * viewport.width + viewport.height * viewport.height) * 0.5f);
+        return number * 0.01f * across;
+    }
+    default: return length.get_value();
+    }
+}
+
 void SVGStyleContext::ResolveCurrentColor()
 {
     for (SVGOptionalPaint* paint : {&fill, &stroke})
@@ -193,6 +213,7 @@ void SVGStyleContext::SetDefaults()
 {
     fillGradientId.clear();
     currentColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    fontSize = kDefaultFontSize;
     strokeWidthGiven = false;
     visibility = display = overflow = clipPathUnits = clipRule = 0;
     opacity = fillOpacity = strokeOpacity = 1.0f;
@@ -244,6 +265,19 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
         ApplyClipPath(*value);
     if (const std::u16string* value = Find(properties, u"color"))
         SVGColorNames::TryParseCssColor(*value, currentColor);
+    if (const std::u16string* value = Find(properties, u"font-size"))
+    {
+        // Relative sizes measure the inherited one; keywords keep it.
+        const SVGLength size(*value);
+        const float parentSize = fontSize;
+        float resolved = size.get_value();
+        if (size.get_unitType() == SVG_LENGTHTYPE_EMS || size.get_unitType() == SVG_LENGTHTYPE_PERCENTAGE)
+            resolved = size.valueInSpecifiedUnits * (size.get_unitType() == SVG_LENGTHTYPE_EMS ? parentSize : parentSize * 0.01f);
+        else if (size.get_unitType() == SVG_LENGTHTYPE_EXS)
+            resolved = size.valueInSpecifiedUnits * parentSize * 0.5f;
+        if (size.get_unitType() != SVG_LENGTHTYPE_UNKNOWN && resolved > 0.0f && std::isfinite(resolved))
+            fontSize = resolved;
+    }
     if (const std::u16string* value = Find(properties, u"fill"))
     {
         if (HasUrl(*value))
@@ -264,6 +298,9 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
     {
         strokeWidthGiven = true;
         strokeWidth = SVGLength(*value);
+        const uint16_t unit = strokeWidth.get_unitType();
+        if (unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE)
+            strokeWidth = SVGLength(SVG_LENGTHTYPE_NUMBER, Resolve(strokeWidth, 2));
     }
     Keyword(Find(properties, u"stroke-linecap"), std::array{u"butt", u"round", u"square"}, strokeLineCap, 1);
     Keyword(Find(properties, u"stroke-linejoin"), std::array{u"miter", u"miter-clip", u"round", u"bevel"}, strokeLineJoin, 1);

@@ -91,6 +91,14 @@ public:
     std::u16string fillGradientId;
     // The "color" property, which paints of "currentColor" take; inherited.
     NorvaEngine::Color currentColor{0.0f, 0.0f, 0.0f, 1.0f};
+    // The "font-size" property in user units (inherited), which lengths in
+    // em and ex measure.
+    float fontSize = kDefaultFontSize;
+    static constexpr float kDefaultFontSize = 16.0f;
+
+    // A length in user units: em and ex by the font size, percentages of
+    // the viewport's width (axis 0), height (1) or normalised diagonal (2).
+    float Resolve(const SVGLength& length, int32_t axis) const;
 
     void SetViewport(float x, float y, float width, float height) { viewport = {x, y, width, height}; }
     float get_strokeWidth() const { return strokeWidth.get_value(); }

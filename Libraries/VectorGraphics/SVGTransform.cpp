@@ -344,6 +344,12 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
         viewport = own;
         return placed;
     }
+    viewport = viewBox;
+    return placed.Multiply(FitViewBoxInto(attributes, viewBox, width, height));
+}
+
+SVGMatrix SVGTransformable::FitViewBoxInto(const AttributeList& attributes, const Rect& viewBox, float width, float height)
+{
     SVGAlign align;
     SVGMeetOrSlice meetOrSlice;
     ReadAspectRatio(attributes, align, meetOrSlice);
@@ -359,8 +365,7 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
         if (meetOrSlice == SVGMeetOrSlice::slice)
             SVGConversionLog::WarningOnce("slice", "SVG document: a viewBox fitted with 'slice' is drawn whole; what lies outside its viewport is not cut away.");
     }
-    viewport = viewBox;
-    return placed.Translate(tx, ty).ScaleNonUniform(sx, sy).Translate(-viewBox.x, -viewBox.y);
+    return SVGMatrix::Identity().Translate(tx, ty).ScaleNonUniform(sx, sy).Translate(-viewBox.x, -viewBox.y);
 }
 
 SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attributes, Rect& viewport)
@@ -389,13 +394,21 @@ SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attribute
         const SVGLength length = lengthText.empty() ? SVGLength(fallback) : SVGLength(lengthText);
         return length.MultiplyLengths(SVGLength(pieces[index])).get_value();
     };
-    // The root draws its content unscaled, in viewBox units: that is the
-    // space a viewport nested in it measures its percentages and default
-    // size against.
+    // The root's content is in viewBox units: that is the space a viewport
+    // nested in it measures its percentages and default size against.
     if (pieces.size() == 4)
         viewport = {vx, vy, SVGLength(pieces[2]).get_value(), SVGLength(pieces[3]).get_value()};
     else
         viewport = {vx, vy, scaled(widthText, 1.0f, 2), scaled(heightText, 1.0f, 3)};
+    // Given a size of its own, the root fits its viewBox into it as
+    // preserveAspectRatio says, the viewport laid where the viewBox starts:
+    // art whose size is its viewBox's is drawn in its own units.
+    const SVGLength givenWidth(widthText), givenHeight(heightText);
+    auto absolute = [](const SVGLength& length) { return length.get_unitType() != SVG_LENGTHTYPE_PERCENTAGE && length.get_value() > 0.0f; };
+    if (pieces.size() == 4 && absolute(givenWidth) && absolute(givenHeight) && viewport.width > 0.0f && viewport.height > 0.0f &&
+        std::isfinite(viewport.width) && std::isfinite(viewport.height) && std::isfinite(vx) && std::isfinite(vy))
+        return SVGMatrix::Identity().Translate(vx, vy).Multiply(SVGMatrix::Identity().Translate(vx, vy)).Multiply(
+            FitViewBoxInto(attributes, viewport, givenWidth.get_value(), givenHeight.get_value()));
     return SVGMatrix::Identity().Translate(vx, vy);
 }
 

@@ -121,6 +121,9 @@ public:
     static SVGMatrix NestedViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport);
     // The document root's: a translation by x, y or the viewBox origin.
     static SVGMatrix RootViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport);
+    // The viewBox scaled and aligned into a width x height viewport at the
+    // origin, as the element's preserveAspectRatio says.
+    static SVGMatrix FitViewBoxInto(const AttributeList& attributes, const NorvaEngine::Rect& viewBox, float width, float height);
 
 private:
     void Rebuild();

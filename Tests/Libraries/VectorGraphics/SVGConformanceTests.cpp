@@ -267,7 +267,11 @@ TEST_F(SVGConformanceTest, ProbeGeometry)
 {
     const std::vector<ColourCase> cases = {
         {"root viewBox meet", u"<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100' viewBox='0 0 10 10'><rect width='10' height='10' fill='red'/></svg>",
-         {{100, 50, kRed}, {52, 50, kNone}, {148, 50, kNone}}},
+         {{100, 50, kRed}, {52, 50, kRed}, {48, 50, kNone}, {152, 50, kNone}}},
+        {"root viewBox none", u"<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100' viewBox='0 0 10 10' preserveAspectRatio='none'><rect width='10' height='10' fill='red'/></svg>",
+         {{2, 50, kRed}, {198, 98, kRed}}},
+        {"root viewBox xMinYMin slice", u"<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100' viewBox='0 0 10 10' preserveAspectRatio='xMinYMin slice'><rect width='10' height='5' fill='red'/></svg>",
+         {{198, 98, kRed}, {100, 102, kNone}}},
         {"clip nonzero", SVG_OPEN u"<clipPath id='c'><polygon points='50,0 79,91 2,35 98,35 21,91'/></clipPath>"
                          u"<rect width='100' height='100' fill='red' clip-path='url(#c)'/></svg>",
          {{50, 50, kRed}}},

@@ -30,16 +30,17 @@ struct LengthCase
 
 TEST(SVGLength, ReadsNumbersAndUnits)
 {
+    // Absolute units at 96 user units to the inch.
     const LengthCase cases[] = {
-        {u"10mm", SVG_LENGTHTYPE_MM, 10.0f, 35.43307f},
-        {u"1in", SVG_LENGTHTYPE_IN, 1.0f, 90.0f},
-        {u"2pc", SVG_LENGTHTYPE_PC, 2.0f, 30.0f},
-        {u"3pt", SVG_LENGTHTYPE_PT, 3.0f, 3.75f},
+        {u"10mm", SVG_LENGTHTYPE_MM, 10.0f, 37.795277f},
+        {u"1in", SVG_LENGTHTYPE_IN, 1.0f, 96.0f},
+        {u"2pc", SVG_LENGTHTYPE_PC, 2.0f, 32.0f},
+        {u"3pt", SVG_LENGTHTYPE_PT, 3.0f, 4.0f},
         {u"50%", SVG_LENGTHTYPE_PERCENTAGE, 50.0f, 50.0f},
         {u"12", SVG_LENGTHTYPE_UNKNOWN, 12.0f, 12.0f},
         {u"1 2px", SVG_LENGTHTYPE_PX, 12.0f, 12.0f},
         {u"1E5", SVG_LENGTHTYPE_UNKNOWN, 1.0f, 1.0f},
-        {u"5Cm", SVG_LENGTHTYPE_CM, 5.0f, 5.0f * 35.43307f},
+        {u"5Cm", SVG_LENGTHTYPE_CM, 5.0f, 5.0f * 96.0f / 2.54f},
         {u"5cm ", SVG_LENGTHTYPE_UNKNOWN, 5.0f, 5.0f},
         {u"-2.5e1px", SVG_LENGTHTYPE_PX, -25.0f, -25.0f},
         {u"+.5em", SVG_LENGTHTYPE_EMS, 0.5f, 0.5f},
@@ -131,7 +132,7 @@ TEST(SVGLength, IgnoresTheMachineLocale)
     const SVGGradientStop stop(Attributes({{u"offset", u"0.25"}, {u"stop-opacity", u"0.5"}}));
     std::setlocale(LC_NUMERIC, previousC.c_str());
     std::locale::global(previous);
-    EXPECT_FLOAT_EQ(length.value, 1.5f * 3.543307f);
+    EXPECT_FLOAT_EQ(length.value, 1.5f * (9.6f / 2.54f));
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_FLOAT_EQ(numbers[0], 0.25f);
     EXPECT_FLOAT_EQ(numbers[1], 1.5f);
@@ -163,7 +164,7 @@ TEST(SVGAttributeText, SplitsNumbersAndLists)
     EXPECT_TRUE(SVGAttributeText::SplitNumbers(u"").empty());
     EXPECT_EQ(Utf8(SVGAttributeText::SplitList(u" a,,b\tc\r\nd ")), (Parts{"a", "b", "c", "d"}));
     const std::vector<float> numbers = SVGAttributeText::ParseNumbers(u"1in,2 -3");
-    EXPECT_EQ(numbers, (std::vector<float>{90.0f, 2.0f, -3.0f}));
+    EXPECT_EQ(numbers, (std::vector<float>{96.0f, 2.0f, -3.0f}));
 }
 
 TEST(SVGAttributeText, ParsesFunctionLists)
