@@ -245,7 +245,27 @@ Mesh* SVGFillStrokeMesher::BuildFillMesh(const SVGContourList& contours, const S
     if (fill != nullptr && fill->type == SVGFill::kGradient)
     {
         const Rect viewport = style.viewport;
-        const std::optional<SVGMatrix> uvMatrix = GradientUVMatrix(*fill, viewport, bounds);
+        // Bounding-box units measure the shape in its own user space, where
+        // the gradient lies before the element's matrix takes it to the
+        // document.
+        Rect gradientBounds = bounds;
+        if (fill->boundingBoxUnits)
+        {
+            try
+            {
+                const SVGMatrix inverse = fill->elementMatrix.Inverse();
+                SVGContourList local = simple;
+                for (SVGPoints& contour : local)
+                    for (Vector2& p : contour)
+                        p = inverse.TransformPoint(p.x, p.y);
+                gradientBounds = ContourBounds(local);
+            }
+            catch (const SVGException&)
+            {
+                // A matrix squashed flat leaves the gradient to the check below.
+            }
+        }
+        const std::optional<SVGMatrix> uvMatrix = GradientUVMatrix(*fill, viewport, gradientBounds);
         if (!uvMatrix)
         {
             NorvaEngine::Object::DestroyImmediate(mesh);

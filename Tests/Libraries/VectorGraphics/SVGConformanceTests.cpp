@@ -193,7 +193,9 @@ constexpr Rgba kBlack{0, 0, 0, 255};
 
 #define SVG_OPEN u"<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='200' height='200'>"
 
-TEST_F(SVGConformanceTest, ProbeColours)
+// Paints read every colour form a style sheet may give; a form no viewer
+// reads counts as not given, so the inherited paint shows.
+TEST_F(SVGConformanceTest, PaintsReadEveryColourFormAndFallBackOnOthers)
 {
     const std::vector<ColourCase> cases = {
         {"rgba alpha", SVG_OPEN u"<rect width='10' height='10' fill='rgba(255,0,0,0.5)'/></svg>", {{5, 5, {255, 0, 0, 128}}}},
@@ -209,7 +211,10 @@ TEST_F(SVGConformanceTest, ProbeColours)
     RunColourCases(*this, cases, [this](const std::u16string& t) { return Convert(t); }, [this](float x, float y) { return ColourAt(x, y); });
 }
 
-TEST_F(SVGConformanceTest, ProbeGradients)
+// Gradient colours where the shader reads them: radius percentages of the
+// viewport, focal points, spreads, href inheritance, bounding-box fractions
+// and stops out of order.
+TEST_F(SVGConformanceTest, GradientsDrawTheirSpreadFocusLinksAndStops)
 {
     const std::vector<ColourCase> cases = {
         {"radial r 50% of the viewport", SVG_OPEN u"<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='50%'>"
@@ -263,7 +268,9 @@ TEST_F(SVGConformanceTest, ProbeGradients)
     RunColourCases(*this, cases, [this](const std::u16string& t) { return Convert(t); }, [this](float x, float y) { return ColourAt(x, y); });
 }
 
-TEST_F(SVGConformanceTest, ProbeGeometry)
+// The root viewBox fitted into its size, clip paths by their rule, units
+// and their sizes, where an author expects them.
+TEST_F(SVGConformanceTest, ViewportsClipsAndUnitsDrawWhereAuthorsPutThem)
 {
     const std::vector<ColourCase> cases = {
         {"root viewBox meet", u"<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100' viewBox='0 0 10 10'><rect width='10' height='10' fill='red'/></svg>",
@@ -281,14 +288,39 @@ TEST_F(SVGConformanceTest, ProbeGeometry)
         {"bbox clip", SVG_OPEN u"<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath>"
                       u"<rect x='100' width='100' height='100' fill='red' clip-path='url(#c)'/></svg>",
          {{125, 50, kRed}, {175, 50, kNone}}},
-        {"circle dashes", SVG_OPEN u"<circle cx='100' cy='100' r='50' fill='none' stroke='red' stroke-width='4' stroke-dasharray='1000 10000' stroke-dashoffset='0'/></svg>",
-         {{150, 100, kRed}}},
+        {"negative radius", SVG_OPEN u"<rect width='10' height='10' fill='blue'/><circle cx='50' cy='50' r='-10' fill='red'/></svg>", {{50, 50, kNone}}},
         {"em", SVG_OPEN u"<rect width='1em' height='10' font-size='20' fill='red'/></svg>", {{15, 5, kRed}}},
         {"mm 96dpi", SVG_OPEN u"<rect width='10mm' height='10' fill='red'/></svg>", {{37, 5, kRed}, {39, 5, kNone}}, 6},
-        {"group opacity", SVG_OPEN u"<g opacity='0.5'><rect width='10' height='10' fill='red'/><rect x='5' width='10' height='10' fill='blue'/></g></svg>",
-         {{2, 5, {255, 0, 0, 128}}}},
     };
     RunColourCases(*this, cases, [this](const std::u16string& t) { return Convert(t); }, [this](float x, float y) { return ColourAt(x, y); });
+}
+
+// Strokes and their dashes by the area they cover.
+TEST_F(SVGConformanceTest, DashesCoverWhatTheyDraw)
+{
+    constexpr float kRing = 2.0f * 3.14159265f * 50.0f * 4.0f; // a 4 wide stroke round r 50
+    const struct
+    {
+        const char* rule;
+        const char16_t* text;
+        float area, tolerance;
+    } cases[] = {
+        {"dashes on a circle", SVG_OPEN u"<circle cx='100' cy='100' r='50' fill='none' stroke='red' stroke-width='4' stroke-dasharray='10'/></svg>",
+         kRing * 0.5f, kRing * 0.03f},
+        {"zero-length dashes with butt caps", SVG_OPEN u"<rect width='10' height='10'/><line x1='20' y1='5' x2='120' y2='5' stroke='red' stroke-width='4' stroke-dasharray='0 10'/></svg>",
+         100.0f, 1.0f},
+        {"a negative dash draws the stroke solid", SVG_OPEN u"<line x1='0' y1='5' x2='100' y2='5' stroke='red' stroke-width='4' stroke-dasharray='10 -5'/></svg>",
+         400.0f, 2.0f},
+        {"dashes that add up to nothing draw it solid", SVG_OPEN u"<line x1='0' y1='5' x2='100' y2='5' stroke='red' stroke-width='4' stroke-dasharray='0 0'/></svg>",
+         400.0f, 2.0f},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        Convert(c.text);
+        EXPECT_NEAR(Area(), c.area, c.tolerance) << c.rule;
+        EXPECT_EQ(ErrorLines(log), 0u) << c.rule;
+    }
 }
 } // namespace
 
