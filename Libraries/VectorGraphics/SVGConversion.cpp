@@ -57,6 +57,38 @@ SVGContourList Clipped(SVGContourList contours, const SVGContourList& region)
     return clipped != nullptr ? *clipped : SVGContourList();
 }
 
+// Stroke outlines are made in the element's own user space, where its
+// width, dashes and joins are measured, and then carried to the document
+// by the element's matrix, so a scale widens them and a skew shears them.
+// The document's flattened contours are carried back first, keeping their
+// precision. A matrix that only moves changes nothing and is not applied.
+std::optional<SVGContourList> StrokeOutlines(const SVGContourList& contours, const SVGStyleContext& style, int32_t closeMode, const SVGMatrix& matrix)
+{
+    if (matrix.a == 1.0f && matrix.b == 0.0f && matrix.c == 0.0f && matrix.d == 1.0f)
+        return SVGFillStrokeMesher::BuildStrokeOutlinesForContours(contours, style, closeMode);
+    SVGMatrix inverse;
+    try
+    {
+        inverse = matrix.Inverse();
+    }
+    catch (const SVGException&)
+    {
+        // Squashed flat: the stroke has no area a viewer could see.
+        return std::nullopt;
+    }
+    auto carry = [](SVGContourList& list, const SVGMatrix& by) {
+        for (SVGPoints& contour : list)
+            for (NorvaEngine::Vector2& p : contour)
+                p = by.TransformPoint(p.x, p.y);
+    };
+    SVGContourList local = contours;
+    carry(local, inverse);
+    std::optional<SVGContourList> outlines = SVGFillStrokeMesher::BuildStrokeOutlinesForContours(std::move(local), style, closeMode);
+    if (outlines)
+        carry(*outlines, matrix);
+    return outlines;
+}
+
 // The record copies the mesh, which is not needed afterwards.
 void Record(Mesh* mesh, const AttributeList& attributes, const char* fallbackName, const SVGStyleContext& style, SVGFill* fill)
 {
@@ -83,7 +115,7 @@ void RenderOutlines(const SVGContourList& contours, const AttributeList& attribu
     }
     if (style.HasStroke())
     {
-        std::optional<SVGContourList> outlines = SVGFillStrokeMesher::BuildStrokeOutlinesForContours(contours, style, closeMode);
+        std::optional<SVGContourList> outlines = StrokeOutlines(contours, style, closeMode, matrix);
         if (!outlines)
             return;
         SVGFill* paint = nullptr;

@@ -23,7 +23,25 @@ constexpr std::array<std::u16string_view, 22> kElementNames = {
 bool IsDefinitionContainer(int32_t kind)
 {
     return kind == SVG_ELEMENT_DEFS || kind == SVG_ELEMENT_SYMBOL || kind == SVG_ELEMENT_CLIP_PATH || kind == SVG_ELEMENT_MASK ||
-           kind == SVG_ELEMENT_PATTERN;
+           kind == SVG_ELEMENT_PATTERN || kind == SVG_ELEMENT_FOREIGN;
+}
+
+constexpr std::u16string_view kSvgNamespace = u"http://www.w3.org/2000/svg";
+
+// The namespace declarations among an element's attributes: the default
+// one under the empty prefix.
+std::map<std::u16string, std::u16string> DeclarationsOf(const AttributeList& attributes)
+{
+    std::map<std::u16string, std::u16string> declared;
+    if (const auto& map = attributes.get_attrs())
+        for (const auto& [name, value] : *map)
+        {
+            if (name == u"xmlns")
+                declared[u""] = value;
+            else if (name.size() > 6 && name.compare(0, 6, u"xmlns:") == 0)
+                declared[name.substr(6)] = value;
+        }
+    return declared;
 }
 
 bool IsGradientKind(int32_t kind)
@@ -65,6 +83,7 @@ void SVGDocumentReader::OnStartParsing(SVGXmlParser&)
     index = 0;
     depth = 0;
     open = nullptr;
+    namespaceScopes.clear();
     s_Definitions.clear();
 }
 
@@ -75,6 +94,27 @@ int32_t SVGDocumentReader::GetElementKind(std::u16string_view name)
         if (kElementNames[i] == lower)
             return int32_t(i);
     return SVG_ELEMENT_GROUP;
+}
+
+int32_t SVGDocumentReader::KindInScope(const std::u16string& name, const AttributeList& attributes) const
+{
+    const size_t colon = name.find(u':');
+    const std::u16string prefix = colon == std::u16string::npos ? std::u16string() : name.substr(0, colon);
+    const std::u16string_view local = colon == std::u16string::npos ? std::u16string_view(name) : std::u16string_view(name).substr(colon + 1);
+    const std::map<std::u16string, std::u16string> own = DeclarationsOf(attributes);
+    const std::u16string* uri = nullptr;
+    if (const auto found = own.find(prefix); found != own.end())
+        uri = &found->second;
+    for (auto scope = namespaceScopes.rbegin(); uri == nullptr && scope != namespaceScopes.rend(); ++scope)
+        if (const auto found = scope->find(prefix); found != scope->end())
+            uri = &found->second;
+    if (uri == nullptr ? !prefix.empty() : *uri != kSvgNamespace)
+    {
+        SVGConversionLog::WarningOnce("foreign element", "SVG document: the element '" + ToUtf8(name) +
+                                                             "' is of another namespace; it and what it holds are not drawn.");
+        return SVG_ELEMENT_FOREIGN;
+    }
+    return GetElementKind(local);
 }
 
 bool SVGDocumentReader::IsLeafKind(const SVGNode& node)
@@ -118,14 +158,15 @@ void SVGDocumentReader::Register(const SVGNodePtr& node)
 
 void SVGDocumentReader::OnEmptyElement(const std::u16string& name, const AttributeList& attributes)
 {
-    auto node = std::make_shared<SVGLeafNode>(GetElementKind(name), CopyOf(attributes), depth);
+    auto node = std::make_shared<SVGLeafNode>(KindInScope(name, attributes), CopyOf(attributes), depth);
     Attach(node);
     Register(node);
 }
 
 void SVGDocumentReader::OnStartElement(const std::u16string& name, const AttributeList& attributes)
 {
-    auto node = std::make_shared<SVGStartNode>(GetElementKind(name), CopyOf(attributes), depth);
+    auto node = std::make_shared<SVGStartNode>(KindInScope(name, attributes), CopyOf(attributes), depth);
+    namespaceScopes.push_back(DeclarationsOf(attributes));
     ++depth;
     Attach(node);
     open = node.get();
@@ -134,7 +175,10 @@ void SVGDocumentReader::OnStartElement(const std::u16string& name, const Attribu
 
 void SVGDocumentReader::OnEndElement(const std::u16string& name)
 {
-    auto node = std::make_shared<SVGEndNode>(GetElementKind(name), depth - 1);
+    // The end takes its start's kind, which its namespace decided.
+    auto node = std::make_shared<SVGEndNode>(open != nullptr ? open->kind : GetElementKind(name), depth - 1);
+    if (!namespaceScopes.empty())
+        namespaceScopes.pop_back();
     --depth;
     made.push_back(node);
     if (open != nullptr)
@@ -154,7 +198,7 @@ void SVGDocumentReader::OnEndElement(const std::u16string& name)
 
 void SVGDocumentReader::OnStyleElement(const std::u16string& name, const AttributeList& attributes, const std::u16string& text)
 {
-    auto node = std::make_shared<SVGLeafNode>(GetElementKind(name), CopyOf(attributes), depth);
+    auto node = std::make_shared<SVGLeafNode>(KindInScope(name, attributes), CopyOf(attributes), depth);
     node->text = text;
     Attach(node);
     nodes.push_back(node);

@@ -314,6 +314,12 @@ SVGMatrix SVGTransformable::ViewportTransform(const AttributeList& attributes, R
 
 SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attributes, Rect& viewport)
 {
+    Rect placement;
+    return NestedViewportTransform(attributes, viewport, placement);
+}
+
+SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attributes, Rect& viewport, Rect& placement)
+{
     // Lengths in percent measure the viewport around the element.
     auto length = [&](const char16_t* name, float fallback, float across) {
         const std::u16string& text = attributes.Get(name);
@@ -326,6 +332,7 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
     const float width = length(u"width", viewport.width, viewport.width), height = length(u"height", viewport.height, viewport.height);
     const SVGMatrix placed = SVGMatrix::Identity().Translate(x, y);
     const Rect own{0.0f, 0.0f, width, height};
+    placement = {x, y, width, height};
     const std::u16string& viewBoxText = attributes.Get(u"viewBox");
     if (viewBoxText.empty())
     {
@@ -345,10 +352,10 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
         return placed;
     }
     viewport = viewBox;
-    return placed.Multiply(FitViewBoxInto(attributes, viewBox, width, height));
+    return placed.Multiply(FitViewBoxInto(attributes, viewBox, width, height, true));
 }
 
-SVGMatrix SVGTransformable::FitViewBoxInto(const AttributeList& attributes, const Rect& viewBox, float width, float height)
+SVGMatrix SVGTransformable::FitViewBoxInto(const AttributeList& attributes, const Rect& viewBox, float width, float height, bool cut)
 {
     SVGAlign align;
     SVGMeetOrSlice meetOrSlice;
@@ -362,8 +369,8 @@ SVGMatrix SVGTransformable::FitViewBoxInto(const AttributeList& attributes, cons
         const int32_t code = int32_t(align) - 1;
         tx = float(code % 3) * 0.5f * (width - viewBox.width * sx);
         ty = float(code / 3) * 0.5f * (height - viewBox.height * sy);
-        if (meetOrSlice == SVGMeetOrSlice::slice)
-            SVGConversionLog::WarningOnce("slice", "SVG document: a viewBox fitted with 'slice' is drawn whole; what lies outside its viewport is not cut away.");
+        if (meetOrSlice == SVGMeetOrSlice::slice && !cut)
+            SVGConversionLog::WarningOnce("slice", "SVG document: the root's viewBox fitted with 'slice' is drawn whole; what lies outside its viewport is not cut away.");
     }
     return SVGMatrix::Identity().Translate(tx, ty).ScaleNonUniform(sx, sy).Translate(-viewBox.x, -viewBox.y);
 }
@@ -408,7 +415,7 @@ SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attribute
     if (pieces.size() == 4 && absolute(givenWidth) && absolute(givenHeight) && viewport.width > 0.0f && viewport.height > 0.0f &&
         std::isfinite(viewport.width) && std::isfinite(viewport.height) && std::isfinite(vx) && std::isfinite(vy))
         return SVGMatrix::Identity().Translate(vx, vy).Multiply(SVGMatrix::Identity().Translate(vx, vy)).Multiply(
-            FitViewBoxInto(attributes, viewport, givenWidth.get_value(), givenHeight.get_value()));
+            FitViewBoxInto(attributes, viewport, givenWidth.get_value(), givenHeight.get_value(), false));
     return SVGMatrix::Identity().Translate(vx, vy);
 }
 

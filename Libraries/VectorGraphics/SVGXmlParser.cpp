@@ -1,4 +1,6 @@
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
+
+#include <algorithm>
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <unicode/uchar.h>
@@ -190,6 +192,9 @@ void SVGXmlParser::Parse(std::u16string_view documentText, SVGXmlContentHandler&
     position = 0;
     handler = &contentHandler;
     declaredEntities.clear();
+    entityValues.clear();
+    expanding.clear();
+    expandedUnits = 0;
     handler->OnStartParsing(*this);
     while (Peek() >= 0)
         ReadContent();
@@ -294,9 +299,10 @@ void SVGXmlParser::ReadDeclaration()
     if (ReadName() != u"DOCTYPE")
         Fail("Unsupported declaration '<!" + ToUtf8(nameBuffer) + "'.");
     // The declaration is skipped up to its own '>': an internal subset in
-    // brackets, and quoted texts, may hold '>' of their own. No entity it
-    // declares is expanded; their names are kept so that a reference to one
-    // reads as nothing, said once, rather than failing the document.
+    // brackets, and quoted texts, may hold '>' of their own. The general
+    // entities it gives a literal value are kept for expansion; the names
+    // of the others (external ones) so that a reference to one reads as
+    // nothing, said once, rather than failing the document.
     std::u16string subset;
     int depth = 0;
     int quote = 0;
@@ -331,7 +337,20 @@ void SVGXmlParser::ReadDeclaration()
                subset[end] != u'"' && subset[end] != u'\'')
             ++end;
         if (end > i && subset[i] != u'%')
-            declaredEntities.insert(subset.substr(i, end - i));
+        {
+            const std::u16string name = subset.substr(i, end - i);
+            declaredEntities.insert(name);
+            size_t v = end;
+            while (v < subset.size() && (subset[v] == u' ' || subset[v] == u'\t' || subset[v] == u'\n' || subset[v] == u'\r'))
+                ++v;
+            if (v < subset.size() && (subset[v] == u'"' || subset[v] == u'\''))
+            {
+                const size_t close = subset.find(subset[v], v + 1);
+                // The first declaration of a name is the one that counts.
+                if (close != std::u16string::npos)
+                    entityValues.emplace(name, subset.substr(v + 1, close - v - 1));
+            }
+        }
     }
 }
 
@@ -468,13 +487,81 @@ void SVGXmlParser::ReadReference()
             return;
         }
     }
+    if (entityValues.count(name) != 0)
+    {
+        ExpandEntity(name, 0);
+        return;
+    }
     if (declaredEntities.count(name) != 0)
     {
-        SVGConversionLog::WarningOnce("entity", "SVG document: the entities its DOCTYPE declares are not expanded; '&" + ToUtf8(name) +
+        SVGConversionLog::WarningOnce("entity", "SVG document: external entities are not read; '&" + ToUtf8(name) +
                                                     ";' and any other reads as nothing.");
         return;
     }
     Fail("Entity '&" + ToUtf8(name) + ";' is not defined.");
+}
+
+void SVGXmlParser::AppendExpanded(char16_t c)
+{
+    if (++expandedUnits > kMaxExpandedUnits)
+        Fail("Entities expand past " + std::to_string(kMaxExpandedUnits) + " characters; the document is refused.");
+    textBuffer += c;
+}
+
+void SVGXmlParser::ExpandEntity(const std::u16string& name, int32_t nesting)
+{
+    if (std::find(expanding.begin(), expanding.end(), name) != expanding.end())
+        Fail("Entity '&" + ToUtf8(name) + ";' refers to itself.");
+    if (nesting >= kMaxEntityNesting)
+        Fail("Entities refer to each other more than " + std::to_string(kMaxEntityNesting) + " deep at '&" + ToUtf8(name) + ";'.");
+    const auto found = entityValues.find(name);
+    if (found == entityValues.end())
+    {
+        if (declaredEntities.count(name) != 0)
+            return;
+        Fail("Entity '&" + ToUtf8(name) + ";' is not defined.");
+    }
+    expanding.push_back(name);
+    const std::u16string value = found->second;
+    for (size_t i = 0; i < value.size(); ++i)
+    {
+        if (value[i] != u'&')
+        {
+            AppendExpanded(value[i]);
+            continue;
+        }
+        const size_t end = value.find(u';', i);
+        if (end == std::u16string::npos)
+            Fail("Entity '&" + ToUtf8(name) + ";' holds a reference without its ';'.");
+        const std::u16string inner = value.substr(i + 1, end - i - 1);
+        i = end;
+        if (!inner.empty() && inner[0] == u'#')
+        {
+            const bool hex = inner.size() > 1 && (inner[1] == u'x' || inner[1] == u'X');
+            uint32_t code = 0;
+            for (size_t k = hex ? 2 : 1; k < inner.size(); ++k)
+            {
+                const char16_t c = inner[k];
+                const int digit = (c >= u'0' && c <= u'9') ? c - u'0' : (hex && c >= u'a' && c <= u'f') ? c - u'a' + 10 : (hex && c >= u'A' && c <= u'F') ? c - u'A' + 10 : -1;
+                if (digit < 0)
+                    Fail("Entity '&" + ToUtf8(name) + ";' holds a malformed character reference.");
+                code = std::min<uint32_t>(code * (hex ? 16 : 10) + uint32_t(digit), 0x110000);
+            }
+            AppendExpanded(code < 0x10000 && !(code >= 0xD800 && code <= 0xDFFF) ? char16_t(code) : char16_t(0xFFFD));
+            continue;
+        }
+        static constexpr std::pair<std::u16string_view, char16_t> kPredefined[] = {{u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"lt", u'<'}, {u"gt", u'>'}};
+        bool predefined = false;
+        for (const auto& [entity, c] : kPredefined)
+            if (inner == entity)
+            {
+                AppendExpanded(c);
+                predefined = true;
+            }
+        if (!predefined)
+            ExpandEntity(inner, nesting + 1);
+    }
+    expanding.pop_back();
 }
 
 void SVGXmlParser::ReadCData()

@@ -395,3 +395,80 @@ TEST_F(SVGConformanceTest, ReferenceLoopsAndChainsAreBrokenWithOneLine)
     }
 }
 } // namespace
+namespace
+{
+// Documents by the area they cover, their bounds and what is said: strokes
+// in their own user space, reader forms, nested viewports that cut.
+TEST_F(SVGConformanceTest, StrokesReaderFormsAndViewportsCoverWhatTheyShould)
+{
+    const struct
+    {
+        const char* rule;
+        const char16_t* text;
+        float area;
+        float minX, minY, maxX, maxY; // ignored for an area of 0
+        const char* said;             // the one line, or nullptr
+    } cases[] = {
+        {"a scale widens a stroke", SVG_OPEN u"<g transform='scale(2)'><line x1='0' y1='5' x2='10' y2='5' stroke='red' stroke-width='2'/></g></svg>",
+         80.0f, 0, 8, 20, 12, nullptr},
+        {"a skew shears a stroke", SVG_OPEN u"<g transform='skewX(45)'><line x1='0' y1='0' x2='0' y2='10' stroke='red' stroke-width='2'/></g></svg>",
+         20.0f, -1, 0, 11, 10, nullptr},
+        {"an svg: prefix", u"<svg:svg xmlns:svg='http://www.w3.org/2000/svg'><svg:rect width='10' height='10'/></svg:svg>", 100.0f, 0, 0, 10, 10,
+         nullptr},
+        {"an element of another namespace", SVG_OPEN u"<rect width='10' height='10'/><foo:g xmlns:foo='urn:x'><rect width='100' height='100'/></foo:g></svg>",
+         100.0f, 0, 0, 10, 10, "another namespace"},
+        {"a shape holding a title", SVG_OPEN u"<rect width='10' height='10'><title>t</title></rect><rect x='20' width='10' height='10'/></svg>", 200.0f, 0,
+         0, 30, 10, nullptr},
+        {"an entity of the DOCTYPE", u"<!DOCTYPE svg [<!ENTITY w '10'>]><svg xmlns='http://www.w3.org/2000/svg'><rect width='&w;' height='10'/></svg>",
+         100.0f, 0, 0, 10, 10, nullptr},
+        {"a nested svg cuts to its viewport", SVG_OPEN u"<svg x='10' y='10' width='20' height='20'><rect width='100' height='100'/></svg></svg>", 400.0f,
+         10, 10, 30, 30, nullptr},
+        {"overflow visible does not cut", SVG_OPEN u"<svg x='10' y='10' width='20' height='20' overflow='visible'><rect width='30' height='30'/></svg></svg>",
+         900.0f, 10, 10, 40, 40, nullptr},
+        {"a root of no width", u"<svg xmlns='http://www.w3.org/2000/svg' width='0' height='10'><rect width='10' height='10'/></svg>", 0.0f, 0, 0, 0, 0,
+         nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        Convert(c.text);
+        EXPECT_NEAR(Area(), c.area, c.area * 0.01f + 0.01f) << c.rule;
+        if (c.area > 0.0f)
+        {
+            ASSERT_NE(m_Mesh, nullptr) << c.rule;
+            const NorvaEngine::Bounds bounds = m_Mesh->get_bounds();
+            EXPECT_NEAR(bounds.get_min().x, c.minX, 0.05f) << c.rule;
+            EXPECT_NEAR(bounds.get_min().y, c.minY, 0.05f) << c.rule;
+            EXPECT_NEAR(bounds.get_max().x, c.maxX, 0.05f) << c.rule;
+            EXPECT_NEAR(bounds.get_max().y, c.maxY, 0.05f) << c.rule;
+            EXPECT_EQ(log.Messages().size(), c.said != nullptr ? 1u : 0u) << c.rule;
+            if (c.said != nullptr)
+                EXPECT_TRUE(log.Contains(c.said)) << c.rule;
+        }
+        else
+            EXPECT_TRUE(log.Contains("nothing in it is drawn")) << c.rule;
+    }
+}
+
+// Entities that grow past the budget or name themselves: refused with one
+// line, in bounded time.
+TEST_F(SVGConformanceTest, EntitiesPastTheBudgetAreRefusedWithOneLine)
+{
+    std::u16string laughs = u"<!DOCTYPE svg [<!ENTITY e0 'aaaaaaaaaa'>";
+    for (int i = 1; i < 9; ++i)
+    {
+        std::u16string value;
+        for (int k = 0; k < 10; ++k)
+            value += u"&e" + trx::Utf8ToUtf16(std::to_string(i - 1)) + u";";
+        laughs += u"<!ENTITY e" + trx::Utf8ToUtf16(std::to_string(i)) + u" '" + value + u"'>";
+    }
+    laughs += u"]><svg><rect width='10' height='10' id='&e8;'/></svg>";
+    for (const std::u16string& text : {laughs, std::u16string(u"<!DOCTYPE svg [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><svg><rect id='&a;'/></svg>")})
+    {
+        LogCapture log;
+        EXPECT_EQ(Convert(text), nullptr);
+        EXPECT_EQ(log.Messages().size(), 1u);
+        EXPECT_TRUE(log.Contains("could not be read"));
+    }
+}
+} // namespace

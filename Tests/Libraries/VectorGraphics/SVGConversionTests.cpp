@@ -191,7 +191,7 @@ TEST_F(SVGConversionTest, CommonFormsOfValidDocumentsDrawOrAreSaidOnce)
          200.0f, nullptr},
         {u"<!DOCTYPE svg [ <!ENTITY ns 'http://www.w3.org/2000/svg'> <!ENTITY other '>'> ]><svg xmlns='&ns;' id='&other;'>"
          u"<rect width='10' height='10'/></svg>",
-         100.0f, "are not expanded"},
+         100.0f, nullptr},
     };
     for (const auto& c : cases)
     {

@@ -366,18 +366,36 @@ TEST(SVGXmlParser, BoundsNestingAndExpansion)
     EXPECT_NE(nested->get_text().find("nested deeper than 256"), std::string::npos);
     EXPECT_EQ(handler.events.size(), 1u + SVGXmlParser::kMaxDepth);
 
-    // Declared entities are never expanded: the internal subset is passed
-    // over, and a reference to a declared entity reads as nothing, said once.
-    std::u16string laughs = u"<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+    // Entities with a literal value are expanded within a budget: a chain
+    // that grows tenfold at each step is refused at the budget, one that
+    // names itself at once; both in bounded time.
+    std::u16string laughs = u"<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
     for (int i = 1; i < 10; ++i)
-        laughs += u"<!ENTITY lol" + std::u16string(1, char16_t(u'0' + i)) + u" \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
-    laughs += u"]><lolz>&lol9;</lolz>";
+    {
+        const std::u16string previous = u"&lol" + std::u16string(1, char16_t(u'0' + i - 1)) + u";";
+        std::u16string value;
+        for (int k = 0; k < 10; ++k)
+            value += previous;
+        laughs += u"<!ENTITY lol" + std::u16string(1, char16_t(u'0' + i)) + u" \"" + value + u"\">";
+    }
+    laughs += u"]><lolz a='&lol9;'/>";
     SVGXmlParser laughParser;
     RecordingHandler laughHandler;
+    const std::optional<SVGXmlParseException> laughed = FailureOf(laughParser, laughs, laughHandler);
+    ASSERT_TRUE(laughed.has_value());
+    EXPECT_NE(laughed->get_text().find("expand past"), std::string::npos);
+    const std::optional<SVGXmlParseException> looped =
+        FailureOf(laughParser, u"<!DOCTYPE s [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><s a='&a;'/>", laughHandler);
+    ASSERT_TRUE(looped.has_value());
+    EXPECT_NE(looped->get_text().find("refers to itself"), std::string::npos);
     {
-        LogCapture laughLog;
-        EXPECT_FALSE(FailureOf(laughParser, laughs, laughHandler).has_value());
-        EXPECT_EQ(laughLog.Count("are not expanded"), 1u);
+        // A small one reads as its text; an external one as nothing, said once.
+        LogCapture log;
+        RecordingHandler small;
+        EXPECT_FALSE(FailureOf(laughParser, u"<!DOCTYPE s [<!ENTITY a 'x&#65;&amp;'><!ENTITY b SYSTEM 'b.txt'>]><s a='&a;&a;' b='&b;&b;'/>", small).has_value());
+        EXPECT_EQ(log.Count("external entities are not read"), 1u);
+        ASSERT_EQ(small.events.size(), 2u);
+        EXPECT_NE(small.events[1].find("xA&xA&"), std::string::npos) << small.events[1];
     }
     SVGXmlParser referenceParser;
     const std::optional<SVGXmlParseException> undeclared = FailureOf(referenceParser, u"<!DOCTYPE lolz><lolz>&lol9;</lolz>", laughHandler);
