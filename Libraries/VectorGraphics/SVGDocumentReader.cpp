@@ -114,6 +114,11 @@ int32_t SVGDocumentReader::KindInScope(const std::u16string& name, const Attribu
                                                              "' is of another namespace; it and what it holds are not drawn.");
         return SVG_ELEMENT_FOREIGN;
     }
+    // Elements the conversion leaves out, said once per document each.
+    static constexpr std::u16string_view kLeftOut[] = {u"text", u"mask", u"pattern", u"filter", u"marker", u"image", u"foreignObject"};
+    for (const std::u16string_view leftOut : kLeftOut)
+        if (local == leftOut)
+            SVGConversionLog::WarningOnce(ToUtf8(leftOut), "SVG document: " + ToUtf8(leftOut) + " elements are not drawn by this conversion.");
     return GetElementKind(local);
 }
 
@@ -444,6 +449,22 @@ void SVGDocumentReader::ResolveGradientLink()
     SVGNodePtr target = Linked(*current);
     if (target == nullptr)
         return;
+    // Links that lead back to this gradient are followed only as far as
+    // what was read before; the loop is said once.
+    {
+        const SVGNode* step = target.get();
+        for (int32_t hop = 0; step != nullptr && hop < kMaxGradientLinkHops; ++hop)
+        {
+            if (step == current.get())
+            {
+                SVGConversionLog::WarningOnce("gradient loop", "SVG document: the gradient '" + ToUtf8(current->attributes.Get(u"id")) +
+                                                                   "' links to itself through href; the loop is cut there.");
+                break;
+            }
+            const SVGNodePtr next = Linked(*step);
+            step = next.get();
+        }
+    }
     // A gradient cannot take over a subtree that holds the gradient itself.
     if (Encloses(target.get(), *current))
     {

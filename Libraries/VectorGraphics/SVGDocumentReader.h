@@ -227,6 +227,8 @@ private:
     int32_t KindInScope(const std::u16string& name, const AttributeList& attributes) const;
 
     SVGXmlParser parser;
+    // How far a gradient's links are followed to find one that leads back.
+    static constexpr int32_t kMaxGradientLinkHops = 16;
     // The namespace declarations of each open element, outermost first.
     std::vector<std::map<std::u16string, std::u16string>> namespaceScopes;
     int32_t depth = 0;

@@ -7,6 +7,7 @@
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Libraries/VectorGraphics/SVGGradientBrush.h"
 #include "Libraries/VectorGraphics/SVGShapes.h"
 
@@ -263,6 +264,9 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
     Keyword(Find(properties, u"clip-rule"), std::array{u"nonzero", u"evenodd"}, clipRule, 0);
     if (const std::u16string* value = Find(properties, u"clip-path"))
         ApplyClipPath(*value);
+    for (const char16_t* leftOut : {u"filter", u"mask", u"marker-start", u"marker-mid", u"marker-end", u"marker"})
+        if (const std::u16string* value = Find(properties, leftOut); value != nullptr && *value != u"none")
+            SVGConversionLog::WarningOnce(ToUtf8(leftOut) + " property", "SVG document: the " + ToUtf8(leftOut) + " property is not drawn by this conversion.");
     if (const std::u16string* value = Find(properties, u"color"))
         SVGColorNames::TryParseCssColor(*value, currentColor);
     if (const std::u16string* value = Find(properties, u"font-size"))

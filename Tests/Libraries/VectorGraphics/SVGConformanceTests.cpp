@@ -371,6 +371,12 @@ TEST_F(SVGConformanceTest, ReferenceLoopsAndChainsAreBrokenWithOneLine)
          Repeated(SVG_OPEN u"<linearGradient id='g-1'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>",
                   u"<linearGradient id='g$N' xlink:href='#g$P'/>", 10000, u"<rect width='10' height='10' fill='url(#g9999)'/></svg>"),
          100.0f, nullptr},
+        {"three gradients linking in a ring",
+         SVG_OPEN u"<linearGradient id='a' href='#c'><stop offset='0' stop-color='red'/></linearGradient><linearGradient id='b' href='#a'/>"
+                  u"<linearGradient id='c' href='#b'/><rect width='10' height='10' fill='url(#c)'/></svg>",
+         100.0f, "the gradient 'a' links to itself through href"},
+        {"text and masks are said to be left out",
+         SVG_OPEN u"<mask id='m'/><rect width='10' height='10' mask='url(#m)'/><text>hello</text><text>again</text></svg>", 100.0f, nullptr},
         {"10,000 gradients linking in a ring",
          Repeated(SVG_OPEN u"<linearGradient id='g-1' xlink:href='#g9999'><stop offset='0' stop-color='red'/></linearGradient>",
                   u"<linearGradient id='g$N' xlink:href='#g$P'/>", 10000, u"<rect width='10' height='10' fill='url(#g9999)'/></svg>"),
@@ -389,6 +395,15 @@ TEST_F(SVGConformanceTest, ReferenceLoopsAndChainsAreBrokenWithOneLine)
         EXPECT_LT(seconds, 30.0) << c.rule; // a hang, not a speed goal
         EXPECT_NEAR(Area(), c.area, c.area * 0.01f) << c.rule;
         EXPECT_EQ(ErrorLines(log), 0u) << c.rule;
+        if (std::string(c.rule) == "text and masks are said to be left out")
+        {
+            // One line for each feature, however often the document uses it.
+            EXPECT_EQ(log.Messages().size(), 3u) << c.rule;
+            EXPECT_EQ(log.Count("text elements are not drawn"), 1u) << c.rule;
+            EXPECT_EQ(log.Count("mask elements are not drawn"), 1u) << c.rule;
+            EXPECT_EQ(log.Count("mask property is not drawn"), 1u) << c.rule;
+            continue;
+        }
         EXPECT_EQ(log.Messages().size(), c.said != nullptr ? 1u : 0u) << c.rule;
         if (c.said != nullptr)
             EXPECT_TRUE(log.Contains(c.said)) << c.rule;
