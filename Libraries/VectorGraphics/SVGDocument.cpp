@@ -10,6 +10,7 @@
 
 namespace VectorGraphics
 {
+
 namespace
 {
 int32_t s_GroupNesting = 0;
@@ -117,7 +118,8 @@ void SVGDocumentReader::ReadChildren(SVGDocumentReader& reader, std::vector<std:
 }
 
 SVGGroupElement::SVGGroupElement(SVGDocumentReader& documentReader, const SVGTransformList& inherited, const SVGStyleContext* parentStyle, bool root)
-    : SVGTransformable(inherited), reader(&documentReader), style(parentStyle != nullptr ? SVGStyleContext(parentStyle, documentReader.Current()->attributes)
+    : SVGTransformable(inherited), reader(&documentReader), style(parentStyle != nullptr ? SVGStyleContext(parentStyle, documentReader.Current()->attributes,
+                                                                                                            SVGStyleContext::UserSpaceOf(inherited, documentReader.Current()->attributes))
                                                                                             : SVGStyleContext(documentReader.Current()->attributes)),
       isRoot(root)
 {
@@ -164,7 +166,7 @@ SVGGroupElement::SVGGroupElement(SVGDocumentReader& documentReader, const SVGTra
 
 void SVGGroupElement::CutToViewport(const NorvaEngine::Rect& placement, const SVGTransformList& inherited)
 {
-    const SVGMatrix around = inherited.Consolidate().Multiply(SVGTransformList(attributes.Get(u"transform")).Consolidate());
+    const SVGMatrix around = SVGStyleContext::UserSpaceOf(inherited, attributes);
     SVGPoints corners = {around.TransformPoint(placement.x, placement.y), around.TransformPoint(placement.x + placement.width, placement.y),
                          around.TransformPoint(placement.x + placement.width, placement.y + placement.height),
                          around.TransformPoint(placement.x, placement.y + placement.height)};

@@ -125,7 +125,8 @@ std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForContour
 }
 
 SVGShapeElement::SVGShapeElement(int32_t shapeKind, const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
-    : SVGTransformable(inherited), kind(shapeKind), attributes(node.attributes), style(parentStyle, node.attributes)
+    : SVGTransformable(inherited), kind(shapeKind), attributes(node.attributes),
+      style(parentStyle, node.attributes, SVGStyleContext::UserSpaceOf(inherited, node.attributes))
 {
     if (kind >= SVG_ELEMENT_RECT && kind <= SVG_ELEMENT_ELLIPSE)
         for (int32_t i = 0; i < 6; ++i)
@@ -246,7 +247,7 @@ std::optional<SVGContourList> SVGShapeElement::GetClipContours(const SVGMatrix& 
 }
 
 SVGPathElement::SVGPathElement(const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
-    : SVGTransformable(inherited), attributes(node.attributes), style(parentStyle, node.attributes)
+    : SVGTransformable(inherited), attributes(node.attributes), style(parentStyle, node.attributes, SVGStyleContext::UserSpaceOf(inherited, node.attributes))
 {
     SetUpTransforms(*this, attributes, style);
     segments = SVGPathSegList(attributes.Get(u"d"));
@@ -319,8 +320,9 @@ std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& st
     {
         if (node->kind == SVG_ELEMENT_LINE)
             return std::nullopt;
+        // A clip shape's own transform places it within the clip path.
         const SVGShapeElement shape(node->kind, *node, SVGTransformList(), clipStyle);
-        SVGPoints outline = shape.BuildOutline(matrix);
+        SVGPoints outline = shape.BuildOutline(matrix.Multiply(shape.CombinedMatrix()));
         if (outline.empty())
             return std::nullopt;
         return ClipGeometry(SVGContourList{std::move(outline)}, shape.get_style());
@@ -328,7 +330,7 @@ std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& st
     if (node->kind == SVG_ELEMENT_PATH)
     {
         const SVGPathElement path(*node, SVGTransformList(), clipStyle);
-        return ClipGeometry(path.Flatten(matrix), path.get_style());
+        return ClipGeometry(path.Flatten(matrix.Multiply(path.CombinedMatrix())), path.get_style());
     }
     return std::nullopt;
 }

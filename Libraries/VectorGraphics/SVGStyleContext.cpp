@@ -10,6 +10,7 @@
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Libraries/VectorGraphics/SVGGradientBrush.h"
 #include "Libraries/VectorGraphics/SVGShapes.h"
+#include "Libraries/VectorGraphics/SVGTransform.h"
 
 namespace VectorGraphics
 {
@@ -137,7 +138,23 @@ SVGStyleContext::SVGStyleContext(const AttributeList& attributes)
     ResolveCurrentColor();
 }
 
+SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeList& attributes, const SVGMatrix& userToDocument)
+    : clipSpace(userToDocument)
+{
+    Construct(parent, attributes);
+}
+
+SVGMatrix SVGStyleContext::UserSpaceOf(const SVGTransformList& inherited, const AttributeList& attributes)
+{
+    return inherited.Consolidate().Multiply(SVGTransformList(attributes.Get(u"transform")).Consolidate());
+}
+
 SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeList& attributes)
+{
+    Construct(parent, attributes);
+}
+
+void SVGStyleContext::Construct(const SVGStyleContext* parent, const AttributeList& attributes)
 {
     SetDefaults();
     if (parent != nullptr)
@@ -400,6 +417,10 @@ void SVGStyleContext::ApplyClipPath(std::u16string_view value)
         boundingBoxClips.push_back(std::move(contours));
         return;
     }
+    if (clipSpace)
+        for (SVGPoints& contour : contours)
+            for (NorvaEngine::Vector2& p : contour)
+                p = clipSpace->TransformPoint(p.x, p.y);
     if (clipContours.empty())
     {
         clipContours = std::move(contours);

@@ -285,6 +285,10 @@ TEST_F(SVGConformanceTest, ViewportsClipsAndUnitsDrawWhereAuthorsPutThem)
         {"empty clip hides", SVG_OPEN u"<clipPath id='c'></clipPath><rect width='100' height='100' fill='red'/>"
                              u"<rect x='120' width='10' height='10' fill='blue' clip-path='url(#c)'/></svg>",
          {{125, 5, kNone}}},
+        {"clip path under a fitted root", u"<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200' viewBox='0 0 100 100'>"
+                                          u"<clipPath id='c'><rect width='25' height='100' transform='translate(25 0)'/></clipPath>"
+                                          u"<g transform='translate(10 0)'><rect width='100' height='100' fill='red' clip-path='url(#c)'/></g></svg>",
+         {{65, 50, kNone}, {75, 50, kRed}, {115, 50, kRed}, {125, 50, kNone}}},
         {"bbox clip", SVG_OPEN u"<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath>"
                       u"<rect x='100' width='100' height='100' fill='red' clip-path='url(#c)'/></svg>",
          {{125, 50, kRed}, {175, 50, kNone}}},
