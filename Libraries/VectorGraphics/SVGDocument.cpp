@@ -134,10 +134,10 @@ SVGGroupElement::SVGGroupElement(SVGDocumentReader& documentReader, const SVGTra
     {
         NorvaEngine::Rect placement;
         viewportTransform = NestedViewportTransform(attributes, viewport, placement);
-        // A nested svg of a given size shows only what lies in its
-        // viewport unless its overflow is visible.
+        // A nested svg, or a symbol, of a given size shows only what lies
+        // in its viewport unless its overflow is visible.
         const std::u16string& overflow = attributes.Get(u"overflow");
-        if (node->kind == SVG_ELEMENT_SVG && !attributes.Get(u"width").empty() && !attributes.Get(u"height").empty() && overflow != u"visible" &&
+        if (node->kind != SVG_ELEMENT_USE && !attributes.Get(u"width").empty() && !attributes.Get(u"height").empty() && overflow != u"visible" &&
             overflow != u"auto")
             CutToViewport(placement, inherited);
     }

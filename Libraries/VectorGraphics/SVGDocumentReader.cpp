@@ -108,12 +108,10 @@ int32_t SVGDocumentReader::KindInScope(const std::u16string& name, const Attribu
     for (auto scope = namespaceScopes.rbegin(); uri == nullptr && scope != namespaceScopes.rend(); ++scope)
         if (const auto found = scope->find(prefix); found != scope->end())
             uri = &found->second;
+    // Elements of other namespaces (an editor's own settings, metadata)
+    // are no part of the drawing; passing over them is what viewers do.
     if (uri == nullptr ? !prefix.empty() : *uri != kSvgNamespace)
-    {
-        SVGConversionLog::WarningOnce("foreign element", "SVG document: the element '" + ToUtf8(name) +
-                                                             "' is of another namespace; it and what it holds are not drawn.");
         return SVG_ELEMENT_FOREIGN;
-    }
     // Elements the conversion leaves out, said once per document each.
     static constexpr std::u16string_view kLeftOut[] = {u"text", u"mask", u"pattern", u"filter", u"marker", u"image", u"foreignObject"};
     for (const std::u16string_view leftOut : kLeftOut)
@@ -541,6 +539,24 @@ bool SVGDocumentReader::ExpandUse()
     std::vector<SVGNodePtr> list = Flatten(target);
     if (list.empty())
         return false;
+    // The width and height of a use are those of the svg or symbol it
+    // places: its copy here carries them.
+    const std::u16string& width = use->attributes.Get(u"width");
+    const std::u16string& height = use->attributes.Get(u"height");
+    if ((target->kind == SVG_ELEMENT_SVG || target->kind == SVG_ELEMENT_SYMBOL) && list.front().get() == target.get() &&
+        target->type == SVGNodeType::kStart && (!width.empty() || !height.empty()))
+    {
+        AttributeList sized = CopyOf(target->attributes);
+        if (!width.empty())
+            sized.Set(u"width", width);
+        if (!height.empty())
+            sized.Set(u"height", height);
+        auto copy = std::make_shared<SVGStartNode>(target->kind, sized, target->depth);
+        copy->parent = target->parent;
+        copy->children = target->children;
+        made.push_back(copy);
+        list.front() = copy;
+    }
     auto start = std::make_shared<SVGStartNode>(SVG_ELEMENT_USE, use->attributes, use->depth);
     start->parent = use->parent;
     made.push_back(start);
