@@ -28,6 +28,9 @@ SVGPaint::SVGPaint(std::u16string_view text)
     if (lower[0] == u'#')
         SVGConversionLog::WarningOnce("hex colour", "SVG colour '" + ToUtf8(text) + "' has " + std::to_string(lower.size() - 1) +
                                                         " characters, not 3, 4, 6 or 8 hex digits; it is taken as not given.");
+    else if (lower.compare(0, 4, u"url(") == 0)
+        SVGConversionLog::WarningOnce("paint server", "SVG paint '" + ToUtf8(text) +
+                                                          "': gradients and patterns paint fills only in this conversion; the paint is taken as not given.");
     else
         SVGConversionLog::WarningOnce("colour form", "SVG paint '" + ToUtf8(text) + "' is no colour this conversion reads; it is taken as not given.");
 }
