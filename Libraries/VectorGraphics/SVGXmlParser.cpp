@@ -193,6 +193,7 @@ void SVGXmlParser::Parse(std::u16string_view documentText, SVGXmlContentHandler&
     handler = &contentHandler;
     declaredEntities.clear();
     entityValues.clear();
+    expandedValues.clear();
     expanding.clear();
     expandedUnits = 0;
     handler->OnStartParsing(*this);
@@ -487,29 +488,25 @@ void SVGXmlParser::ReadReference()
             return;
         }
     }
-    if (entityValues.count(name) != 0)
-    {
-        ExpandEntity(name, 0);
-        return;
-    }
-    if (declaredEntities.count(name) != 0)
-    {
-        SVGConversionLog::WarningOnce("entity", "SVG document: external entities are not read; '&" + ToUtf8(name) +
-                                                    ";' and any other reads as nothing.");
-        return;
-    }
-    Fail("Entity '&" + ToUtf8(name) + ";' is not defined.");
+    const std::u16string& expanded = ExpandEntity(name, 0);
+    CountExpansion(expanded.size());
+    textBuffer += expanded;
 }
 
-void SVGXmlParser::AppendExpanded(char16_t c)
+void SVGXmlParser::CountExpansion(size_t units)
 {
-    if (++expandedUnits > kMaxExpandedUnits)
+    // Every reference counts, so entities that expand to nothing cannot
+    // run on for free either.
+    expandedUnits += units + 1;
+    if (expandedUnits > kMaxExpandedUnits)
         Fail("Entities expand past " + std::to_string(kMaxExpandedUnits) + " characters; the document is refused.");
-    textBuffer += c;
 }
 
-void SVGXmlParser::ExpandEntity(const std::u16string& name, int32_t nesting)
+const std::u16string& SVGXmlParser::ExpandEntity(const std::u16string& name, int32_t nesting)
 {
+    // Each entity is expanded once; later references reuse the text.
+    if (const auto known = expandedValues.find(name); known != expandedValues.end())
+        return known->second;
     if (std::find(expanding.begin(), expanding.end(), name) != expanding.end())
         Fail("Entity '&" + ToUtf8(name) + ";' refers to itself.");
     if (nesting >= kMaxEntityNesting)
@@ -517,17 +514,20 @@ void SVGXmlParser::ExpandEntity(const std::u16string& name, int32_t nesting)
     const auto found = entityValues.find(name);
     if (found == entityValues.end())
     {
-        if (declaredEntities.count(name) != 0)
-            return;
-        Fail("Entity '&" + ToUtf8(name) + ";' is not defined.");
+        if (declaredEntities.count(name) == 0)
+            Fail("Entity '&" + ToUtf8(name) + ";' is not defined.");
+        SVGConversionLog::WarningOnce("entity", "SVG document: external entities are not read; '&" + ToUtf8(name) + ";' and any other reads as nothing.");
+        return expandedValues.emplace(name, std::u16string()).first->second;
     }
     expanding.push_back(name);
-    const std::u16string value = found->second;
+    const std::u16string& value = found->second;
+    std::u16string out;
     for (size_t i = 0; i < value.size(); ++i)
     {
         if (value[i] != u'&')
         {
-            AppendExpanded(value[i]);
+            CountExpansion(0);
+            out += value[i];
             continue;
         }
         const size_t end = value.find(u';', i);
@@ -547,7 +547,8 @@ void SVGXmlParser::ExpandEntity(const std::u16string& name, int32_t nesting)
                     Fail("Entity '&" + ToUtf8(name) + ";' holds a malformed character reference.");
                 code = std::min<uint32_t>(code * (hex ? 16 : 10) + uint32_t(digit), 0x110000);
             }
-            AppendExpanded(code < 0x10000 && !(code >= 0xD800 && code <= 0xDFFF) ? char16_t(code) : char16_t(0xFFFD));
+            CountExpansion(0);
+            out += code < 0x10000 && !(code >= 0xD800 && code <= 0xDFFF) ? char16_t(code) : char16_t(0xFFFD);
             continue;
         }
         static constexpr std::pair<std::u16string_view, char16_t> kPredefined[] = {{u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"lt", u'<'}, {u"gt", u'>'}};
@@ -555,13 +556,18 @@ void SVGXmlParser::ExpandEntity(const std::u16string& name, int32_t nesting)
         for (const auto& [entity, c] : kPredefined)
             if (inner == entity)
             {
-                AppendExpanded(c);
+                CountExpansion(0);
+                out += c;
                 predefined = true;
             }
-        if (!predefined)
-            ExpandEntity(inner, nesting + 1);
+        if (predefined)
+            continue;
+        const std::u16string& expanded = ExpandEntity(inner, nesting + 1);
+        CountExpansion(expanded.size());
+        out += expanded;
     }
     expanding.pop_back();
+    return expandedValues.emplace(name, std::move(out)).first->second;
 }
 
 void SVGXmlParser::ReadCData()

@@ -133,9 +133,9 @@ private:
     void ReadStyleElement(const std::u16string& name);
     void ReadReference();
     // The replacement text of a declared entity, its own references
-    // expanded, appended to the text buffer.
-    void ExpandEntity(const std::u16string& name, int32_t nesting);
-    void AppendExpanded(char16_t c);
+    // expanded (empty for an external one); refused past the budget.
+    const std::u16string& ExpandEntity(const std::u16string& name, int32_t nesting);
+    void CountExpansion(size_t units);
     void ReadCData();
     void ReadComment();
     void Reset();
@@ -150,6 +150,7 @@ private:
     // literal values of those that have one.
     std::set<std::u16string> declaredEntities;
     std::map<std::u16string, std::u16string> entityValues;
+    std::map<std::u16string, std::u16string> expandedValues;
     std::vector<std::u16string> expanding;
     size_t expandedUnits = 0;
     AttributeList attributes;

@@ -83,20 +83,7 @@ protected:
         return m_Mesh;
     }
 
-    float Area() const
-    {
-        if (m_Mesh == nullptr)
-            return 0.0f;
-        trx::Array<Vector3>* v = m_Mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex);
-        trx::Array<int32_t>* t = m_Mesh->get_triangles();
-        float total = 0.0f;
-        for (int32_t i = 0; i + 2 < t->Length(); i += 3)
-        {
-            const Vector3 a = v->Data()[t->Data()[i]], b = v->Data()[t->Data()[i + 1]], c = v->Data()[t->Data()[i + 2]];
-            total += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
-        }
-        return total;
-    }
+    float Area() const { return MeshArea(m_Mesh); }
 
     // The colour drawn at (x, y), topmost triangle first; alpha 0 where
     // nothing covers the point.
