@@ -80,6 +80,15 @@ bool RunClipper(const char* operation, Operation run)
     }
 }
 
+SVGContourList ContoursOfPaths(const Paths& paths)
+{
+    SVGContourList result;
+    result.reserve(paths.size());
+    for (const Path& path : paths)
+        result.push_back(SVGClipperBridge::FromClipperPath(path));
+    return result;
+}
+
 Paths Execute(ClipperLib::ClipType type, const Paths& subject, const Path& clip, const char* operation)
 {
     Paths solution;
@@ -126,11 +135,20 @@ std::optional<SVGContourList> SVGClipperBridge::SimplifyContour(const SVGPoints&
     const Path path = ToClipperPath(contour);
     if (!RunClipper("simplifying a contour", [&] { ClipperLib::SimplifyPolygon(path, solution, FillTypeOf(fillType)); }) || solution.empty())
         return std::nullopt;
-    SVGContourList result;
-    result.reserve(solution.size());
-    for (const Path& simple : solution)
-        result.push_back(FromClipperPath(simple));
-    return result;
+    return ContoursOfPaths(solution);
+}
+
+std::optional<SVGContourList> SVGClipperBridge::SimplifyContours(const SVGContourList& contours, int32_t fillType)
+{
+    if (contours.empty() || !WithinLimit(CountPoints(contours), "simplifying contours") || !CrossingsWithinLimits(contours, "simplifying contours"))
+        return std::nullopt;
+    Paths paths, solution;
+    paths.reserve(contours.size());
+    for (const SVGPoints& contour : contours)
+        paths.push_back(ToClipperPath(contour));
+    if (!RunClipper("simplifying contours", [&] { ClipperLib::SimplifyPolygons(paths, solution, FillTypeOf(fillType)); }) || solution.empty())
+        return std::nullopt;
+    return ContoursOfPaths(solution);
 }
 
 std::optional<SVGContourList> SVGClipperBridge::UnionContours(const SVGContourList& contours)

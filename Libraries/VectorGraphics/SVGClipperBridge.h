@@ -31,6 +31,9 @@ public:
 
     // Empty for an empty contour or an empty result.
     static std::optional<SVGContourList> SimplifyContour(const SVGPoints& contour, int32_t fillType);
+    // The region all contours together cover by the fill rule, as outlines
+    // wound one way and holes the other; empty for an empty list or result.
+    static std::optional<SVGContourList> SimplifyContours(const SVGContourList& contours, int32_t fillType);
     // Empty for an empty list.
     static std::optional<SVGContourList> UnionContours(const SVGContourList& contours);
     static ClipperLib::Paths UnionWithPath(const ClipperLib::Paths& set, const ClipperLib::Path& path);

@@ -1,9 +1,11 @@
 #include "Libraries/VectorGraphics/SVGColorNames.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Libraries/VectorGraphics/SVGLength.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -216,4 +218,148 @@ NorvaEngine::Color SVGColorNames::GetKeywordColor(std::u16string_view text)
 }
 
 size_t SVGColorNames::KeywordCount() { return Keywords().size(); }
+
+namespace
+{
+bool IsCssSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+
+std::u16string_view TrimCss(std::u16string_view text)
+{
+    while (!text.empty() && IsCssSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsCssSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// One argument of a colour function: a number, or a percentage (then
+// percent is set and the number is its plain value).
+bool ReadCssNumber(std::u16string_view text, float& value, bool& percent)
+{
+    text = TrimCss(text);
+    percent = !text.empty() && text.back() == u'%';
+    if (percent)
+        text.remove_suffix(1);
+    return !text.empty() && ParseInvariantFloat(text, value) && std::isfinite(value);
+}
+
+float HueToChannel(float p, float q, float t)
+{
+    t -= std::floor(t);
+    if (t < 1.0f / 6.0f)
+        return p + (q - p) * 6.0f * t;
+    if (t < 0.5f)
+        return q;
+    if (t < 2.0f / 3.0f)
+        return p + (q - p) * (2.0f / 3.0f - t) * 6.0f;
+    return p;
+}
+
+bool ParseColorFunction(std::u16string_view name, std::u16string_view arguments, NorvaEngine::Color& color)
+{
+    // Arguments apart by commas, or by spaces with the alpha after a '/'.
+    std::vector<std::u16string_view> parts;
+    if (arguments.find(u',') != std::u16string_view::npos)
+    {
+        size_t start = 0;
+        for (;;)
+        {
+            const size_t comma = arguments.find(u',', start);
+            parts.push_back(arguments.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start));
+            if (comma == std::u16string_view::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    else
+    {
+        const size_t slash = arguments.find(u'/');
+        std::u16string_view channels = arguments.substr(0, slash);
+        size_t at = 0;
+        while (at < channels.size())
+        {
+            while (at < channels.size() && IsCssSpace(channels[at]))
+                ++at;
+            size_t end = at;
+            while (end < channels.size() && !IsCssSpace(channels[end]))
+                ++end;
+            if (end > at)
+                parts.push_back(channels.substr(at, end - at));
+            at = end;
+        }
+        if (slash != std::u16string_view::npos)
+        {
+            if (parts.size() != 3)
+                return false;
+            parts.push_back(arguments.substr(slash + 1));
+        }
+    }
+    if (parts.size() != 3 && parts.size() != 4)
+        return false;
+    float values[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    bool percents[4] = {false, false, false, false};
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!ReadCssNumber(parts[i], values[i], percents[i]))
+            return false;
+    const float alpha = std::clamp(percents[3] ? values[3] * 0.01f : values[3], 0.0f, 1.0f);
+    if (name == u"rgb" || name == u"rgba")
+    {
+        float rgb[3];
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = std::clamp(percents[i] ? values[i] * 0.01f : values[i] / 255.0f, 0.0f, 1.0f);
+        color = {rgb[0], rgb[1], rgb[2], alpha};
+        return true;
+    }
+    // hsl: hue in degrees, saturation and lightness as percentages.
+    if (percents[0] || !percents[1] || !percents[2])
+        return false;
+    const float h = values[0] / 360.0f;
+    const float s = std::clamp(values[1] * 0.01f, 0.0f, 1.0f), l = std::clamp(values[2] * 0.01f, 0.0f, 1.0f);
+    const float q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
+    const float p = 2.0f * l - q;
+    color = {HueToChannel(p, q, h + 1.0f / 3.0f), HueToChannel(p, q, h), HueToChannel(p, q, h - 1.0f / 3.0f), alpha};
+    return true;
+}
+} // namespace
+
+bool SVGColorNames::TryParseCssColor(std::u16string_view text, NorvaEngine::Color& color)
+{
+    text = TrimCss(text);
+    if (text.empty())
+        return false;
+    if (text[0] == u'#')
+    {
+        const std::u16string_view digits = text.substr(1);
+        if (digits.size() != 3 && digits.size() != 4 && digits.size() != 6 && digits.size() != 8)
+            return false;
+        for (char16_t c : digits)
+            if (!IsHexDigit(c))
+                return false;
+        color = ParseHexColor(text);
+        return true;
+    }
+    const std::u16string lower = Lower(text);
+    if (lower == u"transparent")
+    {
+        color = {0.0f, 0.0f, 0.0f, 0.0f};
+        return true;
+    }
+    const size_t open = lower.find(u'(');
+    if (open == std::u16string::npos)
+    {
+        const auto found = Keywords().find(lower);
+        if (found == Keywords().end())
+            return false;
+        color = found->second;
+        return true;
+    }
+    if (lower.back() != u')')
+        return false;
+    const std::u16string_view name = TrimCss(std::u16string_view(lower).substr(0, open));
+    if (name != u"rgb" && name != u"rgba" && name != u"hsl" && name != u"hsla")
+        return false;
+    return ParseColorFunction(name, std::u16string_view(lower).substr(open + 1, lower.size() - open - 2), color);
+}
 } // namespace VectorGraphics

@@ -31,5 +31,12 @@ public:
     // the 32-bit range. 0 for text that reads as no number.
     static int32_t ParseColorComponent(std::u16string_view text);
     static size_t KeywordCount();
+    // A colour in any form a style sheet may give one, as paints read it:
+    // keywords and "transparent", #rgb, #rgba, #rrggbb and #rrggbbaa, and
+    // rgb(), rgba(), hsl() and hsla() with commas or spaces (and an alpha
+    // after a '/'), letters in any case, white space around. False, and
+    // nothing changed, for any other text, which the paint then treats as
+    // not given.
+    static bool TryParseCssColor(std::u16string_view text, NorvaEngine::Color& color);
 };
 } // namespace VectorGraphics

@@ -17,13 +17,76 @@ using NorvaEngine::Mesh;
 
 namespace
 {
-SVGContourList Clipped(SVGContourList contours, const SVGStyleContext& style)
+// The region an element's style clips it to, its bounding-box clips laid
+// over the bounds of its geometry; clipsAll when nothing is left.
+SVGContourList ClipRegion(const SVGStyleContext& style, const SVGContourList& geometry, bool& clipsAll)
 {
-    if (style.clipContours.empty())
+    clipsAll = style.clipsAll;
+    SVGContourList region = style.clipContours;
+    if (clipsAll || style.boundingBoxClips.empty())
+        return region;
+    const NorvaEngine::Rect box = SVGFillStrokeMesher::ContourBounds(geometry);
+    for (const SVGContourList& unitClip : style.boundingBoxClips)
+    {
+        SVGContourList placed = unitClip;
+        for (SVGPoints& contour : placed)
+            for (NorvaEngine::Vector2& p : contour)
+                p = {box.x + p.x * box.width, box.y + p.y * box.height};
+        if (region.empty())
+            region = std::move(placed);
+        else if (const SVGContourListPtr both = SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(region)),
+                                                                                      std::make_shared<SVGContourList>(std::move(placed))))
+            region = *both;
+        else
+            region.clear();
+        if (region.empty())
+        {
+            clipsAll = true;
+            break;
+        }
+    }
+    return region;
+}
+
+SVGContourList Clipped(SVGContourList contours, const SVGContourList& region)
+{
+    if (region.empty())
         return contours;
     const SVGContourListPtr clipped =
-        SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(contours)), std::make_shared<SVGContourList>(style.clipContours));
+        SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(contours)), std::make_shared<SVGContourList>(region));
     return clipped != nullptr ? *clipped : SVGContourList();
+}
+
+// Stroke outlines are made in the element's own user space, where its
+// width, dashes and joins are measured, and then carried to the document
+// by the element's matrix, so a scale widens them and a skew shears them.
+// The document's flattened contours are carried back first, keeping their
+// precision. A matrix that only moves changes nothing and is not applied.
+std::optional<SVGContourList> StrokeOutlines(const SVGContourList& contours, const SVGStyleContext& style, int32_t closeMode, const SVGMatrix& matrix)
+{
+    if (matrix.a == 1.0f && matrix.b == 0.0f && matrix.c == 0.0f && matrix.d == 1.0f)
+        return SVGFillStrokeMesher::BuildStrokeOutlinesForContours(contours, style, closeMode);
+    SVGMatrix inverse;
+    try
+    {
+        inverse = matrix.Inverse();
+    }
+    catch (const SVGException&)
+    {
+        // Squashed flat: the stroke has no area a viewer could see.
+        return std::nullopt;
+    }
+    auto carry = [](SVGContourList& list, const SVGMatrix& by) {
+        for (SVGPoints& contour : list)
+            for (NorvaEngine::Vector2& p : contour)
+                p = by.TransformPoint(p.x, p.y);
+    };
+    SVGContourList local = contours;
+    carry(local, inverse);
+    std::optional<SVGContourList> outlines = SVGFillStrokeMesher::BuildStrokeOutlinesForContours(std::move(local), style, closeMode);
+    if (outlines)
+        carry(*outlines, matrix);
+    return outlines;
 }
 
 // The record copies the mesh, which is not needed afterwards.
@@ -40,20 +103,24 @@ void Record(Mesh* mesh, const AttributeList& attributes, const char* fallbackNam
 void RenderOutlines(const SVGContourList& contours, const AttributeList& attributes, const SVGStyleContext& style, const SVGMatrix& matrix, bool fill,
                     int32_t closeMode)
 {
+    bool clipsAll = false;
+    const SVGContourList region = ClipRegion(style, contours, clipsAll);
+    if (clipsAll)
+        return;
     if (fill && style.HasFill())
     {
         SVGFill* paint = nullptr;
-        Mesh* mesh = SVGFillStrokeMesher::BuildFillMesh(Clipped(contours, style), style, matrix, paint);
+        Mesh* mesh = SVGFillStrokeMesher::BuildFillMesh(Clipped(contours, region), style, matrix, paint);
         Record(mesh, attributes, "Fill", style, paint);
     }
     if (style.HasStroke())
     {
-        std::optional<SVGContourList> outlines = SVGFillStrokeMesher::BuildStrokeOutlinesForContours(contours, style, closeMode);
+        std::optional<SVGContourList> outlines = StrokeOutlines(contours, style, closeMode, matrix);
         if (!outlines)
             return;
         SVGFill* paint = nullptr;
         SVGFillStrokeMesher::StrokeColor(style, paint);
-        Mesh* mesh = SVGMeshUtility::TriangulateContours(Clipped(std::move(*outlines), style), paint->color);
+        Mesh* mesh = SVGMeshUtility::TriangulateContours(Clipped(std::move(*outlines), region), paint->color);
         Record(mesh, attributes, "Stroke", style, paint);
     }
 }

@@ -1,4 +1,5 @@
 #include "Libraries/VectorGraphics/SVGDocument.h"
+#include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace VectorGraphics
 {
+
 namespace
 {
 int32_t s_GroupNesting = 0;
@@ -62,8 +64,16 @@ void SVGDocumentReader::ReadChildren(SVGDocumentReader& reader, std::vector<std:
         case SVG_ELEMENT_POLYLINE:
         case SVG_ELEMENT_POLYGON:
             elements.push_back(std::make_unique<SVGShapeElement>(node->kind, *node, inherited, &style));
+            // What a shape holds (a title, an animation) draws nothing and
+            // must not end the group around it.
+            if (node->type == SVGNodeType::kStart)
+                SkipSubtree(reader);
             break;
-        case SVG_ELEMENT_PATH: elements.push_back(std::make_unique<SVGPathElement>(*node, inherited, &style)); break;
+        case SVG_ELEMENT_PATH:
+            elements.push_back(std::make_unique<SVGPathElement>(*node, inherited, &style));
+            if (node->type == SVGNodeType::kStart)
+                SkipSubtree(reader);
+            break;
         case SVG_ELEMENT_SVG:
         case SVG_ELEMENT_GROUP:
         case SVG_ELEMENT_SYMBOL:
@@ -108,7 +118,8 @@ void SVGDocumentReader::ReadChildren(SVGDocumentReader& reader, std::vector<std:
 }
 
 SVGGroupElement::SVGGroupElement(SVGDocumentReader& documentReader, const SVGTransformList& inherited, const SVGStyleContext* parentStyle, bool root)
-    : SVGTransformable(inherited), reader(&documentReader), style(parentStyle != nullptr ? SVGStyleContext(parentStyle, documentReader.Current()->attributes)
+    : SVGTransformable(inherited), reader(&documentReader), style(parentStyle != nullptr ? SVGStyleContext(parentStyle, documentReader.Current()->attributes,
+                                                                                                            SVGStyleContext::UserSpaceOf(inherited, documentReader.Current()->attributes))
                                                                                             : SVGStyleContext(documentReader.Current()->attributes)),
       isRoot(root)
 {
@@ -120,14 +131,57 @@ SVGGroupElement::SVGGroupElement(SVGDocumentReader& documentReader, const SVGTra
     if (isRoot)
         viewportTransform = RootViewportTransform(attributes, viewport);
     else if (node->kind == SVG_ELEMENT_SVG || node->kind == SVG_ELEMENT_SYMBOL || node->kind == SVG_ELEMENT_USE)
-        viewportTransform = NestedViewportTransform(attributes, viewport);
+    {
+        NorvaEngine::Rect placement;
+        viewportTransform = NestedViewportTransform(attributes, viewport, placement);
+        // A nested svg, or a symbol, of a given size shows only what lies
+        // in its viewport unless its overflow is visible.
+        const std::u16string& overflow = attributes.Get(u"overflow");
+        if (node->kind != SVG_ELEMENT_USE && !attributes.Get(u"width").empty() && !attributes.Get(u"height").empty() && overflow != u"visible" &&
+            overflow != u"auto")
+            CutToViewport(placement, inherited);
+    }
     else
         viewportTransform = ViewportTransform(attributes, viewport, true);
     style.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     SVGTransformList own(attributes.Get(u"transform"));
     own.AppendItem(SVGTransform(viewportTransform));
     SetOwnList(own);
+    // A viewport of no width or height shows nothing of what it holds.
+    auto empty = [&](const char16_t* name) {
+        float number = 0.0f;
+        uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
+        const std::u16string& text = attributes.Get(name);
+        return !text.empty() && SVGLength::TryParseLength(text, number, unit) && !(SVGLength::ConvertToUserUnits(unit, number) > 0.0f);
+    };
+    if ((node->kind == SVG_ELEMENT_SVG || isRoot) && node->type == SVGNodeType::kStart && (empty(u"width") || empty(u"height")))
+    {
+        SVGConversionLog::WarningOnce("empty viewport", "SVG document: an svg element is " + ToUtf8(attributes.Get(u"width")) + " x " +
+                                                            ToUtf8(attributes.Get(u"height")) + "; nothing in it is drawn.");
+        SkipSubtree(*reader);
+        return;
+    }
     SVGDocumentReader::ReadChildren(*reader, children, style, get_combinedList());
+}
+
+void SVGGroupElement::CutToViewport(const NorvaEngine::Rect& placement, const SVGTransformList& inherited)
+{
+    const SVGMatrix around = SVGStyleContext::UserSpaceOf(inherited, attributes);
+    SVGPoints corners = {around.TransformPoint(placement.x, placement.y), around.TransformPoint(placement.x + placement.width, placement.y),
+                         around.TransformPoint(placement.x + placement.width, placement.y + placement.height),
+                         around.TransformPoint(placement.x, placement.y + placement.height)};
+    SVGContourList cut{std::move(corners)};
+    if (style.clipsAll)
+        return;
+    if (style.clipContours.empty())
+    {
+        style.clipContours = std::move(cut);
+        return;
+    }
+    const SVGContourListPtr both =
+        SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(style.clipContours)), std::make_shared<SVGContourList>(std::move(cut)));
+    style.clipContours = both != nullptr ? *both : SVGContourList();
+    style.clipsAll = style.clipContours.empty();
 }
 
 void SVGGroupElement::SetInheritedTransforms(const SVGTransformList& list)

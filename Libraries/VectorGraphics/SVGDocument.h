@@ -38,6 +38,10 @@ public:
     void SetInheritedTransforms(const SVGTransformList& list) override;
 
 private:
+    // Children of a nested viewport are cut to its rectangle, carried to
+    // the document by the transforms around it.
+    void CutToViewport(const NorvaEngine::Rect& placement, const SVGTransformList& inherited);
+
     std::u16string name;
     AttributeList attributes;
     SVGElements children;

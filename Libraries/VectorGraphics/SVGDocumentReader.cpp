@@ -23,7 +23,25 @@ constexpr std::array<std::u16string_view, 22> kElementNames = {
 bool IsDefinitionContainer(int32_t kind)
 {
     return kind == SVG_ELEMENT_DEFS || kind == SVG_ELEMENT_SYMBOL || kind == SVG_ELEMENT_CLIP_PATH || kind == SVG_ELEMENT_MASK ||
-           kind == SVG_ELEMENT_PATTERN;
+           kind == SVG_ELEMENT_PATTERN || kind == SVG_ELEMENT_FOREIGN;
+}
+
+constexpr std::u16string_view kSvgNamespace = u"http://www.w3.org/2000/svg";
+
+// The namespace declarations among an element's attributes: the default
+// one under the empty prefix.
+std::map<std::u16string, std::u16string> DeclarationsOf(const AttributeList& attributes)
+{
+    std::map<std::u16string, std::u16string> declared;
+    if (const auto& map = attributes.get_attrs())
+        for (const auto& [name, value] : *map)
+        {
+            if (name == u"xmlns")
+                declared[u""] = value;
+            else if (name.size() > 6 && name.compare(0, 6, u"xmlns:") == 0)
+                declared[name.substr(6)] = value;
+        }
+    return declared;
 }
 
 bool IsGradientKind(int32_t kind)
@@ -65,6 +83,7 @@ void SVGDocumentReader::OnStartParsing(SVGXmlParser&)
     index = 0;
     depth = 0;
     open = nullptr;
+    namespaceScopes.clear();
     s_Definitions.clear();
 }
 
@@ -75,6 +94,30 @@ int32_t SVGDocumentReader::GetElementKind(std::u16string_view name)
         if (kElementNames[i] == lower)
             return int32_t(i);
     return SVG_ELEMENT_GROUP;
+}
+
+int32_t SVGDocumentReader::KindInScope(const std::u16string& name, const AttributeList& attributes) const
+{
+    const size_t colon = name.find(u':');
+    const std::u16string prefix = colon == std::u16string::npos ? std::u16string() : name.substr(0, colon);
+    const std::u16string_view local = colon == std::u16string::npos ? std::u16string_view(name) : std::u16string_view(name).substr(colon + 1);
+    const std::map<std::u16string, std::u16string> own = DeclarationsOf(attributes);
+    const std::u16string* uri = nullptr;
+    if (const auto found = own.find(prefix); found != own.end())
+        uri = &found->second;
+    for (auto scope = namespaceScopes.rbegin(); uri == nullptr && scope != namespaceScopes.rend(); ++scope)
+        if (const auto found = scope->find(prefix); found != scope->end())
+            uri = &found->second;
+    // Elements of other namespaces (an editor's own settings, metadata)
+    // are no part of the drawing; passing over them is what viewers do.
+    if (uri == nullptr ? !prefix.empty() : *uri != kSvgNamespace)
+        return SVG_ELEMENT_FOREIGN;
+    // Elements the conversion leaves out, said once per document each.
+    static constexpr std::u16string_view kLeftOut[] = {u"text", u"mask", u"pattern", u"filter", u"marker", u"image", u"foreignObject"};
+    for (const std::u16string_view leftOut : kLeftOut)
+        if (local == leftOut)
+            SVGConversionLog::WarningOnce(ToUtf8(leftOut), "SVG document: " + ToUtf8(leftOut) + " elements are not drawn by this conversion.");
+    return GetElementKind(local);
 }
 
 bool SVGDocumentReader::IsLeafKind(const SVGNode& node)
@@ -118,14 +161,15 @@ void SVGDocumentReader::Register(const SVGNodePtr& node)
 
 void SVGDocumentReader::OnEmptyElement(const std::u16string& name, const AttributeList& attributes)
 {
-    auto node = std::make_shared<SVGLeafNode>(GetElementKind(name), CopyOf(attributes), depth);
+    auto node = std::make_shared<SVGLeafNode>(KindInScope(name, attributes), CopyOf(attributes), depth);
     Attach(node);
     Register(node);
 }
 
 void SVGDocumentReader::OnStartElement(const std::u16string& name, const AttributeList& attributes)
 {
-    auto node = std::make_shared<SVGStartNode>(GetElementKind(name), CopyOf(attributes), depth);
+    auto node = std::make_shared<SVGStartNode>(KindInScope(name, attributes), CopyOf(attributes), depth);
+    namespaceScopes.push_back(DeclarationsOf(attributes));
     ++depth;
     Attach(node);
     open = node.get();
@@ -134,7 +178,10 @@ void SVGDocumentReader::OnStartElement(const std::u16string& name, const Attribu
 
 void SVGDocumentReader::OnEndElement(const std::u16string& name)
 {
-    auto node = std::make_shared<SVGEndNode>(GetElementKind(name), depth - 1);
+    // The end takes its start's kind, which its namespace decided.
+    auto node = std::make_shared<SVGEndNode>(open != nullptr ? open->kind : GetElementKind(name), depth - 1);
+    if (!namespaceScopes.empty())
+        namespaceScopes.pop_back();
     --depth;
     made.push_back(node);
     if (open != nullptr)
@@ -154,7 +201,7 @@ void SVGDocumentReader::OnEndElement(const std::u16string& name)
 
 void SVGDocumentReader::OnStyleElement(const std::u16string& name, const AttributeList& attributes, const std::u16string& text)
 {
-    auto node = std::make_shared<SVGLeafNode>(GetElementKind(name), CopyOf(attributes), depth);
+    auto node = std::make_shared<SVGLeafNode>(KindInScope(name, attributes), CopyOf(attributes), depth);
     node->text = text;
     Attach(node);
     nodes.push_back(node);
@@ -400,6 +447,22 @@ void SVGDocumentReader::ResolveGradientLink()
     SVGNodePtr target = Linked(*current);
     if (target == nullptr)
         return;
+    // Links that lead back to this gradient are followed only as far as
+    // what was read before; the loop is said once.
+    {
+        const SVGNode* step = target.get();
+        for (int32_t hop = 0; step != nullptr && hop < kMaxGradientLinkHops; ++hop)
+        {
+            if (step == current.get())
+            {
+                SVGConversionLog::WarningOnce("gradient loop", "SVG document: the gradient '" + ToUtf8(current->attributes.Get(u"id")) +
+                                                                   "' links to itself through href; the loop is cut there.");
+                break;
+            }
+            const SVGNodePtr next = Linked(*step);
+            step = next.get();
+        }
+    }
     // A gradient cannot take over a subtree that holds the gradient itself.
     if (Encloses(target.get(), *current))
     {
@@ -455,17 +518,20 @@ bool SVGDocumentReader::ExpandUse()
     for (const OpenExpansion& expansion : expansions)
         if (expansion.target == target.get())
         {
-            SVGConversionLog::WarningOnce("use loop", "SVG document: use elements name each other in a loop; the inner one is left out.");
+            SVGConversionLog::WarningOnce("use loop", "SVG document: use elements name each other in a loop at '" + ToUtf8(LinkOf(use->attributes)) +
+                                                            "'; the inner one is left out.");
             return false;
         }
     if (expansions.size() >= kMaxUseNesting)
     {
-        SVGConversionLog::ErrorOnce("use nesting", "SVG document: use elements nest more than " + std::to_string(kMaxUseNesting) + " deep; the inner ones are left out.");
+        SVGConversionLog::WarningOnce("use nesting", "SVG document: use elements nest more than " + std::to_string(kMaxUseNesting) + " deep at '" +
+                                                           ToUtf8(LinkOf(use->attributes)) + "'; the inner ones are left out.");
         return false;
     }
     if (Encloses(target.get(), *use))
     {
-        SVGConversionLog::WarningOnce("use holds", "SVG document: a use element names an element that holds it; it is left out.");
+        SVGConversionLog::WarningOnce("use holds", "SVG document: a use element names '" + ToUtf8(LinkOf(use->attributes)) +
+                                                             "', an element that holds it; it is left out.");
         return false;
     }
     if (!WithinBudget(*target, 1))
@@ -473,6 +539,24 @@ bool SVGDocumentReader::ExpandUse()
     std::vector<SVGNodePtr> list = Flatten(target);
     if (list.empty())
         return false;
+    // The width and height of a use are those of the svg or symbol it
+    // places: its copy here carries them.
+    const std::u16string& width = use->attributes.Get(u"width");
+    const std::u16string& height = use->attributes.Get(u"height");
+    if ((target->kind == SVG_ELEMENT_SVG || target->kind == SVG_ELEMENT_SYMBOL) && list.front().get() == target.get() &&
+        target->type == SVGNodeType::kStart && (!width.empty() || !height.empty()))
+    {
+        AttributeList sized = CopyOf(target->attributes);
+        if (!width.empty())
+            sized.Set(u"width", width);
+        if (!height.empty())
+            sized.Set(u"height", height);
+        auto copy = std::make_shared<SVGStartNode>(target->kind, sized, target->depth);
+        copy->parent = target->parent;
+        copy->children = target->children;
+        made.push_back(copy);
+        list.front() = copy;
+    }
     auto start = std::make_shared<SVGStartNode>(SVG_ELEMENT_USE, use->attributes, use->depth);
     start->parent = use->parent;
     made.push_back(start);

@@ -47,6 +47,9 @@ enum SVGElementKind : int32_t
     SVG_ELEMENT_PATTERN = 19,
     SVG_ELEMENT_USE = 20,
     SVG_ELEMENT_STYLE = 21,
+    // An element of another XML namespace: neither it nor what it holds is
+    // drawn.
+    SVG_ELEMENT_FOREIGN = 22,
 };
 
 enum class SVGNodeType
@@ -218,7 +221,16 @@ private:
     };
     std::vector<OpenExpansion> expansions;
 
+    // The element kind of a name as its namespace prefix declares it: an
+    // unprefixed name in a document that declares no default namespace is
+    // read as SVG, as viewers read such documents.
+    int32_t KindInScope(const std::u16string& name, const AttributeList& attributes) const;
+
     SVGXmlParser parser;
+    // How far a gradient's links are followed to find one that leads back.
+    static constexpr int32_t kMaxGradientLinkHops = 16;
+    // The namespace declarations of each open element, outermost first.
+    std::vector<std::map<std::u16string, std::u16string>> namespaceScopes;
     int32_t depth = 0;
     SVGNode* open = nullptr;
     // The list is kept in two halves split at or after the current node:

@@ -37,6 +37,24 @@ public:
     // The lengths' plain numbers are fractions of the shape's bounds
     // (objectBoundingBox, the SVG default) rather than user units.
     bool boundingBoxUnits = false;
+    // Past the ramp's ends: kPad keeps the end colours, kReflect runs it
+    // back and forth, kRepeat starts it again.
+    static constexpr int32_t kPad = 0;
+    static constexpr int32_t kReflect = 1;
+    static constexpr int32_t kRepeat = 2;
+    int32_t spread = kPad;
+    // A radial gradient's focal point (fx, fy), and where the fill mesh
+    // puts it in the gradient's square: its offset from the centre, the
+    // circle's radius being 0.5.
+    bool hasFocal = false;
+    SVGLength focalX, focalY;
+    NorvaEngine::Vector2 focalOffset{0.0f, 0.0f};
+
+    // The second texture channel's y for the gradient shaders: the shape,
+    // plus 4 x the spread, plus 16 x the focal offset's two bytes
+    // (1..255 each, 128 the centre) when it is off the centre.
+    int32_t ShapeCode() const;
+    static NorvaEngine::Vector2 FocalOffsetOf(int32_t shapeCode);
 
     static SVGFill* New(NorvaEngine::Color32 color = {0, 0, 0, 0}, bool transparent = false, int32_t type = kSolid, int32_t gradientShape = kLinear);
 

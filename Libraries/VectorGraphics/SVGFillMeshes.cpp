@@ -101,17 +101,33 @@ Vector2 SVGFillStrokeMesher::ResolvePoint(const SVGLength& x, const SVGLength& y
             relative(y) ? bounds.y + ResolveExtent(y, bounds.height, boundingBoxUnits) : y.get_value()};
 }
 
-std::optional<SVGMatrix> SVGFillStrokeMesher::GradientUVMatrix(const SVGFill& fill, const Rect& viewport, const Rect& bounds)
+std::optional<SVGMatrix> SVGFillStrokeMesher::GradientUVMatrix(SVGFill& fill, const Rect& viewport, const Rect& bounds)
 {
     if (fill.type != SVGFill::kGradient)
         return SVGMatrix();
     const Vector2 viewportCentre{viewport.x + viewport.width * 0.5f, viewport.y + viewport.height * 0.5f};
+    // In user space a percentage is of the viewport (a radius of its
+    // normalised diagonal); in bounding-box units plain numbers and
+    // percentages alike are fractions of the shape's bounds.
+    const float diagonal = std::sqrt((viewport.width * viewport.width + viewport.height * viewport.height) * 0.5f);
+    auto percent = [](const SVGLength& length) { return length.get_unitType() == SVG_LENGTHTYPE_PERCENTAGE; };
+    auto point = [&](const SVGLength& x, const SVGLength& y) -> Vector2 {
+        if (fill.boundingBoxUnits)
+            return ResolvePoint(x, y, bounds, true);
+        return {percent(x) ? viewport.width * x.valueInSpecifiedUnits * 0.01f : x.get_value(),
+                percent(y) ? viewport.height * y.valueInSpecifiedUnits * 0.01f : y.get_value()};
+    };
+    auto extent = [&](const SVGLength& length, float size) {
+        if (fill.boundingBoxUnits)
+            return 2.0f * ResolveExtent(length, size, true);
+        return 2.0f * (percent(length) ? diagonal * length.valueInSpecifiedUnits * 0.01f : length.get_value());
+    };
     SVGMatrix m;
     Vector2 centre;
     if (fill.gradientShape == SVGFill::kLinear)
     {
-        const Vector2 p1 = ResolvePoint(fill.length1, fill.length2, bounds, fill.boundingBoxUnits);
-        const Vector2 p2 = ResolvePoint(fill.length3, fill.length4, bounds, fill.boundingBoxUnits);
+        const Vector2 p1 = point(fill.length1, fill.length2);
+        const Vector2 p2 = point(fill.length3, fill.length4);
         const Vector2 d = p2 - p1;
         const float angle = std::atan2(d.y, d.x);
         centre = Vector2::Lerp(p1, p2, 0.5f);
@@ -125,11 +141,25 @@ std::optional<SVGMatrix> SVGFillStrokeMesher::GradientUVMatrix(const SVGFill& fi
         // measures across the bounds' size alone (never from their corner),
         // so equal shapes get equal gradients wherever they sit, and one in
         // wide bounds an ellipse as wide.
-        centre = ResolvePoint(fill.length1, fill.length2, bounds, fill.boundingBoxUnits);
-        const float extentX = 2.0f * ResolveExtent(fill.length3, bounds.width, fill.boundingBoxUnits);
-        const float extentY = 2.0f * ResolveExtent(fill.length4, bounds.height, fill.boundingBoxUnits);
+        centre = point(fill.length1, fill.length2);
+        const float extentX = extent(fill.length3, bounds.width);
+        const float extentY = extent(fill.length4, bounds.height);
         const float sx = extentX != 0.0f ? viewport.width / extentX : 0.0f, sy = extentY != 0.0f ? viewport.height / extentY : 0.0f;
         m = SVGMatrix().Translate(viewportCentre.x, viewportCentre.y).ScaleNonUniform(sx, sy);
+        fill.focalOffset = {0.0f, 0.0f};
+        if (fill.hasFocal && viewport.width != 0.0f && viewport.height != 0.0f)
+        {
+            // The focal point in the square, the circle's radius 0.5; one
+            // on or outside the circle moves just inside it.
+            const Vector2 focus = point(fill.focalX, fill.focalY);
+            const Vector2 placed = m.TransformPoint(focus.x - centre.x, focus.y - centre.y);
+            Vector2 offset{(placed.x - viewportCentre.x) / viewport.width, (placed.y - viewportCentre.y) / viewport.height};
+            const float distance = offset.get_magnitude();
+            constexpr float kInside = 0.49f;
+            if (std::isfinite(distance) && distance > kInside)
+                offset = offset * (kInside / distance);
+            fill.focalOffset = std::isfinite(distance) ? offset : Vector2{0.0f, 0.0f};
+        }
     }
     else
         return SVGMatrix();
@@ -148,7 +178,7 @@ std::optional<SVGMatrix> SVGFillStrokeMesher::GradientUVMatrix(const SVGFill& fi
 void SVGFillStrokeMesher::ApplyFillToMesh(Mesh* mesh, const SVGFill& fill)
 {
     if (fill.type == SVGFill::kGradient && fill.atlasGradient != nullptr)
-        SVGMeshTools::SetUV2(mesh, {float(fill.atlasGradient->atlasIndex), float(fill.gradientShape)});
+        SVGMeshTools::SetUV2(mesh, {float(fill.atlasGradient->atlasIndex), float(fill.ShapeCode())});
     else
         SVGMeshTools::SetColor(mesh, fill.color);
 }
@@ -215,7 +245,27 @@ Mesh* SVGFillStrokeMesher::BuildFillMesh(const SVGContourList& contours, const S
     if (fill != nullptr && fill->type == SVGFill::kGradient)
     {
         const Rect viewport = style.viewport;
-        const std::optional<SVGMatrix> uvMatrix = GradientUVMatrix(*fill, viewport, bounds);
+        // Bounding-box units measure the shape in its own user space, where
+        // the gradient lies before the element's matrix takes it to the
+        // document.
+        Rect gradientBounds = bounds;
+        if (fill->boundingBoxUnits)
+        {
+            try
+            {
+                const SVGMatrix inverse = fill->elementMatrix.Inverse();
+                SVGContourList local = simple;
+                for (SVGPoints& contour : local)
+                    for (Vector2& p : contour)
+                        p = inverse.TransformPoint(p.x, p.y);
+                gradientBounds = ContourBounds(local);
+            }
+            catch (const SVGException&)
+            {
+                // A matrix squashed flat leaves the gradient to the check below.
+            }
+        }
+        const std::optional<SVGMatrix> uvMatrix = GradientUVMatrix(*fill, viewport, gradientBounds);
         if (!uvMatrix)
         {
             NorvaEngine::Object::DestroyImmediate(mesh);

@@ -1,6 +1,7 @@
 #include "Libraries/VectorGraphics/SVGGradientBrush.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 
@@ -20,6 +21,15 @@ SVGRadialGradientBrush::SVGRadialGradientBrush(const SVGRadialGradientElement& g
       r(gradientElement.r)
 {
     Build(shape, cx, cy, r, r);
+    // A focal point left out sits on the centre.
+    const AttributeList& attributes = gradientElement.get_attributes();
+    const bool fxGiven = !attributes.Get(u"fx").empty(), fyGiven = !attributes.Get(u"fy").empty();
+    if (SVGFill* built = get_fill(); built != nullptr && (fxGiven || fyGiven))
+    {
+        built->hasFocal = true;
+        built->focalX = fxGiven ? gradientElement.fx : cx;
+        built->focalY = fyGiven ? gradientElement.fy : cy;
+    }
 }
 
 void SVGGradientBrush::Build(int32_t shape, const SVGLength& length1, const SVGLength& length2, const SVGLength& length3, const SVGLength& length4)
@@ -34,6 +44,7 @@ void SVGGradientBrush::Build(int32_t shape, const SVGLength& length1, const SVGL
     fill->length3 = length3;
     fill->length4 = length4;
     fill->boundingBoxUnits = gradient->get_units() == 1;
+    fill->spread = gradient->get_spreadMethod() == 2 ? SVGFill::kReflect : gradient->get_spreadMethod() == 3 ? SVGFill::kRepeat : SVGFill::kPad;
 }
 
 Color SVGGradientBrush::GetStopColor(const SVGPaint& paint)
@@ -50,18 +61,38 @@ void SVGGradientBrush::BuildStopLists()
     const std::vector<SVGGradientStop>& stops = gradient->get_stops();
     if (stops.empty())
         return;
+    // Offsets are held to 0..100 and never go back: a stop before the one
+    // it follows (or without an offset) sits on it, and two stops on one
+    // offset change colour there at once, the second just after the first.
+    constexpr float kStep = 0.01f;
     colors.push_back(GetStopColor(stops.front().color));
     offsets.push_back(0.0f);
+    float previous = 0.0f;
+    bool pairedAtPrevious = false;
     for (const SVGGradientStop& stop : stops)
     {
-        const float e = stop.offset, g = offsets.back();
-        if (e <= 100.0f && e > g)
+        const float e = std::max(std::clamp(std::isnan(stop.offset) ? 0.0f : stop.offset, 0.0f, 100.0f), previous);
+        const Color color = GetStopColor(stop.color);
+        if (e > previous || offsets.size() == 1)
         {
-            colors.push_back(GetStopColor(stop.color));
-            offsets.push_back(e);
+            if (e > offsets.back())
+            {
+                colors.push_back(color);
+                offsets.push_back(e);
+            }
+            else
+                colors.back() = color;
+            pairedAtPrevious = false;
         }
-        else if (e == g)
-            colors.back() = GetStopColor(stop.color);
+        else if (!pairedAtPrevious && e + kStep <= 100.0f)
+        {
+            colors.push_back(color);
+            offsets.push_back(e + kStep);
+            pairedAtPrevious = true;
+        }
+        else
+            colors.back() = color;
+        previous = e;
     }
     if (offsets.back() != 100.0f)
     {

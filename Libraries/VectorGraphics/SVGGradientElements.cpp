@@ -103,9 +103,6 @@ SVGGradientElement::SVGGradientElement(SVGDocumentReader& documentReader, const 
         spreadMethod = 2;
     else if (spread == u"repeat")
         spreadMethod = 3;
-    if (spreadMethod != 1)
-        SVGConversionLog::WarningOnce("spread", "SVG gradient: spreadMethod '" + ToUtf8(spread) +
-                                                    "' is not drawn; past their ends gradients keep their end colours (as 'pad').");
     if (node.type != SVGNodeType::kStart)
         return;
     while (reader->MoveNext())

@@ -133,11 +133,13 @@ float SVGLength::ConvertToUserUnits(uint16_t unit, float number)
 {
     switch (unit)
     {
-        case SVG_LENGTHTYPE_CM: return number * 35.43307f;
-        case SVG_LENGTHTYPE_MM: return number * 3.543307f;
-        case SVG_LENGTHTYPE_IN: return number * 90.0f;
-        case SVG_LENGTHTYPE_PT: return number * 1.25f;
-        case SVG_LENGTHTYPE_PC: return number * 15.0f;
+        // CSS's 96 user units to the inch, as viewers and drawing
+        // programs measure them.
+        case SVG_LENGTHTYPE_CM: return number * (96.0f / 2.54f);
+        case SVG_LENGTHTYPE_MM: return number * (9.6f / 2.54f);
+        case SVG_LENGTHTYPE_IN: return number * 96.0f;
+        case SVG_LENGTHTYPE_PT: return number * (96.0f / 72.0f);
+        case SVG_LENGTHTYPE_PC: return number * 16.0f;
         default: return number;
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGColorNames.h"
 #include "Libraries/VectorGraphics/SVGLength.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -15,21 +16,23 @@ using NorvaEngine::Vector2;
 SVGPaint::SVGPaint(std::u16string_view text)
 {
     kind = SVG_PAINTKIND_COLOR;
-    if (SVGColorNames::IsRgbColor(text))
-        color = SVGColorNames::ParseRgbColor(text);
-    else if (SVGColorNames::IsHexColor(text))
-        color = SVGColorNames::ParseHexColor(text);
-    else if (SVGColorNames::IsColorKeyword(text))
-        color = SVGColorNames::GetKeywordColor(text);
+    if (SVGColorNames::TryParseCssColor(text, color))
+        return;
+    const std::u16string lower = ToLowerInvariant(SVGAttributeText::Trim(text));
+    kind = lower == u"currentcolor" ? SVG_PAINTKIND_CURRENTCOLOR : lower == u"none" ? SVG_PAINTKIND_NONE : SVG_PAINTKIND_UNSET;
+    color = {0.0f, 0.0f, 0.0f, 1.0f};
+    // A value no viewer reads counts as not given, so the element keeps the
+    // paint it inherits.
+    if (kind != SVG_PAINTKIND_UNSET || lower.empty())
+        return;
+    if (lower[0] == u'#')
+        SVGConversionLog::WarningOnce("hex colour", "SVG colour '" + ToUtf8(text) + "' has " + std::to_string(lower.size() - 1) +
+                                                        " characters, not 3, 4, 6 or 8 hex digits; it is taken as not given.");
+    else if (lower.compare(0, 4, u"url(") == 0)
+        SVGConversionLog::WarningOnce("paint server", "SVG paint '" + ToUtf8(text) +
+                                                          "': gradients and patterns paint fills only in this conversion; the paint is taken as not given.");
     else
-    {
-        if (!text.empty() && text[0] == u'#')
-            SVGConversionLog::WarningOnce("hex colour", "SVG colour '" + ToUtf8(text) + "' has " + std::to_string(text.size() - 1) +
-                                                            " hex digits, none of 3, 4, 6 and 8; it is left out.");
-        const std::u16string lower = ToLowerInvariant(text);
-        kind = lower == u"currentcolor" ? SVG_PAINTKIND_CURRENTCOLOR : lower == u"none" ? SVG_PAINTKIND_NONE : SVG_PAINTKIND_UNSET;
-        color = {0.0f, 0.0f, 0.0f, 1.0f};
-    }
+        SVGConversionLog::WarningOnce("colour form", "SVG paint '" + ToUtf8(text) + "' is no colour this conversion reads; it is taken as not given.");
 }
 
 int32_t SVGConversionState::s_ElementCounter = 0;

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGBezierTessellator.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Libraries/VectorGraphics/SVGCurveMath.h"
+#include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
 #include "Runtime/core/logging/LogAssert.h"
 
@@ -16,6 +20,18 @@ using NorvaEngine::Vector2;
 namespace
 {
 constexpr float kCircleControl = 0.55191505f;
+
+// The viewport measure a percentage of each length takes: 0 the width, 1
+// the height, 2 the normalised diagonal.
+const int32_t kLengthAxes[6][6] = {
+    {0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 0}, {0, 1, 2, 0, 0, 0}, {0, 1, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
+};
+
+const char16_t* KindText(int32_t kind)
+{
+    static const char16_t* const kNames[] = {u"rect", u"line", u"circle", u"ellipse", u"polyline", u"polygon"};
+    return kind >= 0 && kind < 6 ? kNames[kind] : u"shape";
+}
 
 const char16_t* const kLengthNames[6][6] = {
     {u"x", u"y", u"width", u"height", u"rx", u"ry"},
@@ -109,12 +125,30 @@ std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForContour
 }
 
 SVGShapeElement::SVGShapeElement(int32_t shapeKind, const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
-    : SVGTransformable(inherited), kind(shapeKind), attributes(node.attributes), style(parentStyle, node.attributes)
+    : SVGTransformable(inherited), kind(shapeKind), attributes(node.attributes),
+      style(parentStyle, node.attributes, SVGStyleContext::UserSpaceOf(inherited, node.attributes))
 {
     if (kind >= SVG_ELEMENT_RECT && kind <= SVG_ELEMENT_ELLIPSE)
         for (int32_t i = 0; i < 6; ++i)
             if (const char16_t* name = kLengthNames[kind][i])
+            {
                 lengths[i] = SVGLength(attributes.Get(name));
+                // Relative lengths measure the viewport around the shape
+                // and its font size.
+                const uint16_t unit = lengths[i].get_unitType();
+                if (unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE)
+                    lengths[i] = SVGLength(SVG_LENGTHTYPE_NUMBER, style.Resolve(lengths[i], kLengthAxes[kind][i]));
+            }
+    // A negative size is an error in the document: the shape is not drawn.
+    const bool negative = (kind == SVG_ELEMENT_RECT && (lengths[2].get_value() < 0.0f || lengths[3].get_value() < 0.0f || lengths[4].get_value() < 0.0f ||
+                                                        lengths[5].get_value() < 0.0f)) ||
+                          (kind == SVG_ELEMENT_CIRCLE && lengths[2].get_value() < 0.0f) ||
+                          (kind == SVG_ELEMENT_ELLIPSE && (lengths[2].get_value() < 0.0f || lengths[3].get_value() < 0.0f));
+    if (negative)
+    {
+        SVGConversionLog::WarningOnce("negative size", "SVG document: a " + ToUtf8(KindText(kind)) + " has a negative size or radius; it is not drawn.");
+        sizeError = true;
+    }
     if (kind == SVG_ELEMENT_POLYLINE || kind == SVG_ELEMENT_POLYGON)
         points = ParsePoints(attributes.Get(u"points"));
     SetUpTransforms(*this, attributes, style);
@@ -164,6 +198,8 @@ SVGPoints SVGShapeElement::RectOutline(const SVGMatrix& m) const
 SVGPoints SVGShapeElement::BuildOutline(const SVGMatrix& m) const
 {
     SVGPoints outline;
+    if (sizeError)
+        return outline;
     switch (kind)
     {
     case SVG_ELEMENT_RECT: outline = RectOutline(m); break;
@@ -211,7 +247,7 @@ std::optional<SVGContourList> SVGShapeElement::GetClipContours(const SVGMatrix& 
 }
 
 SVGPathElement::SVGPathElement(const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
-    : SVGTransformable(inherited), attributes(node.attributes), style(parentStyle, node.attributes)
+    : SVGTransformable(inherited), attributes(node.attributes), style(parentStyle, node.attributes, SVGStyleContext::UserSpaceOf(inherited, node.attributes))
 {
     SetUpTransforms(*this, attributes, style);
     segments = SVGPathSegList(attributes.Get(u"d"));
@@ -231,7 +267,36 @@ std::optional<SVGContourList> SVGPathElement::GetClipContours(const SVGMatrix& m
     return result;
 }
 
+namespace
+{
+// The clip paths being resolved, innermost last: a clip path met again on
+// the way refers to itself.
+std::vector<std::u16string> s_OpenClipPaths;
+
+SVGContourList ClipGeometry(SVGContourList contours, const SVGStyleContext& style)
+{
+    if (style.clipsAll || contours.empty())
+        return {};
+    // A clip path's shapes count by their geometry alone, filled by their
+    // clip rule (whatever their fill and stroke say).
+    const int32_t rule = style.clipRule == 1 ? SVGClipperBridge::kEvenOdd : SVGClipperBridge::kNonZero;
+    std::optional<SVGContourList> simple = SVGClipperBridge::SimplifyContours(contours, rule);
+    if (!simple)
+        return {};
+    if (style.clipContours.empty())
+        return std::move(*simple);
+    const SVGContourListPtr clipped =
+        SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(*simple)), std::make_shared<SVGContourList>(style.clipContours));
+    return clipped != nullptr ? *clipped : SVGContourList();
+}
+} // namespace
+
 std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& start, const SVGMatrix& matrix)
+{
+    return ClipContoursOfNode(start, matrix, nullptr);
+}
+
+std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& start, const SVGMatrix& matrix, const SVGStyleContext* clipStyle)
 {
     const SVGNode* node = &start;
     // A chain of uses is followed to the shape it ends at; one that comes
@@ -252,9 +317,21 @@ std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& st
     if (node->type == SVGNodeType::kEnd)
         return std::nullopt;
     if (node->kind >= SVG_ELEMENT_RECT && node->kind <= SVG_ELEMENT_POLYGON)
-        return SVGShapeElement(node->kind, *node, SVGTransformList(), nullptr).GetClipContours(matrix);
+    {
+        if (node->kind == SVG_ELEMENT_LINE)
+            return std::nullopt;
+        // A clip shape's own transform places it within the clip path.
+        const SVGShapeElement shape(node->kind, *node, SVGTransformList(), clipStyle);
+        SVGPoints outline = shape.BuildOutline(matrix.Multiply(shape.CombinedMatrix()));
+        if (outline.empty())
+            return std::nullopt;
+        return ClipGeometry(SVGContourList{std::move(outline)}, shape.get_style());
+    }
     if (node->kind == SVG_ELEMENT_PATH)
-        return SVGPathElement(*node, SVGTransformList(), nullptr).GetClipContours(matrix);
+    {
+        const SVGPathElement path(*node, SVGTransformList(), clipStyle);
+        return ClipGeometry(path.Flatten(matrix.Multiply(path.CombinedMatrix())), path.get_style());
+    }
     return std::nullopt;
 }
 
@@ -265,10 +342,39 @@ bool SVGClipPaths::ContoursOf(const std::u16string& id, std::u16string& clipPath
     const SVGNodePtr node = SVGDocumentReader::FindById(id);
     if (node == nullptr)
         return false;
+    if (std::find(s_OpenClipPaths.begin(), s_OpenClipPaths.end(), id) != s_OpenClipPaths.end())
+    {
+        SVGConversionLog::WarningOnce("clip cycle", "SVG document: the clip path '" + ToUtf8(id) +
+                                                        "' is reached again through its own clip-path references; that reference is ignored.");
+        return false;
+    }
+    if (s_OpenClipPaths.size() >= size_t(kMaxClipNesting))
+    {
+        SVGConversionLog::WarningOnce("clip nesting", "SVG document: clip paths refer to each other more than " + std::to_string(kMaxClipNesting) +
+                                                          " deep at '" + ToUtf8(id) + "'; the inner reference is ignored.");
+        return false;
+    }
+    s_OpenClipPaths.push_back(id);
+    struct Close
+    {
+        ~Close() { s_OpenClipPaths.pop_back(); }
+    } close;
     clipPathUnits = node->attributes.Get(u"clipPathUnits");
+    // The clip path's own properties (its clip rule, a clip path of its
+    // own) reach its shapes as their parent's.
+    const SVGStyleContext clipStyle(nullptr, node->attributes);
+    if (clipStyle.clipsAll)
+        return true;
+    SVGContourList all;
     for (const SVGNodePtr& listed : SVGDocumentReader::Flatten(node))
-        if (std::optional<SVGContourList> found = ClipContoursOfNode(*listed, SVGMatrix()))
-            contours.insert(contours.end(), found->begin(), found->end());
+        if (listed.get() != node.get())
+            if (std::optional<SVGContourList> found = ClipContoursOfNode(*listed, SVGMatrix(), &clipStyle))
+                all.insert(all.end(), found->begin(), found->end());
+    // Each shape's outlines wind one way and their holes the other, so
+    // the non-zero rule over all of them is their union.
+    if (!all.empty())
+        if (std::optional<SVGContourList> united = SVGClipperBridge::SimplifyContours(all, SVGClipperBridge::kNonZero))
+            contours.insert(contours.end(), united->begin(), united->end());
     return true;
 }
 } // namespace VectorGraphics

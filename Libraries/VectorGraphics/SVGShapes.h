@@ -55,7 +55,7 @@ public:
     static void OffsetOutline(const NorvaEngine::Bounds& box, SVGPoints& outline);
     // Document space to gradient space, where the viewport spans 0..1.
     // Empty (logged) when a matrix it undoes is singular.
-    static std::optional<SVGMatrix> GradientUVMatrix(const SVGFill& fill, const NorvaEngine::Rect& viewport, const NorvaEngine::Rect& bounds);
+    static std::optional<SVGMatrix> GradientUVMatrix(SVGFill& fill, const NorvaEngine::Rect& viewport, const NorvaEngine::Rect& bounds);
     // Percentages, and in bounding-box units plain numbers as fractions,
     // measure from the bounds' corner across their size; other lengths are
     // user units.
@@ -114,6 +114,8 @@ private:
     int32_t kind;
     AttributeList attributes;
     SVGStyleContext style;
+    // A negative size or radius: nothing is drawn.
+    bool sizeError = false;
 };
 
 class SVGPathElement : public SVGTransformable, public SVGRenderable
@@ -141,11 +143,15 @@ public:
 
     // A chain of use elements is followed this far at most.
     static constexpr int32_t kMaxUseChain = 32;
+    // Clip paths that clip their own shapes are followed this deep at most.
+    static constexpr int32_t kMaxClipNesting = 32;
 
     // The contours of the clip path registered as id: every shape and path
     // of its subtree in user space (uses followed to what they name), and
     // its clipPathUnits text. False when the document registers no such id.
     static bool ContoursOf(const std::u16string& id, std::u16string& clipPathUnits, SVGContourList& contours);
     static std::optional<SVGContourList> ClipContoursOfNode(const SVGNode& node, const SVGMatrix& matrix);
+    // The same with the clip path's own style as the shapes' parent.
+    static std::optional<SVGContourList> ClipContoursOfNode(const SVGNode& node, const SVGMatrix& matrix, const SVGStyleContext* clipStyle);
 };
 } // namespace VectorGraphics

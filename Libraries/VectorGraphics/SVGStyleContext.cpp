@@ -1,13 +1,16 @@
 #include "Libraries/VectorGraphics/SVGStyleContext.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Libraries/VectorGraphics/SVGGradientBrush.h"
 #include "Libraries/VectorGraphics/SVGShapes.h"
+#include "Libraries/VectorGraphics/SVGTransform.h"
 
 namespace VectorGraphics
 {
@@ -132,9 +135,26 @@ SVGStyleContext::SVGStyleContext(const AttributeList& attributes)
     SetDefaults();
     ApplyAttributes(attributes);
     ApplyClassRules(attributes);
+    ResolveCurrentColor();
+}
+
+SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeList& attributes, const SVGMatrix& userToDocument)
+    : clipSpace(userToDocument)
+{
+    Construct(parent, attributes);
+}
+
+SVGMatrix SVGStyleContext::UserSpaceOf(const SVGTransformList& inherited, const AttributeList& attributes)
+{
+    return inherited.Consolidate().Multiply(SVGTransformList(attributes.Get(u"transform")).Consolidate());
 }
 
 SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeList& attributes)
+{
+    Construct(parent, attributes);
+}
+
+void SVGStyleContext::Construct(const SVGStyleContext* parent, const AttributeList& attributes)
 {
     SetDefaults();
     if (parent != nullptr)
@@ -144,11 +164,15 @@ SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeL
         clipRule = parent->clipRule;
         viewport = parent->viewport;
         fillRule = parent->fillRule;
+        currentColor = parent->currentColor;
+        fontSize = parent->fontSize;
         styleSheet = parent->styleSheet;
         linearGradients = parent->linearGradients;
         radialGradients = parent->radialGradients;
         alternateRadialGradients = parent->alternateRadialGradients;
         clipContours = CopyContours(parent->clipContours);
+        clipsAll = parent->clipsAll;
+        boundingBoxClips = parent->boundingBoxClips;
     }
     ApplyAttributes(attributes);
     if (parent != nullptr)
@@ -172,11 +196,42 @@ SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeL
         strokeOpacity *= parent->strokeOpacity;
     }
     ApplyClassRules(attributes);
+    ResolveCurrentColor();
+}
+
+float SVGStyleContext::Resolve(const SVGLength& length, int32_t axis) const
+{
+    const float number = length.valueInSpecifiedUnits;
+    switch (length.get_unitType())
+    {
+    case SVG_LENGTHTYPE_EMS: return number * fontSize;
+    case SVG_LENGTHTYPE_EXS: return number * fontSize * 0.5f;
+    case SVG_LENGTHTYPE_PERCENTAGE:
+    {
+        const float across = axis == 0   ? viewport.width
+                             : axis == 1 ? viewport.height
+                                         : std::sqrt((viewport.width * viewport.width + viewport.height * viewport.height) * 0.5f);
+        return number * 0.01f * across;
+    }
+    default: return length.get_value();
+    }
+}
+
+void SVGStyleContext::ResolveCurrentColor()
+{
+    for (SVGOptionalPaint* paint : {&fill, &stroke})
+        if (*paint && (*paint)->kind == SVG_PAINTKIND_CURRENTCOLOR)
+        {
+            (*paint)->kind = SVG_PAINTKIND_COLOR;
+            (*paint)->color = currentColor;
+        }
 }
 
 void SVGStyleContext::SetDefaults()
 {
     fillGradientId.clear();
+    currentColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    fontSize = kDefaultFontSize;
     strokeWidthGiven = false;
     visibility = display = overflow = clipPathUnits = clipRule = 0;
     opacity = fillOpacity = strokeOpacity = 1.0f;
@@ -191,6 +246,8 @@ void SVGStyleContext::SetDefaults()
     strokeDashOffset = SVGLength(SVG_LENGTHTYPE_NUMBER, 0.0f);
     styleSheet = std::make_shared<SVGStyleSheet>();
     clipContours.clear();
+    clipsAll = false;
+    boundingBoxClips.clear();
     linearGradients = std::make_shared<SVGGradientTable<SVGLinearGradientElement>>();
     radialGradients = std::make_shared<SVGGradientTable<SVGRadialGradientElement>>();
     alternateRadialGradients = std::make_shared<SVGGradientTable<SVGAlternateRadialGradientElement>>();
@@ -224,6 +281,24 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
     Keyword(Find(properties, u"clip-rule"), std::array{u"nonzero", u"evenodd"}, clipRule, 0);
     if (const std::u16string* value = Find(properties, u"clip-path"))
         ApplyClipPath(*value);
+    for (const char16_t* leftOut : {u"filter", u"mask", u"marker-start", u"marker-mid", u"marker-end", u"marker"})
+        if (const std::u16string* value = Find(properties, leftOut); value != nullptr && *value != u"none")
+            SVGConversionLog::WarningOnce(ToUtf8(leftOut) + " property", "SVG document: the " + ToUtf8(leftOut) + " property is not drawn by this conversion.");
+    if (const std::u16string* value = Find(properties, u"color"))
+        SVGColorNames::TryParseCssColor(*value, currentColor);
+    if (const std::u16string* value = Find(properties, u"font-size"))
+    {
+        // Relative sizes measure the inherited one; keywords keep it.
+        const SVGLength size(*value);
+        const float parentSize = fontSize;
+        float resolved = size.get_value();
+        if (size.get_unitType() == SVG_LENGTHTYPE_EMS || size.get_unitType() == SVG_LENGTHTYPE_PERCENTAGE)
+            resolved = size.valueInSpecifiedUnits * (size.get_unitType() == SVG_LENGTHTYPE_EMS ? parentSize : parentSize * 0.01f);
+        else if (size.get_unitType() == SVG_LENGTHTYPE_EXS)
+            resolved = size.valueInSpecifiedUnits * parentSize * 0.5f;
+        if (size.get_unitType() != SVG_LENGTHTYPE_UNKNOWN && resolved > 0.0f && std::isfinite(resolved))
+            fontSize = resolved;
+    }
     if (const std::u16string* value = Find(properties, u"fill"))
     {
         if (HasUrl(*value))
@@ -244,6 +319,9 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
     {
         strokeWidthGiven = true;
         strokeWidth = SVGLength(*value);
+        const uint16_t unit = strokeWidth.get_unitType();
+        if (unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE)
+            strokeWidth = SVGLength(SVG_LENGTHTYPE_NUMBER, Resolve(strokeWidth, 2));
     }
     Keyword(Find(properties, u"stroke-linecap"), std::array{u"butt", u"round", u"square"}, strokeLineCap, 1);
     Keyword(Find(properties, u"stroke-linejoin"), std::array{u"miter", u"miter-clip", u"round", u"bevel"}, strokeLineJoin, 1);
@@ -318,20 +396,31 @@ void SVGStyleContext::ApplyClipPath(std::u16string_view value)
     const std::u16string id = SVGAttributeText::ReferenceId(value);
     std::u16string units;
     SVGContourList contours;
-    // Shapes are found through the document being read; outside one a
-    // reference clips nothing.
+    // Shapes are found through the document being read; outside one, or
+    // naming nothing, a reference clips nothing.
     if (id.empty() || !SVGClipPaths::ContoursOf(id, units, contours))
         return;
     const std::u16string lower = ToLowerInvariant(units);
+    const bool boxUnits = lower == u"objectboundingbox";
     if (lower == u"userspaceonuse")
         clipPathUnits = 0;
-    else if (lower == u"objectboundingbox")
+    else if (boxUnits)
         clipPathUnits = 1;
-    if (!contours.empty())
+    // A clip path that holds no shape leaves nothing visible.
+    if (contours.empty())
     {
-        std::optional<SVGContourList> united = SVGClipperBridge::UnionContours(contours);
-        contours = united ? std::move(*united) : SVGContourList();
+        clipsAll = true;
+        return;
     }
+    if (boxUnits)
+    {
+        boundingBoxClips.push_back(std::move(contours));
+        return;
+    }
+    if (clipSpace)
+        for (SVGPoints& contour : contours)
+            for (NorvaEngine::Vector2& p : contour)
+                p = clipSpace->TransformPoint(p.x, p.y);
     if (clipContours.empty())
     {
         clipContours = std::move(contours);
@@ -340,6 +429,8 @@ void SVGStyleContext::ApplyClipPath(std::u16string_view value)
     const SVGContourListPtr clipped = SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(clipContours)),
                                                                              std::make_shared<SVGContourList>(std::move(contours)));
     clipContours = clipped != nullptr ? *clipped : SVGContourList();
+    if (clipContours.empty())
+        clipsAll = true;
 }
 
 bool SVGStyleContext::HasFill() const

@@ -17,6 +17,7 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/VectorGraphics/SVGContours.h"
 #include "Libraries/VectorGraphics/SVGLength.h"
+#include "Libraries/VectorGraphics/SVGMatrix.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
 
@@ -29,6 +30,7 @@ class SVGLinearGradientBrush;
 class SVGRadialGradientBrush;
 class SVGAlternateRadialGradientBrush;
 struct SVGMatrix;
+class SVGTransformList;
 
 using SVGDeclarations = std::map<std::u16string, std::u16string>;
 using SVGStyleSheet = std::map<std::u16string, std::shared_ptr<SVGDeclarations>>;
@@ -57,6 +59,12 @@ public:
     explicit SVGStyleContext(const AttributeList& attributes);
     // An element's under parent (which may be null).
     SVGStyleContext(const SVGStyleContext* parent, const AttributeList& attributes);
+    // The same for an element whose user space reaches the document by
+    // userToDocument: clip paths in user-space units are carried by it.
+    SVGStyleContext(const SVGStyleContext* parent, const AttributeList& attributes, const SVGMatrix& userToDocument);
+    // The matrix from an element's user space (its own transform within
+    // the inherited ones) to the document.
+    static SVGMatrix UserSpaceOf(const SVGTransformList& inherited, const AttributeList& attributes);
 
     NorvaEngine::Rect viewport{};
     int32_t visibility = 0;
@@ -79,10 +87,29 @@ public:
     int32_t fillRule = 0;
     std::shared_ptr<SVGStyleSheet> styleSheet;
     SVGContourList clipContours;
+    // A clip path that leaves nothing (an empty one, or clips that do not
+    // meet): the element draws nothing.
+    bool clipsAll = false;
+    // Clip paths in bounding-box units, in the unit square: each is laid
+    // over the bounds of the shape it clips when the shape is drawn.
+    std::vector<SVGContourList> boundingBoxClips;
+    // Where this element's user space lies in the document, for its clip
+    // paths in user-space units.
+    std::optional<SVGMatrix> clipSpace;
     std::shared_ptr<SVGGradientTable<SVGLinearGradientElement>> linearGradients;
     std::shared_ptr<SVGGradientTable<SVGRadialGradientElement>> radialGradients;
     std::shared_ptr<SVGGradientTable<SVGAlternateRadialGradientElement>> alternateRadialGradients;
     std::u16string fillGradientId;
+    // The "color" property, which paints of "currentColor" take; inherited.
+    NorvaEngine::Color currentColor{0.0f, 0.0f, 0.0f, 1.0f};
+    // The "font-size" property in user units (inherited), which lengths in
+    // em and ex measure.
+    float fontSize = kDefaultFontSize;
+    static constexpr float kDefaultFontSize = 16.0f;
+
+    // A length in user units: em and ex by the font size, percentages of
+    // the viewport's width (axis 0), height (1) or normalised diagonal (2).
+    float Resolve(const SVGLength& length, int32_t axis) const;
 
     void SetViewport(float x, float y, float width, float height) { viewport = {x, y, width, height}; }
     float get_strokeWidth() const { return strokeWidth.get_value(); }
@@ -91,6 +118,7 @@ public:
     SVGOptionalPaint GetStrokePaint() const { return HasStroke() ? stroke : std::nullopt; }
 
     void SetDefaults();
+    void Construct(const SVGStyleContext* parent, const AttributeList& attributes);
     void ApplyProperties(const SVGDeclarations& properties);
     void ApplyAttributes(const AttributeList& attributes);
     void ApplyStyleAttribute(std::u16string_view text);
@@ -98,6 +126,8 @@ public:
     void ApplyRule(const SVGDeclarations* rule);
     void MergeStyleSheet(std::u16string_view text);
     void ApplyClipPath(std::u16string_view value);
+    // Paints of "currentColor" become the colour of the "color" property.
+    void ResolveCurrentColor();
 
     bool HasFill() const;
     bool HasStroke() const;

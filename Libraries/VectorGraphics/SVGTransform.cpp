@@ -314,6 +314,12 @@ SVGMatrix SVGTransformable::ViewportTransform(const AttributeList& attributes, R
 
 SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attributes, Rect& viewport)
 {
+    Rect placement;
+    return NestedViewportTransform(attributes, viewport, placement);
+}
+
+SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attributes, Rect& viewport, Rect& placement)
+{
     // Lengths in percent measure the viewport around the element.
     auto length = [&](const char16_t* name, float fallback, float across) {
         const std::u16string& text = attributes.Get(name);
@@ -326,6 +332,7 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
     const float width = length(u"width", viewport.width, viewport.width), height = length(u"height", viewport.height, viewport.height);
     const SVGMatrix placed = SVGMatrix::Identity().Translate(x, y);
     const Rect own{0.0f, 0.0f, width, height};
+    placement = {x, y, width, height};
     const std::u16string& viewBoxText = attributes.Get(u"viewBox");
     if (viewBoxText.empty())
     {
@@ -344,6 +351,12 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
         viewport = own;
         return placed;
     }
+    viewport = viewBox;
+    return placed.Multiply(FitViewBoxInto(attributes, viewBox, width, height, true));
+}
+
+SVGMatrix SVGTransformable::FitViewBoxInto(const AttributeList& attributes, const Rect& viewBox, float width, float height, bool cut)
+{
     SVGAlign align;
     SVGMeetOrSlice meetOrSlice;
     ReadAspectRatio(attributes, align, meetOrSlice);
@@ -356,11 +369,10 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
         const int32_t code = int32_t(align) - 1;
         tx = float(code % 3) * 0.5f * (width - viewBox.width * sx);
         ty = float(code / 3) * 0.5f * (height - viewBox.height * sy);
-        if (meetOrSlice == SVGMeetOrSlice::slice)
-            SVGConversionLog::WarningOnce("slice", "SVG document: a viewBox fitted with 'slice' is drawn whole; what lies outside its viewport is not cut away.");
+        if (meetOrSlice == SVGMeetOrSlice::slice && !cut)
+            SVGConversionLog::WarningOnce("slice", "SVG document: the root's viewBox fitted with 'slice' is drawn whole; what lies outside its viewport is not cut away.");
     }
-    viewport = viewBox;
-    return placed.Translate(tx, ty).ScaleNonUniform(sx, sy).Translate(-viewBox.x, -viewBox.y);
+    return SVGMatrix::Identity().Translate(tx, ty).ScaleNonUniform(sx, sy).Translate(-viewBox.x, -viewBox.y);
 }
 
 SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attributes, Rect& viewport)
@@ -389,13 +401,21 @@ SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attribute
         const SVGLength length = lengthText.empty() ? SVGLength(fallback) : SVGLength(lengthText);
         return length.MultiplyLengths(SVGLength(pieces[index])).get_value();
     };
-    // The root draws its content unscaled, in viewBox units: that is the
-    // space a viewport nested in it measures its percentages and default
-    // size against.
+    // The root's content is in viewBox units: that is the space a viewport
+    // nested in it measures its percentages and default size against.
     if (pieces.size() == 4)
         viewport = {vx, vy, SVGLength(pieces[2]).get_value(), SVGLength(pieces[3]).get_value()};
     else
         viewport = {vx, vy, scaled(widthText, 1.0f, 2), scaled(heightText, 1.0f, 3)};
+    // Given a size of its own, the root fits its viewBox into it as
+    // preserveAspectRatio says, the viewport laid where the viewBox starts:
+    // art whose size is its viewBox's is drawn in its own units.
+    const SVGLength givenWidth(widthText), givenHeight(heightText);
+    auto absolute = [](const SVGLength& length) { return length.get_unitType() != SVG_LENGTHTYPE_PERCENTAGE && length.get_value() > 0.0f; };
+    if (pieces.size() == 4 && absolute(givenWidth) && absolute(givenHeight) && viewport.width > 0.0f && viewport.height > 0.0f &&
+        std::isfinite(viewport.width) && std::isfinite(viewport.height) && std::isfinite(vx) && std::isfinite(vy))
+        return SVGMatrix::Identity().Translate(vx, vy).Multiply(SVGMatrix::Identity().Translate(vx, vy)).Multiply(
+            FitViewBoxInto(attributes, viewport, givenWidth.get_value(), givenHeight.get_value(), false));
     return SVGMatrix::Identity().Translate(vx, vy);
 }
 

@@ -119,8 +119,15 @@ public:
     // preserveAspectRatio says. viewport is changed to the content's user
     // space: the viewBox, or the viewport's own size at the origin.
     static SVGMatrix NestedViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport);
+    // The same, also giving the viewport's own rectangle (x, y, width,
+    // height) in the coordinates around it, which its content is cut to.
+    static SVGMatrix NestedViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport, NorvaEngine::Rect& placement);
     // The document root's: a translation by x, y or the viewBox origin.
     static SVGMatrix RootViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport);
+    // The viewBox scaled and aligned into a width x height viewport at the
+    // origin, as the element's preserveAspectRatio says.
+    // A slice that is not cut to its viewport is said once.
+    static SVGMatrix FitViewBoxInto(const AttributeList& attributes, const NorvaEngine::Rect& viewBox, float width, float height, bool cut);
 
 private:
     void Rebuild();

@@ -1,4 +1,6 @@
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
+
+#include <algorithm>
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <unicode/uchar.h>
@@ -190,6 +192,10 @@ void SVGXmlParser::Parse(std::u16string_view documentText, SVGXmlContentHandler&
     position = 0;
     handler = &contentHandler;
     declaredEntities.clear();
+    entityValues.clear();
+    expandedValues.clear();
+    expanding.clear();
+    expandedUnits = 0;
     handler->OnStartParsing(*this);
     while (Peek() >= 0)
         ReadContent();
@@ -294,9 +300,10 @@ void SVGXmlParser::ReadDeclaration()
     if (ReadName() != u"DOCTYPE")
         Fail("Unsupported declaration '<!" + ToUtf8(nameBuffer) + "'.");
     // The declaration is skipped up to its own '>': an internal subset in
-    // brackets, and quoted texts, may hold '>' of their own. No entity it
-    // declares is expanded; their names are kept so that a reference to one
-    // reads as nothing, said once, rather than failing the document.
+    // brackets, and quoted texts, may hold '>' of their own. The general
+    // entities it gives a literal value are kept for expansion; the names
+    // of the others (external ones) so that a reference to one reads as
+    // nothing, said once, rather than failing the document.
     std::u16string subset;
     int depth = 0;
     int quote = 0;
@@ -331,7 +338,20 @@ void SVGXmlParser::ReadDeclaration()
                subset[end] != u'"' && subset[end] != u'\'')
             ++end;
         if (end > i && subset[i] != u'%')
-            declaredEntities.insert(subset.substr(i, end - i));
+        {
+            const std::u16string name = subset.substr(i, end - i);
+            declaredEntities.insert(name);
+            size_t v = end;
+            while (v < subset.size() && (subset[v] == u' ' || subset[v] == u'\t' || subset[v] == u'\n' || subset[v] == u'\r'))
+                ++v;
+            if (v < subset.size() && (subset[v] == u'"' || subset[v] == u'\''))
+            {
+                const size_t close = subset.find(subset[v], v + 1);
+                // The first declaration of a name is the one that counts.
+                if (close != std::u16string::npos)
+                    entityValues.emplace(name, subset.substr(v + 1, close - v - 1));
+            }
+        }
     }
 }
 
@@ -468,13 +488,86 @@ void SVGXmlParser::ReadReference()
             return;
         }
     }
-    if (declaredEntities.count(name) != 0)
+    const std::u16string& expanded = ExpandEntity(name, 0);
+    CountExpansion(expanded.size());
+    textBuffer += expanded;
+}
+
+void SVGXmlParser::CountExpansion(size_t units)
+{
+    // Every reference counts, so entities that expand to nothing cannot
+    // run on for free either.
+    expandedUnits += units + 1;
+    if (expandedUnits > kMaxExpandedUnits)
+        Fail("Entities expand past " + std::to_string(kMaxExpandedUnits) + " characters; the document is refused.");
+}
+
+const std::u16string& SVGXmlParser::ExpandEntity(const std::u16string& name, int32_t nesting)
+{
+    // Each entity is expanded once; later references reuse the text.
+    if (const auto known = expandedValues.find(name); known != expandedValues.end())
+        return known->second;
+    if (std::find(expanding.begin(), expanding.end(), name) != expanding.end())
+        Fail("Entity '&" + ToUtf8(name) + ";' refers to itself.");
+    if (nesting >= kMaxEntityNesting)
+        Fail("Entities refer to each other more than " + std::to_string(kMaxEntityNesting) + " deep at '&" + ToUtf8(name) + ";'.");
+    const auto found = entityValues.find(name);
+    if (found == entityValues.end())
     {
-        SVGConversionLog::WarningOnce("entity", "SVG document: the entities its DOCTYPE declares are not expanded; '&" + ToUtf8(name) +
-                                                    ";' and any other reads as nothing.");
-        return;
+        if (declaredEntities.count(name) == 0)
+            Fail("Entity '&" + ToUtf8(name) + ";' is not defined.");
+        SVGConversionLog::WarningOnce("entity", "SVG document: external entities are not read; '&" + ToUtf8(name) + ";' and any other reads as nothing.");
+        return expandedValues.emplace(name, std::u16string()).first->second;
     }
-    Fail("Entity '&" + ToUtf8(name) + ";' is not defined.");
+    expanding.push_back(name);
+    const std::u16string& value = found->second;
+    std::u16string out;
+    for (size_t i = 0; i < value.size(); ++i)
+    {
+        if (value[i] != u'&')
+        {
+            CountExpansion(0);
+            out += value[i];
+            continue;
+        }
+        const size_t end = value.find(u';', i);
+        if (end == std::u16string::npos)
+            Fail("Entity '&" + ToUtf8(name) + ";' holds a reference without its ';'.");
+        const std::u16string inner = value.substr(i + 1, end - i - 1);
+        i = end;
+        if (!inner.empty() && inner[0] == u'#')
+        {
+            const bool hex = inner.size() > 1 && (inner[1] == u'x' || inner[1] == u'X');
+            uint32_t code = 0;
+            for (size_t k = hex ? 2 : 1; k < inner.size(); ++k)
+            {
+                const char16_t c = inner[k];
+                const int digit = (c >= u'0' && c <= u'9') ? c - u'0' : (hex && c >= u'a' && c <= u'f') ? c - u'a' + 10 : (hex && c >= u'A' && c <= u'F') ? c - u'A' + 10 : -1;
+                if (digit < 0)
+                    Fail("Entity '&" + ToUtf8(name) + ";' holds a malformed character reference.");
+                code = std::min<uint32_t>(code * (hex ? 16 : 10) + uint32_t(digit), 0x110000);
+            }
+            CountExpansion(0);
+            out += code < 0x10000 && !(code >= 0xD800 && code <= 0xDFFF) ? char16_t(code) : char16_t(0xFFFD);
+            continue;
+        }
+        static constexpr std::pair<std::u16string_view, char16_t> kPredefined[] = {{u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"lt", u'<'}, {u"gt", u'>'}};
+        bool predefined = false;
+        for (const auto& [entity, c] : kPredefined)
+            if (inner == entity)
+            {
+                CountExpansion(0);
+                out += c;
+                predefined = true;
+            }
+        if (predefined)
+            continue;
+        const std::u16string& expanded = ExpandEntity(inner, nesting + 1);
+        CountExpansion(expanded.size());
+        out += expanded;
+    }
+    expanding.pop_back();
+    return expandedValues.emplace(name, std::move(out)).first->second;
 }
 
 void SVGXmlParser::ReadCData()

@@ -3,9 +3,11 @@
 // held whole in memory as UTF-16 code units. It reports elements to a
 // content handler; character data, comments, CDATA sections, processing
 // instructions and the document type declaration are read and dropped, and
-// only a style element's text reaches the handler. Entities other than the
-// five predefined ones are refused, so no text can expand; nesting is
-// limited so that readers walking the elements cannot run out of stack.
+// only a style element's text reaches the handler. Besides the five
+// predefined entities, the general entities the DOCTYPE's internal subset
+// gives a literal value are expanded (as text, within a budget of
+// characters and nesting); others are refused. Nesting is limited so that
+// readers walking the elements cannot run out of stack.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -109,6 +111,11 @@ public:
 private:
     int Peek() const;
     int Read();
+    // Characters all entity expansions of one document may add, and how
+    // deep entities may name each other.
+    static constexpr size_t kMaxExpandedUnits = 1u << 20;
+    static constexpr int32_t kMaxEntityNesting = 16;
+
     [[noreturn]] void Fail(std::string message);
     [[noreturn]] void FailUnexpectedEnd();
     static bool IsWhitespace(int c);
@@ -125,6 +132,10 @@ private:
     void ReadAttributes();
     void ReadStyleElement(const std::u16string& name);
     void ReadReference();
+    // The replacement text of a declared entity, its own references
+    // expanded (empty for an external one); refused past the budget.
+    const std::u16string& ExpandEntity(const std::u16string& name, int32_t nesting);
+    void CountExpansion(size_t units);
     void ReadCData();
     void ReadComment();
     void Reset();
@@ -135,8 +146,13 @@ private:
     std::vector<std::u16string> elementNames;
     std::u16string textBuffer;
     std::u16string nameBuffer;
-    // Names of the entities the document's DOCTYPE declares.
+    // Names of the entities the document's DOCTYPE declares, and the
+    // literal values of those that have one.
     std::set<std::u16string> declaredEntities;
+    std::map<std::u16string, std::u16string> entityValues;
+    std::map<std::u16string, std::u16string> expandedValues;
+    std::vector<std::u16string> expanding;
+    size_t expandedUnits = 0;
     AttributeList attributes;
     int32_t line = 1;
     int32_t column = 0;

@@ -70,10 +70,13 @@ TEST_F(GradientBrushTest, StopsRunFromZeroToAHundred)
     const auto again = Filled(root, u"url(#ab)").CreateLinearBrush(SVGMatrix());
     EXPECT_EQ(again->get_fill()->atlasGradient, fill->atlasGradient);
 
-    EXPECT_EQ(Filled(root, u"url(#back)").CreateLinearBrush(SVGMatrix())->get_offsets(), (std::vector<float>{0, 50, 100}));
+    // A stop before the one it follows sits on it, and two stops on one
+    // offset change colour there at once: the second just after the first.
+    EXPECT_EQ(Filled(root, u"url(#back)").CreateLinearBrush(SVGMatrix())->get_offsets(), (std::vector<float>{0, 50, 50.01f, 100}));
     const auto same = Filled(root, u"url(#same)").CreateLinearBrush(SVGMatrix());
-    EXPECT_EQ(same->get_offsets(), (std::vector<float>{0, 50, 100}));
-    EXPECT_EQ(same->get_colors()[1].g, 1.0f);
+    EXPECT_EQ(same->get_offsets(), (std::vector<float>{0, 50, 50.01f, 100}));
+    EXPECT_EQ(same->get_colors()[1].g, 0.0f);
+    EXPECT_EQ(same->get_colors()[2].g, 1.0f);
 
     const auto soft = Filled(root, u"url(#soft)").CreateRadialBrush(SVGMatrix());
     ASSERT_TRUE(soft.has_value());

@@ -188,10 +188,10 @@ TEST_F(SVGConversionTest, CommonFormsOfValidDocumentsDrawOrAreSaidOnce)
         {u"<svg><linearGradient id='g' spreadMethod='reflect'><stop offset='0'/><stop offset='1' stop-color='red'/></linearGradient>"
          u"<linearGradient id='h' spreadMethod='repeat'><stop offset='0'/></linearGradient>"
          u"<rect width='10' height='10' fill='url(#g)'/><rect x='20' width='10' height='10' fill='url(#h)'/></svg>",
-         200.0f, "is not drawn"},
+         200.0f, nullptr},
         {u"<!DOCTYPE svg [ <!ENTITY ns 'http://www.w3.org/2000/svg'> <!ENTITY other '>'> ]><svg xmlns='&ns;' id='&other;'>"
          u"<rect width='10' height='10'/></svg>",
-         100.0f, "are not expanded"},
+         100.0f, nullptr},
     };
     for (const auto& c : cases)
     {

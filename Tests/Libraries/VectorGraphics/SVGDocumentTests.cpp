@@ -60,11 +60,12 @@ TEST_F(SVGDocumentTest, BuildsTheElementTree)
     ExpectPoint(circle->CombinedMatrix().TransformPoint(1, 0), 12, 0);
 }
 
-TEST_F(SVGDocumentTest, AShapeWithAnEndTagEndsItsParentsReading)
+// What a shape holds is passed over; its siblings after it are still read.
+TEST_F(SVGDocumentTest, AShapeWithAnEndTagLeavesItsSiblingsRead)
 {
-    const SVGDocument document(u"<svg><rect width='1'></rect><circle r='1'/></svg>");
+    const SVGDocument document(u"<svg><rect width='1'></rect><path d='M0 0 L1 1'><title>t</title><desc/></path><circle r='1'/></svg>");
     ASSERT_TRUE(document.get_isRead());
-    EXPECT_EQ(document.get_root()->get_children().size(), 1u);
+    EXPECT_EQ(document.get_root()->get_children().size(), 3u);
 }
 
 TEST_F(SVGDocumentTest, GradientsJoinTheStyleTables)

@@ -108,20 +108,28 @@ TEST(SVGStyleContext, ClipPathsUniteAndNest)
 {
     SVGDocumentReader::ResetIds();
     SVGDocumentReader reader;
-    ASSERT_TRUE(reader.Read(u"<svg><defs><clipPath id='two' clipPathUnits='objectBoundingBox'><rect width='2' height='2'/>"
+    ASSERT_TRUE(reader.Read(u"<svg><defs><clipPath id='two' clipPathUnits='userSpaceOnUse'><rect width='2' height='2'/>"
                             u"<rect x='1' y='1' width='2' height='2'/></clipPath>"
                             u"<clipPath id='inner'><use xlink:href='#box'/><use id='loop' xlink:href='#loop'/></clipPath>"
-                            u"<clipPath id='empty'><g/></clipPath><rect id='box' x='1' y='1' width='4' height='4'/></defs></svg>"));
+                            u"<clipPath id='empty'><g/></clipPath><rect id='box' x='1' y='1' width='4' height='4'/>"
+                            u"<clipPath id='unit' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath></defs></svg>"));
     const SVGStyleContext group(nullptr, Attributes({{u"clip-path", u"url(#two)"}}));
     ASSERT_EQ(group.clipContours.size(), 1u);
     EXPECT_EQ(group.clipContours[0].size(), 8u);
-    EXPECT_EQ(group.clipPathUnits, 1);
+    EXPECT_EQ(group.clipPathUnits, 0);
     // Within (1, 1)-(5, 5) the two squares' union is the square (1, 1)-(3, 3);
     // the use naming itself adds nothing.
     const SVGStyleContext nested(&group, Attributes({{u"clip-path", u"url(#inner)"}}));
     ASSERT_EQ(nested.clipContours.size(), 1u);
     EXPECT_EQ(nested.clipContours[0].size(), 4u);
-    EXPECT_EQ(SVGStyleContext(&group, Attributes({{u"clip-path", u"url(#empty)"}})).clipContours.size(), 1u);
+    // A clip path without shapes leaves nothing to draw.
+    EXPECT_TRUE(SVGStyleContext(&group, Attributes({{u"clip-path", u"url(#empty)"}})).clipsAll);
+    EXPECT_FALSE(nested.clipsAll);
+    // Bounding-box units wait for the shape's bounds, in the unit square.
+    const SVGStyleContext unit(&group, Attributes({{u"clip-path", u"url(#unit)"}}));
+    EXPECT_EQ(unit.clipPathUnits, 1);
+    ASSERT_EQ(unit.boundingBoxClips.size(), 1u);
+    EXPECT_EQ(unit.clipContours.size(), 1u);
     EXPECT_TRUE(SVGStyleContext(nullptr, Attributes({{u"clip-path", u"url(#missing)"}})).clipContours.empty());
     SVGDocumentReader::ClearIds();
     // Without a document to look in, references clip nothing.

@@ -30,16 +30,17 @@ struct LengthCase
 
 TEST(SVGLength, ReadsNumbersAndUnits)
 {
+    // Absolute units at 96 user units to the inch.
     const LengthCase cases[] = {
-        {u"10mm", SVG_LENGTHTYPE_MM, 10.0f, 35.43307f},
-        {u"1in", SVG_LENGTHTYPE_IN, 1.0f, 90.0f},
-        {u"2pc", SVG_LENGTHTYPE_PC, 2.0f, 30.0f},
-        {u"3pt", SVG_LENGTHTYPE_PT, 3.0f, 3.75f},
+        {u"10mm", SVG_LENGTHTYPE_MM, 10.0f, 37.795277f},
+        {u"1in", SVG_LENGTHTYPE_IN, 1.0f, 96.0f},
+        {u"2pc", SVG_LENGTHTYPE_PC, 2.0f, 32.0f},
+        {u"3pt", SVG_LENGTHTYPE_PT, 3.0f, 4.0f},
         {u"50%", SVG_LENGTHTYPE_PERCENTAGE, 50.0f, 50.0f},
         {u"12", SVG_LENGTHTYPE_UNKNOWN, 12.0f, 12.0f},
         {u"1 2px", SVG_LENGTHTYPE_PX, 12.0f, 12.0f},
         {u"1E5", SVG_LENGTHTYPE_UNKNOWN, 1.0f, 1.0f},
-        {u"5Cm", SVG_LENGTHTYPE_CM, 5.0f, 5.0f * 35.43307f},
+        {u"5Cm", SVG_LENGTHTYPE_CM, 5.0f, 5.0f * 96.0f / 2.54f},
         {u"5cm ", SVG_LENGTHTYPE_UNKNOWN, 5.0f, 5.0f},
         {u"-2.5e1px", SVG_LENGTHTYPE_PX, -25.0f, -25.0f},
         {u"+.5em", SVG_LENGTHTYPE_EMS, 0.5f, 0.5f},
@@ -131,7 +132,7 @@ TEST(SVGLength, IgnoresTheMachineLocale)
     const SVGGradientStop stop(Attributes({{u"offset", u"0.25"}, {u"stop-opacity", u"0.5"}}));
     std::setlocale(LC_NUMERIC, previousC.c_str());
     std::locale::global(previous);
-    EXPECT_FLOAT_EQ(length.value, 1.5f * 3.543307f);
+    EXPECT_FLOAT_EQ(length.value, 1.5f * (9.6f / 2.54f));
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_FLOAT_EQ(numbers[0], 0.25f);
     EXPECT_FLOAT_EQ(numbers[1], 1.5f);
@@ -163,7 +164,7 @@ TEST(SVGAttributeText, SplitsNumbersAndLists)
     EXPECT_TRUE(SVGAttributeText::SplitNumbers(u"").empty());
     EXPECT_EQ(Utf8(SVGAttributeText::SplitList(u" a,,b\tc\r\nd ")), (Parts{"a", "b", "c", "d"}));
     const std::vector<float> numbers = SVGAttributeText::ParseNumbers(u"1in,2 -3");
-    EXPECT_EQ(numbers, (std::vector<float>{90.0f, 2.0f, -3.0f}));
+    EXPECT_EQ(numbers, (std::vector<float>{96.0f, 2.0f, -3.0f}));
 }
 
 TEST(SVGAttributeText, ParsesFunctionLists)
@@ -365,18 +366,36 @@ TEST(SVGXmlParser, BoundsNestingAndExpansion)
     EXPECT_NE(nested->get_text().find("nested deeper than 256"), std::string::npos);
     EXPECT_EQ(handler.events.size(), 1u + SVGXmlParser::kMaxDepth);
 
-    // Declared entities are never expanded: the internal subset is passed
-    // over, and a reference to a declared entity reads as nothing, said once.
-    std::u16string laughs = u"<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+    // Entities with a literal value are expanded within a budget: a chain
+    // that grows tenfold at each step is refused at the budget, one that
+    // names itself at once; both in bounded time.
+    std::u16string laughs = u"<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
     for (int i = 1; i < 10; ++i)
-        laughs += u"<!ENTITY lol" + std::u16string(1, char16_t(u'0' + i)) + u" \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
-    laughs += u"]><lolz>&lol9;</lolz>";
+    {
+        const std::u16string previous = u"&lol" + std::u16string(1, char16_t(u'0' + i - 1)) + u";";
+        std::u16string value;
+        for (int k = 0; k < 10; ++k)
+            value += previous;
+        laughs += u"<!ENTITY lol" + std::u16string(1, char16_t(u'0' + i)) + u" \"" + value + u"\">";
+    }
+    laughs += u"]><lolz a='&lol9;'/>";
     SVGXmlParser laughParser;
     RecordingHandler laughHandler;
+    const std::optional<SVGXmlParseException> laughed = FailureOf(laughParser, laughs, laughHandler);
+    ASSERT_TRUE(laughed.has_value());
+    EXPECT_NE(laughed->get_text().find("expand past"), std::string::npos);
+    const std::optional<SVGXmlParseException> looped =
+        FailureOf(laughParser, u"<!DOCTYPE s [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><s a='&a;'/>", laughHandler);
+    ASSERT_TRUE(looped.has_value());
+    EXPECT_NE(looped->get_text().find("refers to itself"), std::string::npos);
     {
-        LogCapture laughLog;
-        EXPECT_FALSE(FailureOf(laughParser, laughs, laughHandler).has_value());
-        EXPECT_EQ(laughLog.Count("are not expanded"), 1u);
+        // A small one reads as its text; an external one as nothing, said once.
+        LogCapture log;
+        RecordingHandler small;
+        EXPECT_FALSE(FailureOf(laughParser, u"<!DOCTYPE s [<!ENTITY a 'x&#65;&amp;'><!ENTITY b SYSTEM 'b.txt'>]><s a='&a;&a;' b='&b;&b;'/>", small).has_value());
+        EXPECT_EQ(log.Count("external entities are not read"), 1u);
+        ASSERT_EQ(small.events.size(), 2u);
+        EXPECT_NE(small.events[1].find("xA&xA&"), std::string::npos) << small.events[1];
     }
     SVGXmlParser referenceParser;
     const std::optional<SVGXmlParseException> undeclared = FailureOf(referenceParser, u"<!DOCTYPE lolz><lolz>&lol9;</lolz>", laughHandler);

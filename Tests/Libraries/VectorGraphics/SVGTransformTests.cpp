@@ -103,8 +103,14 @@ TEST(SVGTransform, ViewportsFitTheirViewBoxes)
     SVGTransformable::ViewportTransform(Attributes({{u"x", u"4"}}), shape, false);
     EXPECT_EQ(shape.x, 9.0f);
 
+    // The root fits its viewBox into its size (here 50 / 3 to the unit,
+    // centred across), the viewport laid where the viewBox starts, and is
+    // moved on by the viewBox's origin as an unscaled root is.
     NorvaEngine::Rect root;
-    ExpectPoint(SVGTransformable::RootViewportTransform(Attributes({{u"width", u"100"}, {u"height", u"50"}, {u"viewBox", u"10 20 2 3"}}), root)
+    const SVGMatrix fitted = SVGTransformable::RootViewportTransform(Attributes({{u"width", u"100"}, {u"height", u"50"}, {u"viewBox", u"10 20 2 3"}}), root);
+    ExpectPoint(fitted.TransformPoint(10, 20), 20.0f + 100.0f / 3.0f, 40.0f, 1e-3f);
+    ExpectPoint(fitted.TransformPoint(12, 23), 20.0f + 200.0f / 3.0f, 90.0f, 1e-3f);
+    ExpectPoint(SVGTransformable::RootViewportTransform(Attributes({{u"width", u"2"}, {u"height", u"3"}, {u"viewBox", u"10 20 2 3"}}), root)
                     .TransformPoint(0, 0),
                 10, 20);
     // The root's content is drawn in viewBox units: so is its viewport.

@@ -1,5 +1,9 @@
 #include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 
+#include <cmath>
+
+#include "Libraries/NorvaEngine/Mesh.h"
+
 #include <gtest/gtest.h>
 
 #include "Libraries/UI/Graphic.h"
@@ -106,4 +110,20 @@ size_t ErrorLines(const LogCapture& log)
         if (const LogType type = LogModeToLogType(entry.mode); type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
             ++count;
     return count;
+}
+
+float MeshArea(NorvaEngine::Mesh* mesh)
+{
+    if (mesh == nullptr)
+        return 0.0f;
+    using NorvaEngine::Vector3;
+    trx::Array<Vector3>* v = mesh->GetAllocArrayFromChannel<Vector3>(NorvaEngine::Mesh::kVertex);
+    trx::Array<int32_t>* t = mesh->get_triangles();
+    float total = 0.0f;
+    for (int32_t i = 0; i + 2 < t->Length(); i += 3)
+    {
+        const Vector3 a = v->Data()[t->Data()[i]], b = v->Data()[t->Data()[i + 1]], c = v->Data()[t->Data()[i + 2]];
+        total += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+    }
+    return total;
 }

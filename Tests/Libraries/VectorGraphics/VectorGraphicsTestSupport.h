@@ -21,6 +21,12 @@ VectorGraphics::SVGGradient* MakeGradient(std::initializer_list<std::pair<NorvaE
 void ExpectPoint(NorvaEngine::Vector2 p, float x, float y, float tolerance = 1e-4f);
 // Lines of the capture logged as errors (and worse).
 size_t ErrorLines(const LogCapture& log);
+namespace NorvaEngine
+{
+class Mesh;
+}
+// The area a mesh's triangles cover, in its own units; 0 for no mesh.
+float MeshArea(NorvaEngine::Mesh* mesh);
 
 class VectorGraphicsTest : public EngineApiTest
 {
