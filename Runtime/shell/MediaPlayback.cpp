@@ -192,6 +192,9 @@ AVKitVideoPlayback::~AVKitVideoPlayback()
 
 void AVKitVideoPlayback::actuallyStartTheMovie()
 {
+    // Finished before it started: nothing to start.
+    if (m_Finished)
+        return;
     m_Controller = std::make_unique<MoviePlayerViewController>();
     m_Controller->setShowsPlaybackControls(m_ShowControls);
     m_Controller->setBackgroundColor(m_Background);
