@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -46,6 +48,7 @@
 #include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/MediaPlayback.h"
+#include "Runtime/shell/VideoPlayer.h"
 #include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/input/InputManager.h"
@@ -168,6 +171,16 @@ public:
             m_MovieState = PlayFullScreenMovie(movieURL) ? kMoviePlaying : kMovieOver;
             if (m_MovieState == kMoviePlaying)
                 std::printf("norva-player: the movie '%s' plays full screen; the engine is paused\n", m_Options.moviePath.c_str());
+            // On a fixed step, frames do not wait for the real clock: the
+            // movie's opening (a thread of its own) is waited for, so a run
+            // shows the same frames every time.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (m_MovieState == kMoviePlaying && m_Options.fixedDeltaTime > 0.0 && PresentedMovieViewController() == nullptr &&
+                   CurrentMoviePlayback() != nullptr && !StopSignalled() && std::chrono::steady_clock::now() < deadline)
+            {
+                RunVideoMainQueue();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         else if (CurrentMoviePlayback() == nullptr && !NorvaIsPaused())
         {
