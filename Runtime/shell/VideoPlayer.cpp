@@ -451,9 +451,9 @@ void ProbeMovie(VideoPlayer::Loaded& loaded, const std::shared_ptr<std::atomic<b
             if (!IsBoundedVideoSize(parameters->width, parameters->height))
             {
                 loaded.failed = true;
-                loaded.error.localizedDescription = "The movie's video is " + std::to_string(parameters->width) + "x" +
-                                                    std::to_string(parameters->height) + " pixels, beyond " +
-                                                    std::to_string(kMaximumVideoDimension) + " in a direction";
+                loaded.error.localizedDescription = "The movie's video has no usable size (" + std::to_string(parameters->width) + "x" +
+                                                    std::to_string(parameters->height) + " pixels; at most " +
+                                                    std::to_string(kMaximumVideoDimension) + " in each direction)";
                 avformat_close_input(&context);
                 return;
             }

@@ -2,14 +2,22 @@
 // recording GL, and full-screen playback with the engine's pause.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -138,6 +146,85 @@ bool RunQueueUntil(Condition condition)
     }
     return true;
 }
+
+// Serves one file over HTTP on the loopback (byte ranges answered), so a
+// streamed movie needs no network.
+class LoopbackMovieServer
+{
+public:
+    explicit LoopbackMovieServer(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        m_Body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        m_Socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_Socket < 0 || bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_Socket, 8) != 0 ||
+            getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_Port = ntohs(address.sin_port);
+        m_Thread = std::thread([this] { Serve(); });
+    }
+    ~LoopbackMovieServer()
+    {
+        m_Stop = true;
+        if (m_Thread.joinable())
+            m_Thread.join();
+        if (m_Socket >= 0)
+            close(m_Socket);
+    }
+    int port() const { return m_Port; }
+
+private:
+    void Serve()
+    {
+        while (!m_Stop)
+        {
+            pollfd waiting = {m_Socket, POLLIN, 0};
+            if (poll(&waiting, 1, 20) <= 0)
+                continue;
+            const int connection = accept(m_Socket, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos)
+            {
+                const ssize_t got = recv(connection, buffer, sizeof(buffer), 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, size_t(got));
+            }
+            size_t start = 0;
+            const size_t range = request.find("Range: bytes=");
+            if (range != std::string::npos)
+                start = std::min(m_Body.size(), size_t(std::strtoull(request.c_str() + range + 13, nullptr, 10)));
+            std::string head = range != std::string::npos ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+            head += "Content-Type: video/x-msvideo\r\nAccept-Ranges: bytes\r\nConnection: close\r\n";
+            head += "Content-Length: " + std::to_string(m_Body.size() - start) + "\r\n";
+            if (range != std::string::npos)
+                head += "Content-Range: bytes " + std::to_string(start) + "-" + std::to_string(m_Body.size() - 1) + "/" + std::to_string(m_Body.size()) + "\r\n";
+            head += "\r\n";
+            const std::string reply = head + m_Body.substr(start);
+            for (size_t sent = 0; sent < reply.size();)
+            {
+                const ssize_t put = send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (put <= 0)
+                    break;
+                sent += size_t(put);
+            }
+            close(connection);
+        }
+    }
+
+    std::string m_Body;
+    int m_Socket = -1;
+    int m_Port = 0;
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
 
 std::string FileURL(const std::string& path)
 {
@@ -345,6 +432,23 @@ TEST_F(VideoPlayerTest, BadAddressesAndFilesAreRefusedWithTheirCategory)
     EXPECT_NE(text.find("[prepareAsset]Error: The movie could not be opened ("), std::string::npos) << text;
     EXPECT_FALSE(VideoPlayer::CanPlayToTexture("https://example.com/movie.mp4"));
     EXPECT_TRUE(VideoPlayer::CanPlayToTexture(Movie("colours.avi")));
+}
+
+TEST_F(VideoPlayerTest, AStreamedMoviePlaysButNotIntoATexture)
+{
+    LoopbackMovieServer server((s_Folder / "small.avi").string());
+    ASSERT_NE(server.port(), 0);
+    VideoPlayer player;
+    RecordingDelegate delegate;
+    LoadReady(player, delegate, "http://127.0.0.1:" + std::to_string(server.port()) + "/small.avi");
+    EXPECT_FALSE(VideoPlayer::CanPlayToTexture(player.currentItemURL()));
+    ConsoleText console;
+    EXPECT_FALSE(player.playToTexture());
+    EXPECT_EQ(delegate.errors, 1);
+    EXPECT_NE(console.Text().find("[prepareReader]Error: non-file url. no video to texture.\n"), std::string::npos) << console.Text();
+    EXPECT_EQ(player.curFrameTexture(), 0u);
+    EXPECT_TRUE(player.playVideoPlayer());
+    EXPECT_TRUE(player.isPlaying());
 }
 
 TEST_F(VideoPlayerTest, APlayerGoneBeforeItsMovieOpenedHearsNothing)
