@@ -611,7 +611,7 @@ void VideoPlayer::prepareAsset(const std::shared_ptr<Loaded>& loaded)
     item->asset = loaded;
     item->volumes.assign(loaded->audioTracks, 1.0f);
     _playerItem = item;
-    observeStatus(true);
+    observeStatus();
     // The delegate may have unloaded the player as it heard of it.
     if (_playerItem != item)
         return;
@@ -634,7 +634,7 @@ void VideoPlayer::prepareAsset(const std::shared_ptr<Loaded>& loaded)
         _player->seekToTime(VideoTimeZero());
 }
 
-void VideoPlayer::observeStatus(bool)
+void VideoPlayer::observeStatus()
 {
     if (_playerItem == nullptr)
         return;

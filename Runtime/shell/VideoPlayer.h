@@ -60,7 +60,7 @@ private:
     VideoPlayer* m_Player = nullptr;
 };
 
-// Whether a movie is set to be read (a file URL), shown in a message.
+// Whether the text is a well-formed "file://" URL of an absolute path.
 bool IsVideoFileURL(const std::string& url);
 
 class VideoPlayer
@@ -120,7 +120,7 @@ public:
 private:
     class Reader;
     void prepareAsset(const std::shared_ptr<Loaded>& loaded);
-    void observeStatus(bool initial);
+    void observeStatus();
     void observeCurrentItem();
     void becomeReadyIfBoth();
     bool prepareReader();
