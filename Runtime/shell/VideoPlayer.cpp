@@ -16,9 +16,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/audio/AudioManager.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/player/loop/TimeSinceStartup.h"
 
@@ -39,6 +42,16 @@ std::mutex& s_VideoQueueLock = *new std::mutex();
 std::deque<std::function<void()>>& s_VideoQueue = *new std::deque<std::function<void()>>();
 std::vector<VideoPlayerClock*>& s_VideoClocks = *new std::vector<VideoPlayerClock*>();
 bool s_AudioRouteChanged = false;
+audiokit::System* s_VideoAudioSystem = nullptr;
+bool s_VideoAudioSystemSet = false;
+
+audiokit::System* VideoAudioSystem()
+{
+    if (s_VideoAudioSystemSet)
+        return s_VideoAudioSystem;
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetFMODSystem() : nullptr;
+}
 
 void QuietFFmpegOnce()
 {
@@ -426,6 +439,232 @@ private:
     std::string m_Error;
 };
 
+// ---- The movie's sound ------------------------------------------------------------------
+
+// The first audio track of a movie file, decoded on the audio kit's mixer
+// thread as its stream plays: 16-bit stereo at the track's own rate.
+class VideoPlayer::SoundTrack
+{
+public:
+    // Null when the file has no track the kit can play (or there is no kit).
+    static std::unique_ptr<SoundTrack> Open(const Loaded& asset, double startSeconds, float volume)
+    {
+        audiokit::System* system = VideoAudioSystem();
+        if (system == nullptr || !asset.isFile || asset.audioTracks == 0)
+            return nullptr;
+        std::unique_ptr<SoundTrack> track(new SoundTrack());
+        if (!track->OpenDecoder(asset.location, startSeconds))
+            return nullptr;
+        // The stream's length bounds what the kit asks for: the rest of the
+        // movie, and a little more for a duration rounded down.
+        const double endSeconds = (asset.duration.flags & kVideoTimeValid) != 0 ? VideoTimeSeconds(asset.duration) : 3600.0;
+        const double seconds = std::max(0.1, endSeconds - startSeconds + 0.5);
+        const double bytes = std::min(seconds * double(track->m_Rate) * 4.0, double(0x7fffff00));
+        audiokit::CreateSoundExInfo info{};
+        info.cbsize = sizeof(info);
+        info.length = unsigned(bytes) & ~3u;
+        info.numchannels = 2;
+        info.defaultfrequency = track->m_Rate;
+        info.format = audiokit::SOUND_FORMAT_PCM16;
+        info.decodebuffersize = 1024;
+        info.pcmreadcallback = &SoundTrack::Read;
+        info.userdata = track.get();
+        const audiokit::Mode mode = audiokit::MODE_OPENUSER | audiokit::MODE_CREATESTREAM | audiokit::MODE_LOOP_OFF;
+        if (system->createSound(nullptr, mode, &info, &track->m_Sound) != audiokit::OK || track->m_Sound == nullptr)
+        {
+            track->m_Sound = nullptr;
+            return nullptr;
+        }
+        if (system->playSound(audiokit::CHANNEL_FREE, track->m_Sound, true, &track->m_Channel) != audiokit::OK)
+            track->m_Channel = nullptr;
+        if (track->m_Channel != nullptr)
+        {
+            track->m_Channel->setVolume(volume);
+            track->m_Channel->setPaused(false);
+        }
+        return track;
+    }
+
+    ~SoundTrack()
+    {
+        // Releasing the sound stops its channel first; the mixer reads no
+        // more of it afterwards, so the decoder can go.
+        if (m_Sound != nullptr)
+            m_Sound->release();
+        swr_free(&m_Resampler);
+        av_frame_free(&m_Frame);
+        av_packet_free(&m_Packet);
+        avcodec_free_context(&m_Codec);
+        if (m_Format != nullptr)
+            avformat_close_input(&m_Format);
+    }
+
+    void SetPaused(bool paused)
+    {
+        if (m_Channel != nullptr)
+            m_Channel->setPaused(paused);
+    }
+    void SetVolume(float volume)
+    {
+        if (m_Channel != nullptr)
+            m_Channel->setVolume(volume);
+    }
+
+private:
+    SoundTrack() = default;
+
+    bool OpenDecoder(const std::string& path, double startSeconds)
+    {
+        m_Interrupt.deadline = std::chrono::steady_clock::time_point::max();
+        std::string error;
+        m_Format = OpenMovieInput(path, true, &m_Interrupt, error);
+        if (m_Format == nullptr)
+            return false;
+        m_Stream = av_find_best_stream(m_Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (m_Stream < 0)
+            return false;
+        const AVCodecParameters* parameters = m_Format->streams[m_Stream]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        m_Rate = parameters->sample_rate;
+        if (codec == nullptr || m_Rate < 8000 || m_Rate > 192000 || parameters->ch_layout.nb_channels < 1 ||
+            parameters->ch_layout.nb_channels > 8)
+            return false;
+        m_Codec = avcodec_alloc_context3(codec);
+        m_Packet = av_packet_alloc();
+        m_Frame = av_frame_alloc();
+        if (m_Codec == nullptr || m_Packet == nullptr || m_Frame == nullptr || avcodec_parameters_to_context(m_Codec, parameters) < 0)
+            return false;
+        m_Codec->thread_count = 1;
+        if (avcodec_open2(m_Codec, codec, nullptr) < 0 || m_Codec->sample_rate != m_Rate)
+            return false;
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&m_Resampler, &stereo, AV_SAMPLE_FMT_S16, m_Rate, &m_Codec->ch_layout, m_Codec->sample_fmt, m_Rate, 0,
+                                nullptr) < 0 ||
+            swr_init(m_Resampler) < 0)
+            return false;
+        if (startSeconds > 0.0)
+        {
+            av_seek_frame(m_Format, -1, int64_t(startSeconds * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+            m_SkipUntil = startSeconds;
+        }
+        return true;
+    }
+
+    static audiokit::Result Read(audiokit::Sound* sound, void* data, unsigned length)
+    {
+        void* user = nullptr;
+        sound->getUserData(&user);
+        if (user != nullptr)
+            static_cast<SoundTrack*>(user)->Fill(static_cast<int16_t*>(data), length / sizeof(int16_t));
+        return audiokit::OK;
+    }
+
+    // Mixer thread: what the kit asks for, silence past the end.
+    void Fill(int16_t* out, size_t samples)
+    {
+        size_t written = 0;
+        while (written < samples)
+        {
+            if (m_PendingAt == m_Pending.size() && !DecodeMore())
+                break;
+            const size_t take = std::min(samples - written, m_Pending.size() - m_PendingAt);
+            std::copy_n(m_Pending.data() + m_PendingAt, take, out + written);
+            m_PendingAt += take;
+            written += take;
+        }
+        std::fill(out + written, out + samples, int16_t(0));
+    }
+
+    bool DecodeMore()
+    {
+        m_Pending.clear();
+        m_PendingAt = 0;
+        for (int packets = 0; !m_Ended && packets < kMaximumPacketsPerFrame; ++packets)
+        {
+            const int received = avcodec_receive_frame(m_Codec, m_Frame);
+            if (received >= 0)
+            {
+                const bool kept = Convert();
+                av_frame_unref(m_Frame);
+                if (kept)
+                    return true;
+                continue;
+            }
+            if (received != AVERROR(EAGAIN) || m_Draining)
+            {
+                m_Ended = true;
+                break;
+            }
+            if (av_read_frame(m_Format, m_Packet) < 0)
+            {
+                m_Draining = true;
+                avcodec_send_packet(m_Codec, nullptr);
+                continue;
+            }
+            if (m_Packet->stream_index == m_Stream)
+                avcodec_send_packet(m_Codec, m_Packet);
+            av_packet_unref(m_Packet);
+        }
+        m_Ended = m_Ended || m_Pending.empty();
+        return false;
+    }
+
+    // False when the frame lies before the start and is dropped whole.
+    bool Convert()
+    {
+        const AVStream* stream = m_Format->streams[m_Stream];
+        const int64_t pts = m_Frame->best_effort_timestamp;
+        const double time = pts == AV_NOPTS_VALUE ? m_SkipUntil : double(pts) * av_q2d(stream->time_base);
+        const int count = m_Frame->nb_samples;
+        if (count <= 0 || count > 1 << 20)
+            return false;
+        int skip = 0;
+        if (time < m_SkipUntil)
+        {
+            skip = int(std::min<double>(count, std::ceil((m_SkipUntil - time) * m_Rate)));
+            if (skip >= count)
+                return false;
+        }
+        const int capacity = swr_get_out_samples(m_Resampler, count);
+        if (capacity <= 0)
+            return false;
+        m_Pending.resize(size_t(capacity) * 2);
+        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(m_Pending.data())};
+        const int converted = swr_convert(m_Resampler, planes, capacity, const_cast<const uint8_t**>(m_Frame->extended_data), count);
+        if (converted <= skip)
+        {
+            m_Pending.clear();
+            return false;
+        }
+        m_Pending.resize(size_t(converted) * 2);
+        m_PendingAt = size_t(skip) * 2;
+        m_SkipUntil = 0.0;
+        return true;
+    }
+
+    InterruptState m_Interrupt;
+    AVFormatContext* m_Format = nullptr;
+    AVCodecContext* m_Codec = nullptr;
+    AVPacket* m_Packet = nullptr;
+    AVFrame* m_Frame = nullptr;
+    SwrContext* m_Resampler = nullptr;
+    int m_Stream = -1;
+    int m_Rate = 0;
+    double m_SkipUntil = 0.0;
+    bool m_Draining = false;
+    bool m_Ended = false;
+    std::vector<int16_t> m_Pending;
+    size_t m_PendingAt = 0;
+    audiokit::Sound* m_Sound = nullptr;
+    audiokit::Channel* m_Channel = nullptr;
+};
+
+void SetVideoAudioSystem(audiokit::System* system)
+{
+    s_VideoAudioSystem = system;
+    s_VideoAudioSystemSet = system != nullptr;
+}
+
 namespace
 {
 void ProbeMovie(VideoPlayer::Loaded& loaded, const std::shared_ptr<std::atomic<bool>>& aborted)
@@ -628,6 +867,8 @@ void VideoPlayer::prepareAsset(const std::shared_ptr<Loaded>& loaded)
     {
         _player->m_CurrentItem = item;
         _player->seekToTime(VideoTimeZero());
+        // The new movie's sound, where a movie was playing.
+        RestartSound();
         observeCurrentItem();
     }
     else
@@ -682,7 +923,7 @@ bool VideoPlayer::playToView(VideoPlayerView* view)
         return false;
     _lastFrameTimestamp = VideoTimeZero();
     _curFrameTimestamp = VideoTimeZero();
-    _player->play();
+    StartClock();
     return true;
 }
 
@@ -692,7 +933,7 @@ bool VideoPlayer::playToTexture()
         return false;
     _lastFrameTimestamp = VideoTimeZero();
     _curFrameTimestamp = VideoTimeZero();
-    _player->play();
+    StartClock();
     return true;
 }
 
@@ -702,7 +943,7 @@ bool VideoPlayer::playVideoPlayer()
         return false;
     _lastFrameTimestamp = VideoTimeZero();
     _curFrameTimestamp = VideoTimeZero();
-    _player->play();
+    StartClock();
     return true;
 }
 
@@ -750,34 +991,66 @@ bool VideoPlayer::isPlaying() const
     return _playerReady && _player != nullptr && _player->rate() != 0.0f;
 }
 
+void VideoPlayer::StartClock()
+{
+    _player->play();
+    RestartSound();
+}
+
+void VideoPlayer::RestartSound()
+{
+    m_Sound.reset();
+    if (_player != nullptr && _playerItem != nullptr && _player->rate() != 0.0f)
+        m_Sound = SoundTrack::Open(*_playerItem->asset, _player->currentTimeSeconds(), m_Volume);
+}
+
 void VideoPlayer::pause()
 {
     if (_playerReady && _player != nullptr && _player->rate() != 0.0f)
+    {
         _player->pauseClock();
+        if (m_Sound != nullptr)
+            m_Sound->SetPaused(true);
+    }
 }
 
 void VideoPlayer::resume()
 {
     if (_playerReady && _player != nullptr && _player->rate() == 0.0f)
+    {
         _player->play();
+        if (m_Sound != nullptr)
+            m_Sound->SetPaused(false);
+        else
+            RestartSound();
+    }
 }
 
 void VideoPlayer::rewind()
 {
     if (_player != nullptr)
+    {
         _player->seekToTime(VideoTimeZero());
+        RestartSound();
+    }
 }
 
 void VideoPlayer::seekTo(float seconds)
 {
     if (_player != nullptr)
+    {
         _player->seekToTime(VideoTimeFromSeconds(seconds, 1));
+        RestartSound();
+    }
 }
 
 void VideoPlayer::seekToTimestamp(const VideoTime& time)
 {
     if (_player != nullptr)
+    {
         _player->seekToTime(time);
+        RestartSound();
+    }
     _lastFrameTimestamp = time;
     _curFrameTimestamp = time;
 }
@@ -823,6 +1096,10 @@ bool VideoPlayer::setAudioVolume(float volume)
         return false;
     for (float& track : _playerItem->volumes)
         track = volume;
+    // The one track played is the first one.
+    m_Volume = volume;
+    if (m_Sound != nullptr)
+        m_Sound->SetVolume(volume);
     return true;
 }
 
@@ -873,6 +1150,7 @@ void VideoPlayer::cleanupAssetReader()
 
 void VideoPlayer::cleanupPlayer()
 {
+    m_Sound.reset();
     if (_player != nullptr)
     {
         _player->pauseClock();

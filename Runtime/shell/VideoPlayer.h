@@ -4,9 +4,9 @@
 // new one into a native texture (VideoTextureCache.h). A delegate hears when
 // the movie is ready, when it played to its end and when something failed.
 // Containers and codecs are FFmpeg's (libavformat, libavcodec, libswscale).
-// The movie's sound is not played: this platform's audio goes through the
-// engine's audio kit, which takes clips, not streams; the volume is kept per
-// audio track all the same.
+// A movie file's first audio track plays through the engine's audio kit (a
+// stream the kit's mixer decodes as it plays), started, paused and moved
+// with the player's clock; a stream's sound is not played.
 //
 // Opening a movie runs on a thread of its own; its completion is handed to
 // the main queue below, which the shell runs every turn of its run loop.
@@ -26,6 +26,14 @@ void PostVideoMainQueueWork(std::function<void()> work);
 // Main thread: runs the work posted so far, then lets every player see
 // whether its movie has reached its end. Answers the number of items run.
 size_t RunVideoMainQueue();
+
+namespace audiokit
+{
+class System;
+}
+// The audio kit system movies play their sound through; null (the default)
+// is the engine audio manager's. Without either, movies play silently.
+void SetVideoAudioSystem(audiokit::System* system);
 
 // An error as the delegate hears it.
 struct VideoPlayerError
@@ -119,6 +127,10 @@ public:
 
 private:
     class Reader;
+    class SoundTrack;
+    void StartClock();
+    // The sound follows the clock: made anew where the clock now is while it runs.
+    void RestartSound();
     void prepareAsset(const std::shared_ptr<Loaded>& loaded);
     void observeStatus();
     void observeCurrentItem();
@@ -147,6 +159,8 @@ private:
     bool _assetReady = false;
     VideoPlayerView* m_View = nullptr;
     uint64_t m_SamplesRead = 0;
+    std::unique_ptr<SoundTrack> m_Sound;
+    float m_Volume = 1.0f;
     // Shared with the opening thread: a player that is gone (or unloaded)
     // hears nothing of what it opened.
     std::shared_ptr<VideoPlayer*> m_Self;

@@ -34,7 +34,7 @@ bool Drain(AVCodecContext* codec, AVFormatContext* output, AVStream* stream, AVP
 } // namespace
 
 bool WriteVideoFixture(const std::string& path, const char* format, int width, int height, int framesPerSecond,
-                       const std::vector<VideoFixtureColour>& colours, std::string& error)
+                       const std::vector<VideoFixtureColour>& colours, std::string& error, int toneHertz)
 {
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     if (encoder == nullptr)
@@ -64,6 +64,28 @@ bool WriteVideoFixture(const std::string& path, const char* format, int width, i
         codec->global_quality = FF_QP2LAMBDA * 2;
         ok = avcodec_open2(codec, encoder, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, codec) >= 0;
         stream->time_base = codec->time_base;
+    }
+    // The sound track: PCM, written in blocks beside the pictures.
+    constexpr int kToneRate = 44100;
+    constexpr int kToneBlock = 1024;
+    AVStream* soundStream = nullptr;
+    AVCodecContext* sound = nullptr;
+    if (ok && toneHertz > 0)
+    {
+        const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+        sound = pcm != nullptr ? avcodec_alloc_context3(pcm) : nullptr;
+        soundStream = sound != nullptr ? avformat_new_stream(output, nullptr) : nullptr;
+        ok = soundStream != nullptr;
+        if (ok)
+        {
+            sound->sample_rate = kToneRate;
+            sound->sample_fmt = AV_SAMPLE_FMT_S16;
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            av_channel_layout_copy(&sound->ch_layout, &stereo);
+            sound->time_base = AVRational{1, kToneRate};
+            ok = avcodec_open2(sound, pcm, nullptr) >= 0 && avcodec_parameters_from_context(soundStream->codecpar, sound) >= 0;
+            soundStream->time_base = sound->time_base;
+        }
     }
     ok = ok && avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
     ok = ok && avformat_write_header(output, nullptr) >= 0;
@@ -97,12 +119,40 @@ bool WriteVideoFixture(const std::string& path, const char* format, int width, i
         }
     }
     ok = ok && avcodec_send_frame(codec, nullptr) >= 0 && Drain(codec, output, stream, packet);
+    if (ok && sound != nullptr)
+    {
+        const int64_t total = index * kToneRate / framesPerSecond;
+        for (int64_t at = 0; ok && at < total; at += kToneBlock)
+        {
+            av_frame_unref(frame);
+            frame->format = AV_SAMPLE_FMT_S16;
+            frame->nb_samples = int(std::min<int64_t>(kToneBlock, total - at));
+            frame->sample_rate = kToneRate;
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            av_channel_layout_copy(&frame->ch_layout, &stereo);
+            ok = av_frame_get_buffer(frame, 0) >= 0;
+            if (!ok)
+                break;
+            int16_t* samples = reinterpret_cast<int16_t*>(frame->data[0]);
+            for (int i = 0; i < frame->nb_samples; ++i)
+            {
+                const double t = double(at + i) / kToneRate;
+                const int16_t value = int16_t(std::lround(16383.0 * std::sin(2.0 * M_PI * toneHertz * t)));
+                samples[2 * i] = value;
+                samples[2 * i + 1] = value;
+            }
+            frame->pts = at;
+            ok = avcodec_send_frame(sound, frame) >= 0 && Drain(sound, output, soundStream, packet);
+        }
+        ok = ok && avcodec_send_frame(sound, nullptr) >= 0 && Drain(sound, output, soundStream, packet);
+    }
     ok = ok && av_write_trailer(output) >= 0;
     if (output->pb != nullptr)
         avio_closep(&output->pb);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&codec);
+    avcodec_free_context(&sound);
     avformat_free_context(output);
     if (!ok)
         error = "encoding failed";

@@ -13,6 +13,8 @@ struct VideoFixtureColour
 };
 
 // format: "avi", or "mjpeg" for a raw stream without a container (whose
-// duration nothing records). False with the reason in error.
+// duration nothing records). toneHertz above 0 adds a sound track (AVI
+// only): a sine of that frequency at half scale, 16-bit stereo at 44100 Hz,
+// as long as the pictures. False with the reason in error.
 bool WriteVideoFixture(const std::string& path, const char* format, int width, int height, int framesPerSecond,
-                       const std::vector<VideoFixtureColour>& colours, std::string& error);
+                       const std::vector<VideoFixtureColour>& colours, std::string& error, int toneHertz = 0);

@@ -1,7 +1,8 @@
 // Writes a movie of solid colours for the player's end-to-end movie case:
 //   video_fixture_writer FILE WIDTHxHEIGHT FPS R,G,B,FRAMES [R,G,B,FRAMES ...]
 // or, as the player cases call a fixture maker (FILE BUNDLE, the bundle
-// made elsewhere), the cases' movie: 32x24, two seconds of green at 10 fps.
+// made elsewhere), the cases' movie: 32x24, two seconds of green at 10 fps
+// with a 440 Hz tone.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
     std::string error;
     if (argc == 3)
     {
-        if (WriteVideoFixture(argv[1], "avi", 32, 24, 10, {{0, 200, 0, 20}}, error))
+        if (WriteVideoFixture(argv[1], "avi", 32, 24, 10, {{0, 200, 0, 20}}, error, 440))
             return 0;
         std::fprintf(stderr, "video_fixture_writer: %s\n", error.c_str());
         return 1;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/loop/TimeSinceStartup.h"
@@ -245,6 +246,7 @@ protected:
             << error;
         ASSERT_TRUE(WriteVideoFixture((s_Folder / "small.avi").string(), "avi", 16, 16, 10, {{255, 255, 0, 5}}, error)) << error;
         ASSERT_TRUE(WriteVideoFixture((s_Folder / "raw.mjpeg").string(), "mjpeg", 16, 16, 10, {{0, 0, 0, 3}}, error)) << error;
+        ASSERT_TRUE(WriteVideoFixture((s_Folder / "tone.avi").string(), "avi", 16, 16, 10, {{128, 128, 128, 20}}, error, 440)) << error;
         std::ofstream((s_Folder / "garbage.avi").string(), std::ios::binary) << std::string(4096, '\x5a');
     }
     static void TearDownTestSuite()
@@ -462,6 +464,80 @@ TEST_F(VideoPlayerTest, APlayerGoneBeforeItsMovieOpenedHearsNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     RunVideoMainQueue();
     EXPECT_EQ(delegate.ready + delegate.errors, 0);
+}
+
+// The loudest sample and the frequency (zero crossings of the left channel).
+void MeasureMix(const std::vector<float>& stereo, int rate, float& peak, double& hertz)
+{
+    peak = 0.0f;
+    size_t crossings = 0;
+    for (size_t i = 0; i + 1 < stereo.size(); i += 2)
+    {
+        peak = std::max(peak, std::fabs(stereo[i]));
+        if (i >= 2 && (stereo[i - 2] < 0.0f) != (stereo[i] < 0.0f))
+            ++crossings;
+    }
+    const double seconds = double(stereo.size() / 2) / double(rate);
+    hertz = seconds > 0.0 ? double(crossings) / 2.0 / seconds : 0.0;
+}
+
+TEST_F(VideoPlayerTest, TheMoviesSoundPlaysThroughTheAudioKitWithTheClock)
+{
+    audiokit::System* system = nullptr;
+    ASSERT_EQ(audiokit::System_Create(&system), audiokit::OK);
+    ASSERT_EQ(system->setOutput(audiokit::OUTPUTTYPE_NOSOUND_NRT), audiokit::OK);
+    ASSERT_EQ(system->init(32, 0, nullptr), audiokit::OK);
+    int rate = 0;
+    system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr);
+    SetVideoAudioSystem(system);
+    {
+        VideoPlayer player;
+        RecordingDelegate delegate;
+        LoadReady(player, delegate, Movie("tone.avi"));
+        EXPECT_EQ(player.audioTrackVolumes().size(), 1u);
+        std::vector<float> mixed;
+        float peak = 0.0f;
+        double hertz = 0.0;
+        system->mixBlocks(4);
+        system->takeOutput(&mixed);
+        MeasureMix(mixed, rate, peak, hertz);
+        EXPECT_EQ(peak, 0.0f) << "nothing plays before the clock runs";
+
+        ASSERT_TRUE(player.playVideoPlayer());
+        system->mixBlocks(20);
+        system->takeOutput(&mixed);
+        MeasureMix(mixed, rate, peak, hertz);
+        EXPECT_NEAR(peak, 0.5f, 0.05f);
+        EXPECT_NEAR(hertz, 440.0, 10.0);
+
+        player.pause();
+        system->mixBlocks(2);
+        system->takeOutput(&mixed);
+        system->mixBlocks(4);
+        system->takeOutput(&mixed);
+        MeasureMix(mixed, rate, peak, hertz);
+        EXPECT_EQ(peak, 0.0f) << "paused with the clock";
+
+        player.resume();
+        EXPECT_TRUE(player.setAudioVolume(0.25f));
+        system->mixBlocks(2);
+        system->takeOutput(&mixed);
+        system->mixBlocks(8);
+        system->takeOutput(&mixed);
+        MeasureMix(mixed, rate, peak, hertz);
+        EXPECT_NEAR(peak, 0.125f, 0.02f);
+
+        // Past the end of the sound: silence, and the player's unload stops it.
+        system->mixBlocks(200);
+        system->takeOutput(&mixed);
+        player.unloadPlayer();
+        system->mixBlocks(4);
+        system->takeOutput(&mixed);
+        MeasureMix(mixed, rate, peak, hertz);
+        EXPECT_EQ(peak, 0.0f);
+    }
+    SetVideoAudioSystem(nullptr);
+    system->release();
 }
 
 // ---- Texture caches ----------------------------------------------------------------------
