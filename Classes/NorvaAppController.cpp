@@ -1,6 +1,4 @@
 #include "Classes/NorvaAppController.h"
-#include "Runtime/shell/MediaPlayback.h"
-#include "Runtime/shell/VideoPlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +22,10 @@
 #include "Runtime/shell/DisplaySurfaces.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/GameControllerInput.h"
+#include "Runtime/shell/MediaPlayback.h"
 #include "Runtime/shell/OnScreenKeyboard.h"
 #include "Runtime/shell/TouchTable.h"
+#include "Runtime/shell/VideoPlayer.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/FramePresentation.h"
 #include "Runtime/player/application/ScreenManager.h"
