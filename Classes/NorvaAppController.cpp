@@ -22,8 +22,10 @@
 #include "Runtime/shell/DisplaySurfaces.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/GameControllerInput.h"
+#include "Runtime/shell/MediaPlayback.h"
 #include "Runtime/shell/OnScreenKeyboard.h"
 #include "Runtime/shell/TouchTable.h"
+#include "Runtime/shell/VideoPlayer.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/FramePresentation.h"
 #include "Runtime/player/application/ScreenManager.h"
@@ -284,6 +286,7 @@ NorvaAppController::~NorvaAppController()
 {
     HideActivityIndicator();
     SplashScreen::Hide();
+    RemoveMovieTextureFunctions();
     DisplayManager::Destroy();
     if (IsShellGLLoaded())
     {
@@ -620,6 +623,13 @@ bool NorvaAppController::RunLoopTurn()
         work.pop_front();
         item();
     }
+    // The media services' completions (movies opened off the main thread).
+    if (!m_Ended)
+    {
+        if (m_NorvaView != nullptr)
+            SetMovieScreenSize(m_NorvaView->boundsWidth(), m_NorvaView->boundsHeight());
+        RunVideoMainQueue();
+    }
     if (m_Ended)
         return false;
     if (m_Platform.clock != nullptr)
@@ -685,6 +695,9 @@ void NorvaAppController::OnMainViewResized(int32_t pointWidth, int32_t pointHeig
 void NorvaAppController::OnTouches(const PlatformTouch* changed, size_t changedCount, const PlatformTouchHandle* live, size_t liveCount)
 {
     if (m_NorvaView == nullptr || changedCount == 0)
+        return;
+    // A movie over the game view takes its touches.
+    if (DeliverMovieTouch(changed[0].phase))
         return;
     m_PlatformLive.assign(live, live + liveCount);
     std::vector<PlatformTouch> touches(changed, changed + changedCount);

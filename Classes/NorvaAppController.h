@@ -176,6 +176,9 @@ public:
     // it), the shell shows the start-up colour through its own present.
     void EnginePresentHook(bool beforePresent);
     void BackBufferReady(DisplayConnection& display);
+    // While the engine is paused, a presented movie is drawn over the game
+    // view and shown (UI/NorvaAppControllerMovie.cpp).
+    void RepaintMovie();
 
     // ---- View handling -----------------------------------------------------------
     NorvaView* norvaView() const { return m_NorvaView.get(); }
@@ -217,6 +220,8 @@ public:
 
 private:
     void InstallEngineHooks();
+    void InstallMovieTextureFunctions();
+    void RemoveMovieTextureFunctions();
     void RemoveEngineHooks();
     void PollEvents();
     void RemoveSnapshotView();
@@ -266,6 +271,8 @@ private:
     std::deque<uint32_t> m_PresentingFrames;
     uint32_t m_PresentedFrame = 0;
     ShellFrameObserver* m_Observer = nullptr;
+    // The read framebuffer the movie's frames are copied from.
+    uint32_t m_MovieReadFramebuffer = 0;
 };
 
 // Free functions of the shell that other parts reach it through.

@@ -86,7 +86,9 @@ void NorvaAppController::SelectRenderingAPI()
         m_Platform.gl->DestroyContext();
         m_MainContext = kGLNoNativeContext;
         m_RenderingAPI = 0;
+        return;
     }
+    InstallMovieTextureFunctions();
 }
 
 int NorvaAppController::RenderingAPI() const
@@ -146,6 +148,8 @@ void NorvaAppController::Repaint()
     NorvaShowPendingKeyboard();
     if (!NorvaIsPaused())
         RunShellFrame();
+    else
+        RepaintMovie();
 }
 
 void NorvaAppController::RunShellFrame()

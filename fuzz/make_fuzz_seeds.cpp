@@ -68,6 +68,7 @@
 #include "Runtime/textures/procedural/SubstanceCache.h"
 #include "Runtime/web/WWWHeaders.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
+#include "Tests/Runtime/shell/VideoFixture.h"
 #include "Tools/content/ContentTools.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
 #include "fuzz/JsonFuzzRecord.h"
@@ -1033,6 +1034,21 @@ void WriteAnimationClipSeeds()
     WriteSeed("animation_clip_fuzz", "legacy-events", write(legacy));
     DestroyObject(legacy);
 }
+// Small movies from libavcodec's encoder: MJPEG in AVI, and a raw MJPEG
+// stream without a container.
+void WriteMovieSeeds()
+{
+    const std::pair<const char*, const char*> movies[] = {{"avi-mjpeg", "avi"}, {"raw-mjpeg", "mjpeg"}};
+    for (const auto& [name, format] : movies)
+    {
+        const fs::path path = s_Scratch / (std::string(name) + ".movie");
+        std::string error;
+        if (!WriteVideoFixture(path.string(), format, 16, 8, 10, {{255, 0, 0, 2}, {0, 0, 255, 2}}, error))
+            Fail(std::string("movie seed ") + name + ": " + error);
+        else
+            WriteSeed("movie_fuzz", name, ReadFile(path));
+    }
+}
 
 int main(int argc, char** argv)
 {
@@ -1074,6 +1090,7 @@ int main(int argc, char** argv)
         WritePreferenceSeeds();
         WriteEventTapeSeeds();
         WriteAudioSeeds();
+        WriteMovieSeeds();
         WriteManagedFieldSeeds();
         WriteAnimationClipSeeds();
     }

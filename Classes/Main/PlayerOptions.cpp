@@ -83,7 +83,7 @@ const char* GetPlayerUsage()
 {
     return "usage: norva-player [--bundle DIR] [--headless] [--size WxH] [--frames N] [--fixed-dt SECONDS] [--events FILE]\n"
            "                    [--screenshot-dir DIR] [--screenshot-frames LIST] [--log-touches] [--no-touch-screen]\n"
-           "                    [engine switches such as -batchmode]\n"
+           "                    [--play-movie FILE] [engine switches such as -batchmode]\n"
            "  --bundle DIR              the application bundle: DIR/Data holds the game's data (default: the folder of the executable)\n"
            "  --headless                no window (also without a display): OpenGL ES on a virtual screen through EGL\n"
            "  --size WxH                the window's or the virtual screen's size in points (default 800x600)\n"
@@ -94,6 +94,7 @@ const char* GetPlayerUsage()
            "  --screenshot-frames LIST  the frames: numbers separated by commas, or every:N (default 1)\n"
            "  --log-touches             print the touches every frame publishes\n"
            "  --no-touch-screen         headless as a desktop without a touch screen: scripts see a mouse (tapes still touch)\n"
+           "  --play-movie FILE         after the first frame, play the movie FILE full screen over the game (the engine pauses)\n"
            "  -force-gfx-null           no OpenGL ES context: the null graphics device only\n";
 }
 
@@ -144,6 +145,15 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 return false;
             }
             ++i;
+        }
+        else if (std::strcmp(argument, "--play-movie") == 0)
+        {
+            if (!hasValue || argv[i + 1][0] == '\0')
+            {
+                error = "--play-movie needs a file";
+                return false;
+            }
+            options.moviePath = argv[++i];
         }
         else if (std::strcmp(argument, "--events") == 0 || std::strcmp(argument, "--screenshot-dir") == 0)
         {

@@ -19,6 +19,7 @@ struct PlayerOptions
     uint32_t screenshotEvery = 0;            // every Nth frame when not 0
     bool logTouches = false;     // prints the touches each frame publishes
     bool noTouchScreen = false;  // headless: the virtual screen is a desktop's, with a mouse and no touch screen
+    std::string moviePath;       // a movie played full screen after the first frame (a test hook)
     std::vector<std::string> engineArguments;  // argv[0] first
 };
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -44,6 +47,8 @@
 #include "Runtime/audio/AudioManager.h"
 #include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/shell/MediaPlayback.h"
+#include "Runtime/shell/VideoPlayer.h"
 #include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/input/InputManager.h"
@@ -154,6 +159,36 @@ public:
     }
 
     int exitStatus() const { return m_ExitStatus; }
+
+    // The movie of --play-movie starts once the first frame is shown; its
+    // end is told once the engine runs again.
+    void TurnMovie(const std::string& movieURL)
+    {
+        if (movieURL.empty() || m_Controller.CurrentFrame() < 1 || m_MovieState == kMovieOver)
+            return;
+        if (m_MovieState == kMovieNotStarted)
+        {
+            m_MovieState = PlayFullScreenMovie(movieURL) ? kMoviePlaying : kMovieOver;
+            if (m_MovieState == kMoviePlaying)
+                std::printf("norva-player: the movie '%s' plays full screen; the engine is paused\n", m_Options.moviePath.c_str());
+            // On a fixed step, frames do not wait for the real clock: the
+            // movie's opening (a thread of its own) is waited for, so a run
+            // shows the same frames every time.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (m_MovieState == kMoviePlaying && m_Options.fixedDeltaTime > 0.0 && PresentedMovieViewController() == nullptr &&
+                   CurrentMoviePlayback() != nullptr && !StopSignalled() && std::chrono::steady_clock::now() < deadline)
+            {
+                RunVideoMainQueue();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        else if (CurrentMoviePlayback() == nullptr && !NorvaIsPaused())
+        {
+            m_MovieState = kMovieOver;
+            std::printf("norva-player: the movie ended at frame %u; the engine runs again\n", m_Controller.CurrentFrame());
+        }
+        std::fflush(stdout);
+    }
     // After the frame that asked the engine to quit, or one frame after a
     // stop signal, or once the engine is unloaded.
     bool ShouldEnd()
@@ -237,7 +272,31 @@ private:
     uint32_t m_StopFrame = 0;
     bool m_ScreenshotsFailed = false;
     int m_ExitStatus = 0;
+    enum MovieState
+    {
+        kMovieNotStarted,
+        kMoviePlaying,
+        kMovieOver,
+    };
+    MovieState m_MovieState = kMovieNotStarted;
 };
+
+// A file URL of the movie's absolute path, its bytes beyond the unreserved
+// ones escaped.
+std::string MovieFileURL(const std::string& path)
+{
+    std::error_code ignored;
+    const std::string absolute = std::filesystem::absolute(path, ignored).lexically_normal().string();
+    std::string url = "file://";
+    for (unsigned char c : absolute)
+    {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            url.push_back(char(c));
+        else
+            url += Format("%%%02X", unsigned(c));
+    }
+    return url;
+}
 } // namespace
 
 int RunShellPlayer(const PlayerOptions& options)
@@ -286,6 +345,8 @@ int RunShellPlayer(const PlayerOptions& options)
             ErrorString(Format("The screenshot folder '%s' could not be made: %s.", screenshotDir.c_str(), std::strerror(errno)));
     }
 
+    // Made absolute before the engine moves to its data folder.
+    const std::string movieURL = options.moviePath.empty() ? std::string() : MovieFileURL(options.moviePath);
     // The engine changes the working folder to the data folder during start-up,
     // so a relative bundle path would name another place afterwards.
     std::error_code absoluteError;
@@ -350,6 +411,7 @@ int RunShellPlayer(const PlayerOptions& options)
 
         while (controller.RunLoopTurn())
         {
+            frames.TurnMovie(movieURL);
             // Once frames run, a first stop signal ends the run after its frame.
             if (controller.HasDisplayLink())
                 SetStopSignalsDeferred(true);

@@ -8,7 +8,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/PauseFocus.h"
+#include "Runtime/shell/TouchTable.h"
 
 namespace
 {
@@ -28,33 +30,256 @@ std::string Shown(const std::string& url)
             c = '?';
     return shown;
 }
+
+// Owned; never left to the static destructors (it resumes the engine).
+AVKitVideoPlayback* s_CurrentPlayback = nullptr;
+MoviePlayerViewController* s_PresentedMovie = nullptr;
+double s_MovieScreenSize[2] = {0.0, 0.0};
 } // namespace
+
+const char* const kVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
+const char* const kVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
 
 const char* const kCapturePresetHigh = "AVCaptureSessionPresetHigh";
 
 bool CheckScalingModeAspectFill(double videoWidth, double videoHeight, double screenWidth, double screenHeight)
 {
-    const double screenAspect = screenWidth / screenHeight;
-    const double videoAspect = videoWidth / videoHeight;
-    const float width = std::ceil(static_cast<float>(videoWidth * videoAspect / screenAspect));
-    const float height = std::ceil(static_cast<float>(videoHeight * videoAspect / screenAspect));
-    return width == static_cast<float>(videoWidth) && height == static_cast<float>(videoHeight);
+    return VideoPlayer::CheckScalingModeAspectFill(videoWidth, videoHeight, screenWidth, screenHeight);
 }
 
 bool CanPlayToTexture(const std::string& url)
 {
-    return url.compare(0, 7, "file://") == 0;
+    return VideoPlayer::CanPlayToTexture(url);
 }
 
 bool IsVideoPlaybackSupported()
 {
-    return false;
+    return AVKitVideoPlayback::IsSupported();
 }
 
 bool PlayFullScreenMovie(const std::string& url)
 {
-    WarningString(Format("Movie playback is not supported on this platform; '%s' is not played.", Shown(url).c_str()));
-    return false;
+    const bool stream = url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
+    if (!IsVideoFileURL(url) && !stream)
+    {
+        WarningString(Format("The movie '%s' is not played: its address is no file, http or https URL.", Shown(url).c_str()));
+        return false;
+    }
+    if (s_CurrentPlayback != nullptr)
+        s_CurrentPlayback->finish();
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    s_CurrentPlayback = new AVKitVideoPlayback(url, black, false, kVideoGravityResizeAspect, true);
+    return true;
+}
+
+AVKitVideoPlayback* CurrentMoviePlayback()
+{
+    return s_CurrentPlayback;
+}
+
+void ShutdownMoviePlayback()
+{
+    if (s_CurrentPlayback != nullptr)
+        s_CurrentPlayback->finish();
+    // What finishing left for the next turn goes now.
+    for (int i = 0; i < 4 && RunVideoMainQueue() != 0; ++i)
+    {
+    }
+}
+
+bool CancelOnTouchView::HandleTouch(int32_t phase)
+{
+    if (phase == kTouchEnded && m_OnTouch)
+    {
+        // The block may end the playback that owns this view.
+        std::function<void()> block = m_OnTouch;
+        block();
+    }
+    return true;
+}
+
+void MoviePlayerViewController::setBackgroundColor(const float rgba[4])
+{
+    for (int i = 0; i < 4; ++i)
+        m_Background[i] = rgba[i];
+}
+
+void PresentMovieViewController(MoviePlayerViewController* controller)
+{
+    s_PresentedMovie = controller;
+}
+
+void DismissMovieViewController(MoviePlayerViewController* controller)
+{
+    if (controller == nullptr || s_PresentedMovie != controller)
+        return;
+    s_PresentedMovie = nullptr;
+    if (controller->onDismissed)
+    {
+        std::function<void(MoviePlayerViewController*)> dismissed = controller->onDismissed;
+        dismissed(controller);
+    }
+}
+
+MoviePlayerViewController* PresentedMovieViewController()
+{
+    return s_PresentedMovie;
+}
+
+void SetMovieScreenSize(double width, double height)
+{
+    s_MovieScreenSize[0] = width;
+    s_MovieScreenSize[1] = height;
+}
+
+bool GetPresentedMovieFrame(MovieFrame& frame)
+{
+    MoviePlayerViewController* controller = s_PresentedMovie;
+    if (controller == nullptr)
+        return false;
+    frame = MovieFrame();
+    for (int i = 0; i < 4; ++i)
+        frame.background[i] = controller->backgroundColor()[i];
+    frame.aspectFill = controller->videoGravity() == kVideoGravityResizeAspectFill;
+    VideoPlayer* player = controller->view()->player();
+    if (player == nullptr)
+        return true;
+    frame.texture = uint32_t(player->curFrameTexture());
+    double width = 0.0, height = 0.0;
+    player->videoSize(width, height);
+    frame.width = int32_t(width);
+    frame.height = int32_t(height);
+    if (frame.width <= 0 || frame.height <= 0)
+        frame.texture = 0;
+    return true;
+}
+
+bool DeliverMovieTouch(int32_t phase)
+{
+    MoviePlayerViewController* controller = s_PresentedMovie;
+    if (controller == nullptr)
+        return false;
+    // The controller covers the game view: its touches never reach the game.
+    if (CancelOnTouchView* view = controller->cancelView())
+        view->HandleTouch(phase);
+    return true;
+}
+
+// ---- Full-screen playback -----------------------------------------------------------
+
+AVKitVideoPlayback::AVKitVideoPlayback(const std::string& url, const float backgroundColor[4], bool showControls, const std::string& videoGravity,
+                                       bool cancelOnTouch)
+    : m_URL(url), m_ShowControls(showControls), m_VideoGravity(videoGravity), m_CancelOnTouch(cancelOnTouch),
+      m_Self(std::make_shared<AVKitVideoPlayback*>(this))
+{
+    for (int i = 0; i < 4; ++i)
+        m_Background[i] = backgroundColor[i];
+    NorvaPause(1);
+    std::shared_ptr<AVKitVideoPlayback*> self = m_Self;
+    PostVideoMainQueueWork([self]() {
+        if (*self != nullptr)
+            (*self)->actuallyStartTheMovie();
+    });
+}
+
+AVKitVideoPlayback::~AVKitVideoPlayback()
+{
+    *m_Self = nullptr;
+    // Released after it finished: the engine's pause is no longer its own.
+    if (!m_Finished)
+        finish();
+}
+
+void AVKitVideoPlayback::actuallyStartTheMovie()
+{
+    // Finished before it started: nothing to start.
+    if (m_Finished)
+        return;
+    m_Controller = std::make_unique<MoviePlayerViewController>();
+    m_Controller->setShowsPlaybackControls(m_ShowControls);
+    m_Controller->setBackgroundColor(m_Background);
+    m_Controller->setVideoGravity(m_VideoGravity);
+    m_Controller->onDismissed = [this](MoviePlayerViewController* dismissed) {
+        if (dismissed == m_Controller.get())
+            finish();
+    };
+    if (m_CancelOnTouch)
+    {
+        m_CancelView = std::make_unique<CancelOnTouchView>([]() {
+            if (AVKitVideoPlayback* current = CurrentMoviePlayback())
+                current->finish();
+        });
+        m_Controller->setCancelView(m_CancelView.get());
+    }
+    m_VideoPlayer = std::make_unique<VideoPlayer>();
+    m_VideoPlayer->setDelegate(this);
+    // A movie that cannot even be opened would leave the engine paused.
+    if (!m_VideoPlayer->loadVideo(m_URL))
+    {
+        WarningString(Format("The movie '%s' cannot be opened.", Shown(m_URL).c_str()));
+        finish();
+    }
+}
+
+void AVKitVideoPlayback::onPlayerReady()
+{
+    if (m_Controller == nullptr || m_VideoPlayer == nullptr)
+        return;
+    m_Controller->setPlayer(m_VideoPlayer.get());
+    double width = 0.0, height = 0.0;
+    m_VideoPlayer->videoSize(width, height);
+    if (VideoPlayer::CheckScalingModeAspectFill(width, height, s_MovieScreenSize[0], s_MovieScreenSize[1]) &&
+        m_Controller->videoGravity() == kVideoGravityResizeAspect)
+        m_Controller->setVideoGravity(kVideoGravityResizeAspectFill);
+    // The controller's view draws the frames, so the player plays into it.
+    if (!m_VideoPlayer->playToView(m_Controller->view()))
+        return;
+    if (PresentedMovieViewController() != m_Controller.get())
+        PresentMovieViewController(m_Controller.get());
+}
+
+void AVKitVideoPlayback::onPlayerDidFinishPlayingVideo()
+{
+    finish();
+}
+
+void AVKitVideoPlayback::onPlayerError(const VideoPlayerError*)
+{
+    finish();
+}
+
+void AVKitVideoPlayback::finish()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_Finished = true;
+    if (m_Controller != nullptr && PresentedMovieViewController() == m_Controller.get())
+    {
+        // Dismissed here, not by its own controls: no second finish.
+        m_Controller->onDismissed = nullptr;
+        DismissMovieViewController(m_Controller.get());
+    }
+    if (m_Controller != nullptr)
+        m_Controller->setCancelView(nullptr);
+    if (m_VideoPlayer != nullptr)
+    {
+        m_VideoPlayer->setDelegate(nullptr);
+        m_VideoPlayer->unloadPlayer();
+    }
+    // finish runs inside the player's and the view's own calls: what they
+    // are goes at the next turn, not under them.
+    std::shared_ptr<VideoPlayer> player(std::move(m_VideoPlayer));
+    std::shared_ptr<CancelOnTouchView> cancelView(std::move(m_CancelView));
+    std::shared_ptr<MoviePlayerViewController> controller(std::move(m_Controller));
+    std::shared_ptr<AVKitVideoPlayback> self;
+    if (s_CurrentPlayback == this)
+    {
+        self.reset(s_CurrentPlayback);
+        s_CurrentPlayback = nullptr;
+    }
+    if (player != nullptr || cancelView != nullptr || controller != nullptr || self != nullptr)
+        PostVideoMainQueueWork([player, cancelView, controller, self]() {});
+    if (NorvaIsPaused())
+        NorvaPause(0);
 }
 
 const CapturePreset& GetCapturePreset(int32_t index)

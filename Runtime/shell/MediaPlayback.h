@@ -1,13 +1,19 @@
 #pragma once
-// Movie playback, the video player, camera capture and the web view. This
-// machine has none of the platform's media, capture or web-view services:
-// what is built are the rules the shell applies around them (the aspect
-// test that switches a movie to aspect-fill, the capture preset and
-// frame-rate choices) and "not supported" answers for the services
-// themselves, so a caller hears at once that nothing will play or capture.
+// Movie playback, camera capture and the web view. A movie plays full
+// screen over the game view through the video player (VideoPlayer.h) while
+// the engine is paused; the shell draws the presented movie's frames and
+// hands it the touches. This machine has no capture or web-view service:
+// for those, what is built are the rules the shell applies around them (the
+// capture preset and frame-rate choices) and "not supported" answers, so a
+// caller hears at once that nothing will capture or show a page.
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "Runtime/shell/VideoPlayer.h"
 
 // ---- Video ---------------------------------------------------------------------------
 // True when the video's shape matches the screen's, so aspect-fit would
@@ -15,10 +21,126 @@
 bool CheckScalingModeAspectFill(double videoWidth, double videoHeight, double screenWidth, double screenHeight);
 // Only local files play into a texture.
 bool CanPlayToTexture(const std::string& url);
-// Full-screen playback through the platform's player view: never here.
+// Full-screen playback over the video player: always here.
 bool IsVideoPlaybackSupported();
-// Starting a movie: refused with a warning naming the address.
+// Starts a movie over the game view (the one playing ends first), letting a
+// touch end it; false, with a warning, for an address that names no movie
+// file or stream.
 bool PlayFullScreenMovie(const std::string& url);
+
+// A clear view over the game view: a touch that ends runs the block; the
+// other touch phases are swallowed.
+class CancelOnTouchView
+{
+public:
+    explicit CancelOnTouchView(std::function<void()> onTouch) : m_OnTouch(std::move(onTouch)) {}
+    // The touch phase (TouchTable.h); answers true (the view takes every touch).
+    bool HandleTouch(int32_t phase);
+
+private:
+    std::function<void()> m_OnTouch;
+};
+
+extern const char* const kVideoGravityResizeAspect;
+extern const char* const kVideoGravityResizeAspectFill;
+
+// The player view controller: the player's frames over the game view in a
+// background colour, scaled by the video gravity.
+class MoviePlayerViewController
+{
+public:
+    void setShowsPlaybackControls(bool shows) { m_ShowsControls = shows; }
+    bool showsPlaybackControls() const { return m_ShowsControls; }
+    void setVideoGravity(const std::string& gravity) { m_Gravity = gravity; }
+    const std::string& videoGravity() const { return m_Gravity; }
+    void setBackgroundColor(const float rgba[4]);
+    const float* backgroundColor() const { return m_Background; }
+    void setPlayer(VideoPlayer* player) { m_View.setPlayer(player); }
+    VideoPlayerView* view() { return &m_View; }
+    void setCancelView(CancelOnTouchView* view) { m_CancelView = view; }
+    CancelOnTouchView* cancelView() const { return m_CancelView; }
+    // The transitioning delegate's question at a dismissal.
+    std::function<void(MoviePlayerViewController*)> onDismissed;
+
+private:
+    bool m_ShowsControls = false;
+    std::string m_Gravity = "AVLayerVideoGravityResizeAspect";
+    float m_Background[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    VideoPlayerView m_View;
+    CancelOnTouchView* m_CancelView = nullptr;
+};
+
+// Presentation over the game view, one controller at a time.
+void PresentMovieViewController(MoviePlayerViewController* controller);
+// Dismisses it when it is the presented one; its dismissal callback runs.
+void DismissMovieViewController(MoviePlayerViewController* controller);
+MoviePlayerViewController* PresentedMovieViewController();
+// The screen size the aspect test compares a movie with, set by the shell
+// (the game view's size); 0 x 0 until then.
+void SetMovieScreenSize(double width, double height);
+
+// What the shell draws for the presented movie this frame.
+struct MovieFrame
+{
+    uint32_t texture = 0;  // 0: only the background this frame
+    int32_t width = 0;
+    int32_t height = 0;
+    float background[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    bool aspectFill = false;
+};
+// False when no movie is presented.
+bool GetPresentedMovieFrame(MovieFrame& frame);
+// A touch of the game view while a movie is presented goes to the movie:
+// true when it took it.
+bool DeliverMovieTouch(int32_t phase);
+
+// Full-screen playback over the video player: pauses the engine while it
+// plays, presents the player view controller once the movie is ready and
+// ends at the movie's end, at an error or (asked for) at a touch.
+class AVKitVideoPlayback : public VideoPlayerDelegate
+{
+public:
+    static bool IsSupported() { return true; }
+    // Pauses the engine, keeps the settings and starts the movie at the next
+    // turn of the main queue.
+    AVKitVideoPlayback(const std::string& url, const float backgroundColor[4], bool showControls, const std::string& videoGravity,
+                       bool cancelOnTouch);
+    ~AVKitVideoPlayback() override;
+    AVKitVideoPlayback(const AVKitVideoPlayback&) = delete;
+    AVKitVideoPlayback& operator=(const AVKitVideoPlayback&) = delete;
+
+    // Ends the playback; runs again find nothing left and only resume a
+    // paused engine.
+    void finish();
+
+    void onPlayerReady() override;
+    void onPlayerDidFinishPlayingVideo() override;
+    void onPlayerError(const VideoPlayerError* error) override;
+
+    MoviePlayerViewController* videoViewController() const { return m_Controller.get(); }
+    VideoPlayer* videoPlayer() const { return m_VideoPlayer.get(); }
+
+private:
+    void actuallyStartTheMovie();
+
+    std::recursive_mutex m_Lock;
+    std::string m_URL;
+    bool m_ShowControls;
+    std::string m_VideoGravity;
+    float m_Background[4];
+    bool m_CancelOnTouch;
+    bool m_Finished = false;
+    std::unique_ptr<MoviePlayerViewController> m_Controller;
+    std::unique_ptr<CancelOnTouchView> m_CancelView;
+    std::unique_ptr<VideoPlayer> m_VideoPlayer;
+    std::shared_ptr<AVKitVideoPlayback*> m_Self;
+};
+
+// The playback running now, or null; finish clears it (the object goes at
+// the next turn of the main queue).
+AVKitVideoPlayback* CurrentMoviePlayback();
+// At the shell's end: the current playback finishes and what it left goes.
+void ShutdownMoviePlayback();
 
 // ---- Camera capture -------------------------------------------------------------------
 struct CapturePreset

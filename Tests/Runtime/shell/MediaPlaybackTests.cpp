@@ -1,5 +1,6 @@
 // The aspect test, the capture preset and frame-rate choices, and the
-// answers of the media services this machine lacks.
+// answers of the media services: a movie address that names nothing
+// playable, and the capture and web-view services this machine lacks.
 #include <gtest/gtest.h>
 
 #include "Runtime/shell/MediaPlayback.h"
@@ -69,12 +70,12 @@ TEST(MediaPlaybackTest, ACameraFrameBecomesTheTexturesOwn)
 TEST(MediaPlaybackTest, TheMissingServicesSaySo)
 {
     LogCapture log;
-    EXPECT_FALSE(IsVideoPlaybackSupported());
-    EXPECT_FALSE(PlayFullScreenMovie("file:///movie.mp4"));
+    EXPECT_TRUE(IsVideoPlaybackSupported());
+    EXPECT_FALSE(PlayFullScreenMovie("ftp://example.com/movie.mp4"));
     EXPECT_FALSE(InitCameraCapture(640, 480, 30));
     WebViewController web;
     EXPECT_FALSE(web.Load("https://example.com"));
-    EXPECT_TRUE(log.Contains("Movie playback is not supported on this platform"));
+    EXPECT_TRUE(log.Contains("The movie 'ftp://example.com/movie.mp4' is not played"));
     EXPECT_TRUE(log.Contains("Camera capture is not supported on this platform"));
     EXPECT_TRUE(log.Contains("A web view is not supported on this platform"));
 }
