@@ -40,6 +40,10 @@
 #include "Runtime/files/Compression.h"
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Platform/NetworkKit/Handshake.h"
+#include "Platform/PhysicsKit/PxPhysicsKit.h"
+#include "Runtime/physics/PhysicsKitServices.h"
+#include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/particles/ParticleSystem.h"
@@ -948,6 +952,67 @@ void WriteManagedFieldSeeds()
 }
 } // namespace
 
+// Network input as the fuzz target reads it: a mode byte (bit 0 server,
+// bit 1 proxy), then the connect handshake written by our own writer, and
+// a run of packets (sender, length, bytes).
+void WriteNetworkSeeds()
+{
+    RakNet::HandshakeRequest request;
+    request.guid = 0x1122334455667788ull;
+    request.password = "pw";
+    RakNet::BitStream requestBytes;
+    RakNet::WriteHandshakeRequest(requestBytes, request);
+    std::string seed(1, char(1));
+    seed.append(reinterpret_cast<const char*>(requestBytes.GetData()), requestBytes.GetNumberOfBytesUsed());
+    WriteSeed("network_packet_fuzz", "handshake-request", seed);
+
+    RakNet::HandshakeReply reply;
+    reply.guid = 0x8877665544332211ull;
+    RakNet::BitStream replyBytes;
+    RakNet::WriteHandshakeReply(replyBytes, reply);
+    seed.assign(1, char(0));
+    seed.append(reinterpret_cast<const char*>(replyBytes.GetData()), replyBytes.GetNumberOfBytesUsed());
+    WriteSeed("network_packet_fuzz", "handshake-reply", seed);
+
+    // A client hearing a short message 27 from its server and a relayed
+    // envelope from the proxy.
+    const char packets[] = {2, 0, 3, 27, 1, 2, 1, 4, char(135), 0, 0, 27};
+    WriteSeed("network_packet_fuzz", "packets", std::string(packets, sizeof(packets)));
+}
+
+// Our cooked collision meshes as the cooker writes them: a quad's triangles
+// (with a degenerate one the cooker drops) and a box's hull.
+void WriteCookedMeshSeeds()
+{
+    physx::PxCooking* cooking = GetPhysicsCooking();
+    if (cooking == nullptr)
+    {
+        Fail("the physics kit has no cooking");
+        return;
+    }
+    auto bytes = [](const MemoryStream& stream) { return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetWrittenSize()); };
+    const float quad[] = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1};
+    const uint16_t triangles[] = {0, 0, 1, 0, 2, 1, 0, 3, 2};
+    physx::PxTriangleMeshDesc mesh;
+    mesh.points = {4, 12, quad};
+    mesh.triangles = {3, 6, triangles};
+    mesh.flags = physx::PxMeshFlag::e16_BIT_INDICES;
+    MemoryStream triangleStream(nullptr, 0);
+    if (cooking->cookTriangleMesh(mesh, triangleStream))
+        WriteSeed("cooked_mesh_fuzz", "cooked-quad", bytes(triangleStream));
+    else
+        Fail("cooking a quad");
+    const float box[] = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, 1, 1, 1, -1, 1, 1};
+    physx::PxConvexMeshDesc hull;
+    hull.points = {8, 12, box};
+    hull.flags = physx::PxConvexFlag::eCOMPUTE_CONVEX;
+    MemoryStream hullStream(nullptr, 0);
+    if (cooking->cookConvexMesh(hull, hullStream))
+        WriteSeed("cooked_mesh_fuzz", "cooked-box-hull", bytes(hullStream));
+    else
+        Fail("cooking a box hull");
+}
+
 // Clips as the builder makes them (dense and constant curves, compressed
 // rotations, events, legacy) and constants that do not hold together: a
 // streamed key naming a missing curve, dense samples that are not frames x
@@ -1093,6 +1158,8 @@ int main(int argc, char** argv)
         WriteMovieSeeds();
         WriteManagedFieldSeeds();
         WriteAnimationClipSeeds();
+        WriteCookedMeshSeeds();
+        WriteNetworkSeeds();
     }
     CleanupEngineTypesForTests();
     RunCleanupEntries();
