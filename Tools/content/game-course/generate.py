@@ -468,6 +468,8 @@ def key_of(node, cls, index):
 
 
 SWITCH_RECTS = [(0.02, 0.03, 0.2, 0.3), (0.22, 0.03, 0.4, 0.3), (0.6, 0.03, 0.78, 0.3), (0.8, 0.03, 0.98, 0.3)]
+# The keys that hold switches A to D in a window.
+SWITCH_KEYS = ['A', 'S', 'K', 'L']
 INDICATOR_ON = rgba(1, 1, 1, 1)
 INDICATOR_OFF = rgba(0.25, 0.25, 0.25, 1)
 # Each switch's face and rim, and its marks: the way it turns the craft
@@ -495,7 +497,12 @@ def control_switch(f, father, index):
         ('Game.' + name, {}), ('NorvaEngine.UI.EventTrigger', trigger), portrait(x0, 0.02, x1, PORTRAIT_SWITCH_TOP)], children=[
         child(f, name + L['kSwitchFaceSuffix'], rect=ui_rect(0.06, 0.06, 0.94, 0.88), components=ui_vector(panel, sliced=True, colour=SWITCH_TINT), children=[
             child(f, name + 'Turn', rect=ui_rect(0.22, 0.4, 0.78, 0.9), components=ui_vector('icon-' + turn)),
-            child(f, name + 'Push', rect=ui_rect(0.36, 0.08, 0.64, 0.32), components=ui_vector('icon-' + push, colour=rgba(1, 1, 1, 0.7)))]),
+            child(f, name + 'Push', rect=ui_rect(0.36, 0.08, 0.64, 0.32), components=ui_vector('icon-' + push, colour=rgba(1, 1, 1, 0.7))),
+            # On a desktop, the key that holds the switch, on a badge in its
+            # lower corner (gone on a touch screen).
+            child(f, name + 'Key', rect=ui_rect(0.05, 0.05, 0.33, 0.27),
+                  components=ui_vector(ui_panel('panel-key', HUD_FACE, HUD_RIM), sliced=True) + [('Game.DesktopOnlyObject', {})], children=[
+                child(f, name + 'KeyName', rect=ui_rect(0, 0, 1, 1), components=ui_text(SWITCH_KEYS[index], 12))])]),
         child(f, name + 'Indicator', rect=ui_rect(0.2, 0.91, 0.8, 0.97), components=ui_image(INDICATOR_OFF) + [
             ('Game.SwitchIndicator', {'value': 0, 'onColor': INDICATOR_ON, 'offColor': INDICATOR_OFF})]),
     ])
