@@ -57,6 +57,11 @@ def star(f, filled):
     return asset(f, 'star-' + ('filled' if filled else 'empty'), lambda: art.star_doc(filled))
 
 
+def craft(f, index):
+    """The craft of player type index (0..5), the drawing it flies in play."""
+    return asset(f, 'craft-' + art.CRAFT_TYPES[index][0], lambda: art.craft(index))
+
+
 def scenery(f, number):
     name = WORLD_NAMES[number - 1]
     return asset(f, 'world-' + name, lambda: art.world_backdrop_doc(number))

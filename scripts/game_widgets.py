@@ -1,9 +1,10 @@
 """The game's board widgets, name entry, statistics labels and player-type
 choice, placed into the scenes and prefabs that scripts/generate-game-menu.py
 writes (it imports this module and passes its own helpers in)."""
+import game_menu_art
 
-# The player types' colours, in index order (the preview and the type
-# buttons' swatches show them).
+# The player types' colours, in index order (the preview shows them, and
+# the type buttons' tiles in a darker tone under each type's craft).
 TYPE_COLOURS = [(0.949, 0.404, 0.133), (0, 0.533, 0.325), (1, 0.922, 0.016), (0, 1, 1), (1, 0, 0), (0.5, 0.5, 0.5)]
 LIGHT = (0.85, 0.88, 0.92)
 INK = (0.08, 0.12, 0.2)
@@ -170,8 +171,11 @@ def menu_panels(g, f):
         f.script(name, "Game.PlayerTypeButton", {"typeIndex": i}, suffix="Type")
         f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
                  "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(name + "Type", "Click")]}}}, suffix="Button")
+        # The type's own craft, as it flies in play, on a dark tile of its colour.
         f.node(name + "Swatch", name, g.stretch(0.12, 0.12, 0.88, 0.88))
-        g.image(f, name + "Swatch", col(*TYPE_COLOURS[i]), raycast=False)
+        g.image(f, name + "Swatch", col(*(round(0.12 + 0.3 * c, 4) for c in TYPE_COLOURS[i])), raycast=False)
+        f.node(name + "Craft", name + "Swatch", g.stretch(0.1, 0.08, 0.9, 0.92))
+        game_menu_art.vector_image(f, name + "Craft", game_menu_art.craft(f, i), col(1, 1, 1))
         lock = name + "Lock"
         f.node(lock, name, g.stretch(0, 0, 1, 1))
         g.image(f, lock, col(0.1, 0.1, 0.12, 0.8), raycast=False)

@@ -18,11 +18,11 @@ using Play::Required;
 
 namespace
 {
-// The reader that started last; found again by type, so a destroyed one
-// is never answered.
+// The scene's reader, kept between frames (the bands ask for it every
+// frame); a destroyed one is never answered.
 SpectrumReader* CurrentReader()
 {
-    return NorvaEngine::FindObjectOfType<SpectrumReader>();
+    return Play::SceneOne<SpectrumReader>();
 }
 
 trx::Array<float>* Sized(trx::Array<float>* array, int32_t n)

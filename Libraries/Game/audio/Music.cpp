@@ -64,10 +64,17 @@ float MusicSeconds(float deltaTime, float timeScale)
 
 SoundController* SoundController::Instance()
 {
+    // Asked for every frame (the spectrum listens to the music): the one
+    // found is kept until it retires or is gone, as a search walks every
+    // object there is.
+    static SoundController* kept = nullptr;
+    if (Exists(kept) && !kept->retiring && kept->get_gameObject()->get_activeInHierarchy())
+        return kept;
+    kept = nullptr;
     trx::Array<SoundController*>* all = NorvaEngine::FindObjectsOfType<SoundController>();
     for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
         if (!(*all)[i]->retiring)
-            return (*all)[i];
+            return kept = (*all)[i];
     return nullptr;
 }
 

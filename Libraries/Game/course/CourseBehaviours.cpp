@@ -7,6 +7,7 @@
 #include "Libraries/Game/course/CourseBase.h"
 #include "Libraries/Game/course/SeededRandom.h"
 #include "Libraries/Game/lessons/UtilityButtons.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -369,7 +370,7 @@ void ChargeBar::Start()
 
 void ChargeBar::SetCharge(float fraction)
 {
-    ChargeFrame* frame = NorvaEngine::FindObjectOfType<ChargeFrame>();
+    ChargeFrame* frame = Play::SceneOne<ChargeFrame>();
     if (!Alive(frame))
         trx::RaiseNullReferenceException();
     fullHeight = frame->get_transform()->get_localScale().y;
@@ -688,7 +689,7 @@ GameObject* LevelBuilder::SpawnAt(Transform* piece, const char* name)
 
 CoursePiece* LevelBuilder::PlayerPiece()
 {
-    PlayerBody* player = NorvaEngine::FindObjectOfType<PlayerBody>();
+    PlayerBody* player = Play::SceneOne<PlayerBody>();
     if (!Alive(player))
         return nullptr;
     return CoursePieceFinder::FindPieceAt(player->get_transform());

@@ -10,8 +10,10 @@
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/WorldData.h"
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/VectorGraphics/SVGImage.h"
 #include "Libraries/VectorGraphics/SVGRenderer.h"
 #include "Platform/Trevix/String.h"
@@ -93,8 +95,48 @@ void WorldPanelLook::LateUpdate()
     shownPreset = preset;
     ShowLook(this, looks, preset - 1, "world theme");
 }
+
+// ---- portrait layout ------------------------------------------------------------------
+
+bool PortraitAnchors::ScreenIsPortrait()
+{
+    return NorvaEngine::Screen::get_height() > NorvaEngine::Screen::get_width();
+}
+
+void PortraitAnchors::Awake()
+{
+    NorvaEngine::RectTransform* rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this);
+    if (!Play::Exists(rect))
+    {
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8("The portrait anchors of " + trx::ToUtf8(get_gameObject()->get_name()) + " have no rect to move"));
+        set_enabled(false);
+        return;
+    }
+    m_LandscapeMin = rect->get_anchorMin();
+    m_LandscapeMax = rect->get_anchorMax();
+    Apply();
+}
+
+void PortraitAnchors::LateUpdate()
+{
+    Apply();
+}
+
+void PortraitAnchors::Apply()
+{
+    const int32_t portrait = ScreenIsPortrait() ? 1 : 0;
+    if (portrait == m_Shown)
+        return;
+    NorvaEngine::RectTransform* rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this);
+    if (!Play::Exists(rect))
+        return;
+    m_Shown = portrait;
+    rect->set_anchorMin(portrait ? portraitMin : m_LandscapeMin);
+    rect->set_anchorMax(portrait ? portraitMax : m_LandscapeMax);
+}
 } // namespace Game
 
 TRX_DEFINE_CLASS(Game::PlayerTypeLook)
 TRX_DEFINE_CLASS(Game::ThemeLook)
 TRX_DEFINE_CLASS(Game::WorldPanelLook)
+TRX_DEFINE_CLASS(Game::PortraitAnchors)

@@ -10,6 +10,7 @@
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/VectorGraphics/SVGAsset.h"
 #include "Platform/Trevix/corlib/Collections.h"
 
@@ -61,5 +62,34 @@ public:
     TRX_DECLARE_CLASS(WorldPanelLook, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(looks, shownPreset)
     TRX_METHODS(LateUpdate)
+};
+
+// The anchors its rect takes on a portrait screen (taller than wide): a
+// layout made in proportion to a landscape screen squeezes its panels and
+// buttons into tall, narrow boxes there. On a landscape screen the rect
+// keeps the anchors it was made with. It looks once a frame (two numbers
+// compared); the rect changes only when the screen turns.
+class PortraitAnchors : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::Vector2 portraitMin{0.0f, 0.0f};
+    NorvaEngine::Vector2 portraitMax{1.0f, 1.0f};
+
+    void Awake();
+    void LateUpdate();
+    // True when the screen is taller than it is wide.
+    static bool ScreenIsPortrait();
+
+    TRX_DECLARE_CLASS(PortraitAnchors, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(portraitMin, portraitMax)
+    TRX_METHODS(Awake, LateUpdate)
+
+private:
+    void Apply();
+
+    NorvaEngine::Vector2 m_LandscapeMin{0.0f, 0.0f};
+    NorvaEngine::Vector2 m_LandscapeMax{1.0f, 1.0f};
+    // -1 before the first look, then whether the portrait anchors are on.
+    int32_t m_Shown = -1;
 };
 } // namespace Game

@@ -89,15 +89,44 @@ void SwitchIndicator::set_value(float next)
                                           offColor.b + (onColor.b - offColor.b) * t, offColor.a + (onColor.a - offColor.a) * t});
 }
 
+trx::List<SwitchButton*>* SwitchButton::Enabled()
+{
+    static trx::List<SwitchButton*>* enabled = nullptr;
+    if (enabled == nullptr)
+        enabled = trx::List<SwitchButton*>::New();
+    return enabled;
+}
+
+void SwitchButton::OnEnable()
+{
+    if (!Enabled()->Contains(this))
+        Enabled()->Add(this);
+}
+
+void SwitchButton::OnDisable()
+{
+    if (const int32_t at = Enabled()->IndexOf(this); at >= 0)
+        Enabled()->RemoveAt(at);
+}
+
 template<class T>
 void SwitchIndicators<T>::UpdateAll()
 {
-    trx::Array<T*>* all = NorvaEngine::FindObjectsOfType<T>();
+    std::vector<T*> all;
+    trx::List<SwitchButton*>* enabled = SwitchButton::Enabled();
+    for (int32_t i = enabled->Count() - 1; i >= 0; --i)
+    {
+        // One destroyed with its scene leaves no entry behind.
+        if (!Exists(enabled->get_Item(i)))
+            enabled->RemoveAt(i);
+        else if (T* one = dynamic_cast<T*>(enabled->get_Item(i)); one != nullptr && one->get_gameObject()->get_activeInHierarchy())
+            all.push_back(one);
+    }
     bool any = false;
-    for (int32_t i = 0; all != nullptr && i < all->Length() && !any; ++i)
-        any = (*all)[i]->selected;
-    for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
-        (*all)[i]->SetIndicator(any);
+    for (T* one : all)
+        any = any || one->selected;
+    for (T* one : all)
+        one->SetIndicator(any);
 }
 
 template struct SwitchIndicators<SwitchButton>;

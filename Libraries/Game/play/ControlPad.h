@@ -11,6 +11,7 @@
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/UI/Graphic.h"
+#include "Platform/Trevix/corlib/Collections.h"
 
 namespace NorvaUI
 {
@@ -40,10 +41,16 @@ public:
     void SetIndicator(bool on);
     bool get_selected() { return selected; }
     virtual void OnSelectionChanged() {}
+    // The enabled switches, kept as they are enabled and disabled: the
+    // indicators ask for them every frame, where a search walks every
+    // object there is.
+    void OnEnable();
+    void OnDisable();
+    static trx::List<SwitchButton*>* Enabled();
 
     TRX_DECLARE_CLASS(SwitchButton, PanelSlider)
     TRX_FIELDS(pressed, selected)
-    TRX_METHODS(Release, Select, Deselect, SetSelected)
+    TRX_METHODS(Release, Select, Deselect, SetSelected, OnEnable, OnDisable)
 };
 
 // The left pair (A, B) and the right pair (C, D).
@@ -81,8 +88,8 @@ public:
     TRX_METHODS(get_value, set_value)
 };
 
-// Lights the indicators of every switch of type T while any of them is
-// selected; it looks once a frame, after the touches of the frame.
+// Lights the indicators of every enabled switch of type T while any of
+// them is selected; it looks once a frame, after the touches of the frame.
 template<class T>
 struct SwitchIndicators
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The few engine idioms the play scene's behaviours share: a destroyed
 // object counts as gone, a required one raises the null-reference error,
-// the scene's one object of a kind made on demand, and a wait of scaled
-// seconds for a coroutine.
+// the scene's one object of a kind kept between frames or made on demand,
+// and a wait of scaled seconds for a coroutine.
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Platform/Trevix/Exception.h"
@@ -21,6 +21,19 @@ T* Required(T* object)
     if (!Exists(object))
         trx::RaiseNullReferenceException();
     return object;
+}
+
+// The scene's one T, as FindObjectOfType finds it, for behaviours that ask
+// for it every frame: a search walks every object there is, so the object
+// found is kept and searched for again only once it is gone (destroyed, or
+// its game object inactive). Null while the scene holds none.
+template<class T>
+T* SceneOne()
+{
+    static T* kept = nullptr;
+    if (!Exists(kept) || !kept->get_gameObject()->get_activeInHierarchy())
+        kept = NorvaEngine::FindObjectOfType<T>();
+    return kept;
 }
 
 // The scene's one T, or a new one on a game object of its own.

@@ -75,6 +75,12 @@ void MusicOnlyObject::Start()
         NorvaEngine::Object::Destroy(get_gameObject());
 }
 
+void DesktopOnlyObject::Start()
+{
+    if (!NorvaEngine::Input::get_mousePresent())
+        NorvaEngine::Object::Destroy(get_gameObject());
+}
+
 // ---- screenshots ------------------------------------------------------------------------
 
 void ScreenshotTaker::Awake()
@@ -331,6 +337,7 @@ void WorldEightCheck::ResetTimeScale()
 TRX_DEFINE_CLASS(Game::ScreenshotTaker)
 TRX_DEFINE_CLASS(Game::DebugKeys)
 TRX_DEFINE_CLASS(Game::MusicOnlyObject)
+TRX_DEFINE_CLASS(Game::DesktopOnlyObject)
 TRX_DEFINE_CLASS(Game::PauseAfterAnimations)
 TRX_DEFINE_CLASS(Game::FollowTargetRespawnState)
 TRX_DEFINE_CLASS(Game::AnchoredOffset)

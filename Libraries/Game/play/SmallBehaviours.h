@@ -53,6 +53,17 @@ public:
     TRX_METHODS(Start)
 };
 
+// Its object is gone from the first frame on a touch screen: what it shows
+// (the keys that hold the switches) is for a desktop, where a mouse is.
+class DesktopOnlyObject : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(DesktopOnlyObject, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start)
+};
+
 // Pauses the game once the longest entrance slide among its children has
 // ended.
 class PauseAfterAnimations : public NorvaEngine::ManagedBehaviour

@@ -63,7 +63,7 @@ trx::Ref<trx::IEnumerator> TapInput::RunCountdown()
 
 void TapInput::Update()
 {
-    Required(NorvaEngine::FindObjectOfType<PlayerBody>())->DrainCharge();
+    Required(Play::SceneOne<PlayerBody>())->DrainCharge();
     if (OptionFlags::roundFinished)
         NorvaEngine::Object::Destroy(get_gameObject());
     if (!NorvaEngine::Input::GetMouseButtonDown(0))

@@ -37,6 +37,7 @@
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/goals/Goals.h"
 #include "Libraries/Game/play/Pickups.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
@@ -162,7 +163,7 @@ public:
 
     void Update()
     {
-        LevelBuilder* builder = NorvaEngine::FindObjectOfType<LevelBuilder>();
+        LevelBuilder* builder = Play::SceneOne<LevelBuilder>();
         if (!Alive(builder))
             return;
         ++m_Frames;
@@ -175,7 +176,9 @@ public:
         if (m_StunEach > 0 && m_SceneFrames == m_StunEach)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
-        trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
+        // The pieces are counted up to the report, whose figure is the most
+        // alive: a search walks every object, which a timed run must not pay.
+        trx::Array<CoursePiece*>* pieces = m_Frames <= std::max(m_Report, 2) ? NorvaEngine::FindObjectsOfType<CoursePiece>() : nullptr;
         const int32_t alive = pieces != nullptr ? pieces->Length() : 0;
         if (alive > m_Most)
             m_Most = alive;
@@ -255,7 +258,7 @@ private:
 
     void AdvanceCraft()
     {
-        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        PlayerBody* craft = Play::SceneOne<PlayerBody>();
         CoursePiece* here = LevelBuilder::PlayerPiece();
         if (!Alive(craft) || !Alive(here))
             return;

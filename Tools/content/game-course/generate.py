@@ -379,6 +379,29 @@ def ui_rect(x0, y0, x1, y1):
             'm_SizeDelta': {'x': 0, 'y': 0}, 'm_Pivot': {'x': 0.5, 'y': 0.5}}
 
 
+# The HUD on a portrait screen: a layout in proportion to a landscape
+# screen would squeeze the top bar's panels and buttons into tall, narrow
+# boxes, so there the panels stand in one row along the top, the buttons in
+# a row below them, and the switches keep to the bottom sixth.
+PORTRAIT_PANELS = {'HudPanelA': (0.02, 0.935, 0.40, 0.985), 'HudPanelB': (0.42, 0.935, 0.80, 0.985), 'HudPanelC': (0.82, 0.935, 0.98, 0.985)}
+LANDSCAPE_PANELS = {'HudPanelA': (0.02, 0.885, 0.3, 0.975), 'HudPanelB': (0.38, 0.885, 0.62, 0.975), 'HudPanelC': (0.64, 0.885, 0.755, 0.975)}
+PORTRAIT_SWITCH_TOP = 0.17
+
+
+def portrait(x0, y0, x1, y1):
+    """The component that moves a rect to these anchors on a portrait screen."""
+    return ('Game.PortraitAnchors', {'portraitMin': {'x': round(x0, 4), 'y': round(y0, 4)}, 'portraitMax': {'x': round(x1, 4), 'y': round(y1, 4)}})
+
+
+def portrait_within(panel, x0, y0, x1, y1):
+    """A rect laid over a top-bar panel (landscape anchors), moved with the
+    panel on a portrait screen: the same place within it."""
+    (a0, b0, a1, b1), (p0, q0, p1, q1) = LANDSCAPE_PANELS[panel], PORTRAIT_PANELS[panel]
+    fx = lambda x: p0 + (x - a0) / (a1 - a0) * (p1 - p0)
+    fy = lambda y: q0 + (y - b0) / (b1 - b0) * (q1 - q0)
+    return portrait(fx(x0), fy(y0), fx(x1), fy(y1))
+
+
 def ui_image(colour, raycast=False):
     return [('CanvasRenderer', {}), ('NorvaEngine.UI.Image', {'m_Color': colour, 'm_RaycastTarget': raycast})]
 
@@ -445,6 +468,8 @@ def key_of(node, cls, index):
 
 
 SWITCH_RECTS = [(0.02, 0.03, 0.2, 0.3), (0.22, 0.03, 0.4, 0.3), (0.6, 0.03, 0.78, 0.3), (0.8, 0.03, 0.98, 0.3)]
+# The keys that hold switches A to D in a window.
+SWITCH_KEYS = ['A', 'S', 'K', 'L']
 INDICATOR_ON = rgba(1, 1, 1, 1)
 INDICATOR_OFF = rgba(0.25, 0.25, 0.25, 1)
 # Each switch's face and rim, and its marks: the way it turns the craft
@@ -467,11 +492,17 @@ def control_switch(f, father, index):
     panel = ui_panel('switch-' + name.lower(), face, rim)
     # The switch's own image takes the touches (a soft shadow under the
     # face); its child is the face that blinks, with the switch's marks.
-    return f.node(name, father=father, rect=ui_rect(*SWITCH_RECTS[index]), components=ui_image(rgba(0.02, 0.04, 0.08, 0.3), True) + [
-        ('Game.' + name, {}), ('NorvaEngine.UI.EventTrigger', trigger)], children=[
+    x0, y0, x1, y1 = SWITCH_RECTS[index]
+    return f.node(name, father=father, rect=ui_rect(x0, y0, x1, y1), components=ui_image(rgba(0.02, 0.04, 0.08, 0.3), True) + [
+        ('Game.' + name, {}), ('NorvaEngine.UI.EventTrigger', trigger), portrait(x0, 0.02, x1, PORTRAIT_SWITCH_TOP)], children=[
         child(f, name + L['kSwitchFaceSuffix'], rect=ui_rect(0.06, 0.06, 0.94, 0.88), components=ui_vector(panel, sliced=True, colour=SWITCH_TINT), children=[
             child(f, name + 'Turn', rect=ui_rect(0.22, 0.4, 0.78, 0.9), components=ui_vector('icon-' + turn)),
-            child(f, name + 'Push', rect=ui_rect(0.36, 0.08, 0.64, 0.32), components=ui_vector('icon-' + push, colour=rgba(1, 1, 1, 0.7)))]),
+            child(f, name + 'Push', rect=ui_rect(0.36, 0.08, 0.64, 0.32), components=ui_vector('icon-' + push, colour=rgba(1, 1, 1, 0.7))),
+            # On a desktop, the key that holds the switch, on a badge in its
+            # lower corner (gone on a touch screen).
+            child(f, name + 'Key', rect=ui_rect(0.05, 0.05, 0.33, 0.27),
+                  components=ui_vector(ui_panel('panel-key', HUD_FACE, HUD_RIM), sliced=True) + [('Game.DesktopOnlyObject', {})], children=[
+                child(f, name + 'KeyName', rect=ui_rect(0, 0, 1, 1), components=ui_text(SWITCH_KEYS[index], 12))])]),
         child(f, name + 'Indicator', rect=ui_rect(0.2, 0.91, 0.8, 0.97), components=ui_image(INDICATOR_OFF) + [
             ('Game.SwitchIndicator', {'value': 0, 'onColor': INDICATOR_ON, 'offColor': INDICATOR_OFF})]),
     ])
@@ -487,17 +518,20 @@ def hud(f):
         ('Canvas', {'m_Enabled': True, 'm_RenderMode': 0}), ('NorvaEngine.UI.GraphicRaycaster', {}),
         ('NorvaEngine.UI.CanvasScaler', {'m_UiScaleMode': 0, 'm_ScaleFactor': 1})], children=[
         # The panels under the score, the clock and the music's equaliser.
-        hud_panel(f, 'HudPanelA', ui_rect(0.02, 0.885, 0.3, 0.975), '#ffc93c', 'star',
-                  [('Game.HudPanelA', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
-        hud_panel(f, 'HudPanelB', ui_rect(0.38, 0.885, 0.62, 0.975), '#4fd1ff', 'clock',
-                  [('Game.HudPanelB', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
-        hud_panel(f, 'HudPanelC', ui_rect(0.64, 0.885, 0.755, 0.975), '#3ddc84', 'note',
-                  [('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
-        child(f, L['kTimeLabelName'], rect=ui_rect(0.4, 0.88, 0.64, 0.98), components=ui_text('0.00', 18) + [('Game.GameClock', {})]),
-        child(f, L['kScoreLabelName'], rect=ui_rect(0.06, 0.88, 0.3, 0.98), components=ui_text('0', 18, rgba(1, 0.85, 0.3)) + [('Game.ScoreLabel', {})]),
+        hud_panel(f, 'HudPanelA', ui_rect(*LANDSCAPE_PANELS['HudPanelA']), '#ffc93c', 'star',
+                  [('Game.HudPanelA', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2}), portrait(*PORTRAIT_PANELS['HudPanelA'])]),
+        hud_panel(f, 'HudPanelB', ui_rect(*LANDSCAPE_PANELS['HudPanelB']), '#4fd1ff', 'clock',
+                  [('Game.HudPanelB', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2}), portrait(*PORTRAIT_PANELS['HudPanelB'])]),
+        hud_panel(f, 'HudPanelC', ui_rect(*LANDSCAPE_PANELS['HudPanelC']), '#3ddc84', 'note',
+                  [('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2}), portrait(*PORTRAIT_PANELS['HudPanelC'])]),
+        child(f, L['kTimeLabelName'], rect=ui_rect(0.4, 0.88, 0.64, 0.98),
+              components=ui_text('0.00', 18) + [('Game.GameClock', {}), portrait_within('HudPanelB', 0.4, 0.88, 0.62, 0.98)]),
+        child(f, L['kScoreLabelName'], rect=ui_rect(0.06, 0.88, 0.3, 0.98),
+              components=ui_text('0', 18, rgba(1, 0.85, 0.3)) + [('Game.ScoreLabel', {}), portrait_within('HudPanelA', 0.06, 0.88, 0.3, 0.98)]),
         placements.key_hint(f, sys.modules[__name__]),
         lesson_popup_host(f),
-        child(f, pause_panel, rect=ui_rect(0.25, 0.35, 0.75, 0.75), components=ui_vector(ui_panel('panel-pause', HUD_FACE, HUD_RIM, '#4fd1ff'), sliced=True) + [('Game.PausePanel', {})],
+        child(f, pause_panel, rect=ui_rect(0.25, 0.35, 0.75, 0.75), components=ui_vector(ui_panel('panel-pause', HUD_FACE, HUD_RIM, '#4fd1ff'), sliced=True) + [
+            ('Game.PausePanel', {}), portrait(0.04, 0.4, 0.96, 0.6)],
               children=[child(f, 'PauseTitle', rect=ui_rect(0, 0.55, 1, 1), components=ui_text('Paused', 18) + [('Game.FontSizeByKind', {'kind': 2})]),
                         # The ways out of the pause: on with the round, the round again, or
                         # back to the menu. Resume takes the keys' selection while the panel shows.
@@ -508,12 +542,14 @@ def hud(f):
         child(f, 'PauseButton', rect=ui_rect(0.88, 0.88, 0.98, 0.98), components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
             ('Game.PauseButton', {'pauseColour': rgba(0, 0, 1, 1)}),
             ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of('PauseButton', 'VectorGraphics.SVGImage', 1)},
-                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle')]}}})],
+                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle')]}}}),
+            portrait(0.76, 0.885, 0.98, 0.928)],
               children=[hud_button_mark(f, 'PauseMark', 'pause'), child(f, 'PauseCaption', rect=ui_rect(0.28, 0.05, 0.97, 0.95), components=ui_caption('Pause'))]),
         child(f, 'RestartButton', rect=ui_rect(0.76, 0.88, 0.86, 0.98), components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
             ('Game.RestartButton', {}),
             ('NorvaEngine.UI.Button', {'m_Enabled': False, 'm_TargetGraphic': {'ref': key_of('RestartButton', 'VectorGraphics.SVGImage', 1)},
-                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}})],
+                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}}),
+            portrait(0.52, 0.885, 0.74, 0.928)],
               children=[hud_button_mark(f, 'RestartMark', 'restart'), child(f, 'RestartCaption', rect=ui_rect(0.3, 0.05, 0.97, 0.95), components=ui_caption('Restart'))]),
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),

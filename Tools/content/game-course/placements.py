@@ -38,8 +38,10 @@ def equaliser(f, g):
         rect = g.ui_rect(x0, 0.9, x0 + 0.018, 0.95)
         rect['m_Pivot'] = {'x': 0.5, 'y': 0}
         children.append(g.child(f, name, rect=rect, scale=g.v3(1, 0.2, 1), components=g.ui_image(g.rgba(*colour, 0.9)) + [
-            shaker('Game.ScaleShaker', name + '/Transform', {'amplitudeX': 0.0, 'amplitudeY': 1.0, 'amplitudeZ': 0.0}), MUSIC_ONLY]))
-    children.append(g.child(f, 'EqualiserNote', rect=g.ui_rect(0.745, 0.91, 0.755, 0.93), components=[MUSIC_ONLY], children=[
+            shaker('Game.ScaleShaker', name + '/Transform', {'amplitudeX': 0.0, 'amplitudeY': 1.0, 'amplitudeZ': 0.0}), MUSIC_ONLY,
+            g.portrait_within('HudPanelC', x0, 0.9, x0 + 0.018, 0.95)]))
+    children.append(g.child(f, 'EqualiserNote', rect=g.ui_rect(0.745, 0.91, 0.755, 0.93),
+                            components=[MUSIC_ONLY, g.portrait_within('HudPanelC', 0.745, 0.91, 0.755, 0.93)], children=[
         g.child(f, 'EqualiserNoteGlyph', rect=g.ui_rect(0, 0, 1, 1), components=g.ui_image(g.rgba(1, 1, 1, 0.9)) + [
             shaker('Game.PositionShaker', 'EqualiserNoteGlyph/Transform', {'amplitudeX': 0.0, 'amplitudeY': 6.0}),
             shaker('Game.RotationShaker', 'EqualiserNoteGlyph/Transform', {'amplitudeX': 0.0, 'amplitudeY': 0.0, 'amplitudeZ': 25.0})])]))
@@ -61,7 +63,7 @@ def level_banner(f, g):
     countdown runs; it slides up out of the screen as the round starts."""
     banner = g.ui_panel('panel-banner', g.HUD_FACE, g.HUD_RIM, '#ffc93c')
     return g.child(f, 'LevelBanner', rect=g.ui_rect(0.02, 0.66, 0.36, 0.76), components=g.ui_vector(banner, sliced=True) + [
-        ('Game.SlideOutAfterDelay', {'delay': 2.0, 'duration': 0.5, 'direction': 1})], children=[
+        ('Game.SlideOutAfterDelay', {'delay': 2.0, 'duration': 0.5, 'direction': 1}), g.portrait(0.04, 0.8, 0.7, 0.86)], children=[
         g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 0.86), components=g.ui_text('', 14) + [('Game.LevelTitleLabel', {})])])
 
 
