@@ -9,7 +9,9 @@
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/core/object/Component.h"
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/PackedBitVector.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 #include "Runtime/serialize/transfer/StaticVector.h"
@@ -693,4 +695,30 @@ TEST(ClipMuscleConstantBlob, AConstantCopiedIntoOneBlockResolvesAfterEveryMove)
     EXPECT_NE(CopyClipMuscleConstant(source, heap, block, blockSize), nullptr);
     EXPECT_EQ(block, before);
     heap.Deallocate(block);
+}
+
+// A clip's users: each is kept once, and one that went away since the last
+// change is dropped when the clip next tells its users (a rename, a load).
+TEST(AnimationClipUsers, EachUserIsKeptOnceAndOneThatWentAwayIsDroppedAtTheNextChange)
+{
+    ScopedClip clip("Walk");
+    GameObject* kept = CreateGameObject("Kept", "Transform", nullptr);
+    GameObject* gone = CreateGameObject("Gone", "Transform", nullptr);
+    clip->AddUser(*kept->GetTransform());
+    clip->AddUser(*kept->GetTransform());
+    clip->AddUser(*gone->GetTransform());
+    EXPECT_EQ(clip->GetUserCount(), 2u);
+
+    // The same name is no change: nobody is told and nothing is dropped.
+    DestroyObjectChecked(gone);
+    clip->SetName("Walk");
+    EXPECT_EQ(clip->GetUserCount(), 2u);
+    clip->SetName("Run");
+    EXPECT_EQ(clip->GetUserCount(), 1u);
+    clip->AwakeAfterLoad(0);
+    EXPECT_EQ(clip->GetUserCount(), 1u);
+
+    clip->RemoveUser(*kept->GetTransform());
+    EXPECT_EQ(clip->GetUserCount(), 0u);
+    DestroyObjectChecked(kept);
 }
