@@ -84,7 +84,10 @@ protected:
 
     NetworkManager* MakeManager(bool fakePeer, int debugLevel = 2)
     {
-        RakNet::RakNetworkFactory::SetCreator(fakePeer ? [] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); } : nullptr);
+        if (fakePeer)
+            RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
+        else
+            RakNet::RakNetworkFactory::SetCreator(nullptr);
         auto* manager = static_cast<NetworkManager*>(Object::Produce(TypeOf<NetworkManager>(), 0, kMemManager, kCreateOnMainThread));
         RakNet::RakNetworkFactory::SetCreator(nullptr);
         manager->Reset();

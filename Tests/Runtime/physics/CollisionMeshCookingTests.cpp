@@ -45,7 +45,7 @@ std::vector<Vector3f> SpherePoints(int rings, int segments)
 std::vector<uint16_t> FanOf(size_t count)
 {
     std::vector<uint16_t> indices;
-    for (uint16_t i = 1; i + 1 < count; ++i)
+    for (uint16_t i = 1; size_t(i) + 1 < count; ++i)
         indices.insert(indices.end(), {0, i, uint16_t(i + 1)});
     return indices;
 }
