@@ -206,6 +206,31 @@ SVGContourListPtr SVGClipperBridge::IntersectContourSets(const SVGContourListPtr
     return result;
 }
 
+SVGContourList SVGClipperBridge::SubtractContourSets(const SVGContourList& a, const SVGContourList& b)
+{
+    if (a.empty() || b.empty())
+        return a;
+    SVGContourList both(a);
+    both.insert(both.end(), b.begin(), b.end());
+    if (!WithinLimit(CountPoints(both), "subtracting contours") || !CrossingsWithinLimits(both, "subtracting contours"))
+        return {};
+    Paths subject, clip, solution;
+    subject.reserve(a.size());
+    clip.reserve(b.size());
+    for (const SVGPoints& contour : a)
+        subject.push_back(ToClipperPath(contour));
+    for (const SVGPoints& contour : b)
+        clip.push_back(ToClipperPath(contour));
+    if (!RunClipper("subtracting contours", [&] {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+            clipper.AddPaths(clip, ClipperLib::ptClip, true);
+            clipper.Execute(ClipperLib::ctDifference, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        }))
+        return {};
+    return ContoursOfPaths(solution);
+}
+
 Paths SVGClipperBridge::IntersectPaths(const Path& p, const Path& q)
 {
     return Execute(ClipperLib::ctIntersection, Paths{p}, q, "intersecting contours");

@@ -40,6 +40,10 @@ public:
     // Null for a null or empty a; a itself for a null or empty b.
     static SVGContourListPtr IntersectContourSets(const SVGContourListPtr& a, const SVGContourListPtr& b);
     static ClipperLib::Paths IntersectPaths(const ClipperLib::Path& p, const ClipperLib::Path& q);
+    // What of a lies outside b, both read by the non-zero rule, as outlines
+    // wound one way and holes the other: a itself for an empty b, empty when
+    // nothing is left or the sets are too large to subtract.
+    static SVGContourList SubtractContourSets(const SVGContourList& a, const SVGContourList& b);
     // The first contour of the even-odd simplification, a repeated closing
     // point kept; empty for an empty contour or result.
     static std::optional<SVGPoints> SimplifyToSingleContour(const SVGPoints& contour);

@@ -1,4 +1,6 @@
 #include "Libraries/VectorGraphics/SVGConversion.h"
+
+#include <algorithm>
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
@@ -100,6 +102,45 @@ void Record(Mesh* mesh, const AttributeList& attributes, const char* fallbackNam
     NorvaEngine::Object::DestroyImmediate(mesh);
 }
 
+// While a group of its own opacity is drawn, it shows as one layer at that
+// opacity, as a viewer composites it: what an opaque shape of the group
+// covers hides the group's shapes below it, instead of each shape showing
+// at the opacity over the ones below. The group's shapes are drawn last
+// first, each cut by what the later ones cover, and their records put back
+// in document order. A shape of its own opacity is such a group of its
+// fill and its stroke.
+struct Flattening
+{
+    float opacity = 1.0f;         // the group's opacity, as its shapes inherit it
+    SVGContourList covered;       // what the group's shapes drawn so far (the later ones) hide
+};
+Flattening* s_Flattening = nullptr;
+
+// Contours wound one way and holes the other, by the rule given.
+SVGContourList Normalized(const SVGContourList& contours, int32_t rule)
+{
+    if (contours.empty())
+        return {};
+    std::optional<SVGContourList> simple = SVGClipperBridge::SimplifyContours(contours, rule);
+    return simple ? std::move(*simple) : SVGContourList();
+}
+
+SVGContourList United(const SVGContourList& a, const SVGContourList& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    SVGContourList both(a);
+    both.insert(both.end(), b.begin(), b.end());
+    return Normalized(both, SVGClipperBridge::kNonZero);
+}
+
+bool OpaqueInGroup(const SVGStyleContext& style, float paintOpacity, float alpha)
+{
+    return s_Flattening != nullptr && style.opacity == s_Flattening->opacity && paintOpacity == 1.0f && alpha == 1.0f;
+}
+
 void RenderOutlines(const SVGContourList& contours, const AttributeList& attributes, const SVGStyleContext& style, const SVGMatrix& matrix, bool fill,
                     int32_t closeMode)
 {
@@ -107,21 +148,61 @@ void RenderOutlines(const SVGContourList& contours, const AttributeList& attribu
     const SVGContourList region = ClipRegion(style, contours, clipsAll);
     if (clipsAll)
         return;
-    if (fill && style.HasFill())
+    const bool drawsFill = fill && style.HasFill();
+    std::optional<SVGContourList> outlines;
+    if (style.HasStroke())
+        outlines = StrokeOutlines(contours, style, closeMode, matrix);
+    SVGFill* strokePaint = nullptr;
+    const NorvaEngine::Color strokeColor = outlines ? SVGFillStrokeMesher::StrokeColor(style, strokePaint) : NorvaEngine::Color();
+    SVGContourList fillShape = drawsFill ? Clipped(contours, region) : SVGContourList();
+    SVGContourList strokeShape = outlines ? Clipped(std::move(*outlines), region) : SVGContourList();
+
+    Flattening own;
+    Flattening* group = s_Flattening;
+    if (style.opacity < 1.0f && (group == nullptr || group->opacity != style.opacity))
+    {
+        // Its own opacity (or one between it and the flattened group): its
+        // stroke still hides its fill, and what the group hides hides both.
+        own.opacity = style.opacity;
+        if (group != nullptr)
+            own.covered = group->covered;
+        group = &own;
+    }
+    SVGContourList strokeCover;
+    if (style.opacity < 1.0f)
+    {
+        const int32_t rule = style.fillRule == 1 ? SVGClipperBridge::kEvenOdd : SVGClipperBridge::kNonZero;
+        if (!strokeShape.empty())
+        {
+            strokeShape = SVGClipperBridge::SubtractContourSets(Normalized(strokeShape, SVGClipperBridge::kNonZero), group->covered);
+            Flattening* saved = s_Flattening;
+            s_Flattening = group;
+            if (OpaqueInGroup(style, style.strokeOpacity, strokeColor.a / (style.strokeOpacity * style.opacity)))
+                strokeCover = strokeShape;
+            s_Flattening = saved;
+        }
+        if (!fillShape.empty())
+            fillShape = SVGClipperBridge::SubtractContourSets(Normalized(fillShape, rule), United(group->covered, strokeCover));
+    }
+    if (drawsFill && !fillShape.empty())
     {
         SVGFill* paint = nullptr;
-        Mesh* mesh = SVGFillStrokeMesher::BuildFillMesh(Clipped(contours, region), style, matrix, paint);
+        Mesh* mesh = SVGFillStrokeMesher::BuildFillMesh(fillShape, style, matrix, paint);
         Record(mesh, attributes, "Fill", style, paint);
     }
-    if (style.HasStroke())
+    if (!strokeShape.empty())
     {
-        std::optional<SVGContourList> outlines = StrokeOutlines(contours, style, closeMode, matrix);
-        if (!outlines)
-            return;
-        SVGFill* paint = nullptr;
-        SVGFillStrokeMesher::StrokeColor(style, paint);
-        Mesh* mesh = SVGMeshUtility::TriangulateContours(Clipped(std::move(*outlines), region), paint->color);
-        Record(mesh, attributes, "Stroke", style, paint);
+        Mesh* mesh = SVGMeshUtility::TriangulateContours(strokeShape, strokePaint->color);
+        Record(mesh, attributes, "Stroke", style, strokePaint);
+    }
+    // What this shape hides of the group's earlier shapes.
+    if (s_Flattening != nullptr && group == s_Flattening)
+    {
+        const bool solidFill = style.GetFillKind() == 0 && (!style.fill || style.fill->color.a == 1.0f);
+        SVGContourList cover = strokeCover;
+        if (drawsFill && solidFill && OpaqueInGroup(style, style.fillOpacity, 1.0f))
+            cover = United(cover, fillShape);
+        s_Flattening->covered = United(s_Flattening->covered, cover);
     }
 }
 
@@ -133,12 +214,48 @@ bool Drawn(const SVGStyleContext& style)
 
 void SVGConversion::Render(const SVGRenderable& element)
 {
+    RenderWithin(element, 1.0f, false);
+}
+
+void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacity, bool backwards)
+{
     if (const auto* group = dynamic_cast<const SVGGroupElement*>(&element))
     {
-        for (const std::unique_ptr<SVGRenderable>& child : group->get_children())
-            Render(*child);
+        const std::vector<std::unique_ptr<SVGRenderable>>& children = group->get_children();
+        const float opacity = group->get_style().opacity;
+        if (!(opacity < outerOpacity) || children.empty())
+        {
+            // Inside a flattened group its shapes are met last first.
+            if (backwards)
+                for (auto child = children.rbegin(); child != children.rend(); ++child)
+                    RenderWithin(**child, opacity, true);
+            else
+                for (const std::unique_ptr<SVGRenderable>& child : children)
+                    RenderWithin(*child, opacity, false);
+            return;
+        }
+        // A group of its own opacity: its shapes hide each other first. A
+        // group inside another flattened one is also hidden by what the
+        // outer group's later shapes cover, but does not hide its earlier
+        // ones (it shows them through).
+        Flattening flattening;
+        flattening.opacity = opacity;
+        if (s_Flattening != nullptr)
+            flattening.covered = s_Flattening->covered;
+        Flattening* outer = s_Flattening;
+        s_Flattening = &flattening;
+        std::vector<SVGMeshAssembler>& records = SVGMeshAssembler::Records();
+        const size_t first = records.size();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            RenderWithin(**child, opacity, true);
+        s_Flattening = outer;
+        if (!backwards)
+            std::reverse(records.begin() + std::ptrdiff_t(first), records.end());
+        return;
     }
-    else if (const auto* shape = dynamic_cast<const SVGShapeElement*>(&element))
+    std::vector<SVGMeshAssembler>& records = SVGMeshAssembler::Records();
+    const size_t first = records.size();
+    if (const auto* shape = dynamic_cast<const SVGShapeElement*>(&element))
     {
         if (!Drawn(shape->get_style()))
             return;
@@ -156,6 +273,10 @@ void SVGConversion::Render(const SVGRenderable& element)
         const SVGMatrix matrix = path->CombinedMatrix();
         RenderOutlines(path->Flatten(matrix), path->get_attributes(), path->get_style(), matrix, true, SVGMeshUtility::kClosedWhenEndsMeet);
     }
+    // Met last first, a shape's own records (fill, then stroke) are turned
+    // round too, so the flattened group's final turn puts them back.
+    if (backwards)
+        std::reverse(records.begin() + std::ptrdiff_t(first), records.end());
 }
 
 Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials)

@@ -20,6 +20,9 @@ public:
 
     // Appends the element's records (a group's: its children's, in order).
     static void Render(const SVGRenderable& element);
+    // outerOpacity: the opacity the element's parent carries; backwards:
+    // the element is met inside a group whose shapes are drawn last first.
+    static void RenderWithin(const SVGRenderable& element, float outerOpacity, bool backwards);
     // Null, with the reason logged, for text that is no document or draws
     // nothing. One conversion at a time: it uses the class-wide state.
     static NorvaEngine::Mesh* Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials);

@@ -47,9 +47,11 @@ public:
     static void NormalizeDashArray(std::vector<float>& dashes, bool& dashing);
     // Empty for an empty path; closes the path first in modes 0 and 2 (the
     // mode becomes 1). Logged and empty when the pattern would cut the path
-    // into more pieces than a mesh could show.
+    // into more pieces than a mesh could show. With a dot length, a dash of
+    // no length becomes a piece that long about its place, along the path,
+    // so that round and square caps draw their dot there.
     static std::optional<std::vector<SVGSegments>> SplitIntoDashes(SVGSegments path, const std::vector<float>& dashes, int32_t& closeMode,
-                                                                   float dashOffset);
+                                                                   float dashOffset, float dotLength = 0.0f);
     static std::optional<SVGPoints> BuildStrokeOutline(SVGSegments segments, int32_t join, int32_t cap, int32_t closeMode, float width,
                                                        float miterLimit, float roundDensity);
     static std::optional<SVGContourList> BuildStrokeOutlines(const std::vector<SVGSegments>& paths, int32_t join, int32_t cap,

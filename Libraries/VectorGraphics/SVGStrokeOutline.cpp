@@ -69,7 +69,7 @@ void SVGMeshUtility::NormalizeDashArray(std::vector<float>& dashes, bool& dashin
 }
 
 std::optional<std::vector<SVGSegments>> SVGMeshUtility::SplitIntoDashes(SVGSegments path, const std::vector<float>& dashes, int32_t& closeMode,
-                                                                        float dashOffset)
+                                                                        float dashOffset, float dotLength)
 {
     if (path.empty() || dashes.empty())
         return std::nullopt;
@@ -112,8 +112,26 @@ std::optional<std::vector<SVGSegments>> SVGMeshUtility::SplitIntoDashes(SVGSegme
                 piece.emplace_back(segment.start + segment.direction * a, segment.start + segment.direction * b);
                 ++segmentCount;
             }
+            // A dash of no length is a dot where it falls on the path (the
+            // end of the last segment included, a joint only once).
+            else if (dotLength > 0.0f && dashes[k] == 0.0f && length > 0.0f && x >= 0.0f && (x < length || (x == length && i + 1 == path.size())))
+            {
+                if (!piece.empty())
+                {
+                    result.push_back(std::move(piece));
+                    piece.clear();
+                }
+                const NorvaEngine::Vector2 at = segment.start + segment.direction * x;
+                piece.emplace_back(at - segment.direction * (dotLength * 0.5f), at + segment.direction * (dotLength * 0.5f));
+                result.push_back(std::move(piece));
+                piece.clear();
+                ++segmentCount;
+            }
         }
-        if (x + dashes[k] < length)
+        // A gap that ends where the path ends still leads to the next dash,
+        // which a dot there may start.
+        const bool gapToTheEnd = dotLength > 0.0f && k % 2 == 1 && i + 1 == path.size() && x + dashes[k] == length;
+        if (x + dashes[k] < length || gapToTheEnd)
         {
             x += dashes[k];
             k = (k + 1) % dashes.size();
@@ -330,7 +348,10 @@ std::optional<SVGContourList> SVGMeshUtility::BuildStrokeOutlines(const std::vec
             pieces.push_back(path);
             continue;
         }
-        std::optional<std::vector<SVGSegments>> dashed = SplitIntoDashes(path, *dashes, closeMode, dashOffset);
+        // Round and square caps draw a dash of no length as a dot (butt caps
+        // draw nothing there); a hundredth of the width adds no visible length.
+        const float dotLength = cap == kCapButt ? 0.0f : width * 0.01f;
+        std::optional<std::vector<SVGSegments>> dashed = SplitIntoDashes(path, *dashes, closeMode, dashOffset, dotLength);
         if (!dashed)
             return std::nullopt;
         for (SVGSegments& piece : *dashed)

@@ -304,6 +304,11 @@ TEST_F(SVGConformanceTest, DashesCoverWhatTheyDraw)
          400.0f, 2.0f},
         {"dashes that add up to nothing draw it solid", SVG_OPEN u"<line x1='0' y1='5' x2='100' y2='5' stroke='red' stroke-width='4' stroke-dasharray='0 0'/></svg>",
          400.0f, 2.0f},
+        // Eleven dots, at 20, 30, ... 120: discs of radius 2, squares of 4.
+        {"zero-length dashes with round caps draw dots", SVG_OPEN u"<rect width='10' height='10'/><line x1='20' y1='5' x2='120' y2='5' stroke='red' stroke-width='4' stroke-linecap='round' stroke-dasharray='0 10'/></svg>",
+         100.0f + 11.0f * 3.14159265f * 4.0f, 8.0f},
+        {"zero-length dashes with square caps draw squares", SVG_OPEN u"<rect width='10' height='10'/><line x1='20' y1='5' x2='120' y2='5' stroke='red' stroke-width='4' stroke-linecap='square' stroke-dasharray='0 10'/></svg>",
+         100.0f + 11.0f * 16.0f, 3.0f},
     };
     for (const auto& c : cases)
     {
@@ -311,6 +316,47 @@ TEST_F(SVGConformanceTest, DashesCoverWhatTheyDraw)
         Convert(c.text);
         EXPECT_NEAR(Area(), c.area, c.tolerance) << c.rule;
         EXPECT_EQ(ErrorLines(log), 0u) << c.rule;
+    }
+}
+
+// A group of its own opacity shows as one layer: where its opaque shapes
+// overlap only the top one is drawn (at the group's opacity), so the area
+// covered is that of the union; a shape of its own opacity hides its fill
+// under its stroke the same way. A shape that is itself see-through hides
+// nothing of what lies under it in the group.
+TEST_F(SVGConformanceTest, GroupOpacityShowsTheGroupAsOneLayer)
+{
+    const struct
+    {
+        const char* rule;
+        const char16_t* text;
+        float area;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"overlapping shapes of a group at 0.5",
+         SVG_OPEN u"<g opacity='0.5'><rect width='20' height='20' fill='red'/><rect x='10' width='20' height='20' fill='blue'/></g></svg>", 600.0f,
+         {{5, 5, {255, 0, 0, 128}}, {15, 5, {0, 0, 255, 128}}, {25, 5, {0, 0, 255, 128}}}},
+        {"a shape of its own opacity with a stroke",
+         SVG_OPEN u"<rect x='20' y='20' width='40' height='40' fill='red' stroke='blue' stroke-width='10' opacity='0.5'/></svg>", 2500.0f,
+         {{40, 40, {255, 0, 0, 128}}, {21, 40, {0, 0, 255, 128}}}},
+        {"nested groups: the inner shapes hide each other and are hidden by the outer later ones",
+         SVG_OPEN u"<g opacity='0.5'><g><rect width='20' height='20' fill='red'/></g><g><rect x='10' width='20' height='20' fill='blue'/></g></g></svg>",
+         600.0f, {{15, 5, {0, 0, 255, 128}}}},
+        {"a see-through shape in the group hides nothing",
+         SVG_OPEN u"<g opacity='0.5'><rect width='20' height='20' fill='red'/><rect x='10' width='20' height='20' fill='blue' fill-opacity='0.5'/></g></svg>",
+         800.0f, {}},
+        {"a group without opacity draws every shape whole",
+         SVG_OPEN u"<g><rect width='20' height='20' fill='red'/><rect x='10' width='20' height='20' fill='blue'/></g></svg>", 800.0f,
+         {{15, 5, kBlue}}},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        EXPECT_NE(Convert(c.text), nullptr) << c.rule;
+        EXPECT_NEAR(Area(), c.area, c.area * 0.01f) << c.rule;
+        EXPECT_EQ(ErrorLines(log), 0u) << c.rule;
+        for (const Probe& p : c.probes)
+            ExpectColour(ColourAt(p.x, p.y), p.colour, 3, std::string(c.rule) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
     }
 }
 } // namespace
