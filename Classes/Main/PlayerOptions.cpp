@@ -83,7 +83,7 @@ const char* GetPlayerUsage()
 {
     return "usage: norva-player [--bundle DIR] [--headless] [--size WxH] [--frames N] [--fixed-dt SECONDS] [--events FILE]\n"
            "                    [--screenshot-dir DIR] [--screenshot-frames LIST] [--log-touches] [--no-touch-screen]\n"
-           "                    [--play-movie FILE] [engine switches such as -batchmode]\n"
+           "                    [--play-movie FILE] [--movie-player avkit|mediaplayer] [engine switches such as -batchmode]\n"
            "  --bundle DIR              the application bundle: DIR/Data holds the game's data (default: the folder of the executable)\n"
            "  --headless                no window (also without a display): OpenGL ES on a virtual screen through EGL\n"
            "  --size WxH                the window's or the virtual screen's size in points (default 800x600)\n"
@@ -95,6 +95,7 @@ const char* GetPlayerUsage()
            "  --log-touches             print the touches every frame publishes\n"
            "  --no-touch-screen         headless as a desktop without a touch screen: scripts see a mouse (tapes still touch)\n"
            "  --play-movie FILE         after the first frame, play the movie FILE full screen over the game (the engine pauses)\n"
+           "  --movie-player KIND       the playback that shows it: avkit (the default) or mediaplayer\n"
            "  -force-gfx-null           no OpenGL ES context: the null graphics device only\n";
 }
 
@@ -154,6 +155,15 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 return false;
             }
             options.moviePath = argv[++i];
+        }
+        else if (std::strcmp(argument, "--movie-player") == 0)
+        {
+            if (!hasValue || (std::strcmp(argv[i + 1], "avkit") != 0 && std::strcmp(argv[i + 1], "mediaplayer") != 0))
+            {
+                error = "--movie-player needs avkit or mediaplayer";
+                return false;
+            }
+            options.movieMediaPlayer = std::strcmp(argv[++i], "mediaplayer") == 0;
         }
         else if (std::strcmp(argument, "--events") == 0 || std::strcmp(argument, "--screenshot-dir") == 0)
         {

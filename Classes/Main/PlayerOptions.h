@@ -20,6 +20,7 @@ struct PlayerOptions
     bool logTouches = false;     // prints the touches each frame publishes
     bool noTouchScreen = false;  // headless: the virtual screen is a desktop's, with a mouse and no touch screen
     std::string moviePath;       // a movie played full screen after the first frame (a test hook)
+    bool movieMediaPlayer = false;  // that movie through the MediaPlayer-style playback, not the AVKit-style one
     std::vector<std::string> engineArguments;  // argv[0] first
 };
 

@@ -168,21 +168,26 @@ public:
             return;
         if (m_MovieState == kMovieNotStarted)
         {
-            m_MovieState = PlayFullScreenMovie(movieURL) ? kMoviePlaying : kMovieOver;
+            const bool started = m_Options.movieMediaPlayer ? PlayFullScreenMovieWithMediaPlayer(movieURL) : PlayFullScreenMovie(movieURL);
+            m_MovieState = started ? kMoviePlaying : kMovieOver;
             if (m_MovieState == kMoviePlaying)
                 std::printf("norva-player: the movie '%s' plays full screen; the engine is paused\n", m_Options.moviePath.c_str());
             // On a fixed step, frames do not wait for the real clock: the
             // movie's opening (a thread of its own) is waited for, so a run
             // shows the same frames every time.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (m_MovieState == kMoviePlaying && m_Options.fixedDeltaTime > 0.0 && PresentedMovieViewController() == nullptr &&
-                   CurrentMoviePlayback() != nullptr && !StopSignalled() && std::chrono::steady_clock::now() < deadline)
+            auto showing = [] {
+                MoviePlayerViewController* presented = PresentedMovieViewController();
+                return presented != nullptr && presented->view()->player() != nullptr;
+            };
+            while (m_MovieState == kMoviePlaying && m_Options.fixedDeltaTime > 0.0 && !showing() && IsMoviePlaybackRunning() && !StopSignalled() &&
+                   std::chrono::steady_clock::now() < deadline)
             {
                 RunVideoMainQueue();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
-        else if (CurrentMoviePlayback() == nullptr && !NorvaIsPaused())
+        else if (!IsMoviePlaybackRunning() && !NorvaIsPaused())
         {
             m_MovieState = kMovieOver;
             std::printf("norva-player: the movie ended at frame %u; the engine runs again\n", m_Controller.CurrentFrame());

@@ -33,6 +33,7 @@ std::string Shown(const std::string& url)
 
 // Owned; never left to the static destructors (it resumes the engine).
 AVKitVideoPlayback* s_CurrentPlayback = nullptr;
+MPVideoPlayback* s_CurrentMPPlayback = nullptr;
 MoviePlayerViewController* s_PresentedMovie = nullptr;
 double s_MovieScreenSize[2] = {0.0, 0.0};
 } // namespace
@@ -57,18 +58,44 @@ bool IsVideoPlaybackSupported()
     return AVKitVideoPlayback::IsSupported();
 }
 
-bool PlayFullScreenMovie(const std::string& url)
+namespace
 {
-    const bool stream = url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
-    if (!IsVideoFileURL(url) && !stream)
+bool IsMovieStreamURL(const std::string& url)
+{
+    return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
+}
+
+// A movie starts only from a file or stream address; the one playing ends first.
+bool MayStartMovie(const std::string& url)
+{
+    if (!IsVideoFileURL(url) && !IsMovieStreamURL(url))
     {
         WarningString(Format("The movie '%s' is not played: its address is no file, http or https URL.", Shown(url).c_str()));
         return false;
     }
     if (s_CurrentPlayback != nullptr)
         s_CurrentPlayback->finish();
+    if (s_CurrentMPPlayback != nullptr)
+        s_CurrentMPPlayback->finish();
+    return true;
+}
+} // namespace
+
+bool PlayFullScreenMovie(const std::string& url)
+{
+    if (!MayStartMovie(url))
+        return false;
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     s_CurrentPlayback = new AVKitVideoPlayback(url, black, false, kVideoGravityResizeAspect, true);
+    return true;
+}
+
+bool PlayFullScreenMovieWithMediaPlayer(const std::string& url)
+{
+    if (!MayStartMovie(url))
+        return false;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    s_CurrentMPPlayback = new MPVideoPlayback(url, black, 0, MoviePlayerController::kScalingModeAspectFit, true);
     return true;
 }
 
@@ -77,10 +104,22 @@ AVKitVideoPlayback* CurrentMoviePlayback()
     return s_CurrentPlayback;
 }
 
+MPVideoPlayback* CurrentMPMoviePlayback()
+{
+    return s_CurrentMPPlayback;
+}
+
+bool IsMoviePlaybackRunning()
+{
+    return s_CurrentPlayback != nullptr || s_CurrentMPPlayback != nullptr;
+}
+
 void ShutdownMoviePlayback()
 {
     if (s_CurrentPlayback != nullptr)
         s_CurrentPlayback->finish();
+    if (s_CurrentMPPlayback != nullptr)
+        s_CurrentMPPlayback->finish();
     // What finishing left for the next turn goes now.
     for (int i = 0; i < 4 && RunVideoMainQueue() != 0; ++i)
     {
@@ -128,8 +167,12 @@ MoviePlayerViewController* PresentedMovieViewController()
 
 void SetMovieScreenSize(double width, double height)
 {
+    const bool changed = s_MovieScreenSize[0] != width || s_MovieScreenSize[1] != height;
     s_MovieScreenSize[0] = width;
     s_MovieScreenSize[1] = height;
+    // The game view's new layout reaches the player's view over it.
+    if (changed && s_CurrentMPPlayback != nullptr)
+        s_CurrentMPPlayback->viewDidLayoutSubviews(width, height);
 }
 
 bool GetPresentedMovieFrame(MovieFrame& frame)
@@ -278,6 +321,246 @@ void AVKitVideoPlayback::finish()
     }
     if (player != nullptr || cancelView != nullptr || controller != nullptr || self != nullptr)
         PostVideoMainQueueWork([player, cancelView, controller, self]() {});
+    if (NorvaIsPaused())
+        NorvaPause(0);
+}
+
+// ---- MediaPlayer-style playback ------------------------------------------------------
+
+std::unique_ptr<MoviePlayerController> MoviePlayerController::initWithContentURL(const std::string& url)
+{
+    if (!IsVideoFileURL(url) && !IsMovieStreamURL(url))
+        return nullptr;
+    return std::unique_ptr<MoviePlayerController>(new MoviePlayerController(url));
+}
+
+MoviePlayerController::MoviePlayerController(const std::string& url) : m_URL(url), m_Self(std::make_shared<MoviePlayerController*>(this))
+{
+}
+
+MoviePlayerController::~MoviePlayerController()
+{
+    *m_Self = nullptr;
+    stop();
+}
+
+void MoviePlayerController::Notify(Notification notification)
+{
+    // As the platform posts them: at a later turn, never inside the call
+    // that found them out.
+    std::shared_ptr<MoviePlayerController*> self = m_Self;
+    PostVideoMainQueueWork([self, notification]() {
+        MoviePlayerController* controller = *self;
+        if (controller != nullptr && controller->observer)
+        {
+            std::function<void(Notification)> observe = controller->observer;
+            observe(notification);
+        }
+    });
+}
+
+void MoviePlayerController::prepareToPlay()
+{
+    if (m_Prepared)
+        return;
+    m_Prepared = true;
+    // The controller plays as soon as it can unless told otherwise.
+    m_PlayAsked = true;
+    m_Player = std::make_unique<VideoPlayer>();
+    m_Player->setDelegate(this);
+    if (!m_Player->loadVideo(m_URL))
+    {
+        WarningString(Format("The movie '%s' cannot be opened.", Shown(m_URL).c_str()));
+        m_Player.reset();
+        m_SourceType = kSourceTypeUnknown;
+        Notify(kSourceTypeAvailable);
+    }
+}
+
+void MoviePlayerController::setScalingMode(int32_t mode)
+{
+    m_ScalingMode = mode;
+    m_View.setVideoGravity(mode == kScalingModeAspectFill ? kVideoGravityResizeAspectFill : kVideoGravityResizeAspect);
+}
+
+void MoviePlayerController::naturalSize(double& width, double& height) const
+{
+    width = height = 0.0;
+    if (m_Player != nullptr && m_Player->readyToPlay())
+        m_Player->videoSize(width, height);
+}
+
+void MoviePlayerController::play()
+{
+    m_PlayAsked = true;
+    if (m_Player == nullptr || !m_Player->readyToPlay())
+        return;
+    if (m_View.view()->player() == m_Player.get())
+    {
+        m_Player->resume();
+        return;
+    }
+    m_View.setPlayer(m_Player.get());
+    m_Player->playToView(m_View.view());
+}
+
+void MoviePlayerController::pause()
+{
+    m_PlayAsked = false;
+    if (m_Player != nullptr)
+        m_Player->pause();
+}
+
+void MoviePlayerController::stop()
+{
+    m_PlayAsked = false;
+    m_View.setPlayer(nullptr);
+    if (m_Player != nullptr)
+    {
+        m_Player->setDelegate(nullptr);
+        m_Player->unloadPlayer();
+        // stop may run inside the player's own call: it goes at the next turn.
+        std::shared_ptr<VideoPlayer> player(std::move(m_Player));
+        PostVideoMainQueueWork([player]() {});
+    }
+}
+
+void MoviePlayerController::onPlayerReady()
+{
+    double width = 0.0, height = 0.0;
+    m_Player->videoSize(width, height);
+    m_SourceType = IsMovieStreamURL(m_URL) ? kSourceTypeStreaming : kSourceTypeFile;
+    m_MediaTypes = (width > 0.0 && height > 0.0 ? kMediaTypeVideo : 0) | (!m_Player->audioTrackVolumes().empty() ? kMediaTypeAudio : 0);
+    Notify(kSourceTypeAvailable);
+    Notify(kMediaTypesAvailable);
+    if (m_MediaTypes & kMediaTypeVideo)
+        Notify(kNaturalSizeAvailable);
+    if (m_PlayAsked)
+        play();
+}
+
+void MoviePlayerController::onPlayerDidFinishPlayingVideo()
+{
+    Notify(kPlaybackDidFinish);
+}
+
+void MoviePlayerController::onPlayerError(const VideoPlayerError*)
+{
+    // The platform ends the playback with the error as its reason.
+    Notify(kPlaybackDidFinish);
+}
+
+MPVideoPlayback::MPVideoPlayback(const std::string& url, const float backgroundColor[4], int32_t controls, int32_t scaling, bool cancelOnTouch)
+    : m_URL(url), m_ControlMode(controls), m_ScalingMode(scaling), m_CancelOnTouch(cancelOnTouch), m_Self(std::make_shared<MPVideoPlayback*>(this))
+{
+    for (int i = 0; i < 4; ++i)
+        m_Background[i] = backgroundColor[i];
+    NorvaPause(1);
+    m_ViewBounds[0] = s_MovieScreenSize[0];
+    m_ViewBounds[1] = s_MovieScreenSize[1];
+    std::shared_ptr<MPVideoPlayback*> self = m_Self;
+    PostVideoMainQueueWork([self]() {
+        if (*self != nullptr)
+            (*self)->actuallyStartTheMovie();
+    });
+}
+
+MPVideoPlayback::~MPVideoPlayback()
+{
+    *m_Self = nullptr;
+    if (!m_Finished)
+        finish();
+}
+
+void MPVideoPlayback::actuallyStartTheMovie()
+{
+    if (m_Finished)
+        return;
+    m_MoviePlayer = MoviePlayerController::initWithContentURL(m_URL);
+    // A movie player that cannot be made would leave the engine paused.
+    if (m_MoviePlayer == nullptr)
+    {
+        WarningString(Format("The movie '%s' cannot be opened.", Shown(m_URL).c_str()));
+        finish();
+        return;
+    }
+    m_MoviePlayer->setBackgroundColor(m_Background);
+    m_MoviePlayer->prepareToPlay();
+    m_MoviePlayer->setControlStyle(m_ControlMode);
+    m_MoviePlayer->setScalingMode(m_ScalingMode);
+    m_MoviePlayer->observer = [this](MoviePlayerController::Notification notification) { OnNotification(notification); };
+    m_ViewBounds[0] = s_MovieScreenSize[0];
+    m_ViewBounds[1] = s_MovieScreenSize[1];
+    if (m_CancelOnTouch)
+    {
+        m_CancelView = std::make_unique<CancelOnTouchView>([]() {
+            if (MPVideoPlayback* current = CurrentMPMoviePlayback())
+                current->finish();
+        });
+        m_MoviePlayer->view()->setCancelView(m_CancelView.get());
+    }
+    PresentMovieViewController(m_MoviePlayer->view());
+}
+
+void MPVideoPlayback::OnNotification(MoviePlayerController::Notification notification)
+{
+    if (m_MoviePlayer == nullptr)
+        return;
+    switch (notification)
+    {
+    case MoviePlayerController::kPlaybackDidFinish:
+    case MoviePlayerController::kDidExitFullscreen: finish(); break;
+    case MoviePlayerController::kSourceTypeAvailable:
+        if (m_MoviePlayer->movieSourceType() == MoviePlayerController::kSourceTypeUnknown)
+            finish();
+        break;
+    case MoviePlayerController::kMediaTypesAvailable:
+        if (m_MoviePlayer->movieMediaTypes() == 0)
+            finish();
+        break;
+    case MoviePlayerController::kNaturalSizeAvailable:
+    {
+        double width = 0.0, height = 0.0;
+        m_MoviePlayer->naturalSize(width, height);
+        if (VideoPlayer::CheckScalingModeAspectFill(width, height, m_ViewBounds[0], m_ViewBounds[1]) &&
+            m_MoviePlayer->scalingMode() == MoviePlayerController::kScalingModeAspectFit)
+            m_MoviePlayer->setScalingMode(MoviePlayerController::kScalingModeAspectFill);
+        break;
+    }
+    }
+}
+
+void MPVideoPlayback::viewDidLayoutSubviews(double width, double height)
+{
+    m_ViewBounds[0] = width;
+    m_ViewBounds[1] = height;
+}
+
+void MPVideoPlayback::finish()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_Finished = true;
+    std::shared_ptr<MoviePlayerController> player(std::move(m_MoviePlayer));
+    if (player != nullptr)
+    {
+        player->observer = nullptr;
+        if (PresentedMovieViewController() == player->view())
+            DismissMovieViewController(player->view());
+        player->view()->setCancelView(nullptr);
+        player->pause();
+        player->stop();
+    }
+    // finish runs inside the controller's and the view's own calls: what
+    // they are goes at the next turn, not under them.
+    std::shared_ptr<CancelOnTouchView> cancelView(std::move(m_CancelView));
+    std::shared_ptr<MPVideoPlayback> self;
+    if (s_CurrentMPPlayback == this)
+    {
+        self.reset(s_CurrentMPPlayback);
+        s_CurrentMPPlayback = nullptr;
+    }
+    if (player != nullptr || cancelView != nullptr || self != nullptr)
+        PostVideoMainQueueWork([player, cancelView, self]() {});
     if (NorvaIsPaused())
         NorvaPause(0);
 }

@@ -139,8 +139,122 @@ private:
 // The playback running now, or null; finish clears it (the object goes at
 // the next turn of the main queue).
 AVKitVideoPlayback* CurrentMoviePlayback();
+// Either class's playback is running.
+bool IsMoviePlaybackRunning();
 // At the shell's end: the current playback finishes and what it left goes.
 void ShutdownMoviePlayback();
+
+// The MediaPlayer-style movie player controller, over the video player: a
+// view over the game in a background colour, a control style and a scaling
+// mode, and notifications for its observer.
+class MoviePlayerController : private VideoPlayerDelegate
+{
+public:
+    enum Notification
+    {
+        kPlaybackDidFinish,
+        kDidExitFullscreen,
+        kSourceTypeAvailable,
+        kMediaTypesAvailable,
+        kNaturalSizeAvailable,
+    };
+    static constexpr int32_t kScalingModeAspectFit = 1, kScalingModeAspectFill = 2;
+    static constexpr int32_t kSourceTypeUnknown = 0, kSourceTypeFile = 1, kSourceTypeStreaming = 2;
+    static constexpr int32_t kMediaTypeVideo = 1 << 0, kMediaTypeAudio = 1 << 1;
+
+    // Null for an address that names no movie file or stream.
+    static std::unique_ptr<MoviePlayerController> initWithContentURL(const std::string& url);
+    ~MoviePlayerController() override;
+    MoviePlayerController(const MoviePlayerController&) = delete;
+    MoviePlayerController& operator=(const MoviePlayerController&) = delete;
+
+    // The background view's colour.
+    void setBackgroundColor(const float rgba[4]) { m_View.setBackgroundColor(rgba); }
+    // Opens the movie; its notifications follow once it is read.
+    void prepareToPlay();
+    void setControlStyle(int32_t style) { m_ControlStyle = style; }
+    int32_t controlStyle() const { return m_ControlStyle; }
+    void setScalingMode(int32_t mode);
+    int32_t scalingMode() const { return m_ScalingMode; }
+    // Unknown until the movie is read.
+    int32_t movieSourceType() const { return m_SourceType; }
+    int32_t movieMediaTypes() const { return m_MediaTypes; }
+    void naturalSize(double& width, double& height) const;
+    MoviePlayerViewController* view() { return &m_View; }
+    void play();
+    void pause();
+    void stop();
+
+    // One observer: the playback that made the controller.
+    std::function<void(Notification)> observer;
+
+private:
+    explicit MoviePlayerController(const std::string& url);
+    void Notify(Notification notification);
+    void onPlayerReady() override;
+    void onPlayerDidFinishPlayingVideo() override;
+    void onPlayerError(const VideoPlayerError* error) override;
+
+    std::string m_URL;
+    int32_t m_ControlStyle = 0;
+    int32_t m_ScalingMode = kScalingModeAspectFit;
+    int32_t m_SourceType = kSourceTypeUnknown;
+    int32_t m_MediaTypes = 0;
+    bool m_Prepared = false;
+    bool m_PlayAsked = false;
+    MoviePlayerViewController m_View;
+    std::unique_ptr<VideoPlayer> m_Player;
+    // Shared with posted notifications: a controller that is gone hears none.
+    std::shared_ptr<MoviePlayerController*> m_Self;
+};
+
+// Full-screen playback over the MediaPlayer-style controller: pauses the
+// engine while it plays, shows the controller's view over the game view and
+// ends at the movie's end or error, when its source or media turn out to be
+// none, or (asked for) at a touch.
+class MPVideoPlayback
+{
+public:
+    // Pauses the engine, keeps the settings and starts the movie at the next
+    // turn of the main queue. scaling: the controller's scaling mode.
+    MPVideoPlayback(const std::string& url, const float backgroundColor[4], int32_t controls, int32_t scaling, bool cancelOnTouch);
+    ~MPVideoPlayback();
+    MPVideoPlayback(const MPVideoPlayback&) = delete;
+    MPVideoPlayback& operator=(const MPVideoPlayback&) = delete;
+
+    // Ends the playback; runs again find nothing left and only resume a
+    // paused engine.
+    void finish();
+    // The game view laid out again: the player's view takes its bounds.
+    void viewDidLayoutSubviews(double width, double height);
+
+    MoviePlayerController* moviePlayer() const { return m_MoviePlayer.get(); }
+    // The player view's bounds, the game view's at its last layout.
+    const double* viewBounds() const { return m_ViewBounds; }
+
+private:
+    void actuallyStartTheMovie();
+    void OnNotification(MoviePlayerController::Notification notification);
+
+    std::recursive_mutex m_Lock;
+    std::string m_URL;
+    float m_Background[4];
+    int32_t m_ControlMode;
+    int32_t m_ScalingMode;
+    bool m_CancelOnTouch;
+    bool m_Finished = false;
+    double m_ViewBounds[2] = {0.0, 0.0};
+    std::unique_ptr<MoviePlayerController> m_MoviePlayer;
+    std::unique_ptr<CancelOnTouchView> m_CancelView;
+    std::shared_ptr<MPVideoPlayback*> m_Self;
+};
+
+// The MediaPlayer-style playback running now, or null; finish clears it.
+MPVideoPlayback* CurrentMPMoviePlayback();
+// Starts a movie with the MediaPlayer-style playback (the one playing ends
+// first), aspect fit, letting a touch end it; false, with a warning, for an
+// address that names no movie file or stream.
+bool PlayFullScreenMovieWithMediaPlayer(const std::string& url);
 
 // ---- Camera capture -------------------------------------------------------------------
 struct CapturePreset

@@ -20,7 +20,7 @@ TEST(PlayerOptions, ShellOptionsAreReadAndEngineSwitchesPassedOn)
     PlayerOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--size", "320x200", "--events", "tape.txt", "--screenshot-dir", "shots", "--screenshot-frames", "60,1,30",
-                       "--log-touches", "--no-touch-screen", "--play-movie", "intro.avi", "-force-gfx-null"},
+                       "--log-touches", "--no-touch-screen", "--play-movie", "intro.avi", "--movie-player", "mediaplayer", "-force-gfx-null"},
                       options, error))
         << error;
     EXPECT_EQ(320, options.width);
@@ -31,6 +31,7 @@ TEST(PlayerOptions, ShellOptionsAreReadAndEngineSwitchesPassedOn)
     EXPECT_TRUE(options.logTouches);
     EXPECT_TRUE(options.noTouchScreen);
     EXPECT_EQ("intro.avi", options.moviePath);
+    EXPECT_TRUE(options.movieMediaPlayer);
     EXPECT_EQ((std::vector<std::string>{"norva-player", "-force-gfx-null"}), options.engineArguments);
     EXPECT_TRUE(IsScreenshotFrame(options, 30));
     EXPECT_FALSE(IsScreenshotFrame(options, 31));
@@ -56,7 +57,7 @@ TEST(PlayerOptions, MalformedValuesAreRefusedWithTheirOption)
         {"--size", "320"}, {"--size", "0x200"}, {"--size", "320x200x1"}, {"--size", "99999x2"}, {"--size"},
         {"--screenshot-frames", ""}, {"--screenshot-frames", "1,,2"}, {"--screenshot-frames", "1,"}, {"--screenshot-frames", "every:0"},
         {"--screenshot-frames", "-3"}, {"--events"}, {"--events", ""}, {"--screenshot-dir"},
-        {"--play-movie"}, {"--play-movie", ""},
+        {"--play-movie"}, {"--play-movie", ""}, {"--movie-player"}, {"--movie-player", "quicktime"},
     };
     for (const std::vector<const char*>& arguments : refused)
     {

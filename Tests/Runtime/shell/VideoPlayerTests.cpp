@@ -657,4 +657,71 @@ TEST_F(VideoPlayerTest, AMovieThatCannotBeOpenedResumesTheEngine)
     EXPECT_FALSE(NorvaIsPaused());
     EXPECT_NE(console.Text().find("[prepareAsset]Error:"), std::string::npos);
 }
+// ---- MediaPlayer-style playback --------------------------------------------------------
+
+TEST_F(VideoPlayerTest, AMediaPlayerMovieShowsItsViewFillsAMatchingScreenAndEndsAtATouch)
+{
+    SetMovieScreenSize(64, 48);
+    ASSERT_TRUE(PlayFullScreenMovieWithMediaPlayer(Movie("colours.avi")));
+    EXPECT_TRUE(NorvaIsPaused());
+    EXPECT_TRUE(IsMoviePlaybackRunning());
+    ASSERT_TRUE(RunQueueUntil([] { return PresentedMovieViewController() != nullptr; }));
+    // The view is on screen at once, in its background, until the movie plays.
+    ASSERT_TRUE(RunQueueUntil([] { return PresentedMovieViewController()->view()->player() != nullptr; }));
+    MPVideoPlayback* playback = CurrentMPMoviePlayback();
+    ASSERT_NE(playback, nullptr);
+    EXPECT_EQ(playback->moviePlayer()->movieSourceType(), MoviePlayerController::kSourceTypeFile);
+    EXPECT_NE(playback->moviePlayer()->movieMediaTypes() & MoviePlayerController::kMediaTypeVideo, 0);
+    // 4:3 on 4:3, aspect fit asked: filled once the natural size is known.
+    ASSERT_TRUE(RunQueueUntil([&] { return playback->moviePlayer()->scalingMode() == MoviePlayerController::kScalingModeAspectFill; }));
+    EXPECT_EQ(PresentedMovieViewController()->videoGravity(), kVideoGravityResizeAspectFill);
+    s_Now = 0.3;
+    MovieFrame frame;
+    ASSERT_TRUE(GetPresentedMovieFrame(frame));
+    EXPECT_NE(frame.texture, 0u);
+    EXPECT_TRUE(frame.aspectFill);
+    // A new layout of the game view reaches the player's view.
+    SetMovieScreenSize(80, 48);
+    EXPECT_EQ(playback->viewBounds()[0], 80.0);
+
+    EXPECT_TRUE(DeliverMovieTouch(kTouchBegan));
+    EXPECT_TRUE(DeliverMovieTouch(kTouchMoved));
+    EXPECT_NE(CurrentMPMoviePlayback(), nullptr);
+    EXPECT_TRUE(DeliverMovieTouch(kTouchEnded));
+    EXPECT_EQ(CurrentMPMoviePlayback(), nullptr);
+    EXPECT_FALSE(IsMoviePlaybackRunning());
+    EXPECT_EQ(PresentedMovieViewController(), nullptr);
+    EXPECT_FALSE(NorvaIsPaused());
+    RunVideoMainQueue();
+}
+
+TEST_F(VideoPlayerTest, AMediaPlayerMovieEndsAtItsEndOrWhenItCannotBeReadAndFinishingTwiceResumesOnce)
+{
+    SetMovieScreenSize(100, 48);
+    ASSERT_TRUE(PlayFullScreenMovieWithMediaPlayer(Movie("small.avi")));
+    ASSERT_TRUE(RunQueueUntil([] { return PresentedMovieViewController() != nullptr && PresentedMovieViewController()->view()->player() != nullptr; }));
+    // 1:1 on a wide screen: fitted.
+    EXPECT_EQ(CurrentMPMoviePlayback()->moviePlayer()->scalingMode(), MoviePlayerController::kScalingModeAspectFit);
+    s_Now = 1.0;
+    ASSERT_TRUE(RunQueueUntil([] { return CurrentMPMoviePlayback() == nullptr; }));
+    EXPECT_FALSE(NorvaIsPaused());
+
+    ConsoleText console;
+    ASSERT_TRUE(PlayFullScreenMovieWithMediaPlayer(Movie("garbage.avi")));
+    EXPECT_TRUE(NorvaIsPaused());
+    ASSERT_TRUE(RunQueueUntil([] { return CurrentMPMoviePlayback() == nullptr; }));
+    EXPECT_FALSE(NorvaIsPaused());
+    EXPECT_EQ(PresentedMovieViewController(), nullptr);
+
+    const float black[4] = {0, 0, 0, 1};
+    MPVideoPlayback own(Movie("small.avi"), black, 0, MoviePlayerController::kScalingModeAspectFit, false);
+    EXPECT_TRUE(NorvaIsPaused());
+    own.finish();
+    EXPECT_FALSE(NorvaIsPaused());
+    own.finish();
+    EXPECT_FALSE(NorvaIsPaused());
+    RunVideoMainQueue();
+    EXPECT_EQ(own.moviePlayer(), nullptr);
+    EXPECT_EQ(MoviePlayerController::initWithContentURL("ftp://example.com/movie.mp4"), nullptr);
+}
 } // namespace
