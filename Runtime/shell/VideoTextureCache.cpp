@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Platform/Metal/MetalKit.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/shell/EngineShellServices.h"
@@ -10,8 +12,12 @@
 struct VideoTextureCache
 {
     VideoTextureGL gl;
+    // A Metal cache's device; null for an OpenGL ES cache.
+    mtl::Device* metalDevice = nullptr;
     // Names of released textures, deleted at the next flush.
     std::vector<uint32_t> released;
+    // Released Metal textures, kept until the next flush.
+    std::vector<std::shared_ptr<mtl::Texture>> releasedMetal;
     size_t liveTextures = 0;
     // Released by its owner while textures of it were still alive.
     bool ownerGone = false;
@@ -111,21 +117,29 @@ void SetVideoTextureGL(const VideoTextureGL* functions)
 
 VideoTextureCache* CreateCVTextureCache()
 {
-    // Metal has no texture cache on this platform; OpenGL ES needs the
-    // shell's context functions.
-    if (IsMetalSelected() || !s_VideoGLInstalled)
+    // A Metal cache is made for the shell's Metal device; OpenGL ES needs
+    // the shell's context functions.
+    mtl::Device* device = nullptr;
+    if (IsMetalSelected() && GetMetalShellHooks().metalDevice != nullptr)
+        device = GetMetalShellHooks().metalDevice();
+    if (IsMetalSelected() ? device == nullptr : !s_VideoGLInstalled)
     {
         PrintConsole("Error at CVOpenGLESTextureCacheCreate: %d\n", int(kVideoCacheUnsupported));
         return nullptr;
     }
     VideoTextureCache* cache = new VideoTextureCache();
-    cache->gl = s_VideoGL;
+    cache->metalDevice = device;
+    if (device == nullptr)
+        cache->gl = s_VideoGL;
     return cache;
 }
 
 void FlushCVTextureCache(VideoTextureCache* cache)
 {
-    if (cache == nullptr || cache->released.empty())
+    if (cache == nullptr)
+        return;
+    cache->releasedMetal.clear();
+    if (cache->released.empty())
         return;
     cache->gl.deleteTextures(GLsizei(cache->released.size()), cache->released.data());
     cache->released.clear();
@@ -151,6 +165,27 @@ VideoTexture* CreateTextureFromCVTextureCache(VideoTextureCache* cache, const st
     {
         PrintConsole("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", int(kVideoCacheInvalidArgument));
         return nullptr;
+    }
+    if (cache->metalDevice != nullptr)
+    {
+        // Metal takes BGRA as it is.
+        mtl::TextureDescriptor descriptor;
+        descriptor.pixelFormat = mtl::PixelFormatBGRA8Unorm;
+        descriptor.width = uint32_t(width);
+        descriptor.height = uint32_t(height);
+        std::shared_ptr<mtl::Texture> metal = cache->metalDevice->newTextureWithDescriptor(descriptor);
+        if (metal == nullptr || !metal->replaceRegion(mtl::MakeRegion(0, 0, uint32_t(width), uint32_t(height)), 0, image->bgra.data(), size_t(width) * 4))
+        {
+            PrintConsole("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", int(kVideoCacheInvalidArgument));
+            return nullptr;
+        }
+        VideoTexture* texture = new VideoTexture();
+        texture->cache = cache;
+        texture->metal = std::move(metal);
+        texture->width = width;
+        texture->height = height;
+        ++cache->liveTextures;
+        return texture;
     }
     const VideoTextureGL& gl = cache->gl;
     GLuint name = 0;
@@ -190,19 +225,23 @@ void ReleaseCVTexture(VideoTexture* texture)
     if (texture == nullptr)
         return;
     VideoTextureCache* cache = texture->cache;
+    const bool metal = cache->metalDevice != nullptr;
     if (cache->ownerGone)
     {
-        // Its cache was released first: the name goes now, and the cache
+        // Its cache was released first: the texture goes now, and the cache
         // with its last texture.
-        cache->gl.deleteTextures(1, &texture->name);
+        if (!metal)
+            cache->gl.deleteTextures(1, &texture->name);
+        delete texture;
         if (--cache->liveTextures == 0)
             delete cache;
+        return;
     }
+    if (metal)
+        cache->releasedMetal.push_back(std::move(texture->metal));
     else
-    {
         cache->released.push_back(texture->name);
-        --cache->liveTextures;
-    }
+    --cache->liveTextures;
     delete texture;
 }
 
@@ -216,10 +255,22 @@ uint32_t GetGLTextureFromCVTextureCache(const VideoTexture* texture)
     return texture != nullptr ? texture->name : 0;
 }
 
+mtl::Texture* GetMetalTextureFromCVTextureCache(const VideoTexture* texture)
+{
+    if (!IsMetalSelected())
+    {
+        AssertString("NorvaSelectedRenderingAPI() == apiMetal");
+        std::abort();
+    }
+    return texture != nullptr ? texture->metal.get() : nullptr;
+}
+
 uintptr_t GetTextureFromCVTextureCache(const VideoTexture* texture)
 {
     if (texture == nullptr)
         return 0;
+    if (IsMetalSelected())
+        return reinterpret_cast<uintptr_t>(GetMetalTextureFromCVTextureCache(texture));
     return uintptr_t(GetGLTextureFromCVTextureCache(texture));
 }
 
@@ -272,7 +323,7 @@ uintptr_t SampleVideoBuffer(VideoSampling* sampling, const VideoSampleBuffer* sa
     }
     sampling->cvTextureCacheTexture = CreateTextureFromCVTextureCache(sampling->cvTextureCache, image, *width, *height);
     const uintptr_t handle = GetTextureFromCVTextureCache(sampling->cvTextureCacheTexture);
-    if (sampling->cvTextureCacheTexture != nullptr && !IsMetalSelected())
+    if (sampling->cvTextureCacheTexture != nullptr && sampling->cvTextureCache->metalDevice == nullptr)
     {
         const VideoTextureGL& gl = sampling->cvTextureCache->gl;
         VideoTextureBindingScope binding(gl);

@@ -3,10 +3,11 @@
 // (the video player, camera capture) keeps one VideoSampling record, wraps
 // each new frame's pixels as a texture through a texture cache and hands the
 // texture's native handle (a GL texture name widened to a pointer-sized
-// integer) to its user. The pixels are 32-bit BGRA, top row first; the
-// textures are GL_TEXTURE_2D with internal format GL_RGBA, linear filtering
-// and edges clamped. Main thread only: the GL calls run in the main display's
-// context, which the caller has made current.
+// integer, or a Metal texture under Metal) to its user. The pixels are
+// 32-bit BGRA, top row first; GL textures are GL_TEXTURE_2D with internal
+// format GL_RGBA, linear filtering and edges clamped; Metal textures are
+// BGRA8Unorm of the shell's Metal device. Main thread only: the GL calls run
+// in the main display's context, which the caller has made current.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,8 +18,8 @@
 constexpr uint32_t kVideoPixelFormatBGRA = 1111970369u;
 // Frames larger than this in either direction are refused.
 constexpr int32_t kMaximumVideoDimension = 8192;
-// The status a failed creation reports when the API has no texture cache
-// here (Metal) or the shell installed no GL functions.
+// The status a failed creation reports when the shell installed no GL
+// functions (or, under Metal, has no Metal device).
 constexpr int32_t kVideoCacheUnsupported = -6680;
 constexpr int32_t kVideoCacheInvalidArgument = -6661;
 
@@ -70,12 +71,19 @@ struct VideoTextureGL
 };
 void SetVideoTextureGL(const VideoTextureGL* functions);
 
+namespace mtl
+{
+class Texture;
+}
+
 struct VideoTextureCache;
-// A texture made from a pixel buffer; valid until released.
+// A texture made from a pixel buffer; valid until released. On Metal it is
+// a Metal texture (BGRA as the pixels are), otherwise a GL name.
 struct VideoTexture
 {
     VideoTextureCache* cache = nullptr;
     uint32_t name = 0;
+    std::shared_ptr<mtl::Texture> metal;
     int32_t width = 0;
     int32_t height = 0;
 };
@@ -100,6 +108,8 @@ VideoTexture* CreateTextureFromCVTextureCache(VideoTextureCache* cache, const st
 void ReleaseCVTexture(VideoTexture* texture);
 // The GL name; a failed assertion ends the process under Metal.
 uint32_t GetGLTextureFromCVTextureCache(const VideoTexture* texture);
+// The Metal texture; a failed assertion ends the process under OpenGL ES.
+mtl::Texture* GetMetalTextureFromCVTextureCache(const VideoTexture* texture);
 // The native handle for the selected API; 0 for null.
 uintptr_t GetTextureFromCVTextureCache(const VideoTexture* texture);
 std::shared_ptr<VideoPixelBuffer> CreatePixelBufferForCVTextureCache(int32_t width, int32_t height);

@@ -24,6 +24,9 @@
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/Metal/MetalKit.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/loop/TimeSinceStartup.h"
@@ -591,6 +594,55 @@ TEST_F(VideoPlayerTest, WithoutACacheTheImageIsKeptAndTheHandleIsZero)
     const std::string text = console.Text();
     EXPECT_NE(text.find("Error at CVOpenGLESTextureCacheCreate: -6680"), std::string::npos) << text;
     EXPECT_NE(text.find("Error at CVOpenGLESTextureCacheCreateTextureFromImage: -6661"), std::string::npos) << text;
+}
+
+// Under Metal the cache makes textures of the shell's Metal device, BGRA as
+// the frames are, and makes no GL call; without a Metal device it is refused.
+TEST_F(VideoPlayerTest, UnderMetalFramesBecomeTexturesOfTheShellsMetalDevice)
+{
+    static std::shared_ptr<mtl::Device> s_Device;
+    s_Device = mtl::CreateSystemDefaultDevice();
+    ASSERT_NE(s_Device, nullptr);
+    ShellEngineHooks hooks = {};
+    hooks.selectedRenderingAPI = [] { return 4; };
+    SetShellEngineHooks(&hooks);
+    MetalShellHooks metal = {};
+    SetMetalShellHooks(&metal);
+    {
+        ConsoleText console;
+        EXPECT_EQ(CreateCVTextureCache(), nullptr);
+        EXPECT_NE(console.Text().find("Error at CVOpenGLESTextureCacheCreate: -6680"), std::string::npos);
+    }
+    metal.metalDevice = [] { return s_Device.get(); };
+    SetMetalShellHooks(&metal);
+    s_GL.calls.clear();
+
+    VideoSampling sampling;
+    InitVideoSampling(&sampling);
+    ASSERT_NE(sampling.cvTextureCache, nullptr);
+    VideoSampleBuffer first, second;
+    first.image = CreatePixelBufferForCVTextureCache(2, 1);
+    first.image->bgra = {10, 20, 30, 255, 40, 50, 60, 255};
+    second.image = CreatePixelBufferForCVTextureCache(2, 1);
+    int32_t width = 0, height = 0;
+    const uintptr_t a = SampleVideoBuffer(&sampling, &first, &width, &height);
+    ASSERT_NE(a, 0u);
+    EXPECT_EQ(GetMetalTextureFromCVTextureCache(sampling.cvTextureCacheTexture), reinterpret_cast<mtl::Texture*>(a));
+    const mtl::Texture* texture = reinterpret_cast<const mtl::Texture*>(a);
+    EXPECT_EQ(texture->pixelFormat(), uint32_t(mtl::PixelFormatBGRA8Unorm));
+    EXPECT_EQ(texture->width(), 2u);
+    std::vector<uint8_t> bytes(8, 0);
+    ASSERT_TRUE(texture->getBytes(bytes.data(), 8, mtl::MakeRegion(0, 0, 2, 1), 0));
+    EXPECT_EQ(bytes, first.image->bgra);
+    const uintptr_t b = SampleVideoBuffer(&sampling, &second, &width, &height);
+    EXPECT_NE(b, 0u);
+    EXPECT_EQ(LastSampledVideoTexture(&sampling), b);
+    ReleaseVideoSampling(&sampling);
+    EXPECT_TRUE(s_GL.calls.empty());
+
+    SetMetalShellHooks(nullptr);
+    SetShellEngineHooks(nullptr);
+    s_Device.reset();
 }
 
 // ---- Full-screen playback ----------------------------------------------------------------
