@@ -814,6 +814,15 @@ void CameraRegistry::RenderOffscreenCameras()
     ApplyPendingChanges();
 }
 
+void CameraRegistry::ClearAllIntermediateRenderersForBatchMode()
+{
+    GetRendererRegistry().RefreshDirtyBounds();
+    for (const dynamic_array<InstanceID>* list : {&m_RenderTextureCameras, &m_ScreenCameras})
+        for (InstanceID id : *list)
+            if (Camera* camera = Resolve(id))
+                ClearCameraIntermediateRenderers(*camera);
+}
+
 void CameraRegistry::OnRenderTextureReleased(RenderTexture* owner, RenderSurfaceBase* surface)
 {
     for (const dynamic_array<InstanceID>* list : {&m_ScreenCameras, &m_RenderTextureCameras})

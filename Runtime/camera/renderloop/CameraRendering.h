@@ -114,6 +114,10 @@ public:
     void GetRenderTextureCameras(dynamic_array<Camera*>& out) const;
     // Empties every list (shutdown, tests).
     void Clear();
+    // The batch-mode camera slot without graphics: nothing renders, so what
+    // the cameras were given this frame goes now (queued bounds refreshed
+    // first), render-texture cameras before screen cameras.
+    void ClearAllIntermediateRenderersForBatchMode();
 
 private:
     void Insert(dynamic_array<InstanceID>& list, Camera& camera);

@@ -136,8 +136,12 @@ void ProcessChangedRenderers()
 // texture or the device's back buffer.
 void RenderCamerasOffscreen()
 {
+    // Without graphics nothing renders: what the cameras were given goes.
     if (!IsGfxDeviceCreated())
+    {
+        GetCameraRegistry().ClearAllIntermediateRenderersForBatchMode();
         return;
+    }
     RenderOffscreenCameras();
     RenderCamerasOfDisplay(0);
 }

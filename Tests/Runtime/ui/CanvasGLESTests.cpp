@@ -9,6 +9,7 @@
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/IntermediateRenderers.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
@@ -323,6 +324,25 @@ TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCan
     request.renderer = FindCameraIntermediateRenderers(*off)->GetRenderer(0);
     EXPECT_EQ(-1, request.renderer->FillRenderNode(later, request));
     ClearAllIntermediateRenderers();
+}
+
+// In batch mode without graphics no camera renders: the batch-mode camera
+// slot drops what the cameras were given, so it never piles up.
+TEST_F(CanvasGLESTest, TheBatchModeSlotDropsWhatTheCamerasWereGiven)
+{
+    Shader* shader = LoadUIShader();
+    ASSERT_NE(nullptr, shader);
+    Camera* camera = NewCamera("Camera");
+    GameObject* world = NewCanvas("World");
+    AddPanelRenderer(world, Panel(0, 0, 4, 4), NewMaterial(shader));
+    UI::GetCanvasManagerPtr()->UpdateCanvases();
+    GetCameraRegistry().ApplyPendingChanges();
+    UI::AddCanvasesToCamera(*camera);
+    IntermediateRenderers* list = FindCameraIntermediateRenderers(*camera);
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(1u, list->GetCount());
+    GetCameraRegistry().ClearAllIntermediateRenderersForBatchMode();
+    EXPECT_EQ(0u, list->GetCount());
 }
 
 // A batch renderer sits in the list of the canvas whose batch it draws.
