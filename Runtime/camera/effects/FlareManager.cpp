@@ -1,11 +1,19 @@
 #include "Runtime/camera/effects/FlareManager.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsCommon.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/settings/RenderSettings.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/camera/StaticObjectHolder.h"
 #include "Runtime/core/math/Ray.h"
 #include "Runtime/core/object/IRaycast.h"
@@ -15,12 +23,21 @@
 #include "Runtime/meshes/VertexFormat.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Runtime/textures/Texture.h"
 
 namespace
 {
 // Position, colour and one texture coordinate.
 StaticVertexFormat gFlareVertexFormat(kEffectsVertexChannels);
-Material* gFlareMaterial = nullptr;
+// Held by ID: whoever destroys the material leaves no dangling pointer here.
+InstanceID gFlareMaterial = kInstanceIDNone;
+FlareAssetResolver gFlareAssetResolver = nullptr;
+static_assert(sizeof(FlareVertex) == 24, "the flare vertex is position, colour and one texture coordinate");
 
 // Made on the first flare operation; the cleanup pass destroys it.
 constinit StaticObjectHolder<FlareManager> gFlareManagerHolder(kMemRenderer, 16);
@@ -199,18 +216,214 @@ void FlareManager::UpdateVisibility(const Camera& camera, float deltaTime)
     SyncJobFence(fence);
 }
 
-void FlareManager::RenderFlares(const Camera& camera, const Matrix4x4f&)
+namespace
+{
+// One collected flare: its geometry and where its elements sit in the job's copy.
+struct FlareJobFlare
+{
+    FlareGeometry geometry;
+    size_t firstElement = 0;
+    Texture* texture = nullptr;
+};
+
+// Freed by the device once its jobs ran; one job per flare.
+struct FlareJobData
+{
+    DynamicGeometryJobData header;
+    dynamic_array<DynamicGeometryJobEntry> entries{kMemTempJobAlloc};
+    dynamic_array<FlareJobFlare> flares{kMemTempJobAlloc};
+    std::vector<FlareElement> elements;
+};
+
+void FlareGeometryJob(void* data, unsigned jobIndex)
+{
+    const FlareJobData& job = *static_cast<const FlareJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
+    const DynamicGeometryJobEntry& entry = job.entries[jobIndex];
+    if (entry.vertexData == nullptr)
+        return;
+    FlareGeometry geometry = job.flares[jobIndex].geometry;
+    geometry.elements = job.elements.data() + job.flares[jobIndex].firstElement;
+    BuildFlareQuads(geometry, static_cast<FlareVertex*>(entry.vertexData));
+}
+
+void FreeFlareGeometryJobs(void* data)
+{
+    FlareJobData* job = static_cast<FlareJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
+    NORVA_DELETE(job, kMemTempJobAlloc);
+}
+
+uint8_t FlareLinearByte(uint8_t value)
+{
+    return ColorRGBA32::FloatToByte(GammaToLinearSpace(value / 255.0f));
+}
+} // namespace
+
+void SetFlareAssetResolver(FlareAssetResolver resolver)
+{
+    gFlareAssetResolver = resolver;
+}
+
+void BuildFlareQuads(const FlareGeometry& flare, FlareVertex* out)
+{
+    // The light's point in view space: a directional light sits just in
+    // front of the camera, against its direction.
+    const Vector3f light = flare.directional ? flare.view.MultiplyVector3(-flare.position * flare.twiceNear) : flare.view.MultiplyPoint3(flare.position);
+    const Vector2f e(light.x, light.y);
+    const float d = light.z;
+    const float length = std::sqrt(e.x * e.x + e.y * e.y);
+    const Vector2f axis = length > 1e-5f ? Vector2f(e.x / length, e.y / length) : Vector2f(1.0f, 0.0f);
+    float b = flare.brightness;
+    if (flare.useFog)
+    {
+        const float fog = flare.fogDensity * d;
+        b *= std::exp(-(fog * fog));
+    }
+    const float g = LinearToGammaSpace(b);
+    for (size_t i = 0; i < flare.elementCount; ++i)
+    {
+        const FlareElement& element = flare.elements[i];
+        const Rectf image = GetFlareImageRect(flare.layout, element.imageIndex, flare.halfTexelU, flare.halfTexelV);
+        const float ul = image.x, ur = image.x + image.width;
+        const float vLow = image.y, vHigh = image.y + image.height;  // 1 - vt and 1 - vb
+        const Vector3f centre(e.x * (1.0f - element.position), e.y * (1.0f - element.position), d);
+        const float s = d * element.size * (element.zoom ? b * 0.01f : 0.01f);
+        const float cx = element.rotate ? 1.4f * s * axis.x : s;
+        const float cy = element.rotate ? 1.4f * s * axis.y : s;
+        ColorRGBAf color;
+        if (element.useLightColor)
+        {
+            color = ColorRGBAf(element.color.r * flare.color.r, element.color.g * flare.color.g, element.color.b * flare.color.b,
+                               element.color.a * flare.color.a);
+            if (element.fade)
+                color = ScaleColor(color, g);
+        }
+        else
+            color = ScaleColor(element.color, g);
+        ColorRGBA32 bytes = ColorRGBA32::FromColorRGBAf(color);
+        if (flare.linearColorSpace)
+        {
+            bytes.r = FlareLinearByte(bytes.r);
+            bytes.g = FlareLinearByte(bytes.g);
+            bytes.b = FlareLinearByte(bytes.b);
+        }
+        FlareVertex* quad = out + i * 4;
+        quad[0] = FlareVertex{Vector3f(centre.x - cx, centre.y - cy, d), bytes, Vector2f(ur, vHigh)};
+        quad[1] = FlareVertex{Vector3f(centre.x + cy, centre.y - cx, d), bytes, Vector2f(ul, vHigh)};
+        quad[2] = FlareVertex{Vector3f(centre.x + cx, centre.y + cy, d), bytes, Vector2f(ul, vLow)};
+        quad[3] = FlareVertex{Vector3f(centre.x - cy, centre.y + cx, d), bytes, Vector2f(ur, vLow)};
+    }
+}
+
+void FlareManager::RenderFlares(const Camera& camera, const Matrix4x4f& worldToCamera)
 {
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return;
-    SetupCustomRenderPathMaterial(settings->m_LensFlare, gFlareMaterial, 1);
-    if (gFlareMaterial == nullptr)
+    Material* material = dynamic_cast<Material*>(FindObjectByInstanceID(gFlareMaterial));
+    SetupCustomRenderPathMaterial(settings->m_LensFlare, material, 1);
+    gFlareMaterial = material != nullptr ? material->GetInstanceID() : kInstanceIDNone;
+    if (material == nullptr)
         return;
+    Shader* shader = material->GetShader();
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr)
+        return;
+    const RenderSettings* renderSettings = GetRenderSettings();
+    const float fogDensity = renderSettings != nullptr && renderSettings->m_Fog ? renderSettings->m_FogDensity : 0.0f;
+    const float twiceNear = 2.0f * camera.GetNear();
     UpdateVisibility(camera, FlareFrameDeltaTime());
-    // The flare asset class is not part of this runtime: no record's flare
-    // resolves to elements and a texture, so there is nothing to draw.
-    (void)gFlareVertexFormat;
+    auto found = m_Brightness.find(&camera);
+    if (m_Entries.empty() || found == m_Brightness.end())
+        return;
+
+    // The used flares this camera sees, whose asset and texture resolve, in entry order.
+    FlareJobData* job = NORVA_NEW(FlareJobData, kMemTempJobAlloc)();
+    const bool linear = GetActiveColorSpace() == kEffectsLinearColorSpace;
+    uint32_t quadCount = 0;
+    for (size_t i = 0; i < m_Entries.size() && i < found->second.size(); ++i)
+    {
+        const FlareEntry& entry = m_Entries[i];
+        const float cameraBrightness = found->second[i];
+        if (!entry.used || !(cameraBrightness > 0.0f) || gFlareAssetResolver == nullptr)
+            continue;
+        const FlareAsset* asset = gFlareAssetResolver(entry.flare);
+        Texture* texture = asset != nullptr ? dynamic_cast<Texture*>(ResolvePPtrInstanceID(asset->texture)) : nullptr;
+        if (texture == nullptr || asset->elements.empty())
+            continue;
+        FlareJobFlare flare;
+        flare.texture = texture;
+        flare.firstElement = job->elements.size();
+        job->elements.insert(job->elements.end(), asset->elements.begin(), asset->elements.end());
+        FlareGeometry& geometry = flare.geometry;
+        geometry.view = worldToCamera;
+        geometry.brightness = entry.brightness * cameraBrightness;
+        geometry.color = entry.color;
+        geometry.layout = asset->textureLayout;
+        geometry.fogDensity = fogDensity;
+        geometry.directional = entry.directional;
+        geometry.useFog = asset->useFog;
+        geometry.linearColorSpace = linear;
+        geometry.position = entry.position;
+        geometry.twiceNear = twiceNear;
+        geometry.halfTexelU = texture->GetDataWidth() > 0 ? 0.5f / float(texture->GetDataWidth()) : 0.0f;
+        geometry.halfTexelV = texture->GetDataHeight() > 0 ? 0.5f / float(texture->GetDataHeight()) : 0.0f;
+        geometry.elementCount = asset->elements.size();
+        quadCount += uint32_t(geometry.elementCount);
+        job->flares.push_back(flare);
+    }
+    VertexFormat* format = gFlareVertexFormat.GetVertexFormat();
+    GlobalShaderState* state = GetGlobalShaderState();
+    // A 16-bit index reaches 16384 quads of one chunk.
+    const uint32_t jobCount = uint32_t(job->flares.size());
+    if (jobCount == 0 || format == nullptr || state == nullptr || quadCount * 4 > 65535u || !job->entries.resize_filled(jobCount, DynamicGeometryJobEntry()))
+    {
+        NORVA_DELETE(job, kMemTempJobAlloc);
+        return;
+    }
+    for (uint32_t j = 0; j < jobCount; ++j)
+    {
+        job->entries[j].stride = sizeof(FlareVertex);
+        job->entries[j].vertexCount = uint32_t(job->flares[j].geometry.elementCount) * 4;
+    }
+    // What the draws need after the device owns the job data.
+    struct Run
+    {
+        Texture* texture;
+        uint32_t firstQuad, quads;
+    };
+    dynamic_array<Run> runs(kMemTempAlloc);
+    uint32_t quad = 0;
+    for (const FlareJobFlare& flare : job->flares)
+    {
+        const uint32_t quads = uint32_t(flare.geometry.elementCount);
+        if (runs.empty() || runs.back().texture != flare.texture)
+            runs.push_back(Run{flare.texture, quad, 0});
+        runs.back().quads += quads;
+        quad += quads;
+    }
+    GfxDevice& device = GetGfxDevice();
+    job->header.entries = job->entries.data();
+    job->header.payload = job;
+    job->header.handle = device.GetGeometryJobHandlePool().Allocate();
+    GeometryJobFence fence{job->header.handle};
+    DynamicVBOChunkHandle chunk;
+    device.ScheduleDynamicGeometryJobs(&FlareGeometryJob, &FreeFlareGeometryJobs, &job->header, jobCount, kPrimitiveQuads, &chunk);
+    device.EndGeometryJob(fence);
+
+    EffectsMatricesScope matrices(device);
+    for (const Run& run : runs)
+    {
+        material->SetTexture(CameraPropertyNames::kFlareTexture, run.texture);
+        const uint32_t* channels = material->SetPass(0, *state, runtime->m_ActiveSubShader);
+        if (channels == nullptr)
+            continue;
+        DynamicVBODrawParams params;
+        params.stride = sizeof(FlareVertex);
+        params.vertexCount = quadCount * 4;
+        params.indexOffset = run.firstQuad * 6 * uint32_t(sizeof(uint16_t));
+        params.indexCount = run.quads * 6;
+        device.GetDynamicVBO().DrawChunk(chunk, *channels, format->GetChannelMask(), format->GetVertexDeclaration(*channels, nullptr), &params, 1);
+    }
 }
 
 FlareManager& GetFlareManager()

@@ -5,10 +5,12 @@
 // lens-flare built-in shader.
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -30,6 +32,64 @@ struct FlareEntry
     bool directional = false;
     bool used = false;
 };
+
+// One sprite of a flare, along the line from the light through the screen
+// centre (position 0 at the light, 1 at the centre).
+struct FlareElement
+{
+    int32_t imageIndex = 0;
+    float position = 0.0f;
+    float size = 10.0f;
+    ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    bool useLightColor = false;
+    bool rotate = false;
+    bool zoom = false;
+    bool fade = true;
+};
+
+// What the flare code reads of a flare asset.
+struct FlareAsset
+{
+    InstanceID texture = kInstanceIDNone;
+    int32_t textureLayout = 0;
+    std::vector<FlareElement> elements;
+    bool useFog = false;
+};
+
+// The flare asset type is not part of this runtime (nor is a light
+// component that would name one): whoever holds flare assets answers the
+// asset a light's flare reference names; without an answer the flare
+// draws nothing.
+using FlareAssetResolver = const FlareAsset* (*)(InstanceID flare);
+void SetFlareAssetResolver(FlareAssetResolver resolver);
+
+// Position, colour and one texture coordinate: 24 bytes.
+struct FlareVertex
+{
+    Vector3f position;
+    ColorRGBA32 color;
+    Vector2f uv;
+};
+
+// What one flare's geometry needs, copied for its job.
+struct FlareGeometry
+{
+    Matrix4x4f view;
+    float brightness = 0.0f;      // the entry's times the camera's
+    ColorRGBAf color = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+    int32_t layout = 0;
+    float fogDensity = 0.0f;
+    bool directional = false;
+    bool useFog = false;
+    bool linearColorSpace = false;
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    float twiceNear = 0.0f;
+    float halfTexelU = 0.0f, halfTexelV = 0.0f;
+    const FlareElement* elements = nullptr;
+    size_t elementCount = 0;
+};
+// Four vertices per element, in view space.
+void BuildFlareQuads(const FlareGeometry& flare, FlareVertex* out);
 
 class FlareManager
 {
@@ -54,7 +114,8 @@ public:
     // light is on screen, else towards 0 at half that speed. deltaTime is
     // the frame's (1 when the engine is not playing).
     void UpdateVisibility(const Camera& camera, float deltaTime);
-    // The camera's visible flares (world-to-camera V).
+    // The camera's visible flares (world-to-camera V), as quads in view
+    // space, one draw per run of flares that share a texture.
     void RenderFlares(const Camera& camera, const Matrix4x4f& worldToCamera);
 
 private:

@@ -12,6 +12,7 @@ struct RecordedChunkDraw
     int32_t topology = 0;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
+    uint32_t firstIndexByte = 0;
     uint32_t stride = 0;
     uint32_t neededChannels = 0;
     std::vector<uint8_t> vertices;
@@ -51,14 +52,20 @@ protected:
             d.topology = ranges[i].topology;
             d.vertexCount = ranges[i].vertexCount;
             d.indexCount = ranges[i].indexCount;
+            d.firstIndexByte = ranges[i].firstIndexByte;
             d.stride = stride;
             d.neededChannels = neededChannels;
             const std::vector<uint8_t>& vb = m_Blocks[record->vertexByteOffset];
             d.vertices.assign(vb.begin(), vb.begin() + std::min<size_t>(vb.size(), size_t(d.vertexCount) * stride));
             if (d.indexCount > 0)
             {
-                const uint16_t* ib = handle.ibPtr;
-                d.indices.assign(ib, ib + d.indexCount);
+                // A chunk drawn through its handle copy (geometry jobs) finds
+                // its indices by its record.
+                const uint16_t* ib = handle.ibPtr != nullptr ? handle.ibPtr
+                                     : record->hasIndices ? reinterpret_cast<const uint16_t*>(m_Blocks[record->indexByteOffset].data())
+                                                          : nullptr;
+                if (ib != nullptr)
+                    d.indices.assign(ib + d.firstIndexByte / sizeof(uint16_t), ib + d.firstIndexByte / sizeof(uint16_t) + d.indexCount);
             }
             draws.push_back(std::move(d));
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinTextures.h"
@@ -324,6 +325,168 @@ TEST(Flares, TextureLayoutsPickTheImagesCell)
         EXPECT_NEAR(r.width, c.width, 1e-6f);
         EXPECT_NEAR(r.height, c.height, 1e-6f);
     }
+}
+
+// A flare's quads lie on the line from the light's point through the screen
+// centre: the light at position 0, the centre at 1, sized by depth (and by
+// brightness when zoomed), turned along the line when rotated, coloured by
+// the brightness in gamma space, with each image's cell of the texture.
+TEST(Flares, QuadsRunFromTheLightThroughTheScreenCentre)
+{
+    std::vector<FlareElement> elements(5);
+    elements[0].size = 10.0f;                         // at the light
+    elements[1].position = 1.0f, elements[1].rotate = true;   // at the centre, turned
+    elements[2].zoom = true;                          // sized by brightness too
+    elements[3].useLightColor = true, elements[3].fade = false;
+    elements[4].imageIndex = 3;                       // layout 3: the top-right cell
+    for (size_t i = 1; i < elements.size(); ++i)
+        elements[i].size = 10.0f;
+    FlareGeometry flare;
+    flare.view = Matrix4x4f::identity;
+    flare.position = Vector3f(3, 4, -10);
+    flare.brightness = 1.0f;
+    flare.color = ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f);
+    flare.layout = 3;
+    flare.elements = elements.data();
+    flare.elementCount = elements.size();
+    std::vector<FlareVertex> quads(elements.size() * 4);
+    BuildFlareQuads(flare, quads.data());
+    // Half-size s = depth x size x 0.01 = -1: the corners about (3, 4).
+    EXPECT_EQ(quads[0].position, Vector3f(4, 5, -10));
+    EXPECT_EQ(quads[1].position, Vector3f(2, 5, -10));
+    EXPECT_EQ(quads[2].position, Vector3f(2, 3, -10));
+    EXPECT_EQ(quads[3].position, Vector3f(4, 3, -10));
+    // Image 0 of a 2 x 2 grid, no inset: u 0..0.5, flipped v 0.5..1.
+    EXPECT_EQ(quads[0].uv, Vector2f(0.5f, 1.0f));
+    EXPECT_EQ(quads[2].uv, Vector2f(0.0f, 0.5f));
+    EXPECT_EQ(quads[0].color, ColorRGBA32(255, 255, 255, 255));
+    // At the centre, turned along (0.6, 0.8): the corner vector is 1.4 s that.
+    EXPECT_NEAR(quads[4].position.x, 0.84f, 1e-5f);
+    EXPECT_NEAR(quads[4].position.y, 1.12f, 1e-5f);
+    // The light's colour without fading; the top-right cell.
+    EXPECT_EQ(quads[12].color, ColorRGBA32(255, 128, 0, 255));
+    EXPECT_EQ(quads[16].uv, Vector2f(1.0f, 0.5f));
+
+    // Half brightness: a zoomed element halves, colours take the gamma value.
+    flare.brightness = 0.5f;
+    BuildFlareQuads(flare, quads.data());
+    EXPECT_NEAR(quads[8].position.x, 3.5f, 1e-5f);
+    const uint8_t gamma = ColorRGBA32::FloatToByte(LinearToGammaSpace(0.5f));
+    EXPECT_EQ(quads[0].color, ColorRGBA32(gamma, gamma, gamma, gamma));
+    EXPECT_EQ(quads[12].color, ColorRGBA32(255, 128, 0, 255));
+    // In linear colour space the colour bytes go back to linear.
+    flare.linearColorSpace = true;
+    BuildFlareQuads(flare, quads.data());
+    EXPECT_NEAR(quads[0].color.r, 128, 1);
+    EXPECT_EQ(quads[0].color.a, gamma);
+    // Fog dims by exp(-(density x depth)^2).
+    flare.linearColorSpace = false;
+    flare.brightness = 1.0f;
+    flare.useFog = true;
+    flare.fogDensity = 0.1f;
+    BuildFlareQuads(flare, quads.data());
+    EXPECT_EQ(quads[0].color.r, ColorRGBA32::FloatToByte(LinearToGammaSpace(std::exp(-1.0f))));
+    // A directional light sits twice the near plane in front, against its
+    // direction: on the axis, the line has no direction and takes (1, 0).
+    flare.useFog = false;
+    flare.directional = true;
+    flare.position = Vector3f(0, 0, 1);
+    flare.twiceNear = 0.6f;
+    BuildFlareQuads(flare, quads.data());
+    EXPECT_NEAR(quads[0].position.z, -0.6f, 1e-6f);
+    EXPECT_NEAR(quads[4].position.x, 1.4f * 0.6f * 10.0f * 0.01f, 1e-6f);
+}
+
+namespace
+{
+std::map<InstanceID, FlareAsset> s_FlareAssets;
+const FlareAsset* FindTestFlare(InstanceID id)
+{
+    auto found = s_FlareAssets.find(id);
+    return found != s_FlareAssets.end() ? &found->second : nullptr;
+}
+} // namespace
+
+// The camera's seen flares are drawn as quads of one chunk built in jobs,
+// one draw per run of flares sharing a texture; a flare that is not seen,
+// or whose asset does not resolve, is left out.
+TEST(Flares, SeenFlaresAreDrawnOneDrawPerTexture)
+{
+    RecordingDeviceScope device;
+    lumicode_test::ScopedCaps caps;
+    caps->glslProgramKindCount = 1;
+    caps->glslProgramKinds[0] = 4;
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    if (ownsState)
+        GlobalShaderState::Create();
+    Object* savedSettings = GetGameManagerPtr(kGraphicsSettingsIndex);
+    GraphicsSettings* settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    SetGameManager(kGraphicsSettingsIndex, settings);
+    dynamic_array<Object*> materialsBefore(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Material>(), materialsBefore);
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+    FillUsableParsedForm(*shader->GetParsedForm(), "Test/Flare");
+    shader->AwakeAfterLoad(0);
+    settings->m_LensFlare.m_Shader.instanceID = shader->GetInstanceID();
+    {
+        ScopedManager<Texture2D> first, second;
+        FlareAsset two, one, other;
+        two.texture = first->GetInstanceID();
+        two.elements.resize(2);
+        one.texture = first->GetInstanceID();
+        one.elements.resize(1);
+        other.texture = second->GetInstanceID();
+        other.elements.resize(1);
+        // Flare references of assets this test holds.
+        s_FlareAssets = {{InstanceID(900001), two}, {InstanceID(900003), one}, {InstanceID(900005), other}};
+        SetFlareAssetResolver(&FindTestFlare);
+
+        GameObject* go = CreateGameObject("Flare Camera", "Transform", "Camera", "FlareLayer", nullptr);
+        ASSERT_NE(go, nullptr);
+        Camera& camera = *go->QueryComponent<Camera>();
+        camera.SetTargetSizeOverride(64, 64);
+        FlareManager& manager = GetFlareManager();
+        std::vector<int32_t> handles;
+        for (InstanceID flare : {InstanceID(900001), InstanceID(900003), InstanceID(777777), InstanceID(900005), InstanceID(900001)})
+        {
+            handles.push_back(manager.AddFlare());
+            FlareEntry& entry = *manager.GetEntry(handles.back());
+            entry.flare = flare;
+            entry.brightness = 1.0f;
+            entry.color = ColorRGBAf(1, 1, 1, 1);
+            entry.position = Vector3f(0, 0, 10);
+        }
+        manager.GetEntry(handles[4])->position = Vector3f(0, 0, -10); // behind the camera
+        manager.RenderFlares(camera, camera.GetWorldToCameraMatrix());
+        const std::vector<RecordedChunkDraw>& draws = device.Device().Vbo().draws;
+        ASSERT_EQ(2u, draws.size());
+        // Three quads of the first texture, then one of the second.
+        EXPECT_EQ(draws[0].firstIndexByte, 0u);
+        EXPECT_EQ(draws[0].indexCount, 18u);
+        EXPECT_EQ(draws[1].firstIndexByte, 3u * 6u * 2u);
+        EXPECT_EQ(draws[1].indexCount, 6u);
+        EXPECT_EQ(draws[0].stride, uint32_t(sizeof(FlareVertex)));
+        EXPECT_EQ(draws[0].vertexCount, 16u);
+        ASSERT_EQ(draws[1].indices.size(), 6u);
+        EXPECT_EQ(draws[1].indices[0], 12u);
+        const FlareVertex* vertices = reinterpret_cast<const FlareVertex*>(draws[0].vertices.data());
+        EXPECT_LT(vertices[0].position.z, 0.0f) << "in front of the camera, in view space";
+        for (int32_t handle : handles)
+            manager.DeleteFlare(handle);
+        DestroyObjectChecked(go);
+        SetFlareAssetResolver(nullptr);
+        s_FlareAssets.clear();
+    }
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Material>(), materials);
+    for (Object* material : materials)
+        if (std::find(materialsBefore.begin(), materialsBefore.end(), material) == materialsBefore.end())
+            DestroyObjectChecked(material);
+    SetGameManager(kGraphicsSettingsIndex, savedSettings);
+    DestroyObjectChecked(settings);
+    DestroyObjectChecked(shader);
+    if (ownsState)
+        GlobalShaderState::Destroy();
 }
 
 TEST(CameraShadowCache, KeepsTheFirstEntryPerLightUntilCleared)
