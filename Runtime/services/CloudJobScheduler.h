@@ -1,0 +1,63 @@
+#pragma once
+// The one worker of a cloud service: every job of the service runs on it,
+// one at a time in the order scheduled, which is what lets the event blocks
+// and the dispatcher share their records without locks.
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "Runtime/core/threads/JobFence.h"
+#include "Runtime/core/threads/Mutex.h"
+
+class JobSystem;
+
+namespace NorvaEngine
+{
+namespace CloudWebService
+{
+typedef void (*CloudJobFunction)(void* userData);
+
+class ICloudJobScheduler
+{
+public:
+    virtual bool Initialize() = 0;
+    virtual bool Shutdown() = 0;
+    virtual bool ScheduleJob(CloudJobFunction function, void* userData) = 0;
+    virtual ~ICloudJobScheduler() = default;
+
+    // A job made of a callable (allocated here, freed after it ran).
+    bool ScheduleTask(std::function<void()> task);
+};
+
+class CloudJobScheduler : public ICloudJobScheduler
+{
+public:
+    CloudJobScheduler() = default;
+    ~CloudJobScheduler() override;
+    CloudJobScheduler(const CloudJobScheduler&) = delete;
+    CloudJobScheduler& operator=(const CloudJobScheduler&) = delete;
+
+    // False when already initialised.
+    bool Initialize() override;
+    // False when not initialised. Jobs still queued run to completion before
+    // it returns; the ones they schedule meanwhile run here, on the caller.
+    bool Shutdown() override;
+    bool ScheduleJob(CloudJobFunction function, void* userData) override;
+    bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
+
+private:
+    struct LateJob
+    {
+        CloudJobFunction function;
+        void* userData;
+    };
+
+    std::atomic<bool> m_Initialized{false};
+    bool m_Stopping = false;
+    JobSystem* m_Queue = nullptr;
+    JobFence m_Last;
+    Mutex m_Lock;
+    std::vector<LateJob> m_Late;
+};
+} // namespace CloudWebService
+} // namespace NorvaEngine
