@@ -43,8 +43,8 @@ bool CloudJobScheduler::Initialize()
         ErrorString("The cloud service's worker could not be started");
         return false;
     }
-    m_Last.Clear();
     m_Stopping = false;
+    m_DrainScheduled = false;
     m_Initialized.store(true, std::memory_order_release);
     return true;
 }
@@ -60,24 +60,15 @@ bool CloudJobScheduler::Shutdown()
         m_Queue = nullptr;
         m_Stopping = true;
     }
-    // The worker finishes what is queued; what those jobs schedule lands in
-    // the late list and runs here.
+    // The worker finishes the job it is on; what is left, and what those
+    // jobs schedule meanwhile, runs here.
     DestroyJobQueue(kJobQueueCloud, queue);
-    for (;;)
+    while (RunQueued(false))
     {
-        std::vector<LateJob> late;
-        {
-            Mutex::AutoLock lock(m_Lock);
-            late.swap(m_Late);
-        }
-        if (late.empty())
-            break;
-        for (const LateJob& job : late)
-            job.function(job.userData);
     }
     Mutex::AutoLock lock(m_Lock);
-    m_Last.Clear();
     m_Stopping = false;
+    m_DrainScheduled = false;
     m_Initialized.store(false, std::memory_order_release);
     return true;
 }
@@ -85,20 +76,44 @@ bool CloudJobScheduler::Shutdown()
 bool CloudJobScheduler::ScheduleJob(CloudJobFunction function, void* userData)
 {
     Mutex::AutoLock lock(m_Lock);
-    if (m_Queue == nullptr)
+    if (m_Queue == nullptr && !m_Stopping)
     {
-        if (m_Stopping)
-        {
-            m_Late.push_back({function, userData});
-            return true;
-        }
         ErrorString("A cloud job was scheduled before its service's worker started");
         return false;
     }
-    // Each job waits for the one before it: one worker alone would take
-    // ready jobs in any order.
-    const JobDescription job = {function, userData};
-    m_Last = m_Queue->ScheduleDifferentJobsDepends(&job, 1, m_Last, kScheduleImmediate);
+    m_Jobs.push_back({function, userData});
+    if (m_Queue != nullptr && !m_DrainScheduled)
+    {
+        m_DrainScheduled = true;
+        const JobDescription drain = {&CloudJobScheduler::Drain, this};
+        m_Queue->ScheduleDifferentJobsDepends(&drain, 1, JobFence(), kScheduleImmediate);
+    }
+    return true;
+}
+
+void CloudJobScheduler::Drain(void* self)
+{
+    CloudJobScheduler* scheduler = static_cast<CloudJobScheduler*>(self);
+    while (scheduler->RunQueued(true))
+    {
+    }
+}
+
+bool CloudJobScheduler::RunQueued(bool onWorker)
+{
+    QueuedJob job;
+    {
+        Mutex::AutoLock lock(m_Lock);
+        // Once a shutdown began the worker leaves the rest to the caller.
+        if (m_Jobs.empty() || (onWorker && m_Stopping))
+        {
+            m_DrainScheduled = false;
+            return false;
+        }
+        job = m_Jobs.front();
+        m_Jobs.pop_front();
+    }
+    job.function(job.userData);
     return true;
 }
 } // namespace CloudWebService

@@ -3,10 +3,9 @@
 // one at a time in the order scheduled, which is what lets the event blocks
 // and the dispatcher share their records without locks.
 #include <atomic>
+#include <deque>
 #include <functional>
-#include <vector>
 
-#include "Runtime/core/threads/JobFence.h"
 #include "Runtime/core/threads/Mutex.h"
 
 class JobSystem;
@@ -46,18 +45,24 @@ public:
     bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
 
 private:
-    struct LateJob
+    struct QueuedJob
     {
         CloudJobFunction function;
         void* userData;
     };
+    static void Drain(void* self);
+    // Runs the next queued job; false when none was left (or, on the
+    // worker, when a shutdown began).
+    bool RunQueued(bool onWorker);
 
     std::atomic<bool> m_Initialized{false};
     bool m_Stopping = false;
+    // A drain job is on the worker: it takes the queue in order, so jobs
+    // never overlap and never pass each other.
+    bool m_DrainScheduled = false;
     JobSystem* m_Queue = nullptr;
-    JobFence m_Last;
     Mutex m_Lock;
-    std::vector<LateJob> m_Late;
+    std::deque<QueuedJob> m_Jobs;
 };
 } // namespace CloudWebService
 } // namespace NorvaEngine

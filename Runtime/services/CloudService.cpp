@@ -254,12 +254,16 @@ void CloudService::CheckETag(WebFileDownloader& downloader)
     const std::string* received = downloader.client.GetResponseHeader("ETag");
     if (received == nullptr)
         return;
-    if (!IsUsableETag(*received))
+    // The header text keeps the line's end; the tag is what comes before it.
+    std::string value = *received;
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+        value.pop_back();
+    if (!IsUsableETag(value))
     {
         WarningString("A service file download answered an unusable ETag; it is not kept");
         return;
     }
-    downloader.etag = *received;
+    downloader.etag = value;
     const std::string* sent = downloader.client.GetRequestHeader(kIfNoneMatch);
     if (sent != nullptr)
         downloader.changed = *sent != downloader.etag;

@@ -50,7 +50,7 @@ bool IsLoopbackHost(const std::string& host)
     // 127.0.0.0/8 written as four decimal parts.
     if (host.compare(0, 4, "127.") != 0)
         return false;
-    int parts = 1;
+    int parts = 2;
     int digits = 0;
     for (size_t i = 4; i < host.size(); ++i)
     {

@@ -3,6 +3,8 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <unordered_set>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/SpookyHash.h"
@@ -47,6 +49,20 @@ void ListArchiveFolders(const std::string& archive, std::vector<std::string>& ou
             out.push_back(name);
     }
     closedir(folder);
+}
+
+// The client takes the status from an error text when there is one, and
+// "not found" carries no number: the response's own status line then tells.
+uint32_t ResponseStatus(RestClient& client)
+{
+    const uint32_t code = client.GetResponseCode();
+    if (code != 0)
+        return code;
+    const std::string* line = client.GetResponseHeader("STATUS");
+    if (line == nullptr)
+        return 0;
+    const size_t space = line->find(' ');
+    return space == std::string::npos ? 0 : static_cast<uint32_t>(std::strtoul(line->c_str() + space + 1, nullptr, 10));
 }
 
 template<class F>
@@ -245,7 +261,7 @@ void DataDispatcher::OnRequestDone()
 {
     if (!Running())
         return;
-    const uint32_t code = m_Client->GetResponseCode();
+    const uint32_t code = ResponseStatus(*m_Client);
     if (m_Downloader.IsFailed() && !(code >= 400 && code <= 499))
     {
         ArmRetry(Config());
@@ -447,6 +463,9 @@ EventBlock* DataDispatcher::FindArchivedBlock()
     std::vector<std::string> names;
     ListArchiveFolders(m_ArchiveFolder, names);
     bool listedTwice = false;
+    // The second listing repeats the first: a folder is looked at once per
+    // scan, so an expired one is counted once.
+    std::unordered_set<std::string> seen;
     for (size_t i = 0; Running(); ++i)
     {
         if (i == names.size())
@@ -462,6 +481,8 @@ EventBlock* DataDispatcher::FindArchivedBlock()
         const std::string& name = names[i];
         if (name == m_FolderBeingWritten)
             return nullptr;
+        if (!seen.insert(name).second)
+            continue;
         const auto failed = m_FailedDeletions.find(name);
         bool drop = failed != m_FailedDeletions.end();
         if (!drop)

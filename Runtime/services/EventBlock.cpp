@@ -21,6 +21,8 @@ namespace
 // Ids of every block of the process; wraps at 65536.
 std::atomic<uint16_t> s_BlockSequence{0};
 
+std::atomic<CloudFolderDeleteFilter> s_DeleteFilter{nullptr};
+
 constexpr uint64_t kMaxHeaderFileSize = 1024u * 1024u;
 constexpr uint64_t kMaxDescriptorFileSize = 4096u;
 
@@ -115,6 +117,11 @@ std::string MakeBlockFolderName(uint64_t blockId, const std::string& header)
     char name[48];
     std::snprintf(name, sizeof(name), "%llu.%08x", static_cast<unsigned long long>(blockId), static_cast<unsigned>(first & 0xFFFFFFFFu));
     return name;
+}
+
+void SetCloudFolderDeleteFilterForTests(CloudFolderDeleteFilter filter)
+{
+    s_DeleteFilter.store(filter);
 }
 
 uint64_t ParseBlockId(const std::string& folderName)
@@ -260,16 +267,16 @@ bool EventBlock::Load(const std::string& name, char* buffer, size_t bufferSize)
                 if (!file.Read(wanted, buffer, &got) || got == 0)
                     break;
                 total += got;
+                uint64_t start = 0;
                 for (uint64_t i = 0; i < got; ++i)
-                {
                     if (buffer[i] == '\n')
                     {
+                        line.append(buffer + start, static_cast<size_t>(i - start));
                         AddLoadedLine(entries, line, flagged);
                         line.clear();
+                        start = i + 1;
                     }
-                    else
-                        line += buffer[i];
-                }
+                line.append(buffer + start, static_cast<size_t>(got - start));
             }
             // A last line without its line feed was cut off: it is not taken.
             eLoaded = total == size;
@@ -300,7 +307,9 @@ bool EventBlock::DeleteFolder(const std::string& name)
         return false;
     const std::string path = FolderPath(name);
     auto attempt = [&path]() {
-        DeleteIfExists(path, true);
+        const CloudFolderDeleteFilter filter = s_DeleteFilter.load();
+        if (filter == nullptr || filter(path))
+            DeleteIfExists(path, true);
         return !DirectoryExists(path);
     };
     if (attempt() || attempt())
@@ -310,7 +319,8 @@ bool EventBlock::DeleteFolder(const std::string& name)
         folderLocked = IsFileLocked(GetAbsolutePath(path).c_str());
         auto diagnose = [&path](const char* file, bool& deleted, bool& locked) {
             const std::string filePath = AppendPathName(path, file);
-            if (!FileExists(filePath) || DeletePath(filePath))
+            const CloudFolderDeleteFilter filter = s_DeleteFilter.load();
+            if (!FileExists(filePath) || ((filter == nullptr || filter(path)) && DeletePath(filePath)))
             {
                 deleted = true;
                 return;
@@ -323,7 +333,7 @@ bool EventBlock::DeleteFolder(const std::string& name)
                 accessor.WriteAt(0, 1, "\n", &written);
                 accessor.Close();
             }
-            deleted = DeletePath(filePath);
+            deleted = (filter == nullptr || filter(path)) && DeletePath(filePath);
         };
         diagnose("e", eDeleted, eLocked);
         diagnose("s", sDeleted, sLocked);

@@ -92,6 +92,10 @@ constexpr uint64_t kMaxEventFileSize = 16u * 1024u * 1024u;
 std::string MakeBlockFolderName(uint64_t blockId, const std::string& header);
 // The leading decimal digits of a folder name, saturated at 2^64 - 1.
 uint64_t ParseBlockId(const std::string& folderName);
+// Tests: a block folder whose path this answers false for cannot be deleted
+// (null deletes as usual).
+using CloudFolderDeleteFilter = bool (*)(const std::string& path);
+void SetCloudFolderDeleteFilterForTests(CloudFolderDeleteFilter filter);
 
 class DataProducer
 {
