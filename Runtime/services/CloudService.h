@@ -35,6 +35,7 @@ const char* GetCloudServiceTypeName(int type);
 class WebFileDownloader : public RestFileDownloader
 {
 public:
+    ~WebFileDownloader() override { client.SetDownloader(nullptr); }
     bool SetFilePath(const std::string& path) override;
 
     WWWRestClient client;
@@ -145,10 +146,11 @@ private:
     std::string m_ServiceFolder;
     std::string m_ArchiveFolder;
     DataDispatcherConfig m_Config;
+    // Before the dispatcher, so it outlives the dispatcher that sends through it.
+    WWWRestClient m_Client;
     CloudJobScheduler m_Scheduler;
     DataProducer m_Producer;
     DataDispatcher m_Dispatcher;
-    WWWRestClient m_Client;
     char* m_ReadBuffer = nullptr;
     std::atomic<bool> m_Initialized{false};
     std::atomic<int32_t> m_Refs{1};
