@@ -156,6 +156,11 @@ void BM_AppendAndSavePeer(benchmark::State& state)
         std::fwrite(lines.data(), 1, lines.size(), file);
         std::fclose(file);
         std::rename(temporary.c_str(), target.c_str());
+        // Each block is a new folder: the peer's file is new each time too
+        // (a rename over an old file makes the file system flush it first).
+        state.PauseTiming();
+        std::remove(target.c_str());
+        state.ResumeTiming();
     }
     std::filesystem::remove_all(folder);
 }

@@ -101,7 +101,9 @@ void CloudJobScheduler::Drain(void* self)
 
 bool CloudJobScheduler::RunQueued(bool onWorker)
 {
-    QueuedJob job;
+    // Everything queued so far is taken at once and run in order: one lock
+    // a burst, not one a job.
+    std::deque<QueuedJob> jobs;
     {
         Mutex::AutoLock lock(m_Lock);
         // Once a shutdown began the worker leaves the rest to the caller.
@@ -110,10 +112,10 @@ bool CloudJobScheduler::RunQueued(bool onWorker)
             m_DrainScheduled = false;
             return false;
         }
-        job = m_Jobs.front();
-        m_Jobs.pop_front();
+        jobs.swap(m_Jobs);
     }
-    job.function(job.userData);
+    for (const QueuedJob& job : jobs)
+        job.function(job.userData);
     return true;
 }
 } // namespace CloudWebService

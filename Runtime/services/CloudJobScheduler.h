@@ -51,7 +51,7 @@ private:
         void* userData;
     };
     static void Drain(void* self);
-    // Runs the next queued job; false when none was left (or, on the
+    // Runs the jobs queued so far; false when none was left (or, on the
     // worker, when a shutdown began).
     bool RunQueued(bool onWorker);
 

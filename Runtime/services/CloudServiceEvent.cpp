@@ -43,6 +43,24 @@ void AppendEntries(std::string& out, const EventEntryList& entries, size_t count
     }
 }
 
+// {"<header key>":H,"<events key>":[ with the header member only when H is not empty.
+void StartFormat1Body(std::string& out, const std::string& header, const std::string& headerKey, const std::string& eventsKey)
+{
+    out.clear();
+    out += '{';
+    if (!header.empty())
+    {
+        out += '"';
+        out += headerKey;
+        out += "\":";
+        out += header;
+        out += ',';
+    }
+    out += '"';
+    out += eventsKey;
+    out += "\":[";
+}
+
 bool IsLoopbackHost(const std::string& host)
 {
     if (host == "localhost" || host == "[::1]")
@@ -144,19 +162,7 @@ size_t WriteJsonBody(std::string& out, const std::string& header, const EventEnt
                      const std::string& eventsKey)
 {
     size_t flagged = 0;
-    out.clear();
-    out += '{';
-    if (!header.empty())
-    {
-        out += '"';
-        out += headerKey;
-        out += "\":";
-        out += header;
-        out += ',';
-    }
-    out += '"';
-    out += eventsKey;
-    out += "\":[";
+    StartFormat1Body(out, header, headerKey, eventsKey);
     AppendEntries(out, entries, count, ',', false, flagged);
     out += "]}";
     return flagged;
@@ -181,19 +187,8 @@ size_t WriteLineBody(std::string& out, const std::string& header, const EventEnt
 void WriteDeleteFailedBody(std::string& out, const std::string& header, const std::string& headerKey, const std::string& eventsKey,
                            const DeleteFailedReport& report)
 {
-    out.clear();
-    out += '{';
-    if (!header.empty())
-    {
-        out += '"';
-        out += headerKey;
-        out += "\":";
-        out += header;
-        out += ',';
-    }
-    out += '"';
-    out += eventsKey;
-    out += "\":[{\"type\":\"error\",\"name\":\"delete_failed\",\"custom_params\":{\"path\":";
+    StartFormat1Body(out, header, headerKey, eventsKey);
+    out += "{\"type\":\"error\",\"name\":\"delete_failed\",\"custom_params\":{\"path\":";
     AppendJsonEscaped(out, report.path);
     out += ",\"folder\":";
     AppendJsonEscaped(out, report.folder);

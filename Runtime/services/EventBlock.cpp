@@ -37,10 +37,8 @@ bool IsPlainName(const std::string& name)
 bool WriteWholeFile(const std::string& path, const std::string& content)
 {
     const std::string temporary = path + ".tmp";
-    bool ok = CreateFileIfMissing(temporary);
-    if (ok)
+    bool ok = false;
     {
-        SetFileFlags(temporary, kFileFlagAlwaysSetWithOthers | kFileFlagDontBackup, kFileFlagAlwaysSetWithOthers | kFileFlagDontBackup);
         FileAccessor file;
         ok = file.Open(temporary.c_str(), kFileOpenWrite);
         uint64_t written = 0;
@@ -50,7 +48,10 @@ bool WriteWholeFile(const std::string& path, const std::string& content)
             ok = false;
     }
     if (ok)
+    {
+        SetFileFlags(temporary, kFileFlagAlwaysSetWithOthers | kFileFlagDontBackup, kFileFlagAlwaysSetWithOthers | kFileFlagDontBackup);
         ok = std::rename(GetAbsolutePath(temporary).c_str(), GetAbsolutePath(path).c_str()) == 0;
+    }
     if (!ok)
         DeleteIfExists(temporary, false);
     return ok;

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "Runtime/services/DataDispatcher.h"
+#include "Runtime/shell/WebConnection.h"
 #include "Tests/Runtime/services/CloudTestSupport.h"
 #include "Tests/Runtime/web/LoopbackServer.h"
 
@@ -307,4 +308,54 @@ TEST_F(CloudDispatchTest, EventsQueuedWhileTheServerIsDownGoOutAfterARestart)
     EXPECT_EQ(request.Header("event_count"), "5");
     EXPECT_EQ(request.body, "{\"header\":" + header + ",\"events\":[{\"i\":0},{\"i\":1},{\"i\":2},{\"i\":3},{\"i\":4}]}");
     again.ReleaseAll();
+}
+
+namespace
+{
+// The transport bounds of a test, put back afterwards.
+class TransportLimitsScope
+{
+public:
+    explicit TransportLimitsScope(const WebTransportLimits& limits) : m_Saved(GetWebTransportLimits()) { SetWebTransportLimits(limits); }
+    ~TransportLimitsScope() { SetWebTransportLimits(m_Saved); }
+
+private:
+    WebTransportLimits m_Saved;
+};
+
+struct CountingFiles : ICloudServiceHandlerListener
+{
+    std::atomic<int> finished{0};
+    void OnDownloadFinished(const std::string&, const std::string&, bool, uint32_t) override { ++finished; }
+    void OnFileRead(const CloudReadRequest&, const std::string&, bool) override {}
+};
+} // namespace
+
+TEST_F(CloudDispatchTest, HostileServersEndWithinTheTransportBounds)
+{
+    WebTransportLimits limits;
+    limits.headerTimeoutSeconds = 2.0;
+    limits.maxBodyBytes = 4 * 1024 * 1024;
+    limits.maxHeaderBytes = 32 * 1024;
+    limits.maxTransferSeconds = 3.0;
+    TransportLimitsScope scope(limits);
+    server.Script("/stalled", {{200, "", 8000, false}});
+    server.Script("/silent", {{200, "", 0, true}});
+    service = services.GetCloudService(kCloudServiceAnalytics);
+    ASSERT_TRUE(service->Initialize("cloudtest", 0));
+    CountingFiles files;
+    service->SetListener(&files);
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* path : {"/endless", "/hugeheaders", "/slowloris", "/stalled", "/silent"})
+        ASSERT_TRUE(service->DownloadFile("hostile", server.Url(path)));
+    ASSERT_TRUE(Pump(services, [&]() { return files.finished == 5; }, 60));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+    // A batch to a silent server waits to be sent again, and the block stays.
+    config.format1Url = server.Url("/silent");
+    ASSERT_TRUE(service->StartSession("", 300, 300));
+    ASSERT_TRUE(service->Configure(config, {}));
+    Queue(1, kEventEntryCloseBlock);
+    ASSERT_TRUE(WaitForDelay(60));
+    EXPECT_EQ(Subfolders(Archive()).size(), 1u);
 }
