@@ -8,6 +8,10 @@
 #include <set>
 #include <thread>
 
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/services/CloudServiceEvent.h"
 #include "Runtime/services/EventBlock.h"
@@ -720,4 +724,34 @@ TEST_F(CloudServiceTest, AnUnusableETagIsNeitherKeptNorSentBack)
         EXPECT_TRUE(finished.changed) << finished.name;
     }
     EXPECT_FALSE(server.Requests()[2].HasHeader("If-None-Match"));
+}
+
+TEST_F(CloudServiceTest, TheManagerRunsItsServicesFromTheFrameBeginSlot)
+{
+    const TypeRecord* type = FindTypeByClassID(ClassID::CloudWebServicesManager);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->base, FindTypeByClassID(ClassID::GlobalGameManager));
+    CloudWebServicesManager* manager =
+        static_cast<CloudWebServicesManager*>(Object::Produce(type, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    ASSERT_NE(manager, nullptr);
+    SetGameManager(kCloudWebServicesManagerIndex, manager);
+    EXPECT_EQ(GetCloudWebServicesManagerPtr(), manager);
+    PlayerLoopFunction slot = GetPlayerLoopCallbacks().slots[8];
+    ASSERT_NE(slot, nullptr);
+
+    CloudService* service = manager->GetCloudService(kCloudServiceAnalytics);
+    ASSERT_TRUE(service->Initialize("cloudtest", 0));
+    service->SetListener(&listener);
+    ASSERT_TRUE(service->DownloadFile("plain", server.Url("/ok")));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listener.FinishedCount() == 0 && std::chrono::steady_clock::now() < end)
+    {
+        slot();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(listener.FinishedCount(), 1u);
+    DestroyObject(manager);
+    EXPECT_EQ(GetCloudWebServicesManagerPtr(), nullptr);
+    // With no manager the slot does nothing.
+    slot();
 }
