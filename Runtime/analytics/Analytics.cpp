@@ -10,6 +10,7 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/CommandLine.h"
+#include "Runtime/services/CloudServiceEvent.h"
 
 namespace NorvaEngine::Analytics
 {
@@ -17,25 +18,7 @@ namespace
 {
 void AppendJsonString(std::string& out, const std::string& text)
 {
-    out += '"';
-    for (const char c : text)
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\')
-        {
-            out += '\\';
-            out += c;
-        }
-        else if (u < 0x20)
-        {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\u%04x", u);
-            out += escaped;
-        }
-        else
-            out += c;
-    }
-    out += '"';
+    CloudWebService::AppendJsonEscaped(out, text);
 }
 
 void AppendDouble(std::string& out, double value)

@@ -238,7 +238,9 @@ void WWWRestClient::Poll()
 {
     if (m_Downloader == nullptr || m_Request == nullptr)
         return;
-    if (!m_Request->IsDone() && m_Request->GetError().empty())
+    // An error can be known a moment before the request counts as done; its
+    // status and headers are read only once it is, or they would be lost.
+    if (!m_Request->IsDone())
         return;
     ExamineResponse();
     if (m_State == kSucceeded)

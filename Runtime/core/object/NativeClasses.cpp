@@ -40,6 +40,7 @@
 #include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/network/MasterServerInterface.h"
+#include "Runtime/services/CloudService.h"
 #include "Runtime/network/NetworkManager.h"
 #include "Runtime/network/NetworkView.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
@@ -200,7 +201,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::PointEffector2D, "PointEffector2D", "", ClassID::Effector2D, false, true, NORVA_CLASS_IMPLEMENTATION(PointEffector2D, nullptr, nullptr, nullptr)},
     {ClassID::SampleClip, "SampleClip", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(SampleClip, &NoClassStep, nullptr, &NoClassStep)},
     {ClassID::RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterSceneLoadHandlers, nullptr, &RuntimeInitializeOnLoadManager::UnregisterSceneLoadHandlers)},
-    {ClassID::CloudWebServicesManager, "CloudWebServicesManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::CloudWebServicesManager, "CloudWebServicesManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(CloudWebServicesManager, nullptr, nullptr, nullptr)},
     {ClassID::NorvaAnalyticsManager, "NorvaAnalyticsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::NorvaConnectSettings, "NorvaConnectSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::DirectorPlayer, "DirectorPlayer", "", ClassID::Behaviour, true, false, nullptr},

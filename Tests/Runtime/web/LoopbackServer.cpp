@@ -297,10 +297,41 @@ void LoopbackServer::ServeBundle(const std::string& name, const std::string& byt
     m_Bundles[name] = bytes;
 }
 
+void LoopbackServer::Script(const std::string& pathPrefix, std::vector<ScriptedAnswer> answers)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Scripts[pathPrefix] = {std::move(answers), 0};
+}
+
 void LoopbackServer::Respond(int socket, const LoopbackRequest& request)
 {
     const std::string path = Path(request.target);
     const std::atomic<bool>& stop = m_Stopping;
+    bool scripted = false;
+    ScriptedAnswer answer;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (auto& entry : m_Scripts)
+            if (path.compare(0, entry.first.size(), entry.first) == 0 && !entry.second.answers.empty())
+            {
+                scripted = true;
+                const size_t index = entry.second.next < entry.second.answers.size() ? entry.second.next : entry.second.answers.size() - 1;
+                answer = entry.second.answers[index];
+                ++entry.second.next;
+                break;
+            }
+    }
+    if (scripted)
+    {
+        if (answer.delayMs > 0 && !Pause(answer.delayMs, stop))
+            return;
+        if (answer.closeWithoutReply)
+            return;
+        const int code = answer.status;
+        const std::string body = (code == 204 || code == 304 || code == 205) ? "" : "status " + std::to_string(code);
+        SendAll(socket, Simple(code, "Scripted", body, answer.etag.empty() ? "" : "ETag: " + answer.etag + "\r\n"), stop);
+        return;
+    }
     if (path.rfind("/bundle/", 0) == 0)
     {
         std::string body;

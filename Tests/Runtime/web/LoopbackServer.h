@@ -12,6 +12,16 @@
 #include <thread>
 #include <vector>
 
+// One scripted reply: the status (with a body "status N"), an ETag header
+// when not empty, a wait before replying, or a close with no reply at all.
+struct ScriptedAnswer
+{
+    int status = 200;
+    std::string etag;
+    int delayMs = 0;
+    bool closeWithoutReply = false;
+};
+
 struct LoopbackRequest
 {
     std::string method;
@@ -43,6 +53,9 @@ public:
     bool WaitForRequest(const std::string& pathPrefix, double timeoutSeconds) const;
     // Bytes served with their length at /bundle/<name> (archives a test built).
     void ServeBundle(const std::string& name, const std::string& bytes);
+    // Requests whose path begins with pathPrefix take these answers in turn;
+    // the last one repeats. Scripted prefixes come before every route below.
+    void Script(const std::string& pathPrefix, std::vector<ScriptedAnswer> answers);
 
     // Routes:
     //   /ok                  200 "hello"
@@ -81,4 +94,10 @@ private:
     std::vector<std::thread> m_Workers;
     std::vector<LoopbackRequest> m_Requests;
     std::map<std::string, std::string> m_Bundles;
+    struct ScriptState
+    {
+        std::vector<ScriptedAnswer> answers;
+        size_t next = 0;
+    };
+    std::map<std::string, ScriptState> m_Scripts;
 };

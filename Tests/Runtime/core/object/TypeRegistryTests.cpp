@@ -191,8 +191,8 @@ TEST(TypeRegistry, EachClassSuppliesTheCallbacksOfItsRow)
 
 TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
 {
-    // The cloud services manager has no code in this engine: known by name and place only.
-    const TypeRecord* placeholder = FindTypeByClassID(ClassID::CloudWebServicesManager);
+    // The analytics manager has no code in this engine yet: known by name and place only.
+    const TypeRecord* placeholder = FindTypeByClassID(ClassID::NorvaAnalyticsManager);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::GlobalGameManager));
     EXPECT_EQ(Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);

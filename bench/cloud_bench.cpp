@@ -1,0 +1,180 @@
+// The cloud services' two busy paths against plain code doing the same work:
+// - the format-1 body of 30 entries of 200 bytes, against a string-append
+//   loop over the same texts (goal: at most 1.5 times its time);
+// - 300 events appended to a block on the service's worker and the block
+//   saved, against a plain loop writing the same 300 lines to a temporary
+//   file and renaming it (goal: at most 2 times its time).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/files/FileSystem.h"
+#include "Runtime/services/CloudJobScheduler.h"
+#include "Runtime/services/CloudServiceEvent.h"
+#include "Runtime/services/EventBlock.h"
+
+using namespace NorvaEngine::CloudWebService;
+
+namespace
+{
+std::string EntryText(int i)
+{
+    std::string text = "{\"type\":\"analytics.custom.v1\",\"msg\":{\"ts\":" + std::to_string(1700000000000 + i) + ",\"name\":\"";
+    text.append(200 - text.size() - 4, 'a' + i % 26);
+    text += "\"}}";
+    return text;
+}
+
+struct Entries
+{
+    explicit Entries(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            list.push_back(EventEntry::Create(EntryText(i)));
+    }
+    ~Entries()
+    {
+        for (EventEntry* entry : list)
+            entry->Release();
+    }
+    EventEntryList list;
+};
+
+const std::string kHeader = "{\"sessionid\":\"123456789\",\"platform\":\"IPhonePlayer\",\"userid\":\"0123456789abcdef0123456789abcdef\"}";
+
+void BM_Format1Body(benchmark::State& state)
+{
+    Entries entries(30);
+    std::string body;
+    for (auto _ : state)
+    {
+        WriteJsonBody(body, kHeader, entries.list, 30, "header", "events");
+        benchmark::DoNotOptimize(body.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+}
+BENCHMARK(BM_Format1Body);
+
+void BM_Format1BodyPeer(benchmark::State& state)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 30; ++i)
+        texts.push_back(EntryText(i));
+    std::string body;
+    for (auto _ : state)
+    {
+        body.clear();
+        body += "{\"header\":";
+        body += kHeader;
+        body += ",\"events\":[";
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            if (i != 0)
+                body += ',';
+            body += texts[i];
+        }
+        body += "]}";
+        benchmark::DoNotOptimize(body.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+}
+BENCHMARK(BM_Format1BodyPeer);
+
+std::filesystem::path ScratchFolder()
+{
+    char pattern[] = "/tmp/norva-cloud-bench-XXXXXX";
+    return mkdtemp(pattern);
+}
+
+struct ReadyFlag : IDataProducerListener
+{
+    std::atomic<int> ready{0};
+    void OnBlockWriting(EventBlock&) override {}
+    void OnBlockReady(EventBlock&) override { ready.fetch_add(1); }
+};
+
+void BM_AppendAndSaveOnWorker(benchmark::State& state)
+{
+    const std::filesystem::path archive = ScratchFolder();
+    CloudJobScheduler scheduler;
+    scheduler.Initialize();
+    DataProducer producer;
+    producer.Init(archive.string(), &scheduler);
+    ReadyFlag listener;
+    producer.SetListener(&listener);
+    producer.Start(kHeader, 300, 300);
+    std::vector<EventEntry*> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(EventEntry::Create(EntryText(i)));
+    for (auto _ : state)
+    {
+        const int before = listener.ready.load();
+        for (EventEntry* entry : entries)
+            producer.QueueEvent(entry);
+        while (listener.ready.load() == before)
+            std::this_thread::yield();
+        state.PauseTiming();
+        std::filesystem::remove_all(archive);
+        std::filesystem::create_directories(archive);
+        state.ResumeTiming();
+    }
+    producer.Stop();
+    scheduler.Shutdown();
+    producer.Shutdown();
+    for (EventEntry* entry : entries)
+        entry->Release();
+    std::filesystem::remove_all(archive);
+}
+BENCHMARK(BM_AppendAndSaveOnWorker)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_AppendAndSavePeer(benchmark::State& state)
+{
+    const std::filesystem::path folder = ScratchFolder();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i)
+        texts.push_back(EntryText(i));
+    const std::string temporary = (folder / "e.tmp").string();
+    const std::string target = (folder / "e").string();
+    for (auto _ : state)
+    {
+        std::string lines;
+        for (const std::string& text : texts)
+        {
+            lines += text;
+            lines += '\n';
+        }
+        FILE* file = std::fopen(temporary.c_str(), "wb");
+        std::fwrite(lines.data(), 1, lines.size(), file);
+        std::fclose(file);
+        std::rename(temporary.c_str(), target.c_str());
+        // Each block is a new folder: the peer's file is new each time too
+        // (a rename over an old file makes the file system flush it first).
+        state.PauseTiming();
+        std::remove(target.c_str());
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_AppendAndSavePeer)->Unit(benchmark::kMicrosecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    CreateFileSystem();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DestroyFileSystem();
+    return 0;
+}
