@@ -175,7 +175,29 @@ void DestroyContext(CanvasBatchData& data)
         ErrorString("Canvas geometry did not fit the buffers it was built for; the rest of it is not drawn.");
     for (SharedMeshData* mesh : context->heldMeshes)
         mesh->Release(kMemVertexData);
-    NORVA_DELETE(context, kMemRenderer);
+    context->heldMeshes.clear();
+    if (data.spareContext != nullptr)
+        NORVA_DELETE(data.spareContext, kMemRenderer);
+    data.spareContext = context;
+}
+
+// The spare context of the last build with its arrays kept, or a new one.
+CanvasBuildContext* TakeContext(CanvasBatchData& data)
+{
+    CanvasBuildContext* context = data.spareContext;
+    if (context == nullptr)
+        return NORVA_NEW(CanvasBuildContext, kMemRenderer)();
+    data.spareContext = nullptr;
+    context->records = nullptr;
+    context->blockCount = 0;
+    context->bounds.Init();
+    context->settings = CanvasBuildSettings();
+    context->out = nullptr;
+    context->skippedElements = 0;
+    context->vertexMemory = context->indexMemory = nullptr;
+    context->vertexBytes = context->indexBytes = 0;
+    context->wroteEverything = true;
+    return context;
 }
 
 void EndBufferWrites(CanvasBatchData& data)
@@ -362,6 +384,8 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
     DepthGrid grid;
     grid.cell = float(std::max(cellSize, 1));
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    double sideSum = 0.0;
+    size_t flatCount = 0;
     for (const BatchElement& e : elements)
         if (e.isFlat && !e.isNestedCanvas)
         {
@@ -369,11 +393,31 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
             minY = std::fmin(minY, e.canvasBounds.m_Min.y);
             maxX = std::fmax(maxX, e.canvasBounds.m_Max.x);
             maxY = std::fmax(maxY, e.canvasBounds.m_Max.y);
+            const double side = std::max(double(e.canvasBounds.m_Max.x) - e.canvasBounds.m_Min.x, double(e.canvasBounds.m_Max.y) - e.canvasBounds.m_Min.y);
+            if (std::isfinite(side) && side > 0.0)
+                sideSum += side;
+            ++flatCount;
         }
     if (minX <= maxX && minY <= maxY && std::isfinite(minX) && std::isfinite(minY))
     {
         grid.originX = minX;
         grid.originY = minY;
+        // Cells about twice an element's usual size keep each cell's list to
+        // the few elements near it: a cell of the sorting bucket's size holds
+        // hundreds of small elements, each tested against every other. The
+        // grid stays within a few cells per element, and never coarser than
+        // the cell asked for.
+        const double width = double(maxX) - minX, height = double(maxY) - minY;
+        const double meanSide = flatCount > 0 ? sideSum / double(flatCount) : 0.0;
+        double fine = std::max(2.0 * meanSide, 1.0);
+        const double maxCells = std::max(4096.0, 4.0 * double(flatCount));
+        if (std::isfinite(width) && std::isfinite(height))
+        {
+            fine = std::max(fine, std::sqrt(width * height / maxCells));
+            fine = std::max(fine, std::max(width, height) / double(kMaxGridSide - 1));
+        }
+        if (std::isfinite(fine) && fine < double(grid.cell))
+            grid.cell = float(fine);
         auto side = [&](float extent) {
             const double n = std::ceil(double(extent) / grid.cell) + 1.0;
             return int32_t(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaxGridSide)));
@@ -657,6 +701,11 @@ void SyncCanvasBatchJobs(CanvasBatchData& data)
 void ReleaseCanvasBatchData(CanvasBatchData& data)
 {
     SyncCanvasBatchJobs(data);
+    if (data.spareContext != nullptr)
+    {
+        NORVA_DELETE(data.spareContext, kMemRenderer);
+        data.spareContext = nullptr;
+    }
     for (CanvasDrawCall& call : data.drawCalls)
         if (call.properties != nullptr)
         {
@@ -856,7 +905,7 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
     PrepareGeometryBuffers(data, list.vertexCount, list.indexCount);
     if (settings.recordCount == 0 || list.vertexCount == 0 || list.indexCount == 0)
         return;
-    CanvasBuildContext* context = NORVA_NEW(CanvasBuildContext, kMemRenderer)();
+    CanvasBuildContext* context = TakeContext(data);
     context->records = list.records.data();
     context->settings = settings;
     context->out = &data;
