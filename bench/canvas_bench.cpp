@@ -132,7 +132,9 @@ void BM_Canvas5000QuadsUnchanged(benchmark::State& state)
 {
     RunCanvasFrames(state, false);
 }
-BENCHMARK(BM_Canvas5000QuadsUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A fixed count: the frame costs so little that the library would run
+// millions of them, each with its sprite frame beside it.
+BENCHMARK(BM_Canvas5000QuadsUnchanged)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

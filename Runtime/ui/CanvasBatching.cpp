@@ -341,27 +341,49 @@ struct DepthGrid
     int32_t baseDepth = 0;
     dynamic_array<int32_t> heads{kMemTempAlloc};
     dynamic_array<uint32_t> stamps{kMemTempAlloc};
-    // The rectangle rides in the entry: the overlap test is the inner loop.
+    // The rectangle and what batching compares ride in the entry: the
+    // overlap test is the inner loop, and reaching each placed element
+    // there would miss the cache on every test.
     struct Entry
     {
         float minX, minY, maxX, maxY;
         int32_t element;
         int32_t depth;
         int32_t next;
+        InstanceID materialID;
+        uint32_t textureID;
+        bool hasRectClipping;
+        bool isAlpha8Texture;
     };
     dynamic_array<Entry> entries{kMemTempAlloc};
+    // 1 / cell: a product per coordinate instead of a division. Any
+    // increasing map from coordinate to cell keeps overlapping elements in
+    // a shared cell.
+    double scale = 1.0;
 
     int32_t Column(float x) const { return Index(x, originX, columns); }
     int32_t Row(float y) const { return Index(y, originY, rows); }
     int32_t Index(float v, float origin, int32_t count) const
     {
-        const double i = std::floor((double(v) - origin) / cell);
+        const double i = std::floor((double(v) - origin) * scale);
         return int32_t(std::clamp(std::isfinite(i) ? i : 0.0, 0.0, double(count - 1)));
     }
     int32_t Head(int32_t c) const { return stamps[size_t(c)] == stamp ? heads[size_t(c)] : -1; }
-    void Add(int32_t c, const Vector4f* rect, int32_t element, int32_t depth)
+    // CanBatchWith of the placed element, from what its entry holds.
+    static bool Batchable(const Entry& placed, const BatchElement& element, const dynamic_array<BatchElement>& elements)
     {
-        entries.push_back(Entry{rect[0].x, rect[0].y, rect[1].x, rect[1].y, element, depth, Head(c)});
+        if (!element.isFlat || element.isNestedCanvas)
+            return false;
+        if (placed.materialID != element.materialID || placed.textureID != element.textureID || placed.hasRectClipping != element.hasRectClipping ||
+            placed.isAlpha8Texture != element.isAlpha8Texture)
+            return false;
+        return !element.hasRectClipping || ClipRectsMatch(elements[size_t(placed.element)].clipRect, element.clipRect);
+    }
+    void Add(int32_t c, const BatchElement& e, int32_t element, int32_t depth)
+    {
+        const Vector4f* rect = e.rect;
+        entries.push_back(Entry{rect[0].x, rect[0].y, rect[1].x, rect[1].y, element, depth, Head(c), e.materialID, e.textureID, e.hasRectClipping,
+                                e.isAlpha8Texture});
         heads[size_t(c)] = int32_t(entries.size() - 1);
         stamps[size_t(c)] = stamp;
     }
@@ -425,6 +447,8 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
         grid.columns = side(maxX - minX);
         grid.rows = side(maxY - minY);
     }
+    grid.scale = 1.0 / double(grid.cell);
+    grid.entries.reserve(flatCount * 2);
     grid.heads.resize_uninitialized(size_t(grid.columns) * size_t(grid.rows));
     grid.stamps.resize_filled(size_t(grid.columns) * size_t(grid.rows), 0);
     int32_t highest = 0;
@@ -453,14 +477,13 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
                         const DepthGrid::Entry& placed = grid.entries[size_t(k)];
                         if (!(placed.minX < e.rect[1].x && e.rect[0].x < placed.maxX && placed.minY < e.rect[1].y && e.rect[0].y < placed.maxY))
                             continue;
-                        const BatchElement& p = elements[size_t(placed.element)];
                         if (placed.depth > h)
                         {
                             h = placed.depth;
-                            batchable = CanBatchWith(p, e);
+                            batchable = DepthGrid::Batchable(placed, e, elements);
                         }
                         else if (placed.depth == h)
-                            batchable = batchable && CanBatchWith(p, e);
+                            batchable = batchable && DepthGrid::Batchable(placed, e, elements);
                     }
                     if (h >= 0)
                         relative = std::max(relative, batchable ? h : h + 1);
@@ -468,7 +491,7 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
             depth = relative + grid.baseDepth;
             for (int32_t y = y0; y <= y1; ++y)
                 for (int32_t x = x0; x <= x1; ++x)
-                    grid.Add(y * grid.columns + x, e.rect, int32_t(i), relative);
+                    grid.Add(y * grid.columns + x, e, int32_t(i), relative);
             highest = std::max(highest, depth);
         }
         else
@@ -911,6 +934,10 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
     context->out = &data;
     const uint32_t recordCount = std::min<uint32_t>(settings.recordCount, uint32_t(list.records.size()));
     context->liveMaterials.resize_filled(recordCount, 0);
+    // Neighbouring elements mostly share a material: the last one looked up
+    // answers again without the object table.
+    InstanceID lastMaterial = kInstanceIDNone;
+    bool lastMaterialLive = false;
     for (uint32_t r = 0; r < recordCount; ++r)
     {
         const UIRenderRecord& record = list.records[r];
@@ -928,8 +955,16 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
                     if ((live & (1u << e)) != 0)
                         live = uint8_t(live | (1u << k));
                 }
-            if (!seen && FindObjectByInstanceID(record.materials[k]) != nullptr)
-                live = uint8_t(live | (1u << k));
+            if (!seen)
+            {
+                if (record.materials[k] != lastMaterial)
+                {
+                    lastMaterial = record.materials[k];
+                    lastMaterialLive = FindObjectByInstanceID(lastMaterial) != nullptr;
+                }
+                if (lastMaterialLive)
+                    live = uint8_t(live | (1u << k));
+            }
         }
         context->liveMaterials[r] = live;
         if (record.meshData != nullptr)
