@@ -131,6 +131,24 @@ struct OursResult
     uint64_t hash = 0;
 };
 
+// Every body's final place and angle: the same in every run.
+uint64_t WorldHash(const b2World& world)
+{
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        hash = (hash ^ bits) * 1099511628211ull;
+    };
+    for (const b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        mix(b->GetPosition().x);
+        mix(b->GetPosition().y);
+        mix(b->GetAngle());
+    }
+    return hash;
+}
+
 OursResult RunOurs(const Scene& scene)
 {
     b2World world(b2Vec2(0.0f, kGravity));
@@ -197,23 +215,11 @@ OursResult RunOurs(const Scene& scene)
     result.stackHighWater = world.GetStackAllocator().GetMaxAllocation();
     result.contacts = world.GetContactCount();
 
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof(bits));
-        hash = (hash ^ bits) * 1099511628211ull;
-    };
-    for (const b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
-    {
-        mix(b->GetPosition().x);
-        mix(b->GetPosition().y);
-        mix(b->GetAngle());
-    }
-    result.hash = hash;
+    result.hash = WorldHash(world);
     return result;
 }
 
-Timing RunPeer(const Scene& scene)
+cpSpace* NewPeerSpace()
 {
     cpSpace* space = cpSpaceNew();
     cpSpaceSetIterations(space, kVelocityIterations);
@@ -221,6 +227,43 @@ Timing RunPeer(const Scene& scene)
     cpSpaceSetSleepTimeThreshold(space, 0.5);
     cpSpaceSetIdleSpeedThreshold(space, 0.01);
     cpSpaceSetCollisionSlop(space, 0.005);
+    return space;
+}
+
+// The time of each of the next steps, in milliseconds.
+std::vector<double> TimePeerSteps(cpSpace* space, int steps)
+{
+    std::vector<double> samples;
+    samples.reserve(static_cast<size_t>(steps));
+    for (int i = 0; i < steps; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        cpSpaceStep(space, kDt);
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return samples;
+}
+
+void FreePeerSpace(cpSpace* space, const std::vector<cpShape*>& shapes, const std::vector<cpBody*>& bodies, const std::vector<cpConstraint*>& joints)
+{
+    for (cpConstraint* joint : joints)
+        cpSpaceRemoveConstraint(space, joint);
+    for (cpShape* shape : shapes)
+        cpSpaceRemoveShape(space, shape);
+    for (cpBody* body : bodies)
+        cpSpaceRemoveBody(space, body);
+    for (cpConstraint* joint : joints)
+        cpConstraintFree(joint);
+    for (cpShape* shape : shapes)
+        cpShapeFree(shape);
+    for (cpBody* body : bodies)
+        cpBodyFree(body);
+    cpSpaceFree(space);
+}
+
+Timing RunPeer(const Scene& scene)
+{
+    cpSpace* space = NewPeerSpace();
 
     std::vector<cpShape*> shapes;
     std::vector<cpBody*> bodies;
@@ -248,25 +291,8 @@ Timing RunPeer(const Scene& scene)
     for (int i = 0; i < kWarmUpSteps; ++i)
         cpSpaceStep(space, kDt);
 
-    std::vector<double> samples;
-    samples.reserve(kTimedSteps);
-    for (int i = 0; i < kTimedSteps; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        cpSpaceStep(space, kDt);
-        const auto end = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    }
-
-    for (cpShape* shape : shapes)
-        cpSpaceRemoveShape(space, shape);
-    for (cpBody* body : bodies)
-        cpSpaceRemoveBody(space, body);
-    for (cpShape* shape : shapes)
-        cpShapeFree(shape);
-    for (cpBody* body : bodies)
-        cpBodyFree(body);
-    cpSpaceFree(space);
+    std::vector<double> samples = TimePeerSteps(space, kTimedSteps);
+    FreePeerSpace(space, shapes, bodies, {});
     return Summarise(samples);
 }
 
@@ -386,27 +412,13 @@ OursResult RunOursChains()
     }
     result.step = Summarise(samples);
     result.solveMs /= kChainSteps;
-    // The final heights of every link: the same in every run.
-    uint64_t hash = 1469598103934665603ull;
-    for (const b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
-    {
-        uint32_t bits;
-        const float y = b->GetPosition().y;
-        std::memcpy(&bits, &y, sizeof(bits));
-        hash = (hash ^ bits) * 1099511628211ull;
-    }
-    result.hash = hash;
+    result.hash = WorldHash(world);
     return result;
 }
 
 Timing RunPeerChains()
 {
-    cpSpace* space = cpSpaceNew();
-    cpSpaceSetIterations(space, kVelocityIterations);
-    cpSpaceSetGravity(space, cpv(0.0, kGravity));
-    cpSpaceSetSleepTimeThreshold(space, 0.5);
-    cpSpaceSetIdleSpeedThreshold(space, 0.01);
-    cpSpaceSetCollisionSlop(space, 0.005);
+    cpSpace* space = NewPeerSpace();
     cpBody* staticBody = cpSpaceGetStaticBody(space);
     const double hx = kLinkHalfLength, hy = kLinkHalfHeight;
     const double mass = 4.0 * hx * hy;
@@ -430,27 +442,8 @@ Timing RunPeerChains()
             previous = body;
         }
     }
-    std::vector<double> samples;
-    samples.reserve(kChainSteps);
-    for (int i = 0; i < kChainSteps; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        cpSpaceStep(space, kDt);
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    for (cpConstraint* joint : joints)
-        cpSpaceRemoveConstraint(space, joint);
-    for (cpShape* shape : shapes)
-        cpSpaceRemoveShape(space, shape);
-    for (cpBody* body : bodies)
-        cpSpaceRemoveBody(space, body);
-    for (cpConstraint* joint : joints)
-        cpConstraintFree(joint);
-    for (cpShape* shape : shapes)
-        cpShapeFree(shape);
-    for (cpBody* body : bodies)
-        cpBodyFree(body);
-    cpSpaceFree(space);
+    std::vector<double> samples = TimePeerSteps(space, kChainSteps);
+    FreePeerSpace(space, shapes, bodies, joints);
     return Summarise(samples);
 }
 

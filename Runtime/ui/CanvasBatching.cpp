@@ -25,6 +25,11 @@
 
 namespace UI
 {
+namespace
+{
+constexpr int kMaxVertexBlocks = 16;
+}
+
 struct CanvasBuildContext
 {
     const UIRenderRecord* records = nullptr;
@@ -47,6 +52,13 @@ struct CanvasBuildContext
     void* indexMemory = nullptr;
     uint32_t indexBytes = 0;
     bool wroteEverything = true;
+    // The vertex jobs: each writes one block of the draw records, from where
+    // the blocks before it end (found once the batches are built).
+    int vertexBlockCount = 0;
+    size_t vertexBlockFirst[kMaxVertexBlocks + 1] = {};
+    uint32_t vertexBlockVertex[kMaxVertexBlocks] = {};
+    uint32_t vertexBlockIndex[kMaxVertexBlocks] = {};
+    bool vertexBlockWrote[kMaxVertexBlocks] = {};
 };
 
 namespace
@@ -149,15 +161,48 @@ void SortAndBatchJob(void* userData)
     SortElementKeys(context.keys);
     context.skippedElements =
         BuildBatches(context.elements, context.keys, context.settings.canvasAlpha, context.settings.linearColorSpace, *context.out, context.drawRecords);
+    // Where each vertex job's block starts: the records' counts summed as
+    // the writer walks them.
+    const size_t count = context.drawRecords.size();
+    const int blocks = std::max(context.vertexBlockCount, 1);
+    uint32_t p = 0, q = 0;
+    size_t r = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const size_t first = count * size_t(b) / size_t(blocks);
+        for (; r < first; ++r)
+        {
+            const CanvasDrawRecord& record = context.drawRecords[r];
+            if (!record.drawable || record.meshData == nullptr)
+                continue;
+            p += record.subMesh.vertexCount;
+            q += record.subMesh.indexCount;
+        }
+        context.vertexBlockFirst[b] = first;
+        context.vertexBlockVertex[b] = p;
+        context.vertexBlockIndex[b] = q;
+    }
+    context.vertexBlockFirst[blocks] = count;
 }
 
-void VertexJob(void* userData)
+void VertexJob(void* userData, unsigned block)
 {
     CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
-    if (context.vertexMemory == nullptr || context.indexMemory == nullptr)
+    if (int(block) >= std::max(context.vertexBlockCount, 1))
         return;
-    context.wroteEverything = WriteCanvasVertices(context.drawRecords, context.settings.linearColorSpace, context.vertexMemory,
-                                                  context.vertexBytes, context.indexMemory, context.indexBytes);
+    bool wrote = true;
+    if (context.vertexMemory != nullptr && context.indexMemory != nullptr)
+        wrote = WriteCanvasVertexRange(context.drawRecords, context.vertexBlockFirst[block], context.vertexBlockFirst[block + 1],
+                                       context.vertexBlockVertex[block], context.vertexBlockIndex[block], context.settings.linearColorSpace,
+                                       context.vertexMemory, context.vertexBytes, context.indexMemory, context.indexBytes);
+    context.vertexBlockWrote[block] = wrote;
+}
+
+void VertexJobsDone(void* userData)
+{
+    CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
+    for (int b = 0; b < std::max(context.vertexBlockCount, 1); ++b)
+        context.wroteEverything = context.wroteEverything && context.vertexBlockWrote[b];
 }
 
 void DestroyContext(CanvasBatchData& data)
@@ -197,6 +242,7 @@ CanvasBuildContext* TakeContext(CanvasBatchData& data)
     context->vertexMemory = context->indexMemory = nullptr;
     context->vertexBytes = context->indexBytes = 0;
     context->wroteEverything = true;
+    context->vertexBlockCount = 0;
     return context;
 }
 
@@ -601,13 +647,20 @@ uint32_t BuildBatches(const dynamic_array<BatchElement>& elements, const dynamic
 bool WriteCanvasVertices(const dynamic_array<CanvasDrawRecord>& records, bool linearColorSpace, void* vertices, uint32_t vertexBytes,
                          void* indices, uint32_t indexBytes)
 {
+    return WriteCanvasVertexRange(records, 0, records.size(), 0, 0, linearColorSpace, vertices, vertexBytes, indices, indexBytes);
+}
+
+bool WriteCanvasVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t first, size_t end, uint32_t firstVertex, uint32_t firstIndex,
+                            bool linearColorSpace, void* vertices, uint32_t vertexBytes, void* indices, uint32_t indexBytes)
+{
     const uint32_t vertexCapacity = vertexBytes / kCanvasVertexStride;
     const uint32_t indexCapacity = indexBytes / 2;
     CanvasVertex* outVertices = static_cast<CanvasVertex*>(vertices);
     uint16_t* outIndices = static_cast<uint16_t*>(indices);
-    uint32_t p = 0, q = 0;
-    for (const CanvasDrawRecord& record : records)
+    uint32_t p = firstVertex, q = firstIndex;
+    for (size_t r = first; r < std::min(end, records.size()); ++r)
     {
+        const CanvasDrawRecord& record = records[r];
         if (!record.drawable || record.meshData == nullptr)
             continue;
         const SharedMeshData& mesh = *record.meshData;
@@ -974,6 +1027,8 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
         }
     }
     context->blockCount = std::clamp(ConfigureJobBlockRanges(context->blocks, int(recordCount), kMinRecordsPerBlock), 0, kMaxBlocks);
+    BlockRange vertexBlocks[kMaxVertexBlocks];
+    context->vertexBlockCount = std::clamp(ConfigureJobBlockRanges(vertexBlocks, int(recordCount), kMinRecordsPerBlock), 1, kMaxVertexBlocks);
     data.context = context;
     JobFence gathered;
     ScheduleJobForEach(gathered, GatherJob, context, unsigned(context->blockCount), CombineJob);
@@ -988,6 +1043,6 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
     data.mappedVertexBytes = context->vertexMemory != nullptr ? context->vertexBytes : 0;
     data.mappedIndexBytes = context->indexMemory != nullptr ? context->indexBytes : 0;
     data.buffersMapped = true;
-    ScheduleJobDepends(data.bufferWriteFence, VertexJob, context, data.buildFence);
+    ScheduleJobForEachDepends(data.bufferWriteFence, VertexJob, context, unsigned(context->vertexBlockCount), VertexJobsDone, data.buildFence);
 }
 } // namespace UI
