@@ -2,8 +2,10 @@
 // so the canvas rebuilds its batches (gather, depth grid, sort, draw calls)
 // and writes its vertices into its own buffers on the job system, against
 // the sprite path drawing 5,000 sprites as one batch run in the same
-// process. The counter vs_sprites is the canvas frame's time over the
-// sprites'. Both run on the null device, whose buffers are plain memory.
+// process; and a frame of the same canvas where nothing changed, which
+// reuses its batches. The counter vs_sprites is the canvas frame's time
+// over the sprites'. Both run on the null device, whose buffers are plain
+// memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -65,9 +67,10 @@ struct CanvasScene
         DestroyObjectChecked(material);
         DestroyObjectChecked(quad);
     }
-    void Frame(uint32_t n)
+    // Frame n: with recolour, every quad gets a colour of its own for n.
+    void Frame(uint32_t n, bool recolour = true)
     {
-        for (uint32_t i = 0; i < kQuads; ++i)
+        for (uint32_t i = 0; recolour && i < kQuads; ++i)
             renderers[i]->SetColor(ColorRGBAf(1.0f, float((i + n) % 7) / 7.0f, 0.5f, 1.0f));
         UI::GetCanvasManagerPtr()->UpdateCanvases();
         root->QueryComponent<UI::Canvas>()->SyncBatchJobs();
@@ -95,7 +98,7 @@ struct SpriteScene
     ~SpriteScene() { quad->Release(kMemSprites); }
 };
 
-void BM_Canvas5000Quads(benchmark::State& state)
+void RunCanvasFrames(benchmark::State& state, bool recolour)
 {
     GfxDevice& device = GetGfxDevice();
     CanvasScene canvas;
@@ -106,7 +109,7 @@ void BM_Canvas5000Quads(benchmark::State& state)
     {
         NextFrame(device);
         const auto start = std::chrono::steady_clock::now();
-        canvas.Frame(++frame);
+        canvas.Frame(++frame, recolour);
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         canvasSeconds += seconds;
@@ -118,7 +121,20 @@ void BM_Canvas5000Quads(benchmark::State& state)
     state.counters["vs_sprites"] = spriteSeconds > 0 ? canvasSeconds / spriteSeconds : 0;
     state.counters["draw_calls"] = double(canvas.root->QueryComponent<UI::Canvas>()->GetBatchData().drawCallCount);
 }
+
+void BM_Canvas5000Quads(benchmark::State& state)
+{
+    RunCanvasFrames(state, true);
+}
 BENCHMARK(BM_Canvas5000Quads)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Canvas5000QuadsUnchanged(benchmark::State& state)
+{
+    RunCanvasFrames(state, false);
+}
+// A fixed count: the frame costs so little that the library would run
+// millions of them, each with its sprite frame beside it.
+BENCHMARK(BM_Canvas5000QuadsUnchanged)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,7 +1,8 @@
 // The 2D solver against Chipmunk2D on the same scenes, stepped alternately in
-// one process: a box pyramid, a rain of shapes into a U-shaped ground, and
-// bullets fired at thin edges. Each episode builds the scene in both, runs
-// 100 warm-up steps and times the next steps one by one.
+// one process: a box pyramid, a rain of shapes into a U-shaped ground,
+// bullets fired at thin edges, and chains of revolute joints swinging down.
+// Each contact episode builds the scene in both, runs 100 warm-up steps and
+// times the next steps one by one; the chains are timed from their release.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "Runtime/physics2d/solver/b2CircleShape.h"
 #include "Runtime/physics2d/solver/b2EdgeShape.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
+#include "Runtime/physics2d/solver/b2JointKinds.h"
 #include "Runtime/physics2d/solver/b2PolygonShape.h"
 #include "Runtime/physics2d/solver/b2World.h"
 
@@ -129,6 +131,24 @@ struct OursResult
     uint64_t hash = 0;
 };
 
+// Every body's final place and angle: the same in every run.
+uint64_t WorldHash(const b2World& world)
+{
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        hash = (hash ^ bits) * 1099511628211ull;
+    };
+    for (const b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        mix(b->GetPosition().x);
+        mix(b->GetPosition().y);
+        mix(b->GetAngle());
+    }
+    return hash;
+}
+
 OursResult RunOurs(const Scene& scene)
 {
     b2World world(b2Vec2(0.0f, kGravity));
@@ -195,23 +215,11 @@ OursResult RunOurs(const Scene& scene)
     result.stackHighWater = world.GetStackAllocator().GetMaxAllocation();
     result.contacts = world.GetContactCount();
 
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof(bits));
-        hash = (hash ^ bits) * 1099511628211ull;
-    };
-    for (const b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
-    {
-        mix(b->GetPosition().x);
-        mix(b->GetPosition().y);
-        mix(b->GetAngle());
-    }
-    result.hash = hash;
+    result.hash = WorldHash(world);
     return result;
 }
 
-Timing RunPeer(const Scene& scene)
+cpSpace* NewPeerSpace()
 {
     cpSpace* space = cpSpaceNew();
     cpSpaceSetIterations(space, kVelocityIterations);
@@ -219,6 +227,43 @@ Timing RunPeer(const Scene& scene)
     cpSpaceSetSleepTimeThreshold(space, 0.5);
     cpSpaceSetIdleSpeedThreshold(space, 0.01);
     cpSpaceSetCollisionSlop(space, 0.005);
+    return space;
+}
+
+// The time of each of the next steps, in milliseconds.
+std::vector<double> TimePeerSteps(cpSpace* space, int steps)
+{
+    std::vector<double> samples;
+    samples.reserve(static_cast<size_t>(steps));
+    for (int i = 0; i < steps; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        cpSpaceStep(space, kDt);
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return samples;
+}
+
+void FreePeerSpace(cpSpace* space, const std::vector<cpShape*>& shapes, const std::vector<cpBody*>& bodies, const std::vector<cpConstraint*>& joints)
+{
+    for (cpConstraint* joint : joints)
+        cpSpaceRemoveConstraint(space, joint);
+    for (cpShape* shape : shapes)
+        cpSpaceRemoveShape(space, shape);
+    for (cpBody* body : bodies)
+        cpSpaceRemoveBody(space, body);
+    for (cpConstraint* joint : joints)
+        cpConstraintFree(joint);
+    for (cpShape* shape : shapes)
+        cpShapeFree(shape);
+    for (cpBody* body : bodies)
+        cpBodyFree(body);
+    cpSpaceFree(space);
+}
+
+Timing RunPeer(const Scene& scene)
+{
+    cpSpace* space = NewPeerSpace();
 
     std::vector<cpShape*> shapes;
     std::vector<cpBody*> bodies;
@@ -246,25 +291,8 @@ Timing RunPeer(const Scene& scene)
     for (int i = 0; i < kWarmUpSteps; ++i)
         cpSpaceStep(space, kDt);
 
-    std::vector<double> samples;
-    samples.reserve(kTimedSteps);
-    for (int i = 0; i < kTimedSteps; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        cpSpaceStep(space, kDt);
-        const auto end = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    }
-
-    for (cpShape* shape : shapes)
-        cpSpaceRemoveShape(space, shape);
-    for (cpBody* body : bodies)
-        cpSpaceRemoveBody(space, body);
-    for (cpShape* shape : shapes)
-        cpShapeFree(shape);
-    for (cpBody* body : bodies)
-        cpBodyFree(body);
-    cpSpaceFree(space);
+    std::vector<double> samples = TimePeerSteps(space, kTimedSteps);
+    FreePeerSpace(space, shapes, bodies, {});
     return Summarise(samples);
 }
 
@@ -326,6 +354,127 @@ void BM_Bullets(benchmark::State& state)
     Compare(state, Bullets(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_Bullets)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// 40 chains of 30 links, each link a box 0.5 long hinged to the next at
+// its end and the first to the ground, released level so they swing down
+// under gravity. The links never collide (one collision group for all), so
+// only the joints are solved; 600 steps are timed from the release.
+constexpr int kChains = 40;
+constexpr int kLinksPerChain = 30;
+constexpr int kChainSteps = 600;
+constexpr float kLinkHalfLength = 0.25f;
+constexpr float kLinkHalfHeight = 0.0625f;
+
+float ChainX(int chain)
+{
+    return 2.0f * static_cast<float>(chain - kChains / 2);
+}
+
+OursResult RunOursChains()
+{
+    b2World world(b2Vec2(0.0f, kGravity));
+    b2BodyDef groundDef;
+    b2Body* ground = world.CreateBody(&groundDef);
+    b2PolygonShape link;
+    const float hx = kLinkHalfLength, hy = kLinkHalfHeight;
+    const b2Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+    link.Set(corners, 4);
+    b2FixtureDef fd;
+    fd.shape = &link;
+    fd.density = 1.0f;
+    fd.friction = 0.6f;
+    fd.filter.groupIndex = -1;
+    for (int c = 0; c < kChains; ++c)
+    {
+        b2Body* previous = ground;
+        for (int i = 0; i < kLinksPerChain; ++i)
+        {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(ChainX(c) + hx * static_cast<float>(2 * i + 1), 20.0f);
+            b2Body* body = world.CreateBody(&def);
+            body->CreateFixture(&fd, true);
+            b2RevoluteJointDef joint;
+            joint.Initialize(previous, body, b2Vec2(ChainX(c) + 2.0f * hx * static_cast<float>(i), 20.0f));
+            world.CreateJoint(&joint);
+            previous = body;
+        }
+    }
+    OursResult result;
+    std::vector<double> samples;
+    samples.reserve(kChainSteps);
+    for (int i = 0; i < kChainSteps; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        world.Step(kDt, kVelocityIterations, kPositionIterations);
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        result.solveMs += world.GetProfile().solve;
+    }
+    result.step = Summarise(samples);
+    result.solveMs /= kChainSteps;
+    result.hash = WorldHash(world);
+    return result;
+}
+
+Timing RunPeerChains()
+{
+    cpSpace* space = NewPeerSpace();
+    cpBody* staticBody = cpSpaceGetStaticBody(space);
+    const double hx = kLinkHalfLength, hy = kLinkHalfHeight;
+    const double mass = 4.0 * hx * hy;
+    const cpShapeFilter filter = cpShapeFilterNew(1, CP_ALL_CATEGORIES, CP_ALL_CATEGORIES);
+    std::vector<cpShape*> shapes;
+    std::vector<cpBody*> bodies;
+    std::vector<cpConstraint*> joints;
+    for (int c = 0; c < kChains; ++c)
+    {
+        cpBody* previous = staticBody;
+        for (int i = 0; i < kLinksPerChain; ++i)
+        {
+            cpBody* body = cpSpaceAddBody(space, cpBodyNew(mass, cpMomentForBox(mass, 2.0 * hx, 2.0 * hy)));
+            cpBodySetPosition(body, cpv(ChainX(c) + hx * (2 * i + 1), 20.0));
+            bodies.push_back(body);
+            cpShape* shape = cpSpaceAddShape(space, cpBoxShapeNew(body, 2.0 * hx, 2.0 * hy, 0.0));
+            cpShapeSetFriction(shape, 0.6);
+            cpShapeSetFilter(shape, filter);
+            shapes.push_back(shape);
+            joints.push_back(cpSpaceAddConstraint(space, cpPivotJointNew(previous, body, cpv(ChainX(c) + 2.0 * hx * i, 20.0))));
+            previous = body;
+        }
+    }
+    std::vector<double> samples = TimePeerSteps(space, kChainSteps);
+    FreePeerSpace(space, shapes, bodies, joints);
+    return Summarise(samples);
+}
+
+void BM_JointChains(benchmark::State& state)
+{
+    double oursTotal = 0.0, peerTotal = 0.0, solve = 0.0, oursP95 = 0.0, peerP95 = 0.0;
+    uint64_t hash = 0;
+    int episodes = 0;
+    for (auto _ : state)
+    {
+        const OursResult ours = RunOursChains();
+        const Timing peer = RunPeerChains();
+        oursTotal += ours.step.meanMs;
+        oursP95 += ours.step.p95Ms;
+        peerTotal += peer.meanMs;
+        peerP95 += peer.p95Ms;
+        solve += ours.solveMs;
+        hash = ours.hash;
+        ++episodes;
+    }
+    const double n = episodes;
+    state.counters["joints"] = kChains * kLinksPerChain;
+    state.counters["ours_ms"] = oursTotal / n;
+    state.counters["ours_p95_ms"] = oursP95 / n;
+    state.counters["peer_ms"] = peerTotal / n;
+    state.counters["peer_p95_ms"] = peerP95 / n;
+    state.counters["vs_peer"] = oursTotal / peerTotal;
+    state.counters["solve_ms"] = solve / n;
+    state.counters["hash_low"] = static_cast<double>(hash & 0xffffffffu);
+}
+BENCHMARK(BM_JointChains)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A pile of unit boxes dropped at one point over a ground box: every box
 // overlaps every other, so the first step makes n (n - 1) / 2 contacts at

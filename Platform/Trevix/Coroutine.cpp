@@ -2,6 +2,7 @@
 
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/StackTrace.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 
 namespace trx
@@ -39,10 +40,13 @@ void EnumeratorPromise::operator delete(void*) noexcept
     // here could pull memory from under a stale pointer it still scans.
 }
 
-Ref<IEnumerator> EnumeratorPromise::get_return_object()
+// Out of line, so the address it returns to lies in the coroutine method's
+// own function, which names the body's frames in stack traces.
+[[gnu::noinline]] Ref<IEnumerator> EnumeratorPromise::get_return_object()
 {
     CoroutineEnumerator* enumerator = New<CoroutineEnumerator>();
     enumerator->m_Frame = FrameHandle::from_promise(*this).address();
+    enumerator->m_MethodReturn = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
     m_Enumerator = enumerator;
     return Ref<IEnumerator>(enumerator);
 }
@@ -66,6 +70,12 @@ bool CoroutineEnumerator::MoveNext()
     if (m_Running)
         RaiseInvalidOperationException("The coroutine is already running; it can't be advanced from its own body.");
     FrameHandle frame = FrameHandle::from_address(m_Frame);
+    if (m_MethodReturn != 0)
+    {
+        // The frame is whole by its first resume.
+        NoteCoroutineFrame(m_Frame, m_MethodReturn);
+        m_MethodReturn = 0;
+    }
     {
         RunningMark mark(m_Running);
         frame.resume();

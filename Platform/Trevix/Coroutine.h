@@ -29,6 +29,7 @@
 
 #include <coroutine>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -85,6 +86,9 @@ private:
     friend class EnumeratorPromise;
     // The frame's address (collector memory); null once the body finished.
     void* m_Frame = nullptr;
+    // Where the coroutine method called the promise to make this enumerator,
+    // until the first resume hands it to the stack traces.
+    uintptr_t m_MethodReturn = 0;
     Object* m_Current = nullptr;
     bool m_Running = false;
 };

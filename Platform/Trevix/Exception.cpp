@@ -1,6 +1,7 @@
 #include "Platform/Trevix/Exception.h"
 
 #include <new>
+#include <vector>
 
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Gc.h"
@@ -35,12 +36,16 @@ Exception* PreallocatedOutOfMemory()
 
 void CaptureTrace(Exception* exception)
 {
-    uintptr_t addresses[kMaxTraceFrames];
+    StackFrame frames[kMaxTraceFrames];
     // Skip this function and Raise.
-    const size_t count = CaptureStackAddresses(addresses, kMaxTraceFrames, 2);
-    Array<int64_t>* trace = Array<int64_t>::New(int64_t(count));
+    const size_t count = CaptureStackFrames(frames, kMaxTraceFrames, 2);
+    // Two entries a frame: where it returns to, where its function starts.
+    Array<int64_t>* trace = Array<int64_t>::New(int64_t(count * 2));
     for (size_t i = 0; i < count; ++i)
-        trace->Data()[i] = int64_t(addresses[i]);
+    {
+        trace->Data()[2 * i] = int64_t(frames[i].address);
+        trace->Data()[2 * i + 1] = int64_t(frames[i].functionStart);
+    }
     exception->_nativeTrace = trace;
     exception->_stackTraceString = nullptr;
 }
@@ -57,7 +62,10 @@ String* Exception::get_StackTrace()
 {
     if (_stackTraceString == nullptr && _nativeTrace != nullptr)
     {
-        std::string text = FormatStackTrace(reinterpret_cast<const uintptr_t*>(_nativeTrace->Data()), size_t(_nativeTrace->Length()));
+        std::vector<StackFrame> frames(size_t(_nativeTrace->Length()) / 2);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = {uintptr_t(_nativeTrace->Data()[2 * i]), uintptr_t(_nativeTrace->Data()[2 * i + 1])};
+        std::string text = FormatStackTrace(frames.data(), frames.size());
         _stackTraceString = String::FromUtf8(text);
     }
     return _stackTraceString;

@@ -24,7 +24,8 @@ class Exception : public Object
 public:
     String* _message = nullptr;
     Exception* _innerException = nullptr;
-    // Return addresses captured at the raise, for the stack trace text.
+    // The frames captured at the raise, for the stack trace text: for each,
+    // its return address and where its function starts.
     Array<int64_t>* _nativeTrace = nullptr;
     String* _stackTraceString = nullptr;
     // The 32-bit result code every exception carries (COR_E_EXCEPTION

@@ -1,80 +1,101 @@
 #include "Platform/Trevix/StackTrace.h"
 
-#include <backtrace.h>
 #include <cxxabi.h>
-#include <execinfo.h>
+#include <dlfcn.h>
+#include <unwind.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
-#include "Platform/Trevix/ExecutableSymbols.h"
 #include "Platform/Trevix/Metadata.h"
+
+// The unwinder's own lookup of the unwind entry of an address (libgcc and
+// LLVM's libunwind both export it); bases.func is where the function starts.
+struct dwarf_eh_bases
+{
+    void* tbase;
+    void* dbase;
+    void* func;
+};
+extern "C" const void* _Unwind_Find_FDE(void* pc, dwarf_eh_bases* bases);
 
 namespace trx
 {
 namespace
 {
-// What a frame is in a managed trace.
-enum class FrameKind
+struct CaptureState
 {
-    kShown,
-    // Runtime machinery between managed frames (thunks, invoke, raising):
-    // left out.
-    kHidden,
-    // Where engine code called into managed code: the trace ends there.
-    kBoundary,
+    StackFrame* frames;
+    size_t capacity;
+    size_t skip;
+    size_t written;
 };
 
-struct DescribedFrame
+_Unwind_Reason_Code CaptureOne(_Unwind_Context* context, void* data)
 {
-    std::string text;
-    FrameKind kind = FrameKind::kShown;
-};
+    CaptureState* state = static_cast<CaptureState*>(data);
+    if (state->skip > 0)
+    {
+        --state->skip;
+        return _URC_NO_REASON;
+    }
+    if (state->written == state->capacity)
+        return _URC_END_OF_STACK;
+    int beforeInstruction = 0;
+    const uintptr_t address = _Unwind_GetIPInfo(context, &beforeInstruction);
+    if (address == 0)
+        return _URC_END_OF_STACK;
+    // A return address points after the call; keep one inside it, so the
+    // frame of a call that ends its function still reads as that function.
+    state->frames[state->written++] = {beforeInstruction ? address : address - 1, uintptr_t(_Unwind_GetRegionStart(context))};
+    return _URC_NO_REASON;
+}
 
-struct Symbolizer
+// Coroutine bodies by the start of their function: an address in the
+// function of the method they were written as.
+struct CoroutineBodies
 {
     std::mutex lock;
-    backtrace_state* state = nullptr;
-    std::unordered_map<uintptr_t, DescribedFrame> cache;
+    std::unordered_map<uintptr_t, uintptr_t> rampByBody;
 };
 
-Symbolizer& GetSymbolizer()
+CoroutineBodies& GetCoroutineBodies()
 {
-    static Symbolizer* symbolizer = []() {
-        Symbolizer* s = new Symbolizer();
-        // The state is built once and reused; libbacktrace can't free it.
-        s->state = backtrace_create_state(nullptr, 1, [](void*, const char*, int) {}, nullptr);
-        return s;
-    }();
-    return *symbolizer;
+    // Kept for the process: frames may be described until exit.
+    static CoroutineBodies* bodies = new CoroutineBodies();
+    return *bodies;
 }
 
-struct FrameInfo
+uintptr_t FunctionStartOf(uintptr_t address)
 {
-    std::string function;  // from the line table (inlined frames too)
-    std::string qualified; // from the symbol table: the full linkage name
-    std::string file;
-    int line = 0;
-};
-
-std::string Demangle(const char* name)
-{
-    if (name == nullptr)
-        return std::string();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    if (status != 0 || demangled == nullptr)
-        return name;
-    std::string result(demangled);
-    std::free(demangled);
-    return result;
+    dwarf_eh_bases bases{};
+    if (_Unwind_Find_FDE(reinterpret_cast<void*>(address), &bases) == nullptr)
+        return 0;
+    return reinterpret_cast<uintptr_t>(bases.func);
 }
 
-// "Game::Player::Update(int)" reads as "Game.Player:Update(int)".
+const Method* ManagedMethodOf(const StackFrame& frame)
+{
+    if (frame.functionStart == 0)
+        return nullptr;
+    if (const Method* method = FindMethodAtAddress(frame.functionStart))
+        return method;
+    uintptr_t ramp = 0;
+    {
+        CoroutineBodies& bodies = GetCoroutineBodies();
+        std::lock_guard<std::mutex> guard(bodies.lock);
+        auto found = bodies.rampByBody.find(frame.functionStart);
+        if (found == bodies.rampByBody.end())
+            return nullptr;
+        ramp = found->second;
+    }
+    const uintptr_t rampStart = FunctionStartOf(ramp);
+    return rampStart != 0 ? FindMethodAtAddress(rampStart) : nullptr;
+}
+
+// "Game::Player::Update(int)" reads as "Game.Player:Update (int)".
 std::string ManagedStyle(const std::string& cppName)
 {
     const size_t paren = cppName.find('(');
@@ -95,209 +116,89 @@ std::string ManagedStyle(const std::string& cppName)
     return result + " " + tail;
 }
 
-// By the frame's qualified name (templates carry their return type first,
-// lambdas the name of the function they are in).
-FrameKind KindOf(const std::string& function)
+// The name the dynamic loader holds for a native frame (shared libraries,
+// and what the program exports); empty when it holds none.
+std::string LoadedNativeName(uintptr_t address)
 {
-    static const char* const kBoundaries[] = {"trx::InvokeInto(", "trx::InvokeChecked(", "trx::Invoke(", "trx::InvokeBoxed(", "trx::CallOnValue("};
-    static const char* const kHidden[] = {
-        "trx::Raise",          "trx::CreateException(", "trx::CreateArgumentNullException(", "trx::CreateEngineException(",
-        "trx::ManagedThrow::", "CaptureTrace(",         "trx::CaptureStackAddresses(",       "trx::InstanceThunk<",
-        "trx::StaticThunk<",   "trx::SelfThunk<",       "trx::ClosureThunk<",                "trx::CallAndWrap<",
-        "trx::ThunkTarget<",   "trx::ManagedArgument<", "trx::Delegate::Invoke", "trx::Delegate::CallBound(",
-        "trx::TypedDelegate<", "trx::CatchAsManaged<", "trx::CoroutineEnumerator::", "trx::EnumeratorPromise", "::coroutine_handle<",
-        "trx::ExceptionFromCurrent(", "EngineExceptionOrOutOfMemory(", "::InternalCalls::CheckedBody<"};
-    for (const char* marker : kBoundaries)
-    {
-        if (function.find(marker) != std::string::npos)
-            return FrameKind::kBoundary;
-    }
-    for (const char* marker : kHidden)
-    {
-        if (function.find(marker) != std::string::npos)
-            return FrameKind::kHidden;
-    }
-    return FrameKind::kShown;
-}
-} // namespace
-
-size_t CaptureStackAddresses(uintptr_t* addresses, size_t capacity, size_t skip)
-{
-    void* frames[128];
-    const int count = backtrace(frames, 128);
-    size_t written = 0;
-    for (int i = int(skip) + 1; i < count && written < capacity; ++i)
-        addresses[written++] = reinterpret_cast<uintptr_t>(frames[i]);
-    return written;
-}
-
-namespace
-{
-// GCC names the body of a coroutine after its frame type, a local name of
-// the function the coroutine was written as: "...<n><function>.Frame.actor",
-// n the length of "<function>.Frame"; clang appends ".resume" to the
-// function's own linkage name. That linkage name, or empty for any other
-// symbol.
-std::string RampOfCoroutineBody(const std::string& symbol)
-{
-    static const std::string kResume = ".resume";
-    if (symbol.size() > kResume.size() && symbol.compare(0, 2, "_Z") == 0 &&
-        symbol.compare(symbol.size() - kResume.size(), kResume.size(), kResume) == 0)
-        return symbol.substr(0, symbol.size() - kResume.size());
-
-    static const std::string kSuffix = ".Frame.actor";
-    if (symbol.size() <= kSuffix.size() || symbol.compare(symbol.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(address), &info) == 0 || info.dli_sname == nullptr)
         return std::string();
-    const size_t end = symbol.size() - 6; // after ".Frame"
-    for (size_t q = symbol.rfind("_Z", end); q != std::string::npos && q > 0; q = symbol.rfind("_Z", q - 1))
-    {
-        size_t length = 0;
-        size_t scale = 1;
-        size_t d = q;
-        while (d > 0 && q - d < 6 && symbol[d - 1] >= '0' && symbol[d - 1] <= '9')
-        {
-            length += size_t(symbol[d - 1] - '0') * scale;
-            scale *= 10;
-            --d;
-        }
-        if (d < q && length == end - q)
-            return symbol.substr(q, end - q - 6);
-    }
-    return std::string();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+    if (status != 0 || demangled == nullptr)
+        return info.dli_sname;
+    std::string result(demangled);
+    std::free(demangled);
+    return ManagedStyle(result);
 }
 
-struct ManagedFrame
-{
-    const Method* method = nullptr;
-    // The frame runs the body a coroutine method was split into.
-    bool coroutineBody = false;
-};
-
-// From the executable's symbol table and the runtime's method records alone,
-// so a stack can be searched for managed frames without its debug
-// information.
-ManagedFrame ManagedFrameAt(uintptr_t address)
-{
-    // A return address points after the call; look up the call itself.
-    const ExecutableFunction* function = FindExecutableFunction(address - 1);
-    if (function == nullptr)
-        return {};
-    if (const Method* method = FindMethodAtAddress(function->start))
-        return {method, false};
-    const std::string ramp = RampOfCoroutineBody(std::string(function->name));
-    const ExecutableFunction* rampFunction = ramp.empty() ? nullptr : FindExecutableFunctionNamed(ramp);
-    const Method* method = rampFunction != nullptr ? FindMethodAtAddress(rampFunction->start) : nullptr;
-    return {method, method != nullptr};
-}
-
-DescribedFrame DescribeFrame(uintptr_t address)
-{
-    Symbolizer& symbolizer = GetSymbolizer();
-    std::lock_guard<std::mutex> guard(symbolizer.lock);
-    auto cached = symbolizer.cache.find(address);
-    if (cached != symbolizer.cache.end())
-        return cached->second;
-
-    FrameInfo info;
-    if (symbolizer.state != nullptr)
-    {
-        // A return address points after the call; look up the call itself.
-        backtrace_pcinfo(
-            symbolizer.state, address - 1,
-            [](void* data, uintptr_t, const char* file, int line, const char* function) -> int {
-                FrameInfo* frame = static_cast<FrameInfo*>(data);
-                if (function != nullptr && frame->function.empty())
-                {
-                    frame->function = Demangle(function);
-                    frame->file = file ? file : "";
-                    frame->line = line;
-                }
-                return 0;
-            },
-            [](void*, const char*, int) {}, &info);
-        backtrace_syminfo(
-            symbolizer.state, address - 1,
-            [](void* data, uintptr_t, const char* symbol, uintptr_t, uintptr_t) {
-                if (symbol != nullptr)
-                    static_cast<FrameInfo*>(data)->qualified = Demangle(symbol);
-            },
-            [](void*, const char*, int) {}, &info);
-    }
-    DescribedFrame frame;
-    const std::string& name = info.qualified.empty() ? info.function : info.qualified;
-    if (name.empty())
-    {
-        char buffer[32];
-        std::snprintf(buffer, sizeof(buffer), "0x%llx", static_cast<unsigned long long>(address));
-        frame.text = std::string("(unknown) ") + buffer;
-    }
-    else
-    {
-        frame.kind = KindOf(name);
-        // A call into managed code inlined into its engine caller: the line
-        // table still names the invoke as the innermost function there.
-        if (frame.kind == FrameKind::kShown && !info.function.empty() && KindOf(info.function) == FrameKind::kBoundary)
-            frame.kind = FrameKind::kBoundary;
-        // A registered method reads by its managed name; so does the body of
-        // a coroutine method, which the compiler moves into "<name>.actor".
-        const ManagedFrame managed = ManagedFrameAt(address);
-        const Method* method = managed.method;
-        if (managed.coroutineBody)
-            frame.kind = FrameKind::kShown;
-        frame.text = method != nullptr ? ManagedMethodName(method) : ManagedStyle(name);
-        if (!info.file.empty())
-            frame.text += " (at " + info.file + ":" + std::to_string(info.line) + ")";
-    }
-    symbolizer.cache.emplace(address, frame);
-    return frame;
-}
-} // namespace
-
-std::string DescribeStackAddress(uintptr_t address)
-{
-    return DescribeFrame(address).text;
-}
-
-std::string FormatStackTrace(const uintptr_t* addresses, size_t count)
+std::string Describe(const StackFrame* frames, size_t count, bool withNative)
 {
     std::string text;
+    // Native frames wait until a managed frame further out shows they lie
+    // between managed ones: those before the first are the raise's own
+    // machinery, those after the last the engine's.
+    std::string pendingNative;
+    bool seenManaged = false;
     for (size_t i = 0; i < count; ++i)
     {
-        const DescribedFrame frame = DescribeFrame(addresses[i]);
-        if (frame.kind == FrameKind::kBoundary)
-            break;
-        if (frame.kind == FrameKind::kHidden)
+        if (const Method* method = ManagedMethodOf(frames[i]))
+        {
+            text += pendingNative;
+            pendingNative.clear();
+            text += ManagedMethodName(method);
+            text += '\n';
+            seenManaged = true;
             continue;
-        text += frame.text;
-        text += '\n';
+        }
+        if (!withNative || !seenManaged)
+            continue;
+        const std::string name = LoadedNativeName(frames[i].address);
+        if (!name.empty())
+        {
+            pendingNative += name;
+            pendingNative += '\n';
+        }
     }
     return text;
+}
+
+[[gnu::noinline]] size_t CaptureFrom(StackFrame* frames, size_t capacity, size_t skip)
+{
+    CaptureState state{frames, capacity, skip, 0};
+    _Unwind_Backtrace(&CaptureOne, &state);
+    return state.written;
+}
+} // namespace
+
+[[gnu::noinline]] size_t CaptureStackFrames(StackFrame* frames, size_t capacity, size_t skip)
+{
+    // Leave out CaptureFrom and this function.
+    return CaptureFrom(frames, capacity, skip + 2);
+}
+
+std::string FormatStackTrace(const StackFrame* frames, size_t count)
+{
+    return Describe(frames, count, true);
 }
 
 std::string CurrentManagedStackTrace(size_t skip)
 {
-    uintptr_t addresses[64];
-    const size_t count = CaptureStackAddresses(addresses, 64, skip + 1);
-    std::string text;
-    // Named from the method records alone, without source lines: a log
-    // asks for this trace on every call, and the lines would need the whole
-    // debug information read at the first one (most of a second at start-up).
-    // Exception traces, which are rare, keep their lines.
-    for (size_t i = 0; i < count; ++i)
-    {
-        const Method* method = ManagedFrameAt(addresses[i]).method;
-        if (method == nullptr)
-            continue;
-        text += ManagedMethodName(method);
-        text += '\n';
-    }
-    return text;
+    StackFrame frames[64];
+    const size_t count = CaptureStackFrames(frames, 64, skip + 1);
+    // Managed frames alone: what a managed stack walk of the thread sees.
+    return Describe(frames, count, false);
 }
 
-std::string CurrentStackTrace(size_t skip)
+void NoteCoroutineFrame(const void* frame, uintptr_t rampReturn)
 {
-    uintptr_t addresses[64];
-    const size_t count = CaptureStackAddresses(addresses, 64, skip + 1);
-    return FormatStackTrace(addresses, count);
+    if (frame == nullptr)
+        return;
+    // A coroutine frame starts with the address of the function that resumes
+    // it, in the ABI both compilers share.
+    const uintptr_t body = *static_cast<const uintptr_t*>(frame);
+    CoroutineBodies& bodies = GetCoroutineBodies();
+    std::lock_guard<std::mutex> guard(bodies.lock);
+    bodies.rampByBody.try_emplace(body, rampReturn);
 }
 } // namespace trx

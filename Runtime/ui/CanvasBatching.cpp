@@ -25,6 +25,11 @@
 
 namespace UI
 {
+namespace
+{
+constexpr int kMaxVertexBlocks = 16;
+}
+
 struct CanvasBuildContext
 {
     const UIRenderRecord* records = nullptr;
@@ -47,6 +52,13 @@ struct CanvasBuildContext
     void* indexMemory = nullptr;
     uint32_t indexBytes = 0;
     bool wroteEverything = true;
+    // The vertex jobs: each writes one block of the draw records, from where
+    // the blocks before it end (found once the batches are built).
+    int vertexBlockCount = 0;
+    size_t vertexBlockFirst[kMaxVertexBlocks + 1] = {};
+    uint32_t vertexBlockVertex[kMaxVertexBlocks] = {};
+    uint32_t vertexBlockIndex[kMaxVertexBlocks] = {};
+    bool vertexBlockWrote[kMaxVertexBlocks] = {};
 };
 
 namespace
@@ -149,15 +161,48 @@ void SortAndBatchJob(void* userData)
     SortElementKeys(context.keys);
     context.skippedElements =
         BuildBatches(context.elements, context.keys, context.settings.canvasAlpha, context.settings.linearColorSpace, *context.out, context.drawRecords);
+    // Where each vertex job's block starts: the records' counts summed as
+    // the writer walks them.
+    const size_t count = context.drawRecords.size();
+    const int blocks = std::max(context.vertexBlockCount, 1);
+    uint32_t p = 0, q = 0;
+    size_t r = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const size_t first = count * size_t(b) / size_t(blocks);
+        for (; r < first; ++r)
+        {
+            const CanvasDrawRecord& record = context.drawRecords[r];
+            if (!record.drawable || record.meshData == nullptr)
+                continue;
+            p += record.subMesh.vertexCount;
+            q += record.subMesh.indexCount;
+        }
+        context.vertexBlockFirst[b] = first;
+        context.vertexBlockVertex[b] = p;
+        context.vertexBlockIndex[b] = q;
+    }
+    context.vertexBlockFirst[blocks] = count;
 }
 
-void VertexJob(void* userData)
+void VertexJob(void* userData, unsigned block)
 {
     CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
-    if (context.vertexMemory == nullptr || context.indexMemory == nullptr)
+    if (int(block) >= std::max(context.vertexBlockCount, 1))
         return;
-    context.wroteEverything = WriteCanvasVertices(context.drawRecords, context.settings.linearColorSpace, context.vertexMemory,
-                                                  context.vertexBytes, context.indexMemory, context.indexBytes);
+    bool wrote = true;
+    if (context.vertexMemory != nullptr && context.indexMemory != nullptr)
+        wrote = WriteCanvasVertexRange(context.drawRecords, context.vertexBlockFirst[block], context.vertexBlockFirst[block + 1],
+                                       context.vertexBlockVertex[block], context.vertexBlockIndex[block], context.settings.linearColorSpace,
+                                       context.vertexMemory, context.vertexBytes, context.indexMemory, context.indexBytes);
+    context.vertexBlockWrote[block] = wrote;
+}
+
+void VertexJobsDone(void* userData)
+{
+    CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
+    for (int b = 0; b < std::max(context.vertexBlockCount, 1); ++b)
+        context.wroteEverything = context.wroteEverything && context.vertexBlockWrote[b];
 }
 
 void DestroyContext(CanvasBatchData& data)
@@ -175,7 +220,30 @@ void DestroyContext(CanvasBatchData& data)
         ErrorString("Canvas geometry did not fit the buffers it was built for; the rest of it is not drawn.");
     for (SharedMeshData* mesh : context->heldMeshes)
         mesh->Release(kMemVertexData);
-    NORVA_DELETE(context, kMemRenderer);
+    context->heldMeshes.clear();
+    if (data.spareContext != nullptr)
+        NORVA_DELETE(data.spareContext, kMemRenderer);
+    data.spareContext = context;
+}
+
+// The spare context of the last build with its arrays kept, or a new one.
+CanvasBuildContext* TakeContext(CanvasBatchData& data)
+{
+    CanvasBuildContext* context = data.spareContext;
+    if (context == nullptr)
+        return NORVA_NEW(CanvasBuildContext, kMemRenderer)();
+    data.spareContext = nullptr;
+    context->records = nullptr;
+    context->blockCount = 0;
+    context->bounds.Init();
+    context->settings = CanvasBuildSettings();
+    context->out = nullptr;
+    context->skippedElements = 0;
+    context->vertexMemory = context->indexMemory = nullptr;
+    context->vertexBytes = context->indexBytes = 0;
+    context->wroteEverything = true;
+    context->vertexBlockCount = 0;
+    return context;
 }
 
 void EndBufferWrites(CanvasBatchData& data)
@@ -319,27 +387,49 @@ struct DepthGrid
     int32_t baseDepth = 0;
     dynamic_array<int32_t> heads{kMemTempAlloc};
     dynamic_array<uint32_t> stamps{kMemTempAlloc};
-    // The rectangle rides in the entry: the overlap test is the inner loop.
+    // The rectangle and what batching compares ride in the entry: the
+    // overlap test is the inner loop, and reaching each placed element
+    // there would miss the cache on every test.
     struct Entry
     {
         float minX, minY, maxX, maxY;
         int32_t element;
         int32_t depth;
         int32_t next;
+        InstanceID materialID;
+        uint32_t textureID;
+        bool hasRectClipping;
+        bool isAlpha8Texture;
     };
     dynamic_array<Entry> entries{kMemTempAlloc};
+    // 1 / cell: a product per coordinate instead of a division. Any
+    // increasing map from coordinate to cell keeps overlapping elements in
+    // a shared cell.
+    double scale = 1.0;
 
     int32_t Column(float x) const { return Index(x, originX, columns); }
     int32_t Row(float y) const { return Index(y, originY, rows); }
     int32_t Index(float v, float origin, int32_t count) const
     {
-        const double i = std::floor((double(v) - origin) / cell);
+        const double i = std::floor((double(v) - origin) * scale);
         return int32_t(std::clamp(std::isfinite(i) ? i : 0.0, 0.0, double(count - 1)));
     }
     int32_t Head(int32_t c) const { return stamps[size_t(c)] == stamp ? heads[size_t(c)] : -1; }
-    void Add(int32_t c, const Vector4f* rect, int32_t element, int32_t depth)
+    // CanBatchWith of the placed element, from what its entry holds.
+    static bool Batchable(const Entry& placed, const BatchElement& element, const dynamic_array<BatchElement>& elements)
     {
-        entries.push_back(Entry{rect[0].x, rect[0].y, rect[1].x, rect[1].y, element, depth, Head(c)});
+        if (!element.isFlat || element.isNestedCanvas)
+            return false;
+        if (placed.materialID != element.materialID || placed.textureID != element.textureID || placed.hasRectClipping != element.hasRectClipping ||
+            placed.isAlpha8Texture != element.isAlpha8Texture)
+            return false;
+        return !element.hasRectClipping || ClipRectsMatch(elements[size_t(placed.element)].clipRect, element.clipRect);
+    }
+    void Add(int32_t c, const BatchElement& e, int32_t element, int32_t depth)
+    {
+        const Vector4f* rect = e.rect;
+        entries.push_back(Entry{rect[0].x, rect[0].y, rect[1].x, rect[1].y, element, depth, Head(c), e.materialID, e.textureID, e.hasRectClipping,
+                                e.isAlpha8Texture});
         heads[size_t(c)] = int32_t(entries.size() - 1);
         stamps[size_t(c)] = stamp;
     }
@@ -362,6 +452,8 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
     DepthGrid grid;
     grid.cell = float(std::max(cellSize, 1));
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    double sideSum = 0.0;
+    size_t flatCount = 0;
     for (const BatchElement& e : elements)
         if (e.isFlat && !e.isNestedCanvas)
         {
@@ -369,11 +461,31 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
             minY = std::fmin(minY, e.canvasBounds.m_Min.y);
             maxX = std::fmax(maxX, e.canvasBounds.m_Max.x);
             maxY = std::fmax(maxY, e.canvasBounds.m_Max.y);
+            const double side = std::max(double(e.canvasBounds.m_Max.x) - e.canvasBounds.m_Min.x, double(e.canvasBounds.m_Max.y) - e.canvasBounds.m_Min.y);
+            if (std::isfinite(side) && side > 0.0)
+                sideSum += side;
+            ++flatCount;
         }
     if (minX <= maxX && minY <= maxY && std::isfinite(minX) && std::isfinite(minY))
     {
         grid.originX = minX;
         grid.originY = minY;
+        // Cells about twice an element's usual size keep each cell's list to
+        // the few elements near it: a cell of the sorting bucket's size holds
+        // hundreds of small elements, each tested against every other. The
+        // grid stays within a few cells per element, and never coarser than
+        // the cell asked for.
+        const double width = double(maxX) - minX, height = double(maxY) - minY;
+        const double meanSide = flatCount > 0 ? sideSum / double(flatCount) : 0.0;
+        double fine = std::max(2.0 * meanSide, 1.0);
+        const double maxCells = std::max(4096.0, 4.0 * double(flatCount));
+        if (std::isfinite(width) && std::isfinite(height))
+        {
+            fine = std::max(fine, std::sqrt(width * height / maxCells));
+            fine = std::max(fine, std::max(width, height) / double(kMaxGridSide - 1));
+        }
+        if (std::isfinite(fine) && fine < double(grid.cell))
+            grid.cell = float(fine);
         auto side = [&](float extent) {
             const double n = std::ceil(double(extent) / grid.cell) + 1.0;
             return int32_t(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaxGridSide)));
@@ -381,6 +493,8 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
         grid.columns = side(maxX - minX);
         grid.rows = side(maxY - minY);
     }
+    grid.scale = 1.0 / double(grid.cell);
+    grid.entries.reserve(flatCount * 2);
     grid.heads.resize_uninitialized(size_t(grid.columns) * size_t(grid.rows));
     grid.stamps.resize_filled(size_t(grid.columns) * size_t(grid.rows), 0);
     int32_t highest = 0;
@@ -409,14 +523,13 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
                         const DepthGrid::Entry& placed = grid.entries[size_t(k)];
                         if (!(placed.minX < e.rect[1].x && e.rect[0].x < placed.maxX && placed.minY < e.rect[1].y && e.rect[0].y < placed.maxY))
                             continue;
-                        const BatchElement& p = elements[size_t(placed.element)];
                         if (placed.depth > h)
                         {
                             h = placed.depth;
-                            batchable = CanBatchWith(p, e);
+                            batchable = DepthGrid::Batchable(placed, e, elements);
                         }
                         else if (placed.depth == h)
-                            batchable = batchable && CanBatchWith(p, e);
+                            batchable = batchable && DepthGrid::Batchable(placed, e, elements);
                     }
                     if (h >= 0)
                         relative = std::max(relative, batchable ? h : h + 1);
@@ -424,7 +537,7 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
             depth = relative + grid.baseDepth;
             for (int32_t y = y0; y <= y1; ++y)
                 for (int32_t x = x0; x <= x1; ++x)
-                    grid.Add(y * grid.columns + x, e.rect, int32_t(i), relative);
+                    grid.Add(y * grid.columns + x, e, int32_t(i), relative);
             highest = std::max(highest, depth);
         }
         else
@@ -534,13 +647,20 @@ uint32_t BuildBatches(const dynamic_array<BatchElement>& elements, const dynamic
 bool WriteCanvasVertices(const dynamic_array<CanvasDrawRecord>& records, bool linearColorSpace, void* vertices, uint32_t vertexBytes,
                          void* indices, uint32_t indexBytes)
 {
+    return WriteCanvasVertexRange(records, 0, records.size(), 0, 0, linearColorSpace, vertices, vertexBytes, indices, indexBytes);
+}
+
+bool WriteCanvasVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t first, size_t end, uint32_t firstVertex, uint32_t firstIndex,
+                            bool linearColorSpace, void* vertices, uint32_t vertexBytes, void* indices, uint32_t indexBytes)
+{
     const uint32_t vertexCapacity = vertexBytes / kCanvasVertexStride;
     const uint32_t indexCapacity = indexBytes / 2;
     CanvasVertex* outVertices = static_cast<CanvasVertex*>(vertices);
     uint16_t* outIndices = static_cast<uint16_t*>(indices);
-    uint32_t p = 0, q = 0;
-    for (const CanvasDrawRecord& record : records)
+    uint32_t p = firstVertex, q = firstIndex;
+    for (size_t r = first; r < std::min(end, records.size()); ++r)
     {
+        const CanvasDrawRecord& record = records[r];
         if (!record.drawable || record.meshData == nullptr)
             continue;
         const SharedMeshData& mesh = *record.meshData;
@@ -657,6 +777,11 @@ void SyncCanvasBatchJobs(CanvasBatchData& data)
 void ReleaseCanvasBatchData(CanvasBatchData& data)
 {
     SyncCanvasBatchJobs(data);
+    if (data.spareContext != nullptr)
+    {
+        NORVA_DELETE(data.spareContext, kMemRenderer);
+        data.spareContext = nullptr;
+    }
     for (CanvasDrawCall& call : data.drawCalls)
         if (call.properties != nullptr)
         {
@@ -856,12 +981,16 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
     PrepareGeometryBuffers(data, list.vertexCount, list.indexCount);
     if (settings.recordCount == 0 || list.vertexCount == 0 || list.indexCount == 0)
         return;
-    CanvasBuildContext* context = NORVA_NEW(CanvasBuildContext, kMemRenderer)();
+    CanvasBuildContext* context = TakeContext(data);
     context->records = list.records.data();
     context->settings = settings;
     context->out = &data;
     const uint32_t recordCount = std::min<uint32_t>(settings.recordCount, uint32_t(list.records.size()));
     context->liveMaterials.resize_filled(recordCount, 0);
+    // Neighbouring elements mostly share a material: the last one looked up
+    // answers again without the object table.
+    InstanceID lastMaterial = kInstanceIDNone;
+    bool lastMaterialLive = false;
     for (uint32_t r = 0; r < recordCount; ++r)
     {
         const UIRenderRecord& record = list.records[r];
@@ -879,8 +1008,16 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
                     if ((live & (1u << e)) != 0)
                         live = uint8_t(live | (1u << k));
                 }
-            if (!seen && FindObjectByInstanceID(record.materials[k]) != nullptr)
-                live = uint8_t(live | (1u << k));
+            if (!seen)
+            {
+                if (record.materials[k] != lastMaterial)
+                {
+                    lastMaterial = record.materials[k];
+                    lastMaterialLive = FindObjectByInstanceID(lastMaterial) != nullptr;
+                }
+                if (lastMaterialLive)
+                    live = uint8_t(live | (1u << k));
+            }
         }
         context->liveMaterials[r] = live;
         if (record.meshData != nullptr)
@@ -890,6 +1027,8 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
         }
     }
     context->blockCount = std::clamp(ConfigureJobBlockRanges(context->blocks, int(recordCount), kMinRecordsPerBlock), 0, kMaxBlocks);
+    BlockRange vertexBlocks[kMaxVertexBlocks];
+    context->vertexBlockCount = std::clamp(ConfigureJobBlockRanges(vertexBlocks, int(recordCount), kMinRecordsPerBlock), 1, kMaxVertexBlocks);
     data.context = context;
     JobFence gathered;
     ScheduleJobForEach(gathered, GatherJob, context, unsigned(context->blockCount), CombineJob);
@@ -904,6 +1043,6 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
     data.mappedVertexBytes = context->vertexMemory != nullptr ? context->vertexBytes : 0;
     data.mappedIndexBytes = context->indexMemory != nullptr ? context->indexBytes : 0;
     data.buffersMapped = true;
-    ScheduleJobDepends(data.bufferWriteFence, VertexJob, context, data.buildFence);
+    ScheduleJobForEachDepends(data.bufferWriteFence, VertexJob, context, unsigned(context->vertexBlockCount), VertexJobsDone, data.buildFence);
 }
 } // namespace UI

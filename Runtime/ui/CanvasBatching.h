@@ -87,6 +87,11 @@ uint32_t BuildBatches(const dynamic_array<BatchElement>& elements, const dynamic
 // its mesh's data. Answers whether everything was written.
 bool WriteCanvasVertices(const dynamic_array<CanvasDrawRecord>& records, bool linearColorSpace, void* vertices, uint32_t vertexBytes,
                          void* indices, uint32_t indexBytes);
+// The same for the records [first, end), whose vertices and indices start at
+// firstVertex and firstIndex (where the records before first end): the
+// vertex jobs write their blocks of records side by side.
+bool WriteCanvasVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t first, size_t end, uint32_t firstVertex, uint32_t firstIndex,
+                            bool linearColorSpace, void* vertices, uint32_t vertexBytes, void* indices, uint32_t indexBytes);
 
 // The canvas vertex: position, normal, colour, two texture coordinates, tangent.
 constexpr uint32_t kCanvasVertexStride = 60;

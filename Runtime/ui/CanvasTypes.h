@@ -158,7 +158,11 @@ struct CanvasBatchData
     uint32_t mappedVertexBytes = 0;
     uint32_t mappedIndexBytes = 0;
     bool buffersMapped = false;
-    // The jobs' shared data; freed once both fences were waited on.
+    // The jobs' shared data; set aside once both fences were waited on.
     CanvasBuildContext* context = nullptr;
+    // The last build's context, kept so the next build reuses its arrays
+    // (a rebuild every frame would otherwise allocate and fault in all of
+    // them anew).
+    CanvasBuildContext* spareContext = nullptr;
 };
 } // namespace UI

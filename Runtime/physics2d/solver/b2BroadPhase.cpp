@@ -74,6 +74,7 @@ void b2BroadPhase::BufferMove(int32_t proxyId)
         m_moveBuffer = GrowBuffer(m_moveBuffer, m_moveCount, &m_moveCapacity);
     m_moveBuffer[m_moveCount] = proxyId;
     ++m_moveCount;
+    m_tree.SetMoved(proxyId, true);
 }
 
 void b2BroadPhase::UnBufferMove(int32_t proxyId)
@@ -83,12 +84,17 @@ void b2BroadPhase::UnBufferMove(int32_t proxyId)
         if (m_moveBuffer[i] == proxyId)
             m_moveBuffer[i] = e_nullProxy;
     }
+    m_tree.SetMoved(proxyId, false);
 }
 
 bool b2BroadPhase::QueryCallback(int32_t proxyId)
 {
     // A proxy never pairs with itself.
     if (proxyId == m_queryProxyId)
+        return true;
+    // Two moved proxies find each other twice: the pair is kept from the
+    // query of the higher one only.
+    if (proxyId > m_queryProxyId && m_tree.WasMoved(proxyId))
         return true;
 
     if (m_pairCount == m_pairCapacity)
@@ -108,6 +114,11 @@ int32_t b2BroadPhase::CollectPairs()
         if (m_queryProxyId == e_nullProxy)
             continue;
         m_tree.Query(this, m_tree.GetFatAABB(m_queryProxyId));
+    }
+    for (int32_t i = 0; i < m_moveCount; ++i)
+    {
+        if (m_moveBuffer[i] != e_nullProxy)
+            m_tree.SetMoved(m_moveBuffer[i], false);
     }
     m_moveCount = 0;
 

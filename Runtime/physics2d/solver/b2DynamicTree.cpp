@@ -58,6 +58,7 @@ int32_t b2DynamicTree::AllocateNode()
     node->child2 = b2_nullNode;
     node->height = 0;
     node->userData = nullptr;
+    node->moved = false;
     ++m_nodeCount;
     return nodeId;
 }

@@ -23,6 +23,8 @@ struct b2TreeNode
     int32_t child2;
     // 0 for a leaf, -1 for a free node.
     int32_t height;
+    // A leaf the broad phase queries this step (its move buffer holds it).
+    bool moved;
 };
 
 class b2DynamicTree
@@ -44,6 +46,8 @@ public:
 
     void* GetUserData(int32_t proxyId) const { return m_nodes[proxyId].userData; }
     const b2AABB& GetFatAABB(int32_t proxyId) const { return m_nodes[proxyId].aabb; }
+    bool WasMoved(int32_t proxyId) const { return m_nodes[proxyId].moved; }
+    void SetMoved(int32_t proxyId, bool moved) { m_nodes[proxyId].moved = moved; }
 
     // callback->QueryCallback(proxyId) → bool for each leaf whose fat box
     // overlaps aabb (touching counts); false stops the query.

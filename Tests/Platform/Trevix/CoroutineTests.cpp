@@ -187,7 +187,7 @@ TEST(TrxCoroutine, ExceptionInTheBodyReachesTheCallerOfMoveNext)
     // coroutine method although the body runs in a function of its own.
     EXPECT_NE(exception->_nativeTrace, nullptr);
     const std::string trace = ToUtf8(exception->get_StackTrace());
-    EXPECT_EQ(trace.rfind("NorvaEngine.Routines:FailAfterOne() (at ", 0), 0u) << trace;
+    EXPECT_EQ(trace.rfind("NorvaEngine.Routines:FailAfterOne()\n", 0), 0u) << trace;
 
     exception = nullptr;
     EXPECT_FALSE(HostMoveNext(enumerator, &exception));
