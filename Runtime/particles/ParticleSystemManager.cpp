@@ -135,9 +135,18 @@ void CleanupParticleSystemClass()
 
 void ParticleSystemManager::DistributeRaycastBudget()
 {
+    int32_t budget = 0;
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+        budget = quality->GetCurrent().particleRaycastBudget;
+    DistributeRaycastBudget(systems.data(), systems.size(), budget);
+}
+
+void ParticleSystemManager::DistributeRaycastBudget(ParticleSystem* const* systems, size_t systemCount, int32_t budget)
+{
     dynamic_array<ParticleSystem*> shared(kMemTempAlloc);
-    for (ParticleSystem* system : systems)
+    for (size_t s = 0; s < systemCount; ++s)
     {
+        ParticleSystem* system = systems[s];
         const int32_t quality = system->m_CollisionModule->quality;
         if (quality != system->m_CollisionQuality)
         {
@@ -158,9 +167,6 @@ void ParticleSystemManager::DistributeRaycastBudget()
     }
     if (shared.empty())
         return;
-    int32_t budget = 0;
-    if (const QualitySettings* quality = GetQualitySettingsPtr())
-        budget = quality->GetCurrent().particleRaycastBudget;
     const int32_t share = std::max(budget / int32_t(shared.size()), 0);
     for (ParticleSystem* system : shared)
     {
@@ -176,6 +182,25 @@ void ParticleSystemManager::DistributeRaycastBudget()
         system->m_RaycastBudget += extra;
         budget -= extra;
     }
+}
+
+void ParticleSystemManager::BuildUpdateBatches(dynamic_array<JobDescription>& collisionJobs, dynamic_array<JobDescription>& otherJobs) const
+{
+    collisionJobs.clear();
+    otherJobs.clear();
+    collisionJobs.reserve(systems.size());
+    otherJobs.reserve(systems.size());
+    for (ParticleSystem* system : systems)
+    {
+        const JobDescription job{&ParticleSystem::UpdateJob, system};
+        if (system->GetCollisionModule().enabled || system->GetTriggerModule().enabled)
+            collisionJobs.push_back(job);
+        else
+            otherJobs.push_back(job);
+    }
+    for (dynamic_array<JobDescription>* jobs : {&collisionJobs, &otherJobs})
+        if (jobs->size() <= 64)
+            std::sort(jobs->begin(), jobs->end(), &ParticleManagerState::CompareParticleCount);
 }
 
 // --- the frame ---
@@ -207,23 +232,19 @@ void ParticleSystem::BeginUpdateAll()
     }
     manager->jobsInFlight = true;
     manager->DistributeRaycastBudget();
-    const size_t n = manager->systems.size();
     dynamic_array<JobDescription> collisionJobs(kMemTempAlloc);
     dynamic_array<JobDescription> otherJobs(kMemTempAlloc);
-    collisionJobs.reserve(n);
-    otherJobs.reserve(n);
     for (ParticleSystem* system : manager->systems)
-    {
         system->m_UpdateDeltaTime = dt;
-        const JobDescription job{&ParticleSystem::UpdateJob, system};
-        if (system->GetCollisionModule().enabled || system->GetTriggerModule().enabled)
-            collisionJobs.push_back(job);
-        else
-            otherJobs.push_back(job);
+    manager->BuildUpdateBatches(collisionJobs, otherJobs);
+    if (GetJobSystem() == nullptr)
+    {
+        // No workers (tools, tests, a forced inline run): the updates run here.
+        for (const dynamic_array<JobDescription>* jobs : {&collisionJobs, &otherJobs})
+            for (const JobDescription& job : *jobs)
+                job.function(job.userData);
+        return;
     }
-    for (dynamic_array<JobDescription>* jobs : {&collisionJobs, &otherJobs})
-        if (jobs->size() <= 64)
-            std::sort(jobs->begin(), jobs->end(), &CompareParticleCount);
     ScheduleDifferentJobsConcurrent(manager->collisionFence, collisionJobs.data(), unsigned(collisionJobs.size()), kScheduleImmediate);
     ScheduleDifferentJobsConcurrent(manager->updateFence, otherJobs.data(), unsigned(otherJobs.size()), kScheduleDeferred);
     if (manager->collisionFence.HasGroup())

@@ -8,6 +8,7 @@
 
 #include "Runtime/core/math/Rand.h"
 #include "Runtime/core/threads/JobFence.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
 class ParticleSystem;
@@ -32,6 +33,11 @@ public:
     // Shares the quality level's world-collision query budget among the
     // listed systems and paces the low-quality ones.
     void DistributeRaycastBudget();
+    static void DistributeRaycastBudget(ParticleSystem* const* systems, size_t count, int32_t budget);
+    // The frame's two batches of update jobs in schedule order: systems with
+    // collision or trigger first, each batch of at most 64 sorted by
+    // descending particle count.
+    void BuildUpdateBatches(dynamic_array<JobDescription>& collisionJobs, dynamic_array<JobDescription>& otherJobs) const;
 
     dynamic_array<ParticleSystem*> systems;
     JobFence collisionFence;

@@ -119,6 +119,8 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.accumulatedDt = 0.0f;
         state.emissionState.Seed(m_Settings->randomSeed);
         ReseedModules();
+        // Restarted: a second play goes on from here.
+        state.needsRestart = false;
     }
     state.playState = kParticlePlaying;
     state.stopEmitting = false;
