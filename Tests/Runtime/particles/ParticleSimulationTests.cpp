@@ -326,7 +326,10 @@ TEST_F(ParticleSimulation, KillScanMovesTheLastParticlesIntoTheGaps)
     EXPECT_EQ((std::vector<float>{0, 1, 4, 5}), Column(p.position[0])) << "[A, B, E, F]";
     EXPECT_EQ(100.0f, p.agePercent[3]) << "exactly 100 is alive";
     for (size_t i = 0; i < 4; ++i)
+    {
         p.invStartLifetime[i] = 0.0001f;
+        p.agePercent[i] = 50.0f;
+    }
     p.agePercent[0] = 99.0f;
     p.invStartLifetime[0] = 1000.0f;
     system.IntegrateParticles(0, 1.0f, nullptr);
