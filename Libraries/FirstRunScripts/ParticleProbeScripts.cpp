@@ -11,6 +11,7 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemManager.h"
 
 namespace FirstRun
 {
@@ -82,8 +83,50 @@ void TestParticleProbe::Start()
     }
 }
 
+void TestParticleProbe::Awake()
+{
+    if (watch != nullptr)
+        NorvaEngine::Object::DontDestroyOnLoad(get_gameObject());
+}
+
+void TestParticleProbe::Watch()
+{
+    const std::string name = watch->ToUtf8();
+    ::ParticleSystem* watched = nullptr;
+    for (::ParticleSystem* system : SystemsByName())
+        if (name == system->GetGameObject().GetName())
+        {
+            watched = system;
+            break;
+        }
+    if (watched == nullptr)
+        return;
+    const ParticleSystemState& state = watched->GetState();
+    const bool emitting = state.playState == kParticlePlaying && !state.stopEmitting;
+    const double now = GetParticleTimeValues().currentTime;
+    char line[256];
+    if (emitting && !m_Emitting)
+    {
+        m_PlayTime = now;
+        std::snprintf(line, sizeof(line), "TestParticleProbe %s plays with %zu particles", name.c_str(), watched->GetParticles().GetParticleCount());
+        NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+    }
+    else if (!emitting && m_Emitting)
+    {
+        std::snprintf(line, sizeof(line), "TestParticleProbe %s stops emitting after %.2f s", name.c_str(), now - m_PlayTime);
+        NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+    }
+    m_Emitting = emitting;
+}
+
 void TestParticleProbe::Update()
 {
+    if (watch != nullptr)
+    {
+        ::ParticleSystem::SyncJobs(true);
+        Watch();
+        return;
+    }
     ++m_Frame;
     if (m_Frame != 10 && m_Frame != 50 && m_Frame != 100)
         return;
