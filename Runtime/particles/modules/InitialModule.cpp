@@ -55,6 +55,38 @@ void FrameOf(const Matrix4x4f& frame, Vector3f& position, Vector3f& direction)
     direction = squared > 0.00001f ? direction / std::sqrt(squared) : Vector3f(0, 0, 0);
 }
 
+// A group's start values after its seed and lifetime, drawn in this order:
+// size (y and z for per-axis sizes), rotation (x and y for 3D rotation),
+// colour.
+struct GroupValues
+{
+    float sizeX[4], sizeY[4], sizeZ[4], rotZ[4], rotX[4] = {0, 0, 0, 0}, rotY[4] = {0, 0, 0, 0};
+    ColorRGBA32 colors[4];
+};
+
+void DrawGroupValues(InitialModule& module, const ParticleSystemParticles& particles, float t, GroupValues& v)
+{
+    const particles::float4 t4(t);
+    RandX4& random = module.random;
+    Lanes(module.startSize.Evaluate(t4, RandomGetFloat(random)), v.sizeX);
+    for (int k = 0; k < 4; ++k)
+        v.sizeY[k] = v.sizeZ[k] = v.sizeX[k];
+    if (particles.uses3DSize && module.size3D)
+    {
+        Lanes(module.startSizeY.Evaluate(t4, RandomGetFloat(random)), v.sizeY);
+        Lanes(module.startSizeZ.Evaluate(t4, RandomGetFloat(random)), v.sizeZ);
+    }
+    Lanes(module.startRotation.Evaluate(t4, RandomGetFloat(random)), v.rotZ);
+    if (particles.uses3DRotation && module.rotation3D)
+    {
+        Lanes(module.startRotationX.Evaluate(t4, RandomGetFloat(random)), v.rotX);
+        Lanes(module.startRotationY.Evaluate(t4, RandomGetFloat(random)), v.rotY);
+    }
+    float colorRandom[4];
+    Lanes(RandomGetFloat(random), colorRandom);
+    module.startColor.Evaluate4(t, colorRandom, v.colors);
+}
+
 float RotationSign(const InitialModule& module, uint32_t seed)
 {
     return RandomFromSeed(seed + kRotationSignKey) > module.randomizeRotationDirection ? 1.0f : -1.0f;
@@ -124,26 +156,10 @@ void InitialModule::StartWithParams(const ParticleSystemSettings& settings, Part
         uint32_t seeds[4];
         particles::uint4 drawn = RandomGet(random);
         drawn.Store(seeds);
-        float lifetime[4], sizeX[4], sizeY[4], sizeZ[4], rotZ[4], rotX[4] = {0, 0, 0, 0}, rotY[4] = {0, 0, 0, 0};
+        float lifetime[4];
         Lanes(startLifetime.Evaluate(t4, RandomGetFloat(random)), lifetime);
-        Lanes(startSize.Evaluate(t4, RandomGetFloat(random)), sizeX);
-        for (int k = 0; k < 4; ++k)
-            sizeY[k] = sizeZ[k] = sizeX[k];
-        if (particles.uses3DSize && size3D)
-        {
-            Lanes(startSizeY.Evaluate(t4, RandomGetFloat(random)), sizeY);
-            Lanes(startSizeZ.Evaluate(t4, RandomGetFloat(random)), sizeZ);
-        }
-        Lanes(startRotation.Evaluate(t4, RandomGetFloat(random)), rotZ);
-        if (particles.uses3DRotation && rotation3D)
-        {
-            Lanes(startRotationX.Evaluate(t4, RandomGetFloat(random)), rotX);
-            Lanes(startRotationY.Evaluate(t4, RandomGetFloat(random)), rotY);
-        }
-        float colorRandom[4];
-        Lanes(RandomGetFloat(random), colorRandom);
-        ColorRGBA32 colors[4];
-        startColor.Evaluate4(t, colorRandom, colors);
+        GroupValues v;
+        DrawGroupValues(*this, particles, t, v);
         for (size_t i = group; i < end; ++i)
         {
             const int k = int(i - group);
@@ -156,21 +172,21 @@ void InitialModule::StartWithParams(const ParticleSystemSettings& settings, Part
             }
             particles.agePercent[i] = 0.0f;
             particles.invStartLifetime[i] = 1.0f / std::max(lifetime[k], 0.00001f);
-            particles.size[0][i] = emitSizeScale.x * std::max(0.0f, sizeX[k]);
+            particles.size[0][i] = emitSizeScale.x * std::max(0.0f, v.sizeX[k]);
             if (particles.uses3DSize)
             {
-                particles.size[1][i] = emitSizeScale.y * std::max(0.0f, sizeY[k]);
-                particles.size[2][i] = emitSizeScale.z * std::max(0.0f, sizeZ[k]);
+                particles.size[1][i] = emitSizeScale.y * std::max(0.0f, v.sizeY[k]);
+                particles.size[2][i] = emitSizeScale.z * std::max(0.0f, v.sizeZ[k]);
             }
             const float sign = RotationSign(*this, seeds[k]);
-            particles.rotation[2][i] = sign * (emitRotationOffset.z + rotZ[k]);
+            particles.rotation[2][i] = sign * (emitRotationOffset.z + v.rotZ[k]);
             if (particles.uses3DRotation)
             {
-                particles.rotation[0][i] = rotation3D ? sign * (emitRotationOffset.x + rotX[k]) : 0.0f;
-                particles.rotation[1][i] = rotation3D ? sign * (emitRotationOffset.y + rotY[k]) : 0.0f;
+                particles.rotation[0][i] = rotation3D ? sign * (emitRotationOffset.x + v.rotX[k]) : 0.0f;
+                particles.rotation[1][i] = rotation3D ? sign * (emitRotationOffset.y + v.rotY[k]) : 0.0f;
             }
             ColorRGBA32& color = particles.color[i];
-            const uint8_t* from = &colors[k].r;
+            const uint8_t* from = &v.colors[k].r;
             const uint8_t* tint = &emitTint.r;
             uint8_t* to = &color.r;
             for (int c = 0; c < 4; ++c)
@@ -220,25 +236,8 @@ void InitialModule::Start(const ParticleSystemSettings& settings, ParticleSystem
             continue;
         uint32_t seeds[4];
         RandomGet(random).Store(seeds);
-        float sizeX[4], sizeY[4], sizeZ[4], rotZ[4], rotX[4] = {0, 0, 0, 0}, rotY[4] = {0, 0, 0, 0};
-        Lanes(startSize.Evaluate(t4, RandomGetFloat(random)), sizeX);
-        for (int k = 0; k < 4; ++k)
-            sizeY[k] = sizeZ[k] = sizeX[k];
-        if (particles.uses3DSize && size3D)
-        {
-            Lanes(startSizeY.Evaluate(t4, RandomGetFloat(random)), sizeY);
-            Lanes(startSizeZ.Evaluate(t4, RandomGetFloat(random)), sizeZ);
-        }
-        Lanes(startRotation.Evaluate(t4, RandomGetFloat(random)), rotZ);
-        if (particles.uses3DRotation && rotation3D)
-        {
-            Lanes(startRotationX.Evaluate(t4, RandomGetFloat(random)), rotX);
-            Lanes(startRotationY.Evaluate(t4, RandomGetFloat(random)), rotY);
-        }
-        float colorRandom[4];
-        Lanes(RandomGetFloat(random), colorRandom);
-        ColorRGBA32 colors[4];
-        startColor.Evaluate4(t, colorRandom, colors);
+        GroupValues v;
+        DrawGroupValues(*this, particles, t, v);
         for (int k = 0; k < 4 && group + uint64_t(k) < n; ++k)
         {
             const size_t i = count++;
@@ -251,20 +250,20 @@ void InitialModule::Start(const ParticleSystemSettings& settings, ParticleSystem
             }
             particles.invStartLifetime[i] = 1.0f / lifetime[k];
             particles.agePercent[i] = (1.0f - remaining[k] / lifetime[k]) * 100.0f;
-            particles.size[0][i] = std::max(0.0f, sizeX[k]);
+            particles.size[0][i] = std::max(0.0f, v.sizeX[k]);
             if (particles.uses3DSize)
             {
-                particles.size[1][i] = std::max(0.0f, sizeY[k]);
-                particles.size[2][i] = std::max(0.0f, sizeZ[k]);
+                particles.size[1][i] = std::max(0.0f, v.sizeY[k]);
+                particles.size[2][i] = std::max(0.0f, v.sizeZ[k]);
             }
             const float sign = RotationSign(*this, seeds[k]);
-            particles.rotation[2][i] = sign * rotZ[k];
+            particles.rotation[2][i] = sign * v.rotZ[k];
             if (particles.uses3DRotation)
             {
-                particles.rotation[0][i] = rotation3D ? sign * rotX[k] : 0.0f;
-                particles.rotation[1][i] = rotation3D ? sign * rotY[k] : 0.0f;
+                particles.rotation[0][i] = rotation3D ? sign * v.rotX[k] : 0.0f;
+                particles.rotation[1][i] = rotation3D ? sign * v.rotY[k] : 0.0f;
             }
-            particles.color[i] = colors[k];
+            particles.color[i] = v.colors[k];
             if (particles.usesAxisOfRotation)
                 for (int a = 0; a < 3; ++a)
                     particles.axisOfRotation[a][i] = a == 2 ? 1.0f : 0.0f;

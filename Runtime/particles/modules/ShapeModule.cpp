@@ -64,6 +64,23 @@ void Normalize2(float& a, float& b)
     }
 }
 
+// A point of the cone's base disc (its rim alone with rim), from the angle
+// draw a and the radius draw b (unused on the rim).
+void DiscPoint(float a, float b, bool rim, float& cx, float& cy)
+{
+    const float phi = kTwoPi * (1.0f - a);
+    cx = std::cos(phi);
+    cy = std::sin(phi);
+    if (rim)
+    {
+        Normalize2(cx, cy);
+        return;
+    }
+    const float rho = std::sqrt((1.0f - b) + 0.005f * b);
+    cx *= rho;
+    cy *= rho;
+}
+
 float Copysign(float magnitude, float from)
 {
     return std::signbit(from) ? -magnitude : magnitude;
@@ -87,7 +104,7 @@ void ShapeModule::InitializeParticles(const ParticleSystemState& state, Particle
     for (size_t group = first; group < count; group += 4)
     {
         Samples s;
-        float u[4][4];
+        float u[4][4] = {};
         auto draw = [&](int n) {
             for (int j = 0; j < n; ++j)
                 RandomGetFloat(random).Store(u[j]);
@@ -124,18 +141,8 @@ void ShapeModule::InitializeParticles(const ParticleSystemState& state, Particle
                 draw(own + (k > 0.0f ? 2 : 0));
                 for (int l = 0; l < 4; ++l)
                 {
-                    const float phi = kTwoPi * (1.0f - u[0][l]);
-                    float cx = std::cos(phi), cy = std::sin(phi);
-                    if (rim)
-                    {
-                        Normalize2(cx, cy);
-                    }
-                    else
-                    {
-                        const float rho = std::sqrt((1.0f - u[1][l]) + 0.005f * u[1][l]);
-                        cx *= rho;
-                        cy *= rho;
-                    }
+                    float cx, cy;
+                    DiscPoint(u[0][l], u[1][l], rim, cx, cy);
                     float ex = cx, ey = cy;
                     if (k > 0.0f)
                     {
@@ -184,18 +191,8 @@ void ShapeModule::InitializeParticles(const ParticleSystemState& state, Particle
                 draw(rim ? 2 : 3);
                 for (int l = 0; l < 4; ++l)
                 {
-                    const float phi = kTwoPi * (1.0f - u[0][l]);
-                    float cx = std::cos(phi), cy = std::sin(phi);
-                    if (rim)
-                    {
-                        Normalize2(cx, cy);
-                    }
-                    else
-                    {
-                        const float rho = std::sqrt((1.0f - u[1][l]) + 0.005f * u[1][l]);
-                        cx *= rho;
-                        cy *= rho;
-                    }
+                    float cx, cy;
+                    DiscPoint(u[0][l], u[1][l], rim, cx, cy);
                     s.d[l] = Vector3f(sinTheta * cx, sinTheta * cy, cosTheta);
                     const Vector3f n = NormalizedOr(s.d[l], Vector3f(0, 0, 0));
                     s.p[l] = Vector3f(R * cx, R * cy, 0.0f) + n * (length * u[rim ? 1 : 2][l]);
