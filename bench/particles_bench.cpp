@@ -99,7 +99,7 @@ void BM_ParticleFrame(benchmark::State& state)
     if (workers)
         DestroyJobSystem();
 }
-BENCHMARK(BM_ParticleFrame)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ParticleFrame)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 // The same per-particle work as plain arrays of one system.
 struct PlainSystem
@@ -186,7 +186,7 @@ void BM_PlainLoop(benchmark::State& state)
     }
     state.counters["ns_per_particle"] = benchmark::Counter(double(particles), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainLoop)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_PlainLoop)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -358,10 +358,21 @@ void ParticleSystem::UpdateBounds()
     const InitialModule& initial = *m_InitialModule;
     if (!(state.supportsProcedural && !state.invalidateProcedural))
     {
-        for (size_t i = 0; i < c; ++i)
+        for (int a = 0; a < 3; ++a)
+        {
+            const float* values = p.position[a].data();
+            float least = lo[a], most = hi[a];
+            for (size_t i = 0; i < c; ++i)
+            {
+                least = values[i] < least ? values[i] : least;
+                most = values[i] > most ? values[i] : most;
+            }
+            lo[a] = least;
+            hi[a] = most;
+        }
+        for (size_t i = 0; i < c && (stretched || m_TrailModule->enabled); ++i)
         {
             const Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
-            include(position);
             if (stretched)
             {
                 const Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],

@@ -285,19 +285,38 @@ void InitialModule::Update(const ParticleSystemSettings& settings, const Particl
     const bool perParticle = gravityModifier.UsesMinCurve();
     const bool uniform = !perParticle && Dot(gravity, gravity) > 9.999999e-9f;
     const float modifier = uniform ? gravityModifier.Evaluate(t, 0.0f) : 0.0f;
-    for (size_t i = first; i < end; ++i)
+    const bool sameStep = dt[0] == dt[1] && dt[0] == dt[2] && dt[0] == dt[3];
+    if (perParticle)
     {
-        const float step = dt[(i - first) & 3];
-        float m = modifier;
-        if (perParticle)
-            m = gravityModifier.Evaluate(t, RandomFromSeed(particles.randomSeed[i] + InitialModuleSteps::kGravityKey));
-        if (perParticle || uniform)
+        for (size_t i = first; i < end; ++i)
+        {
+            const float m = gravityModifier.Evaluate(t, RandomFromSeed(particles.randomSeed[i] + InitialModuleSteps::kGravityKey));
+            const float step = dt[(i - first) & 3];
             for (int a = 0; a < 3; ++a)
                 particles.velocity[a][i] += m * step * gravity[a];
-        for (int a = 0; a < 3; ++a)
-            particles.animatedVelocity[a][i] = 0.0f;
-        if (particles.usesRotationalSpeed && rotationModules)
-            for (int a = particles.uses3DRotation ? 0 : 2; a < 3; ++a)
-                particles.rotationalSpeed[a][i] = 0.0f;
+        }
     }
+    else if (uniform)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            float* velocity = particles.velocity[a].data();
+            if (sameStep)
+            {
+                const float change = modifier * dt[0] * gravity[a];
+                for (size_t i = first; i < end; ++i)
+                    velocity[i] += change;
+            }
+            else
+            {
+                for (size_t i = first; i < end; ++i)
+                    velocity[i] += modifier * dt[(i - first) & 3] * gravity[a];
+            }
+        }
+    }
+    for (int a = 0; a < 3; ++a)
+        std::fill(particles.animatedVelocity[a].data() + first, particles.animatedVelocity[a].data() + end, 0.0f);
+    if (particles.usesRotationalSpeed && rotationModules)
+        for (int a = particles.uses3DRotation ? 0 : 2; a < 3; ++a)
+            std::fill(particles.rotationalSpeed[a].data() + first, particles.rotationalSpeed[a].data() + end, 0.0f);
 }
