@@ -79,7 +79,7 @@ bool ParticleSystem::VisitChildSystems(Transform* transform, ParticleSystemVisit
         GameObject* gameObject = child->get_gameObject();
         if (gameObject == nullptr)
             trx::RaiseNullReferenceException();
-        ParticleSystem* system = GetComponent<ParticleSystem>(gameObject);
+        ParticleSystem* system = NorvaEngine::GetComponent<ParticleSystem>(gameObject);
         if (!Object::op_Inequality(system, nullptr))
             continue;
         if (visitor == nullptr)
