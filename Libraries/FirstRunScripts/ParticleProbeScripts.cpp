@@ -83,9 +83,18 @@ void TestParticleProbe::Start()
     }
 }
 
+namespace
+{
+// A stored script reads an absent text as empty.
+bool Watching(const trx::String* watch)
+{
+    return watch != nullptr && watch->Length() > 0;
+}
+} // namespace
+
 void TestParticleProbe::Awake()
 {
-    if (watch != nullptr)
+    if (Watching(watch))
         NorvaEngine::Object::DontDestroyOnLoad(get_gameObject());
 }
 
@@ -121,7 +130,7 @@ void TestParticleProbe::Watch()
 
 void TestParticleProbe::Update()
 {
-    if (watch != nullptr)
+    if (Watching(watch))
     {
         ::ParticleSystem::SyncJobs(true);
         Watch();
