@@ -4,7 +4,10 @@
 // through the class's own type tree. Then the system is used the way its
 // update will: burst slots walked by their count, curves fitted, evaluated
 // and integrated, its closed-form test, the renderer's checks, and a write
-// (which runs every check again).
+// (which runs every check again). Last, 30 frames of its update with an
+// explicit emission on the way, its particle limit held small so that each
+// input costs bounded time.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -42,6 +45,22 @@ void UseCurve(const MinMaxCurve& curve)
     s_Sink = sum;
 }
 
+void StepSystem(ParticleSystem& system)
+{
+    InitialModule& initial = system.GetInitialModule();
+    initial.maxNumParticles = std::clamp(initial.maxNumParticles, 0, 500);
+    system.GetState().playState = kParticlePlaying;
+    system.ReseedModules();
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        if (frame == 3)
+            system.EmitParticles(0, 8, system.GetState().time, 0.0f, 0.0f);
+        system.UpdateImmediate(frame % 2 == 0 ? 0u : uint32_t(kParticleUpdateFixedStep), 0, 1.0f / 30.0f);
+    }
+    const ParticleSystemState& state = system.GetState();
+    s_Sink = state.boundsMin.x + state.boundsMax.y + float(system.GetParticles().GetParticleCount());
+}
+
 void UseSystem(ParticleSystem& system)
 {
     const EmissionModule& emission = system.GetEmissionModule();
@@ -62,6 +81,7 @@ void UseSystem(ParticleSystem& system)
     writer.GetCachedWriter().InitWrite(memory);
     system.TransferWrite(writer);
     writer.GetCachedWriter().CompleteWriting();
+    StepSystem(system);
 }
 
 void UseRenderer(ParticleSystemRenderer& renderer)

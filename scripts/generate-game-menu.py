@@ -16,6 +16,9 @@ import game_widgets
 import game_menu_visuals
 import game_placements
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Tools", "content", "game-course"))
+import particle_systems  # noqa: E402
+
 OUT = "Content/game"
 BUILTIN = "Library/norva default resources"
 # The UI texts' font, a dynamic font of the menu resources (scene data can
@@ -255,6 +258,7 @@ def menu_scene(probe=False):
     f.script("Menu", "Game.MainMenuController")
     f.node("Sparkle")
     f.script("Sparkle", "Game.TouchSparkle")
+    particle_systems.menu_sparkle(f, "Sparkle")
     # The menu plays the first music set; the play scene's switch to the
     # same set keeps it playing on.
     f.node("Music")

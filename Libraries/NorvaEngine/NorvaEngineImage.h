@@ -27,6 +27,7 @@ void RegisterCameraApi();
 void RegisterGraphicsApi();
 void RegisterRectTransformApi();
 void RegisterCanvasApi();
+void RegisterParticleSystemApi();
 void RegisterInputApi();
 void RegisterApplicationApi();
 void RegisterSceneApi();

@@ -40,6 +40,10 @@ public:
     // the min gradient into the second, which other states leave untouched.
     void BakeGradients(OptimizedGradient& maxTable, OptimizedGradient& minTable) const;
 
+    // Four colours at normalised time t with the particles' random values r.
+    void Evaluate4(float t, const float r[4], ColorRGBA32 out[4]) const;
+    ColorRGBA32 Evaluate(float t, float r) const;
+
     static const char* GetTypeString() { return "MinMaxGradient"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -11,6 +11,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
@@ -19,9 +20,8 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(ParticleSystem)
 
 namespace ParticleSystemHelpers
 {
-// Seeds of systems that renew theirs; started from the clock like the
-// script API's generator.
-Rand s_ParticleSeedRand(static_cast<uint32_t>(std::time(nullptr)));
+// Seeds drawn before the particle start-up (or after its shutdown).
+Rand s_FallbackSeedRand(static_cast<uint32_t>(std::time(nullptr)));
 
 template<class T>
 void DestroyPart(T*& part)
@@ -34,7 +34,8 @@ using namespace ParticleSystemHelpers;
 
 uint32_t DrawParticleSystemSeed()
 {
-    return RandomGet(s_ParticleSeedRand);
+    ParticleSystemManager* manager = GetParticleSystemManager();
+    return RandomGet(manager != nullptr ? manager->random : s_FallbackSeedRand);
 }
 
 bool ReleaseParticleRenderModules(const ParticleRenderModules& modules)
@@ -161,11 +162,12 @@ void ParticleSystem::DestroyOwnedParts()
 
 void ParticleSystem::InitializeClass()
 {
-    RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    InitializeParticleSystemClass();
 }
 
 void ParticleSystem::CleanupClass()
 {
+    CleanupParticleSystemClass();
 }
 
 ParticleSystemModule* ParticleSystem::GetModule(ParticleModuleIndex index)
@@ -239,31 +241,6 @@ void ParticleSystem::ResetForNewObject()
     m_Settings->randomSeed = DrawParticleSystemSeed();
 }
 
-void ParticleSystem::AwakeAfterLoad(int mode)
-{
-    Super::AwakeAfterLoad(mode);
-    if (mode == 16)
-        return;
-    ReseedModules();
-    if (GetGameObjectPtr() == nullptr || mode == 0 || !GetGameObject().IsActiveInHierarchy())
-        return;
-    m_State->boundsMargin = 0.0f;
-    m_State->invalidateProcedural = false;
-    m_State->keep3DRotation = false;
-    m_State->keep3DSize = false;
-}
-
-void ParticleSystem::ReseedModules()
-{
-    const uint32_t seed = m_Settings->randomSeed;
-    m_InitialModule->ResetSeed(seed);
-    m_ShapeModule.ResetSeed(seed);
-    m_CollisionModule->ResetSeed(seed);
-    m_LightsModule->ResetSeed(seed);
-    m_ForceModule->ResetRandom(seed);
-    m_NoiseModule->ResetScroll();
-}
-
 bool ParticleSystem::SupportsProceduralMode() const
 {
     if (m_Settings->moveWithTransform != kParticleSpaceLocal || m_EmissionModule.rateOverDistance.scalar != 0.0f)
@@ -294,6 +271,10 @@ bool ParticleSystem::SupportsProceduralMode() const
 template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
+    // The consistency steps below change fields in every direction: a listed
+    // system's update jobs must not be reading them meanwhile.
+    if (m_ManagerIndex >= 0)
+        SyncJobs(true);
     Super::Transfer(transfer);
     transfer.SetVersion(5);
     const int32_t scalingModeBefore = m_Settings->scalingMode;

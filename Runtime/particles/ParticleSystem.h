@@ -26,6 +26,34 @@ struct ParticleRenderModules
     TrailModule* trail = nullptr;
 };
 
+class ParticleSystemRenderer;
+class Transform;
+
+// Update flags: the fixed time step, and the deferred (closed-form) emission
+// of a stretch simulated at once.
+enum ParticleUpdateFlags : uint32_t
+{
+    kParticleUpdateFixedStep = 1,
+    kParticleUpdateDeferredEmission = 2,
+};
+
+// Options of ParticleSystem::Simulate.
+enum ParticleSimulateOptions : uint32_t
+{
+    kParticleSimulateFixedStep = 1,
+    kParticleSimulateRestart = 2,
+};
+
+// The matrices and scales of a system's simulation space.
+struct ParticleSpaceMatrices
+{
+    Matrix4x4f localToWorld;
+    Matrix4x4f emitterMatrix;
+    Matrix3x3f emitterRotation;
+    Vector3f emitterScale{1, 1, 1};
+    Vector3f systemScale{1, 1, 1};
+};
+
 // Drops one reference to the particle data; the last one destroys the nine
 // modules and then the data. True when it did.
 bool ReleaseParticleRenderModules(const ParticleRenderModules& modules);
@@ -34,6 +62,7 @@ class ParticleSystem : public Norva::Component
 {
     NORVA_DECLARE_OBJECT(ParticleSystem, Norva::Component)
     NORVA_DECLARE_TRANSFER(ParticleSystem)
+    friend class ParticleSystemManager;
 public:
     ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
     ~ParticleSystem() override;
@@ -43,10 +72,99 @@ public:
     static void CleanupClass();
 
     void AwakeAfterLoad(int mode) override;
+    void CleanupBeforeDestroy() override;
+    // The game object went inactive: the particles go, the next play restarts.
+    void Deactivate(int mode) override;
     // The settings and every module back to their defaults.
     void Reset() override;
     // A system added to a game object brings its renderer and a fresh seed.
     void ResetForNewObject() override;
+
+    // --- play state ---
+    void Play(bool allowPrewarm = true);
+    // 0 stops and clears; any other value stops emitting and keeps the
+    // live particles until they die.
+    void Stop(int32_t stopBehavior);
+    // Advances the system synchronously by seconds and leaves it paused.
+    void Simulate(uint32_t options, float seconds);
+    bool IsPlaying() const;
+    bool IsStillAliveAt(double time) const;
+    void Cull();
+    void RendererBecameVisible();
+    void RendererBecameInvisible();
+    void AddToManager();
+    void RemoveFromManager();
+    uint64_t EstimateMaxParticleCount() const;
+    void UpdateSpaceMatrices(Transform& transform, ParticleSpaceMatrices& out) const;
+    // The state's matrices afresh from the game object's transform.
+    void RefreshSpaceMatrices();
+    void GetRendererBounds(Vector3f& center, Vector3f& extents) const;
+
+    // --- the frame (the manager's driver) ---
+    static void BeginUpdateAll();
+    static void EndUpdateAll();
+    // Waits for the frame's update jobs and runs their main-thread end
+    // steps; with waitForDevice also for the render jobs' device fence.
+    static void SyncJobs(bool waitForDevice);
+    static void WaitForDeviceFence();
+    void PreUpdate(uint32_t flags, float dt);
+    void Update(uint32_t flags, int32_t raycastBudget, float dt);
+    void EndUpdate();
+    void UpdateImmediate(uint32_t flags, int32_t raycastBudget, float dt);
+    static void UpdateJob(void* system);
+
+    // --- the simulation step ---
+    static float CalculateSubStep(bool fixedStep, float dt);
+    void UpdateSteps(uint32_t flags, float subStep);
+    void UpdateParticles(size_t from, size_t* emittedCount, float dt);
+    void UpdateModulesPreIntegration(size_t from, size_t to, const float dt[4]);
+    void IntegrateParticles(size_t from, float dt, size_t* emittedCount);
+    void UpdateModulesPostIntegration(size_t from, float dt);
+    // Moves the last particle into index and shrinks count by one.
+    void KillParticle(size_t index, size_t& count);
+    void EnsureArrays();
+    void UpdateRigidbodyTracking();
+    bool NeedsWorldCollisionQueries() const;
+    void SendCollisionAndTriggerEvents();
+    void SendCollisionMessages();
+    void SendTriggerMessage();
+    void OnTransformChanged(int32_t changeMask);
+    ParticleSystem* FindRootSystem();
+    static void SetPlayOnAwakeRecursive(ParticleSystem& system, bool playOnAwake);
+
+    // --- emission ---
+    void EmitParticles(uint64_t rateCount, uint64_t count, float time, float step, float stepsBehind);
+    // Room for count new particles (count may drop at the particle limit);
+    // the first index, a multiple of 4, and the count before in oldCount.
+    size_t AllocateEmittedParticles(uint64_t& count, size_t& oldCount);
+    void StartParticles(const EmissionState& emission, bool inheritVelocity, const Vector3f& emitterVelocity, const Matrix4x4f& emissionMatrix,
+                        float step, float time, float stepsBehind, size_t first, uint64_t rateCount, uint64_t& count, bool assignAxes);
+    void StartParticleVelocities(size_t first, const Vector3f& emitterVelocity, float time, bool applyStartSpeed, bool inheritVelocity);
+    void CloseEmissionGap(size_t first, size_t oldCount, uint64_t emitted);
+    void QueuePendingEmission(uint64_t rateCount, uint64_t count, float time, float step);
+    void FlushPendingEmissions();
+    // The script API's emission: count particles now, all born at once.
+    void Emit(int32_t count);
+    void EnsurePlaying();
+    float GetStartSpeed() const;
+    void SetStartSpeed(float value);
+    float GetStartDelay() const;
+    void SetStartDelay(float value);
+    float GetSimulationSpeed() const { return m_Settings->simulationSpeed; }
+    void SetSimulationSpeed(float value) { m_Settings->simulationSpeed = value; }
+    bool GetLooping() const { return m_Settings->looping; }
+    void SetLooping(bool value) { m_Settings->looping = value; }
+
+    // --- prewarm, restart, clear ---
+    bool ComputePrewarm(float& seconds, float t);
+    float GetSubEmitterChainLifetime(float base, int depth = 0) const;
+    static void ConsumeStartDelay(float& delay, float& dt);
+    void PlayPrewarm();
+    void Clear();
+    void ClearParticles();
+
+    // --- bounds ---
+    void UpdateBounds();
 
     // The closed-form (procedural) simulation is possible for this set-up.
     bool SupportsProceduralMode() const;
@@ -85,6 +203,8 @@ public:
     int32_t GetCollisionQueryInterval() const { return m_CollisionQueryInterval; }
     int32_t GetCollisionQueryCountdown() const { return m_CollisionQueryCountdown; }
     int32_t GetRaycastBudget() const { return m_RaycastBudget; }
+    // Test seam: the next update's query budget as the manager would set it.
+    void SetRaycastBudget(int32_t budget) { m_RaycastBudget = budget; }
     // Position in the manager's list of updated systems; -1 when not listed.
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
 
@@ -93,6 +213,10 @@ public:
 
 private:
     void DestroyOwnedParts();
+    float DrawStartDelay() const;
+    void StopAndClear();
+    ParticleSystemRenderer* GetRenderer() const;
+    void HandOverRendererBounds();
     ParticleRenderModules GetRenderModules() const;
 
     ParticleSystemParticles* m_Particles;

@@ -125,6 +125,10 @@ void ParticleSystemRenderer::UpdateRendererRegistration()
 template<class TransferFunction>
 void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
 {
+    // The system's update jobs read the renderer's settings.
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (const ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>(); system != nullptr && system->GetManagerIndex() >= 0)
+            ParticleSystem::SyncJobs(true);
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     static const char* const kMeshNames[kMaxMeshes] = {"m_Mesh", "m_Mesh1", "m_Mesh2", "m_Mesh3"};

@@ -129,6 +129,7 @@ private:
         for (int32_t i = 0; i < 4; ++i)
             stage.SetSwitchShown(i, false);
         stage.Shake();
+        stage.Burst(0.67f);
     }
 
     std::vector<int32_t> Shown() const

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/fx/ParticleEffects.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/PlayHelpers.h"
@@ -22,6 +23,11 @@ void ShowCount(int32_t remaining)
 void Shake()
 {
     CameraRig::Shake();
+}
+
+void Burst(float duration)
+{
+    ParticleBurst::BurstInScene(duration);
 }
 
 void End()

@@ -9,5 +9,6 @@ namespace Game::LessonRound
 // Raises the null-reference error without a craft in the scene.
 void ShowCount(int32_t remaining);
 void Shake();
+void Burst(float duration);
 void End();
 } // namespace Game::LessonRound

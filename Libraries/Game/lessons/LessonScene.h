@@ -39,6 +39,8 @@ public:
     // The remaining count as a number over the craft.
     virtual void ShowCountdownTick(int32_t remaining) = 0;
     virtual void Shake() = 0;
+    // The scene's particle burst for the duration (seconds), where it has one.
+    virtual void Burst(float) {}
     virtual void EndRound() = 0;
     // Asked once a frame from now on, so a lesson moves on when its
     // condition holds, not only when the builder wants a piece.

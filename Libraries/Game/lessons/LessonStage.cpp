@@ -85,6 +85,7 @@ public:
 
     void ShowCountdownTick(int32_t remaining) override { LessonRound::ShowCount(remaining); }
     void Shake() override { LessonRound::Shake(); }
+    void Burst(float duration) override { LessonRound::Burst(duration); }
     void EndRound() override { LessonRound::End(); }
 
     // The latest walk is the one watched: a scene holds one lesson.

@@ -22,6 +22,7 @@
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/ParticleSystem.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Array.h"
@@ -572,12 +573,18 @@ void TouchSparkle::Follow()
 
 void TouchSparkle::StartEffects()
 {
+    trx::Array<NorvaEngine::ParticleSystem*>* systems = NorvaEngine::GetComponentsInChildren<NorvaEngine::ParticleSystem>(this);
+    for (int32_t i = 0; systems != nullptr && i < systems->Length(); ++i)
+        Play::Required((*systems)[i])->Play();
     if (BoardModePanel* boards = NorvaEngine::FindObjectOfType<BoardModePanel>(); Exists(boards))
         BoardModePanel::Close(boards);
 }
 
 void TouchSparkle::StopEffects()
 {
+    trx::Array<NorvaEngine::ParticleSystem*>* systems = NorvaEngine::GetComponentsInChildren<NorvaEngine::ParticleSystem>(this);
+    for (int32_t i = 0; systems != nullptr && i < systems->Length(); ++i)
+        Play::Required((*systems)[i])->Stop();
 }
 
 trx::Ref<trx::IEnumerator> TouchSparkle::Sparkle()

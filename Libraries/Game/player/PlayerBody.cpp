@@ -8,6 +8,7 @@
 #include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/fx/ParticleEffects.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/play/TapInput.h"
@@ -164,14 +165,17 @@ void PlayerBody::HitAndScore(bool award)
         const NorvaEngine::Vector3 at = get_transform()->get_position();
         ScoreKeeper::AddScore(points, at.x, at.y, at.z);
     }
-    // The hit's particle burst waits on the particle systems.
+    ParticleBurst::BurstInScene(0.67f);
     Hit();
 }
 
 void PlayerBody::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
 {
-    if (Exists(NorvaEngine::GetComponentInParent<HazardMarker>(Required(other))))
-        Hit();
+    if (!Exists(NorvaEngine::GetComponentInParent<HazardMarker>(Required(other))))
+        return;
+    Hit();
+    if (BurstTimeMarker* marker = NorvaEngine::GetComponentInParent<BurstTimeMarker>(other); Exists(marker))
+        ParticleBurst::BurstInScene(marker->duration);
 }
 
 void PlayerBody::Stun()
@@ -421,4 +425,5 @@ TRX_DEFINE_CLASS(Game::PlayerAnimator)
 TRX_DEFINE_CLASS(Game::CraftVisual)
 TRX_DEFINE_CLASS(Game::PlayerAnchor)
 TRX_DEFINE_CLASS(Game::HazardMarker)
+TRX_DEFINE_CLASS(Game::BurstTimeMarker)
 TRX_DEFINE_CLASS(Game::FollowTargetMarker)

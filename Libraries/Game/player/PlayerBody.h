@@ -157,6 +157,16 @@ class HazardMarker : public NorvaEngine::ManagedBehaviour
     TRX_DECLARE_CLASS(HazardMarker, NorvaEngine::ManagedBehaviour)
 };
 
+// Marks a hazard whose hit bursts the scene's particles for its duration.
+class BurstTimeMarker : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float duration = 2.0f;
+
+    TRX_DECLARE_CLASS(BurstTimeMarker, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(duration)
+};
+
 // Marks the follow target the camera takes after a respawn.
 class FollowTargetMarker : public NorvaEngine::ManagedBehaviour
 {

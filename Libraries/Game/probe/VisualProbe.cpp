@@ -5,7 +5,9 @@
 // distances and the first breathing hazard's radius against its own.
 // With -fxElements F it puts a pulse, a vortex and a bell on the craft at
 // frame F and, five frames later, writes the effectors' forces (scaled by
-// the world's speed as they started) and what the bell scored.
+// the world's speed as they started), the speed the pulse's air leaves at,
+// and what the bell scored. With -fxHazard F it puts spikes (a hazard with
+// a burst time) on the craft at frame F.
 // In the menu, IntroProbe with -fxIntro 1 clears the intro's vector image
 // at frame 10 and swaps it in again at frame 20; at frame 30 it hides the
 // canvases and shows the emblem in the world under a colour shaker driven
@@ -27,6 +29,7 @@
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/ParticleSystem.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
@@ -76,11 +79,12 @@ public:
         m_Spawn = ProbeArgument(arguments, "-fxSpawn");
         m_Report = ProbeArgument(arguments, "-fxReport");
         m_Elements = ProbeArgument(arguments, "-fxElements");
+        m_Hazard = ProbeArgument(arguments, "-fxHazard");
     }
 
     void Update()
     {
-        if (m_Spawn <= 0 && m_Elements <= 0)
+        if (m_Spawn <= 0 && m_Elements <= 0 && m_Hazard <= 0)
             return;
         PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
         if (!Alive(craft))
@@ -88,6 +92,11 @@ public:
         ++m_Frames;
         const NorvaEngine::Vector3 at = craft->get_transform()->get_position();
         ProbeElements(at);
+        if (m_Frames == m_Hazard)
+        {
+            InstantiatePrefab((std::string(GameLiterals::kElementFolder) + "Spikes").c_str())->get_transform()->set_position(at);
+            Log().Log("Effects probe: spikes put on the craft at frame " + std::to_string(m_Frames));
+        }
         if (m_Frames == m_Spawn)
         {
             m_Chaser = Ghost("Chaser", NorvaEngine::Vector3{at.x + 5.0f, at.y, at.z});
@@ -142,6 +151,8 @@ private:
             Log().Log("Effects at frame " + std::to_string(m_Frames) + ": pulse force " + (Alive(point) ? Fixed(point->get_forceMagnitude()) : "none") +
                       ", vortex force " + (Alive(area) ? Fixed(area->get_forceMagnitude()) : "none") + ", the bell scored " +
                       std::to_string(ScoreKeeper::Instance()->score - m_ScoreBefore));
+            auto* air = NorvaEngine::GetComponentInChildren<NorvaEngine::ParticleSystem>((*m_Placed)[0]);
+            Log().Log("Effects at frame " + std::to_string(m_Frames) + ": the pulse's air leaves at " + (Alive(air) ? Fixed(air->get_startSpeed()) : "none"));
         }
     }
 
@@ -157,6 +168,7 @@ private:
     int32_t m_Report = 0;
     int32_t m_Frames = 0;
     int32_t m_Elements = 0;
+    int32_t m_Hazard = 0;
     int32_t m_ScoreBefore = 0;
     trx::Array<NorvaEngine::GameObject*>* m_Placed = nullptr;
     float m_SinkerStart = 0.0f;

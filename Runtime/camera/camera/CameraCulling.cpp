@@ -14,6 +14,8 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/IParticleSystem.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/meshes/renderers/LODGroupManager.h"
@@ -131,6 +133,9 @@ void Camera::CustomCull(int32_t flags, CameraCullingData& results)
     }
     if (!IsValidToRender())
         return;
+    // Culling reads the particle systems' bounds, which their update jobs write.
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncJobs();
     const InstanceID self = GetInstanceID();
     if (GetGameObjectPtr() != nullptr)
     {

@@ -6,4 +6,7 @@ class IParticleSystem
 {
 public:
     virtual ~IParticleSystem() = default;
+    // Waits for the particle update jobs of the frame (and the render jobs
+    // still reading particle data) before anything else reads or draws them.
+    virtual void SyncJobs() = 0;
 };

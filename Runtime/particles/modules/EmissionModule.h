@@ -7,6 +7,9 @@
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 
+struct EmissionState;
+struct Vector3f;
+
 class EmissionModule : public ParticleSystemModule
 {
 public:
@@ -17,6 +20,15 @@ public:
     // The bursts in use, within the four slots whatever was stored or
     // animated into the count.
     int32_t GetBurstCount() const { return std::clamp(m_BurstCount, 0, int32_t(kMaxBursts)); }
+
+    // The particles of a step from t0 to t1 within a loop of `duration`
+    // seconds: the rate (into rateCount) plus the bursts in the step.
+    uint64_t EmitOverTime(EmissionState& state, uint64_t& rateCount, float t0, float t1, float duration) const;
+    // The particles owed for moving at `velocity` for `interval` seconds,
+    // the rate taken at `time`; nothing drawn when the rate is exactly 0.
+    uint64_t EmitOverDistance(EmissionState& state, const Vector3f& velocity, float time, float interval, float duration) const;
+    // The burst particles of the slots timed in [from, to).
+    uint32_t CountBursts(EmissionState& state, float from, float to) const;
 
     static const char* GetTypeString() { return "EmissionModule"; }
     template<class TransferFunction>

@@ -23,12 +23,31 @@ enum ParticleShapeType : int32_t
     kShapeTypeCount
 };
 
+class ParticleSystemParticles;
+struct ParticleSystemState;
+class Matrix4x4f;
+
 class ShapeModule : public ParticleSystemModule
 {
 public:
     ShapeModule();
     void CheckConsistency();
     void ResetSeed(uint32_t randomSeed) { random.SetSeed(randomSeed); }
+
+    // Positions and directions of the particles [first, count): a sample of
+    // the shape each, scaled by the state's emitter scale and turned by the
+    // 3x3 part of `transform`; the particles keep their speed. With
+    // assignAxes the axes of rotation follow the directions.
+    void InitializeParticles(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix4x4f& transform, size_t first,
+                             bool assignAxes);
+    // The local box particles of the shape can reach, travelling `travel`
+    // (least, greatest signed distance along their direction); with random
+    // directions travel turns into its magnitudes.
+    // The common end of every sampler: directions blended, offsets scaled
+    // and turned, written into the particles of one group.
+    void WriteSamples(const ParticleSystemState& state, ParticleSystemParticles& particles, const Vector3f axes[3], size_t group, Vector3f p[4],
+                      Vector3f d[4], float blend, bool assignAxes);
+    void GetEmissionBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Vector3f& scale, float travel[2]) const;
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template<class TransferFunction>

@@ -5,6 +5,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/IParticleSystem.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/QueuedSendMessage.h"
 #include "Runtime/core/utility/CommandLine.h"
@@ -239,6 +240,9 @@ void ProceduralMaterialsSlot()  // 72
 
 void PrepareRenderersSlot()  // 73
 {
+    // Renderers read what the particle update jobs write.
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncJobs();
     CallService(s_Services.prepareRenderersForFrame);
 }
 

@@ -503,7 +503,7 @@ TEST(ParticleSystemComponent, AddedByCodeItBringsItsRendererAndAFreshSeed)
     ASSERT_NE(nullptr, b);
     EXPECT_NE(nullptr, first->QueryComponent<ParticleSystemRenderer>()) << "the renderer comes with the system";
     EXPECT_NE(a->GetSettings().randomSeed, b->GetSettings().randomSeed) << "each new system draws its own seed";
-    EXPECT_EQ(-1, a->GetManagerIndex());
+    EXPECT_GE(a->GetManagerIndex(), 0) << "a new system plays on awake, so it is listed";
     EXPECT_EQ(1.0f, a->GetUpdateDeltaTime());
     EXPECT_EQ(1, a->GetParticles().referenceCount.load());
     DestroyObjectChecked(first);

@@ -22,6 +22,7 @@ import sys
 import zlib
 
 import art
+import particle_systems
 import placements
 import visuals
 
@@ -330,6 +331,10 @@ def element(file, kind):
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
         components.append(('Game.HazardMarker', {}))
         components += visuals.hazard_components()
+        components += particle_systems.hazard_components()
+    extra_components, extra_children = particle_systems.element_parts(file, child, kind, placements.EFFECTOR_KINDS, placements.SCORE_ZONE_KIND)
+    components += extra_components
+    children = children + extra_children
     # Drawn by the element's own object (each document centred on it).
     doc = art_doc('element-%s' % name.lower(), art.element_doc(kind, name, kind in HAZARD))
     components += vector_components(file, doc[0], 3)
@@ -695,7 +700,7 @@ def play_scene():
               components=vector_components(f, CRAFT_DOCS[0][0], 5, [n for n, _ in CRAFT_DOCS], 'Game.PlayerTypeLook') + [('Game.CraftVisual', {})]),
         child(f, 'CraftAnchor', components=[('Game.PlayerAnchor', {})]),
         child(f, 'ChargeBar', position=v3(0.7, 0, 0), scale=v3(0.15, 1, 1), components=[('Game.ChargeBar', {}), sprite(f, rgba(0.3, 1, 0.4), 6)]),
-    ])
+    ] + particle_systems.craft_children(f, child))
     f.node('ChargeFrame', position=v3(20, 0, 0), components=[('Game.ChargeFrame', {})])
     f.node('Course', tag=20000, components=[('Game.LevelBuilder', {})])
     f.node(L['kBurstWatcherName'], components=[('Game.BurstWatcher', {}), ('Game.PlayStatsStore', {})])

@@ -32,5 +32,6 @@ def fixture_debug_objects(f):
 
 
 def fixture_probe_components():
-    """The course fixture's effects probe beside its driver (test builds only)."""
-    return [('Game.VisualProbe', {})]
+    """The course fixture's effects probe beside its driver, with the test
+    build's particle probe following the craft's hit burst (test builds only)."""
+    return [('Game.VisualProbe', {}), ('FirstRun.TestParticleProbe', {'watch': 'HitBurst'})]

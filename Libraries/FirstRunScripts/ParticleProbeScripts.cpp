@@ -1,0 +1,156 @@
+#include "Libraries/FirstRunScripts/ParticleProbeScripts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemManager.h"
+
+namespace FirstRun
+{
+namespace
+{
+// The systems of the scene in name order, so the lines come out the same
+// whatever order the objects were loaded in.
+std::vector<::ParticleSystem*> SystemsByName()
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<::ParticleSystem>(), found, true);
+    std::vector<::ParticleSystem*> systems;
+    for (Object* object : found)
+        if (static_cast<::ParticleSystem*>(object)->GetGameObjectPtr() != nullptr)
+            systems.push_back(static_cast<::ParticleSystem*>(object));
+    std::stable_sort(systems.begin(), systems.end(), [](::ParticleSystem* a, ::ParticleSystem* b) {
+        return std::string(a->GetGameObject().GetName()) < std::string(b->GetGameObject().GetName());
+    });
+    return systems;
+}
+
+// 64-bit FNV-1a over the bytes of the first count entries of an array.
+template<class Array>
+void HashArray(uint64_t& hash, const Array& array, size_t count)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(array.data());
+    const size_t size = std::min(count, size_t(array.size())) * sizeof(array[0]);
+    for (size_t i = 0; i < size; ++i)
+    {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+}
+
+uint64_t HashParticles(const ParticleSystemParticles& p)
+{
+    uint64_t hash = 14695981039346656037ull;
+    const size_t n = p.GetParticleCount();
+    for (int a = 0; a < 3; ++a)
+    {
+        HashArray(hash, p.position[a], n);
+        HashArray(hash, p.velocity[a], n);
+    }
+    HashArray(hash, p.size[0], n);
+    HashArray(hash, p.rotation[2], n);
+    HashArray(hash, p.agePercent, n);
+    HashArray(hash, p.invStartLifetime, n);
+    HashArray(hash, p.color, n);
+    HashArray(hash, p.randomSeed, n);
+    return hash;
+}
+} // namespace
+
+void TestParticleProbe::Start()
+{
+    if (seed == 0)
+        return;
+    ::ParticleSystem::SyncJobs(true);
+    uint32_t index = 0;
+    for (::ParticleSystem* system : SystemsByName())
+    {
+        ParticleSystemSettings& settings = system->GetSettings();
+        settings.autoRandomSeed = false;
+        settings.randomSeed = uint32_t(seed) + index++;
+        const bool playing = system->GetState().playState == kParticlePlaying;
+        system->Stop(0);
+        if (playing)
+            system->Play(true);
+    }
+}
+
+namespace
+{
+// A stored script reads an absent text as empty.
+bool Watching(const trx::String* watch)
+{
+    return watch != nullptr && watch->Length() > 0;
+}
+} // namespace
+
+void TestParticleProbe::Awake()
+{
+    if (Watching(watch))
+        NorvaEngine::Object::DontDestroyOnLoad(get_gameObject());
+}
+
+void TestParticleProbe::Watch()
+{
+    const std::string name = watch->ToUtf8();
+    ::ParticleSystem* watched = nullptr;
+    for (::ParticleSystem* system : SystemsByName())
+        if (name == system->GetGameObject().GetName())
+        {
+            watched = system;
+            break;
+        }
+    if (watched == nullptr)
+        return;
+    const ParticleSystemState& state = watched->GetState();
+    const bool emitting = state.playState == kParticlePlaying && !state.stopEmitting;
+    const double now = GetParticleTimeValues().currentTime;
+    char line[256];
+    if (emitting && !m_Emitting)
+    {
+        m_PlayTime = now;
+        std::snprintf(line, sizeof(line), "TestParticleProbe %s plays with %zu particles", name.c_str(), watched->GetParticles().GetParticleCount());
+        NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+    }
+    else if (!emitting && m_Emitting)
+    {
+        std::snprintf(line, sizeof(line), "TestParticleProbe %s stops emitting after %.2f s", name.c_str(), now - m_PlayTime);
+        NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+    }
+    m_Emitting = emitting;
+}
+
+void TestParticleProbe::Update()
+{
+    if (Watching(watch))
+    {
+        ::ParticleSystem::SyncJobs(true);
+        Watch();
+        return;
+    }
+    ++m_Frame;
+    if (m_Frame != 10 && m_Frame != 50 && m_Frame != 100)
+        return;
+    ::ParticleSystem::SyncJobs(true);
+    for (::ParticleSystem* system : SystemsByName())
+    {
+        const ParticleSystemState& state = system->GetState();
+        char line[512];
+        std::snprintf(line, sizeof(line), "TestParticleProbe frame %d %s: %zu particles, bounds (%.4f, %.4f, %.4f)-(%.4f, %.4f, %.4f), hash %016llx",
+                      int(m_Frame), system->GetGameObject().GetName(), system->GetParticles().GetParticleCount(), double(state.boundsMin.x),
+                      double(state.boundsMin.y), double(state.boundsMin.z), double(state.boundsMax.x), double(state.boundsMax.y),
+                      double(state.boundsMax.z), static_cast<unsigned long long>(HashParticles(system->GetParticles())));
+        NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+    }
+}
+} // namespace FirstRun
+
+TRX_DEFINE_CLASS(FirstRun::TestParticleProbe)

@@ -1,0 +1,37 @@
+#pragma once
+// A test build's particle probe: at frames 10, 50 and 100 it logs, for each
+// particle system of the scene (by name), its particle count, its bounds and
+// a hash of its particle arrays, so runs can be compared line by line. With
+// a seed other than 0 it first restarts every system from seed + its index.
+// With a system's name in watch it keeps itself across scene loads and logs
+// when that system starts playing (with its particle count) and when it
+// stops emitting (after how many seconds of game time), in place of the
+// frame reports.
+#include <cstdint>
+
+#include "Libraries/NorvaEngine/EngineObjects.h"
+
+namespace FirstRun
+{
+class TestParticleProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t seed = 0;
+    trx::String* watch = nullptr;
+
+    void Awake();
+    void Start();
+    void Update();
+
+    TRX_DECLARE_CLASS(TestParticleProbe, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(seed, watch)
+    TRX_METHODS(Awake, Start, Update)
+
+private:
+    void Watch();
+
+    int32_t m_Frame = 0;
+    bool m_Emitting = false;
+    double m_PlayTime = 0.0;
+};
+} // namespace FirstRun

@@ -1,0 +1,504 @@
+// One system's update within the frame: the main-thread preparation, the
+// job's step loop with its module order, integration and kill scan, and the
+// main-thread end with the collision and trigger messages.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/IPhysics2D.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemManager.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/physics2d/Rigidbody2D.h"
+
+namespace ParticleUpdateSteps
+{
+// The float just above 100: an age past it is dead, 100 itself alive.
+float DeadAge()
+{
+    const uint32_t bits = 0x42C80001u;
+    float age;
+    std::memcpy(&age, &bits, 4);
+    return age;
+}
+
+// The component of the type on the game object or, failing that, on the
+// nearest ancestor that has one.
+template<class T>
+T* FindComponentInSelfOrParents(GameObject& gameObject)
+{
+    for (Transform* transform = gameObject.GetTransform(); transform != nullptr; transform = transform->GetParent())
+    {
+        GameObject* owner = transform->GetGameObjectPtr();
+        if (owner == nullptr)
+            continue;
+        if (T* component = owner->QueryComponent<T>())
+            return component;
+    }
+    return nullptr;
+}
+
+// Creates an optional float array in the present group: count entries of
+// value, the capacity of the always-present arrays.
+void CreateArray(ParticleSystemParticles& particles, ParticleSystemParticles::FloatArray& array, float value)
+{
+    array.reserve(particles.GetCapacity());
+    array.resize_filled(particles.GetParticleCount(), value);
+}
+} // namespace ParticleUpdateSteps
+using namespace ParticleUpdateSteps;
+
+float ParticleSystem::CalculateSubStep(bool fixedStep, float dt)
+{
+    const ParticleTimeValues time = GetParticleTimeValues();
+    if (fixedStep)
+        return time.fixedStep;
+    if (dt > time.maximumParticleStep && time.maximumParticleStep > 0.0f)
+        return dt / std::ceil(dt / time.maximumParticleStep);
+    return dt;
+}
+
+void ParticleSystem::UpdateImmediate(uint32_t flags, int32_t raycastBudget, float dt)
+{
+    PreUpdate(flags, dt);
+    Update(flags, raycastBudget, dt);
+    EndUpdate();
+}
+
+void ParticleSystem::PreUpdate(uint32_t, float)
+{
+    ParticleSystemState& state = *m_State;
+    state.previousEmitterPosition = state.localToWorld.GetPosition();
+    RefreshSpaceMatrices();
+    UpdateRigidbodyTracking();
+    state.emitRequestCount = 0;
+    state.emitRequestCapacity = 0;
+}
+
+void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemSettings& settings = *m_Settings;
+    state.workWords[0] = uint64_t(int64_t((raycastBudget + 3) / 4 * 4));
+    if (state.firstUpdate)
+    {
+        state.previousEmitterPosition = state.localToWorld.GetPosition();
+        if (state.time == 0.0f && state.cullTime == 0.0)
+            state.delayRemaining = DrawStartDelay();
+        state.firstUpdate = false;
+    }
+    if (dt > 0.0001f && state.playState == kParticlePlaying)
+    {
+        if (settings.moveWithTransform == kParticleSpaceWorld)
+        {
+            const Vector3f p = state.localToWorld.GetPosition();
+            if (state.rigidbodyTracking)
+                state.emitterVelocity = ((state.rigidbodyPreviousPosition - state.previousEmitterPosition) - (state.rigidbodyPosition - p)) / dt +
+                                        state.rigidbodyVelocity;
+            else
+                state.emitterVelocity = (p - state.previousEmitterPosition) / dt;
+        }
+        else
+        {
+            state.emitterVelocity = Vector3f(0, 0, 0);
+        }
+    }
+    m_Particles->collisionEvents.clear();
+    EnsureArrays();
+    const float e = std::max(settings.simulationSpeed, 0.0f) * dt;
+    const float h = CalculateSubStep((flags & kParticleUpdateFixedStep) != 0, e);
+    if (!(h >= 0.00001f))
+        return;
+    if (state.playState == kParticlePlaying)
+    {
+        state.accumulatedDt += e;
+        if (!state.stopEmitting && m_EmissionModule.enabled && m_EmissionModule.rateOverDistance.scalar > 0.0f)
+        {
+            float t = state.accumulatedDt + state.time;
+            t = settings.looping ? std::fmod(t, settings.lengthInSec) : std::min(t, settings.lengthInSec);
+            const uint64_t n = m_EmissionModule.EmitOverDistance(state.emissionState, state.emitterVelocity, state.time, e, settings.lengthInSec);
+            EmitParticles(n, n, t, e, 0.0f);
+        }
+        UpdateSteps(flags, h);
+        if (flags & kParticleUpdateDeferredEmission)
+            FlushPendingEmissions();
+    }
+    UpdateBounds();
+}
+
+void ParticleSystem::UpdateSteps(uint32_t flags, float subStep)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemSettings& settings = *m_Settings;
+    if (state.accumulatedDt < subStep)
+        return;
+    const bool deferred = (flags & kParticleUpdateDeferredEmission) != 0;
+    const bool delayAtEntry = state.time == 0.0f;
+    const float kCatchUpStep = 0.2f;
+    float s = subStep;
+    do
+    {
+        if (state.accumulatedDt > 10.0f)
+        {
+            if (!(s > 1.0f))
+                s = std::min(settings.lengthInSec, 1.0f);
+        }
+        else if (state.accumulatedDt > 5.0f)
+        {
+            if (!(s > kCatchUpStep))
+                s = std::min(settings.lengthInSec, kCatchUpStep);
+        }
+        else
+        {
+            s = subStep;
+        }
+        // A zero loop length would make a zero step: nothing would advance.
+        if (!(s > 0.0f))
+            s = subStep;
+        const float t0 = state.time;
+        if (state.delayRemaining == 0.0f)
+            state.AdvanceTime(settings, s);
+        const float t1 = state.time;
+        if (t1 >= settings.lengthInSec && !settings.looping)
+            Stop(1);
+        if (deferred)
+            for (PendingEmission& pending : state.pendingEmissions)
+                pending.elapsed += s;
+        else
+            UpdateParticles(0, nullptr, s);
+        if (!state.stopEmitting)
+        {
+            float e = s;
+            if (delayAtEntry && state.delayRemaining > 0.0f)
+            {
+                state.delayRemaining -= e;
+                e = state.delayRemaining > 0.0f ? 0.0f : -state.delayRemaining;
+                state.delayRemaining = std::max(state.delayRemaining, 0.0f);
+            }
+            if (e > 0.0f && m_EmissionModule.enabled)
+            {
+                uint64_t rateCount = 0;
+                const uint64_t count = m_EmissionModule.EmitOverTime(state.emissionState, rateCount, t0, t1, settings.lengthInSec);
+                if (deferred)
+                    QueuePendingEmission(rateCount, count, t1, e);
+                else
+                    EmitParticles(rateCount, count, t1, e, std::max(state.accumulatedDt / s - 1.0f, 0.0f));
+            }
+        }
+        state.accumulatedDt -= s;
+        if (!deferred && state.accumulatedDt >= s && m_ExternalForcesModule->enabled)
+            UpdateBounds();
+    } while (state.accumulatedDt >= s);
+}
+
+void ParticleSystem::UpdateParticles(size_t from, size_t* emittedCount, float dt)
+{
+    const float lanes[4] = {dt, dt, dt, dt};
+    UpdateModulesPreIntegration(from, m_Particles->GetParticleCount(), lanes);
+    IntegrateParticles(from, dt, emittedCount);
+    UpdateModulesPostIntegration(from, dt);
+}
+
+void ParticleSystem::UpdateModulesPreIntegration(size_t from, size_t to, const float dt[4])
+{
+    const bool rotationModules = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
+    m_InitialModule->Update(*m_Settings, *m_State, *m_Particles, from, to, dt, rotationModules);
+}
+
+void ParticleSystem::IntegrateParticles(size_t from, float dt, size_t* emittedCount)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    const float deadAge = DeadAge();
+    size_t count = p.GetParticleCount();
+    const bool keepTrails = m_TrailModule->enabled && !m_TrailModule->dieWithParticles && p.usesTrails;
+    for (size_t i = from; i < count; ++i)
+        p.agePercent[i] = std::min(p.agePercent[i] + dt * 100.0f * p.invStartLifetime[i], deadAge);
+    if (keepTrails)
+        for (size_t i = from; i < count; ++i)
+            if (p.agePercent[i] > 100.0f)
+                for (int a = 0; a < 3; ++a)
+                    p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+    for (int a = 0; a < 3; ++a)
+    {
+        float* position = p.position[a].data();
+        const float* velocity = p.velocity[a].data();
+        const float* animated = p.animatedVelocity[a].data();
+        for (size_t i = from; i < count; ++i)
+            position[i] += (velocity[i] + animated[i]) * dt;
+    }
+    // Kill scan: a group with a dead lane loses its dead lanes from the top
+    // down (each kill moves the last particle in) and is tested again.
+    for (size_t group = from; group < count;)
+    {
+        const size_t end = std::min(group + 4, count);
+        bool killed = false;
+        for (size_t i = end; i-- > group;)
+        {
+            if (i >= count || !(p.agePercent[i] > 100.0f))
+                continue;
+            if (keepTrails && i < p.trailHistory.count.size() && p.trailHistory.count[i] != 0)
+                continue;
+            KillParticle(i, count);
+            killed = true;
+            if (emittedCount != nullptr && *emittedCount > 0)
+                --*emittedCount;
+        }
+        if (!killed)
+            group += 4;
+    }
+    p.Resize(count);
+    if (p.usesRotationalSpeed)
+        for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
+            for (size_t i = from; i < count; ++i)
+                p.rotation[a][i] += p.rotationalSpeed[a][i] * dt;
+}
+
+void ParticleSystem::UpdateModulesPostIntegration(size_t, float)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    if (!m_TrailModule->enabled && p.trailHistory.pointsPerParticle != 0)
+    {
+        ParticleTrailHistory& h = p.trailHistory;
+        std::fill(h.newest.begin(), h.newest.end(), h.pointsPerParticle - 1);
+        std::fill(h.oldest.begin(), h.oldest.end(), 0u);
+        std::fill(h.count.begin(), h.count.end(), 0u);
+    }
+}
+
+void ParticleSystem::KillParticle(size_t index, size_t& count)
+{
+    if (index >= count)
+        return;
+    m_Particles->CopyParticle(index, count - 1);
+    --count;
+}
+
+void ParticleSystem::EnsureArrays()
+{
+    ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemRenderer* renderer = GetRenderer();
+    if (renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh)
+        p.EnsureAxisOfRotation();
+    const bool rotation3D = (m_InitialModule->enabled && m_InitialModule->rotation3D) || (m_ShapeModule.enabled && m_ShapeModule.alignToDirection) ||
+                            (m_RotationModule->enabled && m_RotationModule->separateAxes) ||
+                            (m_RotationBySpeedModule->enabled && m_RotationBySpeedModule->separateAxes);
+    if (rotation3D && !p.uses3DRotation)
+    {
+        CreateArray(p, p.rotation[0], 0.0f);
+        CreateArray(p, p.rotation[1], 0.0f);
+        if (p.usesRotationalSpeed)
+        {
+            CreateArray(p, p.rotationalSpeed[0], 0.0f);
+            CreateArray(p, p.rotationalSpeed[1], 0.0f);
+        }
+        p.uses3DRotation = true;
+    }
+    const bool size3D = (m_InitialModule->enabled && m_InitialModule->size3D) || (m_SizeModule->enabled && m_SizeModule->separateAxes) ||
+                        (m_SizeBySpeedModule->enabled && m_SizeBySpeedModule->separateAxes);
+    if (size3D && !p.uses3DSize)
+    {
+        for (int a = 1; a < 3; ++a)
+        {
+            p.size[a].reserve(p.GetCapacity());
+            p.size[a].assign(p.size[0].begin(), p.size[0].end());
+        }
+        p.uses3DSize = true;
+    }
+    if ((m_RotationModule->enabled || m_RotationBySpeedModule->enabled) && !p.usesRotationalSpeed)
+    {
+        for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
+            CreateArray(p, p.rotationalSpeed[a], 0.0f);
+        p.usesRotationalSpeed = true;
+    }
+    const MinMaxCurve& inherit = m_InheritVelocityModule->m_Curve;
+    if (m_InheritVelocityModule->enabled && m_InheritVelocityModule->m_Mode == 0 &&
+        (inherit.minMaxState == kMinMaxCurveCurve || inherit.minMaxState == kMinMaxCurveTwoCurves) && !p.usesEmitterVelocity)
+    {
+        for (int a = 0; a < 3; ++a)
+            CreateArray(p, p.emitterVelocity[a], 0.0f);
+        p.usesEmitterVelocity = true;
+    }
+    if (m_TrailModule->enabled)
+    {
+        if (!p.usesTrails)
+        {
+            p.usesTrails = true;
+            p.trailHistory.Resize(p.GetCapacity(), -1);
+        }
+    }
+    else
+    {
+        p.usesTrails = false;
+    }
+    if (m_LightsModule->enabled && !p.usesLightFlags)
+    {
+        p.usesLightFlags = true;
+        p.lightFlags.Resize(std::max(p.GetCapacity(), p.GetParticleCount()));
+    }
+    if (!size3D && !m_State->keep3DSize)
+        p.uses3DSize = false;
+    if (!rotation3D && !m_State->keep3DRotation)
+        p.uses3DRotation = false;
+}
+
+void ParticleSystem::UpdateRigidbodyTracking()
+{
+    ParticleSystemState& state = *m_State;
+    state.rigidbodyTracking = false;
+    GameObject* gameObject = GetGameObjectPtr();
+    IPhysics2D* physics = GetIPhysics2D();
+    if (m_Settings->moveWithTransform != kParticleSpaceWorld || gameObject == nullptr || physics == nullptr)
+        return;
+    // The 3D body (class 54) is no registered class here: only 2D bodies move emitters.
+    Rigidbody2D* body = FindComponentInSelfOrParents<Rigidbody2D>(*gameObject);
+    if (body == nullptr || physics->GetUseFullKinematicContacts(*body))
+        return;
+    state.rigidbodyTracking = true;
+    const Vector2f velocity = physics->GetRigidbodyVelocity(*body);
+    state.rigidbodyVelocity = Vector3f(velocity.x, velocity.y, 0.0f);
+    Transform* transform = body->GetGameObject().GetTransform();
+    const Vector3f p = transform != nullptr ? transform->GetLocalToWorldMatrix().GetPosition() : Vector3f(0, 0, 0);
+    state.rigidbodyPreviousPosition = state.firstUpdate ? p : state.rigidbodyPosition;
+    state.rigidbodyPosition = p;
+}
+
+bool ParticleSystem::NeedsWorldCollisionQueries() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return m_CollisionModule->enabled && m_CollisionModule->type == 1 && m_CollisionQueryCountdown == 0 && gameObject != nullptr &&
+           gameObject->IsActiveInHierarchy();
+}
+
+void ParticleSystem::EndUpdate()
+{
+    SendCollisionAndTriggerEvents();
+    m_State->FreeUpdateBuffers();
+    HandOverRendererBounds();
+    if (m_State->scalingModeChanged)
+    {
+        m_State->scalingModeChanged = false;
+        if (GameObject* gameObject = GetGameObjectPtr())
+            if (Transform* transform = gameObject->GetTransform())
+                transform->MarkHierarchyChanged(8);
+    }
+}
+
+void ParticleSystem::SendCollisionAndTriggerEvents()
+{
+    const uint32_t restriction = SetDisableImmediateDestruction(IsImmediateDestructionDisabled() | 1u);
+    if (m_CollisionModule->enabled && m_CollisionModule->collisionMessages)
+        SendCollisionMessages();
+    if (m_TriggerModule->enabled)
+        SendTriggerMessage();
+    for (auto& events : m_Particles->triggerEvents)
+        events.clear();
+    SetDisableImmediateDestruction(restriction);
+}
+
+void ParticleSystem::SendCollisionMessages()
+{
+    GameObject* own = GetGameObjectPtr();
+    const dynamic_array<ParticleCollisionEvent>& events = m_Particles->collisionEvents;
+    if (own == nullptr || events.empty())
+        return;
+    const InstanceID self = GetInstanceID();
+    int32_t last = 0;
+    // A copy: a handler may add or clear events, and may destroy the system.
+    const dynamic_array<ParticleCollisionEvent> sent(events);
+    for (const ParticleCollisionEvent& event : sent)
+    {
+        if (event.componentInstanceID == last)
+            continue;
+        Object* object = FindObjectByInstanceID(event.componentInstanceID);
+        Norva::Component* component = object != nullptr && object->Is<Norva::Component>() ? static_cast<Norva::Component*>(object) : nullptr;
+        GameObject* hit = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+        if (hit == nullptr)
+            continue;
+        last = event.componentInstanceID;
+        MessageData toOwn;
+        toOwn.SetObject(hit, TypeOf<GameObject>());
+        own->DispatchMessage(Messages::kOnParticleCollision, toOwn);
+        if (FindObjectByInstanceID(self) != this)
+            return;
+        MessageData toHit;
+        toHit.SetObject(own, TypeOf<GameObject>());
+        hit->DispatchMessage(Messages::kOnParticleCollision, toHit);
+        if (FindObjectByInstanceID(self) != this)
+            return;
+    }
+}
+
+void ParticleSystem::SendTriggerMessage()
+{
+    MessageData data;
+    DispatchMessage(Messages::kOnParticleTrigger, data);
+    ParticleSystemParticles& p = *m_Particles;
+    const float deadAge = DeadAge();
+    const size_t padded = std::min((p.GetParticleCount() + 3) / 4 * 4, p.agePercent.capacity());
+    float* ages = p.agePercent.data();
+    for (size_t i = 0; i < padded; ++i)
+        ages[i] = std::min(ages[i], deadAge);
+}
+
+ParticleSystem* ParticleSystem::FindRootSystem()
+{
+    ParticleSystem* root = this;
+    GameObject* gameObject = GetGameObjectPtr();
+    for (Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr; transform != nullptr;)
+    {
+        Transform* parent = transform->GetParent();
+        GameObject* owner = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+        ParticleSystem* system = owner != nullptr ? owner->QueryComponent<ParticleSystem>() : nullptr;
+        if (system == nullptr)
+            break;
+        root = system;
+        transform = parent;
+    }
+    return root;
+}
+
+void ParticleSystem::SetPlayOnAwakeRecursive(ParticleSystem& system, bool playOnAwake)
+{
+    system.m_Settings->playOnAwake = playOnAwake;
+    GameObject* gameObject = system.GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        GameObject* child = transform->GetChild(i).GetGameObjectPtr();
+        if (ParticleSystem* childSystem = child != nullptr ? child->QueryComponent<ParticleSystem>() : nullptr)
+            SetPlayOnAwakeRecursive(*childSystem, playOnAwake);
+    }
+}
+
+void ParticleSystem::OnTransformChanged(int32_t changeMask)
+{
+    SyncJobs(false);
+    if ((changeMask & 0x50) == 0x40)
+    {
+        ParticleSystem* root = FindRootSystem();
+        SetPlayOnAwakeRecursive(*root, root->m_Settings->playOnAwake);
+    }
+    GameObject* gameObject = GetGameObjectPtr();
+    ParticleSystemRenderer* renderer = GetRenderer();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || renderer == nullptr || gameObject->GetTransform() == nullptr)
+        return;
+    ParticleSpaceMatrices space;
+    UpdateSpaceMatrices(*gameObject->GetTransform(), space);
+    Matrix4x4f moved;
+    MultiplyMatrices3x4(space.localToWorld, m_State->worldToLocal, moved);
+    Vector3f center, extents;
+    GetRendererBounds(center, extents);
+    AABB world;
+    TransformAABB(AABB(center, extents), moved, world);
+    renderer->SetWorldBounds(world);
+    renderer->BoundsChanged();
+}

@@ -1,0 +1,716 @@
+// The particle system at run time: play state, the manager's batches and
+// budgets, the step loop, integration and the kill scan, emission, prewarm,
+// bounds, the initial, emission and shape modules, and the frame's jobs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemManager.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+// One game object with a system (and its renderer), destroyed at the end;
+// the particle time is the test's own while it lives.
+class ParticleSimulation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        time.deltaTime = 0.02f;
+        SetParticleTimeValuesForTests(&time);
+        SeedParticleSystemRandomForTests(1234);
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : objects)
+            DestroyObjectChecked(gameObject);
+        ParticleSystem::SyncJobs(true);
+        SetParticleTimeValuesForTests(nullptr);
+    }
+
+    // A quiet system: not playing, no emission unless a test asks.
+    ParticleSystem& MakeSystem(const char* name = "Particles")
+    {
+        GameObject* gameObject = CreateGameObject(name, "Transform", "ParticleSystem", nullptr);
+        objects.push_back(gameObject);
+        ParticleSystem& system = *gameObject->QueryComponent<ParticleSystem>();
+        system.Stop(0);
+        system.RemoveFromManager();
+        system.GetSettings().autoRandomSeed = false;
+        system.GetSettings().randomSeed = 42;
+        system.GetSettings().prewarm = false;
+        system.GetSettings().startDelay = MakeConstantCurve(0.0f);
+        system.GetEmissionModule().rateOverTime = MakeConstantCurve(0.0f);
+        system.GetShapeModule().enabled = false;
+        system.GetInitialModule().startSpeed = MakeConstantCurve(0.0f);
+        return system;
+    }
+
+    static std::vector<float> Column(const ParticleSystemParticles::FloatArray& array)
+    {
+        return std::vector<float>(array.begin(), array.end());
+    }
+
+    ParticleTimeValues time;
+    std::vector<GameObject*> objects;
+};
+
+float FloatFromBits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+} // namespace
+
+TEST_F(ParticleSimulation, PlayNeedsAnActiveObjectAndRestartsOnlyOnce)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetGameObject().SetActive(false);
+    system.Play();
+    EXPECT_EQ(kParticleStopped, system.GetState().playState) << "an inactive object does not play";
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    system.GetGameObject().SetActive(true);
+    system.Stop(0);
+    system.RemoveFromManager();
+
+    system.GetEmissionModule().rateOverTime = MakeConstantCurve(100.0f);
+    system.Play();
+    EXPECT_EQ(kParticlePlaying, system.GetState().playState);
+    EXPECT_GE(system.GetManagerIndex(), 0);
+    system.UpdateImmediate(0, 0, 0.1f);
+    const size_t count = system.GetParticles().GetParticleCount();
+    const float t = system.GetState().time;
+    ASSERT_GT(count, 0u);
+    system.Play();
+    EXPECT_EQ(count, system.GetParticles().GetParticleCount()) << "a second play keeps the particles";
+    EXPECT_EQ(t, system.GetState().time) << "and the time";
+}
+
+TEST_F(ParticleSimulation, StopKeepsPlayingUntilTheLastParticleDiesOrClearsAtOnce)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetInitialModule().startLifetime = MakeConstantCurve(0.5f);
+    system.GetEmissionModule().rateOverTime = MakeConstantCurve(100.0f);
+    system.Play();
+    system.UpdateImmediate(0, 0, 0.1f);
+    ASSERT_GT(system.GetParticles().GetParticleCount(), 0u);
+    system.Stop(1);
+    EXPECT_EQ(kParticlePlaying, system.GetState().playState);
+    EXPECT_GT(system.GetParticles().GetParticleCount(), 0u);
+    // The frame driver ends it once the particles are gone.
+    for (int frame = 0; frame < 40 && system.GetParticles().GetParticleCount() != 0; ++frame)
+    {
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+        if (system.GetParticles().GetParticleCount() != 0)
+            EXPECT_EQ(kParticlePlaying, system.GetState().playState) << frame;
+    }
+    EXPECT_EQ(0u, system.GetParticles().GetParticleCount());
+    EXPECT_EQ(kParticleStopped, system.GetState().playState);
+    EXPECT_EQ(-1, system.GetManagerIndex()) << "unlisted at the end of the frame";
+
+    system.Play();
+    system.UpdateImmediate(0, 0, 0.1f);
+    ASSERT_GT(system.GetParticles().GetParticleCount(), 0u);
+    system.Stop(0);
+    EXPECT_EQ(0u, system.GetParticles().GetParticleCount());
+    EXPECT_EQ(kParticleStopped, system.GetState().playState);
+}
+
+TEST_F(ParticleSimulation, ReservationFollowsTheEstimateAndTheLimit)
+{
+    struct Case
+    {
+        int32_t maxParticles;
+        size_t capacity;
+    };
+    for (const Case c : {Case{1000, 1024}, Case{100000, 50016}})
+    {
+        ParticleSystem& system = MakeSystem();
+        system.GetInitialModule().startLifetime = MakeConstantCurve(1.0f);
+        system.GetEmissionModule().rateOverTime = MakeConstantCurve(60000.0f);
+        system.GetInitialModule().maxNumParticles = c.maxParticles;
+        EXPECT_EQ(60000u, system.EstimateMaxParticleCount());
+        system.AddToManager();
+        EXPECT_EQ(c.capacity, system.GetParticles().GetCapacity()) << c.maxParticles;
+        system.RemoveFromManager();
+    }
+    ParticleSystem& bursts = MakeSystem();
+    EmissionModule& emission = bursts.GetEmissionModule();
+    emission.m_BurstCount = 3;
+    const float times[3] = {0, 1, 6};
+    const int32_t counts[3] = {30, 20, 50};
+    for (int i = 0; i < 3; ++i)
+    {
+        emission.time[i] = times[i];
+        emission.cnt[i] = emission.cntmax[i] = counts[i];
+    }
+    bursts.GetInitialModule().startLifetime = MakeConstantCurve(2.0f);
+    EXPECT_EQ(50u, bursts.EstimateMaxParticleCount());
+}
+
+TEST_F(ParticleSimulation, RemovingTheFirstOfThreeMovesTheThirdIntoItsPlace)
+{
+    ParticleSystem& a = MakeSystem("A");
+    ParticleSystem& b = MakeSystem("B");
+    ParticleSystem& c = MakeSystem("C");
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    const size_t before = manager.systems.size();
+    a.AddToManager();
+    b.AddToManager();
+    c.AddToManager();
+    const int32_t first = a.GetManagerIndex();
+    a.RemoveFromManager();
+    EXPECT_EQ(first, c.GetManagerIndex());
+    EXPECT_EQ(&c, manager.systems[size_t(first)]);
+    EXPECT_EQ(before + 2, manager.systems.size());
+}
+
+TEST_F(ParticleSimulation, BatchesPutCollisionFirstAndSortByCount)
+{
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    ParticleSystem& first = MakeSystem("First");
+    ParticleSystem& second = MakeSystem("Second");
+    ParticleSystem& third = MakeSystem("Third");
+    first.GetParticles().Resize(10);
+    second.GetParticles().Resize(500);
+    second.GetCollisionModule().enabled = true;
+    third.GetParticles().Resize(2000);
+    dynamic_array<ParticleSystem*> saved(manager.systems);
+    manager.systems.clear();
+    manager.systems.push_back(&first);
+    manager.systems.push_back(&second);
+    manager.systems.push_back(&third);
+    dynamic_array<JobDescription> collision(kMemTempAlloc), other(kMemTempAlloc);
+    manager.BuildUpdateBatches(collision, other);
+    ASSERT_EQ(1u, collision.size());
+    EXPECT_EQ(&second, collision[0].userData);
+    ASSERT_EQ(2u, other.size());
+    EXPECT_EQ(&third, other[0].userData);
+    EXPECT_EQ(&first, other[1].userData);
+
+    // Past 64 systems a batch keeps list order.
+    manager.systems.clear();
+    for (int i = 0; i < 70; ++i)
+        manager.systems.push_back(i % 2 == 0 ? &first : &third);
+    manager.BuildUpdateBatches(collision, other);
+    ASSERT_EQ(70u, other.size());
+    for (int i = 0; i < 70; ++i)
+        EXPECT_EQ(i % 2 == 0 ? &first : &third, other[i].userData) << i;
+    manager.systems = saved;
+    second.GetCollisionModule().enabled = false;
+    first.GetParticles().Resize(0);
+    second.GetParticles().Resize(0);
+    third.GetParticles().Resize(0);
+}
+
+TEST_F(ParticleSimulation, RaycastBudgetIsSharedInTwoPasses)
+{
+    ParticleSystem* systems[4] = {&MakeSystem("A"), &MakeSystem("B"), &MakeSystem("C"), &MakeSystem("Q0")};
+    const size_t counts[4] = {100, 10, 100, 30};
+    for (int i = 0; i < 4; ++i)
+    {
+        CollisionModule& collision = systems[i]->GetCollisionModule();
+        collision.enabled = true;
+        collision.type = 1;
+        collision.quality = i < 3 ? 1 : 0;
+        systems[i]->GetParticles().Resize(counts[i]);
+    }
+    ParticleSystemManager::DistributeRaycastBudget(systems, 4, 150);
+    EXPECT_EQ(90, systems[0]->GetRaycastBudget());
+    EXPECT_EQ(10, systems[1]->GetRaycastBudget());
+    EXPECT_EQ(50, systems[2]->GetRaycastBudget());
+    EXPECT_EQ(30, systems[3]->GetRaycastBudget()) << "quality 0 queries every particle, outside the budget";
+    for (ParticleSystem* system : systems)
+        system->GetParticles().Resize(0);
+}
+
+TEST_F(ParticleSimulation, SubStepsSplitLongFramesAndTinyOnesDoNothing)
+{
+    EXPECT_FLOAT_EQ(0.025f, ParticleSystem::CalculateSubStep(false, 0.1f));
+    EXPECT_FLOAT_EQ(0.02f, ParticleSystem::CalculateSubStep(false, 0.02f));
+    EXPECT_FLOAT_EQ(0.02f, ParticleSystem::CalculateSubStep(true, 0.5f));
+
+    ParticleSystem& system = MakeSystem();
+    system.GetEmissionModule().rateOverTime = MakeConstantCurve(100.0f);
+    system.Play();
+    system.GetSettings().simulationSpeed = 0.0005f;
+    system.GetState().boundsMin = Vector3f(7, 7, 7);
+    system.UpdateImmediate(0, 0, 0.01f);
+    EXPECT_EQ(0.0f, system.GetState().accumulatedDt);
+    EXPECT_EQ(7.0f, system.GetState().boundsMin.x) << "not even the bounds";
+    system.GetSettings().simulationSpeed = -3.0f;
+    system.UpdateImmediate(0, 0, 0.1f);
+    EXPECT_EQ(0.0f, system.GetState().time) << "a negative speed acts as 0";
+}
+
+TEST_F(ParticleSimulation, CatchUpTakesLongStepsFirst)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetSettings().lengthInSec = 5.0f;
+    system.Play();
+    ParticleSystemState& state = system.GetState();
+    // 12 s: 1 s steps while above 10, then above 5 the 1 s step goes on.
+    state.accumulatedDt = 12.0f;
+    std::vector<float> times;
+    state.time = 0.0f;
+    system.UpdateSteps(kParticleUpdateFixedStep, 0.02f);
+    EXPECT_LT(state.accumulatedDt, 0.02f);
+    // 7 s goes in 0.2 s steps until 5 s remain: 10 of them, then normal ones.
+    state.accumulatedDt = 7.0f;
+    state.time = 0.0f;
+    state.loopCount = 0;
+    system.UpdateSteps(kParticleUpdateFixedStep, 0.02f);
+    EXPECT_LT(state.accumulatedDt, 0.02f);
+    EXPECT_NEAR(fmodf(7.0f, 5.0f), state.time, 0.03f);
+    EXPECT_EQ(1u, state.loopCount);
+}
+
+TEST_F(ParticleSimulation, StartDelayIsConsumedBeforeTimeAdvances)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetEmissionModule().rateOverTime = MakeConstantCurve(10.0f);
+    system.GetSettings().startDelay = MakeConstantCurve(0.5f);
+    time.maximumParticleStep = 0.3f;
+    system.Play();
+    const float expected[3] = {0.3f, 0.1f, 0.0f};
+    for (float delay : expected)
+    {
+        system.UpdateImmediate(0, 0, 0.2f);
+        EXPECT_NEAR(delay, system.GetState().delayRemaining, 1e-6f);
+        EXPECT_EQ(0.0f, system.GetState().time);
+        EXPECT_EQ(0u, system.GetParticles().GetParticleCount());
+    }
+    system.UpdateImmediate(0, 0, 0.2f);
+    EXPECT_FLOAT_EQ(0.2f, system.GetState().time);
+    EXPECT_EQ(2u, system.GetParticles().GetParticleCount());
+
+    float delay = 0.3f, dt = 0.5f;
+    ParticleSystem::ConsumeStartDelay(delay, dt);
+    EXPECT_FLOAT_EQ(0.0f, delay);
+    EXPECT_FLOAT_EQ(0.2f, dt);
+    delay = 0.5f, dt = 0.3f;
+    ParticleSystem::ConsumeStartDelay(delay, dt);
+    EXPECT_FLOAT_EQ(0.2f, delay);
+    EXPECT_FLOAT_EQ(0.0f, dt);
+}
+
+TEST_F(ParticleSimulation, KillScanMovesTheLastParticlesIntoTheGaps)
+{
+    ParticleSystem& system = MakeSystem();
+    ParticleSystemParticles& p = system.GetParticles();
+    p.Resize(6);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        p.position[0][i] = float(i);
+        p.position[1][i] = p.position[2][i] = 0.0f;
+        for (int a = 0; a < 3; ++a)
+            p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+        p.agePercent[i] = (i == 2 || i == 3) ? 101.0f : 50.0f;
+        p.invStartLifetime[i] = 1.0f;
+    }
+    p.agePercent[5] = 100.0f;
+    system.IntegrateParticles(0, 0.0f, nullptr);
+    EXPECT_EQ((std::vector<float>{0, 1, 4, 5}), Column(p.position[0])) << "[A, B, E, F]";
+    EXPECT_EQ(100.0f, p.agePercent[3]) << "exactly 100 is alive";
+    for (size_t i = 0; i < 4; ++i)
+    {
+        p.invStartLifetime[i] = 0.0001f;
+        p.agePercent[i] = 50.0f;
+    }
+    p.agePercent[0] = 99.0f;
+    p.invStartLifetime[0] = 1000.0f;
+    system.IntegrateParticles(0, 1.0f, nullptr);
+    EXPECT_EQ(3u, p.GetParticleCount()) << "an age past 100 (capped) kills";
+}
+
+TEST_F(ParticleSimulation, BurstsCountWithAndWithoutDraws)
+{
+    ParticleSystem& system = MakeSystem();
+    EmissionModule& emission = system.GetEmissionModule();
+    emission.m_BurstCount = 1;
+    EmissionState state;
+    state.Seed(9);
+    struct Case
+    {
+        int32_t low, high;
+        uint32_t least, most;
+        bool draws;
+    };
+    for (const Case c : {Case{10, 10, 10, 10, true}, Case{5, 4, 5, 5, false}, Case{5, 2, 4, 5, true}})
+    {
+        emission.cnt[0] = c.low;
+        emission.cntmax[0] = c.high;
+        for (int trial = 0; trial < 20; ++trial)
+        {
+            const Rand before = state.random;
+            const uint32_t n = emission.CountBursts(state, 0.0f, 1.0f);
+            EXPECT_LE(c.least, n);
+            EXPECT_GE(c.most, n);
+            EXPECT_EQ(c.draws, std::memcmp(&before, &state.random, sizeof(Rand)) != 0) << c.low << ".." << c.high;
+        }
+    }
+    // A step that wraps the loop fires a burst at the duration once.
+    emission.cnt[0] = emission.cntmax[0] = 3;
+    emission.time[0] = 1.0f;
+    emission.rateOverTime = MakeConstantCurve(10.0f);
+    uint64_t rate = 0;
+    state.Seed(1);
+    EXPECT_EQ(2u + 3u, emission.EmitOverTime(state, rate, 0.9f, 0.1f, 1.0f));
+    EXPECT_EQ(2u, rate);
+    EXPECT_EQ(1u, emission.EmitOverTime(state, rate, 0.1f, 0.2f, 1.0f));
+    // Not a number, infinite and huge rates stay defined counts.
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0e38f})
+    {
+        emission.rateOverTime = MakeConstantCurve(bad);
+        emission.m_BurstCount = 0;
+        const uint64_t n = emission.EmitOverTime(state, rate, 0.0f, 0.5f, 1.0f);
+        EXPECT_LE(n, 1000000000u) << bad;
+        EXPECT_TRUE(state.toEmitAccumulator >= 0.0f && state.toEmitAccumulator < 1.0f);
+    }
+}
+
+TEST_F(ParticleSimulation, TheLimitCutsEmissionAndTheGapCloses)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetInitialModule().maxNumParticles = 12;
+    system.Play();
+    system.Emit(10);
+    ASSERT_EQ(10u, system.GetParticles().GetParticleCount());
+    system.GetParticles().agePercent[9] = 50.0f;
+    system.EmitParticles(5, 5, 0.0f, 0.0f, 0.0f);
+    ASSERT_EQ(12u, system.GetParticles().GetParticleCount());
+    EXPECT_EQ(50.0f, system.GetParticles().agePercent[9]) << "the old particles stay";
+    EXPECT_EQ(0.0f, system.GetParticles().agePercent[10]);
+    EXPECT_NE(system.GetParticles().randomSeed[10], system.GetParticles().randomSeed[11]);
+    // Huge counts never pass the limit either.
+    system.EmitParticles(0, 4000000000u, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(12u, system.GetParticles().GetParticleCount());
+}
+
+TEST_F(ParticleSimulation, RateParticlesSpreadOverTheStep)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetInitialModule().startLifetime = MakeConstantCurve(1.0f);
+    system.Play();
+    EmissionState emission;
+    emission.particleSpacing = 0.25f;
+    emission.toEmitAccumulator = 0.5f;
+    uint64_t count = 4;
+    size_t old = 0;
+    const size_t first = system.AllocateEmittedParticles(count, old);
+    system.StartParticles(emission, false, Vector3f(0, 0, 0), Matrix4x4f::identity, 0.1f, 0.0f, 0.0f, first, 4, count, true);
+    const ParticleSystemParticles& p = system.GetParticles();
+    EXPECT_NEAR(1.25f, p.agePercent[0], 1e-4f) << "k = 0 lived 0.0125 s";
+    EXPECT_NEAR(8.75f, p.agePercent[3], 1e-4f) << "k = 3 lived 0.0875 s";
+}
+
+TEST_F(ParticleSimulation, EmitOnlyForPositiveCounts)
+{
+    ParticleSystem& system = MakeSystem();
+    system.Emit(0);
+    system.Emit(-3);
+    EXPECT_EQ(0u, system.GetParticles().GetParticleCount());
+    EXPECT_EQ(kParticleStopped, system.GetState().playState);
+    system.Emit(8);
+    EXPECT_EQ(8u, system.GetParticles().GetParticleCount());
+    EXPECT_EQ(kParticlePlaying, system.GetState().playState);
+    EXPECT_TRUE(system.GetState().stopEmitting) << "it simulates what it is given without emitting by itself";
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(0.0f, system.GetParticles().agePercent[i]) << "all born at once";
+}
+
+TEST_F(ParticleSimulation, PrewarmPlacesTheStretchAndRefusesPrecisionLoss)
+{
+    ParticleSystem& system = MakeSystem();
+    ParticleSystemSettings& settings = system.GetSettings();
+    settings.looping = true;
+    settings.prewarm = true;
+    settings.lengthInSec = 5.0f;
+    system.GetInitialModule().startLifetime = MakeConstantCurve(3.0f);
+    float seconds = 0.0f;
+    ASSERT_TRUE(system.ComputePrewarm(seconds, 0.0f));
+    EXPECT_FLOAT_EQ(3.0f, seconds);
+    EXPECT_FLOAT_EQ(2.0f, system.GetState().time);
+    const float acc = system.GetState().emissionState.toEmitAccumulator;
+    EXPECT_TRUE(acc > 0.0f && acc <= 1.0001f);
+
+    settings.looping = false;
+    settings.prewarm = false;
+    settings.lengthInSec = 2.0f;
+    system.GetInitialModule().startLifetime = MakeConstantCurve(1.0f);
+    EXPECT_FALSE(system.ComputePrewarm(seconds, 10.0f)) << "everything would be dead";
+    system.GetInitialModule().startLifetime = MakeConstantCurve(3.0f);
+    ASSERT_TRUE(system.ComputePrewarm(seconds, 1.5f));
+    EXPECT_FLOAT_EQ(1.5f, seconds);
+    EXPECT_FLOAT_EQ(0.0f, system.GetState().time);
+
+    settings.looping = true;
+    settings.prewarm = true;
+    settings.lengthInSec = 1.0e8f;
+    LogCapture log;
+    EXPECT_FALSE(system.ComputePrewarm(seconds, 0.0f));
+    EXPECT_EQ(1u, log.Count("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value."));
+}
+
+TEST_F(ParticleSimulation, PrewarmedSystemStartsFull)
+{
+    ParticleSystem& system = MakeSystem();
+    ParticleSystemSettings& settings = system.GetSettings();
+    settings.looping = true;
+    settings.prewarm = true;
+    system.GetEmissionModule().rateOverTime = MakeConstantCurve(20.0f);
+    system.GetInitialModule().startLifetime = MakeConstantCurve(2.0f);
+    system.Play();
+    EXPECT_NEAR(40.0, double(system.GetParticles().GetParticleCount()), 4.0) << "a lifetime's worth at once";
+    EXPECT_EQ(0.0f, system.GetState().time);
+    EXPECT_EQ(kParticlePlaying, system.GetState().playState);
+}
+
+TEST_F(ParticleSimulation, SubEmitterChainsExtendTheLifetimeAndCyclesEnd)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& child = MakeSystem("Child");
+    ParticleSystem& grandchild = MakeSystem("Grandchild");
+    parent.GetInitialModule().startLifetime = MakeConstantCurve(2.0f);
+    child.GetInitialModule().startLifetime = MakeConstantCurve(3.0f);
+    grandchild.GetInitialModule().startLifetime = MakeConstantCurve(1.0f);
+    parent.GetSubModule().subEmitters[0].emitter = &child;
+    child.GetSubModule().subEmitters[0].emitter = &grandchild;
+    EXPECT_FLOAT_EQ(6.0f, parent.GetSubEmitterChainLifetime(2.0f));
+    grandchild.GetSubModule().subEmitters[0].emitter = &parent;
+    EXPECT_TRUE(std::isfinite(parent.GetSubEmitterChainLifetime(2.0f))) << "a cycle ends at the depth limit";
+}
+
+TEST_F(ParticleSimulation, CulledLoopCatchesUpModuloItsLength)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetSettings().looping = true;
+    system.GetSettings().lengthInSec = 5.0f;
+    system.Play();
+    time.currentTime = 100.0;
+    system.Cull();
+    EXPECT_TRUE(system.GetState().culled);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    time.currentTime = 112.5;
+    system.RendererBecameVisible();
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_NEAR(2.5f, system.GetState().time, 0.021f);
+    EXPECT_GE(system.GetManagerIndex(), 0) << "playing again";
+}
+
+TEST_F(ParticleSimulation, BoundsOfEmptyProceduralAndDegenerateSystems)
+{
+    ParticleSystem& system = MakeSystem();
+    ParticleSystemRenderer& renderer = *system.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    ParticleSystemState& state = system.GetState();
+    state.supportsProcedural = false;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(-0.71f, state.boundsMin.x) << "the point 0 widened by the size margin";
+    EXPECT_FLOAT_EQ(0.71f, state.boundsMax.z);
+    renderer.m_Pivot = Vector3f(0, -2, 0.5f);
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(-2.71f, state.boundsMin.y);
+    renderer.m_Pivot = Vector3f(0, 0, 0);
+
+    state.supportsProcedural = true;
+    state.invalidateProcedural = false;
+    system.GetInitialModule().startLifetime = MakeConstantCurve(3.0f);
+    MinMaxCurve speed = MakeConstantCurve(5.0f);
+    speed.minMaxState = kMinMaxCurveTwoConstants;
+    SetCurveConstant(speed.minCurve, speed.fittedMin, 0.4f);
+    speed.BuildTwoSegmentPolynomials();
+    system.GetInitialModule().startSpeed = speed;
+    system.UpdateBounds();
+    EXPECT_NEAR(15.0f + 0.71f, state.boundsMax.z, 1e-4f) << "speeds 2..5 for 3 s";
+    EXPECT_NEAR(0.0f - 0.71f, state.boundsMin.z, 1e-4f);
+
+    // A negative speed scalar flies the other way: the box must not shrink.
+    system.GetInitialModule().startSpeed = MakeConstantCurve(-5.0f);
+    renderer.m_RenderMode = kParticleRenderStretch;
+    system.UpdateBounds();
+    EXPECT_LE(state.boundsMin.z, -15.0f);
+    renderer.m_RenderMode = kParticleRenderBillboard;
+
+    system.GetShapeModule().enabled = true;
+    for (float scale : {0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    {
+        state.emitterScale = Vector3f(scale, scale, scale);
+        state.systemScale = Vector3f(scale, scale, scale);
+        for (bool procedural : {true, false})
+        {
+            state.supportsProcedural = procedural;
+            system.UpdateBounds();
+            for (int a = 0; a < 3; ++a)
+                EXPECT_TRUE(std::isfinite(state.boundsMin[a]) && std::isfinite(state.boundsMax[a])) << scale << " " << procedural;
+        }
+    }
+}
+
+TEST_F(ParticleSimulation, InitialDrawOrderIsSeedLifetimeSizeRotationColour)
+{
+    ParticleSystem& system = MakeSystem();
+    InitialModule& initial = system.GetInitialModule();
+    auto randomCurve = [](float low, float high) {
+        MinMaxCurve curve = MakeConstantCurve(high);
+        curve.minMaxState = kMinMaxCurveTwoConstants;
+        SetCurveConstant(curve.minCurve, curve.fittedMin, low / high);
+        curve.BuildTwoSegmentPolynomials();
+        return curve;
+    };
+    initial.startLifetime = randomCurve(1.0f, 3.0f);
+    initial.startSize = randomCurve(0.5f, 2.0f);
+    initial.startRotation = randomCurve(0.1f, 0.7f);
+    initial.ResetSeed(77);
+    ParticleSystemParticles& p = system.GetParticles();
+    p.Resize(4);
+    initial.StartWithParams(system.GetSettings(), p, Matrix4x4f::identity, 0, 0.0f);
+
+    RandX4 replay(77);
+    uint32_t seeds[4];
+    RandomGet(replay).Store(seeds);
+    float lifetime[4], size[4], rotation[4];
+    RandomGetFloat(replay).Store(lifetime);
+    RandomGetFloat(replay).Store(size);
+    RandomGetFloat(replay).Store(rotation);
+    RandomGetFloat(replay);  // colour
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(seeds[k], p.randomSeed[k]);
+        EXPECT_FLOAT_EQ(1.0f / (1.0f + lifetime[k] * 2.0f), p.invStartLifetime[k]) << k;
+        EXPECT_NEAR(0.5f + size[k] * 1.5f, p.size[0][k], 1e-5f) << k;
+        EXPECT_NEAR(0.1f + rotation[k] * 0.6f, std::fabs(p.rotation[2][k]), 1e-5f) << k;
+    }
+    EXPECT_EQ(0, std::memcmp(&replay, &initial.random, sizeof(RandX4))) << "five draws a group, no more";
+}
+
+TEST_F(ParticleSimulation, GravityWarnsOncePerProcess)
+{
+    ParticleSystem& system = MakeSystem();
+    InitialModule& initial = system.GetInitialModule();
+    ResetInitialModuleGravityWarningForTests();
+    LogCapture log;
+    EXPECT_EQ(0.0f, initial.GetGravity().y) << "a zero modifier asks nothing";
+    EXPECT_TRUE(log.Messages().empty());
+    initial.gravityModifier = MakeConstantCurve(1.0f);
+    EXPECT_FLOAT_EQ(-9.81f, initial.GetGravity().y);
+    EXPECT_FLOAT_EQ(-9.81f, initial.GetGravity().y);
+    EXPECT_EQ(1u, log.Count("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of 9.81m/sec/sec "
+                            "for gravity. Disable stripping in Player Settings to fix this."));
+    EXPECT_EQ(1u, log.Messages().size());
+}
+
+TEST_F(ParticleSimulation, DefaultConeSpawnsOnTheBaseDisc)
+{
+    ParticleSystem& system = MakeSystem();
+    ShapeModule& shape = system.GetShapeModule();
+    shape = ShapeModule();
+    shape.ResetSeed(5);
+    ParticleSystemParticles& p = system.GetParticles();
+    p.Resize(1000);
+    for (size_t i = 0; i < 1000; ++i)
+        for (int a = 0; a < 3; ++a)
+        {
+            p.position[a][i] = 0.0f;
+            p.velocity[a][i] = a == 2 ? 1.0f : 0.0f;
+        }
+    shape.InitializeParticles(system.GetState(), p, Matrix4x4f::identity, 0, true);
+    float nearest = 10.0f, farthest = 0.0f, widest = 0.0f;
+    for (size_t i = 0; i < 1000; ++i)
+    {
+        const float r = std::sqrt(p.position[0][i] * p.position[0][i] + p.position[1][i] * p.position[1][i]);
+        nearest = std::min(nearest, r);
+        farthest = std::max(farthest, r);
+        EXPECT_EQ(0.0f, p.position[2][i]);
+        const Vector3f v(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
+        widest = std::max(widest, std::acos(std::min(1.0f, v.z / std::sqrt(Dot(v, v)))));
+    }
+    EXPECT_GE(nearest, 0.0707f);
+    EXPECT_LE(farthest, 1.0f);
+    EXPECT_LT(nearest, 0.2f);
+    EXPECT_GT(farthest, 0.95f);
+    EXPECT_LE(widest, 25.0f * 3.14159265f / 180.0f + 1e-4f) << "directions stay inside the cone";
+
+    Vector3f lo, hi;
+    ShapeModule sphere;
+    sphere.type = kShapeSphere;
+    float travel[2] = {0.0f, 5.0f};
+    sphere.GetEmissionBounds(lo, hi, Vector3f(1, 1, 1), travel);
+    EXPECT_EQ(Vector3f(-6, -6, -6).x, lo.x);
+    EXPECT_FLOAT_EQ(6.0f, hi.z);
+    p.Resize(0);
+}
+
+TEST_F(ParticleSimulation, CollisionAndTriggerMessagesGoOutOncePerHitObject)
+{
+    ParticleSystem& system = MakeSystem();
+    GameObject* wall = CreateGameObject("Wall", "Transform", nullptr);
+    objects.push_back(wall);
+    system.GetCollisionModule().enabled = true;
+    system.GetCollisionModule().collisionMessages = true;
+    ParticleCollisionEvent event{};
+    event.componentInstanceID = wall->GetTransform()->GetInstanceID();
+    system.GetParticles().collisionEvents.push_back(event);
+    system.GetParticles().collisionEvents.push_back(event);
+    ParticleCollisionEvent unknown{};
+    unknown.componentInstanceID = 987654321;
+    system.GetParticles().collisionEvents.push_back(unknown);
+    system.GetTriggerModule().enabled = true;
+    system.GetParticles().triggerEvents[0].push_back(3);
+    system.GetParticles().Resize(2);
+    system.GetParticles().agePercent[0] = 500.0f;
+    system.SendCollisionAndTriggerEvents();
+    EXPECT_TRUE(system.GetParticles().triggerEvents[0].empty());
+    EXPECT_EQ(FloatFromBits(0x42C80001u), system.GetParticles().agePercent[0]) << "ages capped just past 100";
+    system.GetParticles().Resize(0);
+    system.GetCollisionModule().enabled = false;
+    system.GetTriggerModule().enabled = false;
+}
+
+TEST_F(ParticleSimulation, FramesOfManySystemsWithWorkersAndScripts)
+{
+    CreateJobSystem();
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 50; ++i)
+    {
+        ParticleSystem& system = MakeSystem();
+        system.GetEmissionModule().rateOverTime = MakeConstantCurve(50.0f + float(i));
+        system.GetInitialModule().startLifetime = MakeConstantCurve(0.5f);
+        system.GetShapeModule().enabled = true;
+        system.GetInitialModule().startSpeed = MakeConstantCurve(2.0f);
+        system.Play();
+        systems.push_back(&system);
+    }
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        ParticleSystem::BeginUpdateAll();
+        // The scripts' late update runs beside the jobs; its natives wait.
+        ParticleSystem& touched = *systems[size_t(frame % 50)];
+        ParticleSystem::SyncJobs(true);
+        if (frame % 3 == 0)
+            touched.Stop(frame % 2);
+        else
+            touched.Play();
+        ParticleSystem::EndUpdateAll();
+    }
+    size_t alive = 0;
+    for (ParticleSystem* system : systems)
+        alive += system->GetParticles().GetParticleCount();
+    EXPECT_GT(alive, 0u);
+    for (GameObject* gameObject : objects)
+        DestroyObjectChecked(gameObject);
+    objects.clear();
+    DestroyJobSystem();
+}
