@@ -39,8 +39,8 @@
 //   wider:REGION:F          the luma range (5th to 95th percentile) is at
 //                           least F times plain's
 //   unclipped:REGION:N      at most N channels of the effect reach 255
-//   ordered:REGION:T        no pixel's luma falls more than T below that of
-//                           a pixel that is darker than it in plain
+//   ordered:REGION:T        no channel of a pixel falls more than T below
+//                           that channel of a pixel darker in it in plain
 //   noisier:REGION:V        the luma variance grows by at least V
 #include "PngRead.h"
 
@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -372,22 +373,26 @@ bool Check(const Picture& plain, const Picture& effect, const std::string& check
     }
     if (kind == "ordered")
     {
-        // Pixels in plain's order of brightness: each must reach, within T,
-        // the brightest effect luma of those clearly darker in plain.
-        const std::vector<double> before = lumas(plain), after = lumas(effect);
-        std::vector<size_t> order(before.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t i, size_t j) { return before[i] < before[j]; });
-        double darkerMax = -1.0, worst = 0.0;
-        size_t lag = 0;
-        for (size_t k = 0; k < order.size(); ++k)
+        // Each channel in plain's order: every pixel must reach, within T,
+        // the brightest effect value of those clearly darker in plain.
+        double worst = 0.0;
+        for (unsigned c = 0; c < 3; ++c)
         {
-            while (lag < k && before[order[lag]] < before[order[k]] - 2.0)
-                darkerMax = std::max(darkerMax, after[order[lag++]]);
-            worst = std::max(worst, darkerMax - after[order[k]]);
+            std::vector<std::pair<int, int>> values;
+            for (unsigned y = region.y0; y < region.y1; ++y)
+                for (unsigned x = region.x0; x < region.x1; ++x)
+                    values.emplace_back(plain.At(x, y, c), effect.At(x, y, c));
+            std::sort(values.begin(), values.end());
+            int darkerMax = -1;
+            size_t lag = 0;
+            for (size_t k = 0; k < values.size(); ++k)
+            {
+                while (lag < k && values[lag].first < values[k].first - 2)
+                    darkerMax = std::max(darkerMax, values[lag++].second);
+                worst = std::max(worst, double(darkerMax - values[k].second));
+            }
         }
-        std::snprintf(line, sizeof(line), "largest fall %.2f", worst);
+        std::snprintf(line, sizeof(line), "largest fall %.0f", worst);
         figures = line;
         return worst <= limit;
     }
