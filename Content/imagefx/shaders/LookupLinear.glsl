@@ -1,18 +1,7 @@
 #version 300 es
 // Colour lookup, pass 1 (linear space): looked up in gamma space, then back to linear.
 #include "shaders/ImageEffectNames.glsl"
-uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
-#ifdef VERTEX
-in vec4 _glesVertex;
-in vec4 _glesMultiTexCoord0;
-out highp vec2 uv;
-void main()
-{
-    gl_Position = hlslcc_mtx4x4glstate_matrix_mvp[0] * _glesVertex.x + hlslcc_mtx4x4glstate_matrix_mvp[1] * _glesVertex.y +
-                  hlslcc_mtx4x4glstate_matrix_mvp[2] * _glesVertex.z + hlslcc_mtx4x4glstate_matrix_mvp[3] * _glesVertex.w;
-    uv = _glesMultiTexCoord0.xy;
-}
-#endif
+#include "shaders/BlitVertex300.glsl"
 #ifdef FRAGMENT
 in highp vec2 uv;
 out vec4 fragColor;
