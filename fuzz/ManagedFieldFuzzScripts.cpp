@@ -264,6 +264,26 @@ const std::vector<ScriptingClassPtr>& ImageEffectClasses()
     return classes;
 }
 
+void ReleaseImageEffectInstance(ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    auto release = [](NorvaEngine::AnimationCurve*& curve) {
+        if (curve != nullptr)
+            curve->Finalize();
+        curve = nullptr;
+    };
+    if (instance == nullptr)
+        return;
+    if (klass == trx::ClassOf<ImageEffects::ColorCorrectionCurves>())
+    {
+        auto* curves = static_cast<ImageEffects::ColorCorrectionCurves*>(instance);
+        for (NorvaEngine::AnimationCurve** curve : {&curves->redCurve, &curves->greenCurve, &curves->blueCurve, &curves->depthBlendCurve,
+                                                   &curves->depthRedCurve, &curves->depthGreenCurve, &curves->depthBlueCurve})
+            release(*curve);
+    }
+    else if (klass == trx::ClassOf<ImageEffects::Tonemapping>())
+        release(static_cast<ImageEffects::Tonemapping*>(instance)->toneCurve);
+}
+
 ScriptingObjectPtr NewInstanceOf(ScriptingClassPtr klass)
 {
     trx::Object* instance = NewManagedObject(klass);
