@@ -25,11 +25,16 @@
 #include <vector>
 
 #include "Libraries/ImageEffects/Antialiasing.h"
+#include "Libraries/ImageEffects/BloomEffects.h"
 #include "Libraries/ImageEffects/BlurEffects.h"
+#include "Libraries/ImageEffects/ColorCorrection.h"
 #include "Libraries/ImageEffects/ColorEffects.h"
+#include "Libraries/ImageEffects/ContrastEffects.h"
 #include "Libraries/ImageEffects/DisplacementEffects.h"
 #include "Libraries/ImageEffects/EffectBases.h"
+#include "Libraries/ImageEffects/NoiseEffects.h"
 #include "Libraries/ImageEffects/ScreenEffects.h"
+#include "Libraries/ImageEffects/Tonemapping.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Platform/Trevix/Gc.h"
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
@@ -80,12 +85,23 @@ NorvaEngine::Shader* EffectShader(const char* name)
     // The path IDs imagefx.assets.json gives its shaders, in its order.
     static const char* const kOrder[] = {"AAMode0", "AAMode1", "AAMode2", "AAMode3", "AAMode4", "AAMode5", "AAMode6", "BlurTap", "BlurSeparable", "Overlay",
                                          "VignetteCorner", "VignetteBlur", "Aberration", "Fisheye", "Twirl", "Vortex", "Grayscale", "Sepia", "Accumulation"};
+    // The bloom family, colour correction, contrast, tonemapping and noise
+    // from path ID 200 on.
+    static const char* const kColourOrder[] = {"BloomComposite", "BloomBlur", "BloomThreshold", "BloomFlare", "BloomOptimized", "BloomFlaresBlur",
+                                               "BloomFlaresThreshold", "BloomFlaresEdgeMask", "BloomFlaresAdd", "Curves", "CurvesDepth",
+                                               "CurvesSelective", "Lookup", "Ramp", "ContrastBlur", "ContrastComposite", "StretchLuminance",
+                                               "StretchReduce", "StretchAdapt", "StretchApply", "Tonemapping", "Grain", "ScratchesGrey",
+                                               "ScratchesColour"};
+    auto wrapper = [](int64_t pathID) {
+        PPtr<::Shader> shader(g_Files->GetInstanceIDFromPathAndLocalID("imagefx.assets", pathID));
+        return static_cast<NorvaEngine::Shader*>(GetManagedWrapper(&*shader));
+    };
     for (int i = 0; i < int(std::size(kOrder)); ++i)
         if (std::string(kOrder[i]) == name)
-        {
-            PPtr<::Shader> shader(g_Files->GetInstanceIDFromPathAndLocalID("imagefx.assets", 10 + i));
-            return static_cast<NorvaEngine::Shader*>(GetManagedWrapper(&*shader));
-        }
+            return wrapper(10 + i);
+    for (int i = 0; i < int(std::size(kColourOrder)); ++i)
+        if (std::string(kColourOrder[i]) == name)
+            return wrapper(200 + i);
     std::fprintf(stderr, "imagefx_bench: no shader %s\n", name);
     std::exit(1);
 }
@@ -248,6 +264,9 @@ void DrawPasses(const std::vector<Pass>& passes)
         for (const char* sampler : {"_MainTex", "_RampTex", "_Overlay", "_VignetteTex"})
             if (const GLint location = gl.glGetUniformLocation(program, sampler); location >= 0)
                 gl.glUniform1i(location, 0);
+        // A volume sampler may not share the unit of a flat one.
+        if (const GLint location = gl.glGetUniformLocation(program, "_ClutTex"); location >= 0)
+            gl.glUniform1i(location, 1);
         gl.glActiveTexture(GL_TEXTURE0);
         gl.glBindTexture(GL_TEXTURE_2D, from.texture);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, to.framebuffer);
@@ -285,6 +304,8 @@ T* AddEffect()
     }
     return static_cast<T*>(static_cast<ManagedBehaviour*>(component)->GetInstance());
 }
+
+void ColourCases(std::vector<EffectCase>& cases);
 
 std::vector<EffectCase> Cases()
 {
@@ -358,7 +379,102 @@ std::vector<EffectCase> Cases()
                          return effect;
                      },
                      {{"Accumulation", 0, 3, true}, {"AberrationCopy", 3, 1}}});
+    ColourCases(cases);
     return cases;
+}
+
+// The bloom family, colour correction, contrast, tonemapping and noise with
+// their defaults; the bare side draws the same programs between textures of
+// the same sizes (ping-ponging where the effect has three of a size).
+void ColourCases(std::vector<EffectCase>& cases)
+{
+    using namespace ImageEffects;
+    cases.push_back({"Bloom", [] {
+                         auto* effect = AddEffect<Bloom>();
+                         effect->compositeShader = EffectShader("BloomComposite");
+                         effect->flareShader = EffectShader("BloomFlare");
+                         effect->blurShader = EffectShader("BloomBlur");
+                         effect->thresholdShader = EffectShader("BloomThreshold");
+                         return effect;
+                     },
+                     {{"BlurDownsample", 0, 6}, {"BlurDownsample", 6, 4}, {"BlurDownsample", 4, 5}, {"BloomThreshold", 5, 4},
+                      {"BloomBlurTaps", 4, 5}, {"BloomBlurTaps", 5, 4}, {"ImageCopy", 4, 5}, {"BloomBlurTaps", 4, 5}, {"BloomBlurTaps", 5, 4},
+                      {"BloomAccumulate", 4, 5, true}, {"BlurDownsample", 5, 4}, {"ImageCopy", 4, 6}, {"BloomAdd", 6, 1}}});
+    cases.push_back({"BloomOptimized", [] {
+                         auto* effect = AddEffect<BloomOptimized>();
+                         effect->bloomShader = EffectShader("BloomOptimized");
+                         return effect;
+                     },
+                     {{"BloomOptimizedDown", 0, 4}, {"BlurVertical", 4, 5}, {"BlurHorizontal", 5, 4}, {"BloomOptimizedComposite", 0, 1}}});
+    cases.push_back({"BloomAndFlares", [] {
+                         auto* effect = AddEffect<BloomAndFlares>();
+                         effect->compositeShader = EffectShader("BloomComposite");
+                         effect->flareShader = EffectShader("BloomFlare");
+                         effect->edgeMaskShader = EffectShader("BloomFlaresEdgeMask");
+                         effect->blurShader = EffectShader("BloomFlaresBlur");
+                         effect->addShader = EffectShader("BloomFlaresAdd");
+                         effect->streakShader = EffectShader("BloomBlur");
+                         effect->thresholdShader = EffectShader("BloomFlaresThreshold");
+                         return effect;
+                     },
+                     {{"BlurDownsample", 0, 6}, {"BlurDownsample", 6, 4}, {"BloomFlaresThreshold", 4, 5}, {"BloomBlurTaps", 5, 4},
+                      {"BloomBlurTaps", 4, 5}, {"BloomBlurTaps", 5, 4}, {"BloomBlurTaps", 4, 5}, {"BloomAdd", 5, 1}}});
+    cases.push_back({"ColorCorrectionCurves", [] {
+                         auto* effect = AddEffect<ColorCorrectionCurves>();
+                         effect->curvesShader = EffectShader("Curves");
+                         effect->depthCurvesShader = EffectShader("CurvesDepth");
+                         effect->selectiveShader = EffectShader("CurvesSelective");
+                         return effect;
+                     },
+                     {{"CurvesApply", 0, 1}}});
+    cases.push_back({"ColorCorrectionLookup", [] {
+                         auto* effect = AddEffect<ColorCorrectionLookup>();
+                         effect->lookupShader = EffectShader("Lookup");
+                         return effect;
+                     },
+                     {{"LookupGamma", 0, 1}}});
+    cases.push_back({"ContrastEnhance", [] {
+                         auto* effect = AddEffect<ContrastEnhance>();
+                         effect->blurShader = EffectShader("ContrastBlur");
+                         effect->compositeShader = EffectShader("ContrastComposite");
+                         return effect;
+                     },
+                     {{"ImageCopy", 0, 6}, {"ImageCopy", 6, 4}, {"BloomBlurTaps", 4, 5}, {"BloomBlurTaps", 5, 4}, {"ContrastComposite", 0, 1}}});
+    cases.push_back({"ContrastStretch", [] {
+                         auto* effect = AddEffect<ContrastStretch>();
+                         effect->luminanceShader = EffectShader("StretchLuminance");
+                         effect->reduceShader = EffectShader("StretchReduce");
+                         effect->adaptShader = EffectShader("StretchAdapt");
+                         effect->applyShader = EffectShader("StretchApply");
+                         effect->OnEnable();
+                         return effect;
+                     },
+                     {{"StretchLuminance", 0, 2}, {"StretchReduce", 2, 6}, {"StretchReduce", 6, 4}, {"StretchApply", 0, 1}}});
+    cases.push_back({"Tonemapping", [] {
+                         auto* effect = AddEffect<Tonemapping>();
+                         effect->toneShader = EffectShader("Tonemapping");
+                         return effect;
+                     },
+                     {{"ToneHejlDawson", 0, 1}}});
+    cases.push_back({"NoiseAndGrain", [] {
+                         auto* effect = AddEffect<NoiseAndGrain>();
+                         effect->grainShader = EffectShader("Grain");
+                         PPtr<::Texture> noise(g_Files->GetInstanceIDFromPathAndLocalID("imagefx.assets", 40));
+                         effect->grainNoise = static_cast<NorvaEngine::Texture2D*>(GetManagedWrapper(&*noise));
+                         return effect;
+                     },
+                     {{"GrainTile", 0, 1}}});
+    cases.push_back({"NoiseAndScratches", [] {
+                         auto* effect = AddEffect<NoiseAndScratches>();
+                         effect->primaryShader = EffectShader("ScratchesGrey");
+                         effect->colourShader = EffectShader("ScratchesColour");
+                         PPtr<::Texture> noise(g_Files->GetInstanceIDFromPathAndLocalID("imagefx.assets", 40));
+                         PPtr<::Texture> scratches(g_Files->GetInstanceIDFromPathAndLocalID("imagefx.assets", 44));
+                         effect->grainImage = static_cast<NorvaEngine::Texture*>(GetManagedWrapper(&*noise));
+                         effect->scratchImage = static_cast<NorvaEngine::Texture*>(GetManagedWrapper(&*scratches));
+                         return effect;
+                     },
+                     {{"ScratchesGrey", 0, 1}}});
 }
 
 template<class Draw>
@@ -396,6 +512,16 @@ void RunCase(benchmark::State& state, const EffectCase& effectCase)
             else if (name == "SepiaTone") CallImage<SepiaTone>(effect);
             else if (name == "Grayscale") CallImage<Grayscale>(effect);
             else if (name == "MotionBlur") CallImage<MotionBlur>(effect);
+            else if (name == "Bloom") CallImage<Bloom>(effect);
+            else if (name == "BloomOptimized") CallImage<BloomOptimized>(effect);
+            else if (name == "BloomAndFlares") CallImage<BloomAndFlares>(effect);
+            else if (name == "ColorCorrectionCurves") CallImage<ColorCorrectionCurves>(effect);
+            else if (name == "ColorCorrectionLookup") CallImage<ColorCorrectionLookup>(effect);
+            else if (name == "ContrastEnhance") CallImage<ContrastEnhance>(effect);
+            else if (name == "ContrastStretch") CallImage<ContrastStretch>(effect);
+            else if (name == "Tonemapping") CallImage<Tonemapping>(effect);
+            else if (name == "NoiseAndGrain") CallImage<NoiseAndGrain>(effect);
+            else if (name == "NoiseAndScratches") CallImage<NoiseAndScratches>(effect);
         };
         TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
         for (int frame = 0; frame < kWarmFrames; ++frame)

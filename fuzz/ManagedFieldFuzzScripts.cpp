@@ -4,11 +4,16 @@
 #include <filesystem>
 
 #include "Libraries/ImageEffects/Antialiasing.h"
+#include "Libraries/ImageEffects/BloomEffects.h"
 #include "Libraries/ImageEffects/BlurEffects.h"
+#include "Libraries/ImageEffects/ColorCorrection.h"
 #include "Libraries/ImageEffects/ColorEffects.h"
+#include "Libraries/ImageEffects/ContrastEffects.h"
 #include "Libraries/ImageEffects/DisplacementEffects.h"
 #include "Libraries/ImageEffects/EffectBases.h"
+#include "Libraries/ImageEffects/NoiseEffects.h"
 #include "Libraries/ImageEffects/ScreenEffects.h"
+#include "Libraries/ImageEffects/Tonemapping.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
@@ -244,8 +249,39 @@ const std::vector<ScriptingClassPtr>& ImageEffectClasses()
         trx::ClassOf<ImageEffects::Grayscale>(),
         trx::ClassOf<ImageEffects::SepiaTone>(),
         trx::ClassOf<ImageEffects::MotionBlur>(),
+        trx::ClassOf<ImageEffects::Bloom>(),
+        trx::ClassOf<ImageEffects::BloomOptimized>(),
+        trx::ClassOf<ImageEffects::BloomAndFlares>(),
+        trx::ClassOf<ImageEffects::ColorCorrectionCurves>(),
+        trx::ClassOf<ImageEffects::ColorCorrectionLookup>(),
+        trx::ClassOf<ImageEffects::ColorCorrectionRamp>(),
+        trx::ClassOf<ImageEffects::ContrastEnhance>(),
+        trx::ClassOf<ImageEffects::ContrastStretch>(),
+        trx::ClassOf<ImageEffects::Tonemapping>(),
+        trx::ClassOf<ImageEffects::NoiseAndGrain>(),
+        trx::ClassOf<ImageEffects::NoiseAndScratches>(),
     };
     return classes;
+}
+
+void ReleaseImageEffectInstance(ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    auto release = [](NorvaEngine::AnimationCurve*& curve) {
+        if (curve != nullptr)
+            curve->Finalize();
+        curve = nullptr;
+    };
+    if (instance == nullptr)
+        return;
+    if (klass == trx::ClassOf<ImageEffects::ColorCorrectionCurves>())
+    {
+        auto* curves = static_cast<ImageEffects::ColorCorrectionCurves*>(instance);
+        for (NorvaEngine::AnimationCurve** curve : {&curves->redCurve, &curves->greenCurve, &curves->blueCurve, &curves->depthBlendCurve,
+                                                   &curves->depthRedCurve, &curves->depthGreenCurve, &curves->depthBlueCurve})
+            release(*curve);
+    }
+    else if (klass == trx::ClassOf<ImageEffects::Tonemapping>())
+        release(static_cast<ImageEffects::Tonemapping*>(instance)->toneCurve);
 }
 
 ScriptingObjectPtr NewInstanceOf(ScriptingClassPtr klass)

@@ -27,6 +27,9 @@ std::string WriteManagedFieldSampleJson();
 // input that starts with kEffectInputTag and an index into this list.
 inline constexpr char kEffectInputTag[2] = {'F', 'X'};
 const std::vector<ScriptingClassPtr>& ImageEffectClasses();
+// Frees the native curves a camera effect's fields read into (their
+// holders are otherwise left to the collector's finaliser thread).
+void ReleaseImageEffectInstance(ScriptingObjectPtr instance, ScriptingClassPtr klass);
 // A new instance of any of those classes, its constructor run.
 ScriptingObjectPtr NewInstanceOf(ScriptingClassPtr klass);
 // The tag, the class's index and its default fields (binary): a seed.

@@ -76,6 +76,8 @@ void WriteAndRemap(ScriptingObjectPtr instance, ScriptingClassPtr klass)
     TransferManagedFields(remap, instance, klass, nullptr);
     if (klass == fuzz::ManagedFieldFuzzClass())
         fuzz::ReleaseManagedFieldFuzzInstance(instance);
+    else
+        fuzz::ReleaseImageEffectInstance(instance, klass);
 }
 
 ScriptingObjectPtr ReadStream(const uint8_t* data, size_t size)

@@ -38,7 +38,53 @@
     /* grey ramp and accumulation */                                                 \
     X(kRampTex, "_RampTex", "sampler2D")                                             \
     X(kRampOffset, "_RampOffset", "float")                                           \
-    X(kAccumOrig, "_AccumOrig", "float")
+    X(kAccumOrig, "_AccumOrig", "float")                                            \
+    /* bloom family: threshold (also the contrast enhance threshold, whose  */    \
+    /* float rides in x: a uniform has one type), streaks, composite, flares */   \
+    X(kThreshold, "_Threshold", "vec4")                                              \
+    X(kTintColor, "_TintColor", "vec4")                                              \
+    X(kSaturation, "_Saturation", "float")                                           \
+    X(kStretchWidth, "_StretchWidth", "float")                                       \
+    X(kColorBuffer, "_ColorBuffer", "sampler2D")                                     \
+    X(kBloomTex, "_Bloom", "sampler2D")                                              \
+    X(kAlphaWeight, "_AlphaWeight", "float")                                         \
+    X(kMaskAmount, "_MaskAmount", "float")                                           \
+    X(kFlareColorA, "_FlareColorA", "vec4")                                          \
+    X(kFlareColorB, "_FlareColorB", "vec4")                                          \
+    X(kFlareColorC, "_FlareColorC", "vec4")                                          \
+    X(kFlareColorD, "_FlareColorD", "vec4")                                          \
+    /* colour correction: curves, selective colour, lookup, ramp */                  \
+    X(kCurveTex, "_CurveTex", "sampler2D")                                           \
+    X(kDepthCurveTex, "_DepthCurveTex", "sampler2D")                                 \
+    X(kDepthBlendTex, "_DepthBlendTex", "sampler2D")                                 \
+    X(kSelectColor, "_SelectColor", "vec4")                                          \
+    X(kTargetColor, "_TargetColor", "vec4")                                          \
+    X(kLookupScale, "_Scale", "float")                                               \
+    X(kLookupOffset, "_Offset", "float")                                             \
+    X(kClutTex, "_ClutTex", "highp sampler3D")                                       \
+    /* contrast: the blurred copy, the adapted and current luminance */              \
+    X(kBlurredTex, "_MainTexBlurred", "sampler2D")                                   \
+    X(kAdaptTex, "_AdaptTex", "sampler2D")                                           \
+    X(kCurTex, "_CurTex", "sampler2D")                                               \
+    X(kAdaptParams, "_AdaptParams", "vec4")                                          \
+    /* tonemapping */                                                                \
+    X(kExposureAdjustment, "_ExposureAdjustment", "float")                           \
+    X(kRangeScale, "_RangeScale", "float")                                           \
+    X(kToneCurve, "_Curve", "sampler2D")                                             \
+    X(kAdaptionSpeed, "_AdaptionSpeed", "float")                                     \
+    X(kHdrParams, "_HdrParams", "vec4")                                              \
+    X(kSmallTex, "_SmallTex", "sampler2D")                                           \
+    /* noise: grain tiles and scratches */                                           \
+    X(kNoiseTex, "_NoiseTex", "sampler2D")                                           \
+    X(kNoiseTilingPerChannel, "_NoiseTilingPerChannel", "vec4")                      \
+    X(kNoisePerChannel, "_NoisePerChannel", "vec4")                                  \
+    X(kMidGrey, "_MidGrey", "vec4")                                                  \
+    X(kNoiseAmount, "_NoiseAmount", "vec4")                                          \
+    X(kGrainTex, "_GrainTex", "sampler2D")                                           \
+    X(kScratchTex, "_ScratchTex", "sampler2D")                                       \
+    X(kGrainOffsetScale, "_GrainOffsetScale", "vec4")                                \
+    X(kScratchOffsetScale, "_ScratchOffsetScale", "vec4")                            \
+    X(kNoiseIntensity, "_NoiseIntensity", "vec4")
 
 namespace ImageEffects::PropertyNames
 {

@@ -127,6 +127,11 @@ bool SystemInfo::SupportsRenderTextureFormat(int32_t format)
     return NORVA_CHECKED_CALL(SystemInfo, SupportsRenderTextureFormat)(format);
 }
 
+int32_t SystemInfo::get_maxRenderTextureSize()
+{
+    return NORVA_CHECKED_CALL(SystemInfo, get_maxRenderTextureSize)();
+}
+
 int32_t LayerMask::NameToLayer(trx::String* layerName)
 {
     return NORVA_CHECKED_CALL(LayerMask, NameToLayer)(layerName);
@@ -166,7 +171,8 @@ void RegisterPlayerPrefsApi()
         .Method("get_supportsImageEffects", &SystemInfo::get_supportsImageEffects)
         .Method("get_supports3DTextures", &SystemInfo::get_supports3DTextures)
         .Method("get_supportsComputeShaders", &SystemInfo::get_supportsComputeShaders)
-        .Method("SupportsRenderTextureFormat", &SystemInfo::SupportsRenderTextureFormat);
+        .Method("SupportsRenderTextureFormat", &SystemInfo::SupportsRenderTextureFormat)
+        .Method("get_maxRenderTextureSize", &SystemInfo::get_maxRenderTextureSize);
     trx::RegisterClass<LayerMask>(image, "NorvaEngine", "LayerMask")
         .Field("m_Mask", &LayerMask::m_Mask, trx::kFieldPrivate)
         .Method("get_value", &LayerMask::get_value)

@@ -45,6 +45,8 @@ public:
     static bool get_supports3DTextures();
     static bool get_supportsComputeShaders();
     static bool SupportsRenderTextureFormat(int32_t format);
+    // The largest side of a render texture the device makes.
+    static int32_t get_maxRenderTextureSize();
 };
 
 // A set of layers, bit i for layer i.

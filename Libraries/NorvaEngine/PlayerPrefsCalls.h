@@ -25,6 +25,7 @@
     X(SystemInfo, get_supports3DTextures, "()", bool)                                                    \
     X(SystemInfo, get_supportsComputeShaders, "()", bool)                                                \
     X(SystemInfo, SupportsRenderTextureFormat, "(NorvaEngine.RenderTextureFormat)", bool, int32_t)       \
+    X(SystemInfo, get_maxRenderTextureSize, "()", int32_t)                                              \
     X(LayerMask, NameToLayer, "(System.String)", int32_t, trx::String*)                                  \
     X(TextAsset, get_text, "()", trx::String*, trx::Object*)
 

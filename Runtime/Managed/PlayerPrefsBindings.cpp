@@ -118,6 +118,11 @@ bool SystemInfo_CUSTOM_SupportsRenderTextureFormat(int32_t format)
     return GetGraphicsCaps().supportsRenderTextureFormat[format] != 0;
 }
 
+int32_t SystemInfo_CUSTOM_get_maxRenderTextureSize()
+{
+    return GetGraphicsCaps().maxRenderTargetSize;
+}
+
 int32_t LayerMask_CUSTOM_NameToLayer(ScriptingStringPtr layerName)
 {
     const TagManager* tags = GetTagManager();

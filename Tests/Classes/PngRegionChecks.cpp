@@ -29,6 +29,19 @@
 //                           degrees, B = radius, centre 0.5) puts them, to a
 //                           mean difference of at most T, and plain's at the
 //                           same place differ at least twice as much
+//   brighter:REGION:T       the effect's mean luma is at least T above plain's
+//   near:REGION:T           every channel of every pixel within T of plain's
+//   inverted:REGION:T       red is 255 less plain's red, green and blue are
+//                           plain's, each to a mean difference of at most T
+//   swapped:REGION:T        the effect's mean red is plain's mean blue and
+//                           its mean blue plain's mean red, within T
+//   sharper:REGION:F        the neighbour difference is at least F times plain's
+//   wider:REGION:F          the luma range (5th to 95th percentile) is at
+//                           least F times plain's
+//   unclipped:REGION:N      at most N channels of the effect reach 255
+//   ordered:REGION:T        no channel of a pixel falls more than T below
+//                           that channel of a pixel darker in it in plain
+//   noisier:REGION:V        the luma variance grows by at least V
 #include "PngRead.h"
 
 #include <algorithm>
@@ -36,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -290,6 +304,114 @@ bool Check(const Picture& plain, const Picture& effect, const std::string& check
         std::snprintf(line, sizeof(line), "difference %.2f where displaced, %.2f in place", mapped, same);
         figures = line;
         return mapped <= limit && same >= 2.0 * mapped;
+    }
+    if (kind == "brighter")
+    {
+        std::snprintf(line, sizeof(line), "luma %.2f against %.2f", b.luma, a.luma);
+        figures = line;
+        return b.luma - a.luma >= limit;
+    }
+    if (kind == "near" || kind == "inverted")
+    {
+        int worst = 0;
+        double total = 0;
+        for (unsigned y = region.y0; y < region.y1; ++y)
+            for (unsigned x = region.x0; x < region.x1; ++x)
+                for (unsigned c = 0; c < 3; ++c)
+                {
+                    const int expected = kind == "inverted" && c == 0 ? 255 - plain.At(x, y, c) : plain.At(x, y, c);
+                    const int difference = std::abs(effect.At(x, y, c) - expected);
+                    worst = std::max(worst, difference);
+                    total += difference;
+                }
+        const double mean = total / (3.0 * double(region.x1 - region.x0) * double(region.y1 - region.y0));
+        std::snprintf(line, sizeof(line), "largest difference %d, mean %.2f", worst, mean);
+        figures = line;
+        return kind == "near" ? worst <= limit : mean <= limit;
+    }
+    if (kind == "swapped")
+    {
+        std::snprintf(line, sizeof(line), "mean %.1f,%.1f,%.1f against %.1f,%.1f,%.1f", b.mean[0], b.mean[1], b.mean[2], a.mean[0], a.mean[1], a.mean[2]);
+        figures = line;
+        return std::abs(b.mean[0] - a.mean[2]) <= limit && std::abs(b.mean[2] - a.mean[0]) <= limit && std::abs(b.mean[1] - a.mean[1]) <= limit;
+    }
+    if (kind == "sharper")
+    {
+        std::snprintf(line, sizeof(line), "neighbour difference %.2f against %.2f", b.neighbour, a.neighbour);
+        figures = line;
+        return b.neighbour >= a.neighbour * limit;
+    }
+    auto lumas = [&](const Picture& picture) {
+        std::vector<double> values;
+        for (unsigned y = region.y0; y < region.y1; ++y)
+            for (unsigned x = region.x0; x < region.x1; ++x)
+                values.push_back(picture.Luma(x, y));
+        return values;
+    };
+    if (kind == "wider")
+    {
+        auto range = [&](const Picture& picture) {
+            std::vector<double> values = lumas(picture);
+            std::sort(values.begin(), values.end());
+            return values[values.size() * 95 / 100] - values[values.size() * 5 / 100];
+        };
+        const double before = range(plain), after = range(effect);
+        std::snprintf(line, sizeof(line), "luma range %.2f against %.2f", after, before);
+        figures = line;
+        return after >= before * limit;
+    }
+    if (kind == "unclipped")
+    {
+        int clipped = 0;
+        for (unsigned y = region.y0; y < region.y1; ++y)
+            for (unsigned x = region.x0; x < region.x1; ++x)
+                for (unsigned c = 0; c < 3; ++c)
+                    clipped += effect.At(x, y, c) >= 255 ? 1 : 0;
+        std::snprintf(line, sizeof(line), "%d clipped channels", clipped);
+        figures = line;
+        return clipped <= limit;
+    }
+    if (kind == "ordered")
+    {
+        // Each channel in plain's order: every pixel must reach, within T,
+        // the brightest effect value of those clearly darker in plain.
+        double worst = 0.0;
+        for (unsigned c = 0; c < 3; ++c)
+        {
+            std::vector<std::pair<int, int>> values;
+            for (unsigned y = region.y0; y < region.y1; ++y)
+                for (unsigned x = region.x0; x < region.x1; ++x)
+                    values.emplace_back(plain.At(x, y, c), effect.At(x, y, c));
+            std::sort(values.begin(), values.end());
+            int darkerMax = -1;
+            size_t lag = 0;
+            for (size_t k = 0; k < values.size(); ++k)
+            {
+                while (lag < k && values[lag].first < values[k].first - 2)
+                    darkerMax = std::max(darkerMax, values[lag++].second);
+                worst = std::max(worst, double(darkerMax - values[k].second));
+            }
+        }
+        std::snprintf(line, sizeof(line), "largest fall %.0f", worst);
+        figures = line;
+        return worst <= limit;
+    }
+    if (kind == "noisier")
+    {
+        auto variance = [&](const Picture& picture) {
+            const std::vector<double> values = lumas(picture);
+            double mean = 0, sum = 0;
+            for (double v : values)
+                mean += v;
+            mean /= double(values.size());
+            for (double v : values)
+                sum += (v - mean) * (v - mean);
+            return sum / double(values.size());
+        };
+        const double before = variance(plain), after = variance(effect);
+        std::snprintf(line, sizeof(line), "luma variance %.2f against %.2f", after, before);
+        figures = line;
+        return after - before >= limit;
     }
     return figures = "unknown check", false;
 }

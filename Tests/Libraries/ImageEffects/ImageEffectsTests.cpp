@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "Libraries/ImageEffects/Antialiasing.h"
+#include "Libraries/ImageEffects/BloomEffects.h"
 #include "Libraries/ImageEffects/BlurEffects.h"
+#include "Libraries/ImageEffects/ColorCorrection.h"
 #include "Libraries/ImageEffects/ColorEffects.h"
+#include "Libraries/ImageEffects/ContrastEffects.h"
 #include "Libraries/ImageEffects/DisplacementEffects.h"
 #include "Libraries/ImageEffects/EffectBases.h"
 #include "Libraries/ImageEffects/ImageEffectNames.h"
+#include "Libraries/ImageEffects/NoiseEffects.h"
 #include "Libraries/ImageEffects/ScreenEffects.h"
+#include "Libraries/ImageEffects/Tonemapping.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Mesh.h"
@@ -37,6 +42,8 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/Texture3D.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
@@ -146,7 +153,7 @@ protected:
     static std::set<InstanceID> MadeObjects()
     {
         std::set<InstanceID> ids;
-        for (const TypeRecord* type : {TypeOf<::Material>(), TypeOf<::Mesh>(), TypeOf<::RenderTexture>()})
+        for (const TypeRecord* type : {TypeOf<::Material>(), TypeOf<::Mesh>(), TypeOf<::RenderTexture>(), TypeOf<::Texture2D>(), TypeOf<::Texture3D>()})
         {
             dynamic_array<Object*> found(kMemTempAlloc);
             FindObjectsOfType(type, found);
@@ -692,5 +699,529 @@ TEST_F(ImageEffectsTest, WorkingSizesOfNothingGoThroughThePool)
     motion->effectShader = NewShader(1);
     motion->extraSmoothing = true;
     Render(motion, NewSource(3, 3));
+}
+
+// ---- bloom, colour correction, contrast, tonemapping, noise ----------------
+
+// The pool made no texture of this size and format since `created`: one
+// was there to be reused, so the effect worked at that size.
+#define EXPECT_POOL_HAS(width, height, format)                                              \
+    do                                                                                      \
+    {                                                                                       \
+        const int before_ = Created();                                                      \
+        RenderTexture::ReleaseTemporary(RenderTexture::GetTemporary(width, height, 0, format)); \
+        EXPECT_EQ(Created(), before_) << (width) << "x" << (height);                        \
+    } while (false)
+
+class ImageEffectsColorTest : public ImageEffectsTest
+{
+protected:
+    ImageEffects::Bloom* AddBloom()
+    {
+        auto* bloom = AddEffect<ImageEffects::Bloom>();
+        bloom->compositeShader = NewShader(11);
+        bloom->flareShader = NewShader(1);
+        bloom->blurShader = NewShader(5);
+        bloom->thresholdShader = NewShader(2);
+        return bloom;
+    }
+    ImageEffects::BloomAndFlares* AddBloomAndFlares()
+    {
+        auto* effect = AddEffect<ImageEffects::BloomAndFlares>();
+        effect->compositeShader = NewShader(4);
+        effect->streakShader = NewShader(4);
+        for (NorvaEngine::Shader** shader : {&effect->flareShader, &effect->edgeMaskShader, &effect->blurShader, &effect->addShader, &effect->thresholdShader})
+            *shader = NewShader(1);
+        return effect;
+    }
+    // A readable strip of n slices of n x n whose pixel at column b n + r,
+    // row n - 1 - g holds (r, g, b) / (n - 1), channels reordered by `order`.
+    NorvaEngine::Texture2D* Strip(int32_t width, int32_t height, const int (&order)[3] = {0, 1, 2})
+    {
+        auto* strip = trx::New<NorvaEngine::Texture2D>();
+        strip->Construct(width, height, 5, false, true);
+        m_Made.push_back(strip->GetInstanceID());
+        const int32_t n = height;
+        if (width == n * n)
+            for (int32_t y = 0; y < n; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                {
+                    const float v[3] = {float(x % n) / float(n - 1), float(n - 1 - y) / float(n - 1), float(x / n) / float(n - 1)};
+                    strip->SetPixel(x, y, NorvaEngine::Color{v[order[0]], v[order[1]], v[order[2]], 1.0f});
+                }
+        strip->Apply();
+        return strip;
+    }
+    // The lookup's texel (r, g, b) as 8-bit red, green, blue.
+    static std::vector<int> LookupTexel(NorvaEngine::Texture3D* lookup, int32_t r, int32_t g, int32_t b)
+    {
+        auto& native = Native<::Texture3D>(lookup);
+        const int32_t n = native.GetDataWidth();
+        const uint8_t* argb = native.GetPixelData() + size_t(r + n * g + n * n * b) * 4;
+        return {argb[1], argb[2], argb[3]};
+    }
+};
+
+TEST_F(ImageEffectsColorTest, BloomKeepsItsBlurPassesWithinOneToTenAndStoresThem)
+{
+    struct Case
+    {
+        int32_t stored;
+        int32_t kept;
+    };
+    auto* bloom = AddBloom();
+    bloom->chainQuality = 0;
+    RenderTexture* source = NewSource(128, 72);
+    for (const Case& c : {Case{0, 1}, Case{25, 10}, Case{-7, 1}, Case{3, 3}})
+    {
+        bloom->blurPassCount = c.stored;
+        const size_t before = Draws();
+        Render(bloom, source);
+        EXPECT_EQ(bloom->blurPassCount, c.kept);
+        // Half copy, quarter, threshold, two blurs an iteration, composite.
+        EXPECT_EQ(Draws(), before + 4 + 2 * size_t(c.kept)) << c.stored;
+    }
+    // The high-quality chain adds the accumulation, the copy back and the
+    // half-size copy before the composite.
+    bloom->chainQuality = 1;
+    bloom->blurPassCount = 2;
+    const size_t before = Draws();
+    Render(bloom, source);
+    EXPECT_EQ(Draws(), before + 7 + 3 * 2);
+    EXPECT_FLOAT_EQ(FloatOf(bloom->compositeMaterial, N::kIntensity), 0.5f);
+    const NorvaEngine::Color threshold = VectorOf(bloom->thresholdMaterial, N::kThreshold);
+    EXPECT_FLOAT_EQ(threshold.r, 0.5f);
+    EXPECT_FLOAT_EQ(threshold.a, 0.5f);
+}
+
+TEST_F(ImageEffectsColorTest, BloomDrawsFlaresOnlyAboveTheEpsilonAndBoundsTheStreakBlurs)
+{
+    auto* bloom = AddBloom();
+    bloom->chainQuality = 0;
+    bloom->blurPassCount = 1;
+    RenderTexture* source = NewSource(128, 72);
+    size_t before = Draws();
+    Render(bloom, source);
+    const size_t plain = Draws() - before;
+
+    // Streaks: cut, finish, three stretches, two blurs an iteration, the
+    // add; flare mode 2 adds the mask copy and the ghosts.
+    bloom->flareIntensity = 1.0f;
+    bloom->flareBlurIterations = 2;
+    before = Draws();
+    Render(bloom, source);
+    EXPECT_EQ(Draws() - before, plain + 2 + 3 + 4 + 1);
+    EXPECT_FLOAT_EQ(VectorOf(bloom->blurMaterial, N::kTintColor).r, 0.4f * 0.75f);
+    bloom->flareMode = 2;
+    bloom->flareBlurIterations = 1 << 30;
+    before = Draws();
+    Render(bloom, source);
+    const size_t iterations = ImageEffects::Bloom::kMaxFlareBlurIterations;
+    EXPECT_EQ(Draws() - before, plain + 2 + 3 + 2 * iterations + 2 + 1);
+    // Ghosts: the flare threshold, the in-place mask (nothing without a
+    // mask texture), the coloured ghosts.
+    bloom->flareMode = 0;
+    before = Draws();
+    Render(bloom, source);
+    EXPECT_EQ(Draws() - before, plain + 2);
+    EXPECT_FLOAT_EQ(VectorOf(bloom->flareMaterial, N::kFlareColorD).r, 0.8f);
+}
+
+TEST_F(ImageEffectsColorTest, BloomWorksInTheDefaultFormatWhenTheDeviceLacksHalfFloatTargets)
+{
+    auto* bloom = AddBloom();
+    bloom->chainQuality = 0;
+    bloom->hdrMode = 1;
+    bloom->blendPass = 0;
+    Render(bloom, NewSource(128, 72));
+    EXPECT_TRUE(bloom->hdrActive);
+    EXPECT_POOL_HAS(32, 18, 2);
+
+    (*m_Caps)->supportsRenderTextureFormat[2] = 0;
+    GetTemporaryRenderTexturePool()->DestroyAllTemporaries();
+    Render(bloom, NewSource(128, 72));
+    EXPECT_FALSE(bloom->hdrActive);
+    EXPECT_TRUE(bloom->get_enabled());
+    EXPECT_POOL_HAS(32, 18, 7);
+    // Automatic mode: a default-format source is no high-dynamic-range image.
+    (*m_Caps)->supportsRenderTextureFormat[2] = 1;
+    bloom->hdrMode = 0;
+    Render(bloom, NewSource(128, 72));
+    EXPECT_FALSE(bloom->hdrActive);
+}
+
+TEST_F(ImageEffectsColorTest, BloomOptimizedDrawsItsBlurIterationsAtTheChosenSize)
+{
+    auto* bloom = AddEffect<ImageEffects::BloomOptimized>();
+    bloom->bloomShader = NewShader(6);
+    RenderTexture* source = NewSource(128, 72);
+    struct Case
+    {
+        int32_t passes;
+        size_t draws;
+    };
+    for (const Case& c : {Case{0, 2}, Case{1, 4}, Case{500, 10}, Case{-3, 2}})
+    {
+        bloom->blurPassCount = c.passes;
+        const size_t before = Draws();
+        Render(bloom, source);
+        EXPECT_EQ(Draws(), before + c.draws) << c.passes;
+    }
+    const NorvaEngine::Color parameter = VectorOf(bloom->bloomMaterial, N::kParameter);
+    EXPECT_FLOAT_EQ(parameter.b, 0.25f);
+    EXPECT_FLOAT_EQ(parameter.a, 0.75f);
+    EXPECT_POOL_HAS(32, 18, source->get_format());
+    bloom->resolutionMode = 1;
+    bloom->blurPassCount = 2;
+    Render(bloom, source);
+    EXPECT_FLOAT_EQ(VectorOf(bloom->bloomMaterial, N::kParameter).r, 1.0f + 1.0f);
+    EXPECT_POOL_HAS(64, 36, source->get_format());
+}
+
+TEST_F(ImageEffectsColorTest, BloomAndFlaresRaisesItsPassCountToOneAndKeepsAFullThresholdFinite)
+{
+    auto* effect = AddBloomAndFlares();
+    RenderTexture* source = NewSource(128, 72);
+    struct Case
+    {
+        int32_t stored;
+        int32_t kept;
+    };
+    const int32_t cap = ImageEffects::BloomAndFlares::kMaxBlurPasses;
+    for (const Case& c : {Case{-3, 1}, Case{25, 25}, Case{1 << 30, cap}})
+    {
+        effect->blurPassCount = c.stored;
+        const size_t before = Draws();
+        Render(effect, source);
+        EXPECT_EQ(effect->blurPassCount, c.kept);
+        // Two downsamples, the threshold, two blurs an iteration, composite.
+        EXPECT_EQ(Draws(), before + 4 + 2 * size_t(c.kept)) << c.stored;
+    }
+    // Flares on with a full threshold: the cut's stretch stays finite.
+    effect->blurPassCount = 1;
+    effect->flaresEnabled = true;
+    effect->flareThreshold = 1.0f;
+    effect->flareIntensity = 0.0f;
+    const size_t before = Draws();
+    Render(effect, source);
+    // Streak cut and finish, three stretches, two blurs an iteration, add.
+    EXPECT_EQ(Draws(), before + 6 + 2 + 3 + 4 + 1);
+    const NorvaEngine::Color cut = VectorOf(effect->streakMaterial, N::kThreshold);
+    EXPECT_TRUE(std::isfinite(cut.g));
+    EXPECT_NEAR(cut.g, 1000.0f, 0.1f);
+    effect->brightThreshold = 1.0f;
+    effect->flaresEnabled = false;
+    Render(effect, source);
+    EXPECT_TRUE(std::isfinite(VectorOf(effect->thresholdMaterial, N::kThreshold).g));
+}
+
+TEST_F(ImageEffectsColorTest, CurvesBakeEveryColumnAndTheDefaultCurvesMakeAnSRamp)
+{
+    auto* effect = AddEffect<ImageEffects::ColorCorrectionCurves>();
+    effect->curvesShader = NewShader(1);
+    effect->depthCurvesShader = NewShader(1);
+    effect->selectiveShader = NewShader(1);
+    // The steps of the bake, in single precision: 256 of them, the last
+    // column 255, t just above 1 at the end.
+    int steps = 0, last = -1;
+    float t = 0.0f;
+    for (; t <= 1.0f; t += 0.003921569f)
+    {
+        last = int(std::floor(t * 255.0f));
+        ++steps;
+    }
+    EXPECT_EQ(steps, 256);
+    EXPECT_EQ(last, 255);
+    EXPECT_NEAR(t, 1.0039f, 0.0001f);
+
+    Render(effect, NewSource(64, 48));
+    EXPECT_FALSE(effect->rebuildPending);
+    ASSERT_TRUE(ImageEffects::Exists(effect->channelTexture));
+    EXPECT_EQ(effect->channelTexture->get_width(), 256);
+    EXPECT_EQ(effect->channelTexture->get_height(), 4);
+    EXPECT_EQ(effect->depthBlendTexture->get_height(), 1);
+    EXPECT_EQ(effect->channelTexture->get_hideFlags(), 52);
+    trx::Array<NorvaEngine::Color>* row = effect->channelTexture->GetPixels();
+    for (int32_t r = 0; r < 3; ++r)
+    {
+        EXPECT_EQ((*row)[r * 256 + 0].r, 0.0f);
+        EXPECT_NEAR((*row)[r * 256 + 255].g, 1.0f, 0.001f);
+        // Flat slopes at both ends: below the diagonal early, above it late.
+        EXPECT_LT((*row)[r * 256 + 64].b, 64.0f / 255.0f - 0.05f);
+        EXPECT_GT((*row)[r * 256 + 191].b, 191.0f / 255.0f + 0.05f);
+    }
+
+    // A curve of 1 everywhere reaches every column of its row.
+    auto* keys = trx::Array<NorvaEngine::Keyframe>::New(2);
+    (*keys)[0] = NorvaEngine::Keyframe::Make(0.0f, 1.0f);
+    (*keys)[1] = NorvaEngine::Keyframe::Make(1.0f, 1.0f);
+    effect->greenCurve = trx::New<NorvaEngine::AnimationCurve>();
+    effect->greenCurve->Construct(keys);
+    effect->RebuildTextures();
+    row = effect->channelTexture->GetPixels();
+    for (int32_t x = 0; x < 256; ++x)
+        ASSERT_NEAR((*row)[256 + x].r, 1.0f, 0.001f) << x;
+
+    // With the selective pass the correction goes through a temporary.
+    effect->selectiveEnabled = true;
+    const size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 2);
+}
+
+TEST_F(ImageEffectsColorTest, LookupStripsOfNSlicesConvertAndOtherSizesKeepTheOldLookup)
+{
+    struct Case
+    {
+        int32_t width, height;
+        bool valid;
+    };
+    for (const Case& c : {Case{256, 16, true}, Case{1024, 32, true}, Case{250, 15, true}, Case{256, 15, false}, Case{1, 1, true}})
+        EXPECT_EQ(ImageEffects::ColorCorrectionLookup::IsValidStrip(Strip(c.width, c.height)), c.valid) << c.width << "x" << c.height;
+    EXPECT_FALSE(ImageEffects::ColorCorrectionLookup::IsValidStrip(nullptr));
+
+    // Without volume textures the image is copied, with a warning each time.
+    auto* effect = AddEffect<ImageEffects::ColorCorrectionLookup>();
+    effect->lookupShader = NewShader(2);
+    (*m_Caps)->supports3DTextures = false;
+    {
+        LogCapture log;
+        Render(effect, NewSource(64, 48));
+        EXPECT_FALSE(ImageEffects::Exists(effect->lookupTexture));
+        EXPECT_EQ(log.Count("has been disabled as it's not supported"), 1u);
+        EXPECT_TRUE(effect->get_enabled());
+    }
+    (*m_Caps)->supports3DTextures = true;
+    Render(effect, NewSource(64, 48));
+    ASSERT_TRUE(ImageEffects::Exists(effect->lookupTexture));
+    NorvaEngine::Texture3D* identity = effect->lookupTexture;
+    EXPECT_EQ(identity->get_width(), 16);
+    EXPECT_FLOAT_EQ(FloatOf(effect->lookupMaterial, N::kLookupScale), 15.0f / 16.0f);
+    EXPECT_FLOAT_EQ(FloatOf(effect->lookupMaterial, N::kLookupOffset), 1.0f / 32.0f);
+
+    // An identity strip gives the identity lookup.
+    std::vector<std::vector<int>> expected;
+    for (int32_t i = 0; i < 16; ++i)
+        expected.push_back(LookupTexel(identity, i, 15 - i, (i * 7) % 16));
+    effect->ImportStrip(Strip(256, 16), Name("strips/identity.png"));
+    ASSERT_NE(effect->lookupTexture, identity);
+    EXPECT_FALSE(ImageEffects::Exists(identity));
+    for (int32_t i = 0; i < 16; ++i)
+    {
+        const std::vector<int> texel = LookupTexel(effect->lookupTexture, i, 15 - i, (i * 7) % 16);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(texel[c], expected[size_t(i)][size_t(c)], 1) << i;
+    }
+    EXPECT_EQ(effect->lookupSource->ToUtf8(), "strips/identity.png");
+
+    // A red-blue swapping strip of 32 slices: a 32-cube that swaps them.
+    effect->ImportStrip(Strip(1024, 32, {2, 1, 0}), Name("strips/swap.png"));
+    EXPECT_EQ(effect->lookupTexture->get_width(), 32);
+    EXPECT_EQ(LookupTexel(effect->lookupTexture, 31, 0, 0), (std::vector<int>{0, 0, 255}));
+    EXPECT_FLOAT_EQ(FloatOf(effect->lookupMaterial, N::kLookupScale), 15.0f / 16.0f);
+    Render(effect, NewSource(64, 48));
+    EXPECT_FLOAT_EQ(FloatOf(effect->lookupMaterial, N::kLookupScale), 31.0f / 32.0f);
+
+    // 250 x 15 passes the check but cannot hold 15 slices of 15 x 15: the
+    // lookup stays, the source is forgotten, a warning says why.
+    NorvaEngine::Texture3D* kept = effect->lookupTexture;
+    LogCapture log;
+    effect->ImportStrip(Strip(250, 15), Name("strips/odd.png"));
+    EXPECT_EQ(effect->lookupTexture, kept);
+    EXPECT_TRUE(ImageEffects::Exists(kept));
+    EXPECT_EQ(effect->lookupSource->ToUtf8(), "");
+    EXPECT_EQ(log.Count("is not a colour lookup strip"), 1u);
+    effect->ImportStrip(nullptr, Name("none"));
+    EXPECT_EQ(log.Count("A colour lookup needs a strip texture"), 1u);
+    EXPECT_EQ(effect->lookupTexture, kept);
+
+    // Disabling drops the material; destroying the component the lookup.
+    effect->set_enabled(false);
+    EXPECT_EQ(effect->lookupMaterial, nullptr);
+    effect->OnDestroy();
+    EXPECT_FALSE(ImageEffects::Exists(kept));
+}
+
+TEST_F(ImageEffectsColorTest, ContrastStretchHalvesEachSideToOneAndClampsItsStep)
+{
+    auto* effect = AddEffect<ImageEffects::ContrastStretch>();
+    for (NorvaEngine::Shader** shader : {&effect->luminanceShader, &effect->reduceShader, &effect->adaptShader, &effect->applyShader})
+        *shader = NewShader(1);
+    RunDelayedCalls();
+    ASSERT_TRUE(effect->get_enabled());
+    (*m_Caps)->maxRenderTargetSize = (*m_Caps)->maxTextureSize = 2048;
+    const size_t before = Draws();
+    Render(effect, NewSource(1920, 1080));
+    // Luminance, ten halvings (..., 15x8, 7x4, 3x2, 1x1), adaptation, apply.
+    EXPECT_EQ(Draws(), before + 1 + 10 + 1 + 1);
+    EXPECT_POOL_HAS(15, 8, 7);
+    EXPECT_POOL_HAS(3, 2, 7);
+    EXPECT_EQ(effect->currentAdaptIndex, 1);
+    EXPECT_EQ(effect->luminanceMaterial->get_hideFlags(), 61);
+    // A 1x1 source needs no halving.
+    const size_t small = Draws();
+    Render(effect, NewSource(1, 1));
+    EXPECT_EQ(Draws(), small + 3);
+    EXPECT_EQ(effect->currentAdaptIndex, 0);
+
+    effect->adaptRate = 1.0f;
+    EXPECT_EQ(effect->AdaptStep(0.02f), 1.0f);
+    effect->adaptRate = 0.02f;
+    EXPECT_EQ(effect->AdaptStep(0.0f), 0.01f);
+    EXPECT_NEAR(effect->AdaptStep(1.0f / 30.0f), 0.02f, 1e-6f);
+    effect->adaptRate = 7.0f;
+    EXPECT_EQ(effect->AdaptStep(0.02f), 1.0f);
+
+    // Disabled, the adapted state goes; enabled again, it starts over.
+    RenderTexture* adapted = (*effect->adaptTextures)[0];
+    effect->set_enabled(false);
+    EXPECT_FALSE(ImageEffects::Exists(adapted));
+    effect->set_enabled(true);
+    EXPECT_TRUE(ImageEffects::Exists((*effect->adaptTextures)[0]));
+
+    // A missing shader disables it at start.
+    auto* missing = AddEffect<ImageEffects::ContrastStretch>();
+    RunDelayedCalls();
+    EXPECT_FALSE(missing->get_enabled());
+}
+
+TEST_F(ImageEffectsColorTest, ContrastEnhanceBlursAQuarterCopyAndSendsItsThresholdInX)
+{
+    auto* effect = AddEffect<ImageEffects::ContrastEnhance>();
+    effect->blurShader = NewShader(1);
+    effect->compositeShader = NewShader(1);
+    effect->differenceThreshold = 0.25f;
+    const size_t before = Draws();
+    Render(effect, NewSource(128, 72));
+    EXPECT_EQ(Draws(), before + 5);
+    EXPECT_FLOAT_EQ(VectorOf(effect->blurMaterial, N::kOffsets).r, 1.0f / 32.0f);
+    EXPECT_FLOAT_EQ(VectorOf(effect->compositeMaterial, N::kThreshold).r, 0.25f);
+    EXPECT_FLOAT_EQ(FloatOf(effect->compositeMaterial, N::kIntensity), 0.5f);
+    EXPECT_POOL_HAS(32, 18, 7);
+}
+
+TEST_F(ImageEffectsColorTest, TonemappingClampsItsValuesAndReducesTheAdaptiveSquareToOneTexel)
+{
+    auto* effect = AddEffect<ImageEffects::Tonemapping>();
+    effect->toneShader = NewShader(11);
+    RenderTexture* source = NewSource(64, 48);
+    effect->exposure = 0.0f;
+    effect->toneOperator = 4;
+    Render(effect, source);
+    EXPECT_FLOAT_EQ(effect->exposure, 0.001f);
+    EXPECT_FLOAT_EQ(FloatOf(effect->toneMaterial, N::kExposureAdjustment), 0.0005f);
+
+    // An empty curve becomes (0, 0)-(2, 1): range scale 0.5, pixel i the
+    // curve at 2 i / 255.
+    effect->toneOperator = 1;
+    effect->toneCurve = trx::New<NorvaEngine::AnimationCurve>();
+    effect->toneCurve->Construct(trx::Array<NorvaEngine::Keyframe>::New(0));
+    Render(effect, source);
+    EXPECT_FLOAT_EQ(FloatOf(effect->toneMaterial, N::kRangeScale), 0.5f);
+    ASSERT_EQ(effect->toneCurve->get_length(), 2);
+    EXPECT_EQ(effect->toneCurve->get_Item(1).get_time(), 2.0f);
+    trx::Array<NorvaEngine::Color>* baked = effect->curveTexture->GetPixels();
+    EXPECT_NEAR((*baked)[255].r, effect->toneCurve->Evaluate(2.0f), 0.01f);
+    EXPECT_NEAR((*baked)[128].r, effect->toneCurve->Evaluate(2.0f * 128.0f / 255.0f), 0.01f);
+
+    // Adaptive: 256 gives eight halvings to 1x1, each kept in the pool.
+    (*m_Caps)->maxRenderTargetSize = 4096;
+    effect->toneOperator = 6;
+    effect->adaptiveSize = 256;
+    size_t before = Draws();
+    Render(effect, source);
+    ASSERT_TRUE(ImageEffects::Exists(effect->luminanceTexture));
+    EXPECT_EQ(effect->luminanceTexture->get_width(), 1);
+    // Copy, log luminance, seven reductions, adaptation, the final pass.
+    EXPECT_EQ(Draws(), before + 1 + 1 + 7 + 1 + 1);
+    for (int32_t side = 128; side >= 1; side /= 2)
+        EXPECT_POOL_HAS(side, side, effect->luminanceFormat);
+    EXPECT_FALSE(effect->CreateLuminanceTexture());
+
+    // Sizes the reduction cannot start from are kept within 2..the largest
+    // render texture.
+    (*m_Caps)->maxRenderTargetSize = 512;
+    for (const auto& [stored, kept] : {std::pair{1, 2}, std::pair{-40, 2}, std::pair{1 << 30, 512}})
+    {
+        effect->adaptiveSize = stored;
+        Render(effect, source);
+        EXPECT_EQ(effect->adaptiveSize, kept) << stored;
+    }
+
+    // Operator 7: the adaptive steps, an error, a copy.
+    LogCapture log;
+    effect->toneOperator = 7;
+    Render(effect, source);
+    EXPECT_EQ(log.Count("Tonemapping has no operator 7"), 1u);
+    effect->set_enabled(false);
+    EXPECT_EQ(effect->luminanceTexture, nullptr);
+}
+
+TEST_F(ImageEffectsColorTest, GrainTilesCellsOfSixtyFourPixelsAndDrawsSoftGrainAtAReducedSize)
+{
+    auto* effect = AddEffect<ImageEffects::NoiseAndGrain>();
+    effect->grainShader = NewShader(3);
+    NorvaEngine::Material* material = trx::New<NorvaEngine::Material>();
+    material->Construct(NewShader(3));
+    auto* noise = trx::New<NorvaEngine::Texture2D>();
+    noise->Construct(64, 64, 5, false);
+    m_Made.push_back(noise->GetInstanceID());
+    (*m_Caps)->maxRenderTargetSize = (*m_Caps)->maxTextureSize = 2048;
+    RenderTexture* source = NewSource(1280, 720);
+    EXPECT_EQ(ImageEffects::NoiseAndGrain::TileNoise(source, source, material, noise, 0), 20 * 12);
+    // Sizes below a cell still draw one; none is no loop without end.
+    EXPECT_EQ(ImageEffects::NoiseAndGrain::TileNoise(NewSource(16, 16), source, material, noise, 0), 1);
+    EXPECT_EQ(ImageEffects::NoiseAndGrain::TileNoise(NewSource(1000, 1), source, material, noise, 0), 16);
+
+    // Without its noise the image is copied, with a warning.
+    LogCapture log;
+    size_t before = Draws();
+    Render(effect, source);
+    EXPECT_EQ(Draws(), before + 1);
+    EXPECT_EQ(log.Count("noise texture is not assigned"), 1u);
+
+    effect->grainNoise = noise;
+    effect->grainSoftness = 0.5f;
+    before = Draws();
+    Render(effect, source);
+    // The source's cells (however many chunks they take), then the
+    // composite's one quad.
+    uint32_t tiled = 0;
+    ASSERT_GE(Draws(), before + 2);
+    for (size_t i = before; i + 1 < Draws(); ++i)
+        tiled += m_Device->Device().Vbo().draws[i].vertexCount;
+    EXPECT_EQ(tiled, 4u * 20u * 12u);
+    EXPECT_EQ(m_Device->Device().Vbo().draws.back().vertexCount, 4u);
+    EXPECT_POOL_HAS(640, 360, 7);
+    effect->grainSoftness = 1.0f;
+    Render(effect, source);
+    EXPECT_FLOAT_EQ(effect->grainSoftness, 0.99f);
+    const NorvaEngine::Color grey = VectorOf(effect->grainMaterial, N::kMidGrey);
+    EXPECT_FLOAT_EQ(grey.g, 1.0f / 0.8f);
+    EXPECT_FLOAT_EQ(grey.b, -1.0f / 0.2f);
+}
+
+TEST_F(ImageEffectsColorTest, NoiseAndScratchesKeepsItsSettingsInRange)
+{
+    auto* effect = AddEffect<ImageEffects::NoiseAndScratches>();
+    effect->scratchRate = 50.0f;
+    effect->grainCellSize = 0.0f;
+    effect->grainMax = std::nanf("");
+    effect->scratchWobble = -3.0f;
+    effect->ClampSettings();
+    EXPECT_EQ(effect->scratchRate, 30.0f);
+    EXPECT_FLOAT_EQ(effect->grainCellSize, 0.1f);
+    EXPECT_EQ(effect->grainMax, 0.0f);
+    EXPECT_EQ(effect->scratchWobble, 0.0f);
+    // Without its shaders it says so once and stays off; its image call
+    // copies.
+    LogCapture log;
+    RunDelayedCalls();
+    EXPECT_FALSE(effect->get_enabled());
+    EXPECT_EQ(log.Count("Noise shaders are not set up"), 1u);
+    const size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 1);
+    EXPECT_GT(effect->scratchTimer, -1.0f);
 }
 } // namespace
