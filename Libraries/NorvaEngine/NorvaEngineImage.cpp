@@ -143,6 +143,7 @@ void RegisterNorvaEngineImage()
     RegisterSupportClasses();
     RegisterCullingGroupApi();
     RegisterPhysics2DApi();
+    RegisterPhysicsApi();
 }
 
 // Before the images the engine's own classes are named from: every program

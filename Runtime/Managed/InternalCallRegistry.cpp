@@ -34,6 +34,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetPlayerPrefsBindings,
     &GetWWWBindings,
     &GetPhysics2DBindings,
+    &GetPhysicsBindings,
     &GetGameCenterBindings,
     &GetNotificationBindings,
     &GetAnalyticsBindings,

@@ -134,6 +134,7 @@ InternalCallBindingTable GetBehaviourBindings();
 InternalCallBindingTable GetAsyncOperationBindings();
 InternalCallBindingTable GetMouseEventBindings();
 InternalCallBindingTable GetPhysics2DBindings();
+InternalCallBindingTable GetPhysicsBindings();
 InternalCallBindingTable GetAudioBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
