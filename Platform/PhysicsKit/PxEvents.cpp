@@ -214,8 +214,11 @@ void PxScene::ReportEvents()
         bool flip = false;
         if (found == events.current.index.end())
         {
-            // A trigger pair names the trigger first.
-            if (trigger && (shape0->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) == 0)
+            // A trigger pair names the trigger first; a contact pair names a
+            // dynamic actor before a static one.
+            const bool swap = trigger ? (shape0->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) == 0
+                                      : actor0->getType() == PxActorType::eRIGID_STATIC && actor1->getType() == PxActorType::eRIGID_DYNAMIC;
+            if (swap)
             {
                 std::swap(shape0, shape1);
                 std::swap(actor0, actor1);
