@@ -31,6 +31,7 @@
 #include "Libraries/NorvaEngine/MouseEventCalls.h"
 #include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Libraries/NorvaEngine/Physics2DCalls.h"
+#include "Libraries/NorvaEngine/PhysicsCalls.h"
 #include "Libraries/NorvaEngine/PlayerPrefsCalls.h"
 #include "Libraries/NorvaEngine/RectTransformCalls.h"
 #include "Libraries/NorvaEngine/RenderingCalls.h"
@@ -89,6 +90,7 @@ const TableRow kTableRows[] = {
     NORVA_MOUSE_EVENT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_OBJECT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PHYSICS2D_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_PHYSICS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PLAYER_PREFS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RECT_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RENDERING_CALLS(NORVA_TEST_TABLE_ROW)
