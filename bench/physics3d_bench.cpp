@@ -388,10 +388,12 @@ void BM_RawBulletPileWithManifoldWalk(benchmark::State& state)
         raw.world.removeRigidBody(body.get());
 }
 
+// Argument 1 with contact reports, 0 without (the step and write-back alone).
 void BM_GluePileWithContactDelivery(benchmark::State& state)
 {
+    const physx::PxU32 reports = state.range(0) != 0 ? kTouchReports : 0u;
     GlueWorld glue(0);
-    glue.ground->getShape(0)->setSimulationFilterData(physx::PxFilterData(kTouchReports, 0, 0, 0));
+    glue.ground->getShape(0)->setSimulationFilterData(physx::PxFilterData(reports, 0, 0, 0));
     std::vector<std::unique_ptr<Rigidbody>> pile;
     physx::PxPhysics& physics = *GetPhysicsObject();
     for (int i = 0; i < kPileBoxes; ++i)
@@ -405,7 +407,7 @@ void BM_GluePileWithContactDelivery(benchmark::State& state)
         body->m_Actor->userData = body.get();
         physx::PxShape* shape = body->m_Actor->createShape(physx::PxBoxGeometry(physx::PxVec3(0.5f, 0.5f, 0.5f)), *GetFallbackPhysicsMaterial());
         shape->userData = collider;
-        shape->setSimulationFilterData(physx::PxFilterData(kTouchReports, 0, 0, 0));
+        shape->setSimulationFilterData(physx::PxFilterData(reports, 0, 0, 0));
         collider->SetShape(shape);
         collider->SetAttachedRigidbody(body.get());
         body->m_Actor->setMass(1.0f);
@@ -504,7 +506,7 @@ BENCHMARK(BM_GlueClosestRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawBulletSegmentRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlueBatchRaycast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawBulletPileWithManifoldWalk)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GluePileWithContactDelivery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GluePileWithContactDelivery)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlueTriggerStayDelivery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTriggerStayLoop)->Unit(benchmark::kMicrosecond);
 
