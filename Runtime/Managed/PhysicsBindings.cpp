@@ -11,6 +11,7 @@
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedArrays.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"

@@ -101,6 +101,27 @@ public:
 NORVA_IMPLEMENT_OBJECT(TestJoint)
 NORVA_IMPLEMENT_OBJECT_FACTORY(TestJoint)
 
+// An upright capsule collider: its height goes to its kit shape as the
+// capsule kinds do; it counts its recreations.
+class TestCapsule : public Collider
+{
+    NORVA_DECLARE_OBJECT(TestCapsule, Collider)
+public:
+    TestCapsule(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
+    void SetCapsuleHeight(float value) override
+    {
+        height = value;
+        ApplyCapsuleShapeHeight(radius, height, 1);
+    }
+    void Create(Rigidbody*) override { ++created; }
+    float radius = 0.5f;
+    float height = 1.0f;
+    int created = 0;
+};
+
+NORVA_IMPLEMENT_OBJECT(TestCapsule)
+NORVA_IMPLEMENT_OBJECT_FACTORY(TestCapsule)
+
 void EventRecorder::InitializeClass()
 {
     RegisterMessageHandler<EventRecorder, &OnTrigger<kEnter>>(Messages::kOnTriggerEnter, Messages::kOnTriggerEnter.parameterType);
@@ -118,6 +139,7 @@ namespace
 NativeClassRegistrar s_EventRecorderRegistrar([] {
     TypeRegistry::RegisterType(MakeTypeDescriptor<EventRecorder>(2701, "EventRecorder", "", &EventRecorder::InitializeClass));
     TypeRegistry::RegisterType(MakeTypeDescriptor<TestJoint>(2702, "TestJoint", ""));
+    TypeRegistry::RegisterType(MakeTypeDescriptor<TestCapsule>(2703, "TestCapsule", ""));
 });
 
 class PhysicsEventsTest : public PhysicsTest
@@ -452,6 +474,31 @@ TEST(CapsuleExtentsTest, TheSpheresFillShortCapsulesAndTheWidestCrossAxisScalesT
         EXPECT_FLOAT_EQ(c.expectedRadius, extents.radius) << c.radius << " " << c.height;
         EXPECT_FLOAT_EQ(c.expectedLength, extents.length) << c.radius << " " << c.height;
     }
+}
+
+TEST_F(PhysicsEventsTest, ACapsuleHeightResizesItsShapeAndItsBodysMassAndRecreationNeedsAnActiveEnabledCollider)
+{
+    DoubleBody* body = MakeBody("Capsule", Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), 2.0f);
+    body->m_Mass = 2.0f;
+    auto* capsule = static_cast<TestCapsule*>(AddComponent(*body->m_GameObject, "TestCapsule", nullptr));
+    static_cast<Collider*>(body->m_GameObject->QueryComponentByType(TypeOf<TestCollider>()))->SetShape(nullptr);
+    body->m_Actor->detachShape(*body->m_Actor->getShape(0));
+    physx::PxShape* shape = body->m_Actor->createShape(physx::PxCapsuleGeometry(0.5f, 0.00001f), *GetFallbackPhysicsMaterial());
+    shape->userData = capsule;
+    capsule->SetShape(shape);
+    UpdateBodyMassDistribution(*body);
+    const float before = body->m_Actor->getMassSpaceInertiaTensor().y;
+    GetIPhysics()->SetCapsuleHeight(capsule, 3.0f);
+    EXPECT_FLOAT_EQ(1.0f, shape->getGeometry().halfHeight) << "half of the cylinder length 2";
+    EXPECT_FLOAT_EQ(0.5f, shape->getGeometry().radius);
+    EXPECT_NE(before, body->m_Actor->getMassSpaceInertiaTensor().y) << "the longer capsule turns differently";
+
+    MessageData data;
+    body->m_GameObject->DispatchMessage(Messages::kForceRecreateCollider, data);
+    EXPECT_EQ(1, capsule->created);
+    capsule->SetEnabled(false);
+    body->m_GameObject->DispatchMessage(Messages::kForceRecreateCollider, data);
+    EXPECT_EQ(1, capsule->created);
 }
 
 TEST_F(PhysicsEventsTest, ALayerChangeRewritesTheLayerByteOfBothFilterDatas)
