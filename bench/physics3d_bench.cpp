@@ -5,7 +5,11 @@
 // the manager's fixed step with the pose write-back to Transforms; raw
 // Bullet calls stepSimulation. Queries: 10,000 closest rays into 1000
 // shapes against btCollisionWorld::rayTest, and BatchRaycast over 10,000
-// particle segments against one rayTest per segment.
+// particle segments against one rayTest per segment. Events: a pile of 500
+// boxes at rest with contact reports on for every pair, stepped through the
+// manager with delivery to a native handler on every box, against raw Bullet
+// followed by a plain walk over its manifolds; and 1000 trigger stay pairs
+// delivered by the manager against a loop sending the same 1000 messages.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +29,8 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/physics/Collider.h"
 #include "Runtime/physics/CompletionTask.h"
 #include "Runtime/physics/PhysicsBody.h"
 #include "Runtime/physics/PhysicsManager.h"
@@ -302,6 +308,188 @@ void BM_GlueBatchRaycast(benchmark::State& state)
     benchmark::DoNotOptimize(hits.size());
 }
 
+// A native receiver of stay messages, as a script-free game would have.
+class BenchContactSink : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(BenchContactSink, Norva::Component)
+public:
+    BenchContactSink(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
+    uint32_t GetSupportedMessageMask() const override { return 0x200u; }
+    static void InitializeClass();
+    static size_t s_Heard;
+};
+
+class BenchCollider : public Collider
+{
+    NORVA_DECLARE_OBJECT(BenchCollider, Collider)
+public:
+    BenchCollider(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
+};
+} // namespace
+
+NORVA_IMPLEMENT_OBJECT(BenchContactSink)
+NORVA_IMPLEMENT_OBJECT_FACTORY(BenchContactSink)
+NORVA_IMPLEMENT_OBJECT(BenchCollider)
+NORVA_IMPLEMENT_OBJECT_FACTORY(BenchCollider)
+
+namespace
+{
+size_t BenchContactSink::s_Heard = 0;
+
+void HearContact(BenchContactSink&, MessageData&) { ++BenchContactSink::s_Heard; }
+
+void BenchContactSink::InitializeClass()
+{
+    RegisterMessageHandler<BenchContactSink, &HearContact>(Messages::kOnCollisionStay, Messages::kOnCollisionStay.parameterType);
+    RegisterMessageHandler<BenchContactSink, &HearContact>(Messages::kOnTriggerStay, Messages::kOnTriggerStay.parameterType);
+}
+
+NativeClassRegistrar s_BenchClasses([] {
+    TypeRegistry::RegisterType(MakeTypeDescriptor<BenchContactSink>(2750, "BenchContactSink", "", &BenchContactSink::InitializeClass));
+    TypeRegistry::RegisterType(MakeTypeDescriptor<BenchCollider>(2751, "BenchCollider", ""));
+});
+
+constexpr int kPileBoxes = 500;
+constexpr physx::PxU32 kTouchReports = (physx::PxPairFlag::eNOTIFY_TOUCH_FOUND | physx::PxPairFlag::eNOTIFY_TOUCH_PERSISTS | physx::PxPairFlag::eNOTIFY_TOUCH_LOST) << 8;
+
+// Columns of five boxes resting on each other and on the ground.
+btVector3 PilePosition(int i) { return btVector3(float(i / 5 % 10) * 1.5f, 0.5f + float(i % 5), float(i / 50) * 1.5f); }
+
+void BM_RawBulletPileWithManifoldWalk(benchmark::State& state)
+{
+    RawWorld raw(0);
+    std::vector<std::unique_ptr<btRigidBody>> pile;
+    for (int i = 0; i < kPileBoxes; ++i)
+    {
+        btVector3 inertia;
+        raw.box.calculateLocalInertia(1.0f, inertia);
+        pile.emplace_back(new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &raw.box, inertia)));
+        pile.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), PilePosition(i)));
+        pile.back()->setSleepingThresholds(0.1f, 0.1f);
+        pile.back()->setActivationState(DISABLE_DEACTIVATION);
+        raw.world.addRigidBody(pile.back().get());
+    }
+    for (int i = 0; i < kWarmUpSteps; ++i)
+        raw.world.stepSimulation(kStep, 0, kStep);
+    btScalar total = 0.0f;
+    for (auto _ : state)
+    {
+        raw.world.stepSimulation(kStep, 0, kStep);
+        btDispatcher* dispatcher = raw.world.getDispatcher();
+        for (int m = 0; m < dispatcher->getNumManifolds(); ++m)
+        {
+            const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+            for (int p = 0; p < manifold->getNumContacts(); ++p)
+                total += manifold->getContactPoint(p).getAppliedImpulse();
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    for (auto& body : pile)
+        raw.world.removeRigidBody(body.get());
+}
+
+// Argument 1 with contact reports, 0 without (the step and write-back alone).
+void BM_GluePileWithContactDelivery(benchmark::State& state)
+{
+    const physx::PxU32 reports = state.range(0) != 0 ? kTouchReports : 0u;
+    GlueWorld glue(0);
+    glue.ground->getShape(0)->setSimulationFilterData(physx::PxFilterData(reports, 0, 0, 0));
+    std::vector<std::unique_ptr<Rigidbody>> pile;
+    physx::PxPhysics& physics = *GetPhysicsObject();
+    for (int i = 0; i < kPileBoxes; ++i)
+    {
+        const btVector3 p = PilePosition(i);
+        auto body = std::make_unique<Rigidbody>();
+        body->m_GameObject = CreateGameObject("Box", "Transform", "BenchCollider", "BenchContactSink", nullptr);
+        body->m_GameObject->GetTransform()->SetPosition(Vector3f(p.x(), p.y(), p.z()));
+        auto* collider = static_cast<Collider*>(body->m_GameObject->QueryComponentByType(TypeOf<BenchCollider>()));
+        body->m_Actor = physics.createRigidDynamic(physx::PxTransform(physx::PxVec3(p.x(), p.y(), p.z())));
+        body->m_Actor->userData = body.get();
+        physx::PxShape* shape = body->m_Actor->createShape(physx::PxBoxGeometry(physx::PxVec3(0.5f, 0.5f, 0.5f)), *GetFallbackPhysicsMaterial());
+        shape->userData = collider;
+        shape->setSimulationFilterData(physx::PxFilterData(reports, 0, 0, 0));
+        collider->SetShape(shape);
+        collider->SetAttachedRigidbody(body.get());
+        body->m_Actor->setMass(1.0f);
+        body->m_Actor->getKitBody()->setActivationState(DISABLE_DEACTIVATION);
+        GetPhysicsScene()->addActor(*body->m_Actor);
+        GetPhysicsManager()->GetBodyList(0).push_back(body->m_BodyListNode);
+        pile.push_back(std::move(body));
+    }
+    for (int i = 0; i < kWarmUpSteps; ++i)
+        GetPhysicsManager()->Simulate();
+    BenchContactSink::s_Heard = 0;
+    for (auto _ : state)
+        GetPhysicsManager()->Simulate();
+    state.counters["messages/step"] = double(BenchContactSink::s_Heard) / double(state.iterations());
+    for (auto& body : pile)
+    {
+        body->m_Actor->release();
+        DestroyObjectChecked(body->m_GameObject);
+    }
+}
+
+// 1000 colliders inside one trigger, each pair wanting stay messages.
+struct StayPairs
+{
+    StayPairs()
+    {
+        holder = GetPhysicsObject()->createRigidStatic(physx::PxTransform());
+        trigger = Make("Trigger");
+        for (int i = 0; i < 1000; ++i)
+            others.push_back(Make("Inside"));
+        std::vector<physx::PxTriggerPair> found;
+        for (Collider* other : others)
+        {
+            physx::PxTriggerPair pair;
+            pair.triggerShape = trigger->GetShape();
+            pair.otherShape = other->GetShape();
+            pair.status = physx::PxPairFlag::eNOTIFY_TOUCH_FOUND;
+            found.push_back(pair);
+        }
+        GetPhysicsManager()->onTrigger(found.data(), physx::PxU32(found.size()));
+        GetPhysicsManager()->DeliverEvents();
+    }
+    ~StayPairs()
+    {
+        GetPhysicsManager()->Reset();
+        for (GameObject* gameObject : objects)
+            DestroyObjectChecked(gameObject);
+        holder->release();
+    }
+    Collider* Make(const char* name)
+    {
+        GameObject* gameObject = CreateGameObject(name, "Transform", "BenchCollider", "BenchContactSink", nullptr);
+        objects.push_back(gameObject);
+        auto* collider = static_cast<Collider*>(gameObject->QueryComponentByType(TypeOf<BenchCollider>()));
+        physx::PxShape* shape = holder->createShape(physx::PxBoxGeometry(physx::PxVec3(0.5f, 0.5f, 0.5f)), *GetFallbackPhysicsMaterial());
+        shape->userData = collider;
+        collider->SetShape(shape);
+        return collider;
+    }
+    physx::PxRigidStatic* holder;
+    Collider* trigger;
+    std::vector<Collider*> others;
+    std::vector<GameObject*> objects;
+};
+
+void BM_GlueTriggerStayDelivery(benchmark::State& state)
+{
+    StayPairs pairs;
+    for (auto _ : state)
+        GetPhysicsManager()->DeliverEvents();
+    benchmark::DoNotOptimize(BenchContactSink::s_Heard);
+}
+
+void BM_PlainTriggerStayLoop(benchmark::State& state)
+{
+    StayPairs pairs;
+    for (auto _ : state)
+        for (Collider* other : pairs.others)
+            PhysicsManager::SendTriggerMessage(*pairs.trigger, *other, Messages::kOnTriggerStay);
+    benchmark::DoNotOptimize(BenchContactSink::s_Heard);
+}
+
 void BM_GlueEmptySceneStep(benchmark::State& state)
 {
     for (auto _ : state)
@@ -317,6 +505,10 @@ BENCHMARK(BM_RawBulletClosestRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlueClosestRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawBulletSegmentRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlueBatchRaycast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletPileWithManifoldWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GluePileWithContactDelivery)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlueTriggerStayDelivery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainTriggerStayLoop)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

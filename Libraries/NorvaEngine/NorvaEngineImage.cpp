@@ -144,6 +144,7 @@ void RegisterNorvaEngineImage()
     RegisterCullingGroupApi();
     RegisterPhysics2DApi();
     RegisterParticleSystemApi();
+    RegisterPhysicsApi();
 }
 
 // Before the images the engine's own classes are named from: every program

@@ -43,4 +43,5 @@ void RegisterAssetBundleApi();
 void RegisterScriptEventApi();
 void RegisterSendMouseEventsApi();
 void RegisterPhysics2DApi();
+void RegisterPhysicsApi();
 } // namespace NorvaEngine

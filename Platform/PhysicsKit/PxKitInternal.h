@@ -4,6 +4,9 @@
 #include <new>
 #include <utility>
 
+#include <cmath>
+
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <LinearMath/btTransform.h>
 
 #include "Platform/PhysicsKit/PxPhysicsKit.h"
@@ -32,6 +35,12 @@ void KitDelete(T* object)
     KitDeallocate(object);
 }
 
+// Our collision objects carry this in their second user index, so that
+// code walking Bullet's objects knows the user pointer is an actor.
+constexpr int kKitObjectTag = 0x50584B54;
+
+inline PxRigidActor* ActorOfKitObject(const btCollisionObject* object);
+
 // Our own checks report here, as the kit's do.
 void KitError(PxErrorCode code, const char* file, int line, const char* message);
 
@@ -51,8 +60,19 @@ inline PxTransform FromKit(const btTransform& t)
     const btQuaternion q = t.getRotation();
     return PxTransform(FromKit(t.getOrigin()), PxQuat(q.x(), q.y(), q.z(), q.w()));
 }
+inline bool IsFinite(const PxVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool IsFinite(const PxTransform& t)
+{
+    return IsFinite(t.p) && std::isfinite(t.q.x) && std::isfinite(t.q.y) && std::isfinite(t.q.z) && std::isfinite(t.q.w);
+}
 inline bool IsIdentity(const PxTransform& t)
 {
     return t.p.x == 0.0f && t.p.y == 0.0f && t.p.z == 0.0f && t.q.x == 0.0f && t.q.y == 0.0f && t.q.z == 0.0f && t.q.w == 1.0f;
+}
+inline PxRigidActor* ActorOfKitObject(const btCollisionObject* object)
+{
+    if (object == nullptr || object->getUserIndex2() != kKitObjectTag)
+        return nullptr;
+    return static_cast<PxRigidActor*>(object->getUserPointer());
 }
 } // namespace physx

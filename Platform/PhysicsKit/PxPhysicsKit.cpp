@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <atomic>
 #include <new>
 #include <thread>
 
@@ -40,16 +41,9 @@ void KitAlignedFree(void* memory)
 void* KitAlloc(size_t size) { return KitAlignedAlloc(size, 16); }
 void KitFree(void* memory) { KitAlignedFree(memory); }
 
-// Our collision objects carry this in their second user index, so that the
-// material combiners know the user pointer is an actor.
-constexpr int kKitObjectTag = 0x50584B54;
+const PxRigidActor* ActorOf(const btCollisionObject* object) { return ActorOfKitObject(object); }
 
-const PxRigidActor* ActorOf(const btCollisionObject* object)
-{
-    if (object == nullptr || object->getUserIndex2() != kKitObjectTag)
-        return nullptr;
-    return static_cast<const PxRigidActor*>(object->getUserPointer());
-}
+std::atomic<PxU64> s_NextShapeSerial{1};
 
 const PxMaterial* MaterialOf(const PxRigidActor& actor)
 {
@@ -84,10 +78,17 @@ btScalar CombinedRestitution(const btCollisionObject* a, const btCollisionObject
     return PxMaterial::combine(ma->getRestitution(), mb->getRestitution(), ma->getRestitutionCombineMode(), mb->getRestitutionCombineMode());
 }
 
-bool Finite(const PxVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool Finite(const PxTransform& t)
+bool Finite(const PxVec3& v) { return IsFinite(v); }
+bool Finite(const PxTransform& t) { return IsFinite(t); }
+
+// A unit quaternion of the pose's rotation; false for one of no length.
+bool NormalisedPose(const PxTransform& pose, PxTransform& out)
 {
-    return Finite(t.p) && std::isfinite(t.q.x) && std::isfinite(t.q.y) && std::isfinite(t.q.z) && std::isfinite(t.q.w);
+    const float length = std::sqrt(pose.q.x * pose.q.x + pose.q.y * pose.q.y + pose.q.z * pose.q.z + pose.q.w * pose.q.w);
+    if (!Finite(pose) || !(length > 1e-6f))
+        return false;
+    out = PxTransform(pose.p, PxQuat(pose.q.x / length, pose.q.y / length, pose.q.z / length, pose.q.w / length));
+    return true;
 }
 } // namespace
 
@@ -182,6 +183,8 @@ void PxMaterial::release()
 }
 
 // --- shapes ---
+PxShape::PxShape() : m_Serial(s_NextShapeSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
 PxShape::~PxShape()
 {
     KitDeleteBullet(m_Shape);
@@ -307,21 +310,35 @@ PxRigidDynamic::PxRigidDynamic() : PxRigidActor(PxActorType::eRIGID_DYNAMIC)
 
 btRigidBody* PxRigidDynamic::getKitBody() const { return static_cast<btRigidBody*>(m_Object); }
 
+namespace
+{
+// The kit body of a dynamic actor sits at its centre of mass.
+btTransform CMassOf(const PxRigidActor& actor)
+{
+    if (actor.getType() != PxActorType::eRIGID_DYNAMIC)
+        return btTransform::getIdentity();
+    return ToKit(static_cast<const PxRigidDynamic&>(actor).getCMassLocalPose());
+}
+} // namespace
+
 PxTransform PxRigidActor::getGlobalPose() const
 {
-    const btTransform& t = m_Object->getWorldTransform();
-    const btQuaternion q = t.getRotation();
-    return PxTransform(PxVec3(t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z()), PxQuat(q.x(), q.y(), q.z(), q.w()));
+    const btTransform& body = m_Object->getWorldTransform();
+    if (m_Type == PxActorType::eRIGID_DYNAMIC && !IsIdentity(static_cast<const PxRigidDynamic*>(this)->getCMassLocalPose()))
+        return FromKit(body * CMassOf(*this).inverse());
+    const btQuaternion q = body.getRotation();
+    return PxTransform(PxVec3(body.getOrigin().x(), body.getOrigin().y(), body.getOrigin().z()), PxQuat(q.x(), q.y(), q.z(), q.w()));
 }
 
 void PxRigidActor::setGlobalPose(const PxTransform& pose)
 {
-    if (!Finite(pose))
+    PxTransform unit;
+    if (!NormalisedPose(pose, unit))
     {
         KitError(eINVALID_PARAMETER, __FILE__, __LINE__, "PxRigidActor::setGlobalPose: pose is not valid.");
         return;
     }
-    const btTransform t = ToKit(pose);
+    const btTransform t = ToKit(unit) * CMassOf(*this);
     m_Object->setWorldTransform(t);
     m_Object->setInterpolationWorldTransform(t);
     if (m_Type == PxActorType::eRIGID_DYNAMIC)
@@ -361,6 +378,8 @@ void PxRigidActor::detachShape(PxShape& shape)
     auto found = std::find(m_Shapes.begin(), m_Shapes.end(), &shape);
     if (found == m_Shapes.end())
         return;
+    if (m_Scene != nullptr)
+        m_Scene->NoteRemovedShape(shape);
     m_Shapes.erase(found);
     KitDelete(&shape);
     ShapesChanged();
@@ -377,6 +396,15 @@ PxFilterObjectAttributes PxRigidActor::getFilterAttributes() const
     return attributes;
 }
 
+PxShape* PxRigidActor::ShapeOfPart(int index) const
+{
+    if (m_Shapes.empty())
+        return nullptr;
+    if (m_Object->getCollisionShape() != m_Compound || index < 0 || size_t(index) >= m_Shapes.size())
+        return m_Shapes[0];
+    return m_Shapes[size_t(index)];
+}
+
 void PxRigidActor::ShapesChanged()
 {
     const bool inWorld = m_Object->getBroadphaseHandle() != nullptr;
@@ -387,15 +415,18 @@ void PxRigidActor::ShapesChanged()
     while (m_Compound->getNumChildShapes() > 0)
         m_Compound->removeChildShapeByIndex(m_Compound->getNumChildShapes() - 1);
     bool allTriggers = !m_Shapes.empty();
+    // Children sit relative to the body, which is at the centre of mass.
+    const btTransform toBody = CMassOf(*this).inverse();
+    const bool atCentre = m_Type != PxActorType::eRIGID_DYNAMIC || IsIdentity(static_cast<PxRigidDynamic*>(this)->getCMassLocalPose());
     for (PxShape* shape : m_Shapes)
     {
-        m_Compound->addChildShape(ToKit(shape->m_LocalPose), shape->m_Shape);
+        m_Compound->addChildShape(toBody * ToKit(shape->m_LocalPose), shape->m_Shape);
         if ((shape->m_Flags & PxShapeFlag::eTRIGGER_SHAPE) == 0)
             allTriggers = false;
     }
     // A single shape at the actor's origin is the collision shape itself:
     // a compound around it would only add a level to every contact test.
-    const bool single = m_Shapes.size() == 1 && IsIdentity(m_Shapes[0]->m_LocalPose);
+    const bool single = m_Shapes.size() == 1 && atCentre && IsIdentity(m_Shapes[0]->m_LocalPose);
     m_Object->setCollisionShape(single ? m_Shapes[0]->m_Shape : static_cast<btCollisionShape*>(m_Compound));
     int flags = m_Object->getCollisionFlags();
     flags = allTriggers ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE) : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -446,10 +477,127 @@ void PxRigidDynamic::updateMassAndInertia()
 {
     btRigidBody* body = getKitBody();
     btVector3 inertia(0, 0, 0);
-    if (!m_Shapes.empty() && m_Mass > 0.0f)
+    if (m_ExplicitInertia)
+        inertia = ToKit(m_Inertia);
+    else if (!m_Shapes.empty() && m_Mass > 0.0f)
         body->getCollisionShape()->calculateLocalInertia(m_Mass, inertia);
     body->setMassProps(m_Kinematic ? 0.0f : m_Mass, m_Kinematic ? btVector3(0, 0, 0) : inertia);
     body->updateInertiaTensor();
+}
+
+void PxRigidDynamic::setCMassLocalPose(const PxTransform& pose)
+{
+    PxTransform unit;
+    if (!NormalisedPose(pose, unit))
+    {
+        KitError(eINVALID_PARAMETER, __FILE__, __LINE__, "PxRigidDynamic::setCMassLocalPose: pose is not valid.");
+        return;
+    }
+    const PxTransform actorPose = getGlobalPose();
+    m_CMassLocalPose = unit;
+    ShapesChanged();
+    const btTransform t = ToKit(actorPose) * ToKit(unit);
+    m_Object->setWorldTransform(t);
+    m_Object->setInterpolationWorldTransform(t);
+}
+
+void PxRigidDynamic::setKinematicTarget(const PxTransform& target)
+{
+    PxTransform unit;
+    if (!m_Kinematic || !NormalisedPose(target, unit))
+    {
+        KitError(eINVALID_PARAMETER, __FILE__, __LINE__, "PxRigidDynamic::setKinematicTarget: the body is not kinematic, or the target is not valid.");
+        return;
+    }
+    m_KinematicTarget = unit;
+    m_HasKinematicTarget = true;
+    if (m_Scene != nullptr)
+        m_Scene->NoteKinematicTarget(*this);
+}
+
+bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const
+{
+    if (!m_Kinematic || !m_HasKinematicTarget)
+        return false;
+    target = m_KinematicTarget;
+    return true;
+}
+
+void PxRigidDynamic::ApplyKinematicTarget(PxReal dt)
+{
+    if (!m_Kinematic || !m_HasKinematicTarget)
+        return;
+    m_HasKinematicTarget = false;
+    btRigidBody* body = getKitBody();
+    const btTransform from = body->getWorldTransform();
+    const btTransform to = ToKit(m_KinematicTarget) * CMassOf(*this);
+    btVector3 linear, angular;
+    btTransformUtil::calculateVelocity(from, to, dt, linear, angular);
+    body->setInterpolationWorldTransform(from);
+    body->setWorldTransform(to);
+    body->setLinearVelocity(linear);
+    body->setAngularVelocity(angular);
+}
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose, bool includeNonSimShapes)
+{
+    if (!(std::isfinite(mass) && mass > 0.0f) || (massLocalPose != nullptr && !Finite(*massLocalPose)))
+    {
+        KitError(eINVALID_PARAMETER, __FILE__, __LINE__, "PxRigidBodyExt::setMassAndUpdateInertia: mass must be positive and the centre finite.");
+        return false;
+    }
+    // Each counted shape weighs by its bounding volume; its inertia about the
+    // centre of mass adds its own (rotated) and the parallel-axis term.
+    struct Part
+    {
+        btTransform pose;
+        btScalar volume;
+        const btCollisionShape* shape;
+    };
+    std::vector<Part> parts;
+    btScalar total = 0.0f;
+    btVector3 centre(0, 0, 0);
+    for (PxU32 i = 0; i < body.getNbShapes(); ++i)
+    {
+        const PxShape& shape = *body.getShape(i);
+        if ((shape.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0 && !includeNonSimShapes)
+            continue;
+        btVector3 minimum, maximum;
+        shape.getKitShape()->getAabb(btTransform::getIdentity(), minimum, maximum);
+        const btVector3 extent = maximum - minimum;
+        const btScalar volume = std::max(extent.x() * extent.y() * extent.z(), btScalar(1e-9f));
+        parts.push_back(Part{ToKit(shape.getLocalPose()), volume, shape.getKitShape()});
+        total += volume;
+        centre += parts.back().pose.getOrigin() * volume;
+    }
+    if (parts.empty())
+        return false;
+    centre = massLocalPose != nullptr ? ToKit(*massLocalPose) : centre / total;
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (const Part& part : parts)
+    {
+        const btScalar partMass = mass * part.volume / total;
+        btVector3 local(0, 0, 0);
+        part.shape->calculateLocalInertia(partMass, local);
+        const btMatrix3x3& r = part.pose.getBasis();
+        btMatrix3x3 own = r.scaled(local) * r.transpose();
+        const btVector3 d = part.pose.getOrigin() - centre;
+        const btScalar d2 = d.length2();
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                own[row][column] += partMass * ((row == column ? d2 : 0.0f) - d[row] * d[column]);
+        tensor += own;
+    }
+    // The principal axes become the mass frame's rotation.
+    btMatrix3x3 axes;
+    btMatrix3x3 diagonal = tensor;
+    diagonal.diagonalize(axes, btScalar(0.00001f), 20);
+    btQuaternion rotation;
+    axes.transpose().getRotation(rotation);
+    body.setMass(mass);
+    body.setCMassLocalPose(PxTransform(FromKit(centre), PxQuat(rotation.x(), rotation.y(), rotation.z(), rotation.w())));
+    body.setMassSpaceInertiaTensor(PxVec3(std::max(diagonal[0][0], btScalar(0.0f)), std::max(diagonal[1][1], btScalar(0.0f)), std::max(diagonal[2][2], btScalar(0.0f))));
+    return true;
 }
 
 void PxRigidDynamic::setMassSpaceInertiaTensor(const PxVec3& inertia)
@@ -459,14 +607,18 @@ void PxRigidDynamic::setMassSpaceInertiaTensor(const PxVec3& inertia)
         KitError(eINVALID_PARAMETER, __FILE__, __LINE__, "PxRigidDynamic::setMassSpaceInertiaTensor: components must be non-negative.");
         return;
     }
+    m_Inertia = inertia;
+    m_ExplicitInertia = true;
     btRigidBody* body = getKitBody();
     // A zero component keeps its inverse at 0: that axis does not turn.
-    body->setMassProps(m_Kinematic ? 0.0f : m_Mass, btVector3(inertia.x, inertia.y, inertia.z));
+    body->setMassProps(m_Kinematic ? 0.0f : m_Mass, m_Kinematic ? btVector3(0, 0, 0) : btVector3(inertia.x, inertia.y, inertia.z));
     body->updateInertiaTensor();
 }
 
 PxVec3 PxRigidDynamic::getMassSpaceInertiaTensor() const
 {
+    if (m_ExplicitInertia || m_Kinematic)
+        return m_Inertia;
     const btVector3 inverse = getKitBody()->getInvInertiaDiagLocal();
     auto invert = [](btScalar v) { return v != 0.0f ? 1.0f / v : 0.0f; };
     return PxVec3(invert(inverse.x()), invert(inverse.y()), invert(inverse.z()));

@@ -17,11 +17,14 @@ class btCollisionShape;
 class btCompoundShape;
 class btDiscreteDynamicsWorld;
 class btRigidBody;
+class btTypedConstraint;
+struct btJointFeedback;
 class btTriangleIndexVertexArray;
 struct btDbvtNode;
 
 namespace physx
 {
+class PxPhysics;
 typedef float PxReal;
 typedef uint8_t PxU8;
 typedef uint16_t PxU16;
@@ -411,13 +414,17 @@ public:
     PxRigidActor* getActor() const { return m_Actor; }
     btCollisionShape* getKitShape() const { return m_Shape; }
     void* userData = nullptr;
+    // Unique for the life of the process: contact reports key pairs by it,
+    // so a new shape at a freed shape's address is never taken for it.
+    PxU64 getSerial() const { return m_Serial; }
 
     // Made by PxRigidActor::createShape only.
-    PxShape() = default;
+    PxShape();
     ~PxShape();
 
 private:
     friend class PxRigidActor;
+    PxU64 m_Serial;
     PxGeometry m_Geometry;
     PxTransform m_LocalPose;
     PxU32 m_Flags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE;
@@ -469,6 +476,9 @@ public:
     btCollisionObject* getKitObject() const { return m_Object; }
     // The attributes the filter shader sees for this actor.
     PxFilterObjectAttributes getFilterAttributes() const;
+    // The shape a contact point's part index names: the compound child, or
+    // the only shape of an actor without a compound.
+    PxShape* ShapeOfPart(int index) const;
 
     virtual ~PxRigidActor();
 
@@ -505,11 +515,23 @@ class PxRigidDynamic : public PxRigidActor
 public:
     void setMass(PxReal mass);
     PxReal getMass() const { return m_Mass; }
-    // Inertia from the shapes for the current mass; a zero component stays
-    // stiff (its inverse is 0).
+    // Inertia from the shapes for the current mass, unless a tensor was set
+    // explicitly (which then stays); a zero component stays stiff (its
+    // inverse is 0).
     void updateMassAndInertia();
     void setMassSpaceInertiaTensor(const PxVec3& inertia);
     PxVec3 getMassSpaceInertiaTensor() const;
+    // The centre of mass and the mass frame's rotation, relative to the
+    // actor. The kit body sits at the centre of mass; the actor's pose is the
+    // body's times the inverse of this.
+    PxTransform getCMassLocalPose() const { return m_CMassLocalPose; }
+    void setCMassLocalPose(const PxTransform& pose);
+    // Kinematic bodies only: the pose the next step moves the body to.
+    void setKinematicTarget(const PxTransform& target);
+    bool getKinematicTarget(PxTransform& target) const;
+    // Moves every kinematic body with a target to it over a step of dt, with
+    // the velocity that takes it there (called by the scene before a step).
+    void ApplyKinematicTarget(PxReal dt);
     PxVec3 getLinearVelocity() const;
     PxVec3 getAngularVelocity() const;
     void setLinearVelocity(const PxVec3& velocity);
@@ -529,9 +551,85 @@ public:
     PxRigidDynamic();
 
 private:
+    friend class PxRigidActor;
     PxReal m_Mass = 1.0f;
     bool m_Kinematic = false;
+    bool m_ExplicitInertia = false;
+    bool m_HasKinematicTarget = false;
+    PxVec3 m_Inertia{1.0f, 1.0f, 1.0f};
+    PxTransform m_CMassLocalPose;
+    PxTransform m_KinematicTarget;
 };
+
+namespace PxRigidBodyExt
+{
+// Mass and inertia from the body's simulation shapes (triggers count only
+// with includeNonSimShapes): the centre of mass at massLocalPose when given,
+// else at the shapes' volume-weighted centre.
+bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose = nullptr, bool includeNonSimShapes = false);
+}
+
+// --- joints ---
+class PxJoint;
+
+// The kit's side of a joint: what the solver applied last step.
+class PxConstraint
+{
+public:
+    // Force and torque of the last step, in world space.
+    void getForce(PxVec3& linear, PxVec3& angular) const;
+    // The joint this constraint belongs to.
+    void* getExternalReference() const;
+    bool isBroken() const;
+
+    explicit PxConstraint(PxJoint& joint) : m_Joint(&joint) {}
+
+private:
+    PxJoint* m_Joint;
+};
+
+// A fixed joint between two actors (the second may be null: the world),
+// breaking once the force or torque it needs exceeds its break limits.
+class PxJoint
+{
+public:
+    void setBreakForce(PxReal force, PxReal torque);
+    void getBreakForce(PxReal& force, PxReal& torque) const;
+    PxConstraint* getConstraint() { return &m_Constraint; }
+    PxRigidActor* getActor0() const { return m_Actors[0]; }
+    PxRigidActor* getActor1() const { return m_Actors[1]; }
+    void release();
+    void* userData = nullptr;
+
+    // The scene's step and the event walk.
+    void BeforeStep(PxReal dt);
+    // True once, the first time the constraint is found broken.
+    bool TakeBreak();
+    btTypedConstraint* getKitConstraint() const { return m_Kit; }
+
+    PxJoint(PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1, const PxTransform& localFrame1);
+    ~PxJoint();
+
+private:
+    friend class PxConstraint;
+    friend class PxScene;
+    friend PxJoint* PxFixedJointCreate(PxPhysics&, PxRigidActor*, const PxTransform&, PxRigidActor*, const PxTransform&);
+    PxRigidActor* m_Actors[2];
+    btTypedConstraint* m_Kit = nullptr;
+    btJointFeedback* m_Feedback = nullptr;
+    PxConstraint m_Constraint;
+    PxScene* m_Scene = nullptr;
+    PxReal m_BreakForce;
+    PxReal m_BreakTorque;
+    PxReal m_LastStep = 0.02f;
+    bool m_Broken = false;
+    bool m_Reported = false;
+};
+
+// Null when the first actor is not dynamic or both are missing. The joint
+// joins the actors' scene at once.
+PxJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                            const PxTransform& localFrame1);
 
 // --- queries ---
 namespace PxHitFlag
@@ -651,12 +749,116 @@ PxBounds3 getWorldBounds(const PxShape& shape, const PxTransform& pose, float in
 // The world pose of a shape of an actor.
 PxTransform PxShapeGlobalPose(const PxShape& shape, const PxRigidActor& actor);
 
-// --- scene ---
+// --- scene events ---
+namespace PxTriggerPairFlag
+{
+enum Enum
+{
+    eREMOVED_SHAPE_TRIGGER = 1,
+    eREMOVED_SHAPE_OTHER = 2,
+};
+}
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxRigidActor* triggerActor = nullptr;
+    PxShape* otherShape = nullptr;
+    PxRigidActor* otherActor = nullptr;
+    // eNOTIFY_TOUCH_FOUND or eNOTIFY_TOUCH_LOST.
+    PxPairFlag::Enum status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    PxU32 flags = 0;
+};
+
+namespace PxContactPairHeaderFlag
+{
+enum Enum
+{
+    eREMOVED_ACTOR_0 = 1,
+    eREMOVED_ACTOR_1 = 2,
+};
+}
+
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    PxU32 flags = 0;
+};
+
+namespace PxContactPairFlag
+{
+enum Enum
+{
+    eREMOVED_SHAPE_0 = 1,
+    eREMOVED_SHAPE_1 = 2,
+    eINTERNAL_HAS_IMPULSES = 16,
+    eINTERNAL_CONTACTS_ARE_FLIPPED = 32,
+};
+}
+
+// One contact of a pair: position, the normal pointing from the second
+// shape to the first, separation (negative when penetrating), the impulse
+// the solver applied along the normal.
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    PxReal separation = 0.0f;
+    PxVec3 normal;
+    PxU32 internalFaceIndex0 = 0xFFFFFFFFu;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1 = 0xFFFFFFFFu;
+};
+
+// The kit's own record of one point, read through extractContacts.
+struct PxContactStreamPoint
+{
+    PxVec3 position;
+    PxVec3 normal;
+    PxReal separation = 0.0f;
+    PxReal impulse = 0.0f;
+    PxU32 face0 = 0xFFFFFFFFu;
+    PxU32 face1 = 0xFFFFFFFFu;
+};
+
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    const PxContactStreamPoint* points = nullptr;
+    PxU32 contactCount = 0;
+    // The pair's events this step (found, persists, lost).
+    PxPairFlags events = 0;
+    PxU32 flags = 0;
+    // Copies at most bufferSize points; the answer is the number written.
+    PxU32 extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const;
+};
+
+struct PxConstraintInfo
+{
+    PxConstraint* constraint = nullptr;
+    void* externalReference = nullptr;
+    PxU32 type = 0;
+};
+
+// Called inside fetchResults on the thread that fetches: contact pairs that
+// asked for notifications (pair flags found, persists, lost), trigger pairs
+// entering and leaving, joints that broke in the step. Shapes removed since
+// the last step are reported lost with the removed flags; the pointers of
+// removed shapes and actors are keys only, never to be read.
 class PxSimulationEventCallback
 {
 public:
     virtual ~PxSimulationEventCallback() {}
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) { (void)constraints, (void)count; }
+    virtual void onWake(PxRigidActor** actors, PxU32 count) { (void)actors, (void)count; }
+    virtual void onSleep(PxRigidActor** actors, PxU32 count) { (void)actors, (void)count; }
+    virtual void onContact(const PxContactPairHeader& pairHeader, const PxContactPair* pairs, PxU32 nbPairs)
+    {
+        (void)pairHeader, (void)pairs, (void)nbPairs;
+    }
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) { (void)pairs, (void)count; }
 };
+
+// --- scene ---
 
 namespace PxSceneFlag
 {
@@ -752,6 +954,14 @@ public:
     btDiscreteDynamicsWorld* getKitWorld() const { return m_World; }
     // The filter shader's answer for one shape pair (used by the broad phase).
     bool PairCollides(const PxRigidActor& a, const PxRigidActor& b) const;
+    // The actor's shapes leave the contact reports: the next fetch reports
+    // their pairs lost, flagged removed.
+    void NoteRemovedShapes(const PxRigidActor& actor);
+    void NoteRemovedShape(const PxShape& shape);
+    void AddJoint(PxJoint& joint);
+    void RemoveJoint(PxJoint& joint);
+    // A kinematic body's target waits for the next simulate.
+    void NoteKinematicTarget(PxRigidDynamic& body);
 
     // Made by PxPhysics::createScene only.
     explicit PxScene(const PxSceneDesc& desc);
@@ -773,11 +983,20 @@ private:
         PxScene* scene = nullptr;
     };
     struct KitParts;
+    struct EventParts;
+    static EventParts* CreateEventParts();
+    static void DestroyEventParts(EventParts* parts);
+    // Before a step: kinematic targets and joint limits for its time.
+    void BeforeStep(PxReal dt);
+    // After a step: the manifolds against the last step's pairs, and the
+    // joints, reported to the event callback.
+    void ReportEvents();
     // Candidate actors whose bounds meet a box, walked with the caller's stack.
     template<class Visit>
     void VisitBroadphaseBox(const PxVec3& minimum, const PxVec3& maximum, PxQueryFlags flags, Visit&& visit) const;
 
     KitParts* m_Kit = nullptr;
+    EventParts* m_Events = nullptr;
     btDiscreteDynamicsWorld* m_World = nullptr;
     PxSimulationFilterShader m_FilterShader = nullptr;
     PxSimulationEventCallback* m_EventCallback = nullptr;
@@ -791,6 +1010,115 @@ private:
     PxU32 m_NbDynamic = 0;
     PxU32 m_NbStatic = 0;
 };
+
+// --- character controllers ---
+struct PxExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    PxExtendedVec3() = default;
+    PxExtendedVec3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+};
+
+class PxController;
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    PxReal length = 0.0f;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFFu;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() {}
+};
+
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() {}
+    // True when the two controllers collide.
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+struct PxCapsuleControllerDesc
+{
+    PxExtendedVec3 position;
+    PxReal radius = 0.5f;
+    PxReal height = 1.0f;
+    PxMaterial* material = nullptr;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    void* userData = nullptr;
+};
+
+class PxControllerManager;
+
+// An upright capsule moved kinematically; its actor is a kinematic body with
+// one capsule shape.
+class PxController
+{
+public:
+    PxRigidDynamic* getActor() const { return m_Actor; }
+    void* getUserData() const { return m_UserData; }
+    void setUserData(void* userData) { m_UserData = userData; }
+    PxUserControllerHitReport* getHitReport() const { return m_Report; }
+    PxExtendedVec3 getPosition() const;
+    void release();
+
+    PxController(PxControllerManager& manager, PxRigidDynamic& actor, const PxCapsuleControllerDesc& desc);
+
+private:
+    PxControllerManager* m_Manager;
+    PxRigidDynamic* m_Actor;
+    PxUserControllerHitReport* m_Report;
+    void* m_UserData;
+};
+
+class PxControllerManager
+{
+public:
+    // Null when the description is not valid or there is no material.
+    PxController* createController(const PxCapsuleControllerDesc& desc);
+    PxU32 getNbControllers() const { return PxU32(m_Controllers.size()); }
+    PxController* getController(PxU32 index) const { return index < m_Controllers.size() ? m_Controllers[index] : nullptr; }
+    PxScene& getScene() const { return *m_Scene; }
+    // Releases the controllers too.
+    void release();
+
+    explicit PxControllerManager(PxScene& scene) : m_Scene(&scene) {}
+
+private:
+    friend class PxController;
+    PxScene* m_Scene;
+    std::vector<PxController*> m_Controllers;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
 
 // --- cooking ---
 namespace PxMeshFlag

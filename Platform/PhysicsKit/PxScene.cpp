@@ -221,6 +221,7 @@ struct PxScene::KitParts
 PxScene::PxScene(const PxSceneDesc& desc)
 {
     m_Kit = KitNew<KitParts>();
+    m_Events = CreateEventParts();
     m_Kit->filter.scene = this;
     m_World = new btDiscreteDynamicsWorld(&m_Kit->dispatcher, &m_Kit->broadphase, &m_Kit->solver, &m_Kit->configuration);
     m_World->getPairCache()->setOverlapFilterCallback(&m_Kit->filter);
@@ -237,6 +238,10 @@ PxScene::PxScene(const PxSceneDesc& desc)
 PxScene::~PxScene()
 {
     fetchResults(true);
+    for (int i = m_World->getNumConstraints() - 1; i >= 0; --i)
+        m_World->removeConstraint(m_World->getConstraint(i));
+    DestroyEventParts(m_Events);
+    m_Events = nullptr;
     for (int i = m_World->getNumCollisionObjects() - 1; i >= 0; --i)
     {
         btCollisionObject* object = m_World->getCollisionObjectArray()[i];
@@ -310,6 +315,7 @@ void PxScene::removeActor(PxRigidActor& actor)
 {
     if (actor.m_Scene != this)
         return;
+    NoteRemovedShapes(actor);
     if (actor.getKitObject()->getBroadphaseHandle() != nullptr)
         RemoveFromKitWorld(*m_World, actor);
     (actor.getType() == PxActorType::eRIGID_DYNAMIC ? m_NbDynamic : m_NbStatic) -= 1;
@@ -391,6 +397,7 @@ void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, Px
         return;
     }
     m_StepTime = elapsedTime;
+    BeforeStep(elapsedTime);
     m_StepDone.store(false, std::memory_order_release);
     m_Simulating.store(true, std::memory_order_release);
     m_StepTask.setContinuation(m_TaskManager, completionTask);
@@ -409,6 +416,7 @@ bool PxScene::fetchResults(bool block)
             std::this_thread::yield();
     }
     m_Simulating.store(false, std::memory_order_release);
+    ReportEvents();
     return true;
 }
 

@@ -35,6 +35,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetWWWBindings,
     &GetPhysics2DBindings,
     &GetParticleSystemBindings,
+    &GetPhysicsBindings,
     &GetGameCenterBindings,
     &GetNotificationBindings,
     &GetAnalyticsBindings,

@@ -135,6 +135,7 @@ InternalCallBindingTable GetAsyncOperationBindings();
 InternalCallBindingTable GetMouseEventBindings();
 InternalCallBindingTable GetPhysics2DBindings();
 InternalCallBindingTable GetParticleSystemBindings();
+InternalCallBindingTable GetPhysicsBindings();
 InternalCallBindingTable GetAudioBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();

@@ -22,6 +22,7 @@
 #include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/IAudio.h"
 #include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/core/object/IPhysics.h"
 #include "Runtime/core/object/IPhysics2D.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameObject.h"
@@ -1180,6 +1181,13 @@ void ManagedBehaviour::ForwardMessage(Norva::Component* receiver, int messageInd
                 return;
             }
             arguments[0] = value;
+        }
+        else if (std::strcmp(typeName, "Collision") == 0)
+        {
+            // The record is made managed only for a script that takes it.
+            IPhysics* physics = GetIPhysics();
+            const auto* record = reinterpret_cast<const Collision*>(uintptr_t(data.payload.raw));
+            arguments[0] = physics != nullptr && record != nullptr ? static_cast<ScriptingObjectPtr>(physics->ConvertCollision(*record)) : nullptr;
         }
         else if (std::strcmp(typeName, "Collision2D") == 0)
         {

@@ -5,6 +5,7 @@
 // an error naming the mesh. Cooks run one at a time: the kit's cooking
 // parameters are shared, and meshes are cooked on the loading thread too.
 #include <cstdint>
+#include <string>
 
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/utility/DynamicArray.h"

@@ -53,9 +53,17 @@ public:
 
     GameObject* m_GameObject = nullptr;
     InstanceID m_InstanceID = 0;
+    // The rigid-body component this record belongs to, which scripts see;
+    // null when no component owns it.
+    Object* m_Component = nullptr;
     physx::PxRigidDynamic* m_Actor = nullptr;
     float m_Mass = 1.0f;
     bool m_Kinematic = false;
+    // Kinematic bodies moved by targets (MoveBodyPosition, MoveBodyRotation).
+    bool m_KinematicTargets = false;
+    // The centre of mass and the inertia tensor follow the shapes.
+    bool m_AutomaticCenterOfMass = true;
+    bool m_AutomaticInertiaTensor = true;
     // 2, 4, 8 freeze position x, y, z; 0x10, 0x20, 0x40 rotation x, y, z.
     uint8_t m_Constraints = 0;
     bool m_HitByQueries = true;

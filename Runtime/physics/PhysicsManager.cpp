@@ -20,6 +20,7 @@
 #include "Runtime/physics/CompletionTask.h"
 #include "Runtime/physics/PhysicsKitServices.h"
 #include "Runtime/physics/PhysicsQueries.h"
+#include "Runtime/physics/RigidbodyOperations.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/loop/TimeManager.h"
@@ -39,6 +40,7 @@ struct PhysicsKitObjects
     physx::PxCooking* cooking = nullptr;
     physx::PxScene* scene = nullptr;
     physx::PxMaterial* fallbackMaterial = nullptr;
+    physx::PxControllerManager* controllers = nullptr;
     CompletionTask completion;
 };
 
@@ -108,6 +110,30 @@ physx::PxScene* GetPhysicsScene() { return s_Kit.scene; }
 physx::PxCooking* GetPhysicsCooking() { return s_Kit.cooking; }
 physx::PxMaterial* GetFallbackPhysicsMaterial() { return s_Kit.fallbackMaterial; }
 
+physx::PxControllerManager* GetControllerManager() { return s_Kit.controllers; }
+
+void CreateControllerManager()
+{
+    if (s_Kit.scene != nullptr && s_Kit.controllers == nullptr)
+        s_Kit.controllers = physx::PxCreateControllerManager(*s_Kit.scene);
+}
+
+void ReleaseControllerManager()
+{
+    if (s_Kit.controllers == nullptr)
+        return;
+    s_Kit.controllers->release();
+    s_Kit.controllers = nullptr;
+}
+
+void RecreateControllerManager()
+{
+    if (s_Kit.controllers == nullptr)
+        return;
+    ReleaseControllerManager();
+    CreateControllerManager();
+}
+
 PhysicsManager* GetPhysicsManager()
 {
     return static_cast<PhysicsManager*>(GetGameManager(kPhysicsManagerIndex));
@@ -135,6 +161,7 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
     s_Kit.scene = s_Kit.physics->createScene(desc);
     if (s_Kit.scene == nullptr)
         return;
+    RecreateControllerManager();
     s_Kit.scene->setGravity(ToKit(kDefaultGravity));
     if (s_Kit.fallbackMaterial == nullptr)
     {
@@ -150,6 +177,8 @@ void ReleasePhysicsScene()
 {
     if (s_Kit.scene == nullptr)
         return;
+    // Controllers of the old scene lose their scene with it; the controller
+    // manager is made anew when the next scene is.
     s_Kit.scene->release();
     s_Kit.scene = nullptr;
 }
@@ -187,6 +216,7 @@ void PhysicsManager::InitializeClass()
     params.meshSizePerformanceTradeOff = 0.55f;
     s_Kit.cooking = physx::PxCreateCooking(physx::PX_PHYSICS_VERSION, *s_Kit.foundation, params);
     CreatePhysicsScene(false, true);
+    CreateControllerManager();
     SetPlayerLoopSlot(kPhysicsSimulateSlot, &SimulateSlot);
     SetPlayerLoopSlot(kPhysicsInterpolateSlot, &InterpolateSlot);
     SetPlayerLoopSlot(kPhysicsResetInterpolatedPosesSlot, &ResetInterpolatedPosesSlot);
@@ -199,6 +229,7 @@ void PhysicsManager::CleanupClass()
     GetGlobalCallbacks().previousSceneObjectsUnloaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
     if (s_Kit.scene != nullptr)
         s_Kit.scene->setSimulationEventCallback(nullptr);
+    ReleaseControllerManager();
     ReleasePhysicsScene();
     if (s_Kit.cooking != nullptr)
         s_Kit.cooking->release();
@@ -277,6 +308,7 @@ void PhysicsManager::AwakeAfterLoad(int mode)
 void PhysicsManager::Reset()
 {
     Super::Reset();
+    ClearTriggerPairs();
     if (!IsPhysicsKitRunning())
         return;
     m_Gravity = kDefaultGravity;
@@ -365,8 +397,9 @@ physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attribu
             manager->AreCollidersIgnored(filterData0, filterData1))
             return physx::PxFilterFlag::eSUPPRESS;
     }
+    // Bits 8-23 of word 0 hold the pair flags a collider asks for (contact
+    // notifications among them), stored shifted up past the layer byte.
     pairFlags = ((filterData0.word0 | filterData1.word0) >> 8) & 0xFFFFu;
-    pairFlags <<= 8;
     const bool trigger = ((attributes0 | attributes1) & physx::PxFilterObjectFlag::eTRIGGER) != 0;
     pairFlags |= trigger ? physx::PxPairFlag::eTRIGGER_DEFAULT : physx::PxPairFlag::eCONTACT_DEFAULT;
     if ((((filterData0.word2 & (filterData1.word2 >> 2)) | (filterData1.word2 & (filterData0.word2 >> 2))) & 0x3FF3u) != 0)
@@ -447,6 +480,11 @@ void PhysicsManager::Simulate()
     s_Kit.completion.Wait();
     s_Kit.scene->fetchResults(true);
 
+    for (List<Rigidbody>& list : m_BodyLists)
+        for (ListNode<Rigidbody>* node = list.first(); node != nullptr; node = list.next(node))
+            if (node->GetOwner()->m_Constraints != 0 && node->GetOwner()->m_Actor != nullptr)
+                ApplyBodyConstraints(*node->GetOwner());
+
     SetTransformMessagesEnabled(false);
     for (List<Rigidbody>& list : m_BodyLists)
     {
@@ -471,6 +509,8 @@ void PhysicsManager::Simulate()
         }
     }
     SetTransformMessagesEnabled(true);
+    DeliverEvents();
+    EraseRemovedTriggerPairs();
 }
 
 void PhysicsManager::Interpolate()
@@ -530,6 +570,8 @@ void PhysicsManager::RecreateSceneIfEmpty()
         return;
     PhysicsManager* manager = GetPhysicsManager();
     s_Kit.scene->setSimulationEventCallback(nullptr);
+    if (manager != nullptr)
+        manager->ClearTriggerPairs();
     ReleasePhysicsScene();
     CreatePhysicsScene(manager != nullptr && manager->m_EnableAdaptiveForce, manager == nullptr || manager->m_EnablePCM);
     if (manager != nullptr && s_Kit.scene != nullptr)

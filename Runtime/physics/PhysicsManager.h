@@ -4,15 +4,19 @@
 // filter shader, pose write-back and interpolation. Around it live the
 // process-wide kit objects made at class start-up.
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "Platform/PhysicsKit/PxPhysicsKit.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/IRaycast.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/meshes/IntrusiveList.h"
 #include "Runtime/physics/PhysicsBody.h"
+#include "Runtime/physics/PhysicsEvents.h"
 #include "Runtime/serialize/json/JsonSerializeTraits.h"
 #include "Runtime/serialize/transfer/SerializeTraits.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
@@ -93,6 +97,25 @@ public:
     List<Rigidbody>& GetBodyList(int index) { return m_BodyLists[index]; }
     List<DeferredWarning>& GetDeferredWarnings() { return m_DeferredWarnings; }
 
+    // The kit's event callbacks, inside fetchResults: they only collect.
+    void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) override;
+    void onContact(const physx::PxContactPairHeader& pairHeader, const physx::PxContactPair* pairs, physx::PxU32 nbPairs) override;
+    void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
+    // After the write-back: trigger, stay and collision messages with
+    // immediate destruction forbidden, then joint breaks.
+    void DeliverEvents();
+    // After delivery: the trigger pairs marked removed leave their maps.
+    void EraseRemovedTriggerPairs();
+    // The trigger message to the four recipients, in order.
+    static void SendTriggerMessage(Collider& trigger, Collider& other, const MessageRecord& message);
+    // Empties the trigger collections (a new scene, a reset).
+    void ClearTriggerPairs();
+
+    using TriggerPairMap = std::map<TriggerPairKey, TriggerPairRecord>;
+    const TriggerPairMap& GetTriggerStayPairs() const { return m_TriggerStayPairs; }
+    const TriggerPairMap& GetTriggerExitPairs() const { return m_TriggerExitPairs; }
+    const std::vector<Collision>& GetCollisions() const { return m_Collisions; }
+
     // Scratch of the all-hits ray cast: the kit's touch buffer and the
     // results of the last call (main thread only).
     dynamic_array<physx::PxRaycastHit>& GetRaycastTouchBuffer() { return m_RaycastTouches; }
@@ -102,6 +125,13 @@ private:
     // Bits of Transform-change handling the manager switches off while it
     // writes poses itself.
     void CollectColliderTypes();
+    void ProcessTriggerEvents();
+    void SendTriggerStayMessages();
+    void SendCollisionMessages();
+    void ProcessJointBreaks();
+    // A found record that is not yet removed is marked and queued.
+    static void MarkTriggerPairRemoved(TriggerPairMap& pairs, dynamic_array<TriggerPairKey>& removals, const TriggerPairKey& key,
+                                       TriggerPairRecord* taken);
 
     Vector3f m_Gravity;
     PPtr<PhysicMaterial> m_DefaultMaterial;
@@ -124,11 +154,31 @@ private:
     List<DeferredWarning> m_DeferredWarnings;
     dynamic_array<physx::PxRaycastHit> m_RaycastTouches;
     dynamic_array<RaycastHit> m_RaycastResults;
+
+    std::vector<TriggerEvent> m_TriggerEvents;
+    TriggerPairMap m_TriggerStayPairs;
+    TriggerPairMap m_TriggerExitPairs;
+    dynamic_array<TriggerPairKey> m_TriggerStayRemovals;
+    dynamic_array<TriggerPairKey> m_TriggerExitRemovals;
+    std::vector<Collision> m_Collisions;
+    // The points of m_Collisions, linked into their lists before delivery.
+    std::vector<ContactPoint> m_ContactPoints;
+    std::vector<uint32_t> m_CollisionFirstPoint;
+    dynamic_array<physx::PxContactPairPoint> m_ContactScratch;
+    std::vector<int32_t> m_BrokenJoints;
 };
 
 physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attributes0, physx::PxFilterData filterData0,
                                          physx::PxFilterObjectAttributes attributes1, physx::PxFilterData filterData1,
                                          physx::PxPairFlags& pairFlags, const void* constantBlock, physx::PxU32 constantBlockSize);
+
+// The controller manager of the current scene; null while the kit is not
+// running.
+physx::PxControllerManager* GetControllerManager();
+void CreateControllerManager();
+void ReleaseControllerManager();
+// A new manager for the current scene, when one exists.
+void RecreateControllerManager();
 
 // The kit objects; null while the kit is not running.
 bool IsPhysicsKitRunning();

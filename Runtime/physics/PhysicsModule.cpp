@@ -14,17 +14,9 @@
 #include "Runtime/physics/PhysicsKitServices.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/PhysicsQueries.h"
+#include "Runtime/physics/RigidbodyOperations.h"
+#include "Runtime/Managed/Physics3DClassCache.h"
 
-namespace
-{
-
-// Operations that belong to the collider and body code other modules bring:
-// called before that code exists, they say so instead of acting.
-void ReportMissingComponentCode(const char* operation)
-{
-    ErrorString(Format("%s needs the collider and rigid-body components, which this runtime does not have", operation));
-}
-} // namespace
 
 bool PhysicsModule::OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, int32_t layerMask,
                                int32_t triggerInteraction, OverlapCollector& collector)
@@ -64,9 +56,14 @@ void PhysicsModule::GetCollidersInChildren(GameObject* gameObject, bool includeI
     }
 }
 
-void PhysicsModule::SetBodyState(Rigidbody*, const BodyState&)
+void PhysicsModule::SetBodyState(Rigidbody* body, const BodyState& state)
 {
-    ReportMissingComponentCode("SetBodyState");
+    if (body == nullptr || body->m_Actor == nullptr)
+        return;
+    SetBodyPosition(*body, state.position);
+    SetBodyRotation(*body, state.rotation);
+    SetBodyVelocity(*body, state.velocity);
+    SetBodyAngularVelocity(*body, state.angularVelocity);
 }
 
 void PhysicsModule::GetBodyState(Rigidbody* body, BodyState& out)
@@ -98,15 +95,15 @@ bool PhysicsModule::IsKinematic(Rigidbody* body)
     return body != nullptr && body->m_Kinematic;
 }
 
-void PhysicsModule::SetCapsuleHeight(Collider*, float)
+void PhysicsModule::SetCapsuleHeight(Collider* collider, float height)
 {
-    ReportMissingComponentCode("SetCapsuleHeight");
+    if (collider != nullptr)
+        collider->SetCapsuleHeight(height);
 }
 
-void* PhysicsModule::ConvertCollision(const Collision&)
+void* PhysicsModule::ConvertCollision(const Collision& collision)
 {
-    ReportMissingComponentCode("ConvertCollision");
-    return nullptr;
+    return MakeManagedCollision(collision);
 }
 
 int32_t PhysicsModule::GetColliderReference(Collider* collider)

@@ -146,7 +146,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(Rigidbody2D, &Rigidbody2D::InitializeClass, nullptr, &NoClassStep)},
     {ClassID::Collider2D, "Collider2D", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(Collider2D, &Collider2D::InitializeClass, nullptr, &NoClassStep)},
     {ClassID::PhysicsManager, "PhysicsManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(PhysicsManager, &PhysicsManager::InitializeClass, nullptr, &PhysicsManager::CleanupClass)},
-    {ClassID::Collider, "Collider", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Collider, nullptr, nullptr, nullptr)},
+    {ClassID::Collider, "Collider", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Collider, &Collider::InitializeClass, nullptr, nullptr)},
     {ClassID::CircleCollider2D, "CircleCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(CircleCollider2D, nullptr, nullptr, nullptr)},
     {ClassID::PolygonCollider2D, "PolygonCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(PolygonCollider2D, &PolygonCollider2D::InitializeClass, nullptr, &PolygonCollider2D::CleanupClass)},
     {ClassID::BoxCollider2D, "BoxCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(BoxCollider2D, nullptr, nullptr, nullptr)},

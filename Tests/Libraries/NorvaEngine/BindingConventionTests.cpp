@@ -32,6 +32,7 @@
 #include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Libraries/NorvaEngine/ParticleSystemCalls.h"
 #include "Libraries/NorvaEngine/Physics2DCalls.h"
+#include "Libraries/NorvaEngine/PhysicsCalls.h"
 #include "Libraries/NorvaEngine/PlayerPrefsCalls.h"
 #include "Libraries/NorvaEngine/RectTransformCalls.h"
 #include "Libraries/NorvaEngine/RenderingCalls.h"
@@ -91,6 +92,7 @@ const TableRow kTableRows[] = {
     NORVA_OBJECT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PHYSICS2D_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PARTICLESYSTEM_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_PHYSICS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PLAYER_PREFS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RECT_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RENDERING_CALLS(NORVA_TEST_TABLE_ROW)

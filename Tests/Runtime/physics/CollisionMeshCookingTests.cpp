@@ -251,12 +251,11 @@ TEST_F(CollisionMeshCookingTest, ColliderShapesAndCollidersInChildren)
     EXPECT_EQ(c, found[2]);
 }
 
-TEST_F(CollisionMeshCookingTest, OperationsOfAbsentComponentCodeSaySo)
+TEST_F(CollisionMeshCookingTest, BodyStateOfNoBodyChangesNothingQuietly)
 {
     LogCapture capture;
     BodyState state{};
     GetIPhysics()->SetBodyState(nullptr, state);
-    ASSERT_EQ(1u, capture.Messages().size());
-    EXPECT_EQ("SetBodyState needs the collider and rigid-body components, which this runtime does not have", capture.Messages()[0].message);
-    EXPECT_EQ(kLogModeError, capture.Messages()[0].mode);
+    GetIPhysics()->SetCapsuleHeight(nullptr, 2.0f);
+    EXPECT_TRUE(capture.Messages().empty());
 }

@@ -113,7 +113,9 @@ TEST_F(PhysicsManagerTest, TheFilterShaderSuppressesOrRaisesPairFlags)
         {physx::PxFilterObjectFlag::eTRIGGER, Layer(0), Layer(1), physx::PxFilterFlag::eDEFAULT, 0x414},
         {0, Layer(0, 0x10), Layer(1), physx::PxFilterFlag::eSUPPRESS, 0},
         {0, Layer(4), Layer(5), physx::PxFilterFlag::eSUPPRESS, 0},
-        {0, Layer(0, 0, 0x4), Layer(1, 0, 0x8), physx::PxFilterFlag::eDEFAULT, 0x401 | 0x400 | 0x800},
+        // A collider's extra flags ride above the layer byte and come out as
+        // pair flags: here touch found and touch persists.
+        {0, Layer(0, 0, 0x4), Layer(1, 0, 0x8), physx::PxFilterFlag::eDEFAULT, 0x401 | 0x4 | 0x8},
         // CCD: one shape has bit k and the other bit k + 2.
         {0, Layer(0, 0x1), Layer(1, 0x4), physx::PxFilterFlag::eDEFAULT, 0x401 | 0x801},
         {0, Layer(0, 0x1), Layer(1, 0x2), physx::PxFilterFlag::eDEFAULT, 0x401},

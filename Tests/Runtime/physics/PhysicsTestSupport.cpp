@@ -49,7 +49,7 @@ DoubleBody::~DoubleBody()
         m_Actor->release();
 }
 
-void PhysicsTest::SetUp()
+void PhysicsWorld::SetUpPhysics()
 {
     ASSERT_TRUE(IsPhysicsKitRunning()) << "the class start-up makes the kit";
     PhysicsModuleInitialize();
@@ -64,7 +64,7 @@ void PhysicsTest::SetUp()
     m_Manager->AwakeAfterLoad(0);
 }
 
-void PhysicsTest::TearDown()
+void PhysicsWorld::TearDownPhysics()
 {
     for (DoubleBody* body : m_Bodies)
         delete body;
@@ -84,7 +84,7 @@ void PhysicsTest::TearDown()
         << "no actor outlives a test";
 }
 
-GameObject* PhysicsTest::MakeObject(const char* name, const Vector3f& position, GameObject* parent)
+GameObject* PhysicsWorld::MakeObject(const char* name, const Vector3f& position, GameObject* parent)
 {
     GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
     m_Objects.push_back(gameObject->GetInstanceID());
@@ -94,14 +94,14 @@ GameObject* PhysicsTest::MakeObject(const char* name, const Vector3f& position, 
     return gameObject;
 }
 
-TestCollider* PhysicsTest::AddCollider(GameObject& gameObject, int32_t kind)
+TestCollider* PhysicsWorld::AddCollider(GameObject& gameObject, int32_t kind)
 {
     auto* collider = static_cast<TestCollider*>(AddComponent(gameObject, "TestCollider", nullptr));
     collider->kind = kind;
     return collider;
 }
 
-TestCollider* PhysicsTest::MakeStatic(const char* name, const physx::PxGeometry& geometry, const Vector3f& position, const physx::PxQuat& rotation,
+TestCollider* PhysicsWorld::MakeStatic(const char* name, const physx::PxGeometry& geometry, const Vector3f& position, const physx::PxQuat& rotation,
                                       bool trigger)
 {
     GameObject* gameObject = MakeObject(name, position);
@@ -118,7 +118,7 @@ TestCollider* PhysicsTest::MakeStatic(const char* name, const physx::PxGeometry&
     return collider;
 }
 
-DoubleBody* PhysicsTest::MakeBody(const char* name, const Vector3f& position, const Vector3f& halfExtents, float mass)
+DoubleBody* PhysicsWorld::MakeBody(const char* name, const Vector3f& position, const Vector3f& halfExtents, float mass)
 {
     GameObject* gameObject = MakeObject(name, position);
     TestCollider* collider = AddCollider(*gameObject, ColliderShapeDescription::kBox);
@@ -139,7 +139,7 @@ DoubleBody* PhysicsTest::MakeBody(const char* name, const Vector3f& position, co
     return body;
 }
 
-Mesh* PhysicsTest::MakeMesh(const char* name, const std::vector<Vector3f>& positions, const std::vector<uint16_t>& indices, int32_t topology)
+Mesh* PhysicsWorld::MakeMesh(const char* name, const std::vector<Vector3f>& positions, const std::vector<uint16_t>& indices, int32_t topology)
 {
     auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
     mesh->Reset();
@@ -152,8 +152,18 @@ Mesh* PhysicsTest::MakeMesh(const char* name, const std::vector<Vector3f>& posit
     return mesh;
 }
 
-void PhysicsTest::Step(int count)
+void PhysicsWorld::Step(int count)
 {
     for (int i = 0; i < count; ++i)
         Manager().Simulate();
+}
+
+void PhysicsWorld::RequestContactReports(Collider& collider)
+{
+    physx::PxShape* shape = collider.GetShape();
+    physx::PxFilterData data = shape->getSimulationFilterData();
+    const physx::PxU32 touch = physx::PxPairFlag::eNOTIFY_TOUCH_FOUND | physx::PxPairFlag::eNOTIFY_TOUCH_PERSISTS | physx::PxPairFlag::eNOTIFY_TOUCH_LOST;
+    data.word0 |= touch << 8;
+    shape->setSimulationFilterData(data);
+    collider.UpdateLayer();
 }

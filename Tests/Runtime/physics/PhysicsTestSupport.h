@@ -41,11 +41,14 @@ struct DoubleBody : Rigidbody
     ~DoubleBody();
 };
 
-class PhysicsTest : public ::testing::Test
+// The physics world of a test: made in SetUpPhysics, and every object,
+// actor and body the helpers made destroyed in TearDownPhysics. Fixtures of
+// other test kinds (the script API's) take it as a second base.
+class PhysicsWorld
 {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+public:
+    void SetUpPhysics();
+    void TearDownPhysics();
 
     static physx::PxPhysics& Physics() { return *GetPhysicsObject(); }
     static physx::PxScene& Scene() { return *GetPhysicsScene(); }
@@ -63,10 +66,20 @@ protected:
     // A mesh made of positions and one sub-mesh.
     Mesh* MakeMesh(const char* name, const std::vector<Vector3f>& positions, const std::vector<uint16_t>& indices, int32_t topology = 0);
     void Step(int count);
+    // Contact reports for the collider's shape: found, persists and lost.
+    static void RequestContactReports(Collider& collider);
 
+protected:
     PhysicsManager* m_Manager = nullptr;
     TimeManager* m_Time = nullptr;
     std::vector<InstanceID> m_Objects;
     std::vector<physx::PxRigidActor*> m_Actors;
     std::vector<DoubleBody*> m_Bodies;
+};
+
+class PhysicsTest : public ::testing::Test, public PhysicsWorld
+{
+protected:
+    void SetUp() override { SetUpPhysics(); }
+    void TearDown() override { TearDownPhysics(); }
 };
