@@ -12,8 +12,9 @@ def menu_top_bar(g, f, bar, canvas):
     """A gold badge at the title bar's left end that turns a few degrees a
     second, and the best score at the left above the bottom bar."""
     g.label(f, canvas, "BestScore", g.stretch(0.01, 0.125, 0.25, 0.17), "", 14, g.colour(*GOLD), ["Game.BestScoreLabel"], align=3)
-    f.node("Badge", bar, g.rect((0.06, 0.5), (0.06, 0.5), (0, 0), (22, 22)))
-    g.image(f, "Badge", g.colour(*GOLD), raycast=False)
+    f.node("Badge", bar, g.rect((0.06, 0.5), (0.06, 0.5), (0, 0), (44, 44)))
+    # The game's logo mark.
+    g.game_menu_art.vector_image(f, "Badge", g.game_menu_art.logo(f), g.colour(1, 1, 1))
     f.script("Badge", "Game.Spinner")
 
 

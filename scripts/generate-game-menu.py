@@ -15,6 +15,7 @@ import game_menu_art
 import game_widgets
 import game_menu_visuals
 import game_placements
+import game_portrait
 
 OUT = "Content/game"
 BUILTIN = "Library/norva default resources"
@@ -743,7 +744,7 @@ def panel_resources():
     f.node("PopupLayer", screen, stretch(0, 0, 1, 1))
     f.script("PopupLayer", "Game.PopupHost", suffix="Host")
     game_widgets.results_widgets(sys.modules[__name__], f, screen, times, score)
-    for name, back in [("Message", PANEL), ("Notice", colour(0.45, 0.2, 0.15))]:
+    for name, back in [("Message", game_menu_art.MESSAGE_FACE), ("Notice", game_menu_art.NOTICE_FACE)]:
         popup(f, name, back)
     game_widgets.result_panels(sys.modules[__name__], f)
     # Return sends the typed name; once it is sent (the entry goes), Retry
@@ -758,7 +759,7 @@ def popup(f, name, back):
     """A message popup: its text, the hint that a tap closes it (emptied
     when it can't be closed) and its closing control on the whole panel."""
     f.node(name, None, stretch(0.15, 0.35, 0.85, 0.65))
-    img = image(f, name, back)
+    img = game_menu_art.popup_face(f, name, back)
     f.script(name, "Game.MessagePopup", suffix="Popup")
     f.script(name, "Game.PopupCloseControl", suffix="Close")
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
@@ -805,7 +806,7 @@ def write_probe_variant(folder):
         if "/" in name:
             continue
         with open("%s/%s" % (folder, name), "w", encoding="utf-8") as out:
-            out.write((menu_scene(probe=True) if name == "level0.json" else make()).write())
+            out.write(game_portrait.lay_out(menu_scene(probe=True) if name == "level0.json" else make()).write())
     return 0
 
 
@@ -831,7 +832,7 @@ def main():
     check = "--check" in sys.argv[1:]
     stale = []
     for name, make in FILES.items():
-        write_or_check("%s/%s" % (OUT, name), make().write().encode("utf-8"), check, stale)
+        write_or_check("%s/%s" % (OUT, name), game_portrait.lay_out(make()).write().encode("utf-8"), check, stale)
     # The vector art the files just made show.
     for name, content in sorted(game_menu_art.files().items()):
         write_or_check("%s/%s" % (OUT, name), content.encode("utf-8"), check, stale)
