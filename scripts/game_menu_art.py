@@ -102,6 +102,29 @@ def logo(f):
     return asset(f, 'logo', logo_doc)
 
 
+def heading_doc():
+    """The entry scene's arrow along the way the course runs: a gold shaft
+    and head in the ink outline, pointing up."""
+    s = art.Svg('The way the course runs')
+    s.polygon([(0.5, 0.98), (0.95, 0.55), (0.66, 0.55), (0.66, 0.04), (0.34, 0.04), (0.34, 0.55), (0.05, 0.55)], LEVEL_FACE, art.INK, 0.06)
+    return s
+
+
+def heading(f):
+    return asset(f, 'heading', heading_doc)
+
+
+def button_face(f, node, colour, raycast=True):
+    """A button's rounded white face in a grey rim, tinted in its colour."""
+    return vector_image(f, node, panel(f, "button", "#ffffff", "#9aa9c0"), colour, raycast=raycast, sliced=True)
+
+
+def card_face(f, node, colour, raycast=True):
+    """A panel's rounded face in a darker rim, tinted in its colour (the
+    face shows the colour itself)."""
+    return vector_image(f, node, panel(f, "card", "#ffffff", "#7f8fa8"), colour, raycast=raycast, sliced=True)
+
+
 def files():
     """The documents, as {path under Content/game: text}."""
     return {path: doc.text() for path, doc in DOCS.items()}

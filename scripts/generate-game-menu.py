@@ -559,6 +559,28 @@ def craft_png():
     return png_bytes(size, texel)
 
 
+# The next level's lock on the results' Next button: closed in the left
+# column of its picture, open (the shackle lifted) in the right.
+LOCK_PNG = "lock.png"
+
+
+def lock_png():
+    ink, gold, steel = (27, 34, 51, 255), (255, 201, 60, 255), (220, 226, 235, 255)
+
+    def texel(x, y):
+        lift = 6 if x >= 32 else 0
+        x, y = x % 32 + 0.5, y % 32 + 0.5
+        if 6 <= x <= 26 and 14 <= y <= 29:
+            edge = x < 8 or x > 24 or y < 16 or y > 27
+            hole = math.hypot(x - 16, y - 20) < 2.2 or (15 <= x <= 17 and 20 <= y <= 25)
+            return ink if edge or hole else gold
+        r = math.hypot(x - 16, y - 14 + lift)
+        if y <= 14 - lift and 4.5 <= r <= 9 or (lift and 14 - lift < y < 14 and 11.5 <= x <= 25 and 4.5 <= abs(x - 16) <= 9 and x > 16):
+            return ink if r < 5.5 or r > 8 or (y > 14 - lift and (abs(x - 16) < 5.5 or abs(x - 16) > 8)) else steel
+        return (0, 0, 0, 0)
+    return png_bytes(64, texel)
+
+
 def png_bytes(size, texel):
     import struct
     import zlib
@@ -575,7 +597,7 @@ def entry_scene():
     scene_basics(f, NAVY)
     c = canvas(f)
     f.node("Intro", c, stretch(0.1, 0.15, 0.9, 0.85))
-    image(f, "Intro", PANEL)
+    game_menu_art.card_face(f, "Intro", PANEL)
     f.script("Intro", "Game.ResultsPanel")
     label(f, "Intro", "EntryWorld", stretch(0, 0.7, 1, 0.9), "", 24, extra=["Game.WorldNameLabel"])
     label(f, "Intro", "EntryLevel", stretch(0, 0.55, 1, 0.7), "", 20, extra=["Game.LevelNumberLabel"])
@@ -586,7 +608,7 @@ def entry_scene():
     game_placements.entry_sync(f, "Intro")
     f.node("Back", c, stretch(0.02, 0.88, 0.2, 0.98))
     f.script("Back", "Game.NavigationButton", {"action": 1})
-    image(f, "Back", colour(0.85, 0.88, 0.92))
+    game_menu_art.button_face(f, "Back", colour(0.85, 0.88, 0.92))
     f.script("Back", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BackImage"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BackNavigationButton", "Click")]}}}, suffix="Button")
     label(f, "Back", "BackCaption", stretch(0, 0, 1, 1), "Back", 16, colour(0.08, 0.12, 0.2))
@@ -618,7 +640,7 @@ def placeholder_scene(file_name, title):
     label(f, c, "Title", stretch(0.1, 0.6, 0.9, 0.8), title, 28)
     f.node("Back", c, stretch(0.35, 0.3, 0.65, 0.42))
     f.script("Back", "Game.NavigationButton", {"action": 1})
-    image(f, "Back", colour(0.85, 0.88, 0.92))
+    game_menu_art.button_face(f, "Back", colour(0.85, 0.88, 0.92))
     f.script("Back", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BackImage"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BackNavigationButton", "Click")]}}}, suffix="Button")
     label(f, "Back", "BackCaption", stretch(0, 0, 1, 1), "Back", 16, colour(0.08, 0.12, 0.2))
@@ -660,13 +682,13 @@ def panel_resources():
     image(f, "Backdrop", DARK)
     title = "ResultsTitle"
     f.node(title, "Backdrop", stretch(0.1, 0.82, 0.9, 0.96))
-    image(f, title, BAR)
+    game_menu_art.card_face(f, title, BAR)
     f.script(title, "Game.ResultsElement1", suffix="Element")
     # The title keeps clear of the record offer at the bar's right end.
     label(f, title, "LevelTitle", stretch(0.02, 0.05, 0.74, 0.95), "", 20, extra=["Game.LevelTitleLabel"], fit=True)
     score = "ResultsScore"
     f.node(score, "Backdrop", stretch(0.1, 0.64, 0.9, 0.8))
-    image(f, score, PANEL)
+    game_menu_art.card_face(f, score, PANEL)
     f.script(score, "Game.ResultsElement4", suffix="Element")
     label(f, score, "ScoreCaption", stretch(0.02, 0.5, 0.5, 1), "Score", 16, align=3)
     label(f, score, "ScoreValue", stretch(0.5, 0.5, 0.98, 1), "", 18, LEVEL, ["Game.ResultScoreLabel"], align=5)
@@ -674,7 +696,7 @@ def panel_resources():
     label(f, score, "BonusValue", stretch(0.5, 0, 0.98, 0.5), "", 14, extra=["Game.TimeBonusLabel"], align=5)
     times = "ResultsTimes"
     f.node(times, "Backdrop", stretch(0.1, 0.37, 0.62, 0.62))
-    image(f, times, PANEL)
+    game_menu_art.card_face(f, times, PANEL)
     f.script(times, "Game.ResultsElement2", suffix="Element")
     # The best and board times are the board's, below this row.
     rows = [("Time", "RoundTime", "Game.TimeLabel", None)]
@@ -687,7 +709,7 @@ def panel_resources():
     # The stars of the round's grade: a cover stays over each star not earned.
     stars = "ResultsStars"
     f.node(stars, "Backdrop", stretch(0.64, 0.37, 0.9, 0.62))
-    image(f, stars, PANEL)
+    game_menu_art.card_face(f, stars, PANEL)
     f.script(stars, "Game.ResultsElement5", suffix="Element")
     f.script(stars, "Game.StarRowMarker", suffix="Marker")
     for n in range(1, 4):
@@ -728,10 +750,12 @@ def panel_resources():
     f.script("FinishedGate", "Game.RoundFinishedGate")
     # The next level's lock on the Next button: it shakes open the first
     # time the round unlocks that level, then goes.
+    f.add("Texture2D", "LockTexture", {"m_Name": "Lock", "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}},
+          image={"source": LOCK_PNG, "format": 4, "mipmaps": False})
     for i, (x, y) in enumerate([(0, 0), (32, 32)]):
         f.add("Sprite", "LockSprite%d" % i, {"m_Name": "Lock%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
-                                              "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
-    f.node("NextLock", "NextButton", stretch(0.73, 0.45, 0.97, 1.15))
+                                              "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "LockTexture"}}})
+    f.node("NextLock", "NextButton", rect((0.85, 0.8), (0.85, 0.8), (0, 0), (48, 48)))
     image(f, "NextLock", colour(1, 1, 1), raycast=False, sprite={"ref": "LockSprite0"})
     f.script("NextLock", "Game.SpriteCycler", {"sprites": [{"ref": "LockSprite%d" % i} for i in range(2)]})
     f.script("NextLock", "Game.FanfareDisplay", suffix="Display")
@@ -836,7 +860,7 @@ def main():
     # The vector art the files just made show.
     for name, content in sorted(game_menu_art.files().items()):
         write_or_check("%s/%s" % (OUT, name), content.encode("utf-8"), check, stale)
-    for name, data in [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]:
+    for name, data in [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png()), ("panels/" + LOCK_PNG, lock_png())]:
         write_or_check("%s/%s" % (OUT, name), data, check, stale)
     if stale:
         print("Not current (run scripts/generate-game-menu.py): " + ", ".join(stale))
