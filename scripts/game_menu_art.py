@@ -76,7 +76,7 @@ def vector_image(f, node, ref, colour, raycast=False, sliced=False, suffix='Imag
 
 # The popups' faces: a message on the panels' navy with the clock's cyan
 # accent, a notice on a warm brick with the score's gold.
-MESSAGE_FACE = ('message', '#1c2a44', '#4fd1ff', '#4fd1ff')
+MESSAGE_FACE = ('message', '#283856', '#4fd1ff', '#4fd1ff')
 NOTICE_FACE = ('notice', '#5a2a20', '#c8743c', '#ffc93c')
 
 
