@@ -111,8 +111,10 @@ PANELS = {
     "NameEntry": (0.04, 0.54, 0.96, 0.62),
     "ResultsTimes": (0.04, 0.33, 0.96, 0.53),
     "ResultsExperience": (0.04, 0.27, 0.96, 0.32),
-    "LockedNotice": (0.04, 0.225, 0.5, 0.265),
-    "Summary": (0.5, 0.225, 0.96, 0.265),
+    # The locked notice and the round's summary each on a row of their own:
+    # side by side the notice runs into the summary.
+    "LockedNotice": (0.04, 0.232, 0.96, 0.265),
+    "Summary": (0.04, 0.198, 0.96, 0.23),
     "ResultsButtons": (0.04, 0.05, 0.96, 0.19),
     "Message": (0.05, 0.42, 0.95, 0.58),
     "Notice": (0.05, 0.42, 0.95, 0.58),
