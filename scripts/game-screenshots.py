@@ -35,20 +35,24 @@ COURSE_SHOTS = {'course': 150}
 COURSE_FRAMES = 152
 
 # Frame numbers and touches at 640 x 360 (y from the top).
-MENU_TAPE = [
+MENU_TAPE = (
     # Start opens the start panel; its "Unlock first levels" unlocks level 1
     # of worlds 3 and 4, "Worlds" goes back and the right arrow steps on to
     # world 4, whose level 1 opens the entry scene.
     (30, 342, 339), (60, 320, 140), (66, 320, 270), (92, 611, 180), (178, 157, 92),
     # The entry scene's Play loads the play scene.
     (198, 320, 236),
-]
+)
+# The same touches on a portrait screen, in fractions of it from the top
+# left: the menus lay out their own way there.
+MENU_TAPE_PORTRAIT = [(30, 0.175, 0.957), (60, 0.5, 0.39), (66, 0.5, 0.75), (92, 0.9, 0.7725), (178, 0.185, 0.246), (198, 0.5, 0.6765)]
 # Up holds C and D, pushing the craft on, from the countdown's end.
 PUSH = [(340, 560, 'up')]
 ROUND_SHOTS = {'menu': 28, 'start-panel': 58, 'world': 170, 'entry': 194, 'countdown': 250, 'round': 560}
 ROUND_FRAMES = 562
 # The player-type panel: the top bar's Player.
-PLAYER_TAPE = [(30, 480, 25)]
+PLAYER_TAPE = ((30, 480, 25),)
+PLAYER_TAPE_PORTRAIT = [(30, 0.5, 0.095)]
 PLAYER_SHOTS = {'player': 60}
 PLAYER_FRAMES = 62
 
@@ -56,6 +60,8 @@ PLAYER_FRAMES = 62
 def tape(points, push, size):
     width, height = size
     sx, sy = width / 640.0, height / 360.0
+    if height > width and tuple(points) in PORTRAIT:
+        points, sx, sy = PORTRAIT[tuple(points)], width, height
     lines = []
     for frame, x, y in points:
         lines.append('%d touch 0 began %d %d' % (frame, round(x * sx), round(y * sy)))
@@ -65,6 +71,9 @@ def tape(points, push, size):
         lines.append('%d key %s up' % (end, key))
     lines.sort(key=lambda l: int(l.split()[0]))
     return '\n'.join(lines) + '\n'
+
+
+PORTRAIT = {MENU_TAPE: MENU_TAPE_PORTRAIT, PLAYER_TAPE: PLAYER_TAPE_PORTRAIT}
 
 
 def run(player, bundle, size, points, push, shots, frames, out, work, extra=()):

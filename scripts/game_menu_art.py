@@ -74,6 +74,57 @@ def vector_image(f, node, ref, colour, raycast=False, sliced=False, suffix='Imag
                                                       'imageType': 1 if sliced else 0, 'preserveAspect': not sliced}, suffix=suffix)
 
 
+# The popups' faces: a message on the panels' navy with the clock's cyan
+# accent, a notice on a warm brick with the score's gold.
+MESSAGE_FACE = ('message', '#283856', '#4fd1ff', '#4fd1ff')
+NOTICE_FACE = ('notice', '#5a2a20', '#c8743c', '#ffc93c')
+
+
+def popup_face(f, node, face):
+    """A popup's rounded panel (its touch target: a tap closes it)."""
+    name, fill, rim, accent = face
+    return vector_image(f, node, panel(f, name, fill, rim, accent), {"r": 1, "g": 1, "b": 1, "a": 1}, raycast=True, sliced=True)
+
+
+def logo_doc():
+    """The game's mark beside its title: the scout's arrowhead climbing out
+    of a track's bend, on a navy disc in a gold ring."""
+    s = art.Svg('The game\'s logo mark')
+    s.circle(0.5, 0.5, 0.48, LEVEL_FACE, art.INK, 0.04)
+    s.circle(0.5, 0.5, 0.38, PANEL_FACE)
+    s.polyline(art.arc(0.5, 0.18, 0.34, 40, 140, 12), '#4fd1ff', 0.07)
+    s.polygon([(0.5, 0.82), (0.7, 0.32), (0.58, 0.4), (0.5, 0.35), (0.42, 0.4), (0.3, 0.32)], art.CRAFT_TYPES[0][1], art.INK, 0.035)
+    s.polygon([(0.5, 0.64), (0.55, 0.48), (0.5, 0.45), (0.45, 0.48)], '#ffffff')
+    return s
+
+
+def logo(f):
+    return asset(f, 'logo', logo_doc)
+
+
+def heading_doc():
+    """The entry scene's arrow along the way the course runs: a gold shaft
+    and head in the ink outline, pointing up."""
+    s = art.Svg('The way the course runs')
+    s.polygon([(0.5, 0.98), (0.95, 0.55), (0.66, 0.55), (0.66, 0.04), (0.34, 0.04), (0.34, 0.55), (0.05, 0.55)], LEVEL_FACE, art.INK, 0.06)
+    return s
+
+
+def heading(f):
+    return asset(f, 'heading', heading_doc)
+
+
+def button_face(f, node, colour, raycast=True):
+    """A button's rounded white face in a grey rim, tinted in its colour."""
+    return vector_image(f, node, panel(f, "button", "#ffffff", "#9aa9c0"), colour, raycast=raycast, sliced=True)
+
+
+def card_face(f, node, colour, raycast=True):
+    """A panel's rounded face in a darker rim, tinted in its colour (the
+    face shows the colour itself)."""
+    return vector_image(f, node, panel(f, "card", "#ffffff", "#7f8fa8"), colour, raycast=raycast, sliced=True)
+
+
 def files():
     """The documents, as {path under Content/game: text}."""
     return {path: doc.text() for path, doc in DOCS.items()}

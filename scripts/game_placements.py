@@ -12,8 +12,9 @@ def menu_top_bar(g, f, bar, canvas):
     """A gold badge at the title bar's left end that turns a few degrees a
     second, and the best score at the left above the bottom bar."""
     g.label(f, canvas, "BestScore", g.stretch(0.01, 0.125, 0.25, 0.17), "", 14, g.colour(*GOLD), ["Game.BestScoreLabel"], align=3)
-    f.node("Badge", bar, g.rect((0.06, 0.5), (0.06, 0.5), (0, 0), (22, 22)))
-    g.image(f, "Badge", g.colour(*GOLD), raycast=False)
+    f.node("Badge", bar, g.rect((0.06, 0.5), (0.06, 0.5), (0, 0), (44, 44)))
+    # The game's logo mark.
+    g.game_menu_art.vector_image(f, "Badge", g.game_menu_art.logo(f), g.colour(1, 1, 1))
     f.script("Badge", "Game.Spinner")
 
 
@@ -78,12 +79,10 @@ def start_panel_quick_play(g, f, panel):
 def entry_heading(g, f, intro):
     """An arrow that points the way the level's course runs (the level's
     orientation turns it from pointing up); the weekly level shows none."""
-    f.node("Heading", intro, g.rect((0.85, 0.62), (0.85, 0.62), (0, 0), (12, 56)))
-    g.image(f, "Heading", g.colour(*GOLD), raycast=False)
+    f.node("Heading", intro, g.rect((0.85, 0.62), (0.85, 0.62), (0, 0), (48, 48)))
+    g.game_menu_art.vector_image(f, "Heading", g.game_menu_art.heading(f), g.colour(1, 1, 1))
     f.script("Heading", "Game.OrientationApplier", {"keepApplying": False})
     f.script("Heading", "Game.ModeZeroRemover")
-    f.node("HeadingTip", "Heading", g.rect((0.5, 1), (0.5, 1), (0, 0), (26, 14)))
-    g.image(f, "HeadingTip", g.colour(1, 1, 1), raycast=False)
 
 
 def entry_sync(f, intro):

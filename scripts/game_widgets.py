@@ -23,7 +23,7 @@ def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size, 
     it wakes. fit keeps the caption inside the button's edges, shrunk as
     far as the button is narrow."""
     f.node(name, parent, r)
-    img = g.image(f, name, col)
+    img = game_menu_art.button_face(f, name, col)
     for class_name, fields, suffix in scripts:
         f.script(name, class_name, fields, suffix=suffix)
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
@@ -63,7 +63,7 @@ def name_entry(g, f, parent, r):
     entry = "NameEntry"
     f.node(entry, parent, g.stretch(*r))
     # Only the keys take touches here.
-    g.image(f, entry, g.PANEL, raycast=False)
+    game_menu_art.card_face(f, entry, g.PANEL, raycast=False)
     f.script(entry, "Game.PlayerNameEntry", suffix="Entry")
     f.script(entry, "Game.BoardSubmitPanelMark", suffix="Mark")
     for i in range(3):

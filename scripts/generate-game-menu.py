@@ -15,6 +15,7 @@ import game_menu_art
 import game_widgets
 import game_menu_visuals
 import game_placements
+import game_portrait
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Tools", "content", "game-course"))
 import particle_systems  # noqa: E402
@@ -562,6 +563,28 @@ def craft_png():
     return png_bytes(size, texel)
 
 
+# The next level's lock on the results' Next button: closed in the left
+# column of its picture, open (the shackle lifted) in the right.
+LOCK_PNG = "lock.png"
+
+
+def lock_png():
+    ink, gold, steel = (27, 34, 51, 255), (255, 201, 60, 255), (220, 226, 235, 255)
+
+    def texel(x, y):
+        lift = 6 if x >= 32 else 0
+        x, y = x % 32 + 0.5, y % 32 + 0.5
+        if 6 <= x <= 26 and 14 <= y <= 29:
+            edge = x < 8 or x > 24 or y < 16 or y > 27
+            hole = math.hypot(x - 16, y - 20) < 2.2 or (15 <= x <= 17 and 20 <= y <= 25)
+            return ink if edge or hole else gold
+        r = math.hypot(x - 16, y - 14 + lift)
+        if y <= 14 - lift and 4.5 <= r <= 9 or (lift and 14 - lift < y < 14 and 11.5 <= x <= 25 and 4.5 <= abs(x - 16) <= 9 and x > 16):
+            return ink if r < 5.5 or r > 8 or (y > 14 - lift and (abs(x - 16) < 5.5 or abs(x - 16) > 8)) else steel
+        return (0, 0, 0, 0)
+    return png_bytes(64, texel)
+
+
 def png_bytes(size, texel):
     import struct
     import zlib
@@ -578,7 +601,7 @@ def entry_scene():
     scene_basics(f, NAVY)
     c = canvas(f)
     f.node("Intro", c, stretch(0.1, 0.15, 0.9, 0.85))
-    image(f, "Intro", PANEL)
+    game_menu_art.card_face(f, "Intro", PANEL)
     f.script("Intro", "Game.ResultsPanel")
     label(f, "Intro", "EntryWorld", stretch(0, 0.7, 1, 0.9), "", 24, extra=["Game.WorldNameLabel"])
     label(f, "Intro", "EntryLevel", stretch(0, 0.55, 1, 0.7), "", 20, extra=["Game.LevelNumberLabel"])
@@ -589,7 +612,7 @@ def entry_scene():
     game_placements.entry_sync(f, "Intro")
     f.node("Back", c, stretch(0.02, 0.88, 0.2, 0.98))
     f.script("Back", "Game.NavigationButton", {"action": 1})
-    image(f, "Back", colour(0.85, 0.88, 0.92))
+    game_menu_art.button_face(f, "Back", colour(0.85, 0.88, 0.92))
     f.script("Back", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BackImage"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BackNavigationButton", "Click")]}}}, suffix="Button")
     label(f, "Back", "BackCaption", stretch(0, 0, 1, 1), "Back", 16, colour(0.08, 0.12, 0.2))
@@ -621,7 +644,7 @@ def placeholder_scene(file_name, title):
     label(f, c, "Title", stretch(0.1, 0.6, 0.9, 0.8), title, 28)
     f.node("Back", c, stretch(0.35, 0.3, 0.65, 0.42))
     f.script("Back", "Game.NavigationButton", {"action": 1})
-    image(f, "Back", colour(0.85, 0.88, 0.92))
+    game_menu_art.button_face(f, "Back", colour(0.85, 0.88, 0.92))
     f.script("Back", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BackImage"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BackNavigationButton", "Click")]}}}, suffix="Button")
     label(f, "Back", "BackCaption", stretch(0, 0, 1, 1), "Back", 16, colour(0.08, 0.12, 0.2))
@@ -663,13 +686,13 @@ def panel_resources():
     image(f, "Backdrop", DARK)
     title = "ResultsTitle"
     f.node(title, "Backdrop", stretch(0.1, 0.82, 0.9, 0.96))
-    image(f, title, BAR)
+    game_menu_art.card_face(f, title, BAR)
     f.script(title, "Game.ResultsElement1", suffix="Element")
     # The title keeps clear of the record offer at the bar's right end.
     label(f, title, "LevelTitle", stretch(0.02, 0.05, 0.74, 0.95), "", 20, extra=["Game.LevelTitleLabel"], fit=True)
     score = "ResultsScore"
     f.node(score, "Backdrop", stretch(0.1, 0.64, 0.9, 0.8))
-    image(f, score, PANEL)
+    game_menu_art.card_face(f, score, PANEL)
     f.script(score, "Game.ResultsElement4", suffix="Element")
     label(f, score, "ScoreCaption", stretch(0.02, 0.5, 0.5, 1), "Score", 16, align=3)
     label(f, score, "ScoreValue", stretch(0.5, 0.5, 0.98, 1), "", 18, LEVEL, ["Game.ResultScoreLabel"], align=5)
@@ -677,7 +700,7 @@ def panel_resources():
     label(f, score, "BonusValue", stretch(0.5, 0, 0.98, 0.5), "", 14, extra=["Game.TimeBonusLabel"], align=5)
     times = "ResultsTimes"
     f.node(times, "Backdrop", stretch(0.1, 0.37, 0.62, 0.62))
-    image(f, times, PANEL)
+    game_menu_art.card_face(f, times, PANEL)
     f.script(times, "Game.ResultsElement2", suffix="Element")
     # The best and board times are the board's, below this row.
     rows = [("Time", "RoundTime", "Game.TimeLabel", None)]
@@ -690,7 +713,7 @@ def panel_resources():
     # The stars of the round's grade: a cover stays over each star not earned.
     stars = "ResultsStars"
     f.node(stars, "Backdrop", stretch(0.64, 0.37, 0.9, 0.62))
-    image(f, stars, PANEL)
+    game_menu_art.card_face(f, stars, PANEL)
     f.script(stars, "Game.ResultsElement5", suffix="Element")
     f.script(stars, "Game.StarRowMarker", suffix="Marker")
     for n in range(1, 4):
@@ -731,10 +754,12 @@ def panel_resources():
     f.script("FinishedGate", "Game.RoundFinishedGate")
     # The next level's lock on the Next button: it shakes open the first
     # time the round unlocks that level, then goes.
+    f.add("Texture2D", "LockTexture", {"m_Name": "Lock", "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}},
+          image={"source": LOCK_PNG, "format": 4, "mipmaps": False})
     for i, (x, y) in enumerate([(0, 0), (32, 32)]):
         f.add("Sprite", "LockSprite%d" % i, {"m_Name": "Lock%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
-                                              "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
-    f.node("NextLock", "NextButton", stretch(0.73, 0.45, 0.97, 1.15))
+                                              "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "LockTexture"}}})
+    f.node("NextLock", "NextButton", rect((0.85, 0.8), (0.85, 0.8), (0, 0), (48, 48)))
     image(f, "NextLock", colour(1, 1, 1), raycast=False, sprite={"ref": "LockSprite0"})
     f.script("NextLock", "Game.SpriteCycler", {"sprites": [{"ref": "LockSprite%d" % i} for i in range(2)]})
     f.script("NextLock", "Game.FanfareDisplay", suffix="Display")
@@ -747,7 +772,7 @@ def panel_resources():
     f.node("PopupLayer", screen, stretch(0, 0, 1, 1))
     f.script("PopupLayer", "Game.PopupHost", suffix="Host")
     game_widgets.results_widgets(sys.modules[__name__], f, screen, times, score)
-    for name, back in [("Message", PANEL), ("Notice", colour(0.45, 0.2, 0.15))]:
+    for name, back in [("Message", game_menu_art.MESSAGE_FACE), ("Notice", game_menu_art.NOTICE_FACE)]:
         popup(f, name, back)
     game_widgets.result_panels(sys.modules[__name__], f)
     # Return sends the typed name; once it is sent (the entry goes), Retry
@@ -762,7 +787,7 @@ def popup(f, name, back):
     """A message popup: its text, the hint that a tap closes it (emptied
     when it can't be closed) and its closing control on the whole panel."""
     f.node(name, None, stretch(0.15, 0.35, 0.85, 0.65))
-    img = image(f, name, back)
+    img = game_menu_art.popup_face(f, name, back)
     f.script(name, "Game.MessagePopup", suffix="Popup")
     f.script(name, "Game.PopupCloseControl", suffix="Close")
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
@@ -809,7 +834,7 @@ def write_probe_variant(folder):
         if "/" in name:
             continue
         with open("%s/%s" % (folder, name), "w", encoding="utf-8") as out:
-            out.write((menu_scene(probe=True) if name == "level0.json" else make()).write())
+            out.write(game_portrait.lay_out(menu_scene(probe=True) if name == "level0.json" else make()).write())
     return 0
 
 
@@ -835,11 +860,11 @@ def main():
     check = "--check" in sys.argv[1:]
     stale = []
     for name, make in FILES.items():
-        write_or_check("%s/%s" % (OUT, name), make().write().encode("utf-8"), check, stale)
+        write_or_check("%s/%s" % (OUT, name), game_portrait.lay_out(make()).write().encode("utf-8"), check, stale)
     # The vector art the files just made show.
     for name, content in sorted(game_menu_art.files().items()):
         write_or_check("%s/%s" % (OUT, name), content.encode("utf-8"), check, stale)
-    for name, data in [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png())]:
+    for name, data in [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png()), ("panels/" + LOCK_PNG, lock_png())]:
         write_or_check("%s/%s" % (OUT, name), data, check, stale)
     if stale:
         print("Not current (run scripts/generate-game-menu.py): " + ", ".join(stale))

@@ -436,10 +436,10 @@ HUD_FACE, HUD_RIM = '#142033', '#3a5478'
 BUTTON_FACE, BUTTON_RIM = '#e8eef6', '#8fa3bf'
 
 
-def hud_panel(f, name, rect, accent, icon, components=()):
+def hud_panel(f, name, rect, accent, icon, components=(), icon_alpha=1.0):
     panel = ui_panel('panel-' + accent.lstrip('#'), HUD_FACE, HUD_RIM, accent)
     return child(f, name, rect=rect, components=ui_vector(panel, sliced=True, colour=rgba(1, 1, 1, 0.92)) + list(components), children=[
-        child(f, name + 'Icon', rect=ui_rect(0.03, 0.18, 0.2, 0.78), components=ui_vector('icon-' + icon, colour=hex_rgba(accent)))])
+        child(f, name + 'Icon', rect=ui_rect(0.03, 0.18, 0.2, 0.78), components=ui_vector('icon-' + icon, colour=hex_rgba(accent, icon_alpha)))])
 
 
 def hex_rgba(text, a=1.0):
@@ -528,7 +528,8 @@ def hud(f):
         hud_panel(f, 'HudPanelB', ui_rect(*LANDSCAPE_PANELS['HudPanelB']), '#4fd1ff', 'clock',
                   [('Game.HudPanelB', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2}), portrait(*PORTRAIT_PANELS['HudPanelB'])]),
         hud_panel(f, 'HudPanelC', ui_rect(*LANDSCAPE_PANELS['HudPanelC']), '#3ddc84', 'note',
-                  [('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2}), portrait(*PORTRAIT_PANELS['HudPanelC'])]),
+                  [('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2}), portrait(*PORTRAIT_PANELS['HudPanelC'])],
+                  icon_alpha=0.35),
         child(f, L['kTimeLabelName'], rect=ui_rect(0.4, 0.88, 0.64, 0.98),
               components=ui_text('0.00', 18) + [('Game.GameClock', {}), portrait_within('HudPanelB', 0.4, 0.88, 0.62, 0.98)]),
         child(f, L['kScoreLabelName'], rect=ui_rect(0.06, 0.88, 0.3, 0.98),
@@ -604,8 +605,18 @@ def toast(f, slot):
     return f.node('Toast%d' % slot, rect=ui_rect(0, 0, 0, 0), components=[
         ('Canvas', {'m_Enabled': True, 'm_RenderMode': 0, 'm_SortingOrder': 5}),
         ('NorvaEngine.UI.CanvasScaler', {'m_UiScaleMode': 0, 'm_ScaleFactor': 1}),
-        ('Game.ToastSlot', {'slot': slot}), ('Game.TimedDestroy', {'delay': 2.0})], children=[
-        child(f, 'Toast%dText' % slot, rect=ui_rect(0.2, top - 0.08, 0.8, top), components=ui_text('', 16, rgba(1, 1, 0.7), local=True))])
+        ('Game.ToastSlot', {'slot': slot}), ('Game.TimedDestroy', {'delay': 2.0})], children=[toast_panel(f, slot, top)])
+
+
+def toast_panel(f, slot, top):
+    """The toast's text on a navy pill with the score's gold accent, sized
+    to its band (nine-sliced, so its ends stay round at any width)."""
+    name = ui_panel('panel-toast', HUD_FACE, HUD_RIM, '#ffc93c')
+    face = ui_vector(name, sliced=True)
+    # The toast is a prefab of the assets file: its art is its own file's.
+    face[1][1]['vectorGraphics'] = vector_asset(f, name)
+    return child(f, 'Toast%dPanel' % slot, rect=ui_rect(0.25, top - 0.075, 0.75, top), components=face, children=[
+        child(f, 'Toast%dText' % slot, rect=ui_rect(0.04, 0, 0.96, 0.9), components=ui_text('', 16, rgba(1, 1, 0.7), local=True))])
 
 
 def level_file_text(name):

@@ -12,6 +12,10 @@ BANDS = [(0.5, 0.1), (0.6, 0.15), (0.75, 0.2)]
 # Spectrum levels are small: the bands scale them up to about one.
 BAND_GAIN = 12.0
 MUSIC_ONLY = ('Game.MusicOnlyObject', {})
+# The note's place: the icon's place on the music panel (generate.py's
+# hud_panel puts it at 0.03..0.2 across and 0.18..0.78 up the panel).
+NOTE_RECT = (0.6435, 0.9012, 0.663, 0.9552)
+NOTE_COLOUR = '#3ddc84'
 
 
 def shaker(cls, target, amplitudes):
@@ -40,9 +44,12 @@ def equaliser(f, g):
         children.append(g.child(f, name, rect=rect, scale=g.v3(1, 0.2, 1), components=g.ui_image(g.rgba(*colour, 0.9)) + [
             shaker('Game.ScaleShaker', name + '/Transform', {'amplitudeX': 0.0, 'amplitudeY': 1.0, 'amplitudeZ': 0.0}), MUSIC_ONLY,
             g.portrait_within('HudPanelC', x0, 0.9, x0 + 0.018, 0.95)]))
-    children.append(g.child(f, 'EqualiserNote', rect=g.ui_rect(0.745, 0.91, 0.755, 0.93),
-                            components=[MUSIC_ONLY, g.portrait_within('HudPanelC', 0.745, 0.91, 0.755, 0.93)], children=[
-        g.child(f, 'EqualiserNoteGlyph', rect=g.ui_rect(0, 0, 1, 1), components=g.ui_image(g.rgba(1, 1, 1, 0.9)) + [
+    # The note bobs over the panel's own (dimmed) note, which stays when
+    # the music is off.
+    x0, y0, x1, y1 = NOTE_RECT
+    children.append(g.child(f, 'EqualiserNote', rect=g.ui_rect(x0, y0, x1, y1),
+                            components=[MUSIC_ONLY, g.portrait_within('HudPanelC', x0, y0, x1, y1)], children=[
+        g.child(f, 'EqualiserNoteGlyph', rect=g.ui_rect(0, 0, 1, 1), components=g.ui_vector('icon-note', colour=g.hex_rgba(NOTE_COLOUR)) + [
             shaker('Game.PositionShaker', 'EqualiserNoteGlyph/Transform', {'amplitudeX': 0.0, 'amplitudeY': 6.0}),
             shaker('Game.RotationShaker', 'EqualiserNoteGlyph/Transform', {'amplitudeX': 0.0, 'amplitudeY': 0.0, 'amplitudeZ': 25.0})])]))
     return children
