@@ -37,6 +37,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetGameCenterBindings,
     &GetNotificationBindings,
     &GetAnalyticsBindings,
+    &GetAnimationBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

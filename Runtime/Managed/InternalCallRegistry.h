@@ -135,6 +135,7 @@ InternalCallBindingTable GetAsyncOperationBindings();
 InternalCallBindingTable GetMouseEventBindings();
 InternalCallBindingTable GetPhysics2DBindings();
 InternalCallBindingTable GetAudioBindings();
+InternalCallBindingTable GetAnimationBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();

@@ -90,8 +90,8 @@ public:
     void SetTime(double newTime);
     float GetClipLength() const { return clipStop - clipStart; }
 
-    // The first word: the handle of the managed wrapper (0 for none).
-    uint32_t scriptingHandle = 0;
+    // The first word: the managed wrapper's handle plus one (0 for none).
+    intptr_t scriptingHandle = 0;
     // One entry per bound curve of the component: the clip curve this state
     // contributes there (a quaternion, Vector3 or float curve), or null.
     const void** curves = nullptr;

@@ -1,0 +1,26 @@
+#pragma once
+// The script of the legacy animation scene (Content/anim-legacy): after each
+// frame's animation it logs the local position, rotation and scale of its
+// object and every object below it, the value a clip drives in its field,
+// and the clip events it hears.
+#include "Libraries/FirstRunScripts/FirstRunImage.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/String.h"
+
+namespace FirstRun
+{
+class LegacyAnimationProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::String* label = nullptr;
+    // Driven by a script-field curve of the clip.
+    float level = 0.0f;
+
+    void LateUpdate();
+    void Mark(trx::String* what);
+
+    TRX_DECLARE_CLASS(LegacyAnimationProbe, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(label, level)
+    TRX_METHODS(LateUpdate, Mark)
+};
+} // namespace FirstRun
