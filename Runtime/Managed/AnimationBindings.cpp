@@ -2,9 +2,9 @@
 // and hand its states out as wrappers of their records.
 #include "Libraries/NorvaEngine/AnimationCalls.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
-#include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
+#include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/animation/legacy/Animation.h"
 
 void Animation_CUSTOM_INTERNAL_CALL_Stop(ScriptingObjectPtr self)
@@ -23,10 +23,8 @@ ScriptingObjectPtr Animation_CUSTOM_GetStateAtIndex(ScriptingObjectPtr self, int
     AnimationState* state = animation.GetStateAtIndex(index);
     if (state == nullptr)
         RaiseNorvaException("Animation State out of bounds!");
-    static ScriptingClassPtr s_StateClass = nullptr;
-    if (s_StateClass == nullptr)
-        s_StateClass = FindEngineClass("AnimationState");
-    return s_StateClass != nullptr ? GetManagedWrapperOfRecord(state, s_StateClass) : nullptr;
+    ScriptingClassPtr stateClass = GetAnimationScriptingClasses().animationState;
+    return stateClass != nullptr ? GetManagedWrapperOfRecord(state, stateClass) : nullptr;
 }
 
 int32_t Animation_CUSTOM_GetStateCount(ScriptingObjectPtr self)
