@@ -125,7 +125,8 @@ void BM_LegacySampling(benchmark::State& state)
         const auto engineStart = std::chrono::steady_clock::now();
         for (Animation* animation : scene.animations)
             animation->UpdateAnimation(time);
-        engineSeconds += Seconds(engineStart);
+        const double engine = Seconds(engineStart);
+        engineSeconds += engine;
 
         // The same curves, weights and setters without the component.
         const auto plainStart = std::chrono::steady_clock::now();
@@ -146,7 +147,7 @@ void BM_LegacySampling(benchmark::State& state)
         }
         plainSeconds += Seconds(plainStart);
         sink += scene.children[0][0]->GetLocalPosition().x;
-        state.SetIterationTime(Seconds(engineStart));
+        state.SetIterationTime(engine);
     }
     benchmark::DoNotOptimize(sink);
     state.counters["ms_per_frame"] = engineSeconds * 1000.0 / double(state.iterations());

@@ -144,6 +144,8 @@ private:
     AnimationState* m_ActiveBlendStates[kMaxMaskedStates] = {};
     int32_t m_ActiveBlendStateCount = 0;
     int32_t m_DirtyFlags = 0;
+    // The registry's unregister count when the targets were last checked.
+    uint64_t m_ValidatedUnregisterCount = ~uint64_t(0);
     UpdateNode m_UpdateNode;
     std::vector<int32_t> m_SyncedLayers;
     std::vector<QueuedAnimation> m_Queue;

@@ -245,10 +245,27 @@ void SetLegacyBoundCurveFloat(const AnimationBoundCurve& bound, float value)
 
 float CalculateBlendWeights(AnimationState* const* candidates, size_t count, const bool* included, float* weights)
 {
-    // The group sums, scales and numbers are on the stack: at most a few
-    // dozen states blend on one curve.
-    std::vector<float> sums(count + 1, 0.0f), scales(count + 1, 0.0f);
-    std::vector<int32_t> groups(count, 0);
+    // The group sums, scales and numbers: on the stack for the states of the
+    // masked pass, on the heap beyond.
+    constexpr size_t kOnStack = 48;
+    float sumsOnStack[kOnStack + 1], scalesOnStack[kOnStack + 1];
+    int32_t groupsOnStack[kOnStack];
+    std::vector<float> sumsOnHeap, scalesOnHeap;
+    std::vector<int32_t> groupsOnHeap;
+    float* sums = sumsOnStack;
+    float* scales = scalesOnStack;
+    int32_t* groups = groupsOnStack;
+    if (count > kOnStack)
+    {
+        sumsOnHeap.resize(count + 1);
+        scalesOnHeap.resize(count + 1);
+        groupsOnHeap.resize(count);
+        sums = sumsOnHeap.data();
+        scales = scalesOnHeap.data();
+        groups = groupsOnHeap.data();
+    }
+    for (size_t i = 0; i <= count; ++i)
+        sums[i] = 0.0f;
     int32_t g = 0;
     int32_t prevLayer = count > 0 ? candidates[0]->layer : 0;
     for (size_t i = 0; i < count; ++i)
@@ -258,7 +275,7 @@ float CalculateBlendWeights(AnimationState* const* candidates, size_t count, con
         {
             if (s.layer != prevLayer)
                 ++g;
-            sums[size_t(g)] += s.weight;
+            sums[g] += s.weight;
             groups[i] = g;
             weights[i] = s.weight;
         }
@@ -272,13 +289,13 @@ float CalculateBlendWeights(AnimationState* const* candidates, size_t count, con
     float remaining = 1.0f;
     for (int32_t k = 0; k <= g; ++k)
     {
-        scales[size_t(k)] = remaining / std::max(sums[size_t(k)], 1.0f);
-        remaining = std::max(remaining - sums[size_t(k)] * remaining, 0.0f);
+        scales[k] = remaining / std::max(sums[k], 1.0f);
+        remaining = std::max(remaining - sums[k] * remaining, 0.0f);
     }
     float total = 0.0f;
     for (size_t i = 0; i < count; ++i)
     {
-        weights[i] *= scales[size_t(groups[i])];
+        weights[i] *= scales[groups[i]];
         total += weights[i];
     }
     const float inverse = total > kMinimumWeight ? 1.0f / total : 0.0f;
@@ -289,6 +306,12 @@ float CalculateBlendWeights(AnimationState* const* candidates, size_t count, con
 
 void Animation::ValidateBoundCurves()
 {
+    // While no object has left the registry since the last check, every
+    // target is still the object it was.
+    const uint64_t unregistered = GetObjectUnregisterCount();
+    if (unregistered == m_ValidatedUnregisterCount)
+        return;
+    m_ValidatedUnregisterCount = unregistered;
     for (const AnimationBoundCurve& bound : m_BoundCurves)
     {
         if (bound.bindType == kUnbound)
