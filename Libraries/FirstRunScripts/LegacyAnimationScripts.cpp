@@ -40,7 +40,7 @@ std::string Label(trx::String* label)
 void LegacyAnimationProbe::LateUpdate()
 {
     char head[96];
-    std::snprintf(head, sizeof(head), "Legacy %s frame %d level %.3f:", Label(label).c_str(), NorvaEngine::Time::get_frameCount(), level);
+    std::snprintf(head, sizeof(head), "Legacy %s frame %d level %.3f applied %d:", Label(label).c_str(), NorvaEngine::Time::get_frameCount(), level, applied);
     std::string line = head;
     DescribeTree(get_transform(), line);
     NorvaEngine::Debug::Log(trx::String::FromUtf8(line));

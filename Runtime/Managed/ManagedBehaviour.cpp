@@ -502,6 +502,16 @@ void ManagedBehaviour::AwakeAfterLoad(int mode)
     }
     const InstanceID id = GetInstanceID();
     const bool activeObject = GetGameObjectPtr() != nullptr && IsActive();
+    // Animation wrote fields of this script directly.
+    if ((mode & 0x10) != 0 && activeObject)
+    {
+        if (ScriptingMethodPtr applied = GetMethod(kSlotOnDidApplyAnimationProperties))
+        {
+            CallMethod(applied);
+            if (!StillAlive(id))
+                return;
+        }
+    }
     if (!(GetEnabled() && activeObject))
     {
         const bool scriptedAsset = GetScriptType() == kScriptTypeScriptableObject;

@@ -76,19 +76,24 @@ void CollectNativeProperties(const TypeTreeIterator& node, uint32_t parentRegist
         CollectNativeProperties(child, crc, out);
 }
 
-// The engine's own base classes hold nothing a clip animates.
+// The engine's script bases (ManagedBehaviour and below it) hold nothing a
+// clip animates; libraries' script classes above them (UI graphics) do.
 bool IsEngineClass(const trx::Class* klass)
 {
     const char* nameSpace = GetManagedClassNamespace(klass);
-    return nameSpace != nullptr && std::strncmp(nameSpace, "NorvaEngine", 11) == 0;
+    return nameSpace != nullptr && std::strcmp(nameSpace, "NorvaEngine") == 0;
 }
 
 void CollectManagedFields(const trx::Class* klass, uint32_t parentRegister, int32_t baseOffset, int depth, std::vector<GenericPropertyRecord>& out)
 {
     if (klass == nullptr || depth > kMaxManagedFieldDepth)
         return;
+    // A script's fields from its first base above the engine's down to
+    // itself; a nested struct's are its own.
     std::vector<const trx::Class*> chain;
-    for (const trx::Class* c = klass; c != nullptr && !IsEngineClass(c); c = GetManagedClassParent(c))
+    if (depth > 0)
+        chain.push_back(klass);
+    for (const trx::Class* c = klass; depth == 0 && c != nullptr && !IsEngineClass(c); c = GetManagedClassParent(c))
         chain.push_back(c);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
