@@ -12,6 +12,7 @@ import os
 import sys
 
 import game_menu_art
+import game_menu_legacy
 import game_widgets
 import game_menu_visuals
 import game_placements
@@ -215,6 +216,7 @@ def menu_scene(probe=False):
     f.node("TopBar", c, stretch(0, 0.86, 1, 1))
     image(f, "TopBar", BAR)
     label(f, "TopBar", "Title", stretch(0.1, 0, 0.9, 1), "Norva Drift", 22)
+    game_menu_legacy.title_entrance(sys.modules[__name__], f, "Title", "TopBar")
     game_widgets.menu_buttons(sys.modules[__name__], f)
     game_menu_visuals.intro_image(f, "TopBar", stretch(0.29, 0.1, 0.35, 0.9), RESOURCES)
     f.node("Loading", "TopBar", rect((1, 0.5), (1, 0.5), (-24, 0), (32, 32)))

@@ -1,4 +1,5 @@
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/Audio.h"
 
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
@@ -131,6 +132,7 @@ void RegisterNorvaEngineImage()
     RegisterTransformApi();
     RegisterCameraApi();
     RegisterAudioApi();
+    RegisterAnimationApi();
     RegisterGraphicsApi();
     RegisterRectTransformApi();
     RegisterCanvasApi();

@@ -39,6 +39,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetGameCenterBindings,
     &GetNotificationBindings,
     &GetAnalyticsBindings,
+    &GetAnimationBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

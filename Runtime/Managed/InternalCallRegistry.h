@@ -137,6 +137,7 @@ InternalCallBindingTable GetPhysics2DBindings();
 InternalCallBindingTable GetParticleSystemBindings();
 InternalCallBindingTable GetPhysicsBindings();
 InternalCallBindingTable GetAudioBindings();
+InternalCallBindingTable GetAnimationBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();

@@ -33,7 +33,6 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
-#include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -69,24 +68,30 @@ constexpr int32_t kEnabledBindingKind = 24;
 constexpr int32_t kBoolPseudoClassID = 100001;
 
 // Animation clips switch script components on and off through "m_Enabled".
-class ManagedBehaviourPropertyBinding : public IAnimationBinding
+class ManagedBehaviourPropertyBinding final : public IAnimationBinding
 {
 public:
-    float GetValue(const BoundCurve& bound) const override
+    ~ManagedBehaviourPropertyBinding() = default;
+    float GetFloatValue(const BoundCurve& bound) const override
     {
         const auto* behaviour = static_cast<const ManagedBehaviour*>(bound.targetObject);
         return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
     }
-    void SetValue(const BoundCurve& bound, float value) const override
+    void SetFloatValue(const BoundCurve& bound, float value) const override
     {
         if (auto* behaviour = static_cast<ManagedBehaviour*>(bound.targetObject))
             behaviour->SetEnabled(value > 0.001f || value < -0.001f);
     }
-    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding&) const override
+    void SetPPtrValue(const BoundCurve&, InstanceID) const override {}
+    InstanceID GetPPtrValue(const BoundCurve&) const override { return kInstanceIDNone; }
+    bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding&) const override
     {
-        return !isObjectReferenceCurve && std::strcmp(attributeName, "m_Enabled") == 0;
+        return !isPPtrCurve && attribute == "m_Enabled";
     }
-    int32_t BindingTypeToClassID(const GenericBinding&, int32_t&) const override { return kBoolPseudoClassID; }
+    int32_t BindValue(Object& target, const GenericBinding&, BoundCurve&) const override
+    {
+        return target.Is<ManagedBehaviour>() ? kBoolPseudoClassID : -1;
+    }
 };
 
 ManagedBehaviourPropertyBinding* s_PropertyBinding = nullptr;
@@ -99,7 +104,7 @@ void ManagedBehaviour::CleanupClass()
         return;
     // Unregistered before it is freed: the module must not keep a freed binding.
     if (IAnimation* animation = GetIAnimation())
-        animation->UnregisterBinding(ClassID::ManagedBehaviour, kEnabledBindingKind);
+        animation->UnregisterIAnimationBinding(ClassID::ManagedBehaviour, kEnabledBindingKind);
     NORVA_DELETE(s_PropertyBinding, kMemAnimation);
     s_PropertyBinding = nullptr;
 }
@@ -129,7 +134,7 @@ void ManagedBehaviour::InitializeClass()
     if (animation != nullptr && s_PropertyBinding == nullptr)
     {
         s_PropertyBinding = NORVA_NEW(ManagedBehaviourPropertyBinding, kMemAnimation)();
-        animation->RegisterBinding(ClassID::ManagedBehaviour, kEnabledBindingKind, s_PropertyBinding);
+        animation->RegisterIAnimationBinding(ClassID::ManagedBehaviour, kEnabledBindingKind, s_PropertyBinding);
     }
     GetMessageHandlerTable().SetForwarder(TypeOf<ManagedBehaviour>(), &ManagedBehaviour::ForwardMessage, &ManagedBehaviour::CanHandleMessage);
     SerializedFileWriter::SetScriptOfObjectFunction([](Object& object) {
@@ -498,6 +503,16 @@ void ManagedBehaviour::AwakeAfterLoad(int mode)
     }
     const InstanceID id = GetInstanceID();
     const bool activeObject = GetGameObjectPtr() != nullptr && IsActive();
+    // Animation wrote fields of this script directly.
+    if ((mode & 0x10) != 0 && activeObject)
+    {
+        if (ScriptingMethodPtr applied = GetMethod(kSlotOnDidApplyAnimationProperties))
+        {
+            CallMethod(applied);
+            if (!StillAlive(id))
+                return;
+        }
+    }
     if (!(GetEnabled() && activeObject))
     {
         const bool scriptedAsset = GetScriptType() == kScriptTypeScriptableObject;

@@ -154,7 +154,12 @@ void ReleaseManagedWrapperOfRecord(void* record)
         return;
     intptr_t& word = *static_cast<intptr_t*>(record);
     if (word != 0)
+    {
+        // The mirror outlives the record: it must no longer reach it.
+        if (ScriptingObjectPtr mirror = GetManagedGCHandleTarget(static_cast<int32_t>(word - 1)))
+            *reinterpret_cast<void**>(reinterpret_cast<char*>(mirror) + trx::kHeaderSize) = nullptr;
         FreeManagedGCHandle(static_cast<int32_t>(word - 1));
+    }
     word = 0;
 }
 

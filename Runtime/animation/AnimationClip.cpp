@@ -38,6 +38,11 @@ void ResetLegacyList(LegacyStateLink& head)
 }
 } // namespace
 
+AnimationEventFirer GetAnimationEventFirer()
+{
+    return g_EventFirer;
+}
+
 AnimationEventFirer SetAnimationEventFirer(AnimationEventFirer firer)
 {
     const AnimationEventFirer previous = g_EventFirer;

@@ -40,6 +40,7 @@ typedef void (*AnimationClipChangedCallback)(class AnimationClip* clip, LegacySt
 typedef bool (*AnimationEventFirer)(AnimationEvent& event, Norva::Component& component, AnimationState* state,
                                     const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo);
 AnimationEventFirer SetAnimationEventFirer(AnimationEventFirer firer);
+AnimationEventFirer GetAnimationEventFirer();
 
 class AnimationClip : public Motion
 {
@@ -56,6 +57,8 @@ public:
     {
         EngineString path;
         AnimationCurveTpl<T> curve;
+        // The legacy binder's hash of the curve's address; 0 until computed, never stored.
+        mutable uint32_t curveIDHash = 0;
 
         static const char* GetTypeString();
         template<class TransferFunction>
@@ -74,6 +77,7 @@ public:
         int32_t classID = 0;
         PPtr<ManagedScript> script;
         AnimationCurve curve;
+        mutable uint32_t curveIDHash = 0;
 
         static const char* GetTypeString() { return "FloatCurve"; }
         template<class TransferFunction>

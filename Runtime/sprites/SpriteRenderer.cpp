@@ -14,7 +14,6 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/GeometryHelpers.h"
-#include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
@@ -47,32 +46,34 @@ void SetMaterialKeyword(InstanceID id, const char* keyword, bool enable)
 SpriteMaterialKeywordFunction s_KeywordFunction = &SetMaterialKeyword;
 
 // Animation clips swap a renderer's sprite through the "m_Sprite" path.
-class SpriteRendererAnimationBinding : public IAnimationBinding
+class SpriteRendererAnimationBinding final : public IAnimationBinding
 {
 public:
-    float GetValue(const BoundCurve&) const override { return 0.0f; }
-    void SetValue(const BoundCurve&, float) const override {}
-    void SetPPtrValue(const BoundCurve& bound, int32_t value) const override
+    ~SpriteRendererAnimationBinding() = default;
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    void SetPPtrValue(const BoundCurve& bound, InstanceID value) const override
     {
         if (SpriteRenderer* renderer = Renderer(bound))
-            renderer->SetSprite(PPtr<Sprite>(InstanceID(value)));
+            renderer->SetSprite(PPtr<Sprite>(value));
     }
-    int32_t GetPPtrValue(const BoundCurve& bound) const override
+    InstanceID GetPPtrValue(const BoundCurve& bound) const override
     {
         const SpriteRenderer* renderer = Renderer(bound);
-        return renderer != nullptr ? int32_t(renderer->GetSprite().GetInstanceID()) : 0;
+        return renderer != nullptr ? renderer->GetSprite().GetInstanceID() : kInstanceIDNone;
     }
-    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const override
+    bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& out) const override
     {
-        if (!isObjectReferenceCurve || attributeName == nullptr || std::strcmp(attributeName, "m_Sprite") != 0)
+        if (!isPPtrCurve || attribute != "m_Sprite")
             return false;
-        outBinding.attributeHash = 0;
-        outBinding.isObjectReference = true;
+        out.attribute = 0;
+        out.isPPtrCurve = 1;
         return true;
     }
-    int32_t BindingTypeToClassID(const GenericBinding&, int32_t& outIndex) const override
+    int32_t BindValue(Object& target, const GenericBinding& binding, BoundCurve&) const override
     {
-        outIndex = 0;
+        if (!binding.isPPtrCurve || !target.IsDerivedFrom(TypeOf<SpriteRenderer>()))
+            return -1;
         return ClassID::Sprite;
     }
 
@@ -138,7 +139,7 @@ void SpriteRenderer::InitializeClass()
     if (animation == nullptr || s_Binding != nullptr)
         return;
     s_Binding = NORVA_NEW(SpriteRendererAnimationBinding, kMemAnimation)();
-    animation->RegisterBinding(ClassID::SpriteRenderer, kSpriteBindingKind, s_Binding);
+    animation->RegisterIAnimationBinding(ClassID::SpriteRenderer, kSpriteBindingKind, s_Binding);
 }
 
 void SpriteRenderer::CleanupClass()
@@ -147,7 +148,7 @@ void SpriteRenderer::CleanupClass()
     if (s_Binding == nullptr)
         return;
     if (IAnimation* animation = GetIAnimation())
-        animation->UnregisterBinding(ClassID::SpriteRenderer, kSpriteBindingKind);
+        animation->UnregisterIAnimationBinding(ClassID::SpriteRenderer, kSpriteBindingKind);
     NORVA_DELETE(s_Binding, kMemAnimation);
     s_Binding = nullptr;
 }

@@ -48,6 +48,10 @@ def compare(where, described, stored, names, own_file):
     if isinstance(described, dict) and "ref" in described:
         target_file = described.get("file", own_file)
         target = names.get(target_file, {}).get(described["ref"])
+        # The script records the builder makes for scripts named by class
+        # ("Namespace.Class (script)") have no description of their own.
+        if target is None and described["ref"].endswith(" (script)") and isinstance(stored, dict) and stored.get("m_PathID", 0) != 0:
+            return
         if not isinstance(stored, dict) or stored.get("m_PathID") != target:
             fail("%s: reference to %s/%s reads back as %s" % (where, target_file, described["ref"], stored))
         if (target_file == own_file) != (stored.get("m_FileID") == 0):

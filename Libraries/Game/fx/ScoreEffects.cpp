@@ -8,6 +8,7 @@
 #include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/GameServices.h"
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -57,6 +58,42 @@ trx::Ref<trx::IEnumerator> TimedDestroy::DestroyLater()
 {
     co_yield Seconds(delay);
     NorvaEngine::Object::Destroy(get_gameObject());
+}
+
+NorvaEngine::GameObject* DelayedAnimationPlay::AddTo(NorvaEngine::GameObject* target, float delay)
+{
+    Required(target);
+    NorvaEngine::AddComponent<DelayedAnimationPlay>(target)->delay = delay;
+    return target;
+}
+
+void DelayedAnimationPlay::Start()
+{
+    StartCoroutine(PlayLater().Get());
+}
+
+trx::Ref<trx::IEnumerator> DelayedAnimationPlay::PlayLater()
+{
+    co_yield Seconds(delay);
+    Required(NorvaEngine::GetComponent<NorvaEngine::Animation>(this))->Play();
+}
+
+NorvaEngine::GameObject* DelayedAnimationStop::AddTo(NorvaEngine::GameObject* target, float delay)
+{
+    Required(target);
+    NorvaEngine::AddComponent<DelayedAnimationStop>(target)->delay = delay;
+    return target;
+}
+
+void DelayedAnimationStop::Start()
+{
+    StartCoroutine(StopLater().Get());
+}
+
+trx::Ref<trx::IEnumerator> DelayedAnimationStop::StopLater()
+{
+    co_yield Seconds(delay);
+    Required(NorvaEngine::GetComponent<NorvaEngine::Animation>(this))->Stop();
 }
 
 void Spinner::Update()
@@ -204,6 +241,8 @@ void BurstWatcher::Notify(int32_t kind)
 
 TRX_DEFINE_CLASS(Game::ScorePopup)
 TRX_DEFINE_CLASS(Game::TimedDestroy)
+TRX_DEFINE_CLASS(Game::DelayedAnimationPlay)
+TRX_DEFINE_CLASS(Game::DelayedAnimationStop)
 TRX_DEFINE_CLASS(Game::Spinner)
 TRX_DEFINE_CLASS(Game::ToastSlot)
 TRX_DEFINE_CLASS(Game::BurstDetector)

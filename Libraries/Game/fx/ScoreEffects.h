@@ -44,6 +44,37 @@ public:
     TRX_METHODS(Start)
 };
 
+// Plays its object's legacy animation once its delay (scaled seconds) has
+// passed; AddTo attaches one from code with another delay.
+class DelayedAnimationPlay : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float delay = 0.5f;
+
+    static NorvaEngine::GameObject* AddTo(NorvaEngine::GameObject* target, float delay);
+    void Start();
+    trx::Ref<trx::IEnumerator> PlayLater();
+
+    TRX_DECLARE_CLASS(DelayedAnimationPlay, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(delay)
+    TRX_METHODS(Start, AddTo)
+};
+
+// The same, stopping the animation.
+class DelayedAnimationStop : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float delay = 0.5f;
+
+    static NorvaEngine::GameObject* AddTo(NorvaEngine::GameObject* target, float delay);
+    void Start();
+    trx::Ref<trx::IEnumerator> StopLater();
+
+    TRX_DECLARE_CLASS(DelayedAnimationStop, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(delay)
+    TRX_METHODS(Start, AddTo)
+};
+
 // Turns its object slowly about its own z axis, 2.9 degrees a second.
 class Spinner : public NorvaEngine::ManagedBehaviour
 {

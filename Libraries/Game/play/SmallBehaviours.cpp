@@ -18,6 +18,7 @@
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Input.h"
@@ -170,6 +171,12 @@ void AnchoredOffset::SetOffset(float x)
     Log().Log("Anchored offset: start " + std::to_string(startY) + ", factor " + std::to_string(factor) + ", offset " + std::to_string(x) + ", height " +
               std::to_string(startY - factor * x));
     Required(rect)->set_anchoredPosition(NorvaEngine::Vector2{0.0f, startY});
+}
+
+void AnimationPlayer::Play()
+{
+    Log().Log("Animation player: playing the animation of " + trx::ToUtf8(get_gameObject()->get_name()));
+    Required(NorvaEngine::GetComponent<NorvaEngine::Animation>(this))->Play();
 }
 
 void ScoreZone::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
@@ -339,6 +346,7 @@ TRX_DEFINE_CLASS(Game::DebugKeys)
 TRX_DEFINE_CLASS(Game::MusicOnlyObject)
 TRX_DEFINE_CLASS(Game::DesktopOnlyObject)
 TRX_DEFINE_CLASS(Game::PauseAfterAnimations)
+TRX_DEFINE_CLASS(Game::AnimationPlayer)
 TRX_DEFINE_CLASS(Game::FollowTargetRespawnState)
 TRX_DEFINE_CLASS(Game::AnchoredOffset)
 TRX_DEFINE_CLASS(Game::ScoreZone)

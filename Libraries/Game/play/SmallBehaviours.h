@@ -78,6 +78,17 @@ public:
     TRX_METHODS(Start, PauseLater)
 };
 
+// Plays the legacy animation of its object when told to (a UI listener or a
+// message), saying so in the log first.
+class AnimationPlayer : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Play();
+
+    TRX_DECLARE_CLASS(AnimationPlayer, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Play)
+};
+
 // A state of the craft's animation: entering it gives the camera a new
 // target half a second later.
 class FollowTargetRespawnState : public NorvaEngine::StateMachineBehaviour

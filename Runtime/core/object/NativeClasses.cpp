@@ -14,6 +14,7 @@
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/TextAsset.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/legacy/Animation.h"
 #include "Runtime/audio/AudioClip.h"
 #include "Runtime/audio/AudioListener.h"
 #include "Runtime/audio/AudioManager.h"
@@ -167,7 +168,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(DelayedCallManager, nullptr, nullptr, nullptr)},
     {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(TextRenderingPrivate::TextMesh, &TextRenderingPrivate::TextMesh::InitializeClass, nullptr, &NoClassStep)},
     {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RenderSettings, &RenderSettings::InitializeClass, &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass)},
-    {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(Animation, &Animation::InitializeClass, nullptr, &Animation::CleanupClass)},
     {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, &ManagedBehaviour::InitializeClass, nullptr, &ManagedBehaviour::CleanupClass)},
     {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedScript, nullptr, nullptr, nullptr)},
     {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedManager, nullptr, nullptr, nullptr)},

@@ -16,7 +16,6 @@
 #include "Runtime/core/transform/TransformChangeDispatch.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/utility/Checksum.h"
-#include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 
@@ -34,16 +33,17 @@ constexpr int32_t kRectTransformBindingKind = 28;
 constexpr int32_t kFloatPseudoClassID = 100002;
 constexpr char kLocalPositionZ[] = "m_LocalPosition.z";
 
-class RectTransformPropertyBinding : public IAnimationBinding
+class RectTransformPropertyBinding final : public IAnimationBinding
 {
 public:
-    float GetValue(const BoundCurve& bound) const override
+    ~RectTransformPropertyBinding() = default;
+    float GetFloatValue(const BoundCurve& bound) const override
     {
         const UI::RectTransform* rect = AsRectTransform(bound.targetObject);
         return rect != nullptr ? rect->GetLocalPosition().z : 0.0f;
     }
 
-    void SetValue(const BoundCurve& bound, float value) const override
+    void SetFloatValue(const BoundCurve& bound, float value) const override
     {
         UI::RectTransform* rect = AsRectTransform(bound.targetObject);
         if (rect == nullptr)
@@ -55,19 +55,21 @@ public:
         rect->AwakeAfterLoad(16);
     }
 
-    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const override
+    void SetPPtrValue(const BoundCurve&, InstanceID) const override {}
+    InstanceID GetPPtrValue(const BoundCurve&) const override { return kInstanceIDNone; }
+
+    bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& out) const override
     {
-        if (attributeName == nullptr || isObjectReferenceCurve || std::strcmp(attributeName, kLocalPositionZ) != 0)
+        if (isPPtrCurve || attribute != kLocalPositionZ)
             return false;
-        outBinding.attributeHash = LocalPositionZHash();
+        out.attribute = LocalPositionZHash();
         return true;
     }
 
-    int32_t BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const override
+    int32_t BindValue(Object& target, const GenericBinding& binding, BoundCurve&) const override
     {
-        if (binding.isObjectReference || binding.attributeHash != LocalPositionZHash())
+        if (binding.isPPtrCurve || binding.attribute != LocalPositionZHash() || AsRectTransform(&target) == nullptr)
             return -1;
-        outIndex = 0;
         return kFloatPseudoClassID;
     }
 
@@ -150,7 +152,7 @@ void RectTransform::RegisterAnimationBinding()
     if (memory == nullptr)
         return;
     s_PropertyBinding = new (memory) RectTransformPropertyBinding();
-    animation->RegisterBinding(ClassID::RectTransform, kRectTransformBindingKind, s_PropertyBinding);
+    animation->RegisterIAnimationBinding(ClassID::RectTransform, kRectTransformBindingKind, s_PropertyBinding);
 }
 
 void RectTransform::UnregisterAnimationBinding()
@@ -158,7 +160,7 @@ void RectTransform::UnregisterAnimationBinding()
     if (s_PropertyBinding == nullptr)
         return;
     if (IAnimation* animation = GetIAnimation())
-        animation->UnregisterBinding(ClassID::RectTransform, kRectTransformBindingKind);
+        animation->UnregisterIAnimationBinding(ClassID::RectTransform, kRectTransformBindingKind);
     s_PropertyBinding->~RectTransformPropertyBinding();
     FreeMemory(s_PropertyBinding, kMemAnimation);
     s_PropertyBinding = nullptr;

@@ -41,18 +41,18 @@ RendererMaterialAnimationBinding* s_MaterialPropertyBinding = nullptr;
 List<Renderer> s_PendingRenderers;
 List<Renderer> s_DeferredRenderers;
 
-float GetReceiveShadowsValue(Object* target, const BoundCurve&)
+float GetReceiveShadowsValue(Object* target)
 {
     if (target == nullptr || !target->IsDerivedFrom(TypeOf<Renderer>()))
         return 0.0f;
     return static_cast<Renderer*>(target)->GetReceiveShadows() ? 1.0f : 0.0f;
 }
 
-void SetReceiveShadowsValue(Object* target, const BoundCurve& bound)
+void SetReceiveShadowsValue(Object* target, float value)
 {
     if (target == nullptr || !target->IsDerivedFrom(TypeOf<Renderer>()))
         return;
-    static_cast<Renderer*>(target)->SetReceiveShadows(bound.value < -0.001f || bound.value > 0.001f);
+    static_cast<Renderer*>(target)->SetReceiveShadows(value < -0.001f || value > 0.001f);
 }
 
 void HandleTransformChanged(Renderer& renderer, MessageData&)
@@ -105,12 +105,12 @@ void Renderer::PostInitializeClass()
     if (memory == nullptr)
         return;
     s_MaterialReferenceBinding = NORVA_NEW(RendererAnimationBinding, kMemAnimation)();
-    animation->RegisterBinding(ClassID::Renderer, RendererAnimationBinding::kBindingKind, s_MaterialReferenceBinding);
+    animation->RegisterIAnimationBinding(ClassID::Renderer, RendererAnimationBinding::kBindingKind, s_MaterialReferenceBinding);
     s_MaterialPropertyBinding = NORVA_NEW(RendererMaterialAnimationBinding, kMemAnimation)();
-    animation->RegisterBinding(ClassID::Renderer, RendererMaterialAnimationBinding::kBindingKind, s_MaterialPropertyBinding);
+    animation->RegisterIAnimationBinding(ClassID::Renderer, RendererMaterialAnimationBinding::kBindingKind, s_MaterialPropertyBinding);
     s_PropertyBinding = new (memory) GenericPropertyBinding();
     s_PropertyBinding->Register("m_ReceiveShadows", kReceiveShadowsTypeCode, &GetReceiveShadowsValue, &SetReceiveShadowsValue);
-    animation->RegisterBinding(ClassID::Renderer, kReceiveShadowsBindingKind, s_PropertyBinding);
+    animation->RegisterIAnimationBinding(ClassID::Renderer, kReceiveShadowsBindingKind, s_PropertyBinding);
 }
 
 void Renderer::CleanupClass()
@@ -119,9 +119,9 @@ void Renderer::CleanupClass()
         return;
     if (IAnimation* animation = GetIAnimation())
     {
-        animation->UnregisterBinding(ClassID::Renderer, RendererAnimationBinding::kBindingKind);
-        animation->UnregisterBinding(ClassID::Renderer, RendererMaterialAnimationBinding::kBindingKind);
-        animation->UnregisterBinding(ClassID::Renderer, kReceiveShadowsBindingKind);
+        animation->UnregisterIAnimationBinding(ClassID::Renderer, RendererAnimationBinding::kBindingKind);
+        animation->UnregisterIAnimationBinding(ClassID::Renderer, RendererMaterialAnimationBinding::kBindingKind);
+        animation->UnregisterIAnimationBinding(ClassID::Renderer, kReceiveShadowsBindingKind);
     }
     NORVA_DELETE(s_MaterialReferenceBinding, kMemAnimation);
     NORVA_DELETE(s_MaterialPropertyBinding, kMemAnimation);

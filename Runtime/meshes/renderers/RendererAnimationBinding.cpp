@@ -59,24 +59,35 @@ bool RegisterName(const char* name, size_t length, uint32_t& key)
 }
 } // namespace
 
-void RendererAnimationBinding::SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const
+void RendererAnimationBinding::SetPPtrValue(const BoundCurve& bound, InstanceID instanceID) const
 {
     Renderer* renderer = BoundRenderer(bound);
-    if (renderer != nullptr && bound.index >= 0 && bound.index < renderer->GetMaterialCount())
-        renderer->SetMaterial(PPtr<Material>(InstanceID(instanceID)), bound.index);
+    const intptr_t slot = bound.GetPayload();
+    if (renderer != nullptr && slot >= 0 && slot < renderer->GetMaterialCount())
+        renderer->SetMaterial(PPtr<Material>(instanceID), int32_t(slot));
 }
 
-int32_t RendererAnimationBinding::GetPPtrValue(const BoundCurve& bound) const
+InstanceID RendererAnimationBinding::GetPPtrValue(const BoundCurve& bound) const
 {
     const Renderer* renderer = BoundRenderer(bound);
-    if (renderer == nullptr || bound.index < 0 || bound.index >= renderer->GetMaterialCount())
-        return 0;
-    return int32_t(renderer->GetMaterial(bound.index).GetInstanceID());
+    const intptr_t slot = bound.GetPayload();
+    if (renderer == nullptr || slot < 0 || slot >= renderer->GetMaterialCount())
+        return kInstanceIDNone;
+    return renderer->GetMaterial(int32_t(slot)).GetInstanceID();
 }
 
-bool RendererAnimationBinding::GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const
+int32_t RendererAnimationBinding::BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const
 {
-    if (!isObjectReferenceCurve || attributeName == nullptr || std::strncmp(attributeName, kMaterialsPrefix, sizeof(kMaterialsPrefix) - 1) != 0 ||
+    if (!binding.isPPtrCurve || !target.IsDerivedFrom(TypeOf<Renderer>()))
+        return -1;
+    out.SetPayload(int32_t(binding.attribute));
+    return kMaterialClassID;
+}
+
+bool RendererAnimationBinding::GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& out) const
+{
+    const char* attributeName = attribute.c_str();
+    if (!isPPtrCurve || std::strncmp(attributeName, kMaterialsPrefix, sizeof(kMaterialsPrefix) - 1) != 0 ||
         std::strchr(attributeName, ']') == nullptr)
         return false;
     const char* digits = attributeName + sizeof(kMaterialsPrefix) - 1;
@@ -85,20 +96,15 @@ bool RendererAnimationBinding::GenerateBinding(const char* attributeName, bool i
     const long index = std::strtol(digits, &end, 10);
     if (end == digits || errno != 0 || index == -1 || index < INT32_MIN || index > INT32_MAX)
         return false;
-    outBinding.attributeHash = uint32_t(int32_t(index));
-    outBinding.isObjectReference = true;
+    out.attribute = uint32_t(int32_t(index));
+    out.isPPtrCurve = 1;
     return true;
 }
 
-int32_t RendererAnimationBinding::BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const
+bool RendererMaterialAnimationBinding::GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& out) const
 {
-    outIndex = int32_t(binding.attributeHash);
-    return kMaterialClassID;
-}
-
-bool RendererMaterialAnimationBinding::GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const
-{
-    if (isObjectReferenceCurve || attributeName == nullptr || std::strncmp(attributeName, kMaterialPrefix, sizeof(kMaterialPrefix) - 1) != 0)
+    const char* attributeName = attribute.c_str();
+    if (isPPtrCurve || std::strncmp(attributeName, kMaterialPrefix, sizeof(kMaterialPrefix) - 1) != 0)
         return false;
     const char* rest = attributeName + sizeof(kMaterialPrefix) - 1;
     const size_t length = std::strlen(rest);
@@ -108,8 +114,8 @@ bool RendererMaterialAnimationBinding::GenerateBinding(const char* attributeName
     {
         if (!RegisterName(rest, length, key))
             return false;
-        outBinding.attributeHash = kFloatBit | key;
-        outBinding.isObjectReference = false;
+        out.attribute = kFloatBit | key;
+        out.isPPtrCurve = 0;
         return true;
     }
     const size_t p = size_t(dot - rest);
@@ -119,26 +125,28 @@ bool RendererMaterialAnimationBinding::GenerateBinding(const char* attributeName
     const int component = ComponentOf(rest[p + 1], color);
     if (component < 0)
         return false;
-    outBinding.attributeHash = key | (uint32_t(component) << kComponentShift) | (color ? kColorBit : 0u);
-    outBinding.isObjectReference = false;
+    out.attribute = key | (uint32_t(component) << kComponentShift) | (color ? kColorBit : 0u);
+    out.isPPtrCurve = 0;
     return true;
 }
 
-int32_t RendererMaterialAnimationBinding::BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const
+int32_t RendererMaterialAnimationBinding::BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const
 {
+    if (binding.isPPtrCurve || !target.IsDerivedFrom(TypeOf<Renderer>()))
+        return -1;
     FastPropertyName name;
-    name.InitFromNameHash(binding.attributeHash & kKeyMask);
+    name.InitFromNameHash(binding.attribute & kKeyMask);
     const uint32_t id = name.IsValid() ? uint32_t(name.index) & kKeyMask : kKeyMask;
-    outIndex = int32_t(id | (binding.attributeHash & ~kKeyMask));
+    out.SetPayload(int32_t(id | (binding.attribute & ~kKeyMask)));
     return kFloatTypeCode;
 }
 
-float RendererMaterialAnimationBinding::GetValue(const BoundCurve& bound) const
+float RendererMaterialAnimationBinding::GetFloatValue(const BoundCurve& bound) const
 {
     const Renderer* renderer = BoundRenderer(bound);
     if (renderer == nullptr)
         return 0.0f;
-    const uint32_t attribute = uint32_t(bound.index);
+    const uint32_t attribute = uint32_t(bound.GetPayload());
     const FastPropertyName id(int32_t(attribute & kKeyMask));
     const int component = int((attribute >> kComponentShift) & 3);
     // The renderer's own values first, then the first of its materials that has the property.
@@ -173,7 +181,7 @@ float RendererMaterialAnimationBinding::GetValue(const BoundCurve& bound) const
     return 0.0f;
 }
 
-void RendererMaterialAnimationBinding::SetValue(const BoundCurve& bound, float value) const
+void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
     Renderer* renderer = BoundRenderer(bound);
     if (renderer == nullptr)
@@ -181,7 +189,7 @@ void RendererMaterialAnimationBinding::SetValue(const BoundCurve& bound, float v
     ShaderPropertySheet* sheet = renderer->GetWritablePropertyBlock();
     if (sheet == nullptr)
         return;
-    const uint32_t attribute = uint32_t(bound.index);
+    const uint32_t attribute = uint32_t(bound.GetPayload());
     const FastPropertyName id(int32_t(attribute & kKeyMask));
     if ((attribute & kFloatBit) == 0)
         sheet->SetVectorComponent(id, int((attribute >> kComponentShift) & 3), Vector4f(0, 0, 0, 0), value);

@@ -5,26 +5,28 @@
 // "material.NAME.c", float curves) written as per-renderer overrides.
 #include <cstdint>
 
-#include "Runtime/player/objects/GenericPropertyBinding.h"
+#include "Runtime/core/object/IAnimation.h"
 
-class RendererAnimationBinding : public IAnimationBinding
+class RendererAnimationBinding final : public IAnimationBinding
 {
 public:
     static constexpr int32_t kBindingKind = 21;
     static constexpr int32_t kMaterialClassID = 21;
 
-    float GetValue(const BoundCurve&) const override { return 0.0f; }
-    void SetValue(const BoundCurve&, float) const override {}
-    void SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const override;
-    int32_t GetPPtrValue(const BoundCurve& bound) const override;
-    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const override;
-    int32_t BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const override;
+    ~RendererAnimationBinding() = default;
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    void SetPPtrValue(const BoundCurve& bound, InstanceID instanceID) const override;
+    InstanceID GetPPtrValue(const BoundCurve& bound) const override;
+    bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& out) const override;
+    // The slot index becomes the bound curve's payload.
+    int32_t BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const override;
 };
 
 // Attribute bits: 0-27 the property key (a name hash when created, the
 // property ID once resolved), 28-29 the component, 30 a colour letter, 31 a
 // whole float property.
-class RendererMaterialAnimationBinding : public IAnimationBinding
+class RendererMaterialAnimationBinding final : public IAnimationBinding
 {
 public:
     static constexpr int32_t kBindingKind = 22;
@@ -34,8 +36,12 @@ public:
     static constexpr uint32_t kColorBit = 0x40000000u;
     static constexpr uint32_t kFloatBit = 0x80000000u;
 
-    float GetValue(const BoundCurve& bound) const override;
-    void SetValue(const BoundCurve& bound, float value) const override;
-    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const override;
-    int32_t BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const override;
+    ~RendererMaterialAnimationBinding() = default;
+    float GetFloatValue(const BoundCurve& bound) const override;
+    void SetFloatValue(const BoundCurve& bound, float value) const override;
+    void SetPPtrValue(const BoundCurve&, InstanceID) const override {}
+    InstanceID GetPPtrValue(const BoundCurve&) const override { return kInstanceIDNone; }
+    bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& out) const override;
+    // The payload is the attribute with the name hash turned into the property ID.
+    int32_t BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const override;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/player/application/StaticModules.h"
 
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
+#include "Runtime/animation/VantimAnimation.h"
 #include "Runtime/audio/AudioModule.h"
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/physics/PhysicsModule.h"
@@ -44,6 +45,16 @@ enum StaticModule
     kModuleWebRequest,
 };
 
+template<>
+void ModuleInitialize<kModuleAnimation>()
+{
+    CreateAnimationModule();
+}
+template<>
+void ModuleCleanup<kModuleAnimation>()
+{
+    DestroyAnimationModule();
+}
 template<>
 void ModuleInitialize<kModuleAudio>()
 {

@@ -5,47 +5,53 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Checksum.h"
 
-float GenericPropertyBinding::GetValue(const BoundCurve& bound) const
+int32_t GenericPropertyBinding::FindEntry(const BoundCurve& bound) const
 {
-    if (bound.index < 0 || bound.index >= m_Count || m_Getters[bound.index] == nullptr)
+    const intptr_t index = bound.GetPayload();
+    return index >= 0 && index < m_Count ? int32_t(index) : -1;
+}
+
+float GenericPropertyBinding::GetFloatValue(const BoundCurve& bound) const
+{
+    const int32_t index = FindEntry(bound);
+    if (index < 0 || m_Getters[index] == nullptr)
         return 0.0f;
-    return m_Getters[bound.index](bound.targetObject, bound);
+    return m_Getters[index](bound.targetObject);
 }
 
-void GenericPropertyBinding::SetValue(const BoundCurve& bound, float value) const
+void GenericPropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
-    if (bound.index < 0 || bound.index >= m_Count || m_Setters[bound.index] == nullptr)
+    const int32_t index = FindEntry(bound);
+    if (index < 0 || m_Setters[index] == nullptr)
         return;
-    BoundCurve carried = bound;
-    carried.value = value;
-    m_Setters[bound.index](bound.targetObject, carried);
+    m_Setters[index](bound.targetObject, value);
 }
 
-bool GenericPropertyBinding::GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const
+bool GenericPropertyBinding::GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& out) const
 {
-    if (attributeName == nullptr || isObjectReferenceCurve)
+    if (isPPtrCurve)
         return false;
-    const uint32_t hash = ComputeCRC32(attributeName, std::strlen(attributeName));
+    const uint32_t hash = ComputeCRC32(attribute.data(), attribute.size());
     for (int32_t i = 0; i < m_Count; ++i)
     {
         if (m_NameHashes[i] == hash)
         {
-            outBinding.attributeHash = hash;
+            out.attribute = hash;
             return true;
         }
     }
     return false;
 }
 
-int32_t GenericPropertyBinding::BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const
+int32_t GenericPropertyBinding::BindValue(Object&, const GenericBinding& binding, BoundCurve& out) const
 {
-    if (binding.isObjectReference)
+    if (binding.isPPtrCurve)
         return -1;
     for (int32_t i = 0; i < m_Count; ++i)
     {
-        if (m_NameHashes[i] == binding.attributeHash)
+        if (m_NameHashes[i] == binding.attribute)
         {
-            outIndex = i;
+            out.SetPayload(i);
             return m_TypeCodes[i];
         }
     }

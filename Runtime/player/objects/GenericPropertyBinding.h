@@ -5,58 +5,35 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/core/object/IAnimation.h"
+
 class Object;
 
-// What a curve bound to a property carries; the animation system owns the
-// full record.
-struct BoundCurve
-{
-    int32_t index = -1;              // binding entry
-    Object* targetObject = nullptr;
-    uint32_t attributeHash = 0;      // CRC-32 of the attribute name
-    bool isObjectReference = false;  // curves that bind object references
-    float value = 0.0f;              // the value a setter applies
-};
-
-// The binding the animation system resolves a curve to.
-struct GenericBinding
-{
-    uint32_t attributeHash = 0;
-    bool isObjectReference = false;
-};
-
-// The animation system's binding interface, as far as this side needs it.
-class IAnimationBinding
-{
-public:
-    virtual ~IAnimationBinding() = default;
-    virtual float GetValue(const BoundCurve& bound) const = 0;
-    virtual void SetValue(const BoundCurve& bound, float value) const = 0;
-    virtual void SetPPtrValue(const BoundCurve&, int32_t) const {}
-    virtual int32_t GetPPtrValue(const BoundCurve&) const { return 0; }
-    virtual bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const = 0;
-    virtual int32_t BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const = 0;
-};
-
-class GenericPropertyBinding : public IAnimationBinding
+class GenericPropertyBinding final : public IAnimationBinding
 {
 public:
     static constexpr int kMaxProperties = 16;
-    typedef float Getter(Object* target, const BoundCurve& bound);
-    typedef void Setter(Object* target, const BoundCurve& bound);
+    typedef float Getter(Object* target);
+    typedef void Setter(Object* target, float value);
 
     GenericPropertyBinding() = default;
+    ~GenericPropertyBinding() = default;
 
-    float GetValue(const BoundCurve& bound) const override;
-    void SetValue(const BoundCurve& bound, float value) const override;
-    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const override;
-    int32_t BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const override;
+    float GetFloatValue(const BoundCurve& bound) const override;
+    void SetFloatValue(const BoundCurve& bound, float value) const override;
+    void SetPPtrValue(const BoundCurve&, InstanceID) const override {}
+    InstanceID GetPPtrValue(const BoundCurve&) const override { return kInstanceIDNone; }
+    bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& out) const override;
+    // The bound curve carries the property's entry as its payload.
+    int32_t BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const override;
 
     // False (logged) once all entries are taken.
     bool Register(const char* name, int32_t typeCode, Getter* getter, Setter* setter);
     int32_t GetCount() const { return m_Count; }
 
 private:
+    int32_t FindEntry(const BoundCurve& bound) const;
+
     uint32_t m_NameHashes[kMaxProperties] = {};
     Getter* m_Getters[kMaxProperties] = {};
     Setter* m_Setters[kMaxProperties] = {};

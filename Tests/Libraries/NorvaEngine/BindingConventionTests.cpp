@@ -7,6 +7,7 @@
 
 #include "Libraries/NorvaEngine/ApplicationCalls.h"
 #include "Libraries/NorvaEngine/AsyncOperationCalls.h"
+#include "Libraries/NorvaEngine/AnimationCalls.h"
 #include "Libraries/NorvaEngine/AudioCalls.h"
 #include "Libraries/NorvaEngine/BehaviourCalls.h"
 #include "Libraries/NorvaEngine/CameraCalls.h"
@@ -101,6 +102,7 @@ const TableRow kTableRows[] = {
     NORVA_GAME_CENTER_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_NOTIFICATION_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_ANALYTICS_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_ANIMATION_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SPRITE_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SPRITE_DATA_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_TEXT_CALLS(NORVA_TEST_TABLE_ROW)

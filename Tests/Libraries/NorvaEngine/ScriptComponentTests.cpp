@@ -18,7 +18,7 @@
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
-#include "Runtime/core/object/IAnimation.h"
+#include "Tests/common/RecordingAnimation.h"
 #include "Runtime/core/object/IAudio.h"
 #include "Runtime/core/object/IIMGUI.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
@@ -652,13 +652,6 @@ TEST_F(ScriptComponentTest, OnGUIJoinsTheModulesListAndRunsAfterStartWithOneStat
     SetIIMGUI(previous);
 }
 
-struct RecordingAnimation : IAnimation
-{
-    std::map<std::pair<int32_t, int32_t>, IAnimationBinding*> bindings;
-    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override { bindings[{classID, kind}] = binding; }
-    void UnregisterBinding(int32_t classID, int32_t kind) override { bindings.erase({classID, kind}); }
-};
-
 TEST_F(ScriptComponentTest, AnimationClipsSwitchScriptComponentsThroughTheirEnabledFlag)
 {
     RecordingAnimation animation;
@@ -670,17 +663,16 @@ TEST_F(ScriptComponentTest, AnimationClipsSwitchScriptComponentsThroughTheirEnab
     EXPECT_TRUE(binding->GenerateBinding("m_Enabled", false, out));
     EXPECT_FALSE(binding->GenerateBinding("m_Enabled", true, out));
     EXPECT_FALSE(binding->GenerateBinding("m_Speed", false, out));
-    int32_t index = 0;
-    EXPECT_EQ(binding->BindingTypeToClassID(out, index), 100001);
-
     ManagedBehaviour& script = AddScript("Animated", "Recorder");
+    int32_t index = 0;
+    EXPECT_EQ(BindForTest(*binding, script, out, index), 100001);
     BoundCurve bound;
     bound.targetObject = &script;
-    EXPECT_EQ(binding->GetValue(bound), 1.0f);
-    binding->SetValue(bound, 0.0005f);
+    EXPECT_EQ(binding->GetFloatValue(bound), 1.0f);
+    binding->SetFloatValue(bound, 0.0005f);
     EXPECT_FALSE(script.GetEnabled());
-    EXPECT_EQ(binding->GetValue(bound), 0.0f);
-    binding->SetValue(bound, -0.5f);
+    EXPECT_EQ(binding->GetFloatValue(bound), 0.0f);
+    binding->SetFloatValue(bound, -0.5f);
     EXPECT_TRUE(script.GetEnabled());
 
     ManagedBehaviour::CleanupClass();

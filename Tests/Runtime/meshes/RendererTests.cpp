@@ -141,21 +141,21 @@ TEST_F(RendererTest, ReceiveShadowsIsAnimatedThroughBindingKind26)
     GenericBinding binding;
     ASSERT_TRUE(animation.binding->GenerateBinding("m_ReceiveShadows", false, binding));
     int32_t index = -1;
-    EXPECT_EQ(100001, animation.binding->BindingTypeToClassID(binding, index));
+    EXPECT_EQ(100001, BindForTest(*animation.binding, *m_Renderer, binding, index));
     EXPECT_EQ(0, index);
     EXPECT_FALSE(animation.binding->GenerateBinding("m_CastShadows", false, binding));
 
     BoundCurve bound;
-    bound.index = index;
+    bound.SetPayload(index);
     bound.targetObject = m_Renderer;
-    EXPECT_EQ(1.0f, animation.binding->GetValue(bound));
-    animation.binding->SetValue(bound, 0.0005f);
+    EXPECT_EQ(1.0f, animation.binding->GetFloatValue(bound));
+    animation.binding->SetFloatValue(bound, 0.0005f);
     EXPECT_FALSE(m_Renderer->GetReceiveShadows());
-    animation.binding->SetValue(bound, -0.5f);
+    animation.binding->SetFloatValue(bound, -0.5f);
     EXPECT_TRUE(m_Renderer->GetReceiveShadows());
     // A target that is not a renderer is left alone.
     bound.targetObject = m_GameObject;
-    EXPECT_EQ(0.0f, animation.binding->GetValue(bound));
+    EXPECT_EQ(0.0f, animation.binding->GetFloatValue(bound));
 
     Renderer::CleanupClass();
     EXPECT_EQ(nullptr, animation.binding);
@@ -164,15 +164,15 @@ TEST_F(RendererTest, ReceiveShadowsIsAnimatedThroughBindingKind26)
 
 namespace
 {
-struct BindingTable : IAnimation
+struct BindingTable : RecordingAnimation
 {
     IAnimationBinding* bindings[32] = {};
-    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override
+    void RegisterIAnimationBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override
     {
         if (classID == ClassID::Renderer && kind >= 0 && kind < 32)
             bindings[kind] = binding;
     }
-    void UnregisterBinding(int32_t, int32_t kind) override
+    void UnregisterIAnimationBinding(int32_t, int32_t kind) override
     {
         if (kind >= 0 && kind < 32)
             bindings[kind] = nullptr;
@@ -212,7 +212,7 @@ TEST_F(RendererTest, MaterialSlotsAndShaderPropertiesAreAnimatedThroughTheirBind
         EXPECT_EQ(c.binds, properties->GenerateBinding(c.path, c.objectCurve, binding)) << c.path;
         if (c.binds)
         {
-            EXPECT_EQ(c.attribute, binding.attributeHash) << c.path;
+            EXPECT_EQ(c.attribute, binding.attribute) << c.path;
         }
     }
 
@@ -223,15 +223,15 @@ TEST_F(RendererTest, MaterialSlotsAndShaderPropertiesAreAnimatedThroughTheirBind
     EXPECT_FALSE(materials->GenerateBinding("m_Materials.Array.data[-1]", true, slot));
     ASSERT_TRUE(materials->GenerateBinding("m_Materials.Array.data[2]", true, slot));
     int32_t index = -1;
-    EXPECT_EQ(21, materials->BindingTypeToClassID(slot, index));
+    EXPECT_EQ(21, BindForTest(*materials, *m_Renderer, slot, index));
     EXPECT_EQ(2, index);
     m_Renderer->SetMaterialCount(2);
     BoundCurve bound;
-    bound.index = index;
+    bound.SetPayload(index);
     bound.targetObject = m_Renderer;
     materials->SetPPtrValue(bound, 1234);
     EXPECT_EQ(0, materials->GetPPtrValue(bound));
-    bound.index = 1;
+    bound.SetPayload(1);
     materials->SetPPtrValue(bound, 1234);
     EXPECT_EQ(1234, materials->GetPPtrValue(bound));
 
@@ -239,12 +239,12 @@ TEST_F(RendererTest, MaterialSlotsAndShaderPropertiesAreAnimatedThroughTheirBind
     GenericBinding red;
     ASSERT_TRUE(properties->GenerateBinding("material._Color.r", false, red));
     int32_t attribute = 0;
-    EXPECT_EQ(100002, properties->BindingTypeToClassID(red, attribute));
+    EXPECT_EQ(100002, BindForTest(*properties, *m_Renderer, red, attribute));
     EXPECT_EQ(MakeFastPropertyName("_Color").index, attribute & 0x0FFFFFFF);
-    bound.index = attribute;
-    EXPECT_EQ(0.0f, properties->GetValue(bound));
-    properties->SetValue(bound, 0.25f);
-    EXPECT_EQ(0.25f, properties->GetValue(bound));
+    bound.SetPayload(attribute);
+    EXPECT_EQ(0.0f, properties->GetFloatValue(bound));
+    properties->SetFloatValue(bound, 0.25f);
+    EXPECT_EQ(0.25f, properties->GetFloatValue(bound));
     const ShaderPropertySheet* sheet = m_Renderer->GetCustomProperties();
     ASSERT_NE(nullptr, sheet);
     EXPECT_EQ(Vector4f(0.25f, 0, 0, 0), sheet->GetVector(sheet->FindPropertyIndex(MakeFastPropertyName("_Color"), kShaderPropVector)));
@@ -282,16 +282,16 @@ TEST_F(RendererTest, ShaderPropertiesReadFromTheMaterialsUntilTheSheetHoldsThem)
         GenericBinding binding;
         EXPECT_TRUE(properties->GenerateBinding(path, false, binding)) << path;
         int32_t attribute = 0;
-        properties->BindingTypeToClassID(binding, attribute);
-        bound.index = attribute;
-        return properties->GetValue(bound);
+        BindForTest(*properties, *m_Renderer, binding, attribute);
+        bound.SetPayload(attribute);
+        return properties->GetFloatValue(bound);
     };
     EXPECT_EQ(0.5f, read("material._Color.g"));
     EXPECT_EQ(0.75f, read("material._Color.a"));
     EXPECT_EQ(0.625f, read("material._Glossiness"));
     EXPECT_EQ(0.0f, read("material._Missing.x"));
     read("material._Color.r");
-    properties->SetValue(bound, 0.25f);
+    properties->SetFloatValue(bound, 0.25f);
     EXPECT_EQ(0.25f, read("material._Color.r"));
     EXPECT_EQ(0.0f, read("material._Color.g"));
     EXPECT_EQ(0.625f, read("material._Glossiness"));
@@ -366,9 +366,9 @@ TEST_F(RendererTest, AnimatedEmissionReachesRealtimeGIAfterItsBlueComponent)
         GenericBinding binding;
         ASSERT_TRUE(properties->GenerateBinding(path, false, binding)) << path;
         int32_t attribute = 0;
-        properties->BindingTypeToClassID(binding, attribute);
-        bound.index = attribute;
-        properties->SetValue(bound, value);
+        BindForTest(*properties, *m_Renderer, binding, attribute);
+        bound.SetPayload(attribute);
+        properties->SetFloatValue(bound, value);
     };
     // No GI module: nothing to tell.
     write("material._EmissionColor.b", 0.5f);

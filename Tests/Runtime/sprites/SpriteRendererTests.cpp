@@ -9,7 +9,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
-#include "Runtime/core/object/IAnimation.h"
+#include "Tests/common/RecordingAnimation.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/threads/JobSystem.h"
@@ -51,12 +51,6 @@ protected:
     SpriteRenderer* m_Renderer = nullptr;
 };
 
-struct RecordingAnimation : IAnimation
-{
-    std::map<std::pair<int32_t, int32_t>, IAnimationBinding*> bindings;
-    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override { bindings[{classID, kind}] = binding; }
-    void UnregisterBinding(int32_t classID, int32_t kind) override { bindings.erase({classID, kind}); }
-};
 
 } // namespace
 
@@ -188,13 +182,13 @@ TEST_F(SpriteRendererTest, SpriteCurvesSwapTheSpriteAndOtherCurvesAreRefused)
     EXPECT_FALSE(binding->GenerateBinding("m_Color", true, out));
     ASSERT_TRUE(binding->GenerateBinding("m_Sprite", true, out));
     int32_t index = -1;
-    EXPECT_EQ(213, binding->BindingTypeToClassID(out, index));
+    EXPECT_EQ(213, BindForTest(*binding, *m_Renderer, out, index));
     ScopedObject<Sprite> first, second;
     BoundCurve bound;
     bound.targetObject = m_Renderer;
-    binding->SetPPtrValue(bound, int32_t(first.id()));
+    binding->SetPPtrValue(bound, first.id());
     EXPECT_EQ(first.get(), m_Renderer->GetCachedSprite());
-    binding->SetPPtrValue(bound, int32_t(second.id()));
+    binding->SetPPtrValue(bound, second.id());
     EXPECT_EQ(second.get(), m_Renderer->GetCachedSprite());
     EXPECT_EQ(int32_t(second.id()), binding->GetPPtrValue(bound));
     SpriteRenderer::CleanupClass();

@@ -178,22 +178,21 @@ TEST_F(RectTransformTest, AnimationDrivesTheLocalDepthThroughBindingKind28)
     EXPECT_FALSE(animation.binding->GenerateBinding("m_LocalPosition.x", false, binding));
     EXPECT_FALSE(animation.binding->GenerateBinding("m_LocalPosition.z", true, binding));
     ASSERT_TRUE(animation.binding->GenerateBinding("m_LocalPosition.z", false, binding));
-    int32_t index = -1;
-    EXPECT_EQ(100002, animation.binding->BindingTypeToClassID(binding, index));
-
     UI::RectTransform* rect = AddRect("Animated");
+    int32_t index = -1;
+    EXPECT_EQ(100002, BindForTest(*animation.binding, *rect, binding, index));
     rect->SetSizeDelta(Vector2f(20.0f, 10.0f));
     const Vector3f before = rect->GetLocalPosition();
     BoundCurve bound;
-    bound.index = index;
+    bound.SetPayload(index);
     bound.targetObject = rect;
-    animation.binding->SetValue(bound, 7.5f);
+    animation.binding->SetFloatValue(bound, 7.5f);
     EXPECT_EQ(rect->GetLocalPosition(), Vector3f(before.x, before.y, 7.5f));
-    EXPECT_EQ(animation.binding->GetValue(bound), 7.5f);
+    EXPECT_EQ(animation.binding->GetFloatValue(bound), 7.5f);
     // Not a rectangle transform: read as 0, never written.
     bound.targetObject = rect->GetGameObjectPtr();
-    EXPECT_EQ(animation.binding->GetValue(bound), 0.0f);
-    animation.binding->SetValue(bound, 1.0f);
+    EXPECT_EQ(animation.binding->GetFloatValue(bound), 0.0f);
+    animation.binding->SetFloatValue(bound, 1.0f);
 
     UI::RectTransform::UnregisterAnimationBinding();
     EXPECT_EQ(nullptr, animation.binding);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/utility/Checksum.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Tests/common/LogCapture.h"
@@ -9,8 +11,8 @@
 namespace
 {
 float s_Stored = 0.0f;
-float GetStored(Object*, const BoundCurve&) { return s_Stored; }
-void SetStored(Object*, const BoundCurve& bound) { s_Stored = bound.value; }
+float GetStored(Object*) { return s_Stored; }
+void SetStored(Object*, float value) { s_Stored = value; }
 }
 
 TEST(GenericPropertyBinding, Crc32MatchesTheStandardCheckValue)
@@ -25,21 +27,21 @@ TEST(GenericPropertyBinding, ReceiveShadowsBindsToEntryZeroWithItsTypeCode)
 
     GenericBinding generated;
     ASSERT_TRUE(binding.GenerateBinding("m_ReceiveShadows", false, generated));
-    EXPECT_EQ(ComputeCRC32("m_ReceiveShadows", std::strlen("m_ReceiveShadows")), generated.attributeHash);
-    int32_t index = -1;
-    EXPECT_EQ(100001, binding.BindingTypeToClassID(generated, index));
-    EXPECT_EQ(0, index);
-
+    EXPECT_EQ(ComputeCRC32("m_ReceiveShadows", std::strlen("m_ReceiveShadows")), generated.attribute);
+    GameObject* target = CreateGameObject("Bound", "Transform", nullptr);
     BoundCurve bound;
-    bound.index = index;
-    binding.SetValue(bound, 1.0f);
-    EXPECT_EQ(1.0f, binding.GetValue(bound));
+    EXPECT_EQ(100001, binding.BindValue(*target, generated, bound));
+    EXPECT_EQ(0, bound.GetPayload());
+
+    binding.SetFloatValue(bound, 1.0f);
+    EXPECT_EQ(1.0f, binding.GetFloatValue(bound));
 
     GenericBinding other;
     EXPECT_FALSE(binding.GenerateBinding("m_CastShadows", false, other));
     EXPECT_FALSE(binding.GenerateBinding("m_ReceiveShadows", true, other));
-    generated.isObjectReference = true;
-    EXPECT_EQ(-1, binding.BindingTypeToClassID(generated, index));
+    generated.isPPtrCurve = 1;
+    EXPECT_EQ(-1, binding.BindValue(*target, generated, bound));
+    DestroyObjectChecked(target);
 }
 
 TEST(GenericPropertyBinding, SeventeenthPropertyIsRefused)

@@ -1,0 +1,112 @@
+#include "Libraries/NorvaEngine/Animation.h"
+
+#include "Libraries/NorvaEngine/AnimationCalls.h"
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+
+namespace NorvaEngine
+{
+void Animation::Stop()
+{
+    NORVA_CHECKED_CALL(Animation, INTERNAL_CALL_Stop)(this);
+}
+
+bool Animation::Play(PlayMode mode)
+{
+    return NORVA_CHECKED_CALL(Animation, PlayDefaultAnimation)(this, static_cast<int32_t>(mode));
+}
+
+int32_t Animation::GetStateCount()
+{
+    return NORVA_CHECKED_CALL(Animation, GetStateCount)(this);
+}
+
+AnimationState* Animation::GetStateAtIndex(int32_t index)
+{
+    return static_cast<AnimationState*>(NORVA_CHECKED_CALL(Animation, GetStateAtIndex)(this, index));
+}
+
+AnimationEnumerator* Animation::GetEnumerator()
+{
+    AnimationEnumerator* enumerator = trx::New<AnimationEnumerator>();
+    enumerator->m_Outer = this;
+    return enumerator;
+}
+
+bool AnimationEnumerator::MoveNext()
+{
+    if (m_Outer == nullptr)
+        trx::RaiseNullReferenceException();
+    ++m_CurrentIndex;
+    return m_CurrentIndex < m_Outer->GetStateCount();
+}
+
+AnimationState* AnimationEnumerator::get_Current()
+{
+    if (m_Outer == nullptr)
+        trx::RaiseNullReferenceException();
+    return m_Outer->GetStateAtIndex(m_CurrentIndex);
+}
+
+void RegisterAnimationApi()
+{
+    using trx::RegisterClass;
+    const char* image = kNorvaEngineImageName;
+    RegisterClass<PlayMode>(image, "NorvaEngine", "PlayMode").EnumValue("StopSameLayer", PlayMode::StopSameLayer).EnumValue("StopAll", PlayMode::StopAll);
+    RegisterClass<AnimationState>(image, "NorvaEngine", "AnimationState").Field("m_Ptr", &AnimationState::m_Ptr, trx::kFieldPrivate);
+    RegisterClass<AnimationEvent>(image, "NorvaEngine", "AnimationEvent")
+        .Field("m_Time", &AnimationEvent::m_Time, trx::kFieldPrivate)
+        .Field("m_FunctionName", &AnimationEvent::m_FunctionName, trx::kFieldPrivate)
+        .Field("m_StringParameter", &AnimationEvent::m_StringParameter, trx::kFieldPrivate)
+        .Field("m_ObjectReferenceParameter", &AnimationEvent::m_ObjectReferenceParameter, trx::kFieldPrivate)
+        .Field("m_FloatParameter", &AnimationEvent::m_FloatParameter, trx::kFieldPrivate)
+        .Field("m_IntParameter", &AnimationEvent::m_IntParameter, trx::kFieldPrivate)
+        .Field("m_MessageOptions", &AnimationEvent::m_MessageOptions, trx::kFieldPrivate)
+        .Field("m_Source", &AnimationEvent::m_Source, trx::kFieldPrivate)
+        .Field("m_StateSender", &AnimationEvent::m_StateSender, trx::kFieldPrivate);
+    RegisterClass<AnimatorStateInfo>(image, "NorvaEngine", "AnimatorStateInfo")
+        .Field("m_Name", &AnimatorStateInfo::m_Name, trx::kFieldPrivate)
+        .Field("m_Path", &AnimatorStateInfo::m_Path, trx::kFieldPrivate)
+        .Field("m_FullPath", &AnimatorStateInfo::m_FullPath, trx::kFieldPrivate)
+        .Field("m_NormalizedTime", &AnimatorStateInfo::m_NormalizedTime, trx::kFieldPrivate)
+        .Field("m_Length", &AnimatorStateInfo::m_Length, trx::kFieldPrivate)
+        .Field("m_Speed", &AnimatorStateInfo::m_Speed, trx::kFieldPrivate)
+        .Field("m_SpeedMultiplier", &AnimatorStateInfo::m_SpeedMultiplier, trx::kFieldPrivate)
+        .Field("m_Tag", &AnimatorStateInfo::m_Tag, trx::kFieldPrivate)
+        .Field("m_Loop", &AnimatorStateInfo::m_Loop, trx::kFieldPrivate);
+    RegisterClass<AnimatorTransitionInfo>(image, "NorvaEngine", "AnimatorTransitionInfo")
+        .Field("m_FullPath", &AnimatorTransitionInfo::m_FullPath, trx::kFieldPrivate)
+        .Field("m_UserName", &AnimatorTransitionInfo::m_UserName, trx::kFieldPrivate)
+        .Field("m_Name", &AnimatorTransitionInfo::m_Name, trx::kFieldPrivate)
+        .Field("m_NormalizedTime", &AnimatorTransitionInfo::m_NormalizedTime, trx::kFieldPrivate)
+        .Field("m_AnyState", &AnimatorTransitionInfo::m_AnyState, trx::kFieldPrivate)
+        .Field("m_TransitionType", &AnimatorTransitionInfo::m_TransitionType, trx::kFieldPrivate);
+    RegisterClass<AnimatorClipInfo>(image, "NorvaEngine", "AnimatorClipInfo")
+        .Field("m_ClipInstanceID", &AnimatorClipInfo::m_ClipInstanceID, trx::kFieldPrivate)
+        .Field("m_Weight", &AnimatorClipInfo::m_Weight, trx::kFieldPrivate);
+    RegisterClass<HumanBone>(image, "NorvaEngine", "HumanBone")
+        .Field("m_BoneName", &HumanBone::m_BoneName, trx::kFieldPrivate)
+        .Field("m_HumanName", &HumanBone::m_HumanName, trx::kFieldPrivate);
+    RegisterClass<SkeletonBone>(image, "NorvaEngine", "SkeletonBone")
+        .Field("name", &SkeletonBone::name)
+        .Field("position", &SkeletonBone::position)
+        .Field("rotation", &SkeletonBone::rotation)
+        .Field("scale", &SkeletonBone::scale);
+    RegisterClass<CustomAnimationPlayable>(image, "NorvaEngine.Experimental.Director", "CustomAnimationPlayable");
+    RegisterClass<AnimationEnumerator>(image, "NorvaEngine", "AnimationEnumerator")
+        .Field("m_Outer", &AnimationEnumerator::m_Outer, trx::kFieldPrivate)
+        .Field("m_CurrentIndex", &AnimationEnumerator::m_CurrentIndex, trx::kFieldPrivate)
+        .Method("MoveNext", &AnimationEnumerator::MoveNext)
+        .Method("get_Current", &AnimationEnumerator::get_Current)
+        .Method("Reset", &AnimationEnumerator::Reset);
+    RegisterClass<Animation>(image, "NorvaEngine", "Animation")
+        .Parent<Behaviour>()
+        .Method("Stop", &Animation::Stop)
+        .Method("Play", static_cast<bool (Animation::*)()>(&Animation::Play))
+        .Method("Play", static_cast<bool (Animation::*)(PlayMode)>(&Animation::Play))
+        .Method("GetStateCount", &Animation::GetStateCount)
+        .Method("GetStateAtIndex", &Animation::GetStateAtIndex)
+        .Method("GetEnumerator", &Animation::GetEnumerator);
+}
+} // namespace NorvaEngine

@@ -1,0 +1,117 @@
+#pragma once
+// The script side of the legacy Animation component: play its default clip,
+// stop it, walk its states. A state is a wrapper of the engine's record; it
+// compares equal to null once its component let the state go.
+#include <cstdint>
+
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+
+namespace NorvaEngine
+{
+enum class PlayMode : int32_t
+{
+    StopSameLayer = 0,
+    StopAll = 4,
+};
+
+class AnimationState : public trx::Object
+{
+public:
+    // The engine's record; null once it is gone.
+    void* m_Ptr = nullptr;
+};
+
+// What the engine hands an event method; scripts may make their own.
+class AnimationEvent : public trx::Object
+{
+public:
+    float m_Time = 0.0f;
+    trx::String* m_FunctionName = nullptr;
+    trx::String* m_StringParameter = nullptr;
+    Object* m_ObjectReferenceParameter = nullptr;
+    float m_FloatParameter = 0.0f;
+    int32_t m_IntParameter = 0;
+    int32_t m_MessageOptions = 0;
+    // 0 made by a script, 1 fired by an Animation, 2 by an Animator.
+    int32_t m_Source = 0;
+    AnimationState* m_StateSender = nullptr;
+};
+
+struct AnimatorStateInfo
+{
+    int32_t m_Name = 0;
+    int32_t m_Path = 0;
+    int32_t m_FullPath = 0;
+    float m_NormalizedTime = 0.0f;
+    float m_Length = 0.0f;
+    float m_Speed = 0.0f;
+    float m_SpeedMultiplier = 0.0f;
+    int32_t m_Tag = 0;
+    int32_t m_Loop = 0;
+};
+
+struct AnimatorTransitionInfo
+{
+    int32_t m_FullPath = 0;
+    int32_t m_UserName = 0;
+    int32_t m_Name = 0;
+    float m_NormalizedTime = 0.0f;
+    bool m_AnyState = false;
+    int32_t m_TransitionType = 0;
+};
+
+struct AnimatorClipInfo
+{
+    int32_t m_ClipInstanceID = 0;
+    float m_Weight = 0.0f;
+};
+
+// Descriptions of an avatar's bones; no avatar asset exists in this engine,
+// so nothing fills them.
+struct HumanBone
+{
+    trx::String* m_BoneName = nullptr;
+    trx::String* m_HumanName = nullptr;
+};
+
+struct SkeletonBone
+{
+    trx::String* name = nullptr;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+};
+
+// The base of script-defined animation playables; no playable graph of this
+// engine creates one.
+class CustomAnimationPlayable : public trx::Object
+{
+};
+
+class Animation;
+
+class AnimationEnumerator : public trx::Object
+{
+public:
+    Animation* m_Outer = nullptr;
+    int32_t m_CurrentIndex = -1;
+
+    bool MoveNext();
+    AnimationState* get_Current();
+    void Reset() { m_CurrentIndex = -1; }
+};
+
+class Animation : public Behaviour
+{
+public:
+    void Stop();
+    bool Play() { return Play(PlayMode::StopSameLayer); }
+    bool Play(PlayMode mode);
+    int32_t GetStateCount();
+    AnimationState* GetStateAtIndex(int32_t index);
+    AnimationEnumerator* GetEnumerator();
+};
+
+void RegisterAnimationApi();
+} // namespace NorvaEngine

@@ -1,0 +1,13 @@
+#pragma once
+// The internal calls of the legacy Animation component: the one list both the
+// script side (Animation.cpp) and the engine's bodies
+// (Runtime/Managed/AnimationBindings.cpp) are checked against.
+#include "Libraries/NorvaEngine/InternalCall.h"
+
+#define NORVA_ANIMATION_CALLS(X)                                                                   \
+    X(Animation, INTERNAL_CALL_Stop, "(NorvaEngine.Animation)", void, trx::Object*)                \
+    X(Animation, PlayDefaultAnimation, "(NorvaEngine.PlayMode)", bool, trx::Object*, int32_t)      \
+    X(Animation, GetStateAtIndex, "(System.Int32)", trx::Object*, trx::Object*, int32_t)           \
+    X(Animation, GetStateCount, "()", int32_t, trx::Object*)
+
+NORVA_DECLARE_INTERNAL_CALLS(NORVA_ANIMATION_CALLS)

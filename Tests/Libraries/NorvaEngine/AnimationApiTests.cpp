@@ -1,0 +1,111 @@
+// NorvaEngine.Animation over a legacy component: playing without a default
+// clip, walking the states in clip order, the range check of the state
+// index, stopping, and the animation class cache the engine fills from the
+// image.
+#include <gtest/gtest.h>
+
+#include "Libraries/NorvaEngine/Animation.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationScriptingClasses.h"
+#include "Runtime/animation/legacy/Animation.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+class AnimationApiTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        m_Object = CreateGameObject("Animated", "Transform", nullptr);
+        m_Native = static_cast<Animation*>(AddComponent(*m_Object, "Animation", nullptr));
+        m_Native->m_PlayAutomatically = false;
+        m_Script = static_cast<NorvaEngine::Animation*>(GetManagedWrapper(m_Native));
+    }
+    void TearDown() override
+    {
+        DestroyObjectChecked(m_Object);
+        for (AnimationClip* clip : m_Clips)
+            DestroyObjectChecked(clip);
+        EngineApiTest::TearDown();
+    }
+    AnimationClip* AddClip(const char* name)
+    {
+        auto* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+        clip->SetName(name);
+        clip->m_Legacy = true;
+        m_Clips.push_back(clip);
+        m_Native->m_Animations.push_back(PPtr<AnimationClip>(clip));
+        return clip;
+    }
+
+    GameObject* m_Object = nullptr;
+    Animation* m_Native = nullptr;
+    NorvaEngine::Animation* m_Script = nullptr;
+    std::vector<AnimationClip*> m_Clips;
+};
+} // namespace
+
+TEST_F(AnimationApiTest, PlayWithoutADefaultClipAnswersFalseAndLogsNothing)
+{
+    ASSERT_NE(nullptr, m_Script);
+    AddClip("Walk");
+    LogCapture log;
+    EXPECT_FALSE(m_Script->Play());
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(AnimationApiTest, StatesEnumerateInClipOrderAndTheIndexIsChecked)
+{
+    AddClip("Walk");
+    AddClip("Run");
+    AnimationClip* idle = AddClip("Idle");
+    m_Native->m_Animation = PPtr<AnimationClip>(idle);
+    NorvaEngine::AnimationEnumerator* states = m_Script->GetEnumerator();
+    std::vector<NorvaEngine::AnimationState*> seen;
+    while (states->MoveNext())
+        seen.push_back(states->get_Current());
+    ASSERT_EQ(3u, seen.size());
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(m_Native->GetStates()[size_t(i)], seen[size_t(i)]->m_Ptr);
+        // One wrapper per state.
+        EXPECT_EQ(seen[size_t(i)], m_Script->GetStateAtIndex(i));
+    }
+    for (int32_t index : {-1, 3})
+    {
+        const Raised raised = RaisedBy([&] { m_Script->GetStateAtIndex(index); });
+        EXPECT_EQ(raised.className, "NorvaEngine.NorvaException") << index;
+        EXPECT_EQ(raised.message, "Animation State out of bounds!") << index;
+    }
+
+    EXPECT_TRUE(m_Script->Play(NorvaEngine::PlayMode::StopAll));
+    EXPECT_TRUE(m_Native->GetStates()[2]->IsEnabled());
+    m_Script->Stop();
+    EXPECT_FALSE(m_Native->GetStates()[2]->IsEnabled());
+
+    // A state that goes away leaves its wrapper unlinked.
+    NorvaEngine::AnimationState* kept = seen[0];
+    DestroyObjectChecked(m_Object);
+    m_Object = nullptr;
+    EXPECT_EQ(nullptr, kept->m_Ptr);
+}
+
+TEST_F(AnimationApiTest, TheClassCacheFindsEveryRequiredClass)
+{
+    LogCapture log;
+    FillAnimationScriptingClasses();
+    const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
+    EXPECT_FALSE(log.Contains("Unable to find type"));
+    EXPECT_NE(nullptr, classes.animationEvent);
+    EXPECT_NE(nullptr, classes.animationState);
+    EXPECT_NE(nullptr, classes.customAnimationPlayable);
+    EXPECT_NE(nullptr, classes.humanBone);
+    EXPECT_NE(nullptr, classes.skeletonBone);
+    EXPECT_EQ(&classes, &GetAnimationScriptingClasses());
+}
