@@ -31,6 +31,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedImages.h"
 #include "Platform/Trevix/Metadata.h"
@@ -291,6 +292,7 @@ public:
     {
         LoadDescriptions();
         DescribeScriptsNamedByClass();
+        AddSceneLightmapSettings();
         for (DescribedFile& file : m_Files)
             if (!file.isPropertyList)
                 ProduceObjects(file);
@@ -616,6 +618,27 @@ private:
             file.byPathID[object.pathID] = file.objects.size();
             if (!object.name.empty())
                 file.byName[object.name] = file.objects.size();
+            file.objects.push_back(std::move(object));
+        }
+    }
+
+    // Every scene file ("level" and its build index) carries lightmap
+    // settings, empty unless the scene describes its own.
+    void AddSceneLightmapSettings()
+    {
+        for (DescribedFile& file : m_Files)
+        {
+            if (file.isPropertyList || !file.assetBundle.empty() || file.file.size() <= 5 || file.file.compare(0, 5, "level") != 0 ||
+                file.file.find_first_not_of("0123456789", 5) != std::string::npos)
+                continue;
+            const bool described = std::any_of(file.objects.begin(), file.objects.end(),
+                                               [](const DescribedObject& object) { return object.type == TypeOf<LightmapSettings>(); });
+            if (described)
+                continue;
+            DescribedObject object;
+            object.type = TypeOf<LightmapSettings>();
+            object.pathID = file.byPathID.empty() ? 1 : file.byPathID.rbegin()->first + 1;
+            file.byPathID[object.pathID] = file.objects.size();
             file.objects.push_back(std::move(object));
         }
     }
