@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -181,6 +182,8 @@ LightmapSettings::~LightmapSettings()
 
 void LightmapSettings::InitializeClass()
 {
+    // Before anything of the kit allocates.
+    InstallLightingKitHooks();
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     CleanupClass();
     callbacks.sceneLoaded.Register(&LightmapSettings::OnSceneLoaded);
