@@ -33,15 +33,6 @@ EnlightenSceneMapping::EnlightenSceneMapping()
 {
 }
 
-const EnlightenRendererInformation* EnlightenSceneMapping::GetRenderer(InstanceID renderer) const
-{
-    const auto found = std::lower_bound(m_RendererLookup.begin(), m_RendererLookup.end(), renderer,
-                                        [](const std::pair<InstanceID, int32_t>& entry, InstanceID id) { return entry.first < id; });
-    if (found == m_RendererLookup.end() || found->first != renderer)
-        return nullptr;
-    return &m_Renderers[size_t(found->second)];
-}
-
 Hash128 EnlightenSceneMapping::GetRendererInputSystemHash(InstanceID renderer) const
 {
     const EnlightenRendererInformation* record = GetRenderer(renderer);

@@ -5,6 +5,7 @@
 // were split into chunk systems. Every index in it is a position in its own
 // arrays, so merging and removing scenes appends or cuts runs and shifts the
 // indices that point behind them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -161,8 +162,14 @@ class EnlightenSceneMapping
 public:
     EnlightenSceneMapping();
 
-    // Queries; a miss answers null, 0, -1, a zero hash or false.
-    const EnlightenRendererInformation* GetRenderer(InstanceID renderer) const;
+    // Queries; a miss answers null, 0, -1, a zero hash or false. The
+    // renderer lookup runs per renderer every frame, so it is inline.
+    const EnlightenRendererInformation* GetRenderer(InstanceID renderer) const
+    {
+        const auto found = std::lower_bound(m_RendererLookup.begin(), m_RendererLookup.end(), renderer,
+                                            [](const std::pair<InstanceID, int32_t>& entry, InstanceID id) { return entry.first < id; });
+        return found != m_RendererLookup.end() && found->first == renderer ? &m_Renderers[size_t(found->second)] : nullptr;
+    }
     Hash128 GetRendererInputSystemHash(InstanceID renderer) const;
     const EnlightenRendererInformation* GetSystemRenderers(int32_t systemIndex) const;
     uint32_t GetSystemRendererCount(int32_t systemIndex) const;
