@@ -41,7 +41,11 @@
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Platform/NetworkKit/Handshake.h"
+#include "Platform/LightingKit/GeoMemoryStream.h"
+#include "Platform/LightingKit/GeoPayloads.h"
 #include "Platform/PhysicsKit/PxPhysicsKit.h"
+#include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/physics/PhysicsKitServices.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/shell/PlayerPrefs.h"
@@ -1115,6 +1119,92 @@ void WriteMovieSeeds()
     }
 }
 
+// One file of each GI data kind (the first byte names the kind), made by the
+// kit's writers; and lightmap settings with a scene mapping and lightmaps.
+void WriteGIDataSeeds()
+{
+    InstallLightingKitHooks();
+    const auto seed = [](uint8_t kind, const char* name, const Geo::GeoMemoryStream& stream) {
+        WriteSeed("gi_data_fuzz", name, std::string(1, char(kind)) + std::string(stream.Bytes().begin(), stream.Bytes().end()));
+    };
+    Geo::InputWorkspace workspace;
+    std::vector<Geo::InputPoint> points(4);
+    points[3].cluster = 1;
+    Geo::EncodeInputPoints(points, workspace);
+    Geo::GeoMemoryStream iws;
+    Geo::WriteInputWorkspace(iws, workspace);
+    seed(0, "iws", iws);
+    Geo::PointVisibility visibility;
+    visibility.pointCount = 4;
+    visibility.bits = {0xFF, 0x0F};
+    Geo::VisibilityData visibilityData;
+    Geo::EncodeVisibility(visibility, visibilityData);
+    Geo::GeoMemoryStream vis;
+    Geo::WriteVisibilityData(vis, visibilityData);
+    seed(1, "vis", vis);
+    Geo::ClusterAlbedoWorkspaceMaterialData materials;
+    Geo::EncodeClusterMaterials({{0, 0}, {Geo::GeoGuid{1, 2}}}, materials);
+    Geo::GeoMemoryStream caw;
+    Geo::WriteClusterAlbedoWorkspaceMaterialData(caw, materials);
+    seed(2, "caw", caw);
+    Geo::RadSystemCore core;
+    Geo::EncodeRadSystemSizes({8, 8, 16, 16}, core);
+    Geo::SetDataBlock(core.m_ThirdBlock, 3, "third", 5);
+    Geo::GeoMemoryStream rsc;
+    Geo::WriteRadSystemCore(rsc, core);
+    seed(3, "rsc", rsc);
+    uint32_t texels[4] = {1, 2, 3, 4};
+    Geo::GeoRGBXTexture texture;
+    texture.width = 2;
+    texture.height = 2;
+    texture.texels = texels;
+    Geo::GeoMemoryStream rgb;
+    Geo::WriteRGBXTexture(rgb, texture);
+    seed(4, "rgb", rgb);
+    Geo::GeoMemoryStream ecm;
+    const int32_t grid[6] = {2, 2, 1, 2, 3, 4};
+    ecm.Write(grid, 4, 6);
+    seed(5, "ecm", ecm);
+    Geo::RadProbeSetCore probes;
+    Geo::EncodeProbeCount(2, probes);
+    Geo::GeoMemoryStream rpc;
+    Geo::WriteRadProbeSetCore(rpc, probes);
+    seed(6, "rpc", rpc);
+    Geo::GeoMemoryStream pos;
+    const uint32_t count = 2;
+    const float positions[8] = {0, 1, 2, 1, 3, 4, 5, 1};
+    pos.Write(&count, 4, 1);
+    pos.Write(positions, 4, 8);
+    seed(7, "pos", pos);
+    for (Geo::DataBlock* block : {&workspace.m_InputWorkspacePrecomp, &materials.m_ClusterMaterials, &materials.m_MaterialGuids,
+                                  &core.m_RadiosityPrecomp, &core.m_ThirdBlock, &probes.m_ProbeSetPrecomp})
+        Geo::FreeDataBlock(*block);
+    Geo::FreeAligned(visibilityData.data);
+
+    LightmapSettings* settings = static_cast<LightmapSettings*>(Object::Produce(TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    settings->Reset();
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    mapping.GetSystemAtlases().push_back(EnlightenSystemAtlasInformation{16, Hash128(1, 2), 0});
+    EnlightenSystemInformation system;
+    system.rendererSize = 1;
+    system.inputSystemHash = Hash128(3, 4);
+    mapping.GetSystems().push_back(system);
+    EnlightenRendererInformation renderer;
+    renderer.renderer = PPtr<Object>(0x7FFFFF04);
+    mapping.GetRenderers().push_back(renderer);
+    mapping.GetProbesetRecords().push_back(StoredProbesetHash{Hash128(5, 6)});
+    mapping.GetTerrainChunkRecords().push_back(EnlightenTerrainChunksInformation{0, 1, 1});
+    dynamic_array<LightmapData> lightmaps(kMemTempAlloc);
+    // Identifiers no loaded file holds: nothing is loaded to resolve them.
+    lightmaps.push_back(LightmapData{PPtr<Texture2D>(0x7FFFFF00), PPtr<Texture2D>(0x7FFFFF02)});
+    settings->SetLightmaps(lightmaps);
+    SerializedFileWriter writer;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    if (writer.AddObject(*settings, 1) && writer.WriteToMemory(bytes))
+        WriteSeed("serialized_file_fuzz", "lightmap-settings-mapping", std::string(bytes.begin(), bytes.end()));
+    DestroyObject(settings);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -1160,6 +1250,7 @@ int main(int argc, char** argv)
         WriteAnimationClipSeeds();
         WriteCookedMeshSeeds();
         WriteNetworkSeeds();
+        WriteGIDataSeeds();
     }
     CleanupEngineTypesForTests();
     RunCleanupEntries();

@@ -5,6 +5,7 @@
 
 #include "Libraries/NorvaEngine/AsyncOperation.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
@@ -78,6 +79,14 @@ void LoadAnnouncer::PointAt(NorvaEngine::GameObject* target)
     Say("LoadAnnouncer points at " + (target != nullptr ? trx::ToUtf8(target->get_name()) : std::string("nothing")));
 }
 
+void SceneSwitcher::Update()
+{
+    if (sceneName == nullptr || ++m_Frames != afterFrames)
+        return;
+    Say("SceneSwitcher loads " + trx::ToUtf8(sceneName));
+    NorvaEngine::SceneManager::LoadScene(sceneName);
+}
+
 void ExtraSceneGreeter::Awake()
 {
     Say("ExtraSceneGreeter wakes in the extra scene");
@@ -87,4 +96,5 @@ void ExtraSceneGreeter::Awake()
 
 TRX_DEFINE_CLASS(FirstRun::SceneLoader)
 TRX_DEFINE_CLASS(FirstRun::LoadAnnouncer)
+TRX_DEFINE_CLASS(FirstRun::SceneSwitcher)
 TRX_DEFINE_CLASS(FirstRun::ExtraSceneGreeter)

@@ -48,6 +48,25 @@ public:
     TRX_METHODS(Announce, Cheer, PointAt)
 };
 
+// Loads the named scene on its own once the given frames have passed (the
+// baked-lightmap content's switch to its last scene).
+class SceneSwitcher : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::String* sceneName = nullptr;
+    int32_t afterFrames = 10;
+
+    void Update();
+
+private:
+    int32_t m_Frames = 0;
+
+    TRX_DECLARE_CLASS(SceneSwitcher, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(sceneName, afterFrames)
+    TRX_PRIVATE_FIELDS(m_Frames)
+    TRX_METHODS(Update)
+};
+
 class ExtraSceneGreeter : public NorvaEngine::ManagedBehaviour
 {
 public:

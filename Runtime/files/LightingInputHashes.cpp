@@ -64,6 +64,8 @@ bool ReadGIFloatBuffer(GIFloatBuffer& buffer, GIStream& stream)
     if (width <= 0 || height <= 0)
         return true;
     const size_t area = size_t(width) * size_t(height);
+    if (uint64_t(area) * sizeof(float) > stream.BytesLeft())
+        return false;
     NORVA_FREE(kMemGI, buffer.data);
     buffer.data = static_cast<float*>(NORVA_MALLOC_NULL(kMemGI, area * sizeof(float)));
     if (buffer.data == nullptr)

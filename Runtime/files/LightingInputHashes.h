@@ -31,9 +31,13 @@ class GIStream
 public:
     virtual ~GIStream() = default;
     virtual size_t Read(void* pointer, size_t elementSize, size_t count) = 0;
+    // Bytes a reader may still expect; nothing is sized beyond them.
+    virtual uint64_t BytesLeft() const { return UINT64_MAX; }
 };
 
-// Width and height, then the values. A buffer of no area reads true with no data.
+// Width and height, then the values. A buffer of no area reads true with no
+// data; an area larger than the stream holds reads false before anything is
+// allocated.
 bool ReadGIFloatBuffer(GIFloatBuffer& buffer, GIStream& stream);
 
 // One colour component (never alpha) turned linear as the hashes see it.

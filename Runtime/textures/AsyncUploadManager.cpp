@@ -15,6 +15,9 @@
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/meshes/VertexData.h"
+#include "Runtime/meshes/VertexFormat.h"
+#include "Runtime/textures/SplashLogoGlobals.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/textures/Texture.h"
 #include "Runtime/textures/Texture2D.h"
@@ -69,6 +72,16 @@ void DestroyManager(void*)
 }
 
 InitCleanupRegistration s_ManagerRegistration(&CreateManager, &DestroyManager, 0);
+} // namespace
+
+// After the registration, in this order, as the module starts.
+ColorRGBAf gSplashWhiteLogoTint(1.0f, 1.0f, 1.0f, 1.0f);
+ColorRGBAf gSplashDarkLogoTint(34.0f / 255.0f, 44.0f / 255.0f, 54.0f / 255.0f, 1.0f);
+Vector4f gSplashLogoTextureRect(0.0f, 0.0f, 0.0f, 0.0f);
+StaticVertexFormat gUploadVertexFormat(kShaderChannelMaskPosition | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0);
+
+namespace
+{
 
 struct SourceImage
 {

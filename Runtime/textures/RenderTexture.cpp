@@ -97,6 +97,10 @@ RenderTexture::RenderTexture(MemoryLabel label, ObjectCreationMode mode) : Super
 RenderTexture::~RenderTexture()
 {
     DestroySurfaces();
+    // The device keeps the identifier (its release does nothing), so it is
+    // never handed out again.
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().FreeTextureID(m_DepthTextureID);
     if (m_Listed)
     {
         std::vector<RenderTexture*>& list = AllRenderTextures();

@@ -31,6 +31,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Runtime/GI/LightmapSettings.h"
+#include "Tools/content/ContentGI.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedImages.h"
 #include "Platform/Trevix/Metadata.h"
@@ -291,6 +293,7 @@ public:
     {
         LoadDescriptions();
         DescribeScriptsNamedByClass();
+        AddSceneLightmapSettings();
         for (DescribedFile& file : m_Files)
             if (!file.isPropertyList)
                 ProduceObjects(file);
@@ -342,6 +345,9 @@ public:
         try
         {
             std::filesystem::create_directories(m_WriteDir / "Data");
+            // The GI step fills the scenes' lightmap settings before they are written.
+            for (DescribedFile& file : m_Files)
+                BuildSceneGI(file);
             for (DescribedFile& file : m_Files)
             {
                 if (file.isPropertyList)
@@ -616,6 +622,68 @@ private:
             file.byPathID[object.pathID] = file.objects.size();
             if (!object.name.empty())
                 file.byName[object.name] = file.objects.size();
+            file.objects.push_back(std::move(object));
+        }
+    }
+
+    static bool IsSceneFile(const DescribedFile& file)
+    {
+        return !file.isPropertyList && file.assetBundle.empty() && file.file.size() > 5 && file.file.compare(0, 5, "level") == 0 &&
+               file.file.find_first_not_of("0123456789", 5) == std::string::npos;
+    }
+
+    // The path the build settings list for a scene file ("level" and its
+    // build index), else the file's own name.
+    std::string ScenePathOf(const DescribedFile& scene) const
+    {
+        const unsigned long index = std::strtoul(scene.file.c_str() + 5, nullptr, 10);
+        for (const DescribedFile& file : m_Files)
+            for (const DescribedObject& object : file.objects)
+                if (object.type == TypeOf<BuildSettings>() && object.fields != nullptr && object.fields->HasMember("scenes") &&
+                    (*object.fields)["scenes"].IsArray() && index < (*object.fields)["scenes"].Size() &&
+                    (*object.fields)["scenes"][rapidjson::SizeType(index)].IsString())
+                    return (*object.fields)["scenes"][rapidjson::SizeType(index)].GetString();
+        return scene.file;
+    }
+
+    // A scene's "gi" member: its GI systems and probe sets into its lightmap
+    // settings and its GI data files.
+    void BuildSceneGI(DescribedFile& file)
+    {
+        if (!IsSceneFile(file) || !file.document->HasMember("gi"))
+            return;
+        ContentGIScene scene;
+        scene.file = file.file;
+        scene.dataFolder = ContentGIDataFolder(ScenePathOf(file));
+        scene.description = &(*file.document)["gi"];
+        for (const DescribedObject& object : file.objects)
+            if (object.type == TypeOf<LightmapSettings>() && object.object != nullptr)
+                scene.settings = static_cast<LightmapSettings*>(object.object);
+        scene.findObject = [&file](const std::string& name) -> Object* {
+            auto found = file.byName.find(name);
+            return found != file.byName.end() ? file.objects[found->second].object : nullptr;
+        };
+        std::string error;
+        if (!BuildContentGI(scene, m_WriteDir / "Data", error))
+            Fail(error);
+    }
+
+    // Every scene file ("level" and its build index) carries lightmap
+    // settings, empty unless the scene describes its own.
+    void AddSceneLightmapSettings()
+    {
+        for (DescribedFile& file : m_Files)
+        {
+            if (!IsSceneFile(file))
+                continue;
+            const bool described = std::any_of(file.objects.begin(), file.objects.end(),
+                                               [](const DescribedObject& object) { return object.type == TypeOf<LightmapSettings>(); });
+            if (described)
+                continue;
+            DescribedObject object;
+            object.type = TypeOf<LightmapSettings>();
+            object.pathID = file.byPathID.empty() ? 1 : file.byPathID.rbegin()->first + 1;
+            file.byPathID[object.pathID] = file.objects.size();
             file.objects.push_back(std::move(object));
         }
     }

@@ -43,9 +43,10 @@ bool PackBundleData(const std::string& bundleDir, std::string& error)
     const std::filesystem::path data = std::filesystem::path(bundleDir) / "Data";
     std::error_code failure;
     std::vector<std::string> names;
-    for (const std::filesystem::directory_entry& item : std::filesystem::directory_iterator(data, failure))
+    // Files in folders (a scene's GI data) keep their relative path as their name.
+    for (const std::filesystem::directory_entry& item : std::filesystem::recursive_directory_iterator(data, failure))
     {
-        const std::string name = item.path().filename().string();
+        const std::string name = item.path().lexically_relative(data).generic_string();
         if (item.is_regular_file() && name != kPackedDataName && name.find(".tmp") == std::string::npos)
             names.push_back(name);
     }
@@ -91,5 +92,8 @@ bool PackBundleData(const std::string& bundleDir, std::string& error)
     // The player reads them from the archive now.
     for (const std::string& name : names)
         std::filesystem::remove(data / name, failure);
+    for (const std::filesystem::directory_entry& item : std::filesystem::directory_iterator(data, failure))
+        if (item.is_directory())
+            std::filesystem::remove_all(item.path(), failure);
     return true;
 }

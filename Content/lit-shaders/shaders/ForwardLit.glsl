@@ -4,7 +4,9 @@ precision highp float;
 // light keyword) lights the albedo with the ambient light and the main
 // directional light; an additional pixel light's pass (POINT or
 // DIRECTIONAL) adds one light, a point light falling off through the
-// attenuation texture by its squared distance in the light's range.
+// attenuation texture by its squared distance in the light's range. With
+// LIGHTMAP_ON the base pass takes its light from the baked lightmap at the
+// second texture coordinate instead of the ambient light.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4norva_WorldToLight[4];
@@ -16,11 +18,23 @@ uniform vec4 norva_SHAr;
 uniform vec4 norva_SHAg;
 uniform vec4 norva_SHAb;
 uniform sampler2D _LightTexture0;
+#ifdef LIGHTMAP_ON
+uniform vec4 norva_LightmapST;
+uniform vec4 norva_Lightmap_HDR;
+uniform sampler2D norva_Lightmap;
+#endif
 #ifdef VERTEX
 in vec4 _glesVertex;
 out vec3 worldPosition;
+#ifdef LIGHTMAP_ON
+in vec4 _glesMultiTexCoord1;
+out vec2 lightmapUV;
+#endif
 void main()
 {
+#ifdef LIGHTMAP_ON
+    lightmapUV = _glesMultiTexCoord1.xy * norva_LightmapST.xy + norva_LightmapST.zw;
+#endif
     gl_Position = hlslcc_mtx4x4glstate_matrix_mvp[0] * _glesVertex.x + hlslcc_mtx4x4glstate_matrix_mvp[1] * _glesVertex.y +
                   hlslcc_mtx4x4glstate_matrix_mvp[2] * _glesVertex.z + hlslcc_mtx4x4glstate_matrix_mvp[3] * _glesVertex.w;
     worldPosition = (hlslcc_mtx4x4norva_ObjectToWorld[0] * _glesVertex.x + hlslcc_mtx4x4norva_ObjectToWorld[1] * _glesVertex.y +
@@ -29,6 +43,9 @@ void main()
 #endif
 #ifdef FRAGMENT
 in vec3 worldPosition;
+#ifdef LIGHTMAP_ON
+in vec2 lightmapUV;
+#endif
 out vec4 fragColor;
 void main()
 {
@@ -43,6 +60,10 @@ void main()
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * attenuation), 0.0);
 #elif defined(DIRECTIONAL)
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0), 0.0);
+#elif defined(LIGHTMAP_ON)
+    // The decode vector's x scales the stored colour (1 for plain maps).
+    vec3 baked = texture(norva_Lightmap, lightmapUV).rgb * norva_Lightmap_HDR.x;
+    fragColor = vec4(_Color.rgb * baked, _Color.a);
 #else
     vec3 ambient = vec3(norva_SHAr.w, norva_SHAg.w, norva_SHAb.w);
     float diffuse = _WorldSpaceLightPos0.w == 0.0 ? max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0) : 0.0;

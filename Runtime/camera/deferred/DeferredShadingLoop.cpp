@@ -1,5 +1,6 @@
 #include "Runtime/camera/deferred/DeferredShadingLoop.h"
 
+#include "Runtime/GI/LightmapSnapshot.h"
 #include "Runtime/camera/deferred/DeferredReflections.h"
 #include "Runtime/camera/deferred/MotionVectorLoop.h"
 
@@ -166,6 +167,8 @@ struct DeferredLoopState
     // The legacy deferred lighting path: lights go into a light buffer with
     // the legacy light material's pass 0 (1 for HDR), its own blending.
     bool legacy = false;
+    // The lightmaps every pass of the loop binds, held to its end.
+    LightmapSnapshot lightmaps;
 };
 
 enum : uint8_t
@@ -350,7 +353,8 @@ void DeferredGBufferJob(DeferredLoopState& state, uint32_t first, uint32_t end, 
 {
     RenderLoopContext& context = *state.context;
     GfxDevice& device = GetGfxDevice();
-    SetLightmapDecodeValues(Vector4f(0, 0, 0, 0), GetRealtimeLightmapDecodeValues(IsLinearColorSpace()), pass);
+    SetLightmapDecodeValues(state.lightmaps.GetLightmapDecode(), state.lightmaps.GetDynamicLightmapDecode(), pass);
+    const LightmapBindings lightmaps = GetLightmapBindings(state.lightmaps.GetData());
     DrawBatcher batcher;
     batcher.Init(*context.nodeQueue, dynamicBatching, true);
     PerDrawValues values;
@@ -411,7 +415,7 @@ void DeferredGBufferJob(DeferredLoopState& state, uint32_t first, uint32_t end, 
                 batcher.Flush();
                 SetLODFadeKeywords(pass.GetKeywords(), key.FadeBits());
                 SetWorldTransformSign(key.Mirrored());
-                SetupNodeLightmaps(LightmapData(), key.StaticLightmapIndex(), key.RealtimeLightmapIndex(), pass);
+                SetupNodeLightmaps(lightmaps, key.StaticLightmapIndex(), key.RealtimeLightmapIndex(), pass);
                 current = Current{material, entry.shader, lumicodePass, drawFlags, key.LightmapWord(), stencilRef, false};
                 current.valid = batcher.SetPass(*material, pass, entry.shader, lumicodePass, p, false, batchingFlags);
                 device.SetStencilState(stencil, int(stencilRef));
@@ -816,6 +820,7 @@ uint32_t DrawPrepassEntries(DeferredLoopState& state, int32_t lightMode, const D
 {
     RenderLoopContext& context = *state.context;
     GfxDevice& device = GetGfxDevice();
+    const LightmapBindings lightmaps = GetLightmapBindings(state.lightmaps.GetData());
     DrawBatcher batcher;
     batcher.Init(*context.nodeQueue, false, true);
     PerDrawValues values;
@@ -854,7 +859,7 @@ uint32_t DrawPrepassEntries(DeferredLoopState& state, int32_t lightMode, const D
             batcher.Flush();
             SetLODFadeKeywords(pass.GetKeywords(), key.FadeBits());
             SetWorldTransformSign(key.Mirrored());
-            SetupNodeLightmaps(LightmapData(), key.StaticLightmapIndex(), key.RealtimeLightmapIndex(), pass);
+            SetupNodeLightmaps(lightmaps, key.StaticLightmapIndex(), key.RealtimeLightmapIndex(), pass);
             uint32_t batchingFlags = key.BatchingFlags();
             if (probeLit)
                 batchingFlags &= ~2u;
@@ -949,7 +954,7 @@ void RenderLegacyFinalPass(DeferredLoopState& state, RenderTexture* lightBuffer,
     RunEvent(context, 8, stats);
     device.SetViewMatrix(context.camera.worldToCamera);
     GlobalShaderState pass(*global);
-    SetLightmapDecodeValues(Vector4f(0, 0, 0, 0), GetRealtimeLightmapDecodeValues(IsLinearColorSpace()), pass);
+    SetLightmapDecodeValues(state.lightmaps.GetLightmapDecode(), state.lightmaps.GetDynamicLightmapDecode(), pass);
     DrawPrepassEntries(state, Lumicode::kPassLightPrePassFinal, nullptr, pass);
     RunEvent(context, 9, stats);
     if (stats != nullptr)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
@@ -121,6 +122,9 @@ LightProbes::LightProbes()
 
 LightProbes* GetSceneLightProbes()
 {
+    // The lightmap settings' probes while a scene is loaded.
+    if (const LightmapSettings* settings = GetLightmapSettings())
+        return settings->GetLightProbes();
     return s_SceneLightProbes;
 }
 

@@ -79,7 +79,8 @@ struct LightProbeCoordinates
     int32_t tetrahedron = -1;
 };
 
-// The scene's probes (the lightmap settings install them; null without).
+// The scene's probes: the lightmap settings' while they exist, else the
+// ones set here (null without).
 LightProbes* GetSceneLightProbes();
 void SetSceneLightProbes(LightProbes* probes);
 uint32_t GetLightProbeCount(const LightProbes& probes);

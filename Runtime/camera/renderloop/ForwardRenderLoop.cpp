@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/LightmapSnapshot.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -162,7 +164,7 @@ bool ItemContinues(const ForwardPassItem& earlierItem, const RenderQueueEntry& e
 // entry is drawn with.
 void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const int16_t* subShaders,
                       const ForwardPassItem* items, uint32_t count, bool dynamicBatching, const LightingContext& lighting,
-                      const ForwardLighting* lit, const ForwardShadows* shadows, GlobalShaderState& state)
+                      const ForwardLighting* lit, const ForwardShadows* shadows, const LightmapBindings& lightmaps, GlobalShaderState& state)
 {
     GfxDevice& device = GetGfxDevice();
     const bool scissorWasEnabled = device.IsScissorEnabled();
@@ -284,7 +286,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 continue;
             if (shadows != nullptr)
                 ApplyForwardShadows(shadows, nullptr, false, state);
-            SetupNodeLightmaps(LightmapData(), nodeKey.StaticLightmapIndex(), nodeKey.RealtimeLightmapIndex(), state);
+            SetupNodeLightmaps(lightmaps, nodeKey.StaticLightmapIndex(), nodeKey.RealtimeLightmapIndex(), state);
             const Rectf cameraRect(float(context.camera.viewport[0]), float(context.camera.viewport[1]), float(context.camera.viewport[2]),
                                    float(context.camera.viewport[3]));
             for (int32_t k = 0; k < block->pixelLightCount; ++k)
@@ -328,7 +330,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 else
                     SetVertexLitLightConstantsWithoutLights(state);
             }
-            SetupNodeLightmaps(LightmapData(), nodeKey.StaticLightmapIndex(), nodeKey.RealtimeLightmapIndex(), state);
+            SetupNodeLightmaps(lightmaps, nodeKey.StaticLightmapIndex(), nodeKey.RealtimeLightmapIndex(), state);
             if (next.material == nullptr)
                 batcher.SetAppliedPass(nullptr, false, false, 0);
             else
@@ -443,7 +445,7 @@ void BindBuiltinTexture(const char* name, TextureID id)
 }
 } // namespace
 
-void SetupNodeLightmaps(const LightmapData& data, uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state)
+void SetupNodeLightmaps(const LightmapBindings& data, uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state)
 {
     ShaderKeywordSet& keywords = state.GetKeywords();
     const bool hasStatic = lightmapIndex < 0xFFFE;
@@ -463,8 +465,8 @@ void SetupNodeLightmaps(const LightmapData& data, uint16_t lightmapIndex, uint16
     {
         keywords.Enable(DrawKeywords::kLightmapOn);
         const bool known = data.staticMaps != nullptr && lightmapIndex < data.staticCount;
-        BindBuiltinTexture("norva_Lightmap", known ? data.staticMaps[lightmapIndex][0] : TextureID());
-        BindBuiltinTexture("norva_LightmapInd", known ? data.staticMaps[lightmapIndex][1] : TextureID());
+        BindBuiltinTexture("norva_Lightmap", known ? data.staticMaps[lightmapIndex].lightmap : TextureID());
+        BindBuiltinTexture("norva_LightmapInd", known ? data.staticMaps[lightmapIndex].indirectLightmap : TextureID());
     }
     if (!hasRealtime)
     {
@@ -473,11 +475,24 @@ void SetupNodeLightmaps(const LightmapData& data, uint16_t lightmapIndex, uint16
     }
     keywords.Enable(DrawKeywords::kDynamicLightmapOn);
     const bool known = data.realtimeMaps != nullptr && dynamicLightmapIndex < data.realtimeCount;
-    BindBuiltinTexture("norva_DynamicLightmap", known ? data.realtimeMaps[dynamicLightmapIndex][0] : TextureID());
+    BindBuiltinTexture("norva_DynamicLightmap", known ? data.realtimeMaps[dynamicLightmapIndex].textures[0] : TextureID());
     if (data.directionalMode != 0)
-        BindBuiltinTexture("norva_DynamicDirectionality", known ? data.realtimeMaps[dynamicLightmapIndex][1] : TextureID());
+        BindBuiltinTexture("norva_DynamicDirectionality", known ? data.realtimeMaps[dynamicLightmapIndex].textures[1] : TextureID());
     if (data.directionalMode == 2)
-        BindBuiltinTexture("norva_DynamicNormal", known ? data.realtimeMaps[dynamicLightmapIndex][2] : TextureID());
+        BindBuiltinTexture("norva_DynamicNormal", known ? data.realtimeMaps[dynamicLightmapIndex].textures[2] : TextureID());
+}
+
+LightmapBindings GetLightmapBindings(const SharedLightmapSettingsData* data)
+{
+    LightmapBindings bindings;
+    if (data == nullptr)
+        return bindings;
+    bindings.directionalMode = data->GetLightmapsMode();
+    bindings.staticMaps = data->GetLightmapTextureIDs();
+    bindings.staticCount = data->GetLightmapCount();
+    bindings.realtimeMaps = data->GetDynamicLightmapTextures();
+    bindings.realtimeCount = data->GetDynamicLightmapCount();
+    return bindings;
 }
 
 void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& realtimeDecode, GlobalShaderState& state)
@@ -498,7 +513,8 @@ void FillLightingContext(LightingContext& context)
         context.ambient = settings->GetEffectiveAmbientProbe();
     else
         context.ambient.Clear();
-    context.realtimeScale = 1.0f;
+    const GISettings* gi = GetGISettings();
+    context.realtimeScale = gi != nullptr ? gi->m_IndirectOutputScale : 1.0f;
     context.flags = 0;
     // The lightmap settings install the scene's probes; none without them.
     if (const LightProbes* probes = GetSceneLightProbes(); probes != nullptr && GetLightProbeCount(*probes) > 0)
@@ -838,6 +854,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
 {
     if (context.nodeQueue == nullptr || !IsGfxDeviceCreated())
         return;
+    // One snapshot of the lightmaps for the whole loop.
+    const LightmapSnapshot lightmapSnapshot;
     const QualitySettings* quality = GetQualitySettings();
     const RenderNode* nodes = context.nodeQueue->GetNodes();
     LightingContext lighting;
@@ -911,10 +929,9 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
         shadowed |= !shadows.additional.empty();
     }
 
-    // No lightmap texture exists to decode: the static values stay zero.
     GlobalShaderState* global = GetGlobalShaderState();
     if (global != nullptr)
-        SetLightmapDecodeValues(Vector4f(0, 0, 0, 0), GetRealtimeLightmapDecodeValues(IsLinearColorSpace()), *global);
+        SetLightmapDecodeValues(lightmapSnapshot.GetLightmapDecode(), lightmapSnapshot.GetDynamicLightmapDecode(), *global);
     GfxDevice& device = GetGfxDevice();
     device.SetViewMatrix(context.camera.worldToCamera);
     if (clearFirst)
@@ -930,7 +947,7 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     {
         GlobalShaderState state(*global);
         ForwardRenderJob(context, list, subShaders.data(), items.data(), uint32_t(items.size()), dynamicBatching, lighting,
-                         lit ? &forwardLighting : nullptr, shadowed ? &shadows : nullptr, state);
+                         lit ? &forwardLighting : nullptr, shadowed ? &shadows : nullptr, GetLightmapBindings(lightmapSnapshot.GetData()), state);
     }
     device.SetViewMatrix(context.camera.worldToCamera);
     ExecuteCommandBufferEvent(context, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);

@@ -5,12 +5,14 @@
 // can exist in this system, so objects are lit by their base pass alone.
 #include <cstdint>
 
+#include "Runtime/GI/LightmapTextureIDs.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
 #include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
 class GlobalShaderState;
+class SharedLightmapSettingsData;
 struct RenderNode;
 class RenderLoopContext;
 struct RenderLoopCameraState;
@@ -38,22 +40,24 @@ void SetVertexLitLightConstantsWithoutLights(GlobalShaderState& state);
 // The scene's lightmaps as the loops bind them: the lightmapping mode, the
 // directional mode (0 non-directional, 1 combined, 2 separate), the static
 // maps as {colour, directional} texture pairs and the realtime maps as
-// {colour, directionality, normal} triples. No lightmap settings exist in
-// this system, so the loops bind from the empty set.
-struct LightmapData
+// {colour, directionality, normal} triples. The loops bind from the lightmap
+// settings' snapshot they hold (the empty set without lightmap settings).
+struct LightmapBindings
 {
     int32_t mode = 0;
     int32_t directionalMode = 0;
-    const TextureID (*staticMaps)[2] = nullptr;
+    const LightmapTextureIDs* staticMaps = nullptr;
     uint32_t staticCount = 0;
-    const TextureID (*realtimeMaps)[3] = nullptr;
+    const DynamicLightmapTextures* realtimeMaps = nullptr;
     uint32_t realtimeCount = 0;
 };
+// The bindings of a snapshot; its lightmaps mode is the directional mode.
+LightmapBindings GetLightmapBindings(const SharedLightmapSettingsData* data);
 
 // A node's lightmap keywords and built-in lightmap textures: static index
 // 65534 or 65535 and realtime index 65535 mean none; an index past the maps
 // still turns its keyword on and binds texture ID 0.
-void SetupNodeLightmaps(const LightmapData& data, uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state);
+void SetupNodeLightmaps(const LightmapBindings& data, uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state);
 // "norva_Lightmap_HDR" and "norva_DynamicLightmap_HDR" on the pass context's
 // properties.
 void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& realtimeDecode, GlobalShaderState& state);

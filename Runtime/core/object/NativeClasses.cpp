@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScript.h"
@@ -184,7 +185,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::NetworkManager, "NetworkManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(NetworkManager, nullptr, nullptr, nullptr)},
     {ClassID::PreloadData, "PreloadData", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(PreloadData, nullptr, nullptr, nullptr)},
     {ClassID::MasterServerInterface, "MasterServerInterface", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(MasterServerInterface, nullptr, nullptr, nullptr)},
-    {ClassID::LightmapSettings, "LightmapSettings", "", ClassID::LevelGameManager, false, false, nullptr},
+    {ClassID::LightmapSettings, "LightmapSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(LightmapSettings, &LightmapSettings::InitializeClass, nullptr, &LightmapSettings::CleanupClass)},
     {ClassID::AudioBehaviour, "AudioBehaviour", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(AudioBehaviour, nullptr, nullptr, nullptr)},
     {ClassID::Texture2DArray, "Texture2DArray", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture2DArray, nullptr, nullptr, nullptr)},
     {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(ParticleSystem, &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass)},

@@ -90,6 +90,9 @@ public:
     void ClearDirtyBytes() { m_RendererData.transformDirty = m_RendererData.boundsDirty = 0; }
     int32_t GetLightProbeHint() const { return m_RendererData.copied.lightProbeHint; }
     void SetLightProbeHint(int32_t hint) { m_RendererData.copied.lightProbeHint = hint; }
+    // The baked lightmap the renderer draws with (0xFFFE and 0xFFFF for none).
+    uint16_t GetLightmapIndex() const { return m_RendererData.copied.lightmapIndex; }
+    void SetLightmapIndex(uint16_t index) { m_RendererData.copied.lightmapIndex = index; }
     // The realtime lightmap the renderer draws with (0xFFFF for none).
     uint16_t GetRealtimeLightmapIndex() const { return m_RendererData.copied.lightmapIndexDynamic; }
     void SetRealtimeLightmapIndex(uint16_t index) { m_RendererData.copied.lightmapIndexDynamic = index; }

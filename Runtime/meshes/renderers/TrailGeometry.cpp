@@ -56,11 +56,6 @@ float AwayFromZero(float value)
 }
 } // namespace
 
-Object* GetLightmapSettings()
-{
-    return GetGameManagerPtr(kLightmapSettingsIndex);
-}
-
 Vector2f CalculateTrailCornerOffset(const Vector2f& a, const Vector2f& b)
 {
     const float h = ClampedSlope(a.x, -a.y);

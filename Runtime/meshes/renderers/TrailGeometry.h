@@ -1,6 +1,5 @@
 #pragma once
-// Helpers of the particle trails' geometry job and the lightmap settings
-// accessor the light set-up and realtime GI use.
+// Helpers of the particle trails' geometry job.
 #include <cstdint>
 
 #include "Runtime/core/math/Matrix4x4.h"
@@ -10,8 +9,6 @@
 
 class Object;
 
-// The LightmapSettings manager (global manager 26), or null.
-Object* GetLightmapSettings();
 
 // Sized by the geometry job: n points, n lengths, n normals, n - 2 corners.
 struct TrailGeometryBuffers

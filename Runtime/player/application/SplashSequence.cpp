@@ -9,6 +9,9 @@
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/player/loop/TimeSinceStartup.h"
+#include "Runtime/sprites/Sprite.h"
+#include "Runtime/textures/SplashLogoGlobals.h"
+#include "Runtime/textures/Texture2D.h"
 
 namespace
 {
@@ -29,6 +32,23 @@ struct SplashSequenceRecord
 };
 
 SplashSequenceRecord s_Splash;
+ColorRGBAf s_CurrentLogoTint(1.0f, 1.0f, 1.0f, 1.0f);
+
+// The logo's rectangle in its texture over the texture's size; unchanged for
+// a logo that is not a sprite of a sized texture.
+void SetLogoTextureRect(InstanceID logo)
+{
+    Object* object = logo != kInstanceIDNone ? ResolvePPtrInstanceID(logo) : nullptr;
+    if (object == nullptr || !object->IsDerivedFrom(TypeOf<Sprite>()))
+        return;
+    Sprite& sprite = *static_cast<Sprite*>(object);
+    const Texture2D* texture = sprite.GetRenderData().texture;
+    if (texture == nullptr || texture->GetDataWidth() <= 0 || texture->GetDataHeight() <= 0)
+        return;
+    const Rectf& rect = sprite.GetRect();
+    const float w = float(texture->GetDataWidth()), h = float(texture->GetDataHeight());
+    gSplashLogoTextureRect = Vector4f(rect.x / w, rect.y / h, rect.width / w, rect.height / h);
+}
 
 // NaN compares false, so it gives the minimum.
 double AtLeastMinimum(float duration)
@@ -56,6 +76,9 @@ bool SelectSplashLogo(uint64_t index)
         return false;
     s_Splash.engineLogoCurrent = false;
     s_Splash.phaseDuration = AtLeastMinimum(settings->m_SplashScreenLogos[size_t(index)].duration);
+    // The project's own logos are drawn untinted.
+    s_CurrentLogoTint = gSplashWhiteLogoTint;
+    SetLogoTextureRect(settings->m_SplashScreenLogos[size_t(index)].logo.instanceID);
     return true;
 }
 
@@ -63,6 +86,10 @@ void SelectEngineSplashLogo(const SplashScreenLogo* logo)
 {
     s_Splash.engineLogoCurrent = true;
     s_Splash.phaseDuration = logo != nullptr ? AtLeastMinimum(logo->duration) : kMinimumLogoDuration;
+    // The engine's logo is dark on the light style (0) and white otherwise.
+    const SplashScreenSettings* settings = Settings();
+    s_CurrentLogoTint = settings != nullptr && settings->m_SplashScreenLogoStyle == 0 ? gSplashDarkLogoTint : gSplashWhiteLogoTint;
+    SetLogoTextureRect(s_Splash.engineLogo);
 }
 
 void BeginSplashSequence()
@@ -152,7 +179,13 @@ Object* GetEngineSplashLogo()
     return s_Splash.engineLogo != kInstanceIDNone ? FindObjectByInstanceID(s_Splash.engineLogo, true) : nullptr;
 }
 
+const ColorRGBAf& GetSplashLogoTint()
+{
+    return s_CurrentLogoTint;
+}
+
 void ResetSplashSequenceForTests()
 {
     s_Splash = SplashSequenceRecord();
+    s_CurrentLogoTint = gSplashWhiteLogoTint;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Object;
+struct ColorRGBAf;
 struct SplashScreenLogo;
 
 enum SplashState : int32_t
@@ -31,5 +32,7 @@ uint64_t GetCurrentSplashLogoIndex();
 // True while the engine's own logo is the current one.
 bool IsEngineSplashLogoCurrent();
 Object* GetEngineSplashLogo();
+// The tint the current logo is drawn with (see SplashLogoGlobals.h).
+const ColorRGBAf& GetSplashLogoTint();
 // Back to the state at program start (tests).
 void ResetSplashSequenceForTests();

@@ -208,7 +208,12 @@ int ExpectBuiltLikeDescribed(const std::filesystem::path& content, const std::fi
             continue;
         }
         const rapidjson::Value& dumpedObjects = dumped["objects"];
-        EXPECT_EQ(dumpedObjects.Size(), description["objects"].Size()) << file;
+        // A scene that describes no lightmap settings gets empty ones.
+        const auto isLightmapSettings = [](const rapidjson::Value& object) { return std::string(object["class"].GetString()) == "LightmapSettings"; };
+        const bool addsLightmapSettings = file.rfind("level", 0) == 0 && std::none_of(description["objects"].Begin(), description["objects"].End(), isLightmapSettings);
+        EXPECT_EQ(dumpedObjects.Size(), description["objects"].Size() + (addsLightmapSettings ? 1 : 0)) << file;
+        if (addsLightmapSettings)
+            EXPECT_TRUE(isLightmapSettings(dumpedObjects[dumpedObjects.Size() - 1])) << file;
 
         std::map<std::string, int64_t> names;
         for (const auto& object : description["objects"].GetArray())
@@ -1517,7 +1522,8 @@ TEST_F(ContentTool, AnExtensionAddsObjectsAndComponentsToAnEarlierFile)
     extend("Root");
     rapidjson::Document dumped;
     ASSERT_NO_FATAL_FAILURE(BuildAndDump(Quoted(scene) + " " + Quoted(extra), "level0", dumped));
-    ASSERT_EQ(dumped["objects"].Size(), 3u);
+    // The scene's two objects, the extension's and the scene's lightmap settings.
+    ASSERT_EQ(dumped["objects"].Size(), 4u);
     const rapidjson::Value& components = dumped["objects"][0]["fields"]["m_Component"];
     ASSERT_EQ(components.Size(), 2u);
     EXPECT_EQ(components[1]["component"]["m_PathID"].GetInt64(), 3);

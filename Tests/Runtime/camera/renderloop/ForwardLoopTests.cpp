@@ -433,9 +433,9 @@ TEST(ForwardLoop, BasePassesOfAmbientLitNodesDrawWithTheAmbientProbe)
 TEST(ForwardLoop, NodeLightmapsSetTheirKeywordsAndBindTheirTextures)
 {
     RecordingDeviceScope device;
-    const TextureID statics[1][2] = {{TextureID(41), TextureID(42)}};
-    const TextureID realtimes[1][3] = {{TextureID(51), TextureID(52), TextureID(53)}};
-    LightmapData data;
+    const LightmapTextureIDs statics[1] = {{TextureID(41), TextureID(42)}};
+    const DynamicLightmapTextures realtimes[1] = {{{TextureID(51), TextureID(52), TextureID(53)}}};
+    LightmapBindings data;
     data.directionalMode = 2;
     data.staticMaps = statics;
     data.staticCount = 1;
@@ -467,7 +467,7 @@ TEST(ForwardLoop, NodeLightmapsSetTheirKeywordsAndBindTheirTextures)
 
     // Past the maps, and with no lightmap settings at all: the keyword
     // stays on and texture ID 0 is bound.
-    for (const LightmapData& from : {data, LightmapData()})
+    for (const LightmapBindings& from : {data, LightmapBindings()})
     {
         SetupNodeLightmaps(from, 5, 0xFFFF, state);
         EXPECT_TRUE(state.GetKeywords().IsEnabled(11));
