@@ -41,6 +41,8 @@
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Platform/NetworkKit/Handshake.h"
+#include "Runtime/services/CloudServiceEvent.h"
+#include "Runtime/services/EventBlock.h"
 #include "Platform/LightingKit/GeoMemoryStream.h"
 #include "Platform/LightingKit/GeoPayloads.h"
 #include "Platform/PhysicsKit/PxPhysicsKit.h"
@@ -956,6 +958,32 @@ void WriteManagedFieldSeeds()
 }
 } // namespace
 
+// An archived event block as the block writes it: events with and without
+// flags under a header; the target reads its "e" file.
+void WriteCloudArchiveSeeds()
+{
+    using namespace NorvaEngine::CloudWebService;
+    const fs::path folder = s_Scratch / "cloud-archive";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    EventBlock block;
+    block.baseFolder = folder.string();
+    block.header = "{\"appid\":\"seed\"}";
+    for (const auto& [text, flags] : {std::pair<const char*, uint32_t>{"{\"type\":\"analytics.custom.v1\",\"msg\":{\"ts\":1,\"name\":\"start\"}}", 0},
+                                      std::pair<const char*, uint32_t>{"{\"name\":\"flagged\"}", 2}})
+    {
+        EventEntry* entry = EventEntry::Create(text, flags);
+        block.AddEvent(entry);
+        entry->Release();
+    }
+    if (!block.Save())
+    {
+        Fail("the event block of the cloud archive seeds was not saved");
+        return;
+    }
+    WriteSeed("cloud_archive_fuzz", "block", ReadFile(folder / block.folderName / "e"));
+}
+
 // Network input as the fuzz target reads it: a mode byte (bit 0 server,
 // bit 1 proxy), then the connect handshake written by our own writer, and
 // a run of packets (sender, length, bytes).
@@ -1251,6 +1279,7 @@ int main(int argc, char** argv)
         WriteCookedMeshSeeds();
         WriteNetworkSeeds();
         WriteGIDataSeeds();
+        WriteCloudArchiveSeeds();
     }
     CleanupEngineTypesForTests();
     RunCleanupEntries();
