@@ -12,6 +12,13 @@ constexpr uint32_t kEffectsVertexChannels = 13;
 // The player settings' value for linear colour space.
 constexpr int32_t kEffectsLinearColorSpace = 1;
 
+// A colour's red, green and blue bytes from gamma to linear space, alpha kept.
+inline ColorRGBA32 EffectsColorToLinear(ColorRGBA32 color)
+{
+    auto linear = [](uint8_t value) { return ColorRGBA32::FloatToByte(GammaToLinearSpace(value / 255.0f)); };
+    return ColorRGBA32(linear(color.r), linear(color.g), linear(color.b), color.a);
+}
+
 inline ColorRGBAf ScaleColor(const ColorRGBAf& c, float k)
 {
     return ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a * k);

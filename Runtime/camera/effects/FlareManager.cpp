@@ -251,11 +251,6 @@ void FreeFlareGeometryJobs(void* data)
     FlareJobData* job = static_cast<FlareJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
     NORVA_DELETE(job, kMemTempJobAlloc);
 }
-
-uint8_t FlareLinearByte(uint8_t value)
-{
-    return ColorRGBA32::FloatToByte(GammaToLinearSpace(value / 255.0f));
-}
 } // namespace
 
 void SetFlareAssetResolver(FlareAssetResolver resolver)
@@ -301,11 +296,7 @@ void BuildFlareQuads(const FlareGeometry& flare, FlareVertex* out)
             color = ScaleColor(element.color, g);
         ColorRGBA32 bytes = ColorRGBA32::FromColorRGBAf(color);
         if (flare.linearColorSpace)
-        {
-            bytes.r = FlareLinearByte(bytes.r);
-            bytes.g = FlareLinearByte(bytes.g);
-            bytes.b = FlareLinearByte(bytes.b);
-        }
+            bytes = EffectsColorToLinear(bytes);
         FlareVertex* quad = out + i * 4;
         quad[0] = FlareVertex{Vector3f(centre.x - cx, centre.y - cy, d), bytes, Vector2f(ur, vHigh)};
         quad[1] = FlareVertex{Vector3f(centre.x + cy, centre.y - cx, d), bytes, Vector2f(ul, vHigh)};

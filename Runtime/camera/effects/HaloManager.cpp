@@ -70,11 +70,6 @@ void FreeHaloGeometryJobs(void* data)
     HaloJobData* job = static_cast<HaloJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
     NORVA_DELETE(job, kMemTempJobAlloc);
 }
-
-uint8_t ToLinearByte(uint8_t value)
-{
-    return ColorRGBA32::FloatToByte(GammaToLinearSpace(value / 255.0f));
-}
 } // namespace
 
 HaloManager::HaloManager() : m_Entries(kMemRenderer)
@@ -125,11 +120,7 @@ void BuildHaloVertices(const Vector3f& p, float s, ColorRGBA32 color, bool linea
 {
     color = FadeHaloColor(color, p.z, s);
     if (linearColorSpace)
-    {
-        color.r = ToLinearByte(color.r);
-        color.g = ToLinearByte(color.g);
-        color.b = ToLinearByte(color.b);
-    }
+        color = EffectsColorToLinear(color);
     // Rim points: L, BL, B, BR, R, TR, T, TL, with their texture coordinates.
     static const float kRim[8][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}};
     const HaloVertex centre{Vector3f(p.x, p.y, p.z + s * 0.333f), color, Vector2f(0.5f, 0.5f)};

@@ -72,6 +72,47 @@ struct ScopedLight
 };
 } // namespace
 
+namespace
+{
+// A recording device, graphics settings of the test's own and a usable
+// shader for one built-in effect; the materials the effect made for it go
+// with the scope (the effect makes a new one when it next needs one).
+struct EffectShaderScope
+{
+    explicit EffectShaderScope(const char* name)
+    {
+        caps->glslProgramKindCount = 1;
+        caps->glslProgramKinds[0] = 4;
+        if (ownsState)
+            GlobalShaderState::Create();
+        SetGameManager(kGraphicsSettingsIndex, settings);
+        FindObjectsOfType(TypeOf<Material>(), materialsBefore);
+        FillUsableParsedForm(*shader->GetParsedForm(), name);
+        shader->AwakeAfterLoad(0);
+    }
+    ~EffectShaderScope()
+    {
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<Material>(), materials);
+        for (Object* material : materials)
+            if (std::find(materialsBefore.begin(), materialsBefore.end(), material) == materialsBefore.end())
+                DestroyObjectChecked(material);
+        SetGameManager(kGraphicsSettingsIndex, savedSettings);
+        DestroyObjectChecked(settings);
+        DestroyObjectChecked(shader);
+        if (ownsState)
+            GlobalShaderState::Destroy();
+    }
+    RecordingDeviceScope device;
+    lumicode_test::ScopedCaps caps;
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    Object* savedSettings = GetGameManagerPtr(kGraphicsSettingsIndex);
+    GraphicsSettings* settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    dynamic_array<Object*> materialsBefore{kMemTempAlloc};
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+};
+} // namespace
+
 TEST(Halos, HandlesKeepOrderAndAreNotReusedWhileLaterOnesLive)
 {
     HaloManager manager;
@@ -412,22 +453,9 @@ const FlareAsset* FindTestFlare(InstanceID id)
 // or whose asset does not resolve, is left out.
 TEST(Flares, SeenFlaresAreDrawnOneDrawPerTexture)
 {
-    RecordingDeviceScope device;
-    lumicode_test::ScopedCaps caps;
-    caps->glslProgramKindCount = 1;
-    caps->glslProgramKinds[0] = 4;
-    const bool ownsState = GetGlobalShaderState() == nullptr;
-    if (ownsState)
-        GlobalShaderState::Create();
-    Object* savedSettings = GetGameManagerPtr(kGraphicsSettingsIndex);
-    GraphicsSettings* settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
-    SetGameManager(kGraphicsSettingsIndex, settings);
-    dynamic_array<Object*> materialsBefore(kMemTempAlloc);
-    FindObjectsOfType(TypeOf<Material>(), materialsBefore);
-    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
-    FillUsableParsedForm(*shader->GetParsedForm(), "Test/Flare");
-    shader->AwakeAfterLoad(0);
-    settings->m_LensFlare.m_Shader.instanceID = shader->GetInstanceID();
+    EffectShaderScope scope("Test/Flare");
+    RecordingDeviceScope& device = scope.device;
+    scope.settings->m_LensFlare.m_Shader.instanceID = scope.shader->GetInstanceID();
     {
         ScopedManager<Texture2D> first, second;
         FlareAsset two, one, other;
@@ -477,16 +505,6 @@ TEST(Flares, SeenFlaresAreDrawnOneDrawPerTexture)
         SetFlareAssetResolver(nullptr);
         s_FlareAssets.clear();
     }
-    dynamic_array<Object*> materials(kMemTempAlloc);
-    FindObjectsOfType(TypeOf<Material>(), materials);
-    for (Object* material : materials)
-        if (std::find(materialsBefore.begin(), materialsBefore.end(), material) == materialsBefore.end())
-            DestroyObjectChecked(material);
-    SetGameManager(kGraphicsSettingsIndex, savedSettings);
-    DestroyObjectChecked(settings);
-    DestroyObjectChecked(shader);
-    if (ownsState)
-        GlobalShaderState::Destroy();
 }
 
 TEST(CameraShadowCache, KeepsTheFirstEntryPerLightUntilCleared)
@@ -688,22 +706,9 @@ TEST(GUITexture, PassBeyondTheMaterialsPassesIsRefused)
 // are left out.
 TEST(Halos, HalosInViewAreDrawnAsOneStripBuiltInJobs)
 {
-    RecordingDeviceScope device;
-    lumicode_test::ScopedCaps caps;
-    caps->glslProgramKindCount = 1;
-    caps->glslProgramKinds[0] = 4;
-    const bool ownsState = GetGlobalShaderState() == nullptr;
-    if (ownsState)
-        GlobalShaderState::Create();
-    Object* savedSettings = GetGameManagerPtr(kGraphicsSettingsIndex);
-    GraphicsSettings* settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
-    SetGameManager(kGraphicsSettingsIndex, settings);
-    dynamic_array<Object*> materialsBefore(kMemTempAlloc);
-    FindObjectsOfType(TypeOf<Material>(), materialsBefore);
-    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
-    FillUsableParsedForm(*shader->GetParsedForm(), "Test/Halo");
-    shader->AwakeAfterLoad(0);
-    settings->m_LightHalo.m_Shader.instanceID = shader->GetInstanceID();
+    EffectShaderScope scope("Test/Halo");
+    RecordingDeviceScope& device = scope.device;
+    scope.settings->m_LightHalo.m_Shader.instanceID = scope.shader->GetInstanceID();
     {
         HaloManagerScope manager;
         std::vector<Vector3f> drawn;
@@ -736,16 +741,4 @@ TEST(Halos, HalosInViewAreDrawnAsOneStripBuiltInJobs)
                 EXPECT_EQ(expected[v].position, vertices[i * kHaloVertexCount + v].position) << i << " " << v;
         }
     }
-    // The halo material made for the shader goes with the test; the manager
-    // makes a new one when it next needs one.
-    dynamic_array<Object*> materials(kMemTempAlloc);
-    FindObjectsOfType(TypeOf<Material>(), materials);
-    for (Object* material : materials)
-        if (std::find(materialsBefore.begin(), materialsBefore.end(), material) == materialsBefore.end())
-            DestroyObjectChecked(material);
-    SetGameManager(kGraphicsSettingsIndex, savedSettings);
-    DestroyObjectChecked(settings);
-    DestroyObjectChecked(shader);
-    if (ownsState)
-        GlobalShaderState::Destroy();
 }
