@@ -20,6 +20,11 @@ void CompletionTask::Init(physx::PxScene& scene)
 
 void CompletionTask::run()
 {
+}
+
+void CompletionTask::release()
+{
+    physx::PxLightCpuTask::release();
     m_Done.store(true, std::memory_order_release);
 }
 

@@ -22,8 +22,12 @@ public:
     void Prepare(physx::PxTaskManager& taskManager, physx::PxScene* scene);
     // The same for a step of that scene, under the scene's task manager.
     void Init(physx::PxScene& scene);
-    // Sets done; runs on whichever job thread the kit picked.
+    // Runs on whichever job thread the kit picked; its only work is done by
+    // release, which follows it there.
     void run() override;
+    // Sets done once the job is through with the task: the waiter may then
+    // prepare it for the next step while nothing else touches it.
+    void release() override;
     const char* getName() const override { return "Completion Task"; }
     // Returns once the task has run, running pending jobs meanwhile. Only
     // after the start and the removal of the first reference: a task still
