@@ -382,7 +382,9 @@ void AssetBundleStreamFeed::Release()
 
 void AssetBundleStreamFeed::Feed(const void* bytes, uint64_t count, bool last)
 {
-    if (m_Operation != nullptr)
+    // A feed that failed takes no more data: its error text, written once
+    // before the failure is told, is what the main thread reads.
+    if (m_Operation != nullptr && !m_Failed.load())
     {
         if (!m_Operation->FeedData(bytes, count))
         {
