@@ -12,6 +12,7 @@
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/IEnlighten.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/utility/Format.h"
@@ -62,6 +63,11 @@ TextureID TextureIDOrBlack(const PPtr<Texture2D>& reference)
 LightmapSettings* AsLightmapSettings(Object* object)
 {
     return object != nullptr && object->Is<LightmapSettings>() ? static_cast<LightmapSettings*>(object) : nullptr;
+}
+
+NorvaScene* FindLoadedScene(int32_t handle)
+{
+    return GetRuntimeSceneManager().FindSceneByHandle(handle);
 }
 
 LightmapSettings* SceneLightmapSettings(NorvaScene* scene)
@@ -412,6 +418,10 @@ void LightmapSettings::OnSceneLoaded(int32_t scene, AwakeAfterLoadQueue& loaded,
         manager->MergeLoadedScene(scene, loaded);
     else
         manager->SetSingleSceneRanges(scene);
+    IEnlighten* gi = GetIEnlighten();
+    NorvaScene* loadedScene = gi != nullptr ? FindLoadedScene(scene) : nullptr;
+    if (loadedScene != nullptr)
+        gi->LoadSceneData(*loadedScene);
 }
 
 void LightmapSettings::OnSceneUnloaded(int32_t scene)
@@ -424,6 +434,8 @@ void LightmapSettings::OnSceneUnloaded(int32_t scene)
     if (range >= 0)
         dynamicShift = manager->m_EnlightenSceneMapping.RemoveSceneRange(range);
     const LightmapIndexShift staticShift = manager->RemoveSceneLightmaps(scene);
+    if (IEnlighten* gi = GetIEnlighten())
+        gi->UpdateFromSceneMapping(std::string());
     if (!staticShift.Moves() && !dynamicShift.Moves())
         return;
     dynamic_array<Object*> renderers(kMemTempAlloc);

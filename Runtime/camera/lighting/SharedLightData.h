@@ -69,6 +69,8 @@ struct SharedLightSettings
     uint32_t cullingMask = 0xFFFFFFFFu;
     int32_t type = kLightDirectional;
     float intensity = 1.0f;
+    // The share of the light realtime GI bounces; 0 keeps it out of GI.
+    float bounceIntensity = 1.0f;
     float range = 10.0f;
     float areaSize[2] = {1.0f, 1.0f};
     float spotAngle = 30.0f;

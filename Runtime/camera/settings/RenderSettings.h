@@ -83,6 +83,9 @@ public:
     void AwakeAfterLoad(int mode) override;
 
     const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
+    const ColorRGBAf& GetAmbientEquatorColor() const { return m_AmbientEquatorColor; }
+    const ColorRGBAf& GetAmbientGroundColor() const { return m_AmbientGroundColor; }
+    int32_t GetAmbientMode() const { return m_AmbientMode; }
 
     // Default light textures and values, spot cookie, ambient probe, fog,
     // halo falloff, every light's halo and flare, the default reflection,

@@ -207,5 +207,5 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     if (emission < 0)
         return;
     const Vector4f color = sheet->GetVector(emission);
-    gi->UpdateRendererEmission(*renderer, ColorRGBAf(color.x, color.y, color.z, color.w));
+    gi->UpdateDynamicEmission(*renderer, ColorRGBAf(color.x, color.y, color.z, color.w));
 }

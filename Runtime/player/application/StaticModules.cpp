@@ -1,5 +1,6 @@
 #include "Runtime/player/application/StaticModules.h"
 
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/animation/VantimAnimation.h"
 #include "Runtime/audio/AudioModule.h"
@@ -150,4 +151,7 @@ void RegisterStaticModules()
     RegisterModule<kModuleJSONSerialize>(callbacks);
     RegisterModule<kModuleWebRequest>(callbacks);
     static_assert(kModuleWebRequest + 1 == kStaticModuleCount, "one registration per module");
+    // Realtime GI: its manager lives from start-up to shutdown.
+    callbacks.initialize.Register(&EnlightenModuleStartup);
+    callbacks.cleanup.Register(&EnlightenModuleShutdown);
 }

@@ -348,7 +348,7 @@ TEST_F(RendererTest, AnimatedEmissionReachesRealtimeGIAfterItsBlueComponent)
 {
     struct RecordingGI : IEnlighten
     {
-        bool UpdateRendererEmission(Renderer& renderer, const ColorRGBAf& color) override
+        bool UpdateDynamicEmission(Renderer& renderer, const ColorRGBAf& color) override
         {
             seen.push_back({&renderer, color});
             return true;

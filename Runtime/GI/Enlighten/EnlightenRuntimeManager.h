@@ -1,0 +1,183 @@
+#pragma once
+// The realtime GI module: keeps the lighting kit's systems and probe sets in
+// step with the scene mapping, loads their precomputed data, feeds the kit
+// lights, environment and albedo, and turns its output into textures and
+// light-probe coefficients once per frame.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/camera/lighting/LightProbes.h"
+#include "Runtime/core/math/SphericalHarmonicsL2.h"
+#include "Runtime/core/object/IEnlighten.h"
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/core/utility/Hash128.h"
+
+class Texture2D;
+class SharedLightData;
+
+// Sorted Hash128-keyed entries with a cached content hash.
+template<class Entry>
+class HashedSet
+{
+public:
+    void Add(const Entry& entry)
+    {
+        m_Entries.push_back(entry);
+        m_Unsorted = m_HashDirty = true;
+    }
+    void Remove(const Hash128& key);
+    void Clear()
+    {
+        m_Entries.clear();
+        m_Unsorted = false;
+        m_HashDirty = true;
+    }
+    const std::vector<Entry>& Entries() const;
+    bool Contains(const Hash128& key) const;
+    Hash128 ContentHash() const;
+    size_t Size() const { return Entries().size(); }
+    // Added: only in wanted; removed: only in this.
+    void Difference(const HashedSet& wanted, std::vector<Entry>& added, std::vector<Entry>& removed) const;
+
+private:
+    mutable std::vector<Entry> m_Entries;
+    mutable Hash128 m_Hash;
+    mutable bool m_Unsorted = false;
+    mutable bool m_HashDirty = true;
+};
+
+struct HashEntry
+{
+    Hash128 hash;
+};
+struct HashGuidEntry
+{
+    Hash128 hash;
+    Hash128 guid;
+};
+struct LightEntry
+{
+    Hash128 hash;
+    int32_t instanceID = 0;
+};
+
+struct RadiosityData
+{
+    Geo::InputWorkspace* inputWorkspace = nullptr;
+    Geo::VisibilityData* visibilityData = nullptr;
+    Geo::RadSystemCore* systemCore = nullptr;
+    Geo::ClusterAlbedoWorkspaceMaterialData* materialData = nullptr;
+    Geo::GeoRGBXTexture* rgbImage = nullptr;
+    GIValueGrid* texelIdGrid = nullptr;
+    uint8_t* albedoTextureData = nullptr;
+    uint8_t* emissiveTextureData = nullptr;
+    Enlighten::DynamicMaterialWorkspace* dynamicMaterialWorkspace = nullptr;
+    Enlighten::AlbedoBuffer* albedoBuffer = nullptr;
+    Enlighten::EmissiveBuffer* emissiveBuffer = nullptr;
+};
+
+struct ProbeSetData
+{
+    Geo::RadProbeSetCore* probeSetCore = nullptr;
+    ProbeSetPositions* positions = nullptr;
+};
+
+class EnlightenRuntimeManager : public IEnlighten
+{
+public:
+    EnlightenRuntimeManager();
+    ~EnlightenRuntimeManager() override;
+
+    bool UpdateDynamicEmission(Renderer& renderer, const ColorRGBAf& color) override;
+    bool RequestRendererAlbedoUpdate(InstanceID renderer) override;
+    void LoadSceneData(NorvaScene& scene) override;
+    void UpdateFromSceneMapping(const std::string& folder) override;
+    void RequestAllAlbedoUpdates() override;
+
+    void Update();
+    bool AreOutputTexturesReady() const;
+    Texture2D* GetAtlasTexture(const Hash128& systemHash, int index) const;
+
+    // Inspection for tests and tools.
+    HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
+    int GetWorkerCount() const { return m_WorkerCount; }
+    uint64_t GetSolveCount() const { return m_SolveCount; }
+    size_t GetSystemCount() const { return m_Systems.size(); }
+    size_t GetProbeSetCount() const { return m_ProbeSets.size(); }
+    size_t GetLoadedSystemCount() const { return m_SystemData.size(); }
+    const AtlasTextureRecord* FindAtlasRecord(const Hash128& atlasHash) const;
+    const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
+    void SetProcessorCount(int count) { m_ProcessorCount = count; }
+    const HashedSet<LightEntry>& GetLightSet() const { return m_LightSet; }
+    // The light-falloff table, made on first use.
+    Enlighten::LightFalloffTable* GetFalloffTable();
+
+private:
+    struct SystemRecord
+    {
+        AtlasedSystem* system = nullptr;
+        Enlighten::CpuSystemSolutionSpace* space = nullptr;
+        Hash128 hash;
+    };
+
+    bool LoadSystemData(const std::string& folder, const Hash128& hash);
+    bool LoadProbeSetData(const std::string& folder, const Hash128& hash);
+    void DropSystemData(const Hash128& hash);
+    void DropProbeSetData(const Hash128& hash);
+    void SynchroniseSystems(const HashedSet<HashEntry>& wanted, bool dropData);
+    void SynchroniseProbeSets(const HashedSet<HashEntry>& wanted, const dynamic_array<LightProbeSetEntry>& index, bool dropData);
+    void RecreateUpdateManager();
+    void ApplyWorkerProperties(bool force);
+    void PublishOutputTextures();
+    uint8_t* GetOrCreateAtlasTextures(const Hash128& guid, const Hash128& systemHash, AtlasedSystem& system, int outputIndex);
+    void ReleaseAtlasRecords(bool all);
+    bool EnsureMaterialBuffers(RadiosityData& data);
+    bool RecomputeAlbedo(const Hash128& guid, bool renderEmission);
+    bool SendAlbedo(const Hash128& guid);
+    void UpdateLights();
+    void UpdateEnvironment();
+    void SendLight(const SharedLightData& light, const Hash128& hash);
+    RadiosityData* FindSystemDataByGuid(const Hash128& guid);
+
+    std::vector<Hash128> m_AlbedoRequests;
+    std::vector<Hash128> m_AlbedoSends;
+    uint32_t m_AlbedoVersion = 0;
+    uint32_t m_OutputTextureVersion = 0;
+    HashedSet<HashEntry> m_LoadedSystems, m_NewSystems, m_LoadedProbeSets, m_NewProbeSets;
+    std::map<Hash128, RadiosityData> m_SystemData;
+    std::map<Hash128, ProbeSetData> m_ProbeSetData;
+    int m_WorkerCount = 1;
+    HLRTManager* m_UpdateManager = nullptr;
+    Enlighten::IThreadGroup* m_ThreadGroup = nullptr;
+    Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
+    std::map<Hash128, Hash128> m_GuidToHash;
+    std::map<Hash128, SystemRecord> m_Systems;
+    std::map<Hash128, std::unique_ptr<AtlasTextureRecord>> m_AtlasTextures;
+    HashedSet<LightEntry> m_LightSet;
+    std::map<Hash128, Enlighten::CpuProbeSet*> m_ProbeSets;
+    dynamic_array<SphericalHarmonicsL2> m_ProbeOutput;
+    HashedSet<HashGuidEntry> m_SystemSet;
+    HashedSet<HashGuidEntry> m_ProbeSetSet;
+    Hash128 m_EnvironmentHash;
+    int m_EnvironmentResolution = 8;
+    std::vector<float> m_EnvironmentBuffer;
+    Hash128 m_EnvironmentGuid = Hash128(0, 8);
+    uint64_t m_SolveCount = 0;
+    int m_ProcessorCount = 1;
+    std::unique_ptr<Enlighten::LightFalloffTable> m_FalloffTable;
+};
+
+// The module's start-up and shutdown, and the manager (null outside them).
+void EnlightenModuleStartup();
+void EnlightenModuleShutdown();
+EnlightenRuntimeManager* GetEnlightenRuntimeManager();
+
+// Module present and realtime lightmaps on.
+bool IsRealtimeGIRunning();
+void NotifyRealtimeGICameraRendered();
+// Every system's output is ready; true without the module.
+bool AreRealtimeGISystemsReady();
