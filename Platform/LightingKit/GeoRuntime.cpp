@@ -779,6 +779,12 @@ void CpuWorker::UpdateLight(const GeoGuid& id, const void* record, int32_t /*c*/
         m_Lights.insert(at, entry);
 }
 
+bool CpuWorker::HasLight(const GeoGuid& id) const
+{
+    auto at = std::lower_bound(m_Lights.begin(), m_Lights.end(), id, [](const LightEntry& e, const GeoGuid& g) { return e.id < g; });
+    return at != m_Lights.end() && at->id == id;
+}
+
 void CpuWorker::RemoveLight(const GeoGuid& id)
 {
     auto at = std::lower_bound(m_Lights.begin(), m_Lights.end(), id, [](const LightEntry& e, const GeoGuid& g) { return e.id < g; });

@@ -236,6 +236,10 @@ public:
     // Takes the buffers' present values; sets update flag 2.
     void SetAlbedoData(SystemAlbedoData data);
     uint32_t GetUpdateFlags() const { return m_UpdateFlags; }
+    // The blended result, 3 floats a point, and the point count (worker
+    // side; read after a flush).
+    const std::vector<float>& GetLitPoints() const { return m_Lit; }
+    size_t GetPointCount() const { return m_Points.size(); }
 
 protected:
     friend class CpuWorker;
@@ -365,6 +369,8 @@ public:
     uint64_t GetSolveCount() const { return m_SolveCount; }
     size_t GetSystemCount() const { return m_Systems.size(); }
     size_t GetProbeSetCount() const { return m_ProbeSets.size(); }
+    size_t GetLightCount() const { return m_Lights.size(); }
+    bool HasLight(const GeoGuid& id) const;
     const UpdateManagerWorkerProperties& GetProperties() const { return m_Properties; }
 
 private:
