@@ -164,8 +164,8 @@ EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProbeOutput(kMemDynamicAr
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
-    if (LightProbes* probes = GetSceneLightProbes(); probes != nullptr && probes->realtime == &m_ProbeOutput)
-        SetRealtimeProbeCoefficients(*probes, nullptr);
+    if (LightProbes* probes = GetSceneLightProbes())
+        DetachRealtimeProbeCoefficients(*probes, &m_ProbeOutput);
     if (m_UpdateManager != nullptr)
         m_UpdateManager->Flush();
     SynchroniseSystems(HashedSet<HashEntry>(), true);
@@ -341,6 +341,11 @@ void EnlightenRuntimeManager::UpdateFromSceneMapping(const std::string& folder)
     const size_t probeCount = probes != nullptr ? GetLightProbeCount(*probes) : 0;
     if (probeCount != m_ProbeOutput.size() || wantedProbeSets.ContentHash() != m_LoadedProbeSets.ContentHash())
     {
+        if (m_UpdateManager != nullptr)
+            m_UpdateManager->Flush();
+        // The kit's probe sets write into this buffer: they leave before it
+        // moves and come back below with their new addresses.
+        SynchroniseProbeSets(HashedSet<HashEntry>(), dynamic_array<LightProbeSetEntry>(kMemTempAlloc), false);
         if (m_UpdateManager != nullptr)
             m_UpdateManager->Flush();
         m_ProbeOutput.resize_initialized(probeCount);

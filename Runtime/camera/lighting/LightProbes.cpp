@@ -298,6 +298,17 @@ int32_t FindProbeSetOffset(const dynamic_array<LightProbeSetEntry>& table, const
     return found != table.end() && found->id == id ? found->firstProbe : -1;
 }
 
+bool DetachRealtimeProbeCoefficients(LightProbes& probes, const dynamic_array<SphericalHarmonicsL2>* buffer)
+{
+    if (buffer == nullptr || probes.realtime != buffer)
+        return false;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().FinishAsyncWork();
+    probes.realtime = nullptr;
+    GetGlobalCallbacks().lightProbesChanged.Invoke();
+    return true;
+}
+
 bool SetRealtimeProbeCoefficients(LightProbes& probes, const dynamic_array<SphericalHarmonicsL2>* buffer)
 {
     const uint32_t count = GetLightProbeCount(probes);

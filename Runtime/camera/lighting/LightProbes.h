@@ -111,3 +111,6 @@ int32_t FindProbeSetOffset(const dynamic_array<LightProbeSetEntry>& table, const
 // probes) once the device's work is done, and tells the light-probe
 // listeners. Answers false and changes nothing for a buffer of another size.
 bool SetRealtimeProbeCoefficients(LightProbes& probes, const dynamic_array<SphericalHarmonicsL2>* buffer);
+// Takes the buffer back when the probes still use it (its owner goes away),
+// telling the listeners; false when they use another or none.
+bool DetachRealtimeProbeCoefficients(LightProbes& probes, const dynamic_array<SphericalHarmonicsL2>* buffer);

@@ -86,6 +86,14 @@ public:
     const ColorRGBAf& GetAmbientEquatorColor() const { return m_AmbientEquatorColor; }
     const ColorRGBAf& GetAmbientGroundColor() const { return m_AmbientGroundColor; }
     int32_t GetAmbientMode() const { return m_AmbientMode; }
+    // Tools and tests set the ambient light directly; SetupAmbient applies it.
+    void SetAmbientLight(int32_t mode, const ColorRGBAf& sky, const ColorRGBAf& equator, const ColorRGBAf& ground)
+    {
+        m_AmbientMode = mode;
+        m_AmbientSkyColor = sky;
+        m_AmbientEquatorColor = equator;
+        m_AmbientGroundColor = ground;
+    }
 
     // Default light textures and values, spot cookie, ambient probe, fog,
     // halo falloff, every light's halo and flare, the default reflection,
