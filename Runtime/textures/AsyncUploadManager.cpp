@@ -635,11 +635,9 @@ void AsyncUploadManager::WaitForCurrentRead()
             reads->WaitForRequest(&slot);
 }
 
-AsyncUploadManager& GetAsyncUploadManager()
+AsyncUploadManager* GetAsyncUploadManager()
 {
-    if (gManager == nullptr)
-        CreateManager(nullptr);
-    return *gManager;
+    return gManager;
 }
 
 bool IsAsyncUploadManagerCreated()
@@ -656,13 +654,16 @@ void UpdateAsyncUploads()
     args.stopAfterTexture = 0;
     if (IsGfxDeviceCreated())
         GetGfxDevice().QueueAsyncTextureUpload(args);
-    else
-        GetAsyncUploadManager().ProcessUploads(nullptr, args.timeSliceMs, args.bufferSizeMB, TextureID());
+    else if (AsyncUploadManager* manager = GetAsyncUploadManager())
+        manager->ProcessUploads(nullptr, args.timeSliceMs, args.bufferSizeMB, TextureID());
 }
 
 void FinishAsyncUpload(TextureID texture, const AsyncUploadHandle& handle, int bufferSizeMB)
 {
-    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadManager* uploads = GetAsyncUploadManager();
+    if (uploads == nullptr)
+        return;
+    AsyncUploadManager& manager = *uploads;
     GfxDevice* device = IsGfxDeviceCreated() ? &GetRealGfxDevice() : nullptr;
     while (!AsyncUploadManager::IsRequestDone(handle))
     {

@@ -161,7 +161,8 @@ private:
     AtomicStack* m_RequestPool;
 };
 
-AsyncUploadManager& GetAsyncUploadManager();
+// Made by the start-up table and destroyed by its cleanup; null outside.
+AsyncUploadManager* GetAsyncUploadManager();
 bool IsAsyncUploadManagerCreated();
 
 // Player-loop slot 1: one step with the current quality level's slice and buffer size.

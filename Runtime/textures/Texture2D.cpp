@@ -847,8 +847,13 @@ void Texture2D::AwakeAfterLoadThreaded()
         return;
     }
     using namespace AsyncUploadSettings;
-    AsyncUploadManager& uploads = GetAsyncUploadManager();
-    AsyncUploadRequest* request = uploads.AcquireRequest();
+    AsyncUploadManager* uploads = GetAsyncUploadManager();
+    if (uploads == nullptr)
+    {
+        ErrorStringObject(Format("Texture '%s' cannot be streamed: the texture upload manager is not running.", GetName()), GetInstanceID());
+        return;
+    }
+    AsyncUploadRequest* request = uploads->AcquireRequest();
     if (request == nullptr)
         return;
     request->path = path;
@@ -868,7 +873,7 @@ void Texture2D::AwakeAfterLoadThreaded()
     request->mipBias = m_TextureSettings.m_MipBias;
     m_Uploaded = true;
     request->textureID = m_TexID;
-    m_AsyncUpload = uploads.QueueRequest(request);
+    m_AsyncUpload = uploads->QueueRequest(request);
 }
 
 void Texture2D::AwakeAfterLoad(int mode)

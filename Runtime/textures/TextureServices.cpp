@@ -27,7 +27,8 @@ void ReloadEveryTexture()
 
 void RunUploadStep(const AsyncTextureUploadArgs& args)
 {
-    GetAsyncUploadManager().ProcessUploads(RealDeviceOrNull(), args.timeSliceMs, args.bufferSizeMB, TextureID(args.stopAfterTexture));
+    if (AsyncUploadManager* manager = GetAsyncUploadManager())
+        manager->ProcessUploads(RealDeviceOrNull(), args.timeSliceMs, args.bufferSizeMB, TextureID(args.stopAfterTexture));
 }
 
 bool IsUploadDone(const AsyncUploadHandle& handle)
@@ -38,9 +39,11 @@ bool IsUploadDone(const AsyncUploadHandle& handle)
 // One waiting step of FinishAsyncUpload: valueA is the texture ID, valueB the buffer size.
 void RunFinishStep(int texture, int bufferSizeMB)
 {
-    AsyncUploadManager& manager = GetAsyncUploadManager();
-    manager.ProcessUploads(RealDeviceOrNull(), 2, bufferSizeMB, TextureID(uint32_t(texture)));
-    manager.WaitForCurrentRead();
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    if (manager == nullptr)
+        return;
+    manager->ProcessUploads(RealDeviceOrNull(), 2, bufferSizeMB, TextureID(uint32_t(texture)));
+    manager->WaitForCurrentRead();
 }
 
 void ReleaseSharedObject(ThreadSharedObject* object, MemoryLabel label)

@@ -202,7 +202,6 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
     // Streamed texture uploads advance with every step, also while the main
     // thread waits for all loads: an operation whose textures upload would
     // otherwise wait on a frame that never comes.
-    GetAsyncUploadManager();
     UpdateAsyncUploads();
     // Procedural textures a load asked for are generated meanwhile; a load
     // waits for them before it completes (LoadOperation).

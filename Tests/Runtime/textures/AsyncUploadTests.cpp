@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         // The manager is process-wide: it must end every test idle.
-        AsyncUploadManager& manager = GetAsyncUploadManager();
+        AsyncUploadManager& manager = *GetAsyncUploadManager();
         for (int i = 0; i < 1000 && (manager.GetQueuedCount() != 0 || manager.GetBufferCapacity() != 0); ++i)
         {
             manager.WaitForCurrentRead();
@@ -58,7 +58,7 @@ protected:
 
     AsyncUploadHandle Queue(uint32_t id, const std::string& path, uint32_t offset, int size, const char* name)
     {
-        AsyncUploadManager& manager = GetAsyncUploadManager();
+        AsyncUploadManager& manager = *GetAsyncUploadManager();
         AsyncUploadRequest* request = manager.AcquireRequest();
         request->textureID = TextureID(id);
         request->path = path;
@@ -87,7 +87,7 @@ protected:
 TEST_F(AsyncUploadTest, ZeroSliceReadsButUploadsNothingAndResultsKeepSlotOrder)
 {
     WriteFile("pixels.res", std::vector<uint8_t>(3 * 64, 9));
-    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
     const AsyncUploadHandle first = Queue(101, Path("pixels.res"), 0, 4, "First");
     const AsyncUploadHandle missing = Queue(102, Path("missing.res"), 0, 4, "Missing");
     const AsyncUploadHandle third = Queue(103, Path("pixels.res"), 128, 4, "Third");
@@ -123,7 +123,7 @@ TEST_F(AsyncUploadTest, PreloadStepsAdvanceStreamedUploads)
     for (int i = 0; i < 1000 && !AsyncUploadManager::IsRequestDone(handle); ++i)
     {
         GetPreloadManager().UpdatePreloadingSingleStep(0, 4);
-        GetAsyncUploadManager().WaitForCurrentRead();
+        GetAsyncUploadManager()->WaitForCurrentRead();
     }
     EXPECT_TRUE(AsyncUploadManager::IsRequestDone(handle));
     EXPECT_EQ(UploadedIDs(), (std::vector<uint32_t>{121}));
@@ -134,7 +134,7 @@ TEST_F(AsyncUploadTest, ALargeRequestGrowsTheBufferToAPowerOfTwo)
 {
     const int size = 1024;
     WriteFile("big.res", std::vector<uint8_t>(size_t(size) * size * 4, 3));
-    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
     const AsyncUploadHandle big = Queue(201, Path("big.res"), 0, size, "Big");
     uint64_t largest = 0;
     for (int i = 0; i < 1000 && !AsyncUploadManager::IsRequestDone(big); ++i)
@@ -254,7 +254,7 @@ TEST_F(AsyncUploadTest, ALoadTakesAStreamedTextureOnlyOnceItsUploadIsDone)
     EXPECT_FALSE(load->IntegrateTimeSliced(1000));
     EXPECT_FALSE(IsObjectStillRegistered(id, read));
     EXPECT_EQ(load->GetPendingIntegrationCount(), 1u);
-    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
     for (int i = 0; i < 1000 && !AsyncUploadManager::IsRequestDone(upload); ++i)
     {
         manager.ProcessUploads(device.Get(), 1000, 1, TextureID());
