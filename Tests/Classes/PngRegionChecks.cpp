@@ -42,6 +42,11 @@
 //   ordered:REGION:T        no channel of a pixel falls more than T below
 //                           that channel of a pixel darker in it in plain
 //   noisier:REGION:V        the luma variance grows by at least V
+//   tint:REGION:F           the effect's mean red is at least F times its
+//                           mean green
+//   redder:REGION:T         the effect's mean red is at least T above plain's
+//   redfalls:REGION:T       in the effect, the region's right-most column
+//                           has a mean red at least T above its left-most
 #include "PngRead.h"
 
 #include <algorithm>
@@ -395,6 +400,31 @@ bool Check(const Picture& plain, const Picture& effect, const std::string& check
         std::snprintf(line, sizeof(line), "largest fall %.0f", worst);
         figures = line;
         return worst <= limit;
+    }
+    if (kind == "tint")
+    {
+        std::snprintf(line, sizeof(line), "mean red %.1f green %.1f", b.mean[0], b.mean[1]);
+        figures = line;
+        return b.mean[0] >= b.mean[1] * limit;
+    }
+    if (kind == "redder")
+    {
+        std::snprintf(line, sizeof(line), "mean red %.1f against %.1f", b.mean[0], a.mean[0]);
+        figures = line;
+        return b.mean[0] >= a.mean[0] + limit;
+    }
+    if (kind == "redfalls")
+    {
+        auto columnRed = [&](unsigned x) {
+            double sum = 0;
+            for (unsigned y = region.y0; y < region.y1; ++y)
+                sum += effect.At(x, y, 0);
+            return sum / double(region.y1 - region.y0);
+        };
+        const double right = columnRed(region.x1 - 1), left = columnRed(region.x0);
+        std::snprintf(line, sizeof(line), "red %.1f at the right, %.1f at the left", right, left);
+        figures = line;
+        return right >= left + limit;
     }
     if (kind == "noisier")
     {

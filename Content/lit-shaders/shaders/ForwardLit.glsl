@@ -6,7 +6,10 @@ precision highp float;
 // DIRECTIONAL) adds one light, a point light falling off through the
 // attenuation texture by its squared distance in the light's range. With
 // LIGHTMAP_ON the base pass takes its light from the baked lightmap at the
-// second texture coordinate instead of the ambient light.
+// second texture coordinate instead of the ambient light; with
+// DYNAMICLIGHTMAP_ON it takes its indirect light from the realtime GI
+// lightmap (RGBM, decoded by norva_DynamicLightmap_HDR) and adds the main
+// directional light.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4norva_WorldToLight[4];
@@ -23,17 +26,30 @@ uniform vec4 norva_LightmapST;
 uniform vec4 norva_Lightmap_HDR;
 uniform sampler2D norva_Lightmap;
 #endif
+#ifdef DYNAMICLIGHTMAP_ON
+uniform vec4 norva_DynamicLightmapST;
+uniform vec4 norva_DynamicLightmap_HDR;
+uniform sampler2D norva_DynamicLightmap;
+#endif
 #ifdef VERTEX
 in vec4 _glesVertex;
 out vec3 worldPosition;
-#ifdef LIGHTMAP_ON
+#if defined(LIGHTMAP_ON) || defined(DYNAMICLIGHTMAP_ON)
 in vec4 _glesMultiTexCoord1;
+#endif
+#ifdef LIGHTMAP_ON
 out vec2 lightmapUV;
+#endif
+#ifdef DYNAMICLIGHTMAP_ON
+out vec2 dynamicLightmapUV;
 #endif
 void main()
 {
 #ifdef LIGHTMAP_ON
     lightmapUV = _glesMultiTexCoord1.xy * norva_LightmapST.xy + norva_LightmapST.zw;
+#endif
+#ifdef DYNAMICLIGHTMAP_ON
+    dynamicLightmapUV = _glesMultiTexCoord1.xy * norva_DynamicLightmapST.xy + norva_DynamicLightmapST.zw;
 #endif
     gl_Position = hlslcc_mtx4x4glstate_matrix_mvp[0] * _glesVertex.x + hlslcc_mtx4x4glstate_matrix_mvp[1] * _glesVertex.y +
                   hlslcc_mtx4x4glstate_matrix_mvp[2] * _glesVertex.z + hlslcc_mtx4x4glstate_matrix_mvp[3] * _glesVertex.w;
@@ -45,6 +61,9 @@ void main()
 in vec3 worldPosition;
 #ifdef LIGHTMAP_ON
 in vec2 lightmapUV;
+#endif
+#ifdef DYNAMICLIGHTMAP_ON
+in vec2 dynamicLightmapUV;
 #endif
 out vec4 fragColor;
 void main()
@@ -60,6 +79,11 @@ void main()
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * attenuation), 0.0);
 #elif defined(DIRECTIONAL)
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0), 0.0);
+#elif defined(DYNAMICLIGHTMAP_ON)
+    vec4 rgbm = texture(norva_DynamicLightmap, dynamicLightmapUV);
+    vec3 realtime = pow(norva_DynamicLightmap_HDR.x * rgbm.a, norva_DynamicLightmap_HDR.y) * rgbm.rgb;
+    float diffuse = _WorldSpaceLightPos0.w == 0.0 ? max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0) : 0.0;
+    fragColor = vec4(_Color.rgb * (realtime + _LightColor0.rgb * diffuse), _Color.a);
 #elif defined(LIGHTMAP_ON)
     // The decode vector's x scales the stored colour (1 for plain maps).
     vec3 baked = texture(norva_Lightmap, lightmapUV).rgb * norva_Lightmap_HDR.x;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GI/Enlighten/GIInputRendering.h"
+#include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/camera/lighting/LightAttenuation.h"
 #include "Runtime/camera/lighting/LightProbes.h"
@@ -789,7 +790,7 @@ bool EnlightenRuntimeManager::EnsureMaterialBuffers(RadiosityData& d)
            d.emissiveTextureData != nullptr;
 }
 
-bool EnlightenRuntimeManager::RecomputeAlbedo(const Hash128& guid, bool /*renderEmission*/)
+bool EnlightenRuntimeManager::RecomputeAlbedo(const Hash128& guid, bool renderEmission)
 {
     RadiosityData* d = FindSystemDataByGuid(guid);
     if (d == nullptr || !EnsureMaterialBuffers(*d))
@@ -797,7 +798,43 @@ bool EnlightenRuntimeManager::RecomputeAlbedo(const Hash128& guid, bool /*render
     int32_t w = 0, h = 0;
     if (!Enlighten::GetTextureSize(d->systemCore, w, h, 1))
         return false;
-    // The texture data hold the last rendered albedo and emission.
+    const LightmapSettings* settings = Settings();
+    const EnlightenSceneMapping* mapping = settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+    const auto hash = m_GuidToHash.find(guid);
+    const int32_t index = mapping != nullptr && hash != m_GuidToHash.end() ? mapping->GetSystemIndex(hash->second) : -1;
+    std::vector<MetaInstance> instances;
+    if (index >= 0)
+    {
+        const EnlightenRendererInformation* renderers = mapping->GetSystemRenderers(index);
+        const uint32_t count = mapping->GetSystemRendererCount(index);
+        for (uint32_t i = 0; renderers != nullptr && i < count; ++i)
+        {
+            MetaInstance instance;
+            instance.renderer = renderers[i].renderer.GetInstanceID();
+            instance.scaleOffset = renderers[i].dynamicLightmapSTInSystem;
+            Vector4f terrain;
+            if (mapping->GetTerrainChunkST(instance.renderer, hash->second, terrain))
+            {
+                const Vector4f& own = renderers[i].dynamicLightmapSTInSystem;
+                instance.scaleOffset = Vector4f(terrain.x * own.x, terrain.y * own.y, terrain.z + terrain.x * own.z, terrain.w + terrain.y * own.w);
+            }
+            instances.push_back(instance);
+        }
+    }
+    const float boost = settings != nullptr ? settings->GetGISettings().m_AlbedoBoost : 1.0f;
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    std::vector<uint8_t> scratch(bytes, 0);
+    if (!RenderMetaImage(kMetaTargetAlbedo, w, h, instances.data(), instances.size(), boost, d->texelIdGrid, scratch.data()))
+        return false;
+    std::memcpy(d->albedoTextureData, scratch.data(), bytes);
+    if (renderEmission)
+    {
+        if (!RenderMetaImage(kMetaTargetEmission, w, h, instances.data(), instances.size(), boost, d->texelIdGrid, scratch.data()))
+            return false;
+        std::memcpy(d->emissiveTextureData, scratch.data(), bytes);
+    }
+    else
+        std::memset(d->emissiveTextureData, 0, bytes);
     const Enlighten::TextureDescription albedo{d->albedoTextureData, w, h, w * 4};
     const Enlighten::TextureDescription emission{d->emissiveTextureData, w, h, w * 4};
     return Enlighten::InitialiseAlbedoBufferFromTexture(d->dynamicMaterialWorkspace, d->materialData, albedo, 1, d->albedoBuffer) &&
@@ -1096,6 +1133,8 @@ void EnlightenModuleStartup()
     InstallLightingKitHooks();
     s_Manager = new EnlightenRuntimeManager();
     SetIEnlighten(s_Manager);
+    // The kit writes into textures: it stops before the engine destroys them.
+    GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Register(&EnlightenModuleShutdown);
     SetPlayerLoopSlot(74, &UpdateCallback);
 }
 
@@ -1103,6 +1142,7 @@ void EnlightenModuleShutdown()
 {
     if (s_Manager == nullptr)
         return;
+    GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Unregister(&EnlightenModuleShutdown);
     SetIEnlighten(nullptr);
     EnlightenRuntimeManager* manager = s_Manager;
     s_Manager = nullptr;

@@ -152,9 +152,12 @@ protected:
         return *m_Manager;
     }
 
-    // Runs frames and waits for the kit's last solve.
-    void Frames(int count)
+    // Runs frames and waits for the kit's last solve. Without a graphics
+    // device the albedo of every new system is refused with an error, which
+    // a quiet run keeps off the console.
+    void Frames(int count, bool quiet = true)
     {
+        std::unique_ptr<LogCapture> capture = quiet ? std::make_unique<LogCapture>() : nullptr;
         for (int i = 0; i < count; ++i)
         {
             Manager().Update();
@@ -221,8 +224,14 @@ TEST_F(EnlightenRuntimeManagerTest, TwoSystemsShareTheirAtlasTexturesUntilBothAr
 
     // Nothing solved yet: the outputs are not ready.
     EXPECT_FALSE(Manager().AreOutputTexturesReady());
+    {
+        // Without a device each new system's albedo is refused once.
+        LogCapture frame;
+        Frames(1, false);
+        EXPECT_EQ(frame.Count("Error: Global Illumination requires a graphics device to render albedo."), 2u);
+    }
     // The flat sky reaches both systems' rectangles of the RGBM texture.
-    Frames(3);
+    Frames(2);
     Texture2D* rgbm = dynamic_cast<Texture2D*>(FindLiveObject(int32_t(ids[0])));
     for (int x : {1, 12})
     {
@@ -286,7 +295,7 @@ TEST_F(EnlightenRuntimeManagerTest, MoreCPUShareRecreatesTheManagerWithoutReadin
     std::filesystem::remove_all(Folder());
     m_Settings->SetRuntimeCPUUsage(100);
     ConsoleCapture console;
-    Frames(2);
+    Frames(2, false);
     EXPECT_EQ(Manager().GetWorkerCount(), 4);
     EXPECT_NE(Manager().GetUpdateManager(), first);
     EXPECT_EQ(Manager().GetSystemCount(), 2u);

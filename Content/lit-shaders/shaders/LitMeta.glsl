@@ -1,0 +1,30 @@
+#version 300 es
+precision highp float;
+// What realtime GI reads of a lit surface: drawn at its second texture
+// coordinate (through the lightmap scale-offset) into the GI system's
+// layout, it gives the albedo or the emission as the fragment control asks,
+// and full coverage in alpha.
+uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
+uniform vec4 _Color;
+uniform vec4 _EmissionColor;
+uniform vec4 norva_LightmapST;
+uniform vec4 norva_MetaFragmentControl;
+uniform float norva_OneOverOutputBoost;
+uniform float norva_MaxOutputValue;
+#ifdef VERTEX
+in vec4 _glesMultiTexCoord1;
+void main()
+{
+    vec2 uv = _glesMultiTexCoord1.xy * norva_LightmapST.xy + norva_LightmapST.zw;
+    gl_Position = hlslcc_mtx4x4glstate_matrix_mvp[0] * uv.x + hlslcc_mtx4x4glstate_matrix_mvp[1] * uv.y + hlslcc_mtx4x4glstate_matrix_mvp[3];
+}
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main()
+{
+    vec3 albedo = clamp(_Color.rgb * norva_OneOverOutputBoost, vec3(0.0), vec3(norva_MaxOutputValue));
+    vec3 emission = clamp(_EmissionColor.rgb, vec3(0.0), vec3(1.0));
+    fragColor = vec4(norva_MetaFragmentControl.x > 0.0 ? albedo : emission * norva_MetaFragmentControl.y, 1.0);
+}
+#endif
