@@ -2,7 +2,11 @@
 // over 10,000 renderers against std::lower_bound on a plain sorted vector
 // (goal at most 1.1x); a scene's GI data files read through the loaders and
 // the engine stream against raw fread of the same files (goal at most
-// 1.2x); and the atomic operations a frame's lightmap snapshots cost.
+// 1.2x); the atomic operations a frame's lightmap snapshots cost; the GI
+// frame update with no systems (goal under 5 us); 16 systems of 16 x 16
+// points and 4 lights solved by the kit through its worker against the same
+// light and gather as a plain loop (goal at most 1.2x process CPU time);
+// and the dilation and halving of a 256 x 256 read-back image.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +18,11 @@
 #include <vector>
 
 #include "Platform/LightingKit/GeoPayloads.h"
+#include "Platform/LightingKit/GeoRuntime.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIInputRendering.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include <cmath>
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/LightmapSettings.h"
@@ -192,6 +201,191 @@ void BM_FrameLightmapSnapshots(benchmark::State& state)
     DestroyObject(settings);
 }
 BENCHMARK(BM_FrameLightmapSnapshots);
+// The frame update of a scene without GI systems.
+void BM_GIUpdateNoSystems(benchmark::State& state)
+{
+    LightmapSettings* settings = static_cast<LightmapSettings*>(Object::Produce(TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    SetGameManager(kLightmapSettingsIndex, settings);
+    {
+        EnlightenRuntimeManager manager;
+        manager.UpdateFromSceneMapping(std::string());
+        for (auto _ : state)
+            manager.Update();
+    }
+    SetGameManager(kLightmapSettingsIndex, nullptr);
+    DestroyObject(settings);
+}
+BENCHMARK(BM_GIUpdateNoSystems);
+
+// 16 systems of 16 x 16 upward points in a row of tiles, each with a wall
+// of points facing it, under 4 point lights.
+constexpr int kSolveSystems = 16;
+constexpr int kSide = 16;
+
+std::vector<Geo::InputPoint> SolvePoints(int system)
+{
+    std::vector<Geo::InputPoint> points;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            Geo::InputPoint p;
+            const bool wall = (x + y * kSide) % 2 == 1;
+            p.position[0] = float(system) * 4.0f + float(x) * 0.25f;
+            p.position[1] = wall ? 0.5f + float(y) * 0.1f : 0.0f;
+            p.position[2] = wall ? 4.0f : float(y) * 0.25f;
+            p.normal[1] = wall ? 0.0f : 1.0f;
+            p.normal[2] = wall ? -1.0f : 0.0f;
+            p.texelX = uint16_t(x);
+            p.texelY = uint16_t(y);
+            points.push_back(p);
+        }
+    return points;
+}
+
+Enlighten::PointLight SolveLight(int i, Enlighten::LightFalloffTable* table)
+{
+    Enlighten::PointLight light;
+    light.colour[0] = light.colour[1] = light.colour[2] = 1.0f;
+    light.position[0] = float(i) * 16.0f + 2.0f;
+    light.position[1] = 3.0f;
+    light.position[2] = 2.0f;
+    light.range = 20.0f;
+    light.falloff = table;
+    return light;
+}
+
+void BM_KitSolveThroughWorker(benchmark::State& state)
+{
+    static Enlighten::LightFalloffTable table;
+    HLRTThreadGroup* threads = new HLRTThreadGroup(int(state.range(0)));
+    Enlighten::UpdateManagerCreation creation;
+    creation.threadGroup = threads;
+    {
+        HLRTManager manager(creation);
+        std::vector<Geo::InputWorkspace> workspaces(kSolveSystems);
+        Geo::ClusterAlbedoWorkspaceMaterialData materials;
+        Geo::EncodeClusterMaterials({{0}, {Geo::GeoGuid{1, 1}}}, materials);
+        // Albedo 0.5 everywhere, so that every point bounces light.
+        std::vector<uint8_t> grey(kSide * kSide * 4, 128);
+        std::vector<std::vector<uint8_t>> memory;
+        std::vector<Enlighten::AlbedoBuffer*> albedo;
+        Enlighten::DynamicMaterialWorkspace* dynamic = Enlighten::CreateDynamicMaterialWorkspace(
+            &materials, Geo::AllocateAligned(Enlighten::CalcDynamicMaterialWorkspaceSize(&materials)));
+        for (int s = 0; s < kSolveSystems; ++s)
+        {
+            workspaces[size_t(s)].m_Guid = Geo::GeoGuid{uint64_t(s) + 1, 1};
+            Geo::EncodeInputPoints(SolvePoints(s), workspaces[size_t(s)]);
+            Enlighten::CpuSystem* system = Enlighten::AllocateSystem(manager, &workspaces[size_t(s)], nullptr, 1);
+            albedo.push_back(Enlighten::CreateAlbedoBuffer(&workspaces[size_t(s)], Geo::AllocateAligned(Enlighten::CalcAlbedoBufferSize(&workspaces[size_t(s)]))));
+            Enlighten::InitialiseAlbedoBufferFromTexture(dynamic, &materials, {grey.data(), kSide, kSide, kSide * 4}, 1, albedo.back());
+            Enlighten::SystemAlbedoData data;
+            data.albedo = albedo.back();
+            system->SetAlbedoData(data);
+            manager.AddSystem(system);
+        }
+        for (int i = 0; i < 4; ++i)
+            manager.Dispatch(UpdateLightCommandGeneric<Enlighten::PointLight>(SolveLight(i, &table), Geo::GeoGuid{99, uint64_t(i)}, 0));
+        for (auto _ : state)
+        {
+            manager.Update();
+            manager.Flush();
+        }
+        manager.StopWorker();
+        for (Geo::InputWorkspace& workspace : workspaces)
+            Geo::FreeDataBlock(workspace.m_InputWorkspacePrecomp);
+        for (Enlighten::AlbedoBuffer* buffer : albedo)
+        {
+            Enlighten::DestroyAlbedoBuffer(buffer);
+            Geo::FreeAligned(buffer);
+        }
+        Enlighten::DestroyDynamicMaterialWorkspace(dynamic);
+        Geo::FreeAligned(dynamic);
+        Geo::FreeDataBlock(materials.m_ClusterMaterials);
+        Geo::FreeDataBlock(materials.m_MaterialGuids);
+    }
+    threads->Release();
+}
+BENCHMARK(BM_KitSolveThroughWorker)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same light and one-bounce gather written as a plain loop.
+void BM_PlainLoopSolvePeer(benchmark::State& state)
+{
+    static Enlighten::LightFalloffTable table;
+    std::vector<Geo::InputPoint> points;
+    for (int s = 0; s < kSolveSystems; ++s)
+    {
+        const std::vector<Geo::InputPoint> system = SolvePoints(s);
+        points.insert(points.end(), system.begin(), system.end());
+    }
+    std::vector<Enlighten::PointLight> lights;
+    for (int i = 0; i < 4; ++i)
+        lights.push_back(SolveLight(i, &table));
+    const size_t n = points.size();
+    std::vector<float> direct(n * 3), outgoing(n * 3), lit(n * 3);
+    const float area = 0.25f * 0.25f;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            float sum = 0;
+            for (const Enlighten::PointLight& light : lights)
+            {
+                float d[3];
+                for (int k = 0; k < 3; ++k)
+                    d[k] = light.position[k] - points[i].position[k];
+                const float r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                const float c = (points[i].normal[0] * d[0] + points[i].normal[1] * d[1] + points[i].normal[2] * d[2]) / r;
+                if (c > 0)
+                    sum += c * Enlighten::EvaluateFalloff(table, r, light.range);
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                direct[i * 3 + size_t(k)] = sum;
+                outgoing[i * 3 + size_t(k)] = 0.5f * sum;
+            }
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            float gathered[3] = {0, 0, 0};
+            for (size_t j = 0; j < n; ++j)
+            {
+                if (j == i || outgoing[j * 3] <= 0)
+                    continue;
+                float d[3];
+                for (int k = 0; k < 3; ++k)
+                    d[k] = points[j].position[k] - points[i].position[k];
+                const float r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                const float r = std::sqrt(r2);
+                const float ci = (points[i].normal[0] * d[0] + points[i].normal[1] * d[1] + points[i].normal[2] * d[2]) / r;
+                const float cj = -(points[j].normal[0] * d[0] + points[j].normal[1] * d[1] + points[j].normal[2] * d[2]) / r;
+                if (ci <= 0 || cj <= 0)
+                    continue;
+                const float form = std::min(1.0f, ci * cj * area / (3.14159265f * std::max(r2, area)));
+                for (int k = 0; k < 3; ++k)
+                    gathered[k] += outgoing[j * 3 + size_t(k)] * form;
+            }
+            for (int k = 0; k < 3; ++k)
+                lit[i * 3 + size_t(k)] = direct[i * 3 + size_t(k)] + gathered[k];
+        }
+        benchmark::DoNotOptimize(lit.data());
+    }
+}
+BENCHMARK(BM_PlainLoopSolvePeer)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_DilateAndDownsample256(benchmark::State& state)
+{
+    std::vector<uint8_t> image(256 * 256 * 4, 0), out(128 * 128 * 4);
+    for (size_t t = 0; t < image.size() / 4; ++t)
+        if ((t / 256 + t % 256) % 3 != 0)
+            for (int k = 0; k < 4; ++k)
+                image[t * 4 + size_t(k)] = uint8_t(t * 13 + size_t(k));
+    for (auto _ : state)
+    {
+        DilateAndDownsample(image.data(), 256, 256, 1, 1, out.data(), nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_DilateAndDownsample256)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -2,7 +2,10 @@
 // the kind, the rest is the file, read through the engine stream over a
 // file accessor. Then the kit's payload decoders run over what was read.
 // Lengths, counts and grid sizes are checked against the bytes the file
-// holds; nothing is allocated beyond them.
+// holds; nothing is allocated beyond them. What was read then goes to the
+// kit as it would at run time: systems, solution spaces and probe sets are
+// allocated from it (refused with the kit's message when they are at odds
+// with their sizes), and a small system is solved once.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "Platform/LightingKit/GeoPayloads.h"
+#include "Platform/LightingKit/GeoRuntime.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/core/utility/Hash128.h"
 #include "fuzz/FuzzEngine.h"
@@ -20,6 +24,24 @@ namespace
 std::string g_Folder;
 const Hash128 kHash(0x0123456789abcdefull, 0x0fedcba987654321ull);
 const char* const kKinds[] = {"iws", "vis", "caw", "rsc", "rgb", "ecm", "rpc", "pos"};
+// The solve's gather is quadratic in the points: only small systems solve.
+constexpr size_t kSolvedPoints = 256;
+
+void SolveOnce(const Geo::InputWorkspace& workspace)
+{
+    Enlighten::MultithreadCpuUpdateManager manager(Enlighten::UpdateManagerCreation{});
+    Enlighten::CpuSystem* system = Enlighten::AllocateSystem(manager, &workspace, nullptr, 1);
+    if (system == nullptr)
+        return;
+    if (system->GetPointCount() > kSolvedPoints)
+    {
+        Enlighten::ReleaseSystem(system);
+        return;
+    }
+    Enlighten::CpuWorker worker(nullptr);
+    worker.AddSystem(system);
+    worker.Solve();
+}
 
 void Store(const char* kind, const uint8_t* data, size_t size)
 {
@@ -51,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Geo::InputWorkspace* record = nullptr;
             std::vector<Geo::InputPoint> points;
             if (LoadInputWorkspace(record, g_Folder, kHash, -1))
+            {
                 Geo::DecodeInputPoints(*record, points);
+                SolveOnce(*record);
+            }
             Geo::Release(record);
             break;
         }
@@ -78,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Geo::RadSystemCore* record = nullptr;
             Geo::RadSystemSizes sizes;
             if (LoadRadSystemCore(record, g_Folder, kHash, -1))
+            {
                 Geo::DecodeRadSystemSizes(*record, sizes);
+                delete Enlighten::AllocateSolutionSpace(record, nullptr, 6);
+            }
             Geo::Release(record);
             break;
         }
@@ -102,8 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             Geo::RadProbeSetCore* record = nullptr;
             uint32_t count = 0;
-            if (LoadRadProbeSetCore(record, g_Folder, kHash, -1))
-                Geo::DecodeProbeCount(*record, count);
+            if (LoadRadProbeSetCore(record, g_Folder, kHash, -1) && Geo::DecodeProbeCount(*record, count) && count <= Enlighten::kMaxProbesPerSet)
+            {
+                // Positions and output as a probe set of that count would have them.
+                std::vector<float> positions(size_t(count) * 4, 0.0f), output(size_t(count) * Enlighten::kProbeFloatCount);
+                Enlighten::ReleaseProbeSet(Enlighten::AllocateProbeSet(record, 0, positions.data(), count, 9, output.data()));
+            }
             Geo::Release(record);
             break;
         }
