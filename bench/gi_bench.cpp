@@ -22,6 +22,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIInputRendering.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/camera/lighting/LightAttenuation.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
 #include <cmath>
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIDataFiles.h"
@@ -106,10 +108,11 @@ void WriteScene()
         Geo::InputWorkspace workspace;
         Geo::EncodeInputPoints(points, workspace);
         Geo::RadSystemCore core;
+        Geo::SetCoreGuid(core.m_Header, Geo::GeoGuid{hash.u64[0], hash.u64[1]});
         Geo::EncodeRadSystemSizes({32, 32, 256, 256}, core);
         Geo::PointVisibility visibility;
-        visibility.pointCount = 256;
-        visibility.bits.assign(256 * 256 / 8, 0xA5);
+        visibility.pointCount = 32 * 32;
+        visibility.bits.assign(32 * 32 * 32 * 32 / 8, 0xA5);
         Geo::VisibilityData vis;
         Geo::EncodeVisibility(visibility, vis);
         const auto write = [&](const char* kind, auto function) {
@@ -132,6 +135,20 @@ void WriteScene()
             std::vector<float> values(32 * 32, 1.0f);
             return out.Write(sizes, 4, 2) == 2 && out.Write(values.data(), 4, values.size()) == values.size();
         });
+        // The files the runtime manager needs beside those four, kept out
+        // of the read comparison.
+        const size_t measured = g_Files.size();
+        Geo::ClusterAlbedoWorkspaceMaterialData materials;
+        Geo::EncodeClusterMaterials({{0}, {Geo::GeoGuid{1, 1}}}, materials);
+        write("caw", [&](Geo::IGeoStream& out) { return Geo::WriteClusterAlbedoWorkspaceMaterialData(out, materials); });
+        std::vector<uint32_t> directions(32 * 32, 0x80808080u);
+        Geo::GeoRGBXTexture rgb;
+        rgb.width = rgb.height = 32;
+        rgb.texels = directions.data();
+        write("rgb", [&](Geo::IGeoStream& out) { return Geo::WriteRGBXTexture(out, rgb); });
+        g_Files.resize(measured);
+        Geo::FreeDataBlock(materials.m_ClusterMaterials);
+        Geo::FreeDataBlock(materials.m_MaterialGuids);
         Geo::FreeDataBlock(workspace.m_InputWorkspacePrecomp);
         Geo::FreeDataBlock(core.m_RadiosityPrecomp);
         Geo::FreeAligned(vis.data);
@@ -217,6 +234,65 @@ void BM_GIUpdateNoSystems(benchmark::State& state)
 }
 BENCHMARK(BM_GIUpdateNoSystems);
 
+// The main thread's share of a frame with the scene's 16 systems (32 x 32
+// points each) in the kit and 4 realtime lights: the solve runs on the
+// kit's worker meanwhile, and the frame uploads the last solve's output.
+void BM_GIMainThreadUpdate16Systems(benchmark::State& state)
+{
+    LightmapSettings* settings = static_cast<LightmapSettings*>(Object::Produce(TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    SetGameManager(kLightmapSettingsIndex, settings);
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 256;
+    atlas.atlasHash = Hash128(77, 77);
+    mapping.GetSystemAtlases().push_back(atlas);
+    for (int s = 0; s < kSystems; ++s)
+    {
+        EnlightenSystemInformation system;
+        system.atlasOffsetX = 32 * (s % 8);
+        system.atlasOffsetY = 32 * (s / 8);
+        system.inputSystemHash = g_Systems[size_t(s)];
+        mapping.GetSystems().push_back(system);
+    }
+    const bool madeList = GetLightList() == nullptr;
+    if (madeList)
+        CreateLightList();
+    std::vector<SharedLightData*> lights;
+    for (int i = 0; i < 4; ++i)
+    {
+        SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+        light->type = kLightPoint;
+        light->bakeType = 4;
+        light->instanceID = InstanceID(900 + i);
+        light->localToWorld.SetTranslate(Vector3f(float(i) * 4.0f, 2.0f, 0.0f));
+        GetLightList()->push_back(light);
+        lights.push_back(light);
+    }
+    {
+        EnlightenRuntimeManager manager;
+        manager.UpdateFromSceneMapping(g_Folder);
+        manager.Update();
+        // Every timed frame finds the worker idle: the wait for the solve
+        // it started is not counted.
+        for (auto _ : state)
+        {
+            manager.Update();
+            state.PauseTiming();
+            manager.GetUpdateManager()->Flush();
+            state.ResumeTiming();
+        }
+        state.counters["solves"] = double(manager.GetUpdateManager()->GetSolveCount());
+    }
+    for (SharedLightData* light : lights)
+        light->Release(kMemRenderer);
+    GetLightList()->clear();
+    if (madeList)
+        DestroyLightList();
+    SetGameManager(kLightmapSettingsIndex, nullptr);
+    DestroyObject(settings);
+}
+BENCHMARK(BM_GIMainThreadUpdate16Systems)->Iterations(30)->Unit(benchmark::kMicrosecond);
+
 // 16 systems of 16 x 16 upward points in a row of tiles, each with a wall
 // of points facing it, under 4 point lights.
 constexpr int kSolveSystems = 16;
@@ -242,6 +318,18 @@ std::vector<Geo::InputPoint> SolvePoints(int system)
     return points;
 }
 
+// The falloff table as the runtime manager fills it.
+Enlighten::LightFalloffTable* FalloffTable()
+{
+    static Enlighten::LightFalloffTable table = [] {
+        Enlighten::LightFalloffTable made;
+        for (int i = 0; i < 13; ++i)
+            made.attenuation[i] = LightAttenuation(Enlighten::kFalloffDistances[i] * Enlighten::kFalloffDistances[i]);
+        return made;
+    }();
+    return &table;
+}
+
 Enlighten::PointLight SolveLight(int i, Enlighten::LightFalloffTable* table)
 {
     Enlighten::PointLight light;
@@ -256,7 +344,7 @@ Enlighten::PointLight SolveLight(int i, Enlighten::LightFalloffTable* table)
 
 void BM_KitSolveThroughWorker(benchmark::State& state)
 {
-    static Enlighten::LightFalloffTable table;
+    Enlighten::LightFalloffTable& table = *FalloffTable();
     HLRTThreadGroup* threads = new HLRTThreadGroup(int(state.range(0)));
     Enlighten::UpdateManagerCreation creation;
     creation.threadGroup = threads;
@@ -310,7 +398,7 @@ BENCHMARK(BM_KitSolveThroughWorker)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->Us
 // The same light and one-bounce gather written as a plain loop.
 void BM_PlainLoopSolvePeer(benchmark::State& state)
 {
-    static Enlighten::LightFalloffTable table;
+    Enlighten::LightFalloffTable& table = *FalloffTable();
     std::vector<Geo::InputPoint> points;
     for (int s = 0; s < kSolveSystems; ++s)
     {
