@@ -18,6 +18,7 @@
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/files/FileAccessor.h"
 #include "Runtime/files/LightingInputHashes.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Tests/Runtime/GI/GITestSupport.h"
 #include "Tests/Runtime/files/FilesTestFixture.h"
@@ -108,8 +109,10 @@ protected:
         Geo::SetCoreGuid(core.m_Header, guid);
         Geo::ClusterAlbedoWorkspaceMaterialData albedo;
         Geo::ClusterMaterials materials;
+        // One material, known by its renderer's instance hash.
+        const Hash128 instance = m_Settings->GetEnlightenSceneMapping().GetRenderers()[system.rendererIndex].instanceHash;
         materials.clusterMaterials = {0};
-        materials.materialGuids = {guid};
+        materials.materialGuids = {Geo::GeoGuid{instance.u64[0], instance.u64[1]}};
         ASSERT_TRUE(Geo::EncodeInputPoints(points, workspace) && Geo::EncodeRadSystemSizes({8, 8, atlasSize, atlasSize}, core) &&
                     Geo::EncodeClusterMaterials(materials, albedo));
         Geo::VisibilityData visibility;
@@ -393,4 +396,19 @@ TEST_F(EnlightenRuntimeManagerTest, ALightChangeIsSentAsRemoveAndAddAndBounceZer
             EXPECT_FALSE(old);
     }
     EXPECT_EQ(kept, 1u);
+}
+
+TEST_F(EnlightenRuntimeManagerTest, DynamicEmissionNeedsTheRenderersSystemData)
+{
+    ScopedManager<MeshRenderer> inMapping, outside;
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    FillTestMapping(mapping, {{{inMapping->GetInstanceID()}, 0, 1}}, 1);
+    StoreSystem(mapping.GetSystems()[0], 0, 16);
+    // Before the rebuild nothing of the system is loaded.
+    EXPECT_FALSE(Manager().UpdateDynamicEmission(*inMapping, ColorRGBAf(1, 0, 0, 1)));
+    Manager().UpdateFromSceneMapping(Folder());
+    EXPECT_TRUE(Manager().UpdateDynamicEmission(*inMapping, ColorRGBAf(1, 0, 0, 1)));
+    EXPECT_FALSE(Manager().UpdateDynamicEmission(*outside, ColorRGBAf(1, 0, 0, 1)));
+    EXPECT_TRUE(Manager().RequestRendererAlbedoUpdate(inMapping->GetInstanceID()));
+    EXPECT_FALSE(Manager().RequestRendererAlbedoUpdate(outside->GetInstanceID()));
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/GI/Enlighten/GIInputRendering.h"
+#include "Runtime/GI/Enlighten/GIMetaPass.h"
 
 namespace
 {
@@ -122,4 +123,16 @@ TEST(GIDebugDrawing, TheTextureFillsTheScreenLessItsBorder)
         EXPECT_EQ(border.height, c.border.height);
         EXPECT_EQ(border.x, 4);
     }
+}
+
+TEST(GIInputRendering, OnlyEmissiveMaterialsDrawIntoTheEmissionTarget)
+{
+    struct Case
+    {
+        uint32_t flags;
+        bool emissive;
+    };
+    const Case cases[] = {{1, true}, {3, true}, {5, false}, {2, false}, {0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsEmissiveMaterial(c.flags), c.emissive) << c.flags;
 }
