@@ -644,7 +644,7 @@ uint8_t* EnlightenRuntimeManager::GetOrCreateAtlasTextures(const Hash128& /*guid
     const int32_t size = atlas->atlasSize;
     if (ResolveTexture(record.textures[t]) == nullptr)
     {
-        Texture2D* texture = CreateGITexture(size, size, 3, "Norva GI SystemTex RGBM");
+        Texture2D* texture = ::CreateGITexture(size, size, 3, "Norva GI SystemTex RGBM");
         record.textures[t] = texture != nullptr ? uint32_t(texture->GetInstanceID()) : 0;
         record.dirty[t].store(1);
     }
@@ -653,7 +653,7 @@ uint8_t* EnlightenRuntimeManager::GetOrCreateAtlasTextures(const Hash128& /*guid
         Texture2D* directions = ResolveTexture(record.textures[2]);
         if (directions == nullptr)
         {
-            directions = CreateGITexture(size, size, 4, "Norva GI SystemTex Directionality");
+            directions = ::CreateGITexture(size, size, 4, "Norva GI SystemTex Directionality");
             record.textures[2] = directions != nullptr ? uint32_t(directions->GetInstanceID()) : 0;
         }
         const auto data = m_SystemData.find(systemHash);
@@ -756,6 +756,88 @@ bool EnlightenRuntimeManager::AreOutputTexturesReady() const
                     return false;
     }
     return true;
+}
+
+// ---- inspection textures ----
+Texture2D* EnlightenRuntimeManager::CreateGITexture(const Hash128& guid, int type)
+{
+    if (type < 0 || type > 7 || type == 5 || type == 6)
+        return nullptr;
+    RadiosityData* d = FindSystemDataByGuid(guid);
+    const auto hash = m_GuidToHash.find(guid);
+    const LightmapSettings* settings = Settings();
+    if (d == nullptr || d->systemCore == nullptr || hash == m_GuidToHash.end() || settings == nullptr)
+        return nullptr;
+    const EnlightenSystemInformation* info = settings->GetEnlightenSceneMapping().GetSystem(hash->second);
+    if (info == nullptr)
+        return nullptr;
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> texels;
+    if (type == 1 || type == 2)
+    {
+        if (!EnsureMaterialBuffers(*d) || !Enlighten::GetTextureSize(d->systemCore, w, h, 1))
+            return nullptr;
+        const uint8_t* source = type == 1 ? d->albedoTextureData : d->emissiveTextureData;
+        texels.resize(size_t(w) * size_t(h));
+        std::memcpy(texels.data(), source, texels.size() * 4);
+    }
+    else if (type == 7)
+    {
+        const uint32_t n = Enlighten::GetNumberOfPointsInInputWorkspace(d->inputWorkspace);
+        const int32_t a = std::max(1, int32_t(std::sqrt(double(n))));
+        w = a;
+        h = int32_t(n) / a + 1;
+        std::vector<float> lighting(size_t(n) * 3, 0.0f);
+        if (m_UpdateManager != nullptr && n > 0)
+        {
+            Enlighten::CopyInputLightingBufferInfo copy;
+            copy.system = ToGuid(guid);
+            copy.destination = lighting.data();
+            m_UpdateManager->Dispatch(CopyInputLightingCommand(copy));
+            m_UpdateManager->Flush();
+        }
+        texels.assign(size_t(w) * size_t(h), 0);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            float colour[3];
+            Geo::InputPoint point;
+            if (!Enlighten::GetInputWorkspaceDebugPoint(d->inputWorkspace, i, point) ||
+                !Enlighten::GetInputWorkspaceLitDebugPoint(lighting.data(), n, i, colour))
+                continue;
+            uint32_t texel = 0xFF000000u;
+            for (int k = 0; k < 3; ++k)
+                texel |= uint32_t(std::lround(std::clamp(colour[k], 0.0f, 1.0f) * 255.0f)) << (8 * k);
+            texels[i] = texel;
+        }
+    }
+    else
+    {
+        if (!Enlighten::GetOutputSize(d->systemCore, w, h))
+            return nullptr;
+        if (type == 0)
+            return nullptr;
+        Texture2D* atlas = GetAtlasTexture(hash->second, type == 3 ? 0 : 1);
+        const EnlightenSystemAtlasInformation* record = settings->GetEnlightenSceneMapping().GetSystemAtlas(info);
+        SharedTextureData* pixels = atlas != nullptr ? atlas->GetTextureData() : nullptr;
+        if (pixels == nullptr || !pixels->HasStorage() || record == nullptr)
+            return nullptr;
+        const int32_t size = record->atlasSize;
+        texels.assign(size_t(w) * size_t(h), 0);
+        const uint8_t* from = static_cast<const uint8_t*>(pixels->GetData());
+        for (int32_t y = 0; y < h && info->atlasOffsetY + y < size; ++y)
+            for (int32_t x = 0; x < w && info->atlasOffsetX + x < size; ++x)
+                std::memcpy(&texels[size_t(y) * size_t(w) + size_t(x)],
+                            from + (size_t(info->atlasOffsetY + y) * size_t(size) + size_t(info->atlasOffsetX + x)) * 4, 4);
+    }
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    Texture2D* texture = ::CreateGITexture(w, h, type, Format("Norva GI textype:%d (%dx%d)", type, w, h).c_str());
+    SharedTextureData* pixels = texture != nullptr ? texture->GetTextureData() : nullptr;
+    if (pixels == nullptr || !pixels->HasStorage())
+        return texture;
+    std::memcpy(pixels->GetData(), texels.data(), texels.size() * 4);
+    texture->ApplyWithoutMipMaps();
+    return texture;
 }
 
 // ---- albedo ----

@@ -412,3 +412,35 @@ TEST_F(EnlightenRuntimeManagerTest, DynamicEmissionNeedsTheRenderersSystemData)
     EXPECT_TRUE(Manager().RequestRendererAlbedoUpdate(inMapping->GetInstanceID()));
     EXPECT_FALSE(Manager().RequestRendererAlbedoUpdate(outside->GetInstanceID()));
 }
+
+TEST_F(EnlightenRuntimeManagerTest, InspectionTexturesShowTheSystemsData)
+{
+    TwoSystemsInOneAtlas();
+    Manager().UpdateFromSceneMapping(Folder());
+    Frames(2);
+    const Hash128 guid = m_Settings->GetEnlightenSceneMapping().GetSystems()[1].radiositySystemHash;
+    for (int type : {0, 5, 6, 8})
+        EXPECT_EQ(Manager().CreateGITexture(guid, type), nullptr) << type;
+    EXPECT_EQ(Manager().CreateGITexture(TestHash(999), 3), nullptr);
+    struct Case
+    {
+        int type;
+        const char* name;
+    };
+    const Case cases[] = {{1, "Norva GI textype:1 (8x8)"}, {3, "Norva GI textype:3 (8x8)"}, {4, "Norva GI textype:4 (8x8)"}, {7, "Norva GI textype:7 (8x9)"}};
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = Manager().CreateGITexture(guid, c.type);
+        ASSERT_NE(texture, nullptr) << c.type;
+        EXPECT_STREQ(texture->GetName(), c.name);
+        if (c.type == 3)
+        {
+            // The second system's rectangle of output 0: the sky's light.
+            const uint8_t* t = Pixels(texture);
+            EXPECT_NEAR(float(t[0]) / 255.0f * float(t[3]) / 255.0f * 5.0f, GIToLinear(0.5f), 0.02f);
+        }
+        if (c.type == 7)
+            EXPECT_EQ(Pixels(texture)[3], 255);
+        DestroyObject(texture);
+    }
+}
