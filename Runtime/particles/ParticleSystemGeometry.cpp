@@ -255,7 +255,9 @@ void FillOptionalStreams(const WriterConstants& k, size_t i, const Vector3f& p, 
     c.random[0] = RandomFromSeed(seed + kRandomStreamKey);
     c.random[1] = RandomFromSeed(seed + kRandomStreamKey + 1);
     c.random[2] = RandomFromSeed(seed + kRandomStreamKey + 2);
-    c.random[3] = RandomFromSeed(seed + kRandomStreamKey + uint32_t(int32_t(std::trunc(age * 100000.0f))));
+    // The age in steps of 1e-5 of the life (ages stay within 0..100.00001).
+    const float steps = age * 100000.0f;
+    c.random[3] = RandomFromSeed(seed + kRandomStreamKey + (steps > 0.0f && steps < 4.0e9f ? uint32_t(steps) : 0u));
     c.color = k.values.color[i];
 }
 

@@ -34,9 +34,11 @@ ColorRGBA32 BlendColor(ColorRGBA32 a, ColorRGBA32 b, int32_t w)
     return out;
 }
 
+// trunc(255 f), kept to 0..255 (and 0 for NaN) before it becomes an integer.
 int32_t WeightOf(float f)
 {
-    return std::clamp(int32_t(255.0f * f), 0, 255);
+    const float w = 255.0f * f;
+    return w > 0.0f ? int32_t(std::min(w, 255.0f)) : 0;
 }
 
 // c x g / 255, rounded to nearest: what a drawn frame multiplies by.

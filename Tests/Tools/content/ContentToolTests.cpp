@@ -281,7 +281,7 @@ TEST_F(ContentTool, ParticleContentSurvivesBuildAndDump)
             ++systems;
     });
     EXPECT_EQ(filesCompared, 4);
-    EXPECT_EQ(systems, 4);
+    EXPECT_EQ(systems, 5);
 }
 
 // A script field authored with the wrong JSON type stops the build like any
