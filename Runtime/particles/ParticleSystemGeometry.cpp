@@ -32,31 +32,29 @@ uint32_t FloatToBits(float f)
     return bits;
 }
 
-// x / |x|, refined twice from the reciprocal square root; a zero vector
-// stays zero, so a quad without extent gets no direction instead of NaNs.
-Vector3f NormalizeOrZero(const Vector3f& v)
+// x / |x| with a full-precision reciprocal square root (as exact as the
+// estimate refined twice); a zero vector stays zero, so a quad without
+// extent gets no direction instead of NaNs.
+inline Vector3f NormalizeOrZero(const Vector3f& v)
 {
     const float s = SqrMagnitude(v);
     if (!(s > 0.0f))
         return Vector3f(0, 0, 0);
-    float r = 1.0f / std::sqrt(s);
-    r = r * (3.0f - s * r * r) * 0.5f;
-    r = r * (3.0f - s * r * r) * 0.5f;
-    return v * r;
+    return v * (1.0f / std::sqrt(s));
 }
 
-Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
+inline Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
 {
     return SqrMagnitude(v) > 0.00001f ? NormalizeOrZero(v) : fallback;
 }
 
 // diag(S.x, S.z, S.y) times v: the system scale on a world-space axis.
-Vector3f ScaleBySystem(const Vector3f& v, const Vector3f& s)
+inline Vector3f ScaleBySystem(const Vector3f& v, const Vector3f& s)
 {
     return Vector3f(v.x * s.x, v.y * s.z, v.z * s.y);
 }
 
-Vector3f Column(const Matrix4x4f& m, int c)
+inline Vector3f Column(const Matrix4x4f& m, int c)
 {
     return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c));
 }
@@ -159,6 +157,13 @@ struct WriterConstants
     bool withPivot;
     uint32_t tilesX;
     float invTilesXEstimate;
+    // Billboard mode: the basis of the alignment (per particle when facing),
+    // and, when every particle has the same rotation, the rotated basis.
+    bool facing = false;
+    bool sharedRotation = false;
+    bool textureSheet = false;
+    Vector3f basis[3];
+    Vector3f rotatedBasis[3];
 };
 
 const float kDefaultUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
@@ -181,8 +186,10 @@ void SheetRectangle(const WriterConstants& k, float frame, float out[4][2])
     out[3][1] = bottom;
 }
 
-void FillTextureCoordinates(const WriterConstants& k, size_t i, ParticleCorners& c)
+inline void FillTextureCoordinates(const WriterConstants& k, size_t i, ParticleCorners& c)
 {
+    if (!k.textureSheet)
+        return;
     float table[4][2];
     std::memcpy(table, kDefaultUV, sizeof(table));
     float table2[4][4] = {{0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}};
@@ -230,10 +237,15 @@ void FillTextureCoordinates(const WriterConstants& k, size_t i, ParticleCorners&
     }
 }
 
-void FillOptionalStreams(const WriterConstants& k, size_t i, const Vector3f& p, ParticleCorners& c)
+inline void FillOptionalStreams(const WriterConstants& k, size_t i, const Vector3f& p, ParticleCorners& c)
 {
     const ParticleSystemParticles& P = k.particles;
+    c.color = k.values.color[i];
     c.center = p;
+    const uint32_t kPerParticle = kParticleStreamRotation | kParticleStreamVelocity | kParticleStreamLifetime | kParticleStreamCustom1 |
+                                  kParticleStreamCustom2 | kParticleStreamRandom;
+    if ((k.streams & kPerParticle) == 0)
+        return;
     const Vector3f v(P.velocity[0][i] + P.animatedVelocity[0][i], P.velocity[1][i] + P.animatedVelocity[1][i],
                      P.velocity[2][i] + P.animatedVelocity[2][i]);
     c.velocity = k.job.localToWorld.MultiplyVector3(v);
@@ -258,11 +270,10 @@ void FillOptionalStreams(const WriterConstants& k, size_t i, const Vector3f& p, 
     // The age in steps of 1e-5 of the life (ages stay within 0..100.00001).
     const float steps = age * 100000.0f;
     c.random[3] = RandomFromSeed(seed + kRandomStreamKey + (steps > 0.0f && steps < 4.0e9f ? uint32_t(steps) : 0u));
-    c.color = k.values.color[i];
 }
 
 // Half extents after the screen-size limits; 0 for a hidden particle.
-void ClampedExtents(const WriterConstants& k, size_t i, float sx, float sy, float& hx, float& hy, float& factor)
+inline void ClampedExtents(const WriterConstants& k, size_t i, float sx, float sy, float& hx, float& hy, float& factor)
 {
     const ParticleSystemGeometryJob& job = k.job;
     const ParticleSystemParticles& P = k.particles;
@@ -280,54 +291,73 @@ void ClampedExtents(const WriterConstants& k, size_t i, float sx, float sy, floa
         hx = hy = 0.0f;
 }
 
-void BillboardCorners(const WriterConstants& k, size_t i, const Vector3f& p, float sx, float sy, ParticleCorners& c)
+// The basis of a billboard alignment other than facing, system scale applied.
+void AlignmentBasis(const WriterConstants& k, Vector3f out[3])
 {
     const ParticleSystemGeometryJob& job = k.job;
-    const ParticleSystemParticles& P = k.particles;
     const Vector3f& S = job.systemScale;
-    Vector3f R, U, F;
     switch (k.settings.renderAlignment)
     {
         case 1:
-            R = Vector3f(S.x, 0, 0);
-            U = Vector3f(0, S.z, 0);
-            F = Vector3f(0, 0, S.y);
+            out[0] = Vector3f(S.x, 0, 0);
+            out[1] = Vector3f(0, S.z, 0);
+            out[2] = Vector3f(0, 0, S.y);
             break;
         case 2:
-            R = ScaleBySystem(Column(job.systemRotation, 0), S);
-            U = ScaleBySystem(Column(job.systemRotation, 1), S);
-            F = ScaleBySystem(Column(job.systemRotation, 2), S);
-            break;
-        case 3:
-            F = NormalizeOr(p - k.cameraPosition, Vector3f(0, 0, 1));
-            R = NormalizeOr(Cross(k.camY, F), Vector3f(1, 0, 0));
-            U = Cross(F, R);
+            for (int a = 0; a < 3; ++a)
+                out[a] = ScaleBySystem(Column(job.systemRotation, a), S);
             break;
         default:
-            R = ScaleBySystem(k.camX, S);
-            U = ScaleBySystem(k.camY, S);
-            F = ScaleBySystem(k.camZ, S);
+            out[0] = ScaleBySystem(k.camX, S);
+            out[1] = ScaleBySystem(k.camY, S);
+            out[2] = ScaleBySystem(k.camZ, S);
             break;
     }
-    Vector3f R2, U2, F2;
+}
+
+// The basis turned by a particle's rotation: about the facing axis, or
+// about all three axes when the particles keep three rotations.
+void RotateBasis(const ParticleSystemParticles& P, size_t i, const Vector3f in[3], Vector3f out[3])
+{
+    const Vector3f &R = in[0], &U = in[1], &F = in[2];
     if (P.uses3DRotation)
     {
         float sxr, cxr, syr, cyr, szr, czr;
         FastSinCos(P.rotation[0][i], sxr, cxr);
         FastSinCos(P.rotation[1][i], syr, cyr);
         FastSinCos(P.rotation[2][i], szr, czr);
-        R2 = (cyr * czr - sxr * syr * szr) * R - cxr * szr * U + (cyr * sxr * szr + syr * czr) * F;
-        U2 = (sxr * syr * czr + cyr * szr) * R + cxr * czr * U + (syr * szr - sxr * cyr * czr) * F;
-        F2 = -cxr * syr * R + sxr * U + cxr * cyr * F;
+        out[0] = (cyr * czr - sxr * syr * szr) * R - cxr * szr * U + (cyr * sxr * szr + syr * czr) * F;
+        out[1] = (sxr * syr * czr + cyr * szr) * R + cxr * czr * U + (syr * szr - sxr * cyr * czr) * F;
+        out[2] = -cxr * syr * R + sxr * U + cxr * cyr * F;
+        return;
     }
-    else
+    float s, co;
+    FastSinCos(P.rotation[2][i], s, co);
+    out[0] = R * co - U * s;
+    out[1] = R * s + U * co;
+    out[2] = F;
+}
+
+inline void BillboardCorners(const WriterConstants& k, size_t i, const Vector3f& p, float sx, float sy, ParticleCorners& c)
+{
+    const ParticleSystemGeometryJob& job = k.job;
+    Vector3f turned[3];
+    const Vector3f* rotated = k.rotatedBasis;
+    if (k.facing)
     {
-        float s, co;
-        FastSinCos(P.rotation[2][i], s, co);
-        R2 = R * co - U * s;
-        U2 = R * s + U * co;
-        F2 = F;
+        Vector3f basis[3];
+        basis[2] = NormalizeOr(p - k.cameraPosition, Vector3f(0, 0, 1));
+        basis[0] = NormalizeOr(Cross(k.camY, basis[2]), Vector3f(1, 0, 0));
+        basis[1] = Cross(basis[2], basis[0]);
+        RotateBasis(k.particles, i, basis, turned);
+        rotated = turned;
     }
+    else if (!k.sharedRotation)
+    {
+        RotateBasis(k.particles, i, k.basis, turned);
+        rotated = turned;
+    }
+    const Vector3f &R2 = rotated[0], &U2 = rotated[1], &F2 = rotated[2];
     float hx, hy, factor;
     ClampedExtents(k, i, sx, sy, hx, hy, factor);
     const Vector3f& pivot = k.settings.pivot;
@@ -348,7 +378,7 @@ void BillboardCorners(const WriterConstants& k, size_t i, const Vector3f& p, flo
     c.size = Vector3f(2.0f * hx, 2.0f * hy, 0.0f);
 }
 
-void StretchCorners(const WriterConstants& k, size_t i, const Vector3f& p, float sx, float sy, ParticleCorners& c)
+inline void StretchCorners(const WriterConstants& k, size_t i, const Vector3f& p, float sx, float sy, ParticleCorners& c)
 {
     const ParticleSystemGeometryJob& job = k.job;
     const ParticleSystemParticles& P = k.particles;
@@ -387,7 +417,7 @@ void StretchCorners(const WriterConstants& k, size_t i, const Vector3f& p, float
     c.size = Vector3f(2.0f * hx, hidden ? 0.0f : 2.0f * sy * factor, 0.0f);
 }
 
-void FlatCorners(const WriterConstants& k, size_t i, const Vector3f& p, float sx, float sy, bool vertical, ParticleCorners& c)
+inline void FlatCorners(const WriterConstants& k, size_t i, const Vector3f& p, float sx, float sy, bool vertical, ParticleCorners& c)
 {
     const ParticleSystemGeometryJob& job = k.job;
     const Vector3f& S = job.systemScale;
@@ -436,16 +466,27 @@ void WriteParticles(uint8_t* out, const ParticleSystemGeometryJob& job, const Pa
     const size_t count = particles->GetParticleCount();
     if (count == 0 || settings.renderMode > 3)
         return;
-    WriterConstants k{job, settings, *particles, values, job.cameraToWorld, Vector3f(), Vector3f(), Vector3f(), Vector3f(), streams, count, withPivot, 1, 1.0f};
+    WriterConstants k{job, settings, *particles, values, job.cameraToWorld, Vector3f(), Vector3f(), Vector3f(), Vector3f(), streams, count, withPivot, 1, 1.0f, false, false, false, {}, {}};
     k.cameraPosition = job.cameraToWorld.GetPosition();
     k.camX = Column(job.cameraToWorld, 0);
     k.camY = Column(job.cameraToWorld, 1);
     k.camZ = Column(job.cameraToWorld, 2);
     k.tilesX = std::max<uint32_t>(job.packedFlags & kParticleGeometryTilesXMask, 1);
     k.invTilesXEstimate = 1.0f / float(k.tilesX);
+    k.facing = settings.renderAlignment == 3;
+    k.textureSheet = (streams & (kParticleStreamUV | kParticleStreamUV2Blend)) != 0 &&
+                     (job.packedFlags & (kParticleGeometryHasFlip | kParticleGeometryHasFrames)) != 0;
+    // A rotation every particle shares turns the basis once, before the loop.
+    k.sharedRotation = !k.facing && (job.packedFlags & kParticleGeometrySharedRotation) != 0;
+    AlignmentBasis(k, k.basis);
+    if (k.sharedRotation)
+        RotateBasis(*particles, 0, k.basis, k.rotatedBasis);
     VertexStore store(out, streams);
     const size_t padded = (count + 3) / 4 * 4;
     ParticleCorners c;
+    const float kDefaultUV2[4][4] = {{0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}};
+    std::memcpy(c.uv, kDefaultUV, sizeof(c.uv));
+    std::memcpy(c.uv2, kDefaultUV2, sizeof(c.uv2));
     for (size_t b = 0; b < padded; ++b)
     {
         // Lanes past the count repeat the last particle (the padding rule of
