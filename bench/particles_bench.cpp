@@ -4,6 +4,13 @@
 // particle (random draws for the newborn, gravity, integration, ageing and
 // the kill scan). Reported per particle and as ratios against the plain
 // loop; run under taskset with 2 and with 8 cores for the worker figures.
+// The frame also counts its engine allocations after the warm-up.
+//
+// The geometry of one camera: 16,384 and 50,000 billboards with the default
+// streams and with all of them, unsorted and sorted by distance, from
+// render preparation to the end of its geometry jobs, beside a plain loop
+// writing the same 36-byte view-aligned quads; and a frame of update,
+// preparation and geometry for 20,000 live particles.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,8 +25,16 @@
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemGeometry.h"
 #include "Runtime/particles/ParticleSystemManager.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
+#include "bench/CountingAllocator.h"
 
 namespace
 {
@@ -85,11 +100,15 @@ void BM_ParticleFrame(benchmark::State& state)
     for (int i = 0; i < 90; ++i)
         Frame();
     size_t particles = 0;
+    CountingAllocator::s_Allocations = 0;
+    BeginCounting();
     for (auto _ : state)
     {
         Frame();
         particles += LiveParticles(objects);
     }
+    EndCounting();
+    state.counters["allocations_per_frame"] = benchmark::Counter(double(CountingAllocator::s_Allocations.load()), benchmark::Counter::kAvgIterations);
     state.counters["ns_per_particle"] = benchmark::Counter(double(particles), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["particles"] = double(LiveParticles(objects));
     state.counters["workers"] = double(workers ? GetJobWorkerCount() : 0);
@@ -187,6 +206,170 @@ void BM_PlainLoop(benchmark::State& state)
     state.counters["ns_per_particle"] = benchmark::Counter(double(particles), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainLoop)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+
+// --- geometry ---
+
+// The engine's null device: dynamic chunks in memory, draws that do nothing.
+struct NullDeviceScope
+{
+    NullDeviceScope()
+    {
+        SetSelectedGraphicsAPIProvider([]() { return 0; });
+        SetGfxDeviceFactory(kGfxRendererNull, &CreateNullGfxDevice);
+        InitializeGfxDevice(kGfxCreateDirect);
+        SetGfxDeviceFactory(kGfxRendererNull, nullptr);
+        SetSelectedGraphicsAPIProvider(nullptr);
+        GetGraphicsCaps().supportsNativeQuads = false;
+    }
+    ~NullDeviceScope() { DestroyGfxDevice(); }
+};
+
+Matrix4x4f BenchCamera()
+{
+    Matrix4x4f m;
+    m.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    m.Get(2, 3) = -20.0f;
+    return m;
+}
+
+// count still particles of one system spread over a 10-unit cube.
+GameObject* MakeBillboards(int count)
+{
+    GameObject* gameObject = CreateGameObject("Billboards", "Transform", "ParticleSystem", nullptr);
+    ParticleSystem& system = *gameObject->QueryComponent<ParticleSystem>();
+    system.Stop(0);
+    system.RemoveFromManager();
+    system.GetSettings().autoRandomSeed = false;
+    system.GetEmissionModule().rateOverTime = MakeConstantCurve(0.0f);
+    system.GetInitialModule().maxNumParticles = count;
+    system.GetInitialModule().startLifetime = MakeConstantCurve(100.0f);
+    system.Emit(count);
+    ParticleSystemParticles& p = system.GetParticles();
+    uint32_t x = 12345;
+    const auto next = [&x]() {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return float(x & 0xFFFF) / 65535.0f;
+    };
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+    {
+        p.position[0][i] = 10.0f * next() - 5.0f;
+        p.position[1][i] = 10.0f * next() - 5.0f;
+        p.position[2][i] = 10.0f * next() - 5.0f;
+        p.agePercent[i] = 50.0f;
+    }
+    return gameObject;
+}
+
+void NextRenderFrame()
+{
+    GetGfxDevice().GetDynamicVBO().NewFrame(AdvanceDynamicVBOFrame());
+}
+
+// Render preparation to the end of the geometry jobs of one camera.
+void BM_ParticleGeometry(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const bool allStreams = state.range(1) != 0;
+    const bool sorted = state.range(2) != 0;
+    CreateJobSystem();
+    {
+        NullDeviceScope device;
+        GameObject* gameObject = MakeBillboards(count);
+        ParticleSystemRenderer& renderer = *gameObject->QueryComponent<ParticleSystemRenderer>();
+        renderer.m_UseCustomVertexStreams = allStreams;
+        renderer.m_VertexStreamMask = allStreams ? int32_t(kParticleStreamAll) : ParticleSystemRenderer::kDefaultVertexStreams;
+        renderer.m_SortMode = sorted ? 1 : 0;
+        renderer.m_MaxParticleSize = 100.0f;
+        BaseRenderer* base = &renderer;
+        const Matrix4x4f camera = BenchCamera();
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            NextRenderFrame();
+            state.ResumeTiming();
+            ParticleSystemRenderer::BuildGeometryJobs(&base, 1, nullptr, camera);
+        }
+        const int64_t quads = int64_t(state.iterations()) * count;
+        state.counters["ns_per_particle"] = benchmark::Counter(double(quads), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["bytes_per_vertex"] = double(renderer.GetVertexStride());
+        state.counters["draw_ranges"] = double((count + int(kMaxParticleQuadsPerRange) - 1) / int(kMaxParticleQuadsPerRange));
+        DestroyObjectChecked(gameObject);
+    }
+    DestroyJobSystem();
+}
+BENCHMARK(BM_ParticleGeometry)->ArgsProduct({{16384, 50000}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+
+// The same view-aligned quads of size 1 (position, normal, colour, UV) for
+// the same particles, written by a plain loop.
+void BM_PlainQuads(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    GameObject* gameObject = MakeBillboards(count);
+    const ParticleSystemParticles& p = gameObject->QueryComponent<ParticleSystem>()->GetParticles();
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f::InvertAffine(BenchCamera(), cameraToWorld);
+    const Vector3f cx = cameraToWorld.GetAxisX() * 0.5f, cy = cameraToWorld.GetAxisY() * 0.5f, n = cameraToWorld.GetAxisZ();
+    struct Vertex
+    {
+        Vector3f position;
+        Vector3f normal;
+        ColorRGBA32 color;
+        float u, v;
+    };
+    static_assert(sizeof(Vertex) == 36, "the default particle vertex");
+    std::vector<Vertex> out(size_t(count) * 4);
+    for (auto _ : state)
+    {
+        Vertex* v = out.data();
+        for (size_t i = 0; i < size_t(count); ++i, v += 4)
+        {
+            const Vector3f c(p.position[0][i], p.position[1][i], p.position[2][i]);
+            const float s = p.size[0][i];
+            v[0] = {c - cx * s + cy * s, n, p.color[i], 0, 1};
+            v[1] = {c + cx * s + cy * s, n, p.color[i], 1, 1};
+            v[2] = {c + cx * s - cy * s, n, p.color[i], 1, 0};
+            v[3] = {c - cx * s - cy * s, n, p.color[i], 0, 0};
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_particle"] = benchmark::Counter(double(int64_t(state.iterations()) * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyObjectChecked(gameObject);
+}
+BENCHMARK(BM_PlainQuads)->Arg(16384)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+
+// A frame of 20,000 live particles: their update, then preparation and
+// geometry for one camera (run on 2 cores for the budget of 8 ms).
+void BM_ParticleFrameWithGeometry(benchmark::State& state)
+{
+    CreateJobSystem();
+    {
+        NullDeviceScope device;
+        ParticleTimeValues time;
+        time.deltaTime = kFrame;
+        SetParticleTimeValuesForTests(&time);
+        std::vector<GameObject*> objects = MakeScene(Scene{1, 20000});
+        for (int i = 0; i < 90; ++i)
+            Frame();
+        ParticleSystemRenderer& renderer = *objects[0]->QueryComponent<ParticleSystemRenderer>();
+        BaseRenderer* base = &renderer;
+        const Matrix4x4f camera = BenchCamera();
+        for (auto _ : state)
+        {
+            NextRenderFrame();
+            Frame();
+            ParticleSystemRenderer::BuildGeometryJobs(&base, 1, nullptr, camera);
+        }
+        state.counters["particles"] = double(LiveParticles(objects));
+        state.counters["workers"] = double(GetJobWorkerCount());
+        for (GameObject* gameObject : objects)
+            DestroyObjectChecked(gameObject);
+        SetParticleTimeValuesForTests(nullptr);
+    }
+    DestroyJobSystem();
+}
+BENCHMARK(BM_ParticleFrameWithGeometry)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

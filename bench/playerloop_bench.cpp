@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -22,6 +21,7 @@
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "bench/CountingAllocator.h"
 
 namespace
 {
@@ -69,59 +69,6 @@ NativeClassRegistrar s_Registrar([] { TypeRegistry::RegisterType(MakeTypeDescrip
 constexpr int kBehaviourCount = 10000;
 std::vector<Behaviour*> g_Behaviours;
 
-// Counts allocations and forwards everything to the allocator it replaces.
-class CountingAllocator : public BaseAllocator
-{
-public:
-    CountingAllocator() : BaseAllocator("CountingAllocator") {}
-    void Wrap(BaseAllocator* inner) { m_Inner = inner; }
-
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        ++s_Allocations;
-        return m_Inner->Allocate(size, alignment);
-    }
-    void* Reallocate(void* pointer, size_t size, size_t alignment) override
-    {
-        ++s_Allocations;
-        return m_Inner->Reallocate(pointer, size, alignment);
-    }
-    void Deallocate(void* pointer) override { m_Inner->Deallocate(pointer); }
-    bool TryDeallocate(void* pointer) override { return m_Inner->TryDeallocate(pointer); }
-    bool Contains(const void* pointer) const override { return m_Inner->Contains(pointer); }
-    size_t GetPtrSize(const void* pointer) const override { return m_Inner->GetPtrSize(pointer); }
-
-    static inline long s_Allocations = 0;
-
-private:
-    BaseAllocator* m_Inner = nullptr;
-};
-
-CountingAllocator g_Counters[kMemLabelCount];
-BaseAllocator* g_Saved[kMemLabelCount];
-
-void BeginCounting()
-{
-    for (int label = 0; label < kMemLabelCount; ++label)
-    {
-        BaseAllocator* inner = GetMemoryManager().GetAllocator(static_cast<MemoryLabel>(label));
-        g_Saved[label] = inner;
-        if (inner == nullptr)
-            continue;
-        g_Counters[label].Wrap(inner);
-        GetMemoryManager().SetAllocatorForTesting(static_cast<MemoryLabel>(label), &g_Counters[label]);
-    }
-}
-
-void EndCounting()
-{
-    for (int label = 0; label < kMemLabelCount; ++label)
-    {
-        if (g_Saved[label] != nullptr)
-            GetMemoryManager().SetAllocatorForTesting(static_cast<MemoryLabel>(label), g_Saved[label]);
-    }
-}
-
 void SetUpScene()
 {
     if (!g_Behaviours.empty())
@@ -159,7 +106,7 @@ void BM_PlayerLoopFrame(benchmark::State& state)
     for (auto _ : state)
         PlayerLoop();
     EndCounting();
-    state.counters["allocations_per_frame"] = benchmark::Counter(static_cast<double>(CountingAllocator::s_Allocations),
+    state.counters["allocations_per_frame"] = benchmark::Counter(static_cast<double>(CountingAllocator::s_Allocations.load()),
                                                                  benchmark::Counter::kAvgIterations);
     if (CountingAllocator::s_Allocations != 0)
         state.SkipWithError("the frame allocated");

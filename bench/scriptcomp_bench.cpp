@@ -29,6 +29,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/player/loop/BehaviourManager.h"
+#include "bench/CountingAllocator.h"
 
 namespace scriptcomp_bench
 {
@@ -79,52 +80,12 @@ constexpr int kComponents = 10000;
 GameObject* g_Scripts = nullptr;
 GameObject* g_Natives = nullptr;
 
-// Counts engine allocations, forwarding to the allocator it replaces.
-class CountingAllocator : public BaseAllocator
-{
-public:
-    CountingAllocator() : BaseAllocator("CountingAllocator") {}
-    void Wrap(BaseAllocator* inner) { m_Inner = inner; }
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        ++s_Allocations;
-        return m_Inner->Allocate(size, alignment);
-    }
-    void* Reallocate(void* pointer, size_t size, size_t alignment) override
-    {
-        ++s_Allocations;
-        return m_Inner->Reallocate(pointer, size, alignment);
-    }
-    void Deallocate(void* pointer) override { m_Inner->Deallocate(pointer); }
-    bool TryDeallocate(void* pointer) override { return m_Inner->TryDeallocate(pointer); }
-    bool Contains(const void* pointer) const override { return m_Inner->Contains(pointer); }
-    size_t GetPtrSize(const void* pointer) const override { return m_Inner->GetPtrSize(pointer); }
-
-    static inline long s_Allocations = 0;
-
-private:
-    BaseAllocator* m_Inner = nullptr;
-};
-
-CountingAllocator g_Counters[kMemLabelCount];
-BaseAllocator* g_Saved[kMemLabelCount];
-
 void SetCounting(bool on)
 {
-    for (int label = 0; label < kMemLabelCount; ++label)
-    {
-        const auto memoryLabel = static_cast<MemoryLabel>(label);
-        if (on)
-        {
-            g_Saved[label] = GetMemoryManager().GetAllocator(memoryLabel);
-            if (g_Saved[label] == nullptr)
-                continue;
-            g_Counters[label].Wrap(g_Saved[label]);
-            GetMemoryManager().SetAllocatorForTesting(memoryLabel, &g_Counters[label]);
-        }
-        else if (g_Saved[label] != nullptr)
-            GetMemoryManager().SetAllocatorForTesting(memoryLabel, g_Saved[label]);
-    }
+    if (on)
+        BeginCounting();
+    else
+        EndCounting();
 }
 
 void SetUpScene()
@@ -179,7 +140,7 @@ void BM_ScriptUpdatePass(benchmark::State& state)
         GetBehaviourManager().Update();
         const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         SetCounting(false);
-        engineAllocations += CountingAllocator::s_Allocations;
+        engineAllocations += CountingAllocator::s_Allocations.load();
         managedAllocations += trx::GetThreadAllocationCount() - collectorBefore;
         scripts += round;
         state.SetIterationTime(round);

@@ -6,7 +6,9 @@
 // and integrated, its closed-form test, the renderer's checks, and a write
 // (which runs every check again). Last, 30 frames of its update with an
 // explicit emission on the way, its particle limit held small so that each
-// input costs bounded time.
+// input costs bounded time; then one camera's geometry of its particles in
+// every billboard mode and sort mode (all streams for one of them), as the
+// render jobs make it. A renderer input also lays out its vertex streams.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,10 @@
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/MinMaxCurve.h"
+#include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemGeometry.h"
+#include "Runtime/particles/ParticleSystemParticles.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
@@ -61,6 +66,53 @@ void StepSystem(ParticleSystem& system)
     s_Sink = state.boundsMin.x + state.boundsMax.y + float(system.GetParticles().GetParticleCount());
 }
 
+Object* Produce(bool renderer);
+
+// One record of the system's geometry for a camera at (0, 1, -10) looking
+// down +z, written into a vertex area of exactly the size asked for.
+void MakeGeometry(ParticleSystem& system, ParticleSystemRenderer& renderer)
+{
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    worldToCamera.Get(1, 3) = -1.0f;
+    worldToCamera.Get(2, 3) = -10.0f;
+    renderer.UpdateVertexFormat();
+    ParticleGeometryJobList* list = ParticleGeometryJobList::Create(1, 0);
+    if (list == nullptr)
+        return;
+    ParticleSystemGeometryJob& job = list->jobs[0];
+    renderer.FillGeometryJob(system, nullptr, worldToCamera, job, 10.0f);
+    job.modules = system.GetRenderModules();
+    job.modules.particles->AddReference();
+    const size_t padded = (system.GetParticles().GetParticleCount() + 3) / 4 * 4;
+    std::vector<uint8_t> vertices(padded * 4 * renderer.GetVertexStride() + 1);
+    list->entries[0].vertexData = vertices.data();
+    list->entries[0].vertexCount = uint32_t(padded * 4);
+    list->entries[0].stride = renderer.GetVertexStride();
+    list->count = 1;
+    GenerateParticleGeometry(&list->header, 0);
+    s_Sink = float(vertices[vertices.size() / 2]);
+    ReleaseGeometryJobList(&list->header);
+}
+
+void UseGeometry(ParticleSystem& system)
+{
+    Object* object = Produce(true);
+    if (object == nullptr)
+        return;
+    ParticleSystemRenderer& renderer = *static_cast<ParticleSystemRenderer*>(object);
+    for (uint16_t mode = 0; mode < 4; ++mode)
+    {
+        renderer.m_RenderMode = mode;
+        renderer.m_SortMode = mode;
+        renderer.m_UseCustomVertexStreams = mode == 1;
+        renderer.m_VertexStreamMask = int32_t(kParticleStreamAll);
+        renderer.m_MinParticleSize = mode == 2 ? 0.01f : 0.0f;
+        MakeGeometry(system, renderer);
+    }
+    DestroyObjectChecked(object);
+}
+
 void UseSystem(ParticleSystem& system)
 {
     const EmissionModule& emission = system.GetEmissionModule();
@@ -76,18 +128,25 @@ void UseSystem(ParticleSystem& system)
     s_Sink = system.SupportsProceduralMode() ? 1.0f : 0.0f;
     OptimizedGradient first, second;
     system.GetColorModule().gradient.BakeGradients(first, second);
+    // The render-time steps read what the input stored, enabled or not.
+    system.GetColorModule().enabled = system.GetColorBySpeedModule().enabled = true;
+    system.GetSizeModule().enabled = system.GetSizeBySpeedModule().enabled = true;
+    system.GetUVModule().enabled = true;
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer writer(0);
     writer.GetCachedWriter().InitWrite(memory);
     system.TransferWrite(writer);
     writer.GetCachedWriter().CompleteWriting();
     StepSystem(system);
+    UseGeometry(system);
 }
 
 void UseRenderer(ParticleSystemRenderer& renderer)
 {
     renderer.CheckConsistency();
     s_Sink = renderer.m_MaxParticleSize + renderer.m_NormalDirection;
+    renderer.UpdateVertexFormat();
+    s_Sink = float(renderer.GetVertexStride() == GetParticleVertexStride(renderer.GetStreamFlags()));
 }
 
 void Use(Object& object)

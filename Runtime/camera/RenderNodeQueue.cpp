@@ -510,6 +510,7 @@ void FillRenderNodeBase(BaseRenderer& renderer, RenderNode& node, float lodFade)
     node.releaseCallback = nullptr;
     node.batchingFlags = 0;
     node.sortTieBreak = 0;
+    node.sortingFudge = 0.0f;
 }
 
 namespace

@@ -28,6 +28,7 @@ struct ParticleRenderModules
 
 class ParticleSystemRenderer;
 class Transform;
+struct ParticleRenderValues;
 
 // Update flags: the fixed time step, and the deferred (closed-form) emission
 // of a stretch simulated at once.
@@ -165,6 +166,11 @@ public:
 
     // --- bounds ---
     void UpdateBounds();
+    // The colour, size and frame a job draws this frame: the stored start
+    // values through the render-time modules, padded to whole groups of four.
+    static void FillRenderValues(const ParticleRenderModules& modules, const ParticleSystemParticles& particles, ParticleRenderValues& values);
+    // What the render jobs read of this system.
+    ParticleRenderModules GetRenderModules() const;
 
     // The closed-form (procedural) simulation is possible for this set-up.
     bool SupportsProceduralMode() const;
@@ -217,7 +223,6 @@ private:
     void StopAndClear();
     ParticleSystemRenderer* GetRenderer() const;
     void HandOverRendererBounds();
-    ParticleRenderModules GetRenderModules() const;
 
     ParticleSystemParticles* m_Particles;
     ParticleSystemSettings* m_Settings;

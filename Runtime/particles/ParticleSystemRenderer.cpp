@@ -28,10 +28,12 @@ ParticleSystemRenderer::~ParticleSystemRenderer() = default;
 
 void ParticleSystemRenderer::InitializeClass()
 {
+    RegisterRendererListCullingCallback(kRendererTypeParticle, &ParticleSystemRenderer::PrepareRenderers);
 }
 
 void ParticleSystemRenderer::CleanupClass()
 {
+    UnregisterRendererListCullingCallback(kRendererTypeParticle, &ParticleSystemRenderer::PrepareRenderers);
 }
 
 void ParticleSystemRenderer::SetStoredDefaults()
@@ -72,6 +74,9 @@ void ParticleSystemRenderer::CheckConsistency()
     m_MinParticleSize = m_MinParticleSize > 0.0f ? m_MinParticleSize : 0.0f;
     m_MaxParticleSize = m_MinParticleSize < m_MaxParticleSize ? m_MaxParticleSize : m_MinParticleSize;
     m_NormalDirection = m_NormalDirection >= 0.0f ? std::min(m_NormalDirection, 1.0f) : 0.0f;
+    // No order is defined past the youngest-last mode: such data draws unsorted.
+    if (m_SortMode > 3)
+        m_SortMode = 0;
 }
 
 void ParticleSystemRenderer::AwakeAfterLoad(int mode)

@@ -7,10 +7,16 @@
 
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 
+class Camera;
 class Mesh;
+class ParticleSystem;
+class VertexFormat;
+struct ParticleSystemGeometryJob;
 
 enum ParticleRenderMode : uint16_t
 {
@@ -41,6 +47,32 @@ public:
     void CheckConsistency() override;
     void Reset() override;
     void UpdateRendererRegistration() override;
+    void RendererBecameVisible() override;
+    void RendererBecameInvisible() override;
+    // The world bounds are the system's, as it handed them over.
+    void UpdateTransformInfo() override;
+    void UpdateLocalAABB() override;
+    int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request) override;
+
+    // --- render preparation, for one camera ---
+    // The prepare callback of renderer type 7: every visible particle
+    // renderer of one camera at once.
+    static void PrepareRenderers(BaseRenderer* const* renderers, size_t count, void* camera);
+    // The same with an explicit camera (null: none) and its matrix.
+    static void BuildGeometryJobs(BaseRenderer* const* renderers, size_t count, const Camera* camera, const Matrix4x4f& worldToCamera);
+    void UpdateVertexFormat();
+    void FillGeometryJob(ParticleSystem& system, const Camera* camera, const Matrix4x4f& worldToCamera, ParticleSystemGeometryJob& job,
+                         float viewWidth) const;
+
+    // What the last preparation left for drawing.
+    uint32_t GetStreamFlags() const { return m_StreamFlags; }
+    uint16_t GetVertexStride() const { return m_VertexStride; }
+    uint16_t GetUVChannelCount() const { return m_UVChannelCount; }
+    VertexFormat* GetVertexFormat() const { return m_VertexFormat; }
+    const DynamicVBOChunkHandle& GetParticleChunk() const { return m_ParticleChunk; }
+    uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
+    int32_t GetPreparedParticleCount() const { return m_ParticleCount; }
+    bool IsMirrored() const { return m_Mirrored; }
 
     // The meshes of the mesh render mode that exist and have one sub-mesh,
     // compacted to the front in slot order.
@@ -72,7 +104,25 @@ private:
     bool m_LayoutCustomStreams;
     uint32_t m_StreamFlags;
     uint16_t m_VertexStride;
+    uint16_t m_UVChannelCount = 0;
     float m_LargestMeshExtent;
     Mesh* m_UsedMeshes[kMaxMeshes];
     AABB m_WorldBounds;
+
+    // Per-camera render state.
+    DynamicVBOChunkHandle m_ParticleChunk;
+    uint32_t m_VertexByteOffset = 0;
+    uint32_t m_IndexByteOffset = 0;
+    int32_t m_ParticleCount = 0;
+    Matrix4x4f m_CachedWorldToCamera = Matrix4x4f::identity;
+    Matrix4x4f m_CachedWorldToClip = Matrix4x4f::identity;
+    uint32_t m_CachedCullingMask = 0;
+    VertexFormat* m_VertexFormat = nullptr;
+    uint32_t m_DrawStride = 0;
+    bool m_Mirrored = false;
 };
+
+// Tests: the batch draw function of billboard render nodes and the stream
+// bit set a custom mask becomes.
+void DrawBillboardParticlesBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels);
+void DrawBillboardParticlesSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t subMesh);

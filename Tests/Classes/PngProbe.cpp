@@ -7,8 +7,11 @@
 // (rows counted from the top). With --halves FILE T it compares the left
 // half of a screenshot with its right half: "halves within T" when no
 // channel of any pixel differs by more than T, else "halves differ by D at
-// X,Y" (the largest difference, at its left-half pixel). --stats and
-// --compare measure regions (PngRegionChecks.cpp).
+// X,Y" (the largest difference, at its left-half pixel). With --near GOLDEN
+// SHOT T N it compares a screenshot with a golden one of the same size:
+// "near" when at most N pixels have a channel more than T apart, else "off
+// K pixels, by up to D at X,Y". --stats and --compare measure regions
+// (PngRegionChecks.cpp).
 #include "PngRead.h"
 
 #include <cstdio>
@@ -78,6 +81,46 @@ int Halves(const char* path, int tolerance)
     return 0;
 }
 
+int Near(const char* golden, const char* shot, int tolerance, long allowed)
+{
+    png_image a, b;
+    std::vector<png_byte> pa, pb;
+    if (!ReadRGBA(golden, a, pa) || !ReadRGBA(shot, b, pb))
+        return 1;
+    if (a.width != b.width || a.height != b.height)
+    {
+        std::fprintf(stderr, "%ux%u and %ux%u differ in size\n", a.width, a.height, b.width, b.height);
+        return 1;
+    }
+    long off = 0;
+    int largest = 0;
+    unsigned atX = 0, atY = 0;
+    for (unsigned y = 0; y < a.height; ++y)
+        for (unsigned x = 0; x < a.width; ++x)
+        {
+            int worst = 0;
+            for (unsigned c = 0; c < 4; ++c)
+            {
+                const size_t at = (size_t(y) * a.width + x) * 4 + c;
+                const int d = std::abs(int(pa[at]) - int(pb[at]));
+                worst = d > worst ? d : worst;
+            }
+            if (worst > tolerance)
+                ++off;
+            if (worst > largest)
+            {
+                largest = worst;
+                atX = x;
+                atY = y;
+            }
+        }
+    if (off <= allowed)
+        std::printf("near\n");
+    else
+        std::printf("off %ld pixels, by up to %d at %u,%u\n", off, largest, atX, atY);
+    return 0;
+}
+
 int At(const char* path, int count, char** points)
 {
     png_image image;
@@ -111,6 +154,8 @@ int main(int argc, char** argv)
         return CompareRegions(argv[2], argv[3], argc - 4, argv + 4);
     if (argc == 4 && std::strcmp(argv[1], "--diff") == 0)
         return Diff(argv[2], argv[3]);
+    if (argc == 6 && std::strcmp(argv[1], "--near") == 0)
+        return Near(argv[2], argv[3], std::atoi(argv[4]), std::atol(argv[5]));
     if (argc == 4 && std::strcmp(argv[1], "--halves") == 0)
         return Halves(argv[2], std::atoi(argv[3]));
     if (argc >= 3 && std::strcmp(argv[1], "--at") == 0)
@@ -118,6 +163,7 @@ int main(int argc, char** argv)
     if (argc != 2)
     {
         std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE | player_png_probe --at FILE X,Y... | player_png_probe --halves FILE T\n"
+                             "       player_png_probe --near GOLDEN SHOT T N\n"
                              "       player_png_probe --stats FILE REGION | player_png_probe --compare PLAIN EFFECT CHECK...\n");
         return 2;
     }

@@ -94,9 +94,20 @@ bool GenerateEffectPicture(const std::string& kind, Image& picture, std::string&
             out[3] = Byte(coverage);
         });
     }
+    else if (kind == "particle")
+    {
+        // A soft round spot: white, its alpha falling smoothly from the
+        // centre to nothing at the rim, so overlapping particles blend.
+        Fill(picture, 64, 64, [](int x, int y, uint8_t* out) {
+            const float dx = (float(x) + 0.5f - 32.0f) / 32.0f, dy = (float(y) + 0.5f - 32.0f) / 32.0f;
+            const float falloff = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+            out[0] = out[1] = out[2] = 255;
+            out[3] = Byte(falloff * falloff);
+        });
+    }
     else
     {
-        error = "\"" + kind + "\" is not a generated picture (noise, ramp, strip, edgemask, scratch or disc)";
+        error = "\"" + kind + "\" is not a generated picture (noise, ramp, strip, edgemask, scratch, disc or particle)";
         return false;
     }
     return true;

@@ -317,9 +317,18 @@ void RunPostCullStep(CameraCullingData& data, Camera* camera)
         registry.MarkVisible(statics.indices.data(), size_t(statics.count), dynamics.indices.data(), size_t(dynamics.count));
     }
     SendWillRenderObject(data.willRenderRenderers);
+    dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
     for (uint32_t type = 0; type < kCullingCallbackRendererTypes; ++type)
+    {
+        renderers.clear();
         for (const SceneNode* node : data.typeRenderers[type])
             if (BaseRenderer* renderer = node->renderer)
+            {
                 InvokeRendererCullingCallbacks(type, *renderer, camera);
+                renderers.push_back(renderer);
+            }
+        // The same camera's renderers of the type again, all at once.
+        InvokeRendererListCullingCallbacks(type, renderers.data(), renderers.size(), camera);
+    }
     registry.EndRender();
 }

@@ -199,7 +199,7 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
             entry.subMeshIndex = uint16_t(GetSubMeshIndexForMaterial(node.data.staticBatchInfo, j));
             entry.subShaderIndex = int16_t(subShader);
             entry.materialIndex = uint16_t(j);
-            entry.distanceKey = baseKey;
+            entry.distanceKey = baseKey - node.sortingFudge;
             entry.viewDepth = -z;
             entry.batchKey = (node.batchKey << 16) | entry.subMeshIndex;
             entry.sortKey = sortKey;

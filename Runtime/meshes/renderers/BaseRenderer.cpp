@@ -3,11 +3,59 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/object/CallbackArray.h"
+#include "Runtime/core/logging/LogAssert.h"
 
 namespace
 {
 CallbackArrayWith<BaseRenderer&, void*> s_CullingCallbacks[kRendererTypeCount];
+constexpr int kMaxListCullingCallbacks = 4;
+RendererListCullingCallback s_ListCullingCallbacks[kRendererTypeCount][kMaxListCullingCallbacks];
 }
+
+void RegisterRendererListCullingCallback(uint32_t rendererType, RendererListCullingCallback callback)
+{
+    if (rendererType >= kRendererTypeCount || callback == nullptr)
+        return;
+    for (RendererListCullingCallback& slot : s_ListCullingCallbacks[rendererType])
+        if (slot == callback)
+            return;
+    for (RendererListCullingCallback& slot : s_ListCullingCallbacks[rendererType])
+        if (slot == nullptr)
+        {
+            slot = callback;
+            return;
+        }
+    ErrorString("Callback registration failed. Increase kMaxCallback.");
+}
+
+void UnregisterRendererListCullingCallback(uint32_t rendererType, RendererListCullingCallback callback)
+{
+    if (rendererType >= kRendererTypeCount)
+        return;
+    for (RendererListCullingCallback& slot : s_ListCullingCallbacks[rendererType])
+        if (slot == callback)
+            slot = nullptr;
+}
+
+void InvokeRendererListCullingCallbacks(uint32_t rendererType, BaseRenderer* const* renderers, size_t count, void* camera)
+{
+    if (rendererType >= kRendererTypeCount || count == 0)
+        return;
+    for (RendererListCullingCallback callback : s_ListCullingCallbacks[rendererType])
+        if (callback != nullptr)
+            callback(renderers, count, camera);
+}
+
+namespace
+{
+bool HasRendererListCullingCallbacks(uint32_t rendererType)
+{
+    for (RendererListCullingCallback callback : s_ListCullingCallbacks[rendererType])
+        if (callback != nullptr)
+            return true;
+    return false;
+}
+} // namespace
 
 void RegisterRendererCullingCallback(uint32_t rendererType, RendererCullingCallback callback)
 {
@@ -23,7 +71,7 @@ void UnregisterRendererCullingCallback(uint32_t rendererType, RendererCullingCal
 
 bool HasRendererCullingCallbacks(uint32_t rendererType)
 {
-    return rendererType < kRendererTypeCount && s_CullingCallbacks[rendererType].GetCount() != 0;
+    return rendererType < kRendererTypeCount && (s_CullingCallbacks[rendererType].GetCount() != 0 || HasRendererListCullingCallbacks(rendererType));
 }
 
 void InvokeRendererCullingCallbacks(uint32_t rendererType, BaseRenderer& renderer, void* camera)
@@ -48,8 +96,12 @@ int32_t BaseRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeReq
 void BaseRenderer::InvokeCullingCallbacks()
 {
     const uint32_t type = GetRendererType();
-    if (type < kRendererTypeCount)
-        s_CullingCallbacks[type].Invoke(*this, GetCameraRegistry().GetCurrentCamera());
+    if (type >= kRendererTypeCount)
+        return;
+    void* camera = GetCameraRegistry().GetCurrentCamera();
+    s_CullingCallbacks[type].Invoke(*this, camera);
+    BaseRenderer* self = this;
+    InvokeRendererListCullingCallbacks(type, &self, 1, camera);
 }
 
 void BaseRenderer::RendererBecameVisible()

@@ -3,6 +3,7 @@
 // component or not. It carries the render data block the nodes copy
 // (matrices, bounds, sort key, lightmap and probe data, flags) with its
 // dirty bytes, and the handle under which the renderer registry knows it.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/core/math/AABB.h"
@@ -115,3 +116,12 @@ void RegisterRendererCullingCallback(uint32_t rendererType, RendererCullingCallb
 void UnregisterRendererCullingCallback(uint32_t rendererType, RendererCullingCallback callback);
 bool HasRendererCullingCallbacks(uint32_t rendererType);
 void InvokeRendererCullingCallbacks(uint32_t rendererType, BaseRenderer& renderer, void* camera);
+
+// Callbacks that take one camera's visible renderers of a type in one list
+// (renderers whose work is shared across all of them, as particle
+// geometry is); the single-renderer path calls them with a list of one.
+// True from HasRendererCullingCallbacks as well.
+typedef void (*RendererListCullingCallback)(BaseRenderer* const* renderers, size_t count, void* camera);
+void RegisterRendererListCullingCallback(uint32_t rendererType, RendererListCullingCallback callback);
+void UnregisterRendererListCullingCallback(uint32_t rendererType, RendererListCullingCallback callback);
+void InvokeRendererListCullingCallbacks(uint32_t rendererType, BaseRenderer* const* renderers, size_t count, void* camera);

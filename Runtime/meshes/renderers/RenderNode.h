@@ -145,6 +145,9 @@ struct alignas(64) RenderNode
     RenderNodePassDrawCallback passDrawCallback = nullptr;
     InstanceID rendererInstanceID = kInstanceIDNone;
     BaseRenderer* renderer = nullptr;
+    // Subtracted from the node's distance key in the render queue, so a
+    // renderer can be drawn as if nearer (positive) or farther (negative).
+    float sortingFudge = 0.0f;
 };
 static_assert(offsetof(RenderNode, worldAABB) == 64 && offsetof(RenderNode, data.lightmapST) <= 128,
               "the draw fields fill the first cache line; the bounds, the first material and what is read of the copied block the second");

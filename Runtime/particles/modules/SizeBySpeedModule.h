@@ -1,6 +1,7 @@
 #pragma once
 // Size by the particle's speed: the speed mapped from a range to the
 // curves' normalised time.
+#include <cstddef>
 #include <utility>
 
 #include "Runtime/core/math/Vector2.h"
@@ -24,10 +25,18 @@ inline void LowerSpeedRangeStart(Vector2f& range)
         range.x = m;
 }
 
+class ParticleSystemParticles;
+struct ParticleSnapshot;
+
 class SizeBySpeedModule : public ParticleSystemModule
 {
 public:
     SizeBySpeedModule() : curve(MakeCurveState(1.0f)), y(MakeCurveState(1.0f)), z(MakeCurveState(1.0f)), range(0.0f, 1.0f), separateAxes(false) {}
+
+    // The bulk path over whole groups of four, and the one-particle path
+    // (exact square root); both give the same sizes.
+    void Update(const ParticleSystemParticles& particles, float* sizeX, float* sizeY, float* sizeZ, size_t count) const;
+    void UpdateSingle(const ParticleSnapshot& particle, bool axes3D, float size[3]) const;
     void CheckConsistency() { LowerSpeedRangeStart(range); }
 
     static const char* GetTypeString() { return "SizeBySpeedModule"; }

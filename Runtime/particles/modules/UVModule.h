@@ -1,15 +1,21 @@
 #pragma once
 // Texture-sheet animation: which frame of a tiled sheet a particle shows.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
+
+class ParticleSystemParticles;
 
 class UVModule : public ParticleSystemModule
 {
 public:
     UVModule();
     void CheckConsistency();
+    // One frame value in [0, 1) per particle: its place in the sheet (or in
+    // its row) this frame.
+    void Evaluate(const ParticleSystemParticles& particles, float* frames, size_t count) const;
 
     static const char* GetTypeString() { return "UVModule"; }
     template<class TransferFunction>

@@ -280,8 +280,8 @@ TEST_F(ContentTool, ParticleContentSurvivesBuildAndDump)
         for (size_t at = dump.find(R"("class":"ParticleSystem",)"); at != std::string::npos; at = dump.find(R"("class":"ParticleSystem",)", at + 1))
             ++systems;
     });
-    EXPECT_EQ(filesCompared, 3);
-    EXPECT_EQ(systems, 3);
+    EXPECT_EQ(filesCompared, 4);
+    EXPECT_EQ(systems, 5);
 }
 
 // A script field authored with the wrong JSON type stops the build like any
@@ -1497,7 +1497,7 @@ TEST_F(ContentTool, GeneratedPicturesAreMadeByTheirKind)
     describe(R"({"generate":"plasma"})");
     const Result failed = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content));
     EXPECT_NE(failed.status, 0);
-    EXPECT_NE(failed.output.find(R"(field "image": "plasma" is not a generated picture (noise, ramp, strip, edgemask, scratch or disc))"),
+    EXPECT_NE(failed.output.find(R"(field "image": "plasma" is not a generated picture (noise, ramp, strip, edgemask, scratch, disc or particle))"),
               std::string::npos)
         << failed.output;
 }

@@ -1,0 +1,158 @@
+#pragma once
+// The geometry of one particle system for one camera, made on a job worker:
+// the per-frame render values (colour, size, sheet frame, depth order), the
+// billboard vertex writers, the shared quad index list and the release of
+// the references the record holds.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/Vector3.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/particles/ParticleSystem.h"
+
+// Vertex streams a particle vertex may carry, in bit order.
+enum ParticleVertexStream : uint32_t
+{
+    kParticleStreamPosition = 0x1,
+    kParticleStreamNormal = 0x2,
+    kParticleStreamTangent = 0x4,
+    kParticleStreamColor = 0x8,
+    kParticleStreamUV = 0x10,
+    kParticleStreamUV2Blend = 0x20,
+    kParticleStreamCenter = 0x40,
+    kParticleStreamSize = 0x80,
+    kParticleStreamRotation = 0x100,
+    kParticleStreamVelocity = 0x200,
+    kParticleStreamLifetime = 0x400,
+    kParticleStreamCustom1 = 0x800,
+    kParticleStreamCustom2 = 0x1000,
+    kParticleStreamRandom = 0x2000,
+    kParticleStreamAll = 0x3FFF,
+};
+
+// Billboard quads of one range: 16-bit indices reach 65536 vertices.
+constexpr uint32_t kMaxParticleQuadsPerRange = 16384;
+
+// Bytes a vertex with these streams takes.
+uint32_t GetParticleVertexStride(uint32_t streams);
+
+// {particle index, key compared as an unsigned word}.
+struct ParticleSortEntry
+{
+    int32_t index;
+    uint32_t key;
+};
+
+// The per-frame values of the drawn particles, padded to whole groups of four.
+struct ParticleRenderValues
+{
+    ColorRGBA32* color = nullptr;
+    float* sizeX = nullptr;
+    float* sizeY = nullptr;
+    float* sizeZ = nullptr;
+    float* frame = nullptr;
+    ParticleSortEntry* sort = nullptr;
+    void* block = nullptr;
+
+    // False (nothing allocated, every pointer null) when the block cannot be
+    // had; 0 particles allocate nothing and succeed.
+    bool Allocate(size_t particleCount, bool wantFrames, bool has3DSize, bool sorted);
+    void Free();
+};
+// Tests: the next allocations of render values fail.
+void SetParticleRenderValuesAllocationFailsForTests(bool fails);
+
+// The renderer's settings as a job reads them.
+struct ParticleRendererSettings
+{
+    uint16_t renderMode = 0;
+    uint16_t sortMode = 0;
+    float minParticleSize = 0.0f;
+    float maxParticleSize = 0.5f;
+    float cameraVelocityScale = 0.0f;
+    float velocityScale = 0.0f;
+    float lengthScale = 2.0f;
+    float sortingFudge = 0.0f;
+    float normalDirection = 1.0f;
+    int32_t renderAlignment = 0;
+    Vector3f pivot{0, 0, 0};
+    bool useCustomVertexStreams = false;
+    int32_t vertexStreamMask = 27;
+    uint32_t streamFlags = 27;
+    uint16_t vertexStride = 36;
+    uint16_t uvChannelCount = 1;
+};
+
+enum ParticleGeometryFlags : uint32_t
+{
+    kParticleGeometryTilesXMask = 0xFFFu,
+    kParticleGeometryTilesYShift = 12,
+    kParticleGeometryUVMaskShift = 24,
+    kParticleGeometryHasFrames = 1u << 28,
+    kParticleGeometryHasFlip = 1u << 29,
+    kParticleGeometrySharedRotation = 1u << 30,
+    kParticleGeometryNonWorldSimulation = 1u << 31,
+};
+
+// One system's geometry for one camera.
+struct ParticleSystemGeometryJob
+{
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    Matrix4x4f cameraToWorld = Matrix4x4f::identity;
+    Matrix4x4f localToWorld = Matrix4x4f::identity;
+    Matrix4x4f localToCamera = Matrix4x4f::identity;
+    Matrix4x4f systemRotation = Matrix4x4f::identity;
+    Vector3f cameraVelocity{0, 0, 0};
+    uint32_t packedFlags = 1u | (1u << kParticleGeometryTilesYShift);
+    float viewDepthRow[4] = {0, 0, 0, 0};
+    float minSizePerDepth = 0.0f;
+    float maxSizePerDepth = 0.0f;
+    float minSizeConstant = 0.0f;
+    float maxSizeConstant = -1.0f;
+    float frameCount = 1.0f;
+    float invTilesX = 1.0f;
+    float invTilesY = 1.0f;
+    Vector3f axisA{-1, 0, 0};
+    Vector3f axisB{0, 0, 1};
+    float normalBendCos = 0.0f;
+    Vector3f normalBendVector{0, 0, 0};
+    Vector3f systemScale{1, 1, 1};
+    ParticleRendererSettings settings;
+    // The particle data (one reference of this record) and its modules.
+    ParticleRenderModules modules;
+};
+
+// One block: the device's header, the entries, then the records.
+struct ParticleGeometryJobList
+{
+    DynamicGeometryJobData header;
+    DynamicGeometryJobEntry* entries = nullptr;
+    ParticleSystemGeometryJob* jobs = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+
+    static ParticleGeometryJobList* Create(uint32_t capacity, uint32_t fenceHandle);
+    static void Destroy(ParticleGeometryJobList* list);
+};
+
+// sin a and cos a from one polynomial, within a few 1e-6 of the library's.
+void FastSinCos(float a, float& s, float& c);
+
+// Depth or age order of the particles, padded to a multiple of four; modes
+// other than 1 to 3 leave the entries in array order.
+void SortParticles(const Matrix4x4f& localToCamera, const Matrix4x4f& cameraToLocal, const ParticleSystemParticles& particles, int sortMode,
+                   ParticleSortEntry* entries);
+
+// Per-system set-up the writers read: camera velocity in camera space, sort,
+// render values, tiles, axes, flags, normal bend and the shared rotation.
+void PrepareParticleRenderValues(ParticleSystemGeometryJob& job, ParticleRenderValues& values);
+
+// Four vertices per particle (the count rounded up to four) into out.
+void WriteBillboardParticleVertices(uint8_t* out, const ParticleSystemGeometryJob& job, const ParticleRenderValues& values);
+void WriteCentredBillboardParticleVertices(uint8_t* out, const ParticleSystemGeometryJob& job, const ParticleRenderValues& values);
+
+// The job function and the release function of a particle job list.
+void GenerateParticleGeometry(void* jobList, unsigned index);
+void ReleaseGeometryJobList(void* jobList);

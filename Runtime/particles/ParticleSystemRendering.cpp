@@ -1,0 +1,400 @@
+// Particles on screen: a camera's visible particle renderers get one job list
+// of billboard geometry into one dynamic chunk, and their render nodes draw
+// from it in ranges that 16-bit indices reach.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/meshes/VertexData.h"
+#include "Runtime/meshes/VertexFormat.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemGeometry.h"
+#include "Runtime/particles/ParticleSystemManager.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
+
+namespace ParticleRendering
+{
+// What a particle render node draws, copied when the node is filled.
+struct ParticleDrawData
+{
+    DynamicVBOChunkHandle chunk;
+    uint32_t vertexByteOffset;
+    int32_t particleCount;
+    VertexFormat* format;
+    uint32_t stride;
+    int32_t renderMode;
+};
+
+ParticleSystemRenderer* AsParticleRenderer(BaseRenderer* renderer)
+{
+    if (renderer == nullptr || renderer->GetRendererType() != kRendererTypeParticle)
+        return nullptr;
+    return static_cast<ParticleSystemRenderer*>(renderer);
+}
+
+// The stream's channel (texture coordinates take the next free one, the
+// fifth and later share the last) and its format.
+void AddStreamChannel(VertexChannelsInfo& layout, int channel, uint8_t format, uint8_t dimension, uint32_t& offset, uint32_t bytes)
+{
+    ChannelInfo& info = layout.channels[channel];
+    info.stream = 0;
+    info.offset = uint8_t(offset);
+    info.format = format;
+    info.dimension = dimension;
+    offset += bytes;
+}
+
+// The single-stream layout of a stream bit set, in the order the writers
+// store the streams.
+uint32_t BuildParticleVertexLayout(uint32_t streams, VertexChannelsInfo& layout)
+{
+    layout = VertexChannelsInfo();
+    uint32_t offset = 0;
+    AddStreamChannel(layout, kVertexChannelPosition, kChannelFormatFloat, 3, offset, 12);
+    if (streams & kParticleStreamNormal)
+        AddStreamChannel(layout, kVertexChannelNormal, kChannelFormatFloat, 3, offset, 12);
+    if (streams & kParticleStreamColor)
+        AddStreamChannel(layout, kVertexChannelColor, kChannelFormatColor, 4, offset, 4);
+    struct TexCoordStream
+    {
+        uint32_t bit;
+        uint8_t dimension;
+        uint32_t bytes;
+    };
+    static const TexCoordStream kTexCoordStreams[] = {{kParticleStreamUV, 2, 8},        {kParticleStreamUV2Blend, 4, 16}, {kParticleStreamCenter, 4, 16},
+                                                      {kParticleStreamSize, 3, 12},     {kParticleStreamRotation, 3, 12}, {kParticleStreamVelocity, 3, 12},
+                                                      {kParticleStreamLifetime, 2, 8},  {kParticleStreamCustom1, 4, 16},  {kParticleStreamCustom2, 4, 16},
+                                                      {kParticleStreamRandom, 4, 16}};
+    int texCoord = 0;
+    for (const TexCoordStream& t : kTexCoordStreams)
+        if (streams & t.bit)
+        {
+            AddStreamChannel(layout, kVertexChannelTexCoord0 + std::min(texCoord, 3), kChannelFormatFloat, t.dimension, offset, t.bytes);
+            ++texCoord;
+        }
+    if (streams & kParticleStreamTangent)
+        AddStreamChannel(layout, kVertexChannelTangent, kChannelFormatFloat, 4, offset, 16);
+    return offset;
+}
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
+}
+
+// A size limit that overflowed: no minimum, no maximum.
+float FiniteOr(float value, float replacement)
+{
+    return std::isfinite(value) ? value : replacement;
+}
+
+void AppendRanges(dynamic_array<DynamicVBODrawParams>& ranges, const ParticleDrawData& data)
+{
+    uint32_t offset = data.vertexByteOffset;
+    for (int32_t left = data.particleCount; left > 0;)
+    {
+        const uint32_t n = uint32_t(std::min<int32_t>(left, int32_t(kMaxParticleQuadsPerRange)));
+        DynamicVBODrawParams range;
+        range.stride = data.stride;
+        range.vertexOffset = offset;
+        range.vertexCount = 4 * n;
+        range.indexOffset = 0;
+        range.indexCount = 6 * n;
+        ranges.push_back(range);
+        offset += 4 * n * data.stride;
+        left -= int32_t(n);
+    }
+}
+
+void DrawRanges(GfxDevice& device, const ParticleDrawData& first, uint32_t shaderChannels, const dynamic_array<DynamicVBODrawParams>& ranges)
+{
+    if (ranges.empty() || first.format == nullptr)
+        return;
+    VertexDeclaration* declaration = first.format->GetVertexDeclaration(shaderChannels, nullptr);
+    device.GetDynamicVBO().DrawChunk(first.chunk, shaderChannels, first.format->GetChannelMask(), declaration, ranges.data(), int(ranges.size()));
+}
+} // namespace ParticleRendering
+
+using namespace ParticleRendering;
+
+void ParticleSystemRenderer::RendererBecameVisible()
+{
+    Super::RendererBecameVisible();
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>())
+            system->RendererBecameVisible();
+}
+
+void ParticleSystemRenderer::RendererBecameInvisible()
+{
+    Super::RendererBecameInvisible();
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>())
+            system->RendererBecameInvisible();
+}
+
+void ParticleSystemRenderer::UpdateLocalAABB()
+{
+    Transform* transform = GetTransformForRendering();
+    if (transform == nullptr)
+    {
+        m_RendererData.localAABB = m_WorldBounds;
+        return;
+    }
+    TransformAABBCorners(m_WorldBounds, transform->GetWorldToLocalMatrix(), m_RendererData.localAABB);
+}
+
+void ParticleSystemRenderer::UpdateTransformInfo()
+{
+    Super::UpdateTransformInfo();
+    m_RendererData.worldAABB = m_WorldBounds;
+}
+
+void ParticleSystemRenderer::UpdateVertexFormat()
+{
+    uint32_t flags = uint32_t(m_UseCustomVertexStreams ? m_VertexStreamMask : kDefaultVertexStreams) & kParticleStreamAll;
+    // Every writer stores a position: a mask without it still lays one out.
+    flags |= kParticleStreamPosition;
+    if (flags == m_StreamFlags && m_UseCustomVertexStreams == m_LayoutCustomStreams && m_VertexFormat != nullptr)
+        return;
+    m_StreamFlags = flags;
+    m_LayoutCustomStreams = m_UseCustomVertexStreams;
+    VertexChannelsInfo layout;
+    m_VertexStride = uint16_t(BuildParticleVertexLayout(flags, layout));
+    m_UVChannelCount = uint16_t(((flags & kParticleStreamUV) ? 1 : 0) + ((flags & kParticleStreamUV2Blend) ? 1 : 0));
+    m_VertexFormat = GetVertexFormatCache().GetVertexFormat(layout);
+}
+
+void ParticleSystemRenderer::FillGeometryJob(ParticleSystem& system, const Camera* camera, const Matrix4x4f& worldToCamera, ParticleSystemGeometryJob& job,
+                                             float viewWidth) const
+{
+    Transform* transform = system.GetGameObjectPtr() != nullptr ? system.GetGameObject().GetTransform() : nullptr;
+    ParticleSpaceMatrices space;
+    Matrix4x4f simulation = Matrix4x4f::identity;
+    Matrix4x4f rotation = Matrix4x4f::identity;
+    if (transform != nullptr)
+    {
+        system.UpdateSpaceMatrices(*transform, space);
+        if (system.GetSettings().moveWithTransform != kParticleSpaceWorld)
+            simulation = space.localToWorld;
+        rotation.SetTR(Vector3f(0, 0, 0), transform->GetRotation());
+    }
+    job.worldToCamera = worldToCamera;
+    job.localToWorld = simulation;
+    job.systemRotation = rotation;
+    Matrix4x4f::InvertAffine(worldToCamera, job.cameraToWorld);
+    MultiplyMatrices3x4(worldToCamera, simulation, job.localToCamera);
+    for (int c = 0; c < 4; ++c)
+        job.viewDepthRow[c] = job.localToCamera.Get(2, c);
+
+    job.minSizePerDepth = job.maxSizePerDepth = job.minSizeConstant = job.maxSizeConstant = 0.0f;
+    if (camera != nullptr && camera->GetOrthographic())
+    {
+        job.minSizeConstant = FiniteOr(m_MinParticleSize * viewWidth, 0.0f);
+        job.maxSizeConstant = FiniteOr(m_MaxParticleSize * viewWidth, -1.0f);
+    }
+    else if (camera != nullptr)
+    {
+        const float far = camera->GetFar();
+        job.minSizePerDepth = FiniteOr(m_MinParticleSize * -viewWidth / far, 0.0f);
+        job.maxSizePerDepth = FiniteOr(m_MaxParticleSize * -viewWidth / far, -1.0f);
+    }
+    else
+        job.maxSizeConstant = -1.0f;
+    job.cameraVelocity = camera != nullptr ? camera->GetVelocity() : Vector3f(0, 0, 0);
+    job.systemScale = system.GetState().systemScale;
+
+    const UVModule& uv = system.GetUVModule();
+    const uint32_t tilesX = uv.enabled ? uint32_t(std::clamp(uv.tilesX, 1, 0xFFF)) : 1u;
+    const uint32_t tilesY = uv.enabled ? uint32_t(std::clamp(uv.tilesY, 1, 0xFFF)) : 1u;
+    job.packedFlags = (job.packedFlags & 0xFF000000u) | tilesX | (tilesY << kParticleGeometryTilesYShift);
+
+    ParticleRendererSettings& s = job.settings;
+    // Render modes past the known ones draw as billboards.
+    s.renderMode = m_RenderMode <= kParticleRenderNone ? m_RenderMode : uint16_t(kParticleRenderBillboard);
+    s.sortMode = m_SortMode <= 3 ? m_SortMode : uint16_t(0);
+    s.minParticleSize = m_MinParticleSize;
+    s.maxParticleSize = m_MaxParticleSize;
+    s.cameraVelocityScale = m_CameraVelocityScale;
+    s.velocityScale = m_VelocityScale;
+    s.lengthScale = m_LengthScale;
+    s.sortingFudge = m_SortingFudge;
+    s.normalDirection = m_NormalDirection;
+    s.renderAlignment = system.GetShapeModule().alignToDirection ? 2 : m_RenderAlignment;
+    s.pivot = m_Pivot;
+    s.useCustomVertexStreams = m_UseCustomVertexStreams;
+    s.vertexStreamMask = m_VertexStreamMask;
+    s.streamFlags = m_StreamFlags;
+    s.vertexStride = m_VertexStride;
+    s.uvChannelCount = m_UVChannelCount;
+}
+
+void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, size_t count, void* camera)
+{
+    ParticleSystem::SyncJobs(false);
+    const Camera* cam = static_cast<const Camera*>(camera);
+    BuildGeometryJobs(renderers, count, cam, cam != nullptr ? cam->GetWorldToCameraMatrix() : Matrix4x4f::identity);
+}
+
+void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, size_t count, const Camera* camera, const Matrix4x4f& worldToCamera)
+{
+    if (count == 0 || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    GenerationalIndexPool& pool = device.GetGeometryJobHandlePool();
+    ParticleGeometryJobList* list = ParticleGeometryJobList::Create(uint32_t(count + 1), pool.Allocate());
+    if (list == nullptr)
+        return;
+    dynamic_array<ParticleSystemRenderer*> members(kMemTempAlloc);
+    members.reserve(count);
+    const Matrix4x4f worldToClip = camera != nullptr ? camera->GetWorldToClipMatrix() : Matrix4x4f::identity;
+    const uint32_t cullingMask = camera != nullptr ? camera->GetCullingMask() : ~0u;
+    const float viewWidth = camera != nullptr ? camera->GetFarPlaneWidth() : 0.0f;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    uint32_t vertexBytes = 0;
+    uint32_t largest = 0;
+    for (size_t r = 0; r < count; ++r)
+    {
+        ParticleSystemRenderer* renderer = AsParticleRenderer(renderers[r]);
+        if (renderer == nullptr)
+            continue;
+        // Drawn again from this frame's geometry for the same camera.
+        if (vbo.IsHandleValid(renderer->m_ParticleChunk) && renderer->m_CachedCullingMask == cullingMask &&
+            SameMatrix(renderer->m_CachedWorldToCamera, worldToCamera) && SameMatrix(renderer->m_CachedWorldToClip, worldToClip))
+            continue;
+        GameObject* gameObject = renderer->GetGameObjectPtr();
+        ParticleSystem* system = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystem>() : nullptr;
+        ParticleSystemParticles* particles = system != nullptr ? &system->GetParticles() : nullptr;
+        renderer->m_ParticleCount = particles != nullptr ? int32_t(particles->GetParticleCount()) : 0;
+        renderer->m_ParticleChunk = DynamicVBOChunkHandle();
+        renderer->m_CachedWorldToCamera = worldToCamera;
+        renderer->m_CachedWorldToClip = worldToClip;
+        renderer->m_CachedCullingMask = cullingMask;
+        renderer->UpdateVertexFormat();
+        renderer->m_DrawStride = renderer->m_VertexStride;
+        renderer->m_Mirrored = false;
+        if (system != nullptr)
+        {
+            const Vector3f& s = system->GetState().systemScale;
+            renderer->m_Mirrored = ((s.x < 0.0f) + (s.y < 0.0f) + (s.z < 0.0f)) % 2 == 1;
+        }
+        // Mesh particles and trails are drawn by their own geometry; here
+        // they get none, so their nodes draw nothing.
+        if (renderer->m_ParticleCount == 0 || renderer->m_RenderMode == kParticleRenderMesh || renderer->m_RenderMode == kParticleRenderNone)
+        {
+            renderer->m_ParticleCount = 0;
+            continue;
+        }
+        ParticleSystemGeometryJob& job = list->jobs[list->count];
+        job.modules = system->GetRenderModules();
+        renderer->FillGeometryJob(*system, camera, worldToCamera, job, viewWidth);
+        particles->AddReference();
+        const uint32_t padded = (uint32_t(renderer->m_ParticleCount) + 3) / 4 * 4;
+        DynamicGeometryJobEntry& entry = list->entries[list->count];
+        entry.vertexCount = 4 * padded;
+        entry.indexCount = 0;
+        entry.stride = renderer->m_VertexStride;
+        vertexBytes = (vertexBytes + entry.stride - 1) / entry.stride * entry.stride;
+        renderer->m_VertexByteOffset = vertexBytes;
+        renderer->m_IndexByteOffset = 0;
+        vertexBytes += 4 * padded * entry.stride;
+        largest = std::max(largest, padded);
+        ++list->count;
+        members.push_back(renderer);
+    }
+    if (largest != 0 && !GetGraphicsCaps().supportsNativeQuads)
+    {
+        // The quads' shared index list: the first 6 x 16384 indices at most.
+        DynamicGeometryJobEntry& entry = list->entries[list->count];
+        entry.vertexCount = 0;
+        entry.indexCount = std::min(largest, kMaxParticleQuadsPerRange) * 6;
+        entry.stride = 1;
+        ++list->count;
+    }
+    if (list->count == 0)
+    {
+        pool.Free(list->header.handle);
+        ParticleGeometryJobList::Destroy(list);
+        return;
+    }
+    const uint32_t handle = list->header.handle;
+    const GfxPrimitiveType topology = GetGraphicsCaps().supportsNativeQuads ? kPrimitiveQuads : kPrimitiveTriangles;
+    DynamicVBOChunkHandle chunk;
+    device.ScheduleDynamicGeometryJobs(&GenerateParticleGeometry, &ReleaseGeometryJobList, &list->header, list->count, topology, &chunk);
+    for (ParticleSystemRenderer* renderer : members)
+        renderer->m_ParticleChunk = chunk;
+    GeometryJobFence fence{handle};
+    device.EndGeometryJob(fence);
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->deviceFence = device.InsertCPUFence();
+}
+
+int32_t ParticleSystemRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
+{
+    const int32_t index = FillRenderNodeFull(queue, request);
+    if (index < 0)
+        return index;
+    RenderNode& node = queue.GetNode(size_t(index));
+    ParticleDrawData* data = static_cast<ParticleDrawData*>(queue.GetAllocator().Allocate(sizeof(ParticleDrawData)));
+    if (data == nullptr)
+        return index;
+    data->chunk = m_ParticleChunk;
+    data->vertexByteOffset = m_VertexByteOffset;
+    data->particleCount = m_ParticleCount;
+    data->format = m_VertexFormat;
+    data->stride = m_DrawStride;
+    data->renderMode = m_RenderMode;
+    node.customData = data;
+    node.sortingFudge = m_SortingFudge;
+    node.drawCallback = &DrawBillboardParticlesSingle;
+    node.batchDrawCallback = &DrawBillboardParticlesBatch;
+    // Only nodes whose vertices share one layout draw together.
+    node.batchingFlags = 1u + (m_StreamFlags & 0xFFFFu) * 65536u;
+    return index;
+}
+
+void DrawBillboardParticlesSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t subMesh)
+{
+    const RenderNodeDrawItem item = {nodeIndex, subMesh};
+    DrawBillboardParticlesBatch(nodes, &item, 1, shaderChannels);
+}
+
+void DrawBillboardParticlesBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    dynamic_array<DynamicVBODrawParams> ranges(kMemTempAlloc);
+    ranges.reserve(size_t(count) * 2);
+    const ParticleDrawData* first = nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // The second material slot draws trails, which these nodes do not have.
+        if (items[i].subMesh == 1)
+            continue;
+        const RenderNode& node = nodes[items[i].nodeIndex];
+        const ParticleDrawData* data = static_cast<const ParticleDrawData*>(node.customData);
+        if (data == nullptr || data->renderMode == kParticleRenderNone || data->particleCount <= 0)
+            continue;
+        // A node prepared into another chunk (another preparation) starts a draw of its own.
+        if (first != nullptr && (first->chunk.id != data->chunk.id || first->format != data->format))
+        {
+            DrawRanges(device, *first, shaderChannels, ranges);
+            ranges.clear();
+            first = nullptr;
+        }
+        if (first == nullptr)
+            first = data;
+        if (node.data.customProperties != nullptr)
+            device.ApplySharedShaderProperties(*node.data.customProperties);
+        AppendRanges(ranges, *data);
+    }
+    if (first != nullptr)
+        DrawRanges(device, *first, shaderChannels, ranges);
+}
