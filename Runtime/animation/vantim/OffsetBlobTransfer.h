@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "Runtime/animation/vantim/OffsetPtr.h"
+#include "Runtime/core/math/Vector2.h"
 #include "Runtime/serialize/blob/OffsetBlobWriter.h"
 #include "Runtime/serialize/transfer/TransferBase.h"
 
@@ -110,6 +111,12 @@ void OffsetBlobTransfer::Transfer(T& data, const char*, uint32_t)
             m_Writer.WriteValue(data.w);
         else
             m_Writer.WriteValue(data.unused);
+    }
+    else if constexpr (std::is_same_v<T, Vector2f>)
+    {
+        m_Writer.Align(4);
+        m_Writer.WriteValue(data.x);
+        m_Writer.WriteValue(data.y);
     }
     else
     {
