@@ -164,6 +164,9 @@ void StateConstant::Transfer(TransferFunction& transfer)
     template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
     template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
     template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
+    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
+    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
+    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);                 \
     template void TYPE::Transfer<OffsetBlobTransfer>(OffsetBlobTransfer&);
 
 NORVA_INSTANTIATE_CONTROLLER_TRANSFER(ValueArray)

@@ -19,7 +19,13 @@ inline uint32_t TestNameHash(const char* name)
 
 struct TestController
 {
-    vantim::memory::ChainedAllocator allocator;
+    // Builds in its own allocator, or in the one given (a controller's).
+    explicit TestController(vantim::memory::ChainedAllocator* external = nullptr) : allocator(external != nullptr ? *external : own) {}
+    TestController(const TestController&) = delete;
+    TestController& operator=(const TestController&) = delete;
+
+    vantim::memory::ChainedAllocator own;
+    vantim::memory::ChainedAllocator& allocator;
     vantim::ControllerConstant* constant = nullptr;
 
     template<class T>
@@ -44,10 +50,10 @@ struct TestController
         return transition;
     }
 
-    void Build()
+    void Build(vantim::ControllerConstant* into = nullptr)
     {
         using namespace vantim;
-        constant = New<ControllerConstant>();
+        constant = into != nullptr ? into : New<ControllerConstant>();
         constant->m_Values = New<ValueArrayConstant>();
         constant->m_Values->m_ValueArray.Allocate(allocator, 1);
         constant->m_Values->m_ValueArray[0] = ValueConstant{TestNameHash("Thrust"), kBoolType, 0};

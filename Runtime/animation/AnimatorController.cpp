@@ -1,0 +1,164 @@
+#include "Runtime/animation/AnimatorController.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/vantim/ControllerConstant.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
+#include "Runtime/serialize/transfer/TransferImplementation.h"
+
+NORVA_IMPLEMENT_OBJECT(AnimatorController)
+NORVA_IMPLEMENT_OBJECT_FACTORY(AnimatorController)
+
+AnimatorController::AnimatorController(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
+
+AnimatorController::~AnimatorController()
+{
+    m_BlobAllocator.Release();
+}
+
+void AnimatorController::CleanupBeforeDestroy()
+{
+    ClearBuiltData();
+    Super::CleanupBeforeDestroy();
+}
+
+void AnimatorController::ClearBuiltData()
+{
+    m_AnimationSetBindings = nullptr;
+    m_Controller = nullptr;
+    m_ControllerSize = 0;
+    m_TOS.clear();
+    m_BlobAllocator.Release();
+    m_AnimationClips.clear_and_free();
+    m_StateMachineBehaviours.clear_and_free();
+    m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.clear();
+    m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.clear_and_free();
+    m_MultiThreadedStateMachine = true;
+}
+
+void AnimatorController::AwakeAfterLoad(int mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (m_Controller == nullptr)
+        return;
+    // A constant whose indices do not hold together is never evaluated.
+    std::string reason;
+    if (!vantim::ValidateControllerConstant(*m_Controller, uint32_t(m_AnimationClips.size()), reason))
+    {
+        m_Controller = nullptr;
+        if (!m_NotValid)
+            WarningStringObject(Format("The Animator Controller (%s) you have used is not valid. Animations will not play (%s)", GetName(), reason.c_str()),
+                                GetInstanceID());
+        m_NotValid = true;
+        return;
+    }
+    m_NotValid = false;
+    RelinkClipUsers();
+}
+
+const vantim::ControllerConstant* AnimatorController::GetControllerConstant(int)
+{
+    return m_Controller;
+}
+
+vantim::ControllerConstant* AnimatorController::CreateControllerConstant()
+{
+    if (m_Controller == nullptr)
+        m_Controller = vantim::NewBlobRecord<vantim::ControllerConstant>(m_BlobAllocator);
+    return m_Controller;
+}
+
+const dynamic_array<PPtr<AnimationClip>>& AnimatorController::GetAnimationClips()
+{
+    GetControllerConstant(1);
+    return m_AnimationClips;
+}
+
+dynamic_array<PPtr<AnimationClip>> AnimatorController::CopyAnimationClips()
+{
+    return m_AnimationClips;
+}
+
+EngineString AnimatorController::StringFromID(uint32_t hash) const
+{
+    auto found = m_TOS.find(hash);
+    return found != m_TOS.end() ? found->second : EngineString();
+}
+
+namespace
+{
+// A stored size asks only for a first block; data cannot make it larger than its own bytes warrant.
+template<class TransferFunction>
+uint64_t ControllerReserveLimit(TransferFunction& transfer)
+{
+    constexpr uint64_t kOtherReadersLimit = 1u << 20;
+    if constexpr (requires { transfer.GetCachedReader().GetBytesLeft(); })
+        return uint64_t(transfer.GetCachedReader().GetBytesLeft()) * 4 + 4096;
+    else
+        return kOtherReadersLimit;
+}
+} // namespace
+
+template<class TransferFunction>
+void AnimatorController::TransferConstant(TransferFunction& transfer)
+{
+    transfer.Transfer(m_ControllerSize, "m_ControllerSize");
+    if constexpr (TransferFunction::kIsTypeTree)
+    {
+        // Described from a fresh constant that lives only for the call.
+        vantim::memory::ChainedAllocator scratch;
+        vantim::BlobAllocatorScope scope(&scratch);
+        if (vantim::ControllerConstant* root = vantim::NewBlobRecord<vantim::ControllerConstant>(scratch))
+            transfer.Transfer(*root, "m_Controller");
+    }
+    else
+    {
+        if (m_Controller == nullptr)
+        {
+            if constexpr (TransferFunction::kIsReading)
+                m_BlobAllocator.Reserve(std::min<uint64_t>(m_ControllerSize, ControllerReserveLimit(transfer)));
+            m_Controller = vantim::NewBlobRecord<vantim::ControllerConstant>(m_BlobAllocator);
+        }
+        vantim::BlobAllocatorScope scope(&m_BlobAllocator);
+        if (m_Controller != nullptr)
+        {
+            transfer.Transfer(*m_Controller, "m_Controller");
+            return;
+        }
+        // Out of memory: the stored fields are consumed, nothing is kept.
+        vantim::memory::ChainedAllocator scratch;
+        vantim::BlobAllocatorScope scratchScope(&scratch);
+        if (vantim::ControllerConstant* root = vantim::NewBlobRecord<vantim::ControllerConstant>(scratch))
+            transfer.Transfer(*root, "m_Controller");
+    }
+}
+
+template<class TransferFunction>
+void AnimatorController::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(5);
+    transfer.Align();
+    if constexpr (TransferFunction::kIsRemap)
+    {
+        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
+    }
+    else
+    {
+        TransferConstant(transfer);
+        transfer.Transfer(m_TOS, "m_TOS");
+        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+        transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
+        transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
+        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", kMetaReferenceMember);
+        transfer.Align();
+    }
+}
+
+NORVA_IMPLEMENT_TRANSFER(AnimatorController)
