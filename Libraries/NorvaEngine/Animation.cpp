@@ -54,6 +54,11 @@ AnimationState* AnimationEnumerator::get_Current()
     return m_Outer->GetStateAtIndex(m_CurrentIndex);
 }
 
+trx::ArrayBase* RuntimeAnimatorController::get_animationClips()
+{
+    return NORVA_CHECKED_CALL(RuntimeAnimatorController, get_animationClips)(this);
+}
+
 void AnimationEvent::Construct()
 {
     m_FunctionName = trx::String::Empty();
@@ -167,6 +172,10 @@ void RegisterAnimationApi()
         .Method("MoveNext", &AnimationEnumerator::MoveNext)
         .Method("get_Current", &AnimationEnumerator::get_Current)
         .Method("Reset", &AnimationEnumerator::Reset);
+    RegisterClass<RuntimeAnimatorController>(image, "NorvaEngine", "RuntimeAnimatorController")
+        .Parent<Object>()
+        .Method("get_animationClips", &RuntimeAnimatorController::get_animationClips);
+    RegisterClass<AnimatorController>(image, "NorvaEngine", "AnimatorController").Parent<RuntimeAnimatorController>();
     RegisterClass<Animation>(image, "NorvaEngine", "Animation")
         .Parent<Behaviour>()
         .Method("Stop", &Animation::Stop)

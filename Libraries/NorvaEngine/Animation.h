@@ -141,5 +141,16 @@ public:
     AnimationEnumerator* GetEnumerator();
 };
 
+// A controller asset; its clips are the ones its states play.
+class RuntimeAnimatorController : public Object
+{
+public:
+    trx::ArrayBase* get_animationClips();
+};
+
+class AnimatorController : public RuntimeAnimatorController
+{
+};
+
 void RegisterAnimationApi();
 } // namespace NorvaEngine

@@ -29,11 +29,9 @@ void AnimatorController::CleanupBeforeDestroy()
 
 void AnimatorController::ClearBuiltData()
 {
-    m_AnimationSetBindings = nullptr;
-    m_Controller = nullptr;
+    ClearConstant();
     m_ControllerSize = 0;
     m_TOS.clear();
-    m_BlobAllocator.Release();
     m_AnimationClips.clear_and_free();
     m_StateMachineBehaviours.clear_and_free();
     m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.clear();
@@ -44,21 +42,26 @@ void AnimatorController::ClearBuiltData()
 void AnimatorController::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
+    if (m_Controller != nullptr)
+        RelinkClipUsers();
+}
+
+void AnimatorController::CheckConstantAfterRead()
+{
     if (m_Controller == nullptr)
         return;
     // A constant whose indices do not hold together is never evaluated.
     std::string reason;
-    if (!vantim::ValidateControllerConstant(*m_Controller, uint32_t(m_AnimationClips.size()), reason))
+    if (vantim::ValidateControllerConstant(*m_Controller, uint32_t(m_AnimationClips.size()), reason))
     {
-        m_Controller = nullptr;
-        if (!m_NotValid)
-            WarningStringObject(Format("The Animator Controller (%s) you have used is not valid. Animations will not play (%s)", GetName(), reason.c_str()),
-                                GetInstanceID());
-        m_NotValid = true;
+        m_NotValid = false;
         return;
     }
-    m_NotValid = false;
-    RelinkClipUsers();
+    m_Controller = nullptr;
+    if (!m_NotValid)
+        WarningStringObject(Format("The Animator Controller (%s) you have used is not valid. Animations will not play (%s)", GetName(), reason.c_str()),
+                            GetInstanceID());
+    m_NotValid = true;
 }
 
 const vantim::ControllerConstant* AnimatorController::GetControllerConstant(int)
@@ -71,6 +74,13 @@ vantim::ControllerConstant* AnimatorController::CreateControllerConstant()
     if (m_Controller == nullptr)
         m_Controller = vantim::NewBlobRecord<vantim::ControllerConstant>(m_BlobAllocator);
     return m_Controller;
+}
+
+void AnimatorController::ClearConstant()
+{
+    m_AnimationSetBindings = nullptr;
+    m_Controller = nullptr;
+    m_BlobAllocator.Release();
 }
 
 const dynamic_array<PPtr<AnimationClip>>& AnimatorController::GetAnimationClips()
@@ -158,6 +168,8 @@ void AnimatorController::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
         transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", kMetaReferenceMember);
         transfer.Align();
+        if constexpr (TransferFunction::kIsReading)
+            CheckConstantAfterRead();
     }
 }
 

@@ -119,6 +119,10 @@ public:
     // A new constant with its initial values in the controller's allocator,
     // or the one it holds (for the content builder and tests).
     vantim::ControllerConstant* CreateControllerConstant();
+    // A constant built in the controller's allocator takes the place of the one held.
+    void SetControllerConstant(vantim::ControllerConstant* constant) { m_Controller = constant; }
+    // Frees the constant and everything else in the allocator.
+    void ClearConstant();
     vantim::memory::ChainedAllocator& GetBlobAllocator() { return m_BlobAllocator; }
     // Whether the constant read last passed its checks (true while none was read).
     bool IsValid() const { return !m_NotValid; }
@@ -134,6 +138,8 @@ public:
 private:
     template<class TransferFunction>
     void TransferConstant(TransferFunction& transfer);
+    // Drops a constant that fails its checks, reporting the controller once.
+    void CheckConstantAfterRead();
 
     vantim::memory::ChainedAllocator m_BlobAllocator;
     vantim::ControllerConstant* m_Controller = nullptr;

@@ -1,5 +1,6 @@
 #include "Runtime/animation/vantim/ControllerConstant.h"
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/animation/vantim/OffsetBlobTransfer.h"
@@ -242,6 +243,8 @@ public:
             const LayerConstant* layer = constant.m_LayerArray[i].Get();
             if (layer == nullptr)
                 return Fail(Format("layer %u is missing", i));
+            if (!Finite({layer->m_DefaultWeight}, "a layer weight"))
+                return false;
             if (layer->m_StateMachineIndex >= machineCount)
                 return Fail(Format("layer %u runs state machine %u of %u", i, layer->m_StateMachineIndex, machineCount));
             const StateMachineConstant& machine = *constant.m_StateMachineArray[layer->m_StateMachineIndex];
@@ -256,6 +259,15 @@ private:
     {
         m_Reason = std::move(text);
         return false;
+    }
+
+    // Times, speeds, weights and thresholds drive clocks and blends: none may be NaN or infinite.
+    bool Finite(std::initializer_list<float> values, const char* what)
+    {
+        for (float value : values)
+            if (!std::isfinite(value))
+                return Fail(Format("%s that is not finite", what));
+        return true;
     }
 
     bool CheckValues(const ControllerConstant& constant)
@@ -295,6 +307,8 @@ private:
         for (const OffsetPtr<ConditionConstant>& condition : conditions)
             if (condition.IsNull())
                 return Fail("a condition is missing");
+            else if (!Finite({condition->m_EventThreshold, condition->m_ExitTime}, "a condition threshold"))
+                return false;
         return true;
     }
 
@@ -314,7 +328,8 @@ private:
             const TransitionConstant* transition = pointer.Get();
             if (transition == nullptr)
                 return Fail("a transition is missing");
-            if (!CheckConditions(transition->m_ConditionConstantArray) ||
+            if (!Finite({transition->m_TransitionDuration, transition->m_TransitionOffset, transition->m_ExitTime}, "a transition time") ||
+                !CheckConditions(transition->m_ConditionConstantArray) ||
                 !CheckDestination(transition->m_DestinationState, stateCount, selectorCount, false))
                 return false;
         }
@@ -334,6 +349,8 @@ private:
             const StateConstant* state = machine.m_StateConstantArray[s].Get();
             if (state == nullptr)
                 return Fail(Format("state %u of state machine %u is missing", s, machineIndex));
+            if (!Finite({state->m_Speed, state->m_CycleOffset}, "a state speed or cycle offset"))
+                return false;
             if (!CheckTransitions(state->m_TransitionConstantArray, stateCount, selectorCount))
                 return false;
             if (state->m_BlendTreeConstantIndexArray.count < machine.m_MotionSetCount)
@@ -422,6 +439,8 @@ private:
     bool CheckBlendNode(const BlendTreeNodeConstant& node, uint32_t index, uint32_t nodeCount)
     {
         const uint32_t children = node.m_ChildIndices.count;
+        if (!Finite({node.m_Duration, node.m_CycleOffset}, "a blend tree duration or cycle offset"))
+            return false;
         for (uint32_t child : node.m_ChildIndices)
             if (child <= index || child >= nodeCount)
                 return Fail(Format("blend tree node %u has child %u of %u nodes", index, child, nodeCount));
@@ -438,6 +457,9 @@ private:
             const Blend1dDataConstant* data = node.m_Blend1dData.Get();
             if (data == nullptr || data->m_ChildThresholdArray.count != children)
                 return Fail(Format("blend tree node %u has no threshold per child", index));
+            for (float threshold : data->m_ChildThresholdArray)
+                if (!Finite({threshold}, "a blend threshold"))
+                    return false;
         }
         else if (node.m_BlendType == kBlendDirect)
         {

@@ -394,7 +394,8 @@ bool CountValueGroups(const ValueArrayConstant& constant, ValueGroupCounts& coun
 // The checks every read constant passes before anything evaluates it: every
 // index inside the array it names (state machines, motion sets, default and
 // destination states, blend trees, children after their parent, neighbours,
-// clips below clipCount), pair arrays n x n, each parameter's index inside
+// clips below clipCount), pair arrays n x n, finite times, speeds, weights
+// and thresholds, each parameter's index inside
 // its group and the default values sized to the parameters. False with the reason.
 bool ValidateControllerConstant(const ControllerConstant& constant, uint32_t clipCount, std::string& reason);
 } // namespace vantim

@@ -161,6 +161,7 @@ TEST_F(AnimatorControllerTest, ADamagedConstantIsReportedOnceAndPlaysNothing)
     LogCapture log;
     ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
     read->AwakeAfterLoad(0);
+    ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
     read->AwakeAfterLoad(0);
     ASSERT_EQ(1u, log.Messages().size());
     EXPECT_TRUE(log.Contains("The Animator Controller (Broken) you have used is not valid. Animations will not play"));

@@ -3,6 +3,7 @@
 // checks a read constant passes before anything evaluates it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -369,6 +370,8 @@ TEST(ControllerConstantValidation, EveryIndexIsCheckedAgainstWhatItNames)
         {"parameter type", [](TestController& c) { c.constant->m_Values->m_ValueArray[0].m_Type = 5; }, "unknown type"},
         {"default count", [](TestController& c) { c.constant->m_DefaultValues->m_BoolValues.count = 0; }, "default values do not match"},
         {"selector cycle", [](TestController& c) { c.AddSelectorLoop(); }, "leads back to itself"},
+        {"speed", [](TestController& c) { c.Machine().m_StateConstantArray[0]->m_Speed = NAN; }, "speed or cycle offset that is not finite"},
+        {"threshold", [](TestController& c) { c.Tree().m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray[1] = INFINITY; }, "blend threshold that is not finite"},
     };
     for (const Case& c : cases)
     {
