@@ -187,6 +187,7 @@ void RegisterControllerConstantRenames()
 bool CountValueGroups(const ValueArrayConstant& constant, ValueGroupCounts& counts)
 {
     counts = ValueGroupCounts();
+    bool known = true;
     for (const ValueConstant& value : constant.m_ValueArray)
     {
         switch (value.m_Type)
@@ -198,10 +199,10 @@ bool CountValueGroups(const ValueArrayConstant& constant, ValueGroupCounts& coun
             case kIntType: ++counts.ints; break;
             case kBoolType:
             case kTriggerType: ++counts.bools; break;
-            default: return false;
+            default: known = false; break;
         }
     }
-    return true;
+    return known;
 }
 
 namespace

@@ -388,7 +388,7 @@ struct ValueGroupCounts
     uint32_t ints = 0;
     uint32_t bools = 0;
 };
-// False when a value has a type code outside the groups.
+// Values of other type codes own no storage; false when there are any.
 bool CountValueGroups(const ValueArrayConstant& constant, ValueGroupCounts& counts);
 
 // The checks every read constant passes before anything evaluates it: every
