@@ -5,6 +5,7 @@
 
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/vantim/ControllerConstant.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
@@ -42,8 +43,11 @@ void AnimatorController::ClearBuiltData()
 void AnimatorController::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
-    if (m_Controller != nullptr)
-        RelinkClipUsers();
+    // Built once: every Animator that uses the controller binds this one set.
+    if (m_AnimationSetBindings != nullptr || m_Controller == nullptr)
+        return;
+    RelinkClipUsers();
+    m_AnimationSetBindings = BuildControllerAnimationSetBindings(*m_Controller, GetAnimationClips(), m_BlobAllocator);
 }
 
 void AnimatorController::CheckConstantAfterRead()

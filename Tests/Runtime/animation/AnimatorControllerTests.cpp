@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -173,7 +174,10 @@ TEST_F(AnimatorControllerTest, ClipChangesReachTheAnimatorsThroughTheController)
 {
     AnimatorController* controller = Controller();
     controller->AwakeAfterLoad(0);
+    const AnimationSetBindings* set = controller->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, set);
     controller->AwakeAfterLoad(0);
+    EXPECT_EQ(set, controller->GetAnimationSetBindings()) << "one set, however often it wakes";
     AnimationClip* idle = controller->m_AnimationClips[0];
     EXPECT_EQ(1u, idle->GetUserCount()) << "linked once, however often it wakes";
     User("First", *controller);
