@@ -104,20 +104,6 @@ EngineString AnimatorController::StringFromID(uint32_t hash) const
     return found != m_TOS.end() ? found->second : EngineString();
 }
 
-namespace
-{
-// A stored size asks only for a first block; data cannot make it larger than its own bytes warrant.
-template<class TransferFunction>
-uint64_t ControllerReserveLimit(TransferFunction& transfer)
-{
-    constexpr uint64_t kOtherReadersLimit = 1u << 20;
-    if constexpr (requires { transfer.GetCachedReader().GetBytesLeft(); })
-        return uint64_t(transfer.GetCachedReader().GetBytesLeft()) * 4 + 4096;
-    else
-        return kOtherReadersLimit;
-}
-} // namespace
-
 template<class TransferFunction>
 void AnimatorController::TransferConstant(TransferFunction& transfer)
 {
@@ -135,7 +121,7 @@ void AnimatorController::TransferConstant(TransferFunction& transfer)
         if (m_Controller == nullptr)
         {
             if constexpr (TransferFunction::kIsReading)
-                m_BlobAllocator.Reserve(std::min<uint64_t>(m_ControllerSize, ControllerReserveLimit(transfer)));
+                m_BlobAllocator.Reserve(std::min<uint64_t>(m_ControllerSize, vantim::BlobReserveLimit(transfer)));
             m_Controller = vantim::NewBlobRecord<vantim::ControllerConstant>(m_BlobAllocator);
         }
         vantim::BlobAllocatorScope scope(&m_BlobAllocator);

@@ -81,22 +81,10 @@ void ClipMuscleConstant::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-#define NORVA_INSTANTIATE_VANTIM_TRANSFER(TYPE)                                          \
-    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);             \
-    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);               \
-    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
-    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
-    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
-    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
-    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
-    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);               \
-    template void TYPE::Transfer<OffsetBlobTransfer>(OffsetBlobTransfer&);
-
 NORVA_INSTANTIATE_VANTIM_TRANSFER(HumanGoal)
 NORVA_INSTANTIATE_VANTIM_TRANSFER(HandPose)
 NORVA_INSTANTIATE_VANTIM_TRANSFER(HumanPose)
 NORVA_INSTANTIATE_VANTIM_TRANSFER(ClipMuscleConstant)
-#undef NORVA_INSTANTIATE_VANTIM_TRANSFER
 
 bool WriteClipMuscleConstantBlob(const ClipMuscleConstant& constant, dynamic_array<uint8_t>& blob)
 {

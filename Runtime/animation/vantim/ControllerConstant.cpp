@@ -159,23 +159,11 @@ void StateConstant::Transfer(TransferFunction& transfer)
     }
 }
 
-#define NORVA_INSTANTIATE_CONTROLLER_TRANSFER(TYPE)                                      \
-    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);             \
-    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);               \
-    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
-    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
-    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
-    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
-    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
-    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);                 \
-    template void TYPE::Transfer<OffsetBlobTransfer>(OffsetBlobTransfer&);
-
-NORVA_INSTANTIATE_CONTROLLER_TRANSFER(ValueArray)
-NORVA_INSTANTIATE_CONTROLLER_TRANSFER(LayerConstant)
-NORVA_INSTANTIATE_CONTROLLER_TRANSFER(TransitionConstant)
-NORVA_INSTANTIATE_CONTROLLER_TRANSFER(BlendTreeNodeConstant)
-NORVA_INSTANTIATE_CONTROLLER_TRANSFER(StateConstant)
-#undef NORVA_INSTANTIATE_CONTROLLER_TRANSFER
+NORVA_INSTANTIATE_VANTIM_TRANSFER(ValueArray)
+NORVA_INSTANTIATE_VANTIM_TRANSFER(LayerConstant)
+NORVA_INSTANTIATE_VANTIM_TRANSFER(TransitionConstant)
+NORVA_INSTANTIATE_VANTIM_TRANSFER(BlendTreeNodeConstant)
+NORVA_INSTANTIATE_VANTIM_TRANSFER(StateConstant)
 
 void RegisterControllerConstantRenames()
 {

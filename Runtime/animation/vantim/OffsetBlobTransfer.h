@@ -168,3 +168,16 @@ T* CopyIntoOffsetBlob(const T& root, memory::Allocator& allocator, void*& block,
     return static_cast<T*>(destination);
 }
 } // namespace vantim
+
+// Instantiates a record's transfer for every back-end the Vantim records go
+// through (the including file supplies the transfer headers).
+#define NORVA_INSTANTIATE_VANTIM_TRANSFER(TYPE)                                          \
+    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);             \
+    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);               \
+    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
+    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
+    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
+    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
+    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
+    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);               \
+    template void TYPE::Transfer<OffsetBlobTransfer>(OffsetBlobTransfer&);
