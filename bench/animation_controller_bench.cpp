@@ -101,6 +101,9 @@ std::vector<uint8_t> StoredController()
             tree->m_NodeArray[c + 1]->m_ClipID = 0;
         }
     }
+    // The one clip every leaf plays.
+    AnimationClip* clip = Produce<AnimationClip>();
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
     controller->m_ControllerSize = 16u << 20;
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer transfer(kSerializeGameRelease);
@@ -110,6 +113,7 @@ std::vector<uint8_t> StoredController()
     dynamic_array<uint8_t> out(kMemTempAlloc);
     memory.CopyTo(out);
     DestroyObject(controller);
+    DestroyObject(clip);
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 

@@ -176,6 +176,12 @@ struct SerializeTraits<vantim::OffsetArray<T>>
     {
         if (count > UINT32_MAX)
             return false;
+        if (count == 0)
+        {
+            a.count = 0;
+            a.data.Set(nullptr);
+            return true;
+        }
         vantim::memory::Allocator* allocator = vantim::BlobAllocatorScope::Current();
         if (allocator == nullptr)
         {
