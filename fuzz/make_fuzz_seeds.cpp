@@ -52,6 +52,8 @@
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/vantim/ControllerConstant.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/sprites/Sprite.h"
@@ -75,6 +77,7 @@
 #include "Runtime/textures/procedural/ProceduralMaterial.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Tools/content/ContentAnimationClip.h"
+#include "Tools/content/ContentAnimatorController.h"
 #include "Runtime/textures/procedural/SubstanceCache.h"
 #include "Runtime/web/WWWHeaders.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
@@ -1131,6 +1134,100 @@ void WriteAnimationClipSeeds()
     WriteSeed("animation_clip_fuzz", "legacy-events", write(legacy));
     DestroyObject(legacy);
 }
+// Controllers as the builder makes them (a bool pair of states, triggers with
+// an any-state transition, a 1D tree of three clips) and constants that do
+// not hold together: a layer running a missing state machine, a blend-tree
+// child before its parent, a leaf playing a missing clip, a transition to a
+// missing state, and a first count past the bytes that follow.
+void WriteAnimatorControllerSeeds()
+{
+    std::vector<AnimationClip*> clips;
+    for (const char* name : {"Idle", "Walk", "Run"})
+    {
+        AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+        clip->SetName(name);
+        clip->m_SampleRate = 10.0f;
+        AnimationClip::Vector3Curve position;
+        position.path = "Body";
+        position.curve.GetKeys().push_back(Vector3Keyframe(0.0f, Vector3f(0, 0, 0)));
+        position.curve.GetKeys().push_back(Vector3Keyframe(0.5f, Vector3f(1, 0, 0)));
+        clip->m_PositionCurves.push_back(position);
+        std::string field, error;
+        if (!AuthorAnimationClip(*clip, field, error))
+            Fail("authoring a clip: " + field + ": " + error);
+        clips.push_back(clip);
+    }
+    auto find = [&clips](const std::string& name) -> Object* {
+        for (AnimationClip* clip : clips)
+            if (name == clip->GetName())
+                return clip;
+        return nullptr;
+    };
+    const char* const descriptions[] = {
+        R"({"parameters": [{"name": "Thrust", "type": "bool"}], "layers": [{"name": "Base Layer", "states": [
+            {"name": "Idle", "clip": "Idle", "transitions": [{"to": "Thrust", "duration": 0.1, "conditions": [{"parameter": "Thrust", "mode": 1}]}]},
+            {"name": "Thrust", "clip": "Walk", "transitions": [{"to": "Idle", "conditions": [{"parameter": "Thrust", "mode": 2}]}]}]}]})",
+        R"({"parameters": [{"name": "Normal", "type": "trigger"}, {"name": "Pressed", "type": "trigger"}], "layers": [{"name": "Base Layer", "states": [
+            {"name": "Normal", "clip": "Idle", "transitions": [{"to": "Pressed", "conditions": [{"parameter": "Pressed", "mode": 1}]}]},
+            {"name": "Pressed", "clip": "Run", "transitions": [{"to": "Normal", "hasExitTime": true, "exitTime": 1}]}],
+            "anyState": [{"to": "Normal", "conditions": [{"parameter": "Normal", "mode": 1}]}]}]})",
+        R"({"parameters": [{"name": "Speed", "type": "float", "default": 0.5}], "layers": [{"name": "Base Layer", "states": [
+            {"name": "Move", "blendTree": {"parameter": "Speed", "children": [{"clip": "Idle", "threshold": 0}, {"clip": "Walk", "threshold": 0.5},
+            {"clip": "Run", "threshold": 1}]}}]}]})",
+    };
+    auto make = [&](const char* description) {
+        AnimatorController* controller = static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateOnMainThread));
+        controller->SetName("Seed");
+        rapidjson::Document document;
+        document.Parse(description);
+        std::string field, error;
+        if (document.HasParseError() || !AuthorAnimatorController(*controller, document, find, field, error))
+            Fail("authoring a controller: " + field + ": " + error);
+        return controller;
+    };
+    auto write = [](AnimatorController* controller) {
+        return StoredForm([controller](BinaryWriteTransfer& transfer) { controller->TransferWrite(transfer); });
+    };
+    const char* const names[] = {"craft", "button", "blend"};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        AnimatorController* controller = make(descriptions[i]);
+        WriteSeed("animator_controller_fuzz", names[i], write(controller));
+        DestroyObject(controller);
+    }
+    struct Damage
+    {
+        const char* name;
+        size_t description;
+        void (*apply)(vantim::ControllerConstant&);
+    };
+    const Damage damages[] = {
+        {"layer-machine", 0, [](vantim::ControllerConstant& c) { c.m_LayerArray[0]->m_StateMachineIndex = 9; }},
+        {"destination", 0, [](vantim::ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[0]->m_TransitionConstantArray[0]->m_DestinationState = 7; }},
+        {"child-before-parent", 2,
+         [](vantim::ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[0]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ChildIndices[1] = 0; }},
+        {"missing-clip", 2,
+         [](vantim::ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[0]->m_BlendTreeConstantArray[0]->m_NodeArray[2]->m_ClipID = 40; }},
+    };
+    for (const Damage& damage : damages)
+    {
+        AnimatorController* controller = make(descriptions[damage.description]);
+        damage.apply(*const_cast<vantim::ControllerConstant*>(controller->GetControllerConstant(1)));
+        WriteSeed("animator_controller_fuzz", damage.name, write(controller));
+        DestroyObject(controller);
+    }
+    // The craft with its layer count past the bytes that follow.
+    AnimatorController* controller = make(descriptions[0]);
+    std::string huge = write(controller);
+    const uint32_t nameLength = uint32_t(uint8_t(huge[0])) | uint32_t(uint8_t(huge[1])) << 8;
+    const size_t countAt = 4 + ((nameLength + 3) & ~3u) + 4;
+    if (countAt + 4 <= huge.size())
+        huge.replace(countAt, 4, std::string("\xff\xff\xff\x7f", 4));
+    WriteSeed("animator_controller_fuzz", "huge-count", huge);
+    DestroyObject(controller);
+    for (AnimationClip* clip : clips)
+        DestroyObject(clip);
+}
 // Small movies from libavcodec's encoder: MJPEG in AVI, and a raw MJPEG
 // stream without a container.
 void WriteMovieSeeds()
@@ -1276,6 +1373,7 @@ int main(int argc, char** argv)
         WriteMovieSeeds();
         WriteManagedFieldSeeds();
         WriteAnimationClipSeeds();
+        WriteAnimatorControllerSeeds();
         WriteCookedMeshSeeds();
         WriteNetworkSeeds();
         WriteGIDataSeeds();

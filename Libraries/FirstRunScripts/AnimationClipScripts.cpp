@@ -2,15 +2,22 @@
 
 #include <string>
 
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Invoke.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Platform/Trevix/ClassBuilder.h"
 
 namespace FirstRun
 {
-void ClipLoader::Start()
+namespace
 {
-    const std::string list = clips != nullptr ? trx::ToUtf8(clips) : std::string();
+// Calls loaded(path, object or null) for each comma-separated resource path.
+template<class Loaded>
+void LoadEach(trx::String* paths, Loaded&& loaded)
+{
+    const std::string list = paths != nullptr ? trx::ToUtf8(paths) : std::string();
     size_t begin = 0;
     while (begin < list.size())
     {
@@ -19,11 +26,35 @@ void ClipLoader::Start()
             end = list.size();
         const std::string path = list.substr(begin, end - begin);
         begin = end + 1;
-        NorvaEngine::Object* clip = NorvaEngine::Resources::Load(trx::String::FromUtf8(path));
+        loaded(path, NorvaEngine::Resources::Load(trx::String::FromUtf8(path)));
+    }
+}
+} // namespace
+
+void ClipLoader::Start()
+{
+    LoadEach(clips, [](const std::string& path, NorvaEngine::Object* clip) {
         const std::string what = clip != nullptr ? trx::ToUtf8(clip->ToString()) : std::string("nothing");
         NorvaEngine::Debug::Log(trx::String::FromUtf8("ClipLoader loaded " + path + ": " + what));
-    }
+    });
+}
+
+void ControllerLoader::Start()
+{
+    LoadEach(controllers, [](const std::string& path, NorvaEngine::Object* loaded) {
+        std::string what = "nothing";
+        if (loaded != nullptr && trx::IsInstanceOf(loaded, trx::ClassOf<NorvaEngine::RuntimeAnimatorController>()))
+        {
+            auto* controller = static_cast<NorvaEngine::RuntimeAnimatorController*>(loaded);
+            trx::ArrayBase* clips = controller->get_animationClips();
+            what = trx::ToUtf8(controller->ToString()) + " with " + std::to_string(clips != nullptr ? clips->Length() : 0) + " clips";
+        }
+        else if (loaded != nullptr)
+            what = trx::ToUtf8(loaded->ToString());
+        NorvaEngine::Debug::Log(trx::String::FromUtf8("ControllerLoader loaded " + path + ": " + what));
+    });
 }
 } // namespace FirstRun
 
 TRX_DEFINE_CLASS(FirstRun::ClipLoader)
+TRX_DEFINE_CLASS(FirstRun::ControllerLoader)

@@ -1,6 +1,6 @@
 #pragma once
-// The script of the clip scene (Content/anim-clips): it loads each clip the
-// resources list names and says what it got.
+// The scripts of the clip and controller scenes (Content/anim-clips,
+// Content/anim-demo): each loads what the resources list names and says what it got.
 #include "Libraries/FirstRunScripts/FirstRunImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/String.h"
@@ -17,6 +17,20 @@ public:
 
     TRX_DECLARE_CLASS(ClipLoader, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(clips)
+    TRX_METHODS(Start)
+};
+// The script of the controller scenes: it loads each controller the
+// resources list names and says what it got and how many clips it plays.
+class ControllerLoader : public NorvaEngine::ManagedBehaviour
+{
+public:
+    // Resource paths, separated by commas.
+    trx::String* controllers = nullptr;
+
+    void Start();
+
+    TRX_DECLARE_CLASS(ControllerLoader, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(controllers)
     TRX_METHODS(Start)
 };
 } // namespace FirstRun

@@ -1,9 +1,14 @@
 #include "Libraries/NorvaEngine/Animation.h"
 
+#include <cstring>
+
 #include "Libraries/NorvaEngine/AnimationCalls.h"
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Collections.h"
 
 namespace NorvaEngine
 {
@@ -49,22 +54,54 @@ AnimationState* AnimationEnumerator::get_Current()
     return m_Outer->GetStateAtIndex(m_CurrentIndex);
 }
 
+trx::ArrayBase* RuntimeAnimatorController::get_animationClips()
+{
+    return NORVA_CHECKED_CALL(RuntimeAnimatorController, get_animationClips)(this);
+}
+
+void AnimationEvent::Construct()
+{
+    m_FunctionName = trx::String::Empty();
+    m_StringParameter = trx::String::Empty();
+}
+
+AnimationState* AnimationEvent::get_animationState()
+{
+    if (!get_isFiredByLegacy())
+        Debug::LogError(TRX_LITERAL("AnimationEvent was not fired by an Animation component: it has no AnimationState."));
+    return m_StateSender;
+}
+
+AnimatorStateInfo AnimationEvent::get_animatorStateInfo()
+{
+    if (!get_isFiredByAnimator())
+        Debug::LogError(TRX_LITERAL("AnimationEvent was not fired by an Animator: it has no AnimatorStateInfo."));
+    return m_AnimatorStateInfo;
+}
+
+AnimatorClipInfo AnimationEvent::get_animatorClipInfo()
+{
+    if (!get_isFiredByAnimator())
+        Debug::LogError(TRX_LITERAL("AnimationEvent was not fired by an Animator: it has no AnimatorClipInfo."));
+    return m_AnimatorClipInfo;
+}
+
+int32_t AnimationEvent::GetHashCode()
+{
+    if (m_FunctionName == nullptr)
+        trx::RaiseNullReferenceException();
+    // A float hashes as its bits.
+    int32_t timeHash;
+    std::memcpy(&timeHash, &m_Time, sizeof(timeHash));
+    return int32_t(uint32_t(timeHash) + 33u * uint32_t(trx::ManagedStringHash(m_FunctionName)));
+}
+
 void RegisterAnimationApi()
 {
     using trx::RegisterClass;
     const char* image = kNorvaEngineImageName;
     RegisterClass<PlayMode>(image, "NorvaEngine", "PlayMode").EnumValue("StopSameLayer", PlayMode::StopSameLayer).EnumValue("StopAll", PlayMode::StopAll);
     RegisterClass<AnimationState>(image, "NorvaEngine", "AnimationState").Field("m_Ptr", &AnimationState::m_Ptr, trx::kFieldPrivate);
-    RegisterClass<AnimationEvent>(image, "NorvaEngine", "AnimationEvent")
-        .Field("m_Time", &AnimationEvent::m_Time, trx::kFieldPrivate)
-        .Field("m_FunctionName", &AnimationEvent::m_FunctionName, trx::kFieldPrivate)
-        .Field("m_StringParameter", &AnimationEvent::m_StringParameter, trx::kFieldPrivate)
-        .Field("m_ObjectReferenceParameter", &AnimationEvent::m_ObjectReferenceParameter, trx::kFieldPrivate)
-        .Field("m_FloatParameter", &AnimationEvent::m_FloatParameter, trx::kFieldPrivate)
-        .Field("m_IntParameter", &AnimationEvent::m_IntParameter, trx::kFieldPrivate)
-        .Field("m_MessageOptions", &AnimationEvent::m_MessageOptions, trx::kFieldPrivate)
-        .Field("m_Source", &AnimationEvent::m_Source, trx::kFieldPrivate)
-        .Field("m_StateSender", &AnimationEvent::m_StateSender, trx::kFieldPrivate);
     RegisterClass<AnimatorStateInfo>(image, "NorvaEngine", "AnimatorStateInfo")
         .Field("m_Name", &AnimatorStateInfo::m_Name, trx::kFieldPrivate)
         .Field("m_Path", &AnimatorStateInfo::m_Path, trx::kFieldPrivate)
@@ -85,6 +122,41 @@ void RegisterAnimationApi()
     RegisterClass<AnimatorClipInfo>(image, "NorvaEngine", "AnimatorClipInfo")
         .Field("m_ClipInstanceID", &AnimatorClipInfo::m_ClipInstanceID, trx::kFieldPrivate)
         .Field("m_Weight", &AnimatorClipInfo::m_Weight, trx::kFieldPrivate);
+    RegisterClass<AnimationEvent>(image, "NorvaEngine", "AnimationEvent")
+        .Field("m_Time", &AnimationEvent::m_Time, trx::kFieldPrivate)
+        .Field("m_FunctionName", &AnimationEvent::m_FunctionName, trx::kFieldPrivate)
+        .Field("m_StringParameter", &AnimationEvent::m_StringParameter, trx::kFieldPrivate)
+        .Field("m_ObjectReferenceParameter", &AnimationEvent::m_ObjectReferenceParameter, trx::kFieldPrivate)
+        .Field("m_FloatParameter", &AnimationEvent::m_FloatParameter, trx::kFieldPrivate)
+        .Field("m_IntParameter", &AnimationEvent::m_IntParameter, trx::kFieldPrivate)
+        .Field("m_MessageOptions", &AnimationEvent::m_MessageOptions, trx::kFieldPrivate)
+        .Field("m_Source", &AnimationEvent::m_Source, trx::kFieldPrivate)
+        .Field("m_StateSender", &AnimationEvent::m_StateSender, trx::kFieldPrivate)
+        .Field("m_AnimatorStateInfo", &AnimationEvent::m_AnimatorStateInfo, trx::kFieldPrivate)
+        .Field("m_AnimatorClipInfo", &AnimationEvent::m_AnimatorClipInfo, trx::kFieldPrivate)
+        .Constructor(&AnimationEvent::Construct)
+        .Method("get_time", &AnimationEvent::get_time)
+        .Method("set_time", &AnimationEvent::set_time)
+        .Method("get_functionName", &AnimationEvent::get_functionName)
+        .Method("set_functionName", &AnimationEvent::set_functionName)
+        .Method("get_stringParameter", &AnimationEvent::get_stringParameter)
+        .Method("set_stringParameter", &AnimationEvent::set_stringParameter)
+        .Method("get_data", &AnimationEvent::get_data)
+        .Method("set_data", &AnimationEvent::set_data)
+        .Method("get_objectReferenceParameter", &AnimationEvent::get_objectReferenceParameter)
+        .Method("set_objectReferenceParameter", &AnimationEvent::set_objectReferenceParameter)
+        .Method("get_floatParameter", &AnimationEvent::get_floatParameter)
+        .Method("set_floatParameter", &AnimationEvent::set_floatParameter)
+        .Method("get_intParameter", &AnimationEvent::get_intParameter)
+        .Method("set_intParameter", &AnimationEvent::set_intParameter)
+        .Method("get_messageOptions", &AnimationEvent::get_messageOptions)
+        .Method("set_messageOptions", &AnimationEvent::set_messageOptions)
+        .Method("get_isFiredByLegacy", &AnimationEvent::get_isFiredByLegacy)
+        .Method("get_isFiredByAnimator", &AnimationEvent::get_isFiredByAnimator)
+        .Method("get_animationState", &AnimationEvent::get_animationState)
+        .Method("get_animatorStateInfo", &AnimationEvent::get_animatorStateInfo)
+        .Method("get_animatorClipInfo", &AnimationEvent::get_animatorClipInfo)
+        .Method("GetHashCode", &AnimationEvent::GetHashCode, trx::kMethodPublic | trx::kMethodVirtual);
     RegisterClass<HumanBone>(image, "NorvaEngine", "HumanBone")
         .Field("m_BoneName", &HumanBone::m_BoneName, trx::kFieldPrivate)
         .Field("m_HumanName", &HumanBone::m_HumanName, trx::kFieldPrivate);
@@ -100,6 +172,10 @@ void RegisterAnimationApi()
         .Method("MoveNext", &AnimationEnumerator::MoveNext)
         .Method("get_Current", &AnimationEnumerator::get_Current)
         .Method("Reset", &AnimationEnumerator::Reset);
+    RegisterClass<RuntimeAnimatorController>(image, "NorvaEngine", "RuntimeAnimatorController")
+        .Parent<Object>()
+        .Method("get_animationClips", &RuntimeAnimatorController::get_animationClips);
+    RegisterClass<AnimatorController>(image, "NorvaEngine", "AnimatorController").Parent<RuntimeAnimatorController>();
     RegisterClass<Animation>(image, "NorvaEngine", "Animation")
         .Parent<Behaviour>()
         .Method("Stop", &Animation::Stop)

@@ -22,22 +22,6 @@ public:
     void* m_Ptr = nullptr;
 };
 
-// What the engine hands an event method; scripts may make their own.
-class AnimationEvent : public trx::Object
-{
-public:
-    float m_Time = 0.0f;
-    trx::String* m_FunctionName = nullptr;
-    trx::String* m_StringParameter = nullptr;
-    Object* m_ObjectReferenceParameter = nullptr;
-    float m_FloatParameter = 0.0f;
-    int32_t m_IntParameter = 0;
-    int32_t m_MessageOptions = 0;
-    // 0 made by a script, 1 fired by an Animation, 2 by an Animator.
-    int32_t m_Source = 0;
-    AnimationState* m_StateSender = nullptr;
-};
-
 struct AnimatorStateInfo
 {
     int32_t m_Name = 0;
@@ -65,6 +49,50 @@ struct AnimatorClipInfo
 {
     int32_t m_ClipInstanceID = 0;
     float m_Weight = 0.0f;
+};
+
+// What the engine hands an event method; scripts may make their own.
+class AnimationEvent : public trx::Object
+{
+public:
+    float m_Time = 0.0f;
+    trx::String* m_FunctionName = nullptr;
+    trx::String* m_StringParameter = nullptr;
+    Object* m_ObjectReferenceParameter = nullptr;
+    float m_FloatParameter = 0.0f;
+    int32_t m_IntParameter = 0;
+    int32_t m_MessageOptions = 0;
+    // 0 made by a script, 1 fired by an Animation, 2 by an Animator.
+    int32_t m_Source = 0;
+    AnimationState* m_StateSender = nullptr;
+    AnimatorStateInfo m_AnimatorStateInfo;
+    AnimatorClipInfo m_AnimatorClipInfo;
+
+    void Construct();
+    float get_time() { return m_Time; }
+    void set_time(float value) { m_Time = value; }
+    trx::String* get_functionName() { return m_FunctionName; }
+    void set_functionName(trx::String* value) { m_FunctionName = value; }
+    trx::String* get_stringParameter() { return m_StringParameter; }
+    void set_stringParameter(trx::String* value) { m_StringParameter = value; }
+    // The older name of the string parameter.
+    trx::String* get_data() { return m_StringParameter; }
+    void set_data(trx::String* value) { m_StringParameter = value; }
+    Object* get_objectReferenceParameter() { return m_ObjectReferenceParameter; }
+    void set_objectReferenceParameter(Object* value) { m_ObjectReferenceParameter = value; }
+    float get_floatParameter() { return m_FloatParameter; }
+    void set_floatParameter(float value) { m_FloatParameter = value; }
+    int32_t get_intParameter() { return m_IntParameter; }
+    void set_intParameter(int32_t value) { m_IntParameter = value; }
+    int32_t get_messageOptions() { return m_MessageOptions; }
+    void set_messageOptions(int32_t value) { m_MessageOptions = value; }
+    bool get_isFiredByLegacy() { return m_Source == 1; }
+    bool get_isFiredByAnimator() { return m_Source == 2; }
+    // Each logs an error first when the event came from the other component.
+    AnimationState* get_animationState();
+    AnimatorStateInfo get_animatorStateInfo();
+    AnimatorClipInfo get_animatorClipInfo();
+    int32_t GetHashCode();
 };
 
 // Descriptions of an avatar's bones; no avatar asset exists in this engine,
@@ -111,6 +139,17 @@ public:
     int32_t GetStateCount();
     AnimationState* GetStateAtIndex(int32_t index);
     AnimationEnumerator* GetEnumerator();
+};
+
+// A controller asset; its clips are the ones its states play.
+class RuntimeAnimatorController : public Object
+{
+public:
+    trx::ArrayBase* get_animationClips();
+};
+
+class AnimatorController : public RuntimeAnimatorController
+{
 };
 
 void RegisterAnimationApi();

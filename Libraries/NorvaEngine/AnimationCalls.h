@@ -8,6 +8,7 @@
     X(Animation, INTERNAL_CALL_Stop, "(NorvaEngine.Animation)", void, trx::Object*)                \
     X(Animation, PlayDefaultAnimation, "(NorvaEngine.PlayMode)", bool, trx::Object*, int32_t)      \
     X(Animation, GetStateAtIndex, "(System.Int32)", trx::Object*, trx::Object*, int32_t)           \
-    X(Animation, GetStateCount, "()", int32_t, trx::Object*)
+    X(Animation, GetStateCount, "()", int32_t, trx::Object*)                                       \
+    X(RuntimeAnimatorController, get_animationClips, "()", trx::ArrayBase*, trx::Object*)
 
 NORVA_DECLARE_INTERNAL_CALLS(NORVA_ANIMATION_CALLS)

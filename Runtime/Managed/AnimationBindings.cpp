@@ -4,7 +4,10 @@
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
+#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/animation/AnimationScriptingClasses.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/RuntimeAnimatorController.h"
 #include "Runtime/animation/legacy/Animation.h"
 
 void Animation_CUSTOM_INTERNAL_CALL_Stop(ScriptingObjectPtr self)
@@ -30,6 +33,18 @@ ScriptingObjectPtr Animation_CUSTOM_GetStateAtIndex(ScriptingObjectPtr self, int
 int32_t Animation_CUSTOM_GetStateCount(ScriptingObjectPtr self)
 {
     return NativeObjectOrThrow<Animation>(self).GetStateCount();
+}
+
+ScriptingArrayPtr RuntimeAnimatorController_CUSTOM_get_animationClips(ScriptingObjectPtr self)
+{
+    const dynamic_array<PPtr<AnimationClip>>& clips = NativeObjectOrThrow<RuntimeAnimatorController>(self).GetAnimationClips();
+    ScriptingArrayPtr array = NewManagedArray(GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "AnimationClip"), int64_t(clips.size()));
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        AnimationClip* clip = clips[i];
+        SetManagedArrayObject(array, int64_t(i), clip != nullptr ? GetManagedWrapper(clip) : nullptr);
+    }
+    return array;
 }
 
 InternalCallBindingTable GetAnimationBindings()

@@ -377,20 +377,6 @@ void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
     }
 }
 
-namespace
-{
-// A stored size asks only for a first block; data cannot make it larger than its own bytes warrant.
-template<class TransferFunction>
-uint64_t ReserveLimit(TransferFunction& transfer)
-{
-    constexpr uint64_t kOtherReadersLimit = 1u << 20;
-    if constexpr (requires { transfer.GetCachedReader().GetBytesLeft(); })
-        return uint64_t(transfer.GetCachedReader().GetBytesLeft()) * 4 + 4096;
-    else
-        return kOtherReadersLimit;
-}
-} // namespace
-
 template<class TransferFunction>
 void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
@@ -408,7 +394,7 @@ void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
     {
         if (m_MuscleClip == nullptr)
         {
-            m_BlobAllocator.Reserve(std::min<uint64_t>(m_MuscleClipSize, ReserveLimit(transfer)));
+            m_BlobAllocator.Reserve(std::min<uint64_t>(m_MuscleClipSize, vantim::BlobReserveLimit(transfer)));
             m_MuscleClip = vantim::NewBlobRecord<vantim::ClipMuscleConstant>(m_BlobAllocator);
         }
         vantim::BlobAllocatorScope scope(&m_BlobAllocator);

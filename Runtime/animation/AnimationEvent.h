@@ -8,7 +8,20 @@
 #include "Runtime/core/utility/EngineString.h"
 
 class AnimationState;
-struct AnimatorStateInfo;
+
+// One state of one Animator layer as scripts see it.
+struct AnimatorStateInfo
+{
+    int32_t nameHash = 0;
+    int32_t pathHash = 0;
+    int32_t fullPathHash = 0;
+    float normalizedTime = 0.0f;
+    float length = 0.0f;
+    float speed = 0.0f;
+    float speedMultiplier = 0.0f;
+    int32_t tagHash = 0;
+    int32_t loop = 0;
+};
 
 struct AnimatorClipInfo
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/Component.h"
@@ -44,6 +45,42 @@ ScriptingClassPtr ManagedClassOf(Object& object)
     return GetManagedClassOfNativeType(object.GetTypeRecord()->classID);
 }
 
+template<class T>
+void SetEventField(ScriptingClassPtr klass, ScriptingObjectPtr instance, const char* name, const T& value)
+{
+    if (trx::Field* field = FindManagedField(klass, name))
+        std::memcpy(reinterpret_cast<char*>(instance) + GetManagedFieldOffset(field), &value, sizeof(T));
+}
+
+// A new script-side AnimationEvent holding what the event and its sender say.
+ScriptingObjectPtr NewManagedAnimationEvent(ScriptingClassPtr klass, const AnimationEvent& event)
+{
+    ScriptingObjectPtr instance = NewManagedObject(klass);
+    if (instance == nullptr)
+        return nullptr;
+    SetEventField(klass, instance, "m_Time", event.time);
+    SetEventField(klass, instance, "m_FunctionName", NewManagedString(event.functionName.c_str()));
+    SetEventField(klass, instance, "m_StringParameter", NewManagedString(event.data.c_str()));
+    Object* target = event.objectReferenceParameter;
+    SetEventField(klass, instance, "m_ObjectReferenceParameter", target != nullptr ? GetManagedWrapper(target) : ScriptingObjectPtr(nullptr));
+    SetEventField(klass, instance, "m_FloatParameter", event.floatParameter);
+    SetEventField(klass, instance, "m_IntParameter", event.intParameter);
+    SetEventField(klass, instance, "m_MessageOptions", event.messageOptions);
+    const int32_t source = event.stateSender != nullptr ? 1 : event.animatorClipInfo != nullptr ? 2 : 0;
+    SetEventField(klass, instance, "m_Source", source);
+    ScriptingObjectPtr state = nullptr;
+    if (event.stateSender != nullptr)
+        if (ScriptingClassPtr stateClass = GetAnimationScriptingClasses().animationState)
+            state = GetManagedWrapperOfRecord(event.stateSender, stateClass);
+    SetEventField(klass, instance, "m_StateSender", state);
+    SetEventField(klass, instance, "m_AnimatorStateInfo", event.animatorStateInfo != nullptr ? *event.animatorStateInfo : AnimatorStateInfo());
+    AnimatorClipInfo clipInfo;
+    if (event.animatorClipInfo != nullptr)
+        CopyAnimatorClipInfo(*event.animatorClipInfo, clipInfo);
+    SetEventField(klass, instance, "m_AnimatorClipInfo", clipInfo);
+    return instance;
+}
+
 void CallEventOn(ManagedBehaviour& behaviour, AnimationEvent& event)
 {
     ScriptingClassPtr klass = behaviour.GetClass();
@@ -62,6 +99,7 @@ void CallEventOn(ManagedBehaviour& behaviour, AnimationEvent& event)
         const int kind = GetManagedTypeKind(type);
         ScriptingClassPtr parameterClass = GetManagedTypeClassOrElementClass(type);
         ScriptingClassPtr objectClass = GetCoreScriptingClasses().object;
+        ScriptingClassPtr eventClass = GetAnimationScriptingClasses().animationEvent;
         fits = true;
         if (kind == kKindSingle)
             arguments[0] = &event.floatParameter;
@@ -69,6 +107,8 @@ void CallEventOn(ManagedBehaviour& behaviour, AnimationEvent& event)
             arguments[0] = &event.intParameter;
         else if (kind == kKindString)
             arguments[0] = NewManagedString(event.data.c_str());
+        else if (kind == kKindClass && parameterClass != nullptr && parameterClass == eventClass)
+            arguments[0] = NewManagedAnimationEvent(eventClass, event);
         else if (kind == kKindClass && parameterClass != nullptr && objectClass != nullptr &&
                  (parameterClass == objectClass || IsManagedSubclassOf(parameterClass, objectClass)))
         {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/animation/RuntimeAnimatorController.h"
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -42,7 +43,10 @@ void Motion::NotifyUsers(const MessageRecord& message)
             m_Users.erase(std::remove(m_Users.begin(), m_Users.end(), id), m_Users.end());
             continue;
         }
-        if (user->IsDerivedFrom(TypeOf<Norva::Component>()))
+        // A controller hands the change on to the Animators that use it.
+        if (user->IsDerivedFrom(TypeOf<RuntimeAnimatorController>()))
+            static_cast<RuntimeAnimatorController*>(user)->OnClipChanged();
+        else if (user->IsDerivedFrom(TypeOf<Norva::Component>()))
         {
             MessageData data;
             static_cast<Norva::Component*>(user)->DispatchMessage(message, data);

@@ -2,6 +2,7 @@
 
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/animation/legacy/AnimationSampling.h"
+#include "Runtime/animation/vantim/ControllerConstant.h"
 #include "Runtime/animation/vantim/MuscleClipAttributes.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
@@ -35,6 +36,7 @@ void CreateAnimationModule()
     if (GetIAnimation() != nullptr)
         return;
     vantim::BuildMuscleClipAttributeTable();
+    vantim::RegisterControllerConstantRenames();
     CreateGenericAnimationBindingCache();
     SetIAnimation(NORVA_NEW(VantimAnimation, kMemAnimation)());
 }

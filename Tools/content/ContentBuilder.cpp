@@ -55,8 +55,10 @@
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/audio/AudioClip.h"
 #include "Tools/content/ContentAnimationClip.h"
+#include "Tools/content/ContentAnimatorController.h"
 #include "Tools/content/ContentAudioImport.h"
 #include "Tools/content/ContentGeneratedTextures.h"
 #include "Tools/content/ContentSvgImport.h"
@@ -124,6 +126,8 @@ struct DescribedObject
     const rapidjson::Value* font = nullptr;
     // The SVG document a vector asset is imported from (ManagedBehaviour only).
     const rapidjson::Value* svg = nullptr;
+    // The parameters, layers, states and transitions of a controller (AnimatorController only).
+    const rapidjson::Value* controller = nullptr;
     Object* object = nullptr;
 };
 
@@ -608,6 +612,12 @@ private:
                 if (!entry["svg"].IsObject() || !entry["svg"].HasMember("source") || !entry["svg"]["source"].IsString())
                     Fail(described + ", field \"svg\": must be an object {\"source\"}");
                 object.svg = &entry["svg"];
+            }
+            if (entry.HasMember("controller"))
+            {
+                if (object.type != TypeOf<AnimatorController>())
+                    Fail(described + ", field \"controller\": only an AnimatorController is built from a controller description");
+                object.controller = &entry["controller"];
             }
             if (entry.HasMember("font"))
             {
@@ -1275,6 +1285,18 @@ private:
             {
                 std::string field, error;
                 if (!AuthorAnimationClip(*static_cast<AnimationClip*>(described.object), field, error))
+                    FailField(file, described, field, error);
+            }
+        // Controllers get their constant, names, clip list and behaviour ranges.
+        for (DescribedObject& described : file.objects)
+            if (described.controller != nullptr)
+            {
+                auto findObject = [&file](const std::string& name) -> Object* {
+                    const auto found = file.byName.find(name);
+                    return found != file.byName.end() ? file.objects[found->second].object : nullptr;
+                };
+                std::string field, error;
+                if (!AuthorAnimatorController(*static_cast<AnimatorController*>(described.object), *described.controller, findObject, field, error))
                     FailField(file, described, field, error);
             }
         // A sprite described by its rectangle alone gets the quad that draws it.

@@ -81,55 +81,19 @@ void ClipMuscleConstant::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-#define NORVA_INSTANTIATE_VANTIM_TRANSFER(TYPE)                                          \
-    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);             \
-    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);               \
-    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
-    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
-    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
-    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
-    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
-    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);               \
-    template void TYPE::Transfer<OffsetBlobTransfer>(OffsetBlobTransfer&);
-
 NORVA_INSTANTIATE_VANTIM_TRANSFER(HumanGoal)
 NORVA_INSTANTIATE_VANTIM_TRANSFER(HandPose)
 NORVA_INSTANTIATE_VANTIM_TRANSFER(HumanPose)
 NORVA_INSTANTIATE_VANTIM_TRANSFER(ClipMuscleConstant)
-#undef NORVA_INSTANTIATE_VANTIM_TRANSFER
 
 bool WriteClipMuscleConstantBlob(const ClipMuscleConstant& constant, dynamic_array<uint8_t>& blob)
 {
-    blob.clear();
-    // This machine's layout: 8-byte offsets, native byte order, nothing folded.
-    constexpr int32_t kEightBytePointerPlatform = -2;
-    OffsetBlobWriter writer(blob, 0, kEightBytePointerPlatform);
-    OffsetBlobTransfer transfer(writer);
-    transfer.WriteRoot(const_cast<ClipMuscleConstant&>(constant));
-    return writer.GetContextDepth() == 0 && !blob.empty();
+    return WriteOffsetBlob(constant, blob);
 }
 
 ClipMuscleConstant* CopyClipMuscleConstant(const ClipMuscleConstant& constant, memory::Allocator& allocator, void*& block, uint64_t& blockSize)
 {
-    dynamic_array<uint8_t> blob(kMemTempAlloc);
-    if (!WriteClipMuscleConstantBlob(constant, blob))
-        return nullptr;
-    const uint64_t needed = blob.size();
-    auto fits = [&](void* start, uint64_t size) {
-        const uintptr_t aligned = memory::AlignUp(reinterpret_cast<uintptr_t>(start), 16);
-        return start != nullptr && aligned - reinterpret_cast<uintptr_t>(start) + needed <= size;
-    };
-    if (!fits(block, blockSize))
-    {
-        allocator.Deallocate(block);
-        block = allocator.Allocate(needed, 16);
-        blockSize = block != nullptr ? needed : 0;
-        if (!fits(block, blockSize))
-            return nullptr;
-    }
-    void* destination = reinterpret_cast<void*>(memory::AlignUp(reinterpret_cast<uintptr_t>(block), 16));
-    std::memcpy(destination, blob.data(), size_t(needed));
-    return static_cast<ClipMuscleConstant*>(destination);
+    return CopyIntoOffsetBlob(constant, allocator, block, blockSize);
 }
 
 uint64_t GetClipCurveCount(const ClipMuscleConstant& constant)

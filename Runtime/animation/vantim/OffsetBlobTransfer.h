@@ -4,9 +4,11 @@
 // block laid out as the records are in memory: every value at its natural
 // alignment, every pointer's target appended after it, null pointers null.
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/animation/vantim/OffsetPtr.h"
+#include "Runtime/core/math/Vector2.h"
 #include "Runtime/serialize/blob/OffsetBlobWriter.h"
 #include "Runtime/serialize/transfer/TransferBase.h"
 
@@ -111,6 +113,12 @@ void OffsetBlobTransfer::Transfer(T& data, const char*, uint32_t)
         else
             m_Writer.WriteValue(data.unused);
     }
+    else if constexpr (std::is_same_v<T, Vector2f>)
+    {
+        m_Writer.Align(4);
+        m_Writer.WriteValue(data.x);
+        m_Writer.WriteValue(data.y);
+    }
     else
     {
         m_Writer.Align(int(alignof(T)));
@@ -118,4 +126,58 @@ void OffsetBlobTransfer::Transfer(T& data, const char*, uint32_t)
         m_Writer.Align(int(alignof(T)));
     }
 }
+
+// The record and what it reaches as one position-independent byte block
+// (root at 0, 8-byte offsets, native order); false when the writer failed.
+template<class T>
+bool WriteOffsetBlob(const T& root, dynamic_array<uint8_t>& blob)
+{
+    blob.clear();
+    // This machine's layout: 8-byte offsets, native byte order, nothing folded.
+    constexpr int32_t kEightBytePointerPlatform = -2;
+    OffsetBlobWriter writer(blob, 0, kEightBytePointerPlatform);
+    OffsetBlobTransfer transfer(writer);
+    transfer.WriteRoot(const_cast<T&>(root));
+    return writer.GetContextDepth() == 0 && !blob.empty();
+}
+
+// A private copy of the record in one block: the holder's block when it still
+// takes the copy from its first 16-aligned byte, else a new one from the
+// allocator (the old one given back). Null, keeping no copy, when no block can hold it.
+template<class T>
+T* CopyIntoOffsetBlob(const T& root, memory::Allocator& allocator, void*& block, uint64_t& blockSize)
+{
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    if (!WriteOffsetBlob(root, blob))
+        return nullptr;
+    const uint64_t needed = blob.size();
+    auto fits = [&](void* start, uint64_t size) {
+        const uintptr_t aligned = memory::AlignUp(reinterpret_cast<uintptr_t>(start), 16);
+        return start != nullptr && aligned - reinterpret_cast<uintptr_t>(start) + needed <= size;
+    };
+    if (!fits(block, blockSize))
+    {
+        allocator.Deallocate(block);
+        block = allocator.Allocate(needed, 16);
+        blockSize = block != nullptr ? needed : 0;
+        if (!fits(block, blockSize))
+            return nullptr;
+    }
+    void* destination = reinterpret_cast<void*>(memory::AlignUp(reinterpret_cast<uintptr_t>(block), 16));
+    std::memcpy(destination, blob.data(), size_t(needed));
+    return static_cast<T*>(destination);
+}
 } // namespace vantim
+
+// Instantiates a record's transfer for every back-end the Vantim records go
+// through (the including file supplies the transfer headers).
+#define NORVA_INSTANTIATE_VANTIM_TRANSFER(TYPE)                                          \
+    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);             \
+    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);               \
+    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
+    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
+    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
+    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
+    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
+    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);               \
+    template void TYPE::Transfer<OffsetBlobTransfer>(OffsetBlobTransfer&);

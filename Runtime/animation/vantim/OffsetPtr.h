@@ -106,6 +106,18 @@ private:
     size_t m_FirstStaged;
 };
 
+// How much a stored blob size may reserve before the read: data cannot make
+// the first block larger than its own bytes warrant.
+template<class TransferFunction>
+uint64_t BlobReserveLimit(TransferFunction& transfer)
+{
+    constexpr uint64_t kOtherReadersLimit = 1u << 20;
+    if constexpr (requires { transfer.GetCachedReader().GetBytesLeft(); })
+        return uint64_t(transfer.GetCachedReader().GetBytesLeft()) * 4 + 4096;
+    else
+        return kOtherReadersLimit;
+}
+
 template<class T>
 T* NewBlobRecord(memory::Allocator& allocator)
 {
@@ -164,6 +176,12 @@ struct SerializeTraits<vantim::OffsetArray<T>>
     {
         if (count > UINT32_MAX)
             return false;
+        if (count == 0)
+        {
+            a.count = 0;
+            a.data.Set(nullptr);
+            return true;
+        }
         vantim::memory::Allocator* allocator = vantim::BlobAllocatorScope::Current();
         if (allocator == nullptr)
         {

@@ -15,6 +15,7 @@
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/TextAsset.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/legacy/Animation.h"
 #include "Runtime/audio/AudioClip.h"
 #include "Runtime/audio/AudioListener.h"
@@ -160,10 +161,10 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::AudioClip, "AudioClip", "", ClassID::SampleClip, false, false, NORVA_CLASS_IMPLEMENTATION(AudioClip, &NoClassStep, nullptr, &NoClassStep)},
     {ClassID::RenderTexture, "RenderTexture", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(RenderTexture, nullptr, nullptr, nullptr)},
     {ClassID::Cubemap, "Cubemap", "", ClassID::Texture2D, false, false, NORVA_CLASS_IMPLEMENTATION(Cubemap, nullptr, nullptr, nullptr)},
-    {ClassID::AnimatorController, "AnimatorController", "", ClassID::RuntimeAnimatorController, false, false, nullptr},
+    {ClassID::AnimatorController, "AnimatorController", "", ClassID::RuntimeAnimatorController, false, false, NORVA_CLASS_IMPLEMENTATION(AnimatorController, nullptr, nullptr, nullptr)},
     {ClassID::GUILayer, "GUILayer", "", ClassID::Behaviour, false, false,
      NORVA_CLASS_IMPLEMENTATION(GUILayer, &GUILayer::InitializeClass, nullptr, &GUILayer::CleanupClass)},
-    {ClassID::RuntimeAnimatorController, "RuntimeAnimatorController", "", ClassID::NamedObject, true, false, nullptr},
+    {ClassID::RuntimeAnimatorController, "RuntimeAnimatorController", "", ClassID::NamedObject, true, false, NORVA_CLASS_IMPLEMENTATION(RuntimeAnimatorController, nullptr, nullptr, nullptr)},
     {ClassID::ScriptMapper, "ScriptMapper", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ScriptMapper, nullptr, nullptr, nullptr)},
     {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, nullptr},
     {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(DelayedCallManager, nullptr, nullptr, nullptr)},

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "Libraries/NorvaEngine/Animation.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Collections.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationScriptingClasses.h"
@@ -108,4 +112,41 @@ TEST_F(AnimationApiTest, TheClassCacheFindsEveryRequiredClass)
     EXPECT_NE(nullptr, classes.humanBone);
     EXPECT_NE(nullptr, classes.skeletonBone);
     EXPECT_EQ(&classes, &GetAnimationScriptingClasses());
+}
+
+TEST_F(AnimationApiTest, AScriptMadeEventStartsEmptyAndNamesItsSenderMistakes)
+{
+    ScriptingClassPtr eventClass = GetAnimationScriptingClasses().animationEvent;
+    ASSERT_NE(nullptr, eventClass);
+    auto* event = static_cast<NorvaEngine::AnimationEvent*>(NewManagedObject(eventClass));
+    RunObjectConstructor(event);
+    EXPECT_EQ("", trx::ToUtf8(event->get_functionName()));
+    EXPECT_EQ("", trx::ToUtf8(event->get_data()));
+    event->set_data(trx::String::FromUtf8("left"));
+    EXPECT_EQ("left", trx::ToUtf8(event->get_stringParameter()));
+    EXPECT_FALSE(event->get_isFiredByLegacy());
+    EXPECT_FALSE(event->get_isFiredByAnimator());
+
+    // Asking for the sender of the other component is an error, each time.
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, event->get_animationState());
+        event->m_Source = 1;
+        EXPECT_EQ(0, event->get_animatorClipInfo().m_ClipInstanceID);
+        EXPECT_EQ(2u, log.Messages().size());
+        EXPECT_TRUE(log.Contains("it has no AnimationState"));
+        EXPECT_TRUE(log.Contains("it has no AnimatorClipInfo"));
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, event->get_animationState());
+        EXPECT_TRUE(log.Messages().empty());
+    }
+
+    // time bits + 33 x hash of the name; no name is a null reference.
+    event->set_time(1.0f);
+    event->set_functionName(trx::String::FromUtf8("Step"));
+    EXPECT_EQ(int32_t(0x3F800000u + 33u * uint32_t(trx::ManagedStringHash(trx::String::FromUtf8("Step")))), event->GetHashCode());
+    event->set_functionName(nullptr);
+    EXPECT_NE(nullptr, trx::CatchAsManaged([&] { event->GetHashCode(); }));
 }

@@ -279,7 +279,8 @@ void RegisterTestScriptsImage()
         .Method("TakeString", &AnimationEventListener::TakeString)
         .Method("TakeObject", &AnimationEventListener::TakeObject)
         .Method("TakeGameObject", &AnimationEventListener::TakeGameObject)
-        .Method("TakeTwo", &AnimationEventListener::TakeTwo);
+        .Method("TakeTwo", &AnimationEventListener::TakeTwo)
+        .Method("TakeEvent", &AnimationEventListener::TakeEvent);
     RegisterClass<AnimationEventEcho>(image, "", "AnimationEventEcho")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Method("TakeTwo", &AnimationEventEcho::TakeTwo)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/CullingGroup.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Graphics.h"
@@ -338,6 +339,16 @@ public:
     void TakeObject(NorvaEngine::Object* value) { Heard(std::string("TakeObject(") + (value != nullptr ? "object" : "null") + ")"); }
     void TakeGameObject(NorvaEngine::GameObject* value) { Heard(std::string("TakeGameObject(") + (value != nullptr ? "object" : "null") + ")"); }
     void TakeTwo(trx::String*, int32_t) { Heard("TakeTwo"); }
+    void TakeEvent(NorvaEngine::AnimationEvent* value)
+    {
+        if (value == nullptr)
+            return Heard("TakeEvent(null)");
+        Heard("TakeEvent(" + std::to_string(value->m_Time) + " " + trx::ToUtf8(value->m_FunctionName) + " " + trx::ToUtf8(value->m_StringParameter) + " " +
+              (value->m_ObjectReferenceParameter != nullptr ? "object" : "null") + " " + std::to_string(value->m_FloatParameter) + " " +
+              std::to_string(value->m_IntParameter) + " " + std::to_string(value->m_MessageOptions) + " source " + std::to_string(value->m_Source) +
+              " state " + (value->m_StateSender != nullptr ? "set" : "null") + " hash " + std::to_string(value->m_AnimatorStateInfo.m_FullPath) +
+              " clip " + std::to_string(value->m_AnimatorClipInfo.m_ClipInstanceID) + " weight " + std::to_string(value->m_AnimatorClipInfo.m_Weight) + ")");
+    }
 
 private:
     static void Heard(const std::string& what)

@@ -137,3 +137,40 @@ TEST_F(AnimationEventFiring, ScriptsChangingTheComponentsWhileTheyHearDoNotBreak
     EXPECT_FALSE(Fire("Step"));
     EXPECT_EQ(AnimationEventListener::s_Heard.size(), 2u);
 }
+
+TEST_F(AnimationEventFiring, AnAnimationEventParameterGetsTheEventAndItsSender)
+{
+    AnimationEvent event;
+    event.time = 0.25f;
+    event.functionName = "TakeEvent";
+    event.data = "left";
+    event.floatParameter = 1.5f;
+    event.intParameter = 4;
+    event.messageOptions = 1;
+    TextAsset* clip = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateOnMainThread));
+    AnimatorStateInfo stateInfo;
+    stateInfo.fullPathHash = 77;
+    AnimatorClipInfo live{clip->GetInstanceID(), 0.75f};
+    AnimatorClipInfo gone{clip->GetInstanceID() + 1000000, 0.5f};
+
+    struct Case
+    {
+        const AnimatorStateInfo* stateInfo;
+        const AnimatorClipInfo* clipInfo;
+        std::string heard;
+    };
+    const std::string common = "TakeEvent(0.250000 TakeEvent left null 1.500000 4 1 source ";
+    const Case cases[] = {
+        {nullptr, nullptr, common + "0 state null hash 0 clip 0 weight 0.000000)"},
+        {&stateInfo, &live, common + "2 state null hash 77 clip " + std::to_string(clip->GetInstanceID()) + " weight 0.750000)"},
+        // A clip that no longer resolves is handed on as 0.
+        {&stateInfo, &gone, common + "2 state null hash 77 clip 0 weight 0.500000)"},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationEventListener::s_Heard.clear();
+        EXPECT_TRUE(FireAnimationEvent(event, *m_Object->GetTransform(), nullptr, c.stateInfo, c.clipInfo));
+        EXPECT_EQ(AnimationEventListener::s_Heard, std::vector<std::string>({c.heard}));
+    }
+    DestroyObjectChecked(clip);
+}

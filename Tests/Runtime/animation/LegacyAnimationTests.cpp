@@ -4,6 +4,7 @@
 // network state records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -19,10 +20,14 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
+#include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
+#include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/serialize/transfer/CacheWriter.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Tests/Runtime/player/PlayerTestSupport.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -591,6 +596,64 @@ TEST_F(LegacyAnimation, StoredFormHoldsTwelveBytesPerClipAndMapsOldCullingTypes)
     EXPECT_EQ(3u, copy->m_Animations.size());
 }
 
+TEST_F(LegacyAnimation, BigEndianAndConvertedReadsMapOldCullingTypesToo)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer build(0, tree);
+        build.SetObjectRange(m_Animation, sizeof(Animation));
+        m_Animation->TransferTypeTree(build);
+    }
+    // Stored 2 and 3 are the older names of culling while invisible.
+    const std::pair<int32_t, int32_t> cases[] = {{0, kAnimateAlways}, {1, kAnimateWhenVisible}, {2, kAnimateWhenVisible}, {3, kAnimateWhenVisible}};
+    for (const auto& [stored, expected] : cases)
+    {
+        m_Animation->m_CullingType = stored;
+        m_Animation->m_WrapMode = 2;
+        BlockMemoryCacheWriter memory(kMemTempAlloc);
+        BinaryWriteTransfer write(0);
+        write.GetCachedWriter().InitWrite(memory);
+        m_Animation->TransferWrite(write);
+        write.GetCachedWriter().CompleteWriting();
+        dynamic_array<uint8_t> out(kMemTempAlloc);
+        memory.CopyTo(out);
+        // No references and no clips: the words to turn are the wrap mode and the culling type.
+        Bytes bigEndian(out.begin(), out.end());
+        ASSERT_EQ(44u, bigEndian.size());
+        std::reverse(bigEndian.begin() + 32, bigEndian.begin() + 36);
+        std::reverse(bigEndian.begin() + 40, bigEndian.begin() + 44);
+
+        GameObject* holder = CreateGameObject("Reader", "Transform", nullptr);
+        GameObject* otherHolder = CreateGameObject("Converter", "Transform", nullptr);
+        Animation* swapped = static_cast<Animation*>(AddComponent(*holder, "Animation", nullptr));
+        ASSERT_NE(nullptr, swapped);
+        {
+            TestBlockSource source(bigEndian, 256);
+            SwappedBinaryReadTransfer read(0, kMemTempAlloc);
+            read.GetCachedReader().InitRead(source, 0, bigEndian.size());
+            swapped->TransferReadSwapped(read);
+            EXPECT_EQ(bigEndian.size(), read.GetCachedReader().End());
+        }
+        EXPECT_EQ(expected, swapped->m_CullingType) << stored;
+        EXPECT_EQ(2, swapped->m_WrapMode);
+
+        Animation* converted = static_cast<Animation*>(AddComponent(*otherHolder, "Animation", nullptr));
+        ASSERT_NE(nullptr, converted);
+        {
+            TestBlockSource source(bigEndian, 256);
+            ConvertingReadTransfer read;
+            read.Setup(tree.Root(), 0, int64_t(bigEndian.size()), kSwapEndianess, kMemTempAlloc);
+            read.GetCachedReader().InitRead(source, 0, bigEndian.size());
+            converted->TransferConverting(read);
+            read.GetCachedReader().End();
+        }
+        EXPECT_EQ(expected, converted->m_CullingType) << stored;
+        EXPECT_EQ(2, converted->m_WrapMode);
+        DestroyObjectChecked(holder);
+        DestroyObjectChecked(otherHolder);
+    }
+}
+
 TEST_F(LegacyAnimation, AnimateWhenVisibleWithoutRenderersNeverJoinsAList)
 {
     m_Animation->m_CullingType = kAnimateWhenVisible;
@@ -639,4 +702,59 @@ TEST_F(LegacyAnimation, NetworkRecordsApplyToTheLocalStatesOnly)
     provider.GetNetworkStates(*m_Animation, sent, 5);
     EXPECT_EQ(1, sent[0].enabled);
     EXPECT_FLOAT_EQ(0.6f, sent[0].time);
+}
+
+namespace
+{
+std::vector<std::pair<char, float>> s_Seen;
+GameObject* s_Watched = nullptr;
+template<char kWhere>
+void RecordWatchedX()
+{
+    s_Seen.push_back({kWhere, s_Watched->GetTransform()->GetLocalPosition().x});
+}
+using PhysicsRateAnimation = PlayerTest;
+} // namespace
+
+TEST_F(PhysicsRateAnimation, AnimatePhysicsAdvancesOncePerFixedStepAndNotPerFrame)
+{
+    RegisterLegacyAnimationUpdate();
+    GameObject* root = AddGameObject("Root");
+    s_Watched = AddGameObject("Child");
+    s_Watched->GetTransform()->SetParent(root->GetTransform(), false);
+    Animation* animation = static_cast<Animation*>(AddComponent(*root, "Animation", nullptr));
+    ASSERT_NE(nullptr, animation);
+    animation->m_PlayAutomatically = false;
+    animation->m_AnimatePhysics = true;
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+    clip->m_Legacy = true;
+    clip->m_WrapMode = kWrapLoop;
+    AnimationClip::Vector3Curve position;
+    position.path = "Child";
+    position.curve = LinearVector(0.0f, Vector3f(0, 0, 0), 10.0f, Vector3f(10.0f, 0, 0));
+    clip->m_PositionCurves.push_back(position);
+    animation->m_Animations.push_back(PPtr<AnimationClip>(clip));
+    animation->PlayState(*animation->GetStateAtIndex(0), kStopSameLayer, true, 0.0f);
+    animation->AddToManager();
+    ASSERT_TRUE(animation->GetUpdateNode().IsLinked());
+
+    // After the fixed step of the animation and after its frame update.
+    GetPlayerLoopCallbacks().slots[38] = &RecordWatchedX<'f'>;
+    GetPlayerLoopCallbacks().slots[56] = &RecordWatchedX<'u'>;
+    while (m_Time->StepFixedTime())
+    {
+    }
+    s_Seen.clear();
+    // A 20 Hz frame holds two 0.02 s fixed steps.
+    AdvanceFrames(1, 20);
+    PlayerLoop();
+    ASSERT_EQ(3u, s_Seen.size());
+    EXPECT_EQ('f', s_Seen[0].first);
+    EXPECT_EQ('f', s_Seen[1].first);
+    EXPECT_EQ('u', s_Seen[2].first);
+    EXPECT_NEAR(m_Time->GetFixedDeltaTime(), s_Seen[1].second - s_Seen[0].second, 1e-4f);
+    // The frame update leaves the pose of the last fixed step.
+    EXPECT_EQ(s_Seen[1].second, s_Seen[2].second);
+    DestroyObjectChecked(root);
+    DestroyObjectChecked(clip);
 }

@@ -28,6 +28,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/Checksum.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
@@ -465,7 +466,7 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
         {R"({"class":"NoSuchClass","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": unknown class "NoSuchClass")"},
         // Only code makes cube-map arrays.
         {R"({"class":"CubemapArray","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": unknown class "CubemapArray")"},
-        {R"({"class":"AnimatorController","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": class "AnimatorController" cannot be built)"},
+        {R"({"class":"NorvaConnectSettings","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": class "NorvaConnectSettings" cannot be built)"},
         {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Name":5}})", R"(object "A" (path ID 1) (GameObject), field "m_Name": wrong type, expected a string)"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_LocalPosition":{"x":"left"}}})", R"(object "T" (path ID 1) (Transform), field "m_LocalPosition.x": wrong type)"},
         {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Component":[{"component":7}]}})", R"(object "A" (path ID 1) (GameObject), field "m_Component[0].component": wrong type, expected an object)"},
@@ -1398,6 +1399,95 @@ TEST_F(ContentTool, AnimationClipsGetTheirConstantAndARebuildFromTheDumpIsIdenti
     const Result rebuild = RunTool("--out " + Quoted(m_Folder / "Again") + " " + Quoted(again));
     ASSERT_EQ(rebuild.status, 0) << rebuild.output;
     EXPECT_EQ(ReadFile(m_Folder / "Again" / "Data" / "globalgamemanagers.assets"), ReadFile(assets));
+}
+
+TEST_F(ContentTool, ControllersGetTheirConstantNamesAndClips)
+{
+    const std::filesystem::path content = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "anim-demo";
+    const std::filesystem::path bundle = m_Folder / "Demo";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "globalgamemanagers.assets"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    std::map<std::string, const rapidjson::Value*> controllers;
+    for (const auto& object : dumped["objects"].GetArray())
+        if (std::string(object["class"].GetString()) == "AnimatorController")
+            controllers[object["fields"]["m_Name"].GetString()] = &object["fields"];
+    ASSERT_EQ(controllers.size(), 3u);
+
+    const rapidjson::Value& craft = *controllers["Craft"];
+    EXPECT_GT(craft["m_ControllerSize"].GetInt(), 0);
+    EXPECT_EQ(craft["m_AnimationClips"].Size(), 2u);
+    const rapidjson::Value& constant = craft["m_Controller"];
+    ASSERT_EQ(constant["m_LayerArray"].Size(), 1u);
+    const rapidjson::Value& machine = constant["m_StateMachineArray"][0]["data"];
+    ASSERT_EQ(machine["m_StateConstantArray"].Size(), 2u);
+    const rapidjson::Value& idle = machine["m_StateConstantArray"][0]["data"];
+    const rapidjson::Value& toThrust = idle["m_TransitionConstantArray"][0]["data"];
+    EXPECT_EQ(toThrust["m_DestinationState"].GetInt(), 1);
+    EXPECT_EQ(toThrust["m_ConditionConstantArray"][0]["data"]["m_ConditionMode"].GetInt(), 1);
+    EXPECT_EQ(constant["m_Values"]["data"]["m_ValueArray"][0]["m_Type"].GetInt(), 4);
+    // The names behind the hashes, in ascending hash order.
+    const rapidjson::Value& names = craft["m_TOS"];
+    ASSERT_GE(names.Size(), 4u);
+    bool idleNamed = false;
+    for (rapidjson::SizeType i = 0; i < names.Size(); ++i)
+    {
+        if (i > 0)
+            EXPECT_LT(names[i - 1]["first"].GetUint(), names[i]["first"].GetUint());
+        idleNamed = idleNamed || std::string(names[i]["second"].GetString()) == "Base Layer.Idle";
+    }
+    EXPECT_TRUE(idleNamed);
+    EXPECT_EQ(idle["m_NameID"].GetUint(), ComputeCRC32("Idle", 4));
+
+    // The blend tree: a root of three children by thresholds, each leaf a clip.
+    const rapidjson::Value& tree =
+        (*controllers["Blend"])["m_Controller"]["m_StateMachineArray"][0]["data"]["m_StateConstantArray"][0]["data"]["m_BlendTreeConstantArray"][0]["data"];
+    ASSERT_EQ(tree["m_NodeArray"].Size(), 4u);
+    EXPECT_EQ(tree["m_NodeArray"][0]["data"]["m_Blend1dData"]["data"]["m_ChildThresholdArray"][2].GetDouble(), 1.0);
+    EXPECT_EQ(tree["m_NodeArray"][3]["data"]["m_ClipID"].GetInt(), 2);
+}
+
+TEST_F(ContentTool, BrokenControllerDescriptionsFailNamingObjectAndField)
+{
+    const std::string clip = R"({"class":"AnimationClip","pathID":2,"name":"Idle","fields":{"m_Name":"Idle"}})";
+    auto controller = [](const std::string& states, const std::string& parameters) {
+        return R"({"class":"AnimatorController","pathID":1,"name":"C","controller":{"parameters":[)" + parameters +
+               R"(],"layers":[{"name":"Base","states":[)" + states + "]}]}}";
+    };
+    const std::string bool_ = R"({"name":"On","type":"bool"})";
+    struct Case
+    {
+        std::string objects;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {controller(R"({"name":"A","clip":"Missing"})", bool_), R"(field "controller.layers[0].states[0].clip": unknown clip "Missing")"},
+        {controller(R"({"name":"A","clip":"Idle","transitions":[{"to":"B","conditions":[{"parameter":"On"}]}]})", bool_),
+         R"(field "controller.layers[0].states[0].transitions[0].to": unknown state "B")"},
+        {controller(R"({"name":"A","clip":"Idle","transitions":[{"to":"A","conditions":[{"parameter":"Off"}]}]})", bool_),
+         R"(field "controller.layers[0].states[0].transitions[0].conditions[0].parameter": unknown parameter "Off")"},
+        {controller(R"({"name":"A","clip":"Idle","transitions":[{"to":"A","conditions":[{"parameter":"On","mode":5}]}]})", bool_),
+         R"(field "controller.layers[0].states[0].transitions[0].conditions[0].mode": condition mode must be 1 (if))"},
+        {controller(R"({"name":"A","blendTree":{"parameter":"On","children":[{"clip":"Idle","threshold":1},{"clip":"Idle","threshold":0}]}})", bool_),
+         R"(field "controller.layers[0].states[0].blendTree.children[1].threshold": thresholds must ascend)"},
+        {controller(R"({"name":"A","clip":"Idle"})", R"({"name":"On","type":"vector"})"), R"(field "controller.parameters[0].type")"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::filesystem::path content = m_Folder / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::create_directories(content);
+        std::ofstream(content / "level0.json") << R"({"file":"level0","objects":[)" << clip << "," << c.objects << "]}";
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        EXPECT_NE(build.status, 0) << c.objects;
+        EXPECT_NE(build.output.find(std::string(R"(level0: object "C" (path ID 1))")), std::string::npos) << build.output;
+        EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output;
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "level0")) << c.objects;
+    }
 }
 
 TEST_F(ContentTool, BrokenClipDescriptionsFailNamingObjectAndField)

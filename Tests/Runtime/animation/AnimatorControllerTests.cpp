@@ -1,0 +1,200 @@
+// The controller asset: its stored form through every reader, the table of
+// names, a constant that fails its checks, and the change messages that go
+// from its clips through it to the Animators that use it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationSetBindings.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Tests/Runtime/animation/ControllerTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+// Stands in for an Animator: records each controller change it hears.
+class ControllerChangeRecorder : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(ControllerChangeRecorder, Norva::Component)
+public:
+    ControllerChangeRecorder(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler<ControllerChangeRecorder, &OnChanged>(Messages::kOnDidModifyAnimatorController, nullptr);
+    }
+    static void OnChanged(ControllerChangeRecorder& recorder, MessageData&) { s_Heard.push_back(recorder.GetGameObjectPtr()->GetName()); }
+    static std::vector<std::string> s_Heard;
+};
+NORVA_IMPLEMENT_OBJECT(ControllerChangeRecorder)
+NORVA_IMPLEMENT_OBJECT_FACTORY(ControllerChangeRecorder)
+std::vector<std::string> ControllerChangeRecorder::s_Heard;
+
+namespace
+{
+NativeClassRegistrar s_ControllerChangeRecorderRegistrar([] {
+    TypeRegistry::RegisterType(MakeTypeDescriptor<ControllerChangeRecorder>(2910, "ControllerChangeRecorder", "", &ControllerChangeRecorder::InitializeClass));
+});
+
+template<class T>
+T* Produce()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateOnMainThread));
+}
+
+class AnimatorControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ControllerChangeRecorder::s_Heard.clear(); }
+    void TearDown() override
+    {
+        for (size_t i = m_IDs.size(); i-- > 0;)
+            if (Object* object = FindObjectByInstanceID(m_IDs[i]))
+                DestroyObjectChecked(object);
+    }
+    template<class T>
+    T* Keep(T* object)
+    {
+        m_IDs.push_back(object->GetInstanceID());
+        return object;
+    }
+    AnimationClip* Clip(const char* name)
+    {
+        AnimationClip* clip = Keep(Produce<AnimationClip>());
+        clip->SetName(name);
+        return clip;
+    }
+    // Three clips, the test constant, two names and one behaviour range.
+    AnimatorController* Controller(const char* name = "Craft")
+    {
+        AnimatorController* controller = Keep(Produce<AnimatorController>());
+        controller->SetName(name);
+        TestController builder(&controller->GetBlobAllocator());
+        builder.Build(controller->CreateControllerConstant());
+        controller->m_ControllerSize = 4096;
+        for (const char* clip : {"Idle", "Thrust", "Boost"})
+            controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip(clip)));
+        controller->m_TOS[TestNameHash("Idle")] = "Idle";
+        controller->m_TOS[TestNameHash("Thrust")] = "Thrust";
+        controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.insert_or_assign(StateKey{TestNameHash("Idle"), 0},
+                                                                                                          StateRange{0, 1});
+        controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(0);
+        return controller;
+    }
+    GameObject* User(const char* name, RuntimeAnimatorController& controller)
+    {
+        GameObject* object = Keep(CreateGameObject(name, "Transform", nullptr));
+        controller.AddUser(*AddComponent(*object, "ControllerChangeRecorder", nullptr));
+        return object;
+    }
+
+    std::vector<InstanceID> m_IDs;
+};
+} // namespace
+
+TEST_F(AnimatorControllerTest, StoredFormRoundTripsThroughEveryReader)
+{
+    AnimatorController* source = Controller();
+    const Bytes bytes = WriteObjectBytes(*source);
+    // The switch and three bytes of padding end the stream.
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(Bytes({1, 0, 0, 0}), Bytes(bytes.end() - 4, bytes.end()));
+    const TypeTree tree = ObjectTypeTree(*source, sizeof(AnimatorController));
+    for (StoredFormReader reader : kEveryStoredFormReader)
+    {
+        AnimatorController* read = Keep(Produce<AnimatorController>());
+        ReadStoredForm(reader, bytes, tree, *read);
+        read->AwakeAfterLoad(0);
+        EXPECT_EQ(bytes, WriteObjectBytes(*read)) << int(reader);
+        ASSERT_NE(nullptr, read->GetControllerConstant(1)) << int(reader);
+        EXPECT_EQ(1u, read->GetControllerConstant(1)->GetLayerCount());
+        EXPECT_EQ("Thrust", read->StringFromID(TestNameHash("Thrust")));
+        EXPECT_EQ("", read->StringFromID(12345));
+        ASSERT_EQ(3u, read->GetAnimationClips().size());
+        EXPECT_EQ(source->m_AnimationClips[2], read->GetAnimationClips()[2]);
+        ASSERT_EQ(1u, read->GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourRanges.size());
+        EXPECT_EQ(0, read->GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourRanges[0].first.m_LayerIndex);
+        EXPECT_TRUE(read->GetMultiThreadedStateMachine());
+    }
+}
+
+TEST_F(AnimatorControllerTest, ARepeatedNameHashKeepsTheFirstTextAndNoRootWritesAnEmptyConstant)
+{
+    AnimatorController* source = Keep(Produce<AnimatorController>());
+    source->m_TOS[5] = "Idle";
+    source->m_TOS[6] = "Run";
+    Bytes bytes = WriteObjectBytes(*source);
+    // name (4) + size (4) + empty constant (36), then the table.
+    ASSERT_EQ(Bytes(40, 0), Bytes(bytes.begin() + 4, bytes.begin() + 44));
+    ASSERT_EQ(2u, ReadU32(bytes, 44));
+    ASSERT_EQ(6u, ReadU32(bytes, 60));
+    bytes[60] = 5;
+    AnimatorController* read = Keep(Produce<AnimatorController>());
+    ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
+    ASSERT_EQ(1u, read->m_TOS.size());
+    EXPECT_EQ("Idle", read->StringFromID(5));
+    EXPECT_EQ("", read->StringFromID(6));
+}
+
+TEST_F(AnimatorControllerTest, ConvertedDataWithoutTheSwitchKeepsItOn)
+{
+    AnimatorController* source = Controller();
+    source->m_MultiThreadedStateMachine = false;
+    const Bytes bytes = WriteObjectBytes(*source);
+    TypeTree tree = ObjectTypeTree(*source, sizeof(AnimatorController));
+    RenameStoredField(tree, "m_MultiThreadedStateMachine", "m_Unknown");
+    AnimatorController* read = Keep(Produce<AnimatorController>());
+    ConvertObjectBytes(bytes, tree, *read);
+    EXPECT_TRUE(read->GetMultiThreadedStateMachine());
+    EXPECT_EQ(3u, read->m_AnimationClips.size());
+}
+
+TEST_F(AnimatorControllerTest, ADamagedConstantIsReportedOnceAndPlaysNothing)
+{
+    AnimatorController* source = Controller("Broken");
+    const_cast<vantim::ControllerConstant*>(source->GetControllerConstant(1))->m_LayerArray[0]->m_StateMachineIndex = 7;
+    const Bytes bytes = WriteObjectBytes(*source);
+    AnimatorController* read = Keep(Produce<AnimatorController>());
+    LogCapture log;
+    ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
+    read->AwakeAfterLoad(0);
+    ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
+    read->AwakeAfterLoad(0);
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_TRUE(log.Contains("The Animator Controller (Broken) you have used is not valid. Animations will not play"));
+    EXPECT_EQ(nullptr, read->GetControllerConstant(1));
+    EXPECT_FALSE(read->IsValid());
+}
+
+TEST_F(AnimatorControllerTest, ClipChangesReachTheAnimatorsThroughTheController)
+{
+    AnimatorController* controller = Controller();
+    controller->AwakeAfterLoad(0);
+    const AnimationSetBindings* set = controller->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, set);
+    controller->AwakeAfterLoad(0);
+    EXPECT_EQ(set, controller->GetAnimationSetBindings()) << "one set, however often it wakes";
+    AnimationClip* idle = controller->m_AnimationClips[0];
+    EXPECT_EQ(1u, idle->GetUserCount()) << "linked once, however often it wakes";
+    User("First", *controller);
+    User("Second", *controller);
+
+    idle->SetName("Idle");
+    EXPECT_TRUE(ControllerChangeRecorder::s_Heard.empty()) << "the same name is no change";
+    idle->SetName("Hover");
+    EXPECT_EQ(std::vector<std::string>({"Second", "First"}), ControllerChangeRecorder::s_Heard);
+
+    ControllerChangeRecorder::s_Heard.clear();
+    DestroyObjectChecked(controller->m_AnimationClips[1].operator AnimationClip*());
+    EXPECT_EQ(std::vector<std::string>({"Second", "First"}), ControllerChangeRecorder::s_Heard);
+
+    // The controller going away tells its users too.
+    ControllerChangeRecorder::s_Heard.clear();
+    DestroyObjectChecked(controller);
+    EXPECT_EQ(std::vector<std::string>({"Second", "First"}), ControllerChangeRecorder::s_Heard);
+    EXPECT_EQ(0u, idle->GetUserCount());
+}

@@ -1,0 +1,113 @@
+// Feeds arbitrary bytes to the animator controller's stored form through the
+// binary, byte-swapped and converting readers (the converting one against
+// the controller's own layout). Every read ends in the checks of its
+// constant, which drop one whose indices do not hold together; then the
+// controller is used: awakened, its names looked up, its constant checked
+// once more and written back. Counts are tested against the bytes left
+// before anything is sized by them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/vantim/ControllerConstant.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/serialize/transfer/BinaryReadTransfer.h"
+#include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
+#include "Runtime/serialize/transfer/CacheReader.h"
+#include "Runtime/serialize/transfer/CacheWriter.h"
+#include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
+#include "Runtime/serialize/typetree/TypeTree.h"
+#include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "fuzz/FuzzEngine.h"
+
+namespace
+{
+TypeTree* g_ControllerTree = nullptr;
+
+AnimatorController* NewController()
+{
+    Object* object = Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateOnMainThread);
+    return object != nullptr ? static_cast<AnimatorController*>(object) : nullptr;
+}
+
+void UseController(AnimatorController& controller)
+{
+    controller.AwakeAfterLoad(3);
+    if (const vantim::ControllerConstant* constant = controller.GetControllerConstant(1))
+    {
+        std::string reason;
+        // What survived the read holds together.
+        if (!vantim::ValidateControllerConstant(*constant, uint32_t(controller.GetAnimationClips().size()), reason))
+            __builtin_trap();
+        for (const auto& entry : controller.m_TOS)
+            controller.StringFromID(entry.first);
+    }
+    controller.StringFromID(0);
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer writer(kSerializeGameRelease);
+    writer.GetCachedWriter().InitWrite(memory);
+    controller.TransferWrite(writer);
+    writer.GetCachedWriter().CompleteWriting();
+}
+
+template<class Transfer>
+void ReadController(std::vector<uint8_t>& bytes)
+{
+    AnimatorController* controller = NewController();
+    if (controller == nullptr)
+        return;
+    uint8_t* blocks[1] = {bytes.data()};
+    MemoryCacherReadBlocks source(blocks, bytes.size(), bytes.size());
+    Transfer transfer(kSerializeGameRelease, kMemBaseObject);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    if constexpr (std::is_same_v<Transfer, SwappedBinaryReadTransfer>)
+        controller->TransferReadSwapped(transfer);
+    else
+        controller->TransferRead(transfer);
+    transfer.GetCachedReader().End();
+    UseController(*controller);
+    DestroyObject(controller);
+}
+
+void ConvertController(std::vector<uint8_t>& bytes)
+{
+    AnimatorController* controller = NewController();
+    if (controller == nullptr)
+        return;
+    uint8_t* blocks[1] = {bytes.data()};
+    MemoryCacherReadBlocks source(blocks, bytes.size(), bytes.size());
+    ConvertingReadTransfer transfer;
+    transfer.Setup(g_ControllerTree->Root(), 0, int64_t(bytes.size()), kSerializeGameRelease, kMemBaseObject);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    controller->TransferConverting(transfer);
+    transfer.GetCachedReader().End();
+    UseController(*controller);
+    DestroyObject(controller);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::InitializeEngine(true);
+    AnimatorController* controller = NewController();
+    g_ControllerTree = new TypeTree();
+    TypeTreeBuildTransfer build(0, *g_ControllerTree);
+    build.SetObjectRange(controller, sizeof(AnimatorController));
+    controller->TransferTypeTree(build);
+    DestroyObject(controller);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    std::vector<uint8_t> bytes(data, data + size);
+    ReadController<BinaryReadTransfer>(bytes);
+    ReadController<SwappedBinaryReadTransfer>(bytes);
+    ConvertController(bytes);
+    return 0;
+}
