@@ -322,7 +322,8 @@ def element(file, kind):
         components = [(script, {'stage': 0, 'completed': False, 'points': 75})]
         scale = v3(0.5, 0.5, 1)
         children = [child(file, '%sZone%d' % (name, stage), position=v3(0, stage - 2, 0), components=[
-            ('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.StageTrigger', {'stage': stage})])
+            ('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.StageTrigger', {'stage': stage})]
+            + visuals.zone_hit_look(name))
             for stage in (1, 2, 3)]
     else:
         components = placements.element_components(kind, [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5})])
@@ -338,7 +339,10 @@ def element(file, kind):
     # Drawn by the element's own object (each document centred on it).
     doc = art_doc('element-%s' % name.lower(), art.element_doc(kind, name, kind in HAZARD))
     components += vector_components(file, doc[0], 3)
-    return file.node(name, scale=scale, components=components, children=children)
+    components += visuals.element_hit_look(kind in COLLECTIBLE or kind == 6, kind in HAZARD)
+    key = file.node(name, scale=scale, components=components, children=children)
+    assert key == name, 'the zones\' hit looks name their element %s' % name
+    return key
 
 
 SCENERY_NEAR = PIECE_WIDTH / 2 + WALL

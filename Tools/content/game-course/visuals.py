@@ -1,7 +1,8 @@
 """The small visual effects of the course content, for generate.py: the
 hazards' breathing colliders, the finish line drawn on the foreground
 sorting layer, the score popup's driven alpha, the play scene's screenshot
-key, and the course fixture's effects probe."""
+key, the elements' looks when the craft touches them, and the course
+fixture's effects probe."""
 
 
 def hazard_components():
@@ -35,3 +36,21 @@ def fixture_probe_components():
     """The course fixture's effects probe beside its driver, with the test
     build's particle probe following the craft's hit burst (test builds only)."""
     return [('Game.VisualProbe', {}), ('FirstRun.TestParticleProbe', {'watch': 'HitBurst'})]
+
+
+def element_hit_look(removed, hazard):
+    """An element's look when the craft touches it: an item or coin the
+    touch takes away leaves a copy of its art that swells and fades; a
+    hazard swells and reddens for a moment."""
+    if removed:
+        return [('Game.HitLook', {'fadeAway': True, 'duration': 0.3, 'swell': 1.8})]
+    if hazard:
+        return [('Game.HitLook', {'duration': 0.35, 'swell': 1.3, 'tint': {'r': 1, 'g': 0.35, 'b': 0.35, 'a': 1}})]
+    return []
+
+
+def zone_hit_look(element):
+    """A staged target's zone: passing it makes the target (its parent)
+    swell and warm for a moment."""
+    return [('Game.HitLook', {'look': {'ref': element + '/Transform'}, 'duration': 0.25, 'swell': 1.25,
+                              'tint': {'r': 1, 'g': 0.85, 'b': 0.45, 'a': 1}})]
