@@ -15,6 +15,7 @@ read here, so the content and the game name the same things.
                        the shape of a ResourceManager's m_Container
 """
 import json
+import math
 import os
 import re
 import struct
@@ -278,7 +279,23 @@ def piece(file, name, father=None, closed=False):
               components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
         child(file, 'WallRight', position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0),
               components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
-    ] + back)
+    ] + joint_walls(file, half) + back)
+
+
+def joint_walls(file, half):
+    """A turn of 15 degrees opens a chord between the previous piece's wall
+    end and this piece's wall start on its outer side: one wall per side
+    along that chord, overlapping both ends, off until the piece is joined
+    (the join turns on the outer one)."""
+    turn = math.radians(15)
+    radius = PIECE_WIDTH / 2
+    chord = 2 * radius * math.sin(turn / 2)
+    along = radius * math.cos(turn / 2)
+    walls = []
+    for name, side in ((L['kJointWallRight'], 1), (L['kJointWallLeft'], -1)):
+        walls.append(child(file, name, position=v3(round(TRACK_X + side * along * math.cos(turn / 2), 4), round(-half - along * math.sin(turn / 2), 4), 0),
+                           euler_z=-side * round(math.degrees(turn / 2), 4), components=[('BoxCollider2D', {'m_Enabled': False, 'm_Size': {'x': 0.3, 'y': round(chord + 0.3, 4)}})]))
+    return walls
 
 
 # Element kinds by role: collectibles, the staged and doubling targets,
