@@ -719,6 +719,7 @@ def panel_resources():
     game_menu_art.card_face(f, stars, PANEL)
     f.script(stars, "Game.ResultsElement5", suffix="Element")
     f.script(stars, "Game.StarRowMarker", suffix="Marker")
+    game_menu_legacy.entrance(f, stars)
     for n in range(1, 4):
         star = "Star%d" % n
         f.node(star, stars, stretch(0.04 + (n - 1) * 0.32, 0.3, 0.32 + (n - 1) * 0.32, 0.7))
@@ -793,6 +794,7 @@ def popup(f, name, back):
     img = game_menu_art.popup_face(f, name, back)
     f.script(name, "Game.MessagePopup", suffix="Popup")
     f.script(name, "Game.PopupCloseControl", suffix="Close")
+    game_menu_legacy.entrance(f, name)
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Close", "Close")]}}}, suffix="Button")
     f.node(name + "Text", name, stretch(0.05, 0.3, 0.95, 0.95))

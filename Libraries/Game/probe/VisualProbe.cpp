@@ -8,8 +8,9 @@
 // the world's speed as they started), the speed the pulse's air leaves at,
 // and what the bell scored. With -fxHazard F it puts spikes (a hazard with
 // a burst time) and a coin on the craft at frame F, and 5 and 30 frames
-// later writes how far the spikes' hit look has swollen them and the alpha
-// of the copy of its art the taken coin left behind.
+// later writes how far the spikes' hit look has swollen them, the alpha
+// of the copy of its art the taken coin left behind and the alpha its clip
+// gives a score popup's text.
 // In the menu, IntroProbe with -fxIntro 1 clears the intro's vector image
 // at frame 10 and swaps it in again at frame 20; at frame 30 it hides the
 // canvases and shows the emblem in the world under a colour shaker driven
@@ -105,7 +106,7 @@ public:
         }
         if ((m_Frames == m_Hazard + 5 || m_Frames == m_Hazard + 30) && Alive(m_Spikes) && m_SpikesScale > 0.0f)
             Log().Log("Effects at frame " + std::to_string(m_Frames) + ": the spikes' hit look swells them to " +
-                      Fixed(m_Spikes->get_transform()->get_localScale().x / m_SpikesScale) + ", the coin's copy " + CoinCopy());
+                      Fixed(m_Spikes->get_transform()->get_localScale().x / m_SpikesScale) + ", the coin's copy " + CoinCopy() + PopupAlpha());
         if (m_Frames == m_Spawn)
         {
             m_Chaser = Ghost("Chaser", NorvaEngine::Vector3{at.x + 5.0f, at.y, at.z});
@@ -177,6 +178,13 @@ private:
                 return "fades at alpha " + Fixed(art->color.a);
         }
         return "is gone";
+    }
+
+    // The alpha its clip gives the text of a score popup on the course.
+    static std::string PopupAlpha()
+    {
+        TextMeshAlpha* text = NorvaEngine::FindObjectOfType<TextMeshAlpha>();
+        return NorvaEngine::Object::op_Implicit(text) ? ", a score popup's text at alpha " + Fixed(text->alpha) : std::string(", no score popup");
     }
 
     static NorvaEngine::GameObject* Ghost(const char* name, NorvaEngine::Vector3 at)

@@ -688,7 +688,7 @@ def shared_assets():
     container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {}), effect_source({'ref': 'CoinSound'}, True)], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
         ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': POPUP_CHARACTER_SIZE, 'm_FontSize': 0,
-                      'm_Color': POPUP_COLOUR})] + visuals.popup_text_components())])))
+                      'm_Color': POPUP_COLOUR})] + visuals.popup_text_components(f))])))
     for slot in range(3):
         container.append((L['kToastPrefabPrefix'] + str(slot), toast(f, slot)))
     for name in L['kLevelFileNames']:

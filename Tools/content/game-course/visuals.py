@@ -15,10 +15,22 @@ def finish_stripe_components():
     return [('Game.SortingLayerSetter', {})]
 
 
-def popup_text_components():
-    """The score popup's text takes its alpha from a value an animation can
-    drive (the popup's fade, once animations run; opaque until then)."""
-    return [('Game.TextMeshAlpha', {'alpha': 1.0})]
+def popup_text_components(f):
+    """The score popup's text takes its alpha from a value its clip drives:
+    it fades in as it appears, holds, and fades out before the popup goes
+    (at 2 seconds)."""
+    keys = [(0, 0.0), (0.15, 1.0), (1.5, 1.0), (1.9, 0.0)]
+    curve = []
+    for i, (t, v) in enumerate(keys):
+        # Linear between keys: each side of a key has its segment's slope.
+        rate_in = (v - keys[i - 1][1]) / (t - keys[i - 1][0]) if i > 0 else 0.0
+        rate_out = (keys[i + 1][1] - v) / (keys[i + 1][0] - t) if i + 1 < len(keys) else 0.0
+        curve.append({'time': t, 'value': v, 'inSlope': round(rate_in, 4), 'outSlope': round(rate_out, 4)})
+    clip = f.add('AnimationClip', 'ScorePopupFadeClip', {'m_Name': 'ScorePopupFadeClip', 'm_Legacy': True, 'm_WrapMode': 1, 'm_FloatCurves': [
+        {'path': '', 'attribute': 'alpha', 'classID': 114, 'script': {'ref': 'Game.TextMeshAlpha (script)', 'file': 'globalgamemanagers.assets'},
+         'curve': {'m_Curve': curve}}]})
+    return [('Game.TextMeshAlpha', {'alpha': 0.0}),
+            ('Animation', {'m_Enabled': True, 'm_Animation': {'ref': clip}, 'm_Animations': [{'ref': clip}], 'm_PlayAutomatically': True})]
 
 
 def play_scene_objects(f):
