@@ -91,6 +91,7 @@ void HitLook::Show(float progress)
         c.r += (m_BaseColor.r * tint.r - m_BaseColor.r) * grow;
         c.g += (m_BaseColor.g * tint.g - m_BaseColor.g) * grow;
         c.b += (m_BaseColor.b * tint.b - m_BaseColor.b) * grow;
+        c.a += (m_BaseColor.a * tint.a - m_BaseColor.a) * grow;
     }
     Target()->set_localScale(HitLookSteps::Scaled(m_BaseScale, 1.0f + (swell - 1.0f) * grow));
     m_Art->color = c;

@@ -1,7 +1,7 @@
 #pragma once
 // How a course element looks when the craft touches it in a running round:
-// it swells and takes a tint for a moment and comes back (a hazard, or a
-// target whose zone is passed), or, for an element that the touch takes off
+// it takes a tint (and may swell) for a moment and comes back (a hazard, or
+// a target whose zone is passed), or, for an element that the touch takes off
 // the course (an item or a coin), a copy of its art is left behind that
 // swells and fades out. Nothing runs until a touch: the look is a
 // coroutine of a few frames, the art's meshes are shared and only its tint
@@ -35,8 +35,10 @@ public:
     bool fadeAway = false;
     float duration = 0.3f;
     // The art's size at the height of the look, as a factor of its own.
+    // An element whose colliders are on its own object keeps 1: a swell
+    // would grow them too.
     float swell = 1.35f;
-    // Multiplies the art's colour at the height of the look.
+    // Multiplies the art's colour, alpha too, at the height of the look.
     NorvaEngine::Color tint{1.0f, 1.0f, 1.0f, 1.0f};
 
     void OnTriggerEnter2D(NorvaEngine::Collider2D* other);

@@ -8,7 +8,7 @@
 // the world's speed as they started), the speed the pulse's air leaves at,
 // and what the bell scored. With -fxHazard F it puts spikes (a hazard with
 // a burst time) and a coin on the craft at frame F, and 5 and 30 frames
-// later writes how far the spikes' hit look has swollen them, the alpha
+// later writes the alpha and size the spikes' hit look gives them, the alpha
 // of the copy of its art the taken coin left behind and the alpha its clip
 // gives a score popup's text.
 // In the menu, IntroProbe with -fxIntro 1 clears the intro's vector image
@@ -105,8 +105,10 @@ public:
             Log().Log("Effects probe: spikes and a coin put on the craft at frame " + std::to_string(m_Frames));
         }
         if ((m_Frames == m_Hazard + 5 || m_Frames == m_Hazard + 30) && Alive(m_Spikes) && m_SpikesScale > 0.0f)
-            Log().Log("Effects at frame " + std::to_string(m_Frames) + ": the spikes' hit look swells them to " +
-                      Fixed(m_Spikes->get_transform()->get_localScale().x / m_SpikesScale) + ", the coin's copy " + CoinCopy() + PopupAlpha());
+            if (auto* art = NorvaEngine::GetComponent<VectorGraphics::SVGRenderer>(m_Spikes); NorvaEngine::Object::op_Implicit(art))
+                Log().Log("Effects at frame " + std::to_string(m_Frames) + ": the spikes' hit look shows them at alpha " + Fixed(art->color.a) +
+                          " and size " + Fixed(m_Spikes->get_transform()->get_localScale().x / m_SpikesScale) + ", the coin's copy " + CoinCopy() +
+                          PopupAlpha());
         if (m_Frames == m_Spawn)
         {
             m_Chaser = Ghost("Chaser", NorvaEngine::Vector3{at.x + 5.0f, at.y, at.z});

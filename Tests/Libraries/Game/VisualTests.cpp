@@ -426,7 +426,7 @@ TEST_F(VisualTest, AHitLookRisesAndFallsBackAndAFadingOneLeavesACopyBehind)
         art->color = Color{0.8f, 0.6f, 0.4f, 1.0f};
         hazard->get_transform()->set_localScale(Vector3{0.5f, 0.5f, 1.0f});
         auto* pop = Add<Game::HitLook>(hazard);
-        pop->tint = Color{1.0f, 0.5f, 0.5f, 1.0f};
+        pop->tint = Color{1.0f, 0.5f, 0.5f, 0.5f};
         pop->Play();
         pop->Show(0.5f);
         EXPECT_FLOAT_EQ(hazard->get_transform()->get_localScale().x, 0.675f);
@@ -434,6 +434,7 @@ TEST_F(VisualTest, AHitLookRisesAndFallsBackAndAFadingOneLeavesACopyBehind)
         EXPECT_FLOAT_EQ(art->color.r, 0.8f);
         EXPECT_FLOAT_EQ(art->color.g, 0.3f);
         EXPECT_FLOAT_EQ(art->color.b, 0.2f);
+        EXPECT_FLOAT_EQ(art->color.a, 0.5f);
         // Played again at its height: it starts from the art's own look,
         // never from the swollen one.
         pop->Play();
@@ -442,6 +443,7 @@ TEST_F(VisualTest, AHitLookRisesAndFallsBackAndAFadingOneLeavesACopyBehind)
             pop->Show(end);
             EXPECT_FLOAT_EQ(hazard->get_transform()->get_localScale().x, 0.5f) << end;
             EXPECT_FLOAT_EQ(art->color.g, 0.6f) << end;
+            EXPECT_FLOAT_EQ(art->color.a, 1.0f) << end;
         }
 
         auto* coinArt = Add<VectorGraphics::SVGRenderer>(coin);

@@ -53,16 +53,17 @@ def fixture_probe_components():
 def element_hit_look(removed, hazard):
     """An element's look when the craft touches it: an item or coin the
     touch takes away leaves a copy of its art that swells and fades; a
-    hazard swells and reddens for a moment."""
+    hazard darkens to red and blinks faint for a moment (it keeps its size:
+    its trigger is on its own object and would grow with it)."""
     if removed:
         return [('Game.HitLook', {'fadeAway': True, 'duration': 0.3, 'swell': 1.8})]
     if hazard:
-        return [('Game.HitLook', {'duration': 0.35, 'swell': 1.3, 'tint': {'r': 1, 'g': 0.35, 'b': 0.35, 'a': 1}})]
+        return [('Game.HitLook', {'duration': 0.35, 'swell': 1.0, 'tint': {'r': 1, 'g': 0.45, 'b': 0.45, 'a': 0.35}})]
     return []
 
 
 def zone_hit_look(element):
-    """A staged target's zone: passing it makes the target (its parent)
-    swell and warm for a moment."""
-    return [('Game.HitLook', {'look': {'ref': element + '/Transform'}, 'duration': 0.25, 'swell': 1.25,
-                              'tint': {'r': 1, 'g': 0.85, 'b': 0.45, 'a': 1}})]
+    """A staged target's zone: passing it warms the target (its parent) and
+    blinks it faint for a moment (at its size: its zones are below it)."""
+    return [('Game.HitLook', {'look': {'ref': element + '/Transform'}, 'duration': 0.25, 'swell': 1.0,
+                              'tint': {'r': 1, 'g': 0.75, 'b': 0.3, 'a': 0.6}})]
