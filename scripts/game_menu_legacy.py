@@ -2,7 +2,10 @@
 curve on its text's colour alpha) that DelayedAnimationPlay starts half a
 second in; the clip's last event fires the title's named event, whose
 listener plays the glow beside it through AnimationPlayer. Both clips end
-where the objects stand, so the settled menu looks as it did without them."""
+where the objects stand, so the settled menu looks as it did without them.
+Panels and popups that enter (the message popups, the results' stars)
+swell in with a clip of their own, played as they appear; it too ends at
+their own size."""
 
 
 def _vector_key(t, v, slope):
@@ -48,3 +51,12 @@ def title_entrance(mod, f, title, parent):
     f.script(glow, "Game.AnimationPlayer")
     f.script(title, "Game.NamedEventTable", {"entries": [{"name": "TitleIn", "onFire": {"m_PersistentListeners": {
         "m_Listeners": [mod.listener(glow + "AnimationPlayer", "Play")]}}}]})
+
+
+def entrance(f, node):
+    """The node swells in from 85% past its size and settles, in 0.3 s, as
+    soon as it appears (the clip plays when the object wakes)."""
+    clip = node + "EntranceClip"
+    _scale_clip(f, clip, [(0, 0.85), (0.18, 1.04), (0.3, 1.0)])
+    f.comp(node, "Animation", "Animation", {"m_Enabled": True, "m_Animation": {"ref": clip}, "m_Animations": [{"ref": clip}],
+                                             "m_PlayAutomatically": True})

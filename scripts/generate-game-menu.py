@@ -229,9 +229,10 @@ def menu_scene(probe=False):
     button(f, "Arrows", "Next", stretch(0.92, 0.4, 0.99, 0.6), ">", [listener("ArrowsWorldStepButtons", "Next")], size=24)
     f.node("BottomBar", c, stretch(0, 0, 1, 0.12))
     image(f, "BottomBar", BAR)
-    # The world buttons in carousel order; the shown world's lights up: its
-    # image shows the lit face (gold in a light rim) under its number, the
-    # others no sprite (the plain light of the bar's buttons).
+    # The world buttons in carousel order, numbered by their place in it (the
+    # player's first world is "1"); the shown world's lights up: its image
+    # shows the lit face (gold in a light rim) under its number, the others
+    # no sprite (the plain light of the bar's buttons).
     for i, world in enumerate([3, 4, 5, 6, 2, 7, 8]):
         name = "World%d" % world
         f.node(name, "BottomBar", stretch(0.01 + i * 0.06, 0.15, 0.065 + i * 0.06, 0.85))
@@ -241,7 +242,7 @@ def menu_scene(probe=False):
         f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
                  "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("MenuWorldPanelNavigator", "OpenWorld%d" % world)]}}},
                  suffix="Button")
-        label(f, name, name + "Caption", stretch(0, 0, 1, 1), str(world), 14, colour(0.08, 0.12, 0.2))
+        label(f, name, name + "Caption", stretch(0, 0, 1, 1), str(i + 1), 14, colour(0.08, 0.12, 0.2))
     goal_layer(f, c)
     button(f, "BottomBar", "StartButton", stretch(0.45, 0.15, 0.62, 0.85), "Start", [listener("MenuWorldPanelNavigator", "OpenStartPanel")])
     button(f, "BottomBar", "OptionsButton", stretch(0.63, 0.15, 0.8, 0.85), "Options",
@@ -718,6 +719,7 @@ def panel_resources():
     game_menu_art.card_face(f, stars, PANEL)
     f.script(stars, "Game.ResultsElement5", suffix="Element")
     f.script(stars, "Game.StarRowMarker", suffix="Marker")
+    game_menu_legacy.entrance(f, stars)
     for n in range(1, 4):
         star = "Star%d" % n
         f.node(star, stars, stretch(0.04 + (n - 1) * 0.32, 0.3, 0.32 + (n - 1) * 0.32, 0.7))
@@ -792,6 +794,7 @@ def popup(f, name, back):
     img = game_menu_art.popup_face(f, name, back)
     f.script(name, "Game.MessagePopup", suffix="Popup")
     f.script(name, "Game.PopupCloseControl", suffix="Close")
+    game_menu_legacy.entrance(f, name)
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Close", "Close")]}}}, suffix="Button")
     f.node(name + "Text", name, stretch(0.05, 0.3, 0.95, 0.95))

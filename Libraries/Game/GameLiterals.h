@@ -160,6 +160,11 @@ inline constexpr const char* kElementNames[26] = {"Spark",  "Gem",    "Star",   
                                                   "Pillar", "Gate",   "Barrel",   "Ring",     "Bell",   "Flame",  "Fan",   "Beacon"};
 // The one piece every course is made of, and the lines on its first and last piece.
 inline constexpr const char* kPiecePrefab = "Course/Piece";
+// The walls that close the outer side of a turn at a piece's back joint,
+// off until the piece is joined: the right one for a left turn, the left
+// one for a right turn.
+inline constexpr const char* kJointWallRight = "JointWallRight";
+inline constexpr const char* kJointWallLeft = "JointWallLeft";
 inline constexpr const char* kStartLinePrefab = "Course/StartLine";
 inline constexpr const char* kFinishLinePrefab = "Course/FinishLine";
 inline constexpr const char* kFollowTargetPrefab = "Course/FollowTarget";

@@ -181,6 +181,27 @@ void PieceBackLink::ConnectAfter(CoursePiece* previous, int32_t kind)
     const float angle = kind == 0 ? 0.0f : kind == 1 ? 15.0f : -15.0f;
     rootTransform->Rotate(Vector3{0.0f, 0.0f, angle}, Transform::kSpaceSelf);
     rootTransform->set_position(rootTransform->get_position() + ConnectionOffset(forward->get_transform(), get_transform()));
+    // A turn opens the walls' joint on its outer side (the inner side
+    // overlaps): the piece's wall for that side closes it.
+    if (kind != 0)
+        OpenJointWall(rootTransform, kind == 1 ? L::kJointWallRight : L::kJointWallLeft);
+}
+
+void PieceBackLink::OpenJointWall(Transform* piece, const char* name)
+{
+    const std::string wanted = name;
+    for (int32_t i = 0; i < piece->get_childCount(); ++i)
+    {
+        Transform* child = piece->GetChild(i);
+        if (trx::ToUtf8(child->get_gameObject()->get_name()) != wanted)
+            continue;
+        auto* wall = NorvaEngine::GetComponent<NorvaEngine::Collider2D>(child);
+        if (!Alive(wall))
+            break;
+        wall->set_enabled(true);
+        return;
+    }
+    Fail("The course piece has no joint wall " + wanted);
 }
 
 Vector3 PieceBackLink::ConnectionOffset(Transform* a, Transform* b)

@@ -80,6 +80,9 @@ public:
     void ConnectAfter(CoursePiece* previous, int32_t kind);
     static NorvaEngine::Vector3 ConnectionOffset(NorvaEngine::Transform* a, NorvaEngine::Transform* b);
     static PieceBackLink* Of(CoursePiece* piece);
+    // Turns on the wall collider of that name among the piece's children;
+    // raises when the piece has none.
+    static void OpenJointWall(NorvaEngine::Transform* piece, const char* name);
 
     TRX_DECLARE_CLASS(PieceBackLink, PieceLink)
 };

@@ -50,6 +50,7 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/String.h"
 
@@ -91,6 +92,26 @@ std::string Milliseconds(double value)
     char text[32];
     std::snprintf(text, sizeof(text), "%.3f", value);
     return text;
+}
+
+// Whether a joint wall of a piece is on ("missing" when it has none).
+std::string JointWallState(NorvaEngine::Transform* piece, const char* name)
+{
+    for (int32_t i = 0; i < piece->get_childCount(); ++i)
+        if (trx::ToUtf8(piece->GetChild(i)->get_gameObject()->get_name()) == name)
+            if (auto* wall = NorvaEngine::GetComponent<NorvaEngine::Collider2D>(piece->GetChild(i)); Alive(wall))
+                return wall->get_enabled() ? "on" : "off";
+    return "missing";
+}
+
+// Whether the joint walls of the piece just placed are on, right then left.
+std::string JointWalls()
+{
+    LevelBuilder* builder = NorvaEngine::FindObjectOfType<LevelBuilder>();
+    if (!Alive(builder) || !Alive(builder->lastPiece))
+        return "no piece";
+    NorvaEngine::Transform* piece = builder->lastPiece->get_transform();
+    return "right " + JointWallState(piece, GameLiterals::kJointWallRight) + ", left " + JointWallState(piece, GameLiterals::kJointWallLeft);
 }
 } // namespace
 
@@ -145,6 +166,8 @@ public:
             for (const PiecePlacement& placement : layout.placements)
                 line += " " + std::to_string(placement.kind) + "@" + Fixed(placement.x) + "," + Fixed(placement.y);
             Say(line);
+            if (layout.kind != 0)
+                Say("Course piece " + std::to_string(placed) + "'s joint walls: " + JointWalls());
             if (layout.isLast)
                 Say("Course piece " + std::to_string(placed) + " carries the finish line");
             };

@@ -7,7 +7,10 @@
 // frame F and, five frames later, writes the effectors' forces (scaled by
 // the world's speed as they started), the speed the pulse's air leaves at,
 // and what the bell scored. With -fxHazard F it puts spikes (a hazard with
-// a burst time) on the craft at frame F.
+// a burst time) and a coin on the craft at frame F, and 5 and 30 frames
+// later writes the alpha and size the spikes' hit look gives them, the alpha
+// of the copy of its art the taken coin left behind and the alpha its clip
+// gives a score popup's text.
 // In the menu, IntroProbe with -fxIntro 1 clears the intro's vector image
 // at frame 10 and swaps it in again at frame 20; at frame 30 it hides the
 // canvases and shows the emblem in the world under a colour shaker driven
@@ -21,6 +24,7 @@
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/fx/HitLook.h"
 #include "Libraries/Game/fx/VisualEffects.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
@@ -94,9 +98,17 @@ public:
         ProbeElements(at);
         if (m_Frames == m_Hazard)
         {
-            InstantiatePrefab((std::string(GameLiterals::kElementFolder) + "Spikes").c_str())->get_transform()->set_position(at);
-            Log().Log("Effects probe: spikes put on the craft at frame " + std::to_string(m_Frames));
+            m_Spikes = InstantiatePrefab((std::string(GameLiterals::kElementFolder) + "Spikes").c_str());
+            m_Spikes->get_transform()->set_position(at);
+            m_SpikesScale = m_Spikes->get_transform()->get_localScale().x;
+            InstantiatePrefab((std::string(GameLiterals::kElementFolder) + "Coin").c_str())->get_transform()->set_position(at);
+            Log().Log("Effects probe: spikes and a coin put on the craft at frame " + std::to_string(m_Frames));
         }
+        if ((m_Frames == m_Hazard + 5 || m_Frames == m_Hazard + 30) && Alive(m_Spikes) && m_SpikesScale > 0.0f)
+            if (auto* art = NorvaEngine::GetComponent<VectorGraphics::SVGRenderer>(m_Spikes); NorvaEngine::Object::op_Implicit(art))
+                Log().Log("Effects at frame " + std::to_string(m_Frames) + ": the spikes' hit look shows them at alpha " + Fixed(art->color.a) +
+                          " and size " + Fixed(m_Spikes->get_transform()->get_localScale().x / m_SpikesScale) + ", the coin's copy " + CoinCopy() +
+                          PopupAlpha());
         if (m_Frames == m_Spawn)
         {
             m_Chaser = Ghost("Chaser", NorvaEngine::Vector3{at.x + 5.0f, at.y, at.z});
@@ -125,7 +137,7 @@ public:
 
     TRX_DECLARE_CLASS(VisualProbe, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Awake, Start, Update)
-    TRX_PRIVATE_FIELDS(m_Chaser, m_Sinker, m_Follower, m_Pulse, m_Placed)
+    TRX_PRIVATE_FIELDS(m_Chaser, m_Sinker, m_Follower, m_Pulse, m_Placed, m_Spikes)
 
 private:
     void ProbeElements(NorvaEngine::Vector3 at)
@@ -156,6 +168,27 @@ private:
         }
     }
 
+    // The alpha of the copy a taken coin left, or that none is left.
+    static std::string CoinCopy()
+    {
+        trx::Array<HitLook*>* looks = NorvaEngine::FindObjectsOfType<HitLook>();
+        for (int32_t i = 0; looks != nullptr && i < looks->Length(); ++i)
+        {
+            HitLook* look = (*looks)[i];
+            auto* art = NorvaEngine::GetComponent<VectorGraphics::SVGRenderer>(look);
+            if (look->fadeAway && look->IsPlaying() && NorvaEngine::Object::op_Implicit(art))
+                return "fades at alpha " + Fixed(art->color.a);
+        }
+        return "is gone";
+    }
+
+    // The alpha its clip gives the text of a score popup on the course.
+    static std::string PopupAlpha()
+    {
+        TextMeshAlpha* text = NorvaEngine::FindObjectOfType<TextMeshAlpha>();
+        return NorvaEngine::Object::op_Implicit(text) ? ", a score popup's text at alpha " + Fixed(text->alpha) : std::string(", no score popup");
+    }
+
     static NorvaEngine::GameObject* Ghost(const char* name, NorvaEngine::Vector3 at)
     {
         NorvaEngine::GameObject* ghost = InstantiatePrefab(GameLiterals::kGhostPrefab);
@@ -176,6 +209,8 @@ private:
     NorvaEngine::GameObject* m_Sinker = nullptr;
     NorvaEngine::GameObject* m_Follower = nullptr;
     ColliderPulse* m_Pulse = nullptr;
+    NorvaEngine::GameObject* m_Spikes = nullptr;
+    float m_SpikesScale = 0.0f;
 };
 
 class IntroProbe : public NorvaEngine::ManagedBehaviour

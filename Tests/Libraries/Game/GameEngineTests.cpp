@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Libraries/Game/GameError.h"
@@ -16,7 +17,9 @@
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/util/EngineHelpers.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/String.h"
@@ -80,10 +83,20 @@ protected:
 
     // A course piece as the piece prefab holds it: the piece on the root,
     // its forward link 4 units ahead, its back link 4 units behind.
-    Game::CoursePiece* NewPiece(const char* name)
+    // A piece with its two links and, unless asked otherwise, its two
+    // joint walls (off, as the piece's prefab has them).
+    Game::CoursePiece* NewPiece(const char* name, bool jointWalls = true)
     {
         NorvaEngine::GameObject* root = NewGameObject(name);
         Game::CoursePiece* piece = AddScript<Game::CoursePiece>(root);
+        for (const char* wallName : {GameLiterals::kJointWallRight, GameLiterals::kJointWallLeft})
+        {
+            if (!jointWalls)
+                continue;
+            NorvaEngine::GameObject* wall = NewGameObject(wallName);
+            wall->get_transform()->SetParent(root->get_transform());
+            NorvaEngine::AddComponent<NorvaEngine::CircleCollider2D>(wall)->set_enabled(false);
+        }
         for (float y : {4.0f, -4.0f})
         {
             NorvaEngine::GameObject* link = NewGameObject(y > 0 ? "Forward" : "Back");
@@ -245,8 +258,21 @@ TEST_F(GameEngineTest, PiecesJoinAtTheirLinksTurnedByTheirKind)
     });
     ASSERT_EQ(raised.className, "(nothing)") << raised.message;
     const float expected[] = {0, 15, 30, 15, 0, 345, 345};
+    // The joint wall on the turn's outer side is on: the right for kind 1,
+    // the left for the others that turn; a straight join opens neither.
+    const bool rightOn[] = {false, true, true, false, false, false, false};
+    const bool leftOn[] = {false, false, false, true, true, true, false};
     for (size_t i = 0; i < chain.size(); ++i)
     {
+        for (auto [wallName, on] : {std::pair{GameLiterals::kJointWallRight, rightOn[i]}, std::pair{GameLiterals::kJointWallLeft, leftOn[i]}})
+        {
+            NorvaEngine::Transform* wall = nullptr;
+            for (int32_t c = 0; c < chain[i]->get_transform()->get_childCount(); ++c)
+                if (trx::ToUtf8(chain[i]->get_transform()->GetChild(c)->get_gameObject()->get_name()) == wallName)
+                    wall = chain[i]->get_transform()->GetChild(c);
+            ASSERT_NE(wall, nullptr) << i;
+            EXPECT_EQ(NorvaEngine::GetComponent<NorvaEngine::Collider2D>(wall)->get_enabled(), on) << i << " " << wallName;
+        }
         const float z = chain[i]->get_transform()->get_eulerDegrees().z;
         EXPECT_NEAR(std::fmod(z + 360.0f, 360.0f), std::fmod(expected[i] + 360.0f, 360.0f), 1e-3f) << i;
         if (i == 0)
@@ -267,6 +293,12 @@ TEST_F(GameEngineTest, PiecesJoinAtTheirLinksTurnedByTheirKind)
     // Joining after a missing piece is refused.
     Game::CoursePiece* stray = NewPiece("Stray");
     EXPECT_EQ(RaisedBy([&] { Game::PieceBackLink::Of(stray)->ConnectAfter(nullptr, 0); }).className, "NorvaEngine.NorvaException");
+    // A piece without its joint walls joins straight, never in a turn.
+    Game::CoursePiece* bare = NewPiece("Bare", false);
+    EXPECT_EQ(RaisedBy([&] { Game::PieceBackLink::Of(bare)->ConnectAfter(chain.back(), 0); }).className, "(nothing)");
+    Game::CoursePiece* turning = NewPiece("Turning", false);
+    const Raised unwalled = RaisedBy([&] { Game::PieceBackLink::Of(turning)->ConnectAfter(bare, 2); });
+    EXPECT_NE(unwalled.message.find("The course piece has no joint wall JointWallLeft"), std::string::npos) << unwalled.message;
 }
 
 TEST_F(GameEngineTest, TrimmingKeepsThePiecesNearestBehind)

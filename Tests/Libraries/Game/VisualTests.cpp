@@ -4,6 +4,7 @@
 // relay, the screenshot numbers and the stun's charge wait.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,10 +13,12 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/fx/HitLook.h"
 #include "Libraries/Game/fx/UiEffects.h"
 #include "Libraries/Game/fx/VisualEffects.h"
 #include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -408,3 +411,100 @@ TEST_F(VisualTest, EveryChargeWaitStartsAfreshAndEndsOnTheStepAfterAFullCharge)
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
 } // namespace
+
+// A hit look swells and tints its art and ends on the art's own look; a
+// fading one leaves a copy beside the element that swells while it fades.
+TEST_F(VisualTest, AHitLookRisesAndFallsBackAndAFadingOneLeavesACopyBehind)
+{
+    NorvaEngine::GameObject* piece = NewGameObject("Piece");
+    NorvaEngine::GameObject* hazard = NewGameObject("Hazard");
+    NorvaEngine::GameObject* coin = NewGameObject("Coin");
+    hazard->get_transform()->SetParentKeeping(piece->get_transform(), false);
+    coin->get_transform()->SetParentKeeping(piece->get_transform(), false);
+    const Raised raised = RaisedBy([&] {
+        auto* art = Add<VectorGraphics::SVGRenderer>(hazard);
+        art->color = Color{0.8f, 0.6f, 0.4f, 1.0f};
+        hazard->get_transform()->set_localScale(Vector3{0.5f, 0.5f, 1.0f});
+        auto* pop = Add<Game::HitLook>(hazard);
+        pop->tint = Color{1.0f, 0.5f, 0.5f, 0.5f};
+        pop->Play();
+        pop->Show(0.5f);
+        EXPECT_FLOAT_EQ(hazard->get_transform()->get_localScale().x, 0.675f);
+        EXPECT_FLOAT_EQ(hazard->get_transform()->get_localScale().z, 1.35f);
+        EXPECT_FLOAT_EQ(art->color.r, 0.8f);
+        EXPECT_FLOAT_EQ(art->color.g, 0.3f);
+        EXPECT_FLOAT_EQ(art->color.b, 0.2f);
+        EXPECT_FLOAT_EQ(art->color.a, 0.5f);
+        // Played again at its height: it starts from the art's own look,
+        // never from the swollen one.
+        pop->Play();
+        for (float end : {1.0f, 7.0f, std::nanf("")})
+        {
+            pop->Show(end);
+            EXPECT_FLOAT_EQ(hazard->get_transform()->get_localScale().x, 0.5f) << end;
+            EXPECT_FLOAT_EQ(art->color.g, 0.6f) << end;
+            EXPECT_FLOAT_EQ(art->color.a, 1.0f) << end;
+        }
+
+        auto* coinArt = Add<VectorGraphics::SVGRenderer>(coin);
+        coinArt->sortingOrder = 3;
+        coinArt->color = Color{1.0f, 0.7f, 0.1f, 0.8f};
+        coin->get_transform()->set_localPosition(Vector3{2.0f, 5.0f, 0.0f});
+        auto* fade = Add<Game::HitLook>(coin);
+        fade->fadeAway = true;
+        Game::HitLook* copy = fade->LeaveCopy();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->get_transform()->get_parent(), piece->get_transform());
+        EXPECT_FLOAT_EQ(copy->get_transform()->get_localPosition().y, 5.0f);
+        auto* copyArt = NorvaEngine::GetComponent<VectorGraphics::SVGRenderer>(copy);
+        ASSERT_NE(copyArt, nullptr);
+        EXPECT_EQ(copyArt->sortingOrder, 3);
+        copy->Show(0.5f);
+        EXPECT_FLOAT_EQ(copyArt->color.a, 0.4f);
+        EXPECT_FLOAT_EQ(copyArt->color.r, 1.0f);
+        EXPECT_FLOAT_EQ(copy->get_transform()->get_localScale().x, 1.175f);
+        // The element itself keeps its look while it goes.
+        EXPECT_FLOAT_EQ(coinArt->color.a, 0.8f);
+        EXPECT_FLOAT_EQ(coin->get_transform()->get_localScale().x, 1.0f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+// Only the craft's touch in a running round plays the look; a look with no
+// art to show says so.
+TEST_F(VisualTest, AHitLookPlaysOnTheCraftsTouchInARunningRoundAndNeedsArt)
+{
+    NorvaEngine::GameObject* target = NewGameObject("Target");
+    NorvaEngine::GameObject* zone = NewGameObject("TargetZone1");
+    NorvaEngine::GameObject* craft = NewGameObject("Craft");
+    NorvaEngine::GameObject* rock = NewGameObject("Rock");
+    auto* craftCollider = NorvaEngine::AddComponent<NorvaEngine::CircleCollider2D>(craft);
+    auto* rockCollider = NorvaEngine::AddComponent<NorvaEngine::CircleCollider2D>(rock);
+    const bool wasRunning = Game::GameClock::IsClockRunning();
+    const Raised raised = RaisedBy([&] {
+        Add<Game::PlayerBody>(craft);
+        auto* art = Add<VectorGraphics::SVGRenderer>(target);
+        art->color = Color{0.5f, 0.5f, 0.5f, 1.0f};
+        auto* look = Add<Game::HitLook>(zone);
+        look->look = target->get_transform();
+        look->tint = Color{0.0f, 0.0f, 0.0f, 1.0f};
+        Game::GameClock::SetClockRunning(false);
+        look->OnTriggerEnter2D(craftCollider);
+        EXPECT_FALSE(look->IsPlaying());
+        Game::GameClock::SetClockRunning(true);
+        look->OnTriggerEnter2D(rockCollider);
+        EXPECT_FALSE(look->IsPlaying());
+        look->OnTriggerEnter2D(craftCollider);
+        EXPECT_TRUE(look->IsPlaying());
+        // The zone's look plays on the target's art.
+        look->Show(0.5f);
+        EXPECT_FLOAT_EQ(art->color.r, 0.0f);
+        EXPECT_FLOAT_EQ(target->get_transform()->get_localScale().x, 1.35f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    auto* bare = Add<Game::HitLook>(NewGameObject("Bare"));
+    const Raised missing = RaisedBy([&] { bare->Play(); });
+    EXPECT_NE(missing.message.find("The hit look of Bare has no vector art to show"), std::string::npos) << missing.message;
+    EXPECT_EQ(RaisedBy([&] { bare->OnTriggerEnter2D(nullptr); }).className, "System.NullReferenceException");
+    Game::GameClock::SetClockRunning(wasRunning);
+}

@@ -15,6 +15,7 @@ read here, so the content and the game name the same things.
                        the shape of a ResourceManager's m_Container
 """
 import json
+import math
 import os
 import re
 import struct
@@ -278,7 +279,23 @@ def piece(file, name, father=None, closed=False):
               components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
         child(file, 'WallRight', position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0),
               components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
-    ] + back)
+    ] + joint_walls(file, half) + back)
+
+
+def joint_walls(file, half):
+    """A turn of 15 degrees opens a chord between the previous piece's wall
+    end and this piece's wall start on its outer side: one wall per side
+    along that chord, overlapping both ends, off until the piece is joined
+    (the join turns on the outer one)."""
+    turn = math.radians(15)
+    radius = PIECE_WIDTH / 2
+    chord = 2 * radius * math.sin(turn / 2)
+    along = radius * math.cos(turn / 2)
+    walls = []
+    for name, side in ((L['kJointWallRight'], 1), (L['kJointWallLeft'], -1)):
+        walls.append(child(file, name, position=v3(round(TRACK_X + side * along * math.cos(turn / 2), 4), round(-half - along * math.sin(turn / 2), 4), 0),
+                           euler_z=-side * round(math.degrees(turn / 2), 4), components=[('BoxCollider2D', {'m_Enabled': False, 'm_Size': {'x': 0.3, 'y': round(chord + 0.3, 4)}})]))
+    return walls
 
 
 # Element kinds by role: collectibles, the staged and doubling targets,
@@ -322,7 +339,8 @@ def element(file, kind):
         components = [(script, {'stage': 0, 'completed': False, 'points': 75})]
         scale = v3(0.5, 0.5, 1)
         children = [child(file, '%sZone%d' % (name, stage), position=v3(0, stage - 2, 0), components=[
-            ('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.StageTrigger', {'stage': stage})])
+            ('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.StageTrigger', {'stage': stage})]
+            + visuals.zone_hit_look(name))
             for stage in (1, 2, 3)]
     else:
         components = placements.element_components(kind, [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5})])
@@ -338,7 +356,10 @@ def element(file, kind):
     # Drawn by the element's own object (each document centred on it).
     doc = art_doc('element-%s' % name.lower(), art.element_doc(kind, name, kind in HAZARD))
     components += vector_components(file, doc[0], 3)
-    return file.node(name, scale=scale, components=components, children=children)
+    components += visuals.element_hit_look(kind in COLLECTIBLE or kind == 6, kind in HAZARD)
+    key = file.node(name, scale=scale, components=components, children=children)
+    assert key == name, 'the zones\' hit looks name their element %s' % name
+    return key
 
 
 SCENERY_NEAR = PIECE_WIDTH / 2 + WALL
@@ -667,7 +688,7 @@ def shared_assets():
     container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {}), effect_source({'ref': 'CoinSound'}, True)], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
         ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': POPUP_CHARACTER_SIZE, 'm_FontSize': 0,
-                      'm_Color': POPUP_COLOUR})] + visuals.popup_text_components())])))
+                      'm_Color': POPUP_COLOUR})] + visuals.popup_text_components(f))])))
     for slot in range(3):
         container.append((L['kToastPrefabPrefix'] + str(slot), toast(f, slot)))
     for name in L['kLevelFileNames']:

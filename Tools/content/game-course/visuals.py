@@ -1,7 +1,8 @@
 """The small visual effects of the course content, for generate.py: the
 hazards' breathing colliders, the finish line drawn on the foreground
 sorting layer, the score popup's driven alpha, the play scene's screenshot
-key, and the course fixture's effects probe."""
+key, the elements' looks when the craft touches them, and the course
+fixture's effects probe."""
 
 
 def hazard_components():
@@ -14,10 +15,22 @@ def finish_stripe_components():
     return [('Game.SortingLayerSetter', {})]
 
 
-def popup_text_components():
-    """The score popup's text takes its alpha from a value an animation can
-    drive (the popup's fade, once animations run; opaque until then)."""
-    return [('Game.TextMeshAlpha', {'alpha': 1.0})]
+def popup_text_components(f):
+    """The score popup's text takes its alpha from a value its clip drives:
+    it fades in as it appears, holds, and fades out before the popup goes
+    (at 2 seconds)."""
+    keys = [(0, 0.0), (0.15, 1.0), (1.5, 1.0), (1.9, 0.0)]
+    curve = []
+    for i, (t, v) in enumerate(keys):
+        # Linear between keys: each side of a key has its segment's slope.
+        rate_in = (v - keys[i - 1][1]) / (t - keys[i - 1][0]) if i > 0 else 0.0
+        rate_out = (keys[i + 1][1] - v) / (keys[i + 1][0] - t) if i + 1 < len(keys) else 0.0
+        curve.append({'time': t, 'value': v, 'inSlope': round(rate_in, 4), 'outSlope': round(rate_out, 4)})
+    clip = f.add('AnimationClip', 'ScorePopupFadeClip', {'m_Name': 'ScorePopupFadeClip', 'm_Legacy': True, 'm_WrapMode': 1, 'm_FloatCurves': [
+        {'path': '', 'attribute': 'alpha', 'classID': 114, 'script': {'ref': 'Game.TextMeshAlpha (script)', 'file': 'globalgamemanagers.assets'},
+         'curve': {'m_Curve': curve}}]})
+    return [('Game.TextMeshAlpha', {'alpha': 0.0}),
+            ('Animation', {'m_Enabled': True, 'm_Animation': {'ref': clip}, 'm_Animations': [{'ref': clip}], 'm_PlayAutomatically': True})]
 
 
 def play_scene_objects(f):
@@ -35,3 +48,22 @@ def fixture_probe_components():
     """The course fixture's effects probe beside its driver, with the test
     build's particle probe following the craft's hit burst (test builds only)."""
     return [('Game.VisualProbe', {}), ('FirstRun.TestParticleProbe', {'watch': 'HitBurst'})]
+
+
+def element_hit_look(removed, hazard):
+    """An element's look when the craft touches it: an item or coin the
+    touch takes away leaves a copy of its art that swells and fades; a
+    hazard darkens to red and blinks faint for a moment (it keeps its size:
+    its trigger is on its own object and would grow with it)."""
+    if removed:
+        return [('Game.HitLook', {'fadeAway': True, 'duration': 0.3, 'swell': 1.8})]
+    if hazard:
+        return [('Game.HitLook', {'duration': 0.35, 'swell': 1.0, 'tint': {'r': 1, 'g': 0.45, 'b': 0.45, 'a': 0.35}})]
+    return []
+
+
+def zone_hit_look(element):
+    """A staged target's zone: passing it warms the target (its parent) and
+    blinks it faint for a moment (at its size: its zones are below it)."""
+    return [('Game.HitLook', {'look': {'ref': element + '/Transform'}, 'duration': 0.25, 'swell': 1.0,
+                              'tint': {'r': 1, 'g': 0.75, 'b': 0.3, 'a': 0.6}})]
