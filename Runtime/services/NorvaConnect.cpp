@@ -277,15 +277,20 @@ void NorvaConnectService::CheckStatsUpdate()
 
 std::string NorvaConnectService::BuildHardwareStatsUpdate() const
 {
+    const char* deviceId = QueryDeviceUniqueID();
+    return HardwareStatsUpdateBody(m_AdsId, deviceId != nullptr ? deviceId : "");
+}
+
+std::string NorvaConnectService::HardwareStatsUpdateBody(const std::string& adsId, const std::string& deviceId)
+{
     std::string body;
     if (GetNorvaConnectSettingsPtr() != nullptr)
         body += "&norvaId=" + UrlEscape(GetCloudUserId());
     body += "&norva=" + UrlEscape(GetNorvaVersionText());
     body += "&os=" + UrlEscape(GetOperatingSystemName());
-    const char* deviceId = QueryDeviceUniqueID();
-    if (!m_AdsId.empty())
-        body += "&idfa=" + UrlEscape(m_AdsId);
-    else if (deviceId != nullptr && deviceId[0] != '\0')
+    if (!adsId.empty())
+        body += "&idfa=" + UrlEscape(adsId);
+    else if (!deviceId.empty())
         body += "&uuid=" + UrlEscape(deviceId);
     if (const PlayerSettings* settings = GetPlayerSettingsPtr(); settings != nullptr && !settings->cloudProjectId.empty())
         body += "&projectId=" + UrlEscape(settings->cloudProjectId);

@@ -92,6 +92,8 @@ public:
     // Resume: the hardware update report after more than 1800 s away.
     void CheckStatsUpdate();
     std::string BuildHardwareStatsUpdate() const;
+    // The update report's body for these ids (either may be empty).
+    static std::string HardwareStatsUpdateBody(const std::string& adsId, const std::string& deviceId);
 
     int32_t GetState() const { return m_State; }
     uint64_t GetSessionId() const { return m_SessionId; }
