@@ -126,6 +126,10 @@ void SendHardwareStats()
     const PlayerSettings* player = GetPlayerSettingsPtr();
     if (!IsInteractiveSession() || player == nullptr || !player->GetSubmitAnalytics() || GetBoolPreference(kStatsDonePreference, false))
         return;
+    // Without a statistics address there is nowhere to report to: the mark
+    // waits for a run that has one.
+    if (GetConnectEndpoints().statsBase.empty() && !PostHook())
+        return;
     // Marked first: a failed post is not repeated.
     SetBoolPreference(kStatsDonePreference, true);
     PostHardwareStatsForm("HWStats.cgi", BuildHardwareStatsReport(CollectDeviceFacts()));

@@ -27,6 +27,9 @@ using namespace CloudWebService;
 
 namespace
 {
+// One block's worth at the default block size.
+const size_t kMaxHeldEvents = GroupingConfig().maxNumInQueue;
+
 uint64_t ReadU64Preference(const char* key)
 {
     const std::string text = PlayerPrefs::GetString(key);
@@ -748,7 +751,7 @@ bool BaseNorvaConnectClient::SubmitEntry(EventEntry* entry, uint32_t submitFlags
     }
     std::lock_guard<std::mutex> guard(m_HeldLock);
     // Held events wait in memory only, at most one block's worth of them.
-    if (m_Held.size() >= m_ConnectConfig.config.session.grouping.maxNumInQueue)
+    if (m_Held.size() >= kMaxHeldEvents)
     {
         entry->Release();
         return false;

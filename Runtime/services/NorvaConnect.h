@@ -168,7 +168,6 @@ public:
     const EventHeader& GetHeader() const { return m_Header; }
     ConfigSectionRegistry& GetSectionRegistry() { return *m_Registry; }
     const ConfigValue& GetConnectConfig() const { return m_ConnectConfig.config; }
-    ConfigValue& GetConnectConfigForTests() { return m_ConnectConfig.config; }
     PersistentValues& GetValues() { return *m_Values; }
     const CloudWebService::DataDispatcherConfig& GetDispatchConfig() const { return m_DispatchConfig; }
     const std::string& GetConfigAddress() const { return m_ConfigAddressOverride; }

@@ -489,13 +489,13 @@ TEST_F(ConnectClientTest, ADisablingConfigurationPausesTheClientAndDropsHeldEven
 TEST_F(ConnectTest, WithoutAServiceEventsAreHeldOneBlocksWorthAtMost)
 {
     NorvaConnectClient& client = GetNorvaConnectClient();
-    client.GetConnectConfigForTests().session.grouping.maxNumInQueue = 3;
-    for (int i = 0; i < 5; ++i)
+    const size_t block = GroupingConfig().maxNumInQueue;
+    for (size_t i = 0; i < block + 2; ++i)
     {
         AppStartEvent start;
-        EXPECT_EQ(client.QueueEvent(start, 1), i < 3) << i;
+        EXPECT_EQ(client.QueueEvent(start, 1), i < block) << i;
     }
-    EXPECT_EQ(client.GetHeldEventCount(), 3u);
+    EXPECT_EQ(client.GetHeldEventCount(), block);
 }
 
 TEST(ConnectEventTexts, EventsWriteTheirMembersInOrder)
