@@ -4,7 +4,7 @@
 // ends after the seconds given (at most 120) or when it is stopped.
 //   web_loopback_serve [SECONDS] [--config NAME FILE ETAG] [--record FILE]
 // --config serves FILE's text at /config/NAME with that ETag (304 to a
-// request naming it); --record appends every request whole (request line,
+// request naming it), "@PORT@" in it replaced by the server's port; --record appends every request whole (request line,
 // headers, body) to FILE, each closed by a line "--".
 #include <csignal>
 #include <cstdio>
@@ -44,7 +44,9 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--config") == 0 && i + 3 < argc)
         {
             std::ifstream in(argv[i + 2], std::ios::binary);
-            const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (size_t at = body.find("@PORT@"); at != std::string::npos; at = body.find("@PORT@"))
+                body.replace(at, 6, std::to_string(server.Port()));
             server.ServeConfig(argv[i + 1], body, argv[i + 3]);
             i += 3;
         }
