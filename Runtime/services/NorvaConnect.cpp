@@ -128,6 +128,12 @@ AdsIdProvider& GetAdsIdProvider()
     return provider;
 }
 
+void ApplicationInfoCache::Reset()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Filled = false;
+}
+
 void ApplicationInfoCache::Fill()
 {
     if (m_Filled)
@@ -819,11 +825,13 @@ void BaseNorvaConnectClient::SendDeviceInfo(bool installed)
     if (installed)
     {
         AppUpdateEvent update;
-        if (m_Values->engine_ver != engineVersion)
+        const bool engineChanged = m_Values->engine_ver != engineVersion;
+        const bool appChanged = m_Values->app_ver != appVersion;
+        if (engineChanged)
             update.norva_ver = engineVersion;
-        if (m_Values->app_ver != appVersion)
+        if (appChanged)
             update.app_ver = appVersion;
-        if (!update.norva_ver.empty() || !update.app_ver.empty())
+        if (engineChanged || appChanged)
         {
             QueueEvent(update, 1);
             updated = true;

@@ -50,6 +50,8 @@ public:
     const std::string& GetBundleIdentifier();
     const std::string& GetVersion();
     const std::string& GetInstallStore();
+    // Read again on the next request (the project's settings changed).
+    void Reset();
 
 private:
     std::mutex m_Lock;
@@ -165,6 +167,8 @@ public:
     bool IsSessionChanged() const { return m_SessionChanged; }
     size_t GetHeldEventCount();
     std::vector<std::string> CopyHeldEventTexts();
+    // Drops every held event (a configuration that disables the service).
+    void ReleaseHeldEvents();
     const EventHeader& GetHeader() const { return m_Header; }
     ConfigSectionRegistry& GetSectionRegistry() { return *m_Registry; }
     const ConfigValue& GetConnectConfig() const { return m_ConnectConfig.config; }
@@ -189,7 +193,6 @@ protected:
     void RequestAdsId();
     void StoreState(int32_t state) { m_State.store(state); }
     void ScheduleOnMainThread(std::function<void()> task);
-    void ReleaseHeldEvents();
     static void ReadConnectCallback(void* userData, const char* section, const rapidjson::Value& root);
 
     std::atomic<int32_t> m_State{kClientNotStarted};

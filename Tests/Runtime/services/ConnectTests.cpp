@@ -14,6 +14,8 @@
 #include "Runtime/files/ApplicationDataPaths.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/utility/Version.h"
+#include "Runtime/player/application/DeviceQueries.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/services/ConnectConfig.h"
 #include "Runtime/services/ConnectEvents.h"
@@ -636,6 +638,42 @@ TEST_F(ConnectStatsTest, TheUpdateReportFollowsMoreThanHalfAnHourAway)
         EXPECT_EQ(m_Posts.size(), c.sent ? 1u : 0u) << c.away;
     }
     EXPECT_EQ(m_Posts.back(), "HWStatsUpdate.cgi");
+}
+
+// Held (no service runs): what a session start sends about the device.
+TEST_F(ConnectStatsTest, AnUpdateOrADebugChangeSendsTheDeviceAgain)
+{
+    struct Case
+    {
+        const char* storedApp;
+        bool storedDebug;
+        const char* expected; // the event types queued, in order
+    };
+    m_Settings->bundleVersion = "2.0";
+    GetApplicationInfoCache().Reset();
+    for (const Case& c : {Case{"1.0", false, "appUpdate:2.0,deviceInfo"}, Case{"2.0", true, "deviceInfo"}, Case{"2.0", false, ""}})
+    {
+        DestroyNorvaConnectClient();
+        NorvaConnectClient& client = GetNorvaConnectClient();
+        PersistentValues& values = client.GetValues();
+        values.engine_ver = GetNorvaVersionText();
+        values.app_ver = c.storedApp;
+        values.app_info_hash = AppInfoHash(GetOperatingSystemName(), c.storedApp, GetNorvaVersionText(), false, c.storedDebug, "", "");
+        client.SendDeviceInfo(true);
+        std::string queued;
+        for (const std::string& text : client.CopyHeldEventTexts())
+        {
+            const size_t type = text.find("\"type\":\"") + 8;
+            queued += (queued.empty() ? "" : ",") + text.substr(type, text.find('"', type) - type);
+            const size_t app = text.find("\"app_ver\":\"");
+            if (text.find("appUpdate") != std::string::npos && app != std::string::npos)
+                queued += ":" + text.substr(app + 11, text.find('"', app + 11) - app - 11);
+            EXPECT_EQ(text.find("norva_ver"), std::string::npos) << text;
+        }
+        EXPECT_EQ(queued, c.expected) << c.storedApp << " " << c.storedDebug;
+        EXPECT_EQ(values.app_ver, "2.0");
+    }
+    GetApplicationInfoCache().Reset();
 }
 
 TEST(ConnectSettings, DefaultsAndResetRules)
