@@ -174,9 +174,8 @@ void BM_AppendAndSavePeer(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_AppendAndSavePeer)->Unit(benchmark::kMicrosecond)->UseRealTime();
-NorvaEngine::Analytics::UserCustomEvent TenParameterEvent()
+void AddTenParameters(NorvaEngine::Analytics::UserCustomEvent& event)
 {
-    NorvaEngine::Analytics::UserCustomEvent event("roundEnd");
     event.AddString("world", "Meadow");
     event.AddInt32("level", 4);
     event.AddInt32("build", 160717);
@@ -187,7 +186,6 @@ NorvaEngine::Analytics::UserCustomEvent TenParameterEvent()
     event.AddInt32("experience", 120);
     event.AddString("playerType", "Scout");
     event.AddInt64("seed", 1234567890123);
-    return event;
 }
 
 // The client holds what it is given while no service runs; the held list is
@@ -195,7 +193,8 @@ NorvaEngine::Analytics::UserCustomEvent TenParameterEvent()
 void BM_QueueCustomEvent(benchmark::State& state)
 {
     NorvaEngine::Connect::NorvaConnectClient client;
-    NorvaEngine::Analytics::UserCustomEvent event = TenParameterEvent();
+    NorvaEngine::Analytics::UserCustomEvent event("roundEnd");
+    AddTenParameters(event);
     size_t queued = 0;
     for (auto _ : state)
     {

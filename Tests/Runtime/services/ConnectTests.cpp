@@ -14,6 +14,7 @@
 #include "Runtime/files/ApplicationDataPaths.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Version.h"
 #include "Runtime/player/application/DeviceQueries.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -486,6 +487,56 @@ TEST_F(ConnectClientTest, ADisablingConfigurationPausesTheClientAndDropsHeldEven
     EXPECT_EQ(client.GetState(), kClientPaused);
     EXPECT_EQ(client.GetHeldEventCount(), 0u);
     EXPECT_TRUE(Posts().empty());
+}
+
+// The client starts only with both switches on and a configuration
+// address; test mode's address counts in batch mode too.
+TEST_F(ConnectClientTest, TheSettingsDecideWhetherTheClientStarts)
+{
+    struct Case
+    {
+        bool connect;
+        bool analytics;
+        bool testMode;
+        bool batch;
+        const char* configBase;
+        bool started;
+    };
+    const Case cases[] = {
+        {true, true, true, true, "", true},
+        {true, true, true, false, "", true},
+        {true, true, false, true, "http://127.0.0.1:9/config", false},
+        {true, true, false, false, "http://127.0.0.1:9/config", true},
+        {true, true, false, false, "", false},
+        {false, true, true, false, "", false},
+        {true, false, true, false, "", false},
+    };
+    auto* player = static_cast<PlayerSettings*>(Object::Produce(TypeOf<PlayerSettings>(), 0, kMemManager, kCreateOnMainThread));
+    player->Reset();
+    SetGameManager(kPlayerSettingsIndex, player);
+    for (const Case& c : cases)
+    {
+        auto* settings = static_cast<NorvaConnectSettings*>(Object::Produce(TypeOf<NorvaConnectSettings>(), 0, kMemManager, kCreateOnMainThread));
+        settings->m_Enabled = c.connect;
+        settings->m_NorvaAnalyticsSettings.m_Enabled = c.analytics;
+        settings->m_TestMode = c.testMode;
+        settings->m_TestConfigUrl = m_Server.Url("/config");
+        SetGameManager(kConnectSettingsIndex, settings);
+        GetConnectEndpoints().configBase = c.configBase;
+        SetBatchMode(c.batch);
+        NorvaConnectClient& client = GetNorvaConnectClient();
+        client.OnSessionState(kSessionStarted, 7, 0);
+        EXPECT_EQ(client.GetState() != kClientNotStarted, c.started) << c.connect << c.analytics << c.testMode << c.batch << c.configBase;
+        if (c.started && c.testMode)
+            EXPECT_EQ(client.GetConfigAddress(), m_Server.Url("/config"));
+        SetBatchMode(false);
+        GetConnectEndpoints().configBase.clear();
+        DestroyNorvaConnectClient();
+        SetGameManager(kConnectSettingsIndex, nullptr);
+        DestroyObject(settings);
+    }
+    SetGameManager(kPlayerSettingsIndex, nullptr);
+    DestroyObject(player);
 }
 
 TEST_F(ConnectTest, WithoutAServiceEventsAreHeldOneBlocksWorthAtMost)
