@@ -476,6 +476,19 @@ TEST_F(ConnectClientTest, AFirstRunAnnouncesTheInstallAndASecondOnlyItsStart)
         EXPECT_EQ(secondBodies.find(absent), std::string::npos) << absent << " in " << secondBodies;
 }
 
+// Without a usable data folder the kept values go to the preferences.
+TEST_F(ConnectClientTest, WithoutADataFolderTheValuesGoToThePreferences)
+{
+    WriteText(m_Root / "blocked", "a file where the data folder would be");
+    SetHome(m_Root / "blocked" / "data", m_Root / "cache");
+    ASSERT_TRUE(GetPersistentDataPath().empty());
+    m_Server.ServeConfig(std::string("local.") + kLocalId + ".json", "{}", "");
+    NorvaConnectClient& client = Start(99);
+    ASSERT_TRUE(PumpUntil(client, [&]() { return client.GetState() == kClientRunning; }));
+    const std::string values = PlayerPrefs::GetString(kValuesPreference);
+    EXPECT_NE(values.find("\"app_installed\":true"), std::string::npos) << values;
+}
+
 TEST_F(ConnectClientTest, ADisablingConfigurationPausesTheClientAndDropsHeldEvents)
 {
     m_Server.ServeConfig(std::string("local.") + kLocalId + ".json", R"({"connect":{"enabled":false}})", "");
