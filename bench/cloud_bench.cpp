@@ -3,7 +3,11 @@
 //   loop over the same texts (goal: at most 1.5 times its time);
 // - 300 events appended to a block on the service's worker and the block
 //   saved, against a plain loop writing the same 300 lines to a temporary
-//   file and renaming it (goal: at most 2 times its time).
+//   file and renaming it (goal: at most 2 times its time);
+// - a custom event of 10 parameters queued through the connect client on the
+//   main thread (stamped, written, made an entry and handed on), against a
+//   plain RapidJSON writer producing the same text (goal: at most 2 times its
+//   time, under 20 microseconds).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -21,6 +25,11 @@
 #include "Runtime/services/CloudJobScheduler.h"
 #include "Runtime/services/CloudServiceEvent.h"
 #include "Runtime/services/EventBlock.h"
+#include "Runtime/services/NorvaAnalytics.h"
+#include "Runtime/services/NorvaConnect.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 using namespace NorvaEngine::CloudWebService;
 
@@ -165,6 +174,95 @@ void BM_AppendAndSavePeer(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_AppendAndSavePeer)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void AddTenParameters(NorvaEngine::Analytics::UserCustomEvent& event)
+{
+    event.AddString("world", "Meadow");
+    event.AddInt32("level", 4);
+    event.AddInt32("build", 160717);
+    event.AddDouble("time", 47.25);
+    event.AddInt32("score", 1981);
+    event.AddString("grade", "ThreeStars");
+    event.AddBool("roundFinished", true);
+    event.AddInt32("experience", 120);
+    event.AddString("playerType", "Scout");
+    event.AddInt64("seed", 1234567890123);
+}
+
+// The client holds what it is given while no service runs; the held list is
+// emptied as it fills, so every iteration makes and keeps one entry.
+void BM_QueueCustomEvent(benchmark::State& state)
+{
+    NorvaEngine::Connect::NorvaConnectClient client;
+    NorvaEngine::Analytics::UserCustomEvent event("roundEnd");
+    AddTenParameters(event);
+    size_t queued = 0;
+    for (auto _ : state)
+    {
+        client.QueueEvent(event, "analytics", 1, 0);
+        if (++queued == 256)
+        {
+            state.PauseTiming();
+            client.ReleaseHeldEvents();
+            queued = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_QueueCustomEvent);
+
+void BM_QueueCustomEventPeer(benchmark::State& state)
+{
+    int64_t ts = 1700000000000;
+    std::vector<std::string> kept;
+    kept.reserve(256);
+    for (auto _ : state)
+    {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        writer.StartObject();
+        writer.Key("type");
+        writer.String("analytics.custom.v1");
+        writer.Key("msg");
+        writer.StartObject();
+        writer.Key("ts");
+        writer.Int64(++ts);
+        writer.Key("name");
+        writer.String("roundEnd");
+        writer.Key("custom_params");
+        writer.StartObject();
+        writer.Key("world");
+        writer.String("Meadow");
+        writer.Key("level");
+        writer.Int(4);
+        writer.Key("build");
+        writer.Int(160717);
+        writer.Key("time");
+        writer.Double(47.25);
+        writer.Key("score");
+        writer.Int(1981);
+        writer.Key("grade");
+        writer.String("ThreeStars");
+        writer.Key("roundFinished");
+        writer.Bool(true);
+        writer.Key("experience");
+        writer.Int(120);
+        writer.Key("playerType");
+        writer.String("Scout");
+        writer.Key("seed");
+        writer.Int64(1234567890123);
+        writer.EndObject();
+        writer.EndObject();
+        writer.EndObject();
+        kept.emplace_back(buffer.GetString(), buffer.GetSize());
+        if (kept.size() == 256)
+        {
+            state.PauseTiming();
+            kept.clear();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_QueueCustomEventPeer);
 } // namespace
 
 int main(int argc, char** argv)

@@ -3,7 +3,12 @@
 // changing sizes, then builds both request bodies from what loaded and saves
 // the block back. Whatever the files hold, the load costs time in proportion
 // to them and every line keeps to the rules: flags only from a "(digits)"
-// prefix that fits 32 bits, no address taken from disk.
+// prefix that fits 32 bits, no address taken from disk. The same bytes are
+// the connect client's outside texts as well: a remote configuration (its
+// "connect", "analytics" and "prefs" readers), the kept values record and a
+// legacy analytics file. Deep nesting is refused, a wrong type reads as 0 or
+// empty, an events address is one events may go to, a legacy id is a short
+// hexadecimal one or none.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -12,6 +17,9 @@
 
 #include <sys/stat.h>
 
+#include "Runtime/services/CloudServiceEvent.h"
+#include "Runtime/services/ConnectConfig.h"
+#include "Runtime/services/ConnectValues.h"
 #include "Runtime/services/EventBlock.h"
 #include "fuzz/FuzzEngine.h"
 
@@ -33,8 +41,38 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace
+{
+void FuzzConnectTexts(const std::string& text)
+{
+    using namespace NorvaEngine::Connect;
+    ConfigDocument document;
+    if (ParseConfigDocument(text, document))
+    {
+        ConfigValue config;
+        ReadConnectSection(document, config);
+        for (const std::string* url : {&config.eventsEndPoint, &config.eventsNewEndPoint})
+            if (!url->empty() && !NorvaEngine::CloudWebService::IsAllowedServiceUrl(*url))
+                __builtin_trap();
+        if (config.session.dispatchRetryInSec.empty() || config.session.dispatchRetryInSec.size() > SessionConfig::kMaxRetryDelays)
+            __builtin_trap();
+        RemoteSettingsStore prefs;
+        prefs.ReadPrefs(document);
+    }
+    PersistentValues values;
+    values.Read(text);
+    PersistentValues again;
+    if (!again.Read(values.Write()) || again.Write() != values.Write())
+        __builtin_trap();
+    const std::string id = ExtractLegacyUserId(text);
+    if (!id.empty() && !IsUsableLegacyUserId(id))
+        __builtin_trap();
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzConnectTexts(std::string(reinterpret_cast<const char*>(data), size));
     using namespace NorvaEngine::CloudWebService;
     if (s_ArchiveFolder.empty())
         return 0;

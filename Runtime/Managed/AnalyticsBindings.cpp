@@ -1,14 +1,15 @@
 // Native bodies of NorvaEngine.Analytics.CustomEventData (the engine event
 // behind its first field) and NorvaEngine.Analytics.NorvaAnalyticsHandler
 // (a hold on the analytics service behind its first field).
-#include <memory>
+#include <atomic>
 #include <string>
 
 #include "Libraries/NorvaEngine/AnalyticsCalls.h"
+#include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
-#include "Runtime/analytics/Analytics.h"
+#include "Runtime/services/NorvaAnalytics.h"
 
 namespace
 {
@@ -118,17 +119,31 @@ bool CustomEventData_CUSTOM_AddDouble(ScriptingObjectPtr self, ScriptingStringPt
     return EventOrThrow(self).AddDouble(Utf8(key), value);
 }
 
-// The engine keeps every service it made until the process ends, so a
-// handle holds a plain pointer.
+// A handle holds one reference of the service in its first field. The field
+// is taken with an atomic exchange, so a Dispose and the finaliser (or two
+// finalisers) release that reference once.
+std::atomic<NorvaAnalytics*>& HeldService(ScriptingObjectPtr self)
+{
+    static_assert(sizeof(std::atomic<NorvaAnalytics*>) == sizeof(NorvaAnalytics*), "the handle's field holds a plain pointer");
+    if (self == nullptr)
+        RaiseNullReferenceException("The analytics handler is null");
+    return *reinterpret_cast<std::atomic<NorvaAnalytics*>*>(reinterpret_cast<char*>(self) + trx::kHeaderSize);
+}
+
 void NorvaAnalyticsHandler_CUSTOM_InternalCreate(ScriptingObjectPtr self)
 {
-    SetRecordOf(self, NorvaEngine::Analytics::GetNorvaAnalytics().get());
+    NorvaAnalyticsManager* manager = GetNorvaAnalyticsManagerPtr();
+    NorvaAnalytics* service = manager != nullptr ? manager->GetAnalytics() : nullptr;
+    if (service != nullptr)
+        service->AddRef();
+    if (NorvaAnalytics* previous = HeldService(self).exchange(service))
+        previous->Release();
 }
 
 void NorvaAnalyticsHandler_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
 {
-    if (RecordOf<NorvaAnalytics>(self) != nullptr)
-        SetRecordOf(self, nullptr);
+    if (NorvaAnalytics* service = HeldService(self).exchange(nullptr))
+        service->Release();
 }
 
 int32_t NorvaAnalyticsHandler_CUSTOM_SendCustomEventName(ScriptingObjectPtr self, ScriptingStringPtr name)

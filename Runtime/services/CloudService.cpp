@@ -12,6 +12,7 @@
 #include "Runtime/files/FileUtilities.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/services/NorvaConnect.h"
 
 namespace NorvaEngine
 {
@@ -425,6 +426,9 @@ void CloudWebServicesSlot()
 {
     if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
         manager->Update();
+    // What the connect client's worker handed to the main thread.
+    if (NorvaEngine::Connect::NorvaConnectClient* client = NorvaEngine::Connect::GetNorvaConnectClientPtr())
+        client->Update();
 }
 } // namespace
 

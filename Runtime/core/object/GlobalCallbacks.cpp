@@ -7,7 +7,7 @@
 static_assert(sizeof(CallbackArrayWith<const char*, const char*, LogType, bool>) == sizeof(CallbackArray));
 static_assert(sizeof(CallbackArrayWith<bool>) == sizeof(CallbackArray));
 static_assert(sizeof(GlobalCallbacks) == GlobalCallbacks::kListCount * sizeof(CallbackArray));
-static_assert(offsetof(GlobalCallbacks, unused17to21) == 17 * sizeof(CallbackArray));
+static_assert(offsetof(GlobalCallbacks, connectSessionState) == 17 * sizeof(CallbackArray));
 static_assert(offsetof(GlobalCallbacks, applicationPauseOrFocusChanged) == 24 * sizeof(CallbackArray));
 static_assert(offsetof(GlobalCallbacks, registeredNeverInvoked31) == 31 * sizeof(CallbackArray));
 static_assert(offsetof(GlobalCallbacks, sceneUnloaded) == 2 * sizeof(CallbackArray));

@@ -36,7 +36,9 @@ struct GlobalCallbacks
     CallbackArray graphicsCapsInitialized;                  // 14
     CallbackArray shutdownBeforeDestroyingObjects;          // 15
     CallbackArray shutdownAfterSceneObjectsDestroyed;       // 16
-    CallbackArray unused17to21[5];                          // 17-21
+    // The connect session record's changes: state, session id, session time (ms).
+    CallbackArrayWith<int32_t, uint64_t, uint64_t> connectSessionState; // 17
+    CallbackArray unused18to21[4];                          // 18-21
     CallbackArray audioConfigurationChanged;                // 22
     CallbackArray connectServicesEvent;                     // 23
     CallbackArrayWith<bool> applicationPauseOrFocusChanged; // 24

@@ -44,6 +44,8 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/network/MasterServerInterface.h"
 #include "Runtime/services/CloudService.h"
+#include "Runtime/services/NorvaAnalytics.h"
+#include "Runtime/services/NorvaConnectSettings.h"
 #include "Runtime/network/NetworkManager.h"
 #include "Runtime/network/NetworkView.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
@@ -205,8 +207,8 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::SampleClip, "SampleClip", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(SampleClip, &NoClassStep, nullptr, &NoClassStep)},
     {ClassID::RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterSceneLoadHandlers, nullptr, &RuntimeInitializeOnLoadManager::UnregisterSceneLoadHandlers)},
     {ClassID::CloudWebServicesManager, "CloudWebServicesManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(CloudWebServicesManager, nullptr, nullptr, nullptr)},
-    {ClassID::NorvaAnalyticsManager, "NorvaAnalyticsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
-    {ClassID::NorvaConnectSettings, "NorvaConnectSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::NorvaAnalyticsManager, "NorvaAnalyticsManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(NorvaAnalyticsManager, nullptr, nullptr, nullptr)},
+    {ClassID::NorvaConnectSettings, "NorvaConnectSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(NorvaConnectSettings, nullptr, nullptr, nullptr)},
     {ClassID::DirectorPlayer, "DirectorPlayer", "", ClassID::Behaviour, true, false, nullptr},
     {ClassID::LowerResBlitTexture, "LowerResBlitTexture", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(LowerResBlitTexture, nullptr, nullptr, nullptr)},
 };

@@ -4,9 +4,11 @@
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/animation/VantimAnimation.h"
 #include "Runtime/audio/AudioModule.h"
+#include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/physics2d/Physics2DManager.h"
+#include "Runtime/services/NorvaConnect.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/web/WebRequestModule.h"
 
@@ -125,6 +127,22 @@ template<>
 void ModuleCleanup<kModuleWebRequest>()
 {
     WebRequestModuleShutdown();
+}
+// The session record follows the engine's start, pause and quit; the
+// service addresses come from the command line (empty: nothing is sent).
+template<>
+void ModuleInitialize<kModuleConnectServices>()
+{
+    NorvaEngine::Connect::ConnectEndpoints& endpoints = NorvaEngine::Connect::GetConnectEndpoints();
+    endpoints.configBase = GetFirstCommandLineValue("cloudConfigBase");
+    endpoints.statsBase = GetFirstCommandLineValue("cloudStatsBase");
+    NorvaEngine::Connect::CreateNorvaConnectService();
+}
+template<>
+void ModuleCleanup<kModuleConnectServices>()
+{
+    NorvaEngine::Connect::DestroyNorvaConnectService();
+    NorvaEngine::Connect::DestroyNorvaConnectClient();
 }
 } // namespace
 

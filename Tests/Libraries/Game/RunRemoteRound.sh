@@ -3,13 +3,15 @@
 # 127.0.0.1, then a second round of the same course with the first one's
 # preferences, then one against a service that answers every request with 500
 # (its failures pause the downloads and leave the level's time waiting):
-#   RunRemoteRound.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE TAPE
+#   RunRemoteRound.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE TAPE SERVER
 # The first round's end uploads its time (escaped JSON, data version 160717)
-# and asks for both boards, and again once the upload is answered;
-# the events log holds the level-start and the round event. The second round
-# plays the first one's ghost. Every wait is bounded.
+# and asks for both boards, and again once the upload is answered; with
+# -cloudConfigBase naming the loopback server (SERVER: the web tests' one),
+# the analytics events of the level start and the round reach its events
+# route. The second round plays the first one's ghost and, with no
+# configuration address, sends no event. Every wait is bounded.
 set -u
-player="$1"; content="$2"; source="$3"; bundle="$4"; tape="$5"
+player="$1"; content="$2"; source="$3"; bundle="$4"; tape="$5"; serve="$6"
 rm -rf "$bundle" "${XDG_DATA_HOME:?}"
 "$content" --out "$bundle" "$source/Content/builtin" "$source/Content/vectorgraphics" "$source/Tests/fixtures/game-course" "$source/Content/game/course" "$source/Content/game/panels" \
   || { echo "content build failed"; exit 1; }
@@ -17,10 +19,28 @@ reject='[Ee]xception|[^_]error[: ]|Error:|could not be loaded|Unable to find|The
 
 source "$source/Tests/Libraries/Game/besttime_server.sh"
 
-run_round() { # log file, events file
+# The analytics side: a configuration that sends events to the same server,
+# one event per block so that each goes out at once; the app id is "local."
+# and the project's (zero) GUID.
+analytics_config="$bundle-analytics-config.json"
+printf '%s' '{"connect":{"events_end_point":"http://127.0.0.1:@PORT@/events","session":{"grouping":{"max_num_in_queue":1}}}}' > "$analytics_config"
+analytics_record="$bundle-analytics-record.txt"
+rm -f "$analytics_record"
+"$serve" 110 --config local.00000000000000000000000000000000.json "$analytics_config" '"a1"' --record "$analytics_record" > "$bundle-analytics-server.log" 2>&1 &
+analytics_server=$!
+analytics_port=""
+for _ in $(seq 1 500); do
+  analytics_port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$bundle-analytics-server.log" | head -1)
+  [ -n "$analytics_port" ] && break
+  sleep 0.01
+done
+[ -n "$analytics_port" ] || { kill "$analytics_server"; echo "the analytics server did not start"; exit 1; }
+trap 'kill "$analytics_server" 2> /dev/null' EXIT
+
+run_round() { # log file, analytics configuration address (may be empty)
   timeout 90 "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 160x120 --frames 440 --events "$tape" \
     -courseWorld 4 -courseLevel 1 -courseMode 2 -playFinish 290 -remoteBaseUrl "http://127.0.0.1:$port/besttimes" \
-    -analyticsEventLog "$2" > "$1" 2>&1
+    ${2:+-cloudConfigBase "$2"} > "$1" 2>&1
   local status=$?
   cat "$1"
   [ "$status" -eq 0 ] || { echo "the player ended with $status"; exit 1; }
@@ -31,7 +51,7 @@ fail() { echo "$1"; kill "$server" 2> /dev/null; exit 1; }
 
 serverlog="$bundle-server.log"
 start_besttime_server "$serverlog"
-run_round "$bundle-first.log" "$bundle-events-first.jsonl"
+run_round "$bundle-first.log" "http://127.0.0.1:$analytics_port/config"
 sleep 0.2
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
 cat "$serverlog"
@@ -46,21 +66,25 @@ post=$(grep -n '^POST ' "$serverlog" | head -1 | cut -d: -f1)
 grep -q '^GET /besttimes/board1/MEADOW/1/$' "$serverlog" || fail "no download of board 1"
 grep -q '^GET /besttimes/board2/MEADOW/1/$' "$serverlog" || fail "no download of board 2"
 [ "$(grep -c '^GET /besttimes/board[12]/MEADOW/1/$' "$serverlog")" -eq 4 ] || fail "not four board downloads"
-events="$bundle-events-first.jsonl"
-cat "$events"
-grep -qx '{"name":"levelStart","custom_params":{"world":"Meadow","level":1,"version":160717}}' "$events" || fail "no level-start event"
-grep -Eqx '\{"name":"roundEnd","custom_params":\{"world":"Meadow","level":1,"build":160717,"time":[0-9.e+-]+,"score":-?[0-9]+,"grade":"[A-Za-z]+","roundFinished":false,"experience":[0-9]+,"playerType":"Scout"\}\}' "$events" \
+sleep 0.3
+cat "$analytics_record"
+grep -q '^GET /config/local.00000000000000000000000000000000.json' "$analytics_record" || fail "the round asked for no analytics configuration"
+grep -qF '"name":"levelStart","custom_params":{"world":"Meadow","level":1,"version":160717}}' "$analytics_record" || fail "no level-start event"
+grep -Eq '"name":"roundEnd","custom_params":\{"world":"Meadow","level":1,"build":160717,"time":[0-9.e+-]+,"score":-?[0-9]+,"grade":"[A-Za-z]+","roundFinished":false,"experience":[0-9]+,"playerType":"Scout"\}\}' "$analytics_record" \
   || fail "no round event of nine entries"
-[ "$(wc -l < "$events")" -eq 2 ] || fail "not exactly two events"
+[ "$(grep -o '"name":"levelStart"' "$analytics_record" | wc -l)" -eq 1 ] || fail "not exactly one level-start event"
+[ "$(grep -o '"name":"roundEnd"' "$analytics_record" | wc -l)" -eq 1 ] || fail "not exactly one round event"
+analytics_lines=$(wc -l < "$analytics_record")
 
 start_besttime_server "$serverlog"
-run_round "$bundle-second.log" "$bundle-events-second.jsonl"
+run_round "$bundle-second.log" ""
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
 grep -Eq "A ghost of ([3-9]|[1-9][0-9]+) frames runs the course" "$bundle-second.log" || fail "the second round played no ghost"
 grep -q "The ghost rests at the end of its run" "$bundle-second.log" || fail "the ghost did not run to its end"
+[ "$(wc -l < "$analytics_record")" -eq "$analytics_lines" ] || fail "a round without a configuration address sent analytics requests"
 
 start_besttime_server "$serverlog" --fail
-run_round "$bundle-down.log" "$bundle-events-down.jsonl"
+run_round "$bundle-down.log" ""
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
 grep -q "A best-time download failed" "$bundle-down.log" || fail "a download against the failing service did not fail"
 grep -q "The best-time service is unreachable: downloads pause for 5 seconds" "$bundle-down.log" || fail "the failure did not pause the downloads"

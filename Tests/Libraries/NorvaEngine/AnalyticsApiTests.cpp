@@ -2,7 +2,7 @@
 // per kind), the service's limits and hourly window, and
 // AnalyticsEvents.SendEvent turning a dictionary (enumerations by their
 // names, other values by their type) into an event that reaches the
-// installed queue.
+// connect client (held there: no cloud service runs in these tests).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +14,10 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
-#include "Runtime/analytics/Analytics.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/services/CloudClock.h"
+#include "Runtime/services/NorvaAnalytics.h"
+#include "Runtime/services/NorvaConnect.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 
 namespace
@@ -32,32 +35,57 @@ trx::String* Text(const char* text)
     return trx::String::FromUtf8(text);
 }
 
-// A queue that keeps what it is given, on a clock the test moves.
+// The event's own members ("name" onwards) of a written event text.
+std::string Fields(const std::string& text)
+{
+    const size_t name = text.find("\"name\":");
+    return name == std::string::npos ? text : "{" + text.substr(name);
+}
+
+std::string Fields(A::UserCustomEvent& event)
+{
+    std::string text;
+    event.Write(text, 0);
+    return Fields(text);
+}
+
+// The analytics manager of the project, its service queueing into the
+// connect client, on a cloud clock the test moves.
 class AnalyticsApiTest : public EngineApiTest
 {
 protected:
     void SetUp() override
     {
         EngineApiTest::SetUp();
-        A::SetAnalyticsClock([this] { return m_Now; });
-        Install({});
+        NorvaEngine::CloudWebService::SetCloudClockForTests(m_Now);
+        m_Manager = static_cast<NorvaAnalyticsManager*>(Object::Produce(TypeOf<NorvaAnalyticsManager>(), 0, kMemManager, kCreateOnMainThread));
+        SetGameManager(kAnalyticsManagerIndex, m_Manager);
+        A::AnalyticsEvents::s_Handler = nullptr;
     }
     void TearDown() override
     {
-        A::InstallAnalyticsEventQueue({});
-        A::SetAnalyticsClock({});
         A::AnalyticsEvents::s_Handler = nullptr;
+        SetGameManager(kAnalyticsManagerIndex, nullptr);
+        DestroyObject(m_Manager);
+        NorvaEngine::Connect::DestroyNorvaConnectClient();
+        NorvaEngine::CloudWebService::UseRealCloudClock();
         EngineApiTest::TearDown();
     }
-    void Install(A::AnalyticsLimits limits)
+    void Advance(int64_t ms)
     {
-        A::InstallAnalyticsEventQueue([this](const A::UserCustomEvent& event, int64_t) { m_Sent.push_back(event.ToJson()); }, limits);
-        // The script's shared handler holds the service it was made with.
-        A::AnalyticsEvents::s_Handler = nullptr;
+        m_Now += ms;
+        NorvaEngine::CloudWebService::SetCloudClockForTests(m_Now);
+    }
+    std::vector<std::string> Sent()
+    {
+        std::vector<std::string> sent;
+        for (const std::string& text : NorvaEngine::Connect::GetNorvaConnectClient().CopyHeldEventTexts())
+            sent.push_back(Fields(text));
+        return sent;
     }
 
-    int64_t m_Now = 1000;
-    std::vector<std::string> m_Sent;
+    int64_t m_Now = 1700000000000;
+    NorvaAnalyticsManager* m_Manager = nullptr;
 };
 
 TEST_F(AnalyticsApiTest, AKeyKeepsItsFirstValueAndEveryKindAddsItsSize)
@@ -73,44 +101,76 @@ TEST_F(AnalyticsApiTest, AKeyKeepsItsFirstValueAndEveryKindAddsItsSize)
     EXPECT_EQ(event.Count(), 6u);
     // key lengths 5+5+1+3+4+4, values 6+4+4+8+8+1.
     EXPECT_EQ(event.Size(), 22u + 31u);
-    EXPECT_EQ(event.ToJson(), "{\"name\":\"round\",\"custom_params\":{\"world\":\"Meadow\",\"level\":1,\"u\":7,\"big\":1099511627776,"
+    EXPECT_EQ(Fields(event), "{\"name\":\"round\",\"custom_params\":{\"world\":\"Meadow\",\"level\":1,\"u\":7,\"big\":1099511627776,"
                               "\"time\":12.5,\"done\":true}}");
-    EXPECT_EQ(A::UserCustomEvent("a\"b\n").ToJson(), "{\"name\":\"a\\\"b\\u000a\"}");
+    A::UserCustomEvent quoted("a\"b\n");
+    EXPECT_EQ(Fields(quoted), "{\"name\":\"a\\\"b\\n\"}");
 }
 
 TEST_F(AnalyticsApiTest, TheServiceRefusesWhatItsLimitsForbid)
 {
-    A::NorvaAnalytics service([this](const A::UserCustomEvent& event, int64_t) { m_Sent.push_back(event.Name()); }, {});
+    A::NorvaAnalytics& service = *m_Manager->GetAnalytics();
     A::UserCustomEvent ten("ten");
     for (int i = 0; i < 10; ++i)
         ten.AddInt32("k" + std::to_string(i), i);
     EXPECT_EQ(service.SendCustomEvent(ten), A::CustomEventSendResult::kSent);
     ten.AddInt32("k10", 10);
     EXPECT_EQ(service.SendCustomEvent(ten), A::CustomEventSendResult::kTooManyParameters);
+    // Key and value together: 4 + 7996 bytes pass, one more does not.
+    A::UserCustomEvent exact("exact");
+    exact.AddString("text", std::string(7996, 'x'));
+    EXPECT_EQ(service.SendCustomEvent(exact), A::CustomEventSendResult::kSent);
     A::UserCustomEvent large("large");
-    large.AddString("text", std::string(8000, 'x'));
+    large.AddString("text", std::string(7997, 'x'));
     EXPECT_EQ(service.SendCustomEvent(large), A::CustomEventSendResult::kTooLarge);
-    A::NorvaAnalytics disabled({}, A::AnalyticsLimits{false});
-    EXPECT_EQ(disabled.SendCustomEvent("x"), A::CustomEventSendResult::kDisabled);
-    EXPECT_EQ(m_Sent, std::vector<std::string>{"ten"});
+    EXPECT_EQ(Sent().size(), 2u);
+
+    // The configuration may switch the service off and change its limits.
+    NorvaEngine::Connect::GetNorvaConnectClient().GetSectionRegistry().Dispatch(
+        std::string(R"({"analytics":{"events":{"custom_event":{"max_num_of_items":1}}}})"));
+    EXPECT_EQ(service.SendCustomEvent(ten), A::CustomEventSendResult::kTooManyParameters);
+    NorvaEngine::Connect::GetNorvaConnectClient().GetSectionRegistry().Dispatch(std::string(R"({"analytics":{"enabled":false}})"));
+    EXPECT_EQ(service.SendCustomEvent("x"), A::CustomEventSendResult::kDisabled);
+    EXPECT_FALSE(service.SendSceneLoadEvent("Meadow", 1, 3));
+    EXPECT_EQ(Sent().size(), 2u);
 }
 
 TEST_F(AnalyticsApiTest, TheHundredAndFirstEventOfAnHourIsRefused)
 {
-    A::NorvaAnalytics service([this](const A::UserCustomEvent& event, int64_t) { m_Sent.push_back(event.Name()); }, {});
+    A::NorvaAnalytics& service = *m_Manager->GetAnalytics();
+    const int64_t start = m_Now;
     for (int i = 0; i < 100; ++i)
     {
-        m_Now += 10;
+        Advance(10);
         ASSERT_EQ(service.SendCustomEvent("e"), A::CustomEventSendResult::kSent) << i;
     }
     EXPECT_EQ(service.SendCustomEvent("e"), A::CustomEventSendResult::kRateLimited);
+    EXPECT_EQ(NorvaEngine::Connect::GetNorvaConnectClient().GetValues().custom_event_count, 100u);
     // The window began with the first event, 10 ms after the start.
-    m_Now = 1000 + 10 + 3600000 - 1;
+    Advance(start + 10 + 3600000 - 1 - m_Now);
     EXPECT_EQ(service.SendCustomEvent("e"), A::CustomEventSendResult::kRateLimited);
-    m_Now += 1;
+    Advance(1);
     EXPECT_EQ(service.SendCustomEvent("e"), A::CustomEventSendResult::kSent);
+    EXPECT_EQ(NorvaEngine::Connect::GetNorvaConnectClient().GetValues().custom_event_count, 1u);
     EXPECT_EQ(service.SendCustomEvent("e"), A::CustomEventSendResult::kSent);
-    EXPECT_EQ(m_Sent.size(), 102u);
+    EXPECT_EQ(Sent().size(), 102u);
+}
+
+// The scene event carries the scene's name, build index and the build's
+// scene count; a scene without a name sends none.
+TEST_F(AnalyticsApiTest, ASceneLoadSendsItsLevelEvent)
+{
+    A::NorvaAnalytics& service = *m_Manager->GetAnalytics();
+    EXPECT_FALSE(service.SendSceneLoadEvent("", 0, 2));
+    EXPECT_TRUE(service.SendSceneLoadEvent("Meadow", 1, 2));
+    const float timings[4] = {1.5f, 2.0f, 0.25f, 4.0f};
+    EXPECT_TRUE(service.SendSceneLoadTime(timings, "Meadow"));
+    const std::vector<std::string> sent = NorvaEngine::Connect::GetNorvaConnectClient().CopyHeldEventTexts();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(Fields(sent[0]), R"({"name":"norva.sceneLoad","custom_params":{"level_name":"Meadow","level_num":1,"total_levels":2}})");
+    EXPECT_NE(sent[1].find(R"("scene_name":"Meadow","background_time":1.5,"integrate_time":2.0,"ts_integrate_time":0.25,"total_time":4.0)"),
+              std::string::npos)
+        << sent[1];
 }
 
 TEST_F(AnalyticsApiTest, AScriptsDictionaryReachesTheQueueAsOneEvent)
@@ -125,11 +185,12 @@ TEST_F(AnalyticsApiTest, AScriptsDictionaryReachesTheQueueAsOneEvent)
     data->Add(Text("at"), Box<NorvaEngine::Vector3>(NorvaEngine::Vector3{1, 2, 3}));
     const Raised raised = RaisedBy([&] { EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("roundEnd"), data), A::kAnalyticsSent); });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
-    ASSERT_EQ(m_Sent.size(), 1u);
-    EXPECT_EQ(m_Sent[0], "{\"name\":\"roundEnd\",\"custom_params\":{\"world\":\"Meadow\",\"level\":3,\"time\":0.1,\"finished\":false,"
+    std::vector<std::string> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "{\"name\":\"roundEnd\",\"custom_params\":{\"world\":\"Meadow\",\"level\":3,\"time\":0.1,\"finished\":false,"
                          "\"none\":\"null\",\"window\":\"Hamming\",\"at\":\"NorvaEngine.Vector3\"}}");
     EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("named"), nullptr), A::kAnalyticsSent);
-    EXPECT_EQ(m_Sent.back(), "{\"name\":\"named\"}");
+    EXPECT_EQ(Sent().back(), "{\"name\":\"named\"}");
 }
 
 // Every integral kind goes through its own call: a character as its code,
@@ -145,8 +206,9 @@ TEST_F(AnalyticsApiTest, EachIntegralKindOfADictionaryArrivesAsANumber)
     data->Add(Text("ushort"), Box<uint16_t>(60000));
     data->Add(Text("ulong"), Box<uint64_t>((uint64_t(1) << 63) + 1));
     EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("kinds"), data), A::kAnalyticsSent);
-    ASSERT_EQ(m_Sent.size(), 1u);
-    EXPECT_EQ(m_Sent[0], "{\"name\":\"kinds\",\"custom_params\":{\"char\":65,\"byte\":200,\"sbyte\":-5,\"short\":-300,\"ushort\":60000,"
+    std::vector<std::string> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "{\"name\":\"kinds\",\"custom_params\":{\"char\":65,\"byte\":200,\"sbyte\":-5,\"short\":-300,\"ushort\":60000,"
                          "\"ulong\":-9223372036854775807}}");
 
     // The size counts 4 bytes for each narrow kind and 8 for the wide one.
@@ -194,11 +256,11 @@ TEST_F(AnalyticsApiTest, ATrackerSendsTheValuesItsFieldsReadAtItsTrigger)
 
     tracker->HandleTrigger1();
     tracker->OnDestroy();
-    EXPECT_TRUE(m_Sent.empty());
+    EXPECT_TRUE(Sent().empty());
     const Raised raised = RaisedBy([&] { tracker->Start(); });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
-    ASSERT_EQ(m_Sent.size(), 1u);
-    EXPECT_EQ(m_Sent[0], "{\"name\":\"tracked\",\"custom_params\":{\"mode\":\"endless\",\"crate\":\"Crate\",\"letters\":\"5\"}}");
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0], "{\"name\":\"tracked\",\"custom_params\":{\"mode\":\"endless\",\"crate\":\"Crate\",\"letters\":\"5\"}}");
 
     // The same list keeps its entries; a new list starts afresh.
     tracker->parameters->set_Item(Text("extra"), Text("kept"));
@@ -208,7 +270,7 @@ TEST_F(AnalyticsApiTest, ATrackerSendsTheValuesItsFieldsReadAtItsTrigger)
     shorter->Add(mode);
     tracker->get_trackedProperty()->fields = shorter;
     EXPECT_EQ(tracker->SendTrackedEvent(), A::kAnalyticsSent);
-    EXPECT_EQ(m_Sent.back(), "{\"name\":\"tracked\",\"custom_params\":{\"mode\":\"endless\"}}");
+    EXPECT_EQ(Sent().back(), "{\"name\":\"tracked\",\"custom_params\":{\"mode\":\"endless\"}}");
 
     // A member that is neither a property nor a field is a null reference.
     shorter->Add(field("bad", box, "name.NoSuchMember"));
@@ -225,13 +287,15 @@ TEST_F(AnalyticsApiTest, BadNamesAndValuesRaiseAndNoServiceSendsNothing)
     EXPECT_EQ(wrongType.className, "System.ArgumentException");
     EXPECT_NE(wrongType.message.find("Invalid type"), std::string::npos) << wrongType.message;
 
-    A::InstallAnalyticsEventQueue({});
+    // Without the analytics manager a handler holds no service.
+    SetGameManager(kAnalyticsManagerIndex, nullptr);
     A::AnalyticsEvents::s_Handler = nullptr;
     EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("e"), trx::Dictionary<trx::String*, trx::Object*>::New()), A::kAnalyticsNoHandler);
     auto* event = trx::New<A::CustomEventData>();
     event->Construct(Text("e"));
     event->Dispose();
     EXPECT_EQ(RaisedBy([&] { event->AddInt32(Text("k"), 1); }).message, "UserCustomEvent has already been destroyed");
-    EXPECT_TRUE(m_Sent.empty());
+    EXPECT_TRUE(Sent().empty());
+    SetGameManager(kAnalyticsManagerIndex, m_Manager);
 }
 } // namespace

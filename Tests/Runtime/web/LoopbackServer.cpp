@@ -297,6 +297,12 @@ void LoopbackServer::ServeBundle(const std::string& name, const std::string& byt
     m_Bundles[name] = bytes;
 }
 
+void LoopbackServer::ServeConfig(const std::string& name, const std::string& body, const std::string& etag)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Configs[name] = {body, etag};
+}
+
 void LoopbackServer::Script(const std::string& pathPrefix, std::vector<ScriptedAnswer> answers)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -345,6 +351,26 @@ void LoopbackServer::Respond(int socket, const LoopbackRequest& request)
         }
         SendAll(socket, found ? Simple(200, "OK", body) : Simple(404, "Not Found", "no such bundle"), stop);
     }
+    else if (path.rfind("/config/", 0) == 0)
+    {
+        ConfigDocument document;
+        bool found = false;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            const auto it = m_Configs.find(path.substr(8));
+            found = it != m_Configs.end();
+            if (found)
+                document = it->second;
+        }
+        if (!found)
+            SendAll(socket, Simple(404, "Not Found", "no such configuration"), stop);
+        else if (!document.etag.empty() && request.Header("If-None-Match") == document.etag)
+            SendAll(socket, Simple(304, "Not Modified", "", "ETag: " + document.etag + "\r\n"), stop);
+        else
+            SendAll(socket, Simple(200, "OK", document.body, document.etag.empty() ? "" : "ETag: " + document.etag + "\r\n"), stop);
+    }
+    else if (path.rfind("/events", 0) == 0 && request.method == "POST")
+        SendAll(socket, Simple(200, "OK", "{}"), stop);
     else if (path == "/ok")
         SendAll(socket, Simple(200, "OK", "hello", "Content-Type: text/plain\r\n"), stop);
     else if (path == "/big")

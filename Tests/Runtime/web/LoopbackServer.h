@@ -56,6 +56,10 @@ public:
     // Requests whose path begins with pathPrefix take these answers in turn;
     // the last one repeats. Scripted prefixes come before every route below.
     void Script(const std::string& pathPrefix, std::vector<ScriptedAnswer> answers);
+    // GET /config/<name> answers body with the ETag given, or 304 when the
+    // request's If-None-Match names that ETag; an unknown name is a 404.
+    void ServeConfig(const std::string& name, const std::string& body, const std::string& etag);
+    // POST /events/... is taken with 200 (its body is recorded like any request).
 
     // Routes:
     //   /ok                  200 "hello"
@@ -94,6 +98,12 @@ private:
     std::vector<std::thread> m_Workers;
     std::vector<LoopbackRequest> m_Requests;
     std::map<std::string, std::string> m_Bundles;
+    struct ConfigDocument
+    {
+        std::string body;
+        std::string etag;
+    };
+    std::map<std::string, ConfigDocument> m_Configs;
     struct ScriptState
     {
         std::vector<ScriptedAnswer> answers;

@@ -791,6 +791,11 @@ def fixture_managers(container):
         ('QualitySettings', 12, {'m_CurrentQuality': 2}),
         ('ResourceManager', 13, {'m_Container': [{'first': resource_path(p), 'second': {'ref': n, 'file': f}} for p, n, f in container]}),
         ('RuntimeInitializeOnLoadManager', 20, None),
+        # The game's cloud managers, as the shipped game has them: the
+        # switches on, no address (a run names one with -cloudConfigBase).
+        ('CloudWebServicesManager', 21, None),
+        ('NorvaAnalyticsManager', 22, None),
+        ('NorvaConnectSettings', 23, {'m_Enabled': True, 'NorvaAnalyticsSettings': {'m_Enabled': True}}),
     ]
     for cls, path_id, fields in objects:
         entry = {'class': cls, 'pathID': path_id, 'name': cls}

@@ -191,10 +191,10 @@ TEST(TypeRegistry, EachClassSuppliesTheCallbacksOfItsRow)
 
 TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
 {
-    // The analytics manager has no code in this engine yet: known by name and place only.
-    const TypeRecord* placeholder = FindTypeByClassID(ClassID::NorvaAnalyticsManager);
+    // The animator controller has no code in this engine yet: known by name and place only.
+    const TypeRecord* placeholder = FindTypeByClassID(ClassID::AnimatorController);
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::GlobalGameManager));
+    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::RuntimeAnimatorController));
     EXPECT_EQ(Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);
 }
 
