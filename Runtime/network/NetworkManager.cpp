@@ -243,7 +243,10 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
     m_InternalConnectTargets.clear();
     m_UsedSlots.clear();
     for (NetworkView* view : m_AllViews)
+    {
+        view->ClearInitialStateBits();
         view->ClearOwnerIPv4();
+    }
 }
 
 void NetworkManager::QuitCleanup()
@@ -320,6 +323,7 @@ bool NetworkManager::StartServer(uint16_t port, uint16_t maxConnections, const s
     m_MaxConnections = maxConnections;
     m_SendGroupMask = ~0u;
     m_Allocator.Initialize(m_Allocator.GetBatchSize(), m_Allocator.GetMinimumAvailable(), 0, -1);
+    RefreshViewOwners();
     LogAlways(Format("Network server running on 127.0.0.1 port %u", unsigned(m_Peer->GetInternalID().port)));
     return true;
 }
@@ -419,10 +423,28 @@ void NetworkManager::FrameUpdate()
 void NetworkManager::RunSendPass()
 {
     ++m_SendPassCount;
-    // Views take part through NetworkView's state synchronisation, which
-    // fills the list; without it there is nothing to send.
-    for (NetworkView* view : m_SyncViews)
-        (void)view;
+    const SystemAddress own = m_Peer->GetInternalID();
+    // A send may log or fail but never changes the list; a copy keeps the
+    // walk safe should a script message ever remove a view meanwhile.
+    const std::vector<NetworkView*> views = m_SyncViews;
+    for (NetworkView* view : views)
+    {
+        if ((m_SendGroupMask & (1u << (view->GetGroup() % 32u))) == 0)
+            continue;
+        if (m_PeerType == kClient)
+        {
+            if (view->GetOwnerAddress() == own)
+                view->SendStateUpdate(m_ServerAddress, false);
+        }
+        else if (m_PeerType == kServer)
+            view->SendStateUpdate(view->GetOwnerAddress(), true);
+    }
+}
+
+void NetworkManager::RefreshViewOwners()
+{
+    for (NetworkView* view : m_AllViews)
+        view->SetViewID(view->GetViewID());
 }
 
 // --- players ---
@@ -557,11 +579,23 @@ uint16_t NetworkManager::GetLocalPort() const
 
 void NetworkManager::AddView(NetworkView* view)
 {
-    if (view != nullptr && std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
-    {
+    if (view == nullptr)
+        return;
+    if (std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
         m_AllViews.push_back(view);
-        m_NonSyncViews.push_back(view);
-    }
+    std::vector<NetworkView*>& list = view->GetStateSynchronization() != 0 ? m_SyncViews : m_NonSyncViews;
+    if (std::find(list.begin(), list.end(), view) == list.end())
+        list.push_back(view);
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& id) const
+{
+    for (const std::vector<NetworkView*>* list : {&m_SyncViews, &m_NonSyncViews})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == id)
+                return view;
+    LogErrorAlways(Format("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()));
+    return nullptr;
 }
 
 void NetworkManager::RemoveView(NetworkView* view)

@@ -164,6 +164,16 @@ public:
     // Where the script messages go (all active game objects unless set).
     typedef void (*ScriptMessageSink)(const MessageRecord& message, bool hasArgument, int32_t argument);
     static void SetScriptMessageSink(ScriptMessageSink sink);
+    // The log levels: errors at 0 and up (or always), information at 1,
+    // the full trace at 2.
+    void LogError(const std::string& text) const;
+    void LogErrorAlways(const std::string& text) const;
+    void LogInfo(const std::string& text) const;
+    void LogFull(const std::string& text) const;
+    void LogAlways(const std::string& text) const;
+    // The view with the ID, or none (logged).
+    NetworkView* FindView(const NetworkViewID& id) const;
+    size_t GetUsedSlotCount() const { return m_UsedSlots.size(); }
     // Limit of the view-ID batches a player may request beyond its first ones.
     static constexpr uint32_t kMaxRequestedBatchesPerPlayer = 64;
 
@@ -182,16 +192,14 @@ private:
     void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
     bool IsFromProxy(const RakNet::SystemAddress& sender) const;
     void RunSendPass();
+    // Gives every view its own ID again once this system knows who it is,
+    // so scene views learn their owner.
+    void RefreshViewOwners();
     void ApplyCommandLineSession();
 
     void SendScriptMessage(const MessageRecord& message);
     void SendScriptMessage(const MessageRecord& message, int32_t argument);
     void FailedToConnect(int reason);
-    void LogError(const std::string& text) const;
-    void LogErrorAlways(const std::string& text) const;
-    void LogInfo(const std::string& text) const;
-    void LogFull(const std::string& text) const;
-    void LogAlways(const std::string& text) const;
 
     int32_t m_DebugLevel = 0;
     float m_Sendrate = 15.0f;

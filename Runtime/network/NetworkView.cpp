@@ -1,6 +1,18 @@
 #include "Runtime/network/NetworkView.h"
 
+#include <cmath>
+
+#include "Platform/NetworkKit/BitStream.h"
+#include "Platform/NetworkKit/RakPeerInterface.h"
+#include "Runtime/animation/legacy/Animation.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/IAnimationStateNetworkProvider.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/network/NetworkManager.h"
+#include "Runtime/network/StateSyncPacker.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(NetworkView)
@@ -9,7 +21,20 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(NetworkView)
 namespace
 {
 constexpr TransferMetaFlags kViewIDMetaFlags = TransferMetaFlags(16);
+// Animation states a state message may carry: a state count read from the
+// observed component beyond this is a broken component, not a state.
+constexpr int32_t kMaxNetworkAnimationStates = 4096;
+
+bool IsFiniteVector(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+bool IsFiniteRotation(const Quaternionf& q)
+{
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+} // namespace
 
 NetworkView::NetworkView(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
 {
@@ -23,6 +48,13 @@ void NetworkView::AwakeAfterLoad(int mode)
     // A scene view takes the level prefix current when it awakes.
     if (NetworkManager* manager = GetNetworkManagerPtr(); manager != nullptr && m_ViewID.m_Type == NetworkViewID::kSceneID)
         m_ViewID.m_LevelPrefix = manager->GetLevelPrefix();
+}
+
+void NetworkView::Reset()
+{
+    Super::Reset();
+    if (static_cast<Norva::Component*>(m_Observed) == nullptr && GetGameObjectPtr() != nullptr)
+        m_Observed = PPtr<Norva::Component>(GetGameObject().GetTransform());
 }
 
 void NetworkView::AddToManager()
@@ -41,6 +73,309 @@ void NetworkView::RemoveFromManager()
     if (NetworkManager* manager = GetNetworkManagerPtr())
         manager->RemoveView(this);
     m_InManager = false;
+}
+
+void NetworkView::SetStateSynchronization(int32_t mode)
+{
+    if (mode == m_StateSynchronization)
+        return;
+    const bool listed = m_InManager;
+    if (listed)
+        RemoveFromManager();
+    m_StateSynchronization = mode;
+    if (listed)
+        AddToManager();
+}
+
+void NetworkView::SetViewID(const NetworkViewID& id)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr)
+    {
+        manager->LogFull(Format("Assigning a view ID: old view ID '%s', new view ID '%s'\n", m_ViewID.ToString().c_str(), id.ToString().c_str()));
+        const int32_t owner = manager->GetViewIDOwner(id);
+        if (owner == manager->GetPlayerID() && manager->GetPeer() != nullptr)
+            m_OwnerAddress = manager->GetPeer()->GetInternalID();
+        else if (manager->GetPeerType() == NetworkManager::kServer)
+        {
+            const NetworkPlayerRecord* record = manager->FindPlayerByID(owner);
+            m_OwnerAddress = record != nullptr ? record->address : RakNet::SystemAddress();
+        }
+        else
+            m_OwnerAddress.binaryAddress = 0;
+        m_Scope.resize(manager->GetUsedSlotCount(), true);
+    }
+    m_ViewID = id;
+}
+
+bool NetworkView::IsInScope(int32_t slot)
+{
+    if (slot < 0)
+        return false;
+    if (size_t(slot) < m_Scope.size())
+        return m_Scope[size_t(slot)];
+    m_Scope.resize(size_t(slot) + 1, true);
+    return true;
+}
+
+void NetworkView::SetScope(int32_t slot, bool inScope)
+{
+    if (slot < 0)
+    {
+        m_Scope.clear();
+        return;
+    }
+    NetworkManager* manager = GetNetworkManagerPtr();
+    const bool inside = size_t(slot) < m_Scope.size();
+    if (!inside)
+        m_Scope.resize(size_t(slot) + 1, false);
+    m_Scope[size_t(slot)] = inScope;
+    if (manager != nullptr)
+        manager->LogInfo(Format(inside ? "Scope index %d is now %s scope for %s" : "New scope index %d is now %s scope for %s", slot,
+                                inScope ? "in" : "out of", m_ViewID.ToString().c_str()));
+}
+
+void NetworkView::SetInitialStateSent(int32_t slot, bool sent)
+{
+    if (slot < 0)
+        return;
+    if (size_t(slot) < m_InitialStateSent.size())
+    {
+        m_InitialStateSent[size_t(slot)] = sent;
+        if (NetworkManager* manager = GetNetworkManagerPtr())
+            manager->LogInfo(Format("Initial state being sent to index %d", slot));
+        return;
+    }
+    if (sent)
+    {
+        m_InitialStateSent.resize(size_t(slot) + 1, false);
+        m_InitialStateSent[size_t(slot)] = true;
+    }
+}
+
+void NetworkView::LogViewError(const std::string& text) const
+{
+    ErrorStringObject(text, GetInstanceID());
+}
+
+bool NetworkView::PackComponent(StateSyncPacker& packer)
+{
+    Object* observed = static_cast<Norva::Component*>(m_Observed);
+    if (observed == nullptr)
+        return false;
+    if (observed->Is<Transform>())
+    {
+        auto* transform = static_cast<Transform*>(observed);
+        Vector3f position = transform->GetLocalPosition();
+        Quaternionf rotation = transform->GetLocalRotation();
+        Vector3f scale = transform->GetLocalScale();
+        packer.Serialize(position, 0.00001f);
+        packer.Serialize(rotation, 0.0001f);
+        packer.Serialize(scale, 0.00001f);
+        if (packer.IsReading() && packer.IsOk())
+        {
+            // A peer's numbers never reach the hierarchy unless they are numbers.
+            if (!IsFiniteVector(position) || !IsFiniteRotation(rotation) || !IsFiniteVector(scale))
+            {
+                LogViewError(Format("Refused a state for view %s holding a value that is not a finite number", m_ViewID.ToString().c_str()));
+                return true;
+            }
+            transform->SetLocalTRS(position, rotation, scale);
+        }
+        return true;
+    }
+    if (observed->Is<Animation>())
+    {
+        IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
+        if (provider == nullptr)
+            return true;
+        auto& animation = *static_cast<Animation*>(observed);
+        const int32_t count = provider->GetNetworkStateCount(animation);
+        if (count <= 0 || count > kMaxNetworkAnimationStates)
+            return true;
+        std::vector<AnimationStateNetworkRecord> states(static_cast<size_t>(count));
+        provider->GetNetworkStates(animation, states.data(), count);
+        for (AnimationStateNetworkRecord& state : states)
+        {
+            bool enabled = state.enabled != 0;
+            packer.Serialize(enabled);
+            packer.Serialize(state.weight, 0.01f);
+            packer.Serialize(state.time, 0.01f);
+            state.enabled = enabled ? 1 : 0;
+            if (packer.IsReading() && (!std::isfinite(state.weight) || !std::isfinite(state.time)))
+            {
+                LogViewError(Format("Refused a state for view %s holding a value that is not a finite number", m_ViewID.ToString().c_str()));
+                return true;
+            }
+        }
+        if (packer.IsReading() && packer.IsOk())
+            provider->SetNetworkStates(animation, states.data(), count);
+        return true;
+    }
+    return false;
+}
+
+bool NetworkView::PackState(RakNet::BitStream& stream, const std::vector<uint8_t>* previous, std::vector<uint8_t>* newState, uint8_t messageID)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    Object* observed = static_cast<Norva::Component*>(m_Observed);
+    if (observed == nullptr || !(observed->Is<Transform>() || observed->Is<Animation>()))
+    {
+        if (observed != nullptr)
+            LogViewError(Format("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
+                                observed->GetTypeRecord()->name));
+        return false;
+    }
+    stream.Reset();
+    if (manager != nullptr && manager->GetUseProxy() && manager->GetPeerType() == NetworkManager::kClient)
+        stream.Write(uint8_t(kProxyStateMessage));
+    stream.Write(uint8_t(RakNet::ID_TIMESTAMP));
+    stream.Write(uint64_t(RakNet::GetTime()));
+    stream.Write(messageID);
+    if (!m_ViewID.Write(stream))
+        return false;
+    StateSyncPacker packer(&stream, false, previous != nullptr && !previous->empty() ? previous->data() : nullptr,
+                           previous != nullptr ? int32_t(previous->size()) : 0, newState);
+    PackComponent(packer);
+    return packer.IsOk() && packer.HasChanged();
+}
+
+void NetworkView::SendStateUpdate(const RakNet::SystemAddress& target, bool broadcast)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr || manager->GetPeer() == nullptr)
+        return;
+    RakNet::RakPeerInterface& peer = *manager->GetPeer();
+    const bool client = manager->GetPeerType() == NetworkManager::kClient;
+    std::vector<const NetworkPlayerRecord*> updates;
+    std::vector<const NetworkPlayerRecord*> initials;
+    const std::vector<NetworkPlayerRecord> players = manager->GetPlayers();
+    for (const NetworkPlayerRecord& player : players)
+    {
+        const bool addressed = broadcast ? player.address != target : player.address == target;
+        if (!addressed || player.disconnected)
+            continue;
+        if (!client && (player.sendGroupMask & (1u << (m_Group % 32u))) == 0)
+            continue;
+        if (!IsInScope(player.slotIndex))
+            continue;
+        if (GetInitialStateSent(player.slotIndex))
+            updates.push_back(&player);
+        else
+        {
+            initials.push_back(&player);
+            SetInitialStateSent(player.slotIndex, true);
+        }
+    }
+
+    // Sends one message to one player, directly or through the proxy.
+    auto sendTo = [&](const RakNet::BitStream& message, const NetworkPlayerRecord& player, int reliability, const char* relayFailure,
+                      const char* relayNote, const char* failure) {
+        bool sent;
+        if (player.relayed)
+        {
+            RakNet::BitStream relay;
+            relay.Write(uint8_t(kRelayToOneMessage));
+            relay.Write(RakNet::EnvelopeIPv4(player.address));
+            relay.Write(player.address.port);
+            relay.WriteBytes(message.GetData(), message.GetNumberOfBytesUsed());
+            sent = peer.Send(&relay, RakNet::HIGH_PRIORITY, reliability, 0, manager->GetProxyAddress(), false);
+            if (!sent)
+                manager->LogError(relayFailure);
+            manager->LogFull(Format(relayNote, player.address.ToString().c_str()));
+        }
+        else
+        {
+            sent = peer.Send(&message, RakNet::HIGH_PRIORITY, reliability, 0, player.address, false);
+            if (!sent)
+                manager->LogError(failure);
+        }
+        return sent;
+    };
+
+    RakNet::BitStream message;
+    if (!updates.empty())
+    {
+        const bool delta = m_StateSynchronization == 1;
+        std::vector<uint8_t> previous = m_LastSentState;
+        std::vector<uint8_t> packed;
+        if (PackState(message, delta ? &previous : nullptr, delta ? &packed : nullptr, kStateUpdateMessage))
+        {
+            const int reliability = delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED;
+            for (const NetworkPlayerRecord* player : updates)
+                sendTo(message, *player, reliability, "Failed to send relayed state update",
+                       "Sending state update relay message through proxy, destination is %s", "Failed to send state update");
+            manager->LogFull(Format("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
+            m_LastSentState.swap(packed);
+        }
+    }
+    if (!initials.empty())
+    {
+        const bool delta = m_StateSynchronization == 1;
+        std::vector<uint8_t> packed;
+        PackState(message, nullptr, delta ? &packed : nullptr, kInitialStateMessage);
+        if (message.GetNumberOfBitsUsed() > 0 && static_cast<Norva::Component*>(m_Observed) != nullptr)
+        {
+            for (const NetworkPlayerRecord* player : initials)
+            {
+                // A player that missed its full state must get it again,
+                // not updates it has no base for.
+                if (!sendTo(message, *player, RakNet::RELIABLE_ORDERED, "Failed to send relayed initial update",
+                            "Sending initial state relay message through proxy, destination is %s", "Failed to send initial update"))
+                    SetInitialStateSent(player->slotIndex, false);
+            }
+            manager->LogFull(
+                Format("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
+            m_LastSentState.swap(packed);
+        }
+        else
+            for (const NetworkPlayerRecord* player : initials)
+                SetInitialStateSent(player->slotIndex, false);
+    }
+}
+
+void NetworkView::UnpackState(RakNet::BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID)
+{
+    (void)info;
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (messageID == kInitialStateMessage)
+    {
+        m_InitialStateReceived = true;
+        m_LastReceivedState.clear();
+    }
+    else if (m_StateSynchronization == 1 && !m_InitialStateReceived)
+    {
+        if (manager != nullptr)
+            manager->LogError(Format("Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
+                                     m_ViewID.ToString().c_str()));
+        return;
+    }
+    const bool delta = m_StateSynchronization == 1;
+    std::vector<uint8_t> received;
+    StateSyncPacker packer(&stream, true, delta && !m_LastReceivedState.empty() ? m_LastReceivedState.data() : nullptr,
+                           delta ? int32_t(m_LastReceivedState.size()) : 0, delta ? &received : nullptr);
+    Object* observed = static_cast<Norva::Component*>(m_Observed);
+    if (observed == nullptr)
+    {
+        NORVA_LOG_WITH_MODE("Receiving state for an object whose network view exists but the observed object no longer exists", kLogModeLog,
+                            GetInstanceID());
+        return;
+    }
+    if (!PackComponent(packer))
+    {
+        ErrorStringObject("Network View synchronization error. Received packet but the observed class is not supported as a synchronization type",
+                          GetInstanceID());
+        return;
+    }
+    if (!packer.IsOk())
+    {
+        if (manager != nullptr)
+            manager->LogError(Format("Dropped a state for view %s: it is shorter than its values", m_ViewID.ToString().c_str()));
+        return;
+    }
+    if (manager != nullptr)
+        manager->LogFull(Format("Received state update for view ID %s\n", m_ViewID.ToString().c_str()));
+    m_LastReceivedState.swap(received);
 }
 
 template<class TransferFunction>

@@ -97,7 +97,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "network_test_peer: no initialisation came back\n");
         return 1;
     }
-    sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server);
+    // A full state for the server's own scene view 1 (a 16-bit compact ID:
+    // two 0 bits, the 4-bit prefix 0 and the 10-bit ID), which no player may
+    // send; the server keeps its state.
+    BitStream state;
+    state.Write(uint8_t(ID_TIMESTAMP));
+    state.Write(uint64_t(0));
+    state.Write(uint8_t(128));
+    state.Write0();
+    state.Write0();
+    const uint8_t prefix[1] = {0};
+    const uint8_t id[2] = {1, 0};
+    state.WriteBits(prefix, 4, true);
+    state.WriteBits(id, 10, true);
+    for (int i = 0; i < 4; ++i)
+        state.Write(uint32_t(0));
+    sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server) && SendTo(peer, state, server);
     WaitFor(peer, 0, 300);
     peer.Shutdown(300, 0, LOW_PRIORITY);
     if (!sent)

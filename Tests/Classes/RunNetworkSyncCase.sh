@@ -52,10 +52,17 @@ for line in "Dropped relayed message from 127.0.0.1:[0-9]*: it is not the proxy 
             "Dropped client initialisation from 127.0.0.1:[0-9]*: it is not the server we connected to" \
             "Sent initalization to player 2" \
             "Dropped client initialisation request from 127.0.0.1:[0-9]*: that address is already a player" \
-            "Unhandled message 27 from 127.0.0.1:"; do
+            "Unhandled message 27 from 127.0.0.1:" \
+            "Dropped state update for view 'SceneID: 1 Level Prefix: 0' from player 2: the view belongs to player 0"; do
   wait_for "$alog" "$line" || finish "A did not log: $line"
 done
 wait_for "$alog" "Player ID 2" || finish "A did not see the test peer leave"
+# A's view, moved by A's script, reaches B: its full state, then updates.
+wait_for "$alog" "Mover moved to 5.0" || finish "A's script did not move the view"
+wait_for "$blog" "Mover seen at 5.0" || finish "B was not given the view's last position"
+for x in 1.0 2.0 3.0 4.0; do
+  grep -q "Mover moved to $x" "$alog" || finish "A skipped position $x"
+done
 grep -q "OnPlayerDisconnected 1\|Player ID 1, IP" "$alog" && finish "A dropped B"
 grep -q "OnDisconnectedFromServer" "$blog" && finish "B lost the session early"
 
@@ -71,10 +78,10 @@ wait "$bpid"; bstatus=$?
 bpid=""
 [ "$astatus" -eq 0 ] || finish "A ended with $astatus"
 [ "$bstatus" -eq 0 ] || finish "B ended with $bstatus"
-# Both runs are clean but for A's four drops, one line each.
+# Both runs are clean but for A's five drops, one line each.
 failures='[Ff]ailed|[^_]error[: ]|Error:|[Ee]xception|[Ww]arning'
 if grep -E "$failures" "$alog" "$blog"; then finish "a player printed an error"; fi
 drops=$(grep -cE "^(Dropped |Unhandled message )" "$alog")
-[ "$drops" -eq 4 ] || finish "A logged $drops drops, not 4"
+[ "$drops" -eq 5 ] || finish "A logged $drops drops, not 5"
 echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog"
 exit 0
