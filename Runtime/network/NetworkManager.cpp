@@ -103,6 +103,7 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Sup
     // build: a peer calling them gets the kit's unknown-function error.
     m_Peer->RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch, this);
+    RegisterScriptRPCNames();
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Initialize(50, 100, 0, -1);
     Disconnect(0, true);
@@ -231,6 +232,7 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
         m_Peer->SetIncomingPassword(nullptr, 0);
     }
     m_Players.clear();
+    m_RPCBuffer.clear();
     m_PeerType = kDisconnected;
     m_MessageQueueRunning = true;
     m_SendGroupMask = 0;

@@ -56,6 +56,17 @@ struct NetworkPlayerRecord
     std::string guid;
 };
 
+// A call the server keeps for players that join later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int32_t playerID = -1;
+    uint32_t group = 0;
+    // The call's data, rounded up to whole bytes.
+    std::vector<uint8_t> payload;
+};
+
 struct GUIDKeyLess
 {
     bool operator()(const NorvaGUID& a, const NorvaGUID& b) const
@@ -171,6 +182,24 @@ public:
     void LogInfo(const std::string& text) const;
     void LogFull(const std::string& text) const;
     void LogAlways(const std::string& text) const;
+    // RPCs. A server passes calls for other players on by the call's mode
+    // (1 all others, 2 all, 3 one named player; bit 2 buffers it for players
+    // that join later). A client does nothing here.
+    void RelayRPC(const char* name, int mode, const NetworkViewID& view, uint32_t group, const RakNet::RakNetTime* timestamp,
+                  const RakNet::SystemAddress& sender, const RakNet::BitStream& payload);
+    void SendRPCToPlayers(const char* name, const RakNet::BitStream& payload, int priority, const RakNet::SystemAddress& excluded,
+                          const RakNet::RakNetTime* timestamp, uint32_t group);
+    void RelayRPCToPlayer(const char* name, const RakNet::BitStream& payload, int32_t player);
+    void AddRPCToBuffer(const char* name, int32_t player, const NetworkViewID& view, uint32_t group, const RakNet::BitStream& payload);
+    void SendBufferedRPCs(const NetworkPlayerRecord& player);
+    // Player -1 and a zero view match every entry; a client asks the server.
+    void RemoveRPCs(int32_t player, const NetworkViewID& view, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Calls one player may have buffered; more are passed on but not kept.
+    static constexpr size_t kMaxBufferedRPCsPerPlayer = 1024;
+    // The names scripts declare as RPCs: each arrives at NetworkView.
+    static void RegisterScriptRPCName(const char* name);
+
     // The view with the ID, or none (logged).
     NetworkView* FindView(const NetworkViewID& id) const;
     size_t GetUsedSlotCount() const { return m_UsedSlots.size(); }
@@ -195,6 +224,8 @@ private:
     // Gives every view its own ID again once this system knows who it is,
     // so scene views learn their owner.
     void RefreshViewOwners();
+    // Registers every script RPC name known so far with this manager's peer.
+    void RegisterScriptRPCNames();
     void ApplyCommandLineSession();
 
     void SendScriptMessage(const MessageRecord& message);
@@ -220,6 +251,7 @@ private:
     RakNet::RakNetGUID m_NATTargetGUID;
 
     std::vector<NetworkPlayerRecord> m_Players;
+    std::vector<BufferedRPC> m_RPCBuffer;
     uint32_t m_SendGroupMask = 0;
     ViewIDAllocator m_Allocator;
     std::vector<bool> m_UsedSlots;

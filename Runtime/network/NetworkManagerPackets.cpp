@@ -167,8 +167,7 @@ void NetworkManager::ProcessPacket(int id)
             LogError(Format("Dropped remove-RPCs request from %s: it may only name its own calls on a server", from.c_str()));
             return;
         }
-        // Nothing is buffered: RPC relaying is not part of this build.
-        LogInfo(Format("%d RPC function were removed with RemoveRPC", 0));
+        RemoveRPCs(player, view, groups);
         return;
     }
     case kClientInitializationRequestMessage:
@@ -422,6 +421,7 @@ void NetworkManager::AcceptClient(const SystemAddress* relayedSender, BitStream&
         LogInfo(Format("Sent initalization to player %d", playerID));
     else
         LogErrorAlways("Failed to send initialization message to new client");
+    SendBufferedRPCs(m_Players.back());
     SendScriptMessage(Messages::kOnPlayerConnected, playerID);
 }
 

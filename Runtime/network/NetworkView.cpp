@@ -1,6 +1,7 @@
 #include "Runtime/network/NetworkView.h"
 
 #include <cmath>
+#include <string>
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Platform/NetworkKit/RakPeerInterface.h"
@@ -376,6 +377,91 @@ void NetworkView::UnpackState(RakNet::BitStream& stream, const NetworkMessageInf
     if (manager != nullptr)
         manager->LogFull(Format("Received state update for view ID %s\n", m_ViewID.ToString().c_str()));
     m_LastReceivedState.swap(received);
+}
+
+void NetworkView::ReceiveRPC(RakNet::RPCParameters* parameters)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (parameters == nullptr || manager == nullptr)
+        return;
+    const char* name = parameters->functionName != nullptr ? parameters->functionName : "";
+    // The call's own bits, exactly: a relay passes on no padding.
+    RakNet::BitStream stream;
+    if (parameters->numberOfBitsOfData > 0)
+        stream.WriteBits(parameters->input, parameters->numberOfBitsOfData, false);
+    NetworkViewID viewID;
+    uint8_t modeBits = 0;
+    if (!viewID.Read(stream) || !stream.ReadBits(&modeBits, 3, true))
+    {
+        manager->LogError(Format("Dropped RPC '%s' from %s: it names no view", name, parameters->sender.ToString().c_str()));
+        return;
+    }
+    const int mode = modeBits & 7;
+    manager->LogFull(Format("Received RPC '%s'- mode %d - sender %s", name, mode & 3, parameters->sender.ToString().c_str()));
+    if ((mode & 3) == 3)
+    {
+        bool relay = false;
+        if (!stream.ReadBit(relay))
+        {
+            manager->LogError(Format("Dropped RPC '%s' from %s: it names no target", name, parameters->sender.ToString().c_str()));
+            return;
+        }
+        if (relay)
+        {
+            int32_t target = -1;
+            // Only a server passes calls on to one named player.
+            if (manager->GetPeerType() != NetworkManager::kServer || !stream.Read(target))
+            {
+                manager->LogError(Format("Dropped RPC '%s' from %s: only a server passes a call on to one player", name,
+                                         parameters->sender.ToString().c_str()));
+                return;
+            }
+            manager->LogFull(Format("Relay RPC to specifc target - player ID %s", std::to_string(target).c_str()));
+            RakNet::BitStream relayed;
+            viewID.Write(relayed);
+            relayed.WriteBits(&modeBits, 3, true);
+            relayed.Write0();
+            relayed.Write(stream);
+            manager->RelayRPCToPlayer(name, relayed, target);
+            return;
+        }
+    }
+    NetworkView* view = manager->FindView(viewID);
+    if (view == nullptr)
+    {
+        manager->LogError(Format("Could't invoke RPC function '%s' because the networkView '%s' doesn't exist", name, viewID.ToString().c_str()));
+        return;
+    }
+    const NetworkPlayerRecord* record = manager->FindPlayer(parameters->sender);
+    if (record == nullptr || (record->receiveGroupMask & (1u << (view->GetGroup() % 32u))) == 0)
+    {
+        manager->LogInfo(Format("RPC %s is ignored since the group of the network view is disabled.", name));
+        return;
+    }
+    const RakNet::RakNetTime* timestamp = parameters->hasTimestamp ? &parameters->remoteTimestamp : nullptr;
+    // The whole call goes on; its view and mode are read again by each receiver.
+    RakNet::BitStream whole;
+    if (parameters->numberOfBitsOfData > 0)
+        whole.WriteBits(parameters->input, parameters->numberOfBitsOfData, false);
+    manager->RelayRPC(name, mode, viewID, view->GetGroup(), timestamp, parameters->sender, whole);
+    NetworkMessageInfo info;
+    info.timestamp = parameters->hasTimestamp ? double(parameters->remoteTimestamp) / 1000.0 : -1.0;
+    info.sender = record->playerID;
+    info.viewID = viewID;
+    view->InvokeRPC(name, stream, info);
+}
+
+bool NetworkView::InvokeRPC(const char* name, RakNet::BitStream& stream, const NetworkMessageInfo& info)
+{
+    (void)stream;
+    (void)info;
+    // Calling a script's RPC method (its lookup and the decoding of its
+    // parameters) is not part of this build: say so rather than take the
+    // call as made.
+    ErrorStringObject(Format("RPC '%s' for view %s was relayed but not invoked: scripts' RPC methods cannot be called in this build", name,
+                             m_ViewID.ToString().c_str()),
+                      GetInstanceID());
+    return false;
 }
 
 template<class TransferFunction>

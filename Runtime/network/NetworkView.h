@@ -16,6 +16,7 @@
 namespace RakNet
 {
 class BitStream;
+struct RPCParameters;
 }
 class StateSyncPacker;
 
@@ -82,6 +83,12 @@ public:
     void SendStateUpdate(const RakNet::SystemAddress& target, bool broadcast);
     // Reads a state (after its view ID) into the observed component.
     void UnpackState(RakNet::BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID);
+
+    // Every script RPC arrives here: the call names its view and mode; a
+    // server passes it on and buffers it by the mode before it runs here.
+    static void ReceiveRPC(RakNet::RPCParameters* parameters);
+    // Runs the call on the game object's scripts; false when none took it.
+    bool InvokeRPC(const char* name, RakNet::BitStream& stream, const NetworkMessageInfo& info);
 
 private:
     // Packs or unpacks the observed component's values; false for a kind
