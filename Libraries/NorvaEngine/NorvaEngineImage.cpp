@@ -26,16 +26,7 @@ constexpr const char* kImage = kNorvaEngineImageName;
 class BitStream : public trx::Object
 {
 };
-class NetworkMessageInfo : public trx::Object
-{
-};
 class HostData : public trx::Object
-{
-};
-class NetworkPlayer : public trx::Object
-{
-};
-class NetworkViewID : public trx::Object
 {
 };
 class ScriptPlayable : public trx::Object
@@ -85,10 +76,7 @@ void RegisterEngineObjectClasses()
 
     RegisterValueHolderApi();
     RegisterClass<BitStream>(kImage, "NorvaEngine", "BitStream");
-    RegisterClass<NetworkMessageInfo>(kImage, "NorvaEngine", "NetworkMessageInfo");
     RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
-    RegisterClass<NetworkPlayer>(kImage, "NorvaEngine", "NetworkPlayer");
-    RegisterClass<NetworkViewID>(kImage, "NorvaEngine", "NetworkViewID");
     RegisterNotificationApi();
     Analytics::RegisterAnalyticsApi();
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
@@ -147,6 +135,7 @@ void RegisterNorvaEngineImage()
     RegisterPhysics2DApi();
     RegisterParticleSystemApi();
     RegisterPhysicsApi();
+    RegisterNetworkApi();
 }
 
 // Before the images the engine's own classes are named from: every program

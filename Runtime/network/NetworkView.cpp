@@ -1,10 +1,18 @@
 #include "Runtime/network/NetworkView.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Platform/NetworkKit/RakPeerInterface.h"
+#include "Platform/NetworkKit/StringCompressor.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/animation/legacy/Animation.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
@@ -451,17 +459,174 @@ void NetworkView::ReceiveRPC(RakNet::RPCParameters* parameters)
     view->InvokeRPC(name, stream, info);
 }
 
+namespace
+{
+// Element type codes of the parameters an RPC can take.
+enum RPCParameterKind : int
+{
+    kRPCBool = 0x02,
+    kRPCInt = 0x08,
+    kRPCFloat = 0x0c,
+    kRPCString = 0x0e,
+    kRPCValueType = 0x11,
+};
+
+// The managed layout of a call's message info: seconds, player, view.
+struct ManagedMessageInfo
+{
+    double timestamp;
+    int32_t sender;
+    NetworkViewID viewID;
+};
+static_assert(sizeof(NetworkViewID) == 12, "the managed view ID is three 32-bit words");
+
+// Values of one call's arguments, each at a 4-byte boundary at least, in
+// blocks that never move while the call is being built.
+class RPCArgumentArena
+{
+public:
+    template<class T>
+    T* Make(const T& value)
+    {
+        const size_t size = (sizeof(T) + 7) & ~size_t(7);
+        if (m_Blocks.empty() || m_Used + size > kBlockSize)
+        {
+            m_Blocks.emplace_back(new uint64_t[kBlockSize / sizeof(uint64_t)]);
+            m_Used = 0;
+        }
+        auto* at = reinterpret_cast<uint8_t*>(m_Blocks.back().get()) + m_Used;
+        m_Used += size;
+        std::memcpy(at, &value, sizeof(T));
+        return reinterpret_cast<T*>(at);
+    }
+
+private:
+    static constexpr size_t kBlockSize = 1024;
+    std::vector<std::unique_ptr<uint64_t[]>> m_Blocks;
+    size_t m_Used = 0;
+};
+} // namespace
+
 bool NetworkView::InvokeRPC(const char* name, RakNet::BitStream& stream, const NetworkMessageInfo& info)
 {
-    (void)stream;
-    (void)info;
-    // Calling a script's RPC method (its lookup and the decoding of its
-    // parameters) is not part of this build: say so rather than take the
-    // call as made.
-    ErrorStringObject(Format("RPC '%s' for view %s was relayed but not invoked: scripts' RPC methods cannot be called in this build", name,
-                             m_ViewID.ToString().c_str()),
-                      GetInstanceID());
+    const uint32_t start = stream.GetReadOffset();
+    const ScriptingClassPtr rpcAttribute = GetCoreScriptingClasses().rpc;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    bool existed = false;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Norva::Component& component = gameObject->GetComponentAtIndex(i);
+        if (!component.Is<ManagedBehaviour>())
+            continue;
+        auto& script = static_cast<ManagedBehaviour&>(component);
+        const ScriptingClassPtr klass = script.GetClass();
+        const ScriptingMethodPtr method = klass != nullptr ? FindManagedMethod(klass, name, -1) : nullptr;
+        if (method == nullptr)
+        {
+            if (script.GetInstance() != nullptr)
+                continue;
+            ErrorStringObject(Format("RPC call failed because the script couldn't be loaded. The function was '%s'.", name), GetInstanceID());
+            return false;
+        }
+        if (rpcAttribute == nullptr || !ManagedMethodHasAttribute(method, rpcAttribute))
+        {
+            ErrorStringObject(Format("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to add the RPC "
+                                     "attribute in front of the function declaration",
+                                     name, GetManagedClassName(klass)),
+                              GetInstanceID());
+            return false;
+        }
+        existed = true;
+        stream.SetReadOffset(start);
+        if (UnpackAndInvokeRPC(script, method, stream, info))
+            return true;
+    }
+    if (!existed)
+        ErrorStringObject(Format("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name, gameObject->GetName()),
+                          GetInstanceID());
     return false;
+}
+
+bool NetworkView::UnpackAndInvokeRPC(ManagedBehaviour& script, ScriptingMethodPtr method, RakNet::BitStream& stream, const NetworkMessageInfo& info)
+{
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    StateSyncPacker packer(&stream, true);
+    ManagedInvocation invocation(script.GetInstance(), method);
+    invocation.contextInstanceID = script.GetInstanceID();
+    RPCArgumentArena arena;
+    const int count = GetManagedMethodParamCount(method);
+    bool matched = count <= ManagedInvocation::kMaxArguments;
+    for (int i = 0; matched && i < count; ++i)
+    {
+        const trx::Type* type = GetManagedMethodParamType(method, i);
+        const int kind = type != nullptr ? GetManagedTypeKind(type) : 0;
+        const ScriptingClassPtr klass = type != nullptr ? GetManagedTypeClassOrElementClass(type) : nullptr;
+        if (kind == kRPCBool)
+        {
+            bool value = false;
+            packer.Serialize(value);
+            invocation.AddBool(value);
+        }
+        else if (kind == kRPCInt)
+        {
+            int32_t value = 0;
+            packer.Serialize(value);
+            invocation.AddInt(value);
+        }
+        else if (kind == kRPCFloat)
+        {
+            float value = 0.0f;
+            packer.Serialize(value, 0.0f);
+            invocation.AddFloat(value);
+        }
+        else if (kind == kRPCString)
+        {
+            // A text that does not decode arrives as null.
+            std::vector<char> text(size_t(RakNet::kStringCompressorLimit), '\0');
+            const bool decoded = RakNet::StringCompressor::Instance()->DecodeString(text.data(), int(text.size()), &stream);
+            invocation.AddString(decoded ? text.data() : nullptr);
+        }
+        else if (kind == kRPCValueType && klass != nullptr && klass == classes.networkPlayer)
+        {
+            int32_t value = -1;
+            packer.Serialize(value);
+            invocation.AddStruct(arena.Make(value));
+        }
+        else if (kind == kRPCValueType && klass != nullptr && klass == classes.networkViewID)
+        {
+            NetworkViewID value;
+            packer.Serialize(value);
+            invocation.AddStruct(arena.Make(value));
+        }
+        else if (kind == kRPCValueType && klass != nullptr && klass == classes.vector3)
+        {
+            Vector3f value;
+            packer.Serialize(value, 0.0f);
+            invocation.AddStruct(arena.Make(value));
+        }
+        else if (kind == kRPCValueType && klass != nullptr && klass == classes.quaternion)
+        {
+            Quaternionf value;
+            packer.Serialize(value, 0.0f);
+            invocation.AddStruct(arena.Make(value));
+        }
+        else if (kind == kRPCValueType && klass != nullptr && klass == classes.networkMessageInfo)
+            invocation.AddStruct(arena.Make(ManagedMessageInfo{info.timestamp, info.sender, info.viewID}));
+        else
+            matched = false;
+    }
+    if (!matched || !packer.IsOk())
+    {
+        ErrorStringObject(Format("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. '%s' of '%s'.",
+                                 GetManagedMethodName(method), GetManagedClassName(script.GetClass())),
+                          GetInstanceID());
+        return false;
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
 }
 
 template<class TransferFunction>

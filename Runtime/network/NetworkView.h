@@ -9,6 +9,7 @@
 #include "Platform/NetworkKit/NetworkTypes.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/Component.h"
+#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/network/NetworkViewID.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
@@ -19,6 +20,7 @@ class BitStream;
 struct RPCParameters;
 }
 class StateSyncPacker;
+class ManagedBehaviour;
 
 // What a script hears with a state or a call: when it was sent (seconds,
 // -1 when unknown), the sender's player ID (-1 for none) and the view.
@@ -89,6 +91,9 @@ public:
     static void ReceiveRPC(RakNet::RPCParameters* parameters);
     // Runs the call on the game object's scripts; false when none took it.
     bool InvokeRPC(const char* name, RakNet::BitStream& stream, const NetworkMessageInfo& info);
+    // Decodes the call's parameters by the method's declaration and calls it
+    // on the script's instance; false on a mismatch or an exception.
+    bool UnpackAndInvokeRPC(ManagedBehaviour& script, ScriptingMethodPtr method, RakNet::BitStream& stream, const NetworkMessageInfo& info);
 
 private:
     // Packs or unpacks the observed component's values; false for a kind

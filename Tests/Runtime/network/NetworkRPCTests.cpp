@@ -117,7 +117,8 @@ TEST_F(NetworkRPCTest, AServerPassesCallsOnAndBuffersThemByTheirMode)
         {0, -1, {}, 0, true},     {1, -1, {5002}, 0, true}, {2, -1, {5002}, 0, true}, {4, -1, {}, 1, true},
         {5, -1, {5002}, 2, true}, {6, -1, {5002}, 3, true}, {3, 2, {5002}, 3, false}, {3, -1, {}, 3, true},
     };
-    const std::string notInvoked = "RPC 'Hello' for view SceneID: 1 Level Prefix: 0 was relayed but not invoked";
+    // The caller has no script: a call made here says so.
+    const std::string notInvoked = "RPC call failed because the function 'Hello' does not exist in any script attached to'Caller'";
     for (const auto& c : cases)
     {
         Fake(m_Server).sent.clear();

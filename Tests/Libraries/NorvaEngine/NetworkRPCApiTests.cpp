@@ -1,0 +1,210 @@
+// Script RPCs arriving at a network view: which script's method runs, the
+// errors of methods that are missing, unmarked or declared otherwise, and
+// the parameters as the method receives them.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Libraries/NorvaEngine/AttributeHelperEngine.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/Network.h"
+#include "Platform/NetworkKit/StringCompressor.h"
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/network/NetworkManager.h"
+#include "Runtime/network/NetworkView.h"
+#include "Runtime/network/StateSyncPacker.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Platform/NetworkKit/FakePeer.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
+#include "Tests/common/LogCapture.h"
+
+namespace NetScripts
+{
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+
+void Note(const char* who, trx::String* text, NorvaEngine::Vector3 where, NorvaEngine::NetworkMessageInfo info)
+{
+    char line[256];
+    std::snprintf(line, sizeof(line), "%s %s (%.1f, %.1f, %.1f) from %d at %.3f", who, text != nullptr ? text->ToUtf8().c_str() : "(null)",
+                  double(where.x), double(where.y), double(where.z), int(info.get_sender().index), info.get_timestamp());
+    Calls().push_back(line);
+}
+
+class Greeter : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Hello(trx::String* text, NorvaEngine::Vector3 where, NorvaEngine::NetworkMessageInfo info) { Note("Greeter", text, where, info); }
+};
+
+class Second : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Hello(trx::String* text, NorvaEngine::Vector3 where, NorvaEngine::NetworkMessageInfo info) { Note("Second", text, where, info); }
+};
+
+// Declares the call with texts in an array, which a call cannot carry.
+class Mismatch : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Hello(trx::Array<trx::String*>*) { Calls().push_back("Mismatch"); }
+};
+
+class Unmarked : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Hello(trx::String*, NorvaEngine::Vector3, NorvaEngine::NetworkMessageInfo) { Calls().push_back("Unmarked"); }
+};
+
+class Bystander : public NorvaEngine::ManagedBehaviour
+{
+};
+
+void Register()
+{
+    const char* image = TestScripts::kTestScriptsImage;
+    const trx::AttributeUse rpc(trx::ClassOf<NorvaEngine::RPC>());
+    trx::RegisterClass<Greeter>(image, "Net", "Greeter").Parent<NorvaEngine::ManagedBehaviour>().Method("Hello", &Greeter::Hello, trx::kMethodPublic, {rpc});
+    trx::RegisterClass<Second>(image, "Net", "Second").Parent<NorvaEngine::ManagedBehaviour>().Method("Hello", &Second::Hello, trx::kMethodPublic, {rpc});
+    trx::RegisterClass<Mismatch>(image, "Net", "Mismatch").Parent<NorvaEngine::ManagedBehaviour>().Method("Hello", &Mismatch::Hello, trx::kMethodPublic, {rpc});
+    trx::RegisterClass<Unmarked>(image, "Net", "Unmarked").Parent<NorvaEngine::ManagedBehaviour>().Method("Hello", &Unmarked::Hello);
+    trx::RegisterClass<Bystander>(image, "Net", "Bystander").Parent<NorvaEngine::ManagedBehaviour>();
+}
+const bool kRegistered = trx::AddImageRegistration(&Register);
+} // namespace NetScripts
+
+namespace
+{
+RakNet::SystemAddress CallerAddress()
+{
+    RakNet::SystemAddress address;
+    address.SetIPv4(127, 0, 0, 1);
+    address.port = 5001;
+    return address;
+}
+
+std::vector<uint8_t> RPCCallBytes(const RakNet::BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// "Hello" for the view, mode 0 (the server only), stamped 1500 ms; a text
+// whose stored length is too long for any buffer when broken.
+std::vector<uint8_t> HelloCall(const NetworkViewID& view, bool brokenText)
+{
+    RakNet::BitStream parameters;
+    view.Write(parameters);
+    const uint8_t mode = 0;
+    parameters.WriteBits(&mode, 3, true);
+    if (brokenText)
+        parameters.Write(uint16_t(60000));
+    else
+        RakNet::StringCompressor::Instance()->EncodeString("hi", RakNet::kStringCompressorLimit, &parameters);
+    StateSyncPacker packer(&parameters, false);
+    Vector3f where(1, 2, 3);
+    packer.Serialize(where);
+    RakNet::BitStream packet;
+    const RakNet::RakNetTime stamp = 1500;
+    RakNet::WriteRPCPacket(packet, "Hello", &parameters, &stamp);
+    return RPCCallBytes(packet);
+}
+
+class NetworkRPCApiTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        NetScripts::Calls().clear();
+        NetworkManager::RegisterScriptRPCName("Hello");
+        RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
+        m_Manager = static_cast<NetworkManager*>(Object::Produce(TypeOf<NetworkManager>(), 0, kMemManager, kCreateOnMainThread));
+        RakNet::RakNetworkFactory::SetCreator(nullptr);
+        m_Manager->Reset();
+        m_Manager->AwakeAfterLoad(0);
+        SetGameManager(kNetworkManagerIndex, m_Manager);
+        LogCapture quiet;
+        ASSERT_TRUE(m_Manager->StartServer(0, 8, ""));
+        RakNet::BitStream join;
+        join.Write(uint8_t(kClientInitializationRequestMessage));
+        join.Write(int32_t(1));
+        Peer().Inject(RPCCallBytes(join), CallerAddress());
+        m_Manager->FrameUpdate();
+    }
+    void TearDown() override
+    {
+        for (GameObject* object : m_Objects)
+            DestroyObjectChecked(object);
+        m_Objects.clear();
+        SetGameManager(kNetworkManagerIndex, nullptr);
+        DestroyObjectChecked(m_Manager);
+        EngineApiTest::TearDown();
+    }
+    FakePeer& Peer() { return *static_cast<FakePeer*>(m_Manager->GetPeer()); }
+    NetworkView* MakeCaller(const std::vector<const char*>& scripts)
+    {
+        GameObject* object = CreateGameObject("Caller", "Transform", "NetworkView", nullptr);
+        m_Objects.push_back(object);
+        auto* managed = reinterpret_cast<NorvaEngine::GameObject*>(GetManagedWrapper(object));
+        for (const char* script : scripts)
+            managed->AddComponent(trx::GetTypeObject(TestClass("Net", script)));
+        auto* view = object->QueryComponent<NetworkView>();
+        view->SetViewID(NetworkViewID::Scene(uint32_t(m_Objects.size()), 0));
+        return view;
+    }
+    NetworkManager* m_Manager = nullptr;
+    std::vector<GameObject*> m_Objects;
+};
+} // namespace
+
+TEST_F(NetworkRPCApiTest, TheFirstScriptWhoseMethodMatchesTakesTheCall)
+{
+    const std::string greeted = "Greeter hi (1.0, 2.0, 3.0) from 1 at 1.500";
+    const std::string second = "Second hi (1.0, 2.0, 3.0) from 1 at 1.500";
+    const struct
+    {
+        std::vector<const char*> scripts;
+        bool brokenText;
+        std::vector<std::string> calls;
+        std::string error;  // empty: none
+    } cases[] = {
+        {{"Greeter"}, false, {greeted}, ""},
+        {{"Greeter", "Second"}, false, {greeted}, ""},
+        {{"Bystander", "Second"}, false, {second}, ""},
+        {{"Mismatch", "Second"}, false, {second},
+         "Failed to invoke arriving RPC method because the parameters didn't match the function declaration. 'Hello' of 'Mismatch'."},
+        {{"Unmarked", "Greeter"}, false, {},
+         "RPC call failed because the function 'Hello' in 'Unmarked' does not have the RPC attribute. You need to add the RPC attribute in front of "
+         "the function declaration"},
+        {{"Bystander"}, false, {}, "RPC call failed because the function 'Hello' does not exist in any script attached to'Caller'"},
+        // The text arrives as null; what follows is read from where it stood.
+        {{"Greeter"}, true, {"Greeter (null)"}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        NetScripts::Calls().clear();
+        NetworkView* view = MakeCaller(c.scripts);
+        LogCapture log;
+        Peer().Inject(HelloCall(view->GetViewID(), c.brokenText), CallerAddress());
+        m_Manager->FrameUpdate();
+        std::vector<std::string> calls = NetScripts::Calls();
+        if (c.brokenText)
+            for (std::string& call : calls)
+                call = call.substr(0, call.find(" (", call.find(" (") + 1));
+        EXPECT_EQ(calls, c.calls) << c.scripts.size() << " " << c.scripts[0];
+        if (c.error.empty())
+            EXPECT_TRUE(log.Messages().empty()) << c.scripts[0];
+        else
+            EXPECT_EQ(log.Count(c.error), 1u) << c.error;
+    }
+}
