@@ -1,11 +1,14 @@
 // A behaviour on a networked object whose view observes its Transform: the
 // server moves it one unit a fifth of a second, five times, once a player
-// has joined; a client says each position it is given.
+// has joined; a client says each position it is given. Any peer may call
+// its "Shout" RPC, which says what it was given and by whom.
 #include <cmath>
 #include <cstdio>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/Network.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/ClassDeclaration.h"
@@ -35,6 +38,18 @@ public:
             m_LastSeen = position.x;
             Say("Mover seen at", position.x);
         }
+    }
+
+    void Shout(trx::String* text, NorvaEngine::Vector3 where, NorvaEngine::NetworkMessageInfo info)
+    {
+        char line[160];
+        std::snprintf(line, sizeof(line), "Shout %s (%.1f, %.1f, %.1f) from player %d at %.3f", text != nullptr ? text->ToUtf8().c_str() : "(null)",
+                      double(where.x), double(where.y), double(where.z), int(info.get_sender().index), info.get_timestamp());
+        NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+    }
+    static void TrxMore(trx::ClassBuilder<MoverReporter> builder)
+    {
+        builder.Method("Shout", &MoverReporter::Shout, trx::kMethodPublic, {trx::AttributeUse(trx::ClassOf<NorvaEngine::RPC>())});
     }
 
 private:

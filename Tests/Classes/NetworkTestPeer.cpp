@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/NetworkKit/EnetPeer.h"
+#include "Platform/NetworkKit/StringCompressor.h"
 
 using namespace RakNet;
 
@@ -112,7 +113,30 @@ int main(int argc, char** argv)
     state.WriteBits(id, 10, true);
     for (int i = 0; i < 4; ++i)
         state.Write(uint32_t(0));
-    sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server) && SendTo(peer, state, server);
+    // A remove-RPCs command naming player 1's calls, which only player 1 may remove.
+    BitStream removeOthers;
+    removeOthers.Write(uint8_t(130));
+    removeOthers.Write(int32_t(1));
+    removeOthers.Write0();
+    removeOthers.Write0();
+    removeOthers.WriteBits(prefix, 4, true);
+    removeOthers.WriteBits(id, 10, true);
+    removeOthers.Write(uint32_t(0xFFFFFFFFu));
+    // "Shout" for view 1 to all others, buffered (mode 5), with a text and a
+    // Vector3, sent at 1500 ms.
+    BitStream shout;
+    shout.Write0();
+    shout.Write0();
+    shout.WriteBits(prefix, 4, true);
+    shout.WriteBits(id, 10, true);
+    const uint8_t mode = 5;
+    shout.WriteBits(&mode, 3, true);
+    StringCompressor::Instance()->EncodeString("hi", kStringCompressorLimit, &shout);
+    for (float value : {1.0f, 2.0f, 3.0f})
+        shout.Write(value);
+    const RakNetTime stamp = 1500;
+    sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server) && SendTo(peer, state, server) &&
+           SendTo(peer, removeOthers, server) && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp);
     WaitFor(peer, 0, 300);
     peer.Shutdown(300, 0, LOW_PRIORITY);
     if (!sent)
