@@ -99,8 +99,8 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Sup
     m_ProxyAddress = NetworkAddressWithPort(kProxyPort);
     m_NATTargetGUID.systemIndex = 0xFFFF;
     m_Peer = RakNet::RakNetworkFactory::GetRakPeerInterface();
-    // Network.Instantiate and Network.Destroy have no handlers in this
-    // build: a peer calling them gets the kit's unknown-function error.
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate, this);
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch, this);
     RegisterScriptRPCNames();

@@ -206,7 +206,14 @@ public:
     // Limit of the view-ID batches a player may request beyond its first ones.
     static constexpr uint32_t kMaxRequestedBatchesPerPlayer = 64;
 
+    // The receiving side of Network.Instantiate: the clone, or none.
+    GameObject* ReceiveNetworkInstantiate(RakNet::BitStream& stream, const RakNet::SystemAddress& sender, const RakNet::RakNetTime* timestamp);
+
 private:
+    static void RPCNetworkInstantiate(RakNet::RPCParameters* parameters);
+    static void RPCNetworkDestroy(RakNet::RPCParameters* parameters);
+    void NetworkInstantiate(RakNet::RPCParameters& parameters);
+    void NetworkDestroy(RakNet::RPCParameters& parameters);
     static void RPCRequestViewIDBatch(RakNet::RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RakNet::RPCParameters* parameters);
     void RequestViewIDBatch(RakNet::RPCParameters& parameters);

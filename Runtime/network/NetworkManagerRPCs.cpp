@@ -1,12 +1,19 @@
 // RPCs on a server: passing calls on by their mode, the buffer of calls that
-// players joining later receive, and its removal.
+// players joining later receive, and its removal; the engine's own calls
+// that create and destroy networked objects on the receiving side.
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Platform/NetworkKit/RakPeerInterface.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/network/StateSyncPacker.h"
+#include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/network/NetworkManager.h"
 #include "Runtime/network/NetworkView.h"
@@ -178,4 +185,231 @@ void NetworkManager::RemoveRPCs(int32_t player, const NetworkViewID& view, uint3
     }
     m_RPCBuffer.swap(kept);
     LogInfo(Format("%d RPC function were removed with RemoveRPC", removed));
+}
+
+// --- Network.Instantiate and Network.Destroy ---
+
+void NetworkManager::RPCNetworkInstantiate(RakNet::RPCParameters* parameters)
+{
+    if (parameters != nullptr && parameters->userData != nullptr)
+        static_cast<NetworkManager*>(parameters->userData)->NetworkInstantiate(*parameters);
+}
+
+void NetworkManager::RPCNetworkDestroy(RakNet::RPCParameters* parameters)
+{
+    if (parameters != nullptr && parameters->userData != nullptr)
+        static_cast<NetworkManager*>(parameters->userData)->NetworkDestroy(*parameters);
+}
+
+namespace
+{
+void FillCallStream(const RakNet::RPCParameters& parameters, RakNet::BitStream& stream)
+{
+    if (parameters.numberOfBitsOfData > 0)
+        stream.WriteBits(parameters.input, parameters.numberOfBitsOfData, false);
+}
+
+// Every view of the hierarchy, depth first: a game object's components in
+// order, then each child's hierarchy in child order.
+std::vector<NetworkView*> ViewsOf(GameObject& root)
+{
+    std::vector<NetworkView*> views;
+    std::vector<GameObject*> pending{&root};
+    while (!pending.empty())
+    {
+        GameObject* object = pending.back();
+        pending.pop_back();
+        for (size_t i = 0; i < object->GetComponentCount(); ++i)
+            if (Norva::Component& component = object->GetComponentAtIndex(i); component.Is<NetworkView>())
+                views.push_back(static_cast<NetworkView*>(&component));
+        if (Transform* transform = object->GetTransform())
+            for (size_t i = transform->GetChildrenCount(); i-- > 0;)
+                pending.push_back(transform->GetChild(i).GetGameObjectPtr());
+    }
+    return views;
+}
+
+std::vector<ManagedBehaviour*> ScriptsOf(GameObject& root)
+{
+    std::vector<ManagedBehaviour*> scripts;
+    std::vector<GameObject*> pending{&root};
+    while (!pending.empty())
+    {
+        GameObject* object = pending.back();
+        pending.pop_back();
+        for (size_t i = 0; i < object->GetComponentCount(); ++i)
+            if (Norva::Component& component = object->GetComponentAtIndex(i); component.Is<ManagedBehaviour>())
+                scripts.push_back(static_cast<ManagedBehaviour*>(&component));
+        if (Transform* transform = object->GetTransform())
+            for (size_t i = transform->GetChildrenCount(); i-- > 0;)
+                pending.push_back(transform->GetChild(i).GetGameObjectPtr());
+    }
+    return scripts;
+}
+} // namespace
+
+void NetworkManager::NetworkInstantiate(RakNet::RPCParameters& parameters)
+{
+    RakNet::BitStream stream;
+    FillCallStream(parameters, stream);
+    int32_t group = 0;
+    if (!stream.Read(group))
+    {
+        LogError(Format("Dropped Network.Instantiate from %s: it holds no group", parameters.sender.ToString().c_str()));
+        return;
+    }
+    const NetworkPlayerRecord* caller = FindPlayer(parameters.sender);
+    if (caller == nullptr || (caller->receiveGroupMask & (1u << (uint32_t(group) % 32u))) == 0)
+    {
+        LogInfo("Network.Instantiate was ignored since the group of the network view is disabled.");
+        return;
+    }
+    const RakNet::RakNetTime* timestamp = parameters.hasTimestamp ? &parameters.remoteTimestamp : nullptr;
+    stream.ResetReadPointer();
+    if (ReceiveNetworkInstantiate(stream, parameters.sender, timestamp) == nullptr)
+        return;
+    stream.ResetReadPointer();
+    RelayRPC(parameters.functionName, 6, NetworkViewID(), uint32_t(group) % 32u, timestamp, parameters.sender, stream);
+}
+
+GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream, const SystemAddress& sender, const RakNet::RakNetTime* timestamp)
+{
+    const std::string from = sender.ToString();
+    StateSyncPacker packer(&stream, true);
+    int32_t group = 0;
+    NorvaGUID asset;
+    char componentIndex = 0;
+    Vector3f position;
+    Quaternionf rotation;
+    int32_t count = 0;
+    packer.Serialize(group);
+    for (uint32_t& word : asset.data)
+    {
+        int32_t value = 0;
+        packer.Serialize(value);
+        word = uint32_t(value);
+    }
+    packer.Serialize(componentIndex);
+    packer.Serialize(position);
+    packer.Serialize(rotation);
+    packer.Serialize(count);
+    // Each compact view ID takes 16 bits at least: the count must fit.
+    if (!packer.IsOk() || count < 0 || uint64_t(count) * 16 > stream.GetNumberOfUnreadBits())
+    {
+        LogError(Format("Dropped Network.Instantiate from %s: it names %d view IDs but holds at most %u", from.c_str(), count,
+                        stream.GetNumberOfUnreadBits() / 16));
+        return nullptr;
+    }
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z) || !std::isfinite(rotation.x) ||
+        !std::isfinite(rotation.y) || !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
+    {
+        LogError(Format("Dropped Network.Instantiate from %s: its pose is not made of finite numbers", from.c_str()));
+        return nullptr;
+    }
+    const int32_t callerID = GetPlayerIndex(sender);
+    std::vector<NetworkViewID> ids(static_cast<size_t>(count));
+    for (NetworkViewID& id : ids)
+    {
+        packer.Serialize(id);
+        // A server hands out view IDs: a player may use only its own, a
+        // client takes those the server sends.
+        const bool allowed = m_PeerType == kServer ? id.m_Type == NetworkViewID::kAllocatedID && GetViewIDOwner(id) == callerID
+                                                   : sender == (m_UseProxy ? m_ProxyAddress : m_ServerAddress);
+        if (!packer.IsOk() || !allowed)
+        {
+            LogError(Format("Dropped Network.Instantiate from %s: view ID %s is not one it may use", from.c_str(), id.ToString().c_str()));
+            return nullptr;
+        }
+    }
+    auto found = m_AssetToPrefab.find(asset);
+    if (found == m_AssetToPrefab.end())
+    {
+        LogError("Network.Instantiate on the receiving client failed because the asset couldn't be found in the project");
+        return nullptr;
+    }
+    GameObject* prefab = found->second;
+    if (prefab == nullptr)
+    {
+        LogError("Network.Instantiate sent component but found asset is not a prefab.");
+        return nullptr;
+    }
+    Object* source = prefab;
+    if (uint8_t(componentIndex) != 255)
+    {
+        if (uint8_t(componentIndex) >= prefab->GetComponentCount())
+        {
+            LogError("Network.Instantiate component index is out of bounds.");
+            return nullptr;
+        }
+        source = &prefab->GetComponentAtIndex(uint8_t(componentIndex));
+    }
+    Object* clone = InstantiateObject(*source, position, rotation);
+    GameObject* root = nullptr;
+    if (clone != nullptr && clone->Is<GameObject>())
+        root = static_cast<GameObject*>(clone);
+    else if (clone != nullptr && clone->Is<Norva::Component>())
+        root = static_cast<Norva::Component*>(clone)->GetGameObjectPtr();
+    if (root == nullptr)
+        return nullptr;
+    const std::vector<NetworkView*> views = ViewsOf(*root);
+    for (size_t i = 0; i < views.size() && i < ids.size(); ++i)
+        views[i]->SetViewID(ids[i]);
+    if (views.size() != ids.size())
+        LogError("Network.Instantiate received non-matching number of view id's as contained in prefab");
+
+    NetworkMessageInfo info;
+    info.timestamp = timestamp != nullptr ? double(*timestamp) / 1000.0 : -1.0;
+    info.sender = callerID;
+    info.viewID = ids.empty() ? NetworkViewID() : ids[0];
+    NetworkView* first = views.empty() ? nullptr : views[0];
+    for (ManagedBehaviour* script : ScriptsOf(*root))
+    {
+        if (script->GetInstance() == nullptr)
+        {
+            LogError(Format("Network instantiated object, %s, has a missing script component attached", script->GetGameObject().GetName()));
+            continue;
+        }
+        const ScriptingMethodPtr method = script->GetClass() != nullptr ? FindManagedMethod(script->GetClass(), "OnNetworkInstantiate", 1) : nullptr;
+        if (method != nullptr && first != nullptr)
+        {
+            RakNet::BitStream none;
+            first->UnpackAndInvokeRPC(*script, method, none, info);
+        }
+    }
+    return root;
+}
+
+void NetworkManager::NetworkDestroy(RakNet::RPCParameters& parameters)
+{
+    RakNet::BitStream stream;
+    FillCallStream(parameters, stream);
+    NetworkViewID id;
+    if (!id.Read(stream))
+    {
+        LogError(Format("Dropped Network.Destroy from %s: it names no view", parameters.sender.ToString().c_str()));
+        return;
+    }
+    LogFull(Format("Network destroying view ID '%s'", id.ToString().c_str()));
+    // Only the view's owner, or the server, may destroy it.
+    const bool allowed = m_PeerType == kServer ? GetViewIDOwner(id) == GetPlayerIndex(parameters.sender) && GetPlayerIndex(parameters.sender) >= 0
+                                               : parameters.sender == (m_UseProxy ? m_ProxyAddress : m_ServerAddress);
+    if (!allowed)
+    {
+        LogError(Format("Dropped Network.Destroy of view '%s' from %s: only its owner or the server may destroy it", id.ToString().c_str(),
+                        parameters.sender.ToString().c_str()));
+        return;
+    }
+    uint32_t group = 0;
+    if (NetworkView* view = FindView(id))
+    {
+        group = view->GetGroup();
+        DestroyObjectDelayed(view->GetGameObjectPtr(), 0.0f);
+    }
+    else
+        LogError(Format("Couldn't perform remote Network.Destroy because the network view '%s' could not be located.", id.ToString().c_str()));
+    if (m_PeerType == kServer)
+    {
+        stream.ResetReadPointer();
+        SendRPCToPlayers("__RPCNetworkDestroy", stream, RakNet::HIGH_PRIORITY, parameters.sender, nullptr, group);
+    }
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/network/NetworkView.h"
+#include "Runtime/network/StateSyncPacker.h"
 #include "Tests/Runtime/network/NetworkTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -202,4 +204,136 @@ TEST_F(NetworkRPCTest, ACallersBufferedCallsAreCapped)
     m_Server->AddRPCToBuffer("Hello", 2, m_View->GetViewID(), 0, payload);
     EXPECT_EQ(m_Server->GetRPCBuffer().size(), NetworkManager::kMaxBufferedRPCsPerPlayer + 1);
     EXPECT_EQ(log.Count("Dropped buffering of RPC 'Hello' from player 1: it has 1024 calls buffered already"), 1u);
+}
+
+namespace
+{
+std::vector<uint8_t> EngineCall(const char* name, const BitStream& parameters)
+{
+    BitStream packet;
+    RakNet::WriteRPCPacket(packet, name, &parameters, nullptr);
+    return RPCBytes(packet);
+}
+
+std::vector<uint8_t> DestroyCall(const NetworkViewID& view)
+{
+    BitStream parameters;
+    view.Write(parameters);
+    return EngineCall("__RPCNetworkDestroy", parameters);
+}
+
+std::vector<uint8_t> InstantiateCall(const NorvaGUID& asset, int32_t count, const std::vector<NetworkViewID>& ids)
+{
+    BitStream parameters;
+    StateSyncPacker packer(&parameters, false);
+    int32_t group = 0;
+    packer.Serialize(group);
+    for (uint32_t word : asset.data)
+    {
+        int32_t value = int32_t(word);
+        packer.Serialize(value);
+    }
+    char wholeObject = char(255);
+    packer.Serialize(wholeObject);
+    Vector3f position(4, 5, 6);
+    Quaternionf rotation;
+    packer.Serialize(position);
+    packer.Serialize(rotation);
+    packer.Serialize(count);
+    for (NetworkViewID id : ids)
+        packer.Serialize(id);
+    return EngineCall("__RPCNetworkInstantiate", parameters);
+}
+} // namespace
+
+TEST_F(NetworkRPCTest, OnlyAViewsOwnerDestroysItAndTheServerPassesItOn)
+{
+    // Player 1 holds view IDs 0-99, player 2 the next hundred.
+    GameObject* owned = CreateGameObject("Owned", "Transform", "NetworkView", nullptr);
+    owned->QueryComponent<NetworkView>()->SetViewID(NetworkViewID::Allocated(10));
+    const struct
+    {
+        NetworkViewID view;
+        uint16_t sender;
+        std::string drop;  // empty: passed on to the other player
+    } cases[] = {
+        {NetworkViewID::Allocated(10), 5002,
+         "Dropped Network.Destroy of view 'AllocatedID: 10' from 127.0.0.1:5002: only its owner or the server may destroy it"},
+        {NetworkViewID::Scene(1, 0), 5001,
+         "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:5001: only its owner or the server may destroy it"},
+        {NetworkViewID::Allocated(10), 5001, ""},
+    };
+    for (const auto& c : cases)
+    {
+        Fake(m_Server).sent.clear();
+        LogCapture log;
+        Fake(m_Server).Inject(DestroyCall(c.view), LoopbackAddress(c.sender));
+        m_Server->FrameUpdate();
+        const std::vector<SentCall> calls = Calls();
+        if (c.drop.empty())
+        {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].name, "__RPCNetworkDestroy");
+            EXPECT_EQ(calls[0].port, 5002);
+        }
+        else
+        {
+            EXPECT_TRUE(calls.empty()) << c.drop;
+            EXPECT_EQ(log.Count(c.drop), 1u) << c.drop;
+        }
+    }
+    DestroyObjectChecked(owned);
+}
+
+TEST_F(NetworkRPCTest, NetworkInstantiateTakesOnlyTheCallersIDsAndAKnownPrefab)
+{
+    NorvaGUID known;
+    known.data[0] = 7;
+    NorvaGUID unknown;
+    unknown.data[0] = 8;
+    GameObject* prefab = CreateGameObject("Prefab", "Transform", "NetworkView", nullptr);
+    m_Server->GetAssetToPrefab()[known] = PPtr<GameObject>(prefab);
+    const NetworkViewID mine = NetworkViewID::Allocated(10);
+    const struct
+    {
+        NorvaGUID asset;
+        int32_t count;
+        std::vector<NetworkViewID> ids;
+        std::string drop;  // empty: made, passed on and buffered
+    } cases[] = {
+        {known, 1, {NetworkViewID::Allocated(150)}, "Dropped Network.Instantiate from 127.0.0.1:5001: view ID AllocatedID: 150 is not one it may use"},
+        {known, 1, {NetworkViewID::Scene(3, 0)}, "Dropped Network.Instantiate from 127.0.0.1:5001: view ID SceneID: 3 Level Prefix: 0 is not one it may use"},
+        {known, -1, {}, "Dropped Network.Instantiate from 127.0.0.1:5001: it names -1 view IDs but holds at most 0"},
+        {known, 2147483647, {mine}, "Dropped Network.Instantiate from 127.0.0.1:5001: it names 2147483647 view IDs but holds at most 1"},
+        {unknown, 1, {mine}, "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project"},
+        {known, 1, {mine}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        Fake(m_Server).sent.clear();
+        LogCapture log;
+        Fake(m_Server).Inject(InstantiateCall(c.asset, c.count, c.ids), LoopbackAddress(5001));
+        m_Server->FrameUpdate();
+        const std::vector<SentCall> calls = Calls();
+        if (!c.drop.empty())
+        {
+            EXPECT_EQ(log.Count(c.drop), 1u) << c.drop;
+            EXPECT_TRUE(calls.empty()) << c.drop;
+            EXPECT_TRUE(m_Server->GetRPCBuffer().empty()) << c.drop;
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].port, 5002);
+        EXPECT_EQ(m_Server->GetRPCBuffer().size(), 1u);
+        NetworkView* made = nullptr;
+        {
+            LogCapture quiet;
+            made = m_Server->FindView(mine);
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(made->GetGameObjectPtr(), prefab);
+        EXPECT_EQ(made->GetGameObject().GetTransform()->GetPosition(), Vector3f(4, 5, 6));
+        DestroyObjectChecked(made->GetGameObjectPtr());
+    }
+    DestroyObjectChecked(prefab);
 }
