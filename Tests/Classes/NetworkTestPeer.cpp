@@ -135,8 +135,30 @@ int main(int argc, char** argv)
     for (float value : {1.0f, 2.0f, 3.0f})
         shout.Write(value);
     const RakNetTime stamp = 1500;
+    // Network.Destroy of the server's scene view 1.
+    BitStream destroy;
+    destroy.Write0();
+    destroy.Write0();
+    destroy.WriteBits(prefix, 4, true);
+    destroy.WriteBits(id, 10, true);
+    // Network.Instantiate of some asset with allocated view ID 0, which is
+    // player 1's (a 16-bit compact ID: 0, 1, then the 14-bit ID).
+    BitStream instantiate;
+    instantiate.Write(int32_t(0));
+    for (int32_t word : {1, 2, 3, 4})
+        instantiate.Write(word);
+    instantiate.Write(uint8_t(255));
+    for (float value : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        instantiate.Write(value);
+    instantiate.Write(int32_t(1));
+    instantiate.Write0();
+    instantiate.Write1();
+    const uint8_t zeroID[2] = {0, 0};
+    instantiate.WriteBits(zeroID, 14, true);
     sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server) && SendTo(peer, state, server) &&
-           SendTo(peer, removeOthers, server) && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp);
+           SendTo(peer, removeOthers, server) && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp) &&
+           peer.RPC("__RPCNetworkDestroy", &destroy, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr) &&
+           peer.RPC("__RPCNetworkInstantiate", &instantiate, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr);
     WaitFor(peer, 0, 300);
     peer.Shutdown(300, 0, LOW_PRIORITY);
     if (!sent)

@@ -57,7 +57,9 @@ for line in "Dropped relayed message from 127.0.0.1:[0-9]*: it is not the proxy 
             "Unhandled message 27 from 127.0.0.1:" \
             "Dropped state update for view 'SceneID: 1 Level Prefix: 0' from player 2: the view belongs to player 0" \
             "Dropped remove-RPCs request from 127.0.0.1:[0-9]*: it may only name its own calls on a server" \
-            "Shout hi (1.0, 2.0, 3.0) from player 2 at 1.500"; do
+            "Shout hi (1.0, 2.0, 3.0) from player 2 at 1.500" \
+            "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:[0-9]*: only its owner or the server may destroy it" \
+            "Dropped Network.Instantiate from 127.0.0.1:[0-9]*: view ID AllocatedID: 0 is not one it may use"; do
   wait_for "$alog" "$line" || finish "A did not log: $line"
 done
 wait_for "$alog" "Player ID 2" || finish "A did not see the test peer leave"
@@ -97,10 +99,10 @@ wait "$bpid"; bstatus=$?
 bpid=""
 [ "$astatus" -eq 0 ] || finish "A ended with $astatus"
 [ "$bstatus" -eq 0 ] || finish "B ended with $bstatus"
-# The runs are clean but for A's six drops, one line each.
+# The runs are clean but for A's eight drops, one line each.
 failures='[Ff]ailed|[^_]error[: ]|Error:|[Ee]xception|[Ww]arning'
 if grep -E "$failures" "$alog" "$blog" "$clog"; then finish "a player printed an error"; fi
 drops=$(grep -cE "^(Dropped |Unhandled message )" "$alog")
-[ "$drops" -eq 6 ] || finish "A logged $drops drops, not 6"
+[ "$drops" -eq 8 ] || finish "A logged $drops drops, not 8"
 echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog"; echo "--- C"; cat "$clog"
 exit 0
