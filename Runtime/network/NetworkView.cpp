@@ -11,6 +11,7 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/animation/legacy/Animation.h"
@@ -469,7 +470,33 @@ enum RPCParameterKind : int
     kRPCFloat = 0x0c,
     kRPCString = 0x0e,
     kRPCValueType = 0x11,
+    kRPCArray = 0x1d,
 };
+
+// Bytes per element of an array parameter, 0 for an element type a call
+// cannot carry.
+int32_t RPCArrayElementSize(ScriptingClassPtr element)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    const ManagedManager* manager = GetScriptingManager();
+    if (element == nullptr)
+        return 0;
+    if (manager != nullptr)
+    {
+        const CommonScriptingClasses& common = manager->GetCommonClasses();
+        if (element == common.boolean || element == common.byte)
+            return 1;
+        if (element == common.int32 || element == common.single)
+            return 4;
+    }
+    if (element == core.networkPlayer)
+        return 4;
+    if (element == core.networkViewID || element == core.vector3)
+        return 12;
+    if (element == core.quaternion)
+        return 16;
+    return 0;
+}
 
 // The managed layout of a call's message info: seconds, player, view.
 struct ManagedMessageInfo
@@ -611,6 +638,26 @@ bool NetworkView::UnpackAndInvokeRPC(ManagedBehaviour& script, ScriptingMethodPt
             Quaternionf value;
             packer.Serialize(value, 0.0f);
             invocation.AddStruct(arena.Make(value));
+        }
+        else if (kind == kRPCArray && RPCArrayElementSize(klass) > 0)
+        {
+            const int32_t size = RPCArrayElementSize(klass);
+            int32_t length = 0;
+            packer.Serialize(length);
+            // The count is the sender's word: it must fit what the call holds.
+            if (!packer.IsOk() || length < 0 || int64_t(length) * size > int64_t(stream.GetNumberOfUnreadBits() / 8))
+            {
+                ErrorStringObject(Format("Dropped RPC '%s': its array parameter %d names %d elements but holds at most %u", GetManagedMethodName(method), i,
+                                         length, size > 0 ? stream.GetNumberOfUnreadBits() / 8 / uint32_t(size) : 0u),
+                                  GetInstanceID());
+                return false;
+            }
+            ScriptingArrayPtr array = NewManagedArray(klass, length);
+            if (array == nullptr)
+                return false;
+            if (length > 0)
+                packer.Serialize(static_cast<uint8_t*>(GetManagedArrayElementPtr(array, 0, size)), length * size);
+            invocation.AddArray(array);
         }
         else if (kind == kRPCValueType && klass != nullptr && klass == classes.networkMessageInfo)
             invocation.AddStruct(arena.Make(ManagedMessageInfo{info.timestamp, info.sender, info.viewID}));

@@ -70,6 +70,21 @@ class Bystander : public NorvaEngine::ManagedBehaviour
 {
 };
 
+class Adder : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Sum(trx::Array<int32_t>* values, trx::Array<NorvaEngine::Vector3>* points)
+    {
+        int32_t total = 0;
+        for (int32_t i = 0; i < values->Length(); ++i)
+            total += values->Data()[i];
+        char line[96];
+        std::snprintf(line, sizeof(line), "Sum %d of %d, %d points, last x %.1f", int(total), int(values->Length()), int(points->Length()),
+                      points->Length() > 0 ? double(points->Data()[points->Length() - 1].x) : 0.0);
+        Calls().push_back(line);
+    }
+};
+
 void Register()
 {
     const char* image = TestScripts::kTestScriptsImage;
@@ -79,6 +94,7 @@ void Register()
     trx::RegisterClass<Mismatch>(image, "Net", "Mismatch").Parent<NorvaEngine::ManagedBehaviour>().Method("Hello", &Mismatch::Hello, trx::kMethodPublic, {rpc});
     trx::RegisterClass<Unmarked>(image, "Net", "Unmarked").Parent<NorvaEngine::ManagedBehaviour>().Method("Hello", &Unmarked::Hello);
     trx::RegisterClass<Bystander>(image, "Net", "Bystander").Parent<NorvaEngine::ManagedBehaviour>();
+    trx::RegisterClass<Adder>(image, "Net", "Adder").Parent<NorvaEngine::ManagedBehaviour>().Method("Sum", &Adder::Sum, trx::kMethodPublic, {rpc});
 }
 const bool kRegistered = trx::AddImageRegistration(&Register);
 } // namespace NetScripts
@@ -119,6 +135,27 @@ std::vector<uint8_t> HelloCall(const NetworkViewID& view, bool brokenText)
     return RPCCallBytes(packet);
 }
 
+// "Sum" with an int array of the stated count and the given values, then
+// one Vector3 array of two points.
+std::vector<uint8_t> SumCall(const NetworkViewID& view, int32_t count, const std::vector<int32_t>& values)
+{
+    RakNet::BitStream parameters;
+    view.Write(parameters);
+    const uint8_t mode = 0;
+    parameters.WriteBits(&mode, 3, true);
+    StateSyncPacker packer(&parameters, false);
+    packer.Serialize(count);
+    for (int32_t value : values)
+        parameters.WriteBytes(&value, 4);
+    int32_t points = 2;
+    packer.Serialize(points);
+    const float coordinates[6] = {1, 2, 3, 4, 5, 6};
+    parameters.WriteBytes(coordinates, sizeof(coordinates));
+    RakNet::BitStream packet;
+    RakNet::WriteRPCPacket(packet, "Sum", &parameters, nullptr);
+    return RPCCallBytes(packet);
+}
+
 class NetworkRPCApiTest : public EngineApiTest
 {
 protected:
@@ -127,6 +164,7 @@ protected:
         EngineApiTest::SetUp();
         NetScripts::Calls().clear();
         NetworkManager::RegisterScriptRPCName("Hello");
+        NetworkManager::RegisterScriptRPCName("Sum");
         RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
         m_Manager = static_cast<NetworkManager*>(Object::Produce(TypeOf<NetworkManager>(), 0, kMemManager, kCreateOnMainThread));
         RakNet::RakNetworkFactory::SetCreator(nullptr);
@@ -206,5 +244,38 @@ TEST_F(NetworkRPCApiTest, TheFirstScriptWhoseMethodMatchesTakesTheCall)
             EXPECT_TRUE(log.Messages().empty()) << c.scripts[0];
         else
             EXPECT_EQ(log.Count(c.error), 1u) << c.error;
+    }
+}
+
+TEST_F(NetworkRPCApiTest, ArrayParametersTakeOnlyTheElementsTheCallHolds)
+{
+    const struct
+    {
+        int32_t count;
+        std::vector<int32_t> values;
+        std::string call;   // empty: dropped
+        std::string drop;
+    } cases[] = {
+        {3, {1, 2, 3}, "Sum 6 of 3, 2 points, last x 4.0", ""},
+        {0, {}, "Sum 0 of 0, 2 points, last x 4.0", ""},
+        {-1, {}, "", "Dropped RPC 'Sum': its array parameter 0 names -1 elements but holds at most 7"},
+        {int32_t(0x80000000u), {}, "", "Dropped RPC 'Sum': its array parameter 0 names -2147483648 elements but holds at most 7"},
+        {1000, {1, 2}, "", "Dropped RPC 'Sum': its array parameter 0 names 1000 elements but holds at most 9"},
+    };
+    NetworkView* view = MakeCaller({"Adder"});
+    for (const auto& c : cases)
+    {
+        NetScripts::Calls().clear();
+        LogCapture log;
+        Peer().Inject(SumCall(view->GetViewID(), c.count, c.values), CallerAddress());
+        m_Manager->FrameUpdate();
+        EXPECT_EQ(NetScripts::Calls(), c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call}) << c.count;
+        if (c.drop.empty())
+            EXPECT_TRUE(log.Messages().empty()) << c.count;
+        else
+        {
+            EXPECT_EQ(log.Count(c.drop), 1u) << c.drop;
+            EXPECT_EQ(log.Messages().size(), 1u) << c.drop;
+        }
     }
 }
