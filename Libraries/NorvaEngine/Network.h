@@ -1,16 +1,45 @@
 #pragma once
-// The legacy networking values scripts see: a player, a network view's
-// identifier and what a call or state says about its sending.
+// The legacy networking values and classes scripts see: a player, a network
+// view's identifier, what a call or state says about its sending, the view
+// itself and the stream a script's state method reads or writes.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Object.h"
+#include "Platform/Trevix/String.h"
 
 namespace NorvaEngine
 {
+struct Vector3;
+struct Quaternion;
+class NetworkView;
+
 // A player by its player ID (the server is 0; -1 is nobody).
 struct NetworkPlayer
 {
     int32_t index = -1;
+
+    trx::String* get_ipAddress() const;
+    int32_t get_port() const;
+    trx::String* get_guid() const;
+    static trx::String* get_externalIP();
+    static int32_t get_externalPort();
+    static NetworkPlayer get_unassigned() { return NetworkPlayer{}; }
+    static bool op_Equality(NetworkPlayer a, NetworkPlayer b) { return a.index == b.index; }
+    static bool op_Inequality(NetworkPlayer a, NetworkPlayer b) { return a.index != b.index; }
+    int32_t GetHashCode() const { return index; }
+    trx::String* ToString() const;
+
+    static trx::String* Internal_GetIPAddress(int32_t index);
+    static int32_t Internal_GetPort(int32_t index);
+    static trx::String* Internal_GetExternalIP();
+    static int32_t Internal_GetExternalPort();
+    static trx::String* Internal_GetLocalIP();
+    static int32_t Internal_GetLocalPort();
+    static int32_t Internal_GetPlayerIndex();
+    static trx::String* Internal_GetGUID(int32_t index);
+    static trx::String* Internal_GetLocalGUID();
 };
 
 // The engine's view identifier as it is laid out natively.
@@ -19,6 +48,20 @@ struct NetworkViewID
     int32_t a = 0;  // level prefix
     int32_t b = 0;  // ID
     int32_t c = 0;  // type: 1 scene, 0 allocated
+
+    static NetworkViewID get_unassigned();
+    bool get_isMine() const;
+    NetworkPlayer get_owner() const;
+    trx::String* ToString() const;
+    static bool op_Equality(NetworkViewID a, NetworkViewID b);
+    static bool op_Inequality(NetworkViewID a, NetworkViewID b) { return !op_Equality(a, b); }
+    int32_t GetHashCode() const { return a ^ b ^ c; }
+
+    static void INTERNAL_get_unassigned(NetworkViewID& value);
+    static bool INTERNAL_CALL_Internal_IsMine(NetworkViewID& value);
+    static void INTERNAL_CALL_Internal_GetOwner(NetworkViewID& value, NetworkPlayer& player);
+    static trx::String* INTERNAL_CALL_Internal_GetString(NetworkViewID& value);
+    static bool INTERNAL_CALL_Internal_Compare(NetworkViewID& first, NetworkViewID& second);
 };
 
 struct NetworkMessageInfo
@@ -29,6 +72,37 @@ struct NetworkMessageInfo
 
     double get_timestamp() const { return m_TimeStamp; }
     NetworkPlayer get_sender() const { return m_Sender; }
+    NetworkView* get_networkView() const;
+    static trx::Object* NullNetworkView();
+};
+
+class NetworkView : public Behaviour
+{
+public:
+    static NetworkView* Find(NetworkViewID viewID);
+    static trx::Object* INTERNAL_CALL_Find(NetworkViewID& viewID);
+};
+
+// A script's view of the engine's state stream; m_Ptr is zero when it has none.
+class BitStream : public trx::Object
+{
+public:
+    trx::IntPtr m_Ptr;
+
+    bool get_isReading();
+    bool get_isWriting();
+    void SerializeBool(bool& value);
+    void SerializeChar(char16_t& value);
+    void SerializeShort(int16_t& value);
+    void SerializeInt(int32_t& value);
+    void SerializeFloat(float& value) { SerializeFloatDelta(value, 0.00001f); }
+    void SerializeFloatDelta(float& value, float maxDelta);
+    void SerializeQuaternion(Quaternion& value) { SerializeQuaternionDelta(value, 0.00001f); }
+    void SerializeQuaternionDelta(Quaternion& value, float maxDelta);
+    void SerializeVector3(Vector3& value) { SerializeVector3Delta(value, 0.00001f); }
+    void SerializeVector3Delta(Vector3& value, float maxDelta);
+    void SerializeViewID(NetworkViewID& value);
+    void SerializeString(trx::String*& value);
 };
 
 void RegisterNetworkApi();

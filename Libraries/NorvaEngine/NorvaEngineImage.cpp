@@ -23,9 +23,6 @@ constexpr const char* kImage = kNorvaEngineImageName;
 // Classes the engine's class table names whose members arrive with the
 // script API that uses them; until then they are known by name and place in
 // the class tree only.
-class BitStream : public trx::Object
-{
-};
 class HostData : public trx::Object
 {
 };
@@ -75,7 +72,6 @@ void RegisterEngineObjectClasses()
         .Method("ToString", &TextAsset::ToString, trx::kMethodPublic | trx::kMethodVirtual);
 
     RegisterValueHolderApi();
-    RegisterClass<BitStream>(kImage, "NorvaEngine", "BitStream");
     RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
     RegisterNotificationApi();
     Analytics::RegisterAnalyticsApi();

@@ -31,6 +31,16 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(NetworkView)
 namespace
 {
 constexpr TransferMetaFlags kViewIDMetaFlags = TransferMetaFlags(16);
+
+// The managed layout of a call's or a state's message info: seconds,
+// player, view.
+struct ManagedMessageInfo
+{
+    double timestamp;
+    int32_t sender;
+    NetworkViewID viewID;
+};
+static_assert(sizeof(NetworkViewID) == 12, "the managed view ID is three 32-bit words");
 // Animation states a state message may carry: a state count read from the
 // observed component beyond this is a broken component, not a state.
 constexpr int32_t kMaxNetworkAnimationStates = 4096;
@@ -168,7 +178,33 @@ void NetworkView::LogViewError(const std::string& text) const
     ErrorStringObject(text, GetInstanceID());
 }
 
-bool NetworkView::PackComponent(StateSyncPacker& packer)
+void NetworkView::SerializeScriptState(ManagedBehaviour& script, StateSyncPacker& packer, const NetworkMessageInfo& info)
+{
+    const ScriptingClassPtr streamClass = GetCoreScriptingClasses().bitStream;
+    if (!script.GetGameObject().IsActiveInHierarchy() || script.GetInstance() == nullptr || script.GetClass() == nullptr || streamClass == nullptr)
+        return;
+    const ScriptingMethodPtr method = FindManagedMethod(script.GetClass(), "OnSerializeNetworkView", -1);
+    if (method == nullptr)
+        return;
+    // The script's stream points at the packer only for the call.
+    ScriptingObjectPtr stream = NewManagedObject(streamClass);
+    if (stream == nullptr)
+        return;
+    StateSyncPacker* pointer = &packer;
+    std::memcpy(reinterpret_cast<char*>(stream) + trx::kHeaderSize, &pointer, sizeof(pointer));
+    ManagedInvocation invocation(script.GetInstance(), method);
+    invocation.contextInstanceID = script.GetInstanceID();
+    invocation.AddObject(stream);
+    const ManagedMessageInfo managedInfo{info.timestamp, info.sender, info.viewID};
+    if (GetManagedMethodParamCount(method) == 2)
+        invocation.AddStruct(&managedInfo);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    pointer = nullptr;
+    std::memcpy(reinterpret_cast<char*>(stream) + trx::kHeaderSize, &pointer, sizeof(pointer));
+}
+
+bool NetworkView::PackComponent(StateSyncPacker& packer, const NetworkMessageInfo& info)
 {
     Object* observed = static_cast<Norva::Component*>(m_Observed);
     if (observed == nullptr)
@@ -192,6 +228,11 @@ bool NetworkView::PackComponent(StateSyncPacker& packer)
             }
             transform->SetLocalTRS(position, rotation, scale);
         }
+        return true;
+    }
+    if (observed->Is<ManagedBehaviour>())
+    {
+        SerializeScriptState(*static_cast<ManagedBehaviour*>(observed), packer, info);
         return true;
     }
     if (observed->Is<Animation>())
@@ -229,7 +270,7 @@ bool NetworkView::PackState(RakNet::BitStream& stream, const std::vector<uint8_t
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     Object* observed = static_cast<Norva::Component*>(m_Observed);
-    if (observed == nullptr || !(observed->Is<Transform>() || observed->Is<Animation>()))
+    if (observed == nullptr || !(observed->Is<Transform>() || observed->Is<Animation>() || observed->Is<ManagedBehaviour>()))
     {
         if (observed != nullptr)
             LogViewError(Format("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
@@ -246,7 +287,9 @@ bool NetworkView::PackState(RakNet::BitStream& stream, const std::vector<uint8_t
         return false;
     StateSyncPacker packer(&stream, false, previous != nullptr && !previous->empty() ? previous->data() : nullptr,
                            previous != nullptr ? int32_t(previous->size()) : 0, newState);
-    PackComponent(packer);
+    NetworkMessageInfo info;
+    info.viewID = m_ViewID;
+    PackComponent(packer, info);
     return packer.IsOk() && packer.HasChanged();
 }
 
@@ -346,7 +389,6 @@ void NetworkView::SendStateUpdate(const RakNet::SystemAddress& target, bool broa
 
 void NetworkView::UnpackState(RakNet::BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID)
 {
-    (void)info;
     NetworkManager* manager = GetNetworkManagerPtr();
     if (messageID == kInitialStateMessage)
     {
@@ -371,7 +413,7 @@ void NetworkView::UnpackState(RakNet::BitStream& stream, const NetworkMessageInf
                             GetInstanceID());
         return;
     }
-    if (!PackComponent(packer))
+    if (!PackComponent(packer, info))
     {
         ErrorStringObject("Network View synchronization error. Received packet but the observed class is not supported as a synchronization type",
                           GetInstanceID());
@@ -497,15 +539,6 @@ int32_t RPCArrayElementSize(ScriptingClassPtr element)
         return 16;
     return 0;
 }
-
-// The managed layout of a call's message info: seconds, player, view.
-struct ManagedMessageInfo
-{
-    double timestamp;
-    int32_t sender;
-    NetworkViewID viewID;
-};
-static_assert(sizeof(NetworkViewID) == 12, "the managed view ID is three 32-bit words");
 
 // Values of one call's arguments, each at a 4-byte boundary at least, in
 // blocks that never move while the call is being built.

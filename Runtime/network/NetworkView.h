@@ -98,7 +98,10 @@ public:
 private:
     // Packs or unpacks the observed component's values; false for a kind
     // that has no packed form.
-    bool PackComponent(StateSyncPacker& packer);
+    bool PackComponent(StateSyncPacker& packer, const NetworkMessageInfo& info);
+    // A script observed: its "OnSerializeNetworkView" reads or writes the
+    // state through a stream it is handed for the call.
+    void SerializeScriptState(ManagedBehaviour& script, StateSyncPacker& packer, const NetworkMessageInfo& info);
     void LogViewError(const std::string& text) const;
 
     int32_t m_StateSynchronization = 1;

@@ -14,7 +14,9 @@
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/network/NetworkManager.h"
@@ -85,9 +87,50 @@ public:
     }
 };
 
+// Writes a state of each kind and says what it reads back.
+class Synced : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnSerializeNetworkView(NorvaEngine::BitStream* stream, NorvaEngine::NetworkMessageInfo info)
+    {
+        bool flag = true;
+        int32_t count = 7;
+        float speed = 2.5f;
+        NorvaEngine::Vector3 where{1, 2, 3};
+        trx::String* text = trx::String::FromUtf8("state");
+        NorvaEngine::NetworkViewID id{2, 5, 1};
+        const bool reading = stream->get_isReading();
+        if (reading)
+        {
+            flag = false;
+            count = 0;
+            speed = 0;
+            where = {};
+            text = nullptr;
+            id = {};
+        }
+        stream->SerializeBool(flag);
+        stream->SerializeInt(count);
+        stream->SerializeFloat(speed);
+        stream->SerializeVector3(where);
+        stream->SerializeString(text);
+        stream->SerializeViewID(id);
+        if (!reading)
+            return;
+        char line[200];
+        std::snprintf(line, sizeof(line), "read %s %d %.1f (%.1f, %.1f, %.1f) %s %s at %.1f", flag ? "true" : "false", int(count), double(speed),
+                      double(where.x), double(where.y), double(where.z), text != nullptr ? text->ToUtf8().c_str() : "(null)",
+                      id.ToString()->ToUtf8().c_str(), info.get_timestamp());
+        Calls().push_back(line);
+    }
+};
+
 void Register()
 {
     const char* image = TestScripts::kTestScriptsImage;
+    trx::RegisterClass<Synced>(image, "Net", "Synced")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnSerializeNetworkView", &Synced::OnSerializeNetworkView);
     const trx::AttributeUse rpc(trx::ClassOf<NorvaEngine::RPC>());
     trx::RegisterClass<Greeter>(image, "Net", "Greeter").Parent<NorvaEngine::ManagedBehaviour>().Method("Hello", &Greeter::Hello, trx::kMethodPublic, {rpc});
     trx::RegisterClass<Second>(image, "Net", "Second").Parent<NorvaEngine::ManagedBehaviour>().Method("Hello", &Second::Hello, trx::kMethodPublic, {rpc});
@@ -278,4 +321,57 @@ TEST_F(NetworkRPCApiTest, ArrayParametersTakeOnlyTheElementsTheCallHolds)
             EXPECT_EQ(log.Messages().size(), 1u) << c.drop;
         }
     }
+}
+
+TEST_F(NetworkRPCApiTest, AScriptWritesItsStateAndReadsItBack)
+{
+    NetworkView* writer = MakeCaller({"Synced"});
+    NetworkView* reader = MakeCaller({"Synced"});
+    for (NetworkView* view : {writer, reader})
+    {
+        GameObject& object = view->GetGameObject();
+        for (size_t i = 0; i < object.GetComponentCount(); ++i)
+            if (object.GetComponentAtIndex(i).Is<ManagedBehaviour>())
+                view->SetObserved(PPtr<Norva::Component>(&object.GetComponentAtIndex(i)));
+        view->SetStateSynchronization(2);
+    }
+    LogCapture log;
+    RakNet::BitStream message;
+    ASSERT_TRUE(writer->PackState(message, nullptr, nullptr, kInitialStateMessage));
+    // The timestamp prefix, the id and the view ID come before the values.
+    message.IgnoreBits(8 + 64 + 8);
+    NetworkViewID id;
+    ASSERT_TRUE(id.Read(message));
+    EXPECT_EQ(id, writer->GetViewID());
+    NetworkMessageInfo info;
+    info.timestamp = 1.5;
+    reader->UnpackState(message, info, kInitialStateMessage);
+    EXPECT_EQ(NetScripts::Calls(), std::vector<std::string>{"read true 7 2.5 (1.0, 2.0, 3.0) state SceneID: 5 Level Prefix: 2 at 1.5"});
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(NetworkRPCApiTest, ViewIDsPlayersAndStreamsAnswerScripts)
+{
+    const NorvaEngine::NetworkViewID unassigned = NorvaEngine::NetworkViewID::get_unassigned();
+    EXPECT_TRUE(NorvaEngine::NetworkViewID::op_Equality(unassigned, NorvaEngine::NetworkViewID{}));
+    EXPECT_EQ((NorvaEngine::NetworkViewID{2, 5, 1}).ToString()->ToUtf8(), "SceneID: 5 Level Prefix: 2");
+    EXPECT_EQ((NorvaEngine::NetworkViewID{0, 9, 0}).ToString()->ToUtf8(), "AllocatedID: 9");
+    // The server owns scene IDs; player 1 the first batches.
+    EXPECT_TRUE((NorvaEngine::NetworkViewID{0, 1, 1}).get_isMine());
+    EXPECT_EQ((NorvaEngine::NetworkViewID{0, 10, 0}).get_owner().index, 1);
+    EXPECT_EQ(NorvaEngine::NetworkPlayer{0}.ToString()->ToUtf8(), "0");
+    EXPECT_EQ(NorvaEngine::NetworkPlayer{1}.get_ipAddress()->ToUtf8(), "127.0.0.1");
+    EXPECT_EQ(NorvaEngine::NetworkPlayer{1}.get_port(), 5001);
+
+    NetworkView* view = MakeCaller({});
+    const ::NetworkViewID native = view->GetViewID();
+    NorvaEngine::NetworkViewID managed{int32_t(native.m_LevelPrefix), int32_t(native.m_ID), int32_t(native.m_Type)};
+    EXPECT_EQ(reinterpret_cast<trx::Object*>(NorvaEngine::NetworkView::Find(managed)), GetManagedWrapper(view));
+
+    // A stream with no engine stream behind it.
+    auto* stream = reinterpret_cast<NorvaEngine::BitStream*>(NewManagedObject(GetCoreScriptingClasses().bitStream));
+    ASSERT_NE(stream, nullptr);
+    const Raised raised = RaisedBy([&] { stream->get_isReading(); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(raised.message, "CHECK_PTR");
 }
