@@ -69,6 +69,8 @@ wait_for "$blog" "Mover seen at 5.0" || finish "B was not given the view's last 
 for x in 1.0 2.0 3.0 4.0; do
   grep -q "Mover moved to $x" "$alog" || finish "A skipped position $x"
 done
+# The server's script state reaches B through the scripts' own stream.
+wait_for "$blog" "Counter read 5" || finish "B did not read the script's state"
 # B hears the call from the server, with the caller's time.
 wait_for "$blog" "Shout hi (1.0, 2.0, 3.0) from player 0 at 1.500" || finish "B did not run the relayed RPC"
 

@@ -352,6 +352,9 @@ TEST_F(NetworkRPCApiTest, AScriptWritesItsStateAndReadsItBack)
 
 TEST_F(NetworkRPCApiTest, ViewIDsPlayersAndStreamsAnswerScripts)
 {
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    for (ScriptingClassPtr klass : {classes.bitStream, classes.networkMessageInfo, classes.networkPlayer, classes.networkViewID})
+        EXPECT_NE(klass, nullptr);
     const NorvaEngine::NetworkViewID unassigned = NorvaEngine::NetworkViewID::get_unassigned();
     EXPECT_TRUE(NorvaEngine::NetworkViewID::op_Equality(unassigned, NorvaEngine::NetworkViewID{}));
     EXPECT_EQ((NorvaEngine::NetworkViewID{2, 5, 1}).ToString()->ToUtf8(), "SceneID: 5 Level Prefix: 2");
