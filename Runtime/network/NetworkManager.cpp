@@ -15,6 +15,7 @@
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/network/NetworkView.h"
+#include "Runtime/network/PingTime.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/player/settings/SettingsSerializeTypes.h"
@@ -57,6 +58,12 @@ double NetworkRealtimeSinceStartup()
         return time->GetRealtime();
     static const auto start = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void* RunPing(void* ping)
+{
+    PingThreadRoutine(static_cast<PingTime*>(ping));
+    return nullptr;
 }
 
 // Kit texts end with a newline of their own; the log adds one.
@@ -134,6 +141,13 @@ void NetworkManager::AwakeAfterLoad(int mode)
 
 void NetworkManager::CleanupBeforeDestroy()
 {
+    // A ping ends within its one-second receive timeout.
+    m_PingThread.WaitForExit();
+    while (!m_PingQueue.empty())
+    {
+        m_PingQueue.back()->Release();
+        m_PingQueue.pop_back();
+    }
     if (m_Peer != nullptr)
     {
         m_Peer->Shutdown(0);
@@ -378,6 +392,15 @@ void NetworkManager::FrameUpdate()
 {
     if (!m_CommandLineApplied)
         ApplyCommandLineSession();
+    if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
+    {
+        m_PingThread.WaitForExit();
+        PingTime* ping = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        m_PingThread.SetName("Ping");
+        if (!m_PingThread.Run(&RunPing, ping))
+            ping->Release();
+    }
     if (m_Peer == nullptr)
         return;
     m_Packet = nullptr;
@@ -588,6 +611,14 @@ void NetworkManager::AddView(NetworkView* view)
     std::vector<NetworkView*>& list = view->GetStateSynchronization() != 0 ? m_SyncViews : m_NonSyncViews;
     if (std::find(list.begin(), list.end(), view) == list.end())
         list.push_back(view);
+}
+
+void NetworkManager::QueuePing(PingTime* ping)
+{
+    if (ping == nullptr)
+        return;
+    ping->Retain();
+    m_PingQueue.push_back(ping);
 }
 
 NetworkView* NetworkManager::FindView(const NetworkViewID& id) const

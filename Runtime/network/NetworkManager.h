@@ -6,6 +6,7 @@
 // rate. Every message is checked against who may send it before it changes
 // anything.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/GUID.h"
 #include "Runtime/network/NetworkViewID.h"
 #include "Runtime/network/ViewIDAllocator.h"
@@ -27,6 +29,7 @@ class RakPeerInterface;
 struct RPCParameters;
 }
 class NetworkView;
+class PingTime;
 struct MessageRecord;
 
 // Engine message ids, after the kit's.
@@ -200,6 +203,10 @@ public:
     // The names scripts declare as RPCs: each arrives at NetworkView.
     static void RegisterScriptRPCName(const char* name);
 
+    // Queues an echo to the record's address, taking a reference; the frame
+    // step measures one at a time on the ping thread.
+    void QueuePing(PingTime* ping);
+
     // The view with the ID, or none (logged).
     NetworkView* FindView(const NetworkViewID& id) const;
     size_t GetUsedSlotCount() const { return m_UsedSlots.size(); }
@@ -259,6 +266,8 @@ private:
 
     std::vector<NetworkPlayerRecord> m_Players;
     std::vector<BufferedRPC> m_RPCBuffer;
+    std::deque<PingTime*> m_PingQueue;
+    Thread m_PingThread;
     uint32_t m_SendGroupMask = 0;
     ViewIDAllocator m_Allocator;
     std::vector<bool> m_UsedSlots;
