@@ -209,42 +209,25 @@ void FillCallStream(const RakNet::RPCParameters& parameters, RakNet::BitStream& 
         stream.WriteBits(parameters.input, parameters.numberOfBitsOfData, false);
 }
 
-// Every view of the hierarchy, depth first: a game object's components in
-// order, then each child's hierarchy in child order.
-std::vector<NetworkView*> ViewsOf(GameObject& root)
+// Every component of type T in the hierarchy, depth first: a game object's
+// components in order, then each child's hierarchy in child order.
+template<class T>
+std::vector<T*> ComponentsInHierarchy(GameObject& root)
 {
-    std::vector<NetworkView*> views;
+    std::vector<T*> found;
     std::vector<GameObject*> pending{&root};
     while (!pending.empty())
     {
         GameObject* object = pending.back();
         pending.pop_back();
         for (size_t i = 0; i < object->GetComponentCount(); ++i)
-            if (Norva::Component& component = object->GetComponentAtIndex(i); component.Is<NetworkView>())
-                views.push_back(static_cast<NetworkView*>(&component));
+            if (Norva::Component& component = object->GetComponentAtIndex(i); component.Is<T>())
+                found.push_back(static_cast<T*>(&component));
         if (Transform* transform = object->GetTransform())
             for (size_t i = transform->GetChildrenCount(); i-- > 0;)
                 pending.push_back(transform->GetChild(i).GetGameObjectPtr());
     }
-    return views;
-}
-
-std::vector<ManagedBehaviour*> ScriptsOf(GameObject& root)
-{
-    std::vector<ManagedBehaviour*> scripts;
-    std::vector<GameObject*> pending{&root};
-    while (!pending.empty())
-    {
-        GameObject* object = pending.back();
-        pending.pop_back();
-        for (size_t i = 0; i < object->GetComponentCount(); ++i)
-            if (Norva::Component& component = object->GetComponentAtIndex(i); component.Is<ManagedBehaviour>())
-                scripts.push_back(static_cast<ManagedBehaviour*>(&component));
-        if (Transform* transform = object->GetTransform())
-            for (size_t i = transform->GetChildrenCount(); i-- > 0;)
-                pending.push_back(transform->GetChild(i).GetGameObjectPtr());
-    }
-    return scripts;
+    return found;
 }
 } // namespace
 
@@ -351,7 +334,7 @@ GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream,
         root = static_cast<Norva::Component*>(clone)->GetGameObjectPtr();
     if (root == nullptr)
         return nullptr;
-    const std::vector<NetworkView*> views = ViewsOf(*root);
+    const std::vector<NetworkView*> views = ComponentsInHierarchy<NetworkView>(*root);
     for (size_t i = 0; i < views.size() && i < ids.size(); ++i)
         views[i]->SetViewID(ids[i]);
     if (views.size() != ids.size())
@@ -362,7 +345,7 @@ GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream,
     info.sender = callerID;
     info.viewID = ids.empty() ? NetworkViewID() : ids[0];
     NetworkView* first = views.empty() ? nullptr : views[0];
-    for (ManagedBehaviour* script : ScriptsOf(*root))
+    for (ManagedBehaviour* script : ComponentsInHierarchy<ManagedBehaviour>(*root))
     {
         if (script->GetInstance() == nullptr)
         {

@@ -14,19 +14,6 @@ using RakNet::SystemAddress;
 
 namespace
 {
-std::vector<uint8_t> RPCBytes(const BitStream& stream)
-{
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
-}
-
-std::vector<uint8_t> JoinRPCServer()
-{
-    BitStream request;
-    request.Write(uint8_t(kClientInitializationRequestMessage));
-    request.Write(int32_t(1));
-    return RPCBytes(request);
-}
-
 // A script call of "Hello" for the view, stamped 1500 ms.
 std::vector<uint8_t> HelloCall(const NetworkViewID& view, uint8_t mode, int32_t target = -1)
 {
@@ -43,7 +30,7 @@ std::vector<uint8_t> HelloCall(const NetworkViewID& view, uint8_t mode, int32_t 
     BitStream packet;
     const RakNet::RakNetTime stamp = 1500;
     RakNet::WriteRPCPacket(packet, "Hello", &parameters, &stamp);
-    return RPCBytes(packet);
+    return PacketBytes(packet);
 }
 
 // Name and time of a sent RPC packet; empty name for anything else.
@@ -79,8 +66,8 @@ protected:
         m_Server = MakeManager(true);
         SetGameManager(kNetworkManagerIndex, m_Server);
         ASSERT_TRUE(m_Server->StartServer(0, 8, ""));
-        Fake(m_Server).Inject(JoinRPCServer(), LoopbackAddress(5001));
-        Fake(m_Server).Inject(JoinRPCServer(), LoopbackAddress(5002));
+        Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(5001));
+        Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(5002));
         m_Server->FrameUpdate();
         m_Object = CreateGameObject("Caller", "Transform", "NetworkView", nullptr);
         m_View = m_Object->QueryComponent<NetworkView>();
@@ -154,7 +141,7 @@ TEST_F(NetworkRPCTest, AServerPassesCallsOnAndBuffersThemByTheirMode)
     // A player joining later gets every buffered call, stamped when sent.
     const RakNet::RakNetTime before = RakNet::GetTime();
     Fake(m_Server).sent.clear();
-    Fake(m_Server).Inject(JoinRPCServer(), LoopbackAddress(5003));
+    Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(5003));
     m_Server->FrameUpdate();
     const std::vector<SentCall> buffered = Calls();
     ASSERT_EQ(buffered.size(), 3u);
@@ -212,7 +199,7 @@ std::vector<uint8_t> EngineCall(const char* name, const BitStream& parameters)
 {
     BitStream packet;
     RakNet::WriteRPCPacket(packet, name, &parameters, nullptr);
-    return RPCBytes(packet);
+    return PacketBytes(packet);
 }
 
 std::vector<uint8_t> DestroyCall(const NetworkViewID& view)

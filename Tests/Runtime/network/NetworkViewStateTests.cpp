@@ -16,19 +16,6 @@ using RakNet::SystemAddress;
 
 namespace
 {
-std::vector<uint8_t> StateBytes(const BitStream& stream)
-{
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
-}
-
-std::vector<uint8_t> JoinRequest()
-{
-    BitStream request;
-    request.Write(uint8_t(kClientInitializationRequestMessage));
-    request.Write(int32_t(1));
-    return StateBytes(request);
-}
-
 // The message id of a state message: after the 27 prefix and its time.
 int StateID(const FakePeer::Sent& sent)
 {
@@ -55,7 +42,7 @@ std::vector<uint8_t> TransformState(uint8_t id, const NetworkViewID& view, Vecto
     packer.Serialize(position);
     packer.Serialize(rotation);
     packer.Serialize(scale);
-    return StateBytes(stream);
+    return PacketBytes(stream);
 }
 
 class NetworkViewStateTest : public NetworkTest
@@ -122,7 +109,7 @@ TEST_F(NetworkViewStateTest, ANewPlayerGetsTheFullStateThenOnlyChangesAndUnchang
         if (!std::isnan(step.moveTo))
             TransformOf(*view).SetLocalPosition(Vector3f(step.moveTo, 0, 0));
         if (step.joins != 0)
-            peer.Inject(JoinRequest(), LoopbackAddress(step.joins));
+            peer.Inject(PlayerJoinRequest(), LoopbackAddress(step.joins));
         peer.sent.clear();
         Frame(server);
         std::vector<std::pair<uint16_t, int>> got;
@@ -134,7 +121,7 @@ TEST_F(NetworkViewStateTest, ANewPlayerGetsTheFullStateThenOnlyChangesAndUnchang
     }
     // A full state that could not be sent goes out again on the next pass.
     peer.sendsSucceed = false;
-    peer.Inject(JoinRequest(), LoopbackAddress(5003));
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5003));
     Frame(server);
     const int32_t slot = server->GetPlayers().back().slotIndex;
     EXPECT_FALSE(view->GetInitialStateSent(slot));
@@ -153,7 +140,7 @@ TEST_F(NetworkViewStateTest, AViewObservingWhatHasNoPackedFormSendsNothingAndSay
     FakePeer& peer = Fake(server);
     NetworkView* view = MakeView("Odd", NetworkViewID::Scene(1, 0));
     view->SetObserved(PPtr<Norva::Component>(view));
-    peer.Inject(JoinRequest(), LoopbackAddress(5001));
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5001));
     server->FrameUpdate();
     peer.sent.clear();
     LogCapture log;
@@ -174,7 +161,7 @@ TEST_F(NetworkViewStateTest, AClientTakesStatesOnlyFromItsServerAndOnlyFiniteOne
     init.Write(uint8_t(kClientInitializationMessage));
     for (int32_t v : {1, 0, 4, 50, 1, 2})
         init.Write(v);
-    peer.Inject(StateBytes(init), server);
+    peer.Inject(PacketBytes(init), server);
     client->FrameUpdate();
     ASSERT_EQ(client->GetPeerType(), NetworkManager::kClient);
     const NetworkViewID scene = NetworkViewID::Scene(1, 0);
@@ -222,8 +209,8 @@ TEST_F(NetworkViewStateTest, AServerTakesAStateOnlyFromTheViewsOwner)
     NetworkManager* server = Use(MakeManager(true, 0));
     ASSERT_TRUE(server->StartServer(0, 8, ""));
     FakePeer& peer = Fake(server);
-    peer.Inject(JoinRequest(), LoopbackAddress(5001));
-    peer.Inject(JoinRequest(), LoopbackAddress(5002));
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5001));
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5002));
     server->FrameUpdate();
     // Player 1 holds batches 0 and 1 (IDs 0-99), player 2 the next ones.
     NetworkView* scene = MakeView("Scene", NetworkViewID::Scene(1, 0));
