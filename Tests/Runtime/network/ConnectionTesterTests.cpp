@@ -1,10 +1,13 @@
 // The connection test's answers and its timeout, over the fake kit peer and
-// a test clock; pings measured on the manager's ping thread.
+// a test clock; pings measured on the manager's ping thread; the Vorlink
+// transport's shutdown without an instance.
 #include <chrono>
 #include <thread>
 
 #include "Runtime/network/ConnectionTester.h"
 #include "Runtime/network/PingTime.h"
+#include "Runtime/network/VorlinkTransport.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/Runtime/network/NetworkTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -120,4 +123,16 @@ TEST(ICMPChecksumTest, TheOnesComplementSumOfTheEcho)
     EXPECT_EQ(ICMPChecksum(echo, sizeof(echo)), 0);
     const uint8_t odd[3] = {0x01, 0x02, 0x03};
     EXPECT_EQ(ICMPChecksum(odd, 3), uint16_t(~(0x0102 + 0x0300)));
+}
+
+TEST(VorlinkTransportTest, ShutdownWithoutAnInstanceChangesNothing)
+{
+    PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    const PlayerLoopFunction before = table.slots[Vorlink::kTransportSlot];
+    const PlayerLoopFunction marker = [] {};
+    table.slots[Vorlink::kTransportSlot] = marker;
+    ASSERT_EQ(Vorlink::GetTransport(), nullptr);
+    Vorlink::Shutdown(nullptr);
+    EXPECT_EQ(table.slots[Vorlink::kTransportSlot], marker);
+    table.slots[Vorlink::kTransportSlot] = before;
 }
