@@ -14,6 +14,7 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/network/MasterServerInterface.h"
 #include "Runtime/network/NetworkView.h"
 #include "Runtime/network/PingTime.h"
 #include "Runtime/player/input/InputManager.h"
@@ -217,6 +218,11 @@ void NetworkManager::SendScriptMessage(const MessageRecord& message)
 
 void NetworkManager::SendScriptMessage(const MessageRecord& message, int32_t argument)
 {
+    BroadcastScriptMessage(message, argument);
+}
+
+void NetworkManager::BroadcastScriptMessage(const MessageRecord& message, int32_t argument)
+{
     if (s_ScriptMessageSink != nullptr)
     {
         s_ScriptMessageSink(message, true, argument);
@@ -236,6 +242,12 @@ void NetworkManager::FailedToConnect(int reason)
 
 void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        if (master->GetQueryPeer() != nullptr)
+            master->GetQueryPeer()->Shutdown(200);
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(unsigned(std::max(0, blockMilliseconds)), 0, RakNet::LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
@@ -424,7 +436,10 @@ void NetworkManager::FrameUpdate()
         int id = packet->length > 0 ? packet->data[0] : 0;
         if (id == RakNet::ID_TIMESTAMP)
             id = packet->length >= 10 ? packet->data[9] : int(RakNet::ID_TIMESTAMP);
-        if (packet->length > 0)
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
+            master->HandlePacket(*packet);
+        else if (packet->length > 0)
             ProcessPacket(id);
         m_Peer->DeallocatePacket(packet);
         m_Packet = nullptr;

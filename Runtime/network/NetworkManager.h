@@ -123,6 +123,7 @@ public:
     bool MaySendToPlayer(const RakNet::SystemAddress& address, uint32_t group);
 
     int32_t GetPlayerID() const { return m_PlayerID; }
+    int32_t GetMaxConnections() const { return m_MaxConnections; }
     std::string GetIPAddress(int32_t player) const;
     uint16_t GetPort(int32_t player) const;
     std::string GetGUID(int32_t player) const;
@@ -178,6 +179,8 @@ public:
     // Where the script messages go (all active game objects unless set).
     typedef void (*ScriptMessageSink)(const MessageRecord& message, bool hasArgument, int32_t argument);
     static void SetScriptMessageSink(ScriptMessageSink sink);
+    // A message with an argument to the sink, or to every active game object.
+    static void BroadcastScriptMessage(const MessageRecord& message, int32_t argument);
     // The log levels: errors at 0 and up (or always), information at 1,
     // the full trace at 2.
     void LogError(const std::string& text) const;
