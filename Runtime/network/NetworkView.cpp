@@ -300,9 +300,11 @@ void NetworkView::SendStateUpdate(const RakNet::SystemAddress& target, bool broa
         return;
     RakNet::RakPeerInterface& peer = *manager->GetPeer();
     const bool client = manager->GetPeerType() == NetworkManager::kClient;
+    // Nothing below changes the player table, so its records are read in place.
     std::vector<const NetworkPlayerRecord*> updates;
     std::vector<const NetworkPlayerRecord*> initials;
-    const std::vector<NetworkPlayerRecord> players = manager->GetPlayers();
+    const std::vector<NetworkPlayerRecord>& players = manager->GetPlayers();
+    updates.reserve(players.size());
     for (const NetworkPlayerRecord& player : players)
     {
         const bool addressed = broadcast ? player.address != target : player.address == target;
@@ -350,9 +352,10 @@ void NetworkView::SendStateUpdate(const RakNet::SystemAddress& target, bool broa
     if (!updates.empty())
     {
         const bool delta = m_StateSynchronization == 1;
-        std::vector<uint8_t> previous = m_LastSentState;
+        // The packer only reads the base; the new state goes to its own buffer.
         std::vector<uint8_t> packed;
-        if (PackState(message, delta ? &previous : nullptr, delta ? &packed : nullptr, kStateUpdateMessage))
+        packed.reserve(m_LastSentState.size());
+        if (PackState(message, delta ? &m_LastSentState : nullptr, delta ? &packed : nullptr, kStateUpdateMessage))
         {
             const int reliability = delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED;
             for (const NetworkPlayerRecord* player : updates)
