@@ -155,10 +155,25 @@ int main(int argc, char** argv)
     instantiate.Write1();
     const uint8_t zeroID[2] = {0, 0};
     instantiate.WriteBits(zeroID, 14, true);
+    // The same for the content's prefab (asset 1, 2, 3, 4) with view ID 100,
+    // the first of this peer's own batches.
+    BitStream instantiateOwn;
+    instantiateOwn.Write(int32_t(0));
+    for (int32_t word : {1, 2, 3, 4})
+        instantiateOwn.Write(word);
+    instantiateOwn.Write(uint8_t(255));
+    for (float value : {2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        instantiateOwn.Write(value);
+    instantiateOwn.Write(int32_t(1));
+    instantiateOwn.Write0();
+    instantiateOwn.Write1();
+    const uint8_t ownID[2] = {100, 0};
+    instantiateOwn.WriteBits(ownID, 14, true);
     sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server) && SendTo(peer, state, server) &&
            SendTo(peer, removeOthers, server) && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp) &&
            peer.RPC("__RPCNetworkDestroy", &destroy, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr) &&
-           peer.RPC("__RPCNetworkInstantiate", &instantiate, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr);
+           peer.RPC("__RPCNetworkInstantiate", &instantiate, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr) &&
+           peer.RPC("__RPCNetworkInstantiate", &instantiateOwn, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr);
     WaitFor(peer, 0, 300);
     peer.Shutdown(300, 0, LOW_PRIORITY);
     if (!sent)

@@ -59,7 +59,8 @@ for line in "Dropped relayed message from 127.0.0.1:[0-9]*: it is not the proxy 
             "Dropped remove-RPCs request from 127.0.0.1:[0-9]*: it may only name its own calls on a server" \
             "Shout hi (1.0, 2.0, 3.0) from player 2 at 1.500" \
             "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:[0-9]*: only its owner or the server may destroy it" \
-            "Dropped Network.Instantiate from 127.0.0.1:[0-9]*: view ID AllocatedID: 0 is not one it may use"; do
+            "Dropped Network.Instantiate from 127.0.0.1:[0-9]*: view ID AllocatedID: 0 is not one it may use" \
+            "Added RPC '__RPCNetworkInstantiate' to buffer."; do
   wait_for "$alog" "$line" || finish "A did not log: $line"
 done
 wait_for "$alog" "Player ID 2" || finish "A did not see the test peer leave"
