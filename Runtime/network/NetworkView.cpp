@@ -708,8 +708,13 @@ bool NetworkView::UnpackAndInvokeRPC(ManagedBehaviour& script, ScriptingMethodPt
         return false;
     }
     ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    return exception == nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    if (exception != nullptr)
+        return false;
+    // A method that hands back an enumerator runs on as a coroutine.
+    if (result != nullptr)
+        script.StartCoroutineFromResult(method, result);
+    return true;
 }
 
 template<class TransferFunction>
