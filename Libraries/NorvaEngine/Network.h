@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/String.h"
@@ -103,6 +104,43 @@ public:
     void SerializeVector3Delta(Vector3& value, float maxDelta);
     void SerializeViewID(NetworkViewID& value);
     void SerializeString(trx::String*& value);
+};
+
+// One host of a master server's list, as a script reads or fills it.
+class HostData : public trx::Object
+{
+public:
+    int32_t m_Nat = 0;
+    trx::String* m_GameType = nullptr;
+    trx::String* m_GameName = nullptr;
+    int32_t m_ConnectedPlayers = 0;
+    int32_t m_PlayerLimit = 0;
+    trx::Array<trx::String*>* m_IP = nullptr;
+    int32_t m_Port = 0;
+    int32_t m_PasswordProtected = 0;
+    trx::String* m_Comment = nullptr;
+    trx::String* m_GUID = nullptr;
+
+    bool get_useNat() { return m_Nat != 0; }
+    void set_useNat(bool value) { m_Nat = value ? 1 : 0; }
+    trx::String* get_gameType() { return m_GameType; }
+    void set_gameType(trx::String* value) { m_GameType = value; }
+    trx::String* get_gameName() { return m_GameName; }
+    void set_gameName(trx::String* value) { m_GameName = value; }
+    int32_t get_connectedPlayers() { return m_ConnectedPlayers; }
+    void set_connectedPlayers(int32_t value) { m_ConnectedPlayers = value; }
+    int32_t get_playerLimit() { return m_PlayerLimit; }
+    void set_playerLimit(int32_t value) { m_PlayerLimit = value; }
+    trx::Array<trx::String*>* get_ip() { return m_IP; }
+    void set_ip(trx::Array<trx::String*>* value) { m_IP = value; }
+    int32_t get_port() { return m_Port; }
+    void set_port(int32_t value) { m_Port = value; }
+    bool get_passwordProtected() { return m_PasswordProtected != 0; }
+    void set_passwordProtected(bool value) { m_PasswordProtected = value ? 1 : 0; }
+    trx::String* get_comment() { return m_Comment; }
+    void set_comment(trx::String* value) { m_Comment = value; }
+    trx::String* get_guid() { return m_GUID; }
+    void set_guid(trx::String* value) { m_GUID = value; }
 };
 
 void RegisterNetworkApi();

@@ -23,9 +23,6 @@ constexpr const char* kImage = kNorvaEngineImageName;
 // Classes the engine's class table names whose members arrive with the
 // script API that uses them; until then they are known by name and place in
 // the class tree only.
-class HostData : public trx::Object
-{
-};
 class ScriptPlayable : public trx::Object
 {
 };
@@ -72,7 +69,6 @@ void RegisterEngineObjectClasses()
         .Method("ToString", &TextAsset::ToString, trx::kMethodPublic | trx::kMethodVirtual);
 
     RegisterValueHolderApi();
-    RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
     RegisterNotificationApi();
     Analytics::RegisterAnalyticsApi();
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");

@@ -58,6 +58,8 @@ bool IsFiniteRotation(const Quaternionf& q)
 
 NetworkView::NetworkView(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
 {
+    // Owned by nobody yet: a client takes a non-zero address part as its own.
+    m_OwnerAddress.binaryAddress = 0;
 }
 
 NetworkView::~NetworkView() = default;

@@ -15,6 +15,7 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -370,6 +371,14 @@ TEST_F(NetworkRPCApiTest, ViewIDsPlayersAndStreamsAnswerScripts)
     const ::NetworkViewID native = view->GetViewID();
     NorvaEngine::NetworkViewID managed{int32_t(native.m_LevelPrefix), int32_t(native.m_ID), int32_t(native.m_Type)};
     EXPECT_EQ(reinterpret_cast<trx::Object*>(NorvaEngine::NetworkView::Find(managed)), GetManagedWrapper(view));
+
+    // A master server's host record keeps what a script puts in it.
+    auto* host = reinterpret_cast<NorvaEngine::HostData*>(NewManagedObject(FindManagedClass("NorvaEngine.dll", "NorvaEngine", "HostData")));
+    ASSERT_NE(host, nullptr);
+    host->set_passwordProtected(true);
+    host->set_port(25000);
+    EXPECT_TRUE(host->get_passwordProtected());
+    EXPECT_EQ(host->get_port(), 25000);
 
     // A stream with no engine stream behind it.
     auto* stream = reinterpret_cast<NorvaEngine::BitStream*>(NewManagedObject(GetCoreScriptingClasses().bitStream));
