@@ -141,34 +141,27 @@ int main(int argc, char** argv)
     destroy.Write0();
     destroy.WriteBits(prefix, 4, true);
     destroy.WriteBits(id, 10, true);
-    // Network.Instantiate of some asset with allocated view ID 0, which is
-    // player 1's (a 16-bit compact ID: 0, 1, then the 14-bit ID).
+    // Network.Instantiate of asset 1, 2, 3, 4 (the content's prefab) at x
+    // with one allocated view ID (a 16-bit compact ID: 0, 1, then 14 bits).
+    auto writeInstantiate = [](BitStream& call, float x, uint8_t viewID) {
+        call.Write(int32_t(0));
+        for (int32_t word : {1, 2, 3, 4})
+            call.Write(word);
+        call.Write(uint8_t(255));
+        for (float value : {x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+            call.Write(value);
+        call.Write(int32_t(1));
+        call.Write0();
+        call.Write1();
+        const uint8_t bits[2] = {viewID, 0};
+        call.WriteBits(bits, 14, true);
+    };
+    // With view ID 0, which is player 1's; then with 100, the first of this
+    // peer's own batches.
     BitStream instantiate;
-    instantiate.Write(int32_t(0));
-    for (int32_t word : {1, 2, 3, 4})
-        instantiate.Write(word);
-    instantiate.Write(uint8_t(255));
-    for (float value : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
-        instantiate.Write(value);
-    instantiate.Write(int32_t(1));
-    instantiate.Write0();
-    instantiate.Write1();
-    const uint8_t zeroID[2] = {0, 0};
-    instantiate.WriteBits(zeroID, 14, true);
-    // The same for the content's prefab (asset 1, 2, 3, 4) with view ID 100,
-    // the first of this peer's own batches.
+    writeInstantiate(instantiate, 0.0f, 0);
     BitStream instantiateOwn;
-    instantiateOwn.Write(int32_t(0));
-    for (int32_t word : {1, 2, 3, 4})
-        instantiateOwn.Write(word);
-    instantiateOwn.Write(uint8_t(255));
-    for (float value : {2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
-        instantiateOwn.Write(value);
-    instantiateOwn.Write(int32_t(1));
-    instantiateOwn.Write0();
-    instantiateOwn.Write1();
-    const uint8_t ownID[2] = {100, 0};
-    instantiateOwn.WriteBits(ownID, 14, true);
+    writeInstantiate(instantiateOwn, 2.0f, 100);
     sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server) && SendTo(peer, state, server) &&
            SendTo(peer, removeOthers, server) && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp) &&
            peer.RPC("__RPCNetworkDestroy", &destroy, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr) &&

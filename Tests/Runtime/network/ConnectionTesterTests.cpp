@@ -13,23 +13,14 @@
 
 namespace
 {
-double& TesterClock()
-{
-    static double seconds = 0.0;
-    return seconds;
-}
-double ReadTesterClock()
-{
-    return TesterClock();
-}
 
 struct FakeTester
 {
     explicit FakeTester(int32_t kind)
     {
-        TesterClock() = 100.0;
+        FakeWallSeconds() = 100.0;
         RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
-        tester = std::make_unique<ConnectionTester>(LoopbackAddress(10737), kind, 7777, &ReadTesterClock);
+        tester = std::make_unique<ConnectionTester>(LoopbackAddress(10737), kind, 7777, &ReadFakeWallSeconds);
         RakNet::RakNetworkFactory::SetCreator(nullptr);
         peer().Startup(1, 0, nullptr);
     }
@@ -74,10 +65,10 @@ TEST_F(ConnectionTesterTest, AnAlreadyConnectedAnswerStartsTheTestAgainAndTheTes
     // The public address test asks for a connection back to the local port.
     ASSERT_EQ(fake.peer().sent.size(), 1u);
     EXPECT_EQ(fake.peer().sent[0].data, (std::vector<uint8_t>{253, 0x1e, 0x61}));
-    TesterClock() += 60.9;
+    FakeWallSeconds() += 60.9;
     EXPECT_EQ(fake.tester->Update(), -1);
     LogCapture log;
-    TesterClock() += 0.1;
+    FakeWallSeconds() += 0.1;
     EXPECT_EQ(fake.tester->Update(), -2);
     EXPECT_EQ(log.Count("Timeout during connection test"), 1u);
     EXPECT_EQ(fake.tester->GetTestKind(), ConnectionTester::kTestFinished);

@@ -13,15 +13,6 @@ using RakNet::SystemAddress;
 
 namespace
 {
-double& MasterClock()
-{
-    static double seconds = 0.0;
-    return seconds;
-}
-double ReadMasterClock()
-{
-    return MasterClock();
-}
 
 std::vector<std::string> TwoInterfaces()
 {
@@ -50,14 +41,14 @@ protected:
     void SetUp() override
     {
         NetworkTest::SetUp();
-        MasterClock() = 1000.0;
+        FakeWallSeconds() = 1000.0;
         MasterServerInterface::SetInterfaceLister(&TwoInterfaces);
         m_Network = MakeManager(true, 1);
         SetGameManager(kNetworkManagerIndex, m_Network);
         RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
         m_Master = static_cast<MasterServerInterface*>(Object::Produce(TypeOf<MasterServerInterface>(), 0, kMemManager, kCreateOnMainThread));
         RakNet::RakNetworkFactory::SetCreator(nullptr);
-        m_Master->SetClock(&ReadMasterClock);
+        m_Master->SetClock(&ReadFakeWallSeconds);
         m_Master->SetMasterServerAddress(kMaster);
         SetGameManager(kMasterServerInterfaceIndex, m_Master);
     }
@@ -109,7 +100,7 @@ TEST_F(MasterServerTest, ARegistrationNeedsAGameTypeANameAndARunningPeerAndComes
     m_Master->RegisterHost("type", "name", "hi");
     EXPECT_EQ(RowUpdates("type"), std::vector<int64_t>{RakNet::kNewDatabaseRow});
     EXPECT_TRUE(m_Master->IsRegistered());
-    MasterClock() += 1.9;
+    FakeWallSeconds() += 1.9;
     m_Master->RegisterHost("type", "name", "hi");
     EXPECT_EQ(RowUpdates("type").size(), 1u) << "a second registration within 2 s";
 }
