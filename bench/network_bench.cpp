@@ -5,7 +5,12 @@
 //   (goal: at most 1.2 times raw ENet's time);
 // - StateSyncPacker writing a transform's ten floats without a previous
 //   state, and against an unchanged one (one bit each), beside a plain loop
-//   that copies the floats into bytes (goal: at most 4 times the loop).
+//   that copies the floats into bytes (goal: at most 4 times the loop);
+// - a server's frame step with 100 network views observing Transforms and 8
+//   clients on 127.0.0.1, a quarter of the transforms moved before each
+//   pass, beside raw ENet sending the same number of messages of the same
+//   size to 8 peers (goal: at most 2 times raw ENet), with the bytes an
+//   unchanged and a changed transform's state takes.
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
@@ -16,6 +21,16 @@
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Platform/NetworkKit/EnetPeer.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/network/NetworkManager.h"
+#include "Runtime/network/NetworkView.h"
 #include "Runtime/network/StateSyncPacker.h"
 
 namespace
@@ -194,6 +209,212 @@ void BM_CopyTransform(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CopyTransform);
+
+constexpr int kViews = 100;
+constexpr int kClients = 8;
+constexpr int kMovedPerPass = kViews / 4;
+
+double s_FrameClock = 0.0;
+double ReadFrameClock()
+{
+    return s_FrameClock;
+}
+
+// Serves every client's packets so their queues stay short.
+void DrainClients(std::vector<RakNet::EnetPeer*>& clients)
+{
+    for (RakNet::EnetPeer* client : clients)
+        while (RakNet::Packet* p = client->Receive())
+            client->DeallocatePacket(p);
+}
+
+// The raw side: one ENet host serving kClients ENet clients on 127.0.0.1.
+struct RawHosts
+{
+    ENetHost* server = nullptr;
+    std::vector<ENetHost*> clients;
+    std::vector<ENetPeer*> peers;  // the server's end of each client
+
+    bool Open()
+    {
+        ENetAddress address{};
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = 0;
+        server = enet_host_create(&address, kClients, 2, 0, 0);
+        if (server == nullptr)
+            return false;
+        ENetAddress bound{};
+        enet_socket_get_address(server->socket, &bound);
+        for (int i = 0; i < kClients; ++i)
+        {
+            ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+            clients.push_back(client);
+            ENetAddress target = bound;
+            enet_address_set_host(&target, "127.0.0.1");
+            enet_host_connect(client, &target, 2, 0);
+        }
+        ENetEvent event;
+        for (int step = 0; step < 5000 && int(peers.size()) < kClients; ++step)
+        {
+            while (enet_host_service(server, &event, 0) > 0)
+                if (event.type == ENET_EVENT_TYPE_CONNECT)
+                    peers.push_back(event.peer);
+            Drain();
+            RakNet::RakSleep(1);
+        }
+        return int(peers.size()) == kClients;
+    }
+    void Drain()
+    {
+        ENetEvent event;
+        for (ENetHost* client : clients)
+            while (enet_host_service(client, &event, 0) > 0)
+                if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
+    }
+    void Close()
+    {
+        for (ENetHost* client : clients)
+            enet_host_destroy(client);
+        if (server != nullptr)
+            enet_host_destroy(server);
+    }
+};
+
+void BM_ServerFrameStep(benchmark::State& state)
+{
+    // Our server and its views.
+    RakNet::RakNetworkFactory::SetCreator(nullptr);
+    auto* manager = static_cast<NetworkManager*>(Object::Produce(TypeOf<NetworkManager>(), 0, kMemManager, kCreateOnMainThread));
+    manager->Reset();
+    manager->AwakeAfterLoad(0);
+    manager->SetDebugLevel(-1);
+    manager->SetClocks(&ReadFrameClock, &ReadFrameClock);
+    SetGameManager(kNetworkManagerIndex, manager);
+    manager->StartServer(0, kClients, "");
+    const uint16_t port = manager->GetLocalPort();
+    std::vector<GameObject*> objects;
+    std::vector<NetworkView*> views;
+    for (int i = 0; i < kViews; ++i)
+    {
+        GameObject* object = CreateGameObject("View", "Transform", "NetworkView", nullptr);
+        auto* view = object->QueryComponent<NetworkView>();
+        view->Reset();
+        view->SetViewID(NetworkViewID::Scene(uint32_t(i + 1), 0));
+        objects.push_back(object);
+        views.push_back(view);
+    }
+    std::vector<RakNet::EnetPeer*> clients;
+    for (int i = 0; i < kClients; ++i)
+    {
+        auto* client = new RakNet::EnetPeer();
+        client->Startup(1, 0, "127.0.0.1");
+        client->Connect("127.0.0.1", port, nullptr, 0, 0, 12, 500, 0);
+        clients.push_back(client);
+    }
+    RakNet::SystemAddress server;
+    server.FromString("127.0.0.1");
+    server.port = port;
+    std::vector<bool> joined(kClients, false);
+    for (int step = 0; step < 5000 && manager->GetPlayers().size() < size_t(kClients); ++step)
+    {
+        manager->FrameUpdate();
+        for (int i = 0; i < kClients; ++i)
+            while (RakNet::Packet* p = clients[size_t(i)]->Receive())
+            {
+                if (p->data[0] == RakNet::ID_CONNECTION_REQUEST_ACCEPTED && !joined[size_t(i)])
+                {
+                    RakNet::BitStream request;
+                    request.Write(uint8_t(kClientInitializationRequestMessage));
+                    request.Write(int32_t(1));
+                    clients[size_t(i)]->Send(&request, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, server, false);
+                    joined[size_t(i)] = true;
+                }
+                clients[size_t(i)]->DeallocatePacket(p);
+            }
+        RakNet::RakSleep(1);
+    }
+    // The full states go out once.
+    s_FrameClock += 1.0;
+    manager->FrameUpdate();
+    DrainClients(clients);
+
+    // What a transform's state takes, after the 12 bytes of prefix, id and view ID.
+    RakNet::BitStream message;
+    std::vector<uint8_t> previous = views[0]->GetLastSentState(), next;
+    const bool unchangedSends = views[0]->PackState(message, &previous, &next, kStateUpdateMessage);
+    const double unchangedBits = double(message.GetNumberOfBitsUsed()) - 12 * 8;
+    objects[0]->GetTransform()->SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
+    next.clear();
+    views[0]->PackState(message, &previous, &next, kStateUpdateMessage);
+    const uint32_t changedBytes = message.GetNumberOfBytesUsed();
+    const double changedBits = double(message.GetNumberOfBitsUsed()) - 12 * 8;
+    objects[0]->GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+
+    RawHosts raw;
+    const bool rawUp = raw.Open();
+    std::vector<uint8_t> payload(changedBytes, 0x5A);
+    double kitSeconds = 0.0, rawSeconds = 0.0;
+    int pass = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kMovedPerPass; ++i)
+            objects[size_t((pass * kMovedPerPass + i) % kViews)]->GetTransform()->SetLocalPosition(Vector3f(float(pass + 1), 0.0f, 0.0f));
+        s_FrameClock += 1.0;
+        auto start = std::chrono::steady_clock::now();
+        manager->FrameUpdate();
+        kitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Like the frame step, the raw side first takes what arrived (the
+        // clients' acknowledgements), then sends.
+        start = std::chrono::steady_clock::now();
+        if (rawUp)
+        {
+            ENetEvent event;
+            while (enet_host_service(raw.server, &event, 0) > 0)
+            {
+            }
+            for (int i = 0; i < kMovedPerPass; ++i)
+                for (ENetPeer* peer : raw.peers)
+                    enet_peer_send(peer, 0, enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
+            enet_host_flush(raw.server);
+        }
+        rawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(kitSeconds / double(pass + 1));
+        ++pass;
+        DrainClients(clients);
+        raw.Drain();
+    }
+    state.counters["players"] = double(manager->GetPlayers().size());
+    state.counters["vs_raw_enet"] = rawSeconds > 0.0 ? kitSeconds / rawSeconds : 0.0;
+    // An unchanged transform is not sent at all; packing it takes a bit a value.
+    state.counters["unchanged_sent"] = unchangedSends ? 1.0 : 0.0;
+    state.counters["unchanged_payload_bits"] = unchangedBits;
+    state.counters["changed_bytes"] = changedBits / 8.0;
+
+    raw.Close();
+    for (RakNet::EnetPeer* client : clients)
+    {
+        client->Shutdown(0, 0, RakNet::LOW_PRIORITY);
+        delete client;
+    }
+    for (GameObject* object : objects)
+        DestroyObjectChecked(object);
+    SetGameManager(kNetworkManagerIndex, nullptr);
+    DestroyObjectChecked(manager);
+}
+BENCHMARK(BM_ServerFrameStep)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    RunInitEntries();
+    InitializeEngineTypesForTests();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CleanupEngineTypesForTests();
+    RunCleanupEntries();
+    return 0;
+}

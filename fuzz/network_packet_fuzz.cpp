@@ -2,8 +2,12 @@
 // the connect handshake (request and reply), master-server tables, RPC packets through the kit's
 // RPC handling, and every message id through NetworkManager's dispatch, as
 // a server and as a client, with and without the proxy, from the server,
-// the proxy and a stranger, over a stand-in kit peer. Reads past a packet's
-// end must fail cleanly and counts from the wire must stay within it.
+// the proxy and a stranger, over a stand-in kit peer, with two network views
+// observing Transforms (states, script RPCs, Network.Instantiate and
+// Network.Destroy reach them), and a master server whose replies (host
+// lists, identifiers, redirects, texts) reach the master-server client.
+// Reads past a packet's end must fail cleanly and counts from the wire must
+// stay within it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +15,15 @@
 
 #include "Platform/NetworkKit/Handshake.h"
 #include "Platform/NetworkKit/LightweightDatabase.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/network/MasterServerInterface.h"
 #include "Runtime/network/NetworkManager.h"
+#include "Runtime/network/NetworkView.h"
 #include "Tests/Platform/NetworkKit/FakePeer.h"
 #include "fuzz/FuzzEngine.h"
 
@@ -43,6 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::InitializeEngine(true);
     NetworkManager::SetScriptMessageSink(&IgnoreScriptMessage);
+    NetworkManager::RegisterScriptRPCName("Hello");
     return 0;
 }
 
@@ -64,6 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NetworkManager* manager = MakeManager();
     if (manager == nullptr)
         return 0;
+    SetGameManager(kNetworkManagerIndex, manager);
+    RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
+    auto* master = static_cast<MasterServerInterface*>(Object::Produce(TypeOf<MasterServerInterface>(), 0, kMemManager, kCreateOnMainThread));
+    RakNet::RakNetworkFactory::SetCreator(nullptr);
+    const RakNet::SystemAddress masterAddress = LoopbackAddress(23466);
+    if (master != nullptr)
+    {
+        master->SetMasterServerAddress(masterAddress);
+        SetGameManager(kMasterServerInterfaceIndex, master);
+    }
     FakePeer& peer = *static_cast<FakePeer*>(manager->GetPeer());
     const RakNet::SystemAddress server = LoopbackAddress(6000);
     const RakNet::SystemAddress proxy = LoopbackAddress(10746);
@@ -77,6 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if ((mode & 2) != 0)
         manager->SetProxy(proxy, true, "");
+    // A scene view and one of the first player's allocated IDs.
+    GameObject* objects[2] = {CreateGameObject("Scene", "Transform", "NetworkView", nullptr),
+                              CreateGameObject("Allocated", "Transform", "NetworkView", nullptr)};
+    const NetworkViewID ids[2] = {NetworkViewID::Scene(1, 0), NetworkViewID::Allocated(10)};
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* view = objects[i]->QueryComponent<NetworkView>();
+        view->Reset();
+        view->SetViewID(ids[i]);
+        view->SetStateSynchronization(1 + (mode >> 2) % 2);
+    }
     // The rest: packets, each a sender byte, a length byte and the bytes.
     size_t at = 1;
     for (int packets = 0; at + 2 <= size && packets < 64; ++packets)
@@ -87,7 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (length > 0)
         {
             std::vector<uint8_t> packet(data + at, data + at + length);
-            peer.Inject(packet, who % 3 == 0 ? server : who % 3 == 1 ? proxy : stranger);
+            const int from = who % 4;
+            peer.Inject(packet, from == 0 ? server : from == 1 ? proxy : from == 2 ? stranger : masterAddress);
+            // The master server also answers host-list queries on the client's own peer.
+            if (from == 3 && master != nullptr && master->GetQueryPeer() != nullptr)
+                static_cast<FakePeer*>(master->GetQueryPeer())->Inject(packet, masterAddress);
             if ((who & 0x80) != 0)
                 peer.HandleRPCPacket(packet.data(), uint32_t(packet.size()), stranger);
         }
@@ -95,6 +129,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     manager->FrameUpdate();
     manager->FrameUpdate();
+    if (master != nullptr)
+    {
+        master->GetQueryPeer()->Startup(1, 0, nullptr);
+        master->QueryHostList("type");
+        master->NetworkUpdate();
+        SetGameManager(kMasterServerInterfaceIndex, nullptr);
+        DestroyObjectChecked(master);
+    }
+    for (GameObject* object : objects)
+        DestroyObjectChecked(object);
+    SetGameManager(kNetworkManagerIndex, nullptr);
     DestroyObjectChecked(manager);
     return 0;
 }

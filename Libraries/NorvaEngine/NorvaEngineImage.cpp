@@ -23,21 +23,6 @@ constexpr const char* kImage = kNorvaEngineImageName;
 // Classes the engine's class table names whose members arrive with the
 // script API that uses them; until then they are known by name and place in
 // the class tree only.
-class BitStream : public trx::Object
-{
-};
-class NetworkMessageInfo : public trx::Object
-{
-};
-class HostData : public trx::Object
-{
-};
-class NetworkPlayer : public trx::Object
-{
-};
-class NetworkViewID : public trx::Object
-{
-};
 class ScriptPlayable : public trx::Object
 {
 };
@@ -84,11 +69,6 @@ void RegisterEngineObjectClasses()
         .Method("ToString", &TextAsset::ToString, trx::kMethodPublic | trx::kMethodVirtual);
 
     RegisterValueHolderApi();
-    RegisterClass<BitStream>(kImage, "NorvaEngine", "BitStream");
-    RegisterClass<NetworkMessageInfo>(kImage, "NorvaEngine", "NetworkMessageInfo");
-    RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
-    RegisterClass<NetworkPlayer>(kImage, "NorvaEngine", "NetworkPlayer");
-    RegisterClass<NetworkViewID>(kImage, "NorvaEngine", "NetworkViewID");
     RegisterNotificationApi();
     Analytics::RegisterAnalyticsApi();
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
@@ -147,6 +127,7 @@ void RegisterNorvaEngineImage()
     RegisterPhysics2DApi();
     RegisterParticleSystemApi();
     RegisterPhysicsApi();
+    RegisterNetworkApi();
 }
 
 // Before the images the engine's own classes are named from: every program

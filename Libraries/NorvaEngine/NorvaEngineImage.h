@@ -44,4 +44,5 @@ void RegisterScriptEventApi();
 void RegisterSendMouseEventsApi();
 void RegisterPhysics2DApi();
 void RegisterPhysicsApi();
+void RegisterNetworkApi();
 } // namespace NorvaEngine

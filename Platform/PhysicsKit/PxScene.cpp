@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -209,12 +210,53 @@ struct SingleRayResult : btCollisionWorld::RayResultCallback
 };
 } // namespace
 
+namespace
+{
+// Bullet decides about pushing back per body, but a trigger is a shape: an
+// actor with solid shapes and a trigger keeps its solid contacts while the
+// trigger's own contacts (one manifold per child pair) are left out of the
+// solve. They stay in the dispatcher, so the trigger is still heard.
+bool ManifoldTouchesTrigger(const btPersistentManifold& manifold)
+{
+    if (manifold.getNumContacts() == 0)
+        return false;
+    const PxRigidActor* actor0 = ActorOfKitObject(manifold.getBody0());
+    const PxRigidActor* actor1 = ActorOfKitObject(manifold.getBody1());
+    if (actor0 == nullptr || actor1 == nullptr)
+        return false;
+    const btManifoldPoint& first = manifold.getContactPoint(0);
+    const PxShape* shape0 = actor0->ShapeOfPart(first.m_index0);
+    const PxShape* shape1 = actor1->ShapeOfPart(first.m_index1);
+    const PxU32 flags = (shape0 != nullptr ? shape0->getFlags() : 0u) | (shape1 != nullptr ? shape1->getFlags() : 0u);
+    return (flags & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+}
+
+class KitTriggerAwareSolver : public btSequentialImpulseConstraintSolver
+{
+public:
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                        btDispatcher* dispatcher) override
+    {
+        m_Solid.clear();
+        for (int i = 0; i < numManifolds; ++i)
+            if (!ManifoldTouchesTrigger(*manifolds[i]))
+                m_Solid.push_back(manifolds[i]);
+        return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, m_Solid.empty() ? nullptr : m_Solid.data(), int(m_Solid.size()),
+                                                               constraints, numConstraints, info, debugDrawer, dispatcher);
+    }
+
+private:
+    std::vector<btPersistentManifold*> m_Solid;
+};
+} // namespace
+
 struct PxScene::KitParts
 {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    KitTriggerAwareSolver solver;
     KitPairFilter filter;
 };
 

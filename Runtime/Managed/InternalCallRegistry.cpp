@@ -40,6 +40,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetNotificationBindings,
     &GetAnalyticsBindings,
     &GetAnimationBindings,
+    &GetNetworkBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

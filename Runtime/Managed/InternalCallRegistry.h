@@ -138,6 +138,7 @@ InternalCallBindingTable GetParticleSystemBindings();
 InternalCallBindingTable GetPhysicsBindings();
 InternalCallBindingTable GetAudioBindings();
 InternalCallBindingTable GetAnimationBindings();
+InternalCallBindingTable GetNetworkBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();

@@ -14,7 +14,9 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/network/MasterServerInterface.h"
 #include "Runtime/network/NetworkView.h"
+#include "Runtime/network/PingTime.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/player/settings/SettingsSerializeTypes.h"
@@ -59,6 +61,12 @@ double NetworkRealtimeSinceStartup()
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+void* RunPing(void* ping)
+{
+    PingThreadRoutine(static_cast<PingTime*>(ping));
+    return nullptr;
+}
+
 // Kit texts end with a newline of their own; the log adds one.
 std::string NetworkLogText(const std::string& text)
 {
@@ -99,10 +107,11 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Sup
     m_ProxyAddress = NetworkAddressWithPort(kProxyPort);
     m_NATTargetGUID.systemIndex = 0xFFFF;
     m_Peer = RakNet::RakNetworkFactory::GetRakPeerInterface();
-    // Network.Instantiate and Network.Destroy have no handlers in this
-    // build: a peer calling them gets the kit's unknown-function error.
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate, this);
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch, this);
+    RegisterScriptRPCNames();
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Initialize(50, 100, 0, -1);
     Disconnect(0, true);
@@ -133,6 +142,13 @@ void NetworkManager::AwakeAfterLoad(int mode)
 
 void NetworkManager::CleanupBeforeDestroy()
 {
+    // A ping ends within its one-second receive timeout.
+    m_PingThread.WaitForExit();
+    while (!m_PingQueue.empty())
+    {
+        m_PingQueue.back()->Release();
+        m_PingQueue.pop_back();
+    }
     if (m_Peer != nullptr)
     {
         m_Peer->Shutdown(0);
@@ -202,6 +218,11 @@ void NetworkManager::SendScriptMessage(const MessageRecord& message)
 
 void NetworkManager::SendScriptMessage(const MessageRecord& message, int32_t argument)
 {
+    BroadcastScriptMessage(message, argument);
+}
+
+void NetworkManager::BroadcastScriptMessage(const MessageRecord& message, int32_t argument)
+{
     if (s_ScriptMessageSink != nullptr)
     {
         s_ScriptMessageSink(message, true, argument);
@@ -221,6 +242,12 @@ void NetworkManager::FailedToConnect(int reason)
 
 void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        if (master->GetQueryPeer() != nullptr)
+            master->GetQueryPeer()->Shutdown(200);
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(unsigned(std::max(0, blockMilliseconds)), 0, RakNet::LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
@@ -231,6 +258,7 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
         m_Peer->SetIncomingPassword(nullptr, 0);
     }
     m_Players.clear();
+    m_RPCBuffer.clear();
     m_PeerType = kDisconnected;
     m_MessageQueueRunning = true;
     m_SendGroupMask = 0;
@@ -243,7 +271,10 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
     m_InternalConnectTargets.clear();
     m_UsedSlots.clear();
     for (NetworkView* view : m_AllViews)
+    {
+        view->ClearInitialStateBits();
         view->ClearOwnerIPv4();
+    }
 }
 
 void NetworkManager::QuitCleanup()
@@ -320,6 +351,7 @@ bool NetworkManager::StartServer(uint16_t port, uint16_t maxConnections, const s
     m_MaxConnections = maxConnections;
     m_SendGroupMask = ~0u;
     m_Allocator.Initialize(m_Allocator.GetBatchSize(), m_Allocator.GetMinimumAvailable(), 0, -1);
+    RefreshViewOwners();
     LogAlways(Format("Network server running on 127.0.0.1 port %u", unsigned(m_Peer->GetInternalID().port)));
     return true;
 }
@@ -372,6 +404,15 @@ void NetworkManager::FrameUpdate()
 {
     if (!m_CommandLineApplied)
         ApplyCommandLineSession();
+    if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
+    {
+        m_PingThread.WaitForExit();
+        PingTime* ping = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        m_PingThread.SetName("Ping");
+        if (!m_PingThread.Run(&RunPing, ping))
+            ping->Release();
+    }
     if (m_Peer == nullptr)
         return;
     m_Packet = nullptr;
@@ -395,7 +436,10 @@ void NetworkManager::FrameUpdate()
         int id = packet->length > 0 ? packet->data[0] : 0;
         if (id == RakNet::ID_TIMESTAMP)
             id = packet->length >= 10 ? packet->data[9] : int(RakNet::ID_TIMESTAMP);
-        if (packet->length > 0)
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
+            master->HandlePacket(*packet);
+        else if (packet->length > 0)
             ProcessPacket(id);
         m_Peer->DeallocatePacket(packet);
         m_Packet = nullptr;
@@ -419,10 +463,28 @@ void NetworkManager::FrameUpdate()
 void NetworkManager::RunSendPass()
 {
     ++m_SendPassCount;
-    // Views take part through NetworkView's state synchronisation, which
-    // fills the list; without it there is nothing to send.
-    for (NetworkView* view : m_SyncViews)
-        (void)view;
+    const SystemAddress own = m_Peer->GetInternalID();
+    // A send may log or fail but never changes the list; a copy keeps the
+    // walk safe should a script message ever remove a view meanwhile.
+    const std::vector<NetworkView*> views = m_SyncViews;
+    for (NetworkView* view : views)
+    {
+        if ((m_SendGroupMask & (1u << (view->GetGroup() % 32u))) == 0)
+            continue;
+        if (m_PeerType == kClient)
+        {
+            if (view->GetOwnerAddress() == own)
+                view->SendStateUpdate(m_ServerAddress, false);
+        }
+        else if (m_PeerType == kServer)
+            view->SendStateUpdate(view->GetOwnerAddress(), true);
+    }
+}
+
+void NetworkManager::RefreshViewOwners()
+{
+    for (NetworkView* view : m_AllViews)
+        view->SetViewID(view->GetViewID());
 }
 
 // --- players ---
@@ -557,11 +619,31 @@ uint16_t NetworkManager::GetLocalPort() const
 
 void NetworkManager::AddView(NetworkView* view)
 {
-    if (view != nullptr && std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
-    {
+    if (view == nullptr)
+        return;
+    if (std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
         m_AllViews.push_back(view);
-        m_NonSyncViews.push_back(view);
-    }
+    std::vector<NetworkView*>& list = view->GetStateSynchronization() != 0 ? m_SyncViews : m_NonSyncViews;
+    if (std::find(list.begin(), list.end(), view) == list.end())
+        list.push_back(view);
+}
+
+void NetworkManager::QueuePing(PingTime* ping)
+{
+    if (ping == nullptr)
+        return;
+    ping->Retain();
+    m_PingQueue.push_back(ping);
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& id) const
+{
+    for (const std::vector<NetworkView*>* list : {&m_SyncViews, &m_NonSyncViews})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == id)
+                return view;
+    LogErrorAlways(Format("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()));
+    return nullptr;
 }
 
 void NetworkManager::RemoveView(NetworkView* view)

@@ -6,6 +6,7 @@
 // rate. Every message is checked against who may send it before it changes
 // anything.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/GUID.h"
 #include "Runtime/network/NetworkViewID.h"
 #include "Runtime/network/ViewIDAllocator.h"
@@ -27,6 +29,7 @@ class RakPeerInterface;
 struct RPCParameters;
 }
 class NetworkView;
+class PingTime;
 struct MessageRecord;
 
 // Engine message ids, after the kit's.
@@ -54,6 +57,17 @@ struct NetworkPlayerRecord
     bool disconnected = false;
     bool relayed = false;
     std::string guid;
+};
+
+// A call the server keeps for players that join later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int32_t playerID = -1;
+    uint32_t group = 0;
+    // The call's data, rounded up to whole bytes.
+    std::vector<uint8_t> payload;
 };
 
 struct GUIDKeyLess
@@ -109,6 +123,7 @@ public:
     bool MaySendToPlayer(const RakNet::SystemAddress& address, uint32_t group);
 
     int32_t GetPlayerID() const { return m_PlayerID; }
+    int32_t GetMaxConnections() const { return m_MaxConnections; }
     std::string GetIPAddress(int32_t player) const;
     uint16_t GetPort(int32_t player) const;
     std::string GetGUID(int32_t player) const;
@@ -164,10 +179,51 @@ public:
     // Where the script messages go (all active game objects unless set).
     typedef void (*ScriptMessageSink)(const MessageRecord& message, bool hasArgument, int32_t argument);
     static void SetScriptMessageSink(ScriptMessageSink sink);
+    // A message with an argument to the sink, or to every active game object.
+    static void BroadcastScriptMessage(const MessageRecord& message, int32_t argument);
+    // The log levels: errors at 0 and up (or always), information at 1,
+    // the full trace at 2.
+    void LogError(const std::string& text) const;
+    void LogErrorAlways(const std::string& text) const;
+    void LogInfo(const std::string& text) const;
+    void LogFull(const std::string& text) const;
+    void LogAlways(const std::string& text) const;
+    // RPCs. A server passes calls for other players on by the call's mode
+    // (1 all others, 2 all, 3 one named player; bit 2 buffers it for players
+    // that join later). A client does nothing here.
+    void RelayRPC(const char* name, int mode, const NetworkViewID& view, uint32_t group, const RakNet::RakNetTime* timestamp,
+                  const RakNet::SystemAddress& sender, const RakNet::BitStream& payload);
+    void SendRPCToPlayers(const char* name, const RakNet::BitStream& payload, int priority, const RakNet::SystemAddress& excluded,
+                          const RakNet::RakNetTime* timestamp, uint32_t group);
+    void RelayRPCToPlayer(const char* name, const RakNet::BitStream& payload, int32_t player);
+    void AddRPCToBuffer(const char* name, int32_t player, const NetworkViewID& view, uint32_t group, const RakNet::BitStream& payload);
+    void SendBufferedRPCs(const NetworkPlayerRecord& player);
+    // Player -1 and a zero view match every entry; a client asks the server.
+    void RemoveRPCs(int32_t player, const NetworkViewID& view, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Calls one player may have buffered; more are passed on but not kept.
+    static constexpr size_t kMaxBufferedRPCsPerPlayer = 1024;
+    // The names scripts declare as RPCs: each arrives at NetworkView.
+    static void RegisterScriptRPCName(const char* name);
+
+    // Queues an echo to the record's address, taking a reference; the frame
+    // step measures one at a time on the ping thread.
+    void QueuePing(PingTime* ping);
+
+    // The view with the ID, or none (logged).
+    NetworkView* FindView(const NetworkViewID& id) const;
+    size_t GetUsedSlotCount() const { return m_UsedSlots.size(); }
     // Limit of the view-ID batches a player may request beyond its first ones.
     static constexpr uint32_t kMaxRequestedBatchesPerPlayer = 64;
 
+    // The receiving side of Network.Instantiate: the clone, or none.
+    GameObject* ReceiveNetworkInstantiate(RakNet::BitStream& stream, const RakNet::SystemAddress& sender, const RakNet::RakNetTime* timestamp);
+
 private:
+    static void RPCNetworkInstantiate(RakNet::RPCParameters* parameters);
+    static void RPCNetworkDestroy(RakNet::RPCParameters* parameters);
+    void NetworkInstantiate(RakNet::RPCParameters& parameters);
+    void NetworkDestroy(RakNet::RPCParameters& parameters);
     static void RPCRequestViewIDBatch(RakNet::RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RakNet::RPCParameters* parameters);
     void RequestViewIDBatch(RakNet::RPCParameters& parameters);
@@ -182,16 +238,16 @@ private:
     void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
     bool IsFromProxy(const RakNet::SystemAddress& sender) const;
     void RunSendPass();
+    // Gives every view its own ID again once this system knows who it is,
+    // so scene views learn their owner.
+    void RefreshViewOwners();
+    // Registers every script RPC name known so far with this manager's peer.
+    void RegisterScriptRPCNames();
     void ApplyCommandLineSession();
 
     void SendScriptMessage(const MessageRecord& message);
     void SendScriptMessage(const MessageRecord& message, int32_t argument);
     void FailedToConnect(int reason);
-    void LogError(const std::string& text) const;
-    void LogErrorAlways(const std::string& text) const;
-    void LogInfo(const std::string& text) const;
-    void LogFull(const std::string& text) const;
-    void LogAlways(const std::string& text) const;
 
     int32_t m_DebugLevel = 0;
     float m_Sendrate = 15.0f;
@@ -212,6 +268,9 @@ private:
     RakNet::RakNetGUID m_NATTargetGUID;
 
     std::vector<NetworkPlayerRecord> m_Players;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    std::deque<PingTime*> m_PingQueue;
+    Thread m_PingThread;
     uint32_t m_SendGroupMask = 0;
     ViewIDAllocator m_Allocator;
     std::vector<bool> m_UsedSlots;

@@ -8,6 +8,7 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/network/NetworkManager.h"
+#include "Runtime/network/NetworkView.h"
 
 using RakNet::BitStream;
 using RakNet::SystemAddress;
@@ -166,8 +167,7 @@ void NetworkManager::ProcessPacket(int id)
             LogError(Format("Dropped remove-RPCs request from %s: it may only name its own calls on a server", from.c_str()));
             return;
         }
-        // Nothing is buffered: RPC relaying is not part of this build.
-        LogInfo(Format("%d RPC function were removed with RemoveRPC", 0));
+        RemoveRPCs(player, view, groups);
         return;
     }
     case kClientInitializationRequestMessage:
@@ -387,6 +387,9 @@ void NetworkManager::AcceptClient(const SystemAddress* relayedSender, BitStream&
     NetworkPlayerRecord record;
     record.playerID = playerID;
     record.slotIndex = AllocateInitIndex();
+    // Whoever held the slot before got the views' full states, not this player.
+    for (NetworkView* view : m_AllViews)
+        view->SetInitialStateSent(record.slotIndex, false);
     record.guid = packet.guid.ToString();
     BitStream reply;
     if (relayedSender != nullptr)
@@ -418,6 +421,7 @@ void NetworkManager::AcceptClient(const SystemAddress* relayedSender, BitStream&
         LogInfo(Format("Sent initalization to player %d", playerID));
     else
         LogErrorAlways("Failed to send initialization message to new client");
+    SendBufferedRPCs(m_Players.back());
     SendScriptMessage(Messages::kOnPlayerConnected, playerID);
 }
 
@@ -469,13 +473,63 @@ void NetworkManager::ReceiveClientInitialization()
     m_SendGroupMask = ~0u;
     if (m_UseProxy)
         m_ServerAddress = m_ProxyAddress;
+    RefreshViewOwners();
     SendScriptMessage(Messages::kOnConnectedToServer);
     LogInfo(Format("Set player ID to %d\n", m_PlayerID));
 }
 
 void NetworkManager::ReceiveStateUpdate(const SystemAddress& sender)
 {
-    // State synchronisation of network views is not part of this build; a
-    // state that arrives is dropped visibly rather than taken as applied.
-    LogError(Format("Dropped state update from %s: network views do not synchronise state in this build", sender.ToString().c_str()));
+    uint8_t id = 0;
+    double timestamp = -1.0;
+    m_Scratch.Read(id);
+    if (id == RakNet::ID_TIMESTAMP)
+    {
+        uint64_t time = 0;
+        m_Scratch.Read(time);
+        timestamp = double(time) / 1000.0;
+        m_Scratch.Read(id);
+    }
+    NetworkMessageInfo info;
+    info.timestamp = timestamp;
+    if (!info.viewID.Read(m_Scratch))
+    {
+        LogError(Format("Dropped state update from %s: it names no view", sender.ToString().c_str()));
+        return;
+    }
+    info.sender = GetPlayerIndex(sender);
+    NetworkView* view = FindView(info.viewID);
+    if (view == nullptr)
+    {
+        LogError(Format("Received state update for view id' %s' but the NetworkView doesn't exist", info.viewID.ToString().c_str()));
+        return;
+    }
+    const NetworkPlayerRecord* record = FindPlayer(sender);
+    if (record == nullptr || (record->receiveGroupMask & (1u << (view->GetGroup() % 32u))) == 0)
+    {
+        LogInfo(Format("Received state update for view '%s' and ignored it because the channel %d is disabled.\n", info.viewID.ToString().c_str(),
+                       int(view->GetGroup())));
+        return;
+    }
+    if (m_PeerType == kClient)
+    {
+        if (view->GetOwnerAddress().binaryAddress != 0)
+        {
+            LogError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (sender != (m_UseProxy ? m_ProxyAddress : m_ServerAddress))
+        {
+            LogError(Format("State update was received from someone else than the server. Packet was ignored. Sender was %s", sender.ToString().c_str()));
+            return;
+        }
+    }
+    else if (m_PeerType == kServer && GetViewIDOwner(info.viewID) != info.sender)
+    {
+        // Only the view's owner may say what its state is.
+        LogError(Format("Dropped state update for view '%s' from player %d: the view belongs to player %d", info.viewID.ToString().c_str(), info.sender,
+                        GetViewIDOwner(info.viewID)));
+        return;
+    }
+    view->UnpackState(m_Scratch, info, id);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/NetworkKit/EnetPeer.h"
+#include "Platform/NetworkKit/StringCompressor.h"
 
 using namespace RakNet;
 
@@ -97,7 +98,75 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "network_test_peer: no initialisation came back\n");
         return 1;
     }
-    sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server);
+    // A full state for the server's own scene view 1 (a 16-bit compact ID:
+    // two 0 bits, the 4-bit prefix 0 and the 10-bit ID), which no player may
+    // send; the server keeps its state.
+    BitStream state;
+    state.Write(uint8_t(ID_TIMESTAMP));
+    state.Write(uint64_t(0));
+    state.Write(uint8_t(128));
+    state.Write0();
+    state.Write0();
+    const uint8_t prefix[1] = {0};
+    const uint8_t id[2] = {1, 0};
+    state.WriteBits(prefix, 4, true);
+    state.WriteBits(id, 10, true);
+    for (int i = 0; i < 4; ++i)
+        state.Write(uint32_t(0));
+    // A remove-RPCs command naming player 1's calls, which only player 1 may remove.
+    BitStream removeOthers;
+    removeOthers.Write(uint8_t(130));
+    removeOthers.Write(int32_t(1));
+    removeOthers.Write0();
+    removeOthers.Write0();
+    removeOthers.WriteBits(prefix, 4, true);
+    removeOthers.WriteBits(id, 10, true);
+    removeOthers.Write(uint32_t(0xFFFFFFFFu));
+    // "Shout" for view 1 to all others, buffered (mode 5), with a text and a
+    // Vector3, sent at 1500 ms.
+    BitStream shout;
+    shout.Write0();
+    shout.Write0();
+    shout.WriteBits(prefix, 4, true);
+    shout.WriteBits(id, 10, true);
+    const uint8_t mode = 5;
+    shout.WriteBits(&mode, 3, true);
+    StringCompressor::Instance()->EncodeString("hi", kStringCompressorLimit, &shout);
+    for (float value : {1.0f, 2.0f, 3.0f})
+        shout.Write(value);
+    const RakNetTime stamp = 1500;
+    // Network.Destroy of the server's scene view 1.
+    BitStream destroy;
+    destroy.Write0();
+    destroy.Write0();
+    destroy.WriteBits(prefix, 4, true);
+    destroy.WriteBits(id, 10, true);
+    // Network.Instantiate of asset 1, 2, 3, 4 (the content's prefab) at x
+    // with one allocated view ID (a 16-bit compact ID: 0, 1, then 14 bits).
+    auto writeInstantiate = [](BitStream& call, float x, uint8_t viewID) {
+        call.Write(int32_t(0));
+        for (int32_t word : {1, 2, 3, 4})
+            call.Write(word);
+        call.Write(uint8_t(255));
+        for (float value : {x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+            call.Write(value);
+        call.Write(int32_t(1));
+        call.Write0();
+        call.Write1();
+        const uint8_t bits[2] = {viewID, 0};
+        call.WriteBits(bits, 14, true);
+    };
+    // With view ID 0, which is player 1's; then with 100, the first of this
+    // peer's own batches.
+    BitStream instantiate;
+    writeInstantiate(instantiate, 0.0f, 0);
+    BitStream instantiateOwn;
+    writeInstantiate(instantiateOwn, 2.0f, 100);
+    sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server) && SendTo(peer, state, server) &&
+           SendTo(peer, removeOthers, server) && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp) &&
+           peer.RPC("__RPCNetworkDestroy", &destroy, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr) &&
+           peer.RPC("__RPCNetworkInstantiate", &instantiate, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr) &&
+           peer.RPC("__RPCNetworkInstantiate", &instantiateOwn, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr);
     WaitFor(peer, 0, 300);
     peer.Shutdown(300, 0, LOW_PRIORITY);
     if (!sent)

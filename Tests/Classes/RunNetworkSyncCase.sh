@@ -4,18 +4,20 @@
 # A serves (-networkServer 0, the kernel picks the port it logs); B connects
 # to that port and gets player ID 1; a test peer forges messages at A, which
 # drops each with one line and keeps B; A's quit reaches B as the server's
-# disconnect. Every wait is bounded.
+# disconnect. A's script moves a networked view whose Transform reaches B;
+# the peer's buffered RPC runs at A and B, and a late client C gets it from
+# A's buffer. Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; peer="$5"
-rm -rf "$bundle" "$bundle"-a "$bundle"-b
+rm -rf "$bundle" "$bundle"-a "$bundle"-b "$bundle"-c
 "$content" --out "$bundle" "$source/Content/builtin" "$source/Content/network-sync" > "$bundle-content.log" 2>&1 \
   || { cat "$bundle-content.log"; echo "content build failed"; exit 1; }
 
-alog="$bundle-a.log"; blog="$bundle-b.log"
-apid=""; bpid=""
+alog="$bundle-a.log"; blog="$bundle-b.log"; clog="$bundle-c.log"
+apid=""; bpid=""; cpid=""
 finish() {
-  for pid in $apid $bpid; do kill -KILL "$pid" 2> /dev/null; done
-  echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog" 2> /dev/null
+  for pid in $apid $bpid $cpid; do kill -KILL "$pid" 2> /dev/null; done
+  echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog" 2> /dev/null; echo "--- C"; cat "$clog" 2> /dev/null
   echo "$1"; exit 1
 }
 # Waits (at most 30 s) for a line in a log.
@@ -52,10 +54,39 @@ for line in "Dropped relayed message from 127.0.0.1:[0-9]*: it is not the proxy 
             "Dropped client initialisation from 127.0.0.1:[0-9]*: it is not the server we connected to" \
             "Sent initalization to player 2" \
             "Dropped client initialisation request from 127.0.0.1:[0-9]*: that address is already a player" \
-            "Unhandled message 27 from 127.0.0.1:"; do
+            "Unhandled message 27 from 127.0.0.1:" \
+            "Dropped state update for view 'SceneID: 1 Level Prefix: 0' from player 2: the view belongs to player 0" \
+            "Dropped remove-RPCs request from 127.0.0.1:[0-9]*: it may only name its own calls on a server" \
+            "Shout hi (1.0, 2.0, 3.0) from player 2 at 1.500" \
+            "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:[0-9]*: only its owner or the server may destroy it" \
+            "Dropped Network.Instantiate from 127.0.0.1:[0-9]*: view ID AllocatedID: 0 is not one it may use" \
+            "Added RPC '__RPCNetworkInstantiate' to buffer."; do
   wait_for "$alog" "$line" || finish "A did not log: $line"
 done
 wait_for "$alog" "Player ID 2" || finish "A did not see the test peer leave"
+# A's view, moved by A's script, reaches B: its full state, then updates.
+wait_for "$alog" "Mover moved to 5.0" || finish "A's script did not move the view"
+wait_for "$blog" "Mover seen at 5.0" || finish "B was not given the view's last position"
+for x in 1.0 2.0 3.0 4.0; do
+  grep -q "Mover moved to $x" "$alog" || finish "A skipped position $x"
+done
+# The server's script state reaches B through the scripts' own stream.
+wait_for "$blog" "Counter read 5" || finish "B did not read the script's state"
+# B hears the call from the server, with the caller's time.
+wait_for "$blog" "Shout hi (1.0, 2.0, 3.0) from player 0 at 1.500" || finish "B did not run the relayed RPC"
+
+# C joins late: the buffered call reaches it stamped when A sent it.
+XDG_DATA_HOME="$bundle-c" "$player" --bundle "$bundle" --headless --frames 1000000 -networkConnect "127.0.0.1:$port" > "$clog" 2>&1 &
+cpid=$!
+wait_for "$clog" "Set player ID to 3" || finish "C got no player ID"
+wait_for "$clog" "Shout hi (1.0, 2.0, 3.0) from player 0 at" || finish "C did not get the buffered RPC"
+grep -q "Shout hi (1.0, 2.0, 3.0) from player 0 at 1.500" "$clog" && finish "C's buffered call kept the first call's time"
+wait_for "$clog" "Mover seen at 5.0" || finish "C was not given the view's position"
+kill -TERM "$cpid"
+wait_gone "$cpid" || finish "C did not quit within 10 s"
+wait "$cpid"; cstatus=$?
+cpid=""
+[ "$cstatus" -eq 0 ] || finish "C ended with $cstatus"
 grep -q "OnPlayerDisconnected 1\|Player ID 1, IP" "$alog" && finish "A dropped B"
 grep -q "OnDisconnectedFromServer" "$blog" && finish "B lost the session early"
 
@@ -71,10 +102,10 @@ wait "$bpid"; bstatus=$?
 bpid=""
 [ "$astatus" -eq 0 ] || finish "A ended with $astatus"
 [ "$bstatus" -eq 0 ] || finish "B ended with $bstatus"
-# Both runs are clean but for A's four drops, one line each.
+# The runs are clean but for A's eight drops, one line each.
 failures='[Ff]ailed|[^_]error[: ]|Error:|[Ee]xception|[Ww]arning'
-if grep -E "$failures" "$alog" "$blog"; then finish "a player printed an error"; fi
+if grep -E "$failures" "$alog" "$blog" "$clog"; then finish "a player printed an error"; fi
 drops=$(grep -cE "^(Dropped |Unhandled message )" "$alog")
-[ "$drops" -eq 4 ] || finish "A logged $drops drops, not 4"
-echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog"
+[ "$drops" -eq 8 ] || finish "A logged $drops drops, not 8"
+echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog"; echo "--- C"; cat "$clog"
 exit 0

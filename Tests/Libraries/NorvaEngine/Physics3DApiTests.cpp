@@ -18,6 +18,8 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/physics/PhysicsConversions.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/Runtime/physics/PhysicsTestSupport.h"
@@ -240,11 +242,23 @@ TEST_F(Physics3DApiTest, ScriptsOnABoxFallingThroughATriggerOntoAFloorHearEachMe
     AddScript(*box->m_GameObject, "CollisionListener");
     auto* boxCollider = static_cast<Collider*>(box->m_GameObject->QueryComponentByType(TypeOf<TestCollider>()));
 
+    // The whole player loop, one fixed step a frame: the messages reach the
+    // scripts from the physics slots, not from a direct call of the step.
+    // The player's own slots join the physics ones for this test only.
+    const PlayerLoopCallbacks saved = GetPlayerLoopCallbacks();
+    struct Restore
+    {
+        const PlayerLoopCallbacks& table;
+        ~Restore() { GetPlayerLoopCallbacks() = table; }
+    } restore{saved};
+    RegisterPlayerLoopSlots();
+    m_Time->SetCaptureFrameRate(50);
+    m_Time->SetFixedDeltaTime(0.02f);
     std::vector<std::string> lines;
-    for (int step = 0; step < 60; ++step)
+    for (int frame = 0; frame < 60; ++frame)
     {
         Heard().clear();
-        const Raised raised = RaisedBy([&] { Step(1); });
+        const Raised raised = RaisedBy([&] { PlayerLoop(); });
         ASSERT_EQ("(nothing)", raised.className) << raised.message;
         for (const std::string& line : Heard())
             if (lines.empty() || lines.back() != line)

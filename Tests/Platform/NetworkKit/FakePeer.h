@@ -82,7 +82,13 @@ public:
     RakNet::RakNetGUID GetGuidFromSystemAddress(const RakNet::SystemAddress&) const override { return RakNet::RakNetGUID{7, 0}; }
     uint16_t NumberOfConnections() const override { return 0; }
     uint16_t GetMaximumNumberOfPeers() const override { return maxPeers; }
-    bool IsConnected(const RakNet::SystemAddress&) const override { return false; }
+    bool IsConnected(const RakNet::SystemAddress& target) const override
+    {
+        for (const RakNet::SystemAddress& address : connected)
+            if (address == target)
+                return true;
+        return false;
+    }
 
     void Inject(const std::vector<uint8_t>& bytes, const RakNet::SystemAddress& sender)
     {
@@ -93,6 +99,8 @@ public:
     std::vector<Sent> sent;
     std::vector<RakNet::SystemAddress> connects;
     std::vector<RakNet::SystemAddress> closed;
+    // The systems IsConnected answers true for.
+    std::vector<RakNet::SystemAddress> connected;
     RakNet::SystemAddress internal = [] {
         RakNet::SystemAddress address;
         address.SetIPv4(127, 0, 0, 1);

@@ -63,6 +63,21 @@ inline double ReadFakeRealtime()
     return FakeRealtime();
 }
 
+// The bytes a stream holds, as a packet to inject.
+inline std::vector<uint8_t> PacketBytes(const RakNet::BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// A client's request to join a server (protocol version 1).
+inline std::vector<uint8_t> PlayerJoinRequest()
+{
+    RakNet::BitStream request;
+    request.Write(uint8_t(kClientInitializationRequestMessage));
+    request.Write(int32_t(1));
+    return PacketBytes(request);
+}
+
 class NetworkTest : public ::testing::Test
 {
 protected:

@@ -1,6 +1,7 @@
 // Contact, trigger and joint-break messages; body constraints, mass and
 // pose setters; the collider base's size rules and handlers; controller
 // callbacks.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -227,6 +228,40 @@ TEST_F(PhysicsEventsTest, AColliderLeavingATriggerGetsExitOnlyWhileBothShapesExi
             bodyCollider->SetShape(nullptr);
         EXPECT_EQ(StepAndTake(), c.expected) << c.shapeKept;
         EXPECT_TRUE(Manager().GetTriggerStayPairs().empty()) << c.shapeKept;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PhysicsEventsTest, ATriggerShapeOnAnActorWithASolidShapeLetsBodiesThroughAndIsHeard)
+{
+    struct Case
+    {
+        bool trigger;
+        bool passesThrough;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}})
+    {
+        // A solid box far off and, at the origin, a second box of the same actor.
+        TestCollider* mixed = MakeStatic("Mixed", physx::PxBoxGeometry(physx::PxVec3(1, 1, 1)), Vector3f(0, 0, 0));
+        physx::PxRigidActor* actor = m_Actors.back();
+        actor->getShape(0)->setLocalPose(physx::PxTransform(physx::PxVec3(20, 0, 0)));
+        physx::PxShape* second = actor->createShape(physx::PxBoxGeometry(physx::PxVec3(1, 1, 1)), *GetFallbackPhysicsMaterial());
+        second->userData = mixed;
+        if (c.trigger)
+            second->setFlag(physx::PxShapeFlag::eTRIGGER_SHAPE, true);
+        Record(mixed->GetGameObject());
+        DoubleBody* body = MakeBody("Body", Vector3f(0, 1.5f, 0), Vector3f(0.25f, 0.25f, 0.25f));
+        body->m_Actor->setLinearVelocity(physx::PxVec3(0, -5, 0));
+        Received().clear();
+        Step(25);
+        const float y = body->m_Actor->getGlobalPose().p.y;
+        if (c.passesThrough)
+            EXPECT_LT(y, 0.0f) << "the trigger pushed back";
+        else
+            EXPECT_GT(y, 1.1f) << "the solid box let the body in";
+        const bool heard = std::find(Received().begin(), Received().end(), "Mixed OnTriggerEnter Body") != Received().end();
+        EXPECT_EQ(c.trigger, heard);
         TearDown();
         SetUp();
     }

@@ -1,0 +1,326 @@
+// RPCs at a server: which players a call goes on to by its mode, the buffer
+// that later players receive with the time of sending, and its removal.
+#include <algorithm>
+#include <string>
+
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/network/NetworkView.h"
+#include "Runtime/network/StateSyncPacker.h"
+#include "Tests/Runtime/network/NetworkTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+using RakNet::BitStream;
+using RakNet::SystemAddress;
+
+namespace
+{
+// A script call of "Hello" for the view, stamped 1500 ms.
+std::vector<uint8_t> HelloCall(const NetworkViewID& view, uint8_t mode, int32_t target = -1)
+{
+    BitStream parameters;
+    view.Write(parameters);
+    parameters.WriteBits(&mode, 3, true);
+    if ((mode & 3) == 3)
+    {
+        parameters.WriteBit(target >= 0);
+        if (target >= 0)
+            parameters.Write(target);
+    }
+    parameters.Write(int32_t(42));
+    BitStream packet;
+    const RakNet::RakNetTime stamp = 1500;
+    RakNet::WriteRPCPacket(packet, "Hello", &parameters, &stamp);
+    return PacketBytes(packet);
+}
+
+// Name and time of a sent RPC packet; empty name for anything else.
+struct SentCall
+{
+    std::string name;
+    RakNet::RakNetTime time = 0;
+    uint16_t port = 0;
+};
+
+SentCall ReadCall(const FakePeer::Sent& sent)
+{
+    SentCall call;
+    call.port = sent.target.port;
+    BitStream in(sent.data.data(), uint32_t(sent.data.size()), false);
+    uint8_t id = 0, length = 0, mark = 0;
+    char name[256] = {};
+    if (!in.Read(id) || id != RakNet::ID_RPC || !in.Read(length) || !in.ReadBytes(name, length) || !in.Read(mark))
+        return call;
+    call.name.assign(name, length);
+    if (mark == RakNet::ID_TIMESTAMP)
+        in.Read(call.time);
+    return call;
+}
+
+class NetworkRPCTest : public NetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        NetworkManager::RegisterScriptRPCName("Hello");
+        m_Server = MakeManager(true);
+        SetGameManager(kNetworkManagerIndex, m_Server);
+        ASSERT_TRUE(m_Server->StartServer(0, 8, ""));
+        Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(5001));
+        Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(5002));
+        m_Server->FrameUpdate();
+        m_Object = CreateGameObject("Caller", "Transform", "NetworkView", nullptr);
+        m_View = m_Object->QueryComponent<NetworkView>();
+        m_View->SetViewID(NetworkViewID::Scene(1, 0));
+    }
+    void TearDown() override
+    {
+        DestroyObjectChecked(m_Object);
+        SetGameManager(kNetworkManagerIndex, nullptr);
+        NetworkTest::TearDown();
+    }
+    std::vector<SentCall> Calls()
+    {
+        std::vector<SentCall> calls;
+        for (const FakePeer::Sent& sent : Fake(m_Server).sent)
+            if (SentCall call = ReadCall(sent); !call.name.empty())
+                calls.push_back(call);
+        return calls;
+    }
+    NetworkManager* m_Server = nullptr;
+    GameObject* m_Object = nullptr;
+    NetworkView* m_View = nullptr;
+};
+} // namespace
+
+TEST_F(NetworkRPCTest, AServerPassesCallsOnAndBuffersThemByTheirMode)
+{
+    const struct
+    {
+        uint8_t mode;
+        int32_t target;
+        std::vector<uint16_t> passedTo;
+        size_t buffered;
+        bool invokedHere;
+    } cases[] = {
+        {0, -1, {}, 0, true},     {1, -1, {5002}, 0, true}, {2, -1, {5002}, 0, true}, {4, -1, {}, 1, true},
+        {5, -1, {5002}, 2, true}, {6, -1, {5002}, 3, true}, {3, 2, {5002}, 3, false}, {3, -1, {}, 3, true},
+    };
+    // The caller has no script: a call made here says so.
+    const std::string notInvoked = "RPC call failed because the function 'Hello' does not exist in any script attached to'Caller'";
+    for (const auto& c : cases)
+    {
+        Fake(m_Server).sent.clear();
+        LogCapture log;
+        Fake(m_Server).Inject(HelloCall(m_View->GetViewID(), c.mode, c.target), LoopbackAddress(5001));
+        m_Server->FrameUpdate();
+        std::vector<uint16_t> ports;
+        for (const SentCall& call : Calls())
+        {
+            ports.push_back(call.port);
+            EXPECT_EQ(call.name, "Hello");
+            // A passed-on call keeps its sender's time; a targeted one is sent now.
+            if (c.target < 0)
+                EXPECT_EQ(call.time, 1500u) << int(c.mode);
+        }
+        EXPECT_EQ(ports, c.passedTo) << int(c.mode);
+        EXPECT_EQ(m_Server->GetRPCBuffer().size(), c.buffered) << int(c.mode);
+        EXPECT_EQ(log.Contains(notInvoked), c.invokedHere) << int(c.mode);
+    }
+    // A targeted call goes on with its relay bit cleared, as a plain mode-3 call.
+    Fake(m_Server).sent.clear();
+    Fake(m_Server).Inject(HelloCall(m_View->GetViewID(), 3, 2), LoopbackAddress(5001));
+    m_Server->FrameUpdate();
+    ASSERT_EQ(Fake(m_Server).sent.size(), 1u);
+    const std::vector<uint8_t> plain = HelloCall(m_View->GetViewID(), 3);
+    const std::vector<uint8_t>& passed = Fake(m_Server).sent[0].data;
+    // Same name and payload; only the time differs.
+    ASSERT_EQ(passed.size(), plain.size());
+    EXPECT_TRUE(std::equal(passed.end() - 8, passed.end(), plain.end() - 8));
+
+    // A player joining later gets every buffered call, stamped when sent.
+    const RakNet::RakNetTime before = RakNet::GetTime();
+    Fake(m_Server).sent.clear();
+    Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(5003));
+    m_Server->FrameUpdate();
+    const std::vector<SentCall> buffered = Calls();
+    ASSERT_EQ(buffered.size(), 3u);
+    for (const SentCall& call : buffered)
+    {
+        EXPECT_EQ(call.port, 5003);
+        EXPECT_GE(call.time, before);
+    }
+}
+
+TEST_F(NetworkRPCTest, RemovingBufferedCallsMatchesGroupViewAndPlayer)
+{
+    for (uint8_t mode : {4, 4, 4})
+        Fake(m_Server).Inject(HelloCall(m_View->GetViewID(), mode), LoopbackAddress(5001));
+    Fake(m_Server).Inject(HelloCall(m_View->GetViewID(), 4), LoopbackAddress(5002));
+    {
+        LogCapture quiet;
+        m_Server->FrameUpdate();
+    }
+    ASSERT_EQ(m_Server->GetRPCBuffer().size(), 4u);
+    const struct
+    {
+        int32_t player;
+        NetworkViewID view;
+        uint32_t mask;
+        size_t left;
+    } cases[] = {
+        {-1, NetworkViewID(), 0u, 4},                       // no group
+        {-1, NetworkViewID::Scene(2, 0), ~0u, 4},           // another view
+        {2, m_View->GetViewID(), 1u, 3},                    // player 2's call
+        {-1, NetworkViewID(), ~0u, 0},                      // everything
+    };
+    for (const auto& c : cases)
+    {
+        m_Server->RemoveRPCs(c.player, c.view, c.mask);
+        EXPECT_EQ(m_Server->GetRPCBuffer().size(), c.left) << c.player << " " << c.mask;
+    }
+}
+
+TEST_F(NetworkRPCTest, ACallersBufferedCallsAreCapped)
+{
+    BitStream payload;
+    payload.Write(int32_t(1));
+    LogCapture log;
+    for (size_t i = 0; i <= NetworkManager::kMaxBufferedRPCsPerPlayer; ++i)
+        m_Server->AddRPCToBuffer("Hello", 1, m_View->GetViewID(), 0, payload);
+    m_Server->AddRPCToBuffer("Hello", 2, m_View->GetViewID(), 0, payload);
+    EXPECT_EQ(m_Server->GetRPCBuffer().size(), NetworkManager::kMaxBufferedRPCsPerPlayer + 1);
+    EXPECT_EQ(log.Count("Dropped buffering of RPC 'Hello' from player 1: it has 1024 calls buffered already"), 1u);
+}
+
+namespace
+{
+std::vector<uint8_t> EngineCall(const char* name, const BitStream& parameters)
+{
+    BitStream packet;
+    RakNet::WriteRPCPacket(packet, name, &parameters, nullptr);
+    return PacketBytes(packet);
+}
+
+std::vector<uint8_t> DestroyCall(const NetworkViewID& view)
+{
+    BitStream parameters;
+    view.Write(parameters);
+    return EngineCall("__RPCNetworkDestroy", parameters);
+}
+
+std::vector<uint8_t> InstantiateCall(const NorvaGUID& asset, int32_t count, const std::vector<NetworkViewID>& ids)
+{
+    BitStream parameters;
+    StateSyncPacker packer(&parameters, false);
+    int32_t group = 0;
+    packer.Serialize(group);
+    for (uint32_t word : asset.data)
+    {
+        int32_t value = int32_t(word);
+        packer.Serialize(value);
+    }
+    char wholeObject = char(255);
+    packer.Serialize(wholeObject);
+    Vector3f position(4, 5, 6);
+    Quaternionf rotation;
+    packer.Serialize(position);
+    packer.Serialize(rotation);
+    packer.Serialize(count);
+    for (NetworkViewID id : ids)
+        packer.Serialize(id);
+    return EngineCall("__RPCNetworkInstantiate", parameters);
+}
+} // namespace
+
+TEST_F(NetworkRPCTest, OnlyAViewsOwnerDestroysItAndTheServerPassesItOn)
+{
+    // Player 1 holds view IDs 0-99, player 2 the next hundred.
+    GameObject* owned = CreateGameObject("Owned", "Transform", "NetworkView", nullptr);
+    owned->QueryComponent<NetworkView>()->SetViewID(NetworkViewID::Allocated(10));
+    const struct
+    {
+        NetworkViewID view;
+        uint16_t sender;
+        std::string drop;  // empty: passed on to the other player
+    } cases[] = {
+        {NetworkViewID::Allocated(10), 5002,
+         "Dropped Network.Destroy of view 'AllocatedID: 10' from 127.0.0.1:5002: only its owner or the server may destroy it"},
+        {NetworkViewID::Scene(1, 0), 5001,
+         "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:5001: only its owner or the server may destroy it"},
+        {NetworkViewID::Allocated(10), 5001, ""},
+    };
+    for (const auto& c : cases)
+    {
+        Fake(m_Server).sent.clear();
+        LogCapture log;
+        Fake(m_Server).Inject(DestroyCall(c.view), LoopbackAddress(c.sender));
+        m_Server->FrameUpdate();
+        const std::vector<SentCall> calls = Calls();
+        if (c.drop.empty())
+        {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].name, "__RPCNetworkDestroy");
+            EXPECT_EQ(calls[0].port, 5002);
+        }
+        else
+        {
+            EXPECT_TRUE(calls.empty()) << c.drop;
+            EXPECT_EQ(log.Count(c.drop), 1u) << c.drop;
+        }
+    }
+    DestroyObjectChecked(owned);
+}
+
+TEST_F(NetworkRPCTest, NetworkInstantiateTakesOnlyTheCallersIDsAndAKnownPrefab)
+{
+    NorvaGUID known;
+    known.data[0] = 7;
+    NorvaGUID unknown;
+    unknown.data[0] = 8;
+    GameObject* prefab = CreateGameObject("Prefab", "Transform", "NetworkView", nullptr);
+    m_Server->GetAssetToPrefab()[known] = PPtr<GameObject>(prefab);
+    const NetworkViewID mine = NetworkViewID::Allocated(10);
+    const struct
+    {
+        NorvaGUID asset;
+        int32_t count;
+        std::vector<NetworkViewID> ids;
+        std::string drop;  // empty: made, passed on and buffered
+    } cases[] = {
+        {known, 1, {NetworkViewID::Allocated(150)}, "Dropped Network.Instantiate from 127.0.0.1:5001: view ID AllocatedID: 150 is not one it may use"},
+        {known, 1, {NetworkViewID::Scene(3, 0)}, "Dropped Network.Instantiate from 127.0.0.1:5001: view ID SceneID: 3 Level Prefix: 0 is not one it may use"},
+        {known, -1, {}, "Dropped Network.Instantiate from 127.0.0.1:5001: it names -1 view IDs but holds at most 0"},
+        {known, 2147483647, {mine}, "Dropped Network.Instantiate from 127.0.0.1:5001: it names 2147483647 view IDs but holds at most 1"},
+        {unknown, 1, {mine}, "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project"},
+        {known, 1, {mine}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        Fake(m_Server).sent.clear();
+        LogCapture log;
+        Fake(m_Server).Inject(InstantiateCall(c.asset, c.count, c.ids), LoopbackAddress(5001));
+        m_Server->FrameUpdate();
+        const std::vector<SentCall> calls = Calls();
+        if (!c.drop.empty())
+        {
+            EXPECT_EQ(log.Count(c.drop), 1u) << c.drop;
+            EXPECT_TRUE(calls.empty()) << c.drop;
+            EXPECT_TRUE(m_Server->GetRPCBuffer().empty()) << c.drop;
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].port, 5002);
+        EXPECT_EQ(m_Server->GetRPCBuffer().size(), 1u);
+        NetworkView* made = nullptr;
+        {
+            LogCapture quiet;
+            made = m_Server->FindView(mine);
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(made->GetGameObjectPtr(), prefab);
+        EXPECT_EQ(made->GetGameObject().GetTransform()->GetPosition(), Vector3f(4, 5, 6));
+        DestroyObjectChecked(made->GetGameObjectPtr());
+    }
+    DestroyObjectChecked(prefab);
+}
