@@ -12,17 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/ImageEffects/AmbientOcclusion.h"
 #include "Libraries/ImageEffects/Antialiasing.h"
 #include "Libraries/ImageEffects/BloomEffects.h"
 #include "Libraries/ImageEffects/BlurEffects.h"
+#include "Libraries/ImageEffects/CameraMotionBlur.h"
 #include "Libraries/ImageEffects/ColorCorrection.h"
 #include "Libraries/ImageEffects/ColorEffects.h"
 #include "Libraries/ImageEffects/ContrastEffects.h"
+#include "Libraries/ImageEffects/CreaseShading.h"
+#include "Libraries/ImageEffects/DepthFogEdges.h"
 #include "Libraries/ImageEffects/DisplacementEffects.h"
 #include "Libraries/ImageEffects/EffectBases.h"
 #include "Libraries/ImageEffects/ImageEffectNames.h"
 #include "Libraries/ImageEffects/NoiseEffects.h"
 #include "Libraries/ImageEffects/ScreenEffects.h"
+#include "Libraries/ImageEffects/SunShafts.h"
 #include "Libraries/ImageEffects/Tonemapping.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -32,6 +37,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/meshes/Mesh.h"
@@ -1223,5 +1229,354 @@ TEST_F(ImageEffectsColorTest, NoiseAndScratchesKeepsItsSettingsInRange)
     Render(effect, NewSource(64, 48));
     EXPECT_EQ(Draws(), before + 1);
     EXPECT_GT(effect->scratchTimer, -1.0f);
+}
+// ---- the depth effects -------------------------------------------------------
+
+class ImageEffectsDepthTest : public ImageEffectsTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageEffectsTest::SetUp();
+        (*m_Caps)->supportsRenderTextureFormat[13] = 1;
+        (*m_Caps)->maxRenderTargetSize = (*m_Caps)->maxTextureSize = 2048;
+    }
+    // The matrix's elements, for comparing two of them.
+    static std::vector<float> Elements(const NorvaEngine::Matrix4x4& m) { return std::vector<float>(m.Data(), m.Data() + 16); }
+};
+
+TEST_F(ImageEffectsDepthTest, CameraMotionBlurRaisesItsVelocityLimitAndCapsItForTheReconstructionFilters)
+{
+    struct Case
+    {
+        int32_t mode;
+        float limit;
+        float stored;
+    };
+    // Below the compute tier mode 3 falls back to the plain reconstruction.
+    const Case cases[] = {{0, 1.0f, 2.0f}, {0, 40.0f, 40.0f}, {1, 40.0f, 40.0f}, {2, 40.0f, 10.0f}, {4, 40.0f, 10.0f}, {3, 40.0f, 10.0f}, {2, 5.0f, 5.0f}};
+    auto* effect = AddEffect<ImageEffects::CameraMotionBlur>();
+    effect->motionShader = NewShader(8);
+    RunDelayedCalls();
+    for (const Case& c : cases)
+    {
+        effect->blurMode = c.mode;
+        effect->velocityLimit = c.limit;
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(effect->velocityLimit, c.stored) << "mode " << c.mode << ", limit " << c.limit;
+    }
+    EXPECT_FALSE(ImageEffects::Exists(effect->computeTierMaterial));
+    EXPECT_EQ(CameraOf()->get_depthTextureMode() & 1, 1);
+}
+
+TEST_F(ImageEffectsDepthTest, CameraMotionBlurTilesTheVelocityBufferAndSurvivesADividerBelowOne)
+{
+    auto* effect = AddEffect<ImageEffects::CameraMotionBlur>();
+    effect->motionShader = NewShader(8);
+    RunDelayedCalls();
+    Render(effect, NewSource(1920, 1080));
+    EXPECT_FLOAT_EQ(FloatOf(effect->motionMaterial, N::kMaxVelocity), 8.0f);
+    EXPECT_FLOAT_EQ(FloatOf(effect->motionMaterial, N::kMaxRadius), 8.0f);
+    EXPECT_POOL_HAS(240, 135, 13);
+    // The two-channel format missing: four channels.
+    (*m_Caps)->supportsRenderTextureFormat[13] = 0;
+    for (int32_t divider : {0, -3})
+    {
+        effect->velocityDivider = divider;
+        Render(effect, NewSource(100, 60));
+        EXPECT_POOL_HAS(100, 60, 2);
+    }
+    effect->velocityDivider = 3;
+    Render(effect, NewSource(100, 60));
+    EXPECT_POOL_HAS(34, 20, 2);
+    EXPECT_EQ(ImageEffects::CameraMotionBlur::CeilDivide(1080, 8), 135);
+}
+
+TEST_F(ImageEffectsDepthTest, CameraMotionBlurRemembersTheFirstCallsViewAndDrawsEachModesPasses)
+{
+    auto* effect = AddEffect<ImageEffects::CameraMotionBlur>();
+    effect->motionShader = NewShader(8);
+    RunDelayedCalls();
+    // The camera moved between "Start" and the first image call.
+    m_Camera->get_transform()->set_position({3.0f, 1.0f, -2.0f});
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Elements(effect->previousViewProj), Elements(effect->currentViewProj));
+    EXPECT_FLOAT_EQ(effect->previousPosition.x, 3.0f);
+    EXPECT_TRUE(effect->activeLastCall);
+
+    struct Case
+    {
+        int32_t mode;
+        size_t draws;
+    };
+    // Velocity, then tiles, neighbours and the reconstruction; or one blur.
+    const Case cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 4}, {4, 4}, {9, 2}};
+    for (const Case& c : cases)
+    {
+        effect->blurMode = c.mode;
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(Draws(), before + c.draws) << "mode " << c.mode;
+    }
+    // The simulated motion replaces the remembered view at every call.
+    effect->simulateMotion = true;
+    effect->blurMode = 2;
+    Render(effect, NewSource(64, 48));
+    EXPECT_NE(Elements(effect->previousViewProj), Elements(effect->currentViewProj));
+}
+
+TEST_F(ImageEffectsDepthTest, CameraMotionBlursExclusionCameraIsHiddenAndAnObjectOfItsNameWithoutACameraGetsOne)
+{
+    auto* effect = AddEffect<ImageEffects::CameraMotionBlur>();
+    effect->motionShader = NewShader(8);
+    effect->clearedLayers.m_Mask = 1 << 3;
+    NorvaEngine::GameObject* impostor = NewGameObject("Motion Blur Exclusion (Effect Camera)");
+    RunDelayedCalls();
+    Render(effect, NewSource(64, 48));
+    ASSERT_EQ(effect->exclusionCameraObject, impostor);
+    auto* exclusion = NorvaEngine::GetComponent<NorvaEngine::Camera>(impostor);
+    ASSERT_TRUE(ImageEffects::Exists(exclusion));
+    EXPECT_EQ(impostor->get_hideFlags(), 52);
+    EXPECT_FALSE(exclusion->get_enabled());
+    EXPECT_EQ(exclusion->get_depthTextureMode(), 0);
+    EXPECT_EQ(exclusion->get_clearFlags(), 4);
+    // Without a clear shader nothing renders into the velocity buffer.
+    EXPECT_EQ(exclusion->get_targetTexture(), nullptr);
+    effect->set_enabled(false);
+    EXPECT_FALSE(ImageEffects::Exists(impostor));
+    EXPECT_FALSE(ImageEffects::Exists(effect->motionMaterial));
+}
+
+TEST_F(ImageEffectsDepthTest, GlobalFogSendsTheHeightAndSceneFogValues)
+{
+    Object* previous = GetGameManager(kRenderSettingsIndex);
+    auto* settings = static_cast<::RenderSettings*>(Object::Produce(TypeOf<::RenderSettings>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+    settings->Reset();
+    m_Made.push_back(settings->GetInstanceID());
+    SetGameManager(kRenderSettingsIndex, settings);
+    auto* effect = AddEffect<ImageEffects::GlobalFog>();
+    effect->hazeShader = NewShader(3);
+    struct Case
+    {
+        float cameraY;
+        int32_t fogMode;
+        float start, end;
+        float k, z, w;
+    };
+    // k is 1 inside the layer and at its top; linear fog of no depth sends
+    // no slope, the other modes nothing of start and end.
+    const Case cases[] = {{1.0f, 1, 5.0f, 5.0f, 1.0f, 0.0f, 0.0f}, {0.5f, 1, 2.0f, 6.0f, 1.0f, -0.25f, 1.5f}, {3.0f, 2, 2.0f, 6.0f, 0.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        m_Camera->get_transform()->set_position({0.0f, c.cameraY, 0.0f});
+        settings->m_FogMode = c.fogMode;
+        settings->m_FogDensity = 0.5f;
+        settings->m_LinearFogStart = c.start;
+        settings->m_LinearFogEnd = c.end;
+        Render(effect, NewSource(64, 48));
+        const NorvaEngine::Color height = VectorOf(effect->hazeMaterial, N::kHeightParams);
+        EXPECT_EQ(height.g, c.cameraY - 1.0f);
+        EXPECT_EQ(height.b, c.k) << c.cameraY;
+        EXPECT_EQ(height.a, 1.0f);
+        const NorvaEngine::Color fog = VectorOf(effect->hazeMaterial, N::kSceneFogParams);
+        EXPECT_FLOAT_EQ(fog.r, 0.5f * 1.2011224f);
+        EXPECT_FLOAT_EQ(fog.g, 0.5f * 1.442695f);
+        EXPECT_FLOAT_EQ(fog.b, c.z) << c.start << ".." << c.end;
+        EXPECT_FLOAT_EQ(fog.a, c.w) << c.start << ".." << c.end;
+    }
+    // A negative start offset is sent as no offset.
+    effect->fogStartOffset = -4.0f;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(VectorOf(effect->hazeMaterial, N::kDistanceParams).r, 0.0f);
+    // Both fogs off: a plain copy.
+    effect->useDistanceFog = effect->useHeightFog = false;
+    const size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 1);
+    SetGameManager(kRenderSettingsIndex, previous);
+}
+
+TEST_F(ImageEffectsDepthTest, GlobalFogsQuadCarriesTheCornerRowInZ)
+{
+    auto* effect = AddEffect<ImageEffects::GlobalFog>();
+    effect->hazeShader = NewShader(3);
+    const size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    ASSERT_EQ(Draws(), before + 1);
+    const RecordedChunkDraw& draw = m_Device->Device().Vbo().draws.back();
+    ASSERT_EQ(draw.vertexCount, 4u);
+    const float expected[4][3] = {{0, 0, 3}, {1, 0, 2}, {1, 1, 1}, {0, 1, 0}};
+    for (uint32_t corner = 0; corner < 4; ++corner)
+    {
+        float position[3];
+        std::memcpy(position, &draw.vertices[corner * draw.stride], sizeof(position));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(position[i], expected[corner][i]) << "corner " << corner;
+    }
+}
+
+TEST_F(ImageEffectsDepthTest, EdgeDetectionAddsTheTextureItsNewModeReadsAndKeepsTheOthers)
+{
+    auto* effect = AddEffect<ImageEffects::EdgeDetection>();
+    effect->edgeShader = NewShader(5);
+    effect->edgeMode = 2;
+    RunDelayedCalls();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(CameraOf()->get_depthTextureMode(), 1);
+    effect->edgeMode = 0;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(CameraOf()->get_depthTextureMode(), 3);
+    EXPECT_EQ(effect->previousMode, 0);
+    // Mode 4 asks for nothing of its own; the check still asks for depth.
+    CameraOf()->set_depthTextureMode(0);
+    effect->edgeMode = 4;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(CameraOf()->get_depthTextureMode(), 1);
+    const NorvaEngine::Color sensitivity = VectorOf(effect->edgeMaterial, N::kSensitivity);
+    EXPECT_EQ(sensitivity.b, 1.0f);
+    EXPECT_FLOAT_EQ(FloatOf(effect->edgeMaterial, N::kLumThreshold), 0.2f);
+}
+
+TEST_F(ImageEffectsDepthTest, AmbientOcclusionClampsItsSettingsAndSkipsTheBlurAtZero)
+{
+    auto* effect = AddEffect<ImageEffects::ScreenSpaceAmbientOcclusion>();
+    effect->aoShader = NewShader(5);
+    RunDelayedCalls();
+    ASSERT_TRUE(effect->aoReady);
+    EXPECT_EQ(CameraOf()->get_depthTextureMode() & 2, 2);
+    EXPECT_EQ(effect->aoMaterial->get_hideFlags(), 61);
+    effect->aoDownsample = 0;
+    effect->aoBlur = 7;
+    effect->aoRadius = 9.0f;
+    effect->aoMinDepth = 0.0f;
+    size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(effect->aoDownsample, 1);
+    EXPECT_EQ(effect->aoBlur, 4);
+    EXPECT_EQ(effect->aoRadius, 1.0f);
+    EXPECT_FLOAT_EQ(effect->aoMinDepth, 0.00001f);
+    EXPECT_EQ(Draws(), before + 4);
+    // Without a noise texture the scale is the occlusion texture's size.
+    const NorvaEngine::Color scale = VectorOf(effect->aoMaterial, N::kNoiseScale);
+    EXPECT_EQ(scale.r, 64.0f);
+    EXPECT_EQ(scale.g, 48.0f);
+    effect->aoBlur = 0;
+    before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 2);
+}
+
+TEST_F(ImageEffectsDepthTest, AmbientOcclusionWithoutItsShaderOrWithTheWrongPassesTurnsItselfOff)
+{
+    for (int passes : {0, 4})
+    {
+        auto* effect = AddEffect<ImageEffects::ScreenSpaceAmbientOcclusion>();
+        if (passes > 0)
+            effect->aoShader = NewShader(passes);
+        RunDelayedCalls();
+        EXPECT_FALSE(effect->aoReady) << passes;
+        EXPECT_FALSE(effect->get_enabled());
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(Draws(), before);
+    }
+}
+
+TEST_F(ImageEffectsDepthTest, AmbientObscuranceWorksAtTheShiftedSizeAndBlursByItsIterations)
+{
+    struct Case
+    {
+        int32_t downsample, iterations;
+        size_t draws;
+    };
+    // The obscurance, the upsampling, two blurs an iteration, the composite.
+    const Case cases[] = {{0, 0, 2}, {0, 1, 4}, {1, 0, 3}, {1, 3, 9}};
+    auto* effect = AddEffect<ImageEffects::ScreenSpaceAmbientObscurance>();
+    effect->obscuranceShader = NewShader(5);
+    for (const Case& c : cases)
+    {
+        effect->obscuranceDownsample = c.downsample;
+        effect->obscuranceBlurIterations = c.iterations;
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(Draws(), before + c.draws) << c.downsample << "/" << c.iterations;
+    }
+    EXPECT_POOL_HAS(32, 24, 7);
+    EXPECT_FLOAT_EQ(FloatOf(effect->obscuranceMaterial, N::kRadius2), 0.2f * 0.2f);
+    effect->set_enabled(false);
+    EXPECT_EQ(effect->obscuranceMaterial, nullptr);
+}
+
+TEST_F(ImageEffectsDepthTest, SunShaftsBlurInClampedIterationsWithGrowingRadii)
+{
+    struct Case
+    {
+        int32_t iterations, stored;
+        float lastRadius;
+    };
+    // 2.5 x 6k / 768 after the k-th blit.
+    const Case cases[] = {{2, 2, 0.078125f}, {0, 1, 0.0390625f}, {9, 4, 0.15625f}};
+    auto* effect = AddEffect<ImageEffects::SunShafts>();
+    effect->shaftShader = NewShader(5);
+    effect->clearShader = NewShader(1);
+    for (const Case& c : cases)
+    {
+        effect->shaftBlurIterations = c.iterations;
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(effect->shaftBlurIterations, c.stored);
+        // The sky mask, the border strips, two blurs an iteration, the composite.
+        EXPECT_EQ(Draws(), before + 3 + 2 * size_t(c.stored));
+        EXPECT_FLOAT_EQ(VectorOf(effect->shaftMaterial, N::kBlurRadius4).r, c.lastRadius);
+    }
+    EXPECT_FLOAT_EQ(2.5f * 6.0f * 1.0f / 768.0f, 0.01953125f);
+    EXPECT_FLOAT_EQ(2.5f * 6.0f * 3.0f / 768.0f, 0.05859375f);
+}
+
+TEST_F(ImageEffectsDepthTest, SunShaftsWorkAtTheirResolutionAndASunBehindTheCameraCastsNone)
+{
+    auto* effect = AddEffect<ImageEffects::SunShafts>();
+    effect->shaftShader = NewShader(5);
+    effect->clearShader = NewShader(1);
+    effect->shaftResolution = 0;
+    Render(effect, NewSource(1024, 768));
+    EXPECT_POOL_HAS(256, 192, 7);
+    // The sun sits at the centre without a source.
+    EXPECT_EQ(VectorOf(effect->shaftMaterial, N::kSunPosition).r, 0.5f);
+    const NorvaEngine::Color lit = VectorOf(effect->shaftMaterial, N::kSunColor);
+    EXPECT_FLOAT_EQ(lit.r, 1.15f);
+
+    NorvaEngine::GameObject* sun = NewGameObject("Sun");
+    sun->get_transform()->set_position({0.0f, 0.0f, -10.0f});
+    effect->sunSource = sun->get_transform();
+    effect->shaftResolution = 2;
+    Render(effect, NewSource(128, 72));
+    EXPECT_POOL_HAS(128, 72, 7);
+    const NorvaEngine::Color dark = VectorOf(effect->shaftMaterial, N::kSunColor);
+    EXPECT_EQ(dark.r, 0.0f);
+    EXPECT_EQ(dark.a, 0.0f);
+}
+
+TEST_F(ImageEffectsDepthTest, CreaseShadingCopiesTheDepthWithoutBlurAndStepsByTheAspect)
+{
+    auto* effect = AddEffect<ImageEffects::CreaseShading>();
+    effect->separableShader = NewShader(1);
+    effect->depthCopyShader = NewShader(1);
+    effect->creaseShader = NewShader(1);
+    effect->blurPassCount = 0;
+    size_t before = Draws();
+    Render(effect, NewSource(128, 64));
+    // The depth copy, the half-size copy, the composite.
+    EXPECT_EQ(Draws(), before + 3);
+    EXPECT_POOL_HAS(64, 32, 7);
+    effect->blurPassCount = 1;
+    before = Draws();
+    Render(effect, NewSource(128, 64));
+    EXPECT_EQ(Draws(), before + 5);
+    // The last offset is the horizontal one: half the vertical on a 2:1 image.
+    const NorvaEngine::Color offsets = VectorOf(effect->separableMaterial, N::kOffsets);
+    EXPECT_FLOAT_EQ(offsets.r, 0.001953125f / 2.0f);
+    EXPECT_EQ(offsets.g, 0.0f);
+    EXPECT_FLOAT_EQ(FloatOf(effect->creaseMaterial, N::kIntensity), 0.5f);
 }
 } // namespace
