@@ -4,7 +4,8 @@
 vec4 EdgeColor(highp float edge)
 {
     vec4 color = texture2D(_MainTex, uv);
-    return edge * mix(color, _BgColor, _BgFade);
+    // The image's own alpha stays: an edge is black, not a hole.
+    return vec4(edge * mix(color.rgb, _BgColor.rgb, _BgFade), color.a);
 }
 highp vec2 EdgeStep()
 {
