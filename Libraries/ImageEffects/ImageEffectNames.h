@@ -136,7 +136,18 @@
     X(kTileTexDebug, "_TileTexDebug", "sampler2D")                                   \
     X(kBlurDirectionPixels, "_BlurDirectionPixels", "vec4")                          \
     X(kDisplayVelocityScale, "_DisplayVelocityScale", "float")                       \
-    X(kSoftZDistance, "_SoftZDistance", "float")
+    X(kSoftZDistance, "_SoftZDistance", "float")                                     \
+    /* depth of field and tilt shift */                                              \
+    X(kCurveParams, "_CurveParams", "vec4")                                          \
+    X(kFgOverlap, "_FgOverlap", "sampler2D")                                         \
+    X(kLowRez, "_LowRez", "sampler2D")                                               \
+    X(kBlurredColor, "_BlurredColor", "sampler2D")                                   \
+    X(kSpawnThreshold, "_SpawnHeuristic", "float")                                   \
+    X(kScatterParams, "_BokehParams", "vec4")                                        \
+    X(kFgMask, "_FgCocMask", "sampler2D")                                            \
+    X(kScreen, "_Screen", "vec4")                                                    \
+    X(kBlurSize, "_BlurSize", "float")                                               \
+    X(kBlurArea, "_BlurArea", "float")
 
 namespace ImageEffects::PropertyNames
 {

@@ -22,12 +22,14 @@
 #include "Libraries/ImageEffects/ContrastEffects.h"
 #include "Libraries/ImageEffects/CreaseShading.h"
 #include "Libraries/ImageEffects/DepthFogEdges.h"
+#include "Libraries/ImageEffects/DepthOfField.h"
 #include "Libraries/ImageEffects/DisplacementEffects.h"
 #include "Libraries/ImageEffects/EffectBases.h"
 #include "Libraries/ImageEffects/ImageEffectNames.h"
 #include "Libraries/ImageEffects/NoiseEffects.h"
 #include "Libraries/ImageEffects/ScreenEffects.h"
 #include "Libraries/ImageEffects/SunShafts.h"
+#include "Libraries/ImageEffects/TiltShift.h"
 #include "Libraries/ImageEffects/Tonemapping.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -1578,5 +1580,91 @@ TEST_F(ImageEffectsDepthTest, CreaseShadingCopiesTheDepthWithoutBlurAndStepsByTh
     EXPECT_FLOAT_EQ(offsets.r, 0.001953125f / 2.0f);
     EXPECT_EQ(offsets.g, 0.0f);
     EXPECT_FLOAT_EQ(FloatOf(effect->creaseMaterial, N::kIntensity), 0.5f);
+}
+TEST_F(ImageEffectsDepthTest, DepthOfFieldClampsItsLensValuesAndPicksThePassesOfItsQuality)
+{
+    auto* effect = AddEffect<ImageEffects::DepthOfField>();
+    effect->mainShader = NewShader(22);
+    RunDelayedCalls();
+    effect->focusRange = 5.0f;
+    effect->apertureAmount = -1.0f;
+    effect->maxBlur = 0.0f;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(effect->focusRange, 2.0f);
+    EXPECT_EQ(effect->apertureAmount, 0.0f);
+    EXPECT_FLOAT_EQ(effect->maxBlur, 0.1f);
+    EXPECT_FLOAT_EQ(effect->blurWidth, 0.1f);
+    NorvaEngine::Color curve = VectorOf(effect->mainMaterial, N::kCurveParams);
+    EXPECT_EQ(curve.g, 2.0f);
+    EXPECT_EQ(curve.b, 0.0f);
+    // An aperture of 1 would send an infinite curve: it stops short of it.
+    effect->apertureAmount = 1.0f;
+    Render(effect, NewSource(64, 48));
+    curve = VectorOf(effect->mainMaterial, N::kCurveParams);
+    EXPECT_TRUE(std::isfinite(curve.b));
+    EXPECT_NEAR(curve.b, 999.0f, 1.0f);
+
+    // On a shader of one pass every other pass is refused by number: the
+    // refusals name the passes each quality draws.
+    effect->mainShader = NewShader(1);
+    struct Case
+    {
+        int32_t quality;
+        int blurPass, finalPass;
+    };
+    const Case cases[] = {{0, 11, 12}, {3, 11, 12}, {1, 17, 12}, {2, 17, 18}};
+    effect->apertureAmount = 0.5f;
+    for (const Case& c : cases)
+    {
+        effect->sampleQuality = c.quality;
+        LogCapture log;
+        Render(effect, NewSource(64, 48));
+        for (int pass : {6, 11, 12, 17, 18})
+        {
+            const size_t expected = pass == 6 || pass == c.blurPass || pass == c.finalPass ? 1u : 0u;
+            EXPECT_EQ(log.Count("Invalid pass number (" + std::to_string(pass) + ")"), expected) << "quality " << c.quality << ", pass " << pass;
+        }
+    }
+    effect->mainShader = NewShader(22);
+    // At full size the blur is twice as wide and goes straight out.
+    effect->fullResolution = true;
+    effect->maxBlur = 2.0f;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(effect->blurWidth, 4.0f);
+    const NorvaEngine::Color offsets = VectorOf(effect->mainMaterial, N::kOffsets);
+    EXPECT_EQ(offsets.g, 4.0f);
+    EXPECT_FLOAT_EQ(offsets.b, 0.025f);
+    // Below the compute tier the scatter method is the disc blur.
+    effect->blurMethod = 1;
+    Render(effect, NewSource(63, 47));
+    EXPECT_EQ(effect->pointBuffer, nullptr);
+    EXPECT_FALSE(ImageEffects::Exists(effect->scatterMaterial));
+}
+
+TEST_F(ImageEffectsDepthTest, TiltShiftDrawsOncePassByQualityAndModeOrThroughAReducedTexture)
+{
+    auto* effect = AddEffect<ImageEffects::TiltShift>();
+    effect->tiltShader = NewShader(7);
+    effect->blurSize = -3.0f;
+    const int created = Created();
+    size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 1);
+    EXPECT_EQ(Created(), created);
+    EXPECT_EQ(FloatOf(effect->tiltMaterial, N::kBlurSize), 0.0f);
+    effect->shiftMode = 1;
+    effect->sampleQuality = 2;
+    effect->downsampleShift = 1;
+    before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 2);
+    EXPECT_POOL_HAS(32, 24, 7);
+    // The pass is quality x 2 + the mode: 5 here, which a shader of five
+    // passes refuses (and then the composite's 6).
+    effect->tiltShader = NewShader(5);
+    LogCapture log;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(log.Count("Invalid pass number (5)"), 1u);
+    EXPECT_EQ(log.Count("Invalid pass number (6)"), 1u);
 }
 } // namespace
