@@ -2,6 +2,7 @@
 // Blur along the camera's motion between the remembered frame and this one,
 // from each pixel's velocity reconstructed out of the depth texture.
 #include "Libraries/ImageEffects/EffectBases.h"
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
 
 namespace ImageEffects

@@ -3,11 +3,7 @@
 // scatter of bright pixels as sprites (devices of the compute tier) and a
 // disc blur at half or full size.
 #include "Libraries/ImageEffects/EffectBases.h"
-
-namespace NorvaEngine
-{
-class ComputeBuffer;
-}
+#include "Libraries/NorvaEngine/Camera.h"
 
 namespace ImageEffects
 {

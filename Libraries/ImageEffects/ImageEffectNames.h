@@ -147,7 +147,17 @@
     X(kFgMask, "_FgCocMask", "sampler2D")                                            \
     X(kScreen, "_Screen", "vec4")                                                    \
     X(kBlurSize, "_BlurSize", "float")                                               \
-    X(kBlurArea, "_BlurArea", "float")
+    X(kBlurArea, "_BlurArea", "float")                                               \
+    /* layered depth of field: taps, sprites */                                      \
+    X(kInvRenderTargetSize, "_InvRenderTargetSize", "vec4")                          \
+    X(kTapHigh, "_TapHigh", "sampler2D")                                             \
+    X(kTapLow, "_TapLow", "sampler2D")                                               \
+    X(kTapMedium, "_TapMedium", "sampler2D")                                         \
+    X(kTapLowBackground, "_TapLowBackground", "sampler2D")                           \
+    X(kTapLowForeground, "_TapLowForeground", "sampler2D")                           \
+    X(kSource, "_Source", "highp sampler2D")                                         \
+    X(kSpriteScale, "_SpriteScale", "vec4")                                          \
+    X(kForegroundBlurExtrude, "_ForegroundBlurExtrude", "float")
 
 namespace ImageEffects::PropertyNames
 {

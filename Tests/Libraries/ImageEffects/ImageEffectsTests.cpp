@@ -23,6 +23,7 @@
 #include "Libraries/ImageEffects/CreaseShading.h"
 #include "Libraries/ImageEffects/DepthFogEdges.h"
 #include "Libraries/ImageEffects/DepthOfField.h"
+#include "Libraries/ImageEffects/DepthOfFieldDeprecated.h"
 #include "Libraries/ImageEffects/DisplacementEffects.h"
 #include "Libraries/ImageEffects/EffectBases.h"
 #include "Libraries/ImageEffects/ImageEffectNames.h"
@@ -1666,5 +1667,88 @@ TEST_F(ImageEffectsDepthTest, TiltShiftDrawsOncePassByQualityAndModeOrThroughARe
     Render(effect, NewSource(64, 48));
     EXPECT_EQ(log.Count("Invalid pass number (5)"), 1u);
     EXPECT_EQ(log.Count("Invalid pass number (6)"), 1u);
+}
+class ImageEffectsLayeredTest : public ImageEffectsDepthTest
+{
+protected:
+    ImageEffects::DepthOfFieldDeprecated* AddLayered()
+    {
+        auto* effect = AddEffect<ImageEffects::DepthOfFieldDeprecated>();
+        effect->mainShader = NewShader(12);
+        effect->blurShader = NewShader(5);
+        effect->spriteShader = NewShader(1);
+        return effect;
+    }
+};
+
+TEST_F(ImageEffectsLayeredTest, LayeredDepthOfFieldDividesByItsReduction)
+{
+    struct Case
+    {
+        int32_t reduction, medium, low;
+    };
+    const Case cases[] = {{2, 1, 2}, {3, 2, 2}, {4, 2, 4}, {1, 1, 1}, {-7, 1, 1}};
+    auto* effect = AddLayered();
+    for (const Case& c : cases)
+    {
+        effect->reduction = c.reduction;
+        EXPECT_EQ(effect->Divider(), c.medium) << c.reduction;
+        EXPECT_EQ(effect->LowDivider(), c.low) << c.reduction;
+    }
+}
+
+TEST_F(ImageEffectsLayeredTest, LayeredDepthOfFieldSplatsOneQuadASpritePixelInMeshesOfAtMostTenThousandEightHundredThirtyThree)
+{
+    auto* effect = AddLayered();
+    effect->useSprites = true;
+    effect->spriteTargets = 2;
+    effect->softness = 0.0f;
+    RunDelayedCalls();
+    Render(effect, NewSource(640, 480));
+    EXPECT_FLOAT_EQ(effect->softness, 0.1f);
+    EXPECT_TRUE(effect->useSprites);
+    EXPECT_POOL_HAS(160, 120, 2);
+    ASSERT_NE(ImageEffects::QuadMeshCache::cachedMeshes, nullptr);
+    EXPECT_EQ(ImageEffects::QuadMeshCache::cachedCount, 19200);
+    trx::Array<NorvaEngine::Mesh*>* meshes = ImageEffects::QuadMeshCache::cachedMeshes;
+    ASSERT_EQ(meshes->Length(), 2);
+    EXPECT_EQ((*meshes)[0]->get_vertexCount(), 4 * 10833);
+    EXPECT_EQ((*meshes)[1]->get_vertexCount(), 4 * 8367);
+    // Disabling lets the meshes go.
+    effect->set_enabled(false);
+    EXPECT_EQ(ImageEffects::QuadMeshCache::cachedMeshes, nullptr);
+}
+
+TEST_F(ImageEffectsLayeredTest, LayeredDepthOfFieldBlursByItsIterationsAndDefocusesTheForegroundOnlyBeyondTheNearPlane)
+{
+    struct Case
+    {
+        int32_t iterations;
+        int32_t layerMode;
+        float focusPoint;
+        size_t draws;
+    };
+    // The radius (through a copy: two draws), the medium reduction and its
+    // two blurs, the low reduction and its blurs, the defocus, the
+    // composite; a foreground adds its radius, a reduction, two blurs, its
+    // own blurs, a copy and its composite.
+    const Case cases[] = {{1, 1, 1.0f, 10}, {2, 1, 1.0f, 12}, {3, 1, 1.0f, 14}, {2, 2, 1.0f, 22}, {2, 2, 0.2f, 12}};
+    auto* effect = AddLayered();
+    RunDelayedCalls();
+    for (const Case& c : cases)
+    {
+        effect->blurIterations = c.iterations;
+        effect->layerMode = c.layerMode;
+        effect->focusPoint = c.focusPoint;
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(Draws(), before + c.draws) << c.iterations << " iterations, layer mode " << c.layerMode << ", focus " << c.focusPoint;
+    }
+    // Without a usable sprite shader the sprites stay off.
+    effect->spriteShader = nullptr;
+    effect->useSprites = true;
+    Render(effect, NewSource(64, 48));
+    EXPECT_FALSE(effect->spritesSupported);
+    EXPECT_FALSE(effect->useSprites);
 }
 } // namespace
