@@ -133,15 +133,19 @@ void DepthOfField::ReleaseBuffers()
     }
 }
 
-float DepthOfField::FocusDepth01(float worldDistance)
+float CameraFocusDepth01(NorvaEngine::Camera* camera, float worldDistance)
 {
-    NorvaEngine::Camera* camera = Exists(cameraRef) ? cameraRef : OwnCamera();
     if (!Exists(camera))
         return 0.0f;
     const float n = camera->get_nearClipPlane(), f = camera->get_farClipPlane();
     NorvaEngine::Transform* transform = camera->get_transform();
     const Vector3 point = transform->get_position() + transform->get_forward() * (worldDistance - n);
     return f - n != 0.0f ? camera->WorldToViewportPoint(point).z / (f - n) : 0.0f;
+}
+
+float DepthOfField::FocusDepth01(float worldDistance)
+{
+    return CameraFocusDepth01(Exists(cameraRef) ? cameraRef : OwnCamera(), worldDistance);
 }
 
 void DepthOfField::WriteBlurRadius(RenderTexture* image, bool dilateForeground)
@@ -246,6 +250,16 @@ void DepthOfField::SetScatterValues(RenderTexture* blurred, RenderTexture* foreg
     scatterMaterial->SetTexture(PropertyId(N::kFgMask), foregroundMask);
 }
 
+void DepthOfField::SpreadForeground(RenderTexture* mask, RenderTexture* scratch, RenderTexture* into, float spread)
+{
+    const int32_t offsets = PropertyId(N::kOffsets);
+    mainMaterial->SetColor(offsets, Color{0.0f, spread, 0.0f, spread});
+    Graphics::Blit(mask, scratch, mainMaterial, kForegroundBlur);
+    mainMaterial->SetColor(offsets, Color{spread, 0.0f, 0.0f, spread});
+    Graphics::Blit(scratch, mask, mainMaterial, kForegroundBlur);
+    Graphics::Blit(mask, into, mainMaterial, kForegroundApply);
+}
+
 void DepthOfField::Splat(RenderTexture* target, int32_t pass)
 {
     Graphics::SetRenderTarget(target);
@@ -284,13 +298,7 @@ void DepthOfField::ScatterBlur(RenderTexture* source, RenderTexture* destination
         Graphics::Blit(source, w1, scatterMaterial, 0);
         Graphics::ClearRandomWriteTargets();
         if (blurForeground)
-        {
-            mainMaterial->SetColor(offsets, Color{0.0f, fs, 0.0f, fs});
-            Graphics::Blit(e, b, mainMaterial, kForegroundBlur);
-            mainMaterial->SetColor(offsets, Color{fs, 0.0f, 0.0f, fs});
-            Graphics::Blit(b, e, mainMaterial, kForegroundBlur);
-            Graphics::Blit(e, w1, mainMaterial, kForegroundApply);
-        }
+            SpreadForeground(e, b, w1, fs);
         Graphics::Blit(w1, u, mainMaterial, kScatterCopy);
         mainMaterial->SetColor(offsets, Color{blurWidth, 0.0f, 0.0f, blurWidth});
         Graphics::Blit(w1, source, mainMaterial, kScatterSeparable);
@@ -329,13 +337,7 @@ void DepthOfField::ScatterBlur(RenderTexture* source, RenderTexture* destination
     RenderTexture::ReleaseTemporary(q1);
     RenderTexture::ReleaseTemporary(q2);
     if (blurForeground)
-    {
-        mainMaterial->SetColor(offsets, Color{0.0f, fs, 0.0f, fs});
-        Graphics::Blit(f, w1, mainMaterial, kForegroundBlur);
-        mainMaterial->SetColor(offsets, Color{fs, 0.0f, 0.0f, fs});
-        Graphics::Blit(w1, f, mainMaterial, kForegroundBlur);
-        Graphics::Blit(f, w2, mainMaterial, kForegroundApply);
-    }
+        SpreadForeground(f, w1, w2, fs);
     mainMaterial->SetColor(offsets, Color{blurWidth, 0.0f, 0.0f, blurWidth});
     Graphics::Blit(w2, w1, mainMaterial, kScatterSeparable);
     mainMaterial->SetColor(offsets, Color{0.0f, blurWidth, 0.0f, blurWidth});

@@ -7,6 +7,11 @@
 
 namespace ImageEffects
 {
+// The z of the viewport position of the point worldDistance ahead of the
+// camera (less its near plane) over the depth between its clip planes: a
+// focus distance as 0..1 camera depth.
+float CameraFocusDepth01(NorvaEngine::Camera* camera, float worldDistance);
+
 class DepthOfField : public CameraEffectBase
 {
 public:
@@ -59,6 +64,9 @@ private:
     void DiscBlur(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination, NorvaEngine::RenderTexture*& w1,
                   NorvaEngine::RenderTexture*& w2);
     void SetScatterValues(NorvaEngine::RenderTexture* blurred, NorvaEngine::RenderTexture* foregroundMask);
+    // The foreground mask blurred down and across (through scratch) and
+    // laid into the working image.
+    void SpreadForeground(NorvaEngine::RenderTexture* mask, NorvaEngine::RenderTexture* scratch, NorvaEngine::RenderTexture* into, float spread);
     void Splat(NorvaEngine::RenderTexture* target, int32_t pass);
 };
 } // namespace ImageEffects

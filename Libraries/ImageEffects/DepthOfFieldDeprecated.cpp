@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Libraries/ImageEffects/DepthOfField.h"
 #include "Libraries/ImageEffects/ImageEffectNames.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -17,7 +18,6 @@ using NorvaEngine::Color;
 using NorvaEngine::GL;
 using NorvaEngine::Graphics;
 using NorvaEngine::RenderTexture;
-using NorvaEngine::Vector3;
 namespace N = PropertyNames;
 
 namespace
@@ -90,13 +90,7 @@ int32_t DepthOfFieldDeprecated::LowDivider()
 
 float DepthOfFieldDeprecated::FocusDepth01(float worldDistance)
 {
-    NorvaEngine::Camera* camera = Exists(cameraRef) ? cameraRef : OwnCamera();
-    if (!Exists(camera))
-        return 0.0f;
-    const float n = camera->get_nearClipPlane(), f = camera->get_farClipPlane();
-    NorvaEngine::Transform* transform = camera->get_transform();
-    const Vector3 point = transform->get_position() + transform->get_forward() * (worldDistance - n);
-    return f - n != 0.0f ? camera->WorldToViewportPoint(point).z / (f - n) : 0.0f;
+    return CameraFocusDepth01(Exists(cameraRef) ? cameraRef : OwnCamera(), worldDistance);
 }
 
 void DepthOfFieldDeprecated::AllocateTargets(bool foreground, RenderTexture* source, int32_t divider, int32_t lowDivider)

@@ -7,7 +7,7 @@
 #ifdef FRAGMENT
 void main()
 {
-    highp vec3 samples[14];
+    highp vec3 samples[26];
     samples[0] = vec3(0.0501, 0.2321, 0.0781);
     samples[1] = vec3(-0.3738, 0.4911, -0.0988);
     samples[2] = vec3(0.1696, 0.1607, -0.089);
@@ -22,16 +22,6 @@ void main()
     samples[11] = vec3(-0.307, -0.4018, 0.3674);
     samples[12] = vec3(-0.007, -0.1964, -0.1545);
     samples[13] = vec3(0.1643, -0.5804, 0.1637);
-    highp vec3 normal, randomNormal;
-    highp float depth, scale;
-    if (!OcclusionSetup(normal, depth, randomNormal, scale))
-    {
-        gl_FragColor = vec4(1.0);
-        return;
-    }
-    highp float occlusion = 0.0;
-    for (int i = 0; i < 14; ++i)
-        occlusion += Occlusion(samples[i], randomNormal, normal, depth, scale);
-    gl_FragColor = vec4(1.0 - occlusion / 14.0);
+    gl_FragColor = OpenShare(samples, 14);
 }
 #endif

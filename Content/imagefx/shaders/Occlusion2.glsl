@@ -34,16 +34,6 @@ void main()
     samples[23] = vec3(0.185, -0.3184, 0.1408);
     samples[24] = vec3(-0.2768, -0.5274, 0.0253);
     samples[25] = vec3(0.1475, -0.7674, -0.1622);
-    highp vec3 normal, randomNormal;
-    highp float depth, scale;
-    if (!OcclusionSetup(normal, depth, randomNormal, scale))
-    {
-        gl_FragColor = vec4(1.0);
-        return;
-    }
-    highp float occlusion = 0.0;
-    for (int i = 0; i < 26; ++i)
-        occlusion += Occlusion(samples[i], randomNormal, normal, depth, scale);
-    gl_FragColor = vec4(1.0 - occlusion / 26.0);
+    gl_FragColor = OpenShare(samples, 26);
 }
 #endif

@@ -24,4 +24,21 @@ bool OcclusionSetup(out highp vec3 normal, out highp float depth, out highp vec3
     scale = _Params.x / max(depth, 0.0001);
     return depth < 0.999 * _ProjectionParams.z;
 }
+// The pixel's unoccluded share (1 open, 0 fully occluded) from the first
+// count of the samples, which a pass fills.
+vec4 OpenShare(highp vec3 samples[26], int count)
+{
+    highp vec3 normal, randomNormal;
+    highp float depth, scale;
+    if (!OcclusionSetup(normal, depth, randomNormal, scale))
+        return vec4(1.0);
+    highp float occlusion = 0.0;
+    for (int i = 0; i < 26; ++i)
+    {
+        if (i >= count)
+            break;
+        occlusion += Occlusion(samples[i], randomNormal, normal, depth, scale);
+    }
+    return vec4(1.0 - occlusion / float(count));
+}
 #endif
