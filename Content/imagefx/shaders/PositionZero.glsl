@@ -1,5 +1,7 @@
 #version 100
-// The test objects' depth-only pass (the camera's depth texture).
+// Objects drawn at their place in nothing but zero: the depth-only pass of
+// the test objects (the camera's depth texture) and the motion blur's
+// excluded layers (no velocity).
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 #ifdef VERTEX
 attribute vec4 _glesVertex;
