@@ -29,6 +29,8 @@ namespace
 constexpr int32_t kOcclusionPassCount = 5;
 constexpr int32_t kOcclusionBlurPass = 3;
 constexpr int32_t kOcclusionCompositePass = 4;
+constexpr int32_t kObscuranceLargestShift = 1;
+constexpr int32_t kObscuranceMostIterations = 3;
 } // namespace
 
 // ---- ScreenSpaceAmbientObscurance ------------------------------------------------
@@ -78,19 +80,20 @@ void ScreenSpaceAmbientObscurance::OnRenderImage(RenderTexture* source, RenderTe
     m->SetFloat(PropertyId(N::kBlurFilterDistance), obscuranceBlurDistance);
 
     const int32_t w = source->get_width(), h = source->get_height();
-    // Shift counts wrap as the language's shifts of 32-bit values do; a
-    // negative count wraps too instead of being undefined.
-    const int32_t shift = int32_t(uint32_t(obscuranceDownsample) & 31u);
+    // A stored value outside the settings' ranges would size an empty
+    // texture or loop for as long as it says: both are used within them.
+    const int32_t shift = std::clamp(obscuranceDownsample, 0, kObscuranceLargestShift);
+    const int32_t iterations = std::clamp(obscuranceBlurIterations, 0, kObscuranceMostIterations);
     RenderTexture* a = RenderTexture::GetTemporary(w >> shift, h >> shift, 0);
     Graphics::Blit(source, a, m, 0);
-    if (obscuranceDownsample > 0)
+    if (shift > 0)
     {
         RenderTexture* b = RenderTexture::GetTemporary(w, h, 0);
         Graphics::Blit(a, b, m, 4);
         RenderTexture::ReleaseTemporary(a);
         a = b;
     }
-    for (int32_t i = 0; i < obscuranceBlurIterations; ++i)
+    for (int32_t i = 0; i < iterations; ++i)
     {
         m->SetColor(PropertyId(N::kAxis), Color{1.0f, 0.0f, 0.0f, 0.0f});
         RenderTexture* b = RenderTexture::GetTemporary(w, h, 0);

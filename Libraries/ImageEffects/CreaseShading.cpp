@@ -1,5 +1,7 @@
 #include "Libraries/ImageEffects/CreaseShading.h"
 
+#include <algorithm>
+
 #include "Libraries/ImageEffects/ImageEffectNames.h"
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Platform/Trevix/Gc.h"
@@ -12,6 +14,11 @@ using NorvaEngine::Color;
 using NorvaEngine::Graphics;
 using NorvaEngine::RenderTexture;
 namespace N = PropertyNames;
+
+namespace
+{
+constexpr int32_t kCreaseMostBlurPasses = 32;
+}
 
 void CreaseShading::TrxMore(trx::ClassBuilder<CreaseShading> builder)
 {
@@ -45,7 +52,9 @@ void CreaseShading::OnRenderImage(RenderTexture* source, RenderTexture* destinat
     Graphics::Blit(source, sharp, depthCopyMaterial);
     Graphics::Blit(sharp, low);
     const int32_t offsets = PropertyId(N::kOffsets);
-    for (int32_t i = 0; i < blurPassCount; ++i)
+    // A stored count beyond any use would stall the frame.
+    const int32_t passes = std::min(blurPassCount, kCreaseMostBlurPasses);
+    for (int32_t i = 0; i < passes; ++i)
     {
         RenderTexture* t = RenderTexture::GetTemporary(w / 2, h / 2, 0);
         separableMaterial->SetColor(offsets, Color{0.0f, blurStep * s, 0.0f, 0.0f});

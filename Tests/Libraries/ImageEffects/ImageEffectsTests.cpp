@@ -1493,7 +1493,8 @@ TEST_F(ImageEffectsDepthTest, AmbientObscuranceWorksAtTheShiftedSizeAndBlursByIt
         size_t draws;
     };
     // The obscurance, the upsampling, two blurs an iteration, the composite.
-    const Case cases[] = {{0, 0, 2}, {0, 1, 4}, {1, 0, 3}, {1, 3, 9}};
+    // Beyond their ranges (0..1 and 0..3) the values are used at the limits.
+    const Case cases[] = {{0, 0, 2}, {0, 1, 4}, {1, 0, 3}, {1, 3, 9}, {31, 1000000000, 9}, {-4, -2, 2}};
     auto* effect = AddEffect<ImageEffects::ScreenSpaceAmbientObscurance>();
     effect->obscuranceShader = NewShader(5);
     for (const Case& c : cases)
@@ -1576,6 +1577,13 @@ TEST_F(ImageEffectsDepthTest, CreaseShadingCopiesTheDepthWithoutBlurAndStepsByTh
     before = Draws();
     Render(effect, NewSource(128, 64));
     EXPECT_EQ(Draws(), before + 5);
+    // A count beyond any use is cut at 32 passes.
+    effect->blurPassCount = 2000000000;
+    before = Draws();
+    Render(effect, NewSource(128, 64));
+    EXPECT_EQ(Draws(), before + 3 + 2 * 32);
+    effect->blurPassCount = 1;
+    Render(effect, NewSource(128, 64));
     // The last offset is the horizontal one: half the vertical on a 2:1 image.
     const NorvaEngine::Color offsets = VectorOf(effect->separableMaterial, N::kOffsets);
     EXPECT_FLOAT_EQ(offsets.r, 0.001953125f / 2.0f);
