@@ -3,16 +3,24 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Libraries/ImageEffects/AmbientOcclusion.h"
 #include "Libraries/ImageEffects/Antialiasing.h"
 #include "Libraries/ImageEffects/BloomEffects.h"
 #include "Libraries/ImageEffects/BlurEffects.h"
+#include "Libraries/ImageEffects/CameraMotionBlur.h"
 #include "Libraries/ImageEffects/ColorCorrection.h"
 #include "Libraries/ImageEffects/ColorEffects.h"
 #include "Libraries/ImageEffects/ContrastEffects.h"
+#include "Libraries/ImageEffects/CreaseShading.h"
+#include "Libraries/ImageEffects/DepthFogEdges.h"
+#include "Libraries/ImageEffects/DepthOfField.h"
+#include "Libraries/ImageEffects/DepthOfFieldDeprecated.h"
 #include "Libraries/ImageEffects/DisplacementEffects.h"
 #include "Libraries/ImageEffects/EffectBases.h"
 #include "Libraries/ImageEffects/NoiseEffects.h"
 #include "Libraries/ImageEffects/ScreenEffects.h"
+#include "Libraries/ImageEffects/SunShafts.h"
+#include "Libraries/ImageEffects/TiltShift.h"
 #include "Libraries/ImageEffects/Tonemapping.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -260,6 +268,16 @@ const std::vector<ScriptingClassPtr>& ImageEffectClasses()
         trx::ClassOf<ImageEffects::Tonemapping>(),
         trx::ClassOf<ImageEffects::NoiseAndGrain>(),
         trx::ClassOf<ImageEffects::NoiseAndScratches>(),
+        trx::ClassOf<ImageEffects::CameraMotionBlur>(),
+        trx::ClassOf<ImageEffects::CreaseShading>(),
+        trx::ClassOf<ImageEffects::DepthOfField>(),
+        trx::ClassOf<ImageEffects::DepthOfFieldDeprecated>(),
+        trx::ClassOf<ImageEffects::TiltShift>(),
+        trx::ClassOf<ImageEffects::GlobalFog>(),
+        trx::ClassOf<ImageEffects::EdgeDetection>(),
+        trx::ClassOf<ImageEffects::ScreenSpaceAmbientObscurance>(),
+        trx::ClassOf<ImageEffects::ScreenSpaceAmbientOcclusion>(),
+        trx::ClassOf<ImageEffects::SunShafts>(),
     };
     return classes;
 }

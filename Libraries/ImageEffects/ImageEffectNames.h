@@ -84,7 +84,80 @@
     X(kScratchTex, "_ScratchTex", "sampler2D")                                       \
     X(kGrainOffsetScale, "_GrainOffsetScale", "vec4")                                \
     X(kScratchOffsetScale, "_ScratchOffsetScale", "vec4")                            \
-    X(kNoiseIntensity, "_NoiseIntensity", "vec4")
+    X(kNoiseIntensity, "_NoiseIntensity", "vec4")                                    \
+    /* depth effects: fog (frustum corners, camera, height, distance, scene fog) */  \
+    X(kFrustumCornersWS, "_FrustumCornersWS", "mat4")                                \
+    X(kCameraWS, "_CameraWS", "vec4")                                                \
+    X(kHeightParams, "_HeightParams", "vec4")                                        \
+    X(kDistanceParams, "_DistanceParams", "vec4")                                    \
+    X(kSceneFogParams, "_SceneFogParams", "vec4")                                    \
+    X(kSceneFogMode, "_SceneFogMode", "vec4")                                        \
+    /* edge detection */                                                             \
+    X(kSensitivity, "_Sensitivity", "vec4")                                          \
+    X(kBgFade, "_BgFade", "float")                                                   \
+    X(kSampleDistance, "_SampleDistance", "float")                                   \
+    X(kBgColor, "_BgColor", "vec4")                                                  \
+    X(kExponent, "_Exponent", "float")                                               \
+    X(kLumThreshold, "_LumThreshold", "float")                                       \
+    /* ambient obscurance and occlusion */                                           \
+    X(kProjInfo, "_ProjInfo", "vec4")                                                \
+    X(kProjectionInv, "_ProjectionInv", "mat4")                                      \
+    X(kRandomTexture, "_RandomTexture", "sampler2D")                                 \
+    X(kRadius, "_Radius", "float")                                                   \
+    X(kRadius2, "_Radius2", "float")                                                 \
+    X(kBlurFilterDistance, "_BlurFilterDistance", "float")                           \
+    X(kAxis, "_Axis", "vec4")                                                        \
+    X(kAOTex, "_AOTex", "sampler2D")                                                 \
+    X(kFarCorner, "_FarCorner", "vec4")                                              \
+    X(kNoiseScale, "_NoiseScale", "vec4")                                            \
+    X(kOcclusionParams, "_Params", "vec4")                                           \
+    X(kTexelOffsetScale, "_TexelOffsetScale", "vec4")                                \
+    X(kSSAOTex, "_SSAO", "sampler2D")                                                \
+    /* sun shafts */                                                                 \
+    X(kBlurRadius4, "_BlurRadius4", "vec4")                                          \
+    X(kSunPosition, "_SunPosition", "vec4")                                          \
+    X(kSunThreshold, "_SunThreshold", "vec4")                                        \
+    X(kSunColor, "_SunColor", "vec4")                                                \
+    X(kSkybox, "_Skybox", "sampler2D")                                               \
+    /* crease shading: the sharp and the blurred depth */                            \
+    X(kHrDepthTex, "_HrDepthTex", "sampler2D")                                       \
+    X(kLrDepthTex, "_LrDepthTex", "sampler2D")                                       \
+    /* camera motion blur */                                                         \
+    X(kInvViewProj, "_InvViewProj", "mat4")                                          \
+    X(kPrevViewProj, "_PrevViewProj", "mat4")                                        \
+    X(kToPrevViewProjCombined, "_ToPrevViewProjCombined", "mat4")                    \
+    X(kMaxVelocity, "_MaxVelocity", "float")                                         \
+    X(kMaxRadius, "_MaxRadiusOrKInPaper", "float")                                   \
+    X(kMinVelocity, "_MinVelocity", "float")                                         \
+    X(kVelocityScale, "_VelocityScale", "float")                                     \
+    X(kJitter, "_Jitter", "float")                                                   \
+    X(kVelTex, "_VelTex", "sampler2D")                                               \
+    X(kNeighbourMaxTex, "_NeighbourMaxTex", "sampler2D")                             \
+    X(kTileTexDebug, "_TileTexDebug", "sampler2D")                                   \
+    X(kBlurDirectionPixels, "_BlurDirectionPixels", "vec4")                          \
+    X(kDisplayVelocityScale, "_DisplayVelocityScale", "float")                       \
+    X(kSoftZDistance, "_SoftZDistance", "float")                                     \
+    /* depth of field and tilt shift */                                              \
+    X(kCurveParams, "_CurveParams", "vec4")                                          \
+    X(kFgOverlap, "_FgOverlap", "sampler2D")                                         \
+    X(kLowRez, "_LowRez", "sampler2D")                                               \
+    X(kBlurredColor, "_BlurredColor", "sampler2D")                                   \
+    X(kSpawnThreshold, "_SpawnHeuristic", "float")                                   \
+    X(kScatterParams, "_BokehParams", "vec4")                                        \
+    X(kFgMask, "_FgCocMask", "sampler2D")                                            \
+    X(kScreen, "_Screen", "vec4")                                                    \
+    X(kBlurSize, "_BlurSize", "float")                                               \
+    X(kBlurArea, "_BlurArea", "float")                                               \
+    /* layered depth of field: taps, sprites */                                      \
+    X(kInvRenderTargetSize, "_InvRenderTargetSize", "vec4")                          \
+    X(kTapHigh, "_TapHigh", "sampler2D")                                             \
+    X(kTapLow, "_TapLow", "sampler2D")                                               \
+    X(kTapMedium, "_TapMedium", "sampler2D")                                         \
+    X(kTapLowBackground, "_TapLowBackground", "sampler2D")                           \
+    X(kTapLowForeground, "_TapLowForeground", "sampler2D")                           \
+    X(kSource, "_Source", "highp sampler2D")                                         \
+    X(kSpriteScale, "_SpriteScale", "vec4")                                          \
+    X(kForegroundBlurExtrude, "_ForegroundBlurExtrude", "float")
 
 namespace ImageEffects::PropertyNames
 {

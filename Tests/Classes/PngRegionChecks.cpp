@@ -15,6 +15,8 @@
 //   mean:REGION:P           each mean channel within P percent of 255
 //   smoother:REGION:F       the effect's neighbour difference is at most F
 //                           times the plain one's
+//   hsmoother:REGION:F      the same for horizontal neighbours only (a blur
+//                           along x)
 //   darker:REGION:F         the effect's mean luma is at most F times plain's
 //   sepia:REGION:T          the effect's mean colour is within T of the
 //                           plain pixels through the sepia matrix (clamped)
@@ -30,6 +32,7 @@
 //                           mean difference of at most T, and plain's at the
 //                           same place differ at least twice as much
 //   brighter:REGION:T       the effect's mean luma is at least T above plain's
+//   dimmer:REGION:T         the effect's mean luma is at least T below plain's
 //   near:REGION:T           every channel of every pixel within T of plain's
 //   inverted:REGION:T       red is 255 less plain's red, green and blue are
 //                           plain's, each to a mean difference of at most T
@@ -100,13 +103,15 @@ struct Stats
     double mean[3] = {0, 0, 0};
     double luma = 0;
     double neighbour = 0;
+    // The same between horizontal neighbours only.
+    double across = 0;
 };
 
 Stats Measure(const Picture& picture, const Region& region)
 {
     Stats stats;
-    double neighbours = 0;
-    size_t pairs = 0;
+    double neighbours = 0, horizontal = 0;
+    size_t pairs = 0, horizontalPairs = 0;
     for (unsigned y = region.y0; y < region.y1; ++y)
         for (unsigned x = region.x0; x < region.x1; ++x)
         {
@@ -114,11 +119,15 @@ Stats Measure(const Picture& picture, const Region& region)
             {
                 stats.mean[c] += picture.At(x, y, c);
                 if (x + 1 < region.x1)
+                {
                     neighbours += std::abs(picture.At(x + 1, y, c) - picture.At(x, y, c));
+                    horizontal += std::abs(picture.At(x + 1, y, c) - picture.At(x, y, c));
+                }
                 if (y + 1 < region.y1)
                     neighbours += std::abs(picture.At(x, y + 1, c) - picture.At(x, y, c));
             }
             pairs += (x + 1 < region.x1 ? 1 : 0) + (y + 1 < region.y1 ? 1 : 0);
+            horizontalPairs += x + 1 < region.x1 ? 1 : 0;
             stats.luma += picture.Luma(x, y);
         }
     const double count = double(region.x1 - region.x0) * double(region.y1 - region.y0);
@@ -126,6 +135,7 @@ Stats Measure(const Picture& picture, const Region& region)
         mean /= count;
     stats.luma /= count;
     stats.neighbour = pairs > 0 ? neighbours / (3.0 * double(pairs)) : 0.0;
+    stats.across = horizontalPairs > 0 ? horizontal / (3.0 * double(horizontalPairs)) : 0.0;
     return stats;
 }
 
@@ -233,6 +243,12 @@ bool Check(const Picture& plain, const Picture& effect, const std::string& check
                 return false;
         return true;
     }
+    if (kind == "hsmoother")
+    {
+        std::snprintf(line, sizeof(line), "horizontal neighbour difference %.2f against %.2f", b.across, a.across);
+        figures = line;
+        return b.across <= a.across * limit;
+    }
     if (kind == "smoother")
     {
         std::snprintf(line, sizeof(line), "neighbour difference %.2f against %.2f", b.neighbour, a.neighbour);
@@ -315,6 +331,12 @@ bool Check(const Picture& plain, const Picture& effect, const std::string& check
         std::snprintf(line, sizeof(line), "luma %.2f against %.2f", b.luma, a.luma);
         figures = line;
         return b.luma - a.luma >= limit;
+    }
+    if (kind == "dimmer")
+    {
+        std::snprintf(line, sizeof(line), "luma %.2f against %.2f", b.luma, a.luma);
+        figures = line;
+        return a.luma - b.luma >= limit;
     }
     if (kind == "near" || kind == "inverted")
     {

@@ -12,17 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/ImageEffects/AmbientOcclusion.h"
 #include "Libraries/ImageEffects/Antialiasing.h"
 #include "Libraries/ImageEffects/BloomEffects.h"
 #include "Libraries/ImageEffects/BlurEffects.h"
+#include "Libraries/ImageEffects/CameraMotionBlur.h"
 #include "Libraries/ImageEffects/ColorCorrection.h"
 #include "Libraries/ImageEffects/ColorEffects.h"
 #include "Libraries/ImageEffects/ContrastEffects.h"
+#include "Libraries/ImageEffects/CreaseShading.h"
+#include "Libraries/ImageEffects/DepthFogEdges.h"
+#include "Libraries/ImageEffects/DepthOfField.h"
+#include "Libraries/ImageEffects/DepthOfFieldDeprecated.h"
 #include "Libraries/ImageEffects/DisplacementEffects.h"
 #include "Libraries/ImageEffects/EffectBases.h"
 #include "Libraries/ImageEffects/ImageEffectNames.h"
 #include "Libraries/ImageEffects/NoiseEffects.h"
 #include "Libraries/ImageEffects/ScreenEffects.h"
+#include "Libraries/ImageEffects/SunShafts.h"
+#include "Libraries/ImageEffects/TiltShift.h"
 #include "Libraries/ImageEffects/Tonemapping.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -32,6 +40,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/meshes/Mesh.h"
@@ -1223,5 +1232,531 @@ TEST_F(ImageEffectsColorTest, NoiseAndScratchesKeepsItsSettingsInRange)
     Render(effect, NewSource(64, 48));
     EXPECT_EQ(Draws(), before + 1);
     EXPECT_GT(effect->scratchTimer, -1.0f);
+}
+// ---- the depth effects -------------------------------------------------------
+
+class ImageEffectsDepthTest : public ImageEffectsTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageEffectsTest::SetUp();
+        (*m_Caps)->supportsRenderTextureFormat[13] = 1;
+        (*m_Caps)->maxRenderTargetSize = (*m_Caps)->maxTextureSize = 2048;
+    }
+    // The matrix's elements, for comparing two of them.
+    static std::vector<float> Elements(const NorvaEngine::Matrix4x4& m) { return std::vector<float>(m.Data(), m.Data() + 16); }
+};
+
+TEST_F(ImageEffectsDepthTest, CameraMotionBlurRaisesItsVelocityLimitAndCapsItForTheReconstructionFilters)
+{
+    struct Case
+    {
+        int32_t mode;
+        float limit;
+        float stored;
+    };
+    // Below the compute tier mode 3 falls back to the plain reconstruction.
+    const Case cases[] = {{0, 1.0f, 2.0f}, {0, 40.0f, 40.0f}, {1, 40.0f, 40.0f}, {2, 40.0f, 10.0f}, {4, 40.0f, 10.0f}, {3, 40.0f, 10.0f}, {2, 5.0f, 5.0f}};
+    auto* effect = AddEffect<ImageEffects::CameraMotionBlur>();
+    effect->motionShader = NewShader(8);
+    RunDelayedCalls();
+    for (const Case& c : cases)
+    {
+        effect->blurMode = c.mode;
+        effect->velocityLimit = c.limit;
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(effect->velocityLimit, c.stored) << "mode " << c.mode << ", limit " << c.limit;
+    }
+    EXPECT_FALSE(ImageEffects::Exists(effect->computeTierMaterial));
+    EXPECT_EQ(CameraOf()->get_depthTextureMode() & 1, 1);
+}
+
+TEST_F(ImageEffectsDepthTest, CameraMotionBlurTilesTheVelocityBufferAndSurvivesADividerBelowOne)
+{
+    auto* effect = AddEffect<ImageEffects::CameraMotionBlur>();
+    effect->motionShader = NewShader(8);
+    RunDelayedCalls();
+    Render(effect, NewSource(1920, 1080));
+    EXPECT_FLOAT_EQ(FloatOf(effect->motionMaterial, N::kMaxVelocity), 8.0f);
+    EXPECT_FLOAT_EQ(FloatOf(effect->motionMaterial, N::kMaxRadius), 8.0f);
+    EXPECT_POOL_HAS(240, 135, 13);
+    // The two-channel format missing: four channels.
+    (*m_Caps)->supportsRenderTextureFormat[13] = 0;
+    for (int32_t divider : {0, -3})
+    {
+        effect->velocityDivider = divider;
+        Render(effect, NewSource(100, 60));
+        EXPECT_POOL_HAS(100, 60, 2);
+    }
+    effect->velocityDivider = 3;
+    Render(effect, NewSource(100, 60));
+    EXPECT_POOL_HAS(34, 20, 2);
+    EXPECT_EQ(ImageEffects::CameraMotionBlur::CeilDivide(1080, 8), 135);
+}
+
+TEST_F(ImageEffectsDepthTest, CameraMotionBlurRemembersTheFirstCallsViewAndDrawsEachModesPasses)
+{
+    auto* effect = AddEffect<ImageEffects::CameraMotionBlur>();
+    effect->motionShader = NewShader(8);
+    RunDelayedCalls();
+    // The camera moved between "Start" and the first image call.
+    m_Camera->get_transform()->set_position({3.0f, 1.0f, -2.0f});
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Elements(effect->previousViewProj), Elements(effect->currentViewProj));
+    EXPECT_FLOAT_EQ(effect->previousPosition.x, 3.0f);
+    EXPECT_TRUE(effect->activeLastCall);
+
+    struct Case
+    {
+        int32_t mode;
+        size_t draws;
+    };
+    // Velocity, then tiles, neighbours and the reconstruction; or one blur.
+    const Case cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 4}, {4, 4}, {9, 2}};
+    for (const Case& c : cases)
+    {
+        effect->blurMode = c.mode;
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(Draws(), before + c.draws) << "mode " << c.mode;
+    }
+    // The simulated motion replaces the remembered view at every call.
+    effect->simulateMotion = true;
+    effect->blurMode = 2;
+    Render(effect, NewSource(64, 48));
+    EXPECT_NE(Elements(effect->previousViewProj), Elements(effect->currentViewProj));
+}
+
+TEST_F(ImageEffectsDepthTest, CameraMotionBlursExclusionCameraIsHiddenAndAnObjectOfItsNameWithoutACameraGetsOne)
+{
+    auto* effect = AddEffect<ImageEffects::CameraMotionBlur>();
+    effect->motionShader = NewShader(8);
+    effect->clearedLayers.m_Mask = 1 << 3;
+    NorvaEngine::GameObject* impostor = NewGameObject("Motion Blur Exclusion (Effect Camera)");
+    RunDelayedCalls();
+    Render(effect, NewSource(64, 48));
+    ASSERT_EQ(effect->exclusionCameraObject, impostor);
+    auto* exclusion = NorvaEngine::GetComponent<NorvaEngine::Camera>(impostor);
+    ASSERT_TRUE(ImageEffects::Exists(exclusion));
+    EXPECT_EQ(impostor->get_hideFlags(), 52);
+    EXPECT_FALSE(exclusion->get_enabled());
+    EXPECT_EQ(exclusion->get_depthTextureMode(), 0);
+    EXPECT_EQ(exclusion->get_clearFlags(), 4);
+    // Without a clear shader nothing renders into the velocity buffer.
+    EXPECT_EQ(exclusion->get_targetTexture(), nullptr);
+    effect->set_enabled(false);
+    EXPECT_FALSE(ImageEffects::Exists(impostor));
+    EXPECT_FALSE(ImageEffects::Exists(effect->motionMaterial));
+}
+
+TEST_F(ImageEffectsDepthTest, GlobalFogSendsTheHeightAndSceneFogValues)
+{
+    Object* previous = GetGameManager(kRenderSettingsIndex);
+    auto* settings = static_cast<::RenderSettings*>(Object::Produce(TypeOf<::RenderSettings>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+    settings->Reset();
+    m_Made.push_back(settings->GetInstanceID());
+    SetGameManager(kRenderSettingsIndex, settings);
+    auto* effect = AddEffect<ImageEffects::GlobalFog>();
+    effect->hazeShader = NewShader(3);
+    struct Case
+    {
+        float cameraY;
+        int32_t fogMode;
+        float start, end;
+        float k, z, w;
+    };
+    // k is 1 inside the layer and at its top; linear fog of no depth sends
+    // no slope, the other modes nothing of start and end.
+    const Case cases[] = {{1.0f, 1, 5.0f, 5.0f, 1.0f, 0.0f, 0.0f}, {0.5f, 1, 2.0f, 6.0f, 1.0f, -0.25f, 1.5f}, {3.0f, 2, 2.0f, 6.0f, 0.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        m_Camera->get_transform()->set_position({0.0f, c.cameraY, 0.0f});
+        settings->m_FogMode = c.fogMode;
+        settings->m_FogDensity = 0.5f;
+        settings->m_LinearFogStart = c.start;
+        settings->m_LinearFogEnd = c.end;
+        Render(effect, NewSource(64, 48));
+        const NorvaEngine::Color height = VectorOf(effect->hazeMaterial, N::kHeightParams);
+        EXPECT_EQ(height.g, c.cameraY - 1.0f);
+        EXPECT_EQ(height.b, c.k) << c.cameraY;
+        EXPECT_EQ(height.a, 1.0f);
+        const NorvaEngine::Color fog = VectorOf(effect->hazeMaterial, N::kSceneFogParams);
+        EXPECT_FLOAT_EQ(fog.r, 0.5f * 1.2011224f);
+        EXPECT_FLOAT_EQ(fog.g, 0.5f * 1.442695f);
+        EXPECT_FLOAT_EQ(fog.b, c.z) << c.start << ".." << c.end;
+        EXPECT_FLOAT_EQ(fog.a, c.w) << c.start << ".." << c.end;
+    }
+    // A negative start offset is sent as no offset.
+    effect->fogStartOffset = -4.0f;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(VectorOf(effect->hazeMaterial, N::kDistanceParams).r, 0.0f);
+    // Both fogs off: a plain copy.
+    effect->useDistanceFog = effect->useHeightFog = false;
+    const size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 1);
+    SetGameManager(kRenderSettingsIndex, previous);
+}
+
+TEST_F(ImageEffectsDepthTest, GlobalFogsQuadCarriesTheCornerRowInZ)
+{
+    auto* effect = AddEffect<ImageEffects::GlobalFog>();
+    effect->hazeShader = NewShader(3);
+    const size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    ASSERT_EQ(Draws(), before + 1);
+    const RecordedChunkDraw& draw = m_Device->Device().Vbo().draws.back();
+    ASSERT_EQ(draw.vertexCount, 4u);
+    const float expected[4][3] = {{0, 0, 3}, {1, 0, 2}, {1, 1, 1}, {0, 1, 0}};
+    for (uint32_t corner = 0; corner < 4; ++corner)
+    {
+        float position[3];
+        std::memcpy(position, &draw.vertices[corner * draw.stride], sizeof(position));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(position[i], expected[corner][i]) << "corner " << corner;
+    }
+}
+
+TEST_F(ImageEffectsDepthTest, EdgeDetectionAddsTheTextureItsNewModeReadsAndKeepsTheOthers)
+{
+    auto* effect = AddEffect<ImageEffects::EdgeDetection>();
+    effect->edgeShader = NewShader(5);
+    effect->edgeMode = 2;
+    RunDelayedCalls();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(CameraOf()->get_depthTextureMode(), 1);
+    effect->edgeMode = 0;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(CameraOf()->get_depthTextureMode(), 3);
+    EXPECT_EQ(effect->previousMode, 0);
+    // Mode 4 asks for nothing of its own; the check still asks for depth.
+    CameraOf()->set_depthTextureMode(0);
+    effect->edgeMode = 4;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(CameraOf()->get_depthTextureMode(), 1);
+    const NorvaEngine::Color sensitivity = VectorOf(effect->edgeMaterial, N::kSensitivity);
+    EXPECT_EQ(sensitivity.b, 1.0f);
+    EXPECT_FLOAT_EQ(FloatOf(effect->edgeMaterial, N::kLumThreshold), 0.2f);
+}
+
+TEST_F(ImageEffectsDepthTest, AmbientOcclusionClampsItsSettingsAndSkipsTheBlurAtZero)
+{
+    auto* effect = AddEffect<ImageEffects::ScreenSpaceAmbientOcclusion>();
+    effect->aoShader = NewShader(5);
+    RunDelayedCalls();
+    ASSERT_TRUE(effect->aoReady);
+    EXPECT_EQ(CameraOf()->get_depthTextureMode() & 2, 2);
+    EXPECT_EQ(effect->aoMaterial->get_hideFlags(), 61);
+    effect->aoDownsample = 0;
+    effect->aoBlur = 7;
+    effect->aoRadius = 9.0f;
+    effect->aoMinDepth = 0.0f;
+    size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(effect->aoDownsample, 1);
+    EXPECT_EQ(effect->aoBlur, 4);
+    EXPECT_EQ(effect->aoRadius, 1.0f);
+    EXPECT_FLOAT_EQ(effect->aoMinDepth, 0.00001f);
+    EXPECT_EQ(Draws(), before + 4);
+    // Without a noise texture the scale is the occlusion texture's size.
+    const NorvaEngine::Color scale = VectorOf(effect->aoMaterial, N::kNoiseScale);
+    EXPECT_EQ(scale.r, 64.0f);
+    EXPECT_EQ(scale.g, 48.0f);
+    effect->aoBlur = 0;
+    before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 2);
+}
+
+TEST_F(ImageEffectsDepthTest, AmbientOcclusionWithoutItsShaderOrWithTheWrongPassesTurnsItselfOff)
+{
+    for (int passes : {0, 4})
+    {
+        auto* effect = AddEffect<ImageEffects::ScreenSpaceAmbientOcclusion>();
+        if (passes > 0)
+            effect->aoShader = NewShader(passes);
+        RunDelayedCalls();
+        EXPECT_FALSE(effect->aoReady) << passes;
+        EXPECT_FALSE(effect->get_enabled());
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(Draws(), before);
+    }
+}
+
+TEST_F(ImageEffectsDepthTest, AmbientObscuranceWorksAtTheShiftedSizeAndBlursByItsIterations)
+{
+    struct Case
+    {
+        int32_t downsample, iterations;
+        size_t draws;
+    };
+    // The obscurance, the upsampling, two blurs an iteration, the composite.
+    // Beyond their ranges (0..1 and 0..3) the values are used at the limits.
+    const Case cases[] = {{0, 0, 2}, {0, 1, 4}, {1, 0, 3}, {1, 3, 9}, {31, 1000000000, 9}, {-4, -2, 2}};
+    auto* effect = AddEffect<ImageEffects::ScreenSpaceAmbientObscurance>();
+    effect->obscuranceShader = NewShader(5);
+    for (const Case& c : cases)
+    {
+        effect->obscuranceDownsample = c.downsample;
+        effect->obscuranceBlurIterations = c.iterations;
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(Draws(), before + c.draws) << c.downsample << "/" << c.iterations;
+    }
+    EXPECT_POOL_HAS(32, 24, 7);
+    EXPECT_FLOAT_EQ(FloatOf(effect->obscuranceMaterial, N::kRadius2), 0.2f * 0.2f);
+    effect->set_enabled(false);
+    EXPECT_EQ(effect->obscuranceMaterial, nullptr);
+}
+
+TEST_F(ImageEffectsDepthTest, SunShaftsBlurInClampedIterationsWithGrowingRadii)
+{
+    struct Case
+    {
+        int32_t iterations, stored;
+        float lastRadius;
+    };
+    // 2.5 x 6k / 768 after the k-th blit.
+    const Case cases[] = {{2, 2, 0.078125f}, {0, 1, 0.0390625f}, {9, 4, 0.15625f}};
+    auto* effect = AddEffect<ImageEffects::SunShafts>();
+    effect->shaftShader = NewShader(5);
+    effect->clearShader = NewShader(1);
+    for (const Case& c : cases)
+    {
+        effect->shaftBlurIterations = c.iterations;
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(effect->shaftBlurIterations, c.stored);
+        // The sky mask, the border strips, two blurs an iteration, the composite.
+        EXPECT_EQ(Draws(), before + 3 + 2 * size_t(c.stored));
+        EXPECT_FLOAT_EQ(VectorOf(effect->shaftMaterial, N::kBlurRadius4).r, c.lastRadius);
+    }
+    EXPECT_FLOAT_EQ(2.5f * 6.0f * 1.0f / 768.0f, 0.01953125f);
+    EXPECT_FLOAT_EQ(2.5f * 6.0f * 3.0f / 768.0f, 0.05859375f);
+}
+
+TEST_F(ImageEffectsDepthTest, SunShaftsWorkAtTheirResolutionAndASunBehindTheCameraCastsNone)
+{
+    auto* effect = AddEffect<ImageEffects::SunShafts>();
+    effect->shaftShader = NewShader(5);
+    effect->clearShader = NewShader(1);
+    effect->shaftResolution = 0;
+    Render(effect, NewSource(1024, 768));
+    EXPECT_POOL_HAS(256, 192, 7);
+    // The sun sits at the centre without a source.
+    EXPECT_EQ(VectorOf(effect->shaftMaterial, N::kSunPosition).r, 0.5f);
+    const NorvaEngine::Color lit = VectorOf(effect->shaftMaterial, N::kSunColor);
+    EXPECT_FLOAT_EQ(lit.r, 1.15f);
+
+    NorvaEngine::GameObject* sun = NewGameObject("Sun");
+    sun->get_transform()->set_position({0.0f, 0.0f, -10.0f});
+    effect->sunSource = sun->get_transform();
+    effect->shaftResolution = 2;
+    Render(effect, NewSource(128, 72));
+    EXPECT_POOL_HAS(128, 72, 7);
+    const NorvaEngine::Color dark = VectorOf(effect->shaftMaterial, N::kSunColor);
+    EXPECT_EQ(dark.r, 0.0f);
+    EXPECT_EQ(dark.a, 0.0f);
+}
+
+TEST_F(ImageEffectsDepthTest, CreaseShadingCopiesTheDepthWithoutBlurAndStepsByTheAspect)
+{
+    auto* effect = AddEffect<ImageEffects::CreaseShading>();
+    effect->separableShader = NewShader(1);
+    effect->depthCopyShader = NewShader(1);
+    effect->creaseShader = NewShader(1);
+    effect->blurPassCount = 0;
+    size_t before = Draws();
+    Render(effect, NewSource(128, 64));
+    // The depth copy, the half-size copy, the composite.
+    EXPECT_EQ(Draws(), before + 3);
+    EXPECT_POOL_HAS(64, 32, 7);
+    effect->blurPassCount = 1;
+    before = Draws();
+    Render(effect, NewSource(128, 64));
+    EXPECT_EQ(Draws(), before + 5);
+    // A count beyond any use is cut at 32 passes.
+    effect->blurPassCount = 2000000000;
+    before = Draws();
+    Render(effect, NewSource(128, 64));
+    EXPECT_EQ(Draws(), before + 3 + 2 * 32);
+    effect->blurPassCount = 1;
+    Render(effect, NewSource(128, 64));
+    // The last offset is the horizontal one: half the vertical on a 2:1 image.
+    const NorvaEngine::Color offsets = VectorOf(effect->separableMaterial, N::kOffsets);
+    EXPECT_FLOAT_EQ(offsets.r, 0.001953125f / 2.0f);
+    EXPECT_EQ(offsets.g, 0.0f);
+    EXPECT_FLOAT_EQ(FloatOf(effect->creaseMaterial, N::kIntensity), 0.5f);
+}
+TEST_F(ImageEffectsDepthTest, DepthOfFieldClampsItsLensValuesAndPicksThePassesOfItsQuality)
+{
+    auto* effect = AddEffect<ImageEffects::DepthOfField>();
+    effect->mainShader = NewShader(22);
+    RunDelayedCalls();
+    effect->focusRange = 5.0f;
+    effect->apertureAmount = -1.0f;
+    effect->maxBlur = 0.0f;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(effect->focusRange, 2.0f);
+    EXPECT_EQ(effect->apertureAmount, 0.0f);
+    EXPECT_FLOAT_EQ(effect->maxBlur, 0.1f);
+    EXPECT_FLOAT_EQ(effect->blurWidth, 0.1f);
+    NorvaEngine::Color curve = VectorOf(effect->mainMaterial, N::kCurveParams);
+    EXPECT_EQ(curve.g, 2.0f);
+    EXPECT_EQ(curve.b, 0.0f);
+    // An aperture of 1 would send an infinite curve: it stops short of it.
+    effect->apertureAmount = 1.0f;
+    Render(effect, NewSource(64, 48));
+    curve = VectorOf(effect->mainMaterial, N::kCurveParams);
+    EXPECT_TRUE(std::isfinite(curve.b));
+    EXPECT_NEAR(curve.b, 999.0f, 1.0f);
+
+    // On a shader of one pass every other pass is refused by number: the
+    // refusals name the passes each quality draws.
+    effect->mainShader = NewShader(1);
+    struct Case
+    {
+        int32_t quality;
+        int blurPass, finalPass;
+    };
+    const Case cases[] = {{0, 11, 12}, {3, 11, 12}, {1, 17, 12}, {2, 17, 18}};
+    effect->apertureAmount = 0.5f;
+    for (const Case& c : cases)
+    {
+        effect->sampleQuality = c.quality;
+        LogCapture log;
+        Render(effect, NewSource(64, 48));
+        for (int pass : {6, 11, 12, 17, 18})
+        {
+            const size_t expected = pass == 6 || pass == c.blurPass || pass == c.finalPass ? 1u : 0u;
+            EXPECT_EQ(log.Count("Invalid pass number (" + std::to_string(pass) + ")"), expected) << "quality " << c.quality << ", pass " << pass;
+        }
+    }
+    effect->mainShader = NewShader(22);
+    // At full size the blur is twice as wide and goes straight out.
+    effect->fullResolution = true;
+    effect->maxBlur = 2.0f;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(effect->blurWidth, 4.0f);
+    const NorvaEngine::Color offsets = VectorOf(effect->mainMaterial, N::kOffsets);
+    EXPECT_EQ(offsets.g, 4.0f);
+    EXPECT_FLOAT_EQ(offsets.b, 0.025f);
+    // Below the compute tier the scatter method is the disc blur.
+    effect->blurMethod = 1;
+    Render(effect, NewSource(63, 47));
+    EXPECT_EQ(effect->pointBuffer, nullptr);
+    EXPECT_FALSE(ImageEffects::Exists(effect->scatterMaterial));
+}
+
+TEST_F(ImageEffectsDepthTest, TiltShiftDrawsOncePassByQualityAndModeOrThroughAReducedTexture)
+{
+    auto* effect = AddEffect<ImageEffects::TiltShift>();
+    effect->tiltShader = NewShader(7);
+    effect->blurSize = -3.0f;
+    const int created = Created();
+    size_t before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 1);
+    EXPECT_EQ(Created(), created);
+    EXPECT_EQ(FloatOf(effect->tiltMaterial, N::kBlurSize), 0.0f);
+    effect->shiftMode = 1;
+    effect->sampleQuality = 2;
+    effect->downsampleShift = 1;
+    before = Draws();
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 2);
+    EXPECT_POOL_HAS(32, 24, 7);
+    // The pass is quality x 2 + the mode: 5 here, which a shader of five
+    // passes refuses (and then the composite's 6).
+    effect->tiltShader = NewShader(5);
+    LogCapture log;
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(log.Count("Invalid pass number (5)"), 1u);
+    EXPECT_EQ(log.Count("Invalid pass number (6)"), 1u);
+}
+class ImageEffectsLayeredTest : public ImageEffectsDepthTest
+{
+protected:
+    ImageEffects::DepthOfFieldDeprecated* AddLayered()
+    {
+        auto* effect = AddEffect<ImageEffects::DepthOfFieldDeprecated>();
+        effect->mainShader = NewShader(12);
+        effect->blurShader = NewShader(5);
+        effect->spriteShader = NewShader(1);
+        return effect;
+    }
+};
+
+TEST_F(ImageEffectsLayeredTest, LayeredDepthOfFieldDividesByItsReduction)
+{
+    struct Case
+    {
+        int32_t reduction, medium, low;
+    };
+    const Case cases[] = {{2, 1, 2}, {3, 2, 2}, {4, 2, 4}, {1, 1, 1}, {-7, 1, 1}};
+    auto* effect = AddLayered();
+    for (const Case& c : cases)
+    {
+        effect->reduction = c.reduction;
+        EXPECT_EQ(effect->Divider(), c.medium) << c.reduction;
+        EXPECT_EQ(effect->LowDivider(), c.low) << c.reduction;
+    }
+}
+
+TEST_F(ImageEffectsLayeredTest, LayeredDepthOfFieldSplatsOneQuadASpritePixelInMeshesOfAtMostTenThousandEightHundredThirtyThree)
+{
+    auto* effect = AddLayered();
+    effect->useSprites = true;
+    effect->spriteTargets = 2;
+    effect->softness = 0.0f;
+    RunDelayedCalls();
+    Render(effect, NewSource(640, 480));
+    EXPECT_FLOAT_EQ(effect->softness, 0.1f);
+    EXPECT_TRUE(effect->useSprites);
+    EXPECT_POOL_HAS(160, 120, 2);
+    ASSERT_NE(ImageEffects::QuadMeshCache::cachedMeshes, nullptr);
+    EXPECT_EQ(ImageEffects::QuadMeshCache::cachedCount, 19200);
+    trx::Array<NorvaEngine::Mesh*>* meshes = ImageEffects::QuadMeshCache::cachedMeshes;
+    ASSERT_EQ(meshes->Length(), 2);
+    EXPECT_EQ((*meshes)[0]->get_vertexCount(), 4 * 10833);
+    EXPECT_EQ((*meshes)[1]->get_vertexCount(), 4 * 8367);
+    // Disabling lets the meshes go.
+    effect->set_enabled(false);
+    EXPECT_EQ(ImageEffects::QuadMeshCache::cachedMeshes, nullptr);
+}
+
+TEST_F(ImageEffectsLayeredTest, LayeredDepthOfFieldBlursByItsIterationsAndDefocusesTheForegroundOnlyBeyondTheNearPlane)
+{
+    struct Case
+    {
+        int32_t iterations;
+        int32_t layerMode;
+        float focusPoint;
+        size_t draws;
+    };
+    // The radius (through a copy: two draws), the medium reduction and its
+    // two blurs, the low reduction and its blurs, the defocus, the
+    // composite; a foreground adds its radius, a reduction, two blurs, its
+    // own blurs, a copy and its composite.
+    const Case cases[] = {{1, 1, 1.0f, 10}, {2, 1, 1.0f, 12}, {3, 1, 1.0f, 14}, {2, 2, 1.0f, 22}, {2, 2, 0.2f, 12}};
+    auto* effect = AddLayered();
+    RunDelayedCalls();
+    for (const Case& c : cases)
+    {
+        effect->blurIterations = c.iterations;
+        effect->layerMode = c.layerMode;
+        effect->focusPoint = c.focusPoint;
+        const size_t before = Draws();
+        Render(effect, NewSource(64, 48));
+        EXPECT_EQ(Draws(), before + c.draws) << c.iterations << " iterations, layer mode " << c.layerMode << ", focus " << c.focusPoint;
+    }
+    // Without a usable sprite shader the sprites stay off.
+    effect->spriteShader = nullptr;
+    effect->useSprites = true;
+    Render(effect, NewSource(64, 48));
+    EXPECT_FALSE(effect->spritesSupported);
+    EXPECT_FALSE(effect->useSprites);
 }
 } // namespace

@@ -1,0 +1,12 @@
+#version 100
+// Layered depth of field, pass 5: the composited image with the foreground's blur radius in alpha.
+#include "shaders/ImageEffectNames.glsl"
+#include "shaders/DepthCommon.glsl"
+#include "shaders/BlitVertex.glsl"
+#include "shaders/LayeredCommon.glsl"
+#ifdef FRAGMENT
+void main()
+{
+    gl_FragColor = vec4(texture2D(_MainTex, uv).rgb, NearRadius(Linear01Depth(RawDepth(uv))));
+}
+#endif

@@ -1,0 +1,12 @@
+#version 100
+// Depth of field, pass 17: the disc blur, three rings.
+#include "shaders/ImageEffectNames.glsl"
+#include "shaders/DepthCommon.glsl"
+#include "shaders/BlitVertex.glsl"
+#include "shaders/LensCommon.glsl"
+#ifdef FRAGMENT
+void main()
+{
+    gl_FragColor = DiscBlur(_Offsets.w * 3.0, 3);
+}
+#endif
