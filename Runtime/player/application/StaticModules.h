@@ -17,7 +17,8 @@ ModuleCallbacks& GetModuleCallbacks();
 // Adds one initialise, second-phase and cleanup step per module, in the order
 // animation, audio, cloud web services, particle systems, 3D physics, 2D
 // physics, text rendering, UI, analytics, connect services, immediate-mode
-// GUI, JSON serialization of managed objects, web requests.
+// GUI, JSON serialization of managed objects, web requests; then the realtime
+// GI manager's start-up and shutdown steps.
 void RegisterStaticModules();
 
 // Number of modules RegisterStaticModules registers.

@@ -4,6 +4,10 @@
 #include <chrono>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "Runtime/network/ConnectionTester.h"
 #include "Runtime/network/PingTime.h"
 #include "Runtime/network/VorlinkTransport.h"
@@ -74,8 +78,26 @@ TEST_F(ConnectionTesterTest, AnAlreadyConnectedAnswerStartsTheTestAgainAndTheTes
     EXPECT_EQ(fake.tester->GetTestKind(), ConnectionTester::kTestFinished);
 }
 
+// Whether this process may send an echo at all: an unprivileged datagram
+// socket where the system allows it, else a raw one.
+bool MayOpenAnEchoSocket()
+{
+    for (int type : {SOCK_DGRAM, SOCK_RAW})
+    {
+        const int handle = socket(AF_INET, type, IPPROTO_ICMP);
+        if (handle >= 0)
+        {
+            close(handle);
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(ConnectionTesterTest, APingIsMeasuredOnThePingThread)
 {
+    if (!MayOpenAnEchoSocket())
+        GTEST_SKIP() << "this machine lets the process open no echo socket";
     NetworkManager* manager = MakeManager(true);
     const struct
     {

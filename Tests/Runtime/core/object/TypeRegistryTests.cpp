@@ -189,13 +189,18 @@ TEST(TypeRegistry, EachClassSuppliesTheCallbacksOfItsRow)
     EXPECT_EQ(TypeRegistry::GetClassCallbackKinds(1 << 30), 0u);
 }
 
-TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
+TEST(TypeRegistry, PlaceholderComponentsAreMadeAsStandIns)
 {
-    // The animator controller has no code in this engine yet: known by name and place only.
-    const TypeRecord* placeholder = FindTypeByClassID(ClassID::AnimatorController);
+    // The Animator has no code in this engine yet: known by name and place,
+    // and a stored one is made as a stand-in component of that type (so the
+    // game objects that hold one still load), never as an asset.
+    const TypeRecord* placeholder = FindTypeByClassID(ClassID::Animator);
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::RuntimeAnimatorController));
-    EXPECT_EQ(Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);
+    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::DirectorPlayer));
+    Object* standIn = Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->GetClassID(), int32_t(ClassID::Animator));
+    DestroyObject(standIn);
 }
 
 TEST(TypeRegistry, RegistrationAfterNumberingIsRefused)
@@ -247,9 +252,10 @@ TEST(StaticModules, EachModuleAddsOneStepToTheFirstThreeLists)
     uint32_t cleanup = callbacks.cleanup.GetCount();
     uint32_t afterRegistration = callbacks.afterRegistration.GetCount();
     RegisterStaticModules();
-    EXPECT_EQ(callbacks.initialize.GetCount(), initialize + kStaticModuleCount);
+    // The realtime GI manager's start-up and shutdown come after the modules.
+    EXPECT_EQ(callbacks.initialize.GetCount(), initialize + kStaticModuleCount + 1);
     EXPECT_EQ(callbacks.secondPhase.GetCount(), secondPhase + kStaticModuleCount);
-    EXPECT_EQ(callbacks.cleanup.GetCount(), cleanup + kStaticModuleCount);
+    EXPECT_EQ(callbacks.cleanup.GetCount(), cleanup + kStaticModuleCount + 1);
     EXPECT_EQ(callbacks.afterRegistration.GetCount(), afterRegistration);
     // The JSON-serialization module's builders come from its initialise
     // step, not from being linked in, and leave with its cleanup.

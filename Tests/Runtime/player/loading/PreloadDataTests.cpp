@@ -68,6 +68,9 @@ protected:
     void SetUp() override
     {
         DataFolderTest::SetUp();
+        // Start from the stand-in's own ordering, whatever seam an earlier
+        // test of this process left installed.
+        SetAssetBundleLoadingSeam(nullptr);
         m_SavedTable = GetGameManagerTable();
         for (int index = kOcclusionCullingSettingsIndex; index < kGameManagerCount; ++index)
             GetGameManagerTable().types[index] = nullptr;
