@@ -466,7 +466,7 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
         {R"({"class":"NoSuchClass","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": unknown class "NoSuchClass")"},
         // Only code makes cube-map arrays.
         {R"({"class":"CubemapArray","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": unknown class "CubemapArray")"},
-        {R"({"class":"Animator","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": class "Animator" cannot be built)"},
+        {R"({"class":"DirectorPlayer","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": class "DirectorPlayer" cannot be built)"},
         {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Name":5}})", R"(object "A" (path ID 1) (GameObject), field "m_Name": wrong type, expected a string)"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_LocalPosition":{"x":"left"}}})", R"(object "T" (path ID 1) (Transform), field "m_LocalPosition.x": wrong type)"},
         {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Component":[{"component":7}]}})", R"(object "A" (path ID 1) (GameObject), field "m_Component[0].component": wrong type, expected an object)"},
