@@ -7,7 +7,6 @@
 // damaged constant is dropped, and the event walk stays bounded.
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,12 +16,11 @@
 #include "Runtime/core/object/Object.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
-#include "Runtime/serialize/transfer/CacheReader.h"
 #include "Runtime/serialize/transfer/CacheWriter.h"
-#include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "fuzz/FuzzEngine.h"
+#include "fuzz/StoredObjectReads.h"
 
 namespace
 {
@@ -65,15 +63,7 @@ void ReadClip(std::vector<uint8_t>& bytes)
     AnimationClip* clip = NewClip();
     if (clip == nullptr)
         return;
-    uint8_t* blocks[1] = {bytes.data()};
-    MemoryCacherReadBlocks source(blocks, bytes.size(), bytes.size());
-    Transfer transfer(kSerializeGameRelease, kMemBaseObject);
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    if constexpr (std::is_same_v<Transfer, SwappedBinaryReadTransfer>)
-        clip->TransferReadSwapped(transfer);
-    else
-        clip->TransferRead(transfer);
-    transfer.GetCachedReader().End();
+    fuzz::ReadStoredObject<Transfer>(*clip, bytes);
     UseClip(*clip);
     DestroyObject(clip);
 }
@@ -83,13 +73,7 @@ void ConvertClip(std::vector<uint8_t>& bytes)
     AnimationClip* clip = NewClip();
     if (clip == nullptr)
         return;
-    uint8_t* blocks[1] = {bytes.data()};
-    MemoryCacherReadBlocks source(blocks, bytes.size(), bytes.size());
-    ConvertingReadTransfer transfer;
-    transfer.Setup(g_ClipTree->Root(), 0, int64_t(bytes.size()), kSerializeGameRelease, kMemBaseObject);
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    clip->TransferConverting(transfer);
-    transfer.GetCachedReader().End();
+    fuzz::ConvertStoredObject(*clip, bytes, *g_ClipTree);
     UseClip(*clip);
     DestroyObject(clip);
 }

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "Runtime/animation/AnimatorController.h"
@@ -16,12 +15,11 @@
 #include "Runtime/core/object/Object.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
-#include "Runtime/serialize/transfer/CacheReader.h"
 #include "Runtime/serialize/transfer/CacheWriter.h"
-#include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "fuzz/FuzzEngine.h"
+#include "fuzz/StoredObjectReads.h"
 
 namespace
 {
@@ -59,15 +57,7 @@ void ReadController(std::vector<uint8_t>& bytes)
     AnimatorController* controller = NewController();
     if (controller == nullptr)
         return;
-    uint8_t* blocks[1] = {bytes.data()};
-    MemoryCacherReadBlocks source(blocks, bytes.size(), bytes.size());
-    Transfer transfer(kSerializeGameRelease, kMemBaseObject);
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    if constexpr (std::is_same_v<Transfer, SwappedBinaryReadTransfer>)
-        controller->TransferReadSwapped(transfer);
-    else
-        controller->TransferRead(transfer);
-    transfer.GetCachedReader().End();
+    fuzz::ReadStoredObject<Transfer>(*controller, bytes);
     UseController(*controller);
     DestroyObject(controller);
 }
@@ -77,13 +67,7 @@ void ConvertController(std::vector<uint8_t>& bytes)
     AnimatorController* controller = NewController();
     if (controller == nullptr)
         return;
-    uint8_t* blocks[1] = {bytes.data()};
-    MemoryCacherReadBlocks source(blocks, bytes.size(), bytes.size());
-    ConvertingReadTransfer transfer;
-    transfer.Setup(g_ControllerTree->Root(), 0, int64_t(bytes.size()), kSerializeGameRelease, kMemBaseObject);
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    controller->TransferConverting(transfer);
-    transfer.GetCachedReader().End();
+    fuzz::ConvertStoredObject(*controller, bytes, *g_ControllerTree);
     UseController(*controller);
     DestroyObject(controller);
 }

@@ -248,26 +248,30 @@ std::string GetGfxVersionText(const std::string& version, const std::string& dri
     return out;
 }
 
-uint32_t GetTextureFormatBits()
+namespace
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    static const size_t kFormats[] = {12, 33, 34, 36, 47, 57, 20, 17, 18};
+// Bit 0 always, then bit i + 1 for each listed format the table supports.
+template<size_t kListed>
+uint32_t FormatBits(const uint8_t* table, size_t count, const size_t (&formats)[kListed])
+{
     uint32_t bits = 1;
-    for (size_t i = 0; i < sizeof(kFormats) / sizeof(kFormats[0]); ++i)
-        if (Supports(caps.supportsTextureFormat, kTextureFormatCount, kFormats[i]))
+    for (size_t i = 0; i < kListed; ++i)
+        if (Supports(table, count, formats[i]))
             bits |= 1u << (i + 1);
     return bits;
+}
+} // namespace
+
+uint32_t GetTextureFormatBits()
+{
+    static const size_t kFormats[] = {12, 33, 34, 36, 47, 57, 20, 17, 18};
+    return FormatBits(GetGraphicsCaps().supportsTextureFormat, kTextureFormatCount, kFormats);
 }
 
 uint32_t GetRenderTextureFormatBits()
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
     static const size_t kFormats[] = {1, 3, 2, 11, 8, 14, 13};
-    uint32_t bits = 1;
-    for (size_t i = 0; i < sizeof(kFormats) / sizeof(kFormats[0]); ++i)
-        if (Supports(caps.supportsRenderTextureFormat, kRenderTextureFormatCount, kFormats[i]))
-            bits |= 1u << (i + 1);
-    return bits;
+    return FormatBits(GetGraphicsCaps().supportsRenderTextureFormat, kRenderTextureFormatCount, kFormats);
 }
 
 uint32_t GetGfxFeatureBits()
