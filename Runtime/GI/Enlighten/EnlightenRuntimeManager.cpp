@@ -213,6 +213,14 @@ Enlighten::LightFalloffTable* EnlightenRuntimeManager::GetFalloffTable()
     return m_FalloffTable.get();
 }
 
+Hash128 EnlightenRuntimeManager::GetSystemGuid(const Hash128& systemHash) const
+{
+    for (const auto& entry : m_Systems)
+        if (entry.second.hash == systemHash)
+            return entry.first;
+    return Hash128();
+}
+
 RadiosityData* EnlightenRuntimeManager::FindSystemDataByGuid(const Hash128& guid)
 {
     const auto hash = m_GuidToHash.find(guid);

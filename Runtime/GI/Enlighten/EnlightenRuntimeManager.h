@@ -118,6 +118,10 @@ public:
     const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
     void SetProcessorCount(int count) { m_ProcessorCount = count; }
     const HashedSet<LightEntry>& GetLightSet() const { return m_LightSet; }
+    uint32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
+    uint32_t GetOutputTextureVersion() const { return m_OutputTextureVersion; }
+    // The kit's identity of the system loaded under the input system hash (zero when none).
+    Hash128 GetSystemGuid(const Hash128& systemHash) const;
     // The light-falloff table, made on first use.
     Enlighten::LightFalloffTable* GetFalloffTable();
 

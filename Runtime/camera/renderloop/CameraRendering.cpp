@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Runtime/GI/Enlighten/GIDebugDrawing.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -527,6 +528,7 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     {
         RenderHalosAndFlares(camera, culling);
         InvokeRenderObjectListeners();
+        DrawGIDebugViewForCamera();
     }
     // The image filters write the picture into the camera's own target; a
     // camera its callbacks destroyed took its filters with it.
