@@ -6,8 +6,16 @@
 
 #include "Runtime/GI/Enlighten/GIInputRendering.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
+#include "Runtime/GI/GIMaterialHashes.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/lighting/LightAttenuation.h"
+#include "Runtime/camera/probes/CubemapRendering.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/settings/RenderSettings.h"
@@ -26,7 +34,13 @@
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/TextureFormat.h"
+#include "Runtime/textures/image/Image.h"
 
 namespace
 {
@@ -1118,6 +1132,8 @@ void EnlightenRuntimeManager::UpdateEnvironment()
         input.sky = render->GetAmbientSkyColor();
         input.equator = render->GetAmbientEquatorColor();
         input.ground = render->GetAmbientGroundColor();
+        if (input.ambientMode == 0)
+            SetSkyboxHashInput(input, PPtr<Material>(render->m_SkyboxMaterial.instanceID));
         h = HashEnvironmentLighting(input);
         if (h == Hash128())
             h = Hash128(1, 0);
@@ -1129,6 +1145,7 @@ void EnlightenRuntimeManager::UpdateEnvironment()
     {
         const int32_t r = m_EnvironmentResolution;
         m_EnvironmentBuffer.assign(size_t(6) * size_t(r) * size_t(r) * 4, 0.0f);
+        bool rendered = true;
         if (render->GetAmbientMode() == 1)
         {
             // Equator, equator, sky, ground, equator, equator, as 8-bit faces.
@@ -1149,6 +1166,8 @@ void EnlightenRuntimeManager::UpdateEnvironment()
                 ConvertCubeFace(GIEnvironmentTarget{m_EnvironmentBuffer.data(), 1.0f}, face.data(), kGIFaceFormatRGBA8, r, size_t(r) * 4, f, true);
             }
         }
+        else if (Material* skybox = render->GetAmbientMode() == 0 ? PPtr<Material>(render->m_SkyboxMaterial.instanceID) : nullptr)
+            rendered = RenderSkyboxEnvironment(*skybox, r, m_EnvironmentBuffer.data());
         else
         {
             const ColorRGBAf& sky = render->GetAmbientSkyColor();
@@ -1156,12 +1175,80 @@ void EnlightenRuntimeManager::UpdateEnvironment()
             for (size_t t = 0; t < m_EnvironmentBuffer.size() / 4; ++t)
                 std::memcpy(&m_EnvironmentBuffer[t * 4], linear, sizeof(linear));
         }
-        m_UpdateManager->SetEnvironment(id, r, m_EnvironmentBuffer.data());
+        if (rendered)
+            m_UpdateManager->SetEnvironment(id, r, m_EnvironmentBuffer.data());
+        else
+            m_UpdateManager->RemoveEnvironment(id);
     }
     else
         m_UpdateManager->RemoveEnvironment(id);
     m_UpdateManager->ApplyEnvironmentChanges();
     m_EnvironmentHash = h;
+}
+
+bool RenderSkyboxEnvironment(Material& skybox, int32_t resolution, float* faces)
+{
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (!IsGfxDeviceCreated() || global == nullptr || faces == nullptr || resolution <= 0 || GetGfxDevice().GetRenderer() == kGfxRendererNull)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+    {
+        device.BeginFrame();
+        if (!device.IsValidState())
+        {
+            device.EndFrame();
+            return false;
+        }
+    }
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    // Half floats keep a bright sky; 8 bits where the device cannot render them.
+    const bool half = GetGraphicsCaps().supportsRenderTextureFormat[2] != 0;
+    RenderTexture* target = pool != nullptr ? pool->GetTemporary(resolution, resolution, 1, half ? 2 : 0, 0, 0, 0, 1) : nullptr;
+    if (target == nullptr)
+    {
+        if (beganFrame)
+            device.EndFrame();
+        return false;
+    }
+    const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix(), world = device.GetWorldMatrix();
+    RenderTexture* active = RenderTexture::GetActive();
+    const bool sRGBWrite = device.GetSRGBWrite();
+    RenderTexture::SetActive(target);
+    RenderLoopCameraState camera;
+    camera.nearClip = 0.1f;
+    camera.farClip = 0.5f; // the sky cube is drawn ten times this, inside the far plane
+    camera.skyboxProjection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+    const bool linearise = target->GetSRGB() || GetActiveColorSpace() != 1;
+    const int32_t format = half ? kTexFormatARGBFloat : kTexFormatARGB32;
+    const size_t texel = half ? 16 : 4;
+    std::vector<uint8_t> pixels(size_t(resolution) * size_t(resolution) * texel);
+    static const int32_t kFacePass[6] = {2, 3, 4, 5, 0, 1};
+    bool ok = true;
+    for (int32_t face = 0; face < 6 && ok; ++face)
+    {
+        camera.worldToCamera = CubemapFaceWorldToCamera(face, Vector3f(0, 0, 0));
+        GraphicsHelper::Clear(device, kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, nullptr);
+        DrawSkybox(skybox, camera, *global, kFacePass[face]);
+        ImageRef image(resolution, resolution, int(size_t(resolution) * texel), TextureFormat(format), pixels.data());
+        ok = device.ReadbackImage(image, 0, 0, resolution, resolution, 0, 0);
+        if (!ok)
+            break;
+        if (!GetGraphicsCaps().renderTargetsNeedNoFlip)
+            image.FlipImageY();
+        ConvertCubeFace(GIEnvironmentTarget{faces, 1.0f}, pixels.data(), half ? kGIFaceFormatRGBAFloat : kGIFaceFormatRGBA8, resolution,
+                        size_t(resolution) * texel, face, linearise);
+    }
+    device.SetSRGBWrite(sRGBWrite);
+    RenderTexture::SetActive(active);
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(projection);
+    device.SetWorldMatrix(world);
+    pool->ReleaseTemporary(target);
+    if (beganFrame)
+        device.EndFrame();
+    return ok;
 }
 
 // ---- the frame ----

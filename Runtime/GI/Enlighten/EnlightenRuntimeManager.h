@@ -16,6 +16,7 @@
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Hash128.h"
 
+class Material;
 class Texture2D;
 class SharedLightData;
 
@@ -179,6 +180,11 @@ private:
     int m_ProcessorCount = 1;
     std::unique_ptr<Enlighten::LightFalloffTable> m_FalloffTable;
 };
+
+// Renders the skybox into six resolution x resolution faces of linear
+// colour (four floats a texel), face after face; false without a device
+// that can render or a target.
+bool RenderSkyboxEnvironment(Material& skybox, int32_t resolution, float* faces);
 
 // The module's start-up and shutdown, and the manager (null outside them).
 void EnlightenModuleStartup();

@@ -254,7 +254,7 @@ void DrawGITexture(Texture2D* texture, Renderer* renderer, int32_t textureType)
     const uint32_t* flatChannels = nullptr;
     if (flat != nullptr)
     {
-        const bool gamma = GetActiveColorSpace() == 0;
+        const bool gamma = GetActiveColorSpace() != 1;
         ColorRGBAf decode(-1, 1, 0, 0);
         float convert = 0.0f;
         if (textureType == 2)

@@ -283,7 +283,7 @@ void DrawSkyboxSphere(Material& material, GlobalShaderState& state)
     }
 }
 
-void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalShaderState& state)
+void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalShaderState& state, int32_t onlyPass)
 {
     if (!IsGfxDeviceCreated())
         return;
@@ -316,7 +316,8 @@ void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalS
     if (subShader != nullptr && subShader->GetPassCount() == 6)
     {
         for (int32_t face = 0; face < 6; ++face)
-            DrawSkyboxCubeFace(material, face, state);
+            if (onlyPass < 0 || onlyPass > 5 || face == onlyPass)
+                DrawSkyboxCubeFace(material, face, state);
     }
     else
         DrawSkyboxSphere(material, state);

@@ -19,8 +19,9 @@ struct RenderLoopCameraState;
 Material* GetSkyboxMaterial(const Camera& camera);
 
 // Draws the skybox of the render's camera with the material, keeping the
-// device's matrices as they were.
-void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalShaderState& state);
+// device's matrices as they were. A six-sided skybox draws only onlyPass
+// when that is 0 to 5 (one face of a cube map looks at one side).
+void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalShaderState& state, int32_t onlyPass = -1);
 void DrawSkyboxCubeFace(Material& material, int32_t face, GlobalShaderState& state);
 // Fills the active target with the camera's skybox: the device takes the
 // camera's skybox projection and view (and their clip planes), depth and
