@@ -36,6 +36,10 @@ std::string Problem(const TestLightFeed& script)
         return "range must be more than 0";
     if (script.lightType == kLightSpot && !(script.spotAngle > 0.0f && script.spotAngle < 180.0f))
         return "spot angle must lie between 0 and 180 degrees";
+    if (script.bakeType != kLightBakeMixed && script.bakeType != kLightBakeBaked && script.bakeType != kLightBakeRealtime)
+        return "bake type must be 1 (mixed), 2 (baked) or 4 (realtime)";
+    if (!std::isfinite(script.bounceIntensity) || script.bounceIntensity < 0.0f)
+        return "bounce intensity must be a number of 0 or more";
     for (float channel : {script.color.r, script.color.g, script.color.b, script.color.a})
         if (!std::isfinite(channel))
             return "colour must be made of numbers";
@@ -59,6 +63,8 @@ void TestLightFeed::OnEnable()
     light->intensity = intensity;
     light->range = range;
     light->spotAngle = spotAngle;
+    light->bakeType = bakeType;
+    light->bounceIntensity = bounceIntensity;
     // Hard shadows unless soft ones are asked for: the one kind every tier
     // draws (where soft ones are not allowed they are drawn hard).
     light->shadowType = shadows ? (softShadows ? 2 : 1) : 0;

@@ -26,13 +26,17 @@ public:
     bool shadows = false;
     // With shadows: soft ones (filtered edges) instead of hard ones.
     bool softShadows = false;
+    // 1 mixed, 2 baked, 4 realtime: realtime GI bounces realtime lights only.
+    int32_t bakeType = 1;
+    // The share of the light realtime GI bounces.
+    float bounceIntensity = 1.0f;
 
     void OnEnable();
     void OnDisable();
     void OnDestroy();
 
     TRX_DECLARE_CLASS(TestLightFeed, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(lightType, color, intensity, range, spotAngle, shadows, softShadows)
+    TRX_FIELDS(lightType, color, intensity, range, spotAngle, shadows, softShadows, bakeType, bounceIntensity)
     TRX_METHODS(OnEnable, OnDisable, OnDestroy)
 
 private:

@@ -31,10 +31,13 @@ enum LightType : int32_t
     kLightArea = 3,
 };
 
+// Single bits, so that a mask of accepted kinds tests them.
 enum LightBakeType : int32_t
 {
     kLightBakeMixed = 1,
     kLightBakeBaked = 2,
+    // Lit only at run time: the kind realtime GI bounces (its collection mask is 4).
+    kLightBakeRealtime = 4,
 };
 
 struct VertexLightData

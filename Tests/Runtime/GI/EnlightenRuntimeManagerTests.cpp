@@ -174,7 +174,7 @@ protected:
         SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
         light->type = type;
         light->color = color;
-        light->bakeType = 4;
+        light->bakeType = kLightBakeRealtime;
         light->instanceID = InstanceID(5000 + int32_t(m_Lights.size()));
         light->Precalc();
         GetLightList()->push_back(light);
@@ -371,8 +371,9 @@ TEST_F(EnlightenRuntimeManagerTest, ALightChangeIsSentAsRemoveAndAddAndBounceZer
     SharedLightData* light = AddLight(kLightDirectional, ColorRGBAf(1, 1, 1, 1));
     SharedLightData* quiet = AddLight(kLightPoint, ColorRGBAf(1, 0, 0, 1));
     quiet->bounceIntensity = 0;
-    // Area lights bake as 2 and stay out of the realtime set.
+    // Area lights bake as 2 and stay out of the realtime set, as do mixed ones.
     AddLight(kLightArea, ColorRGBAf(1, 1, 0, 1));
+    AddLight(kLightDirectional, ColorRGBAf(0, 0, 1, 1))->bakeType = kLightBakeMixed;
     Frames(1);
     Enlighten::CpuWorker& worker = Manager().GetUpdateManager()->GetWorker();
     ASSERT_EQ(Manager().GetLightSet().Size(), 2u);
