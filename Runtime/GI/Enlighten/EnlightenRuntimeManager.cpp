@@ -83,6 +83,8 @@ float ToLinearComponent(float v)
 }
 
 EnlightenRuntimeManager* s_Manager = nullptr;
+// The largest inspection texture side.
+constexpr int32_t kMaxGITextureSize = 16384;
 
 void UpdateCallback()
 {
@@ -781,6 +783,50 @@ bool EnlightenRuntimeManager::AreOutputTexturesReady() const
 }
 
 // ---- inspection textures ----
+bool EnlightenRuntimeManager::ProduceGIContent(const Hash128& guid, int type, int32_t& w, int32_t& h, std::vector<uint32_t>& texels)
+{
+    RadiosityData* d = FindSystemDataByGuid(guid);
+    if (d == nullptr || d->systemCore == nullptr)
+        return false;
+    if (type == 1 || type == 2)
+    {
+        if (!EnsureMaterialBuffers(*d) || !Enlighten::GetTextureSize(d->systemCore, w, h, 1) || w <= 0 || h <= 0)
+            return false;
+        const uint8_t* source = type == 1 ? d->albedoTextureData : d->emissiveTextureData;
+        texels.resize(size_t(w) * size_t(h));
+        std::memcpy(texels.data(), source, texels.size() * 4);
+        return true;
+    }
+    if (type != 7)
+        return false;
+    const uint32_t n = Enlighten::GetNumberOfPointsInInputWorkspace(d->inputWorkspace);
+    const int32_t a = std::max(1, int32_t(std::sqrt(double(n))));
+    w = a;
+    h = int32_t(n) / a + 1;
+    std::vector<float> lighting(size_t(n) * 3, 0.0f);
+    if (m_UpdateManager != nullptr && n > 0)
+    {
+        Enlighten::CopyInputLightingBufferInfo copy;
+        copy.system = ToGuid(guid);
+        copy.destination = lighting.data();
+        m_UpdateManager->Dispatch(CopyInputLightingCommand(copy));
+        m_UpdateManager->Flush();
+    }
+    texels.assign(size_t(w) * size_t(h), 0);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        float colour[3];
+        Geo::InputPoint point;
+        if (!Enlighten::GetInputWorkspaceDebugPoint(d->inputWorkspace, i, point) || !Enlighten::GetInputWorkspaceLitDebugPoint(lighting.data(), n, i, colour))
+            continue;
+        uint32_t texel = 0xFF000000u;
+        for (int k = 0; k < 3; ++k)
+            texel |= uint32_t(std::lround(std::clamp(colour[k], 0.0f, 1.0f) * 255.0f)) << (8 * k);
+        texels[i] = texel;
+    }
+    return true;
+}
+
 Texture2D* EnlightenRuntimeManager::CreateGITexture(const Hash128& guid, int type)
 {
     if (type < 0 || type > 7 || type == 5 || type == 6)
@@ -790,46 +836,61 @@ Texture2D* EnlightenRuntimeManager::CreateGITexture(const Hash128& guid, int typ
     const LightmapSettings* settings = Settings();
     if (d == nullptr || d->systemCore == nullptr || hash == m_GuidToHash.end() || settings == nullptr)
         return nullptr;
-    const EnlightenSystemInformation* info = settings->GetEnlightenSceneMapping().GetSystem(hash->second);
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const EnlightenSystemInformation* info = mapping.GetSystem(hash->second);
     if (info == nullptr)
+        return nullptr;
+    // A terrain split into a grid of chunk systems is shown whole, from its first chunk.
+    int32_t cx = 1, cy = 1;
+    const bool grid = mapping.GetTerrainChunkCounts(hash->second, cx, cy) && cx > 0 && cy > 0 && (cx > 1 || cy > 1);
+    if (!grid)
+        cx = cy = 1;
+    // A grid is made of systems that exist; its picture stays within a texture's reach.
+    const int32_t firstIndex = mapping.GetSystemIndex(hash->second);
+    if (grid && (firstIndex < 0 || int64_t(firstIndex) + int64_t(cx) * cy > int64_t(mapping.GetSystems().size())))
         return nullptr;
     int32_t w = 0, h = 0;
     std::vector<uint32_t> texels;
-    if (type == 1 || type == 2)
+    if (type == 1 || type == 2 || type == 7)
     {
-        if (!EnsureMaterialBuffers(*d) || !Enlighten::GetTextureSize(d->systemCore, w, h, 1))
-            return nullptr;
-        const uint8_t* source = type == 1 ? d->albedoTextureData : d->emissiveTextureData;
-        texels.resize(size_t(w) * size_t(h));
-        std::memcpy(texels.data(), source, texels.size() * 4);
-    }
-    else if (type == 7)
-    {
-        const uint32_t n = Enlighten::GetNumberOfPointsInInputWorkspace(d->inputWorkspace);
-        const int32_t a = std::max(1, int32_t(std::sqrt(double(n))));
-        w = a;
-        h = int32_t(n) / a + 1;
-        std::vector<float> lighting(size_t(n) * 3, 0.0f);
-        if (m_UpdateManager != nullptr && n > 0)
+        if (!grid)
         {
-            Enlighten::CopyInputLightingBufferInfo copy;
-            copy.system = ToGuid(guid);
-            copy.destination = lighting.data();
-            m_UpdateManager->Dispatch(CopyInputLightingCommand(copy));
-            m_UpdateManager->Flush();
+            if (!ProduceGIContent(guid, type, w, h, texels))
+                return nullptr;
         }
-        texels.assign(size_t(w) * size_t(h), 0);
-        for (uint32_t i = 0; i < n; ++i)
+        else
         {
-            float colour[3];
-            Geo::InputPoint point;
-            if (!Enlighten::GetInputWorkspaceDebugPoint(d->inputWorkspace, i, point) ||
-                !Enlighten::GetInputWorkspaceLitDebugPoint(lighting.data(), n, i, colour))
-                continue;
-            uint32_t texel = 0xFF000000u;
-            for (int k = 0; k < 3; ++k)
-                texel |= uint32_t(std::lround(std::clamp(colour[k], 0.0f, 1.0f) * 255.0f)) << (8 * k);
-            texels[i] = texel;
+            const int32_t first = firstIndex;
+            const EnlightenRendererInformation* owner = mapping.GetSystemRenderers(first);
+            if (owner == nullptr)
+                return nullptr;
+            std::vector<uint32_t> tile;
+            for (int32_t j = 0; j < cx * cy; ++j)
+            {
+                const Hash128 chunk = mapping.GetSystems()[size_t(first + j)].inputSystemHash;
+                int32_t tw = 0, th = 0;
+                Vector4f st;
+                if (!ProduceGIContent(GetSystemGuid(chunk), type, tw, th, tile) ||
+                    !mapping.GetTerrainChunkST(owner->renderer.GetInstanceID(), chunk, st) || !(st.x > 0.0f) || !(st.y > 0.0f) || (j > 0 && (tw != w || th != h)))
+                    return nullptr;
+                if (j == 0)
+                {
+                    if (int64_t(tw) * cx > kMaxGITextureSize || int64_t(th) * cy > kMaxGITextureSize)
+                        return nullptr;
+                    w = tw;
+                    h = th;
+                    texels.assign(size_t(w) * size_t(cx) * size_t(h) * size_t(cy), 0);
+                }
+                const int32_t column = int32_t(std::floor(st.z / st.x + 0.5f));
+                const int32_t row = int32_t(std::floor(st.w / st.y + 0.5f));
+                if (column < 0 || column >= cx || row < 0 || row >= cy)
+                    return nullptr;
+                for (int32_t y = 0; y < h; ++y)
+                    std::memcpy(&texels[(size_t(row) * size_t(h) + size_t(y)) * size_t(w) * size_t(cx) + size_t(column) * size_t(w)], &tile[size_t(y) * size_t(w)],
+                                size_t(w) * 4);
+            }
+            w *= cx;
+            h *= cy;
         }
     }
     else
@@ -838,8 +899,16 @@ Texture2D* EnlightenRuntimeManager::CreateGITexture(const Hash128& guid, int typ
             return nullptr;
         if (type == 0)
             return nullptr;
+        if (grid)
+        {
+            // Neighbouring chunks share their edge texels.
+            if (int64_t(cx) * (w - 1) + 1 > kMaxGITextureSize || int64_t(cy) * (h - 1) + 1 > kMaxGITextureSize)
+                return nullptr;
+            w = cx * (w - 1) + 1;
+            h = cy * (h - 1) + 1;
+        }
         Texture2D* atlas = GetAtlasTexture(hash->second, type == 3 ? 0 : 1);
-        const EnlightenSystemAtlasInformation* record = settings->GetEnlightenSceneMapping().GetSystemAtlas(info);
+        const EnlightenSystemAtlasInformation* record = mapping.GetSystemAtlas(info);
         SharedTextureData* pixels = atlas != nullptr ? atlas->GetTextureData() : nullptr;
         if (pixels == nullptr || !pixels->HasStorage() || record == nullptr)
             return nullptr;
@@ -851,7 +920,7 @@ Texture2D* EnlightenRuntimeManager::CreateGITexture(const Hash128& guid, int typ
                 std::memcpy(&texels[size_t(y) * size_t(w) + size_t(x)],
                             from + (size_t(info->atlasOffsetY + y) * size_t(size) + size_t(info->atlasOffsetX + x)) * 4, 4);
     }
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || w > kMaxGITextureSize || h > kMaxGITextureSize)
         return nullptr;
     Texture2D* texture = ::CreateGITexture(w, h, type, Format("Norva GI textype:%d (%dx%d)", type, w, h).c_str());
     SharedTextureData* pixels = texture != nullptr ? texture->GetTextureData() : nullptr;

@@ -152,6 +152,8 @@ private:
     void UpdateEnvironment();
     void SendLight(const SharedLightData& light, const Hash128& hash);
     RadiosityData* FindSystemDataByGuid(const Hash128& guid);
+    // One system's albedo (1), emission (2) or lit input points (7) as 32-bit texels.
+    bool ProduceGIContent(const Hash128& guid, int type, int32_t& w, int32_t& h, std::vector<uint32_t>& texels);
 
     std::vector<Hash128> m_AlbedoRequests;
     std::vector<Hash128> m_AlbedoSends;

@@ -445,3 +445,42 @@ TEST_F(EnlightenRuntimeManagerTest, InspectionTexturesShowTheSystemsData)
         DestroyObject(texture);
     }
 }
+
+TEST_F(EnlightenRuntimeManagerTest, ATerrainChunkGridIsShownWholeFromItsFirstChunk)
+{
+    // No terrain component exists here: the grid comes from a stored mapping,
+    // its two chunks the two systems side by side.
+    TwoSystemsInOneAtlas();
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenTerrainChunksInformation terrain;
+    terrain.firstSystemId = 0;
+    terrain.numChunksInX = 2;
+    terrain.numChunksInY = 1;
+    mapping.GetTerrainChunkRecords().push_back(terrain);
+    Manager().UpdateFromSceneMapping(Folder());
+    Frames(2);
+    const Hash128 first = mapping.GetSystems()[0].radiositySystemHash;
+    struct Case
+    {
+        int type;
+        const char* name;
+    };
+    // Tiles side by side; the output rectangles share their edge texels.
+    const Case cases[] = {{1, "Norva GI textype:1 (16x8)"}, {7, "Norva GI textype:7 (16x9)"}, {3, "Norva GI textype:3 (15x8)"}};
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = Manager().CreateGITexture(first, c.type);
+        ASSERT_NE(texture, nullptr) << c.type;
+        EXPECT_STREQ(texture->GetName(), c.name);
+        DestroyObject(texture);
+    }
+    // The second chunk alone is an ordinary system.
+    Texture2D* second = Manager().CreateGITexture(mapping.GetSystems()[1].radiositySystemHash, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->GetName(), "Norva GI textype:1 (8x8)");
+    DestroyObject(second);
+    // A grid claiming more chunks than there are systems shows nothing.
+    mapping.GetTerrainChunkRecords()[0].numChunksInX = 3;
+    for (int type : {1, 3})
+        EXPECT_EQ(Manager().CreateGITexture(first, type), nullptr) << type;
+}
