@@ -225,13 +225,13 @@ void DrawGIBounds(const Vector3f& center, const Vector3f& extents)
 
 void DrawGITexture(Texture2D* texture, Renderer* renderer, int32_t textureType)
 {
-    if (texture == nullptr || !IsGfxDeviceCreated())
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (texture == nullptr || screen == nullptr || !IsGfxDeviceCreated())
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceStateSaver saved(device);
-    const ScreenManager& screen = GetScreenManager();
     GITextureRect area, border;
-    ComputeGITextureLayout(texture->GetDataWidth(), texture->GetDataHeight(), float(screen.GetWidth()), float(screen.GetHeight()), area, border);
+    ComputeGITextureLayout(texture->GetDataWidth(), texture->GetDataHeight(), float(screen->GetWidth()), float(screen->GetHeight()), area, border);
     if (area.width <= 0 || area.height <= 0)
         return;
     Matrix4x4f ortho;

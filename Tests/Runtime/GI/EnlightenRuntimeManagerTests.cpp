@@ -7,6 +7,7 @@
 
 #include "Platform/LightingKit/GeoPayloads.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDebugDrawing.h"
 #include "Runtime/GI/Enlighten/GIInputRendering.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/NorvaGeoStream.h"
@@ -483,4 +484,31 @@ TEST_F(EnlightenRuntimeManagerTest, ATerrainChunkGridIsShownWholeFromItsFirstChu
     mapping.GetTerrainChunkRecords()[0].numChunksInX = 3;
     for (int type : {1, 3})
         EXPECT_EQ(Manager().CreateGITexture(first, type), nullptr) << type;
+}
+
+TEST_F(EnlightenRuntimeManagerTest, TheDebugViewCyclesThroughTheMappingsRenderersAndIgnoresNone)
+{
+    TwoSystemsInOneAtlas();
+    Manager().UpdateFromSceneMapping(Folder());
+    GIDebugView view;
+    UpdateGIDebugView(view, Manager());
+    EXPECT_EQ(view.texture, nullptr);
+    EXPECT_EQ(view.contentHash, Hash128());
+    // Due at once: each update moves on by one renderer, wrapping around.
+    view.cycling = 1;
+    const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    const InstanceID expected[] = {102, 101, 102};
+    for (InstanceID renderer : expected)
+    {
+        view.nextSwitchTime = -1.0;
+        UpdateGIDebugView(view, Manager());
+        EXPECT_EQ(view.renderer, renderer);
+        const size_t system = renderer == 101 ? 0 : 1;
+        EXPECT_EQ(view.systemGuid, mapping.GetSystems()[system].radiositySystemHash);
+    }
+    // Paused, it stays.
+    view.cyclingPaused = 1;
+    view.nextSwitchTime = -1.0;
+    UpdateGIDebugView(view, Manager());
+    EXPECT_EQ(view.renderer, 102);
 }
