@@ -295,11 +295,7 @@ void DrawGITexture(Texture2D* texture, Renderer* renderer, int32_t textureType)
             RenderNodeQueue queue(kMemTempAlloc);
             const int32_t node = AddMeshRenderNode(queue, *mesh, Matrix4x4f::identity);
             for (int32_t slot = 0; node >= 0 && slot < meshRenderer->GetMaterialCount(); ++slot)
-            {
-                const int32_t subMesh = meshRenderer->GetSubsetIndex(slot);
-                if (subMesh >= 0 && uint32_t(subMesh) < mesh->GetSubMeshCount())
-                    DrawMeshNode(queue.GetNodes(), uint32_t(node), *channels, subMesh);
-            }
+                DrawMeshNode(queue.GetNodes(), uint32_t(node), *channels, meshRenderer->GetSubsetIndex(slot));
             if (node >= 0)
                 ReleaseMeshNode(queue, uint32_t(node));
             device.SetWireframe(wire);

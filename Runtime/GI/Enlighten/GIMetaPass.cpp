@@ -140,8 +140,10 @@ int RenderMetaPass(int target, const MetaInstance* instances, size_t count, floa
                 continue;
             if (ShaderPropertySheet* own = renderer->GetCustomProperties())
                 device.ApplySharedShaderProperties(*own);
+            // Slots beyond the mesh's sub-meshes draw its last one again, as
+            // the mesh drawing clamps the index.
             const int32_t subMesh = renderer->GetSubsetIndex(slot);
-            if (subMesh < 0 || uint32_t(subMesh) >= mesh->GetSubMeshCount())
+            if (mesh->GetSubMeshCount() == 0)
                 continue;
             RenderNodeQueue queue(kMemTempAlloc);
             const int32_t node = AddMeshRenderNode(queue, *mesh, Matrix4x4f::identity);

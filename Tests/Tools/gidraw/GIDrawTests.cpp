@@ -13,6 +13,7 @@
 #include "Runtime/GI/Enlighten/GIInputRendering.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
@@ -79,6 +80,23 @@ TEST_F(GIDraw, EmissionDrawsOnlyEmissiveMaterials)
     // no realtime emission), so nothing covers its texels.
     ExpectEveryTexel(Render(kMetaTargetEmission, "Wall"), 255, 0, 0, 255, "wall");
     ExpectEveryTexel(Render(kMetaTargetEmission, "Floor"), 0, 0, 0, 0, "floor");
+}
+
+TEST_F(GIDraw, EverySlotIsDrawnEvenBeyondTheMeshsSubMeshes)
+{
+    BuildAndLoad("realtime-gi");
+    MetaInstance instance;
+    instance.renderer = RendererOf("Floor");
+    MeshRenderer* floor = dynamic_cast<MeshRenderer*>(FindObjectByInstanceID(instance.renderer));
+    ASSERT_NE(floor, nullptr);
+    const PPtr<Material> material = floor->GetMaterial(0);
+    // Three slots over a mesh of one sub-mesh: the extra slots draw its last one.
+    floor->SetMaterialCount(3);
+    for (int32_t slot = 1; slot < 3; ++slot)
+        floor->SetMaterial(material, slot);
+    EXPECT_EQ(RenderMetaPass(kMetaTargetAlbedo, &instance, 1, 1.0f), 3);
+    // Only the emissive materials count for the emission (the floor's flags are 5).
+    EXPECT_EQ(RenderMetaPass(kMetaTargetEmission, &instance, 1, 1.0f), 0);
 }
 
 TEST_F(GIDraw, ASkyboxGivesEveryEnvironmentFaceItsLinearColour)
