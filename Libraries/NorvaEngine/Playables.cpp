@@ -215,8 +215,9 @@ void RegisterPlayablesApi()
     const char* image = kNorvaEngineImageName;
     constexpr const char* kDirector = "NorvaEngine.Experimental.Director";
     RegisterClass<PlayState>(image, kDirector, "PlayState").EnumValue("Paused", PlayState::Paused).EnumValue("Playing", PlayState::Playing);
+    // The handle record's address is a native pointer the collector never follows.
     RegisterClass<Playable>(image, kDirector, "Playable")
-        .Field("m_Handle", &Playable::m_Handle, trx::kFieldPrivate)
+        .PointerFree()
         .Field("m_Version", &Playable::m_Version, trx::kFieldPrivate)
         .Method("IsValid", &Playable::IsValid)
         .Method("Destroy", &Playable::Destroy)

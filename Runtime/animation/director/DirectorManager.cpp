@@ -299,9 +299,19 @@ DirectorManager::DirectorManager()
 DirectorManager::~DirectorManager()
 {
     CarryOutRemoves();
+    CarryOutDestroys();
+    // Generic mixers belong to the scripts that made them, and nothing else
+    // frees those the scripts left alive.
+    for (PlayableHandleNode* node : m_AllHandleNodes)
+        if (node->playable != nullptr && node->playable->GetKind() == kPlayableKindGenericMixer)
+        {
+            Playable* playable = node->playable;
+            playable->ReleaseScriptInstance();
+            NORVA_DELETE(playable, kMemDirector);
+        }
     m_PortPool.Shutdown();
-    // Work queued after the last phase is dropped with its nodes; the records
-    // and playables belong to their players and scripts.
+    // Adds queued after the last phase are dropped with their nodes; the
+    // records belong to their players.
     for (AtomicStack* stack : {m_PendingRemoves, m_PendingAdds, m_PendingDestroys})
     {
         while (AtomicNode* node = stack->Pop())
