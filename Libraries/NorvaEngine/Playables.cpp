@@ -214,6 +214,11 @@ void RegisterPlayablesApi()
     using trx::RegisterClass;
     const char* image = kNorvaEngineImageName;
     constexpr const char* kDirector = "NorvaEngine.Experimental.Director";
+    RegisterClass<FrameData>(image, kDirector, "FrameData")
+        .Field("frameId", &FrameData::frameId)
+        .Field("time", &FrameData::time)
+        .Field("previousTime", &FrameData::previousTime)
+        .Field("timeScale", &FrameData::timeScale);
     RegisterClass<PlayState>(image, kDirector, "PlayState").EnumValue("Paused", PlayState::Paused).EnumValue("Playing", PlayState::Playing);
     // The handle record's address is a native pointer the collector never follows.
     RegisterClass<Playable>(image, kDirector, "Playable")

@@ -17,6 +17,15 @@ enum class PlayState : int32_t
     Playing = 1,
 };
 
+// What a playable's script callbacks receive about the frame.
+struct FrameData
+{
+    int32_t frameId = 0;
+    double time = 0.0;
+    double previousTime = 0.0;
+    float timeScale = 1.0f;
+};
+
 struct Playable
 {
     void* m_Handle = nullptr;

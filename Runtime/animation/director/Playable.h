@@ -143,7 +143,8 @@ private:
     uint16_t m_LifecycleFlags = 0;
 };
 
-// The value script callbacks receive as their frame argument.
+// The value script callbacks receive as their frame argument (the script
+// API's frame-data type has this layout).
 struct ScriptFrameData
 {
     int32_t frameId;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Libraries/NorvaEngine/Playables.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/Exception.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/director/Playable.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
@@ -93,4 +97,75 @@ TEST_F(PlayablesApiTest, NullAndStaleHandlesRaiseTheirTexts)
     EXPECT_FALSE(copy.IsValid());
     EXPECT_EQ("This playable is invalid. It may have been deleted.", RaisedText([&] { copy.get_inputCount(); }));
     EXPECT_EQ(nullptr, Playables::CastTo(nullptr, copy));
+}
+
+namespace PlayableScriptTests
+{
+TRX_MANAGED_IMAGE("TestScripts.dll", "PlayableScriptTests");
+
+// A playable script that only prepares frames.
+class PreparingScript : public trx::Object
+{
+public:
+    static std::vector<int32_t>& Frames()
+    {
+        static std::vector<int32_t> s_Frames;
+        return s_Frames;
+    }
+    void PrepareFrame(NorvaEngine::FrameData frame) { Frames().push_back(frame.frameId); }
+
+    TRX_DECLARE_CLASS(PreparingScript, trx::Object)
+    TRX_METHODS(PrepareFrame)
+};
+} // namespace PlayableScriptTests
+
+TRX_DEFINE_CLASS(PlayableScriptTests::PreparingScript)
+
+namespace
+{
+// Records the times that reach it.
+class TimedPlayable : public ::Playable
+{
+public:
+    TimedPlayable() : ::Playable(kPlayableKindGenericMixer) {}
+    void SetTime(double time) override
+    {
+        times.push_back(time);
+        ::Playable::SetTime(time);
+    }
+    std::vector<double> times;
+};
+} // namespace
+
+TEST_F(PlayablesApiTest, AScriptWithOnlyPrepareFrameGetsFramesKeepsItsTimeAndStaysOnTheMainThread)
+{
+    PlayableScriptTests::PreparingScript::Frames().clear();
+    ScriptingClassPtr klass = trx::ClassOf<PlayableScriptTests::PreparingScript>();
+    ::Playable* scripted = NORVA_NEW(::Playable, kMemDirector)(klass, kPlayableKindGenericMixer);
+    TimedPlayable* input = NORVA_NEW(TimedPlayable, kMemDirector)();
+    ASSERT_TRUE(::Playable::Connect(input, 0, scripted, -1));
+    EXPECT_GE(scripted->GetCallbackIndex(), 1);
+    EXPECT_FALSE(scripted->CanProcessInJob());
+    EXPECT_EQ(scripted->GetCallbackIndex(), GetDirectorManager().ResolveScriptCallbacks(klass));
+
+    // Without "OnSetTime" the time stops here; a plain playable passes it on.
+    scripted->SetTime(2.0);
+    EXPECT_TRUE(input->times.empty());
+    TimedPlayable* plain = NORVA_NEW(TimedPlayable, kMemDirector)();
+    ASSERT_TRUE(::Playable::Connect(scripted, 0, plain, -1));
+    plain->SetTime(3.0);
+    ASSERT_EQ(1u, plain->times.size());
+    EXPECT_TRUE(input->times.empty());
+
+    // The bind walk prepares the script's frame; its graph may not run as a job.
+    PlayRecord* record = PlayRecord::Create();
+    record->players.push_back(nullptr);
+    PlayableTraversal traversal = {&PrepareFrameVisitor, 1, 0, 1};
+    record->frame.frameId = 7;
+    TraversePlayableGraph(traversal, record->frame, plain, nullptr, nullptr, nullptr, nullptr, 1.0f);
+    EXPECT_EQ(0, traversal.allCanRunInJob);
+    EXPECT_EQ(std::vector<int32_t>{7}, PlayableScriptTests::PreparingScript::Frames());
+    NORVA_DELETE(record, kMemDirector);
+
+    GetDirectorManager().DestroyPlayable(plain);
 }
