@@ -77,7 +77,7 @@ void BM_DirectorFrame(benchmark::State& state)
         players.push_back(player);
         roots.push_back(root);
     }
-    std::vector<BareRecord> bare(size_t(count));
+    std::vector<BareRecord> bare(static_cast<size_t>(count));
     const PlayerLoopCallbacks& slots = GetPlayerLoopCallbacks();
     double director = 0.0;
     double reference = 0.0;

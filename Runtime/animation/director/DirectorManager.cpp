@@ -1,5 +1,6 @@
 #include "Runtime/animation/director/DirectorManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/Trevix/ScriptingApi.h"
@@ -98,6 +99,35 @@ void ResetDirector()
 {
     if (DirectorManager* manager = GetDirectorManagerPtr())
         manager->Reset();
+}
+
+// Per-record work in a few jobs of consecutive records each: the records are
+// independent, so the result is the one per-record jobs would give, without
+// a job's scheduling cost for every record.
+constexpr int kRecordsPerJob = 32;
+
+struct RangedJob
+{
+    void (*perItem)(void* context, unsigned index);
+    void* context;
+    unsigned itemCount;
+    unsigned itemsPerJob;
+};
+
+void RunRange(void* userData, unsigned job)
+{
+    const RangedJob& ranged = *static_cast<const RangedJob*>(userData);
+    const unsigned first = job * ranged.itemsPerJob;
+    const unsigned last = std::min(ranged.itemCount, first + ranged.itemsPerJob);
+    for (unsigned i = first; i < last; ++i)
+        ranged.perItem(ranged.context, i);
+}
+
+void ScheduleRanged(JobFence& fence, RangedJob& ranged)
+{
+    const int jobs = std::max(1, ComputeJobCount(int(ranged.itemCount), kRecordsPerJob));
+    ranged.itemsPerJob = (ranged.itemCount + unsigned(jobs) - 1) / unsigned(jobs);
+    ScheduleJobForEach(fence, &RunRange, &ranged, unsigned(jobs), nullptr);
 }
 
 struct SlotFunction
@@ -519,8 +549,9 @@ void DirectorManager::AdvanceRecords(const dynamic_array<PlayRecord*>& records, 
         return;
     const TimeManager* time = Time();
     AdvanceJob job = {records.data(), scaledDelta, unscaledDelta, time != nullptr ? time->GetTimeScale() : 1.0f};
+    RangedJob ranged = {&AdvanceRecordJob, &job, unsigned(records.size()), 1};
     JobFence fence;
-    ScheduleJobForEach(fence, &AdvanceRecordJob, &job, unsigned(records.size()), nullptr);
+    ScheduleRanged(fence, ranged);
     SyncJobFence(fence);
 }
 
@@ -614,8 +645,9 @@ void DirectorManager::ProcessPhase(int phase)
     m_Processing = 1;
     JobFence fence;
     dynamic_array<PhaseEntry>& jobEntries = m_JobEntries[phase];
+    RangedJob ranged = {&WalkEntryJob, &jobEntries, unsigned(jobEntries.size()), 1};
     if (!jobEntries.empty())
-        ScheduleJobForEach(fence, &WalkEntryJob, &jobEntries, unsigned(jobEntries.size()), nullptr);
+        ScheduleRanged(fence, ranged);
     dynamic_array<PhaseEntry>& mainEntries = m_MainThreadEntries[phase];
     for (size_t i = 0; i < mainEntries.size(); ++i)
         WalkEntry(mainEntries[i]);

@@ -157,6 +157,15 @@ xform PartialXform(const xform& x, float u)
     return result;
 }
 
+// Foot speeds combine by the faster of the two.
+void KeepFasterFoot(RootMotionRecord& destination, const RootMotionRecord& source, bool left)
+{
+    float& translation = left ? destination.leftFootTranslationSpeed : destination.rightFootTranslationSpeed;
+    float& rotation = left ? destination.leftFootRotationSpeed : destination.rightFootRotationSpeed;
+    translation = std::fmax(translation, left ? source.leftFootTranslationSpeed : source.rightFootTranslationSpeed);
+    rotation = std::fmax(rotation, left ? source.leftFootRotationSpeed : source.rightFootRotationSpeed);
+}
+
 void ClipPositions(const ClipMuscleConstant& clip, float normalizedTime, float offset, float speed, bool negative, float& position, float& cycles)
 {
     ComputeClipTime(clip.m_LoopTime, position, cycles, negative, normalizedTime, 0.0f, 1.0f, offset, speed);
@@ -226,14 +235,12 @@ void AccumulateRootMotionRecord(RootMotionRecord& destination, const RootMotionR
     if (parts.leftFoot)
     {
         AccumulateXform(destination.leftFoot, source.leftFoot, weight);
-        destination.leftFootTranslationSpeed = std::fmax(destination.leftFootTranslationSpeed, source.leftFootTranslationSpeed);
-        destination.leftFootRotationSpeed = std::fmax(destination.leftFootRotationSpeed, source.leftFootRotationSpeed);
+        KeepFasterFoot(destination, source, true);
     }
     if (parts.rightFoot)
     {
         AccumulateXform(destination.rightFoot, source.rightFoot, weight);
-        destination.rightFootTranslationSpeed = std::fmax(destination.rightFootTranslationSpeed, source.rightFootTranslationSpeed);
-        destination.rightFootRotationSpeed = std::fmax(destination.rightFootRotationSpeed, source.rightFootRotationSpeed);
+        KeepFasterFoot(destination, source, false);
     }
     if (parts.horizontal)
         destination.horizontalWeight += weight * source.horizontalWeight;
@@ -281,14 +288,12 @@ void LerpRootMotionRecord(RootMotionRecord& destination, const RootMotionRecord&
     if (parts.leftFoot)
     {
         LerpXform(destination.leftFoot, source.leftFoot, t);
-        destination.leftFootTranslationSpeed = std::fmax(destination.leftFootTranslationSpeed, source.leftFootTranslationSpeed);
-        destination.leftFootRotationSpeed = std::fmax(destination.leftFootRotationSpeed, source.leftFootRotationSpeed);
+        KeepFasterFoot(destination, source, true);
     }
     if (parts.rightFoot)
     {
         LerpXform(destination.rightFoot, source.rightFoot, t);
-        destination.rightFootTranslationSpeed = std::fmax(destination.rightFootTranslationSpeed, source.rightFootTranslationSpeed);
-        destination.rightFootRotationSpeed = std::fmax(destination.rightFootRotationSpeed, source.rightFootRotationSpeed);
+        KeepFasterFoot(destination, source, false);
     }
     if (parts.horizontal)
         destination.horizontalWeight += (source.horizontalWeight - destination.horizontalWeight) * t;
