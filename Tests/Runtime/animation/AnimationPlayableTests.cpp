@@ -259,3 +259,33 @@ TEST_F(AnimationPlayables, PlayerLoopAdvancesSharedAndPausedClipsAndThePlayerEva
         EXPECT_NEAR(0.3f * t + 0.3f * (-2.0f * t) + 0.4f * 10.0f, s_EvaluatedX[size_t(frame)], 1e-4f) << "frame " << frame + 1;
     }
 }
+
+TEST_F(AnimationPlayables, LayerMixerOverridesWhatALayerWritesUnderItsMask)
+{
+    AnimationLayerMixerPlayable* layers = Make<AnimationLayerMixerPlayable>();
+    ASSERT_TRUE(Playable::Connect(ClipPlayable(0, 0.5f), 0, layers, -1));
+    ASSERT_TRUE(Playable::Connect(ClipPlayable(1, 0.5f), 0, layers, -1));
+    ASSERT_NE(nullptr, layers->GetLayerSettings(1));
+    // The override layer of weight 1 replaces the base layer's value.
+    EXPECT_NEAR(-1.0f, EvaluateX(*layers), 1e-5f);
+    layers->SetInputWeight(1, 0.5f);
+    EXPECT_NEAR(0.5f * 0.5f + 0.5f * -1.0f, EvaluateX(*layers), 1e-5f);
+    // A layer of weight 0 is not evaluated: the base layer's value stands.
+    layers->SetInputWeight(1, 0.0f);
+    EXPECT_NEAR(0.5f, EvaluateX(*layers), 1e-5f);
+
+    // Masked out, the layer leaves the value to the layers below.
+    vantim::ValueArrayMask* none = vantim::CreateValueArrayMask(*m_Constant.valueConstant, m_Heap);
+    vantim::ClearValueArrayMask(*none);
+    layers->SetInputWeight(1, 1.0f);
+    layers->GetLayerSettings(1)->valueMask = none;
+    EXPECT_NEAR(0.5f, EvaluateX(*layers), 1e-5f);
+    // A lone layer keeps its mask too.
+    AnimationLayerMixerPlayable* lone = Make<AnimationLayerMixerPlayable>();
+    ASSERT_TRUE(Playable::Connect(ClipPlayable(0, 0.5f), 0, lone, -1));
+    lone->GetLayerSettings(0)->valueMask = none;
+    EXPECT_EQ(-999.0f, EvaluateX(*lone));
+    ReleaseBindingsOnTree(layers);
+    ReleaseBindingsOnTree(lone);
+    vantim::DestroyValueArrayMask(none, m_Heap);
+}

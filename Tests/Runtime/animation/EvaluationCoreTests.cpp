@@ -331,3 +331,64 @@ TEST(RootMotionRecord, ALoopCrossingAddsOneStartToStopDisplacement)
     EXPECT_NEAR(0.5f, ApplyLoopCycles(current, start, stop, 0.0f, 1.0f).t.x, 1e-6f);
     EXPECT_NEAR(6.5f, ApplyLoopCycles(current, start, stop, 2.0f, 1.0f).t.x, 1e-6f);
 }
+
+namespace
+{
+// A clip whose root slots 7 to 13 read curves 0 to 6 of the samples.
+struct RootClip
+{
+    memory::ChainedAllocator blob;
+    ClipMuscleConstant* clip = nullptr;
+    float previous[7] = {0, 0, 0, 0, 0, 0, 1};
+    float current[7] = {0, 0, 0, 0, 0, 0, 1};
+    ClipSampleBuffer previousSamples{previous, 7};
+    ClipSampleBuffer currentSamples{current, 7};
+
+    RootClip()
+    {
+        clip = NewBlobRecord<ClipMuscleConstant>(blob);
+        clip->m_ValueArrayDelta.Allocate(blob, 7);
+        for (uint32_t i = 0; i < 7; ++i)
+            clip->m_IndexArray[7 + i] = int32_t(i);
+        clip->m_ValueArrayDelta[6] = ValueDelta{1.0f, 1.0f};
+        clip->m_KeepOriginalPositionY = false;
+    }
+    RootMotionRecord Compute(float previousTime, float currentTime, float speed = 1.0f)
+    {
+        ClipSampleRequest request;
+        request.previousNormalizedTime = previousTime;
+        request.normalizedTime = currentTime;
+        request.speed = speed;
+        RootMotionRecord record;
+        ComputeClipRootMotion(*clip, request, previousSamples, currentSamples, record, false);
+        return record;
+    }
+};
+} // namespace
+
+TEST(ClipRootMotion, MovingRootReportsItsVelocityAndTheFlagsKeepMotionInThePose)
+{
+    RootClip root;
+    root.current[0] = 1.0f;
+    root.current[1] = 0.5f;
+    // Equal times on a clip that does not loop: no time, no motion.
+    RootMotionRecord still = root.Compute(0.5f, 0.5f);
+    EXPECT_EQ(0.0f, still.deltaTime);
+    EXPECT_EQ(0.0f, still.linearVelocity.x);
+    // Half the clip's one second moves the root by (1, 0.5, 0).
+    RootMotionRecord moved = root.Compute(0.0f, 0.5f);
+    EXPECT_FLOAT_EQ(0.5f, moved.deltaTime);
+    EXPECT_NEAR(2.0f, moved.linearVelocity.x, 1e-5f);
+    EXPECT_NEAR(1.0f, moved.linearVelocity.y, 1e-5f);
+    EXPECT_EQ(1.0f, moved.horizontalWeight);
+    // A speed of 0 has no time.
+    EXPECT_EQ(0.0f, root.Compute(0.0f, 0.5f, 0.0f).deltaTime);
+    root.clip->m_LoopBlendPositionY = true;
+    root.clip->m_LoopBlendPositionXZ = true;
+    RootMotionRecord kept = root.Compute(0.0f, 0.5f);
+    EXPECT_EQ(0.0f, kept.linearVelocity.x);
+    EXPECT_EQ(0.0f, kept.linearVelocity.y);
+    EXPECT_EQ(0.0f, kept.horizontalWeight);
+    // The root's vertical offset stays in the body root.
+    EXPECT_NEAR(0.5f, kept.bodyRoot.t.y, 1e-5f);
+}
