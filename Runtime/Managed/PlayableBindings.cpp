@@ -138,6 +138,13 @@ float Playable_CUSTOM_INTERNAL_CALL_GetInputWeightInternal(PlayableHandle& self,
 
 void GenericMixerPlayable_CUSTOM_InternalCreate(PlayableHandle& result)
 {
+    // Playables live in the Director's pools; without it there are none.
+    if (GetDirectorManagerPtr() == nullptr)
+    {
+        ErrorString("Playables cannot be created: the Director is not running.");
+        result = PlayableHandle{nullptr, 0};
+        return;
+    }
     ::Playable* playable = NORVA_NEW(::Playable, kMemDirector)(kPlayableKindGenericMixer);
     result = ToScriptHandle(playable);
 }
