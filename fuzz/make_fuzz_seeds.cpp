@@ -9,6 +9,8 @@
 //
 //   make_fuzz_seeds CORPUS_DIR CONTENT_DIR
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -342,6 +344,58 @@ std::string StoredForm(Write write)
 }
 
 // The other stored texture kinds, each behind the byte that picks it.
+// A sampled clip: a stream of three frames over two curves, three dense
+// frames of two curves, two constants, bindings on all of them and six
+// times forwards and back; and counts well past the data they come with.
+void WriteAnimationSamplingSeeds()
+{
+    std::string bytes;
+    auto put = [&bytes](const auto& value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+    struct Key
+    {
+        uint32_t curve;
+        float a, b, c, d;
+    };
+    auto frame = [&](float time, std::initializer_list<Key> keys) {
+        put(time);
+        put(uint32_t(keys.size()));
+        for (const Key& key : keys)
+            put(key);
+    };
+    put(uint8_t(2));
+    put(uint8_t(2));
+    put(int16_t(3));
+    put(uint16_t(6));
+    put(uint8_t(2));
+    put(uint16_t(26));
+    put(2.0f);
+    put(0.0f);
+    frame(0.0f, {{0, 0, 0, 1, 0}, {1, 0, 0, 0, 2}});
+    frame(0.5f, {{0, 0, 0, 1, 0.5f}});
+    frame(1.0f, {{1, 0, 0, 0, 3}});
+    for (float value : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 7.0f, 8.0f})
+        put(value);
+    for (int16_t curve : {0, -1, -1, -1, 4, -1, 2, -1, 5, 6, 7, 40, 0, 0})
+        put(curve);
+    put(uint8_t(0));
+    put(uint8_t(5));
+    for (float time : {0.2f, 0.9f, 0.4f, -0.3f, 1.7f, 0.5f})
+        put(time);
+    WriteSeed("animation_sampling_fuzz", "three-parts", bytes);
+
+    bytes.clear();
+    put(uint8_t(15));
+    put(uint8_t(15));
+    put(int16_t(-5));
+    put(uint16_t(1000));
+    put(uint8_t(15));
+    put(uint16_t(2047));
+    put(std::nanf(""));
+    put(INFINITY);
+    bytes.append(64, '\xff');
+    WriteSeed("animation_sampling_fuzz", "counts-past-data", bytes);
+}
+
 // Response header texts as a server sends them, and the form the header map
 // writes back.
 void WriteWebHeaderSeeds()
@@ -1374,6 +1428,7 @@ int main(int argc, char** argv)
         WriteManagedFieldSeeds();
         WriteAnimationClipSeeds();
         WriteAnimatorControllerSeeds();
+        WriteAnimationSamplingSeeds();
         WriteCookedMeshSeeds();
         WriteNetworkSeeds();
         WriteGIDataSeeds();

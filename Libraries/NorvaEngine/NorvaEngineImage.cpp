@@ -7,6 +7,7 @@
 #include "Libraries/NorvaEngine/GameCenter.h"
 #include "Libraries/NorvaEngine/Analytics.h"
 #include "Libraries/NorvaEngine/Notifications.h"
+#include "Libraries/NorvaEngine/Playables.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/SerializationAttributes.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
@@ -24,9 +25,6 @@ constexpr const char* kImage = kNorvaEngineImageName;
 // script API that uses them; until then they are known by name and place in
 // the class tree only.
 class ScriptPlayable : public trx::Object
-{
-};
-class GenericMixerPlayable : public trx::Object
 {
 };
 // Animation assets scripts load and hand on.
@@ -72,7 +70,7 @@ void RegisterEngineObjectClasses()
     RegisterNotificationApi();
     Analytics::RegisterAnalyticsApi();
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
-    RegisterClass<GenericMixerPlayable>(kImage, "NorvaEngine.Experimental.Director", "GenericMixerPlayable");
+    RegisterPlayablesApi();
     RegisterClass<Motion>(kImage, "NorvaEngine", "Motion").Parent<Object>();
     RegisterClass<AnimationClip>(kImage, "NorvaEngine", "AnimationClip").Parent<Motion>();
     RegisterGameCenterApi();

@@ -41,6 +41,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetAnalyticsBindings,
     &GetAnimationBindings,
     &GetNetworkBindings,
+    &GetPlayableBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

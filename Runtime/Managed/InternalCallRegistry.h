@@ -161,6 +161,7 @@ InternalCallBindingTable GetAnalyticsBindings();
 class GameCenterDelivery;
 GameCenterDelivery& GetManagedGameCenterDelivery();
 InternalCallBindingTable GetAssetBundleBindings();
+InternalCallBindingTable GetPlayableBindings();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).

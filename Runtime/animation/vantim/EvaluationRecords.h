@@ -63,10 +63,13 @@ void DestroyBlendParameterSource(BlendParameterSource* source, memory::Allocator
 struct BlendLeaf
 {
     float weight;
+    // kNoClip for an empty slot.
     uint32_t clipIndex;
     float reciprocalDuration;
     uint32_t mirror;
     float cycleOffset;
+    // The leaf's place among all leaves of the tree, weighted or not.
+    int32_t ordinal;
 };
 struct BlendLeafList
 {

@@ -16,6 +16,7 @@
 #include "Runtime/Managed/TextAsset.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/director/DirectorPlayer.h"
 #include "Runtime/animation/legacy/Animation.h"
 #include "Runtime/audio/AudioClip.h"
 #include "Runtime/audio/AudioListener.h"
@@ -209,7 +210,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::CloudWebServicesManager, "CloudWebServicesManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(CloudWebServicesManager, nullptr, nullptr, nullptr)},
     {ClassID::NorvaAnalyticsManager, "NorvaAnalyticsManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(NorvaAnalyticsManager, nullptr, nullptr, nullptr)},
     {ClassID::NorvaConnectSettings, "NorvaConnectSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(NorvaConnectSettings, nullptr, nullptr, nullptr)},
-    {ClassID::DirectorPlayer, "DirectorPlayer", "", ClassID::Behaviour, true, false, nullptr},
+    {ClassID::DirectorPlayer, "DirectorPlayer", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(DirectorPlayer, &DirectorPlayer::InitializeClass, nullptr, &DirectorPlayer::CleanupClass)},
     {ClassID::LowerResBlitTexture, "LowerResBlitTexture", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(LowerResBlitTexture, nullptr, nullptr, nullptr)},
 };
 // clang-format on

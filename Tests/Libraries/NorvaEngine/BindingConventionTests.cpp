@@ -42,6 +42,7 @@
 #include "Libraries/NorvaEngine/TransformCalls.h"
 #include "Libraries/NorvaEngine/WWWCalls.h"
 #include "Libraries/NorvaEngine/AssetBundleCalls.h"
+#include "Libraries/NorvaEngine/PlayablesCalls.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Exception.h"
@@ -111,6 +112,7 @@ const TableRow kTableRows[] = {
     NORVA_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_WWW_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_ASSET_BUNDLE_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_PLAYABLE_CALLS(NORVA_TEST_TABLE_ROW)
 };
 #undef NORVA_TEST_TABLE_ROW
 } // namespace

@@ -1,0 +1,644 @@
+#include "Runtime/animation/playables/AnimationPlayable.h"
+
+#include <new>
+
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationScriptingClasses.h"
+#include "Runtime/animation/director/DirectorManager.h"
+#include "Runtime/animation/vantim/ValueArrayOperations.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace
+{
+using vantim::memory::Allocator;
+using vantim::memory::VantimAllocator;
+
+// Generic mixers passed through on the way to an animation input; a chain
+// longer than this names no input, so a wired cycle cannot hold the walk.
+constexpr int kMaxPassThrough = 64;
+
+const vantim::HumanPoseMask kNoBodyMask{};
+
+vantim::ClipBindings BindingsOfEntry(const ControllerClipEntry& entry, uint32_t& integerStride)
+{
+    vantim::ClipBindings bindings;
+    bindings.positionCurves = entry.positions;
+    bindings.quaternionCurves = entry.quaternions;
+    bindings.eulerCurves = entry.eulers;
+    bindings.rotationOrders = entry.rotationOrders;
+    bindings.scaleCurves = entry.scales;
+    bindings.floatCurves = entry.floats;
+    bindings.intCurves = entry.pptrs;
+    integerStride = uint32_t(sizeof(PPtr<Object>));
+    if (entry.pptrCurveMapping != nullptr)
+    {
+        bindings.intTable = reinterpret_cast<const uint8_t*>(entry.pptrCurveMapping->data());
+        bindings.intTableSize = uint32_t(entry.pptrCurveMapping->size() * sizeof(PPtr<Object>));
+    }
+    return bindings;
+}
+
+void ResetRootMotionOf(const AnimationEvaluationConstant& constant, AnimationEvaluationOutput& output)
+{
+    if ((constant.hasGenericRootMotion != 0 || constant.isHuman != 0) && output.buffers.rootMotion != nullptr)
+        vantim::ResetRootMotionRecord(*output.buffers.rootMotion);
+}
+
+bool WithRootMotion(const AnimationEvaluationConstant& constant, const AnimationEvaluationOutput& output)
+{
+    return (constant.hasGenericRootMotion != 0 || constant.isHuman != 0) && output.buffers.rootMotion != nullptr;
+}
+} // namespace
+
+// --- evaluation buffers ---
+
+EvaluationBuffers* CreateEvaluationBuffers(const vantim::ValueArrayConstant& constant, bool rootMotion, Allocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(EvaluationBuffers), alignof(EvaluationBuffers));
+    if (memory == nullptr)
+        return nullptr;
+    EvaluationBuffers* buffers = new (memory) EvaluationBuffers();
+    buffers->values = vantim::CreateValueArray(constant, allocator);
+    buffers->written = vantim::CreateValueArrayMask(constant, allocator);
+    if (rootMotion)
+    {
+        if (void* record = allocator.Allocate(sizeof(vantim::RootMotionRecord), alignof(vantim::RootMotionRecord)))
+            buffers->rootMotion = new (record) vantim::RootMotionRecord();
+    }
+    if (buffers->values == nullptr || buffers->written == nullptr || (rootMotion && buffers->rootMotion == nullptr))
+    {
+        DestroyEvaluationBuffers(buffers, allocator);
+        return nullptr;
+    }
+    return buffers;
+}
+
+void DestroyEvaluationBuffers(EvaluationBuffers* buffers, Allocator& allocator)
+{
+    if (buffers == nullptr)
+        return;
+    vantim::DestroyValueArray(buffers->values, allocator);
+    vantim::DestroyValueArrayMask(buffers->written, allocator);
+    if (buffers->rootMotion != nullptr)
+        allocator.Deallocate(buffers->rootMotion);
+    allocator.Deallocate(buffers);
+}
+
+void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& destination, bool rootMotion)
+{
+    if (source.values != nullptr && destination.values != nullptr)
+        vantim::CopyValueArray(*source.values, *destination.values);
+    if (source.written != nullptr && destination.written != nullptr)
+        vantim::CopyValueArrayMask(*destination.written, *source.written);
+    if (rootMotion && source.rootMotion != nullptr && destination.rootMotion != nullptr)
+        vantim::CopyRootMotionRecord(*destination.rootMotion, *source.rootMotion, true, false, kNoBodyMask);
+}
+
+// --- AnimationPlayable ---
+
+AnimationPlayable::AnimationPlayable() : Playable(kPlayableKindAnimation) {}
+
+AnimationPlayable::~AnimationPlayable() = default;
+
+bool AnimationPlayable::SetInput(Playable* source, int32_t index)
+{
+    const bool set = Playable::SetInput(source, index);
+    m_InputsChanged = 1;
+    return set;
+}
+
+void AnimationPlayable::ReleaseScriptInstance()
+{
+    m_Bound.store(0);
+    Playable::ReleaseScriptInstance();
+}
+
+ScriptingClassPtr AnimationPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animationPlayable;
+}
+
+bool AnimationPlayable::IsKindOf(ScriptingClassPtr klass) const
+{
+    return klass != nullptr && (klass == GetScriptingClass() || klass == GetAnimationScriptingClasses().animationPlayable);
+}
+
+AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
+{
+    const Playable* at = this;
+    for (int step = 0; step < kMaxPassThrough; ++step)
+    {
+        Playable* input = at->GetInput(index);
+        if (input == nullptr)
+            return nullptr;
+        if (input->GetKind() == kPlayableKindAnimation)
+            return static_cast<AnimationPlayable*>(input);
+        at = input;
+        index = 0;
+    }
+    return nullptr;
+}
+
+void AnimationPlayable::Bind(const AnimationEvaluationConstant&)
+{
+    m_Bound.store(1);
+}
+
+void AnimationPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->Evaluate(constant, input, output);
+}
+
+void AnimationPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->CollectClips(clips);
+}
+
+void AnimationPlayable::BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers* argument)
+{
+    m_InputsChanged = 0;
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->BindEvaluationConstant(constant, argument);
+}
+
+bool AnimationPlayable::IsTopologyDirty() const
+{
+    bool dirty = m_InputsChanged != 0;
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            dirty = child->IsTopologyDirty() || dirty;
+    return dirty;
+}
+
+void AnimationPlayable::ReleaseBindingsTree()
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->ReleaseBindingsTree();
+}
+
+void SetEvaluationConstantOnTree(AnimationPlayable* playable, const AnimationEvaluationConstant& constant)
+{
+    if (playable == nullptr)
+        return;
+    playable->Bind(constant);
+    for (int32_t i = 0; i < playable->GetInputCount(); ++i)
+        SetEvaluationConstantOnTree(playable->GetAnimationInput(i), constant);
+}
+
+void ReleaseBindingsOnTree(AnimationPlayable* playable)
+{
+    if (playable == nullptr)
+        return;
+    for (int32_t i = 0; i < playable->GetInputCount(); ++i)
+        ReleaseBindingsOnTree(playable->GetAnimationInput(i));
+    playable->ReleaseScriptInstance();
+}
+
+// --- AnimationClipPlayable ---
+
+AnimationClipPlayable::AnimationClipPlayable()
+{
+    SetCapabilityLocks(kLockInputs);
+}
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    if (m_Cursor != nullptr)
+        vantim::DestroyStreamedClipCursor(m_Cursor, m_Allocator);
+    m_Cursor = nullptr;
+}
+
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    m_Clip.store(clip, std::memory_order_release);
+    m_Duration = clip != nullptr ? double(clip->GetLength()) : 0.0;
+}
+
+void AnimationClipPlayable::PrepareFrame(const FrameData& frame, Playable*)
+{
+    if (GetPlayState() == kPlayStatePaused)
+        return;
+    if (m_Advanced && frame.frameId == m_LastFrameId)
+        return;
+    const float step = float(frame.time - frame.previousTime);
+    m_PreviousTime = m_Time;
+    m_Time += timeMultiplier * step;
+    m_LastFrameId = frame.frameId;
+    m_Advanced = true;
+    SetEvaluationFlags(128);
+    if (m_StartState == 1)
+        m_StartState = 2;
+    if (m_StartState != 0)
+        return;
+    if (step != 0.0f)
+    {
+        SetEvaluationFlags(1);
+        m_StartState = 1;
+    }
+}
+
+void AnimationClipPlayable::SetDuration(double)
+{
+    WarningString("Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip");
+}
+
+void AnimationClipPlayable::SetTime(double time)
+{
+    m_PreviousTime = m_Time;
+    m_Time = float(time);
+}
+
+ScriptingClassPtr AnimationClipPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animationClipPlayable;
+}
+
+void AnimationClipPlayable::ReleaseScriptInstance()
+{
+    if (IsBound())
+    {
+        vantim::DestroyStreamedClipCursor(m_Cursor, m_Allocator);
+        m_Cursor = nullptr;
+        m_ClipBindings = vantim::ClipBindings();
+        m_ClipConstant = nullptr;
+    }
+    AnimationPlayable::ReleaseScriptInstance();
+}
+
+void AnimationClipPlayable::Bind(const AnimationEvaluationConstant& constant)
+{
+    AnimationClip* clip = m_Clip.load(std::memory_order_acquire);
+    const vantim::ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClipConstant() : nullptr;
+    if ((clip == nullptr && m_Cursor != nullptr) || muscle != m_ClipConstant)
+        ReleaseBindingsTree();
+    if (!IsBound() && muscle != nullptr && muscle->m_Clip.Get() != nullptr)
+    {
+        for (uint32_t i = 0; i < constant.clipCount; ++i)
+        {
+            const ControllerClipEntry& entry = constant.clipEntries[i];
+            if (entry.clip != clip)
+                continue;
+            m_ClipBindings = BindingsOfEntry(entry, m_IntegerStride);
+            const uint64_t curves = constant.curveCountFromEntry != 0 ? entry.neededCurveCount : vantim::GetClipCurveCount(*muscle);
+            m_ClipConstant = muscle;
+            m_Cursor = vantim::CreateStreamedClipCursor(*muscle->m_Clip, uint32_t(curves), m_Allocator);
+            if (m_Cursor == nullptr)
+                m_ClipConstant = nullptr;
+            break;
+        }
+    }
+    m_Bound.store(1, std::memory_order_seq_cst);
+}
+
+void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
+{
+    output.footIK |= footIK;
+    EvaluationBuffers& buffers = output.buffers;
+    const bool root = WithRootMotion(constant, output);
+    AnimationClip* clip = m_Clip.load(std::memory_order_acquire);
+    if (m_ClipConstant == nullptr || m_Cursor == nullptr || clip == nullptr || constant.valueConstant == nullptr)
+    {
+        if (leaveUnwritten != 0)
+            vantim::ClearValueArrayMask(*buffers.written);
+        else
+        {
+            vantim::SetValueArrayMask(*buffers.written, true);
+            if (input.baseValues != nullptr)
+                vantim::CopyValueArrayMasked(*input.baseValues, *buffers.values, *buffers.written);
+        }
+        ResetRootMotionOf(constant, output);
+        return;
+    }
+    const vantim::ClipMuscleConstant& muscle = *m_ClipConstant;
+    VantimAllocator temporary(kMemTempAlloc);
+    const float length = clip->GetDuration();
+    vantim::ClipSampleRequest request;
+    request.normalizedTime = length != 0.0f ? m_Time / length : 0.0f;
+    request.previousNormalizedTime = length != 0.0f ? m_PreviousTime / length : 0.0f;
+    request.speed = speed;
+    request.mirror = mirror;
+    request.extraCycleOffset = cycleOffset;
+    request.absoluteMotion = constant.requestFlag;
+    request.startRelative = 1;
+    const bool negative = request.normalizedTime < 0.0f;
+    const float offset = muscle.m_CycleOffset + cycleOffset;
+
+    vantim::ClipSampleBuffer* current = vantim::CreateClipSampleBuffer(muscle, temporary);
+    if (current == nullptr)
+        return;
+    float position = 0.0f, cycles = 0.0f;
+    const float clipTime =
+        vantim::ComputeClipTime(muscle.m_LoopTime, position, cycles, negative, request.normalizedTime, muscle.m_StartTime, muscle.m_StopTime, offset, speed);
+    vantim::SampleMuscleClip(muscle, clipTime, *m_Cursor, *current);
+
+    if (root)
+    {
+        vantim::ClipSampleBuffer* previous = vantim::CreateClipSampleBuffer(muscle, temporary);
+        if (previous != nullptr)
+        {
+            float previousPosition = 0.0f, previousCycles = 0.0f;
+            const float previousTime = vantim::ComputeClipTime(muscle.m_LoopTime, previousPosition, previousCycles, negative, request.previousNormalizedTime,
+                                                               muscle.m_StartTime, muscle.m_StopTime, offset, speed);
+            vantim::SampleMuscleClip(muscle, previousTime, *m_Cursor, *previous);
+            request.startRelative = requestFlag;
+            // The humanoid branch joins with the avatar steps.
+            vantim::ComputeClipRootMotion(muscle, request, *previous, *current, *buffers.rootMotion, false);
+            vantim::DestroyClipSampleBuffer(previous, temporary);
+        }
+    }
+
+    const vantim::ValueArray* defaults = leaveUnwritten == 0 && input.baseValues != nullptr ? input.baseValues : constant.defaultValues;
+    vantim::ValueArray* ownDefaults = nullptr;
+    if (defaults == nullptr)
+        defaults = ownDefaults = vantim::CreateValueArray(*constant.valueConstant, temporary);
+    if (defaults != nullptr)
+        vantim::WriteClipValues(*defaults, *current, m_ClipBindings, m_IntegerStride, *buffers.values, *buffers.written, leaveUnwritten == 0);
+
+    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    vantim::ValueArray* start = nullptr;
+    vantim::ValueArray* stop = nullptr;
+    vantim::ValueArray* reference = nullptr;
+    if (input.additive != 0 || loopBlend)
+    {
+        start = vantim::CreateValueArray(*constant.valueConstant, temporary);
+        stop = vantim::CreateValueArray(*constant.valueConstant, temporary);
+        reference = vantim::CreateValueArray(*constant.valueConstant, temporary);
+        if (start != nullptr && stop != nullptr && reference != nullptr)
+            vantim::WriteClipDeltaValues(muscle, m_ClipBindings, *buffers.written, *start, *stop, *reference);
+    }
+
+    if (root)
+    {
+        vantim::RootMotionRecord& record = *buffers.rootMotion;
+        if (input.additive != 0)
+            vantim::ResetRootMotionRecord(record);
+        const int32_t gravity = constant.gravityWeightIndex;
+        if (gravity >= 0 && uint32_t(gravity) < buffers.values->m_FloatValues.size() && buffers.written->m_FloatValues[uint32_t(gravity)])
+            record.gravityWeight = buffers.values->m_FloatValues[uint32_t(gravity)];
+        else if (constant.isHuman != 0 || constant.hasGenericRootMotion != 0)
+            record.gravityWeight = muscle.m_LoopBlendPositionY ? 1.0f : 0.0f;
+        else
+            record.gravityWeight = 1.0f;
+    }
+
+    if (start != nullptr && stop != nullptr && reference != nullptr)
+    {
+        if (input.additive != 0)
+            vantim::SubtractValueArrayReference(*reference, *buffers.values, *buffers.written);
+        if (loopBlend)
+            vantim::ApplyLoopBlend(*start, *stop, *buffers.values, *buffers.written, position);
+    }
+    vantim::DestroyValueArray(start, temporary);
+    vantim::DestroyValueArray(stop, temporary);
+    vantim::DestroyValueArray(reference, temporary);
+    vantim::DestroyValueArray(ownDefaults, temporary);
+    vantim::DestroyClipSampleBuffer(current, temporary);
+}
+
+void AnimationClipPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (AnimationClip* clip = m_Clip.load(std::memory_order_acquire))
+        clips.push_back(clip);
+    AnimationPlayable::CollectClips(clips);
+}
+
+Object* AnimationClipPlayable::GetSourceObject() const
+{
+    return m_Clip.load(std::memory_order_acquire);
+}
+
+// --- AnimationMixerPlayable ---
+
+ScriptingClassPtr AnimationMixerPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animationMixerPlayable;
+}
+
+void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
+{
+    struct Active
+    {
+        AnimationPlayable* playable;
+        float weight;
+    };
+    dynamic_array<Active> active(kMemTempAlloc);
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (GetInput(i) != nullptr && GetInputWeight(i) > 0.0f)
+            active.push_back(Active{GetAnimationInput(i), GetInputWeight(i)});
+    EvaluationBuffers& buffers = output.buffers;
+    const bool root = WithRootMotion(constant, output);
+    if (active.empty())
+    {
+        vantim::ClearValueArrayMask(*buffers.written);
+        ResetRootMotionOf(constant, output);
+        return;
+    }
+    if (active.size() == 1 && active[0].weight == 1.0f)
+    {
+        if (active[0].playable != nullptr)
+            active[0].playable->Evaluate(constant, input, output);
+        return;
+    }
+    if (constant.valueConstant == nullptr)
+        return;
+    VantimAllocator temporary(kMemTempAlloc);
+    vantim::ClearValueArrayMask(*buffers.written);
+    if (root)
+        vantim::ClearRootMotionRecordForBlend(*buffers.rootMotion);
+    vantim::ValueArrayWeight* sums = vantim::CreateValueArrayWeight(*constant.valueConstant, temporary);
+    EvaluationBuffers* scratch = CreateEvaluationBuffers(*constant.valueConstant, root, temporary);
+    if (sums != nullptr && scratch != nullptr)
+    {
+        vantim::SetValueArrayWeight(*sums, 0.0f);
+        const vantim::HumanPoseMask& bodyMask = input.bodyMask != nullptr ? *input.bodyMask : kNoBodyMask;
+        float total = 0.0f;
+        for (const Active& entry : active)
+        {
+            if (entry.playable == nullptr)
+                continue;
+            total += entry.weight;
+            AnimationEvaluationOutput child;
+            child.buffers = *scratch;
+            entry.playable->Evaluate(constant, input, child);
+            output.footIK |= child.footIK;
+            vantim::AccumulateValueArray(*buffers.values, *sums, *buffers.written, *scratch->values, *scratch->written, entry.weight);
+            if (root)
+                vantim::AccumulateRootMotionRecord(*buffers.rootMotion, *scratch->rootMotion, constant.hasGenericRootMotion != 0, constant.isHuman != 0, bodyMask,
+                                                   entry.weight);
+        }
+        vantim::FinishValueArrayBlend(*buffers.values, *buffers.written, *sums, input.additive != 0 ? nullptr : constant.defaultValues);
+        if (root)
+            vantim::NormalizeRootMotionRecord(*buffers.rootMotion, constant.hasGenericRootMotion != 0, constant.isHuman != 0, bodyMask, total);
+    }
+    vantim::DestroyValueArrayWeight(sums, temporary);
+    DestroyEvaluationBuffers(scratch, temporary);
+}
+
+// --- AnimationLayerMixerPlayable ---
+
+AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
+{
+    FreeLayerBuffers();
+}
+
+void AnimationLayerMixerPlayable::FreeLayerBuffers()
+{
+    for (EvaluationBuffers* buffers : m_LayerBuffers)
+        DestroyEvaluationBuffers(buffers, m_Allocator);
+    m_LayerBuffers.clear();
+}
+
+bool AnimationLayerMixerPlayable::SetInput(Playable* source, int32_t index)
+{
+    const bool set = AnimationPlayable::SetInput(source, index);
+    if (set)
+        m_LayerSettings.resize_filled(size_t(GetInputCount()), LayerMixerSettings());
+    return set;
+}
+
+ScriptingClassPtr AnimationLayerMixerPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animationLayerMixerPlayable;
+}
+
+void AnimationLayerMixerPlayable::ReleaseScriptInstance()
+{
+    if (IsBound())
+        FreeLayerBuffers();
+    AnimationPlayable::ReleaseScriptInstance();
+}
+
+LayerMixerSettings* AnimationLayerMixerPlayable::GetLayerSettings(int32_t index)
+{
+    return index >= 0 && size_t(index) < m_LayerSettings.size() ? &m_LayerSettings[size_t(index)] : nullptr;
+}
+
+void AnimationLayerMixerPlayable::Bind(const AnimationEvaluationConstant& constant)
+{
+    if (!IsBound() && constant.valueConstant != nullptr)
+    {
+        if (m_LayerBuffers.size() != size_t(GetInputCount()))
+        {
+            FreeLayerBuffers();
+            for (int32_t i = 0; i < GetInputCount(); ++i)
+                m_LayerBuffers.push_back(CreateEvaluationBuffers(*constant.valueConstant, constant.hasGenericRootMotion != 0 || constant.isHuman != 0, m_Allocator));
+        }
+        if (constant.defaultValues != nullptr)
+            for (EvaluationBuffers* buffers : m_LayerBuffers)
+                if (buffers != nullptr)
+                    vantim::CopyValueArray(*constant.defaultValues, *buffers->values);
+    }
+    m_Bound.store(1);
+}
+
+void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
+{
+    const int32_t layers = GetInputCount();
+    // Without its buffers (not bound, or out of memory) the mixer writes nothing.
+    if (layers == 0 || m_LayerBuffers.size() != size_t(layers) || m_LayerSettings.size() != size_t(layers))
+    {
+        vantim::ClearValueArrayMask(*output.buffers.written);
+        ResetRootMotionOf(constant, output);
+        return;
+    }
+    for (EvaluationBuffers* buffers : m_LayerBuffers)
+        if (buffers == nullptr)
+            return;
+    const bool root = WithRootMotion(constant, output);
+    const vantim::ValueArray* base = m_LayerBuffers[0]->values;
+    if (layers == 1)
+    {
+        AnimationPlayable* child = GetAnimationInput(0);
+        if (child == nullptr)
+            return;
+        const LayerMixerSettings& settings = m_LayerSettings[0];
+        AnimationEvaluationInput childInput = input;
+        childInput.additive = settings.additive;
+        childInput.bodyMask = settings.bodyMask != nullptr ? settings.bodyMask : input.bodyMask;
+        childInput.baseValues = base;
+        child->Evaluate(constant, childInput, output);
+        if (settings.valueMask != nullptr)
+            vantim::AndValueArrayMask(*output.buffers.written, *settings.valueMask);
+        CopyEvaluationBuffers(output.buffers, *m_LayerBuffers[0], root);
+        return;
+    }
+    vantim::SetValueArrayMask(*output.buffers.written, true);
+    ResetRootMotionOf(constant, output);
+    for (int32_t i = 0; i < layers; ++i)
+    {
+        const float w = GetInputWeight(i);
+        AnimationPlayable* child = GetAnimationInput(i);
+        if (!(w > 0.0f) || child == nullptr)
+            continue;
+        const LayerMixerSettings& settings = m_LayerSettings[size_t(i)];
+        AnimationEvaluationInput childInput = input;
+        childInput.additive = settings.additive;
+        childInput.bodyMask = settings.bodyMask != nullptr ? settings.bodyMask : input.bodyMask;
+        childInput.baseValues = base;
+        AnimationEvaluationOutput layerOutput;
+        layerOutput.buffers = *m_LayerBuffers[size_t(i)];
+        child->Evaluate(constant, childInput, layerOutput);
+        output.footIK |= layerOutput.footIK;
+        if (settings.valueMask != nullptr)
+            vantim::AndValueArrayMask(*layerOutput.buffers.written, *settings.valueMask);
+        if (constant.defaultValues != nullptr)
+            vantim::BlendValueArrayLayer(*constant.defaultValues, *layerOutput.buffers.values, *layerOutput.buffers.written, settings.additive != 0,
+                                         *output.buffers.values, *output.buffers.written, w);
+        if (root && settings.additive == 0 && layerOutput.buffers.rootMotion != nullptr)
+            vantim::LerpRootMotionRecord(*output.buffers.rootMotion, *layerOutput.buffers.rootMotion,
+                                         constant.hasGenericRootMotion != 0 && settings.rootMotion != 0, constant.isHuman != 0,
+                                         childInput.bodyMask != nullptr ? *childInput.bodyMask : kNoBodyMask, w);
+    }
+    vantim::InvertValueArrayMask(*output.buffers.written);
+}
+
+// --- AnimationPosePlayable ---
+
+AnimationPosePlayable::~AnimationPosePlayable()
+{
+    DestroyEvaluationBuffers(m_Pose, m_Allocator);
+}
+
+void AnimationPosePlayable::ReleaseScriptInstance()
+{
+    if (IsBound())
+    {
+        DestroyEvaluationBuffers(m_Pose, m_Allocator);
+        m_Pose = nullptr;
+    }
+    AnimationPlayable::ReleaseScriptInstance();
+}
+
+void AnimationPosePlayable::Bind(const AnimationEvaluationConstant& constant)
+{
+    if (!IsBound() && m_Pose == nullptr && constant.valueConstant != nullptr)
+        m_Pose = CreateEvaluationBuffers(*constant.valueConstant, constant.hasGenericRootMotion != 0 || constant.isHuman != 0, m_Allocator);
+    m_Bound.store(1);
+}
+
+void AnimationPosePlayable::BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers* source)
+{
+    if (capturePending != 0 && m_Pose != nullptr && source != nullptr)
+    {
+        CopyEvaluationBuffers(*source, *m_Pose, constant.hasGenericRootMotion != 0 || constant.isHuman != 0);
+        capturePending = 0;
+    }
+    AnimationPlayable::BindEvaluationConstant(constant, source);
+}
+
+void AnimationPosePlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput&, AnimationEvaluationOutput& output)
+{
+    if (m_Pose == nullptr)
+    {
+        vantim::ClearValueArrayMask(*output.buffers.written);
+        ResetRootMotionOf(constant, output);
+        return;
+    }
+    CopyEvaluationBuffers(*m_Pose, output.buffers, WithRootMotion(constant, output));
+}

@@ -1,0 +1,195 @@
+#pragma once
+// The playables that produce animation. AnimationPlayable adds to Playable
+// how a graph is bound to the values it animates and evaluated into them;
+// AnimationClipPlayable samples one clip at its own local time; the mixer
+// blends its inputs by weight, the layer mixer stacks layers, the pose
+// playable replays a captured pose.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/animation/AnimationSetBindings.h"
+#include "Runtime/animation/director/Playable.h"
+#include "Runtime/animation/vantim/Allocator.h"
+#include "Runtime/animation/vantim/ClipSampling.h"
+#include "Runtime/animation/vantim/RootMotion.h"
+#include "Runtime/core/utility/DynamicArray.h"
+
+class AnimationClip;
+class Object;
+
+// What the owner of a graph hands every animation playable of it.
+struct AnimationEvaluationConstant
+{
+    const vantim::ValueArrayConstant* valueConstant = nullptr;
+    const vantim::ValueArray* defaultValues = nullptr;
+    const ControllerClipEntry* clipEntries = nullptr;
+    uint32_t clipCount = 0;
+    int32_t gravityWeightIndex = -1;
+    // 1: a clip's curve count is its entry's; 0: the clip's own.
+    uint8_t curveCountFromEntry = 0;
+    uint8_t hasGenericRootMotion = 0;
+    uint8_t isHuman = 0;
+    uint8_t requestFlag = 0;
+};
+
+// Values, their written flags and the root motion of one evaluation node.
+struct EvaluationBuffers
+{
+    vantim::ValueArray* values = nullptr;
+    vantim::ValueArrayMask* written = nullptr;
+    vantim::RootMotionRecord* rootMotion = nullptr;
+};
+EvaluationBuffers* CreateEvaluationBuffers(const vantim::ValueArrayConstant& constant, bool rootMotion, vantim::memory::Allocator& allocator);
+void DestroyEvaluationBuffers(EvaluationBuffers* buffers, vantim::memory::Allocator& allocator);
+void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& destination, bool rootMotion);
+
+struct AnimationEvaluationInput
+{
+    uint8_t additive = 0;
+    const vantim::HumanPoseMask* bodyMask = nullptr;
+    const vantim::ValueArray* baseValues = nullptr;
+};
+
+struct AnimationEvaluationOutput
+{
+    EvaluationBuffers buffers;
+    uint8_t footIK = 0;
+};
+
+class AnimationPlayable : public Playable
+{
+public:
+    AnimationPlayable();
+    ~AnimationPlayable() override;
+
+    bool SetInput(Playable* source, int32_t index) override;
+    void ReleaseScriptInstance() override;
+    ScriptingClassPtr GetScriptingClass() const override;
+    bool IsKindOf(ScriptingClassPtr klass) const override;
+
+    virtual void Bind(const AnimationEvaluationConstant& constant);
+    virtual void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output);
+    virtual const char* GetTypeName() const { return "AnimationPlayable"; }
+    virtual void CollectClips(dynamic_array<AnimationClip*>& clips);
+    virtual void BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers* argument);
+    virtual bool IsTopologyDirty() const;
+    virtual Object* GetSourceObject() const { return nullptr; }
+    virtual void SetEvaluationFlags(uint32_t) {}
+    virtual void ReleaseBindingsTree();
+
+    // The animation playable at input i: generic mixers made by scripts are
+    // passed through by their input 0. Null when nothing resolves.
+    AnimationPlayable* GetAnimationInput(int32_t index) const;
+
+    bool IsBound() const { return m_Bound.load() != 0; }
+    bool GetInputsChanged() const { return m_InputsChanged != 0; }
+    uint8_t needsBind = 0;
+    uint8_t needsRebind = 0;
+
+protected:
+    vantim::memory::VantimAllocator m_Allocator{kMemAnimation};
+    uint8_t m_InputsChanged = 0;
+    std::atomic<uint8_t> m_Bound{0};
+};
+
+// Bind on the playable, then on the animation input at each port.
+void SetEvaluationConstantOnTree(AnimationPlayable* playable, const AnimationEvaluationConstant& constant);
+// Inputs first, then the playable itself.
+void ReleaseBindingsOnTree(AnimationPlayable* playable);
+
+class AnimationClipPlayable : public AnimationPlayable
+{
+public:
+    AnimationClipPlayable();
+    ~AnimationClipPlayable() override;
+
+    void SetClip(AnimationClip* clip);
+    AnimationClip* GetClip() const { return m_Clip.load(std::memory_order_acquire); }
+
+    void PrepareFrame(const FrameData& frame, Playable* parent) override;
+    void SetDuration(double duration) override;
+    void SetTime(double time) override;
+    double GetTime() const override { return double(m_Time); }
+    ScriptingClassPtr GetScriptingClass() const override;
+    void ReleaseScriptInstance() override;
+    void Bind(const AnimationEvaluationConstant& constant) override;
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
+    void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    void ReleaseBindingsTree() override { ReleaseScriptInstance(); }
+    Object* GetSourceObject() const override;
+    void SetEvaluationFlags(uint32_t flags) override { m_EvaluationFlags = flags; }
+
+    float GetPreviousTime() const { return m_PreviousTime; }
+    uint32_t GetStartState() const { return m_StartState; }
+    uint32_t GetEvaluationFlags() const { return m_EvaluationFlags; }
+
+    float speed = 1.0f;
+    float cycleOffset = 0.0f;
+    uint8_t mirror = 0;
+    uint8_t leaveUnwritten = 1;
+    float timeMultiplier = 1.0f;
+    uint8_t footIK = 1;
+    uint8_t requestFlag = 0;
+
+private:
+    const vantim::ClipMuscleConstant* m_ClipConstant = nullptr;
+    vantim::ClipBindings m_ClipBindings;
+    uint32_t m_IntegerStride = 0;
+    vantim::StreamedClipCursor* m_Cursor = nullptr;
+    float m_Time = 0.0f;
+    float m_PreviousTime = 0.0f;
+    uint32_t m_StartState = 0;
+    uint32_t m_EvaluationFlags = 128;
+    int32_t m_LastFrameId = -1;
+    bool m_Advanced = false;
+    std::atomic<AnimationClip*> m_Clip{nullptr};
+};
+
+class AnimationMixerPlayable : public AnimationPlayable
+{
+public:
+    const char* GetTypeName() const override { return "AnimationMixerPlayable"; }
+    ScriptingClassPtr GetScriptingClass() const override;
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
+};
+
+struct LayerMixerSettings
+{
+    uint8_t rootMotion = 0;
+    uint8_t additive = 0;
+    const vantim::ValueArrayMask* valueMask = nullptr;
+    const vantim::HumanPoseMask* bodyMask = nullptr;
+};
+
+class AnimationLayerMixerPlayable : public AnimationPlayable
+{
+public:
+    ~AnimationLayerMixerPlayable() override;
+    bool SetInput(Playable* source, int32_t index) override;
+    ScriptingClassPtr GetScriptingClass() const override;
+    void ReleaseScriptInstance() override;
+    void ReleaseBindingsTree() override { ReleaseScriptInstance(); }
+    void Bind(const AnimationEvaluationConstant& constant) override;
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
+    LayerMixerSettings* GetLayerSettings(int32_t index);
+
+private:
+    void FreeLayerBuffers();
+    dynamic_array<EvaluationBuffers*> m_LayerBuffers{kMemDynamicArray};
+    dynamic_array<LayerMixerSettings> m_LayerSettings{kMemDynamicArray};
+};
+
+class AnimationPosePlayable : public AnimationPlayable
+{
+public:
+    ~AnimationPosePlayable() override;
+    void ReleaseScriptInstance() override;
+    void Bind(const AnimationEvaluationConstant& constant) override;
+    void BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers* source) override;
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
+
+    uint8_t capturePending = 0;
+
+private:
+    EvaluationBuffers* m_Pose = nullptr;
+};

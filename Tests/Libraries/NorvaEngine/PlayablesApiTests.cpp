@@ -1,0 +1,171 @@
+// The playables script API: handle checks, the capability locks a node can
+// carry, and what a script sees of a destroyed node.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Libraries/NorvaEngine/Playables.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/ClassDeclaration.h"
+#include "Platform/Trevix/Exception.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/animation/director/DirectorManager.h"
+#include "Runtime/animation/director/Playable.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+using NorvaEngine::GenericMixerPlayable;
+using NorvaEngine::Playables;
+
+class PlayablesApiTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        m_MadeManager = GetDirectorManagerPtr() == nullptr;
+        CreateDirectorManager();
+    }
+    void TearDown() override
+    {
+        GetDirectorManager().ProcessPhase(2);
+        if (m_MadeManager)
+            DestroyDirectorManager();
+        EngineApiTest::TearDown();
+    }
+    static ::Playable* Native(NorvaEngine::Playable handle) { return static_cast<PlayableHandleNode*>(handle.m_Handle)->playable; }
+    bool m_MadeManager = false;
+};
+
+template<class Step>
+std::string RaisedText(Step&& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const trx::ManagedThrow& thrown)
+    {
+        return trx::GetExceptionMessageUtf8(thrown.Get());
+    }
+    return "nothing raised";
+}
+} // namespace
+
+TEST_F(PlayablesApiTest, LockedNodesRefuseWithTheirLoggedTexts)
+{
+    NorvaEngine::Playable target = GenericMixerPlayable::Create().handle;
+    NorvaEngine::Playable source = GenericMixerPlayable::Create().handle;
+    ASSERT_TRUE(Playables::Connect(source, target, 0, -1));
+    Native(target)->SetCapabilityLocks(kLockInputs | kLockWeights | kLockDestroy);
+    LogCapture log;
+    NorvaEngine::Playable other = GenericMixerPlayable::Create().handle;
+    EXPECT_FALSE(Playables::Connect(other, target, 0, -1));
+    EXPECT_EQ(1u, log.Count("Cannot change inputs on playables where canChangeInputs is false."));
+    Playables::Disconnect(target, 0);
+    EXPECT_EQ(2u, log.Count("Cannot change inputs on playables where canChangeInputs is false."));
+    EXPECT_TRUE(NorvaEngine::Playable::op_Equality(target.GetInput(0), source));
+    target.SetInputWeight(0, 0.5f);
+    EXPECT_TRUE(log.Contains("Cannot change weights on playables where canSetWeights is false."));
+    EXPECT_FLOAT_EQ(1.0f, target.GetInputWeight(0));
+    target.Destroy();
+    EXPECT_TRUE(log.Contains("Cannot destroy playables where canDestroy is false."));
+    EXPECT_TRUE(target.IsValid());
+    Native(target)->SetCapabilityLocks(0);
+    target.Destroy();
+    other.Destroy();
+}
+
+TEST_F(PlayablesApiTest, NullAndStaleHandlesRaiseTheirTexts)
+{
+    NorvaEngine::Playable none;
+    EXPECT_EQ("This playable is invalid. To create a valid playable, please use the Create method for your playable type", RaisedText([&] { none.get_time(); }));
+    NorvaEngine::Playable nullRecord{nullptr, 10};
+    EXPECT_EQ("This playable is null. Call IsValid() on playables to verify that they are valid before calling methods on them.",
+              RaisedText([&] { nullRecord.get_duration(); }));
+    NorvaEngine::Playable mixer = GenericMixerPlayable::Create().handle;
+    // A null source is allowed: it appends an empty input of weight 1.
+    EXPECT_TRUE(Playables::Connect(nullRecord, mixer, 0, -1));
+    EXPECT_EQ(1, mixer.get_inputCount());
+    EXPECT_FALSE(mixer.GetInput(0).IsValid());
+    EXPECT_EQ(0, mixer.GetInput(0).m_Version);
+    NorvaEngine::Playable copy = mixer;
+    mixer.Destroy();
+    EXPECT_FALSE(copy.IsValid());
+    EXPECT_EQ("This playable is invalid. It may have been deleted.", RaisedText([&] { copy.get_inputCount(); }));
+    EXPECT_EQ(nullptr, Playables::CastTo(nullptr, copy));
+}
+
+namespace PlayableScriptTests
+{
+TRX_MANAGED_IMAGE("TestScripts.dll", "PlayableScriptTests");
+
+// A playable script that only prepares frames.
+class PreparingScript : public trx::Object
+{
+public:
+    static std::vector<int32_t>& Frames()
+    {
+        static std::vector<int32_t> s_Frames;
+        return s_Frames;
+    }
+    void PrepareFrame(NorvaEngine::FrameData frame) { Frames().push_back(frame.frameId); }
+
+    TRX_DECLARE_CLASS(PreparingScript, trx::Object)
+    TRX_METHODS(PrepareFrame)
+};
+} // namespace PlayableScriptTests
+
+TRX_DEFINE_CLASS(PlayableScriptTests::PreparingScript)
+
+namespace
+{
+// Records the times that reach it.
+class TimedPlayable : public ::Playable
+{
+public:
+    TimedPlayable() : ::Playable(kPlayableKindGenericMixer) {}
+    void SetTime(double time) override
+    {
+        times.push_back(time);
+        ::Playable::SetTime(time);
+    }
+    std::vector<double> times;
+};
+} // namespace
+
+TEST_F(PlayablesApiTest, AScriptWithOnlyPrepareFrameGetsFramesKeepsItsTimeAndStaysOnTheMainThread)
+{
+    PlayableScriptTests::PreparingScript::Frames().clear();
+    ScriptingClassPtr klass = trx::ClassOf<PlayableScriptTests::PreparingScript>();
+    ::Playable* scripted = NORVA_NEW(::Playable, kMemDirector)(klass, kPlayableKindGenericMixer);
+    TimedPlayable* input = NORVA_NEW(TimedPlayable, kMemDirector)();
+    ASSERT_TRUE(::Playable::Connect(input, 0, scripted, -1));
+    EXPECT_GE(scripted->GetCallbackIndex(), 1);
+    EXPECT_FALSE(scripted->CanProcessInJob());
+    EXPECT_EQ(scripted->GetCallbackIndex(), GetDirectorManager().ResolveScriptCallbacks(klass));
+
+    // Without "OnSetTime" the time stops here; a plain playable passes it on.
+    scripted->SetTime(2.0);
+    EXPECT_TRUE(input->times.empty());
+    TimedPlayable* plain = NORVA_NEW(TimedPlayable, kMemDirector)();
+    ASSERT_TRUE(::Playable::Connect(scripted, 0, plain, -1));
+    plain->SetTime(3.0);
+    ASSERT_EQ(1u, plain->times.size());
+    EXPECT_TRUE(input->times.empty());
+
+    // The bind walk prepares the script's frame; its graph may not run as a job.
+    PlayRecord* record = PlayRecord::Create();
+    record->players.push_back(nullptr);
+    PlayableTraversal traversal = {&PrepareFrameVisitor, 1, 0, 1};
+    record->frame.frameId = 7;
+    TraversePlayableGraph(traversal, record->frame, plain, nullptr, nullptr, nullptr, nullptr, 1.0f);
+    EXPECT_EQ(0, traversal.allCanRunInJob);
+    EXPECT_EQ(std::vector<int32_t>{7}, PlayableScriptTests::PreparingScript::Frames());
+    NORVA_DELETE(record, kMemDirector);
+
+    GetDirectorManager().DestroyPlayable(plain);
+}

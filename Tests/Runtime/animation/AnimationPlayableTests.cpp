@@ -1,0 +1,291 @@
+// The animation playables over clips the content builder authors: the clip
+// playable's time, the mixer's weighted blend and in-place path, and a run
+// of the player loop in which the Director advances and walks a graph of
+// clip and mixer playables that a player evaluates after phase 2.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationSetBindings.h"
+#include "Runtime/animation/director/DirectorManager.h"
+#include "Runtime/animation/director/DirectorPlayer.h"
+#include "Runtime/animation/playables/AnimationPlayable.h"
+#include "Runtime/animation/vantim/ValueArrayOperations.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/loop/TimeManager.h"
+#include "Tests/Runtime/player/PlayerTestSupport.h"
+#include "Tests/common/LogCapture.h"
+#include "Tools/content/ContentAnimationClip.h"
+
+namespace
+{
+std::vector<float> s_EvaluatedX;
+} // namespace
+
+// Evaluates its graph after phase 2 and records the first position's x.
+class EvaluatingPlayer : public DirectorPlayer
+{
+    NORVA_DECLARE_OBJECT(EvaluatingPlayer, DirectorPlayer)
+public:
+    EvaluatingPlayer(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
+    void CollectPostPhaseCallbacks(dynamic_array<PostPhaseRequest>& requests) override { requests.push_back(PostPhaseRequest{&EvaluatePass, 2}); }
+    static void EvaluatePass(dynamic_array<PhaseEntry>* entries)
+    {
+        for (PhaseEntry& entry : *entries)
+        {
+            auto* player = static_cast<EvaluatingPlayer*>(entry.player);
+            AnimationEvaluationOutput output;
+            output.buffers = *player->buffers;
+            static_cast<AnimationPlayable*>(entry.root)->Evaluate(*player->constant, AnimationEvaluationInput(), output);
+            s_EvaluatedX.push_back(player->buffers->written->m_PositionValues[0] ? player->buffers->values->m_PositionValues[0].x : -999.0f);
+        }
+    }
+
+    const AnimationEvaluationConstant* constant = nullptr;
+    EvaluationBuffers* buffers = nullptr;
+};
+
+NORVA_IMPLEMENT_OBJECT(EvaluatingPlayer)
+NORVA_IMPLEMENT_OBJECT_FACTORY(EvaluatingPlayer)
+
+namespace
+{
+void RegisterPlayableTestClasses()
+{
+    TypeRegistry::RegisterType(MakeTypeDescriptor<EvaluatingPlayer>(2111, "EvaluatingPlayer", ""));
+}
+NativeClassRegistrar s_PlayableTestClassRegistrar(&RegisterPlayableTestClasses);
+
+AnimationCurveTpl<Vector3f> Line(float t0, Vector3f v0, float t1, Vector3f v1)
+{
+    AnimationCurveTpl<Vector3f> curve;
+    curve.AddKey(KeyframeTpl<Vector3f>(t0, v0));
+    curve.AddKey(KeyframeTpl<Vector3f>(t1, v1));
+    curve.SetLinear();
+    return curve;
+}
+
+class AnimationPlayables : public PlayerTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        m_HadManager = GetDirectorManagerPtr() != nullptr;
+        DestroyDirectorManager();
+        CreateDirectorManager();
+        s_EvaluatedX.clear();
+        // Body x runs 0 -> 1 in A and 0 -> -2 in B over one second.
+        m_Clips[0] = MakeClip(1.0f);
+        m_Clips[1] = MakeClip(-2.0f);
+        m_Set = BuildAnimationSetBindings(m_Clips, 2, 1, nullptr, m_Heap);
+        ASSERT_NE(nullptr, m_Set);
+        const ControllerClipSet& set = *m_Set->clipBindingSet;
+        m_Defaults = vantim::CreateValueArray(*set.values, m_Heap);
+        ASSERT_EQ(1u, m_Defaults->m_PositionValues.size());
+        m_Defaults->m_PositionValues[0].x = 10.0f;
+        m_Constant.valueConstant = set.values;
+        m_Constant.defaultValues = m_Defaults;
+        m_Constant.clipEntries = set.clips;
+        m_Constant.clipCount = set.clipCount;
+        m_Buffers = CreateEvaluationBuffers(*set.values, false, m_Heap);
+    }
+    void TearDown() override
+    {
+        for (EvaluatingPlayer* player : m_Players)
+            DestroyObjectChecked(player);
+        GetDirectorManager().ProcessPhase(2);
+        for (Playable* playable : m_Playables)
+        {
+            playable->ReleaseScriptInstance();
+            NORVA_DELETE(playable, kMemDirector);
+        }
+        DestroyEvaluationBuffers(m_Buffers, m_Heap);
+        vantim::DestroyValueArray(m_Defaults, m_Heap);
+        DestroyAnimationSetBindings(m_Set, m_Heap);
+        for (AnimationClip* clip : m_Clips)
+            DestroyObjectChecked(clip);
+        DestroyDirectorManager();
+        if (m_HadManager)
+            CreateDirectorManager();
+        PlayerTest::TearDown();
+    }
+    AnimationClip* MakeClip(float endX)
+    {
+        auto* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+        clip->m_Legacy = false;
+        clip->m_SampleRate = 50.0f;
+        AnimationClip::Vector3Curve position;
+        position.path = "Body";
+        position.curve = Line(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(endX, 0, 0));
+        clip->m_PositionCurves.push_back(position);
+        std::string field, error;
+        EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        return clip;
+    }
+    template<class T>
+    T* Make()
+    {
+        T* playable = NORVA_NEW(T, kMemDirector)();
+        m_Playables.push_back(playable);
+        return playable;
+    }
+    AnimationClipPlayable* ClipPlayable(int clip, float time)
+    {
+        AnimationClipPlayable* playable = Make<AnimationClipPlayable>();
+        playable->SetClip(m_Clips[clip]);
+        playable->SetTime(time);
+        return playable;
+    }
+    float EvaluateX(AnimationPlayable& root)
+    {
+        SetEvaluationConstantOnTree(&root, m_Constant);
+        AnimationEvaluationOutput output;
+        output.buffers = *m_Buffers;
+        root.Evaluate(m_Constant, AnimationEvaluationInput(), output);
+        return m_Buffers->written->m_PositionValues[0] ? m_Buffers->values->m_PositionValues[0].x : -999.0f;
+    }
+
+    vantim::memory::VantimAllocator m_Heap{kMemAnimation};
+    AnimationClip* m_Clips[2] = {};
+    AnimationSetBindings* m_Set = nullptr;
+    vantim::ValueArray* m_Defaults = nullptr;
+    AnimationEvaluationConstant m_Constant;
+    EvaluationBuffers* m_Buffers = nullptr;
+    std::vector<Playable*> m_Playables;
+    std::vector<EvaluatingPlayer*> m_Players;
+    bool m_HadManager = false;
+};
+} // namespace
+
+TEST_F(AnimationPlayables, MixerBlendsByWeightAndFillsTheRestFromTheDefaults)
+{
+    AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+    ASSERT_TRUE(Playable::Connect(ClipPlayable(0, 0.5f), 0, mixer, -1));
+    ASSERT_TRUE(Playable::Connect(ClipPlayable(1, 0.5f), 0, mixer, -1));
+    mixer->SetInputWeight(0, 0.3f);
+    mixer->SetInputWeight(1, 0.3f);
+    // 0.3 x 0.5 + 0.3 x -1 + 0.4 x 10.
+    EXPECT_NEAR(0.15f - 0.3f + 4.0f, EvaluateX(*mixer), 1e-4f);
+    // One input just below 1 still blends with the default.
+    mixer->SetInputWeight(1, 0.0f);
+    mixer->SetInputWeight(0, 0.999f);
+    EXPECT_NEAR(0.999f * 0.5f + 0.001f * 10.0f, EvaluateX(*mixer), 1e-4f);
+    // At exactly 1 the input evaluates in place.
+    mixer->SetInputWeight(0, 1.0f);
+    EXPECT_NEAR(0.5f, EvaluateX(*mixer), 1e-5f);
+    // No active input writes nothing.
+    mixer->SetInputWeight(0, 0.0f);
+    EXPECT_EQ(-999.0f, EvaluateX(*mixer));
+}
+
+TEST_F(AnimationPlayables, ClipPlayableWithoutAClipLeavesValuesUnwritten)
+{
+    AnimationClipPlayable* empty = Make<AnimationClipPlayable>();
+    EXPECT_EQ(-999.0f, EvaluateX(*empty));
+    empty->leaveUnwritten = 0;
+    EXPECT_EQ(0.0f, EvaluateX(*empty));
+    EXPECT_EQ(kLockInputs, empty->GetCapabilityLocks());
+    LogCapture log;
+    empty->SetDuration(4.0);
+    EXPECT_TRUE(log.Contains("Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip"));
+    AnimationClipPlayable* timed = ClipPlayable(0, 0.25f);
+    EXPECT_DOUBLE_EQ(1.0, timed->GetDuration());
+    EXPECT_NEAR(0.25f, EvaluateX(*timed), 1e-5f);
+
+    // Reached twice in one frame it advances once; the first moving frame
+    // flags the event window's start, the next one runs on.
+    FrameData frame = {1, 0.5, 0.4, 1.0f, 0, nullptr};
+    timed->PrepareFrame(frame, nullptr);
+    timed->PrepareFrame(frame, nullptr);
+    EXPECT_NEAR(0.35f, timed->GetTime(), 1e-6);
+    EXPECT_EQ(1u, timed->GetStartState());
+    EXPECT_EQ(1u, timed->GetEvaluationFlags());
+    frame = {2, 0.6, 0.5, 1.0f, 0, nullptr};
+    timed->PrepareFrame(frame, nullptr);
+    EXPECT_EQ(2u, timed->GetStartState());
+    EXPECT_EQ(128u, timed->GetEvaluationFlags());
+    timed->SetPlayState(kPlayStatePaused);
+    frame = {3, 0.7, 0.6, 1.0f, 0, nullptr};
+    timed->PrepareFrame(frame, nullptr);
+    EXPECT_NEAR(0.45f, timed->GetTime(), 1e-6);
+}
+
+TEST_F(AnimationPlayables, PlayerLoopAdvancesSharedAndPausedClipsAndThePlayerEvaluatesAfterPhaseTwo)
+{
+    // A mixer of A and B at 0.3 each and, at weight 0, a second mixer that
+    // also holds A and a paused clip: walked, never visited.
+    AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+    AnimationMixerPlayable* side = Make<AnimationMixerPlayable>();
+    AnimationClipPlayable* a = ClipPlayable(0, 0.0f);
+    AnimationClipPlayable* b = ClipPlayable(1, 0.0f);
+    AnimationClipPlayable* paused = ClipPlayable(1, 0.5f);
+    paused->SetPlayState(kPlayStatePaused);
+    ASSERT_TRUE(Playable::Connect(a, 0, mixer, -1));
+    ASSERT_TRUE(Playable::Connect(b, 0, mixer, -1));
+    ASSERT_TRUE(Playable::Connect(side, 0, mixer, -1));
+    ASSERT_TRUE(Playable::Connect(paused, 0, side, -1));
+    // The shared input: the port is filled without taking a's one output.
+    ASSERT_TRUE(side->SetInput(a, -1));
+    mixer->SetInputWeight(0, 0.3f);
+    mixer->SetInputWeight(1, 0.3f);
+    mixer->SetInputWeight(2, 0.0f);
+    SetEvaluationConstantOnTree(mixer, m_Constant);
+
+    auto* player = static_cast<EvaluatingPlayer*>(Object::Produce(TypeOf<EvaluatingPlayer>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_Players.push_back(player);
+    player->constant = &m_Constant;
+    player->buffers = m_Buffers;
+    player->Play(mixer->GetHandle(), nullptr);
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        FakeClock::s_Now += 0.02;
+        AdvanceFrames(1, 50);
+        PlayerLoop();
+    }
+    ASSERT_EQ(10u, s_EvaluatedX.size());
+    EXPECT_NEAR(0.2f, a->GetTime(), 1e-5f);
+    EXPECT_NEAR(0.2f, b->GetTime(), 1e-5f);
+    EXPECT_NEAR(0.5f, paused->GetTime(), 0.0f);
+    EXPECT_EQ(2u, a->GetStartState());
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        const float t = 0.02f * float(frame + 1);
+        EXPECT_NEAR(0.3f * t + 0.3f * (-2.0f * t) + 0.4f * 10.0f, s_EvaluatedX[size_t(frame)], 1e-4f) << "frame " << frame + 1;
+    }
+}
+
+TEST_F(AnimationPlayables, LayerMixerOverridesWhatALayerWritesUnderItsMask)
+{
+    AnimationLayerMixerPlayable* layers = Make<AnimationLayerMixerPlayable>();
+    ASSERT_TRUE(Playable::Connect(ClipPlayable(0, 0.5f), 0, layers, -1));
+    ASSERT_TRUE(Playable::Connect(ClipPlayable(1, 0.5f), 0, layers, -1));
+    ASSERT_NE(nullptr, layers->GetLayerSettings(1));
+    // The override layer of weight 1 replaces the base layer's value.
+    EXPECT_NEAR(-1.0f, EvaluateX(*layers), 1e-5f);
+    layers->SetInputWeight(1, 0.5f);
+    EXPECT_NEAR(0.5f * 0.5f + 0.5f * -1.0f, EvaluateX(*layers), 1e-5f);
+    // A layer of weight 0 is not evaluated: the base layer's value stands.
+    layers->SetInputWeight(1, 0.0f);
+    EXPECT_NEAR(0.5f, EvaluateX(*layers), 1e-5f);
+
+    // Masked out, the layer leaves the value to the layers below.
+    vantim::ValueArrayMask* none = vantim::CreateValueArrayMask(*m_Constant.valueConstant, m_Heap);
+    vantim::ClearValueArrayMask(*none);
+    layers->SetInputWeight(1, 1.0f);
+    layers->GetLayerSettings(1)->valueMask = none;
+    EXPECT_NEAR(0.5f, EvaluateX(*layers), 1e-5f);
+    // A lone layer keeps its mask too.
+    AnimationLayerMixerPlayable* lone = Make<AnimationLayerMixerPlayable>();
+    ASSERT_TRUE(Playable::Connect(ClipPlayable(0, 0.5f), 0, lone, -1));
+    lone->GetLayerSettings(0)->valueMask = none;
+    EXPECT_EQ(-999.0f, EvaluateX(*lone));
+    ReleaseBindingsOnTree(layers);
+    ReleaseBindingsOnTree(lone);
+    vantim::DestroyValueArrayMask(none, m_Heap);
+}

@@ -1,0 +1,394 @@
+// The evaluation core: clip time, the samplers (also on data that skipped
+// validation), Euler rotations, blend tree weights and the root motion
+// record's blending.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/animation/vantim/BlendTree.h"
+#include "Runtime/animation/vantim/ClipSampling.h"
+#include "Runtime/animation/vantim/OffsetPtr.h"
+#include "Runtime/animation/vantim/RootMotion.h"
+#include "Runtime/animation/vantim/VantimMath.h"
+
+using namespace vantim;
+
+namespace
+{
+uint32_t Bits(float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+struct Key
+{
+    uint32_t curve;
+    float a, b, c, d;
+};
+
+// A stream of frames {time, keys}.
+void FillStream(StreamedClip& clip, memory::Allocator& allocator, const std::vector<std::pair<float, std::vector<Key>>>& frames, uint32_t curveCount)
+{
+    std::vector<uint32_t> words;
+    for (const auto& [time, keys] : frames)
+    {
+        words.push_back(Bits(time));
+        words.push_back(uint32_t(keys.size()));
+        for (const Key& key : keys)
+            for (uint32_t word : {key.curve, Bits(key.a), Bits(key.b), Bits(key.c), Bits(key.d)})
+                words.push_back(word);
+    }
+    ASSERT_TRUE(clip.data.Allocate(allocator, uint32_t(words.size())));
+    std::memcpy(clip.data.begin(), words.data(), words.size() * sizeof(uint32_t));
+    clip.curveCount = curveCount;
+}
+
+class EvaluationCore : public ::testing::Test
+{
+protected:
+    memory::ChainedAllocator m_Blob;
+    memory::VantimAllocator m_Heap{kMemAnimation};
+};
+} // namespace
+
+TEST(ClipTime, LoopOffsetNegativeTimeAndSpeedFollowTheCyclePosition)
+{
+    struct Case
+    {
+        bool loop;
+        float t, offset, speed;
+        float expected;
+        float cycles;
+    };
+    const Case cases[] = {
+        {false, 1.3f, 0.25f, 1.0f, 3.0f, 0.0f}, {false, -0.2f, 0.0f, 1.0f, 1.0f, 0.0f}, {true, 0.9f, 0.25f, 1.0f, 1.3f, 1.0f},
+        {true, -0.25f, 0.0f, 1.0f, 2.5f, 0.0f}, {false, 0.2f, 0.0f, -1.0f, 2.6f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        float position = 0.0f, cycles = 0.0f;
+        // A clip from 1 s to 3 s.
+        const float time = ComputeClipTime(c.loop, position, cycles, c.t < 0.0f, c.t, 1.0f, 3.0f, c.offset, c.speed);
+        EXPECT_NEAR(c.expected, time, 1e-5f) << c.t;
+        EXPECT_EQ(c.cycles, cycles) << c.t;
+    }
+}
+
+TEST(EulerRotation, NinetyDegreesAboutYInEveryOrder)
+{
+    for (int order = 0; order < 6; ++order)
+    {
+        const float4 q = EulerToQuaternionOrdered({0.0f, 90.0f, 0.0f, 0.0f}, order);
+        EXPECT_NEAR(0.0f, q.x, 1e-5f) << order;
+        EXPECT_NEAR(0.70710678f, q.y, 1e-5f) << order;
+        EXPECT_NEAR(0.0f, q.z, 1e-5f) << order;
+        EXPECT_NEAR(0.70710678f, q.w, 1e-5f) << order;
+    }
+    // The orders differ once two axes turn.
+    const float4 zyx = EulerToQuaternionOrdered({90.0f, 90.0f, 0.0f, 0.0f}, 0);
+    const float4 xyz = EulerToQuaternionOrdered({90.0f, 90.0f, 0.0f, 0.0f}, 5);
+    EXPECT_GT(std::fabs(zyx.z - xyz.z), 0.5f);
+}
+
+TEST_F(EvaluationCore, StreamedSamplingBackwardsReplaysLikeAFreshCursor)
+{
+    Clip* clip = NewBlobRecord<Clip>(m_Blob);
+    // Curve 0 is linear in every segment, curve 1 cubic.
+    FillStream(clip->m_StreamedClip, m_Blob,
+               {{0.0f, {{0, 0, 0, 1, 0}, {1, 1, 0, 0, 5}}}, {0.5f, {{0, 0, 0, 2, 0.5f}}}, {1.0f, {{0, 0, 0, 0, 1.5f}, {1, 0, 0, 0, 9}}}, {2.0f, {{0, 0, 0, 0, 1.5f}}}},
+               2);
+    StreamedClipCursor* used = CreateStreamedClipCursor(*clip, 2, m_Heap);
+    StreamedClipCursor* fresh = CreateStreamedClipCursor(*clip, 2, m_Heap);
+    float a[2], b[2];
+    SampleStreamedClip(clip->m_StreamedClip, *used, a, 1.0f);
+    EXPECT_FLOAT_EQ(1.5f, a[0]);
+    EXPECT_FLOAT_EQ(9.0f, a[1]);
+    for (float t : {0.5f, 0.6f})
+    {
+        SampleStreamedClip(clip->m_StreamedClip, *used, a, t);
+        SampleStreamedClip(clip->m_StreamedClip, *fresh, b, t);
+        EXPECT_EQ(a[0], b[0]) << t;
+        EXPECT_EQ(a[1], b[1]) << t;
+    }
+    EXPECT_FLOAT_EQ(0.7f, a[0]);
+    EXPECT_FLOAT_EQ(0.216f + 5.0f, a[1]);
+    DestroyStreamedClipCursor(used, m_Heap);
+    DestroyStreamedClipCursor(fresh, m_Heap);
+}
+
+TEST_F(EvaluationCore, SamplingStaysInsideDataThatSkippedValidation)
+{
+    Clip* clip = NewBlobRecord<Clip>(m_Blob);
+    // A key for curve 7 of a two-curve stream, then a frame claiming a
+    // million keys and no end frame: the walk keeps to the data.
+    FillStream(clip->m_StreamedClip, m_Blob, {{0.0f, {{7, 0, 0, 0, 3}, {1, 0, 0, 0, 4}}}, {0.25f, {}}}, 2);
+    clip->m_StreamedClip.data[2 + 10 + 1] = 1000000;
+    StreamedClipCursor* cursor = CreateStreamedClipCursor(*clip, 2, m_Heap);
+    float out[2] = {-1.0f, -1.0f};
+    SampleStreamedClip(clip->m_StreamedClip, *cursor, out, 5.0f);
+    EXPECT_EQ(0.0f, out[0]);
+    EXPECT_EQ(4.0f, out[1]);
+    EXPECT_EQ(clip->m_StreamedClip.data.size(), cursor->nextFrameOffset);
+    DestroyStreamedClipCursor(cursor, m_Heap);
+
+    // A dense part whose samples fall short of frames x curves reads nothing.
+    DenseClip& dense = clip->m_DenseClip;
+    dense.m_CurveCount = 2;
+    dense.m_FrameCount = 100;
+    dense.m_SampleRate = 10.0f;
+    ASSERT_TRUE(dense.m_SampleArray.Allocate(m_Blob, 4));
+    float samples[2] = {7.0f, 7.0f};
+    SampleDenseClip(dense, samples, 50.0f);
+    EXPECT_EQ(0.0f, samples[0]);
+    dense.m_FrameCount = 2;
+    for (uint32_t i = 0; i < 4; ++i)
+        dense.m_SampleArray[i] = float(i);
+    SampleDenseClip(dense, samples, 50.0f);
+    EXPECT_EQ(2.0f, samples[0]);
+    SampleDenseClip(dense, samples, -1.0f);
+    EXPECT_EQ(0.0f, samples[0]);
+    SampleDenseClip(dense, samples, 0.05f);
+    EXPECT_FLOAT_EQ(1.0f, samples[0]);
+}
+
+namespace
+{
+// A one-node tree of two or three leaves over float parameters 0 and 1.
+struct TreeFixture
+{
+    memory::ChainedAllocator blob;
+    memory::VantimAllocator heap{kMemAnimation};
+    BlendTreeConstant* tree = nullptr;
+    ValueArrayConstant* parameters = nullptr;
+    ValueArray* values = nullptr;
+    BlendLeafList* leaves = nullptr;
+    BlendWeightScratch* scratch = nullptr;
+
+    BlendTreeNodeConstant* Build(uint32_t type, uint32_t children)
+    {
+        tree = NewBlobRecord<BlendTreeConstant>(blob);
+        tree->m_NodeArray.Allocate(blob, children + 1);
+        BlendTreeNodeConstant* root = NewBlobRecord<BlendTreeNodeConstant>(blob);
+        tree->m_NodeArray[0] = root;
+        root->m_BlendType = type;
+        root->m_BlendEventID = 100;
+        root->m_BlendEventYID = 101;
+        root->m_ChildIndices.Allocate(blob, children);
+        for (uint32_t c = 0; c < children; ++c)
+        {
+            BlendTreeNodeConstant* leaf = NewBlobRecord<BlendTreeNodeConstant>(blob);
+            leaf->m_ClipID = c;
+            leaf->m_Duration = 1.0f;
+            tree->m_NodeArray[c + 1] = leaf;
+            root->m_ChildIndices[c] = c + 1;
+        }
+        parameters = CreateValueArrayConstant(1, 3, heap);
+        parameters->m_ValueArray[0].m_ID = 100;
+        parameters->m_ValueArray[1].m_ID = 101;
+        parameters->m_ValueArray[2].m_ID = 102;
+        values = CreateValueArray(*parameters, heap);
+        leaves = CreateBlendLeafList(children + 1, heap);
+        scratch = CreateBlendWeightScratch(children + 1, heap);
+        return root;
+    }
+    std::vector<float> Evaluate(float x, float y, float z = 0.0f)
+    {
+        values->m_FloatValues[0] = x;
+        values->m_FloatValues[1] = y;
+        values->m_FloatValues[2] = z;
+        BlendParameterSource source{parameters, values};
+        EvaluateBlendTree(*tree, source, *leaves, *scratch, nullptr, 0);
+        std::vector<float> weights(tree->m_NodeArray.size() - 1, 0.0f);
+        for (uint32_t k = 0; k < leaves->capacity; ++k)
+            if (leaves->leaves[k].clipIndex != kNoClip)
+                weights[leaves->leaves[k].clipIndex] = leaves->leaves[k].weight;
+        return weights;
+    }
+    ~TreeFixture()
+    {
+        DestroyBlendLeafList(leaves, heap);
+        DestroyBlendWeightScratch(scratch, heap);
+        DestroyValueArray(values, heap);
+        DestroyValueArrayConstant(parameters, heap);
+    }
+};
+
+void ExpectWeights(const std::vector<float>& expected, const std::vector<float>& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(expected[i], actual[i], 1e-5f) << "child " << i;
+}
+} // namespace
+
+TEST(BlendTree, OneDimensionalThresholds)
+{
+    TreeFixture f;
+    BlendTreeNodeConstant* root = f.Build(kBlend1d, 3);
+    Blend1dDataConstant* data = NewBlobRecord<Blend1dDataConstant>(f.blob);
+    data->m_ChildThresholdArray.Allocate(f.blob, 3);
+    for (uint32_t i = 0; i < 3; ++i)
+        data->m_ChildThresholdArray[i] = float(i);
+    root->m_Blend1dData = data;
+    ExpectWeights({0, 0.5f, 0.5f}, f.Evaluate(1.5f, 0));
+    ExpectWeights({0, 0, 1}, f.Evaluate(5.0f, 0));
+    // Leaves with weight 0 still count in the ordinal.
+    EXPECT_EQ(2, f.leaves->leaves[0].ordinal);
+    ExpectWeights({1, 0, 0}, f.Evaluate(-1.0f, 0));
+    // A missing parameter gives every child weight 0, not the scratch's leftovers.
+    root->m_BlendEventID = 999;
+    ExpectWeights({0, 0, 0}, f.Evaluate(1.5f, 0));
+    EXPECT_EQ(1.0f, f.leaves->duration);
+}
+
+TEST(BlendTree, SimpleDirectionalAroundACentreChild)
+{
+    TreeFixture f;
+    BlendTreeNodeConstant* root = f.Build(kBlend2dSimpleDirectional, 3);
+    Blend2dDataConstant* data = NewBlobRecord<Blend2dDataConstant>(f.blob);
+    data->m_ChildPositionArray.Allocate(f.blob, 3);
+    data->m_ChildPositionArray[0] = Vector2f(0, 0);
+    data->m_ChildPositionArray[1] = Vector2f(1, 0);
+    data->m_ChildPositionArray[2] = Vector2f(0, 1);
+    root->m_Blend2dData = data;
+    ExpectWeights({0, 0.5f, 0.5f}, f.Evaluate(0.5f, 0.5f));
+    ExpectWeights({0.6f, 0.2f, 0.2f}, f.Evaluate(0.2f, 0.2f));
+    data->m_ChildPositionArray[1] = Vector2f(0, 0);
+    ExpectWeights({0, 0, 0}, f.Evaluate(0.5f, 0.5f));
+}
+
+TEST(BlendTree, DirectWeightsNormaliseOnlyAboveOne)
+{
+    TreeFixture f;
+    BlendTreeNodeConstant* root = f.Build(kBlendDirect, 2);
+    BlendDirectDataConstant* data = NewBlobRecord<BlendDirectDataConstant>(f.blob);
+    data->m_ChildBlendEventIDArray.Allocate(f.blob, 2);
+    data->m_ChildBlendEventIDArray[0] = 100;
+    data->m_ChildBlendEventIDArray[1] = 101;
+    data->m_NormalizedBlendValues = true;
+    root->m_BlendDirectData = data;
+    ExpectWeights({2, 0}, f.Evaluate(2.0f, -1.0f));
+    // The leaf weights sum to 2: the duration is the plain weighted sum.
+    ExpectWeights({2.0f / 3.0f, 1.0f / 3.0f}, f.Evaluate(2.0f, 1.0f));
+}
+
+namespace
+{
+xform Moved(float x, float angleY)
+{
+    xform m;
+    m.t = {x, 0, 0, 0};
+    float s, c;
+    PolySinCos(angleY * 0.5f, s, c);
+    m.q = {0, s, 0, c};
+    return m;
+}
+} // namespace
+
+TEST(RootMotionRecord, WeightedAccumulationAndNormalisation)
+{
+    const HumanPoseMask none{};
+    RootMotionRecord source;
+    source.motion = Moved(2.0f, 1.0f);
+    source.gravityWeight = 0.5f;
+    RootMotionRecord sum;
+    ClearRootMotionRecordForBlend(sum);
+    AccumulateRootMotionRecord(sum, source, true, false, none, 0.25f);
+    NormalizeRootMotionRecord(sum, true, false, none, 0.25f);
+    EXPECT_NEAR(0.5f, sum.motion.t.x, 1e-6f);
+    EXPECT_NEAR(0.5f, sum.gravityWeight, 1e-6f);
+    // A quarter of the way from identity: normalise(0.25 q + (0, 0, 0, 0.75)).
+    const float4 expected = NormalizeQuaternion({0, 0.25f * source.motion.q.y, 0, 0.25f * source.motion.q.w + 0.75f});
+    EXPECT_NEAR(expected.y, sum.motion.q.y, 1e-6f);
+    EXPECT_NEAR(1.0f, sum.motion.s.x, 0.0f);
+
+    // q and -q point the same way and add up.
+    RootMotionRecord twice;
+    ClearRootMotionRecordForBlend(twice);
+    RootMotionRecord negated = source;
+    negated.motion.q = {-source.motion.q.x, -source.motion.q.y, -source.motion.q.z, -source.motion.q.w};
+    AccumulateRootMotionRecord(twice, source, true, false, none, 1.0f);
+    AccumulateRootMotionRecord(twice, negated, true, false, none, 1.0f);
+    EXPECT_NEAR(2.0f * source.motion.q.y, twice.motion.q.y, 1e-6f);
+    EXPECT_NEAR(2.0f * source.motion.q.w, twice.motion.q.w, 1e-6f);
+
+    RootMotionRecord copy;
+    LerpRootMotionRecord(copy, source, true, false, none, 1.5f);
+    EXPECT_EQ(source.motion.t.x, copy.motion.t.x);
+}
+
+TEST(RootMotionRecord, ALoopCrossingAddsOneStartToStopDisplacement)
+{
+    xform start;
+    xform stop = Moved(3.0f, 0.0f);
+    const xform current = Moved(0.5f, 0.0f);
+    EXPECT_NEAR(3.5f, ApplyLoopCycles(current, start, stop, 1.0f, 1.0f).t.x, 1e-6f);
+    EXPECT_NEAR(-2.5f, ApplyLoopCycles(current, start, stop, 1.0f, -1.0f).t.x, 1e-6f);
+    EXPECT_NEAR(0.5f, ApplyLoopCycles(current, start, stop, 0.0f, 1.0f).t.x, 1e-6f);
+    EXPECT_NEAR(6.5f, ApplyLoopCycles(current, start, stop, 2.0f, 1.0f).t.x, 1e-6f);
+}
+
+namespace
+{
+// A clip whose root slots 7 to 13 read curves 0 to 6 of the samples.
+struct RootClip
+{
+    memory::ChainedAllocator blob;
+    ClipMuscleConstant* clip = nullptr;
+    float previous[7] = {0, 0, 0, 0, 0, 0, 1};
+    float current[7] = {0, 0, 0, 0, 0, 0, 1};
+    ClipSampleBuffer previousSamples{previous, 7};
+    ClipSampleBuffer currentSamples{current, 7};
+
+    RootClip()
+    {
+        clip = NewBlobRecord<ClipMuscleConstant>(blob);
+        clip->m_ValueArrayDelta.Allocate(blob, 7);
+        for (uint32_t i = 0; i < 7; ++i)
+            clip->m_IndexArray[7 + i] = int32_t(i);
+        clip->m_ValueArrayDelta[6] = ValueDelta{1.0f, 1.0f};
+        clip->m_KeepOriginalPositionY = false;
+    }
+    RootMotionRecord Compute(float previousTime, float currentTime, float speed = 1.0f)
+    {
+        ClipSampleRequest request;
+        request.previousNormalizedTime = previousTime;
+        request.normalizedTime = currentTime;
+        request.speed = speed;
+        RootMotionRecord record;
+        ComputeClipRootMotion(*clip, request, previousSamples, currentSamples, record, false);
+        return record;
+    }
+};
+} // namespace
+
+TEST(ClipRootMotion, MovingRootReportsItsVelocityAndTheFlagsKeepMotionInThePose)
+{
+    RootClip root;
+    root.current[0] = 1.0f;
+    root.current[1] = 0.5f;
+    // Equal times on a clip that does not loop: no time, no motion.
+    RootMotionRecord still = root.Compute(0.5f, 0.5f);
+    EXPECT_EQ(0.0f, still.deltaTime);
+    EXPECT_EQ(0.0f, still.linearVelocity.x);
+    // Half the clip's one second moves the root by (1, 0.5, 0).
+    RootMotionRecord moved = root.Compute(0.0f, 0.5f);
+    EXPECT_FLOAT_EQ(0.5f, moved.deltaTime);
+    EXPECT_NEAR(2.0f, moved.linearVelocity.x, 1e-5f);
+    EXPECT_NEAR(1.0f, moved.linearVelocity.y, 1e-5f);
+    EXPECT_EQ(1.0f, moved.horizontalWeight);
+    // A speed of 0 has no time.
+    EXPECT_EQ(0.0f, root.Compute(0.0f, 0.5f, 0.0f).deltaTime);
+    root.clip->m_LoopBlendPositionY = true;
+    root.clip->m_LoopBlendPositionXZ = true;
+    RootMotionRecord kept = root.Compute(0.0f, 0.5f);
+    EXPECT_EQ(0.0f, kept.linearVelocity.x);
+    EXPECT_EQ(0.0f, kept.linearVelocity.y);
+    EXPECT_EQ(0.0f, kept.horizontalWeight);
+    // The root's vertical offset stays in the body root.
+    EXPECT_NEAR(0.5f, kept.bodyRoot.t.y, 1e-5f);
+}

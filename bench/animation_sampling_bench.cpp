@@ -1,0 +1,207 @@
+// Sampling one clip of 256 curves forward at 60 frames per second, its
+// curves dense, constant or streamed (one cubic key per curve every 1/30 s),
+// against a memcpy of the sample row in the same run: vs_memcpy is the
+// sampler's time over the copy's. And mixers of 2, 4 and 8 inputs over 100
+// float values against the single-input in-place path of the same mixer:
+// vs_in_place is the blend's time over the in-place evaluation's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/animation/director/DirectorManager.h"
+#include "Runtime/animation/playables/AnimationPlayable.h"
+#include "Runtime/animation/vantim/ClipSampling.h"
+#include "Runtime/animation/vantim/OffsetPtr.h"
+#include "Runtime/animation/vantim/ValueArrayOperations.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/InitCleanup.h"
+
+namespace
+{
+using namespace vantim;
+
+constexpr uint32_t kCurves = 256;
+constexpr uint32_t kFrames = 300;
+constexpr float kRate = 30.0f;
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+uint32_t Bits(float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+enum Layout
+{
+    kDense,
+    kConstant,
+    kStreamed,
+};
+
+ClipMuscleConstant* BuildClip(memory::ChainedAllocator& allocator, Layout layout)
+{
+    ClipMuscleConstant* constant = NewBlobRecord<ClipMuscleConstant>(allocator);
+    Clip* clip = NewBlobRecord<Clip>(allocator);
+    constant->m_Clip = clip;
+    constant->m_StopTime = float(kFrames - 1) / kRate;
+    if (layout == kDense)
+    {
+        clip->m_DenseClip.m_CurveCount = kCurves;
+        clip->m_DenseClip.m_FrameCount = int32_t(kFrames);
+        clip->m_DenseClip.m_SampleRate = kRate;
+        clip->m_DenseClip.m_SampleArray.Allocate(allocator, kFrames * kCurves);
+        for (uint32_t i = 0; i < kFrames * kCurves; ++i)
+            clip->m_DenseClip.m_SampleArray[i] = float(i % 97);
+    }
+    else if (layout == kConstant)
+    {
+        clip->m_ConstantClip.data.Allocate(allocator, kCurves);
+        for (uint32_t i = 0; i < kCurves; ++i)
+            clip->m_ConstantClip.data[i] = float(i);
+    }
+    else
+    {
+        std::vector<uint32_t> words;
+        for (uint32_t f = 0; f <= kFrames; ++f)
+        {
+            words.push_back(Bits(float(f) / kRate));
+            words.push_back(kCurves);
+            for (uint32_t c = 0; c < kCurves; ++c)
+                for (uint32_t word : {c, Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(float(c))})
+                    words.push_back(word);
+        }
+        clip->m_StreamedClip.curveCount = kCurves;
+        clip->m_StreamedClip.data.Allocate(allocator, uint32_t(words.size()));
+        std::memcpy(clip->m_StreamedClip.data.begin(), words.data(), words.size() * sizeof(uint32_t));
+    }
+    return constant;
+}
+
+void BM_SampleClip256Curves(benchmark::State& state)
+{
+    const Layout layout = Layout(state.range(0));
+    memory::ChainedAllocator blob;
+    memory::VantimAllocator heap(kMemAnimation);
+    ClipMuscleConstant* constant = BuildClip(blob, layout);
+    StreamedClipCursor* cursor = CreateStreamedClipCursor(*constant->m_Clip, kCurves, heap);
+    ClipSampleBuffer* buffer = CreateClipSampleBuffer(*constant, heap);
+    std::vector<float> row(kCurves, 1.0f);
+    std::vector<float> copy(kCurves);
+    double sampling = 0.0;
+    double reference = 0.0;
+    uint32_t frame = 0;
+    for (auto _ : state)
+    {
+        // Forward playback wraps to the start once per pass, as a loop does.
+        const float time = float(frame % (2 * kFrames)) / 60.0f;
+        ++frame;
+        const auto start = std::chrono::steady_clock::now();
+        SampleMuscleClip(*constant, time, *cursor, *buffer);
+        benchmark::DoNotOptimize(buffer->values[kCurves - 1]);
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        sampling += seconds;
+        const auto copyStart = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), row.data(), kCurves * sizeof(float));
+        benchmark::DoNotOptimize(copy[kCurves - 1]);
+        benchmark::ClobberMemory();
+        reference += Seconds(copyStart);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCurves);
+    state.counters["vs_memcpy"] = reference > 0 ? sampling / reference : 0;
+    DestroyClipSampleBuffer(buffer, heap);
+    DestroyStreamedClipCursor(cursor, heap);
+}
+BENCHMARK(BM_SampleClip256Curves)->Arg(kDense)->Arg(kConstant)->Arg(kStreamed)->ArgName("dense0_constant1_streamed2")->UseManualTime();
+
+// An input that writes every value it holds.
+class FilledPlayable : public AnimationPlayable
+{
+public:
+    void Evaluate(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput& output) override
+    {
+        for (uint32_t i = 0; i < output.buffers.values->m_FloatValues.size(); ++i)
+        {
+            output.buffers.values->m_FloatValues[i] = value;
+            output.buffers.written->m_FloatValues[i] = true;
+        }
+    }
+    float value = 1.0f;
+};
+
+void BM_Mixer100Values(benchmark::State& state)
+{
+    const int inputs = int(state.range(0));
+    memory::VantimAllocator heap(kMemAnimation);
+    ValueArrayConstant* layout = CreateValueArrayConstant(kFloatType, 100, heap);
+    ValueArray* defaults = CreateValueArray(*layout, heap);
+    EvaluationBuffers* buffers = CreateEvaluationBuffers(*layout, false, heap);
+    AnimationEvaluationConstant constant;
+    constant.valueConstant = layout;
+    constant.defaultValues = defaults;
+    AnimationMixerPlayable blend;
+    AnimationMixerPlayable single;
+    std::vector<FilledPlayable*> sources;
+    for (int i = 0; i < inputs + 1; ++i)
+        sources.push_back(NORVA_NEW(FilledPlayable, kMemDirector)());
+    for (int i = 0; i < inputs; ++i)
+    {
+        Playable::Connect(sources[size_t(i)], 0, &blend, -1);
+        blend.SetInputWeight(i, 1.0f / float(inputs));
+    }
+    Playable::Connect(sources.back(), 0, &single, -1);
+    AnimationEvaluationOutput output;
+    output.buffers = *buffers;
+    double blending = 0.0;
+    double inPlace = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        blend.Evaluate(constant, AnimationEvaluationInput(), output);
+        benchmark::DoNotOptimize(buffers->values->m_FloatValues[99]);
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        blending += seconds;
+        const auto singleStart = std::chrono::steady_clock::now();
+        single.Evaluate(constant, AnimationEvaluationInput(), output);
+        benchmark::DoNotOptimize(buffers->values->m_FloatValues[99]);
+        inPlace += Seconds(singleStart);
+    }
+    state.counters["ns_per_evaluation"] = blending / double(state.iterations()) * 1e9;
+    state.counters["vs_in_place"] = inPlace > 0 ? blending / inPlace : 0;
+    for (int i = 0; i < inputs; ++i)
+        Playable::Disconnect(&blend, i);
+    Playable::Disconnect(&single, 0);
+    for (FilledPlayable* source : sources)
+        NORVA_DELETE(source, kMemDirector);
+    DestroyEvaluationBuffers(buffers, heap);
+    DestroyValueArray(defaults, heap);
+    DestroyValueArrayConstant(layout, heap);
+}
+BENCHMARK(BM_Mixer100Values)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kNanosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    RunInitEntries();
+    RegisterNativeClasses();
+    InitializeAllTypes();
+    CreateDirectorManager();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DestroyDirectorManager();
+    RunCleanupEntries();
+    return 0;
+}
