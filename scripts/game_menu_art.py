@@ -5,7 +5,9 @@ art module (Tools/content/game-course/art.py) into SVG documents of
 Content/game/ui/art, which norva-content imports. A document is a vector
 asset of the file that shows it; panels and faces are nine-sliced, so
 their corners keep their radius on any screen."""
+import math
 import os
+import random
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Tools', 'content', 'game-course'))
@@ -128,3 +130,76 @@ def card_face(f, node, colour, raycast=True):
 def files():
     """The documents, as {path under Content/game: text}."""
     return {path: doc.text() for path, doc in DOCS.items()}
+
+
+# ---- the menu's backdrop ----------------------------------------------------------------
+
+# The menu's night behind its screens: the camera's navy, a lighter sky
+# band with stars, and two ridges of the worlds' hills with their trees,
+# each a tone of the navy so the panels over them stay the brightest
+# things on screen. The sky rides with the camera and the ridges stay in
+# the world, so a tilt slides the hills across a still sky.
+NIGHT = ('#0f1a2e', '#14233c', '#1a2c4a', '#22385c', '#5b7296')
+# The width the ridges span: a full tilt (12 units either way) still
+# finds them under a wide screen's view (under 9 units either side).
+RIDGE_HALF_WIDTH = 24.0
+
+
+def backdrop_sky_doc():
+    """The sky: a band of the lighter navy over the view's top and its stars."""
+    s = art.Svg('The night sky behind the menu')
+    s.rect(-10, -6, 10, 6, NIGHT[0])
+    s.rect(-10, 1.5, 10, 6, NIGHT[1])
+    rng = random.Random(77)
+    for _ in range(46):
+        x, y = rng.uniform(-9.6, 9.6), rng.uniform(-0.5, 5.6)
+        s.circle(x, y, rng.choice((0.035, 0.05, 0.07)), NIGHT[4])
+    return s
+
+
+def ridge_points(rng, base, height, step):
+    """A ridge's top from the left end to the right: round hills of random
+    heights, a point every step units."""
+    points = []
+    x = -RIDGE_HALF_WIDTH
+    phase, period = rng.uniform(0, 6.3), rng.uniform(3.0, 5.0)
+    while x <= RIDGE_HALF_WIDTH + 1e-6:
+        y = base + height * (0.55 + 0.3 * math.sin(x / period * 2 * math.pi + phase) + 0.15 * math.sin(x * 1.7 + phase))
+        points.append((x, y))
+        x += step
+    return points
+
+
+def backdrop_ridges_doc():
+    """The two ridges: a far one in the sky's tone, a near one darker with
+    round trees along its top (the forest's shapes in the night's tones)."""
+    rng = random.Random(78)
+    s = art.Svg('The hills behind the menu')
+    bottom = -6.0
+    far = ridge_points(rng, -1.2, 2.6, 0.4)
+    s.polygon([(-RIDGE_HALF_WIDTH, bottom)] + far + [(RIDGE_HALF_WIDTH, bottom)], NIGHT[2])
+    near = ridge_points(rng, -3.4, 2.2, 0.4)
+    for x, y in near[1:-1:3]:
+        r = rng.uniform(0.28, 0.5)
+        s.circle(x + rng.uniform(-0.3, 0.3), y + r * 0.6, r, NIGHT[3])
+    s.polygon([(-RIDGE_HALF_WIDTH, bottom)] + near + [(RIDGE_HALF_WIDTH, bottom)], NIGHT[1])
+    return s
+
+
+def backdrop_layer(f, node, parent, name, make, z):
+    """A world-space layer showing document name, stood at its box's centre."""
+    ref = asset(f, name, make)
+    cx, cy = make().centre()
+    f.node(node, parent)
+    transform = next(o for o in f.objects if o["name"] == node + "T")
+    transform["fields"]["m_LocalPosition"] = {"x": round(cx, 4), "y": round(cy, 4), "z": z}
+    f.comp(node, "MeshFilter", "Filter")
+    f.comp(node, "MeshRenderer", "Renderer", {"m_Enabled": True})
+    f.script(node, "VectorGraphics.SVGRenderer", {"vectorGraphics": ref, "sortingOrder": -10}, suffix="Vector")
+
+
+def menu_backdrop(f, camera):
+    """The sky under the camera (it keeps its place on screen) and the
+    ridges in the world, behind the screen-space panels."""
+    backdrop_layer(f, "BackdropSky", camera, "backdrop-sky", backdrop_sky_doc, 30.0)
+    backdrop_layer(f, "BackdropRidges", None, "backdrop-ridges", backdrop_ridges_doc, 10.0)

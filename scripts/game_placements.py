@@ -18,10 +18,15 @@ def menu_top_bar(g, f, bar, canvas):
     f.script("Badge", "Game.Spinner")
 
 
-def menu_camera(f, camera):
+def menu_camera(g, f, camera):
     """The menu's view drifts with the device's tilt (a still device keeps it
-    where it is)."""
+    where it is), over a night backdrop whose hills the drift shows. The
+    camera stands back from the world's plane, so what the menu places at
+    depth 0 (the touch sparkle) is in front of its near plane."""
+    transform = next(o for o in f.objects if o["name"] == camera + "T")
+    transform["fields"]["m_LocalPosition"] = {"x": 0, "y": 0, "z": -10}
     f.script(camera, "Game.TiltParallax")
+    g.game_menu_art.menu_backdrop(f, camera)
 
 
 def add_listeners(f, button, listeners):

@@ -271,7 +271,7 @@ def menu_scene(probe=False):
     f.script("StartButton", "Game.SelectOnShow", suffix="Select")
     game_placements.menu_top_bar(sys.modules[__name__], f, "TopBar", c)
     game_placements.menu_markers(f)
-    game_placements.menu_camera(f, "Main Camera")
+    game_placements.menu_camera(sys.modules[__name__], f, "Main Camera")
     game_placements.menu_flashes(sys.modules[__name__], f)
     game_placements.menu_world_nine(sys.modules[__name__], f, "TopBar")
     return f

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 
 namespace FirstRun
@@ -98,6 +101,40 @@ void TestParticleProbe::Awake()
         NorvaEngine::Object::DontDestroyOnLoad(get_gameObject());
 }
 
+namespace
+{
+// The value after name on the player's command line (empty when absent).
+std::string CommandLineValue(const std::string& name)
+{
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < text.size();)
+    {
+        const size_t end = std::min(text.find('\0', start), text.size());
+        arguments.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == name)
+            return arguments[i + 1];
+    return std::string();
+}
+} // namespace
+
+void TestParticleProbe::ShowOnly()
+{
+    // The command line stays as the player started: read once.
+    static const std::string shown = CommandLineValue("-particlesShown");
+    if (shown.empty())
+        return;
+    // Every frame: systems come and go with the scenes and the prefabs the
+    // round puts on the course.
+    for (::ParticleSystem* system : SystemsByName())
+        if (auto* renderer = system->GetGameObject().QueryComponent<ParticleSystemRenderer>(); renderer != nullptr)
+            renderer->SetEnabled(std::string(system->GetGameObject().GetName()).starts_with(shown));
+}
+
 void TestParticleProbe::Watch()
 {
     const std::string name = watch->ToUtf8();
@@ -133,6 +170,7 @@ void TestParticleProbe::Update()
     if (Watching(watch))
     {
         ::ParticleSystem::SyncJobs(true);
+        ShowOnly();
         Watch();
         return;
     }

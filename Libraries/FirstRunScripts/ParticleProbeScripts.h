@@ -6,7 +6,10 @@
 // With a system's name in watch it keeps itself across scene loads and logs
 // when that system starts playing (with its particle count) and when it
 // stops emitting (after how many seconds of game time), in place of the
-// frame reports.
+// frame reports. In that mode the player's -particlesShown NAME leaves only
+// the renderers of the systems whose names start with NAME drawing ("none":
+// no system), so two runs of one scene tell apart on screen what those
+// particles draw.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -29,6 +32,7 @@ public:
 
 private:
     void Watch();
+    void ShowOnly();
 
     int32_t m_Frame = 0;
     bool m_Emitting = false;
