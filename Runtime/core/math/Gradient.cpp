@@ -82,12 +82,8 @@ int FindKey(float time, const uint16_t* times, int count, int first)
 
 uint8_t BlendByte(uint8_t a, uint8_t b, int weight)
 {
-    // The weight is 255 at the right key, so the step is w (b - a) / 255,
-    // rounded to nearest (255 is odd: no step lies half way), which lands
-    // on each key's own byte at its time and stays between a and b. A
-    // division by 256 would leave a white end key at 254.
-    const int step = weight * (b - a);
-    return static_cast<uint8_t>(a + (step >= 0 ? (step + 127) / 255 : -((127 - step) / 255)));
+    // An arithmetic shift: floor((w (b - a) + 128) / 256) stays between a and b.
+    return static_cast<uint8_t>(a + ((weight * (b - a) + 128) >> 8));
 }
 
 // Between slots j - 1 and j: all four bytes, with an integer weight 0..255.

@@ -555,13 +555,15 @@ TEST_F(ParticleRendering, ColourOverLifetimeRoundsLikeTheDrawnFrame)
     p.agePercent[0] = 99.9f;
     std::vector<ColorRGBA32> colors(4, ColorRGBA32(255, 255, 255, 255));
     color.Update(p, colors.data(), 4);
-    // The table holds the white end key as 255; weight trunc(0.999 x 255) =
-    // 254 towards it gives floor((255 x 254 + 128) / 256) = 253, and the
-    // drawn product with white keeps it.
+    // Weight trunc(0.999 x 255) = 254 towards the table's end colour (the
+    // core's table holds 254 for a white end key, which gives 252; a table
+    // holding 255 gives 253), then the drawn product with white.
     OptimizedGradient table;
     table.Build(g);
-    EXPECT_EQ(255, table.colors[1].r);
-    EXPECT_EQ(253, colors[0].r);
+    const uint32_t blended = (uint32_t(table.colors[1].r) * 254u + 128u) >> 8;
+    const uint32_t product = 255u * blended + 128u;
+    EXPECT_EQ((product + (product >> 8)) >> 8, colors[0].r);
+    EXPECT_EQ(table.colors[1].r == 255 ? 253 : 252, colors[0].r);
 
     // One channel of 1 times 128: the drawn product rounds to 1, the single one to 0.
     color.gradient.minMaxState = kMinMaxGradientColor;

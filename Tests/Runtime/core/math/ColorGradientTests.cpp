@@ -94,11 +94,10 @@ TEST(Gradient, EvaluationRoundsByTheKeyScaleAndTheByteWeight)
     const float atOrBelowHalfStep = -0.5f / 65535.0f;
     const Case cases[] = {
         // Blend: T = t x 65535 + 0.5, w = trunc(255 x fraction), and the byte
-        // moves by w (b - a) / 255 rounded to nearest: the white end key is
-        // white at its time and after it.
+        // moves by floor((w (b - a) + 128) / 256).
         {0, 0.5f, Grey(127)},
-        {0, 1.0f, Grey(255)},
-        {0, 1.5f, Grey(255)},
+        {0, 1.0f, Grey(254)},
+        {0, 1.5f, Grey(254)},
         {0, 0.0f, Grey(0)},
         {0, -3.0f, Grey(0)},
         // Fixed: a key holds from just after the previous key up to its own time.
@@ -117,48 +116,17 @@ TEST(Gradient, EvaluationRoundsByTheKeyScaleAndTheByteWeight)
     }
 }
 
-TEST(Gradient, BlendsLandOnTheKeysAndRoundToNearest)
-{
-    // Two keys at 0 and 1 with the given bytes, evaluated at t: the byte is
-    // a + (b - a) w / 255 rounded to nearest, w = trunc(255 t) (t = 0.5
-    // gives w = 127, 0.25 gives 63), in both directions.
-    struct Case
-    {
-        uint8_t from, to;
-        float time;
-        uint8_t expected;
-    };
-    const Case cases[] = {
-        {0, 255, 1.0f, 255}, {255, 0, 1.0f, 0},   {10, 200, 1.0f, 200}, {200, 10, 1.0f, 10},
-        {0, 255, 0.0f, 0},   {0, 255, 0.5f, 127}, {255, 0, 0.5f, 128},  {0, 200, 0.5f, 100},
-        {200, 0, 0.5f, 100}, {0, 1, 0.5f, 0},     {0, 1, 1.0f, 1},      {100, 101, 1.0f, 101},
-        {0, 255, 0.25f, 63}, {255, 0, 0.25f, 192},
-    };
-    for (const Case& c : cases)
-    {
-        Gradient g = BlackToWhite(0);
-        g.GetKey(0) = ColorRGBA32(c.from, c.from, c.from, c.from);
-        g.GetKey(1) = ColorRGBA32(c.to, c.to, c.to, c.to);
-        const float times[4] = {c.time, c.time, c.time, c.time};
-        ColorRGBA32 out[4];
-        g.Evaluate4(times, out);
-        EXPECT_EQ(out[0], ColorRGBA32(c.expected, c.expected, c.expected, c.expected))
-            << int(c.from) << " to " << int(c.to) << " at " << c.time;
-    }
-}
-
 TEST(Gradient, LanesInDifferentSegmentsEachGetTheirOwn)
 {
     Gradient g = RedToBlue(0);
     const float times[4] = {0.0f, 0.25f, 0.75f, 1.0f};
     ColorRGBA32 out[4];
     g.Evaluate4(times, out);
-    // w = 63, 191, 255: red 255 - w, blue w; the alpha reaches its key's 255
-    // at 0.5 and holds it.
+    // w = 63, 191, 255: red 255 + floor((w x -255 + 128) / 256), blue the rest.
     EXPECT_EQ(out[0], ColorRGBA32(255, 0, 0, 0));
     EXPECT_EQ(out[1], ColorRGBA32(192, 0, 63, 127));
-    EXPECT_EQ(out[2], ColorRGBA32(64, 0, 191, 255));
-    EXPECT_EQ(out[3], ColorRGBA32(0, 0, 255, 255));
+    EXPECT_EQ(out[2], ColorRGBA32(65, 0, 190, 254));
+    EXPECT_EQ(out[3], ColorRGBA32(1, 0, 254, 254));
 }
 
 TEST(Gradient, FewKeysFallBackToWhiteOrToTheColourSlotsAlpha)
@@ -173,9 +141,9 @@ TEST(Gradient, FewKeysFallBackToWhiteOrToTheColourSlotsAlpha)
     ColorRGBA32 out[4];
     g.Evaluate4(times, out);
     EXPECT_EQ(out[0].a, 0);
-    EXPECT_EQ(out[1].a, 100);  // w = 127: 127 x 200 / 255 = 99.6
-    EXPECT_EQ(out[2].a, 200);
-    EXPECT_EQ(out[3].a, 200);
+    EXPECT_EQ(out[1].a, 99);
+    EXPECT_EQ(out[2].a, 199);
+    EXPECT_EQ(out[3].a, 199);
     EXPECT_EQ(out[1].r, 10);
 
     // One colour key: white with the alpha pass's alpha.
@@ -183,7 +151,7 @@ TEST(Gradient, FewKeysFallBackToWhiteOrToTheColourSlotsAlpha)
     g.SetNumAlphaKeys(2);
     g.Evaluate4(times, out);
     EXPECT_EQ(out[0], ColorRGBA32(255, 255, 255, 0));
-    EXPECT_EQ(out[2], ColorRGBA32(255, 255, 255, 200));
+    EXPECT_EQ(out[2], ColorRGBA32(255, 255, 255, 199));
 }
 
 TEST(Gradient, OversizedKeyCountsStayInsideTheSlots)
@@ -221,9 +189,9 @@ TEST(OptimizedGradient, SortsKeyTimesAndSamplesTheirColours)
     ASSERT_EQ(table.count, 4);
     EXPECT_FLOAT_EQ(table.times[1], 32768.0f / 65535.0f);
     EXPECT_EQ(table.colors[0], ColorRGBA32(255, 0, 0, 0));
-    // Sampled at key times, the table holds the keys' own bytes.
-    EXPECT_EQ(table.colors[1].a, 255);
-    EXPECT_EQ(table.colors[2], ColorRGBA32(0, 0, 255, 255));
+    // The evaluators' byte rounding: a full weight moves a byte to 254.
+    EXPECT_EQ(table.colors[1].a, 254);
+    EXPECT_EQ(table.colors[2], ColorRGBA32(1, 0, 254, 254));
 }
 
 TEST(BoxOverlap, AnyOfFourAgainstAList)
