@@ -4,9 +4,10 @@
 #   RunCloudAnalyticsCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE SERVER
 # Content/cloud-analytics is built with test-mode addresses for the server's
 # port. Run 1 posts appStart, appInstall, deviceInfo, the scene event and
-# the script's and the tracker's events; run 2 asks with the stored ETag and
-# posts appStart but no install or device event; run 3, with the server
-# down, leaves its events in the archive, and run 4 posts and deletes them.
+# the script's and the tracker's events, and the configuration's "prefs"
+# reach a script's listener; run 2 asks with the stored ETag and posts
+# appStart but no install or device event; run 3, with the server down,
+# leaves its events in the archive, and run 4 posts and deletes them.
 # No log line holds the device or user id. Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; serve="$5"
@@ -17,7 +18,7 @@ fail() { echo "$1"; [ -n "${server:-}" ] && kill "$server" 2> /dev/null; exit 1;
 
 config="$bundle-config.json"
 # Blocks close after a second, so a short run delivers what it queued.
-printf '%s' '{"connect":{"session":{"grouping":{"max_timeout_in_sec":1}}},"analytics":{"enabled":true}}' > "$config"
+printf '%s' '{"connect":{"session":{"grouping":{"max_timeout_in_sec":1}}},"analytics":{"enabled":true},"prefs":{"speed":3,"title":"north"}}' > "$config"
 record="$bundle-record.txt"
 rm -f "$record"
 # The app id of a project without a cloud id: "local." and its (zero) GUID.
@@ -66,6 +67,10 @@ for header in '^data_block_id: [0-9a-f]\{32\}' '^data_retry_count: 1' '^expired_
   echo "$first" | grep -qi "$header" || fail "run 1's posts lack the header $header"
 done
 grep -q "Analytics event demoStart answered 0" "$bundle-run1.log" || fail "the script's event was not sent"
+# The configuration's "prefs" reach the script's listener on the main thread;
+# their values stay out of the log.
+grep -q "Remote settings updated (1)" "$bundle-run1.log" || fail "the script heard of no remote settings"
+grep -q "north" "$bundle"-run1.log && fail "a remote setting's value was logged"
 
 before=$(wc -l < "$record")
 run "$bundle-run2.log" 300
