@@ -7,7 +7,8 @@
 # the script's and the tracker's events, and the configuration's "prefs"
 # reach a script's listener; run 2 asks with the stored ETag and posts
 # appStart but no install or device event; run 3, with the server down,
-# leaves its events in the archive, and run 4 posts and deletes them.
+# leaves its events in the archive (the scene's and the scripts' five in one
+# block), and run 4 posts that block whole and deletes it.
 # No log line holds the device or user id. Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; serve="$5"
@@ -88,6 +89,15 @@ archive=$(find "$XDG_DATA_HOME" -type d -name ArchivedEvents | head -1)
 timeout 90 "$player" --bundle "$bundle" --headless --frames 120 --size 160x120 > "$bundle-run3.log" 2>&1 || fail "run 3 ended with an error status"
 blocks=$(find "$archive" -mindepth 1 -maxdepth 1 -type d | wc -l)
 [ "$blocks" -ge 1 ] || fail "run 3 left no block in the archive"
+# The scene's and the script's five events (the scene load, its timing, the
+# two script events and the tracker's) share one block.
+scripted=$(grep -l '"name":"demoStart"' "$archive"/*/e)
+[ "$(echo "$scripted" | grep -c .)" -eq 1 ] || fail "run 3's script events are not in one block: $scripted"
+count=$(grep -o '"type":"[A-Za-z]*"' "$scripted" | wc -l)
+[ "$count" -eq 5 ] || fail "run 3's script block holds $count events, not five"
+scripted_block=$(dirname "$scripted")
+stamp=$(grep -o '"ts":[0-9]*,"name":"demoStart"' "$scripted")
+[ -n "$stamp" ] || fail "run 3's script event has no time stamp"
 
 start_server "$bundle-server4.log"
 # The addresses name the first server's port; the content is built again for this one.
@@ -100,6 +110,11 @@ sleep 0.3
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null; server=""
 fourth=$(tail -n +"$((before + 1))" "$record")
 [ "$(echo "$fourth" | grep -c '^POST /events')" -ge 2 ] || fail "run 4 did not post the archived events"
+# That block went out whole, in one post of five events, and is deleted.
+echo "$fourth" | awk -v stamp="$stamp" 'BEGIN { RS = "\n--\n" } index($0, stamp) { print }' > "$bundle-block.txt"
+[ "$(grep -c '^POST /events' "$bundle-block.txt")" -eq 1 ] || fail "run 4 did not post the script block once"
+grep -q '^event_count: 5' "$bundle-block.txt" || fail "run 4 did not post the script block's five events together"
+[ ! -e "$scripted_block" ] || fail "run 4 left the posted block in the archive"
 left=$(find "$archive" -mindepth 1 -maxdepth 1 -type d | wc -l)
 [ "$left" -le 1 ] || fail "run 4 left $left blocks in the archive"
 
