@@ -4,9 +4,10 @@
 #   RunCloudAnalyticsCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE SERVER
 # Content/cloud-analytics is built with test-mode addresses for the server's
 # port. Run 1 posts appStart, appInstall, deviceInfo, the scene event and
-# the script's and the tracker's events, and the configuration's "prefs"
-# reach a script's listener; run 2 asks with the stored ETag and posts
-# appStart but no install or device event; run 3, with the server down,
+# the script's and the tracker's events and the hardware report form, and
+# the configuration's "prefs" reach a script's listener; run 2 asks with the
+# stored ETag and posts appStart but no install or device event and no
+# second hardware report; run 3, with the server down,
 # leaves its events in the archive (the scene's and the scripts' five in one
 # block), and run 4 posts that block whole and deletes it.
 # No log line holds the device or user id. Every wait is bounded.
@@ -45,15 +46,17 @@ sed -i "s|http://127.0.0.1:0/|http://127.0.0.1:$port/|g" "$bundle-src/globalgame
   || fail "content build failed"
 
 reject='[Ee]xception|[^_]error[: ]|Error:|[Ff]ailed|could not be loaded|not allowed|refused'
-run() { # log file, frames
-  timeout 90 "$player" --bundle "$bundle" --headless --frames "$2" --size 160x120 > "$1" 2>&1
+run() { # log file, frames, player arguments
+  local log="$1" frames="$2"
+  shift 2
+  timeout 90 "$player" --bundle "$bundle" --headless --frames "$frames" --size 160x120 "$@" > "$log" 2>&1
   local status=$?
-  cat "$1"
+  cat "$log"
   [ "$status" -eq 0 ] || fail "the player ended with $status"
-  if grep -E "$reject" "$1"; then fail "the run printed an error"; fi
+  if grep -E "$reject" "$log"; then fail "the run printed an error"; fi
 }
 
-run "$bundle-run1.log" 300
+run "$bundle-run1.log" 300 -cloudStatsBase "http://127.0.0.1:$port/stats"
 sleep 0.3
 first=$(cat "$record")
 echo "$first" | grep -q "^GET /config/$appid.json" || fail "run 1 asked for no configuration"
@@ -73,14 +76,28 @@ grep -q "Analytics event demoStart answered 0" "$bundle-run1.log" || fail "the s
 grep -q "Remote settings updated (1)" "$bundle-run1.log" || fail "the script heard of no remote settings"
 grep -q "north" "$bundle"-run1.log && fail "a remote setting's value was logged"
 
+# The hardware report: one form post when the graphics device is up.
+echo "$first" | awk 'BEGIN { RS = "\n--\n" } /^POST \/stats\/HWStats.cgi/ { print }' > "$bundle-hwstats.txt"
+[ "$(grep -c '^POST /stats/HWStats.cgi' "$bundle-hwstats.txt")" -eq 1 ] || fail "run 1 did not post one hardware report"
+grep -qi '^Content-Type: application/x-www-form-urlencoded' "$bundle-hwstats.txt" || fail "the hardware report is not a form post"
+for piece in '^os=[^&]' '&cpucount=[0-9]' '&ram=[1-9]' '&platform=8&' '&hash=[0-9a-f]\{32\}&' '&uuid=[0-9A-Fa-f-]\{36\}&' \
+             '&localProjectId=0\{32\}&' '&vrDeviceName=&vrDeviceModel=$'; do
+  grep -q -- "$piece" "$bundle-hwstats.txt" || fail "the hardware report lacks $piece"
+done
+hwuuid=$(grep -o '&uuid=[^&]*' "$bundle-hwstats.txt" | cut -c7-)
+echo "$first" | grep -qF "\"deviceid\":\"$hwuuid\"" || fail "the hardware report names another device than the events"
+prefs=$(find "$XDG_DATA_HOME" -name PlayerPrefs.plist | head -1)
+strings "$prefs" | grep -q 'StatsDone.*yes' || fail "the hardware report is not marked done in the preferences"
+
 before=$(wc -l < "$record")
-run "$bundle-run2.log" 300
+run "$bundle-run2.log" 300 -cloudStatsBase "http://127.0.0.1:$port/stats"
 sleep 0.3
 second=$(tail -n +"$((before + 1))" "$record")
 echo "$second" | grep -qi '^If-None-Match: "c1"' || fail "run 2 did not ask with the stored ETag"
 echo "$second" | grep -qF '"type":"appStart"' || fail "run 2 posted no appStart"
 echo "$second" | grep -qF '"type":"appInstall"' && fail "run 2 posted appInstall again"
 echo "$second" | grep -qF '"type":"deviceInfo"' && fail "run 2 posted deviceInfo again"
+echo "$second" | grep -q '^POST /stats/' && fail "run 2 sent the hardware report again"
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null; server=""
 
 # The server is down: what the run queues stays in the archive.
