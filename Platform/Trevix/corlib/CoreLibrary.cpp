@@ -206,6 +206,7 @@ void RegisterCoreLibrary()
     RegisterException<OutOfMemoryException, SystemException>("System", "OutOfMemoryException");
     RegisterException<KeyNotFoundException, SystemException>("System.Collections.Generic", "KeyNotFoundException");
     RegisterException<TypeLoadException, SystemException>("System", "TypeLoadException");
+    RegisterException<MarshalDirectiveException, SystemException>("System.Runtime.InteropServices", "MarshalDirectiveException");
 
     RegisterReflectionClasses();
     RegisterStringClass();
