@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Libraries/NetworkSyncScripts/NetworkSyncImage.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
