@@ -118,7 +118,7 @@ namespace
 {
 [[noreturn]] void RaiseHostDataMarshalError()
 {
-    trx::RaiseException("System.Runtime.InteropServices", "MarshalDirectiveException", "Cannot marshal field 'm_IP' of type 'HostData'.");
+    trx::RaiseException("System", "NotSupportedException", "Cannot marshal field 'm_IP' of type 'HostData'.");
 }
 } // namespace
 

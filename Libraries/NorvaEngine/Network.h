@@ -144,7 +144,8 @@ public:
 
     // The entry points that would hand a host record to native code and
     // back: its array of addresses cannot cross, so both raise the runtime's
-    // marshalling error; a record never marshalled leaves nothing to free.
+    // marshalling error (a NotSupportedException); a record never marshalled
+    // leaves nothing to free.
     static void MarshalToNative(HostData* managed, void* native);
     static void MarshalFromNative(const void* native, HostData* managed);
     static void MarshalCleanup(void*) {}

@@ -206,7 +206,6 @@ void RegisterCoreLibrary()
     RegisterException<OutOfMemoryException, SystemException>("System", "OutOfMemoryException");
     RegisterException<KeyNotFoundException, SystemException>("System.Collections.Generic", "KeyNotFoundException");
     RegisterException<TypeLoadException, SystemException>("System", "TypeLoadException");
-    RegisterException<MarshalDirectiveException, SystemException>("System.Runtime.InteropServices", "MarshalDirectiveException");
 
     RegisterReflectionClasses();
     RegisterStringClass();

@@ -117,7 +117,6 @@ class DivideByZeroException : public ArithmeticException {};
 class OutOfMemoryException : public SystemException {};
 class KeyNotFoundException : public SystemException {};
 class TypeLoadException : public SystemException {};
-class MarshalDirectiveException : public SystemException {};
 
 // The rest of the library registers through these, one per area.
 void RegisterStringClass();

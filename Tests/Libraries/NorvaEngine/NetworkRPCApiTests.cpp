@@ -384,7 +384,7 @@ TEST_F(NetworkRPCApiTest, ViewIDsPlayersAndStreamsAnswerScripts)
     for (const Raised& marshalled : {RaisedBy([&] { NorvaEngine::HostData::MarshalToNative(host, record); }),
                                      RaisedBy([&] { NorvaEngine::HostData::MarshalFromNative(record, host); })})
     {
-        EXPECT_EQ(marshalled.className, "System.Runtime.InteropServices.MarshalDirectiveException");
+        EXPECT_EQ(marshalled.className, "System.NotSupportedException");
         EXPECT_EQ(marshalled.message, "Cannot marshal field 'm_IP' of type 'HostData'.");
     }
     NorvaEngine::HostData::MarshalCleanup(record);
