@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Libraries/CloudAnalyticsScripts/CloudAnalyticsImage.h"
 #include "Libraries/NorvaEngine/Analytics.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -13,8 +14,6 @@
 
 namespace CloudAnalytics
 {
-TRX_MANAGED_IMAGE("CloudAnalyticsScripts.dll", "CloudAnalytics");
-
 class EventSender : public NorvaEngine::ManagedBehaviour
 {
 public:

@@ -3,6 +3,7 @@
 // player has joined; a client says each count it reads.
 #include <cstdio>
 
+#include "Libraries/NetworkSyncScripts/NetworkSyncImage.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Libraries/NetworkSyncScripts/NetworkSyncImage.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/MathTypes.h"

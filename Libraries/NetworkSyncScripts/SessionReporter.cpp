@@ -3,6 +3,7 @@
 // or a connection error). A test script for networked sessions.
 #include <cstdio>
 
+#include "Libraries/NetworkSyncScripts/NetworkSyncImage.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/ClassDeclaration.h"
@@ -10,8 +11,6 @@
 
 namespace NetworkSync
 {
-TRX_MANAGED_IMAGE("NetworkSyncScripts.dll", "NetworkSync");
-
 class SessionReporter : public NorvaEngine::ManagedBehaviour
 {
 public:

@@ -6,6 +6,7 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NetworkCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Platform/Trevix/Exception.h"
 
 namespace NorvaEngine
 {
@@ -112,6 +113,24 @@ void BitStream::SerializeQuaternionDelta(Quaternion& value, float maxDelta)
 void BitStream::SerializeVector3Delta(Vector3& value, float maxDelta) { NORVA_CHECKED_CALL(BitStream, INTERNAL_CALL_Serializev)(this, value, maxDelta); }
 void BitStream::SerializeViewID(NetworkViewID& value) { NORVA_CHECKED_CALL(BitStream, INTERNAL_CALL_Serializen)(this, value); }
 void BitStream::SerializeString(trx::String*& value) { NORVA_CHECKED_CALL(BitStream, Serialize)(this, value); }
+
+namespace
+{
+[[noreturn]] void RaiseHostDataMarshalError()
+{
+    trx::RaiseException("System", "NotSupportedException", "Cannot marshal field 'm_IP' of type 'HostData'.");
+}
+} // namespace
+
+void HostData::MarshalToNative(HostData*, void*)
+{
+    RaiseHostDataMarshalError();
+}
+
+void HostData::MarshalFromNative(const void*, HostData*)
+{
+    RaiseHostDataMarshalError();
+}
 
 void RegisterNetworkApi()
 {

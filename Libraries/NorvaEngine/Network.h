@@ -141,6 +141,14 @@ public:
     void set_comment(trx::String* value) { m_Comment = value; }
     trx::String* get_guid() { return m_GUID; }
     void set_guid(trx::String* value) { m_GUID = value; }
+
+    // The entry points that would hand a host record to native code and
+    // back: its array of addresses cannot cross, so both raise the runtime's
+    // marshalling error (a NotSupportedException); a record never marshalled
+    // leaves nothing to free.
+    static void MarshalToNative(HostData* managed, void* native);
+    static void MarshalFromNative(const void* native, HostData* managed);
+    static void MarshalCleanup(void*) {}
 };
 
 void RegisterNetworkApi();

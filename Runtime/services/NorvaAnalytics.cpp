@@ -104,12 +104,11 @@ void OnSceneLoadTiming(const float* timings, const char* debugName)
 
 bool UserCustomEvent::Add(const std::string& key, Parameter parameter, size_t size)
 {
-    if (m_Parameters.count(key) != 0)
+    if (!m_Keys.insert(key).second)
         return false;
-    m_Parameters.emplace(key, std::move(parameter));
+    m_Ordered.emplace_back(key, std::move(parameter));
     m_Size += key.size() + size;
     ++m_Count;
-    m_Order.emplace(m_Count, key);
     return true;
 }
 

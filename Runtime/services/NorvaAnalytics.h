@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -77,16 +80,17 @@ public:
     template<class Visitor>
     void ForEachParameter(Visitor&& visit) const
     {
-        for (const auto& entry : m_Order)
-            visit(entry.second, m_Parameters.at(entry.second));
+        for (const auto& entry : m_Ordered)
+            visit(entry.first, entry.second);
     }
 
 private:
     bool Add(const std::string& key, Parameter parameter, size_t size);
 
     std::string m_EventName;
-    std::map<std::string, Parameter> m_Parameters;
-    std::map<size_t, std::string> m_Order;
+    // In the order added; the key set refuses a second use of a name.
+    std::vector<std::pair<std::string, Parameter>> m_Ordered;
+    std::set<std::string> m_Keys;
     size_t m_Count = 0;
     size_t m_Size = 0;
 };

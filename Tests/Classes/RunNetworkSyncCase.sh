@@ -6,7 +6,8 @@
 # drops each with one line and keeps B; A's quit reaches B as the server's
 # disconnect. A's script moves a networked view whose Transform reaches B;
 # the peer's buffered RPC runs at A and B, and a late client C gets it from
-# A's buffer. Every wait is bounded.
+# A's buffer. A view A moves every frame reaches B at most 15 times a
+# second, and goes on reaching B after C has left. Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; peer="$5"
 rm -rf "$bundle" "$bundle"-a "$bundle"-b "$bundle"-c
@@ -74,6 +75,20 @@ done
 wait_for "$blog" "Counter read 5" || finish "B did not read the script's state"
 # B hears the call from the server, with the caller's time.
 wait_for "$blog" "Shout hi (1.0, 2.0, 3.0) from player 0 at 1.500" || finish "B did not run the relayed RPC"
+# A's sweeping view takes a new height every frame; its states reach B at
+# most 15 times a second, each height lagging A's clock by the same time
+# (within one send period).
+sweeps() { grep -c "^Sweep seen" "$blog"; }
+for _ in $(seq 1 3000); do [ "$(sweeps)" -ge 20 ] && break; sleep 0.01; done
+[ "$(sweeps)" -ge 20 ] || finish "B was given too few of the sweeping view's states"
+rate=$(grep "^Sweep seen" "$blog" | awk '
+  { lag = $5 - $3; if (NR == 1 || lag < low) low = lag; if (NR == 1 || lag > high) high = lag
+    if (NR == 1) first = $5; last = $5 }
+  END { printf "%d %.3f %.4f", (NR - 1) / (last - first) * 1000, high - low, 1 / 15 }')
+read -r per_kilo spread period <<< "$rate"
+[ "$per_kilo" -le 15500 ] || finish "B was sent $per_kilo states per 1000 s, more than 15 a second"
+[ "$per_kilo" -ge 5000 ] || finish "B was sent only $per_kilo states per 1000 s"
+awk -v s="$spread" -v p="$period" 'BEGIN { exit !(s <= p) }' || finish "B's heights lag A's by times $spread s apart"
 
 # C joins late: the buffered call reaches it stamped when A sent it.
 XDG_DATA_HOME="$bundle-c" "$player" --bundle "$bundle" --headless --frames 1000000 -networkConnect "127.0.0.1:$port" > "$clog" 2>&1 &
@@ -87,6 +102,11 @@ wait_gone "$cpid" || finish "C did not quit within 10 s"
 wait "$cpid"; cstatus=$?
 cpid=""
 [ "$cstatus" -eq 0 ] || finish "C ended with $cstatus"
+# C is gone: A sends it nothing more, and B's states carry on.
+wait_for "$alog" "OnPlayerDisconnected 3" || finish "A did not hear C leave"
+seen=$(sweeps)
+for _ in $(seq 1 3000); do [ "$(sweeps)" -ge $((seen + 5)) ] && break; sleep 0.01; done
+[ "$(sweeps)" -ge $((seen + 5)) ] || finish "B was sent no states after C left"
 grep -q "OnPlayerDisconnected 1\|Player ID 1, IP" "$alog" && finish "A dropped B"
 grep -q "OnDisconnectedFromServer" "$blog" && finish "B lost the session early"
 

@@ -379,6 +379,15 @@ TEST_F(NetworkRPCApiTest, ViewIDsPlayersAndStreamsAnswerScripts)
     host->set_port(25000);
     EXPECT_TRUE(host->get_passwordProtected());
     EXPECT_EQ(host->get_port(), 25000);
+    // Its addresses cannot cross to native code, either way.
+    char record[64] = {};
+    for (const Raised& marshalled : {RaisedBy([&] { NorvaEngine::HostData::MarshalToNative(host, record); }),
+                                     RaisedBy([&] { NorvaEngine::HostData::MarshalFromNative(record, host); })})
+    {
+        EXPECT_EQ(marshalled.className, "System.NotSupportedException");
+        EXPECT_EQ(marshalled.message, "Cannot marshal field 'm_IP' of type 'HostData'.");
+    }
+    NorvaEngine::HostData::MarshalCleanup(record);
 
     // A stream with no engine stream behind it.
     auto* stream = reinterpret_cast<NorvaEngine::BitStream*>(NewManagedObject(GetCoreScriptingClasses().bitStream));

@@ -324,3 +324,49 @@ TEST_F(NetworkRPCTest, NetworkInstantiateTakesOnlyTheCallersIDsAndAKnownPrefab)
     }
     DestroyObjectChecked(prefab);
 }
+
+namespace
+{
+NetworkManager* s_LeavingServer = nullptr;
+
+// While the scripts hear that a player left, they send to everyone and to
+// that player in particular.
+void CallEveryoneOnLeave(const MessageRecord& message, bool hasArgument, int32_t argument)
+{
+    RecordScriptMessage(message, hasArgument, argument);
+    if (std::string(message.name) != "OnPlayerDisconnected" || s_LeavingServer == nullptr)
+        return;
+    BitStream payload;
+    payload.Write(int32_t(7));
+    s_LeavingServer->SendRPCToPlayers("Hello", payload, RakNet::HIGH_PRIORITY, RakNet::UNASSIGNED_SYSTEM_ADDRESS, nullptr, 0);
+    s_LeavingServer->RelayRPCToPlayer("Hello", payload, argument);
+}
+} // namespace
+
+TEST_F(NetworkRPCTest, APlayerWhoLeftIsSentNothingWhileTheScriptsHearOfIt)
+{
+    for (const uint8_t notice : {uint8_t(RakNet::ID_DISCONNECTION_NOTIFICATION), uint8_t(RakNet::ID_CONNECTION_LOST)})
+    {
+        Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(5003));
+        m_Server->FrameUpdate();
+        const int32_t leaving = m_Server->GetPlayerIndex(LoopbackAddress(5003));
+        ASSERT_GT(leaving, 0);
+        Fake(m_Server).sent.clear();
+        s_LeavingServer = m_Server;
+        NetworkManager::SetScriptMessageSink(&CallEveryoneOnLeave);
+        LogCapture log;
+        Fake(m_Server).Inject({notice}, LoopbackAddress(5003));
+        m_Server->FrameUpdate();
+        NetworkManager::SetScriptMessageSink(&RecordScriptMessage);
+        s_LeavingServer = nullptr;
+
+        EXPECT_TRUE(WasSent("OnPlayerDisconnected", leaving)) << int(notice);
+        std::vector<uint16_t> ports;
+        for (const SentCall& call : Calls())
+            ports.push_back(call.port);
+        std::sort(ports.begin(), ports.end());
+        EXPECT_EQ(ports, (std::vector<uint16_t>{5001, 5002})) << int(notice);
+        EXPECT_TRUE(log.Contains("Couldn't relay RPC call 'Hello' because the player " + std::to_string(leaving) + " is not connected")) << int(notice);
+        EXPECT_EQ(m_Server->GetPlayerIndex(LoopbackAddress(5003)), -1) << int(notice);
+    }
+}
