@@ -6,7 +6,7 @@ pieces as in a round, for a short and a long run; the difference of their
 CPU times (user and system, of the player and what it starts) over the
 difference of their frames is the cost of a frame, start-up left out.
 
-  game_frame_cost.py --player P --content C [--root DIR]... [--runs N]
+  game_frame_cost.py --player P --content C [--root DIR]... [--runs N] [--size WxH]
 
 Each --root is a source tree whose Content and Tests/fixtures build the
 bundle (default: this tree); give two (an older checkout's and this one) to
@@ -34,7 +34,7 @@ def cpu_seconds(command, env):
     return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
-def frame_cost(player, content, root, runs, work):
+def frame_cost(player, content, root, runs, work, size='1280x720'):
     bundle = os.path.join(work, 'bundle')
     shutil.rmtree(bundle, ignore_errors=True)
     folders = ['Content/builtin', 'Content/vectorgraphics', 'Tests/fixtures/game-course', 'Content/game/course', 'Content/game/panels']
@@ -49,7 +49,7 @@ def frame_cost(player, content, root, runs, work):
             data = os.path.join(work, 'data')
             shutil.rmtree(data, ignore_errors=True)
             env = dict(os.environ, XDG_DATA_HOME=data)
-            times[frames] = cpu_seconds([player, '--bundle', bundle, '--headless', '--size', '1280x720', '--fixed-dt', '0.02',
+            times[frames] = cpu_seconds([player, '--bundle', bundle, '--headless', '--size', size, '--fixed-dt', '0.02',
                                          '--frames', str(frames), '-courseWorld', '4', '-courseLevel', '1', '-courseMode', '2',
                                          '-courseAdvance', '3', '-courseQuiet', '1'], env)
         costs.append((times[LONG] - times[SHORT]) / (LONG - SHORT) * 1000.0)
@@ -62,11 +62,13 @@ def main():
     parser.add_argument('--content', required=True)
     parser.add_argument('--root', action='append')
     parser.add_argument('--runs', type=int, default=3)
+    # The game's tapes play at 640x360.
+    parser.add_argument('--size', default='1280x720')
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix='norva-frame-cost-')
     try:
         for root in args.root or [HERE]:
-            print('%s: %.2f ms per frame (median of %d)' % (root, frame_cost(args.player, args.content, root, args.runs, work), args.runs))
+            print('%s: %.2f ms per frame (median of %d)' % (root, frame_cost(args.player, args.content, root, args.runs, work, args.size), args.runs))
             sys.stdout.flush()
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -24,19 +24,28 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/ImageEffects/AmbientOcclusion.h"
 #include "Libraries/ImageEffects/Antialiasing.h"
 #include "Libraries/ImageEffects/BloomEffects.h"
 #include "Libraries/ImageEffects/BlurEffects.h"
+#include "Libraries/ImageEffects/CameraMotionBlur.h"
 #include "Libraries/ImageEffects/ColorCorrection.h"
 #include "Libraries/ImageEffects/ColorEffects.h"
 #include "Libraries/ImageEffects/ContrastEffects.h"
+#include "Libraries/ImageEffects/CreaseShading.h"
+#include "Libraries/ImageEffects/DepthFogEdges.h"
+#include "Libraries/ImageEffects/DepthOfField.h"
+#include "Libraries/ImageEffects/DepthOfFieldDeprecated.h"
 #include "Libraries/ImageEffects/DisplacementEffects.h"
 #include "Libraries/ImageEffects/EffectBases.h"
 #include "Libraries/ImageEffects/NoiseEffects.h"
 #include "Libraries/ImageEffects/ScreenEffects.h"
+#include "Libraries/ImageEffects/SunShafts.h"
+#include "Libraries/ImageEffects/TiltShift.h"
 #include "Libraries/ImageEffects/Tonemapping.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Platform/Trevix/Gc.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
@@ -44,6 +53,9 @@
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingStartup.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/camera/CameraShaderParameters.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -56,7 +68,9 @@
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture.h"
 #include "Runtime/textures/TextureBuiltins.h"
@@ -91,7 +105,12 @@ NorvaEngine::Shader* EffectShader(const char* name)
                                                "BloomFlaresThreshold", "BloomFlaresEdgeMask", "BloomFlaresAdd", "Curves", "CurvesDepth",
                                                "CurvesSelective", "Lookup", "Ramp", "ContrastBlur", "ContrastComposite", "StretchLuminance",
                                                "StretchReduce", "StretchAdapt", "StretchApply", "Tonemapping", "Grain", "ScratchesGrey",
-                                               "ScratchesColour"};
+                                               "ScratchesColour",
+                                               // The depth effects from path ID 224 on.
+                                               "GlobalFog", "EdgeDetection", "Obscurance", "Occlusion", "SunShafts", "SunShaftsClear",
+                                               "CreaseDepthCopy", "CreaseBlur", "Crease", "CameraMotionBlur", "CameraMotionBlurClear", "Solid",
+                                               "DepthOfField", "TiltShift", "LayeredDepthOfField", "LayeredDepthOfFieldBlur",
+                                               "LayeredDepthOfFieldSprite"};
     auto wrapper = [](int64_t pathID) {
         PPtr<::Shader> shader(g_Files->GetInstanceIDFromPathAndLocalID("imagefx.assets", pathID));
         return static_cast<NorvaEngine::Shader*>(GetManagedWrapper(&*shader));
@@ -181,31 +200,67 @@ struct Target
     int width = 0, height = 0;
 };
 
-Target MakeTarget(int width, int height)
+// A colour target (RGBA8 unless told), or with a depth format a depth
+// texture attached as the framebuffer's depth.
+Target MakeTarget(int width, int height, GLenum internalFormat = GL_RGBA8, GLenum format = GL_RGBA, GLenum type = GL_UNSIGNED_BYTE)
 {
     const GLFunctionsGLES& gl = GL();
+    const bool depth = format == GL_DEPTH_COMPONENT;
     Target target{0, 0, width, height};
     gl.glGenTextures(1, &target.texture);
     gl.glBindTexture(GL_TEXTURE_2D, target.texture);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), width, height, 0, format, type, nullptr);
+    // Depth textures are not filterable in OpenGL ES 3.0; the two-channel
+    // velocities are read unfiltered, as the motion blur reads them.
+    const GLint filter = depth || format == GL_RG ? GL_NEAREST : GL_LINEAR;
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.glGenFramebuffers(1, &target.framebuffer);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, depth ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
     return target;
+}
+
+// The camera textures the depth effects read, as the bare side binds them:
+// a depth texture and a depth-normals colour texture of the image's size,
+// cleared to the values the engine side's are cleared to.
+constexpr float kBenchDepth = 0.5f;
+constexpr GLint kDepthUnit = 2, kDepthNormalsUnit = 3;
+
+void BindCameraTextures()
+{
+    static Target depth, depthNormals;
+    const GLFunctionsGLES& gl = GL();
+    if (depth.texture == 0)
+    {
+        depth = MakeTarget(kWidth, kHeight, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+        gl.glViewport(0, 0, kWidth, kHeight);
+        gl.glDepthMask(GL_TRUE);
+        gl.glClearDepthf(kBenchDepth);
+        gl.glClear(GL_DEPTH_BUFFER_BIT);
+        depthNormals = MakeTarget(kWidth, kHeight);
+        gl.glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+    }
+    gl.glActiveTexture(GL_TEXTURE0 + kDepthUnit);
+    gl.glBindTexture(GL_TEXTURE_2D, depth.texture);
+    gl.glActiveTexture(GL_TEXTURE0 + kDepthNormalsUnit);
+    gl.glBindTexture(GL_TEXTURE_2D, depthNormals.texture);
 }
 
 // One full-screen pass: the program's text, which textures it reads and
 // writes (0 source, 1 destination, 2 and 3 full-size, 4 and 5 quarter, 6 and
-// 7 half), and whether it blends over what is there.
+// 7 half, 8 full-size two-channel half float, 9 and 10 an eighth of that),
+// and whether it blends over what is there.
 struct Pass
 {
     const char* program;
     int from, to;
     bool blend = false;
+    // Samplers that read another of the textures (the rest read "from").
+    std::vector<std::pair<const char*, int>> reads = {};
 };
 
 void DrawPasses(const std::vector<Pass>& passes)
@@ -217,6 +272,9 @@ void DrawPasses(const std::vector<Pass>& passes)
     {
         for (int divisor : {1, 1, 1, 1, 4, 4, 2, 2})
             targets.push_back(MakeTarget(kWidth / divisor, kHeight / divisor));
+        // The motion blur's velocities and their tiles.
+        for (int divisor : {1, 8, 8})
+            targets.push_back(MakeTarget(kWidth / divisor, kHeight / divisor, GL_RG16F, GL_RG, GL_HALF_FLOAT));
         const float quad[] = {0, 0, 0.1f, 0, 0, 1, 0, 0.1f, 1, 0, 0, 1, 0.1f, 0, 1, 1, 1, 0.1f, 1, 1};
         gl.glGenVertexArrays(1, &vertexArray);
         gl.glBindVertexArray(vertexArray);
@@ -242,7 +300,12 @@ void DrawPasses(const std::vector<Pass>& passes)
         {"_UV_Transform", {1, 0, 0, 1}},          {"_ChromaticAberration", {0.2f}},         {"_AxialAberration", {0.5f}},
         {"_BlurDistance", {-2.5f, 2.5f, 0, 0}},   {"_Luminance", {4.0f}},                   {"_Strength", {0.0139f, 0.0078f, 0.0139f, 0.0078f}},
         {"_CenterRadius", {0.5f, 0.5f, 0.3f, 0.3f}}, {"_Angle", {0.87f}},                   {"_AccumOrig", {0.2f}},
+        // The camera's depth values of a 0.3 to 1000 perspective camera.
+        {"_ZBufferParams", {-3332.33f, 3333.33f, -3.33233f, 3.33333f}}, {"_ProjectionParams", {1.0f, 0.3f, 1000.0f, 0.001f}},
+        // The motion blur's defaults and its tile velocity at this size.
+        {"_MaxVelocity", {8.0f}}, {"_MinVelocity", {0.1f}}, {"_VelocityScale", {0.375f}}, {"_Jitter", {0.05f}}, {"_SoftZDistance", {0.005f}},
     };
+    BindCameraTextures();
     for (const Pass& pass : passes)
     {
         const Target& from = targets[size_t(pass.from)];
@@ -261,12 +324,29 @@ void DrawPasses(const std::vector<Pass>& passes)
         const float rotation[16] = {0.64f, 0.77f, 0, 0, -0.77f, 0.64f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         if (const GLint location = gl.glGetUniformLocation(program, "_RotationMatrix"); location >= 0)
             gl.glUniformMatrix4fv(location, 1, GL_FALSE, rotation);
+        // A still camera: last frame's view-projection times this one's
+        // inverse is the identity.
+        const float previous[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        if (const GLint location = gl.glGetUniformLocation(program, "_ToPrevViewProjCombined"); location >= 0)
+            gl.glUniformMatrix4fv(location, 1, GL_FALSE, previous);
         for (const char* sampler : {"_MainTex", "_RampTex", "_Overlay", "_VignetteTex"})
             if (const GLint location = gl.glGetUniformLocation(program, sampler); location >= 0)
                 gl.glUniform1i(location, 0);
         // A volume sampler may not share the unit of a flat one.
         if (const GLint location = gl.glGetUniformLocation(program, "_ClutTex"); location >= 0)
             gl.glUniform1i(location, 1);
+        if (const GLint location = gl.glGetUniformLocation(program, "_CameraDepthTexture"); location >= 0)
+            gl.glUniform1i(location, kDepthUnit);
+        if (const GLint location = gl.glGetUniformLocation(program, "_CameraDepthNormalsTexture"); location >= 0)
+            gl.glUniform1i(location, kDepthNormalsUnit);
+        GLint unit = kDepthNormalsUnit;
+        for (const auto& [sampler, index] : pass.reads)
+            if (const GLint location = gl.glGetUniformLocation(program, sampler); location >= 0)
+            {
+                gl.glUniform1i(location, ++unit);
+                gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+                gl.glBindTexture(GL_TEXTURE_2D, targets[size_t(index)].texture);
+            }
         gl.glActiveTexture(GL_TEXTURE0);
         gl.glBindTexture(GL_TEXTURE_2D, from.texture);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, to.framebuffer);
@@ -306,6 +386,7 @@ T* AddEffect()
 }
 
 void ColourCases(std::vector<EffectCase>& cases);
+void DepthCases(std::vector<EffectCase>& cases);
 
 std::vector<EffectCase> Cases()
 {
@@ -380,6 +461,7 @@ std::vector<EffectCase> Cases()
                      },
                      {{"Accumulation", 0, 3, true}, {"AberrationCopy", 3, 1}}});
     ColourCases(cases);
+    DepthCases(cases);
     return cases;
 }
 
@@ -477,6 +559,105 @@ void ColourCases(std::vector<EffectCase>& cases)
                      {{"ScratchesGrey", 0, 1}}});
 }
 
+NorvaEngine::Texture2D* BundleTexture2D(int64_t pathID)
+{
+    PPtr<::Texture> texture(g_Files->GetInstanceIDFromPathAndLocalID("imagefx.assets", pathID));
+    return static_cast<NorvaEngine::Texture2D*>(GetManagedWrapper(&*texture));
+}
+
+// The depth effects with their defaults, reading the camera's depth and
+// depth-normals textures. Self-blits draw through a pooled copy, so the bare
+// side copies first too; the sun shafts' edge strips and the motion blur's
+// exclusion camera (no cleared layers by default) are left out of it. The
+// motion blur's camera stands still on both sides: its velocities are zero
+// and the reconstruction keeps each pixel (a moving image's cost depends on
+// the velocities, which the bare side cannot copy without the effect's
+// matrices).
+void DepthCases(std::vector<EffectCase>& cases)
+{
+    using namespace ImageEffects;
+    cases.push_back({"GlobalFog", [] {
+                         auto* effect = AddEffect<GlobalFog>();
+                         effect->hazeShader = EffectShader("GlobalFog");
+                         return effect;
+                     },
+                     {{"Fog0", 0, 1}}});
+    cases.push_back({"EdgeDetection", [] {
+                         auto* effect = AddEffect<EdgeDetection>();
+                         effect->edgeShader = EffectShader("EdgeDetection");
+                         effect->Start();
+                         return effect;
+                     },
+                     {{"Edge3", 0, 1}}});
+    cases.push_back({"ScreenSpaceAmbientObscurance", [] {
+                         auto* effect = AddEffect<ScreenSpaceAmbientObscurance>();
+                         effect->obscuranceShader = EffectShader("Obscurance");
+                         effect->obscuranceNoise = BundleTexture2D(40);
+                         return effect;
+                     },
+                     {{"Obscurance0", 0, 2}, {"Obscurance1", 2, 3}, {"Obscurance1", 3, 2}, {"Obscurance2", 0, 1, false, {{"_AOTex", 2}}}}});
+    cases.push_back({"ScreenSpaceAmbientOcclusion", [] {
+                         auto* effect = AddEffect<ScreenSpaceAmbientOcclusion>();
+                         effect->aoShader = EffectShader("Occlusion");
+                         effect->aoNoiseTexture = BundleTexture2D(40);
+                         effect->Start();
+                         return effect;
+                     },
+                     {{"Occlusion1", 0, 6},
+                      {"Occlusion3", 6, 2, false, {{"_SSAO", 6}}},
+                      {"Occlusion3", 0, 3, false, {{"_SSAO", 2}}},
+                      {"Occlusion4", 0, 1, false, {{"_SSAO", 3}}}}});
+    cases.push_back({"SunShafts", [] {
+                         auto* effect = AddEffect<SunShafts>();
+                         effect->shaftShader = EffectShader("SunShafts");
+                         effect->clearShader = EffectShader("SunShaftsClear");
+                         return effect;
+                     },
+                     {{"Shaft2", 0, 6}, {"Shaft1", 6, 7}, {"Shaft1", 7, 6}, {"Shaft1", 6, 7}, {"Shaft1", 7, 6}, {"Shaft0", 0, 1, false, {{"_ColorBuffer", 6}}}}});
+    cases.push_back({"CreaseShading", [] {
+                         auto* effect = AddEffect<CreaseShading>();
+                         effect->separableShader = EffectShader("CreaseBlur");
+                         effect->depthCopyShader = EffectShader("CreaseDepthCopy");
+                         effect->creaseShader = EffectShader("Crease");
+                         return effect;
+                     },
+                     {{"CreaseDepthCopy", 0, 2}, {"ImageCopy", 2, 6}, {"CreaseBlur", 6, 7}, {"CreaseBlur", 7, 6}, {"Crease", 0, 1, false, {{"_HrDepthTex", 2}, {"_LrDepthTex", 6}}}}});
+    cases.push_back({"CameraMotionBlur", [] {
+                         auto* effect = AddEffect<CameraMotionBlur>();
+                         effect->motionShader = EffectShader("CameraMotionBlur");
+                         effect->clearShader = EffectShader("CameraMotionBlurClear");
+                         effect->jitterNoise = BundleTexture2D(40);
+                         effect->Start();
+                         return effect;
+                     },
+                     {{"Motion0", 0, 8}, {"Motion2", 8, 9}, {"Motion3", 9, 10}, {"Motion4", 0, 1, false, {{"_VelTex", 8}, {"_NeighbourMaxTex", 10}}}}});
+    cases.push_back({"DepthOfField", [] {
+                         auto* effect = AddEffect<DepthOfField>();
+                         effect->mainShader = EffectShader("DepthOfField");
+                         effect->OnEnable();
+                         return effect;
+                     },
+                     {{"ImageCopy", 0, 2}, {"Lens0", 2, 0}, {"Lens6", 0, 6}, {"Lens17", 6, 7}, {"Lens18", 0, 1, false, {{"_LowRez", 7}}}}});
+    cases.push_back({"TiltShift", [] {
+                         auto* effect = AddEffect<TiltShift>();
+                         effect->tiltShader = EffectShader("TiltShift");
+                         return effect;
+                     },
+                     {{"Tilt2", 0, 1}}});
+    cases.push_back({"DepthOfFieldDeprecated", [] {
+                         auto* effect = AddEffect<DepthOfFieldDeprecated>();
+                         effect->mainShader = EffectShader("LayeredDepthOfField");
+                         effect->blurShader = EffectShader("LayeredDepthOfFieldBlur");
+                         effect->spriteShader = EffectShader("LayeredDepthOfFieldSprite");
+                         effect->spriteTexture = BundleTexture2D(45);
+                         effect->OnEnable();
+                         return effect;
+                     },
+                     {{"ImageCopy", 0, 2}, {"Layered3", 2, 0}, {"Layered6", 0, 6}, {"LayeredBlur4", 6, 7}, {"LayeredBlur4", 7, 6}, {"Layered6", 6, 4},
+                      {"LayeredBlur0", 4, 5}, {"LayeredBlur0", 5, 4}, {"LayeredBlur0", 4, 5}, {"LayeredBlur0", 5, 4}, {"LayeredBlur3", 4, 7, false, {{"_TapLow", 4}, {"_TapMedium", 6}}},
+                      {"Layered0", 0, 1, false, {{"_TapLowBackground", 7}, {"_TapMedium", 6}}}}});
+}
+
 template<class Draw>
 double TimeFrame(Draw draw)
 {
@@ -522,6 +703,16 @@ void RunCase(benchmark::State& state, const EffectCase& effectCase)
             else if (name == "Tonemapping") CallImage<Tonemapping>(effect);
             else if (name == "NoiseAndGrain") CallImage<NoiseAndGrain>(effect);
             else if (name == "NoiseAndScratches") CallImage<NoiseAndScratches>(effect);
+            else if (name == "GlobalFog") CallImage<GlobalFog>(effect);
+            else if (name == "EdgeDetection") CallImage<EdgeDetection>(effect);
+            else if (name == "ScreenSpaceAmbientObscurance") CallImage<ScreenSpaceAmbientObscurance>(effect);
+            else if (name == "ScreenSpaceAmbientOcclusion") CallImage<ScreenSpaceAmbientOcclusion>(effect);
+            else if (name == "SunShafts") CallImage<SunShafts>(effect);
+            else if (name == "CreaseShading") CallImage<CreaseShading>(effect);
+            else if (name == "CameraMotionBlur") CallImage<CameraMotionBlur>(effect);
+            else if (name == "DepthOfField") CallImage<DepthOfField>(effect);
+            else if (name == "TiltShift") CallImage<TiltShift>(effect);
+            else if (name == "DepthOfFieldDeprecated") CallImage<DepthOfFieldDeprecated>(effect);
         };
         TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
         for (int frame = 0; frame < kWarmFrames; ++frame)
@@ -577,6 +768,23 @@ bool SetUpScene(const std::filesystem::path& bundle)
     manager->AwakeAfterLoad(3);
     SetGameManager(kManagedManagerIndex, manager);
     g_Camera = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    // The depth effects' camera textures, made and cleared once as the
+    // camera's depth passes would leave them: the engine side reads them
+    // through the global properties, with the camera's depth parameters.
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    ::RenderTexture* depth = pool.GetTemporary(kWidth, kHeight, 2, 1, 0, 0, 0, 1);
+    ::RenderTexture* depthNormals = pool.GetTemporary(kWidth, kHeight, 2, 0, 0, 0, 0, 1);
+    if (depth == nullptr || depthNormals == nullptr || !::RenderTexture::SetActive(depth))
+        return false;
+    depth->SetFilterMode(0);
+    GraphicsHelper::Clear(*g_Device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), kBenchDepth, 0, nullptr);
+    if (!::RenderTexture::SetActive(depthNormals))
+        return false;
+    GraphicsHelper::Clear(*g_Device, kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), 1.0f, 0, nullptr);
+    ::RenderTexture::SetActive(nullptr);
+    GetGlobalShaderState()->GetProperties().SetTexture(CameraPropertyNames::kCameraDepthTexture, depth);
+    GetGlobalShaderState()->GetProperties().SetTexture(CameraPropertyNames::kCameraDepthNormalsTexture, depthNormals);
+    SetupCameraShaderParameters(*g_Camera->QueryComponent<::Camera>());
     for (NorvaEngine::RenderTexture** texture : {&g_Source, &g_Destination})
     {
         *texture = trx::New<NorvaEngine::RenderTexture>();

@@ -5,7 +5,7 @@
 #         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
 #         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;...[;file.png;...] -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
-#         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_COMPARE=plain.png;effect.png;check;... -DPNG_PROBE=...] [-DPATCH=file;marker=value;... -DPATCH_TOOL=...]
+#         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_COMPARE=plain.png;effect.png;check;... [-DPNG_COMPARE_NEXT=...] -DPNG_PROBE=...] [-DPATCH=file;marker=value;... -DPATCH_TOOL=...]
 #         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency[;start;total]] [-DSAME_AS=file;other] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
@@ -340,15 +340,19 @@ endif()
 # PNG_COMPARE=plain.png;effect.png;check;...: the probe's region checks of
 # the effect's screenshot against the plain one (PngRegionChecks.cpp); every
 # check must say "ok".
-if(PNG_COMPARE)
-  list(POP_FRONT PNG_COMPARE compare_plain compare_effect)
-  execute_process(COMMAND "${PNG_PROBE}" --compare "${compare_plain}" "${compare_effect}" ${PNG_COMPARE}
-                  RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
-  if(NOT probed EQUAL 0 OR probe_out MATCHES "(^|\n)FAIL ")
-    fail("${compare_effect} against ${compare_plain}:\n${probe_out}${probe_err}")
+# PNG_COMPARE_NEXT: a second such comparison (another pair of frames).
+foreach(compare IN ITEMS PNG_COMPARE PNG_COMPARE_NEXT)
+  if(${compare})
+    set(compare_checks ${${compare}})
+    list(POP_FRONT compare_checks compare_plain compare_effect)
+    execute_process(COMMAND "${PNG_PROBE}" --compare "${compare_plain}" "${compare_effect}" ${compare_checks}
+                    RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
+    if(NOT probed EQUAL 0 OR probe_out MATCHES "(^|\n)FAIL ")
+      fail("${compare_effect} against ${compare_plain}:\n${probe_out}${probe_err}")
+    endif()
+    message(STATUS "${probe_out}")
   endif()
-  message(STATUS "${probe_out}")
-endif()
+endforeach()
 # PNG_HALVES=file.png;tolerance: the screenshot's left and right halves
 # differ by no more than the tolerance in any channel of any pixel.
 if(PNG_HALVES)
