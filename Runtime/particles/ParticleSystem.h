@@ -119,6 +119,10 @@ public:
     void UpdateSteps(uint32_t flags, float subStep);
     void UpdateParticles(size_t from, size_t* emittedCount, float dt);
     void UpdateModulesPreIntegration(size_t from, size_t to, const float dt[4]);
+    // The motion modules' main-thread preparation and their per-update steps
+    // after the initial module, in the module order.
+    void PrepareMotionModules();
+    void UpdateMotionModules(size_t from, size_t to, const float dt[4]);
     void IntegrateParticles(size_t from, float dt, size_t* emittedCount);
     void UpdateModulesPostIntegration(size_t from, float dt);
     // Moves the last particle into index and shrinks count by one.

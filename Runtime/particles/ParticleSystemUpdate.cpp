@@ -80,6 +80,7 @@ void ParticleSystem::PreUpdate(uint32_t, float)
     UpdateRigidbodyTracking();
     state.emitRequestCount = 0;
     state.emitRequestCapacity = 0;
+    PrepareMotionModules();
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
@@ -210,6 +211,9 @@ void ParticleSystem::UpdateModulesPreIntegration(size_t from, size_t to, const f
 {
     const bool rotationModules = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
     m_InitialModule->Update(*m_Settings, *m_State, *m_Particles, from, to, dt, rotationModules);
+    if (from >= to)
+        return;
+    UpdateMotionModules(from, to, dt);
 }
 
 void ParticleSystem::IntegrateParticles(size_t from, float dt, size_t* emittedCount)
@@ -379,6 +383,7 @@ bool ParticleSystem::NeedsWorldCollisionQueries() const
 void ParticleSystem::EndUpdate()
 {
     SendCollisionAndTriggerEvents();
+    m_ExternalForcesModule->EndUpdate();
     m_State->FreeUpdateBuffers();
     HandOverRendererBounds();
     if (m_State->scalingModeChanged)

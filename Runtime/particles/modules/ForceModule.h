@@ -4,12 +4,21 @@
 
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
+#include <cstddef>
+
+class ParticleSystemParticles;
+class ParticleSystemSettings;
+struct ParticleSystemState;
 
 class ForceModule : public ParticleSystemModule
 {
 public:
     ForceModule() : x(MakeConstantCurve(0.0f)), y(MakeConstantCurve(0.0f)), z(MakeConstantCurve(0.0f)), inWorldSpace(false), randomizePerFrame(false), random(MakeUniformRandX4(0)) {}
     void ResetRandom(uint32_t randomSeed) { random.SetSeed(randomSeed); }
+    // Adds force times the lane's step time to velocity of [first, end);
+    // with randomizePerFrame the stream moves on three draws a group.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                size_t end, const float dt[4]);
 
     static const char* GetTypeString() { return "ForceModule"; }
     template<class TransferFunction>

@@ -2,11 +2,19 @@
 // Velocity over the particle's lifetime, along the system's or the world's axes.
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
+#include <cstddef>
+
+class ParticleSystemParticles;
+class ParticleSystemSettings;
+struct ParticleSystemState;
 
 class VelocityModule : public ParticleSystemModule
 {
 public:
     VelocityModule() : x(MakeConstantCurve(0.0f)), y(MakeConstantCurve(0.0f)), z(MakeConstantCurve(0.0f)), inWorldSpace(false) {}
+    // Adds the module's velocity to animatedVelocity of [first, end).
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                size_t end) const;
 
     static const char* GetTypeString() { return "VelocityModule"; }
     template<class TransferFunction>

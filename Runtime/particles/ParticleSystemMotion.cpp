@@ -1,0 +1,36 @@
+// The system's calls into the motion modules: the per-update steps between
+// the initial module and integration, and the wind captured before the job.
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/shaders/TreeWind.h"
+
+void ParticleSystem::PrepareMotionModules()
+{
+    if (!m_ExternalForcesModule->enabled)
+        return;
+    const TimeManager* time = GetTimeManager();
+    const float windTime = time != nullptr ? float(time->GetTimeSinceLevelLoad()) : 0.0f;
+    m_ExternalForcesModule->CaptureWindSources(GetWindZoneList(), windTime);
+}
+
+void ParticleSystem::UpdateMotionModules(size_t from, size_t to, const float dt[4])
+{
+    const ParticleSystemSettings& settings = *m_Settings;
+    const ParticleSystemState& state = *m_State;
+    ParticleSystemParticles& p = *m_Particles;
+    const float randomizeDirection = m_InitialModule->randomizeRotationDirection;
+    if (m_RotationModule->enabled)
+        m_RotationModule->Update(p, from, to, randomizeDirection);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->Update(settings, state, p, from, to);
+    if (m_InheritVelocityModule->enabled)
+        m_InheritVelocityModule->Update(settings, state, p, from, to);
+    if (m_ForceModule->enabled)
+        m_ForceModule->Update(settings, state, p, from, to, dt);
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->Update(settings, state, p, from, to, dt);
+    if (m_ClampVelocityModule->enabled)
+        m_ClampVelocityModule->Update(settings, state, p, from, to, dt);
+    if (m_RotationBySpeedModule->enabled)
+        m_RotationBySpeedModule->Update(p, from, to, randomizeDirection);
+}

@@ -1,0 +1,55 @@
+#include "Runtime/particles/modules/ForceModule.h"
+
+#include <algorithm>
+
+#include "Runtime/particles/ParticleSystemParticles.h"
+#include "Runtime/particles/ParticleSystemSettings.h"
+#include "Runtime/particles/ParticleSystemState.h"
+#include "Runtime/particles/modules/ParticleCurvePaths.h"
+
+namespace ForceModuleSteps
+{
+constexpr uint32_t kForceRandomKey = 0x12460F3Bu;
+} // namespace ForceModuleSteps
+
+void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                         size_t end, const float dt[4])
+{
+    ModuleSpaceMatrix space;
+    const bool convert =
+        GetModuleSpaceMatrix(space, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    const ParticleCurvePath path = ChooseCurvePath(x, y, z);
+    for (size_t group = first; group < end; group += 4)
+    {
+        const size_t groupEnd = std::min(group + 4, end);
+        // The per-frame stream moves on by three draws a group whatever the
+        // path, so that its values do not depend on the curves' modes.
+        float drawn[3][4];
+        if (randomizePerFrame)
+            for (int a = 0; a < 3; ++a)
+                RandomGetFloat(random).Store(drawn[a]);
+        for (size_t i = group; i < groupEnd; ++i)
+        {
+            const size_t lane = i - group;
+            float f[3] = {x.scalar, y.scalar, z.scalar};
+            if (path != ParticleCurvePath::kConstant)
+            {
+                const float t = NormalizedParticleAge(particles.agePercent[i]);
+                float r[3] = {0, 0, 0};
+                if (randomizePerFrame)
+                    for (int a = 0; a < 3; ++a)
+                        r[a] = drawn[a][lane];
+                else if (path != ParticleCurvePath::kOnePolynomial)
+                    DrawThreeRandoms(particles.randomSeed[i] + ForceModuleSteps::kForceRandomKey, r);
+                for (int a = 0; a < 3; ++a)
+                    f[a] = EvaluateCurveOnPath(*curves[a], path, t, r[a]);
+            }
+            if (convert)
+                MultiplyModuleSpace(space, f);
+            const float step = dt[(i - first) & 3];
+            for (int a = 0; a < 3; ++a)
+                particles.velocity[a][i] += f[a] * step;
+        }
+    }
+}

@@ -1,0 +1,47 @@
+#include "Runtime/particles/modules/VelocityModule.h"
+
+#include "Runtime/particles/ParticleSystemParticles.h"
+#include "Runtime/particles/ParticleSystemSettings.h"
+#include "Runtime/particles/ParticleSystemState.h"
+#include "Runtime/particles/modules/ParticleCurvePaths.h"
+
+namespace VelocityModuleSteps
+{
+constexpr uint32_t kVelocityRandomKey = 0xE0FBD834u;
+} // namespace VelocityModuleSteps
+
+void VelocityModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                            size_t end) const
+{
+    ModuleSpaceMatrix space;
+    const bool convert =
+        GetModuleSpaceMatrix(space, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    const ParticleCurvePath path = ChooseCurvePath(x, y, z);
+    float v[3] = {x.scalar, y.scalar, z.scalar};
+    if (path == ParticleCurvePath::kConstant)
+    {
+        if (convert)
+            MultiplyModuleSpace(space, v);
+        for (int a = 0; a < 3; ++a)
+        {
+            float* animated = particles.animatedVelocity[a].data();
+            for (size_t i = first; i < end; ++i)
+                animated[i] += v[a];
+        }
+        return;
+    }
+    for (size_t i = first; i < end; ++i)
+    {
+        const float t = NormalizedParticleAge(particles.agePercent[i]);
+        float r[3] = {0, 0, 0};
+        if (path != ParticleCurvePath::kOnePolynomial)
+            DrawThreeRandoms(particles.randomSeed[i] + VelocityModuleSteps::kVelocityRandomKey, r);
+        for (int a = 0; a < 3; ++a)
+            v[a] = EvaluateCurveOnPath(*curves[a], path, t, r[a]);
+        if (convert)
+            MultiplyModuleSpace(space, v);
+        for (int a = 0; a < 3; ++a)
+            particles.animatedVelocity[a][i] += v[a];
+    }
+}
