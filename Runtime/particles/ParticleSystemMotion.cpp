@@ -23,6 +23,8 @@ void ParticleSystem::UpdateMotionModules(size_t from, size_t to, const float dt[
         m_RotationModule->Update(p, from, to, randomizeDirection);
     if (m_VelocityModule->enabled)
         m_VelocityModule->Update(settings, state, p, from, to);
+    if (m_NoiseModule->enabled)
+        m_NoiseModule->Update(settings, p, from, to, dt, state.time);
     if (m_InheritVelocityModule->enabled)
         m_InheritVelocityModule->Update(settings, state, p, from, to);
     if (m_ForceModule->enabled)
