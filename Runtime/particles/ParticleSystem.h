@@ -55,6 +55,10 @@ struct ParticleSpaceMatrices
     Vector3f systemScale{1, 1, 1};
 };
 
+// The physics the collision module queries in place of the program's modules;
+// null restores those.
+void SetParticleCollisionQueriesForTests(const ParticleCollisionQueries* queries);
+
 // Drops one reference to the particle data; the last one destroys the nine
 // modules and then the data. True when it did.
 bool ReleaseParticleRenderModules(const ParticleRenderModules& modules);
@@ -123,6 +127,8 @@ public:
     // after the initial module, in the module order.
     void PrepareMotionModules();
     void UpdateMotionModules(size_t from, size_t to, const float dt[4]);
+    // The collision module's post-update step.
+    void UpdateCollisionModules(size_t from, float dt);
     void IntegrateParticles(size_t from, float dt, size_t* emittedCount);
     void UpdateModulesPostIntegration(size_t from, float dt);
     // Moves the last particle into index and shrinks count by one.

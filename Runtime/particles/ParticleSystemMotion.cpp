@@ -1,11 +1,27 @@
 // The system's calls into the motion modules: the per-update steps between
 // the initial module and integration, and the wind captured before the job.
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/shaders/TreeWind.h"
 
+namespace ParticleMotionSeams
+{
+const ParticleCollisionQueries* s_QueriesForTests = nullptr;
+} // namespace ParticleMotionSeams
+
+void SetParticleCollisionQueriesForTests(const ParticleCollisionQueries* queries)
+{
+    ParticleMotionSeams::s_QueriesForTests = queries;
+}
+
 void ParticleSystem::PrepareMotionModules()
 {
+    if (m_CollisionModule->enabled)
+    {
+        m_CollisionModule->CachePlanes();
+        m_CollisionModule->TransformPlanes(*m_Settings, *m_State);
+    }
     if (!m_ExternalForcesModule->enabled)
         return;
     const TimeManager* time = GetTimeManager();
@@ -35,4 +51,21 @@ void ParticleSystem::UpdateMotionModules(size_t from, size_t to, const float dt[
         m_ClampVelocityModule->Update(settings, state, p, from, to, dt);
     if (m_RotationBySpeedModule->enabled)
         m_RotationBySpeedModule->Update(p, from, to, randomizeDirection);
+}
+
+void ParticleSystem::UpdateCollisionModules(size_t from, float dt)
+{
+    if (!m_CollisionModule->enabled)
+        return;
+    ParticleCollisionQueries queries;
+    if (ParticleMotionSeams::s_QueriesForTests != nullptr)
+    {
+        queries = *ParticleMotionSeams::s_QueriesForTests;
+    }
+    else
+    {
+        queries.raycast = GetIRaycast();
+        queries.physics2D = GetIPhysics2D();
+    }
+    m_CollisionModule->Update(*m_Settings, *m_State, *m_Particles, from, dt, queries);
 }

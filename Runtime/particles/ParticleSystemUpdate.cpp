@@ -264,8 +264,9 @@ void ParticleSystem::IntegrateParticles(size_t from, float dt, size_t* emittedCo
                 p.rotation[a][i] += p.rotationalSpeed[a][i] * dt;
 }
 
-void ParticleSystem::UpdateModulesPostIntegration(size_t, float)
+void ParticleSystem::UpdateModulesPostIntegration(size_t from, float dt)
 {
+    UpdateCollisionModules(from, dt);
     ParticleSystemParticles& p = *m_Particles;
     if (!m_TrailModule->enabled && p.trailHistory.pointsPerParticle != 0)
     {
@@ -384,6 +385,7 @@ void ParticleSystem::EndUpdate()
 {
     SendCollisionAndTriggerEvents();
     m_ExternalForcesModule->EndUpdate();
+    m_CollisionModule->FreePlanes();
     m_State->FreeUpdateBuffers();
     HandOverRendererBounds();
     if (m_State->scalingModeChanged)

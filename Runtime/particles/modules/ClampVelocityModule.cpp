@@ -12,23 +12,6 @@ namespace ClampVelocityModuleSteps
 {
 constexpr uint32_t kClampRandomKey = 0x13371337u;
 
-// The limit of one axis curve; unlike the shared paths, the two-constants
-// state reads the first keys of its curves.
-float AxisLimit(const MinMaxCurve& curve, float t, float r)
-{
-    if (curve.minMaxState == kMinMaxCurveTwoConstants)
-    {
-        const dynamic_array<Keyframe>& lowKeys = curve.minCurve.GetKeys();
-        const dynamic_array<Keyframe>& highKeys = curve.maxCurve.GetKeys();
-        const float low = (lowKeys.empty() ? 0.0f : lowKeys[0].value) * curve.scalar;
-        const float high = (highKeys.empty() ? 0.0f : highKeys[0].value) * curve.scalar;
-        return low + r * (high - low);
-    }
-    if (curve.minMaxState == kMinMaxCurveConstant)
-        return curve.scalar;
-    return EvaluateCurveOnPath(curve, curve.fitted ? ParticleCurvePath::kTwoPolynomial : ParticleCurvePath::kCurve, t, r);
-}
-
 // s moved toward the limit by the fraction d when it is above it.
 float LimitValue(float s, float limit, float d)
 {
@@ -77,7 +60,7 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
             DrawThreeRandoms(particles.randomSeed[i] + kClampRandomKey, r);
             const float fraction = d[(i - first) & 3];
             for (int a = 0; a < 3; ++a)
-                total[a] = LimitValue(total[a], AxisLimit(*curves[a], t, r[a]), fraction);
+                total[a] = LimitValue(total[a], EvaluateCurveReadingFirstKeys(*curves[a], t, r[a]), fraction);
             if (convert)
                 MultiplyModuleSpace(intoSimulation, total);
             for (int a = 0; a < 3; ++a)

@@ -74,6 +74,23 @@ inline float EvaluateCurveOnPath(const MinMaxCurve& curve, ParticleCurvePath pat
     }
 }
 
+// Each curve by its own state, the two-constants state reading the first
+// keys of its two curves (the limit and collision curves).
+inline float EvaluateCurveReadingFirstKeys(const MinMaxCurve& curve, float t, float r)
+{
+    if (curve.minMaxState == kMinMaxCurveTwoConstants)
+    {
+        const dynamic_array<Keyframe>& lowKeys = curve.minCurve.GetKeys();
+        const dynamic_array<Keyframe>& highKeys = curve.maxCurve.GetKeys();
+        const float low = (lowKeys.empty() ? 0.0f : lowKeys[0].value) * curve.scalar;
+        const float high = (highKeys.empty() ? 0.0f : highKeys[0].value) * curve.scalar;
+        return low + r * (high - low);
+    }
+    if (curve.minMaxState == kMinMaxCurveConstant)
+        return curve.scalar;
+    return EvaluateCurveOnPath(curve, curve.fitted ? ParticleCurvePath::kTwoPolynomial : ParticleCurvePath::kCurve, t, r);
+}
+
 // The first three float draws of a generator seeded with seed.
 inline void DrawThreeRandoms(uint32_t seed, float out[3])
 {
