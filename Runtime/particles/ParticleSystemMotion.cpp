@@ -55,7 +55,7 @@ void ParticleSystem::UpdateMotionModules(size_t from, size_t to, const float dt[
 
 void ParticleSystem::UpdateCollisionModules(size_t from, float dt)
 {
-    if (!m_CollisionModule->enabled)
+    if (!m_CollisionModule->enabled && !m_TriggerModule->enabled)
         return;
     ParticleCollisionQueries queries;
     if (ParticleMotionSeams::s_QueriesForTests != nullptr)
@@ -67,5 +67,8 @@ void ParticleSystem::UpdateCollisionModules(size_t from, float dt)
         queries.raycast = GetIRaycast();
         queries.physics2D = GetIPhysics2D();
     }
-    m_CollisionModule->Update(*m_Settings, *m_State, *m_Particles, from, dt, queries);
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->Update(*m_Settings, *m_State, *m_Particles, from, dt, queries);
+    if (m_TriggerModule->enabled)
+        m_TriggerModule->Update(*m_Settings, *m_State, *m_Particles, from, dt, ParticleTriggerQueries{queries.raycast, queries.physics2D});
 }
