@@ -125,10 +125,22 @@ public:
     void UpdateModulesPreIntegration(size_t from, size_t to, const float dt[4]);
     // The motion modules' main-thread preparation and their per-update steps
     // after the initial module, in the module order.
-    void PrepareMotionModules();
+    void PrepareMotionModules(float dt);
     void UpdateMotionModules(size_t from, size_t to, const float dt[4]);
-    // The collision module's post-update step.
-    void UpdateCollisionModules(size_t from, float dt);
+    // The sub-emitters' birth step, the collision and the trigger modules
+    // after integration.
+    void UpdatePostIntegrationModules(size_t from, float dt);
+    // Sub-emitters: the list and request queue for an update (main thread),
+    // the requests of births, collisions and deaths (in the job), and their
+    // replay into the children (main thread, after the update).
+    void PrepareSubEmitters(float dt);
+    void BuildSubEmitterList();
+    int32_t EstimateEmitRequestCapacity(float dt) const;
+    void QueueSubEmission(EmissionState& emission, int32_t kind, int32_t indexInKind, size_t particle, float time, float deltaTime, float duration);
+    void QueueEventSubEmissions(int32_t kind, size_t particle);
+    void EmitBirthSubEmissions(size_t first, size_t end, float dt);
+    void ProcessEmitRequests();
+    void EmitFromRequest(const SubEmitterRequest& request);
     void IntegrateParticles(size_t from, float dt, size_t* emittedCount);
     void UpdateModulesPostIntegration(size_t from, float dt);
     // Moves the last particle into index and shrinks count by one.

@@ -15,8 +15,17 @@ void SetParticleCollisionQueriesForTests(const ParticleCollisionQueries* queries
     ParticleMotionSeams::s_QueriesForTests = queries;
 }
 
-void ParticleSystem::PrepareMotionModules()
+namespace ParticleMotionSeams
 {
+void QueueCollisionSubEmissions(void* system, size_t particle)
+{
+    static_cast<ParticleSystem*>(system)->QueueEventSubEmissions(kSubEmitterCollision, particle);
+}
+} // namespace ParticleMotionSeams
+
+void ParticleSystem::PrepareMotionModules(float dt)
+{
+    PrepareSubEmitters(dt);
     if (m_CollisionModule->enabled)
     {
         m_CollisionModule->CachePlanes();
@@ -53,8 +62,10 @@ void ParticleSystem::UpdateMotionModules(size_t from, size_t to, const float dt[
         m_RotationBySpeedModule->Update(p, from, to, randomizeDirection);
 }
 
-void ParticleSystem::UpdateCollisionModules(size_t from, float dt)
+void ParticleSystem::UpdatePostIntegrationModules(size_t from, float dt)
 {
+    if (m_SubModule->enabled && m_SubModule->recordCounts[kSubEmitterBirth] > 0)
+        EmitBirthSubEmissions(from, m_Particles->GetParticleCount(), dt);
     if (!m_CollisionModule->enabled && !m_TriggerModule->enabled)
         return;
     ParticleCollisionQueries queries;
@@ -67,6 +78,9 @@ void ParticleSystem::UpdateCollisionModules(size_t from, float dt)
         queries.raycast = GetIRaycast();
         queries.physics2D = GetIPhysics2D();
     }
+    const bool collisionChildren = m_SubModule->recordCounts[kSubEmitterCollision] > 0;
+    m_CollisionModule->onCollision = collisionChildren ? &ParticleMotionSeams::QueueCollisionSubEmissions : nullptr;
+    m_CollisionModule->onCollisionUserData = collisionChildren ? this : nullptr;
     if (m_CollisionModule->enabled)
         m_CollisionModule->Update(*m_Settings, *m_State, *m_Particles, from, dt, queries);
     if (m_TriggerModule->enabled)

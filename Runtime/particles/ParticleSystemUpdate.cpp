@@ -72,7 +72,7 @@ void ParticleSystem::UpdateImmediate(uint32_t flags, int32_t raycastBudget, floa
     EndUpdate();
 }
 
-void ParticleSystem::PreUpdate(uint32_t, float)
+void ParticleSystem::PreUpdate(uint32_t, float dt)
 {
     ParticleSystemState& state = *m_State;
     state.previousEmitterPosition = state.localToWorld.GetPosition();
@@ -80,7 +80,7 @@ void ParticleSystem::PreUpdate(uint32_t, float)
     UpdateRigidbodyTracking();
     state.emitRequestCount = 0;
     state.emitRequestCapacity = 0;
-    PrepareMotionModules();
+    PrepareMotionModules(dt);
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
@@ -266,7 +266,7 @@ void ParticleSystem::IntegrateParticles(size_t from, float dt, size_t* emittedCo
 
 void ParticleSystem::UpdateModulesPostIntegration(size_t from, float dt)
 {
-    UpdateCollisionModules(from, dt);
+    UpdatePostIntegrationModules(from, dt);
     ParticleSystemParticles& p = *m_Particles;
     if (!m_TrailModule->enabled && p.trailHistory.pointsPerParticle != 0)
     {
@@ -281,6 +281,8 @@ void ParticleSystem::KillParticle(size_t index, size_t& count)
 {
     if (index >= count)
         return;
+    if (m_SubModule->recordCounts[kSubEmitterDeath] > 0)
+        QueueEventSubEmissions(kSubEmitterDeath, index);
     m_Particles->CopyParticle(index, count - 1);
     --count;
 }
@@ -386,6 +388,7 @@ void ParticleSystem::EndUpdate()
     SendCollisionAndTriggerEvents();
     m_ExternalForcesModule->EndUpdate();
     m_CollisionModule->FreePlanes();
+    ProcessEmitRequests();
     m_State->FreeUpdateBuffers();
     HandOverRendererBounds();
     if (m_State->scalingModeChanged)
