@@ -84,5 +84,5 @@ void ParticleSystem::UpdatePostIntegrationModules(size_t from, float dt)
     if (m_CollisionModule->enabled)
         m_CollisionModule->Update(*m_Settings, *m_State, *m_Particles, from, dt, queries);
     if (m_TriggerModule->enabled)
-        m_TriggerModule->Update(*m_Settings, *m_State, *m_Particles, from, dt, ParticleTriggerQueries{queries.raycast, queries.physics2D});
+        m_TriggerModule->Update(*m_Settings, *m_State, *m_Particles, from, dt, queries);
 }

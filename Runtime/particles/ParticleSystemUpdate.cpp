@@ -20,13 +20,9 @@
 
 namespace ParticleUpdateSteps
 {
-// The float just above 100: an age past it is dead, 100 itself alive.
 float DeadAge()
 {
-    const uint32_t bits = 0x42C80001u;
-    float age;
-    std::memcpy(&age, &bits, 4);
-    return age;
+    return ParticleAgePastEnd();
 }
 
 // The component of the type on the game object or, failing that, on the

@@ -33,15 +33,6 @@ void CollisionModule::CheckConsistency()
 
 namespace CollisionModuleSteps
 {
-// The float just above 100: the particle is past its end of life.
-float KilledAge()
-{
-    const uint32_t bits = 0x42C80001u;
-    float age;
-    std::memcpy(&age, &bits, 4);
-    return age;
-}
-
 Vector3f TotalVelocity(const ParticleSystemParticles& p, size_t i)
 {
     return Vector3f(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
@@ -201,7 +192,7 @@ void CollisionModule::Respond(const ParticleSystemSettings& settings, const Part
         age += E * 100.0f;
         const float speedSquared = SqrMagnitude(v);
         if (age > 100.0f || speedSquared < minSquared || speedSquared > maxSquared)
-            age = CollisionModuleSteps::KilledAge();
+            age = ParticleAgePastEnd();
         const Vector3f position = c + CollisionModuleSteps::ReflectAndDamp(p - c, n, K, B);
         const Vector3f w = CollisionModuleSteps::ReflectAndDamp(v, n, K, B);
         for (int a = 0; a < 3; ++a)

@@ -92,23 +92,25 @@ void CollisionModule::QueryWorld(const ParticleSystemSettings& settings, Particl
     const size_t firstHit = hits.size();
     const int32_t endIndex = int32_t(end);
     const size_t batchCount = (segments.size() + 3) / 4;
-    if (batchCount > 0 && collisionMode == kCollision3D && queries.raycast != nullptr)
-    {
-        dynamic_array<RaycastSegmentBatch> batches(kMemTempJobAlloc);
+    // Lanes past the last segment copy their batch's lane 0 with the index
+    // end, which the queries skip.
+    auto fill = [&](auto& batches, auto setLane) {
         batches.resize_uninitialized(batchCount);
         for (size_t k = 0; k < batchCount * 4; ++k)
         {
-            // Lanes past the last segment copy the batch's lane 0 with the
-            // index end, which the query skips.
             const bool used = k < segments.size();
-            const Segment& s = segments[used ? k : k / 4 * 4];
-            RaycastSegmentBatch& b = batches[k / 4];
-            const size_t lane = k % 4;
-            b.index[lane] = used ? indices[k] : endIndex;
+            setLane(batches[k / 4], k % 4, segments[used ? k : k / 4 * 4], used ? indices[k] : endIndex);
+        }
+    };
+    if (batchCount > 0 && collisionMode == kCollision3D && queries.raycast != nullptr)
+    {
+        dynamic_array<RaycastSegmentBatch> batches(kMemTempJobAlloc);
+        fill(batches, [](RaycastSegmentBatch& b, size_t lane, const Segment& s, int32_t index) {
+            b.index[lane] = index;
             b.startX[lane] = s.start.x, b.startY[lane] = s.start.y, b.startZ[lane] = s.start.z;
             b.endX[lane] = s.end.x, b.endY[lane] = s.end.y, b.endZ[lane] = s.end.z;
             b.radius[lane] = s.radius;
-        }
+        });
         dynamic_array<RaycastSegmentHit> found(kMemTempJobAlloc);
         const bool dynamicColliders = quality == kCollisionQualityHigh && collidesWithDynamic;
         queries.raycast->BatchRaycast(batches.data(), int32_t(batchCount), endIndex, found, collidesWith.m_Bits, dynamicColliders, maxCollisionShapes, 0,
@@ -119,18 +121,12 @@ void CollisionModule::QueryWorld(const ParticleSystemSettings& settings, Particl
     else if (batchCount > 0 && collisionMode == kCollision2D && queries.physics2D != nullptr)
     {
         dynamic_array<ParticleCastBlock2D> blocks(kMemTempJobAlloc);
-        blocks.resize_uninitialized(batchCount);
-        for (size_t k = 0; k < batchCount * 4; ++k)
-        {
-            const bool used = k < segments.size();
-            const Segment& s = segments[used ? k : k / 4 * 4];
-            ParticleCastBlock2D& b = blocks[k / 4];
-            const size_t lane = k % 4;
-            b.index[lane] = used ? indices[k] : endIndex;
+        fill(blocks, [](ParticleCastBlock2D& b, size_t lane, const Segment& s, int32_t index) {
+            b.index[lane] = index;
             b.firstX[lane] = s.start.x, b.firstY[lane] = s.start.y, b.firstZ[lane] = s.start.z;
             b.secondX[lane] = s.end.x, b.secondY[lane] = s.end.y;
             b.radius[lane] = s.radius;
-        }
+        });
         dynamic_array<ParticleCollision2D> found(kMemTempJobAlloc);
         queries.physics2D->ParticleCollisionCast(blocks.data(), int32_t(batchCount), endIndex, found, int32_t(collidesWith.m_Bits));
         for (const ParticleCollision2D& f : found)

@@ -35,7 +35,7 @@ bool TriggerModule::TracksInside() const
 }
 
 void TriggerModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
-                           float dt, const ParticleTriggerQueries& queries) const
+                           float dt, const ParticleCollisionQueries& queries) const
 {
     particles.triggerEvents[kListInside].clear();
     particles.triggerEvents[kListOutside].clear();

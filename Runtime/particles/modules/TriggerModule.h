@@ -6,6 +6,7 @@
 
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/particles/modules/CollisionModule.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 
 enum ParticleTriggerAction : int32_t
@@ -19,14 +20,6 @@ class ParticleSystemParticles;
 class ParticleSystemSettings;
 struct ParticleSystemState;
 
-// Where the trigger tests go; the program's physics modules unless a test
-// installs others.
-struct ParticleTriggerQueries
-{
-    class IRaycast* raycast = nullptr;
-    class IPhysics2D* physics2D = nullptr;
-};
-
 class TriggerModule : public ParticleSystemModule
 {
 public:
@@ -37,7 +30,7 @@ public:
     // The post-update step for [first, live count): each particle's swept
     // sphere against the referenced objects' colliders, then the actions.
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first, float dt,
-                const ParticleTriggerQueries& queries) const;
+                const ParticleCollisionQueries& queries) const;
     // Whether the particles keep a bit saying they were inside.
     bool TracksInside() const;
 

@@ -12,6 +12,7 @@
 #include "Runtime/particles/ParticleSystemSettings.h"
 #include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/CollisionModule.h"
+#include "Tests/Runtime/particles/ParticleTestArrays.h"
 
 namespace
 {
@@ -65,24 +66,7 @@ public:
 class ParticleCollision : public ::testing::Test
 {
 protected:
-    void MakeParticles(size_t n)
-    {
-        particles.Reserve(n + 3);
-        particles.Resize(n);
-        for (size_t i = 0; i < n; ++i)
-        {
-            for (int a = 0; a < 3; ++a)
-            {
-                particles.position[a][i] = 0.0f;
-                particles.velocity[a][i] = 0.0f;
-                particles.animatedVelocity[a][i] = 0.0f;
-            }
-            particles.size[0][i] = 0.0f;
-            particles.agePercent[i] = 10.0f;
-            particles.invStartLifetime[i] = 1.0f;
-            particles.randomSeed[i] = uint32_t(i);
-        }
-    }
+    void MakeParticles(size_t n) { MakeRestingParticles(particles, n); }
     void Place(size_t i, const Vector3f& p, const Vector3f& v)
     {
         for (int a = 0; a < 3; ++a)

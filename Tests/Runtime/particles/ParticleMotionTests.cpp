@@ -16,31 +16,17 @@
 #include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/ParticleModuleEntryPoints.h"
 #include "Runtime/shaders/TreeWind.h"
+#include "Tests/Runtime/particles/ParticleTestArrays.h"
+#include "Tests/Runtime/particles/ParticleTestScene.h"
 
 namespace
 {
-// n particles at rest at the origin, age 0, lifetime 1, seeds 1..n; the
+// n particles at rest at the origin, age 0, lifetime 1, seeds 0..n-1; the
 // streams have room for a group of four past the end.
 class ParticleMotion : public ::testing::Test
 {
 protected:
-    void MakeParticles(size_t n)
-    {
-        particles.Reserve(n + 3);
-        particles.Resize(n);
-        for (size_t i = 0; i < n; ++i)
-        {
-            for (int a = 0; a < 3; ++a)
-            {
-                particles.position[a][i] = 0.0f;
-                particles.velocity[a][i] = 0.0f;
-                particles.animatedVelocity[a][i] = 0.0f;
-            }
-            particles.agePercent[i] = 0.0f;
-            particles.invStartLifetime[i] = 1.0f;
-            particles.randomSeed[i] = uint32_t(i + 1);
-        }
-    }
+    void MakeParticles(size_t n) { MakeRestingParticles(particles, n, 0.0f); }
     void SetVelocity(size_t i, float x, float y, float z)
     {
         particles.velocity[0][i] = x;
@@ -445,39 +431,15 @@ TEST_F(ParticleMotion, RotationBySpeedReadsTheSpeedThroughItsRange)
 
 namespace
 {
-class ParticleMotionSystem : public ::testing::Test
+class ParticleMotionSystem : public ParticleTestScene
 {
-protected:
-    void SetUp() override
-    {
-        time.deltaTime = 0.02f;
-        SetParticleTimeValuesForTests(&time);
-        SeedParticleSystemRandomForTests(1234);
-        gameObject = CreateGameObject("Motion", "Transform", "ParticleSystem", nullptr);
-    }
-    void TearDown() override
-    {
-        DestroyObjectChecked(gameObject);
-        ParticleSystem::SyncJobs(true);
-        SetParticleTimeValuesForTests(nullptr);
-    }
-    ParticleTimeValues time;
-    GameObject* gameObject = nullptr;
 };
 } // namespace
 
 TEST_F(ParticleMotionSystem, TheUpdateRunsTheMotionModulesInOrder)
 {
-    ParticleSystem& system = *gameObject->QueryComponent<ParticleSystem>();
-    system.Stop(0);
-    system.RemoveFromManager();
-    system.GetSettings().autoRandomSeed = false;
-    system.GetSettings().prewarm = false;
-    system.GetSettings().startDelay = MakeConstantCurve(0.0f);
+    ParticleSystem& system = MakeSystem("Motion");
     system.GetInitialModule().startLifetime = MakeConstantCurve(100.0f);
-    system.GetEmissionModule().rateOverTime = MakeConstantCurve(0.0f);
-    system.GetShapeModule().enabled = false;
-    system.GetInitialModule().startSpeed = MakeConstantCurve(0.0f);
     system.GetInitialModule().gravityModifier = MakeConstantCurve(0.0f);
     system.GetVelocityModule().enabled = true;
     system.GetVelocityModule().x = MakeConstantCurve(1.0f);

@@ -10,6 +10,7 @@
 #include "Runtime/particles/ParticleSystemSettings.h"
 #include "Runtime/particles/modules/NoiseModule.h"
 #include "Runtime/particles/modules/ParticleNoiseField.h"
+#include "Tests/Runtime/particles/ParticleTestArrays.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -167,18 +168,10 @@ class NoiseStep : public ::testing::Test
 protected:
     void MakeParticles(size_t n)
     {
-        particles.Reserve(n + 3);
-        particles.Resize(n);
+        MakeRestingParticles(particles, n);
         for (size_t i = 0; i < n; ++i)
-        {
             for (int a = 0; a < 3; ++a)
-            {
                 particles.position[a][i] = 0.37f * float(i) + float(a);
-                particles.animatedVelocity[a][i] = 0.0f;
-            }
-            particles.agePercent[i] = 10.0f;
-            particles.randomSeed[i] = uint32_t(i);
-        }
     }
     ParticleSystemParticles particles;
     ParticleSystemSettings settings;

@@ -8,41 +8,13 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
+#include "Tests/Runtime/particles/ParticleTestScene.h"
 
 namespace
 {
-class ParticleSubEmitters : public ::testing::Test
+class ParticleSubEmitters : public ParticleTestScene
 {
 protected:
-    void SetUp() override
-    {
-        time.deltaTime = 0.02f;
-        SetParticleTimeValuesForTests(&time);
-        SeedParticleSystemRandomForTests(99);
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : objects)
-            DestroyObjectChecked(gameObject);
-        ParticleSystem::SyncJobs(true);
-        SetParticleTimeValuesForTests(nullptr);
-    }
-    ParticleSystem& MakeSystem(const char* name)
-    {
-        GameObject* gameObject = CreateGameObject(name, "Transform", "ParticleSystem", nullptr);
-        objects.push_back(gameObject);
-        ParticleSystem& system = *gameObject->QueryComponent<ParticleSystem>();
-        system.Stop(0);
-        system.RemoveFromManager();
-        system.GetSettings().autoRandomSeed = false;
-        system.GetSettings().prewarm = false;
-        system.GetSettings().startDelay = MakeConstantCurve(0.0f);
-        system.GetEmissionModule().rateOverTime = MakeConstantCurve(0.0f);
-        system.GetShapeModule().enabled = false;
-        system.GetInitialModule().startSpeed = MakeConstantCurve(0.0f);
-        system.GetInitialModule().startLifetime = MakeConstantCurve(5.0f);
-        return system;
-    }
     static void SetBurst(ParticleSystem& child, int32_t low, int32_t high)
     {
         EmissionModule& emission = child.GetEmissionModule();
@@ -70,9 +42,6 @@ protected:
         for (size_t i = 0; i < p.GetParticleCount(); ++i)
             p.agePercent[i] = 99.99f;
     }
-
-    ParticleTimeValues time;
-    std::vector<GameObject*> objects;
 };
 } // namespace
 

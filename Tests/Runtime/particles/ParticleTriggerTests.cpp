@@ -10,6 +10,7 @@
 #include "Runtime/particles/ParticleSystemSettings.h"
 #include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/TriggerModule.h"
+#include "Tests/Runtime/particles/ParticleTestArrays.h"
 
 namespace
 {
@@ -52,18 +53,11 @@ class ParticleTrigger : public ::testing::Test
 protected:
     void MakeParticles(const std::vector<float>& xs)
     {
-        particles.Reserve(xs.size() + 3);
-        particles.Resize(xs.size());
+        MakeRestingParticles(particles, xs.size());
         for (size_t i = 0; i < xs.size(); ++i)
         {
-            for (int a = 0; a < 3; ++a)
-            {
-                particles.position[a][i] = a == 0 ? xs[i] : 0.0f;
-                particles.velocity[a][i] = 0.0f;
-                particles.animatedVelocity[a][i] = 0.0f;
-            }
+            particles.position[0][i] = xs[i];
             particles.size[0][i] = 0.1f;
-            particles.agePercent[i] = 10.0f;
         }
     }
     void Step(const TriggerModule& module) { module.Update(settings, state, particles, 0, 0.1f, queries); }
@@ -73,7 +67,7 @@ protected:
     ParticleSystemSettings settings;
     ParticleSystemState state;
     HalfPlaneTrigger physics;
-    ParticleTriggerQueries queries{nullptr, &physics};
+    ParticleCollisionQueries queries{nullptr, &physics};
     TriggerModule module;
 };
 } // namespace
