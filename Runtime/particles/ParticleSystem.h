@@ -127,6 +127,9 @@ public:
     // after the initial module, in the module order.
     void PrepareMotionModules(float dt);
     void UpdateMotionModules(size_t from, size_t to, const float dt[4]);
+    // Particles [from, to) made with an age in closed form: what the
+    // rotation, velocity and force modules would have done over it.
+    void CatchUpMotionModules(size_t from, size_t to);
     // The sub-emitters' birth step, the collision and the trigger modules
     // after integration.
     void UpdatePostIntegrationModules(size_t from, float dt);

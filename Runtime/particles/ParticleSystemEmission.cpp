@@ -253,6 +253,7 @@ void ParticleSystem::FlushPendingEmissions()
             ++i;
     }
     p.Resize(count);
+    CatchUpMotionModules(first, count);
 }
 
 void ParticleSystem::EnsurePlaying()

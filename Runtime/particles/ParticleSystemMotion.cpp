@@ -86,3 +86,15 @@ void ParticleSystem::UpdatePostIntegrationModules(size_t from, float dt)
     if (m_TriggerModule->enabled)
         m_TriggerModule->Update(*m_Settings, *m_State, *m_Particles, from, dt, queries);
 }
+
+void ParticleSystem::CatchUpMotionModules(size_t from, size_t to)
+{
+    if (from >= to)
+        return;
+    if (m_RotationModule->enabled)
+        m_RotationModule->CatchUp(*m_Particles, from, to, m_InitialModule->randomizeRotationDirection);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->CatchUp(*m_Settings, *m_State, *m_Particles, from, to);
+    if (m_ForceModule->enabled)
+        m_ForceModule->CatchUp(*m_Settings, *m_State, *m_Particles, from, to);
+}

@@ -53,3 +53,38 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
         }
     }
 }
+
+void ForceModule::CatchUp(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                          size_t end) const
+{
+    ModuleSpaceMatrix space;
+    const bool convert =
+        GetModuleSpaceMatrix(space, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const bool fitted = x.fitted && y.fitted && z.fitted;
+    const CurveIntegrals integrals[3] = {CurveIntegrals(x, fitted), CurveIntegrals(y, fitted), CurveIntegrals(z, fitted)};
+    for (size_t i = first; i < end; ++i)
+    {
+        const float t = NormalizedParticleAge(particles.agePercent[i]);
+        // The particle's own values, also with per-frame randoms: those
+        // steps never happened.
+        float r[3];
+        DrawThreeRandoms(particles.randomSeed[i] + ForceModuleSteps::kForceRandomKey, r);
+        const float lifetime = ParticleLifetime(particles.invStartLifetime[i]);
+        float once[3], twice[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            once[a] = lifetime * integrals[a].Single(t, r[a]);
+            twice[a] = lifetime * lifetime * integrals[a].Double(t, r[a]);
+        }
+        if (convert)
+        {
+            MultiplyModuleSpace(space, once);
+            MultiplyModuleSpace(space, twice);
+        }
+        for (int a = 0; a < 3; ++a)
+        {
+            particles.velocity[a][i] += once[a];
+            particles.position[a][i] += twice[a];
+        }
+    }
+}

@@ -19,6 +19,10 @@ public:
     // with randomizePerFrame the stream moves on three draws a group.
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
                 size_t end, const float dt[4]);
+    // Particles [first, end) just made with an age: the integrated force
+    // into velocity, the doubly integrated one into position.
+    void CatchUp(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                 size_t end) const;
 
     static const char* GetTypeString() { return "ForceModule"; }
     template<class TransferFunction>

@@ -91,6 +91,53 @@ inline float EvaluateCurveReadingFirstKeys(const MinMaxCurve& curve, float t, fl
     return EvaluateCurveOnPath(curve, curve.fitted ? ParticleCurvePath::kTwoPolynomial : ParticleCurvePath::kCurve, t, r);
 }
 
+// The integrals from 0 of a curve's two forms: of its two-segment fit when
+// the caller's curves are all fitted, else of its piecewise cubics.
+class CurveIntegrals
+{
+public:
+    CurveIntegrals(const MinMaxCurve& curve, bool useFitted) : m_Fitted(useFitted)
+    {
+        if (m_Fitted)
+        {
+            m_Single.max = m_Double.max = curve.fittedMax;
+            m_Single.min = m_Double.min = curve.fittedMin;
+            m_Single.Integrate();
+            m_Double.DoubleIntegrate();
+        }
+        else
+        {
+            curve.BuildPiecewisePolynomials(m_PieceSingle);
+            m_PieceDouble = m_PieceSingle;
+            m_PieceSingle.Integrate();
+            m_PieceDouble.DoubleIntegrate();
+        }
+    }
+    float Single(float t, float r) const
+    {
+        const float low = m_Fitted ? m_Single.min.EvaluateIntegral(t) : m_PieceSingle.min.EvaluateIntegral(t);
+        const float high = m_Fitted ? m_Single.max.EvaluateIntegral(t) : m_PieceSingle.max.EvaluateIntegral(t);
+        return low + r * (high - low);
+    }
+    float Double(float t, float r) const
+    {
+        const float low = m_Fitted ? m_Double.min.EvaluateDoubleIntegral(t) : m_PieceDouble.min.EvaluateDoubleIntegral(t);
+        const float high = m_Fitted ? m_Double.max.EvaluateDoubleIntegral(t) : m_PieceDouble.max.EvaluateDoubleIntegral(t);
+        return low + r * (high - low);
+    }
+
+private:
+    bool m_Fitted;
+    TwoSegmentPolynomialPair m_Single, m_Double;
+    PiecewisePolynomialPair m_PieceSingle, m_PieceDouble;
+};
+
+// A particle's lifetime in seconds from its reciprocal; 0 for a broken one.
+inline float ParticleLifetime(float invStartLifetime)
+{
+    return invStartLifetime > 0.0f ? 1.0f / invStartLifetime : 0.0f;
+}
+
 // The first three float draws of a generator seeded with seed.
 inline void DrawThreeRandoms(uint32_t seed, float out[3])
 {

@@ -56,6 +56,24 @@ void RotationModule::Update(ParticleSystemParticles& particles, size_t first, si
                      [&particles](size_t i) { return NormalizedParticleAge(particles.agePercent[i]); });
 }
 
+void RotationModule::CatchUp(ParticleSystemParticles& particles, size_t first, size_t end, float randomizeDirection) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &curve};
+    const int firstAxis = separateAxes && particles.uses3DRotation ? 0 : 2;
+    for (int a = firstAxis; a < 3; ++a)
+    {
+        const CurveIntegrals integral(*curves[a], curves[a]->fitted);
+        float* rotation = particles.rotation[a].data();
+        for (size_t i = first; i < end; ++i)
+        {
+            const uint32_t seed = particles.randomSeed[i];
+            const float t = NormalizedParticleAge(particles.agePercent[i]);
+            rotation[i] += ParticleLifetime(particles.invStartLifetime[i]) * RotationSign(seed, randomizeDirection) *
+                           integral.Single(t, RandomFromSeed(seed + kRotationRandomKey));
+        }
+    }
+}
+
 void RotationBySpeedModule::Update(ParticleSystemParticles& particles, size_t first, size_t end, float randomizeDirection) const
 {
     const float span = range.y - range.x;

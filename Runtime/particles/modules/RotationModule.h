@@ -18,6 +18,9 @@ public:
     // Adds the angular speed at each particle's age to rotationalSpeed of
     // [first, end), signed by the start rotation's direction draw.
     void Update(ParticleSystemParticles& particles, size_t first, size_t end, float randomizeDirection) const;
+    // Particles [first, end) just made with an age: the rotation the module
+    // would have turned them by over it.
+    void CatchUp(ParticleSystemParticles& particles, size_t first, size_t end, float randomizeDirection) const;
 
     static const char* GetTypeString() { return "RotationModule"; }
     template<class TransferFunction>

@@ -45,3 +45,30 @@ void VelocityModule::Update(const ParticleSystemSettings& settings, const Partic
             particles.animatedVelocity[a][i] += v[a];
     }
 }
+
+void VelocityModule::CatchUp(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                             size_t end) const
+{
+    ModuleSpaceMatrix space;
+    const bool convert =
+        GetModuleSpaceMatrix(space, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const bool fitted = x.fitted && y.fitted && z.fitted;
+    const CurveIntegrals integrals[3] = {CurveIntegrals(x, fitted), CurveIntegrals(y, fitted), CurveIntegrals(z, fitted)};
+    for (size_t i = first; i < end; ++i)
+    {
+        const float t = NormalizedParticleAge(particles.agePercent[i]);
+        float r[3];
+        DrawThreeRandoms(particles.randomSeed[i] + VelocityModuleSteps::kVelocityRandomKey, r);
+        const float lifetime = ParticleLifetime(particles.invStartLifetime[i]);
+        float d[3];
+        for (int a = 0; a < 3; ++a)
+            d[a] = integrals[a].Single(t, r[a]) * lifetime;
+        if (convert)
+            MultiplyModuleSpace(space, d);
+        for (int a = 0; a < 3; ++a)
+            particles.position[a][i] += d[a];
+    }
+    for (int a = 0; a < 3; ++a)
+        for (size_t i = first; i < end; ++i)
+            particles.animatedVelocity[a][i] += particles.velocity[a][i];
+}

@@ -15,6 +15,10 @@ public:
     // Adds the module's velocity to animatedVelocity of [first, end).
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
                 size_t end) const;
+    // Particles [first, end) just made with an age: the distance the
+    // module's velocity would have moved them over it.
+    void CatchUp(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                 size_t end) const;
 
     static const char* GetTypeString() { return "VelocityModule"; }
     template<class TransferFunction>

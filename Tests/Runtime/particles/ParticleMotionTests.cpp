@@ -459,3 +459,67 @@ TEST_F(ParticleMotionSystem, TheUpdateRunsTheMotionModulesInOrder)
     EXPECT_NEAR(p.position[0][0], 0.02f, 1e-4f);
     EXPECT_GT(std::fabs(p.rotationalSpeed[2][0]), 0.7f);
 }
+
+TEST_F(ParticleMotion, CatchUpAddsWhatTheModulesDidOverTheAge)
+{
+    // Half of a two-second life.
+    MakeParticles(2);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        particles.agePercent[i] = 50.0f;
+        particles.invStartLifetime[i] = 0.5f;
+    }
+    SetVelocity(1, 0, 1, 0);
+    VelocityModule velocity;
+    velocity.x = MakeConstantCurve(3.0f);
+    velocity.CatchUp(settings, state, particles, 0, 2);
+    EXPECT_NEAR(particles.position[0][0], 3.0f, 1e-4f);
+    // Then the animated velocity takes the velocity.
+    EXPECT_NEAR(particles.animatedVelocity[1][1], 1.0f, 1e-6f);
+
+    MakeParticles(1);
+    particles.agePercent[0] = 50.0f;
+    particles.invStartLifetime[0] = 0.5f;
+    ForceModule force;
+    force.x = MakeConstantCurve(2.0f);
+    force.randomizePerFrame = true;
+    force.CatchUp(settings, state, particles, 0, 1);
+    EXPECT_NEAR(particles.velocity[0][0], 2.0f, 1e-4f);
+    EXPECT_NEAR(particles.position[0][0], 1.0f, 1e-4f);
+    EXPECT_EQ(particles.animatedVelocity[0][0], 0.0f);
+
+    // A key curve too long to fit takes the piecewise integrals.
+    MakeParticles(1);
+    particles.agePercent[0] = 100.0f;
+    particles.invStartLifetime[0] = 1.0f;
+    VelocityModule keyed;
+    keyed.x = MakeCurveState(1.0f);
+    dynamic_array<Keyframe>& keys = keyed.x.maxCurve.GetKeys();
+    keys.clear();
+    for (int k = 0; k < 5; ++k)
+        keys.push_back(Keyframe(float(k) * 0.25f, 2.0f));
+    keyed.x.maxCurve.InvalidateCache();
+    keyed.x.BuildTwoSegmentPolynomials();
+    ASSERT_FALSE(keyed.x.fitted);
+    keyed.CatchUp(settings, state, particles, 0, 1);
+    EXPECT_NEAR(particles.position[0][0], 2.0f, 1e-4f);
+}
+
+TEST_F(ParticleMotion, RotationCatchUpIsSigned)
+{
+    MakeParticles(4);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        particles.agePercent[i] = 50.0f;
+        particles.invStartLifetime[i] = 0.5f;
+        particles.rotation[2][i] = 0.0f;
+    }
+    RotationModule module;
+    module.curve = MakeConstantCurve(2.0f);
+    module.CatchUp(particles, 0, 4, 0.0f);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(particles.rotation[2][i], 2.0f, 1e-4f);
+    module.CatchUp(particles, 0, 4, 1.0f);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(particles.rotation[2][i], 0.0f, 1e-4f);
+}
