@@ -16,8 +16,7 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
                          size_t end, const float dt[4])
 {
     ModuleSpaceMatrix space;
-    const bool convert =
-        GetModuleSpaceMatrix(space, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const bool convert = GetModuleSpace(settings, state, inWorldSpace, space);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     const ParticleCurvePath path = ChooseCurvePath(x, y, z);
     for (size_t group = first; group < end; group += 4)
@@ -58,10 +57,8 @@ void ForceModule::CatchUp(const ParticleSystemSettings& settings, const Particle
                           size_t end) const
 {
     ModuleSpaceMatrix space;
-    const bool convert =
-        GetModuleSpaceMatrix(space, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace, state.localToWorld, state.worldToLocal);
-    const bool fitted = x.fitted && y.fitted && z.fitted;
-    const CurveIntegrals integrals[3] = {CurveIntegrals(x, fitted), CurveIntegrals(y, fitted), CurveIntegrals(z, fitted)};
+    const bool convert = GetModuleSpace(settings, state, inWorldSpace, space);
+    const AxisCurveIntegrals integrals(x, y, z);
     for (size_t i = first; i < end; ++i)
     {
         const float t = NormalizedParticleAge(particles.agePercent[i]);
@@ -73,8 +70,8 @@ void ForceModule::CatchUp(const ParticleSystemSettings& settings, const Particle
         float once[3], twice[3];
         for (int a = 0; a < 3; ++a)
         {
-            once[a] = lifetime * integrals[a].Single(t, r[a]);
-            twice[a] = lifetime * lifetime * integrals[a].Double(t, r[a]);
+            once[a] = lifetime * integrals.axes[a].Single(t, r[a]);
+            twice[a] = lifetime * lifetime * integrals.axes[a].Double(t, r[a]);
         }
         if (convert)
         {

@@ -8,6 +8,8 @@
 #include "Runtime/core/math/Rand.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/ModuleSpace.h"
+#include "Runtime/particles/ParticleSystemSettings.h"
+#include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 
 enum class ParticleCurvePath
@@ -131,6 +133,25 @@ private:
     TwoSegmentPolynomialPair m_Single, m_Double;
     PiecewisePolynomialPair m_PieceSingle, m_PieceDouble;
 };
+
+// The integrals of an x, y, z set, all from their fits when all three are
+// fitted.
+struct AxisCurveIntegrals
+{
+    AxisCurveIntegrals(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
+        : fitted(x.fitted && y.fitted && z.fitted), axes{CurveIntegrals(x, fitted), CurveIntegrals(y, fitted), CurveIntegrals(z, fitted)}
+    {
+    }
+    bool fitted;
+    CurveIntegrals axes[3];
+};
+
+// The module-space matrix of a module whose values are in world space or
+// not; false (no product needed) when the spaces agree.
+inline bool GetModuleSpace(const ParticleSystemSettings& settings, const ParticleSystemState& state, bool valuesInWorld, ModuleSpaceMatrix& out)
+{
+    return GetModuleSpaceMatrix(out, settings.moveWithTransform == kParticleSpaceWorld, valuesInWorld, state.localToWorld, state.worldToLocal);
+}
 
 // A particle's lifetime in seconds from its reciprocal; 0 for a broken one.
 inline float ParticleLifetime(float invStartLifetime)

@@ -14,8 +14,7 @@ void VelocityModule::Update(const ParticleSystemSettings& settings, const Partic
                             size_t end) const
 {
     ModuleSpaceMatrix space;
-    const bool convert =
-        GetModuleSpaceMatrix(space, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const bool convert = GetModuleSpace(settings, state, inWorldSpace, space);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     const ParticleCurvePath path = ChooseCurvePath(x, y, z);
     float v[3] = {x.scalar, y.scalar, z.scalar};
@@ -50,10 +49,8 @@ void VelocityModule::CatchUp(const ParticleSystemSettings& settings, const Parti
                              size_t end) const
 {
     ModuleSpaceMatrix space;
-    const bool convert =
-        GetModuleSpaceMatrix(space, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace, state.localToWorld, state.worldToLocal);
-    const bool fitted = x.fitted && y.fitted && z.fitted;
-    const CurveIntegrals integrals[3] = {CurveIntegrals(x, fitted), CurveIntegrals(y, fitted), CurveIntegrals(z, fitted)};
+    const bool convert = GetModuleSpace(settings, state, inWorldSpace, space);
+    const AxisCurveIntegrals integrals(x, y, z);
     for (size_t i = first; i < end; ++i)
     {
         const float t = NormalizedParticleAge(particles.agePercent[i]);
@@ -62,7 +59,7 @@ void VelocityModule::CatchUp(const ParticleSystemSettings& settings, const Parti
         const float lifetime = ParticleLifetime(particles.invStartLifetime[i]);
         float d[3];
         for (int a = 0; a < 3; ++a)
-            d[a] = integrals[a].Single(t, r[a]) * lifetime;
+            d[a] = integrals.axes[a].Single(t, r[a]) * lifetime;
         if (convert)
             MultiplyModuleSpace(space, d);
         for (int a = 0; a < 3; ++a)
