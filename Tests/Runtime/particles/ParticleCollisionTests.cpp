@@ -8,11 +8,13 @@
 
 #include "Runtime/core/object/IPhysics2D.h"
 #include "Runtime/core/object/IRaycast.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemParticles.h"
 #include "Runtime/particles/ParticleSystemSettings.h"
 #include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/CollisionModule.h"
 #include "Tests/Runtime/particles/ParticleTestArrays.h"
+#include "Tests/Runtime/particles/ParticleTestScene.h"
 
 namespace
 {
@@ -275,4 +277,43 @@ TEST_F(ParticleCollision, WithoutPhysicsTheWorldFindsNothing)
     state.workWords[0] = 4;
     module.Update(settings, state, particles, 0, 0.1f, ParticleCollisionQueries{});
     EXPECT_NEAR(Velocity(0).y, -1.0f, 1e-5f);
+}
+
+namespace
+{
+class ParticleCollisionSystem : public ParticleTestScene
+{
+protected:
+    void TearDown() override
+    {
+        SetParticleCollisionQueriesForTests(nullptr);
+        ParticleTestScene::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(ParticleCollisionSystem, TheUpdateBouncesParticlesOffTheWorld)
+{
+    GroundRaycast ground;
+    const ParticleCollisionQueries queries{&ground, nullptr};
+    SetParticleCollisionQueriesForTests(&queries);
+    ParticleSystem& system = MakeSystem("Falling");
+    system.GetSettings().moveWithTransform = kParticleSpaceWorld;
+    system.GetInitialModule().gravityModifier = MakeConstantCurve(0.0f);
+    system.GetInitialModule().startSize = MakeConstantCurve(0.0f);
+    CollisionModule& collision = system.GetCollisionModule();
+    collision.enabled = true;
+    collision.type = kCollisionWorld;
+    system.Play();
+    system.Emit(3);
+    ParticleSystemParticles& p = system.GetParticles();
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+    {
+        p.position[1][i] = 0.01f;
+        p.velocity[1][i] = -1.0f;
+    }
+    system.UpdateImmediate(0, 4, 0.02f);
+    EXPECT_EQ(ground.lanesSeen, 3);
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        EXPECT_NEAR(p.velocity[1][i], 1.0f, 1e-5f);
 }
