@@ -130,6 +130,9 @@ public:
     // Particles [from, to) made with an age in closed form: what the
     // rotation, velocity and force modules would have done over it.
     void CatchUpMotionModules(size_t from, size_t to);
+    // The closed-form bounds grow by what the velocity and force modules can
+    // move a particle within the lifetime.
+    void AddMotionDisplacementBounds(Vector3f& lo, Vector3f& hi, float lifetime) const;
     // The sub-emitters' birth step, the collision and the trigger modules
     // after integration.
     void UpdatePostIntegrationModules(size_t from, float dt);

@@ -98,3 +98,17 @@ void ParticleSystem::CatchUpMotionModules(size_t from, size_t to)
     if (m_ForceModule->enabled)
         m_ForceModule->CatchUp(*m_Settings, *m_State, *m_Particles, from, to);
 }
+
+void ParticleSystem::AddMotionDisplacementBounds(Vector3f& lo, Vector3f& hi, float lifetime) const
+{
+    const auto add = [&](const auto& module) {
+        Vector3f dlo, dhi;
+        module.GetDisplacementBounds(dlo, dhi, m_State->worldToLocal, lifetime);
+        lo += dlo;
+        hi += dhi;
+    };
+    if (m_VelocityModule->enabled)
+        add(*m_VelocityModule);
+    if (m_ForceModule->enabled)
+        add(*m_ForceModule);
+}

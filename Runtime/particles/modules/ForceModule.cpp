@@ -85,3 +85,9 @@ void ForceModule::CatchUp(const ParticleSystemSettings& settings, const Particle
         }
     }
 }
+
+void ForceModule::GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& worldToLocal, float lifetime) const
+{
+    const MinMaxRange ranges[3] = {x.GetDoubleIntegralRange(), y.GetDoubleIntegralRange(), z.GetDoubleIntegralRange()};
+    ScaledAxisBox(ranges, lifetime * lifetime, inWorldSpace, worldToLocal, lo, hi);
+}

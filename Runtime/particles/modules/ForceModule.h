@@ -2,6 +2,8 @@
 // Acceleration over the particle's lifetime, optionally redrawn every step.
 #include <cstdint>
 
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 #include <cstddef>
@@ -21,6 +23,8 @@ public:
                 size_t end, const float dt[4]);
     // Particles [first, end) just made with an age: the integrated force
     // into velocity, the doubly integrated one into position.
+    // The box of the displacements the force can cause within one lifetime.
+    void GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& worldToLocal, float lifetime) const;
     void CatchUp(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
                  size_t end) const;
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Rand.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/ModuleSpace.h"
@@ -151,6 +152,30 @@ struct AxisCurveIntegrals
 inline bool GetModuleSpace(const ParticleSystemSettings& settings, const ParticleSystemState& state, bool valuesInWorld, ModuleSpaceMatrix& out)
 {
     return GetModuleSpaceMatrix(out, settings.moveWithTransform == kParticleSpaceWorld, valuesInWorld, state.localToWorld, state.worldToLocal);
+}
+
+// The box (lo, hi) of the per-axis ranges scaled by factor; with the values
+// in world space, the bounds of its corners under the world-to-local
+// rotation and scale.
+inline void ScaledAxisBox(const MinMaxRange ranges[3], float factor, bool valuesInWorld, const Matrix4x4f& worldToLocal, Vector3f& lo, Vector3f& hi)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        lo[a] = factor * ranges[a].first;
+        hi[a] = factor * ranges[a].second;
+    }
+    if (!valuesInWorld)
+        return;
+    Matrix4x4f rotation = worldToLocal;
+    for (int r = 0; r < 3; ++r)
+        rotation.Get(r, 3) = 0.0f;
+    MinMaxAABB box;
+    box.m_Min = lo;
+    box.m_Max = hi;
+    MinMaxAABB out;
+    TransformMinMaxAABB(box, rotation, out);
+    lo = out.m_Min;
+    hi = out.m_Max;
 }
 
 // A particle's lifetime in seconds from its reciprocal; 0 for a broken one.

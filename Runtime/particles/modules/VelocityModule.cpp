@@ -69,3 +69,9 @@ void VelocityModule::CatchUp(const ParticleSystemSettings& settings, const Parti
         for (size_t i = first; i < end; ++i)
             particles.animatedVelocity[a][i] += particles.velocity[a][i];
 }
+
+void VelocityModule::GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& worldToLocal, float lifetime) const
+{
+    const MinMaxRange ranges[3] = {x.GetIntegralRange(), y.GetIntegralRange(), z.GetIntegralRange()};
+    ScaledAxisBox(ranges, lifetime, inWorldSpace, worldToLocal, lo, hi);
+}

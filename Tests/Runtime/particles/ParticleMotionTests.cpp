@@ -523,3 +523,28 @@ TEST_F(ParticleMotion, RotationCatchUpIsSigned)
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(particles.rotation[2][i], 0.0f, 1e-4f);
 }
+
+TEST_F(ParticleMotion, DisplacementBoundsOverALifetime)
+{
+    Vector3f lo, hi;
+    VelocityModule velocity;
+    velocity.x = MakeConstantCurve(2.0f);
+    velocity.GetDisplacementBounds(lo, hi, state.worldToLocal, 5.0f);
+    EXPECT_NEAR(lo.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(hi.x, 10.0f, 1e-4f);
+    velocity.x = MakeConstantCurve(-2.0f);
+    velocity.GetDisplacementBounds(lo, hi, state.worldToLocal, 5.0f);
+    EXPECT_NEAR(lo.x, -10.0f, 1e-4f);
+    EXPECT_NEAR(hi.x, 0.0f, 1e-4f);
+    ForceModule force;
+    force.x = MakeConstantCurve(2.0f);
+    force.GetDisplacementBounds(lo, hi, state.worldToLocal, 5.0f);
+    EXPECT_NEAR(lo.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(hi.x, 25.0f, 1e-3f);
+    // World values in a system turned 90 degrees about z: along local -y.
+    TurnWorldSystemAboutZ(90.0f);
+    force.inWorldSpace = true;
+    force.GetDisplacementBounds(lo, hi, state.worldToLocal, 5.0f);
+    EXPECT_NEAR(lo.y, -25.0f, 1e-3f);
+    EXPECT_NEAR(hi.y, 0.0f, 1e-3f);
+}
