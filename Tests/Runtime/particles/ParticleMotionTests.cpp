@@ -548,3 +548,24 @@ TEST_F(ParticleMotion, DisplacementBoundsOverALifetime)
     EXPECT_NEAR(lo.y, -25.0f, 1e-3f);
     EXPECT_NEAR(hi.y, 0.0f, 1e-3f);
 }
+
+TEST_F(ParticleMotionSystem, TheUpdateCapturesTheWindZonesOfTheScene)
+{
+    WindZoneList* zones = GetWindZoneList();
+    ASSERT_NE(zones, nullptr);
+    WindZoneData zone;
+    zone.windMain = 4.0f;
+    zone.windPulseMagnitude = 0.0f;
+    zones->Add(zone);
+    ParticleSystem& system = MakeSystem("Windy");
+    system.GetSettings().moveWithTransform = kParticleSpaceWorld;
+    system.GetInitialModule().gravityModifier = MakeConstantCurve(0.0f);
+    system.GetExternalForcesModule().enabled = true;
+    system.Play();
+    system.Emit(2);
+    system.UpdateImmediate(0, 0, 0.02f);
+    zones->Remove(zone);
+    // Along the zone's forward axis, 4 units a second squared for 0.02 s.
+    EXPECT_NEAR(system.GetParticles().velocity[2][0], 0.08f, 1e-5f);
+    EXPECT_TRUE(system.GetExternalForcesModule().windSnapshots.empty());
+}
