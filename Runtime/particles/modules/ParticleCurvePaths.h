@@ -77,6 +77,22 @@ inline float EvaluateCurveOnPath(const MinMaxCurve& curve, ParticleCurvePath pat
     }
 }
 
+// The fitted paths for four particles at once; the same bits as four calls
+// of EvaluateCurveOnPath.
+inline particles::float4 EvaluateFittedFour(const MinMaxCurve& curve, ParticleCurvePath path, particles::float4 t, particles::float4 r)
+{
+    const particles::float4 high = curve.fittedMax.Evaluate(t);
+    if (path == ParticleCurvePath::kOnePolynomial)
+        return high;
+    const particles::float4 low = curve.fittedMin.Evaluate(t);
+    return low + r * (high - low);
+}
+
+inline bool IsFittedPath(ParticleCurvePath path)
+{
+    return path == ParticleCurvePath::kOnePolynomial || path == ParticleCurvePath::kTwoPolynomial;
+}
+
 // Each curve by its own state, the two-constants state reading the first
 // keys of its two curves (the limit and collision curves).
 inline float EvaluateCurveReadingFirstKeys(const MinMaxCurve& curve, float t, float r)

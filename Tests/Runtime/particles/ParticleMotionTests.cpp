@@ -14,6 +14,7 @@
 #include "Runtime/particles/ParticleSystemParticles.h"
 #include "Runtime/particles/ParticleSystemSettings.h"
 #include "Runtime/particles/ParticleSystemState.h"
+#include "Runtime/particles/modules/ParticleCurvePaths.h"
 #include "Runtime/particles/modules/ParticleModuleEntryPoints.h"
 #include "Runtime/shaders/TreeWind.h"
 #include "Tests/Runtime/particles/ParticleTestArrays.h"
@@ -568,4 +569,41 @@ TEST_F(ParticleMotionSystem, TheUpdateCapturesTheWindZonesOfTheScene)
     // Along the zone's forward axis, 4 units a second squared for 0.02 s.
     EXPECT_NEAR(system.GetParticles().velocity[2][0], 0.08f, 1e-5f);
     EXPECT_TRUE(system.GetExternalForcesModule().windSnapshots.empty());
+}
+
+TEST_F(ParticleMotion, GroupsOfFourGiveTheBitsOfOneByOne)
+{
+    // Seven particles: one group of four on the four-lane forms, three alone.
+    MinMaxCurve between = FallingLine();
+    between.minMaxState = kMinMaxCurveTwoCurves;
+    between.minCurve = between.maxCurve;
+    between.minCurve.GetKeys()[0].value = 0.25f;
+    between.minCurve.InvalidateCache();
+    between.BuildTwoSegmentPolynomials();
+    ASSERT_TRUE(between.fitted);
+    for (const MinMaxCurve& curve : {FallingLine(), between})
+    {
+        const ParticleCurvePath path = ChooseCurvePath(curve, curve, curve);
+        MakeParticles(7);
+        for (size_t i = 0; i < 7; ++i)
+            particles.agePercent[i] = 13.0f * float(i);
+        VelocityModule velocity;
+        velocity.x = velocity.y = velocity.z = curve;
+        velocity.Update(settings, state, particles, 0, 7);
+        ForceModule force;
+        force.x = force.y = force.z = curve;
+        force.Update(settings, state, particles, 0, 7, steps);
+        for (size_t i = 0; i < 7; ++i)
+        {
+            const float t = particles.agePercent[i] * 0.01f;
+            float rv[3], rf[3];
+            DrawThreeRandoms(particles.randomSeed[i] + 0xE0FBD834u, rv);
+            DrawThreeRandoms(particles.randomSeed[i] + 0x12460F3Bu, rf);
+            for (int a = 0; a < 3; ++a)
+            {
+                EXPECT_EQ(particles.animatedVelocity[a][i], EvaluateCurveOnPath(curve, path, t, rv[a])) << i;
+                EXPECT_EQ(particles.velocity[a][i], EvaluateCurveOnPath(curve, path, t, rf[a]) * 0.5f) << i;
+            }
+        }
+    }
 }
