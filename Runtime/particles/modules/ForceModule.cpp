@@ -1,7 +1,6 @@
 #include "Runtime/particles/modules/ForceModule.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Runtime/particles/ParticleSystemParticles.h"
 #include "Runtime/particles/ParticleSystemSettings.h"
@@ -32,21 +31,9 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
         if (groupEnd - group == 4 && IsFittedPath(path))
         {
             // A whole group on the fitted forms at once.
-            const particles::float4 t = particles::float4::Load(particles.agePercent.data() + group) * particles::float4(0.01f);
-            float r[3][4] = {};
-            if (randomizePerFrame)
-                std::memcpy(r, drawn, sizeof(r));
-            else if (path == ParticleCurvePath::kTwoPolynomial)
-                for (size_t lane = 0; lane < 4; ++lane)
-                {
-                    float own[3];
-                    DrawThreeRandoms(particles.randomSeed[group + lane] + ForceModuleSteps::kForceRandomKey, own);
-                    for (int a = 0; a < 3; ++a)
-                        r[a][lane] = own[a];
-                }
             float lanes[3][4];
-            for (int a = 0; a < 3; ++a)
-                EvaluateFittedFour(*curves[a], path, t, particles::float4::Load(r[a])).Store(lanes[a]);
+            EvaluateFittedAxesFour(curves, path, particles.agePercent.data() + group, particles.randomSeed.data() + group, ForceModuleSteps::kForceRandomKey,
+                                   randomizePerFrame ? drawn : nullptr, lanes);
             for (size_t lane = 0; lane < 4; ++lane)
             {
                 float f[3] = {lanes[0][lane], lanes[1][lane], lanes[2][lane]};

@@ -4,6 +4,7 @@
 // random draws, and the product with a module-space matrix.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Rand.h"
@@ -91,6 +92,36 @@ inline particles::float4 EvaluateFittedFour(const MinMaxCurve& curve, ParticleCu
 inline bool IsFittedPath(ParticleCurvePath path)
 {
     return path == ParticleCurvePath::kOnePolynomial || path == ParticleCurvePath::kTwoPolynomial;
+}
+
+// The first three float draws of a generator seeded with seed.
+inline void DrawThreeRandoms(uint32_t seed, float out[3])
+{
+    Rand random(seed);
+    for (int a = 0; a < 3; ++a)
+        out[a] = RandomGetFloat(random);
+}
+
+// The x, y, z values of the four particles from first on a fitted path into
+// out (axis, lane): the randoms are the given ones, else on the two-form
+// path the particles' own first three draws of their seed plus key.
+inline void EvaluateFittedAxesFour(const MinMaxCurve* const curves[3], ParticleCurvePath path, const float* agePercent, const uint32_t* seeds, uint32_t key,
+                                   const float (*given)[4], float out[3][4])
+{
+    const particles::float4 t = particles::float4::Load(agePercent) * particles::float4(0.01f);
+    float r[3][4] = {};
+    if (given != nullptr)
+        std::memcpy(r, given, sizeof(r));
+    else if (path == ParticleCurvePath::kTwoPolynomial)
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            float drawn[3];
+            DrawThreeRandoms(seeds[lane] + key, drawn);
+            for (int a = 0; a < 3; ++a)
+                r[a][lane] = drawn[a];
+        }
+    for (int a = 0; a < 3; ++a)
+        EvaluateFittedFour(*curves[a], path, t, particles::float4::Load(r[a])).Store(out[a]);
 }
 
 // Each curve by its own state, the two-constants state reading the first
@@ -198,14 +229,6 @@ inline void ScaledAxisBox(const MinMaxRange ranges[3], float factor, bool values
 inline float ParticleLifetime(float invStartLifetime)
 {
     return invStartLifetime > 0.0f ? 1.0f / invStartLifetime : 0.0f;
-}
-
-// The first three float draws of a generator seeded with seed.
-inline void DrawThreeRandoms(uint32_t seed, float out[3])
-{
-    Rand random(seed);
-    for (int a = 0; a < 3; ++a)
-        out[a] = RandomGetFloat(random);
 }
 
 // a * column 0 + b * column 1 + c * column 2.

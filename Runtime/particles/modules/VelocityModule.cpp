@@ -36,19 +36,9 @@ void VelocityModule::Update(const ParticleSystemSettings& settings, const Partic
         // Whole groups of four on the fitted forms; the rest one by one.
         for (; i + 4 <= end; i += 4)
         {
-            const particles::float4 t = particles::float4::Load(particles.agePercent.data() + i) * particles::float4(0.01f);
-            float r[3][4] = {};
-            if (path == ParticleCurvePath::kTwoPolynomial)
-                for (size_t lane = 0; lane < 4; ++lane)
-                {
-                    float drawn[3];
-                    DrawThreeRandoms(particles.randomSeed[i + lane] + VelocityModuleSteps::kVelocityRandomKey, drawn);
-                    for (int a = 0; a < 3; ++a)
-                        r[a][lane] = drawn[a];
-                }
             float lanes[3][4];
-            for (int a = 0; a < 3; ++a)
-                EvaluateFittedFour(*curves[a], path, t, particles::float4::Load(r[a])).Store(lanes[a]);
+            EvaluateFittedAxesFour(curves, path, particles.agePercent.data() + i, particles.randomSeed.data() + i, VelocityModuleSteps::kVelocityRandomKey,
+                                   nullptr, lanes);
             for (size_t lane = 0; lane < 4; ++lane)
             {
                 float w[3] = {lanes[0][lane], lanes[1][lane], lanes[2][lane]};
