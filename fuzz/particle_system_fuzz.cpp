@@ -6,7 +6,8 @@
 // and integrated, its closed-form test, the renderer's checks, and a write
 // (which runs every check again). Last, 30 frames of its update with an
 // explicit emission on the way, its particle limit held small so that each
-// input costs bounded time; then one camera's geometry of its particles in
+// input costs bounded time; 10 more frames with the motion, collision,
+// trigger and sub-emitter modules on; then one camera's geometry of its particles in
 // every billboard mode and sort mode (all streams for one of them), as the
 // render jobs make it. A renderer input also lays out its vertex streams.
 #include <algorithm>
@@ -62,6 +63,26 @@ void StepSystem(ParticleSystem& system)
             system.EmitParticles(0, 8, system.GetState().time, 0.0f, 0.0f);
         system.UpdateImmediate(frame % 2 == 0 ? 0u : uint32_t(kParticleUpdateFixedStep), 0, 1.0f / 30.0f);
     }
+    // The motion, collision, trigger and sub-emitter modules with whatever
+    // values the input stored, switched on whatever it said: the world
+    // queries find no physics here, and the system is its own sub-emitter,
+    // so its requests feed back into it within the particle limit.
+    ParticleSystemModule* const moving[] = {&system.GetVelocityModule(),       &system.GetForceModule(),         &system.GetInheritVelocityModule(),
+                                            &system.GetClampVelocityModule(),  &system.GetExternalForcesModule(), &system.GetNoiseModule(),
+                                            &system.GetRotationModule(),       &system.GetRotationBySpeedModule(), &system.GetCollisionModule(),
+                                            &system.GetTriggerModule()};
+    for (ParticleSystemModule* module : moving)
+        module->enabled = true;
+    SubModule& sub = system.GetSubModule();
+    sub.enabled = true;
+    SubEmitterData self;
+    self.emitter = &system;
+    self.type = int32_t(system.GetSettings().randomSeed % 3u);
+    sub.subEmitters.clear();
+    sub.subEmitters.push_back(self);
+    system.GetCollisionModule().voxelSize = std::clamp(system.GetCollisionModule().voxelSize, -1.0f, 1000.0f);
+    for (int frame = 0; frame < 10; ++frame)
+        system.UpdateImmediate(0, 64, 1.0f / 30.0f);
     const ParticleSystemState& state = system.GetState();
     s_Sink = state.boundsMin.x + state.boundsMax.y + float(system.GetParticles().GetParticleCount());
 }

@@ -55,6 +55,10 @@ struct ParticleSpaceMatrices
     Vector3f systemScale{1, 1, 1};
 };
 
+// The physics the collision module queries in place of the program's modules;
+// null restores those.
+void SetParticleCollisionQueriesForTests(const ParticleCollisionQueries* queries);
+
 // Drops one reference to the particle data; the last one destroys the nine
 // modules and then the data. True when it did.
 bool ReleaseParticleRenderModules(const ParticleRenderModules& modules);
@@ -119,6 +123,30 @@ public:
     void UpdateSteps(uint32_t flags, float subStep);
     void UpdateParticles(size_t from, size_t* emittedCount, float dt);
     void UpdateModulesPreIntegration(size_t from, size_t to, const float dt[4]);
+    // The motion modules' main-thread preparation and their per-update steps
+    // after the initial module, in the module order.
+    void PrepareMotionModules(float dt);
+    void UpdateMotionModules(size_t from, size_t to, const float dt[4]);
+    // Particles [from, to) made with an age in closed form: what the
+    // rotation, velocity and force modules would have done over it.
+    void CatchUpMotionModules(size_t from, size_t to);
+    // The closed-form bounds grow by what the velocity and force modules can
+    // move a particle within the lifetime.
+    void AddMotionDisplacementBounds(Vector3f& lo, Vector3f& hi, float lifetime) const;
+    // The sub-emitters' birth step, the collision and the trigger modules
+    // after integration.
+    void UpdatePostIntegrationModules(size_t from, float dt);
+    // Sub-emitters: the list and request queue for an update (main thread),
+    // the requests of births, collisions and deaths (in the job), and their
+    // replay into the children (main thread, after the update).
+    void PrepareSubEmitters(float dt);
+    void BuildSubEmitterList();
+    int32_t EstimateEmitRequestCapacity(float dt) const;
+    void QueueSubEmission(EmissionState& emission, int32_t kind, int32_t indexInKind, size_t particle, float time, float deltaTime, float duration);
+    void QueueEventSubEmissions(int32_t kind, size_t particle);
+    void EmitBirthSubEmissions(size_t first, size_t end, float dt);
+    void ProcessEmitRequests();
+    void EmitFromRequest(const SubEmitterRequest& request);
     void IntegrateParticles(size_t from, float dt, size_t* emittedCount);
     void UpdateModulesPostIntegration(size_t from, float dt);
     // Moves the last particle into index and shrinks count by one.

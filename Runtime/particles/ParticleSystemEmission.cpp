@@ -253,6 +253,7 @@ void ParticleSystem::FlushPendingEmissions()
             ++i;
     }
     p.Resize(count);
+    CatchUpMotionModules(first, count);
 }
 
 void ParticleSystem::EnsurePlaying()
@@ -413,6 +414,7 @@ void ParticleSystem::UpdateBounds()
             hi[a] += std::max(g[a], 0.0f);
             lo[a] += std::min(g[a], 0.0f);
         }
+        AddMotionDisplacementBounds(lo, hi, T);
         if (stretched)
         {
             const float sMax = Magnitude(speed);

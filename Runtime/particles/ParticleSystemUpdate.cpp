@@ -20,13 +20,9 @@
 
 namespace ParticleUpdateSteps
 {
-// The float just above 100: an age past it is dead, 100 itself alive.
 float DeadAge()
 {
-    const uint32_t bits = 0x42C80001u;
-    float age;
-    std::memcpy(&age, &bits, 4);
-    return age;
+    return ParticleAgePastEnd();
 }
 
 // The component of the type on the game object or, failing that, on the
@@ -72,7 +68,7 @@ void ParticleSystem::UpdateImmediate(uint32_t flags, int32_t raycastBudget, floa
     EndUpdate();
 }
 
-void ParticleSystem::PreUpdate(uint32_t, float)
+void ParticleSystem::PreUpdate(uint32_t, float dt)
 {
     ParticleSystemState& state = *m_State;
     state.previousEmitterPosition = state.localToWorld.GetPosition();
@@ -80,6 +76,7 @@ void ParticleSystem::PreUpdate(uint32_t, float)
     UpdateRigidbodyTracking();
     state.emitRequestCount = 0;
     state.emitRequestCapacity = 0;
+    PrepareMotionModules(dt);
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
@@ -210,6 +207,9 @@ void ParticleSystem::UpdateModulesPreIntegration(size_t from, size_t to, const f
 {
     const bool rotationModules = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
     m_InitialModule->Update(*m_Settings, *m_State, *m_Particles, from, to, dt, rotationModules);
+    if (from >= to)
+        return;
+    UpdateMotionModules(from, to, dt);
 }
 
 void ParticleSystem::IntegrateParticles(size_t from, float dt, size_t* emittedCount)
@@ -260,8 +260,9 @@ void ParticleSystem::IntegrateParticles(size_t from, float dt, size_t* emittedCo
                 p.rotation[a][i] += p.rotationalSpeed[a][i] * dt;
 }
 
-void ParticleSystem::UpdateModulesPostIntegration(size_t, float)
+void ParticleSystem::UpdateModulesPostIntegration(size_t from, float dt)
 {
+    UpdatePostIntegrationModules(from, dt);
     ParticleSystemParticles& p = *m_Particles;
     if (!m_TrailModule->enabled && p.trailHistory.pointsPerParticle != 0)
     {
@@ -276,6 +277,8 @@ void ParticleSystem::KillParticle(size_t index, size_t& count)
 {
     if (index >= count)
         return;
+    if (m_SubModule->recordCounts[kSubEmitterDeath] > 0)
+        QueueEventSubEmissions(kSubEmitterDeath, index);
     m_Particles->CopyParticle(index, count - 1);
     --count;
 }
@@ -379,6 +382,9 @@ bool ParticleSystem::NeedsWorldCollisionQueries() const
 void ParticleSystem::EndUpdate()
 {
     SendCollisionAndTriggerEvents();
+    m_ExternalForcesModule->EndUpdate();
+    m_CollisionModule->FreePlanes();
+    ProcessEmitRequests();
     m_State->FreeUpdateBuffers();
     HandOverRendererBounds();
     if (m_State->scalingModeChanged)

@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Particles on screen, replayed from their seeds:
-#   RunParticleScreenshotCase.sh PLAYER CONTENT_TOOL PNG_PROBE OUT BUILTIN PARTICLES SEED_FIXTURE GOLDEN_DIR
+#   RunParticleScreenshotCase.sh PLAYER CONTENT_TOOL PNG_PROBE OUT BUILTIN PARTICLES SEED_FIXTURE GOLDEN_DIR [LAST_FRAME]
 # Builds the particle scene, and once more with the fixture that reseeds
 # its systems; runs the first twice and once pinned to one core, writing
-# 256x256 screenshots at frames 30 and 60. The three runs must give the same
+# 256x256 screenshots at frames 30 and 60 (or at LAST_FRAME and its half). The three runs must give the same
 # pixels, the reseeded run other ones, and the first run's screenshots must
 # lie near the golden ones in GOLDEN_DIR (every channel within 24, all but
 # 1% of the pixels), so another Mesa may round a little differently.
 set -u
-player="$1"; tool="$2"; probe="$3"; out="$4"; builtin="$5"; particles="$6"; seeded="$7"; golden="$8"
+player="$1"; tool="$2"; probe="$3"; out="$4"; builtin="$5"; particles="$6"; seeded="$7"; golden="$8"; last="${9:-60}"
+half=$((last / 2))
 rm -rf "$out"; mkdir -p "$out"
 "$tool" --out "$out/bundle" "$builtin" "$particles" > "$out/content.log" 2>&1 || { cat "$out/content.log"; exit 1; }
 "$tool" --out "$out/seeded" "$builtin" "$particles" "$seeded" > "$out/content-seeded.log" 2>&1 || { cat "$out/content-seeded.log"; exit 1; }
-frames="frame-00030.png frame-00060.png"
+frames=$(printf "frame-%05d.png frame-%05d.png" "$half" "$last")
 run() {
   local bundle="$1" name="$2"; shift 2
-  XDG_DATA_HOME="$out/data" "$@" "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 256x256 --frames 61 \
-    --screenshot-dir "$out/$name" --screenshot-frames 30,60 > "$out/$name.log" 2>&1
+  XDG_DATA_HOME="$out/data" "$@" "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 256x256 --frames $((last + 1)) \
+    --screenshot-dir "$out/$name" --screenshot-frames "$half,$last" > "$out/$name.log" 2>&1
   local code=$?
   [ "$code" -eq 0 ] || { cat "$out/$name.log"; echo "the player exited $code"; exit 1; }
   if grep -E "[^_]error[: ]|Error:|[Ee]xception|[Ww]arning|[Ff]ailed|GL error" "$out/$name.log" > /dev/null; then

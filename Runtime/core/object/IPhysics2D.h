@@ -70,6 +70,20 @@ public:
     // game object is appended; answers how many were.
     virtual int32_t GetColliders(const int32_t* instanceIDs, int32_t count, dynamic_array<Collider2D*>& colliders) = 0;
     virtual void ParticleTriggerTest(ParticleTriggerBlock2D* blocks, int32_t blockCount, Collider2D* const* colliders, int32_t colliderCount) = 0;
+    // The particle modules' names for the three particle operations.
+    void QueryParticleCollisions(const ParticleCastBlock2D* blocks, int32_t blockCount, int32_t particleCount,
+                                 dynamic_array<ParticleCollision2D>& collisions, int32_t layerMask)
+    {
+        ParticleCollisionCast(blocks, blockCount, particleCount, collisions, layerMask);
+    }
+    int32_t GetTriggerColliders(const int32_t* instanceIDs, int32_t count, dynamic_array<Collider2D*>& colliders)
+    {
+        return GetColliders(instanceIDs, count, colliders);
+    }
+    void QueryParticleTriggers(ParticleTriggerBlock2D* blocks, int32_t blockCount, Collider2D* const* colliders, int32_t colliderCount)
+    {
+        ParticleTriggerTest(blocks, blockCount, colliders, colliderCount);
+    }
     virtual Vector2f GetRigidbodyVelocity(const Rigidbody2D& body) = 0;
     virtual bool GetUseFullKinematicContacts(const Rigidbody2D& body) = 0;
 };

@@ -6,6 +6,11 @@
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/modules/ParticleModuleChecks.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
+#include <cstddef>
+
+class ParticleSystemParticles;
+class ParticleSystemSettings;
+struct ParticleSystemState;
 
 class ClampVelocityModule : public ParticleSystemModule
 {
@@ -21,6 +26,12 @@ public:
         for (MinMaxCurve* curve : {&x, &y, &z, &magnitude})
             ClampCurveScalar(*curve, 0.0f, kNoUpperBound);
     }
+    // Rewrites velocity of [first, end) so that the total velocity keeps to
+    // the limits; the step times are one per lane of a group of four.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                size_t end, const float dt[4]) const;
+    // The share of the excess removed over each lane's step.
+    void DampingFractions(const float dt[4], float out[4]) const;
 
     static const char* GetTypeString() { return "ClampVelocityModule"; }
     template<class TransferFunction>

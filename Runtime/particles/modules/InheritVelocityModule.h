@@ -4,6 +4,11 @@
 
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
+#include <cstddef>
+
+class ParticleSystemParticles;
+class ParticleSystemSettings;
+struct ParticleSystemState;
 
 enum InheritVelocityMode : int32_t
 {
@@ -16,6 +21,10 @@ class InheritVelocityModule : public ParticleSystemModule
 public:
     InheritVelocityModule() : m_Mode(kInheritVelocityInitial), m_Curve(MakeConstantCurve(0.0f)) {}
     void CheckConsistency() { ClampCurveScalar(m_Curve, -100000.0f, 100000.0f); }
+    // The per-update share (world-space systems only): adds the emitter's
+    // velocity times the curve to animatedVelocity of [first, end).
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+                size_t end) const;
 
     static const char* GetTypeString() { return "InheritVelocityModule"; }
     template<class TransferFunction>

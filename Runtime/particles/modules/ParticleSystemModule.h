@@ -29,6 +29,16 @@ public:
     bool enabled = false;
 };
 
+// The float just above 100 (bits 0x42C80001): a particle whose age in
+// percent passes it is dead, while 100 itself is still alive.
+inline float ParticleAgePastEnd()
+{
+    const uint32_t bits = 0x42C80001u;
+    float age;
+    std::memcpy(&age, &bits, 4);
+    return age;
+}
+
 // The stored order of the modules (also the order of their reset).
 enum class ParticleModuleIndex : int
 {

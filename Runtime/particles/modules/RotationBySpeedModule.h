@@ -5,6 +5,11 @@
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 #include "Runtime/particles/modules/RotationModule.h"
 #include "Runtime/serialize/transfer/TransferFlags.h"
+#include <cstddef>
+
+class ParticleSystemParticles;
+class ParticleSystemSettings;
+struct ParticleSystemState;
 
 class RotationBySpeedModule : public ParticleSystemModule
 {
@@ -13,6 +18,9 @@ public:
         : x(MakeConstantCurve(0.0f)), y(MakeConstantCurve(0.0f)), curve(MakeConstantCurve(kParticleDefaultAngularSpeed)), separateAxes(false), range(0.0f, 1.0f)
     {
     }
+    // As RotationModule::Update, the curves read at the particle's speed
+    // mapped through range.
+    void Update(ParticleSystemParticles& particles, size_t first, size_t end, float randomizeDirection) const;
     // Unlike the other two by-speed modules this raises the upper end.
     void CheckConsistency()
     {

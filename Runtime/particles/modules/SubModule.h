@@ -1,9 +1,11 @@
 #pragma once
 // Child systems that emit when a particle is born, collides or dies.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/particles/modules/EmissionModule.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 
 class ParticleSystem;
@@ -39,16 +41,41 @@ struct SubEmitterData
     }
 };
 
+// What a parent keeps of one sub-emitter for an update: the child's emission
+// settings (read in the parent's job, so the child is not touched there),
+// its timing for birth entries, the inherit flags and the child's ID.
+struct SubEmitterEmissionRecord
+{
+    EmissionModule emission;
+    float startLifetime = 0.0f;
+    float startDelay = 0.0f;
+    float duration = 0.0f;
+    int32_t properties = 0;
+    InstanceID system = kInstanceIDNone;
+};
+
 class SubModule : public ParticleSystemModule
 {
 public:
     SubModule() : subEmitters(kMemDynamicArray) { subEmitters.push_back(SubEmitterData()); }
+
+    // The entries, except that one entry with no resolvable emitter counts as
+    // none.
+    size_t GetSubEmittersCount() const;
+    // The enabled module's usable entries (emitter alive and active), ordered
+    // by type and then by the emitter's ID, equal neighbours once; the counts
+    // of births, collisions and deaths.
+    size_t CollectSubEmitters(dynamic_array<SubEmitterData>& out, int32_t counts[3]) const;
 
     static const char* GetTypeString() { return "SubModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
     dynamic_array<SubEmitterData> subEmitters;
+    // Run-time only, built before each update of the parent: births, then
+    // collisions, then deaths.
+    dynamic_array<SubEmitterEmissionRecord> records{kMemParticles};
+    int32_t recordCounts[3] = {0, 0, 0};
 };
 
 template<class TransferFunction>

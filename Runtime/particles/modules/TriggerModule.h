@@ -1,10 +1,12 @@
 #pragma once
 // What happens to particles inside, outside, entering or leaving up to six
 // trigger colliders.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/particles/modules/CollisionModule.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 
 enum ParticleTriggerAction : int32_t
@@ -14,6 +16,10 @@ enum ParticleTriggerAction : int32_t
     kTriggerCallback = 2,
 };
 
+class ParticleSystemParticles;
+class ParticleSystemSettings;
+struct ParticleSystemState;
+
 class TriggerModule : public ParticleSystemModule
 {
 public:
@@ -21,6 +27,12 @@ public:
 
     TriggerModule() : inside(kTriggerKill), outside(kTriggerIgnore), enter(kTriggerIgnore), exit(kTriggerIgnore), radiusScale(1.0f) {}
     void CheckConsistency() { radiusScale = radiusScale >= 0.01f ? radiusScale : 0.01f; }
+    // The post-update step for [first, live count): each particle's swept
+    // sphere against the referenced objects' colliders, then the actions.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first, float dt,
+                const ParticleCollisionQueries& queries) const;
+    // Whether the particles keep a bit saying they were inside.
+    bool TracksInside() const;
 
     static const char* GetTypeString() { return "TriggerModule"; }
     template<class TransferFunction>

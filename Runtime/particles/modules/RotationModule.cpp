@@ -1,0 +1,98 @@
+// Both rotation modules: over the lifetime and by speed. They share the
+// per-axis loop and differ only in the time their curves are read at.
+#include "Runtime/particles/modules/RotationModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/particles/ParticleSystemParticles.h"
+#include "Runtime/particles/modules/ParticleCurvePaths.h"
+#include "Runtime/particles/modules/RotationBySpeedModule.h"
+
+namespace RotationModuleSteps
+{
+// The initial module's key for the start rotation's sign: a particle that
+// starts turned the other way also spins the other way.
+constexpr uint32_t kRotationSignKey = 0xFF2BB1A4u;
+constexpr uint32_t kRotationRandomKey = 0x6AED452Eu;
+constexpr uint32_t kRotationBySpeedRandomKey = 0xDEC4AEA1u;
+
+float RotationSign(uint32_t seed, float randomizeDirection)
+{
+    return RandomFromSeed(seed + kRotationSignKey) > randomizeDirection ? 1.0f : -1.0f;
+}
+
+// Adds sign * curve(time(i)) to the angular speed of each handled axis.
+template<class TimeOf>
+void AddAngularSpeeds(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, bool separateAxes, uint32_t randomKey,
+                      ParticleSystemParticles& particles, size_t first, size_t end, float randomizeDirection, TimeOf timeOf)
+{
+    if (!particles.usesRotationalSpeed)
+        return;
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    // Without 3D rotation only the z stream exists.
+    const int firstAxis = separateAxes && particles.uses3DRotation ? 0 : 2;
+    for (int a = firstAxis; a < 3; ++a)
+    {
+        const MinMaxCurve& curve = *curves[a];
+        const ParticleCurvePath path = ChooseCurvePath(curve);
+        float* speed = particles.rotationalSpeed[a].data();
+        for (size_t i = first; i < end; ++i)
+        {
+            const uint32_t seed = particles.randomSeed[i];
+            float value = curve.scalar;
+            if (path != ParticleCurvePath::kConstant)
+                value = EvaluateCurveOnPath(curve, path, timeOf(i), RandomFromSeed(seed + randomKey));
+            speed[i] += RotationSign(seed, randomizeDirection) * value;
+        }
+    }
+}
+} // namespace RotationModuleSteps
+using namespace RotationModuleSteps;
+
+void RotationModule::Update(ParticleSystemParticles& particles, size_t first, size_t end, float randomizeDirection) const
+{
+    AddAngularSpeeds(x, y, curve, separateAxes, kRotationRandomKey, particles, first, end, randomizeDirection,
+                     [&particles](size_t i) { return NormalizedParticleAge(particles.agePercent[i]); });
+}
+
+void RotationModule::CatchUp(ParticleSystemParticles& particles, size_t first, size_t end, float randomizeDirection) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &curve};
+    const int firstAxis = separateAxes && particles.uses3DRotation ? 0 : 2;
+    for (int a = firstAxis; a < 3; ++a)
+    {
+        const CurveIntegrals integral(*curves[a], curves[a]->fitted);
+        float* rotation = particles.rotation[a].data();
+        for (size_t i = first; i < end; ++i)
+        {
+            const uint32_t seed = particles.randomSeed[i];
+            const float t = NormalizedParticleAge(particles.agePercent[i]);
+            rotation[i] += ParticleLifetime(particles.invStartLifetime[i]) * RotationSign(seed, randomizeDirection) *
+                           integral.Single(t, RandomFromSeed(seed + kRotationRandomKey));
+        }
+    }
+}
+
+void RotationBySpeedModule::Update(ParticleSystemParticles& particles, size_t first, size_t end, float randomizeDirection) const
+{
+    const float span = range.y - range.x;
+    // A range of zero width (only a binding can make one) is a step at its
+    // lower end rather than an infinite scale.
+    const bool step = !(span != 0.0f) || !std::isfinite(1.0f / span);
+    const float scale = step ? 0.0f : 1.0f / span;
+    const float offset = -range.x * scale;
+    const float lower = range.x;
+    AddAngularSpeeds(x, y, curve, separateAxes, kRotationBySpeedRandomKey, particles, first, end, randomizeDirection, [&](size_t i) {
+        float q = 0.0f;
+        for (int a = 0; a < 3; ++a)
+        {
+            const float v = particles.velocity[a][i] + particles.animatedVelocity[a][i];
+            q += v * v;
+        }
+        const float speed = q > 0.0f ? std::sqrt(q) : 0.0f;
+        if (step)
+            return speed >= lower ? 1.0f : 0.0f;
+        return std::min(1.0f, std::max(0.0f, offset + scale * speed));
+    });
+}
