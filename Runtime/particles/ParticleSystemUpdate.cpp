@@ -260,9 +260,11 @@ void ParticleSystem::IntegrateParticles(size_t from, float dt, size_t* emittedCo
                 p.rotation[a][i] += p.rotationalSpeed[a][i] * dt;
 }
 
-void ParticleSystem::UpdateModulesPostIntegration(size_t, float)
+void ParticleSystem::UpdateModulesPostIntegration(size_t first, float dt)
 {
     ParticleSystemParticles& p = *m_Particles;
+    if (m_TrailModule->enabled && p.usesTrails)
+        m_TrailModule->Update(p, m_State->localToWorld, m_TrailModule->worldSpace && m_Settings->moveWithTransform != kParticleSpaceWorld, first, dt);
     if (!m_TrailModule->enabled && p.trailHistory.pointsPerParticle != 0)
     {
         ParticleTrailHistory& h = p.trailHistory;
@@ -380,6 +382,11 @@ void ParticleSystem::EndUpdate()
 {
     SendCollisionAndTriggerEvents();
     m_State->FreeUpdateBuffers();
+    // What the trails' geometry needs, counted after the last step.
+    if (m_TrailModule->enabled)
+        m_TrailModule->CountGeometryVertices(*m_Particles);
+    else
+        m_TrailModule->vertexEstimate = 0;
     HandOverRendererBounds();
     if (m_State->scalingModeChanged)
     {
