@@ -282,7 +282,11 @@ void ParticleSystem::Emit(int32_t count)
     const Vector3f emitterScale = state.emitterScale;
     const Vector3f systemScale = state.systemScale;
     RefreshSpaceMatrices();
+    const bool heldMesh = m_ShapeModule.meshCache.sharedMeshData != nullptr;
+    m_ShapeModule.AcquireMeshData(this);
     EmitParticles(0, uint64_t(count), state.time, 0.0f, 0.0f);
+    if (!heldMesh)
+        m_ShapeModule.ReleaseMeshData();
     state.localToWorld = localToWorld;
     state.worldToLocal = worldToLocal;
     state.emitterRotation = emitterRotation;

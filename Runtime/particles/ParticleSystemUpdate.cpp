@@ -80,6 +80,8 @@ void ParticleSystem::PreUpdate(uint32_t, float)
     UpdateRigidbodyTracking();
     state.emitRequestCount = 0;
     state.emitRequestCapacity = 0;
+    // The mesh shapes' data is held for the update's emission, on workers too.
+    m_ShapeModule.AcquireMeshData(this);
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
@@ -382,6 +384,7 @@ void ParticleSystem::EndUpdate()
 {
     SendCollisionAndTriggerEvents();
     m_State->FreeUpdateBuffers();
+    m_ShapeModule.ReleaseMeshData();
     // What the trails' geometry needs, counted after the last step.
     if (m_TrailModule->enabled)
         m_TrailModule->CountGeometryVertices(*m_Particles);

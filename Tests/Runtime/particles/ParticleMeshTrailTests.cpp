@@ -464,3 +464,150 @@ TEST_F(ParticleMeshTrails, ATrailOnlySystemTakesOneReferenceWhichTheTrailJobRetu
     ASSERT_EQ(1u, scope.Device().draws.size());
     EXPECT_EQ(6u, scope.Device().draws[0][0].vertexCount);
 }
+
+// --- mesh emission shapes ---
+
+namespace
+{
+// A unit cube of 8 corners and 12 triangles.
+void FillCube(Mesh& mesh)
+{
+    std::vector<Vector3f> corners;
+    for (int k = 0; k < 8; ++k)
+        corners.push_back(Vector3f((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f));
+    mesh.SetVertices(corners.data(), 8);
+    const std::vector<uint32_t> triangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    mesh.SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true);
+}
+
+ParticleSystem& UseMeshShape(ParticleSystem& system, Mesh& mesh, int32_t placement)
+{
+    ShapeModule& shape = system.GetShapeModule();
+    shape.enabled = true;
+    shape.type = kShapeMesh;
+    shape.m_Mesh = &mesh;
+    shape.placementMode = placement;
+    shape.randomDirectionAmount = 0.0f;
+    shape.sphericalDirectionAmount = 0.0f;
+    return system;
+}
+} // namespace
+
+TEST_F(ParticleMeshTrails, ACubeEmitsFromItsFacesOrOnlyItsCorners)
+{
+    ScopedMesh cube;
+    FillCube(*cube);
+    for (int32_t placement : {0, 2})
+    {
+        ParticleSystem& system = UseMeshShape(MakeSystem(0), *cube, placement);
+        system.Emit(600);
+        const ParticleSystemParticles& p = system.GetParticles();
+        ASSERT_EQ(600u, p.GetParticleCount());
+        bool faces[6] = {};
+        size_t corners = 0;
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        {
+            const Vector3f at(p.position[0][i], p.position[1][i], p.position[2][i]);
+            float largest = 0.0f;
+            int onCorner = 0;
+            for (int a = 0; a < 3; ++a)
+            {
+                largest = std::max(largest, std::fabs(at[a]));
+                onCorner += std::fabs(std::fabs(at[a]) - 0.5f) < 1e-5f ? 1 : 0;
+                if (std::fabs(std::fabs(at[a]) - 0.5f) < 1e-5f)
+                    faces[2 * a + (at[a] > 0 ? 1 : 0)] = true;
+            }
+            EXPECT_NEAR(0.5f, largest, 1e-5f) << "on the surface: " << i;
+            corners += onCorner == 3 ? 1 : 0;
+        }
+        for (bool face : faces)
+            EXPECT_TRUE(face) << placement;
+        if (placement == 0)
+            EXPECT_EQ(600u, corners) << "vertex mode starts only at corners";
+        else
+            EXPECT_LT(corners, 10u);
+    }
+}
+
+TEST_F(ParticleMeshTrails, MeshShapeCachesFollowTheirMesh)
+{
+    // Index 7 on two sub-meshes becomes 1.
+    ScopedMesh two;
+    FillMesh(*two, 4, {});
+    two->SetSubMeshCount(2, false);
+    const uint32_t first[3] = {0, 1, 2}, second[3] = {1, 2, 3};
+    two->SetTriangles(first, 3, 0, false);
+    two->SetTriangles(second, 3, 1, false);
+    ParticleSystem& a = UseMeshShape(MakeSystem(0, "A"), *two, 2);
+    a.GetShapeModule().m_MeshMaterialIndex = 7;
+    a.GetShapeModule().ResolveMeshSource(&a);
+    EXPECT_EQ(1, a.GetShapeModule().m_MeshMaterialIndex);
+    EXPECT_EQ(2u, a.GetShapeModule().meshCache.triangleCount);
+
+    // A changed mesh rebuilds the cache through the system's message.
+    const uint32_t both[6] = {0, 1, 2, 1, 2, 3};
+    two->SetTriangles(both, 6, 0, false);
+    EXPECT_EQ(3u, a.GetShapeModule().meshCache.triangleCount);
+
+    // A line sub-mesh empties it.
+    ScopedMesh lines;
+    FillMesh(*lines, 4, {});
+    const uint32_t segment[2] = {0, 1};
+    lines->SetIndices(segment, 2, 0, 3, 0);
+    ParticleSystem& b = UseMeshShape(MakeSystem(0, "B"), *lines, 2);
+    b.GetShapeModule().ResolveMeshSource(&b);
+    EXPECT_EQ(0u, b.GetShapeModule().meshCache.triangleCount);
+    EXPECT_EQ(nullptr, b.GetShapeModule().meshCache.cachedMesh);
+
+    // Indices past the vertices empty it too, and emission leaves particles alone.
+    ScopedMesh broken;
+    FillMesh(*broken, 3, {0, 1, 2});
+    broken->GetWritableSharedData().m_IndexBuffer[2] = 9;
+    ParticleSystem& c = UseMeshShape(MakeSystem(0, "C"), *broken, 0);
+    c.Emit(4);
+    EXPECT_EQ(0u, c.GetShapeModule().meshCache.triangleCount);
+    ASSERT_EQ(4u, c.GetParticles().GetParticleCount());
+    for (int a = 0; a < 3; ++a)
+        EXPECT_EQ(0.0f, c.GetParticles().position[a][3]) << "left at the emitter";
+}
+
+TEST_F(ParticleMeshTrails, VertexColoursTintTheParticles)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    const ColorRGBA32 tint[3] = {ColorRGBA32(128, 64, 0, 255), ColorRGBA32(128, 64, 0, 255), ColorRGBA32(128, 64, 0, 255)};
+    mesh->SetColors32(tint, 3);
+    ParticleSystem& system = UseMeshShape(MakeSystem(0), *mesh, 0);
+    system.GetShapeModule().m_UseMeshColors = true;
+    system.GetInitialModule().startColor = MinMaxGradient();
+    system.Emit(8);
+    const ColorRGBA32 c = system.GetParticles().color[3];
+    EXPECT_EQ(128, c.r);
+    EXPECT_EQ(64, c.g);
+    EXPECT_EQ(0, c.b);
+    EXPECT_EQ(255, c.a);
+}
+
+TEST_F(ParticleMeshTrails, AnAreaTargetPastEverySumTakesTheLastTriangle)
+{
+    ScopedMesh mesh;
+    // One triangle of area 50 and one of 0.005.
+    const Vector3f corners[6] = {Vector3f(0, 0, 0), Vector3f(10, 0, 0), Vector3f(0, 10, 0), Vector3f(20, 0, 0), Vector3f(20.1f, 0, 0), Vector3f(20, 0.1f, 0)};
+    mesh->SetVertices(corners, 6);
+    const uint32_t triangles[6] = {0, 1, 2, 3, 4, 5};
+    mesh->SetTriangles(triangles, 6, 0, true);
+    ParticleSystem& system = UseMeshShape(MakeSystem(0), *mesh, 2);
+    system.GetShapeModule().ResolveMeshSource(&system);
+    ShapeMeshCache& cache = system.GetShapeModule().meshCache;
+    ASSERT_EQ(2u, cache.triangleCount);
+    EXPECT_GT(cache.triangles[0].area, cache.triangles[1].area) << "largest first";
+    system.Emit(40);
+    size_t tiny = 0;
+    for (size_t i = 0; i < 40; ++i)
+        tiny += system.GetParticles().position[0][i] >= 20.0f ? 1 : 0;
+    EXPECT_LT(tiny, 3u);
+    cache.totalArea = 1e30f;
+    system.Emit(40);
+    for (size_t i = 40; i < 80; ++i)
+        EXPECT_GE(system.GetParticles().position[0][i], 20.0f) << i;
+}
