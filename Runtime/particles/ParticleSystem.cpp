@@ -174,6 +174,7 @@ void ParticleSystem::PostInitializeClass()
 void ParticleSystem::CleanupClass()
 {
     UnregisterParticleSystemPropertyBinding();
+    RemoveParticleLightsCallback();
     CleanupParticleSystemClass();
 }
 

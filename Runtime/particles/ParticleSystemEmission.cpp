@@ -72,6 +72,8 @@ void ParticleSystem::StartParticles(const EmissionState& emission, bool inheritV
     m_InitialModule->StartWithParams(*m_Settings, p, emissionMatrix, first, time);
     if (m_ShapeModule.enabled)
         m_ShapeModule.InitializeParticles(*m_State, p, emissionMatrix, first, assignAxes);
+    if (m_LightsModule->enabled)
+        m_LightsModule->AssignLights(p, first, size_t(count));
     StartParticleVelocities(first, emitterVelocity, time, true, inheritVelocity);
     const size_t end = p.GetParticleCount();
     for (size_t group = first; group < end; group += 4)

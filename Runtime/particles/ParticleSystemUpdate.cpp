@@ -82,6 +82,11 @@ void ParticleSystem::PreUpdate(uint32_t, float)
     state.emitRequestCapacity = 0;
     // The mesh shapes' data is held for the update's emission, on workers too.
     m_ShapeModule.AcquireMeshData(this);
+    if (m_LightsModule->enabled)
+    {
+        const ParticleSystemRenderer* renderer = GetRenderer();
+        m_LightsModule->PrepareUpdate(renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh);
+    }
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
@@ -265,6 +270,8 @@ void ParticleSystem::IntegrateParticles(size_t from, float dt, size_t* emittedCo
 void ParticleSystem::UpdateModulesPostIntegration(size_t first, float dt)
 {
     ParticleSystemParticles& p = *m_Particles;
+    if (m_LightsModule->enabled)
+        m_LightsModule->Update(*m_Settings, *m_State, p, GetRenderModules());
     if (m_TrailModule->enabled && p.usesTrails)
         m_TrailModule->Update(p, m_State->localToWorld, m_TrailModule->worldSpace && m_Settings->moveWithTransform != kParticleSpaceWorld, first, dt);
     if (!m_TrailModule->enabled && p.trailHistory.pointsPerParticle != 0)
@@ -385,6 +392,9 @@ void ParticleSystem::EndUpdate()
     SendCollisionAndTriggerEvents();
     m_State->FreeUpdateBuffers();
     m_ShapeModule.ReleaseMeshData();
+    m_LightsModule->ReleaseLightData();
+    if (m_LightsModule->enabled)
+        EnsureParticleLightsCallback();
     // What the trails' geometry needs, counted after the last step.
     if (m_TrailModule->enabled)
         m_TrailModule->CountGeometryVertices(*m_Particles);
