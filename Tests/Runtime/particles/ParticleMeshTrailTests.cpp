@@ -611,3 +611,36 @@ TEST_F(ParticleMeshTrails, AnAreaTargetPastEverySumTakesTheLastTriangle)
     for (size_t i = 40; i < 80; ++i)
         EXPECT_GE(system.GetParticles().position[0][i], 20.0f) << i;
 }
+
+TEST_F(ParticleMeshTrails, ASystemDestroyedWhileItsMeshAndTrailJobsWaitIsFreedByTheLastJob)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    ParticleSystem& system = MakeMeshSystem(4, mesh.get());
+    system.GetTrailModule().enabled = true;
+    ParticleSystemParticles& p = system.GetParticles();
+    p.usesTrails = true;
+    p.trailHistory.Resize(p.GetCapacity(), 4);
+    p.trailHistory.points[0] = Vector4f(0, 1, 5, 0);
+    p.trailHistory.count[0] = 1;
+    p.trailHistory.newest[0] = 0;
+    MeshJob meshJob(system, RendererOf(system));
+    ParticleTrailJobList* trails = ParticleTrailJobList::Create(1, 0);
+    trails->jobs[0] = TrailJobOver(system);
+    p.AddReference();
+    std::vector<uint8_t> out(6 * sizeof(TrailVertex));
+    trails->entries[0].vertexData = out.data();
+    trails->entries[0].vertexCount = 6;
+    trails->entries[0].stride = sizeof(TrailVertex);
+    trails->count = 1;
+    DestroyObjectChecked(&system.GetGameObject());
+    objects.clear();
+    // Both jobs still read the particles, the modules and the mesh, and the
+    // second frees them (ASan and LSan watch).
+    meshJob.Run();
+    EXPECT_EQ(1, mesh->GetSharedData().GetRefCount()) << "the mesh went back";
+    EXPECT_EQ(0, meshJob.list->jobs[0].meshGeometry.meshCount);
+    GenerateTrailGeometry(&trails->header, 0);
+    EXPECT_EQ(nullptr, trails->jobs[0].modules.particles);
+    ReleaseTrailJobList(&trails->header);
+}
