@@ -8,6 +8,8 @@
 #include "Runtime/particles/modules/UVModule.h"
 #include "Tests/common/LogCapture.h"
 
+#include <algorithm>
+
 namespace
 {
 class ParticleMeshTrails : public ParticleRendering
@@ -125,6 +127,8 @@ TEST_F(ParticleMeshTrails, ChunksHoldAtMost65534VerticesAndEightChunksPerSystem)
         {3000, 175, 8, 21, 168 * 3000, "(525000 exceeds limit of 524280)"},
         // The first chunk stays empty and only seven particles fit.
         {65535, 8, 8, 0, 7 * 65535, "(524281 exceeds limit of 524280)"},
+        // Every particle a chunk of its own: eight are drawn.
+        {40000, 9, 8, 1, 8 * 40000, "(524281 exceeds limit of 524280)"},
     };
     for (const auto& c : cases)
     {
@@ -643,4 +647,39 @@ TEST_F(ParticleMeshTrails, ASystemDestroyedWhileItsMeshAndTrailJobsWaitIsFreedBy
     GenerateTrailGeometry(&trails->header, 0);
     EXPECT_EQ(nullptr, trails->jobs[0].modules.particles);
     ReleaseTrailJobList(&trails->header);
+}
+
+TEST_F(ParticleMeshTrails, BadMeshIndicesAndAFailedTrailScratchDrawNothingAndReleaseEverything)
+{
+    // A mesh whose indices leave its vertices keeps its vertices but no triangles.
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    mesh->GetWritableSharedData().m_IndexBuffer[2] = 7;
+    ParticleSystem& system = MakeMeshSystem(2, mesh.get());
+    ParticleMeshGeometry geometry;
+    RendererOf(system).FillMeshGeometry(geometry, system.GetParticles());
+    EXPECT_EQ(0, geometry.meshes[0].indexCount);
+    EXPECT_EQ(0, geometry.chunkIndexEnd[0]);
+    EXPECT_EQ(6, geometry.chunkVertexEnd[0]);
+    geometry.ReleaseMeshes();
+
+    ParticleSystem& trails = MakeTrailSystem(1);
+    ParticleSystemParticles& p = trails.GetParticles();
+    p.trailHistory.points[0] = Vector4f(0, 1, 5, 0);
+    p.trailHistory.count[0] = 1;
+    p.trailHistory.newest[0] = 0;
+    ParticleTrailJobList* list = ParticleTrailJobList::Create(1, 0);
+    list->jobs[0] = TrailJobOver(trails);
+    p.AddReference();
+    std::vector<uint8_t> out(6 * sizeof(TrailVertex), 0xEE);
+    list->entries[0].vertexData = out.data();
+    list->entries[0].vertexCount = 6;
+    list->entries[0].stride = sizeof(TrailVertex);
+    list->count = 1;
+    SetParticleJobScratchFailsForTests(true);
+    GenerateTrailGeometry(&list->header, 0);
+    SetParticleJobScratchFailsForTests(false);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0; })) << "degenerate vertices";
+    EXPECT_EQ(1, p.referenceCount.load());
+    ReleaseTrailJobList(&list->header);
 }
