@@ -243,6 +243,8 @@ void LightsModule::AddLightsForRendering(ActiveLightList& list, const LightViewP
 
 void AddParticleLights(const LightViewPlane& view, CameraCullingData& culling, ActiveLightList& list, uint64_t& counter, int32_t type)
 {
+    // The nodes are placed by the update jobs.
+    ParticleSystem::SyncJobs(false);
     for (const SceneNode* sceneNode : culling.typeRenderers[kRendererTypeParticle])
     {
         BaseRenderer* renderer = sceneNode != nullptr ? sceneNode->renderer : nullptr;
