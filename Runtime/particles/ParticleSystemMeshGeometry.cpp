@@ -91,8 +91,15 @@ void GatherParticleStreams(const ParticleSystemParticles& P, size_t i, const Mat
 // per sheet remapping, so that the vertex loop tests none of them.
 template<bool kNormal, bool kColor, bool kTangent, bool kAnimated>
 void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSystemGeometryJob& job, const ParticleRenderValues* values, ColorRGBA32 c,
-                       const Matrix4x4f& M, const Matrix3x3f& N, const Vector3f& o, uint8_t*& out)
+                       const Matrix4x4f& placement, const Matrix3x3f& rotation, const Vector3f& pivot, uint8_t*& cursor)
 {
+    // Local copies: the byte stores below could alias anything the
+    // arguments point at, which would reload them for every vertex.
+    const Matrix4x4f M = placement;
+    const Matrix3x3f N = rotation;
+    const Vector3f o = pivot;
+    uint8_t* out = cursor;
+    const float invTilesX = job.invTilesX, invTilesY = job.invTilesY;
     static const float kZeros[4] = {0, 0, 0, 0};
     static const uint8_t kWhite[4] = {255, 255, 255, 255};
     const VertexData& data = mesh.data->m_VertexData;
@@ -129,6 +136,12 @@ void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSy
         frameValue = f;
     }
     const Vector3f centre = M.GetPosition();
+    // A mesh without colours tints every vertex alike.
+    const auto tint = [&c](const uint8_t* m) {
+        return ColorRGBA32(uint8_t((uint32_t(c.r) * (m[0] + 1u)) >> 8), uint8_t((uint32_t(c.g) * (m[1] + 1u)) >> 8),
+                           uint8_t((uint32_t(c.b) * (m[2] + 1u)) >> 8), uint8_t((uint32_t(c.a) * (m[3] + 1u)) >> 8));
+    };
+    const ColorRGBA32 uniformTint = tint(color.pointer);
     for (uint32_t j = 0; j < vertexCount; ++j)
     {
         Vector3f v;
@@ -142,9 +155,7 @@ void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSy
         }
         if (kColor)
         {
-            const uint8_t* m = color.pointer;
-            const ColorRGBA32 tinted(uint8_t((uint32_t(c.r) * (m[0] + 1u)) >> 8), uint8_t((uint32_t(c.g) * (m[1] + 1u)) >> 8),
-                                     uint8_t((uint32_t(c.b) * (m[2] + 1u)) >> 8), uint8_t((uint32_t(c.a) * (m[3] + 1u)) >> 8));
+            const ColorRGBA32 tinted = color.stride == 0 ? uniformTint : tint(color.pointer);
             Put(out, &tinted, 4);
         }
         for (int k = 0; k < uvCount; ++k)
@@ -154,12 +165,15 @@ void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSy
             t[2] = t[3] = 0.0f;
             if (kAnimated && (mask >> k & 1u) != 0)
             {
-                t[0] = job.invTilesX * t[0] + tileU;
-                t[1] = tileV + job.invTilesY * t[1];
+                t[0] = invTilesX * t[0] + tileU;
+                t[1] = tileV + invTilesY * t[1];
                 t[2] = blend;
                 t[3] = frameValue;
             }
-            Put(out, t, k == 1 ? 16 : 8);
+            if (k == 1)
+                Put(out, t, 16);
+            else
+                Put(out, t, 8);
             uv[k].pointer += uv[k].stride;
         }
         if (custom)
@@ -197,6 +211,7 @@ void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSy
         color.pointer += color.stride;
         tangent.pointer += tangent.stride;
     }
+    cursor = out;
 }
 
 typedef void (*MeshWriter)(const ParticleMeshEntry&, size_t, const ParticleSystemGeometryJob&, const ParticleRenderValues*, ColorRGBA32, const Matrix4x4f&,

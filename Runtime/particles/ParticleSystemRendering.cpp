@@ -629,7 +629,7 @@ void DrawMeshParticlesBatch(const RenderNode* nodes, const RenderNodeDrawItem* i
         const ParticleDrawData* data = static_cast<const ParticleDrawData*>(node.customData);
         if (data == nullptr || data->particleCount <= 0 || data->format == nullptr)
             continue;
-        device.SetWorldMatrixAndType(data->meshLocalToWorld, data->mirrored ? kMirrorScaleBit : 0);
+        device.SetWorldMatrixAndType(data->meshLocalToWorld, data->mirrored ? int(kMirrorScaleBit) : 0);
         if (node.data.customProperties != nullptr)
             device.ApplySharedShaderProperties(*node.data.customProperties);
         VertexDeclaration* declaration = data->format->GetVertexDeclaration(shaderChannels, nullptr);

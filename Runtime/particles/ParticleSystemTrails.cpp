@@ -181,6 +181,8 @@ uint64_t WriteTrailGeometry(uint8_t* out, uint64_t vertexCount, const ParticleTr
     const Vector3f& s = job.systemScale;
     const float scaleFactor = std::pow(std::fabs(s.x * s.y * s.z), 0.33333334f);
     const ParticleRenderModules& m = job.modules;
+    // A local copy: the vertex stores could alias the job's matrix.
+    const Matrix4x4f cameraToWorld = job.cameraToWorld;
     uint8_t* cursor = out;
     uint64_t written = 0;
     for (size_t i = 0; i < count; ++i)
@@ -227,32 +229,37 @@ uint64_t WriteTrailGeometry(uint8_t* out, uint64_t vertexCount, const ParticleTr
         const float colorRandom = RandomFromSeed(seed + kTrailColorKey);
         const float us = trail.textureMode == kTrailTextureTile ? T : 1.0f;
         const float invT = 1.0f / T;
+        // Constant colour and width along the trail are evaluated once.
+        const bool constantColor = trail.colorOverTrail.minMaxState == kMinMaxGradientColor;
+        const bool constantWidth = trail.widthOverTrail.minMaxState == kMinMaxCurveConstant;
+        const uint32_t ribbonColor = constantColor ? PackColor(Tint(trail.colorOverTrail.Evaluate(0.0f, colorRandom), base)) : 0u;
+        const float ribbonWidth = constantWidth ? hs * trail.widthOverTrail.Evaluate(0.0f, widthRandom) : 0.0f;
         float distance = 0.0f;
         for (uint64_t j = 0; j < N; ++j)
         {
             distance += scratch.buffers.segmentLengths[j];
             const float t = std::clamp(distance * invT, 0.0f, 1.0f);
-            const uint32_t color = PackColor(Tint(trail.colorOverTrail.Evaluate(t, colorRandom), base));
-            const float halfWidth = hs * trail.widthOverTrail.Evaluate(t, widthRandom);
+            const uint32_t color = constantColor ? ribbonColor : PackColor(Tint(trail.colorOverTrail.Evaluate(t, colorRandom), base));
+            const float halfWidth = constantWidth ? ribbonWidth : hs * trail.widthOverTrail.Evaluate(t, widthRandom);
             const float u = t * us;
             const Vector4f& q = scratch.buffers.positions[j];
             if (j > 0 && j + 1 < N)
             {
                 const Vector2f& J = scratch.buffers.cornerOffsets[j - 1];
-                WriteTrailVertex(cursor, job.cameraToWorld, Vector4f(q.x - halfWidth * J.x, q.y - halfWidth * J.y, q.z, q.w), color, u, 1.0f);
-                WriteTrailVertex(cursor, job.cameraToWorld, Vector4f(q.x + halfWidth * J.x, q.y + halfWidth * J.y, q.z, q.w), color, u, 0.0f);
+                WriteTrailVertex(cursor, cameraToWorld, Vector4f(q.x - halfWidth * J.x, q.y - halfWidth * J.y, q.z, q.w), color, u, 1.0f);
+                WriteTrailVertex(cursor, cameraToWorld, Vector4f(q.x + halfWidth * J.x, q.y + halfWidth * J.y, q.z, q.w), color, u, 0.0f);
             }
             else
             {
                 const Vector2f& S = scratch.buffers.normals[std::min(j + 1, N - 1)];
                 const Vector4f plus(q.x + halfWidth * S.x, q.y + halfWidth * S.y, q.z, q.w);
                 const Vector4f minus(q.x - halfWidth * S.x, q.y - halfWidth * S.y, q.z, q.w);
-                WriteTrailVertex(cursor, job.cameraToWorld, plus, color, u, 1.0f);
+                WriteTrailVertex(cursor, cameraToWorld, plus, color, u, 1.0f);
                 if (j == 0)
-                    WriteTrailVertex(cursor, job.cameraToWorld, plus, color, u, 1.0f);
-                WriteTrailVertex(cursor, job.cameraToWorld, minus, color, u, 0.0f);
+                    WriteTrailVertex(cursor, cameraToWorld, plus, color, u, 1.0f);
+                WriteTrailVertex(cursor, cameraToWorld, minus, color, u, 0.0f);
                 if (j + 1 == N)
-                    WriteTrailVertex(cursor, job.cameraToWorld, minus, color, u, 0.0f);
+                    WriteTrailVertex(cursor, cameraToWorld, minus, color, u, 0.0f);
             }
         }
         written += ribbon;
