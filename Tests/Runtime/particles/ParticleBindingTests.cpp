@@ -132,6 +132,27 @@ TEST_F(ParticleBindings, ValuesWrittenOutOfRangeStayHarmlessAtUse)
     }
 }
 
+TEST_F(ParticleBindings, ModuleWritesWaitForTheUpdateJobsMainSettingsWritesDoNot)
+{
+    ParticleSystem& system = MakeSystem(0);
+    system.AddToManager();
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    const struct
+    {
+        const char* path;
+        bool waits;
+    } cases[] = {{"looping", false}, {"simulationSpeed", false}, {"startDelay", false}, {"VelocityModule.x.scalar", true}, {"ShapeModule.m_MeshMaterialIndex", true}};
+    for (const auto& c : cases)
+    {
+        ParticleSystem::BeginUpdateAll();
+        ASSERT_TRUE(manager.jobsInFlight);
+        Write(system, c.path, 1.0f);
+        EXPECT_EQ(c.waits, !manager.jobsInFlight) << c.path;
+        ParticleSystem::SyncJobs(true);
+    }
+    system.RemoveFromManager();
+}
+
 TEST_F(ParticleBindings, StartUpRegistersTheBindingWhenAnAnimationModuleAnswers)
 {
     IAnimation* before = GetIAnimation();

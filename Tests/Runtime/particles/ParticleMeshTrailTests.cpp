@@ -236,6 +236,31 @@ TEST_F(ParticleMeshTrails, SheetFramesRemapTheMeshUVs)
     }
 }
 
+TEST_F(ParticleMeshTrails, TheFirstThreeRandomLanesStayOverTheParticlesLife)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    ParticleSystem& system = MakeMeshSystem(1, mesh.get());
+    MeshJob job(system, RendererOf(system));
+    ParticleSystemGeometryJob& record = job.list->jobs[0];
+    record.settings.streamFlags = kParticleStreamPosition | kParticleStreamRandom;
+    record.settings.uvChannelCount = 0;
+    ASSERT_EQ(28u, GetMeshParticleVertexStride(record.settings));
+    float lanes[2][4];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        system.GetParticles().agePercent[0] = pass == 0 ? 10.0f : 60.0f;
+        std::vector<uint8_t> out(3 * 28);
+        uint8_t* cursor = out.data();
+        WriteMeshParticleVertices(record.meshGeometry.meshes[0], 0, record, nullptr, ColorRGBA32(255, 255, 255, 255), Matrix4x4f::identity,
+                                  Matrix3x3f(Matrix4x4f::identity), Vector3f(0, 0, 0), cursor);
+        std::memcpy(lanes[pass], out.data() + 2 * 28 + 12, 16);
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(lanes[0][k], lanes[1][k]) << k;
+    EXPECT_NE(lanes[0][3], lanes[1][3]) << "the fourth follows the age";
+}
+
 TEST_F(ParticleMeshTrails, AMeshWithoutNormalsColoursOrTangentsWritesDefaults)
 {
     ScopedMesh mesh;
