@@ -11,10 +11,16 @@
 // render preparation to the end of its geometry jobs, beside a plain loop
 // writing the same 36-byte view-aligned quads; and a frame of update,
 // preparation and geometry for 20,000 live particles.
+//
+// Mesh mode (1000 particles of a 500-vertex mesh) and trails (1000
+// particles of 32 points), each job beside a plain loop doing the same
+// vertex arithmetic; the trails report their memory after growing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +40,10 @@
 #include "Runtime/particles/ParticleSystemGeometry.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/particles/modules/TrailModule.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/TrailGeometry.h"
+#include "Runtime/core/math/Quaternion.h"
 #include "bench/CountingAllocator.h"
 
 namespace
@@ -370,6 +380,225 @@ void BM_ParticleFrameWithGeometry(benchmark::State& state)
     DestroyJobSystem();
 }
 BENCHMARK(BM_ParticleFrameWithGeometry)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+
+// --- mesh particles and trails ---
+
+// A grid mesh of n vertices (positions only) in triangles.
+Mesh* MakeGridMesh(uint32_t n)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    mesh->Reset();
+    mesh->AwakeAfterLoad(4);
+    std::vector<Vector3f> positions;
+    for (uint32_t v = 0; v < n; ++v)
+        positions.push_back(Vector3f(float(v % 25) * 0.04f, float(v / 25) * 0.04f, float(v % 7) * 0.01f));
+    std::vector<uint32_t> triangles;
+    for (uint32_t v = 0; v + 26 < n; v += 2)
+        triangles.insert(triangles.end(), {v, v + 1, v + 25});
+    mesh->SetVertices(positions.data(), n);
+    mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true);
+    return mesh;
+}
+
+// The mesh job of one record: 1000 particles of a 500-vertex mesh, the
+// default mesh streams (position, colour, one UV: 24 bytes).
+void BM_MeshParticleGeometry(benchmark::State& state)
+{
+    Mesh* mesh = MakeGridMesh(500);
+    GameObject* gameObject = MakeBillboards(1000);
+    ParticleSystem& system = *gameObject->QueryComponent<ParticleSystem>();
+    ParticleSystemRenderer& renderer = *gameObject->QueryComponent<ParticleSystemRenderer>();
+    renderer.m_RenderMode = kParticleRenderMesh;
+    renderer.m_Mesh[0] = mesh;
+    renderer.RebuildMeshList();
+    renderer.UpdateVertexFormat();
+    std::vector<uint8_t> vertices(1000u * 500u * renderer.GetVertexStride());
+    std::vector<uint16_t> indices(1000u * 2000u);
+    for (auto _ : state)
+    {
+        ParticleGeometryJobList* list = ParticleGeometryJobList::Create(1, 0);
+        ParticleSystemGeometryJob& job = list->jobs[0];
+        renderer.FillGeometryJob(system, nullptr, BenchCamera(), job, 10.0f);
+        job.modules = system.GetRenderModules();
+        job.modules.particles->AddReference();
+        renderer.FillMeshGeometry(job.meshGeometry, system.GetParticles());
+        const int last = job.meshGeometry.chunkCount - 1;
+        list->entries[0] = DynamicGeometryJobEntry{vertices.data(), indices.data(), uint32_t(job.meshGeometry.chunkVertexEnd[last]),
+                                                   uint32_t(job.meshGeometry.chunkIndexEnd[last]), renderer.GetVertexStride()};
+        list->count = 1;
+        GenerateParticleGeometry(&list->header, 0);
+        ReleaseGeometryJobList(&list->header);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_vertex"] = benchmark::Counter(double(int64_t(state.iterations()) * 500000), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes_per_vertex"] = double(renderer.GetVertexStride());
+    DestroyObjectChecked(gameObject);
+    DestroyObjectChecked(mesh);
+}
+BENCHMARK(BM_MeshParticleGeometry)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+
+// The same copies by a plain loop: a matrix per particle from its position,
+// rotation and size, every vertex through it, the colour and a zero UV.
+void BM_PlainMeshCopies(benchmark::State& state)
+{
+    Mesh* mesh = MakeGridMesh(500);
+    GameObject* gameObject = MakeBillboards(1000);
+    const ParticleSystemParticles& p = gameObject->QueryComponent<ParticleSystem>()->GetParticles();
+    const StridedChannelPointer positions = mesh->GetChannelPointerIfFormat(kVertexChannelPosition, kChannelFormatFloat, 3);
+    const uint16_t* triangles = mesh->GetSubMeshIndexPointer(0);
+    const uint32_t indexCount = mesh->GetSubMesh(0).indexCount;
+    struct Vertex
+    {
+        Vector3f position;
+        ColorRGBA32 color;
+        float u, v;
+    };
+    static_assert(sizeof(Vertex) == 24, "the default mesh particle vertex");
+    std::vector<Vertex> out(1000u * 500u);
+    std::vector<uint16_t> indices(1000u * 2000u);
+    for (auto _ : state)
+    {
+        Vertex* v = out.data();
+        uint16_t* index = indices.data();
+        uint32_t base = 0;
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        {
+            Matrix4x4f m;
+            const float half = p.rotation[2][i] * 0.5f;
+            m.SetTR(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]), Quaternionf(0, std::sin(half), 0, std::cos(half)));
+            const float s = p.size[0][i];
+            for (int c = 0; c < 3; ++c)
+                for (int r = 0; r < 3; ++r)
+                    m.Get(r, c) *= s;
+            if (base + 500 >= 65535)
+                base = 0;
+            for (uint32_t k = 0; k < 500; ++k, ++v)
+            {
+                Vector3f q;
+                std::memcpy(&q, static_cast<const uint8_t*>(positions.pointer) + k * positions.stride, 12);
+                *v = {m.MultiplyPoint3(q), p.color[i], 0.0f, 0.0f};
+            }
+            for (uint32_t k = 0; k < indexCount; ++k)
+                *index++ = uint16_t(triangles[k] + base);
+            base += 500;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_vertex"] = benchmark::Counter(double(int64_t(state.iterations()) * 500000), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyObjectChecked(gameObject);
+    DestroyObjectChecked(mesh);
+}
+BENCHMARK(BM_PlainMeshCopies)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+
+// 1000 moving particles whose trails grew to 32 points each.
+GameObject* MakeTrails()
+{
+    GameObject* gameObject = MakeBillboards(1000);
+    ParticleSystem& system = *gameObject->QueryComponent<ParticleSystem>();
+    TrailModule& trail = system.GetTrailModule();
+    trail.enabled = true;
+    trail.lifetime = MakeConstantCurve(1.0f);
+    trail.minVertexDistance = 0.0f;
+    ParticleSystemParticles& p = system.GetParticles();
+    p.usesTrails = true;
+    p.trailHistory.Resize(p.GetCapacity(), -1);
+    for (int step = 0; step < 32; ++step)
+    {
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            p.position[1][i] += 0.05f;
+        trail.Update(p, Matrix4x4f::identity, false, 0, 0.001f);
+    }
+    trail.CountGeometryVertices(p);
+    return gameObject;
+}
+
+void BM_TrailGeometry(benchmark::State& state)
+{
+    GameObject* gameObject = MakeTrails();
+    ParticleSystem& system = *gameObject->QueryComponent<ParticleSystem>();
+    const TrailModule& trail = system.GetTrailModule();
+    std::vector<uint8_t> out(size_t(trail.vertexEstimate) * sizeof(TrailVertex));
+    ParticleTrailGeometryJob job;
+    job.modules = system.GetRenderModules();
+    job.pointsToCamera = BenchCamera();
+    Matrix4x4f::InvertAffine(job.pointsToCamera, job.cameraToWorld);
+    job.sizeAffectsWidth = false;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(WriteTrailGeometry(out.data(), trail.vertexEstimate, job));
+        benchmark::ClobberMemory();
+    }
+    const ParticleTrailHistory& h = system.GetParticles().trailHistory;
+    state.counters["ns_per_vertex"] = benchmark::Counter(double(int64_t(state.iterations()) * int64_t(trail.vertexEstimate)), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["points_per_particle"] = double(h.pointsPerParticle);
+    state.counters["trail_bytes"] = double(h.points.capacity() * sizeof(Vector4f) + 3 * h.count.capacity() * sizeof(uint64_t));
+    DestroyObjectChecked(gameObject);
+}
+BENCHMARK(BM_TrailGeometry)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+
+// The same ribbons by a plain loop: the points into camera space, the
+// segment lengths, side normals and joins, two vertices a point back in the
+// world.
+void BM_PlainRibbons(benchmark::State& state)
+{
+    GameObject* gameObject = MakeTrails();
+    const ParticleSystemParticles& p = gameObject->QueryComponent<ParticleSystem>()->GetParticles();
+    const ParticleTrailHistory& h = p.trailHistory;
+    const Matrix4x4f toCamera = BenchCamera();
+    Matrix4x4f toWorld;
+    Matrix4x4f::InvertAffine(toCamera, toWorld);
+    std::vector<TrailVertex> out(size_t(gameObject->QueryComponent<ParticleSystem>()->GetTrailModule().vertexEstimate));
+    std::vector<Vector3f> camera(h.pointsPerParticle + 1);
+    std::vector<Vector3f> normals(h.pointsPerParticle + 1);
+    for (auto _ : state)
+    {
+        TrailVertex* v = out.data();
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        {
+            const uint64_t n = h.count[i] + 1;
+            camera[0] = toCamera.MultiplyPoint3(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]));
+            for (uint64_t k = 1; k < n; ++k)
+            {
+                const Vector4f& q = h.points[size_t(i * h.pointsPerParticle + (h.oldest[i] + n - 1 - k) % h.pointsPerParticle)];
+                camera[k] = toCamera.MultiplyPoint3(Vector3f(q.x, q.y, q.z));
+            }
+            float total = 0.0f;
+            for (uint64_t k = 1; k < n; ++k)
+                total += Magnitude(camera[k] - camera[k - 1]);
+            // Side normals per point, joined at inner points by their mean.
+            for (uint64_t k = 0; k < n; ++k)
+            {
+                const Vector3f d = camera[k == 0 ? 1 : k] - camera[k == 0 ? 0 : k - 1];
+                const Vector3f q(camera[k].x, camera[k].y, camera[k].z);
+                Vector3f side(q.y * d.z - q.z * d.y, q.z * d.x - q.x * d.z, 0.0f);
+                const float length = Magnitude(side);
+                normals[k] = length > 0.0f ? side / length : side;
+            }
+            float along = 0.0f;
+            for (uint64_t k = 0; k < n; ++k)
+            {
+                along += k == 0 ? 0.0f : Magnitude(camera[k] - camera[k - 1]);
+                Vector3f side = normals[k];
+                if (k > 0 && k + 1 < n)
+                {
+                    const Vector3f mean = normals[k] + normals[k + 1];
+                    const float length = Magnitude(mean);
+                    side = length > 0.0f ? mean / length : side;
+                }
+                side = side * 0.125f;
+                const float u = along / total;
+                const Vector3f a = toWorld.MultiplyPoint3(camera[k] + side), b = toWorld.MultiplyPoint3(camera[k] - side);
+                *v++ = TrailVertex{a.x, a.y, a.z, 0xFFFFFFFFu, u, 1.0f};
+                *v++ = TrailVertex{b.x, b.y, b.z, 0xFFFFFFFFu, u, 0.0f};
+            }
+            v += 2;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_vertex"] = benchmark::Counter(double(int64_t(state.iterations()) * int64_t(out.size())), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyObjectChecked(gameObject);
+}
+BENCHMARK(BM_PlainRibbons)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

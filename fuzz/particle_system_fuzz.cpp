@@ -9,7 +9,8 @@
 // input costs bounded time; 10 more frames with the motion, collision,
 // trigger and sub-emitter modules on; then one camera's geometry of its particles in
 // every billboard mode and sort mode (all streams for one of them), as the
-// render jobs make it. A renderer input also lays out its vertex streams.
+// render jobs make it, then mesh particles of a small mesh and the trails'
+// ribbons. A renderer input also lays out its vertex streams.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,9 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/TrailGeometry.h"
+#include "Runtime/particles/modules/TrailModule.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemGeometry.h"
 #include "Runtime/particles/ParticleSystemParticles.h"
@@ -90,30 +94,103 @@ void StepSystem(ParticleSystem& system)
 Object* Produce(bool renderer);
 
 // One record of the system's geometry for a camera at (0, 1, -10) looking
-// down +z, written into a vertex area of exactly the size asked for.
-void MakeGeometry(ParticleSystem& system, ParticleSystemRenderer& renderer)
+// down +z.
+ParticleGeometryJobList* MakeJob(ParticleSystem& system, ParticleSystemRenderer& renderer, Matrix4x4f& worldToCamera)
 {
-    Matrix4x4f worldToCamera;
     worldToCamera.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
     worldToCamera.Get(1, 3) = -1.0f;
     worldToCamera.Get(2, 3) = -10.0f;
     renderer.UpdateVertexFormat();
     ParticleGeometryJobList* list = ParticleGeometryJobList::Create(1, 0);
     if (list == nullptr)
-        return;
+        return nullptr;
     ParticleSystemGeometryJob& job = list->jobs[0];
     renderer.FillGeometryJob(system, nullptr, worldToCamera, job, 10.0f);
     job.modules = system.GetRenderModules();
     job.modules.particles->AddReference();
+    list->count = 1;
+    return list;
+}
+
+// Billboards, written into a vertex area of exactly the size asked for.
+void MakeGeometry(ParticleSystem& system, ParticleSystemRenderer& renderer)
+{
+    Matrix4x4f worldToCamera;
+    ParticleGeometryJobList* list = MakeJob(system, renderer, worldToCamera);
+    if (list == nullptr)
+        return;
     const size_t padded = (system.GetParticles().GetParticleCount() + 3) / 4 * 4;
     std::vector<uint8_t> vertices(padded * 4 * renderer.GetVertexStride() + 1);
     list->entries[0].vertexData = vertices.data();
     list->entries[0].vertexCount = uint32_t(padded * 4);
     list->entries[0].stride = renderer.GetVertexStride();
-    list->count = 1;
     GenerateParticleGeometry(&list->header, 0);
     s_Sink = float(vertices[vertices.size() / 2]);
     ReleaseGeometryJobList(&list->header);
+}
+
+// Mesh particles of a small mesh, and the trails' ribbons, in areas of
+// exactly the size their preparation asks for.
+void MakeMeshAndTrailGeometry(ParticleSystem& system, ParticleSystemRenderer& renderer, Mesh& mesh)
+{
+    renderer.m_RenderMode = kParticleRenderMesh;
+    renderer.m_UseCustomVertexStreams = false;
+    renderer.m_Mesh[0] = &mesh;
+    renderer.RebuildMeshList();
+    Matrix4x4f worldToCamera;
+    ParticleGeometryJobList* list = MakeJob(system, renderer, worldToCamera);
+    if (list == nullptr)
+        return;
+    ParticleSystemGeometryJob& job = list->jobs[0];
+    job.settings.renderMode = kParticleRenderMesh;
+    renderer.FillMeshGeometry(job.meshGeometry, system.GetParticles());
+    const int last = std::max(job.meshGeometry.chunkCount - 1, 0);
+    std::vector<uint8_t> vertices(size_t(job.meshGeometry.chunkVertexEnd[last]) * renderer.GetVertexStride() + 1);
+    std::vector<uint16_t> indices(size_t(job.meshGeometry.chunkIndexEnd[last]) + 1);
+    list->entries[0].vertexData = vertices.data();
+    list->entries[0].vertexCount = uint32_t(job.meshGeometry.chunkVertexEnd[last]);
+    list->entries[0].indexData = indices.data();
+    list->entries[0].indexCount = uint32_t(job.meshGeometry.chunkIndexEnd[last]);
+    list->entries[0].stride = renderer.GetVertexStride();
+    GenerateParticleGeometry(&list->header, 0);
+    s_Sink = float(vertices[vertices.size() / 2] + indices[indices.size() / 2]);
+    ReleaseGeometryJobList(&list->header);
+
+    TrailModule& trail = system.GetTrailModule();
+    trail.CountGeometryVertices(system.GetParticles());
+    ParticleTrailJobList* trails = ParticleTrailJobList::Create(1, 0);
+    if (trails == nullptr || trail.vertexEstimate > 100000)
+    {
+        ParticleTrailJobList::Destroy(trails);
+        return;
+    }
+    ParticleTrailGeometryJob& ribbon = trails->jobs[0];
+    ribbon.modules = system.GetRenderModules();
+    ribbon.modules.particles->AddReference();
+    ribbon.pointsToCamera = worldToCamera;
+    Matrix4x4f::InvertAffine(worldToCamera, ribbon.cameraToWorld);
+    std::vector<uint8_t> ribbons(size_t(trail.vertexEstimate) * sizeof(TrailVertex) + 1);
+    trails->entries[0].vertexData = ribbons.data();
+    trails->entries[0].vertexCount = uint32_t(trail.vertexEstimate);
+    trails->entries[0].stride = sizeof(TrailVertex);
+    trails->count = 1;
+    GenerateTrailGeometry(&trails->header, 0);
+    s_Sink = float(ribbons[ribbons.size() / 2]);
+    ReleaseTrailJobList(&trails->header);
+}
+
+Mesh* ProduceMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->AwakeAfterLoad(4);
+    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetVertices(corners, 4);
+    mesh->SetTriangles(triangles, 6, 0, true);
+    return mesh;
 }
 
 void UseGeometry(ParticleSystem& system)
@@ -130,6 +207,11 @@ void UseGeometry(ParticleSystem& system)
         renderer.m_VertexStreamMask = int32_t(kParticleStreamAll);
         renderer.m_MinParticleSize = mode == 2 ? 0.01f : 0.0f;
         MakeGeometry(system, renderer);
+    }
+    if (Mesh* mesh = ProduceMesh())
+    {
+        MakeMeshAndTrailGeometry(system, renderer, *mesh);
+        DestroyObjectChecked(mesh);
     }
     DestroyObjectChecked(object);
 }
@@ -153,6 +235,8 @@ void UseSystem(ParticleSystem& system)
     system.GetColorModule().enabled = system.GetColorBySpeedModule().enabled = true;
     system.GetSizeModule().enabled = system.GetSizeBySpeedModule().enabled = true;
     system.GetUVModule().enabled = true;
+    // Trails record through the steps whatever the input stored.
+    system.GetTrailModule().enabled = true;
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer writer(0);
     writer.GetCachedWriter().InitWrite(memory);

@@ -1,4 +1,5 @@
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemPropertyBinding.h"
 
 #include <ctime>
 #include <string>
@@ -165,8 +166,15 @@ void ParticleSystem::InitializeClass()
     InitializeParticleSystemClass();
 }
 
+void ParticleSystem::PostInitializeClass()
+{
+    RegisterParticleSystemPropertyBinding();
+}
+
 void ParticleSystem::CleanupClass()
 {
+    UnregisterParticleSystemPropertyBinding();
+    RemoveParticleLightsCallback();
     CleanupParticleSystemClass();
 }
 

@@ -74,6 +74,8 @@ public:
 
     // The rename of the simulation speed's stored name.
     static void InitializeClass();
+    // Registers the animation binding of the modules' values.
+    static void PostInitializeClass();
     static void CleanupClass();
 
     void AwakeAfterLoad(int mode) override;

@@ -72,6 +72,8 @@ void ParticleSystem::StartParticles(const EmissionState& emission, bool inheritV
     m_InitialModule->StartWithParams(*m_Settings, p, emissionMatrix, first, time);
     if (m_ShapeModule.enabled)
         m_ShapeModule.InitializeParticles(*m_State, p, emissionMatrix, first, assignAxes);
+    if (m_LightsModule->enabled)
+        m_LightsModule->AssignLights(p, first, size_t(count));
     StartParticleVelocities(first, emitterVelocity, time, true, inheritVelocity);
     const size_t end = p.GetParticleCount();
     for (size_t group = first; group < end; group += 4)
@@ -283,7 +285,11 @@ void ParticleSystem::Emit(int32_t count)
     const Vector3f emitterScale = state.emitterScale;
     const Vector3f systemScale = state.systemScale;
     RefreshSpaceMatrices();
+    const bool heldMesh = m_ShapeModule.meshCache.sharedMeshData != nullptr;
+    m_ShapeModule.AcquireMeshData(this);
     EmitParticles(0, uint64_t(count), state.time, 0.0f, 0.0f);
+    if (!heldMesh)
+        m_ShapeModule.ReleaseMeshData();
     state.localToWorld = localToWorld;
     state.worldToLocal = worldToLocal;
     state.emitterRotation = emitterRotation;

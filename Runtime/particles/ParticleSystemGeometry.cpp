@@ -617,35 +617,12 @@ void ParticleRenderValues::Free()
 
 ParticleGeometryJobList* ParticleGeometryJobList::Create(uint32_t capacity, uint32_t fenceHandle)
 {
-    const size_t headerBytes = (sizeof(ParticleGeometryJobList) + 15) / 16 * 16;
-    const size_t entryBytes = (sizeof(DynamicGeometryJobEntry) * capacity + 15) / 16 * 16;
-    const size_t bytes = headerBytes + entryBytes + sizeof(ParticleSystemGeometryJob) * capacity;
-    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    if (block == nullptr)
-        return nullptr;
-    ParticleGeometryJobList* list = new (block) ParticleGeometryJobList();
-    list->entries = reinterpret_cast<DynamicGeometryJobEntry*>(block + headerBytes);
-    list->jobs = reinterpret_cast<ParticleSystemGeometryJob*>(block + headerBytes + entryBytes);
-    for (uint32_t i = 0; i < capacity; ++i)
-    {
-        new (&list->entries[i]) DynamicGeometryJobEntry();
-        new (&list->jobs[i]) ParticleSystemGeometryJob();
-    }
-    list->capacity = capacity;
-    list->header.entries = list->entries;
-    list->header.payload = list;
-    list->header.handle = fenceHandle;
-    return list;
+    return CreateParticleJobList<ParticleGeometryJobList, ParticleSystemGeometryJob>(capacity, fenceHandle);
 }
 
 void ParticleGeometryJobList::Destroy(ParticleGeometryJobList* list)
 {
-    if (list == nullptr)
-        return;
-    for (uint32_t i = 0; i < list->capacity; ++i)
-        list->jobs[i].~ParticleSystemGeometryJob();
-    list->~ParticleGeometryJobList();
-    NORVA_FREE(kMemTempJobAlloc, list);
+    DestroyParticleJobList(list);
 }
 
 void FastSinCos(float a, float& s, float& c)
@@ -836,11 +813,21 @@ void GenerateParticleGeometry(void* jobList, unsigned index)
         const bool wantFrames = uv != nullptr && uv->enabled && (uv->tilesX > 1 || uv->tilesY > 1);
         ParticleRenderValues values;
         const size_t areaBytes = size_t(entry.vertexCount) * entry.stride;
-        const size_t neededBytes = (count + 3) / 4 * 4 * 4 * GetParticleVertexStride(job.settings.streamFlags | kParticleStreamPosition);
-        if (neededBytes > areaBytes || !values.Allocate(count, wantFrames, particles.uses3DSize, job.settings.sortMode != 0))
+        const bool mesh = job.meshGeometry.meshCount > 0;
+        const size_t neededBytes = mesh ? 0 : (count + 3) / 4 * 4 * 4 * GetParticleVertexStride(job.settings.streamFlags | kParticleStreamPosition);
+        const bool meshFits = !mesh || GetMeshParticleVertexStride(job.settings) == entry.stride;
+        if (neededBytes > areaBytes || !meshFits || !values.Allocate(count, wantFrames, particles.uses3DSize, job.settings.sortMode != 0))
         {
-            // Nothing to write from: degenerate quads draw nothing.
+            // Nothing to write from: degenerate quads or triangles draw nothing.
             std::memset(entry.vertexData, 0, areaBytes);
+            if (entry.indexData != nullptr)
+                std::memset(entry.indexData, 0, size_t(entry.indexCount) * 2);
+        }
+        else if (mesh)
+        {
+            PrepareParticleRenderValues(job, values);
+            WriteMeshParticleGeometry(static_cast<uint8_t*>(entry.vertexData), entry.indexData, job, values);
+            values.Free();
         }
         else
         {
@@ -853,6 +840,7 @@ void GenerateParticleGeometry(void* jobList, unsigned index)
             values.Free();
         }
     }
+    job.meshGeometry.ReleaseMeshes();
     if (job.modules.particles != nullptr)
     {
         ReleaseParticleRenderModules(job.modules);
@@ -865,10 +853,13 @@ void ReleaseGeometryJobList(void* jobList)
     ParticleGeometryJobList* list = static_cast<ParticleGeometryJobList*>(static_cast<DynamicGeometryJobData*>(jobList)->payload);
     // A job that never ran (a failed chunk) still gives its references back.
     for (uint32_t i = 0; i < list->count; ++i)
+    {
+        list->jobs[i].meshGeometry.ReleaseMeshes();
         if (list->jobs[i].modules.particles != nullptr)
         {
             ReleaseParticleRenderModules(list->jobs[i].modules);
             list->jobs[i].modules = ParticleRenderModules();
         }
+    }
     ParticleGeometryJobList::Destroy(list);
 }

@@ -5,10 +5,14 @@
 // the references the record holds.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/particles/ParticleSystem.h"
 
@@ -96,6 +100,43 @@ enum ParticleGeometryFlags : uint32_t
     kParticleGeometryNonWorldSimulation = 1u << 31,
 };
 
+class SharedMeshData;
+
+// Mesh particles: chunks of at most 65534 vertices keep every index within
+// 16 bits, and at most eight chunks are drawn per system.
+constexpr int kMaxParticleMeshChunks = 8;
+constexpr uint32_t kParticleMeshChunkVertices = 65535;
+constexpr uint64_t kParticleMeshVertexLimit = uint64_t(kMaxParticleMeshChunks) * kParticleMeshChunkVertices;
+
+// One mesh of a mesh-mode system: its triangle indices and its shared data,
+// one reference of which the record holds.
+struct ParticleMeshEntry
+{
+    int32_t indexCount = 0;
+    const uint16_t* indices = nullptr;
+    SharedMeshData* data = nullptr;
+};
+
+// The meshes of a mesh-mode record and where its chunks end: the particle
+// index, vertex total and index total at the end of each chunk.
+struct ParticleMeshGeometry
+{
+    uint16_t meshCount = 0;
+    uint16_t chunkCount = 0;
+    int32_t largestVertexCount = 0;
+    int32_t chunkParticleEnd[kMaxParticleMeshChunks] = {};
+    int32_t chunkVertexEnd[kMaxParticleMeshChunks] = {};
+    int32_t chunkIndexEnd[kMaxParticleMeshChunks] = {};
+    ParticleMeshEntry meshes[4];
+
+    // Gives back the mesh references (label VertexData) and forgets the meshes.
+    void ReleaseMeshes();
+};
+
+// The mesh a particle of this seed draws as, of count meshes; the same in
+// every frame.
+int ChooseParticleMesh(uint32_t randomSeed, int count);
+
 // One system's geometry for one camera.
 struct ParticleSystemGeometryJob
 {
@@ -120,9 +161,47 @@ struct ParticleSystemGeometryJob
     Vector3f normalBendVector{0, 0, 0};
     Vector3f systemScale{1, 1, 1};
     ParticleRendererSettings settings;
+    // Mesh mode only: the meshes and chunk ends.
+    ParticleMeshGeometry meshGeometry;
     // The particle data (one reference of this record) and its modules.
     ParticleRenderModules modules;
 };
+
+// One block (TempJobAlloc): the list header, the entries, then the records.
+template<class List, class Job>
+List* CreateParticleJobList(uint32_t capacity, uint32_t fenceHandle)
+{
+    const size_t headerBytes = (sizeof(List) + 15) / 16 * 16;
+    const size_t entryBytes = (sizeof(DynamicGeometryJobEntry) * capacity + 15) / 16 * 16;
+    const size_t bytes = headerBytes + entryBytes + sizeof(Job) * capacity;
+    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (block == nullptr)
+        return nullptr;
+    List* list = new (block) List();
+    list->entries = reinterpret_cast<DynamicGeometryJobEntry*>(block + headerBytes);
+    list->jobs = reinterpret_cast<Job*>(block + headerBytes + entryBytes);
+    for (uint32_t i = 0; i < capacity; ++i)
+    {
+        new (&list->entries[i]) DynamicGeometryJobEntry();
+        new (&list->jobs[i]) Job();
+    }
+    list->capacity = capacity;
+    list->header.entries = list->entries;
+    list->header.payload = list;
+    list->header.handle = fenceHandle;
+    return list;
+}
+
+template<class List>
+void DestroyParticleJobList(List* list)
+{
+    if (list == nullptr)
+        return;
+    for (uint32_t i = 0; i < list->capacity; ++i)
+        std::destroy_at(&list->jobs[i]);
+    list->~List();
+    NORVA_FREE(kMemTempJobAlloc, list);
+}
 
 // One block: the device's header, the entries, then the records.
 struct ParticleGeometryJobList
@@ -152,6 +231,58 @@ void PrepareParticleRenderValues(ParticleSystemGeometryJob& job, ParticleRenderV
 // Four vertices per particle (the count rounded up to four) into out.
 void WriteBillboardParticleVertices(uint8_t* out, const ParticleSystemGeometryJob& job, const ParticleRenderValues& values);
 void WriteCentredBillboardParticleVertices(uint8_t* out, const ParticleSystemGeometryJob& job, const ParticleRenderValues& values);
+
+// Mesh mode: one copy of the chosen mesh per particle into out and the
+// mesh indices, rebased per chunk, into indices.
+void WriteMeshParticleGeometry(uint8_t* out, uint16_t* indices, const ParticleSystemGeometryJob& job, const ParticleRenderValues& values);
+// Bytes the mesh writers store per vertex for these settings.
+uint32_t GetMeshParticleVertexStride(const ParticleRendererSettings& settings);
+// The mesh writers: the vertices of one mesh for particle i at out, which
+// moves past them. M places the mesh, N is the rotation alone, o the pivot
+// offset; animated remaps the UV channels of the sheet's mask.
+void WriteMeshParticleVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSystemGeometryJob& job, const ParticleRenderValues* values,
+                               ColorRGBA32 color, const Matrix4x4f& M, const Matrix3x3f& N, const Vector3f& o, uint8_t*& out);
+
+// The ribbons of one system's trails for one camera.
+struct ParticleTrailGeometryJob
+{
+    ParticleRenderModules modules;
+    Matrix4x4f pointsToCamera = Matrix4x4f::identity;
+    Matrix4x4f cameraToWorld = Matrix4x4f::identity;
+    Matrix4x4f localToWorld = Matrix4x4f::identity;
+    Vector3f systemScale{1, 1, 1};
+    bool sizeAffectsWidth = true;
+    bool inheritColor = true;
+    bool meshMode = false;
+    bool worldSpacePoints = false;
+};
+
+struct ParticleTrailJobList
+{
+    DynamicGeometryJobData header;
+    DynamicGeometryJobEntry* entries = nullptr;
+    ParticleTrailGeometryJob* jobs = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+
+    static ParticleTrailJobList* Create(uint32_t capacity, uint32_t fenceHandle);
+    static void Destroy(ParticleTrailJobList* list);
+};
+
+// Vertices of a particle's ribbon with this many history points (none: 0).
+inline uint64_t TrailRibbonVertexCount(uint64_t historyPoints)
+{
+    return historyPoints == 0 ? 0 : 2 * (historyPoints + 1) + 2;
+}
+
+// The ribbons of one record into out, which holds vertexCount 24-byte
+// vertices; returns the vertices written.
+uint64_t WriteTrailGeometry(uint8_t* out, uint64_t vertexCount, const ParticleTrailGeometryJob& job);
+void GenerateTrailGeometry(void* jobList, unsigned index);
+void ReleaseTrailJobList(void* jobList);
+// Tests: the next temporary blocks of the mesh and trail jobs fail.
+void SetParticleJobScratchFailsForTests(bool fails);
+bool ParticleJobScratchFailsForTests();
 
 // The job function and the release function of a particle job list.
 void GenerateParticleGeometry(void* jobList, unsigned index);

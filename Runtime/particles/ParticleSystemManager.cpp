@@ -107,6 +107,7 @@ void InitializeParticleSystemClass()
         s_Manager->random.SetSeed(static_cast<uint32_t>(std::time(nullptr)));
     }
     RegisterMessageHandler<ParticleSystem, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
+    RegisterParticleMeshShapeMessages();
     SetPlayerLoopSlot(kBeginUpdateSlot, &ParticleSystem::BeginUpdateAll);
     SetPlayerLoopSlot(kEndUpdateSlot, &ParticleSystem::EndUpdateAll);
     GetGlobalCallbacks().sceneLoaded.Register(&UpdateAfterSceneLoad);

@@ -17,6 +17,8 @@ class Mesh;
 class ParticleSystem;
 class VertexFormat;
 struct ParticleSystemGeometryJob;
+struct ParticleMeshGeometry;
+class ParticleSystemParticles;
 
 enum ParticleRenderMode : uint16_t
 {
@@ -63,6 +65,11 @@ public:
     void UpdateVertexFormat();
     void FillGeometryJob(ParticleSystem& system, const Camera* camera, const Matrix4x4f& worldToCamera, ParticleSystemGeometryJob& job,
                          float viewWidth) const;
+    // Mesh mode: the meshes (one reference each) and the chunk ends of the
+    // particles; warns when eight chunks do not hold them all.
+    void FillMeshGeometry(ParticleMeshGeometry& geometry, const ParticleSystemParticles& particles) const;
+    // The first used mesh exists and has vertices with float positions.
+    bool HasUsableFirstMesh() const;
 
     // What the last preparation left for drawing.
     uint32_t GetStreamFlags() const { return m_StreamFlags; }
@@ -73,6 +80,14 @@ public:
     uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
     int32_t GetPreparedParticleCount() const { return m_ParticleCount; }
     bool IsMirrored() const { return m_Mirrored; }
+    // Mesh mode: the chunks of the last preparation, as vertex and index
+    // totals at each chunk's end.
+    int GetMeshChunkCount() const { return m_MeshChunkCount; }
+    int32_t GetMeshChunkVertexEnd(int chunk) const { return m_MeshChunkVertexEnd[chunk]; }
+    int32_t GetMeshChunkIndexEnd(int chunk) const { return m_MeshChunkIndexEnd[chunk]; }
+    const DynamicVBOChunkHandle& GetTrailChunk() const { return m_TrailChunk; }
+    int32_t GetTrailVertexCount() const { return m_TrailVertexCount; }
+    uint32_t GetTrailByteOffset() const { return m_TrailByteOffset; }
 
     // The meshes of the mesh render mode that exist and have one sub-mesh,
     // compacted to the front in slot order.
@@ -120,9 +135,19 @@ private:
     VertexFormat* m_VertexFormat = nullptr;
     uint32_t m_DrawStride = 0;
     bool m_Mirrored = false;
+    // Mesh mode and trails of the last preparation.
+    Matrix4x4f m_MeshLocalToWorld = Matrix4x4f::identity;
+    int m_MeshChunkCount = 0;
+    int32_t m_MeshChunkVertexEnd[8] = {};
+    int32_t m_MeshChunkIndexEnd[8] = {};
+    DynamicVBOChunkHandle m_TrailChunk;
+    int32_t m_TrailVertexCount = 0;
+    uint32_t m_TrailByteOffset = 0;
 };
 
 // Tests: the batch draw function of billboard render nodes and the stream
 // bit set a custom mask becomes.
 void DrawBillboardParticlesBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels);
 void DrawBillboardParticlesSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t subMesh);
+void DrawMeshParticlesBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels);
+void DrawMeshParticlesSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t subMesh);

@@ -13,11 +13,15 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/meshes/VertexData.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/VertexFormat.h"
+#include "Runtime/meshes/renderers/TrailGeometry.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemGeometry.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/particles/modules/TrailModule.h"
+#include "Runtime/core/transform/TransformHierarchy.h"
 
 namespace ParticleRendering
 {
@@ -30,7 +34,19 @@ struct ParticleDrawData
     VertexFormat* format;
     uint32_t stride;
     int32_t renderMode;
+    uint32_t indexByteOffset;
+    Matrix4x4f meshLocalToWorld;
+    int32_t meshChunkCount;
+    int32_t meshChunkVertexEnd[kMaxParticleMeshChunks];
+    int32_t meshChunkIndexEnd[kMaxParticleMeshChunks];
+    bool mirrored;
+    DynamicVBOChunkHandle trailChunk;
+    int32_t trailVertexCount;
+    uint32_t trailByteOffset;
 };
+
+// Trail vertices: position, colour and one texture coordinate, 24 bytes.
+StaticVertexFormat s_TrailVertexFormat(kShaderChannelMaskPosition | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0);
 
 ParticleSystemRenderer* AsParticleRenderer(BaseRenderer* renderer)
 {
@@ -79,6 +95,24 @@ uint32_t BuildParticleVertexLayout(uint32_t streams, VertexChannelsInfo& layout)
             AddStreamChannel(layout, kVertexChannelTexCoord0 + std::min(texCoord, 3), kChannelFormatFloat, t.dimension, offset, t.bytes);
             ++texCoord;
         }
+    if (streams & kParticleStreamTangent)
+        AddStreamChannel(layout, kVertexChannelTangent, kChannelFormatFloat, 4, offset, 16);
+    return offset;
+}
+
+// The mesh default: position and colour, the first mesh's normals and
+// tangents, and one texture coordinate per UV channel up to its highest
+// (the second with room for the sheet blend and frame).
+uint32_t BuildMeshParticleVertexLayout(uint32_t streams, int uvChannels, VertexChannelsInfo& layout)
+{
+    layout = VertexChannelsInfo();
+    uint32_t offset = 0;
+    AddStreamChannel(layout, kVertexChannelPosition, kChannelFormatFloat, 3, offset, 12);
+    if (streams & kParticleStreamNormal)
+        AddStreamChannel(layout, kVertexChannelNormal, kChannelFormatFloat, 3, offset, 12);
+    AddStreamChannel(layout, kVertexChannelColor, kChannelFormatColor, 4, offset, 4);
+    for (int k = 0; k < uvChannels; ++k)
+        AddStreamChannel(layout, kVertexChannelTexCoord0 + k, kChannelFormatFloat, k == 1 ? 4 : 2, offset, k == 1 ? 16 : 8);
     if (streams & kParticleStreamTangent)
         AddStreamChannel(layout, kVertexChannelTangent, kChannelFormatFloat, 4, offset, 16);
     return offset;
@@ -159,9 +193,41 @@ void ParticleSystemRenderer::UpdateTransformInfo()
 
 void ParticleSystemRenderer::UpdateVertexFormat()
 {
+    const bool meshDefault = m_RenderMode == kParticleRenderMesh && !m_UseCustomVertexStreams;
+    if (meshDefault)
+    {
+        // The first mesh decides, and it may have changed since the last time.
+        Mesh* first = m_UsedMeshes[0];
+        uint32_t flags = kParticleStreamPosition | kParticleStreamColor;
+        int uvChannels = 1;
+        if (first != nullptr)
+        {
+            const VertexData& data = first->GetVertexData();
+            if (data.HasChannel(kVertexChannelNormal))
+                flags |= kParticleStreamNormal;
+            if (data.HasChannel(kVertexChannelTangent))
+                flags |= kParticleStreamTangent;
+            for (int k = 3; k > 0; --k)
+                if (data.HasChannel(kVertexChannelTexCoord0 + k))
+                {
+                    uvChannels = k + 1;
+                    break;
+                }
+        }
+        VertexChannelsInfo layout;
+        m_StreamFlags = flags;
+        m_LayoutCustomStreams = false;
+        m_VertexStride = uint16_t(BuildMeshParticleVertexLayout(flags, uvChannels, layout));
+        m_UVChannelCount = uint16_t(uvChannels);
+        m_VertexFormat = GetVertexFormatCache().GetVertexFormat(layout);
+        return;
+    }
     uint32_t flags = uint32_t(m_UseCustomVertexStreams ? m_VertexStreamMask : kDefaultVertexStreams) & kParticleStreamAll;
     // Every writer stores a position: a mask without it still lays one out.
     flags |= kParticleStreamPosition;
+    // The mesh writers store the second UV channel after the first.
+    if (m_RenderMode == kParticleRenderMesh && (flags & kParticleStreamUV2Blend) != 0)
+        flags |= kParticleStreamUV;
     if (flags == m_StreamFlags && m_UseCustomVertexStreams == m_LayoutCustomStreams && m_VertexFormat != nullptr)
         return;
     m_StreamFlags = flags;
@@ -243,40 +309,99 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, si
     BuildGeometryJobs(renderers, count, cam, cam != nullptr ? cam->GetWorldToCameraMatrix() : Matrix4x4f::identity);
 }
 
+namespace ParticleRendering
+{
+// The three lists of one preparation and the renderers of each.
+struct PreparationLists
+{
+    ParticleGeometryJobList* mesh = nullptr;
+    ParticleGeometryJobList* billboard = nullptr;
+    ParticleTrailJobList* trail = nullptr;
+    dynamic_array<ParticleSystemRenderer*> meshMembers{kMemTempAlloc};
+    dynamic_array<ParticleSystemRenderer*> billboardMembers{kMemTempAlloc};
+    dynamic_array<ParticleSystemRenderer*> trailMembers{kMemTempAlloc};
+};
+
+// Schedules a list with records and ends its jobs; frees one without.
+template<class List>
+bool ScheduleList(GfxDevice& device, List*& list, DynamicGeometryJobFunc job, GeometryJobFunc release, GfxPrimitiveType topology, DynamicVBOChunkHandle& chunk)
+{
+    GenerationalIndexPool& pool = device.GetGeometryJobHandlePool();
+    if (list == nullptr)
+        return false;
+    if (list->count == 0)
+    {
+        pool.Free(list->header.handle);
+        List::Destroy(list);
+        list = nullptr;
+        return false;
+    }
+    const uint32_t handle = list->header.handle;
+    device.ScheduleDynamicGeometryJobs(job, release, &list->header, list->count, topology, &chunk);
+    list = nullptr;
+    GeometryJobFence fence{handle};
+    device.EndGeometryJob(fence);
+    return true;
+}
+} // namespace ParticleRendering
+
 void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, size_t count, const Camera* camera, const Matrix4x4f& worldToCamera)
 {
     if (count == 0 || !IsGfxDeviceCreated())
         return;
     GfxDevice& device = GetGfxDevice();
     GenerationalIndexPool& pool = device.GetGeometryJobHandlePool();
-    ParticleGeometryJobList* list = ParticleGeometryJobList::Create(uint32_t(count + 1), pool.Allocate());
-    if (list == nullptr)
+    PreparationLists lists;
+    lists.mesh = ParticleGeometryJobList::Create(uint32_t(count), pool.Allocate());
+    lists.billboard = ParticleGeometryJobList::Create(uint32_t(count + 1), pool.Allocate());
+    lists.trail = ParticleTrailJobList::Create(uint32_t(count), pool.Allocate());
+    if (lists.mesh == nullptr || lists.billboard == nullptr || lists.trail == nullptr)
+    {
+        if (lists.mesh != nullptr)
+            pool.Free(lists.mesh->header.handle);
+        if (lists.billboard != nullptr)
+            pool.Free(lists.billboard->header.handle);
+        if (lists.trail != nullptr)
+            pool.Free(lists.trail->header.handle);
+        ParticleGeometryJobList::Destroy(lists.mesh);
+        ParticleGeometryJobList::Destroy(lists.billboard);
+        ParticleTrailJobList::Destroy(lists.trail);
         return;
-    dynamic_array<ParticleSystemRenderer*> members(kMemTempAlloc);
-    members.reserve(count);
+    }
+    lists.meshMembers.reserve(count);
+    lists.billboardMembers.reserve(count);
+    lists.trailMembers.reserve(count);
     const Matrix4x4f worldToClip = camera != nullptr ? camera->GetWorldToClipMatrix() : Matrix4x4f::identity;
     const uint32_t cullingMask = camera != nullptr ? camera->GetCullingMask() : ~0u;
     const float viewWidth = camera != nullptr ? camera->GetFarPlaneWidth() : 0.0f;
     DynamicVBO& vbo = device.GetDynamicVBO();
     uint32_t vertexBytes = 0;
     uint32_t largest = 0;
+    uint32_t meshVertexBytes = 0, meshIndexBytes = 0, trailBytes = 0;
+    ParticleSystemGeometryJob scratchJob;
     for (size_t r = 0; r < count; ++r)
     {
         ParticleSystemRenderer* renderer = AsParticleRenderer(renderers[r]);
         if (renderer == nullptr)
             continue;
         // Drawn again from this frame's geometry for the same camera.
-        if (vbo.IsHandleValid(renderer->m_ParticleChunk) && renderer->m_CachedCullingMask == cullingMask &&
-            SameMatrix(renderer->m_CachedWorldToCamera, worldToCamera) && SameMatrix(renderer->m_CachedWorldToClip, worldToClip))
+        const bool haveGeometry = vbo.IsHandleValid(renderer->m_ParticleChunk) || vbo.IsHandleValid(renderer->m_TrailChunk);
+        if (haveGeometry && renderer->m_CachedCullingMask == cullingMask && SameMatrix(renderer->m_CachedWorldToCamera, worldToCamera) &&
+            SameMatrix(renderer->m_CachedWorldToClip, worldToClip))
             continue;
         GameObject* gameObject = renderer->GetGameObjectPtr();
         ParticleSystem* system = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystem>() : nullptr;
         ParticleSystemParticles* particles = system != nullptr ? &system->GetParticles() : nullptr;
         renderer->m_ParticleCount = particles != nullptr ? int32_t(particles->GetParticleCount()) : 0;
         renderer->m_ParticleChunk = DynamicVBOChunkHandle();
+        renderer->m_TrailChunk = DynamicVBOChunkHandle();
+        renderer->m_TrailVertexCount = 0;
         renderer->m_CachedWorldToCamera = worldToCamera;
         renderer->m_CachedWorldToClip = worldToClip;
         renderer->m_CachedCullingMask = cullingMask;
+        // The meshes are looked up again: one may have been destroyed since.
+        if (renderer->m_RenderMode == kParticleRenderMesh)
+            renderer->RebuildMeshList();
         renderer->UpdateVertexFormat();
         renderer->m_DrawStride = renderer->m_VertexStride;
         renderer->m_Mirrored = false;
@@ -285,19 +410,83 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
             const Vector3f& s = system->GetState().systemScale;
             renderer->m_Mirrored = ((s.x < 0.0f) + (s.y < 0.0f) + (s.z < 0.0f)) % 2 == 1;
         }
-        // Mesh particles and trails are drawn by their own geometry; here
-        // they get none, so their nodes draw nothing.
-        if (renderer->m_ParticleCount == 0 || renderer->m_RenderMode == kParticleRenderMesh || renderer->m_RenderMode == kParticleRenderNone)
+        const uint16_t mode = renderer->m_RenderMode;
+        if (mode == kParticleRenderMesh && !renderer->HasUsableFirstMesh())
         {
+            renderer->m_MeshChunkCount = 0;
             renderer->m_ParticleCount = 0;
             continue;
         }
-        ParticleSystemGeometryJob& job = list->jobs[list->count];
+        if (renderer->m_ParticleCount == 0)
+            continue;
+
+        // Mode 5 fills a record only to copy it into the trail record.
+        ParticleGeometryJobList* list = mode == kParticleRenderMesh ? lists.mesh : lists.billboard;
+        ParticleSystemGeometryJob& job = mode == kParticleRenderNone ? scratchJob : list->jobs[list->count];
         job.modules = system->GetRenderModules();
         renderer->FillGeometryJob(*system, camera, worldToCamera, job, viewWidth);
-        particles->AddReference();
-        const uint32_t padded = (uint32_t(renderer->m_ParticleCount) + 3) / 4 * 4;
+        job.meshGeometry.ReleaseMeshes();
+        if (mode == kParticleRenderMesh)
+            job.packedFlags = (job.packedFlags & ~kParticleGeometryNonWorldSimulation) |
+                              (system->GetSettings().moveWithTransform != kParticleSpaceWorld ? kParticleGeometryNonWorldSimulation : 0u);
+        if (mode != kParticleRenderNone)
+            particles->AddReference();
+
+        const TrailModule& trail = system->GetTrailModule();
+        if (trail.enabled && trail.vertexEstimate != 0 && trail.vertexEstimate <= 0x7FFFFFFFu / sizeof(TrailVertex) - trailBytes / sizeof(TrailVertex))
+        {
+            ParticleTrailGeometryJob& t = lists.trail->jobs[lists.trail->count];
+            t.modules = job.modules;
+            particles->AddReference();
+            t.worldSpacePoints = trail.worldSpace && system->GetSettings().moveWithTransform != kParticleSpaceWorld;
+            t.pointsToCamera = t.worldSpacePoints ? worldToCamera : job.localToCamera;
+            t.cameraToWorld = job.cameraToWorld;
+            t.localToWorld = system->GetState().localToWorld;
+            t.systemScale = system->GetState().systemScale;
+            t.sizeAffectsWidth = trail.sizeAffectsWidth;
+            t.inheritColor = trail.inheritParticleColor;
+            t.meshMode = mode == kParticleRenderMesh;
+            DynamicGeometryJobEntry& entry = lists.trail->entries[lists.trail->count];
+            entry.vertexCount = uint32_t(trail.vertexEstimate);
+            entry.indexCount = 0;
+            entry.stride = sizeof(TrailVertex);
+            renderer->m_TrailVertexCount = int32_t(trail.vertexEstimate);
+            renderer->m_TrailByteOffset = trailBytes;
+            trailBytes += uint32_t(trail.vertexEstimate) * uint32_t(sizeof(TrailVertex));
+            ++lists.trail->count;
+            lists.trailMembers.push_back(renderer);
+        }
+        if (mode == kParticleRenderNone)
+        {
+            job.modules = ParticleRenderModules();
+            continue;
+        }
         DynamicGeometryJobEntry& entry = list->entries[list->count];
+        if (mode == kParticleRenderMesh)
+        {
+            ParticleMeshGeometry& geometry = job.meshGeometry;
+            renderer->FillMeshGeometry(geometry, *particles);
+            const int last = std::max(geometry.chunkCount - 1, 0);
+            entry.vertexCount = uint32_t(geometry.chunkVertexEnd[last]);
+            entry.indexCount = uint32_t(geometry.chunkIndexEnd[last]);
+            entry.stride = renderer->m_VertexStride;
+            meshVertexBytes = (meshVertexBytes + entry.stride - 1) / entry.stride * entry.stride;
+            renderer->m_VertexByteOffset = meshVertexBytes;
+            renderer->m_IndexByteOffset = meshIndexBytes;
+            renderer->m_MeshLocalToWorld = job.localToWorld;
+            renderer->m_MeshChunkCount = geometry.chunkCount;
+            for (int c = 0; c < kMaxParticleMeshChunks; ++c)
+            {
+                renderer->m_MeshChunkVertexEnd[c] = geometry.chunkVertexEnd[c];
+                renderer->m_MeshChunkIndexEnd[c] = geometry.chunkIndexEnd[c];
+            }
+            meshVertexBytes += entry.vertexCount * entry.stride;
+            meshIndexBytes += 2 * entry.indexCount;
+            ++list->count;
+            lists.meshMembers.push_back(renderer);
+            continue;
+        }
+        const uint32_t padded = (uint32_t(renderer->m_ParticleCount) + 3) / 4 * 4;
         entry.vertexCount = 4 * padded;
         entry.indexCount = 0;
         entry.stride = renderer->m_VertexStride;
@@ -307,33 +496,43 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
         vertexBytes += 4 * padded * entry.stride;
         largest = std::max(largest, padded);
         ++list->count;
-        members.push_back(renderer);
+        lists.billboardMembers.push_back(renderer);
     }
     if (largest != 0 && !GetGraphicsCaps().supportsNativeQuads)
     {
         // The quads' shared index list: the first 6 x 16384 indices at most.
-        DynamicGeometryJobEntry& entry = list->entries[list->count];
+        DynamicGeometryJobEntry& entry = lists.billboard->entries[lists.billboard->count];
         entry.vertexCount = 0;
         entry.indexCount = std::min(largest, kMaxParticleQuadsPerRange) * 6;
         entry.stride = 1;
-        ++list->count;
+        ++lists.billboard->count;
     }
-    if (list->count == 0)
-    {
-        pool.Free(list->header.handle);
-        ParticleGeometryJobList::Destroy(list);
-        return;
-    }
-    const uint32_t handle = list->header.handle;
-    const GfxPrimitiveType topology = GetGraphicsCaps().supportsNativeQuads ? kPrimitiveQuads : kPrimitiveTriangles;
+    bool scheduled = false;
     DynamicVBOChunkHandle chunk;
-    device.ScheduleDynamicGeometryJobs(&GenerateParticleGeometry, &ReleaseGeometryJobList, &list->header, list->count, topology, &chunk);
-    for (ParticleSystemRenderer* renderer : members)
-        renderer->m_ParticleChunk = chunk;
-    GeometryJobFence fence{handle};
-    device.EndGeometryJob(fence);
-    if (ParticleSystemManager* manager = GetParticleSystemManager())
-        manager->deviceFence = device.InsertCPUFence();
+    if (ScheduleList(device, lists.mesh, &GenerateParticleGeometry, &ReleaseGeometryJobList, kPrimitiveTriangles, chunk))
+    {
+        scheduled = true;
+        for (ParticleSystemRenderer* renderer : lists.meshMembers)
+            renderer->m_ParticleChunk = chunk;
+    }
+    const GfxPrimitiveType quads = GetGraphicsCaps().supportsNativeQuads ? kPrimitiveQuads : kPrimitiveTriangles;
+    chunk = DynamicVBOChunkHandle();
+    if (ScheduleList(device, lists.billboard, &GenerateParticleGeometry, &ReleaseGeometryJobList, quads, chunk))
+    {
+        scheduled = true;
+        for (ParticleSystemRenderer* renderer : lists.billboardMembers)
+            renderer->m_ParticleChunk = chunk;
+    }
+    chunk = DynamicVBOChunkHandle();
+    if (ScheduleList(device, lists.trail, &GenerateTrailGeometry, &ReleaseTrailJobList, kPrimitiveTriangleStrip, chunk))
+    {
+        scheduled = true;
+        for (ParticleSystemRenderer* renderer : lists.trailMembers)
+            renderer->m_TrailChunk = chunk;
+    }
+    if (scheduled)
+        if (ParticleSystemManager* manager = GetParticleSystemManager())
+            manager->deviceFence = device.InsertCPUFence();
 }
 
 int32_t ParticleSystemRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
@@ -351,13 +550,106 @@ int32_t ParticleSystemRenderer::FillRenderNode(RenderNodeQueue& queue, const Ren
     data->format = m_VertexFormat;
     data->stride = m_DrawStride;
     data->renderMode = m_RenderMode;
+    data->indexByteOffset = m_IndexByteOffset;
+    data->meshLocalToWorld = m_MeshLocalToWorld;
+    data->meshChunkCount = m_MeshChunkCount;
+    std::memcpy(data->meshChunkVertexEnd, m_MeshChunkVertexEnd, sizeof(data->meshChunkVertexEnd));
+    std::memcpy(data->meshChunkIndexEnd, m_MeshChunkIndexEnd, sizeof(data->meshChunkIndexEnd));
+    data->mirrored = m_Mirrored;
+    data->trailChunk = m_TrailChunk;
+    data->trailVertexCount = m_TrailVertexCount;
+    data->trailByteOffset = m_TrailByteOffset;
     node.customData = data;
     node.sortingFudge = m_SortingFudge;
+    if (m_RenderMode == kParticleRenderMesh)
+    {
+        node.drawCallback = &DrawMeshParticlesSingle;
+        node.batchDrawCallback = &DrawMeshParticlesBatch;
+        node.batchingFlags = 1u;
+        return index;
+    }
     node.drawCallback = &DrawBillboardParticlesSingle;
     node.batchDrawCallback = &DrawBillboardParticlesBatch;
     // Only nodes whose vertices share one layout draw together.
     node.batchingFlags = 1u + (m_StreamFlags & 0xFFFFu) * 65536u;
     return index;
+}
+
+namespace ParticleRendering
+{
+// The trails of a run: one draw of the first node's trail chunk for all.
+void DrawTrails(GfxDevice& device, const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels)
+{
+    dynamic_array<DynamicVBODrawParams> ranges(kMemTempAlloc);
+    const ParticleDrawData* first = nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (items[i].subMesh != 1)
+            continue;
+        const RenderNode& node = nodes[items[i].nodeIndex];
+        const ParticleDrawData* data = static_cast<const ParticleDrawData*>(node.customData);
+        if (data == nullptr || data->particleCount <= 0 || data->trailVertexCount <= 0)
+            continue;
+        if (first == nullptr)
+            first = data;
+        if (node.data.customProperties != nullptr)
+            device.ApplySharedShaderProperties(*node.data.customProperties);
+        DynamicVBODrawParams range;
+        range.stride = sizeof(TrailVertex);
+        range.vertexOffset = data->trailByteOffset;
+        range.vertexCount = uint32_t(data->trailVertexCount);
+        ranges.push_back(range);
+    }
+    if (first == nullptr)
+        return;
+    VertexFormat* format = s_TrailVertexFormat.GetVertexFormat();
+    if (format == nullptr)
+        return;
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    device.GetDynamicVBO().DrawChunk(first->trailChunk, shaderChannels, format->GetChannelMask(), format->GetVertexDeclaration(shaderChannels, nullptr),
+                                     ranges.data(), int(ranges.size()));
+}
+} // namespace ParticleRendering
+
+void DrawMeshParticlesSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t subMesh)
+{
+    const RenderNodeDrawItem item = {nodeIndex, subMesh};
+    DrawMeshParticlesBatch(nodes, &item, 1, shaderChannels);
+}
+
+void DrawMeshParticlesBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels)
+{
+    GfxDevice& device = GetGfxDevice();
+    DrawTrails(device, nodes, items, count, shaderChannels);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (items[i].subMesh == 1)
+            continue;
+        const RenderNode& node = nodes[items[i].nodeIndex];
+        const ParticleDrawData* data = static_cast<const ParticleDrawData*>(node.customData);
+        if (data == nullptr || data->particleCount <= 0 || data->format == nullptr)
+            continue;
+        device.SetWorldMatrixAndType(data->meshLocalToWorld, data->mirrored ? int(kMirrorScaleBit) : 0);
+        if (node.data.customProperties != nullptr)
+            device.ApplySharedShaderProperties(*node.data.customProperties);
+        VertexDeclaration* declaration = data->format->GetVertexDeclaration(shaderChannels, nullptr);
+        int32_t previousVertices = 0, previousIndices = 0;
+        for (int c = 0; c < std::min(data->meshChunkCount, kMaxParticleMeshChunks); ++c)
+        {
+            DynamicVBODrawParams range;
+            range.stride = data->stride;
+            range.vertexOffset = data->vertexByteOffset + data->stride * uint32_t(previousVertices);
+            range.vertexCount = uint32_t(data->meshChunkVertexEnd[c] - previousVertices);
+            range.indexOffset = data->indexByteOffset + 2 * uint32_t(previousIndices);
+            range.indexCount = uint32_t(data->meshChunkIndexEnd[c] - previousIndices);
+            previousVertices = data->meshChunkVertexEnd[c];
+            previousIndices = data->meshChunkIndexEnd[c];
+            if (range.vertexCount == 0 || range.indexCount == 0)
+                continue;
+            device.GetDynamicVBO().DrawChunk(data->chunk, shaderChannels, data->format->GetChannelMask(), declaration, &range, 1);
+        }
+    }
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
 }
 
 void DrawBillboardParticlesSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t subMesh)
@@ -369,13 +661,14 @@ void DrawBillboardParticlesSingle(const RenderNode* nodes, uint32_t nodeIndex, u
 void DrawBillboardParticlesBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels)
 {
     GfxDevice& device = GetGfxDevice();
+    DrawTrails(device, nodes, items, count, shaderChannels);
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     dynamic_array<DynamicVBODrawParams> ranges(kMemTempAlloc);
     ranges.reserve(size_t(count) * 2);
     const ParticleDrawData* first = nullptr;
     for (uint32_t i = 0; i < count; ++i)
     {
-        // The second material slot draws trails, which these nodes do not have.
+        // The second material slot draws the trails, above.
         if (items[i].subMesh == 1)
             continue;
         const RenderNode& node = nodes[items[i].nodeIndex];

@@ -77,6 +77,13 @@ void ParticleSystem::PreUpdate(uint32_t, float dt)
     state.emitRequestCount = 0;
     state.emitRequestCapacity = 0;
     PrepareMotionModules(dt);
+    // The mesh shapes' data is held for the update's emission, on workers too.
+    m_ShapeModule.AcquireMeshData(this);
+    if (m_LightsModule->enabled)
+    {
+        const ParticleSystemRenderer* renderer = GetRenderer();
+        m_LightsModule->PrepareUpdate(renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh);
+    }
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
@@ -264,6 +271,10 @@ void ParticleSystem::UpdateModulesPostIntegration(size_t from, float dt)
 {
     UpdatePostIntegrationModules(from, dt);
     ParticleSystemParticles& p = *m_Particles;
+    if (m_LightsModule->enabled)
+        m_LightsModule->Update(*m_Settings, *m_State, p, GetRenderModules());
+    if (m_TrailModule->enabled && p.usesTrails)
+        m_TrailModule->Update(p, m_State->localToWorld, m_TrailModule->worldSpace && m_Settings->moveWithTransform != kParticleSpaceWorld, from, dt);
     if (!m_TrailModule->enabled && p.trailHistory.pointsPerParticle != 0)
     {
         ParticleTrailHistory& h = p.trailHistory;
@@ -386,6 +397,15 @@ void ParticleSystem::EndUpdate()
     m_CollisionModule->FreePlanes();
     ProcessEmitRequests();
     m_State->FreeUpdateBuffers();
+    m_ShapeModule.ReleaseMeshData();
+    m_LightsModule->ReleaseLightData();
+    if (m_LightsModule->enabled)
+        EnsureParticleLightsCallback();
+    // What the trails' geometry needs, counted after the last step.
+    if (m_TrailModule->enabled)
+        m_TrailModule->CountGeometryVertices(*m_Particles);
+    else
+        m_TrailModule->vertexEstimate = 0;
     HandOverRendererBounds();
     if (m_State->scalingModeChanged)
     {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Particles on screen, replayed from their seeds:
-#   RunParticleScreenshotCase.sh PLAYER CONTENT_TOOL PNG_PROBE OUT BUILTIN PARTICLES SEED_FIXTURE GOLDEN_DIR [LAST_FRAME]
-# Builds the particle scene, and once more with the fixture that reseeds
+#   RunParticleScreenshotCase.sh PLAYER CONTENT_TOOL PNG_PROBE OUT BUILTIN PARTICLES SEED_FIXTURE GOLDEN_DIR [LAST_FRAME [EXTRA_CONTENT]]
+# Builds the particle scene (with EXTRA_CONTENT's objects when given), and once more with the fixture that reseeds
 # its systems; runs the first twice and once pinned to one core, writing
 # 256x256 screenshots at frames 30 and 60 (or at LAST_FRAME and its half). The three runs must give the same
 # pixels, the reseeded run other ones, and the first run's screenshots must
@@ -9,10 +9,11 @@
 # 1% of the pixels), so another Mesa may round a little differently.
 set -u
 player="$1"; tool="$2"; probe="$3"; out="$4"; builtin="$5"; particles="$6"; seeded="$7"; golden="$8"; last="${9:-60}"
+extra=(); [ $# -ge 10 ] && extra=("${10}")
 half=$((last / 2))
 rm -rf "$out"; mkdir -p "$out"
-"$tool" --out "$out/bundle" "$builtin" "$particles" > "$out/content.log" 2>&1 || { cat "$out/content.log"; exit 1; }
-"$tool" --out "$out/seeded" "$builtin" "$particles" "$seeded" > "$out/content-seeded.log" 2>&1 || { cat "$out/content-seeded.log"; exit 1; }
+"$tool" --out "$out/bundle" "$builtin" "$particles" "${extra[@]}" > "$out/content.log" 2>&1 || { cat "$out/content.log"; exit 1; }
+"$tool" --out "$out/seeded" "$builtin" "$particles" "${extra[@]}" "$seeded" > "$out/content-seeded.log" 2>&1 || { cat "$out/content-seeded.log"; exit 1; }
 frames=$(printf "frame-%05d.png frame-%05d.png" "$half" "$last")
 run() {
   local bundle="$1" name="$2"; shift 2

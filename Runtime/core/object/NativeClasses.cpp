@@ -192,7 +192,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::LightmapSettings, "LightmapSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(LightmapSettings, &LightmapSettings::InitializeClass, nullptr, &LightmapSettings::CleanupClass)},
     {ClassID::AudioBehaviour, "AudioBehaviour", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(AudioBehaviour, nullptr, nullptr, nullptr)},
     {ClassID::Texture2DArray, "Texture2DArray", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture2DArray, nullptr, nullptr, nullptr)},
-    {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(ParticleSystem, &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass)},
+    {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(ParticleSystem, &ParticleSystem::InitializeClass, &ParticleSystem::PostInitializeClass, &ParticleSystem::CleanupClass)},
     {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(ParticleSystemRenderer, &ParticleSystemRenderer::InitializeClass, nullptr, &ParticleSystemRenderer::CleanupClass)},
     {ClassID::ShaderVariantCollection, "ShaderVariantCollection", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(ShaderVariantCollection, nullptr, nullptr, nullptr)},
     {ClassID::Motion, "Motion", "", ClassID::NamedObject, true, false, NORVA_CLASS_IMPLEMENTATION(Motion, nullptr, nullptr, nullptr)},

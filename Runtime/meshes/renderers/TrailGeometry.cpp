@@ -121,11 +121,3 @@ Vector4f PrepareTrailPoints(TrailGeometryBuffers& buffers, Vector4f& total, cons
     total = Vector4f(std::max(total.x, 1e-6f), std::max(total.y, 1e-6f), std::max(total.z, 1e-6f), std::max(total.w, 1e-6f));
     return total;
 }
-
-void WriteTrailVertex(uint8_t*& cursor, const Matrix4x4f& matrix, const Vector4f& point, const uint32_t& color, const float& u, float v)
-{
-    const Vector4f p = Transform(matrix, Vector3f(point.x, point.y, point.z));
-    const TrailVertex vertex{p.x, p.y, p.z, color, u, v};
-    std::memcpy(cursor, &vertex, sizeof(vertex));
-    cursor += sizeof(vertex);
-}

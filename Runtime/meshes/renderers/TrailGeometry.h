@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the particle trails' geometry job.
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector2.h"
@@ -37,5 +38,14 @@ struct TrailVertex
 };
 static_assert(sizeof(TrailVertex) == 24, "trail vertices are 24 bytes");
 
-// Writes one vertex at cursor and advances it by 24 bytes.
-void WriteTrailVertex(uint8_t*& cursor, const Matrix4x4f& matrix, const Vector4f& point, const uint32_t& color, const float& u, float v);
+// Writes one vertex at cursor and advances it by 24 bytes. Inline: it runs
+// for every vertex of every ribbon.
+inline void WriteTrailVertex(uint8_t*& cursor, const Matrix4x4f& matrix, const Vector4f& point, const uint32_t& color, const float& u, float v)
+{
+    float p[3];
+    for (int row = 0; row < 3; ++row)
+        p[row] = matrix.Get(row, 0) * point.x + matrix.Get(row, 1) * point.y + (matrix.Get(row, 2) * point.z + matrix.Get(row, 3));
+    const TrailVertex vertex{p[0], p[1], p[2], color, u, v};
+    std::memcpy(cursor, &vertex, sizeof(vertex));
+    cursor += sizeof(vertex);
+}

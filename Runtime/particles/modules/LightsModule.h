@@ -4,17 +4,58 @@
 #include <cstdint>
 
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/math/Rand.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/modules/ParticleModuleChecks.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
+
+class ParticleLightNode;
+class ParticleSystem;
+class ParticleSystemParticles;
+class SharedLightData;
+struct ActiveLightList;
+struct CameraCullingData;
+struct LightViewPlane;
+struct ParticleRenderModules;
+class ParticleSystemSettings;
+struct ParticleSystemState;
+
+// The lights of one system: the nodes of this step's lit particles in
+// particle order, the spare ones for reuse, and the template's data held
+// through an update. Run-time only: a copy of the module starts empty, and
+// destroying the pool gives every node back (the renderer may still hold a
+// reference of its own).
+struct ParticleLightPool
+{
+    dynamic_array<ParticleLightNode*> inUse;
+    dynamic_array<ParticleLightNode*> spare;
+    SharedLightData* heldTemplate = nullptr;
+    bool meshRendering = false;
+
+    ParticleLightPool();
+    ParticleLightPool(const ParticleLightPool&) : ParticleLightPool() {}
+    ParticleLightPool& operator=(const ParticleLightPool&)
+    {
+        DestroyNodes();
+        return *this;
+    }
+    ~ParticleLightPool() { DestroyNodes(); }
+    void DestroyNodes();
+};
+
+// The template light a module's reference names; null without one. Light
+// components are not part of this runtime, so stored references resolve to
+// nothing unless a resolver is installed (tests install one).
+typedef SharedLightData* (*ParticleLightTemplateResolver)(const LightReference& light);
+void SetParticleLightTemplateResolver(ParticleLightTemplateResolver resolver);
 
 class LightsModule : public ParticleSystemModule
 {
 public:
     LightsModule()
         : ratio(0.0f), randomDistribution(true), color(true), range(true), intensity(true), rangeCurve(MakeConstantCurve(1.0f)),
-          intensityCurve(MakeConstantCurve(1.0f)), maxLights(20), random(0), ratioAccumulator(0)
+          intensityCurve(MakeConstantCurve(1.0f)), maxLights(20), random(0), ratioAccumulator(0.0f)
     {
     }
     void CheckConsistency()
@@ -28,8 +69,20 @@ public:
     void ResetSeed(uint32_t randomSeed)
     {
         random.SetSeed(randomSeed);
-        ratioAccumulator = 0;
+        ratioAccumulator = 0.0f;
     }
+
+    // Emission: which of the new particles [first, first + count) get a light.
+    void AssignLights(ParticleSystemParticles& particles, size_t first, size_t count);
+    // Main thread, before the update job: holds the template's data; mesh
+    // rendering sizes the lights by all three size axes.
+    void PrepareUpdate(bool meshRendering);
+    // After the update: places, colours and sizes one node per lit particle.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                const ParticleRenderModules& modules);
+    void ReleaseLightData();
+    // Render time: at most maxLights visible nodes into the camera's list.
+    void AddLightsForRendering(ActiveLightList& list, const LightViewPlane& view, CameraCullingData& culling, uint64_t& counter, int32_t type);
 
     static const char* GetTypeString() { return "LightsModule"; }
     template<class TransferFunction>
@@ -59,5 +112,12 @@ public:
     int32_t maxLights;
 
     Rand random;
-    uint32_t ratioAccumulator;
+    float ratioAccumulator;
+    ParticleLightPool pool;
 };
+
+// The light-culling handler: the lights of every visible particle system.
+// Registered once a system with lights has updated; removed at shutdown.
+void AddParticleLights(const LightViewPlane& view, CameraCullingData& culling, ActiveLightList& list, uint64_t& counter, int32_t type);
+void EnsureParticleLightsCallback();
+void RemoveParticleLightsCallback();

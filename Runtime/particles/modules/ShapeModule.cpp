@@ -92,8 +92,14 @@ void ShapeModule::InitializeParticles(const ParticleSystemState& state, Particle
 {
     using namespace ShapeModuleSteps;
     const size_t count = particles.GetParticleCount();
-    if (type < 0 || type > kShapeBoxEdges || type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer)
+    if (type < 0 || type > kShapeBoxEdges)
         return;
+    if (IsMeshShape())
+    {
+        const Vector3f meshAxes[3] = {transform.GetAxisX(), transform.GetAxisY(), transform.GetAxisZ()};
+        InitializeMeshParticles(state, particles, meshAxes, first, assignAxes);
+        return;
+    }
     const float theta = angle / 360.0f * 2.0f * 3.14159265358979323846f;
     const float sinTheta = std::sin(theta), cosTheta = std::cos(theta);
     const float alpha = arc / 360.0f * 2.0f * 3.14159265358979323846f;

@@ -27,6 +27,43 @@ class ParticleSystemParticles;
 struct ParticleSystemState;
 class Matrix4x4f;
 
+// The mesh shapes' cache follows changes of its mesh through the system's
+// "OnDidModifyMesh" and "OnDidModifyMeshDelete" messages.
+void RegisterParticleMeshShapeMessages();
+
+// One emitting triangle of a mesh shape.
+struct ShapeTriangle
+{
+    ColorRGBA32 color;
+    float area;
+    uint16_t index[3];
+};
+
+// What the mesh shapes emit from: the source mesh's triangles by area and
+// the mesh data held around an update's emission. Built at run time only,
+// so a copy of the module starts with an empty cache.
+struct ShapeMeshCache
+{
+    Mesh* cachedMesh = nullptr;
+    AABB meshBounds = AABB::zero;
+    ListNode<Norva::Component> meshUserLink;
+    dynamic_array<ShapeTriangle> triangles{kMemParticles};
+    uint64_t triangleCount = 0;
+    float totalArea = 0.0f;
+    SharedMeshData* sharedMeshData = nullptr;
+
+    ShapeMeshCache() = default;
+    ShapeMeshCache(const ShapeMeshCache&) {}
+    ShapeMeshCache& operator=(const ShapeMeshCache&)
+    {
+        Reset();
+        return *this;
+    }
+    ~ShapeMeshCache() { Reset(); }
+    // Empty, unlinked, and the held mesh data given back.
+    void Reset();
+};
+
 class ShapeModule : public ParticleSystemModule
 {
 public:
@@ -48,6 +85,24 @@ public:
     void WriteSamples(const ParticleSystemState& state, ParticleSystemParticles& particles, const Vector3f axes[3], size_t group, Vector3f p[4],
                       Vector3f d[4], float blend, bool assignAxes);
     void GetEmissionBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Vector3f& scale, float travel[2]) const;
+
+    // --- mesh shapes (types 6, 13 and 14) ---
+    bool IsMeshShape() const { return type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer; }
+    // Finds the source mesh of the type, becomes one of its users (so that
+    // its changes reach owner) and rebuilds the triangles.
+    void ResolveMeshSource(Norva::Component* owner);
+    // The triangles of the cached mesh by area, largest first; a sub-mesh
+    // that is not a triangle list or strip, or indices past the vertices,
+    // leave the cache empty.
+    void BuildTriangleList();
+    void ForgetMesh() { meshCache.cachedMesh = nullptr; }
+    void DetachFromMesh() { meshCache.meshUserLink.RemoveFromList(); }
+    // Main thread, before emission work: holds the mesh data the samplers read.
+    void AcquireMeshData(Norva::Component* owner);
+    void ReleaseMeshData();
+    // The mesh branch of InitializeParticles.
+    void InitializeMeshParticles(const ParticleSystemState& state, ParticleSystemParticles& particles, const Vector3f axes[3], size_t first,
+                                 bool assignAxes);
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template<class TransferFunction>
@@ -75,6 +130,7 @@ public:
     float sphericalDirectionAmount;
 
     RandX4 random;
+    ShapeMeshCache meshCache;
 };
 
 template<class TransferFunction>

@@ -2,6 +2,8 @@
 // Size by the particle's speed: the speed mapped from a range to the
 // curves' normalised time.
 #include <cstddef>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "Runtime/core/math/Vector2.h"
@@ -11,9 +13,14 @@
 
 // t = speed * scale + offset maps range.x to 0 and range.y to 1:
 // (scale, offset).
+// Ends that meet or cross (a binding writes them unchecked) make a step at
+// range.x over the smallest width that keeps both numbers finite.
 inline std::pair<float, float> SpeedRangeToScaleOffset(const Vector2f& range)
 {
-    const float scale = 1.0f / (range.y - range.x);
+    float width = range.y - range.x;
+    if (!(width > 0.0f) || !std::isfinite(1.0f / width))
+        width = std::max(std::fabs(range.x) * 1e-6f, 1e-30f);
+    const float scale = 1.0f / width;
     return std::pair<float, float>(scale, -range.x * scale);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Ribbons behind the particles: how long their points live, how far apart
 // they are recorded, and the ribbon's width and colours.
+#include <cstddef>
 #include <cstdint>
 
+#include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/particles/MinMaxGradient.h"
 #include "Runtime/particles/modules/ParticleModuleChecks.h"
@@ -14,9 +16,15 @@ enum TrailTextureMode : int32_t
     kTrailTextureTile = 1,
 };
 
+class ParticleSystemParticles;
+
 class TrailModule : public ParticleSystemModule
 {
 public:
+    // Points a particle's ring grows to at most; when full, the oldest point
+    // makes room, so a long-lived trail costs bounded memory.
+    static constexpr uint64_t kMaxPointsPerParticle = 1024;
+
     TrailModule()
         : ratio(1.0f), lifetime(MakeConstantCurve(1.0f)), minVertexDistance(0.2f), textureMode(kTrailTextureStretch), worldSpace(false), dieWithParticles(true),
           sizeAffectsWidth(true), sizeAffectsLifetime(false), inheritParticleColor(true), widthOverTrail(MakeConstantCurve(1.0f))
@@ -29,6 +37,12 @@ public:
         minVertexDistance = minVertexDistance >= 0.0f ? minVertexDistance : 0.0f;
         ClampCurveScalar(widthOverTrail, 0.0f, kNoUpperBound);
     }
+
+    // The step after integration: expires old points and records the
+    // particles' new ones, stamped with the module's clock.
+    void Update(ParticleSystemParticles& particles, const Matrix4x4f& localToWorld, bool worldSpacePoints, size_t first, float dt);
+    // The ribbons' vertex total of all particles with points.
+    void CountGeometryVertices(const ParticleSystemParticles& particles);
 
     static const char* GetTypeString() { return "TrailModule"; }
     template<class TransferFunction>
@@ -62,4 +76,7 @@ public:
     MinMaxGradient colorOverLifetime;
     MinMaxCurve widthOverTrail;
     MinMaxGradient colorOverTrail;
+
+    float clock = 0.0f;
+    uint64_t vertexEstimate = 0;
 };

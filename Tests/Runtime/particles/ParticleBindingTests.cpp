@@ -1,0 +1,189 @@
+// Animated particle properties: the binding table's keys and order, the
+// value rules of reads and writes, and the binding as the animation system
+// uses it.
+#include "Tests/Runtime/particles/ParticleRenderingFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/particles/ParticleSystemPropertyBinding.h"
+#include "Runtime/particles/modules/ParticleModuleEntryPoints.h"
+#include "Tests/common/RecordingAnimation.h"
+
+namespace
+{
+class ParticleBindings : public ParticleRendering
+{
+protected:
+    // Binds path on system as the animation system does; false when unbound.
+    bool Bind(ParticleSystem& system, const char* path, BoundCurve& bound, int32_t* kind = nullptr)
+    {
+        GenericBinding generic;
+        generic.classID = 198;
+        generic.customType = uint8_t(kParticleSystemBindingKind);
+        if (!binding.GenerateBinding(path, false, generic))
+            return false;
+        bound.targetObject = &system;
+        const int32_t k = binding.BindValue(system, generic, bound);
+        if (kind != nullptr)
+            *kind = k;
+        return k != -1;
+    }
+    float Write(ParticleSystem& system, const char* path, float value)
+    {
+        BoundCurve bound;
+        EXPECT_TRUE(Bind(system, path, bound)) << path;
+        binding.SetFloatValue(bound, value);
+        return binding.GetFloatValue(bound);
+    }
+
+    ParticleSystemPropertyBinding binding;
+};
+} // namespace
+
+TEST_F(ParticleBindings, KeysAreTheCrcOfThePathsAndTheTableIsSortedBySignedKey)
+{
+    const struct
+    {
+        const char* path;
+        uint32_t key;
+    } keys[] = {{"InitialModule.startLifetime.scalar", 0xB69DD5A2u}, {"VelocityModule.x.scalar", 0x5D0546B7u}, {"looping", 0x372B461Du}};
+    for (const auto& k : keys)
+    {
+        EXPECT_EQ(int32_t(k.key), GetParticlePropertyKey(k.path)) << k.path;
+        EXPECT_NE(nullptr, binding.FindEntry(int32_t(k.key))) << k.path;
+    }
+    const dynamic_array<PropertyBindingEntry>& table = binding.GetTable();
+    EXPECT_EQ(138u, table.size());
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const PropertyBindingEntry& a, const PropertyBindingEntry& b) { return a.key < b.key; }));
+    EXPECT_TRUE(std::adjacent_find(table.begin(), table.end(), [](const PropertyBindingEntry& a, const PropertyBindingEntry& b) {
+                    return a.key == b.key;
+                }) == table.end())
+        << "every path has its own key";
+    EXPECT_GT(table[0].key, INT32_MIN);
+    EXPECT_LT(table[0].key, 0) << "negative keys sort first";
+    EXPECT_EQ(kBindingResultBool, binding.FindEntry(GetParticlePropertyKey("looping"))->kind);
+    EXPECT_EQ(kBindingResultFloat, binding.FindEntry(GetParticlePropertyKey("InitialModule.startLifetime.scalar"))->kind);
+}
+
+TEST_F(ParticleBindings, UnknownPathsAndObjectReferenceCurvesDoNotBind)
+{
+    ParticleSystem& system = MakeSystem(0);
+    GenericBinding generic;
+    EXPECT_FALSE(binding.GenerateBinding("initialmodule.startlifetime.scalar", false, generic));
+    EXPECT_EQ(uint32_t(GetParticlePropertyKey("initialmodule.startlifetime.scalar")), generic.attribute) << "the key is written anyway";
+    BoundCurve bound;
+    bound.targetObject = &system;
+    EXPECT_EQ(-1, binding.BindValue(system, generic, bound));
+    EXPECT_EQ(0.0f, binding.GetFloatValue(bound));
+    binding.SetFloatValue(bound, 3.0f);
+
+    ASSERT_TRUE(binding.GenerateBinding("VelocityModule.x.scalar", true, generic));
+    generic.isPPtrCurve = 1;
+    EXPECT_EQ(-1, binding.BindValue(system, generic, bound));
+    EXPECT_EQ(kInstanceIDNone, binding.GetPPtrValue(bound));
+}
+
+TEST_F(ParticleBindings, WritesFollowTheValueRules)
+{
+    ParticleSystem& system = MakeSystem(0);
+    const struct
+    {
+        const char* path;
+        float written;
+        float read;
+    } cases[] = {
+        {"ColorModule.gradient.maxColor.r", 300.0f, 44.0f},
+        {"ColorModule.gradient.maxColor.g", -1.0f, 255.0f},
+        {"ColorModule.gradient.maxColor.b", 12.9f, 12.0f},
+        {"ColorModule.gradient.maxColor.a", NAN, 0.0f},
+        {"ForceModule.randomizePerFrame", 0.5f, 1.0f},
+        {"EmissionModule.cnt2", -7.8f, -7.0f},
+        {"EmissionModule.cntmax1", 1e30f, float(INT32_MAX)},
+        {"InitialModule.randomizeRotationDirection", 7.5f, 7.5f},
+        {"simulationSpeed", 250.0f, 250.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.read, Write(system, c.path, c.written)) << c.path;
+    EXPECT_EQ(44, system.GetColorModule().gradient.maxColor.r);
+
+    // A scalar rebuilds its curve's fitted form.
+    Write(system, "InitialModule.startLifetime.scalar", 3.0f);
+    EXPECT_TRUE(system.GetInitialModule().startLifetime.fitted);
+    EXPECT_FLOAT_EQ(3.0f, system.GetInitialModule().startLifetime.Evaluate(0.5f, 0.5f));
+}
+
+TEST_F(ParticleBindings, ValuesWrittenOutOfRangeStayHarmlessAtUse)
+{
+    ParticleSystem& system = MakeSystem(0);
+    Write(system, "EmissionModule.m_BurstCount", 14.0f);
+    EXPECT_EQ(14, system.GetEmissionModule().m_BurstCount);
+    EXPECT_EQ(4, system.GetEmissionModule().GetBurstCount()) << "four burst slots exist";
+
+    Write(system, "SizeBySpeedModule.range.x", 2.0f);
+    Write(system, "SizeBySpeedModule.range.y", 2.0f);
+    for (const Vector2f range : {Vector2f(2, 2), Vector2f(0, 0), Vector2f(3, 1)})
+    {
+        const auto [scale, offset] = SpeedRangeToScaleOffset(range);
+        EXPECT_TRUE(std::isfinite(scale) && std::isfinite(offset)) << range.x << " " << range.y;
+        EXPECT_LE(range.x * 0.5f * scale + offset, 0.0f) << "below the step";
+        EXPECT_GE((range.x + 1.0f) * scale + offset, 1.0f) << "past the step";
+    }
+}
+
+TEST_F(ParticleBindings, ModuleWritesWaitForTheUpdateJobsMainSettingsWritesDoNot)
+{
+    ParticleSystem& system = MakeSystem(0);
+    system.AddToManager();
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    const struct
+    {
+        const char* path;
+        bool waits;
+    } cases[] = {{"looping", false}, {"simulationSpeed", false}, {"startDelay", false}, {"VelocityModule.x.scalar", true}, {"ShapeModule.m_MeshMaterialIndex", true}};
+    for (const auto& c : cases)
+    {
+        ParticleSystem::BeginUpdateAll();
+        ASSERT_TRUE(manager.jobsInFlight);
+        Write(system, c.path, 1.0f);
+        EXPECT_EQ(c.waits, !manager.jobsInFlight) << c.path;
+        ParticleSystem::SyncJobs(true);
+    }
+    system.RemoveFromManager();
+}
+
+TEST_F(ParticleBindings, StartUpRegistersTheBindingWhenAnAnimationModuleAnswers)
+{
+    IAnimation* before = GetIAnimation();
+    // The class's start-up may have registered one with the real module.
+    const bool wasRegistered = GetParticleSystemPropertyBinding() != nullptr;
+    UnregisterParticleSystemPropertyBinding();
+    SetIAnimation(nullptr);
+    RegisterParticleSystemPropertyBinding();
+    EXPECT_EQ(nullptr, GetParticleSystemPropertyBinding()) << "no module, no binding";
+
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    RegisterParticleSystemPropertyBinding();
+    ASSERT_NE(nullptr, GetParticleSystemPropertyBinding());
+    EXPECT_EQ(198, animation.registeredClass);
+    EXPECT_EQ(27, animation.registeredKind);
+    EXPECT_EQ(static_cast<const IAnimationBinding*>(GetParticleSystemPropertyBinding()), animation.binding);
+
+    // A clip's curve on the velocity scalar, bound and written through the module's binding.
+    ParticleSystem& system = MakeSystem(0);
+    GenericBinding generic;
+    ASSERT_TRUE(animation.binding->GenerateBinding("VelocityModule.x.scalar", false, generic));
+    BoundCurve bound;
+    bound.targetObject = &system;
+    ASSERT_EQ(kBindingResultFloat, animation.binding->BindValue(system, generic, bound));
+    animation.binding->SetFloatValue(bound, 4.5f);
+    EXPECT_EQ(4.5f, system.GetVelocityModule().x.scalar);
+
+    UnregisterParticleSystemPropertyBinding();
+    EXPECT_TRUE(animation.bindings.empty());
+    SetIAnimation(before);
+    if (wasRegistered)
+        RegisterParticleSystemPropertyBinding();
+}
