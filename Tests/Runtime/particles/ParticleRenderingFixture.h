@@ -96,7 +96,7 @@ private:
 };
 
 // A camera at the origin looking down +z (camera space looks down -z).
-Matrix4x4f LookAlongZ()
+inline Matrix4x4f LookAlongZ()
 {
     Matrix4x4f m;
     m.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
@@ -213,7 +213,7 @@ struct JobFixture
     std::vector<uint8_t> vertices;
 };
 
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
+inline void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
 {
     EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
     EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
