@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/MasterServer.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NetworkCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
@@ -214,5 +215,6 @@ void RegisterNetworkApi()
         .Method("Serialize", &BitStream::SerializeVector3Delta)
         .Method("Serialize", &BitStream::SerializeViewID)
         .Method("Serialize", &BitStream::SerializeString);
+    RegisterMasterServerApi();
 }
 } // namespace NorvaEngine

@@ -41,6 +41,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetAnalyticsBindings,
     &GetAnimationBindings,
     &GetNetworkBindings,
+    &GetMasterServerBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

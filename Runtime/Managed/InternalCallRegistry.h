@@ -139,6 +139,7 @@ InternalCallBindingTable GetPhysicsBindings();
 InternalCallBindingTable GetAudioBindings();
 InternalCallBindingTable GetAnimationBindings();
 InternalCallBindingTable GetNetworkBindings();
+InternalCallBindingTable GetMasterServerBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();

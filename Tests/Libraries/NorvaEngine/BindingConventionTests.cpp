@@ -30,6 +30,7 @@
 #include "Libraries/NorvaEngine/SpriteCalls.h"
 #include "Libraries/NorvaEngine/TextCalls.h"
 #include "Libraries/NorvaEngine/MouseEventCalls.h"
+#include "Libraries/NorvaEngine/MasterServerCalls.h"
 #include "Libraries/NorvaEngine/NetworkCalls.h"
 #include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Libraries/NorvaEngine/ParticleSystemCalls.h"
@@ -96,6 +97,7 @@ const TableRow kTableRows[] = {
     NORVA_PARTICLESYSTEM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PHYSICS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_NETWORK_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_MASTER_SERVER_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PLAYER_PREFS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RECT_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RENDERING_CALLS(NORVA_TEST_TABLE_ROW)
