@@ -7,6 +7,7 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NetworkCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/Ping.h"
 #include "Platform/Trevix/Exception.h"
 
 namespace NorvaEngine
@@ -216,5 +217,6 @@ void RegisterNetworkApi()
         .Method("Serialize", &BitStream::SerializeViewID)
         .Method("Serialize", &BitStream::SerializeString);
     RegisterMasterServerApi();
+    RegisterPingApi();
 }
 } // namespace NorvaEngine

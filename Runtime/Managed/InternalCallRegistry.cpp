@@ -42,6 +42,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetAnimationBindings,
     &GetNetworkBindings,
     &GetMasterServerBindings,
+    &GetPingBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

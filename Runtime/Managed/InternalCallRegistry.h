@@ -140,6 +140,7 @@ InternalCallBindingTable GetAudioBindings();
 InternalCallBindingTable GetAnimationBindings();
 InternalCallBindingTable GetNetworkBindings();
 InternalCallBindingTable GetMasterServerBindings();
+InternalCallBindingTable GetPingBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();

@@ -5,7 +5,9 @@
 # The fake master server takes a kernel-given port; the player serves
 # (-networkServer 0) and is pointed at the master (-masterServer). Its script
 # registers once the server runs, asks for the hosts once the master named
-# it, and logs each host of the reply. Every wait is bounded.
+# it, and logs each host of the reply. Another script pings 127.0.0.1 and
+# logs the time (where this machine lets the process open no echo socket,
+# the ping ends with that error and is not checked). Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; master="$5"
 rm -rf "$bundle" "$bundle"-data
@@ -44,6 +46,10 @@ wait_for "$alog" "Master server event 4" || finish "the script did not hear that
 wait_for "$alog" "Host list of 1" || finish "the script did not read one host"
 wait_for "$alog" "Host 'Sync room' of 'NorvaSyncTest' at [0-9][0-9.,]* port $port, 1 of [0-9]* players, comment 'first room'" \
   || finish "the script did not read the registered host back"
+wait_for "$alog" "Ping to 127.0.0.1 done in \|Cannot open socket" || finish "the ping did not end"
+if ! grep -q "Cannot open socket" "$alog"; then
+  grep -q "Ping to 127.0.0.1 done in [0-9][0-9]* ms" "$alog" || finish "the ping to 127.0.0.1 got no time"
+fi
 wait "$mpid" || finish "the master server did not end well"
 mpid=""
 kill -TERM "$apid" 2> /dev/null

@@ -31,6 +31,7 @@
 #include "Libraries/NorvaEngine/TextCalls.h"
 #include "Libraries/NorvaEngine/MouseEventCalls.h"
 #include "Libraries/NorvaEngine/MasterServerCalls.h"
+#include "Libraries/NorvaEngine/PingCalls.h"
 #include "Libraries/NorvaEngine/NetworkCalls.h"
 #include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Libraries/NorvaEngine/ParticleSystemCalls.h"
@@ -98,6 +99,7 @@ const TableRow kTableRows[] = {
     NORVA_PHYSICS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_NETWORK_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_MASTER_SERVER_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_PING_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PLAYER_PREFS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RECT_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RENDERING_CALLS(NORVA_TEST_TABLE_ROW)

@@ -1,16 +1,18 @@
 // The master-server script API: its address, a host list as scripts read it,
-// and a project without the manager.
+// and a project without the manager; and a script's Ping.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Libraries/NorvaEngine/MasterServer.h"
 #include "Libraries/NorvaEngine/Network.h"
+#include "Libraries/NorvaEngine/Ping.h"
 #include "Platform/NetworkKit/LightweightDatabase.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/network/MasterServerInterface.h"
+#include "Runtime/network/NetworkManager.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Platform/NetworkKit/FakePeer.h"
 #include "Tests/common/LogCapture.h"
@@ -141,4 +143,28 @@ TEST_F(MasterServerApiTest, WithoutTheManagerEveryCallIsANullReference)
         EXPECT_EQ(raised.message, "The master server interface is missing from this project");
     }
     SetGameManager(kMasterServerInterfaceIndex, m_Master);
+}
+
+TEST_F(EngineApiTest, APingIsQueuedWithTheNetworkManagerAndDestroyedOnce)
+{
+    const Raised missing = RaisedBy([] { NorvaEngine::Ping::New(HostText("127.0.0.1")); });
+    EXPECT_EQ(missing.className, "System.NullReferenceException");
+    EXPECT_EQ(missing.message, "The network manager is missing from this project");
+
+    RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
+    auto* manager = static_cast<NetworkManager*>(Object::Produce(TypeOf<NetworkManager>(), 0, kMemManager, kCreateOnMainThread));
+    RakNet::RakNetworkFactory::SetCreator(nullptr);
+    SetGameManager(kNetworkManagerIndex, manager);
+    // No frame runs: the ping waits in the manager's queue.
+    NorvaEngine::Ping* ping = NorvaEngine::Ping::New(HostText("10.0.0.1"));
+    EXPECT_FALSE(ping->get_isDone());
+    EXPECT_EQ(ping->get_time(), -1);
+    EXPECT_EQ(trx::ToUtf8(ping->get_ip()), "10.0.0.1");
+    ping->DestroyPing();
+    ping->DestroyPing();
+    const Raised destroyed = RaisedBy([&] { ping->get_isDone(); });
+    EXPECT_EQ(destroyed.className, "System.NullReferenceException");
+    EXPECT_EQ(destroyed.message, "This Ping has been destroyed");
+    SetGameManager(kNetworkManagerIndex, nullptr);
+    DestroyObjectChecked(manager);
 }
