@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Libraries/NorvaEngine/ConnectionTest.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/MasterServer.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -218,5 +219,6 @@ void RegisterNetworkApi()
         .Method("Serialize", &BitStream::SerializeString);
     RegisterMasterServerApi();
     RegisterPingApi();
+    RegisterConnectionTestApi();
 }
 } // namespace NorvaEngine

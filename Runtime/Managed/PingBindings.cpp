@@ -1,5 +1,7 @@
-// Native bodies of Ping: the script object keeps one reference to the
-// engine's record, the ping thread another while it measures.
+// Native bodies of Ping (the script object keeps one reference to the
+// engine's record, the ping thread another while it measures) and of the
+// connection test.
+#include "Libraries/NorvaEngine/ConnectionTestCalls.h"
 #include "Libraries/NorvaEngine/PingCalls.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
@@ -9,6 +11,14 @@
 
 namespace
 {
+NetworkManager& PingNetworkManagerOrThrow()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        RaiseNullReferenceException("The network manager is missing from this project");
+    return *manager;
+}
+
 PingTime& PingOrThrow(ScriptingObjectPtr self)
 {
     PingTime* ping = FirstFieldRecordOf<PingTime>(self);
@@ -21,9 +31,7 @@ PingTime& PingOrThrow(ScriptingObjectPtr self)
 void Ping_CUSTOM_Internal_Ping(ScriptingObjectPtr self, ScriptingStringPtr address)
 {
     // The network manager runs the ping thread: without it nothing measures.
-    NetworkManager* manager = GetNetworkManagerPtr();
-    if (manager == nullptr)
-        RaiseNullReferenceException("The network manager is missing from this project");
+    NetworkManager* manager = &PingNetworkManagerOrThrow();
     if (FirstFieldRecordOf<PingTime>(self) != nullptr)
         return;
     auto* ping = new PingTime(ManagedStringArg(address).ToUtf8());
@@ -55,8 +63,18 @@ ScriptingStringPtr Ping_CUSTOM_get_ip(ScriptingObjectPtr self)
     return NewManagedString(PingOrThrow(self).GetAddress().c_str());
 }
 
+int32_t Network_CUSTOM_Internal_TestConnection(bool forceTest)
+{
+    return PingNetworkManagerOrThrow().TestConnection(forceTest, false);
+}
+
+int32_t Network_CUSTOM_Internal_TestConnectionNAT(bool forceTest)
+{
+    return PingNetworkManagerOrThrow().TestConnection(forceTest, true);
+}
+
 InternalCallBindingTable GetPingBindings()
 {
-    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_PING_CALLS)};
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_PING_CALLS) NORVA_BIND_INTERNAL_CALLS(NORVA_CONNECTION_TEST_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

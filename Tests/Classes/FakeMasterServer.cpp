@@ -1,6 +1,8 @@
-// A master server for tests, over the networking kit, on 127.0.0.1:
+// A master server and a connection tester for tests, over the networking
+// kit, on 127.0.0.1:
 //   fake_master_server SECONDS
-// It prints "port N" (the port the kernel gave it), keeps the rows hosts
+// It prints "port N" and "tester port N" (the ports the kernel gave it).
+// The tester answers a public address test (253) with 254. The master keeps the rows hosts
 // register (answering each new row with its identifier, message 200) and
 // answers a query with the rows of that table: four columns of its own,
 // the eight a host sends, and the host's GUID. A row without addresses gets
@@ -118,7 +120,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fake_master_server SECONDS (and a free port on 127.0.0.1)\n");
         return 2;
     }
+    EnetPeer tester;
+    if (!tester.Startup(8, 0, "127.0.0.1"))
+    {
+        std::fprintf(stderr, "fake_master_server: no port for the tester\n");
+        return 2;
+    }
     std::printf("port %u\n", unsigned(peer.GetInternalID().port));
+    std::printf("tester port %u\n", unsigned(tester.GetInternalID().port));
     std::fflush(stdout);
     std::map<std::string, std::vector<Host>> tables;
     uint32_t nextID = 1;
@@ -181,8 +190,22 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             peer.DeallocatePacket(packet);
         }
+        while (Packet* packet = tester.ReceiveIgnoreRPC())
+        {
+            const uint8_t id = packet->length > 0 ? packet->data[0] : 0;
+            std::printf("tester got message %u from %s\n", unsigned(id), packet->systemAddress.ToString().c_str());
+            if (id == 253)
+            {
+                BitStream answer;
+                answer.Write(uint8_t(254));
+                Reply(tester, answer, packet->systemAddress);
+            }
+            std::fflush(stdout);
+            tester.DeallocatePacket(packet);
+        }
         RakSleep(5);
     }
+    tester.Shutdown(100, 0, 0);
     peer.Shutdown(100, 0, 0);
     return answered ? 0 : 1;
 }

@@ -7,7 +7,9 @@
 # registers once the server runs, asks for the hosts once the master named
 # it, and logs each host of the reply. Another script pings 127.0.0.1 and
 # logs the time (where this machine lets the process open no echo socket,
-# the ping ends with that error and is not checked). Every wait is bounded.
+# the ping ends with that error and is not checked); the player is pointed at
+# the fake's connection tester (-connectionTester), whose answer the script
+# reads as the test's status 3. Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; master="$5"
 rm -rf "$bundle" "$bundle"-data
@@ -34,8 +36,10 @@ wait_for() {
 mpid=$!
 wait_for "$mlog" "^port [0-9]" || finish "the master server did not start"
 mport=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$mlog" | head -1)
+wait_for "$mlog" "^tester port [0-9]" || finish "the connection tester did not start"
+tport=$(sed -n 's/^tester port \([0-9]*\)$/\1/p' "$mlog" | head -1)
 
-XDG_DATA_HOME="$bundle-data" "$player" --bundle "$bundle" --headless --frames 1000000 -networkServer 0 -masterServer "127.0.0.1:$mport" > "$alog" 2>&1 &
+XDG_DATA_HOME="$bundle-data" "$player" --bundle "$bundle" --headless --frames 1000000 -networkServer 0 -masterServer "127.0.0.1:$mport" -connectionTester "127.0.0.1:$tport" > "$alog" 2>&1 &
 apid=$!
 wait_for "$alog" "Network server running on 127.0.0.1 port" || finish "the player did not start serving"
 port=$(sed -n 's/.*Network server running on 127.0.0.1 port \([0-9]*\).*/\1/p' "$alog" | head -1)
@@ -50,13 +54,15 @@ wait_for "$alog" "Ping to 127.0.0.1 done in \|Cannot open socket" || finish "the
 if ! grep -q "Cannot open socket" "$alog"; then
   grep -q "Ping to 127.0.0.1 done in [0-9][0-9]* ms" "$alog" || finish "the ping to 127.0.0.1 got no time"
 fi
+wait_for "$mlog" "^tester got message 253 from 127.0.0.1:" || finish "the tester was asked for no test"
+wait_for "$alog" "Connection test status 3" || finish "the script did not read the tester's answer"
 wait "$mpid" || finish "the master server did not end well"
 mpid=""
 kill -TERM "$apid" 2> /dev/null
 for _ in $(seq 1 1000); do kill -0 "$apid" 2> /dev/null || break; sleep 0.01; done
 kill -0 "$apid" 2> /dev/null && finish "the player did not stop"
 apid=""
-for line in "Failed to reach the master server" "Unknown message from master server" "Received malformed data" "Malformed data inside"; do
+for line in "Connection test status -2" "No connection tester address" "Failed to reach the master server" "Unknown message from master server" "Received malformed data" "Malformed data inside"; do
   grep -q -- "$line" "$alog" && finish "the player logged: $line"
 done
 exit 0

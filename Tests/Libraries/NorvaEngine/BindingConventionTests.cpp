@@ -32,6 +32,7 @@
 #include "Libraries/NorvaEngine/MouseEventCalls.h"
 #include "Libraries/NorvaEngine/MasterServerCalls.h"
 #include "Libraries/NorvaEngine/PingCalls.h"
+#include "Libraries/NorvaEngine/ConnectionTestCalls.h"
 #include "Libraries/NorvaEngine/NetworkCalls.h"
 #include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Libraries/NorvaEngine/ParticleSystemCalls.h"
@@ -100,6 +101,7 @@ const TableRow kTableRows[] = {
     NORVA_NETWORK_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_MASTER_SERVER_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PING_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_CONNECTION_TEST_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PLAYER_PREFS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RECT_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RENDERING_CALLS(NORVA_TEST_TABLE_ROW)
