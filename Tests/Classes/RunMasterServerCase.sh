@@ -23,14 +23,7 @@ finish() {
   echo "--- master"; cat "$mlog"; echo "--- player"; cat "$alog" 2> /dev/null
   echo "$1"; exit 1
 }
-# Waits (at most 30 s) for a line in a log.
-wait_for() {
-  for _ in $(seq 1 3000); do
-    grep -q -- "$2" "$1" 2> /dev/null && return 0
-    sleep 0.01
-  done
-  return 1
-}
+. "$(dirname "$0")/NetworkCaseWaits.sh"
 
 "$master" 40 > "$mlog" 2>&1 &
 mpid=$!
@@ -59,8 +52,7 @@ wait_for "$alog" "Connection test status 3" || finish "the script did not read t
 wait "$mpid" || finish "the master server did not end well"
 mpid=""
 kill -TERM "$apid" 2> /dev/null
-for _ in $(seq 1 1000); do kill -0 "$apid" 2> /dev/null || break; sleep 0.01; done
-kill -0 "$apid" 2> /dev/null && finish "the player did not stop"
+wait_gone "$apid" || finish "the player did not stop"
 apid=""
 for line in "Connection test status -2" "No connection tester address" "Failed to reach the master server" "Unknown message from master server" "Received malformed data" "Malformed data inside"; do
   grep -q -- "$line" "$alog" && finish "the player logged: $line"
