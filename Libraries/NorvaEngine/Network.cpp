@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "Libraries/NorvaEngine/ConnectionTest.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/MasterServer.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NetworkCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/Ping.h"
 #include "Platform/Trevix/Exception.h"
 
 namespace NorvaEngine
@@ -214,5 +217,8 @@ void RegisterNetworkApi()
         .Method("Serialize", &BitStream::SerializeVector3Delta)
         .Method("Serialize", &BitStream::SerializeViewID)
         .Method("Serialize", &BitStream::SerializeString);
+    RegisterMasterServerApi();
+    RegisterPingApi();
+    RegisterConnectionTestApi();
 }
 } // namespace NorvaEngine

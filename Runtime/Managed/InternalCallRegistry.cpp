@@ -42,6 +42,8 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetAnimationBindings,
     &GetNetworkBindings,
     &GetPlayableBindings,
+    &GetMasterServerBindings,
+    &GetPingBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

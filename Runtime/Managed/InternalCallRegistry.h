@@ -139,6 +139,8 @@ InternalCallBindingTable GetPhysicsBindings();
 InternalCallBindingTable GetAudioBindings();
 InternalCallBindingTable GetAnimationBindings();
 InternalCallBindingTable GetNetworkBindings();
+InternalCallBindingTable GetMasterServerBindings();
+InternalCallBindingTable GetPingBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Platform/NetworkKit/BitStream.h"
@@ -14,6 +15,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/network/NetworkManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -186,6 +188,28 @@ double MasterServerInterface::Now() const
     return (m_Clock != nullptr ? m_Clock : &EpochSeconds)();
 }
 
+void MasterServerInterface::ApplyCommandLineAddress()
+{
+    if (m_CommandLineApplied)
+        return;
+    m_CommandLineApplied = true;
+    if (!HasCommandLineArgument("masterServer"))
+        return;
+    const std::string text = GetFirstCommandLineValue("masterServer");
+    const size_t colon = text.rfind(':');
+    char* end = nullptr;
+    const long port = colon != std::string::npos ? std::strtol(text.c_str() + colon + 1, &end, 10) : -1;
+    RakNet::SystemAddress address;
+    if (colon == std::string::npos || end == text.c_str() + colon + 1 || *end != '\0' || port < 1 || port > 65535 ||
+        !address.FromString(text.substr(0, colon).c_str()) || address.binaryAddress == 0)
+    {
+        ErrorString(Format("-masterServer needs IPV4:PORT, not '%s'", Printable(text).c_str()));
+        return;
+    }
+    address.port = uint16_t(port);
+    m_MasterServerAddress = address;
+}
+
 bool MasterServerInterface::ConnectForRegistration()
 {
     NetworkManager* network = GetNetworkManagerPtr();
@@ -209,6 +233,7 @@ bool MasterServerInterface::ConnectForRegistration()
 
 void MasterServerInterface::RegisterHost(const std::string& gameType, const std::string& gameName, const std::string& comment)
 {
+    ApplyCommandLineAddress();
     if (m_RegistrationPending || Now() - m_LastRegistrationTime < kRegistrationInterval)
         return;
     NetworkManager* network = GetNetworkManagerPtr();
@@ -311,6 +336,7 @@ bool MasterServerInterface::RefreshHostRow()
 
 void MasterServerInterface::QueryHostList(const std::string& gameType)
 {
+    ApplyCommandLineAddress();
     m_LastQueryTime = Now();
     if (m_QueryPending)
         return;
@@ -548,6 +574,7 @@ void MasterServerInterface::ReadHostList(const RakNet::Packet& packet)
 
 void MasterServerInterface::NetworkUpdate()
 {
+    ApplyCommandLineAddress();
     if (m_QueryPeer == nullptr)
         return;
     const double now = Now();

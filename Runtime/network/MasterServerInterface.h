@@ -55,8 +55,13 @@ public:
     void NetworkQuit();
 
     const std::vector<HostData>& GetHostList() const { return m_HostList; }
+    void ClearHostList() { m_HostList.clear(); }
     const RakNet::SystemAddress& GetMasterServerAddress() const { return m_MasterServerAddress; }
-    void SetMasterServerAddress(const RakNet::SystemAddress& address) { m_MasterServerAddress = address; }
+    void SetMasterServerAddress(const RakNet::SystemAddress& address)
+    {
+        m_MasterServerAddress = address;
+        m_CommandLineApplied = true;
+    }
     RakNet::RakPeerInterface* GetQueryPeer() const { return m_QueryPeer; }
     uint32_t GetHostIdentifier() const { return m_HostIdentifier; }
     bool IsRegistered() const { return m_Registered; }
@@ -77,6 +82,9 @@ public:
     static constexpr size_t kHostAddressSlot = 16;
 
 private:
+    // "-masterServer HOST:PORT" names a master server other than the
+    // default; an address a script set wins.
+    void ApplyCommandLineAddress();
     bool ConnectForRegistration();
     void ConnectQueryPeer();
     bool RefreshHostRow();
@@ -102,6 +110,7 @@ private:
     bool m_DedicatedServer = false;
     double m_LastQueryTime = 0.0;
     Clock m_Clock = nullptr;
+    bool m_CommandLineApplied = false;
 };
 
 MasterServerInterface* GetMasterServerInterfacePtr();

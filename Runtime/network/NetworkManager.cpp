@@ -14,6 +14,7 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/network/ConnectionTester.h"
 #include "Runtime/network/MasterServerInterface.h"
 #include "Runtime/network/NetworkView.h"
 #include "Runtime/network/PingTime.h"
@@ -149,6 +150,7 @@ void NetworkManager::CleanupBeforeDestroy()
         m_PingQueue.back()->Release();
         m_PingQueue.pop_back();
     }
+    m_ConnTester.reset();
     if (m_Peer != nullptr)
     {
         m_Peer->Shutdown(0);
@@ -288,6 +290,7 @@ void NetworkManager::QuitCleanup()
         m_Peer->DetachPlugin(&m_NatPunchthrough);
     m_FacilitatorAddress = NetworkAddressWithPort(kFacilitatorPort);
     m_ConnTesterAddress = NetworkAddressWithPort(kConnTesterPort);
+    m_ConnTester.reset();
     m_ConnTesterStatus = -1;
     m_MaxConnections = 0;
     m_ProxyAddress = NetworkAddressWithPort(kProxyPort);
@@ -385,6 +388,19 @@ void NetworkManager::ApplyCommandLineSession()
         else
             StartServer(uint16_t(port), kCommandLineServerConnections, password);
     }
+    if (HasCommandLineArgument("connectionTester"))
+    {
+        // A test hook naming the connection tester; a test starts at once.
+        const std::string text = GetFirstCommandLineValue("connectionTester");
+        RakNet::SystemAddress tester;
+        if (!tester.FromString(text.c_str()) || tester.binaryAddress == 0 || tester.port == 0)
+            LogErrorAlways(Format("-connectionTester needs IPV4:PORT, not '%s'", text.c_str()));
+        else
+        {
+            m_ConnTesterAddress = tester;
+            TestConnection(true, false);
+        }
+    }
     if (HasCommandLineArgument("networkConnect"))
     {
         const std::string text = GetFirstCommandLineValue("networkConnect");
@@ -404,6 +420,8 @@ void NetworkManager::FrameUpdate()
 {
     if (!m_CommandLineApplied)
         ApplyCommandLineSession();
+    if (m_ConnTester != nullptr)
+        m_ConnTesterStatus = m_ConnTester->Update();
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
     {
         m_PingThread.WaitForExit();
@@ -626,6 +644,34 @@ void NetworkManager::AddView(NetworkView* view)
     std::vector<NetworkView*>& list = view->GetStateSynchronization() != 0 ? m_SyncViews : m_NonSyncViews;
     if (std::find(list.begin(), list.end(), view) == list.end())
         list.push_back(view);
+}
+
+int32_t NetworkManager::TestConnection(bool forceTest, bool natTest)
+{
+    // A test that ran, or could not start, answers until one is forced.
+    if (!forceTest && (m_ConnTester != nullptr || m_ConnTesterStatus == -2))
+        return m_ConnTesterStatus;
+    m_ConnTester.reset();
+    m_ConnTesterStatus = -1;
+    if (m_ConnTesterAddress.binaryAddress == 0)
+    {
+        LogError("No connection tester address is set, the connection test cannot start.");
+        m_ConnTesterStatus = -2;
+        return m_ConnTesterStatus;
+    }
+    m_ConnTester = std::make_unique<ConnectionTester>(m_ConnTesterAddress, natTest ? ConnectionTester::kNATTypeTest : ConnectionTester::kPublicAddressTest,
+                                                      GetLocalPort());
+    RakNet::RakPeerInterface* peer = m_ConnTester->GetPeer();
+    if (!peer->Startup(1, 0, nullptr) ||
+        !peer->Connect(m_ConnTesterAddress.ToString(false).c_str(), m_ConnTesterAddress.port, nullptr, 0, 0, 12, 500, 0))
+    {
+        LogError(Format("Failed to connect to connection tester at %s", m_ConnTesterAddress.ToString().c_str()));
+        m_ConnTester.reset();
+        m_ConnTesterStatus = -2;
+        return m_ConnTesterStatus;
+    }
+    LogInfo(Format("Connecting to connection tester at %s", m_ConnTesterAddress.ToString().c_str()));
+    return m_ConnTesterStatus;
 }
 
 void NetworkManager::QueuePing(PingTime* ping)

@@ -7,6 +7,7 @@
 // anything.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct RPCParameters;
 }
 class NetworkView;
 class PingTime;
+class ConnectionTester;
 struct MessageRecord;
 
 // Engine message ids, after the kit's.
@@ -210,6 +212,16 @@ public:
     // step measures one at a time on the ping thread.
     void QueuePing(PingTime* ping);
 
+    // Starts a connection test against the tester when none runs, or a new
+    // one when forced (a NAT type test, or a public address test asking the
+    // tester to connect back to the local port); the status so far, which
+    // the frame step keeps reading while the test runs.
+    int32_t TestConnection(bool forceTest, bool natTest);
+    int32_t GetConnectionTestStatus() const { return m_ConnTesterStatus; }
+    ConnectionTester* GetConnectionTester() const { return m_ConnTester.get(); }
+    const RakNet::SystemAddress& GetConnectionTesterAddress() const { return m_ConnTesterAddress; }
+    void SetConnectionTesterAddress(const RakNet::SystemAddress& address) { m_ConnTesterAddress = address; }
+
     // The view with the ID, or none (logged).
     NetworkView* FindView(const NetworkViewID& id) const;
     size_t GetUsedSlotCount() const { return m_UsedSlots.size(); }
@@ -286,6 +298,7 @@ private:
     std::vector<RakNet::SystemAddress> m_InternalConnectTargets;
     RakNet::SystemAddress m_ConnTesterAddress;
     int32_t m_ConnTesterStatus = -1;
+    std::unique_ptr<ConnectionTester> m_ConnTester;
 
     RakNet::SystemAddress m_ProxyAddress;
     bool m_UseProxy = false;

@@ -7,6 +7,7 @@
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/network/ConnectionTester.h"
 #include "Runtime/network/NetworkManager.h"
 #include "Runtime/network/NetworkView.h"
 
@@ -65,7 +66,14 @@ void NetworkManager::ProcessPacket(int id)
         FailedToConnect(RakNet::ID_ALREADY_CONNECTED);
         return;
     case RakNet::ID_NEW_INCOMING_CONNECTION:
-        if (m_PeerType == kServer)
+        if (m_ConnTester != nullptr && sender == m_ConnTesterAddress)
+        {
+            // The tester reached this system from outside: the test ends.
+            m_ConnTester->NoteConnectedBack();
+            m_ConnTesterStatus = 2;
+            m_ConnTester->GetPeer()->Shutdown(200, 0, RakNet::LOW_PRIORITY);
+        }
+        else if (m_PeerType == kServer)
             LogInfo(Format("New connection established (%s)", from.c_str()));
         else
         {

@@ -21,21 +21,7 @@ finish() {
   echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog" 2> /dev/null; echo "--- C"; cat "$clog" 2> /dev/null
   echo "$1"; exit 1
 }
-# Waits (at most 30 s) for a line in a log.
-wait_for() {
-  for _ in $(seq 1 3000); do
-    grep -q -- "$2" "$1" 2> /dev/null && return 0
-    sleep 0.01
-  done
-  return 1
-}
-wait_gone() {
-  for _ in $(seq 1 1000); do
-    kill -0 "$1" 2> /dev/null || return 0
-    sleep 0.01
-  done
-  return 1
-}
+. "$(dirname "$0")/NetworkCaseWaits.sh"
 
 XDG_DATA_HOME="$bundle-a" "$player" --bundle "$bundle" --headless --frames 1000000 -networkServer 0 > "$alog" 2>&1 &
 apid=$!

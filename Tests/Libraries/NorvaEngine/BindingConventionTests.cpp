@@ -30,6 +30,9 @@
 #include "Libraries/NorvaEngine/SpriteCalls.h"
 #include "Libraries/NorvaEngine/TextCalls.h"
 #include "Libraries/NorvaEngine/MouseEventCalls.h"
+#include "Libraries/NorvaEngine/MasterServerCalls.h"
+#include "Libraries/NorvaEngine/PingCalls.h"
+#include "Libraries/NorvaEngine/ConnectionTestCalls.h"
 #include "Libraries/NorvaEngine/NetworkCalls.h"
 #include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Libraries/NorvaEngine/ParticleSystemCalls.h"
@@ -97,6 +100,9 @@ const TableRow kTableRows[] = {
     NORVA_PARTICLESYSTEM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PHYSICS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_NETWORK_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_MASTER_SERVER_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_PING_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_CONNECTION_TEST_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PLAYER_PREFS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RECT_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RENDERING_CALLS(NORVA_TEST_TABLE_ROW)

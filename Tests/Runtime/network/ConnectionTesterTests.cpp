@@ -78,6 +78,40 @@ TEST_F(ConnectionTesterTest, AnAlreadyConnectedAnswerStartsTheTestAgainAndTheTes
     EXPECT_EQ(fake.tester->GetTestKind(), ConnectionTester::kTestFinished);
 }
 
+TEST_F(ConnectionTesterTest, TheManagerRunsOneTestAtATimeAndReadsItsAnswersEachFrame)
+{
+    NetworkManager* manager = MakeManager(true);
+    {
+        LogCapture log;
+        ASSERT_TRUE(manager->StartServer(0, 8, ""));
+        EXPECT_EQ(manager->TestConnection(false, false), -2);
+        EXPECT_EQ(manager->TestConnection(false, false), -2);
+        EXPECT_EQ(log.Count("No connection tester address is set, the connection test cannot start."), 1u);
+    }
+    manager->SetConnectionTesterAddress(LoopbackAddress(10737));
+    auto startTest = [&](bool natTest) {
+        RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
+        const int32_t status = manager->TestConnection(true, natTest);
+        RakNet::RakNetworkFactory::SetCreator(nullptr);
+        return status;
+    };
+    EXPECT_EQ(startTest(false), -1);
+    ASSERT_NE(manager->GetConnectionTester(), nullptr);
+    FakePeer& first = *static_cast<FakePeer*>(manager->GetConnectionTester()->GetPeer());
+    ASSERT_EQ(first.connects.size(), 1u);
+    EXPECT_EQ(first.connects[0], LoopbackAddress(10737));
+    first.Inject({254}, LoopbackAddress(10737));
+    manager->FrameUpdate();
+    EXPECT_EQ(manager->TestConnection(false, false), 3) << "a test that ran answers until one is forced";
+
+    // The tester connecting back to the manager's own peer ends a new test.
+    EXPECT_EQ(startTest(false), -1);
+    Fake(manager).Inject({RakNet::ID_NEW_INCOMING_CONNECTION}, LoopbackAddress(10737));
+    manager->FrameUpdate();
+    EXPECT_EQ(manager->GetConnectionTestStatus(), 2);
+    EXPECT_FALSE(manager->GetConnectionTester()->GetPeer()->IsActive());
+}
+
 // Whether this process may send an echo at all: an unprivileged datagram
 // socket where the system allows it, else a raw one.
 bool MayOpenAnEchoSocket()

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/network/MasterServerInterface.h"
 #include "Tests/Runtime/network/NetworkTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -218,4 +219,50 @@ TEST(MasterServerAddressesTest, TheHostRowNamesUpToTenAddressesButNotTheLoopback
     ASSERT_EQ(slots.size(), 160u);
     EXPECT_EQ(std::string(slots.c_str() + 9 * 16), "10.0.0.10");
     EXPECT_EQ(std::string(slots.c_str()), "10.0.0.1");
+}
+
+TEST_F(MasterServerTest, TheCommandLineNamesTheMasterServerUnlessAScriptDid)
+{
+    struct Case
+    {
+        const char* value;
+        const char* address;  // what a query goes to
+        const char* error;    // or nullptr
+    };
+    const Case cases[] = {
+        {"127.0.0.2:23470", "127.0.0.2:23470", nullptr},
+        {"127.0.0.2", "0.0.0.0:23466", "-masterServer needs IPV4:PORT, not '127.0.0.2'"},
+        {"master.example:23466", "0.0.0.0:23466", "-masterServer needs IPV4:PORT, not 'master.example:23466'"},
+        {"127.0.0.2:0", "0.0.0.0:23466", "-masterServer needs IPV4:PORT, not '127.0.0.2:0'"},
+        {"0.0.0.0:23466", "0.0.0.0:23466", "-masterServer needs IPV4:PORT, not '0.0.0.0:23466'"},
+    };
+    struct Restore
+    {
+        ~Restore()
+        {
+            const char* none[] = {"test"};
+            ParseCommandLine(1, none);
+        }
+    } restore;
+    for (const Case& c : cases)
+    {
+        const char* args[] = {"test", "-masterServer", c.value};
+        ParseCommandLine(3, args);
+        RakNet::RakNetworkFactory::SetCreator([] { return static_cast<RakNet::RakPeerInterface*>(new FakePeer()); });
+        auto* master = static_cast<MasterServerInterface*>(Object::Produce(TypeOf<MasterServerInterface>(), 0, kMemManager, kCreateOnMainThread));
+        RakNet::RakNetworkFactory::SetCreator(nullptr);
+        {
+            LogCapture log;
+            master->QueryHostList("type");
+            if (c.error != nullptr)
+                EXPECT_EQ(log.Count(c.error), 1u) << c.value;
+        }
+        EXPECT_EQ(master->GetMasterServerAddress().ToString(), c.address) << c.value;
+        DestroyObjectChecked(master);
+    }
+    // The fixture's master was given its address, as a script gives it.
+    const char* args[] = {"test", "-masterServer", "127.0.0.2:23470"};
+    ParseCommandLine(3, args);
+    m_Master->QueryHostList("type");
+    EXPECT_EQ(m_Master->GetMasterServerAddress(), kMaster);
 }
