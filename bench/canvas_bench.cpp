@@ -135,6 +135,32 @@ void BM_Canvas5000QuadsUnchanged(benchmark::State& state)
 // A fixed count: the frame costs so little that the library would run
 // millions of them, each with its sprite frame beside it.
 BENCHMARK(BM_Canvas5000QuadsUnchanged)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+// The depth grid alone, the longest step the build runs on one job: the
+// same 5,000 quads as elements, every one tested against the neighbours it
+// overlaps by a pixel.
+void BM_CanvasDepths5000Quads(benchmark::State& state)
+{
+    dynamic_array<UI::BatchElement> elements(kMemTempAlloc);
+    for (uint32_t i = 0; i < kQuads; ++i)
+    {
+        const float x = float(i % 100) * 7.0f, y = float(i / 100) * 7.0f;
+        UI::BatchElement& e = *elements.emplace_back();
+        e.materialID = 1;
+        e.textureID = 1;
+        e.canvasBounds = MinMaxAABB(Vector3f(x, y, 0), Vector3f(x + 8, y + 8, 0));
+        e.rect[0] = Vector4f(x, y, -(x + 8), -(y + 8));
+        e.rect[1] = Vector4f(x + 8, y + 8, -x, -y);
+        e.subMesh = UI::UISubMesh{0, 6, 0, 4};
+        e.elementIndex = int32_t(i);
+    }
+    dynamic_array<UI::ElementSortKey> keys(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        UI::AssignDepths(elements, 120, keys);
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+BENCHMARK(BM_CanvasDepths5000Quads)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,8 +1,12 @@
 #include "Runtime/ui/CanvasBatching.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -387,21 +391,30 @@ struct DepthGrid
     int32_t baseDepth = 0;
     dynamic_array<int32_t> heads{kMemTempAlloc};
     dynamic_array<uint32_t> stamps{kMemTempAlloc};
-    // The rectangle and what batching compares ride in the entry: the
-    // overlap test is the inner loop, and reaching each placed element
-    // there would miss the cache on every test.
-    struct Entry
+    // A cell's entries sit side by side in chunks, newest chunk first, each
+    // field in a row of its own: the overlap test, the inner loop, reads
+    // the chunk's rectangles as four rows that compare all at once, and
+    // what batching compares rides along, since reaching each placed
+    // element there would miss the cache on every test. The order of the
+    // walk changes no depth.
+    static constexpr uint32_t kChunkEntries = 8;
+    struct Chunk
     {
-        float minX, minY, maxX, maxY;
-        int32_t element;
-        int32_t depth;
+        // Left unfilled: Add writes the count, the link, the empty
+        // rectangles and each slot it takes.
+        Chunk() {}
+        uint32_t count;
         int32_t next;
-        InstanceID materialID;
-        uint32_t textureID;
-        bool hasRectClipping;
-        bool isAlpha8Texture;
+        // Unused slots hold an empty rectangle, which overlaps nothing.
+        float minX[kChunkEntries], minY[kChunkEntries], maxX[kChunkEntries], maxY[kChunkEntries];
+        int32_t element[kChunkEntries];
+        int32_t depth[kChunkEntries];
+        InstanceID materialID[kChunkEntries];
+        uint32_t textureID[kChunkEntries];
+        bool hasRectClipping[kChunkEntries];
+        bool isAlpha8Texture[kChunkEntries];
     };
-    dynamic_array<Entry> entries{kMemTempAlloc};
+    dynamic_array<Chunk> chunks{kMemTempAlloc};
     // 1 / cell: a product per coordinate instead of a division. Any
     // increasing map from coordinate to cell keeps overlapping elements in
     // a shared cell.
@@ -411,32 +424,81 @@ struct DepthGrid
     int32_t Row(float y) const { return Index(y, originY, rows); }
     int32_t Index(float v, float origin, int32_t count) const
     {
-        const double i = std::floor((double(v) - origin) * scale);
-        return int32_t(std::clamp(std::isfinite(i) ? i : 0.0, 0.0, double(count - 1)));
+        // The floor of a value in [0, count - 1) is its truncation; below,
+        // not finite or not a number is the first cell, above the last.
+        const double i = (double(v) - origin) * scale;
+        if (!(i >= 0.0) || !(i < INFINITY))
+            return 0;
+        return i >= double(count - 1) ? count - 1 : int32_t(i);
     }
     int32_t Head(int32_t c) const { return stamps[size_t(c)] == stamp ? heads[size_t(c)] : -1; }
-    // CanBatchWith of the placed element, from what its entry holds.
-    static bool Batchable(const Entry& placed, const BatchElement& element, const dynamic_array<BatchElement>& elements)
+    // The slots of the chunk whose rectangles overlap the one given, a bit each.
+    static uint32_t Overlaps(const Chunk& chunk, float left, float bottom, float right, float top)
+    {
+#if defined(__SSE2__)
+        static_assert(kChunkEntries == 8, "two rows of four lanes");
+        const __m128 l = _mm_set1_ps(left), b = _mm_set1_ps(bottom), r = _mm_set1_ps(right), t = _mm_set1_ps(top);
+        uint32_t hits = 0;
+        for (uint32_t k = 0; k < kChunkEntries; k += 4)
+        {
+            // Ordered comparisons: a lane holding a NaN never overlaps.
+            __m128 m = _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(chunk.minX + k), r), _mm_cmplt_ps(l, _mm_loadu_ps(chunk.maxX + k)));
+            m = _mm_and_ps(m, _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(chunk.minY + k), t), _mm_cmplt_ps(b, _mm_loadu_ps(chunk.maxY + k))));
+            hits |= uint32_t(_mm_movemask_ps(m)) << k;
+        }
+        return hits;
+#else
+        uint32_t hits = 0;
+        for (uint32_t k = 0; k < kChunkEntries; ++k)
+            hits |= uint32_t((chunk.minX[k] < right) & (left < chunk.maxX[k]) & (chunk.minY[k] < top) & (bottom < chunk.maxY[k])) << k;
+        return hits;
+#endif
+    }
+    // CanBatchWith of the placed element, from what its slot holds.
+    static bool Batchable(const Chunk& chunk, uint32_t k, const BatchElement& element, const dynamic_array<BatchElement>& elements)
     {
         if (!element.isFlat || element.isNestedCanvas)
             return false;
-        if (placed.materialID != element.materialID || placed.textureID != element.textureID || placed.hasRectClipping != element.hasRectClipping ||
-            placed.isAlpha8Texture != element.isAlpha8Texture)
+        if (chunk.materialID[k] != element.materialID || chunk.textureID[k] != element.textureID ||
+            chunk.hasRectClipping[k] != element.hasRectClipping || chunk.isAlpha8Texture[k] != element.isAlpha8Texture)
             return false;
-        return !element.hasRectClipping || ClipRectsMatch(elements[size_t(placed.element)].clipRect, element.clipRect);
+        return !element.hasRectClipping || ClipRectsMatch(elements[size_t(chunk.element[k])].clipRect, element.clipRect);
     }
     void Add(int32_t c, const BatchElement& e, int32_t element, int32_t depth)
     {
-        const Vector4f* rect = e.rect;
-        entries.push_back(Entry{rect[0].x, rect[0].y, rect[1].x, rect[1].y, element, depth, Head(c), e.materialID, e.textureID, e.hasRectClipping,
-                                e.isAlpha8Texture});
-        heads[size_t(c)] = int32_t(entries.size() - 1);
-        stamps[size_t(c)] = stamp;
+        int32_t head = Head(c);
+        if (head < 0 || chunks[size_t(head)].count == kChunkEntries)
+        {
+            Chunk* fresh = chunks.emplace_back();
+            if (fresh == nullptr)
+                return;
+            fresh->count = 0;
+            fresh->next = head;
+            std::fill(fresh->minX, fresh->minX + kChunkEntries, INFINITY);
+            std::fill(fresh->minY, fresh->minY + kChunkEntries, INFINITY);
+            std::fill(fresh->maxX, fresh->maxX + kChunkEntries, -INFINITY);
+            std::fill(fresh->maxY, fresh->maxY + kChunkEntries, -INFINITY);
+            head = int32_t(chunks.size() - 1);
+            heads[size_t(c)] = head;
+            stamps[size_t(c)] = stamp;
+        }
+        Chunk& chunk = chunks[size_t(head)];
+        const uint32_t k = chunk.count++;
+        chunk.minX[k] = e.rect[0].x;
+        chunk.minY[k] = e.rect[0].y;
+        chunk.maxX[k] = e.rect[1].x;
+        chunk.maxY[k] = e.rect[1].y;
+        chunk.element[k] = element;
+        chunk.depth[k] = depth;
+        chunk.materialID[k] = e.materialID;
+        chunk.textureID[k] = e.textureID;
+        chunk.hasRectClipping[k] = e.hasRectClipping;
+        chunk.isAlpha8Texture[k] = e.isAlpha8Texture;
     }
     void Empty(int32_t base)
     {
         ++stamp;
-        entries.clear();
+        chunks.clear();
         baseDepth = base;
     }
 };
@@ -457,10 +519,10 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
     for (const BatchElement& e : elements)
         if (e.isFlat && !e.isNestedCanvas)
         {
-            minX = std::fmin(minX, e.canvasBounds.m_Min.x);
-            minY = std::fmin(minY, e.canvasBounds.m_Min.y);
-            maxX = std::fmax(maxX, e.canvasBounds.m_Max.x);
-            maxY = std::fmax(maxY, e.canvasBounds.m_Max.y);
+            minX = std::min(minX, e.canvasBounds.m_Min.x);
+            minY = std::min(minY, e.canvasBounds.m_Min.y);
+            maxX = std::max(maxX, e.canvasBounds.m_Max.x);
+            maxY = std::max(maxY, e.canvasBounds.m_Max.y);
             const double side = std::max(double(e.canvasBounds.m_Max.x) - e.canvasBounds.m_Min.x, double(e.canvasBounds.m_Max.y) - e.canvasBounds.m_Min.y);
             if (std::isfinite(side) && side > 0.0)
                 sideSum += side;
@@ -494,7 +556,7 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
         grid.rows = side(maxY - minY);
     }
     grid.scale = 1.0 / double(grid.cell);
-    grid.entries.reserve(flatCount * 2);
+    grid.chunks.reserve(flatCount / 2 + 16);
     grid.heads.resize_uninitialized(size_t(grid.columns) * size_t(grid.rows));
     grid.stamps.resize_filled(size_t(grid.columns) * size_t(grid.rows), 0);
     int32_t highest = 0;
@@ -512,24 +574,27 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
             }
             const int32_t x0 = grid.Column(e.canvasBounds.m_Min.x), x1 = grid.Column(e.canvasBounds.m_Max.x);
             const int32_t y0 = grid.Row(e.canvasBounds.m_Min.y), y1 = grid.Row(e.canvasBounds.m_Max.y);
+            const float left = e.rect[0].x, bottom = e.rect[0].y, right = e.rect[1].x, top = e.rect[1].y;
             int32_t relative = 0;
             for (int32_t y = y0; y <= y1; ++y)
                 for (int32_t x = x0; x <= x1; ++x)
                 {
                     int32_t h = -1;
                     bool batchable = true;
-                    for (int32_t k = grid.Head(y * grid.columns + x); k >= 0; k = grid.entries[size_t(k)].next)
+                    for (int32_t c = grid.Head(y * grid.columns + x); c >= 0; c = grid.chunks[size_t(c)].next)
                     {
-                        const DepthGrid::Entry& placed = grid.entries[size_t(k)];
-                        if (!(placed.minX < e.rect[1].x && e.rect[0].x < placed.maxX && placed.minY < e.rect[1].y && e.rect[0].y < placed.maxY))
-                            continue;
-                        if (placed.depth > h)
+                        const DepthGrid::Chunk& chunk = grid.chunks[size_t(c)];
+                        for (uint32_t hits = DepthGrid::Overlaps(chunk, left, bottom, right, top); hits != 0; hits &= hits - 1)
                         {
-                            h = placed.depth;
-                            batchable = DepthGrid::Batchable(placed, e, elements);
+                            const uint32_t k = uint32_t(std::countr_zero(hits));
+                            if (chunk.depth[k] > h)
+                            {
+                                h = chunk.depth[k];
+                                batchable = DepthGrid::Batchable(chunk, k, e, elements);
+                            }
+                            else if (chunk.depth[k] == h)
+                                batchable = batchable && DepthGrid::Batchable(chunk, k, e, elements);
                         }
-                        else if (placed.depth == h)
-                            batchable = batchable && DepthGrid::Batchable(placed, e, elements);
                     }
                     if (h >= 0)
                         relative = std::max(relative, batchable ? h : h + 1);

@@ -3,7 +3,9 @@
 // remapping and bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -104,6 +106,84 @@ TEST(CanvasBatching, ARotatedElementGetsItsOwnDepthAndWhatFollowsLiesAbove)
     EXPECT_EQ(0, DepthOf(built, 0));
     EXPECT_EQ(1, DepthOf(built, 1));
     EXPECT_EQ(2, DepthOf(built, 2));
+}
+
+namespace
+{
+// Depths as the plain rule gives them: every flat element above the
+// highest earlier element it overlaps since the last one that is not flat,
+// or level with it when it batches with every element there.
+std::vector<int32_t> ReferenceDepths(const dynamic_array<BatchElement>& elements)
+{
+    std::vector<int32_t> depths(elements.size());
+    size_t segment = 0;
+    int32_t highest = 0, base = 0;
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        const BatchElement& e = elements[i];
+        if (!e.isFlat || e.isNestedCanvas)
+        {
+            depths[i] = ++highest;
+            base = highest + 1;
+            segment = i + 1;
+            continue;
+        }
+        int32_t h = -1;
+        bool batchable = true;
+        for (size_t j = segment; j < i; ++j)
+        {
+            const BatchElement& p = elements[j];
+            if (!(p.rect[0].x < e.rect[1].x && e.rect[0].x < p.rect[1].x && p.rect[0].y < e.rect[1].y && e.rect[0].y < p.rect[1].y))
+                continue;
+            const int32_t d = depths[j] - base;
+            if (d > h)
+                batchable = CanBatchWith(p, e);
+            else if (d == h)
+                batchable = batchable && CanBatchWith(p, e);
+            h = std::max(h, d);
+        }
+        depths[i] = base + (h < 0 ? 0 : batchable ? h : h + 1);
+        highest = std::max(highest, depths[i]);
+    }
+    return depths;
+}
+} // namespace
+
+// Many small elements crowded into few cells (more than a cell's chunk
+// holds), a few large ones over many cells, mixed materials, textures and
+// clips, and elements that are not flat: the grid gives the plain rule's
+// depths.
+TEST(CanvasBatching, TheDepthGridMatchesThePlainOverlapRule)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    dynamic_array<BatchElement> elements(kMemTest);
+    for (int i = 0; i < 700; ++i)
+    {
+        const bool large = next(40) == 0;
+        const float w = large ? float(100 + next(300)) : float(2 + next(12)), h = large ? float(100 + next(300)) : float(2 + next(12));
+        BatchElement e = Quad(float(next(400)), float(next(200)), w, h, InstanceID(1 + next(2)), next(3) == 0 ? 2u : 1u);
+        if (next(10) == 0)
+        {
+            e.hasRectClipping = true;
+            e.clipRect = Vector4f(0, 0, float(50 + 50 * next(2)), 100);
+        }
+        e.isFlat = next(150) != 0;
+        e.elementIndex = int32_t(elements.size());
+        elements.push_back(e);
+    }
+    dynamic_array<ElementSortKey> keys(kMemTest);
+    AssignDepths(elements, 120, keys);
+    const std::vector<int32_t> expected = ReferenceDepths(elements);
+    ASSERT_EQ(elements.size(), keys.size());
+    int mismatches = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+        mismatches += keys[i].depth != expected[i];
+    EXPECT_EQ(0, mismatches);
+    EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 10);
 }
 
 TEST(CanvasBatching, DrawCallsEndBeforeTheyPassTheVertexLimit)
