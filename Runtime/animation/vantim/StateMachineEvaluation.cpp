@@ -76,34 +76,32 @@ float EvaluateStateBlendTrees(MachineEvaluation& eval, const StateConstant& stat
     const uint32_t setCount = eval.MotionSetCount();
     for (uint32_t i = 0; i < setCount; ++i)
     {
+        const uint32_t inputs = graph != nullptr ? graph->GetStateInputCount(i, port) : 0;
+        for (uint32_t k = 0; k < inputs; ++k)
+            graph->SetStateInputWeight(i, port, k, 0.0f);
+        const BlendTreeConstant* tree = GetStateBlendTree(state, i);
+        if (tree == nullptr || sets == nullptr || i >= sets->count || sets->leaves[i] == nullptr || sets->scratch[i] == nullptr)
+            continue;
+        BlendLeafList& leaves = *sets->leaves[i];
+        const BlendParameterSource parameters{context.constant, context.values};
+        EvaluateBlendTree(*tree, parameters, leaves, *sets->scratch[i], eval.input.clips, eval.input.clipCount);
+        for (uint32_t l = 0; l < leaves.capacity && leaves.leaves[l].clipIndex != kNoClip; ++l)
         {
-            const uint32_t inputs = graph != nullptr ? graph->GetStateInputCount(i, port) : 0;
-            for (uint32_t k = 0; k < inputs; ++k)
-                graph->SetStateInputWeight(i, port, k, 0.0f);
-            const BlendTreeConstant* tree = GetStateBlendTree(state, i);
-            if (tree == nullptr || sets == nullptr || i >= sets->count || sets->leaves[i] == nullptr || sets->scratch[i] == nullptr)
+            const BlendLeaf& leaf = leaves.leaves[l];
+            if (leaf.ordinal < 0 || uint32_t(leaf.ordinal) + 1 >= inputs)
                 continue;
-            BlendLeafList& leaves = *sets->leaves[i];
-            const BlendParameterSource parameters{context.constant, context.values};
-            EvaluateBlendTree(*tree, parameters, leaves, *sets->scratch[i], eval.input.clips, eval.input.clipCount);
-            for (uint32_t l = 0; l < leaves.capacity && leaves.leaves[l].clipIndex != kNoClip; ++l)
-            {
-                const BlendLeaf& leaf = leaves.leaves[l];
-                if (leaf.ordinal < 0 || uint32_t(leaf.ordinal) + 1 >= inputs)
-                    continue;
-                const uint32_t slot = uint32_t(leaf.ordinal);
-                graph->SetStateInputWeight(i, port, slot, leaf.weight);
-                StateClipSettings settings;
-                settings.speed = state.m_Speed * leaf.reciprocalDuration;
-                settings.mirror = uint8_t((leaf.mirror != 0) != mirror);
-                settings.cycleOffset = cycleOffset + leaf.cycleOffset + (mirror ? 0.5f : 0.0f);
-                settings.nameID = state.m_NameID;
-                settings.pathID = state.m_PathID;
-                settings.fullPathID = state.m_FullPathID;
-                settings.tagID = state.m_TagID;
-                settings.loop = state.m_Loop;
-                graph->SetStateClipSettings(i, port, slot, settings);
-            }
+            const uint32_t slot = uint32_t(leaf.ordinal);
+            graph->SetStateInputWeight(i, port, slot, leaf.weight);
+            StateClipSettings settings;
+            settings.speed = state.m_Speed * leaf.reciprocalDuration;
+            settings.mirror = uint8_t((leaf.mirror != 0) != mirror);
+            settings.cycleOffset = cycleOffset + leaf.cycleOffset + (mirror ? 0.5f : 0.0f);
+            settings.nameID = state.m_NameID;
+            settings.pathID = state.m_PathID;
+            settings.fullPathID = state.m_FullPathID;
+            settings.tagID = state.m_TagID;
+            settings.loop = state.m_Loop;
+            graph->SetStateClipSettings(i, port, slot, settings);
         }
     }
     // Later motion sets cover earlier ones by their timing weight, so the

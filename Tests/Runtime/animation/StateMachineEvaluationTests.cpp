@@ -389,3 +389,46 @@ TEST(StateMachineEvaluation, StateWithoutSpeedHasInfiniteDurationAndStays)
     EXPECT_TRUE(std::isinf(f.memory->m_CurrentStateDuration));
     EXPECT_FLOAT_EQ(0.0f, f.memory->m_CurrentStatePreviousTime);
 }
+
+TEST(StateMachineEvaluation, InterruptedTransitionKeepsItsPoseAndHoldsTheCurrentTime)
+{
+    MachineFixture f;
+    StateMachineConstant& machine = f.Machine();
+    machine.m_StateConstantArray[0]->m_TransitionConstantArray[0]->m_InterruptionSource = 2;
+    StateConstant& thrust = *machine.m_StateConstantArray[1];
+    thrust.m_BlendTreeConstantArray[0] = f.controller.Leaf(2);
+    thrust.m_TransitionConstantArray.Allocate(f.controller.allocator, 1);
+    TransitionConstant* back = f.controller.Transition(0);
+    thrust.m_TransitionConstantArray[0] = back;
+    back->m_TransitionDuration = 0.5f;
+    back->m_ConditionConstantArray.Allocate(f.controller.allocator, 1);
+    back->m_ConditionConstantArray[0] = f.controller.New<ConditionConstant>();
+    back->m_ConditionConstantArray[0]->m_ConditionMode = kConditionIfNot;
+    back->m_ConditionConstantArray[0]->m_EventID = TestNameHash("Thrust");
+
+    f.Evaluate();
+    f.Evaluate();
+    ASSERT_TRUE(f.memory->m_InTransition);
+    f.values->m_BoolValues[0] = false;
+    f.Evaluate();
+    EXPECT_EQ(1, f.output.interruptedNow);
+    EXPECT_TRUE(f.memory->m_InInterruptedTransition);
+    EXPECT_EQ(0u, f.memory->m_NextStateIndex);
+    // The spare pose playable took port 0 and holds the interrupted blend.
+    EXPECT_EQ(2u, f.graph.ports[0][kCurrentStatePort]);
+    EXPECT_EQ(1, f.graph.mixers[2].captures);
+    EXPECT_EQ(0u, f.graph.In(0, kNextStatePort, 0)->clip);
+
+    const float heldTime = f.memory->m_CurrentStatePreviousTime;
+    f.Evaluate();
+    EXPECT_FLOAT_EQ(heldTime, f.memory->m_CurrentStatePreviousTime);
+    for (int i = 0; i < 8 && f.memory->m_InTransition; ++i)
+        f.Evaluate();
+    ASSERT_FALSE(f.memory->m_InTransition);
+    EXPECT_EQ(0u, f.memory->m_CurrentStateIndex);
+    f.Evaluate();
+    // Ports rotate: the mixer that played the interrupting state's clips is current, the pose is spare again.
+    EXPECT_EQ(1u, f.graph.ports[0][kCurrentStatePort]);
+    EXPECT_EQ(2u, f.graph.ports[0][kSparePosePort]);
+    EXPECT_FALSE(f.memory->m_InInterruptedTransition);
+}
