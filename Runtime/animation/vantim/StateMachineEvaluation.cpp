@@ -836,22 +836,20 @@ void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachin
 
     bool fired = false;
     float overshoot = 0.0f;
-    if (!requestStarted && !memory.m_InDynamicTransition)
+    if (!requestStarted && !memory.m_InDynamicTransition && !RunTransitionPasses(eval, previousCurrentTime, fired, overshoot))
+        return;
+    // A transition or request that cut into a running one: the blend so far
+    // is frozen in the spare pose playable, which takes port 0.
+    if (output.interruptedNow)
     {
-        const bool wasInterrupted = memory.m_InInterruptedTransition;
-        if (!RunTransitionPasses(eval, previousCurrentTime, fired, overshoot))
-            return;
-        if (output.interruptedNow)
+        for (uint32_t i = 0; output.graph != nullptr && i < setCount; ++i)
         {
-            for (uint32_t i = 0; output.graph != nullptr && i < setCount; ++i)
-            {
-                if (!wasInterrupted)
-                    output.graph->SwapPorts(i, kCurrentStatePort, kSparePosePort);
-            }
-            memory.m_InInterruptedTransition = true;
-            for (uint32_t i = 0; output.graph != nullptr && i < setCount; ++i)
-                output.graph->CapturePortPose(i, kCurrentStatePort);
+            if (!memory.m_InInterruptedTransition)
+                output.graph->SwapPorts(i, kCurrentStatePort, kSparePosePort);
         }
+        memory.m_InInterruptedTransition = true;
+        for (uint32_t i = 0; output.graph != nullptr && i < setCount; ++i)
+            output.graph->CapturePortPose(i, kCurrentStatePort);
     }
     if (memory.m_InTransition)
         AdvanceTransition(eval, requestStarted || fired, fired, overshoot);

@@ -86,7 +86,7 @@ struct StateClipTime
 
 // The motion-set and state mixers of one state machine. Ports are the
 // motion-set mixer's; a state mixer is the one at a port, its inputs counted
-// with the last (pose) input. Input indices at or past the count are ignored.
+// with the last (pose) input. Motion sets and inputs past the counts are ignored.
 class StateMachineGraph
 {
 public:

@@ -432,3 +432,17 @@ TEST(StateMachineEvaluation, InterruptedTransitionKeepsItsPoseAndHoldsTheCurrent
     EXPECT_EQ(2u, f.graph.ports[0][kSparePosePort]);
     EXPECT_FALSE(f.memory->m_InInterruptedTransition);
 }
+
+TEST(StateMachineEvaluation, RequestDuringATransitionInterruptsIt)
+{
+    MachineFixture f;
+    f.Evaluate();
+    ASSERT_TRUE(f.memory->m_InTransition);
+    f.request = StateRequest{TestNameHash("Idle"), 0.0f, 0.5f, 0.0f, 0.0f, false};
+    f.memory->m_ActiveGotoState = true;
+    f.Evaluate();
+    EXPECT_EQ(1, f.output.interruptedNow);
+    EXPECT_TRUE(f.memory->m_InInterruptedTransition);
+    EXPECT_EQ(0u, f.memory->m_NextStateIndex);
+    EXPECT_EQ(2u, f.graph.ports[0][kCurrentStatePort]);
+}
