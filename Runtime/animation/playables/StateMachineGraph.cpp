@@ -5,7 +5,9 @@
 
 void PlayableStateMachineGraph::SetMotionSetMixers(Playable* const* mixers, uint32_t count)
 {
-    m_Mixers.assign(mixers, mixers + count);
+    m_Mixers.clear();
+    for (uint32_t i = 0; i < count; ++i)
+        m_Mixers.push_back(mixers[i]);
 }
 
 void PlayableStateMachineGraph::SetClips(AnimationClip* const* clips, uint32_t count)
