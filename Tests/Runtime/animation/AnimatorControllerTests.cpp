@@ -311,3 +311,38 @@ TEST_F(AnimatorControllerTest, ControllerPlayableWithoutAConstantAnswersNotValid
     EXPECT_EQ(0u, playable.GetLayerCount());
     playable.StepStateMachines(0.1f);
 }
+
+TEST_F(AnimatorControllerTest, ControllerPlayableStepsOnlyWhilePlayingAndCountsItsFirstEvaluation)
+{
+    AnimatorController* controller = Controller();
+    ControllerPlayableScope scope;
+    AnimatorControllerPlayable& playable = *scope.playable;
+    playable.SetController(controller);
+    FrameData frame{};
+    frame.time = 0.1;
+    playable.SetPlayState(kPlayStatePaused);
+    playable.PrepareFrame(frame, nullptr);
+    EXPECT_FALSE(playable.IsInTransition(0));
+
+    playable.SetPlayState(kPlayStatePlaying);
+    frame.time = 0.0;
+    playable.PrepareFrame(frame, nullptr);
+    // A first frame without time passing is not the first evaluation yet.
+    EXPECT_EQ(0u, playable.GetControllerMemory()->m_FirstEval);
+    EXPECT_TRUE(playable.IsInTransition(0));
+    frame.time = 0.1;
+    playable.PrepareFrame(frame, nullptr);
+    EXPECT_EQ(1u, playable.GetControllerMemory()->m_FirstEval);
+    playable.AdvanceFirstEvaluation();
+    EXPECT_EQ(2u, playable.GetControllerMemory()->m_FirstEval);
+
+    // The same controller again keeps the state; none releases it.
+    EXPECT_EQ(uint32_t(kParameterOk), playable.SetBool(TestNameHash("Thrust"), 0));
+    playable.SetController(controller);
+    uint8_t flag = 1;
+    playable.GetBool(TestNameHash("Thrust"), flag);
+    EXPECT_EQ(0, flag);
+    playable.SetController(nullptr);
+    EXPECT_FALSE(playable.IsValid());
+    EXPECT_EQ(nullptr, playable.GetInput(0));
+}
