@@ -52,6 +52,12 @@ RuntimeAnimatorController* AnimatorControllerPlayable::GetController() const
     return m_Controller;
 }
 
+bool AnimatorControllerPlayable::IsValid() const
+{
+    RuntimeAnimatorController* controller = GetController();
+    return m_Memory != nullptr && controller != nullptr && controller->GetControllerConstant(0) == m_Constant;
+}
+
 Object* AnimatorControllerPlayable::GetSourceObject() const
 {
     return GetController();
@@ -220,8 +226,9 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable*)
 {
     if (m_PlayState != kPlayStatePlaying || m_Memory == nullptr || GetInputCount() == 0 || GetInput(0) == nullptr)
         return;
-    RuntimeAnimatorController* controller = GetController();
-    if (controller != nullptr && controller->GetControllerConstant(0) != m_Constant)
+    // A rebuilt controller starts again from its defaults; a destroyed one
+    // leaves the playable without state until a controller is set.
+    if (!IsValid())
     {
         Rebuild();
         if (m_Memory == nullptr)
@@ -239,7 +246,7 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
 {
     needsBind = 0;
     needsRebind = 0;
-    if (m_Memory == nullptr || GetController() == nullptr || GetController()->GetControllerConstant(1) == nullptr)
+    if (!IsValid())
         return;
     vantim::ValueArray* values = m_Memory->m_Values.Get();
     const uint32_t layerCount = m_Constant->GetLayerCount();
@@ -314,7 +321,7 @@ void AnimatorControllerPlayable::AdvanceFirstEvaluation()
 
 void AnimatorControllerPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
 {
-    if (m_Memory == nullptr)
+    if (!IsValid())
         return;
     for (AnimationClip* clip : m_Clips)
         clips.push_back(clip);
@@ -339,7 +346,7 @@ uint32_t GroupSize(const vantim::ValueArray& values, uint32_t kind)
 
 uint32_t AnimatorControllerPlayable::LocateParameter(uint32_t id, uint32_t kind, bool forWrite, uint32_t& index) const
 {
-    if (m_Memory == nullptr)
+    if (!IsValid())
         return kParameterControllerNotValid;
     const int32_t found = vantim::FindValueIndex(m_Constant->m_Values.Get(), id);
     if (found < 0)
@@ -412,7 +419,7 @@ uint32_t AnimatorControllerPlayable::SetBool(uint32_t id, uint8_t value)
 
 bool AnimatorControllerPlayable::ValidateLayerIndex(int32_t layer) const
 {
-    if (m_Memory == nullptr)
+    if (!IsValid())
         return false;
     if (layer >= 0 && uint32_t(layer) < m_Constant->GetLayerCount())
         return true;
@@ -423,12 +430,12 @@ bool AnimatorControllerPlayable::ValidateLayerIndex(int32_t layer) const
 
 uint32_t AnimatorControllerPlayable::GetLayerCount() const
 {
-    return m_Memory != nullptr ? m_Constant->GetLayerCount() : 0;
+    return IsValid() ? m_Constant->GetLayerCount() : 0;
 }
 
 bool AnimatorControllerPlayable::IsInTransition(int32_t layer) const
 {
-    if (m_Memory == nullptr || layer < 0 || uint32_t(layer) >= m_Constant->GetLayerCount() || m_Constant->m_LayerArray[uint32_t(layer)].IsNull())
+    if (!IsValid() || layer < 0 || uint32_t(layer) >= m_Constant->GetLayerCount() || m_Constant->m_LayerArray[uint32_t(layer)].IsNull())
         return false;
     const uint32_t machine = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
     const vantim::StateMachineMemory* memory = machine < m_Memory->GetStateMachineCount() ? m_Memory->m_StateMachineMemory[machine].Get() : nullptr;
@@ -455,7 +462,7 @@ bool AnimatorControllerPlayable::GetStateInfo(int32_t layer, int32_t which, Anim
 
 bool AnimatorControllerPlayable::GetStateInfoByIndex(int32_t layer, uint32_t stateIndex, AnimatorStateInfo& info) const
 {
-    if (m_Memory == nullptr || layer < 0 || uint32_t(layer) >= m_Constant->GetLayerCount() || m_Constant->m_LayerArray[uint32_t(layer)].IsNull())
+    if (!IsValid() || layer < 0 || uint32_t(layer) >= m_Constant->GetLayerCount() || m_Constant->m_LayerArray[uint32_t(layer)].IsNull())
         return false;
     const uint32_t machineIndex = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
     if (machineIndex >= m_Constant->GetStateMachineCount() || machineIndex >= m_Memory->GetStateMachineCount())

@@ -33,7 +33,9 @@ public:
 
     void SetController(RuntimeAnimatorController* controller);
     RuntimeAnimatorController* GetController() const;
-    bool IsValid() const { return m_Memory != nullptr; }
+    // Initialised, and the state was built from the controller's current
+    // constant: a destroyed or rebuilt controller leaves nothing to read.
+    bool IsValid() const;
 
     uint32_t GetFloat(uint32_t id, float& value) const;
     uint32_t SetFloat(uint32_t id, float value);

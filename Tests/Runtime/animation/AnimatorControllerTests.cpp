@@ -346,3 +346,23 @@ TEST_F(AnimatorControllerTest, ControllerPlayableStepsOnlyWhilePlayingAndCountsI
     EXPECT_FALSE(playable.IsValid());
     EXPECT_EQ(nullptr, playable.GetInput(0));
 }
+
+TEST_F(AnimatorControllerTest, ControllerPlayableLetsGoOfADestroyedController)
+{
+    AnimatorController* controller = Controller();
+    ControllerPlayableScope scope;
+    AnimatorControllerPlayable& playable = *scope.playable;
+    playable.SetController(controller);
+    playable.SetPlayState(kPlayStatePlaying);
+    LogCapture log;
+    DestroyObjectChecked(controller);
+    EXPECT_FALSE(playable.IsValid());
+    uint8_t flag = 1;
+    EXPECT_EQ(uint32_t(kParameterControllerNotValid), playable.GetBool(TestNameHash("Thrust"), flag));
+    FrameData frame{};
+    frame.time = 0.1;
+    playable.PrepareFrame(frame, nullptr);
+    EXPECT_EQ(nullptr, playable.GetControllerMemory());
+    EXPECT_EQ(nullptr, playable.GetInput(0));
+    EXPECT_TRUE(log.Messages().empty());
+}
