@@ -12,6 +12,9 @@
 
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/vantim/ControllerConstant.h"
+#include "Runtime/animation/vantim/RuntimeMemory.h"
+#include "Runtime/animation/vantim/StateMachineEvaluation.h"
+#include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
@@ -24,6 +27,50 @@
 namespace
 {
 TypeTree* g_ControllerTree = nullptr;
+
+class AcceptingCallback : public vantim::StateMachineCallback
+{
+public:
+    bool IsGraphValid() const override { return true; }
+    bool WantsStateMachineMessages() const override { return true; }
+    void SendStateMachineMessage(uint32_t, int32_t, uint32_t) override {}
+};
+
+// Ten evaluations of every state machine of a constant that passed its
+// checks, with the parameters at their defaults and without a graph: the
+// transitions, selectors, blend trees and state times still run.
+void EvaluateMachines(const vantim::ControllerConstant& constant)
+{
+    vantim::memory::ChainedAllocator allocator;
+    vantim::ControllerMemory* memory = vantim::CreateControllerMemory(constant, allocator);
+    if (memory == nullptr)
+        return;
+    AcceptingCallback callback;
+    vantim::StateRequest request;
+    for (uint32_t m = 0; m < constant.GetStateMachineCount() && m < memory->GetStateMachineCount(); ++m)
+    {
+        const vantim::StateMachineConstant* machine = constant.m_StateMachineArray[m].Get();
+        vantim::StateMachineMemory* machineMemory = memory->m_StateMachineMemory[m].Get();
+        if (machine == nullptr || machineMemory == nullptr)
+            continue;
+        vantim::StateMachineWorkspace* workspace = vantim::CreateStateMachineWorkspace(*machine, constant.m_Values.Get(), 16, allocator);
+        if (workspace == nullptr)
+            continue;
+        vantim::StateMachineInput input;
+        input.deltaTime = 0.25f;
+        input.values = memory->m_Values.Get();
+        input.request = &request;
+        input.callback = &callback;
+        vantim::StateMachineOutput output;
+        for (uint32_t frame = 0; frame < 10; ++frame)
+        {
+            input.firstEval = frame == 0 ? 1 : 0;
+            vantim::EvaluateStateMachine(*machine, input, output, *machineMemory, *workspace);
+        }
+        vantim::DestroyStateMachineWorkspace(workspace, allocator);
+    }
+    vantim::DestroyControllerMemory(memory, allocator);
+}
 
 AnimatorController* NewController()
 {
@@ -40,6 +87,7 @@ void UseController(AnimatorController& controller)
         // What survived the read holds together.
         if (!vantim::ValidateControllerConstant(*constant, uint32_t(controller.GetAnimationClips().size()), reason))
             __builtin_trap();
+        EvaluateMachines(*constant);
         for (const auto& entry : controller.m_TOS)
             controller.StringFromID(entry.first);
     }

@@ -2,6 +2,9 @@
 // playable's time, the mixer's weighted blend and in-place path, and a run
 // of the player loop in which the Director advances and walks a graph of
 // clip and mixer playables that a player evaluates after phase 2.
+#include "Runtime/animation/playables/StateMachineGraph.h"
+#include "Runtime/animation/vantim/RuntimeMemory.h"
+#include "Tests/Runtime/animation/ControllerTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -288,4 +291,65 @@ TEST_F(AnimationPlayables, LayerMixerOverridesWhatALayerWritesUnderItsMask)
     ReleaseBindingsOnTree(layers);
     ReleaseBindingsOnTree(lone);
     vantim::DestroyValueArrayMask(none, m_Heap);
+}
+
+TEST_F(AnimationPlayables, StateMachineBlendsItsStatesThroughTheMotionSetMixer)
+{
+    TestController controller;
+    controller.Build();
+    vantim::StateMachineConstant& machine = controller.Machine();
+    machine.m_StateConstantArray[1]->m_BlendTreeConstantArray[0] = controller.Leaf(1);
+
+    AnimationMixerPlayable* motionSet = Make<AnimationMixerPlayable>();
+    for (int port = 0; port < 2; ++port)
+    {
+        AnimationMixerPlayable* state = Make<AnimationMixerPlayable>();
+        ASSERT_TRUE(Playable::Connect(Make<AnimationClipPlayable>(), 0, state, -1));
+        ASSERT_TRUE(Playable::Connect(Make<AnimationPosePlayable>(), 0, state, -1));
+        ASSERT_TRUE(Playable::Connect(state, 0, motionSet, -1));
+        // Built as the controller builds them: nothing weighted until the state machine says so.
+        state->SetInputWeight(0, 0.0f);
+        state->SetInputWeight(1, 0.0f);
+    }
+    ASSERT_TRUE(Playable::Connect(Make<AnimationPosePlayable>(), 0, motionSet, -1));
+    motionSet->SetInputWeight(2, 0.0f);
+    Playable* mixers[] = {motionSet};
+    PlayableStateMachineGraph graph;
+    graph.SetMotionSetMixers(mixers, 1);
+    graph.SetClips(m_Clips, 2);
+
+    vantim::memory::ChainedAllocator allocator;
+    vantim::ValueArray* values = vantim::CreateValueArray(*controller.constant->m_Values, allocator);
+    vantim::CopyValueArray(*controller.constant->m_DefaultValues, *values);
+    vantim::StateMachineMemory* memory = vantim::CreateStateMachineMemory(machine, allocator);
+    vantim::StateMachineWorkspace* workspace = vantim::CreateStateMachineWorkspace(machine, controller.constant->m_Values.Get(), 4, allocator);
+    struct : vantim::StateMachineCallback
+    {
+        bool IsGraphValid() const override { return true; }
+        bool WantsStateMachineMessages() const override { return false; }
+        void SendStateMachineMessage(uint32_t, int32_t, uint32_t) override {}
+    } callback;
+    vantim::StateRequest request;
+    vantim::StateMachineInput input;
+    input.deltaTime = 0.1f;
+    input.values = values;
+    input.request = &request;
+    input.callback = &callback;
+    vantim::StateMachineOutput output;
+    output.graph = &graph;
+
+    vantim::EvaluateStateMachine(machine, input, output, *memory, *workspace);
+    vantim::EvaluateStateMachine(machine, input, output, *memory, *workspace);
+    // Idle at 0.2 s of A (x 0.2) weighted 0.6, thrust at 0.1 s of B (x -0.2) weighted 0.4.
+    EXPECT_NEAR(0.6f, motionSet->GetInputWeight(0), 1e-5f);
+    EXPECT_NEAR(0.04f, EvaluateX(*motionSet), 1e-4f);
+    for (int i = 0; i < 3; ++i)
+        vantim::EvaluateStateMachine(machine, input, output, *memory, *workspace);
+    ASSERT_EQ(1u, memory->m_CurrentStateIndex);
+    // The thrust mixer moved to port 0: B alone at 0.4 s.
+    EXPECT_NEAR(-0.8f, EvaluateX(*motionSet), 1e-4f);
+
+    vantim::DestroyStateMachineWorkspace(workspace, allocator);
+    vantim::DestroyStateMachineMemory(memory, allocator);
+    vantim::DestroyValueArray(values, allocator);
 }

@@ -9,6 +9,8 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/director/DirectorManager.h"
+#include "Runtime/animation/playables/AnimatorControllerPlayable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
@@ -197,4 +199,170 @@ TEST_F(AnimatorControllerTest, ClipChangesReachTheAnimatorsThroughTheController)
     DestroyObjectChecked(controller);
     EXPECT_EQ(std::vector<std::string>({"Second", "First"}), ControllerChangeRecorder::s_Heard);
     EXPECT_EQ(0u, idle->GetUserCount());
+}
+
+namespace
+{
+// A controller playable over a controller of the fixture, with a Director
+// for its ports.
+struct ControllerPlayableScope
+{
+    ControllerPlayableScope()
+    {
+        if (GetDirectorManagerPtr() == nullptr)
+        {
+            CreateDirectorManager();
+            ownsManager = true;
+        }
+        playable = NORVA_NEW(AnimatorControllerPlayable, kMemDirector)();
+    }
+    ~ControllerPlayableScope()
+    {
+        NORVA_DELETE(playable, kMemDirector);
+        if (ownsManager)
+            DestroyDirectorManager();
+    }
+    AnimatorControllerPlayable* playable = nullptr;
+    bool ownsManager = false;
+};
+} // namespace
+
+TEST_F(AnimatorControllerTest, ControllerPlayableStepsItsMachineAndResetsAConsumedTrigger)
+{
+    AnimatorController* controller = Controller();
+    const_cast<vantim::ControllerConstant*>(controller->GetControllerConstant(1))->m_Values->m_ValueArray[0].m_Type = vantim::kTriggerType;
+    ControllerPlayableScope scope;
+    AnimatorControllerPlayable& playable = *scope.playable;
+    playable.SetController(controller);
+    ASSERT_TRUE(playable.IsValid());
+    EXPECT_EQ(1u, playable.GetLayerCount());
+    // The layer mixer, one state-machine mixer, its two state mixers and pose.
+    Playable* layers = playable.GetInput(0);
+    ASSERT_NE(nullptr, layers);
+    ASSERT_EQ(1, layers->GetInputCount());
+    Playable* machine = layers->GetInput(0);
+    ASSERT_EQ(3, machine->GetInputCount());
+    // The thrust tree has four nodes: four clip slots and the pose.
+    EXPECT_EQ(5, machine->GetInput(0)->GetInputCount());
+
+    uint8_t flag = 0;
+    EXPECT_EQ(uint32_t(kParameterOk), playable.SetTrigger(TestNameHash("Thrust")));
+    playable.StepStateMachines(0.1f);
+    // Layer 0 plays at full weight whatever its stored weight (0.5).
+    EXPECT_FLOAT_EQ(1.0f, layers->GetInputWeight(0));
+    EXPECT_TRUE(playable.IsInTransition(0));
+    EXPECT_EQ(uint32_t(kParameterOk), playable.GetBool(TestNameHash("Thrust"), flag));
+    EXPECT_EQ(0, flag);
+    AnimatorStateInfo next;
+    ASSERT_TRUE(playable.GetStateInfo(0, 1, next));
+    EXPECT_EQ(int32_t(TestNameHash("Thrust")), next.nameHash);
+    AnimatorStateInfo current;
+    ASSERT_TRUE(playable.GetStateInfo(0, 0, current));
+    EXPECT_EQ(int32_t(TestNameHash("Idle")), current.nameHash);
+    // The Idle clip is the controller's first.
+    auto* idleClip = dynamic_cast<AnimationClipPlayable*>(machine->GetInput(0)->GetInput(0));
+    ASSERT_NE(nullptr, idleClip);
+    EXPECT_EQ(controller->m_AnimationClips[0].GetInstanceID(), idleClip->GetClip()->GetInstanceID());
+}
+
+TEST_F(AnimatorControllerTest, ControllerPlayableParameterCodesAndLayerChecks)
+{
+    AnimatorController* controller = Controller();
+    ControllerPlayableScope scope;
+    AnimatorControllerPlayable& playable = *scope.playable;
+    playable.SetController(controller);
+    float value = 1.0f;
+    EXPECT_EQ(uint32_t(kParameterDoesNotExist), playable.SetFloat(TestNameHash("Missing"), 1.0f));
+    EXPECT_EQ(uint32_t(kParameterDoesNotExist), playable.GetFloat(TestNameHash("Missing"), value));
+    EXPECT_EQ(0.0f, value);
+    EXPECT_EQ(uint32_t(kParameterTypeMismatch), playable.SetFloat(TestNameHash("Thrust"), 1.0f));
+    EXPECT_EQ(uint32_t(kParameterTypeMismatch), playable.SetInteger(TestNameHash("Thrust"), 1));
+    EXPECT_EQ(uint32_t(kParameterOk), playable.SetBool(TestNameHash("Thrust"), 0));
+
+    AnimatorStateInfo info;
+    EXPECT_FALSE(playable.GetStateInfo(0, 1, info));
+    LogCapture log;
+    EXPECT_FALSE(playable.ValidateLayerIndex(3));
+    EXPECT_FALSE(playable.ValidateLayerIndex(-1));
+    EXPECT_TRUE(log.Contains("Invalid Layer Index '3'"));
+    EXPECT_TRUE(log.Contains("Invalid Layer Index '-1'"));
+    EXPECT_TRUE(playable.ValidateLayerIndex(0));
+}
+
+TEST_F(AnimatorControllerTest, ControllerPlayableWithoutAConstantAnswersNotValid)
+{
+    AnimatorController* controller = Keep(Produce<AnimatorController>());
+    controller->SetName("Empty");
+    ControllerPlayableScope scope;
+    AnimatorControllerPlayable& playable = *scope.playable;
+    LogCapture log;
+    playable.SetController(controller);
+    EXPECT_TRUE(log.Contains("The Animator Controller (Empty) you have used is not valid. Animations will not play"));
+    EXPECT_FALSE(playable.IsValid());
+    EXPECT_EQ(0, playable.GetInputCount());
+    float f = 0.0f;
+    int32_t i = 0;
+    uint8_t b = 0;
+    const uint32_t id = TestNameHash("Thrust");
+    for (uint32_t code : {playable.GetFloat(id, f), playable.SetFloat(id, 1.0f), playable.GetInteger(id, i), playable.SetInteger(id, 1),
+                          playable.GetBool(id, b), playable.SetBool(id, 1), playable.SetTrigger(id), playable.ResetTrigger(id)})
+        EXPECT_EQ(uint32_t(kParameterControllerNotValid), code);
+    EXPECT_FALSE(playable.ValidateLayerIndex(0));
+    EXPECT_EQ(0u, playable.GetLayerCount());
+    playable.StepStateMachines(0.1f);
+}
+
+TEST_F(AnimatorControllerTest, ControllerPlayableStepsOnlyWhilePlayingAndCountsItsFirstEvaluation)
+{
+    AnimatorController* controller = Controller();
+    ControllerPlayableScope scope;
+    AnimatorControllerPlayable& playable = *scope.playable;
+    playable.SetController(controller);
+    FrameData frame{};
+    frame.time = 0.1;
+    playable.SetPlayState(kPlayStatePaused);
+    playable.PrepareFrame(frame, nullptr);
+    EXPECT_FALSE(playable.IsInTransition(0));
+
+    playable.SetPlayState(kPlayStatePlaying);
+    frame.time = 0.0;
+    playable.PrepareFrame(frame, nullptr);
+    // A first frame without time passing is not the first evaluation yet.
+    EXPECT_EQ(0u, playable.GetControllerMemory()->m_FirstEval);
+    EXPECT_TRUE(playable.IsInTransition(0));
+    frame.time = 0.1;
+    playable.PrepareFrame(frame, nullptr);
+    EXPECT_EQ(1u, playable.GetControllerMemory()->m_FirstEval);
+    playable.AdvanceFirstEvaluation();
+    EXPECT_EQ(2u, playable.GetControllerMemory()->m_FirstEval);
+
+    // The same controller again keeps the state; none releases it.
+    EXPECT_EQ(uint32_t(kParameterOk), playable.SetBool(TestNameHash("Thrust"), 0));
+    playable.SetController(controller);
+    uint8_t flag = 1;
+    playable.GetBool(TestNameHash("Thrust"), flag);
+    EXPECT_EQ(0, flag);
+    playable.SetController(nullptr);
+    EXPECT_FALSE(playable.IsValid());
+    EXPECT_EQ(nullptr, playable.GetInput(0));
+}
+
+TEST_F(AnimatorControllerTest, ControllerPlayableLetsGoOfADestroyedController)
+{
+    AnimatorController* controller = Controller();
+    ControllerPlayableScope scope;
+    AnimatorControllerPlayable& playable = *scope.playable;
+    playable.SetController(controller);
+    playable.SetPlayState(kPlayStatePlaying);
+    LogCapture log;
+    DestroyObjectChecked(controller);
+    EXPECT_FALSE(playable.IsValid());
+    uint8_t flag = 1;
+    EXPECT_EQ(uint32_t(kParameterControllerNotValid), playable.GetBool(TestNameHash("Thrust"), flag));
+    FrameData frame{};
+    frame.time = 0.1;
+    playable.PrepareFrame(frame, nullptr);
+    EXPECT_EQ(nullptr, playable.GetControllerMemory());
+    EXPECT_EQ(nullptr, playable.GetInput(0));
+    EXPECT_TRUE(log.Messages().empty());
 }

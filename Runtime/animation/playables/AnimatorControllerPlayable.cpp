@@ -1,0 +1,500 @@
+#include "Runtime/animation/playables/AnimatorControllerPlayable.h"
+
+#include <algorithm>
+
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/RuntimeAnimatorController.h"
+#include "Runtime/animation/director/DirectorManager.h"
+#include "Runtime/animation/vantim/EvaluationRecords.h"
+#include "Runtime/animation/vantim/ValueArrayOperations.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
+
+namespace
+{
+// Scripts may neither rewire nor reweight the sub-graph, nor destroy it.
+constexpr uint32_t kSubGraphLocks = 7;
+
+class ControllerStepCallback : public vantim::StateMachineCallback
+{
+public:
+    bool IsGraphValid() const override { return true; }
+    bool WantsStateMachineMessages() const override { return false; }
+    void SendStateMachineMessage(uint32_t, int32_t, uint32_t) override {}
+};
+ControllerStepCallback s_ControllerStepCallback;
+
+uint32_t LargestNodeCount(const vantim::StateMachineConstant& machine)
+{
+    uint32_t largest = 0;
+    for (const vantim::OffsetPtr<vantim::StateConstant>& state : machine.m_StateConstantArray)
+        if (!state.IsNull())
+            for (const vantim::OffsetPtr<vantim::BlendTreeConstant>& tree : state->m_BlendTreeConstantArray)
+                if (!tree.IsNull() && tree->m_NodeArray.size() > largest)
+                    largest = tree->m_NodeArray.size();
+    return largest;
+}
+} // namespace
+
+AnimatorControllerPlayable::AnimatorControllerPlayable()
+{
+    SetCapabilityLocks(3);
+}
+
+AnimatorControllerPlayable::~AnimatorControllerPlayable()
+{
+    ReleaseState();
+    DestroyGraph();
+}
+
+RuntimeAnimatorController* AnimatorControllerPlayable::GetController() const
+{
+    return m_Controller;
+}
+
+bool AnimatorControllerPlayable::IsValid() const
+{
+    RuntimeAnimatorController* controller = GetController();
+    return m_Memory != nullptr && controller != nullptr && controller->GetControllerConstant(0) == m_Constant;
+}
+
+Object* AnimatorControllerPlayable::GetSourceObject() const
+{
+    return GetController();
+}
+
+void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* controller)
+{
+    if (controller == GetController())
+        return;
+    m_Controller = controller;
+    Rebuild();
+    m_MultiThreaded = controller != nullptr && controller->GetMultiThreadedStateMachine() ? 1 : 0;
+}
+
+void AnimatorControllerPlayable::ReleaseScriptInstance()
+{
+    if (IsBound() && GetController() != nullptr)
+    {
+        m_Controller = nullptr;
+        Rebuild();
+        m_MultiThreaded = 0;
+    }
+    m_Bound.store(0);
+    AnimationPlayable::ReleaseScriptInstance();
+}
+
+void AnimatorControllerPlayable::ReleaseState()
+{
+    for (MachineRecords* records : m_Machines)
+    {
+        vantim::DestroyStateMachineWorkspace(records->workspace, m_Allocator);
+        NORVA_DELETE(records, kMemAnimation);
+    }
+    m_Machines.clear();
+    vantim::DestroyControllerStepInput(m_StepInput, m_Allocator);
+    vantim::DestroyControllerMemory(m_Memory, m_Allocator);
+    m_StepInput = nullptr;
+    m_Memory = nullptr;
+    m_Constant = nullptr;
+    m_Requests.clear();
+    m_MotionSetWeights.clear();
+    m_Clips.clear();
+    m_ClipConstants.clear();
+}
+
+void AnimatorControllerPlayable::Rebuild()
+{
+    ReleaseState();
+    RuntimeAnimatorController* controller = GetController();
+    if (controller != nullptr)
+    {
+        m_Constant = controller->GetControllerConstant(1);
+        if (m_Constant != nullptr)
+        {
+            m_StepInput = vantim::CreateControllerStepInput(*m_Constant, m_Allocator);
+            m_Memory = vantim::CreateControllerMemory(*m_Constant, m_Allocator);
+            if (m_StepInput == nullptr || m_Memory == nullptr)
+                ReleaseState();
+        }
+        else
+            WarningString(Format("The Animator Controller (%s) you have used is not valid. Animations will not play", controller->GetName()));
+    }
+    if (m_Memory != nullptr)
+    {
+        for (const PPtr<AnimationClip>& clip : controller->GetAnimationClips())
+        {
+            AnimationClip* resolved = clip;
+            m_Clips.push_back(resolved);
+            m_ClipConstants.push_back(resolved != nullptr ? resolved->GetMuscleClipConstant() : nullptr);
+        }
+        m_Requests.resize_initialized(m_Constant->GetLayerCount());
+        uint32_t largestMotionSetCount = 0;
+        for (uint32_t i = 0; i < m_Constant->GetStateMachineCount(); ++i)
+        {
+            const vantim::StateMachineConstant& machine = *m_Constant->m_StateMachineArray[i];
+            largestMotionSetCount = std::max(largestMotionSetCount, machine.m_MotionSetCount);
+            MachineRecords* records = NORVA_NEW(MachineRecords, kMemAnimation)();
+            m_Machines.push_back(records);
+            records->workspace = vantim::CreateStateMachineWorkspace(machine, m_Constant->m_Values.Get(), LargestNodeCount(machine), m_Allocator);
+            records->mixers.resize_filled(machine.m_MotionSetCount, nullptr);
+            records->output.graph = &records->graph;
+            if (records->workspace == nullptr)
+            {
+                ReleaseState();
+                break;
+            }
+        }
+        m_MotionSetWeights.resize_filled(largestMotionSetCount, 0.0f);
+    }
+    BuildGraph();
+}
+
+template<class T>
+T* AnimatorControllerPlayable::NewSubPlayable()
+{
+    T* playable = NORVA_NEW(T, kMemDirector)();
+    playable->SetCapabilityLocks(kSubGraphLocks);
+    m_SubGraph.push_back(playable);
+    return playable;
+}
+
+void AnimatorControllerPlayable::DestroyGraph()
+{
+    for (int32_t i = GetInputCount(); i-- > 0;)
+        if (GetInput(i) != nullptr)
+            Playable::Disconnect(this, i);
+    for (Playable* playable : m_SubGraph)
+        for (int32_t i = playable->GetInputCount(); i-- > 0;)
+            Playable::Disconnect(playable, i);
+    for (Playable* playable : m_SubGraph)
+    {
+        playable->ReleaseScriptInstance();
+        NORVA_DELETE(playable, kMemDirector);
+    }
+    m_SubGraph.clear();
+    m_LayerMixer = nullptr;
+    m_InputsChanged = 0;
+}
+
+void AnimatorControllerPlayable::BuildGraph()
+{
+    DestroyGraph();
+    if (m_Memory == nullptr)
+        return;
+    m_LayerMixer = NewSubPlayable<AnimationLayerMixerPlayable>();
+    Playable::Connect(m_LayerMixer, 0, this, GetInputCount() == 0 ? -1 : 0);
+    for (uint32_t l = 0; l < m_Constant->GetLayerCount(); ++l)
+    {
+        const vantim::LayerConstant* layer = m_Constant->m_LayerArray[l].Get();
+        AnimationMixerPlayable* machineMixer = NewSubPlayable<AnimationMixerPlayable>();
+        Playable::Connect(machineMixer, 0, m_LayerMixer, -1);
+        if (layer == nullptr || layer->m_StateMachineIndex >= m_Machines.size())
+            continue;
+        MachineRecords& records = *m_Machines[layer->m_StateMachineIndex];
+        vantim::StateMachineMemory* memory = m_Memory->m_StateMachineMemory[layer->m_StateMachineIndex].Get();
+        if (memory != nullptr)
+            memory->m_InInterruptedTransition = false;
+        const uint32_t clipSlots = LargestNodeCount(*m_Constant->m_StateMachineArray[layer->m_StateMachineIndex]);
+        for (uint32_t port = 0; port < 2; ++port)
+        {
+            AnimationMixerPlayable* state = NewSubPlayable<AnimationMixerPlayable>();
+            Playable::Connect(state, 0, machineMixer, -1);
+            for (uint32_t j = 0; j < clipSlots; ++j)
+            {
+                AnimationClipPlayable* clip = NewSubPlayable<AnimationClipPlayable>();
+                clip->SetPlayState(kPlayStatePaused);
+                Playable::Connect(clip, 0, state, -1);
+            }
+            Playable::Connect(NewSubPlayable<AnimationPosePlayable>(), 0, state, -1);
+            for (int32_t j = 0; j < state->GetInputCount(); ++j)
+                state->SetInputWeight(j, 0.0f);
+        }
+        Playable::Connect(NewSubPlayable<AnimationPosePlayable>(), 0, machineMixer, -1);
+        machineMixer->SetInputWeight(0, 1.0f);
+        machineMixer->SetInputWeight(1, 0.0f);
+        machineMixer->SetInputWeight(2, 0.0f);
+        if (layer->m_StateMachineMotionSetIndex < records.mixers.size())
+            records.mixers[layer->m_StateMachineMotionSetIndex] = machineMixer;
+        records.graph.SetMotionSetMixers(records.mixers.data(), uint32_t(records.mixers.size()));
+        records.graph.SetClips(m_Clips.data(), uint32_t(m_Clips.size()));
+    }
+    m_InputsChanged = 0;
+}
+
+void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable*)
+{
+    if (m_PlayState != kPlayStatePlaying || m_Memory == nullptr || GetInputCount() == 0 || GetInput(0) == nullptr)
+        return;
+    // A rebuilt controller starts again from its defaults; a destroyed one
+    // leaves the playable without state until a controller is set.
+    if (!IsValid())
+    {
+        Rebuild();
+        if (m_Memory == nullptr)
+            return;
+    }
+    if (m_Memory->m_InPlayback)
+        return;
+    const float dt = float(frame.time - frame.previousTime);
+    if (m_Memory->m_FirstEval == 0 && dt != 0.0f)
+        m_Memory->m_FirstEval = 1;
+    StepStateMachines(dt);
+}
+
+void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
+{
+    needsBind = 0;
+    needsRebind = 0;
+    if (!IsValid())
+        return;
+    vantim::ValueArray* values = m_Memory->m_Values.Get();
+    const uint32_t layerCount = m_Constant->GetLayerCount();
+    for (MachineRecords* records : m_Machines)
+        std::fill(records->workspace->triggerResets, records->workspace->triggerResets + records->workspace->triggerResetCount, uint8_t(0));
+    for (uint32_t i = 0; i < m_Machines.size(); ++i)
+    {
+        MachineRecords& records = *m_Machines[i];
+        vantim::StateMachineMemory* memory = m_Memory->m_StateMachineMemory[i].Get();
+        if (memory == nullptr)
+            continue;
+        vantim::StateMachineInput input;
+        input.deltaTime = deltaTime;
+        input.clips = m_ClipConstants.data();
+        input.clipCount = uint32_t(m_ClipConstants.size());
+        input.controllerSpeed = m_StepInput->factor;
+        input.values = values;
+        input.motionSetTimingWeights = m_MotionSetWeights.data();
+        input.firstEval = m_Memory->m_FirstEval;
+        input.callback = &s_ControllerStepCallback;
+        for (uint32_t j = 0; j < layerCount; ++j)
+        {
+            const vantim::LayerConstant* layer = m_Constant->m_LayerArray[j].Get();
+            if (layer == nullptr || layer->m_StateMachineIndex != i || layer->m_StateMachineMotionSetIndex >= m_MotionSetWeights.size())
+                continue;
+            if (layer->m_StateMachineMotionSetIndex == 0)
+            {
+                m_MotionSetWeights[0] = 1.0f;
+                input.request = &m_Requests[j];
+                input.layerIndex = int32_t(j);
+            }
+            else
+                m_MotionSetWeights[layer->m_StateMachineMotionSetIndex] = layer->m_SyncedLayerAffectsTiming ? m_Memory->m_LayerWeights[j] : 0.0f;
+        }
+        vantim::EvaluateStateMachine(*m_Constant->m_StateMachineArray[i], input, records.output, *memory, *records.workspace);
+        needsBind |= uint8_t(memory->m_InInterruptedTransition);
+        needsRebind |= records.output.clipsRebound;
+        memory->m_ResetPlayableGraph = false;
+    }
+    // A trigger a transition consumed is reset once every machine has run.
+    for (MachineRecords* records : m_Machines)
+        for (uint32_t k = 0; k < records->workspace->triggerResetCount && k < values->m_BoolValues.size(); ++k)
+            if (records->workspace->triggerResets[k])
+                values->m_BoolValues[k] = false;
+    for (uint32_t l = 0; m_LayerMixer != nullptr && l < layerCount; ++l)
+    {
+        const vantim::LayerConstant* layer = m_Constant->m_LayerArray[l].Get();
+        if (layer == nullptr)
+            continue;
+        float weight = 1.0f;
+        if (l > 0)
+        {
+            const vantim::StateMachineMemory* memory =
+                layer->m_StateMachineIndex < m_Memory->GetStateMachineCount() ? m_Memory->m_StateMachineMemory[layer->m_StateMachineIndex].Get() : nullptr;
+            const float autoWeight = memory != nullptr && layer->m_StateMachineMotionSetIndex < memory->GetMotionSetCount()
+                                         ? memory->m_MotionSetAutoWeightArray[layer->m_StateMachineMotionSetIndex]
+                                         : 0.0f;
+            weight = autoWeight * m_Memory->m_LayerWeights[l];
+        }
+        if (weight >= 0.0f)
+            m_LayerMixer->SetInputWeight(int32_t(l), weight);
+        if (LayerMixerSettings* settings = m_LayerMixer->GetLayerSettings(int32_t(l)))
+            settings->additive = layer->m_LayerBlendingMode == 1 ? 1 : 0;
+    }
+}
+
+void AnimatorControllerPlayable::AdvanceFirstEvaluation()
+{
+    if (m_Memory != nullptr && m_Memory->m_FirstEval == 1)
+        m_Memory->m_FirstEval = 2;
+}
+
+void AnimatorControllerPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (!IsValid())
+        return;
+    for (AnimationClip* clip : m_Clips)
+        clips.push_back(clip);
+}
+
+namespace
+{
+bool IsOfKind(uint32_t type, uint32_t kind)
+{
+    return kind == vantim::kBoolType ? (type == vantim::kBoolType || type == vantim::kTriggerType) : type == kind;
+}
+
+uint32_t GroupSize(const vantim::ValueArray& values, uint32_t kind)
+{
+    if (kind == vantim::kFloatType)
+        return values.m_FloatValues.size();
+    if (kind == vantim::kIntType)
+        return values.m_IntValues.size();
+    return values.m_BoolValues.size();
+}
+} // namespace
+
+uint32_t AnimatorControllerPlayable::LocateParameter(uint32_t id, uint32_t kind, bool forWrite, uint32_t& index) const
+{
+    if (!IsValid())
+        return kParameterControllerNotValid;
+    const int32_t found = vantim::FindValueIndex(m_Constant->m_Values.Get(), id);
+    if (found < 0)
+        return kParameterDoesNotExist;
+    if (forWrite)
+    {
+        // A parameter a clip's curve drives takes its value from the evaluation.
+        const AnimationSetBindings* bindings = GetController()->GetAnimationSetBindings();
+        const ControllerClipSet* set = bindings != nullptr ? bindings->clipBindingSet : nullptr;
+        if (set != nullptr && set->parameterBindings != nullptr && uint32_t(found) < set->parameterCount && set->parameterBindings[found] != -1)
+            return kParameterIsControlledByCurve;
+    }
+    const vantim::ValueConstant& entry = m_Constant->m_Values->m_ValueArray[uint32_t(found)];
+    if (!IsOfKind(entry.m_Type, kind) || entry.m_Index >= GroupSize(*m_Memory->m_Values, kind))
+        return kParameterTypeMismatch;
+    index = entry.m_Index;
+    return kParameterOk;
+}
+
+uint32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
+{
+    uint32_t index = 0;
+    const uint32_t code = LocateParameter(id, vantim::kFloatType, false, index);
+    value = code == kParameterOk ? m_Memory->m_Values->m_FloatValues[index] : 0.0f;
+    return code;
+}
+
+uint32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
+{
+    uint32_t index = 0;
+    const uint32_t code = LocateParameter(id, vantim::kFloatType, true, index);
+    if (code == kParameterOk)
+        m_Memory->m_Values->m_FloatValues[index] = value;
+    return code;
+}
+
+uint32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
+{
+    uint32_t index = 0;
+    const uint32_t code = LocateParameter(id, vantim::kIntType, false, index);
+    value = code == kParameterOk ? m_Memory->m_Values->m_IntValues[index] : 0;
+    return code;
+}
+
+uint32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
+{
+    uint32_t index = 0;
+    const uint32_t code = LocateParameter(id, vantim::kIntType, true, index);
+    if (code == kParameterOk)
+        m_Memory->m_Values->m_IntValues[index] = value;
+    return code;
+}
+
+uint32_t AnimatorControllerPlayable::GetBool(uint32_t id, uint8_t& value) const
+{
+    uint32_t index = 0;
+    const uint32_t code = LocateParameter(id, vantim::kBoolType, false, index);
+    value = code == kParameterOk && m_Memory->m_Values->m_BoolValues[index] ? 1 : 0;
+    return code;
+}
+
+uint32_t AnimatorControllerPlayable::SetBool(uint32_t id, uint8_t value)
+{
+    uint32_t index = 0;
+    const uint32_t code = LocateParameter(id, vantim::kBoolType, true, index);
+    if (code == kParameterOk)
+        m_Memory->m_Values->m_BoolValues[index] = value != 0;
+    return code;
+}
+
+bool AnimatorControllerPlayable::ValidateLayerIndex(int32_t layer) const
+{
+    if (!IsValid())
+        return false;
+    if (layer >= 0 && uint32_t(layer) < m_Constant->GetLayerCount())
+        return true;
+    RuntimeAnimatorController* controller = GetController();
+    WarningStringObject(Format("Invalid Layer Index '%d'", layer), controller != nullptr ? controller->GetInstanceID() : 0);
+    return false;
+}
+
+uint32_t AnimatorControllerPlayable::GetLayerCount() const
+{
+    return IsValid() ? m_Constant->GetLayerCount() : 0;
+}
+
+bool AnimatorControllerPlayable::IsInTransition(int32_t layer) const
+{
+    if (!IsValid() || layer < 0 || uint32_t(layer) >= m_Constant->GetLayerCount() || m_Constant->m_LayerArray[uint32_t(layer)].IsNull())
+        return false;
+    const uint32_t machine = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    const vantim::StateMachineMemory* memory = machine < m_Memory->GetStateMachineCount() ? m_Memory->m_StateMachineMemory[machine].Get() : nullptr;
+    return memory != nullptr && memory->m_InTransition;
+}
+
+bool AnimatorControllerPlayable::GetStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const
+{
+    if (!ValidateLayerIndex(layer) || m_Constant->m_LayerArray[uint32_t(layer)].IsNull())
+        return false;
+    const uint32_t machine = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    const vantim::StateMachineMemory* memory = machine < m_Memory->GetStateMachineCount() ? m_Memory->m_StateMachineMemory[machine].Get() : nullptr;
+    if (memory == nullptr)
+        return false;
+    uint32_t index = 0xFFFFFFFFu;
+    if (which == 0)
+        index = memory->m_CurrentStateIndex;
+    else if (which == 1 && memory->m_InTransition)
+        index = memory->m_NextStateIndex;
+    else if (which == 2)
+        index = memory->m_ExitStateIndex;
+    return GetStateInfoByIndex(layer, index, info);
+}
+
+bool AnimatorControllerPlayable::GetStateInfoByIndex(int32_t layer, uint32_t stateIndex, AnimatorStateInfo& info) const
+{
+    if (!IsValid() || layer < 0 || uint32_t(layer) >= m_Constant->GetLayerCount() || m_Constant->m_LayerArray[uint32_t(layer)].IsNull())
+        return false;
+    const uint32_t machineIndex = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    if (machineIndex >= m_Constant->GetStateMachineCount() || machineIndex >= m_Memory->GetStateMachineCount())
+        return false;
+    const vantim::StateMachineConstant& machine = *m_Constant->m_StateMachineArray[machineIndex];
+    const vantim::StateMachineMemory* memory = m_Memory->m_StateMachineMemory[machineIndex].Get();
+    if (memory == nullptr || stateIndex >= machine.m_StateConstantArray.size() || machine.m_StateConstantArray[stateIndex].IsNull())
+        return false;
+    const vantim::StateConstant& state = *machine.m_StateConstantArray[stateIndex];
+    info.nameHash = int32_t(state.m_NameID);
+    info.pathHash = int32_t(state.m_PathID);
+    info.fullPathHash = int32_t(state.m_FullPathID);
+    info.speed = state.m_Speed;
+    info.tagHash = int32_t(state.m_TagID);
+    info.loop = state.m_Loop ? 1 : 0;
+    if (stateIndex == memory->m_CurrentStateIndex)
+    {
+        info.normalizedTime = memory->m_CurrentStatePreviousTime;
+        info.length = memory->m_CurrentStateDuration;
+        info.speedMultiplier = memory->m_CurrentStateSpeedModifier;
+    }
+    else if (stateIndex == memory->m_NextStateIndex)
+    {
+        info.normalizedTime = memory->m_NextStatePreviousTime;
+        info.length = memory->m_NextStateDuration;
+        info.speedMultiplier = memory->m_NextStateSpeedModifier;
+    }
+    else
+    {
+        info.normalizedTime = 1.0f;
+        info.length = memory->m_ExitStateDuration;
+        info.speedMultiplier = memory->m_ExitStateSpeedModifier;
+    }
+    return true;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// Runs one animator controller inside a playable graph: it owns the
+// controller's per-instance state (parameters, layer weights, one memory
+// per state machine), builds below itself the layer mixer, state-machine
+// mixers and clip playables the state machines drive, and steps the state
+// machines once per frame.
+#include <cstdint>
+
+#include "Runtime/animation/AnimationEvent.h"
+#include "Runtime/animation/playables/AnimationPlayable.h"
+#include "Runtime/animation/playables/StateMachineGraph.h"
+#include "Runtime/animation/vantim/RuntimeMemory.h"
+#include "Runtime/animation/vantim/StateMachineEvaluation.h"
+#include "Runtime/core/object/PPtr.h"
+
+class RuntimeAnimatorController;
+
+// Answers of the parameter operations; callers may OR them together.
+enum AnimatorParameterResult : uint32_t
+{
+    kParameterOk = 1,
+    kParameterTypeMismatch = 2,
+    kParameterDoesNotExist = 4,
+    kParameterControllerNotValid = 8,
+    kParameterIsControlledByCurve = 16,
+};
+
+class AnimatorControllerPlayable : public AnimationPlayable
+{
+public:
+    AnimatorControllerPlayable();
+    ~AnimatorControllerPlayable() override;
+
+    void SetController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetController() const;
+    // Initialised, and the state was built from the controller's current
+    // constant: a destroyed or rebuilt controller leaves nothing to read.
+    bool IsValid() const;
+
+    uint32_t GetFloat(uint32_t id, float& value) const;
+    uint32_t SetFloat(uint32_t id, float value);
+    uint32_t GetInteger(uint32_t id, int32_t& value) const;
+    uint32_t SetInteger(uint32_t id, int32_t value);
+    uint32_t GetBool(uint32_t id, uint8_t& value) const;
+    uint32_t SetBool(uint32_t id, uint8_t value);
+    uint32_t SetTrigger(uint32_t id) { return SetBool(id, 1); }
+    uint32_t ResetTrigger(uint32_t id) { return SetBool(id, 0); }
+
+    bool ValidateLayerIndex(int32_t layer) const;
+    uint32_t GetLayerCount() const;
+    bool IsInTransition(int32_t layer) const;
+    // which: 0 current, 1 next (only while in transition), 2 exit.
+    bool GetStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const;
+    bool GetStateInfoByIndex(int32_t layer, uint32_t stateIndex, AnimatorStateInfo& info) const;
+    void AdvanceFirstEvaluation();
+    void StepStateMachines(float deltaTime);
+    const vantim::ControllerMemory* GetControllerMemory() const { return m_Memory; }
+
+    bool CanProcessInJob() const override { return m_MultiThreaded != 0; }
+    void PrepareFrame(const FrameData& frame, Playable* parent) override;
+    void SetPlayState(uint32_t state) override { m_PlayState = state; }
+    const char* GetTypeName() const override { return "AnimatorControllerPlayable"; }
+    void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    Object* GetSourceObject() const override;
+    void ReleaseScriptInstance() override;
+
+private:
+    struct MachineRecords
+    {
+        vantim::StateMachineWorkspace* workspace = nullptr;
+        vantim::StateMachineOutput output;
+        PlayableStateMachineGraph graph;
+        dynamic_array<Playable*> mixers{kMemAnimation};
+    };
+
+    void Rebuild();
+    void ReleaseState();
+    void BuildGraph();
+    void DestroyGraph();
+    template<class T>
+    T* NewSubPlayable();
+    // kParameterOk with the value's index in its group (kind: float, int or bool type), else the refusal code.
+    uint32_t LocateParameter(uint32_t id, uint32_t kind, bool forWrite, uint32_t& index) const;
+
+    PPtr<RuntimeAnimatorController> m_Controller;
+    const vantim::ControllerConstant* m_Constant = nullptr;
+    vantim::ControllerStepInput* m_StepInput = nullptr;
+    vantim::ControllerMemory* m_Memory = nullptr;
+    dynamic_array<MachineRecords*> m_Machines{kMemAnimation};
+    dynamic_array<vantim::StateRequest> m_Requests{kMemAnimation};
+    dynamic_array<float> m_MotionSetWeights{kMemAnimation};
+    dynamic_array<AnimationClip*> m_Clips{kMemAnimation};
+    dynamic_array<const vantim::ClipMuscleConstant*> m_ClipConstants{kMemAnimation};
+    dynamic_array<Playable*> m_SubGraph{kMemAnimation};
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    uint8_t m_MultiThreaded = 1;
+};
