@@ -338,44 +338,115 @@ void RotateBasis(const ParticleSystemParticles& P, size_t i, const Vector3f in[3
     out[2] = F;
 }
 
-inline void BillboardCorners(const WriterConstants& k, size_t i, const Vector3f& p, float sx, float sy, ParticleCorners& c)
+// Each lane's turned basis: towards the camera when facing, and the
+// particle's own rotation.
+void LaneBases(const WriterConstants& k, const size_t idx[4], const Vector3f p[4], particles::float4 axes[3][3])
 {
+    alignas(16) float lanes[3][3][4];
+    for (int l = 0; l < 4; ++l)
+    {
+        Vector3f turned[3];
+        if (k.facing)
+        {
+            Vector3f basis[3];
+            basis[2] = NormalizeOr(p[l] - k.cameraPosition, Vector3f(0, 0, 1));
+            basis[0] = NormalizeOr(Cross(k.camY, basis[2]), Vector3f(1, 0, 0));
+            basis[1] = Cross(basis[2], basis[0]);
+            RotateBasis(k.particles, idx[l], basis, turned);
+        }
+        else
+        {
+            RotateBasis(k.particles, idx[l], k.basis, turned);
+        }
+        for (int a = 0; a < 3; ++a)
+            for (int e = 0; e < 3; ++e)
+                lanes[a][e][l] = (&turned[a].x)[e];
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int e = 0; e < 3; ++e)
+            axes[a][e] = particles::float4::Load(lanes[a][e]);
+}
+
+// Four billboards at once, lane l being particle idx[l] at world position
+// p[l]: the extents (as ClampedExtents), corners and normals, every product
+// and sum rounded as one particle alone would round it, so the lanes give the
+// bits a scalar pass would. Only the basis (per particle when facing or
+// rotating) is found one lane at a time.
+void BillboardCorners4(const WriterConstants& k, const size_t idx[4], const Vector3f p[4], ParticleCorners c[4])
+{
+    using particles::float4;
     const ParticleSystemGeometryJob& job = k.job;
-    Vector3f turned[3];
-    const Vector3f* rotated = k.rotatedBasis;
-    if (k.facing)
-    {
-        Vector3f basis[3];
-        basis[2] = NormalizeOr(p - k.cameraPosition, Vector3f(0, 0, 1));
-        basis[0] = NormalizeOr(Cross(k.camY, basis[2]), Vector3f(1, 0, 0));
-        basis[1] = Cross(basis[2], basis[0]);
-        RotateBasis(k.particles, i, basis, turned);
-        rotated = turned;
-    }
-    else if (!k.sharedRotation)
-    {
-        RotateBasis(k.particles, i, k.basis, turned);
-        rotated = turned;
-    }
-    const Vector3f &R2 = rotated[0], &U2 = rotated[1], &F2 = rotated[2];
-    float hx, hy, factor;
-    ClampedExtents(k, i, sx, sy, hx, hy, factor);
+    const ParticleSystemParticles& P = k.particles;
+    float4 axes[3][3];
+    if (k.facing || !k.sharedRotation)
+        LaneBases(k, idx, p, axes);
+    else
+        for (int a = 0; a < 3; ++a)
+            for (int e = 0; e < 3; ++e)
+                axes[a][e] = float4((&k.rotatedBasis[a].x)[e]);
+    const auto lanes = [&](auto get) { return float4(get(0), get(1), get(2), get(3)); };
+    const auto local = [&](int e) { return lanes([&](int l) { return P.position[e][idx[l]]; }); };
+    const float4 sx = lanes([&](int l) { return k.values.sizeX[idx[l]]; });
+    const float4 sy = lanes([&](int l) { return k.values.sizeY[idx[l]]; });
+    const float4 zero(0.0f), half(0.5f);
+
+    // The screen-size limits, as ClampedExtents.
+    const float4 depth = float4(job.viewDepthRow[0]) * local(0) + float4(job.viewDepthRow[1]) * local(1) + float4(job.viewDepthRow[2]) * local(2) +
+                         float4(job.viewDepthRow[3]);
+    const float4 m = particles::Max(sy, sx);
+    const float4 lo = float4(job.minSizeConstant) + float4(job.minSizePerDepth) * depth;
+    const float4 hi = float4(job.maxSizeConstant) + float4(job.maxSizePerDepth) * depth;
+    float4 h = particles::Select(particles::LessEqual(zero, lo), particles::Max(lo, m) * half, zero);
+    h = particles::Select(particles::LessEqual(zero, hi), particles::Min(hi * half, h), h);
+    const float4 sized = particles::Less(zero, m);
+    const float4 factor = particles::Select(sized, h / particles::Select(sized, m, float4(1.0f)), zero);
+    const float4 shown = particles::Less(lanes([&](int l) { return P.agePercent[idx[l]]; }), float4(100.0f));
+    const float4 hx = particles::Select(shown, sx * factor, zero);
+    const float4 hy = particles::Select(shown, sy * factor, zero);
+
     const Vector3f& pivot = k.settings.pivot;
-    const Vector3f o = F2 * (pivot.z * sx);
-    const float aMinus = pivot.x * sx - hx, aPlus = pivot.x * sx + hx;
-    const float bMinus = pivot.y * sy - hy, bPlus = pivot.y * sy + hy;
-    c.position[0] = p + o + R2 * aMinus + U2 * bPlus;
-    c.position[1] = p + o + R2 * aPlus + U2 * bPlus;
-    c.position[2] = p + o + R2 * aPlus + U2 * bMinus;
-    c.position[3] = p + o + R2 * aMinus + U2 * bMinus;
-    const Vector3f e0 = NormalizeOrZero(c.position[0] - p) * job.normalBendCos;
-    const Vector3f e1 = NormalizeOrZero(c.position[1] - p) * job.normalBendCos;
+    const float4 pz = float4(pivot.z) * sx, pxs = float4(pivot.x) * sx, pys = float4(pivot.y) * sy;
+    const float4 aMinus = pxs - hx, aPlus = pxs + hx, bMinus = pys - hy, bPlus = pys + hy;
+    alignas(16) float position[4][3][4];
+    alignas(16) float edge[2][3][4];
+    for (int e = 0; e < 3; ++e)
+    {
+        const float4 R = axes[0][e], U = axes[1][e], F = axes[2][e];
+        const float4 centre = lanes([&](int l) { return (&p[l].x)[e]; });
+        const float4 po = centre + F * pz;
+        (po + R * aMinus + U * bPlus).Store(position[0][e]);
+        (po + R * aPlus + U * bPlus).Store(position[1][e]);
+        (po + R * aPlus + U * bMinus).Store(position[2][e]);
+        (po + R * aMinus + U * bMinus).Store(position[3][e]);
+    }
+    // The corner directions of the first two corners, as NormalizeOrZero.
+    for (int v = 0; v < 2; ++v)
+    {
+        float4 d[3];
+        for (int e = 0; e < 3; ++e)
+            d[e] = float4::Load(position[v][e]) - lanes([&](int l) { return (&p[l].x)[e]; });
+        const float4 s = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        const float4 some = particles::Less(zero, s);
+        const float4 inv = float4(1.0f) / particles::Sqrt(particles::Select(some, s, float4(1.0f)));
+        for (int e = 0; e < 3; ++e)
+            (particles::Select(some, d[e] * inv, zero) * float4(job.normalBendCos)).Store(edge[v][e]);
+    }
+    alignas(16) float width[4], height[4];
+    hx.Store(width);
+    hy.Store(height);
     const Vector3f& N = job.normalBendVector;
-    c.normal[0] = N + e0;
-    c.normal[1] = N + e1;
-    c.normal[2] = N - e0;
-    c.normal[3] = N - e1;
-    c.size = Vector3f(2.0f * hx, 2.0f * hy, 0.0f);
+    for (int l = 0; l < 4; ++l)
+    {
+        for (int v = 0; v < 4; ++v)
+            c[l].position[v] = Vector3f(position[v][0][l], position[v][1][l], position[v][2][l]);
+        const Vector3f e0(edge[0][0][l], edge[0][1][l], edge[0][2][l]);
+        const Vector3f e1(edge[1][0][l], edge[1][1][l], edge[1][2][l]);
+        c[l].normal[0] = N + e0;
+        c[l].normal[1] = N + e1;
+        c[l].normal[2] = N - e0;
+        c[l].normal[3] = N - e1;
+        c[l].size = Vector3f(2.0f * width[l], 2.0f * height[l], 0.0f);
+    }
 }
 
 inline void StretchCorners(const WriterConstants& k, size_t i, const Vector3f& p, float sx, float sy, ParticleCorners& c)
@@ -483,38 +554,54 @@ void WriteParticles(uint8_t* out, const ParticleSystemGeometryJob& job, const Pa
         RotateBasis(*particles, 0, k.basis, k.rotatedBasis);
     VertexStore store(out, streams);
     const size_t padded = (count + 3) / 4 * 4;
-    ParticleCorners c;
+    ParticleCorners corners[4];
     const float kDefaultUV2[4][4] = {{0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}};
-    std::memcpy(c.uv, kDefaultUV, sizeof(c.uv));
-    std::memcpy(c.uv2, kDefaultUV2, sizeof(c.uv2));
-    for (size_t b = 0; b < padded; ++b)
+    for (ParticleCorners& c : corners)
     {
-        // Lanes past the count repeat the last particle (the padding rule of
-        // the arrays), read here without touching memory past the count.
-        const size_t slot = values.sort != nullptr ? size_t(values.sort[b].index) : b;
-        const size_t i = std::min(slot, count - 1);
-        const Vector3f local(particles->position[0][i], particles->position[1][i], particles->position[2][i]);
-        const Vector3f p = job.localToWorld.MultiplyPoint3(local);
-        const float sx = values.sizeX[i];
-        const float sy = values.sizeY[i];
-        switch (settings.renderMode)
+        std::memcpy(c.uv, kDefaultUV, sizeof(c.uv));
+        std::memcpy(c.uv2, kDefaultUV2, sizeof(c.uv2));
+    }
+    const bool billboard = settings.renderMode == 0;
+    for (size_t b = 0; b < padded; b += 4)
+    {
+        size_t idx[4];
+        Vector3f p[4];
+        for (int l = 0; l < 4; ++l)
         {
-            case 1:
-                StretchCorners(k, i, p, sx, sy, c);
-                break;
-            case 2:
-                FlatCorners(k, i, p, sx, sy, false, c);
-                break;
-            case 3:
-                FlatCorners(k, i, p, sx, sy, true, c);
-                break;
-            default:
-                BillboardCorners(k, i, p, sx, sy, c);
-                break;
+            // Lanes past the count repeat the last particle (the padding rule
+            // of the arrays), read here without touching memory past the count.
+            const size_t slot = values.sort != nullptr ? size_t(values.sort[b + l].index) : b + l;
+            const size_t i = std::min(slot, count - 1);
+            idx[l] = i;
+            const Vector3f local(particles->position[0][i], particles->position[1][i], particles->position[2][i]);
+            p[l] = job.localToWorld.MultiplyPoint3(local);
         }
-        FillTextureCoordinates(k, i, c);
-        FillOptionalStreams(k, i, p, c);
-        store.Write(c);
+        if (billboard)
+            BillboardCorners4(k, idx, p, corners);
+        for (int l = 0; l < 4; ++l)
+        {
+            const size_t i = idx[l];
+            ParticleCorners& c = corners[l];
+            const float sx = values.sizeX[i];
+            const float sy = values.sizeY[i];
+            switch (settings.renderMode)
+            {
+                case 0:
+                    break;
+                case 1:
+                    StretchCorners(k, i, p[l], sx, sy, c);
+                    break;
+                case 2:
+                    FlatCorners(k, i, p[l], sx, sy, false, c);
+                    break;
+                default:
+                    FlatCorners(k, i, p[l], sx, sy, true, c);
+                    break;
+            }
+            FillTextureCoordinates(k, i, c);
+            FillOptionalStreams(k, i, p[l], c);
+            store.Write(c);
+        }
     }
 }
 

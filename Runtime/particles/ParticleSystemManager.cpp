@@ -47,6 +47,15 @@ void HandleTransformChanged(ParticleSystem& system, MessageData& data)
     system.OnTransformChanged(data.GetInt());
 }
 
+// One run of consecutive update jobs, on one worker.
+void RunUpdateGroup(void* data, unsigned index)
+{
+    const ParticleSystemManager& manager = *static_cast<const ParticleSystemManager*>(data);
+    const uint32_t begin = index == 0 ? 0u : manager.updateGroupEnds[index - 1];
+    for (uint32_t j = begin; j < manager.updateGroupEnds[index]; ++j)
+        manager.updateJobs[j].function(manager.updateJobs[j].userData);
+}
+
 // Descending by particle count; equal counts in any order.
 bool CompareParticleCount(const JobDescription& a, const JobDescription& b)
 {
@@ -55,7 +64,7 @@ bool CompareParticleCount(const JobDescription& a, const JobDescription& b)
 }
 } // namespace ParticleManagerState
 
-ParticleSystemManager::ParticleSystemManager() : systems(kMemDynamicArray), random(0)
+ParticleSystemManager::ParticleSystemManager() : systems(kMemDynamicArray), updateJobs(kMemDynamicArray), updateGroupEnds(kMemDynamicArray), random(0)
 {
     systems.reserve(32);
 }
@@ -204,6 +213,37 @@ void ParticleSystemManager::BuildUpdateBatches(dynamic_array<JobDescription>& co
             std::sort(jobs->begin(), jobs->end(), &ParticleManagerState::CompareParticleCount);
 }
 
+unsigned ParticleSystemManager::GroupUpdateJobs(uint32_t workerCount)
+{
+    updateGroupEnds.clear();
+    const size_t n = updateJobs.size();
+    if (n == 0)
+        return 0;
+    const auto particlesOf = [this](size_t j) { return static_cast<ParticleSystem*>(updateJobs[j].userData)->GetParticles().GetParticleCount(); };
+    // A system's own steps cost about as much as this many particles, so
+    // systems that are still empty spread too.
+    const size_t kSystemCost = 64;
+    const int kMinParticlesPerGroup = 512;
+    size_t total = 0;
+    for (size_t j = 0; j < n; ++j)
+        total += particlesOf(j) + kSystemCost;
+    const int wanted = ComputeJobCountForWorkers(workerCount, int(std::min<size_t>(total, 0x7FFFFFFF)), kMinParticlesPerGroup);
+    const size_t groups = std::min<size_t>(n, size_t(std::max(wanted, 1)));
+    const size_t share = total / groups;
+    size_t inGroup = 0;
+    for (size_t j = 0; j + 1 < n && updateGroupEnds.size() + 1 < groups; ++j)
+    {
+        inGroup += particlesOf(j) + kSystemCost;
+        if (inGroup >= share)
+        {
+            updateGroupEnds.push_back(uint32_t(j + 1));
+            inGroup = 0;
+        }
+    }
+    updateGroupEnds.push_back(uint32_t(n));
+    return unsigned(updateGroupEnds.size());
+}
+
 // --- the frame ---
 
 void ParticleSystem::BeginUpdateAll()
@@ -234,20 +274,21 @@ void ParticleSystem::BeginUpdateAll()
     manager->jobsInFlight = true;
     manager->DistributeRaycastBudget();
     dynamic_array<JobDescription> collisionJobs(kMemTempAlloc);
-    dynamic_array<JobDescription> otherJobs(kMemTempAlloc);
     for (ParticleSystem* system : manager->systems)
         system->m_UpdateDeltaTime = dt;
-    manager->BuildUpdateBatches(collisionJobs, otherJobs);
+    manager->BuildUpdateBatches(collisionJobs, manager->updateJobs);
     if (GetJobSystem() == nullptr)
     {
         // No workers (tools, tests, a forced inline run): the updates run here.
-        for (const dynamic_array<JobDescription>* jobs : {&collisionJobs, &otherJobs})
+        for (const dynamic_array<JobDescription>* jobs : {&collisionJobs, &manager->updateJobs})
             for (const JobDescription& job : *jobs)
                 job.function(job.userData);
         return;
     }
     ScheduleDifferentJobsConcurrent(manager->collisionFence, collisionJobs.data(), unsigned(collisionJobs.size()), kScheduleImmediate);
-    ScheduleDifferentJobsConcurrent(manager->updateFence, otherJobs.data(), unsigned(otherJobs.size()), kScheduleDeferred);
+    const unsigned groups = manager->GroupUpdateJobs(GetJobWorkerCount());
+    if (groups != 0)
+        ScheduleJobForEach(manager->updateFence, &ParticleManagerState::RunUpdateGroup, manager, groups, nullptr, kScheduleDeferred);
     if (manager->collisionFence.HasGroup())
         SyncJobFence(manager->collisionFence);
 }

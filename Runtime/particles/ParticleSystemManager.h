@@ -38,10 +38,19 @@ public:
     // collision or trigger first, each batch of at most 64 sorted by
     // descending particle count.
     void BuildUpdateBatches(dynamic_array<JobDescription>& collisionJobs, dynamic_array<JobDescription>& otherJobs) const;
+    // Splits updateJobs into runs of consecutive systems with about equal
+    // particle counts, as many as the workers can share, so that many small
+    // systems cost a few job hand-offs and not one each; the run ends land in
+    // updateGroupEnds. Returns the number of runs.
+    unsigned GroupUpdateJobs(uint32_t workerCount);
 
     dynamic_array<ParticleSystem*> systems;
     JobFence collisionFence;
     JobFence updateFence;
+    // The frame's update jobs of systems without collision or trigger, read
+    // by the workers until the jobs are synchronised.
+    dynamic_array<JobDescription> updateJobs;
+    dynamic_array<uint32_t> updateGroupEnds;
     uint32_t deviceFence = 0;
     bool jobsInFlight = false;
     Rand random;

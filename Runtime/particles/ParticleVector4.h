@@ -52,6 +52,8 @@ inline float4 Max(float4 a, float4 b) { return float4(_mm_max_ps(a.v, b.v)); }
 inline float4 Sqrt(float4 a) { return float4(_mm_sqrt_ps(a.v)); }
 // All bits set in the lanes where a <= b.
 inline float4 LessEqual(float4 a, float4 b) { return float4(_mm_cmple_ps(a.v, b.v)); }
+// All bits set in the lanes where a < b (none where either is NaN).
+inline float4 Less(float4 a, float4 b) { return float4(_mm_cmplt_ps(a.v, b.v)); }
 // mask ? a : b, lane by lane.
 inline float4 Select(float4 mask, float4 a, float4 b) { return float4(_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))); }
 inline uint4 operator^(uint4 a, uint4 b) { return uint4(_mm_xor_si128(a.v, b.v)); }
@@ -115,6 +117,16 @@ inline float4 LessEqual(float4 a, float4 b)
     for (int i = 0; i < 4; ++i)
     {
         const uint32_t bits = a.v[i] <= b.v[i] ? 0xFFFFFFFFu : 0u;
+        __builtin_memcpy(&r.v[i], &bits, 4);
+    }
+    return r;
+}
+inline float4 Less(float4 a, float4 b)
+{
+    float4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t bits = a.v[i] < b.v[i] ? 0xFFFFFFFFu : 0u;
         __builtin_memcpy(&r.v[i], &bits, 4);
     }
     return r;

@@ -282,6 +282,40 @@ TEST_F(ParticleRendering, AViewAlignedBillboardSpansTheCameraAxes)
     ExpectNear(fixture.Position(0), fixture.Position(12), 0.0f, "padding");
 }
 
+// Particles are written four at a time: each quad must follow its own
+// particle's place, size, rotation and age, through a partial last group.
+TEST_F(ParticleRendering, EachBillboardOfAGroupFollowsItsOwnParticle)
+{
+    ParticleSystem& system = MakeSystem(6);
+    ParticleSystemParticles& p = system.GetParticles();
+    for (size_t i = 0; i < 6; ++i)
+    {
+        p.position[0][i] = float(i) - 2.0f;
+        p.position[1][i] = 0.25f * float(i);
+        p.size[0][i] = 0.5f * float(i);
+        p.rotation[2][i] = 0.3f * float(i);
+    }
+    p.agePercent[3] = 100.0f;
+    JobFixture fixture(system);
+    fixture.Run();
+    const Vector3f cx = fixture.Job().cameraToWorld.GetAxisX(), cy = fixture.Job().cameraToWorld.GetAxisY();
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const size_t k = std::min<size_t>(i, 5);
+        const Vector3f centre(p.position[0][k], p.position[1][k], p.position[2][k]);
+        const float h = k == 3 ? 0.0f : 0.25f * float(k);
+        const float s = std::sin(p.rotation[2][k]), c = std::cos(p.rotation[2][k]);
+        const Vector3f R = cx * c - cy * s, U = cx * s + cy * c;
+        const Vector3f expected[4] = {centre - R * h + U * h, centre + R * h + U * h, centre + R * h - U * h, centre - R * h - U * h};
+        for (size_t v = 0; v < 4; ++v)
+        {
+            ExpectNear(expected[v], fixture.Position(4 * i + v), 1e-5f, "corner");
+            const Vector3f n = fixture.Normal(4 * i + v);
+            EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << i;
+        }
+    }
+}
+
 TEST_F(ParticleRendering, EndOfLifeCollapsesTheQuad)
 {
     ParticleSystem& system = MakeSystem(1);

@@ -178,6 +178,36 @@ TEST_F(ParticleSimulation, RemovingTheFirstOfThreeMovesTheThirdIntoItsPlace)
     EXPECT_EQ(before + 2, manager.systems.size());
 }
 
+// Many small systems share a few update jobs; a big one gets its own.
+TEST_F(ParticleSimulation, UpdateJobsGroupInRunsOfAboutEqualCounts)
+{
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    ParticleSystem& big = MakeSystem("Big");
+    ParticleSystem& small = MakeSystem("Small");
+    big.GetParticles().Resize(20000);
+    small.GetParticles().Resize(100);
+    dynamic_array<JobDescription> saved(manager.updateJobs);
+    manager.updateJobs.clear();
+    EXPECT_EQ(0u, manager.GroupUpdateJobs(7));
+    manager.updateJobs.push_back(JobDescription{&ParticleSystem::UpdateJob, &big});
+    for (int i = 0; i < 99; ++i)
+        manager.updateJobs.push_back(JobDescription{&ParticleSystem::UpdateJob, &small});
+    const unsigned groups = manager.GroupUpdateJobs(7);
+    ASSERT_EQ(groups, manager.updateGroupEnds.size());
+    EXPECT_LE(groups, 16u);
+    EXPECT_GE(groups, 2u);
+    EXPECT_EQ(1u, manager.updateGroupEnds[0]);
+    EXPECT_EQ(100u, manager.updateGroupEnds[groups - 1]);
+    for (unsigned g = 1; g < groups; ++g)
+        EXPECT_LT(manager.updateGroupEnds[g - 1], manager.updateGroupEnds[g]) << g;
+    // Without workers everything is one run.
+    EXPECT_EQ(1u, manager.GroupUpdateJobs(0));
+    EXPECT_EQ(100u, manager.updateGroupEnds[0]);
+    manager.updateJobs = saved;
+    big.GetParticles().Resize(0);
+    small.GetParticles().Resize(0);
+}
+
 TEST_F(ParticleSimulation, BatchesPutCollisionFirstAndSortByCount)
 {
     ParticleSystemManager& manager = *GetParticleSystemManager();
