@@ -714,7 +714,7 @@ def shared_assets():
 # art at a quarter of the screen with one blur pass, the cheapest bloom. The
 # menu's cameras carry no effect.
 PLAY_CAMERA_GLOW = ('ImageEffects.BloomOptimized', {
-    'brightThreshold': 0.65, 'glowStrength': 1.5, 'blurStep': 1.0, 'resolutionMode': 0, 'blurPassCount': 1, 'blurVariant': 0,
+    'brightThreshold': 0.92, 'glowStrength': 3.0, 'blurStep': 1.0, 'resolutionMode': 0, 'blurPassCount': 1, 'blurVariant': 0,
     'bloomShader': {'ref': 'BloomOptimizedShader', 'file': ASSETS}})
 
 
@@ -792,7 +792,7 @@ def fixture_managers(container):
                            'm_SortingLayers': [{'name': 'Default', 'uniqueID': 0}, {'name': L['kScorePopupSortingLayer'], 'uniqueID': 1},
                                                {'name': L['kForegroundSortingLayer'], 'uniqueID': 2}]}),
         ('ScriptMapper', 5, {'m_Shaders': {'m_ObjectToName': [{'first': {'m_FileID': 1, 'm_PathID': p}, 'second': n} for p, n in shaders] + vector_shaders}}),
-        ('ManagedManager', 6, {'m_AssemblyNames': ['NorvaEngine.dll', 'NorvaEngine.UI.dll', 'Game.dll', 'VectorGraphics.dll'],
+        ('ManagedManager', 6, {'m_AssemblyNames': ['NorvaEngine.dll', 'NorvaEngine.UI.dll', 'Game.dll', 'VectorGraphics.dll', 'ImageEffects.dll'],
                                'm_Scripts': [{'ref': n + 'Script', 'file': 'globalgamemanagers.assets'} for n in ('SVGAsset', 'SVGRenderer', 'SVGGradientAtlas')]}),
         ('GraphicsSettings', 7, None),
         ('TimeManager', 8, {'Fixed Timestep': 0.02, 'm_TimeScale': 1.0}),
