@@ -710,9 +710,10 @@ def shared_assets():
     return f, container
 
 
-# The play scene's camera effect: a soft glow round the bright parts of the
-# art at a quarter of the screen with one blur pass, the cheapest bloom. The
-# menu's cameras carry no effect.
+# The play scene's camera effect: a soft glow round the near-white parts of
+# the art at a quarter of the screen with one blur pass, the cheapest bloom.
+# The threshold lies above the light grounds' channels (Reef's sand has 233
+# green), which a lower one washes out. The menu's cameras carry no effect.
 PLAY_CAMERA_GLOW = ('ImageEffects.BloomOptimized', {
     'brightThreshold': 0.92, 'glowStrength': 3.0, 'blurStep': 1.0, 'resolutionMode': 0, 'blurPassCount': 1, 'blurVariant': 0,
     'bloomShader': {'ref': 'BloomOptimizedShader', 'file': ASSETS}})
