@@ -697,6 +697,9 @@ def shared_assets():
     # The round's sound effects (Tools/sounds/generate-game-sounds.py).
     for name, source in (('CoinSound', 'audio/coin.wav'), ('HitSound', 'audio/hit.wav')):
         f.add('AudioClip', name, {'m_Name': name}, audio={'source': source})
+    # The play camera's glow; the shaders are the image effects' own (the
+    # course folder's "shaders" links to Content/imagefx/shaders).
+    f.add('Shader', 'BloomOptimizedShader', shader='shaders/BloomOptimized.json')
     play_scene()
     add_vector_assets(f)
     preload = [{'ref': o['name']} for o in f.objects]
@@ -707,6 +710,15 @@ def shared_assets():
     return f, container
 
 
+# The play scene's camera effect: a soft glow round the near-white parts of
+# the art at a quarter of the screen with one blur pass, the cheapest bloom.
+# The threshold lies above the light grounds' channels (Reef's sand has 233
+# green), which a lower one washes out. The menu's cameras carry no effect.
+PLAY_CAMERA_GLOW = ('ImageEffects.BloomOptimized', {
+    'brightThreshold': 0.92, 'glowStrength': 3.0, 'blurStep': 1.0, 'resolutionMode': 0, 'blurPassCount': 1, 'blurVariant': 0,
+    'bloomShader': {'ref': 'BloomOptimizedShader', 'file': ASSETS}})
+
+
 def play_scene():
     f = SerializedFile('level3', [ASSETS])
     camera_fields = {'m_Enabled': True, 'm_ClearFlags': 2, 'm_BackGroundColor': rgba(0.05, 0.06, 0.1),
@@ -715,7 +727,7 @@ def play_scene():
         child(f, 'ZoomTarget', components=[('Game.CameraZoomTarget', {})], children=[
             child(f, L['kCameraObjectName'], position=v3(0, 0, -10), tag=5, components=[
                 ('Camera', camera_fields), ('AudioListener', {'m_Enabled': True}), ('Game.CameraRig', {'zoomedZ': 0.25}),
-                ('Game.CameraSortMode', {'sortMode': 0})]),
+                ('Game.CameraSortMode', {'sortMode': 0}), PLAY_CAMERA_GLOW]),
         ]),
     ])
     # Heavy and damped: the pad's pushes are strong, and the craft should
@@ -781,7 +793,7 @@ def fixture_managers(container):
                            'm_SortingLayers': [{'name': 'Default', 'uniqueID': 0}, {'name': L['kScorePopupSortingLayer'], 'uniqueID': 1},
                                                {'name': L['kForegroundSortingLayer'], 'uniqueID': 2}]}),
         ('ScriptMapper', 5, {'m_Shaders': {'m_ObjectToName': [{'first': {'m_FileID': 1, 'm_PathID': p}, 'second': n} for p, n in shaders] + vector_shaders}}),
-        ('ManagedManager', 6, {'m_AssemblyNames': ['NorvaEngine.dll', 'NorvaEngine.UI.dll', 'Game.dll', 'VectorGraphics.dll'],
+        ('ManagedManager', 6, {'m_AssemblyNames': ['NorvaEngine.dll', 'NorvaEngine.UI.dll', 'Game.dll', 'VectorGraphics.dll', 'ImageEffects.dll'],
                                'm_Scripts': [{'ref': n + 'Script', 'file': 'globalgamemanagers.assets'} for n in ('SVGAsset', 'SVGRenderer', 'SVGGradientAtlas')]}),
         ('GraphicsSettings', 7, None),
         ('TimeManager', 8, {'Fixed Timestep': 0.02, 'm_TimeScale': 1.0}),
