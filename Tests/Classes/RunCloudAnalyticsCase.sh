@@ -27,6 +27,7 @@ rm -f "$record"
 appid="local.00000000000000000000000000000000"
 
 start_server() { # log file
+  : > "$1" # the background job may open it after the loop first reads it
   "$serve" 110 --config "$appid.json" "$config" '"c1"' --record "$record" > "$1" 2>&1 &
   server=$!
   port=""

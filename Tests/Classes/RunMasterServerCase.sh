@@ -25,6 +25,8 @@ finish() {
 }
 . "$(dirname "$0")/NetworkCaseWaits.sh"
 
+# Emptied first: an earlier run's ports must not be read before the server writes its own.
+: > "$mlog"
 "$master" 40 > "$mlog" 2>&1 &
 mpid=$!
 wait_for "$mlog" "^port [0-9]" || finish "the master server did not start"

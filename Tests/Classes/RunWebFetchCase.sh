@@ -12,6 +12,7 @@ rm -rf "$bundle"
   || { echo "content build failed"; exit 1; }
 
 serverlog="$bundle-server.log"
+: > "$serverlog" # an earlier run's port must not be read before the server writes its own
 "$serve" 90 > "$serverlog" 2>&1 &
 server=$!
 port=""

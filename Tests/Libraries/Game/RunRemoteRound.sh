@@ -26,6 +26,7 @@ analytics_config="$bundle-analytics-config.json"
 printf '%s' '{"connect":{"events_end_point":"http://127.0.0.1:@PORT@/events","session":{"grouping":{"max_num_in_queue":1}}}}' > "$analytics_config"
 analytics_record="$bundle-analytics-record.txt"
 rm -f "$analytics_record"
+: > "$bundle-analytics-server.log" # no earlier run's port read before the server writes its own
 "$serve" 110 --config local.00000000000000000000000000000000.json "$analytics_config" '"a1"' --record "$analytics_record" > "$bundle-analytics-server.log" 2>&1 &
 analytics_server=$!
 analytics_port=""

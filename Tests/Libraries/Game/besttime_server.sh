@@ -3,6 +3,9 @@
 # background, logging to LOG, and sets $server (its process) and $port once
 # it listens; it gives up after five seconds.
 start_besttime_server() {
+  # Emptied here, not only by the background job's redirection: that job may
+  # start after the loop below has read an earlier run's port from the file.
+  : > "$1"
   python3 "$(dirname "${BASH_SOURCE[0]}")/besttime_server.py" 100 "${@:2}" > "$1" 2>&1 &
   server=$!
   port=""
