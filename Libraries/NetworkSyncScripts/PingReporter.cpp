@@ -1,6 +1,8 @@
 // "NetworkSyncScripts.dll": a behaviour that pings 127.0.0.1 once and logs
 // the time the echo took when it is done, and logs each new status of the
-// connection test. A test script for Ping and Network.TestConnection.
+// connection test; once that test has its answer it starts a NAT type test
+// and logs each new status of that one. A test script for Ping,
+// Network.TestConnection and Network.TestConnectionNAT.
 #include <cstdio>
 
 #include "Libraries/NetworkSyncScripts/NetworkSyncImage.h"
@@ -21,14 +23,19 @@ public:
     void Update()
     {
         // The tester connects back to the port this system serves on.
-        const int32_t status = NorvaEngine::NetworkPlayer::Internal_GetLocalPort() != 0 ? NorvaEngine::Network::TestConnection() : -1;
-        if (status != m_TestStatus)
+        if (!m_NATTest)
         {
-            m_TestStatus = status;
-            char line[64];
-            std::snprintf(line, sizeof(line), "Connection test status %d", status);
-            NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+            const int32_t status = NorvaEngine::NetworkPlayer::Internal_GetLocalPort() != 0 ? NorvaEngine::Network::TestConnection() : -1;
+            ReportStatus("Connection test status %d", status);
+            // A test run anew forgets the last one's answer: the NAT test starts once.
+            if (status != -1)
+            {
+                m_NATTest = true;
+                ReportStatus("NAT test status %d", NorvaEngine::Network::TestConnectionNATForced(true));
+            }
         }
+        else
+            ReportStatus("NAT test status %d", NorvaEngine::Network::TestConnectionNAT());
         if (m_Ping == nullptr || !m_Ping->get_isDone())
             return;
         char text[128];
@@ -41,6 +48,17 @@ public:
 private:
     NorvaEngine::Ping* m_Ping = nullptr;
     int32_t m_TestStatus = -1;
+    bool m_NATTest = false;
+
+    void ReportStatus(const char* format, int32_t status)
+    {
+        if (status == m_TestStatus)
+            return;
+        m_TestStatus = status;
+        char line[64];
+        std::snprintf(line, sizeof(line), format, status);
+        NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+    }
 
     TRX_DECLARE_CLASS(PingReporter, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Start, Update)

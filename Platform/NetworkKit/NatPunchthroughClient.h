@@ -1,7 +1,9 @@
 #pragma once
-// NAT punch-through and NAT type detection: this build has no facilitator,
-// so opening a path fails at once (73, this side the initiator) and a type
-// detection reports nothing.
+// NAT punch-through and NAT type detection. This build has no facilitator,
+// so opening a path fails at once (73, this side the initiator). A type
+// detection asks the tester, over the attached peer's connection to it, with
+// the kit's request (107); the tester judges the type from its side and
+// answers 108 with the type in byte 1.
 #include "Platform/NetworkKit/RakPeerInterface.h"
 
 namespace RakNet
@@ -16,6 +18,7 @@ public:
 class NatTypeDetectionClient : public PluginInterface
 {
 public:
-    void DetectNATType(const SystemAddress&) {}
+    // False when no peer is attached or the request could not be sent.
+    bool DetectNATType(const SystemAddress& tester);
 };
 } // namespace RakNet

@@ -75,7 +75,8 @@ void ConnectionTester::StartTest()
     }
     RakNet::BitStream request;
     request.Write(kPublicAddressTestRequest);
-    request.Write(m_LocalPort);
+    // The tester reads the port as a 32-bit integer.
+    request.Write(int32_t(m_LocalPort));
     m_Peer->Send(&request, RakNet::HIGH_PRIORITY, RakNet::RELIABLE, 0, m_Tester, false);
     TesterLogInfo(Format("Connection Tester requesting test on external IP and port %d", int(m_LocalPort)));
 }

@@ -37,8 +37,13 @@ public:
     RakNet::RakPeerInterface* GetPeer() const { return m_Peer; }
     int32_t GetStatus() const { return m_Status; }
     int32_t GetTestKind() const { return m_TestKind; }
-    // The tester connected back: reachable from outside.
-    void NoteConnectedBack() { m_Status = 2; }
+    // The tester connected back: reachable from outside, and the test ends
+    // (a finished test never times out).
+    void NoteConnectedBack()
+    {
+        m_Status = 2;
+        m_TestKind = kTestFinished;
+    }
     // A test lasting this long or more is ended.
     static constexpr double kTimeoutSeconds = 61.0;
 

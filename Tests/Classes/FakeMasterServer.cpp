@@ -2,13 +2,18 @@
 // kit, on 127.0.0.1:
 //   fake_master_server SECONDS
 // It prints "port N" and "tester port N" (the ports the kernel gave it).
-// The tester answers a public address test (253) with 254. The master keeps the rows hosts
+// The tester answers a public address test (253, the port to reach) by
+// connecting back from its own port to that port of the asking address, and
+// closes that connection once it stands (254 instead when it cannot be
+// made); it answers a NAT type detection (107) with a port-restricted cone
+// (108, 3), as though it saw this system's replies from one port only. The
+// master keeps the rows hosts
 // register (answering each new row with its identifier, message 200) and
 // answers a query with the rows of that table: four columns of its own,
 // the eight a host sends, and the host's GUID. A row without addresses gets
 // the address it came from, as a master server that sees its hosts does.
-// It ends after answering a query (and a short while to deliver it) or
-// after SECONDS.
+// It ends after answering both a host-list query and a NAT type detection
+// (and a short while to deliver them) or after SECONDS.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -134,6 +139,14 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     auto end = start + std::chrono::seconds(seconds);
     bool answered = false;
+    bool natAnswered = false;
+    // The connect-back of a public address test and whom to tell when it fails.
+    SystemAddress connectBack = UNASSIGNED_SYSTEM_ADDRESS;
+    SystemAddress asker = UNASSIGNED_SYSTEM_ADDRESS;
+    auto endSoon = [&] {
+        if (answered && natAnswered)
+            end = std::min(end, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    };
     while (std::chrono::steady_clock::now() < end)
     {
         while (Packet* packet = peer.ReceiveIgnoreRPC())
@@ -181,9 +194,8 @@ int main(int argc, char** argv)
                 }
                 Reply(peer, reply, packet->systemAddress);
                 std::printf("answered a query for '%s' from %s\n", table.c_str(), from.c_str());
-                if (!answered)
-                    end = std::min(end, std::chrono::steady_clock::now() + std::chrono::seconds(1));
                 answered = true;
+                endSoon();
             }
             else
                 std::printf("message %u from %s\n", unsigned(id), from.c_str());
@@ -194,11 +206,45 @@ int main(int argc, char** argv)
         {
             const uint8_t id = packet->length > 0 ? packet->data[0] : 0;
             std::printf("tester got message %u from %s\n", unsigned(id), packet->systemAddress.ToString().c_str());
-            if (id == 253)
+            BitStream in(packet->data, packet->length, false);
+            in.IgnoreBits(8);
+            int32_t port = 0;
+            if (id == 253 && in.Read(port) && port > 0 && port <= 65535)
+            {
+                connectBack = packet->systemAddress;
+                connectBack.port = uint16_t(port);
+                asker = packet->systemAddress;
+                if (!tester.Connect(connectBack.ToString(false).c_str(), connectBack.port, nullptr, 0, 0, 4, 500, 0))
+                    connectBack = UNASSIGNED_SYSTEM_ADDRESS;
+            }
+            if (id == 253 && connectBack == UNASSIGNED_SYSTEM_ADDRESS)
             {
                 BitStream answer;
                 answer.Write(uint8_t(254));
                 Reply(tester, answer, packet->systemAddress);
+            }
+            else if (id == ID_CONNECTION_REQUEST_ACCEPTED && packet->systemAddress == connectBack)
+            {
+                std::printf("tester connected back to %s\n", connectBack.ToString().c_str());
+                tester.CloseConnection(connectBack, true, 0, LOW_PRIORITY);
+                connectBack = UNASSIGNED_SYSTEM_ADDRESS;
+            }
+            else if (id == ID_CONNECTION_ATTEMPT_FAILED && packet->systemAddress == connectBack)
+            {
+                BitStream answer;
+                answer.Write(uint8_t(254));
+                Reply(tester, answer, asker);
+                connectBack = UNASSIGNED_SYSTEM_ADDRESS;
+            }
+            else if (id == ID_NAT_TYPE_DETECTION_REQUEST)
+            {
+                const uint8_t portRestrictedCone = 3;
+                BitStream answer;
+                answer.Write(uint8_t(ID_NAT_TYPE_DETECTION_RESULT));
+                answer.Write(portRestrictedCone);
+                Reply(tester, answer, packet->systemAddress);
+                natAnswered = true;
+                endSoon();
             }
             std::fflush(stdout);
             tester.DeallocatePacket(packet);
@@ -207,5 +253,5 @@ int main(int argc, char** argv)
     }
     tester.Shutdown(100, 0, 0);
     peer.Shutdown(100, 0, 0);
-    return answered ? 0 : 1;
+    return answered && natAnswered ? 0 : 1;
 }

@@ -8,8 +8,10 @@
 # it, and logs each host of the reply. Another script pings 127.0.0.1 and
 # logs the time (where this machine lets the process open no echo socket,
 # the ping ends with that error and is not checked); the player is pointed at
-# the fake's connection tester (-connectionTester), whose answer the script
-# reads as the test's status 3. Every wait is bounded.
+# the fake's connection tester (-connectionTester), which connects back to the
+# port the player serves on (the script reads status 2, reachable from
+# outside) and then, asked by the script's NAT type test, reports a
+# port-restricted cone (status 5). Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; master="$5"
 rm -rf "$bundle" "$bundle"-data
@@ -50,13 +52,16 @@ if ! grep -q "Cannot open socket" "$alog"; then
   grep -q "Ping to 127.0.0.1 done in [0-9][0-9]* ms" "$alog" || finish "the ping to 127.0.0.1 got no time"
 fi
 wait_for "$mlog" "^tester got message 253 from 127.0.0.1:" || finish "the tester was asked for no test"
-wait_for "$alog" "Connection test status 3" || finish "the script did not read the tester's answer"
+wait_for "$mlog" "^tester connected back to 127.0.0.1:$port\$" || finish "the tester did not connect back to the player's port"
+wait_for "$alog" "Connection test status 2" || finish "the script did not read that the tester reached it"
+wait_for "$mlog" "^tester got message 107 from 127.0.0.1:" || finish "the tester was asked for no NAT type"
+wait_for "$alog" "NAT test status 5" || finish "the script did not read the NAT type the tester saw"
 wait "$mpid" || finish "the master server did not end well"
 mpid=""
 kill -TERM "$apid" 2> /dev/null
 wait_gone "$apid" || finish "the player did not stop"
 apid=""
-for line in "Connection test status -2" "No connection tester address" "Failed to reach the master server" "Unknown message from master server" "Received malformed data" "Malformed data inside"; do
+for line in "Connection test status -2" "NAT test status -2" "Timeout during connection test" "No connection tester address" "Failed to reach the master server" "Unknown message from master server" "Received malformed data" "Malformed data inside"; do
   grep -q -- "$line" "$alog" && finish "the player logged: $line"
 done
 exit 0

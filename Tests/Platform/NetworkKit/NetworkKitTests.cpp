@@ -346,6 +346,19 @@ TEST(NatPunchthroughTest, OpeningAPathFailsAtOnceAsTheInitiator)
     EXPECT_FALSE(client.OpenNAT(RakNetGUID{99, 0}, LoopbackAddress(50005)));
 }
 
+TEST(NatTypeDetectionTest, TheRequestGoesToTheTesterOverTheAttachedPeer)
+{
+    FakePeer peer;
+    NatTypeDetectionClient client;
+    EXPECT_FALSE(client.DetectNATType(LoopbackAddress(10737)));
+    peer.AttachPlugin(&client);
+    ASSERT_TRUE(client.DetectNATType(LoopbackAddress(10737)));
+    ASSERT_EQ(peer.sent.size(), 1u);
+    EXPECT_EQ(peer.sent[0].data, std::vector<uint8_t>{ID_NAT_TYPE_DETECTION_REQUEST});
+    EXPECT_EQ(peer.sent[0].target, LoopbackAddress(10737));
+    peer.DetachPlugin(&client);
+}
+
 TEST(HandshakeTest, MessagesRoundTripAndAnythingElseIsRefused)
 {
     BitStream request;

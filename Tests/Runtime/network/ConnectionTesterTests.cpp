@@ -68,7 +68,7 @@ TEST_F(ConnectionTesterTest, AnAlreadyConnectedAnswerStartsTheTestAgainAndTheTes
     EXPECT_EQ(fake.tester->Update(), -1);
     // The public address test asks for a connection back to the local port.
     ASSERT_EQ(fake.peer().sent.size(), 1u);
-    EXPECT_EQ(fake.peer().sent[0].data, (std::vector<uint8_t>{253, 0x1e, 0x61}));
+    EXPECT_EQ(fake.peer().sent[0].data, (std::vector<uint8_t>{253, 0, 0, 0x1e, 0x61}));
     FakeWallSeconds() += 60.9;
     EXPECT_EQ(fake.tester->Update(), -1);
     LogCapture log;
@@ -110,6 +110,8 @@ TEST_F(ConnectionTesterTest, TheManagerRunsOneTestAtATimeAndReadsItsAnswersEachF
     manager->FrameUpdate();
     EXPECT_EQ(manager->GetConnectionTestStatus(), 2);
     EXPECT_FALSE(manager->GetConnectionTester()->GetPeer()->IsActive());
+    // Ended, so its timeout never turns the answer into an error.
+    EXPECT_EQ(manager->GetConnectionTester()->GetTestKind(), ConnectionTester::kTestFinished);
 }
 
 // Whether this process may send an echo at all: an unprivileged datagram
