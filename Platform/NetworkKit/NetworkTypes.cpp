@@ -1,6 +1,8 @@
 #include "Platform/NetworkKit/NetworkTypes.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -18,6 +20,21 @@ namespace RakNet
 {
 const SystemAddress UNASSIGNED_SYSTEM_ADDRESS = {};
 const RakNetGUID UNASSIGNED_RAKNET_GUID = {};
+
+bool LookupHostIPv4(const char* host, SystemAddress& address)
+{
+    if (host == nullptr || host[0] == '\0')
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
+    address.binaryAddress = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return true;
+}
 
 std::string SystemAddress::ToString(bool withPort) const
 {

@@ -71,6 +71,11 @@ struct SystemAddress
 };
 extern const SystemAddress UNASSIGNED_SYSTEM_ADDRESS;
 
+// The kit's name lookup: the first IPv4 address of the host name (or dotted
+// text) into the address, its port kept. False, the address unchanged, for
+// an empty name or one that does not resolve.
+bool LookupHostIPv4(const char* host, SystemAddress& address);
+
 struct RakNetGUID
 {
     uint64_t g = ~uint64_t(0);

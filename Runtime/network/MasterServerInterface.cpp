@@ -15,8 +15,8 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
-#include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/network/AddressSwitch.h"
 #include "Runtime/network/NetworkManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
@@ -76,17 +76,6 @@ std::vector<std::string> ListInterfaceAddresses()
 }
 
 MasterServerInterface::InterfaceLister s_InterfaceLister = &ListInterfaceAddresses;
-
-// Only what prints reaches the log: a master server's text is not trusted.
-std::string Printable(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
-            out.push_back(c);
-    return out;
-}
 
 RakNet::DatabaseCellUpdate Cell(const char* name, RakNet::DatabaseCellType type)
 {
@@ -193,21 +182,7 @@ void MasterServerInterface::ApplyCommandLineAddress()
     if (m_CommandLineApplied)
         return;
     m_CommandLineApplied = true;
-    if (!HasCommandLineArgument("masterServer"))
-        return;
-    const std::string text = GetFirstCommandLineValue("masterServer");
-    const size_t colon = text.rfind(':');
-    char* end = nullptr;
-    const long port = colon != std::string::npos ? std::strtol(text.c_str() + colon + 1, &end, 10) : -1;
-    RakNet::SystemAddress address;
-    if (colon == std::string::npos || end == text.c_str() + colon + 1 || *end != '\0' || port < 1 || port > 65535 ||
-        !address.FromString(text.substr(0, colon).c_str()) || address.binaryAddress == 0)
-    {
-        ErrorString(Format("-masterServer needs IPV4:PORT, not '%s'", Printable(text).c_str()));
-        return;
-    }
-    address.port = uint16_t(port);
-    m_MasterServerAddress = address;
+    ReadAddressSwitch("masterServer", m_MasterServerAddress);
 }
 
 bool MasterServerInterface::ConnectForRegistration()
@@ -510,7 +485,7 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         {
             std::string text(length, '\0');
             in.ReadBytes(text.data(), length);
-            LogStringMsg(Format("Message from master server: %s", Printable(text).c_str()));
+            LogStringMsg(Format("Message from master server: %s", PrintableText(text).c_str()));
         }
         return;
     }
@@ -561,7 +536,7 @@ void MasterServerInterface::ReadHostList(const RakNet::Packet& packet)
                 for (size_t at = 0; at < ip->text.size(); at += kHostAddressSlot)
                 {
                     const std::string slot = ip->text.substr(at, kHostAddressSlot);
-                    const std::string address = Printable(slot.substr(0, slot.find('\0')));
+                    const std::string address = PrintableText(slot.substr(0, slot.find('\0')));
                     if (address.empty())
                         break;
                     host.IP.push_back(address);

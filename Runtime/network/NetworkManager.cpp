@@ -14,6 +14,7 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/network/AddressSwitch.h"
 #include "Runtime/network/ConnectionTester.h"
 #include "Runtime/network/MasterServerInterface.h"
 #include "Runtime/network/NetworkView.h"
@@ -309,7 +310,7 @@ int NetworkManager::ConnectToServer(const std::string& host, uint16_t port, cons
     }
     if (m_UseProxy)
     {
-        if (m_ProxyAddress.binaryAddress == 0)
+        if (m_ProxyAddress.binaryAddress == 0 && !RakNet::LookupHostIPv4(m_DefaultProxyHost.c_str(), m_ProxyAddress))
         {
             LogErrorAlways("Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
             return -2;
@@ -378,6 +379,11 @@ void NetworkManager::ApplyCommandLineSession()
 {
     m_CommandLineApplied = true;
     const std::string password = GetFirstCommandLineValue("networkPassword");
+    // The outside servers' settings, before anything connects: a client
+    // named a proxy reaches its server through it.
+    if (ReadAddressSwitch("networkProxy", m_ProxyAddress))
+        m_UseProxy = true;
+    ReadAddressSwitch("natFacilitator", m_FacilitatorAddress);
     if (HasCommandLineArgument("networkServer"))
     {
         const std::string text = GetFirstCommandLineValue("networkServer");
@@ -388,19 +394,9 @@ void NetworkManager::ApplyCommandLineSession()
         else
             StartServer(uint16_t(port), kCommandLineServerConnections, password);
     }
-    if (HasCommandLineArgument("connectionTester"))
-    {
-        // A test hook naming the connection tester; a test starts at once.
-        const std::string text = GetFirstCommandLineValue("connectionTester");
-        RakNet::SystemAddress tester;
-        if (!tester.FromString(text.c_str()) || tester.binaryAddress == 0 || tester.port == 0)
-            LogErrorAlways(Format("-connectionTester needs IPV4:PORT, not '%s'", text.c_str()));
-        else
-        {
-            m_ConnTesterAddress = tester;
-            TestConnection(true, false);
-        }
-    }
+    // A test hook naming the connection tester; a test starts at once.
+    if (ReadAddressSwitch("connectionTester", m_ConnTesterAddress))
+        TestConnection(true, false);
     if (HasCommandLineArgument("networkConnect"))
     {
         const std::string text = GetFirstCommandLineValue("networkConnect");

@@ -150,10 +150,13 @@ public:
     // the named addresses connects to it; none for 6 seconds ends it.
     void StartInternalConnectAttempt(const std::vector<RakNet::SystemAddress>& targets, const std::string& password);
 
-    // Proxy settings.
+    // Proxy settings. The default proxy host (empty here, so nothing is
+    // looked up) names the proxy while its address is unset.
     void SetProxy(const RakNet::SystemAddress& proxy, bool useProxy, const std::string& password);
     bool GetUseProxy() const { return m_UseProxy; }
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetDefaultProxyHost(const std::string& host) { m_DefaultProxyHost = host; }
+    const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
 
     int32_t GetPeerType() const { return m_PeerType; }
     const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
@@ -303,6 +306,7 @@ private:
     RakNet::SystemAddress m_ProxyAddress;
     bool m_UseProxy = false;
     std::string m_ProxyPassword;
+    std::string m_DefaultProxyHost;
     uint16_t m_RelayPort = 0;
 
     float m_LastSendTime = -1.0f;

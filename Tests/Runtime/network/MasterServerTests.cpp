@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/network/MasterServerInterface.h"
 #include "Tests/Runtime/network/NetworkTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -236,14 +235,7 @@ TEST_F(MasterServerTest, TheCommandLineNamesTheMasterServerUnlessAScriptDid)
         {"127.0.0.2:0", "0.0.0.0:23466", "-masterServer needs IPV4:PORT, not '127.0.0.2:0'"},
         {"0.0.0.0:23466", "0.0.0.0:23466", "-masterServer needs IPV4:PORT, not '0.0.0.0:23466'"},
     };
-    struct Restore
-    {
-        ~Restore()
-        {
-            const char* none[] = {"test"};
-            ParseCommandLine(1, none);
-        }
-    } restore;
+    CommandLineRestore restore;
     for (const Case& c : cases)
     {
         const char* args[] = {"test", "-masterServer", c.value};

@@ -319,6 +319,61 @@ TEST_F(NetworkManagerTest, ViewIDBatchRequestsComeFromPlayersAndAreCapped)
     EXPECT_EQ(manager->GetAllocator().CountBatchesOf(1), 2 + NetworkManager::kMaxRequestedBatchesPerPlayer);
 }
 
+TEST_F(NetworkManagerTest, TheCommandLineNamesTheProxyAndTheFacilitatorBeforeAnythingConnects)
+{
+    struct Case
+    {
+        const char* proxy;
+        const char* facilitator;
+        const char* connectsTo;   // the proxy when one was named, else the server
+        const char* facilitatorAddress;
+        std::vector<const char*> errors;
+    };
+    const Case cases[] = {
+        {"127.0.0.2:7000", "127.0.0.3:7001", "127.0.0.2:7000", "127.0.0.3:7001", {}},
+        {"proxy.example:7000", "127.0.0.3:0", "127.0.0.1:6000", "0.0.0.0:50005",
+         {"-networkProxy needs IPV4:PORT, not 'proxy.example:7000'", "-natFacilitator needs IPV4:PORT, not '127.0.0.3:0'"}},
+        {"127.0.0.2:7000\x1b[2J", "0.0.0.0:7001", "127.0.0.1:6000", "0.0.0.0:50005",
+         {"-networkProxy needs IPV4:PORT, not '127.0.0.2:7000[2J'", "-natFacilitator needs IPV4:PORT, not '0.0.0.0:7001'"}},
+    };
+    CommandLineRestore restore;
+    for (const Case& c : cases)
+    {
+        const char* args[] = {"test", "-networkProxy", c.proxy, "-natFacilitator", c.facilitator, "-networkConnect", "127.0.0.1:6000"};
+        ParseCommandLine(7, args);
+        NetworkManager* manager = MakeManager(true);
+        LogCapture log;
+        manager->FrameUpdate();
+        const bool proxied = c.errors.empty();
+        EXPECT_EQ(manager->GetUseProxy(), proxied) << c.proxy;
+        ASSERT_EQ(Fake(manager).connects.size(), 1u) << c.proxy;
+        EXPECT_EQ(Fake(manager).connects[0].ToString(), c.connectsTo) << c.proxy;
+        EXPECT_EQ(manager->GetFacilitatorAddress().ToString(), c.facilitatorAddress) << c.proxy;
+        EXPECT_EQ(log.Count("Sent connect request to proxy at 127.0.0.2:7000"), proxied ? 1u : 0u) << c.proxy;
+        for (const char* error : c.errors)
+            EXPECT_EQ(log.Count(error), 1u) << error;
+    }
+}
+
+TEST_F(NetworkManagerTest, AnUnsetProxyAddressComesFromTheDefaultProxyHost)
+{
+    NetworkManager* manager = MakeManager(true);
+    SystemAddress unset;
+    unset.binaryAddress = 0;
+    unset.port = 10746;
+    manager->SetProxy(unset, true, "");
+    {
+        LogCapture log;
+        EXPECT_EQ(manager->ConnectToServer("127.0.0.1", 6000, ""), -2) << "no default host is set";
+        EXPECT_EQ(log.Count("Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server."), 1u);
+    }
+    manager->SetDefaultProxyHost("127.0.0.4");
+    EXPECT_EQ(manager->ConnectToServer("127.0.0.1", 6000, ""), 0);
+    ASSERT_EQ(Fake(manager).connects.size(), 1u);
+    EXPECT_EQ(Fake(manager).connects[0].ToString(), "127.0.0.4:10746");
+    EXPECT_EQ(manager->GetProxyAddress().ToString(), "127.0.0.4:10746");
+}
+
 TEST_F(NetworkManagerTest, FuzzedBytesOfEveryIdChangeNothingUnsafely)
 {
     // Short and garbled payloads for every id reach the manager as server

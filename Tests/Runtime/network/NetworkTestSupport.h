@@ -14,8 +14,19 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/network/NetworkManager.h"
 #include "Tests/Platform/NetworkKit/FakePeer.h"
+
+// A test that gives the process a command line leaves it empty again.
+struct CommandLineRestore
+{
+    ~CommandLineRestore()
+    {
+        const char* none[] = {"test"};
+        ParseCommandLine(1, none);
+    }
+};
 
 struct ScriptMessage
 {
