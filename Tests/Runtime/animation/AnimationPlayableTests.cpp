@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/director/DirectorPlayer.h"
@@ -21,6 +26,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 #include "Tests/common/LogCapture.h"
 #include "Tools/content/ContentAnimationClip.h"
@@ -29,6 +35,33 @@ namespace
 {
 std::vector<float> s_EvaluatedX;
 } // namespace
+
+// The engine's image defines no managed class for the animation node kinds;
+// these stand in for them, laid out like every playable value: the handle
+// record and its version.
+namespace AnimationPlayableCastClasses
+{
+template<int Kind>
+struct HandleValue
+{
+    void* m_Handle = nullptr;
+    int32_t m_Version = 0;
+};
+using AnimationClipPlayable = HandleValue<0>;
+using AnimationPlayable = HandleValue<1>;
+
+template<class T>
+void RegisterHandleValue(const char* name)
+{
+    trx::RegisterClass<T>("NorvaEngine.dll", "NorvaEngine.Experimental.Director", name).PointerFree().Field("m_Version", &T::m_Version, trx::kFieldPrivate);
+}
+void RegisterCastClasses()
+{
+    RegisterHandleValue<AnimationClipPlayable>("AnimationClipPlayable");
+    RegisterHandleValue<AnimationPlayable>("AnimationPlayable");
+}
+const bool kCastClassesAdded = trx::AddImageRegistration(&RegisterCastClasses);
+} // namespace AnimationPlayableCastClasses
 
 // Evaluates its graph after phase 2 and records the first position's x.
 class EvaluatingPlayer : public DirectorPlayer
@@ -217,6 +250,33 @@ TEST_F(AnimationPlayables, ClipPlayableWithoutAClipLeavesValuesUnwritten)
     frame = {3, 0.7, 0.6, 1.0f, 0, nullptr};
     timed->PrepareFrame(frame, nullptr);
     EXPECT_NEAR(0.45f, timed->GetTime(), 1e-6);
+}
+
+TEST_F(AnimationPlayables, ClipPlayableCastsToItsOwnClassAndAnimationPlayableButNotPlayable)
+{
+    ScopedManagedManager manager({"NorvaEngine.dll"});
+    const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
+    ASSERT_NE(nullptr, classes.animationClipPlayable);
+    ASSERT_NE(nullptr, classes.animationPlayable);
+    ASSERT_TRUE(AnimationPlayableCastClasses::kCastClassesAdded);
+    AnimationClipPlayable* clip = ClipPlayable(0, 0.0f);
+    const PlayableHandle handle = clip->GetHandle();
+    for (ScriptingClassPtr klass : {classes.animationClipPlayable, classes.animationPlayable})
+    {
+        ScriptingObjectPtr cast = clip->CastTo(klass);
+        ASSERT_NE(nullptr, cast) << GetManagedClassName(klass);
+        EXPECT_EQ(klass, GetManagedObjectClass(cast));
+        const auto* value = static_cast<const AnimationPlayableCastClasses::AnimationPlayable*>(UnboxManagedValue(cast));
+        EXPECT_EQ(static_cast<void*>(handle.node), value->m_Handle);
+        EXPECT_EQ(int32_t(handle.version), value->m_Version);
+    }
+    ASSERT_NE(nullptr, GetCoreScriptingClasses().playable);
+    EXPECT_EQ(nullptr, clip->CastTo(GetCoreScriptingClasses().playable));
+    EXPECT_EQ(nullptr, clip->CastTo(nullptr));
+    // A mixer is an animation playable, never a clip playable.
+    AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+    EXPECT_NE(nullptr, mixer->CastTo(classes.animationPlayable));
+    EXPECT_EQ(nullptr, mixer->CastTo(classes.animationClipPlayable));
 }
 
 TEST_F(AnimationPlayables, PlayerLoopAdvancesSharedAndPausedClipsAndThePlayerEvaluatesAfterPhaseTwo)
