@@ -8,10 +8,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/animation/director/DirectorPlayer.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/threads/AtomicStack.h"
 #include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/loop/TimeManager.h"
@@ -266,6 +268,12 @@ void PrepareFrameVisitor(const FrameData& frame, Playable* node, Playable* paren
     node->PrepareFrame(frame, parent);
 }
 
+void ReportPlayableGraphTooDeep()
+{
+    ErrorString(Format("A playing graph reaches more than %d playables in a row, or has inputs that form a loop: its walk stops at that depth.",
+                       kMaxPlayableGraphDepth));
+}
+
 void TraversePlayableGraph(PlayableTraversal& traversal, const FrameData& frame, Playable* node, Playable* parent, void* a1, void* a2, void* a3, float weight)
 {
     if (node == nullptr)
@@ -274,6 +282,8 @@ void TraversePlayableGraph(PlayableTraversal& traversal, const FrameData& frame,
     {
         traversal.topologyHash = 0;
         traversal.allCanRunInJob = 1;
+        traversal.depth = 0;
+        traversal.depthExceeded = 0;
         if (!node->CanProcessInJob())
             traversal.allCanRunInJob = 0;
     }
@@ -296,10 +306,17 @@ void TraversePlayableGraph(PlayableTraversal& traversal, const FrameData& frame,
         traversal.topologyHash ^= r == 0 ? h : (h << r) | (h >> (64 - r));
         if (input.playable == nullptr)
             continue;
-        if (traversal.followPlayingInputs != 0 && input.playable->GetPlayState() == kPlayStatePlaying)
-            TraversePlayableGraph(traversal, frame, input.playable, node, a1, a2, a3, weight * input.weight);
-        else if (input.weight > 0.0f)
-            TraversePlayableGraph(traversal, frame, input.playable, node, a1, a2, a3, weight * input.weight);
+        const bool follow = (traversal.followPlayingInputs != 0 && input.playable->GetPlayState() == kPlayStatePlaying) || input.weight > 0.0f;
+        if (!follow)
+            continue;
+        if (traversal.depth + 1 >= kMaxPlayableGraphDepth)
+        {
+            traversal.depthExceeded = 1;
+            continue;
+        }
+        ++traversal.depth;
+        TraversePlayableGraph(traversal, frame, input.playable, node, a1, a2, a3, weight * input.weight);
+        --traversal.depth;
     }
 }
 
@@ -623,6 +640,9 @@ void DirectorManager::WalkEntry(PhaseEntry& entry)
     TraversePlayableGraph(traversal, frame, entry.root, nullptr, nullptr, nullptr, nullptr, 1.0f);
     if (traversal.topologyHash != entry.topologyHash)
     {
+        // Told once for each shape the graph takes, not every frame.
+        if (traversal.depthExceeded != 0)
+            ReportPlayableGraphTooDeep();
         frame.flags |= kFrameTopologyChanged;
         if (entry.player != nullptr)
             entry.player->OnGraphTopologyChanged(frame, entry.root, entry.outputIndex);
