@@ -251,9 +251,14 @@ void AnimationPlayable::DestroyTree(MemoryLabel label)
             tree.push_back(child);
         }
     for (AnimationPlayable* playable : tree)
+    {
         for (int32_t i = 0; i < playable->GetInputCount(); ++i)
             if (playable->GetInput(i) != nullptr)
                 Playable::Disconnect(playable, i);
+        for (int32_t o = 0; o < playable->GetOutputCount(); ++o)
+            if (Playable* output = playable->GetOutput(o); output != nullptr && (output->GetLifecycleFlags() & kPlayableQueuedForDestruction) != 0)
+                playable->SetOutput(nullptr, o);
+    }
     for (AnimationPlayable* playable : tree)
         playable->Destroy(label);
 }
@@ -506,8 +511,9 @@ void AnimationClipPlayable::CollectClipEventRanges(dynamic_array<AnimationClipEv
         range.weight = weight;
         range.speed = speed * eventContext.speedMultiplier;
 
-        const float clipLength = clip->GetLength();
-        const float length = clipLength != 0.0f ? clipLength : 1.0f;
+        // The clip's length as SetClip took it on the main thread: this may
+        // run in an evaluation job.
+        const float length = m_Duration != 0.0 ? float(m_Duration) : 1.0f;
         const float offset = muscle.m_CycleOffset + cycleOffset;
         const bool negative = m_Time < 0.0f;
         float position = 0.0f, previousCycles = 0.0f, currentCycles = 0.0f;
