@@ -116,20 +116,32 @@ struct RangedJob
     unsigned itemsPerJob;
 };
 
-void RunRange(void* userData, unsigned job)
+void RunRangeOf(const RangedJob& ranged, unsigned range)
 {
-    const RangedJob& ranged = *static_cast<const RangedJob*>(userData);
-    const unsigned first = job * ranged.itemsPerJob;
+    const unsigned first = range * ranged.itemsPerJob;
     const unsigned last = std::min(ranged.itemCount, first + ranged.itemsPerJob);
     for (unsigned i = first; i < last; ++i)
         ranged.perItem(ranged.context, i);
 }
 
-void ScheduleRanged(JobFence& fence, RangedJob& ranged)
+// Job j runs range j + 1: the first range is the caller's own.
+void RunLaterRange(void* userData, unsigned job)
 {
+    RunRangeOf(*static_cast<const RangedJob*>(userData), job + 1);
+}
+
+// The calling thread would only wait for the jobs, so it takes the first
+// range itself and hands the job system the rest: a frame of a few records
+// schedules no job at all. The fence must be synced before ranged goes.
+void RunRanged(JobFence& fence, RangedJob& ranged)
+{
+    if (ranged.itemCount == 0)
+        return;
     const int jobs = std::max(1, ComputeJobCount(int(ranged.itemCount), kRecordsPerJob));
     ranged.itemsPerJob = (ranged.itemCount + unsigned(jobs) - 1) / unsigned(jobs);
-    ScheduleJobForEach(fence, &RunRange, &ranged, unsigned(jobs), nullptr);
+    if (jobs > 1)
+        ScheduleJobForEach(fence, &RunLaterRange, &ranged, unsigned(jobs - 1), nullptr);
+    RunRangeOf(ranged, 0);
 }
 
 struct SlotFunction
@@ -568,8 +580,9 @@ void DirectorManager::AdvanceRecords(const dynamic_array<PlayRecord*>& records, 
     AdvanceJob job = {records.data(), scaledDelta, unscaledDelta, time != nullptr ? time->GetTimeScale() : 1.0f};
     RangedJob ranged = {&AdvanceRecordJob, &job, unsigned(records.size()), 1};
     JobFence fence;
-    ScheduleRanged(fence, ranged);
-    SyncJobFence(fence);
+    RunRanged(fence, ranged);
+    if (fence.HasGroup())
+        SyncJobFence(fence);
 }
 
 void DirectorManager::AdvanceFrameTime()
@@ -667,7 +680,7 @@ void DirectorManager::ProcessPhase(int phase)
     dynamic_array<PhaseEntry>& jobEntries = m_JobEntries[phase];
     RangedJob ranged = {&WalkEntryJob, &jobEntries, unsigned(jobEntries.size()), 1};
     if (!jobEntries.empty())
-        ScheduleRanged(fence, ranged);
+        RunRanged(fence, ranged);
     dynamic_array<PhaseEntry>& mainEntries = m_MainThreadEntries[phase];
     for (size_t i = 0; i < mainEntries.size(); ++i)
         WalkEntry(mainEntries[i]);

@@ -509,3 +509,24 @@ TEST_F(DirectorTest, InputsWiredIntoALoopAreFollowedToTheDepthBoundAndToldOnce)
     // Once when it began to play, once in each frame.
     EXPECT_EQ(kMaxPlayableGraphDepth / 2 * 5, a->prepared);
 }
+
+TEST_F(DirectorTest, RecordsBeyondTheCallersOwnRangeAdvanceAndWalkInJobsAlike)
+{
+    // 70 records: the calling thread takes the first range, jobs the rest.
+    std::vector<CountingPlayable*> roots;
+    std::vector<TestDirectorPlayer*> players;
+    for (int i = 0; i < 70; ++i)
+    {
+        roots.push_back(Make());
+        players.push_back(MakePlayer());
+        players.back()->Play(roots.back()->GetHandle(), nullptr);
+    }
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    for (int i = 0; i < 70; ++i)
+    {
+        EXPECT_EQ(1 + 3, roots[size_t(i)]->prepared) << "record " << i;
+        EXPECT_EQ(3, players[size_t(i)]->GetCurrentRecord()->frame.frameId) << "record " << i;
+        EXPECT_NEAR(0.06, players[size_t(i)]->GetTime(), 1e-6) << "record " << i;
+    }
+}
