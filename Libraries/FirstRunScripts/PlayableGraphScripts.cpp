@@ -122,6 +122,21 @@ void PlayableGraphProbe::Start()
     Say("remove all inputs " + Bool(GenericMixerPlayable{c}.RemoveAllInputs()) + " c inputs " + std::to_string(c.get_inputCount()) + " input 0 valid " +
         Bool(c.GetInput(0).IsValid()));
     c.Destroy();
+
+    // Two mixers wired into each other: the time and the state are passed
+    // round the loop only to the depth bound, and destroying one takes the
+    // other with it.
+    Playable p = GenericMixerPlayable::op_Implicit(GenericMixerPlayable::Create());
+    Playable q = GenericMixerPlayable::op_Implicit(GenericMixerPlayable::Create());
+    const bool forth = Playables::Connect(p, q, 0, -1);
+    const bool back = Playables::Connect(q, p, 0, -1);
+    p.set_time(3.0);
+    p.set_state(PlayState::Paused);
+    Say("loop connected " + Bool(forth) + " " + Bool(back) + " p input is q " + Bool(Playable::op_Equality(p.GetInput(0), q)) + " q state " +
+        std::to_string(int32_t(q.get_state())));
+    p.Destroy();
+    Say("loop destroyed p valid " + Bool(p.IsValid()));
+    loopPartner = q;
 }
 
 void PlayableGraphProbe::Update()
@@ -132,6 +147,7 @@ void PlayableGraphProbe::Update()
     // The destroyed mixer took its inputs with it at the next phase start.
     Say("frame 2 destroyed input valid " + Bool(destroyedInput.IsValid()));
     Caught("frame 2 destroyed input time", [&] { destroyedInput.get_time(); });
+    Say("frame 2 loop partner valid " + Bool(loopPartner.IsValid()));
 }
 } // namespace FirstRun
 

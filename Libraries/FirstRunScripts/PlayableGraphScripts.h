@@ -14,12 +14,13 @@ class PlayableGraphProbe : public NorvaEngine::ManagedBehaviour
 public:
     int32_t frames = 0;
     NorvaEngine::Playable destroyedInput;
+    NorvaEngine::Playable loopPartner;
 
     void Start();
     void Update();
 
     TRX_DECLARE_CLASS(PlayableGraphProbe, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(frames, destroyedInput)
+    TRX_FIELDS(frames, destroyedInput, loopPartner)
     TRX_METHODS(Start, Update)
 };
 } // namespace FirstRun

@@ -8,10 +8,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/animation/director/DirectorPlayer.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/threads/AtomicStack.h"
 #include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/loop/TimeManager.h"
@@ -114,20 +116,32 @@ struct RangedJob
     unsigned itemsPerJob;
 };
 
-void RunRange(void* userData, unsigned job)
+void RunRangeOf(const RangedJob& ranged, unsigned range)
 {
-    const RangedJob& ranged = *static_cast<const RangedJob*>(userData);
-    const unsigned first = job * ranged.itemsPerJob;
+    const unsigned first = range * ranged.itemsPerJob;
     const unsigned last = std::min(ranged.itemCount, first + ranged.itemsPerJob);
     for (unsigned i = first; i < last; ++i)
         ranged.perItem(ranged.context, i);
 }
 
-void ScheduleRanged(JobFence& fence, RangedJob& ranged)
+// Job j runs range j + 1: the first range is the caller's own.
+void RunLaterRange(void* userData, unsigned job)
 {
+    RunRangeOf(*static_cast<const RangedJob*>(userData), job + 1);
+}
+
+// The calling thread would only wait for the jobs, so it takes the first
+// range itself and hands the job system the rest: a frame of a few records
+// schedules no job at all. The fence must be synced before ranged goes.
+void RunRanged(JobFence& fence, RangedJob& ranged)
+{
+    if (ranged.itemCount == 0)
+        return;
     const int jobs = std::max(1, ComputeJobCount(int(ranged.itemCount), kRecordsPerJob));
     ranged.itemsPerJob = (ranged.itemCount + unsigned(jobs) - 1) / unsigned(jobs);
-    ScheduleJobForEach(fence, &RunRange, &ranged, unsigned(jobs), nullptr);
+    if (jobs > 1)
+        ScheduleJobForEach(fence, &RunLaterRange, &ranged, unsigned(jobs - 1), nullptr);
+    RunRangeOf(ranged, 0);
 }
 
 struct SlotFunction
@@ -266,6 +280,12 @@ void PrepareFrameVisitor(const FrameData& frame, Playable* node, Playable* paren
     node->PrepareFrame(frame, parent);
 }
 
+void ReportPlayableGraphTooDeep()
+{
+    ErrorString(Format("A playing graph reaches more than %d playables in a row, or has inputs that form a loop: its walk stops at that depth.",
+                       kMaxPlayableGraphDepth));
+}
+
 void TraversePlayableGraph(PlayableTraversal& traversal, const FrameData& frame, Playable* node, Playable* parent, void* a1, void* a2, void* a3, float weight)
 {
     if (node == nullptr)
@@ -274,6 +294,8 @@ void TraversePlayableGraph(PlayableTraversal& traversal, const FrameData& frame,
     {
         traversal.topologyHash = 0;
         traversal.allCanRunInJob = 1;
+        traversal.depth = 0;
+        traversal.depthExceeded = 0;
         if (!node->CanProcessInJob())
             traversal.allCanRunInJob = 0;
     }
@@ -296,10 +318,17 @@ void TraversePlayableGraph(PlayableTraversal& traversal, const FrameData& frame,
         traversal.topologyHash ^= r == 0 ? h : (h << r) | (h >> (64 - r));
         if (input.playable == nullptr)
             continue;
-        if (traversal.followPlayingInputs != 0 && input.playable->GetPlayState() == kPlayStatePlaying)
-            TraversePlayableGraph(traversal, frame, input.playable, node, a1, a2, a3, weight * input.weight);
-        else if (input.weight > 0.0f)
-            TraversePlayableGraph(traversal, frame, input.playable, node, a1, a2, a3, weight * input.weight);
+        const bool follow = (traversal.followPlayingInputs != 0 && input.playable->GetPlayState() == kPlayStatePlaying) || input.weight > 0.0f;
+        if (!follow)
+            continue;
+        if (traversal.depth + 1 >= kMaxPlayableGraphDepth)
+        {
+            traversal.depthExceeded = 1;
+            continue;
+        }
+        ++traversal.depth;
+        TraversePlayableGraph(traversal, frame, input.playable, node, a1, a2, a3, weight * input.weight);
+        --traversal.depth;
     }
 }
 
@@ -551,8 +580,9 @@ void DirectorManager::AdvanceRecords(const dynamic_array<PlayRecord*>& records, 
     AdvanceJob job = {records.data(), scaledDelta, unscaledDelta, time != nullptr ? time->GetTimeScale() : 1.0f};
     RangedJob ranged = {&AdvanceRecordJob, &job, unsigned(records.size()), 1};
     JobFence fence;
-    ScheduleRanged(fence, ranged);
-    SyncJobFence(fence);
+    RunRanged(fence, ranged);
+    if (fence.HasGroup())
+        SyncJobFence(fence);
 }
 
 void DirectorManager::AdvanceFrameTime()
@@ -623,6 +653,9 @@ void DirectorManager::WalkEntry(PhaseEntry& entry)
     TraversePlayableGraph(traversal, frame, entry.root, nullptr, nullptr, nullptr, nullptr, 1.0f);
     if (traversal.topologyHash != entry.topologyHash)
     {
+        // Told once for each shape the graph takes, not every frame.
+        if (traversal.depthExceeded != 0)
+            ReportPlayableGraphTooDeep();
         frame.flags |= kFrameTopologyChanged;
         if (entry.player != nullptr)
             entry.player->OnGraphTopologyChanged(frame, entry.root, entry.outputIndex);
@@ -647,7 +680,7 @@ void DirectorManager::ProcessPhase(int phase)
     dynamic_array<PhaseEntry>& jobEntries = m_JobEntries[phase];
     RangedJob ranged = {&WalkEntryJob, &jobEntries, unsigned(jobEntries.size()), 1};
     if (!jobEntries.empty())
-        ScheduleRanged(fence, ranged);
+        RunRanged(fence, ranged);
     dynamic_array<PhaseEntry>& mainEntries = m_MainThreadEntries[phase];
     for (size_t i = 0; i < mainEntries.size(); ++i)
         WalkEntry(mainEntries[i]);

@@ -167,11 +167,18 @@ struct PlayableTraversal
     uint8_t allCanRunInJob;
     uint64_t topologyHash;
     uint8_t followPlayingInputs;
+    // The playables in a row above the one being walked, and whether the
+    // walk stopped at the deepest one.
+    int32_t depth = 0;
+    uint8_t depthExceeded = 0;
 };
 
 // Walks the graph below node depth first, visiting each node reached with a
-// positive weight before its inputs, and hashes the shape it saw.
+// positive weight before its inputs, and hashes the shape it saw. A walk
+// follows at most kMaxPlayableGraphDepth playables in a row.
 void TraversePlayableGraph(PlayableTraversal& traversal, const FrameData& frame, Playable* node, Playable* parent, void* a1, void* a2, void* a3, float weight);
+// Logs that a played graph was walked only to the depth bound.
+void ReportPlayableGraphTooDeep();
 // The visitor that calls PrepareFrame.
 void PrepareFrameVisitor(const FrameData& frame, Playable* node, Playable* parent, void* a1, void* a2, void* a3);
 

@@ -128,6 +128,8 @@ void PlayRecord::Bind(PlayRecord& record, Playable* root, DirectorPlayer* player
     TraversePlayableGraph(traversal, record.frame, root, nullptr, nullptr, nullptr, nullptr, 1.0f);
     record.canRunInJob = traversal.allCanRunInJob;
     record.topologyHashes.push_back(traversal.topologyHash);
+    if (traversal.depthExceeded != 0)
+        ReportPlayableGraphTooDeep();
 }
 
 void PlayRecord::Register(PlayRecord& record)

@@ -9,6 +9,43 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 
+namespace
+{
+// The depth of the pass-on to the inputs running on this thread.
+thread_local int t_PassOnDepth = 0;
+thread_local const char* t_PassOnCut = nullptr;
+
+// One playable's level of SetTime, SetPlayState or ForwardToInputs handed
+// on to its inputs. Past the deepest level the inputs are left out, and the
+// outermost level reports it once.
+class PassOnLevel
+{
+public:
+    explicit PassOnLevel(const char* operation) : m_Operation(operation) { ++t_PassOnDepth; }
+    ~PassOnLevel()
+    {
+        if (--t_PassOnDepth != 0 || t_PassOnCut == nullptr)
+            return;
+        ErrorString(Format("%s reached more than %d playables in a row, or inputs that form a loop: the playables deeper than that are left out.", t_PassOnCut,
+                           kMaxPlayableGraphDepth));
+        t_PassOnCut = nullptr;
+    }
+    PassOnLevel(const PassOnLevel&) = delete;
+    PassOnLevel& operator=(const PassOnLevel&) = delete;
+
+    bool MayGoDeeper() const
+    {
+        if (t_PassOnDepth < kMaxPlayableGraphDepth)
+            return true;
+        t_PassOnCut = m_Operation;
+        return false;
+    }
+
+private:
+    const char* m_Operation;
+};
+} // namespace
+
 Playable::Playable(uint32_t kind) : m_PlayState(kPlayStatePlaying), m_Duration(0.0)
 {
     Construct(kind);
@@ -120,6 +157,9 @@ void Playable::SetTime(double time)
         invocation.AdjustArgumentCount();
         invocation.Invoke();
     }
+    const PassOnLevel level("SetTime");
+    if (!level.MayGoDeeper())
+        return;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (Playable* input = GetInput(i))
             input->SetTime(time);
@@ -138,6 +178,9 @@ void Playable::SetPlayState(uint32_t state)
         invocation.AdjustArgumentCount();
         invocation.Invoke();
     }
+    const PassOnLevel level("SetPlayState");
+    if (!level.MayGoDeeper())
+        return;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (Playable* input = GetInput(i))
             input->SetPlayState(state);
@@ -145,6 +188,9 @@ void Playable::SetPlayState(uint32_t state)
 
 void Playable::ForwardToInputs(void* first, void* second)
 {
+    const PassOnLevel level("ForwardToInputs");
+    if (!level.MayGoDeeper())
+        return;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (Playable* input = GetInput(i))
             input->ForwardToInputs(first, second);

@@ -40,6 +40,9 @@ constexpr uint32_t kNullPlayableHandleVersion = 10;
 constexpr PlayableHandle kNullPlayableHandle = {nullptr, kNullPlayableHandleVersion};
 // Pre-made handle nodes start one version above freshly allocated ones.
 constexpr uint32_t kPremadeHandleNodeVersion = 11;
+// How many playables in a row a walk or a pass-on to the inputs follows.
+// Scripts can wire inputs into a loop; past this depth the rest is left out.
+constexpr int kMaxPlayableGraphDepth = 256;
 
 enum PlayState : uint32_t
 {

@@ -1,5 +1,6 @@
 #include "Runtime/animation/playables/AnimationPlayable.h"
 
+#include <cmath>
 #include <new>
 
 #include "Runtime/animation/AnimationClip.h"
@@ -7,6 +8,7 @@
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
 
 namespace
 {
@@ -182,6 +184,97 @@ void AnimationPlayable::ReleaseBindingsTree()
             child->ReleaseBindingsTree();
 }
 
+void AnimationPlayable::CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->CollectClipEventRanges(ranges, weight * GetInputWeight(i));
+}
+
+void AnimationPlayable::CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->CollectControllerPlayables(playables);
+}
+
+void AnimationPlayable::DestroyStateMachineBehaviours()
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->DestroyStateMachineBehaviours();
+}
+
+void AnimationPlayable::RegisterUsers(Object& user)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->RegisterUsers(user);
+}
+
+bool AnimationPlayable::AnyInputQuery(const void* argument) const
+{
+    bool any = false;
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            any = child->AnyInputQuery(argument) || any;
+    return any;
+}
+
+bool AnimationPlayable::HasStateMachineBehaviours(Object* animator)
+{
+    bool any = false;
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            any = child->HasStateMachineBehaviours(animator) || any;
+    return any;
+}
+
+void AnimationPlayable::DestroyTree(MemoryLabel label)
+{
+    // A playable already queued for destruction is left to whoever marked
+    // it. The tree is gathered first, each playable once however many
+    // parents it has, and unwired before any of it is freed: no port is
+    // read after the playable it names has gone.
+    if ((GetLifecycleFlags() & kPlayableQueuedForDestruction) != 0)
+        return;
+    SetLifecycleFlags(GetLifecycleFlags() | kPlayableQueuedForDestruction);
+    dynamic_array<AnimationPlayable*> tree(kMemTempAlloc);
+    tree.push_back(this);
+    for (size_t next = 0; next < tree.size(); ++next)
+        for (int32_t i = 0; i < tree[next]->GetInputCount(); ++i)
+        {
+            AnimationPlayable* child = tree[next]->GetAnimationInput(i);
+            if (child == nullptr || (child->GetLifecycleFlags() & kPlayableQueuedForDestruction) != 0)
+                continue;
+            child->SetLifecycleFlags(child->GetLifecycleFlags() | kPlayableQueuedForDestruction);
+            tree.push_back(child);
+        }
+    for (AnimationPlayable* playable : tree)
+    {
+        for (int32_t i = 0; i < playable->GetInputCount(); ++i)
+            if (playable->GetInput(i) != nullptr)
+                Playable::Disconnect(playable, i);
+        for (int32_t o = 0; o < playable->GetOutputCount(); ++o)
+            if (Playable* output = playable->GetOutput(o); output != nullptr && (output->GetLifecycleFlags() & kPlayableQueuedForDestruction) != 0)
+                playable->SetOutput(nullptr, o);
+    }
+    for (AnimationPlayable* playable : tree)
+        playable->Destroy(label);
+}
+
+void AnimationPlayable::Destroy(MemoryLabel label)
+{
+    // A port that still names this playable (a script's mixer between two
+    // animation playables) is emptied, so nothing reaches freed memory.
+    for (int32_t o = 0; o < GetOutputCount(); ++o)
+        if (Playable* output = GetOutput(o))
+            for (int32_t i = 0; i < output->GetInputCount(); ++i)
+                if (output->GetInput(i) == this)
+                    Playable::Disconnect(output, i);
+    NORVA_DELETE(this, label);
+}
+
 void SetEvaluationConstantOnTree(AnimationPlayable* playable, const AnimationEvaluationConstant& constant)
 {
     if (playable == nullptr)
@@ -205,6 +298,9 @@ void ReleaseBindingsOnTree(AnimationPlayable* playable)
 AnimationClipPlayable::AnimationClipPlayable()
 {
     SetCapabilityLocks(kLockInputs);
+    // Until a state machine fills the context, windows keep the playable's
+    // own speed.
+    eventContext.speedMultiplier = 1.0f;
 }
 
 AnimationClipPlayable::~AnimationClipPlayable()
@@ -401,6 +497,76 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     vantim::DestroyClipSampleBuffer(current, temporary);
 }
 
+void AnimationClipPlayable::CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight)
+{
+    AnimationClip* clip = m_Clip.load(std::memory_order_acquire);
+    const bool flagged = (m_EvaluationFlags & (kClipFirstMovingFrame | kClipClampAtExitTime)) != 0;
+    if (m_StartState != 0 && clip != nullptr && m_ClipConstant != nullptr && !clip->m_Events.empty() && (weight > 0.0f || flagged))
+    {
+        const vantim::ClipMuscleConstant& muscle = *m_ClipConstant;
+        AnimationClipEventRange range;
+        range.clip = clip;
+        range.eventContext = eventContext;
+        range.clipInstanceID = clip->GetInstanceID();
+        range.weight = weight;
+        range.speed = speed * eventContext.speedMultiplier;
+
+        // The clip's length as SetClip took it on the main thread: this may
+        // run in an evaluation job.
+        const float length = m_Duration != 0.0 ? float(m_Duration) : 1.0f;
+        const float offset = muscle.m_CycleOffset + cycleOffset;
+        const bool negative = m_Time < 0.0f;
+        float position = 0.0f, previousCycles = 0.0f, currentCycles = 0.0f;
+        float previous = vantim::ComputeClipTime(muscle.m_LoopTime, position, previousCycles, negative, m_PreviousTime / length, muscle.m_StartTime,
+                                                 muscle.m_StopTime, offset, speed);
+        float current =
+            vantim::ComputeClipTime(muscle.m_LoopTime, position, currentCycles, negative, m_Time / length, muscle.m_StartTime, muscle.m_StopTime, offset, speed);
+        // A loop crossed within the frame lengthens the window by whole
+        // lengths, so the events past the loop point are not skipped.
+        if (currentCycles > previousCycles && range.speed > 0.0f)
+            current += length * (currentCycles - previousCycles);
+        else if (currentCycles < previousCycles && range.speed < 0.0f)
+            current -= length * (previousCycles - currentCycles);
+
+        if ((m_EvaluationFlags & kClipFirstMovingFrame) != 0)
+        {
+            // The window of the first moving frame includes its start.
+            previous += range.speed > 0.0f ? -0.000001f : 0.000001f;
+        }
+        else if ((m_EvaluationFlags & kClipClampAtExitTime) != 0 && muscle.m_LoopTime && exitTimeSource != nullptr)
+        {
+            float exitCycles = 0.0f;
+            float exitTime = vantim::ComputeClipTime(true, position, exitCycles, false, exitTimeSource->normalizedExitTime, muscle.m_StartTime,
+                                                     muscle.m_StopTime, 0.0f, 1.0f);
+            if (position == 0.0f && exitTimeSource->normalizedExitTime > 0.0f)
+                exitTime += length;
+            exitTime += exitTimeSource->offsetInSeconds != 0 ? exitTimeSource->offset : exitTimeSource->offset * length;
+            if (exitTime <= current)
+            {
+                current = exitTime;
+                if (previous > exitTime)
+                    previous = exitTime;
+            }
+        }
+        range.previousTime = previous;
+        range.time = current;
+        ranges.push_back(range);
+    }
+    AnimationPlayable::CollectClipEventRanges(ranges, weight);
+}
+
+void FireClipEventRange(const AnimationClipEventRange& range, Norva::Component& component)
+{
+    // The window names its clip by pointer and instance ID: fire only while
+    // the two still agree.
+    if (range.clip == nullptr || range.clipInstanceID == kInstanceIDNone || FindObjectByInstanceID(range.clipInstanceID) != range.clip)
+        return;
+    AnimatorClipInfo clipInfo;
+    clipInfo.clipInstanceID = range.clipInstanceID;
+    clipInfo.weight = range.weight;
+    range.clip->FireEventsBetween(component, &range.eventContext, &clipInfo, std::signbit(range.speed), range.previousTime, range.time);
+}
+
 void AnimationClipPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
 {
     if (AnimationClip* clip = m_Clip.load(std::memory_order_acquire))
@@ -512,6 +678,19 @@ void AnimationLayerMixerPlayable::ReleaseScriptInstance()
     if (IsBound())
         FreeLayerBuffers();
     AnimationPlayable::ReleaseScriptInstance();
+}
+
+void AnimationLayerMixerPlayable::CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight)
+{
+    // A layer that adds nothing to the pose fires none of its events.
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+    {
+        const float layerWeight = weight * GetInputWeight(i);
+        if (!(layerWeight > 0.0f))
+            continue;
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->CollectClipEventRanges(ranges, layerWeight);
+    }
 }
 
 LayerMixerSettings* AnimationLayerMixerPlayable::GetLayerSettings(int32_t index)

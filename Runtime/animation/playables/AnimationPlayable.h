@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/animation/AnimationEvent.h"
 #include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/director/Playable.h"
 #include "Runtime/animation/vantim/Allocator.h"
@@ -15,7 +16,12 @@
 #include "Runtime/core/utility/DynamicArray.h"
 
 class AnimationClip;
+class AnimatorControllerPlayable;
 class Object;
+namespace Norva
+{
+class Component;
+}
 
 // What the owner of a graph hands every animation playable of it.
 struct AnimationEvaluationConstant
@@ -56,6 +62,40 @@ struct AnimationEvaluationOutput
     uint8_t footIK = 0;
 };
 
+// One clip's event window of a frame: the events between previousTime and
+// time fire for the Animator later, on the main thread.
+struct AnimationClipEventRange
+{
+    AnimationClip* clip = nullptr;
+    float time = 0.0f;
+    float previousTime = 0.0f;
+    AnimatorStateInfo eventContext;
+    InstanceID clipInstanceID = kInstanceIDNone;
+    float weight = 0.0f;
+    float speed = 0.0f;
+};
+
+// Fires the events of one window on the component. A clip destroyed since
+// the window was collected fires nothing.
+void FireClipEventRange(const AnimationClipEventRange& range, Norva::Component& component);
+
+// Where a state machine keeps the exit time an event window stops at.
+struct ClipExitTimeSource
+{
+    float normalizedExitTime = 0.0f;
+    float offset = 0.0f;
+    // 1: offset in seconds; 0: normalized.
+    uint8_t offsetInSeconds = 0;
+};
+
+// Event-window flags of a clip playable.
+enum ClipEvaluationFlag : uint32_t
+{
+    kClipFirstMovingFrame = 1,
+    kClipClampAtExitTime = 2,
+    kClipEvaluationNormal = 128,
+};
+
 class AnimationPlayable : public Playable
 {
 public:
@@ -76,6 +116,20 @@ public:
     virtual Object* GetSourceObject() const { return nullptr; }
     virtual void SetEvaluationFlags(uint32_t) {}
     virtual void ReleaseBindingsTree();
+    // Appended to for every clip playable below whose events may fire;
+    // weight is this playable's share of the output.
+    virtual void CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight);
+    // The pass-on operations: the base hands each to every animation input.
+    virtual void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables);
+    virtual void DestroyStateMachineBehaviours();
+    // The user (an Animator) is linked with every controller below.
+    virtual void RegisterUsers(Object& user);
+    virtual bool AnyInputQuery(const void* argument) const;
+    virtual bool HasStateMachineBehaviours(Object* animator);
+    // Inputs first, then this playable; every playable of the tree was made
+    // with NORVA_NEW under the label given.
+    virtual void DestroyTree(MemoryLabel label);
+    virtual void Destroy(MemoryLabel label);
 
     // The animation playable at input i: generic mixers made by scripts are
     // passed through by their input 0. Null when nothing resolves.
@@ -116,6 +170,7 @@ public:
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
     void ReleaseBindingsTree() override { ReleaseScriptInstance(); }
+    void CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
     Object* GetSourceObject() const override;
     void SetEvaluationFlags(uint32_t flags) override { m_EvaluationFlags = flags; }
 
@@ -130,6 +185,10 @@ public:
     float timeMultiplier = 1.0f;
     uint8_t footIK = 1;
     uint8_t requestFlag = 0;
+    // Set by the state machine that owns the playable; copied into every
+    // event window (its speed multiplier scales the window's speed).
+    AnimatorStateInfo eventContext;
+    const ClipExitTimeSource* exitTimeSource = nullptr;
 
 private:
     const vantim::ClipMuscleConstant* m_ClipConstant = nullptr;
@@ -171,6 +230,7 @@ public:
     void ReleaseBindingsTree() override { ReleaseScriptInstance(); }
     void Bind(const AnimationEvaluationConstant& constant) override;
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
+    void CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
     LayerMixerSettings* GetLayerSettings(int32_t index);
 
 private:

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/director/DirectorPlayer.h"
@@ -21,6 +26,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 #include "Tests/common/LogCapture.h"
 #include "Tools/content/ContentAnimationClip.h"
@@ -29,6 +35,33 @@ namespace
 {
 std::vector<float> s_EvaluatedX;
 } // namespace
+
+// The engine's image defines no managed class for the animation node kinds;
+// these stand in for them, laid out like every playable value: the handle
+// record and its version.
+namespace AnimationPlayableCastClasses
+{
+template<int Kind>
+struct HandleValue
+{
+    void* m_Handle = nullptr;
+    int32_t m_Version = 0;
+};
+using AnimationClipPlayable = HandleValue<0>;
+using AnimationPlayable = HandleValue<1>;
+
+template<class T>
+void RegisterHandleValue(const char* name)
+{
+    trx::RegisterClass<T>("NorvaEngine.dll", "NorvaEngine.Experimental.Director", name).PointerFree().Field("m_Version", &T::m_Version, trx::kFieldPrivate);
+}
+void RegisterCastClasses()
+{
+    RegisterHandleValue<AnimationClipPlayable>("AnimationClipPlayable");
+    RegisterHandleValue<AnimationPlayable>("AnimationPlayable");
+}
+const bool kCastClassesAdded = trx::AddImageRegistration(&RegisterCastClasses);
+} // namespace AnimationPlayableCastClasses
 
 // Evaluates its graph after phase 2 and records the first position's x.
 class EvaluatingPlayer : public DirectorPlayer
@@ -131,10 +164,10 @@ protected:
         EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         return clip;
     }
-    template<class T>
-    T* Make()
+    template<class T, class... Arguments>
+    T* Make(Arguments... arguments)
     {
-        T* playable = NORVA_NEW(T, kMemDirector)();
+        T* playable = NORVA_NEW(T, kMemDirector)(arguments...);
         m_Playables.push_back(playable);
         return playable;
     }
@@ -217,6 +250,33 @@ TEST_F(AnimationPlayables, ClipPlayableWithoutAClipLeavesValuesUnwritten)
     frame = {3, 0.7, 0.6, 1.0f, 0, nullptr};
     timed->PrepareFrame(frame, nullptr);
     EXPECT_NEAR(0.45f, timed->GetTime(), 1e-6);
+}
+
+TEST_F(AnimationPlayables, ClipPlayableCastsToItsOwnClassAndAnimationPlayableButNotPlayable)
+{
+    ScopedManagedManager manager({"NorvaEngine.dll"});
+    const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
+    ASSERT_NE(nullptr, classes.animationClipPlayable);
+    ASSERT_NE(nullptr, classes.animationPlayable);
+    ASSERT_TRUE(AnimationPlayableCastClasses::kCastClassesAdded);
+    AnimationClipPlayable* clip = ClipPlayable(0, 0.0f);
+    const PlayableHandle handle = clip->GetHandle();
+    for (ScriptingClassPtr klass : {classes.animationClipPlayable, classes.animationPlayable})
+    {
+        ScriptingObjectPtr cast = clip->CastTo(klass);
+        ASSERT_NE(nullptr, cast) << GetManagedClassName(klass);
+        EXPECT_EQ(klass, GetManagedObjectClass(cast));
+        const auto* value = static_cast<const AnimationPlayableCastClasses::AnimationPlayable*>(UnboxManagedValue(cast));
+        EXPECT_EQ(static_cast<void*>(handle.node), value->m_Handle);
+        EXPECT_EQ(int32_t(handle.version), value->m_Version);
+    }
+    ASSERT_NE(nullptr, GetCoreScriptingClasses().playable);
+    EXPECT_EQ(nullptr, clip->CastTo(GetCoreScriptingClasses().playable));
+    EXPECT_EQ(nullptr, clip->CastTo(nullptr));
+    // A mixer is an animation playable, never a clip playable.
+    AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+    EXPECT_NE(nullptr, mixer->CastTo(classes.animationPlayable));
+    EXPECT_EQ(nullptr, mixer->CastTo(classes.animationClipPlayable));
 }
 
 TEST_F(AnimationPlayables, PlayerLoopAdvancesSharedAndPausedClipsAndThePlayerEvaluatesAfterPhaseTwo)
@@ -352,4 +412,237 @@ TEST_F(AnimationPlayables, StateMachineBlendsItsStatesThroughTheMotionSetMixer)
     vantim::DestroyStateMachineWorkspace(workspace, allocator);
     vantim::DestroyStateMachineMemory(memory, allocator);
     vantim::DestroyValueArray(values, allocator);
+}
+
+namespace
+{
+struct FiredEvent
+{
+    float time;
+    int32_t stateHash;
+    float weight;
+};
+std::vector<FiredEvent> s_WindowEvents;
+
+bool RecordPlayableEvent(AnimationEvent& event, Norva::Component&, AnimationState*, const AnimatorStateInfo* state, const AnimatorClipInfo* clip)
+{
+    s_WindowEvents.push_back(FiredEvent{event.time, state != nullptr ? state->nameHash : -1, clip != nullptr ? clip->weight : -1.0f});
+    return true;
+}
+
+class ClipEventWindows : public AnimationPlayables
+{
+protected:
+    void SetUp() override
+    {
+        AnimationPlayables::SetUp();
+        m_PreviousFirer = SetAnimationEventFirer(&RecordPlayableEvent);
+        s_WindowEvents.clear();
+        for (AnimationClip* clip : m_Clips)
+            for (float t : {0.0f, 0.5f})
+            {
+                AnimationEvent event;
+                event.time = t;
+                clip->m_Events.push_back(event);
+            }
+        m_Owner = static_cast<Norva::Component*>(Object::Produce(TypeOf<Norva::Component>(), 0, kMemBaseObject, kCreateOnMainThread));
+    }
+    void TearDown() override
+    {
+        SetAnimationEventFirer(m_PreviousFirer);
+        DestroyObjectChecked(m_Owner);
+        AnimationPlayables::TearDown();
+    }
+    void Loop(int clip) { m_Clips[clip]->GetMuscleClipConstantForEditing()->m_LoopTime = true; }
+    // Moves the playables' time by step in the frame of the given id.
+    static void Step(std::initializer_list<AnimationClipPlayable*> playables, int32_t frameId, double from, double step)
+    {
+        const FrameData frame = {frameId, from + step, from, 1.0f, 0, nullptr};
+        for (AnimationClipPlayable* playable : playables)
+            playable->PrepareFrame(frame, nullptr);
+    }
+    dynamic_array<AnimationClipEventRange> Collect(AnimationPlayable& root)
+    {
+        dynamic_array<AnimationClipEventRange> ranges(kMemTempAlloc);
+        root.CollectClipEventRanges(ranges, 1.0f);
+        return ranges;
+    }
+    std::vector<float> Fire(const dynamic_array<AnimationClipEventRange>& ranges)
+    {
+        s_WindowEvents.clear();
+        for (const AnimationClipEventRange& range : ranges)
+            FireClipEventRange(range, *m_Owner);
+        std::vector<float> times;
+        for (const FiredEvent& fired : s_WindowEvents)
+            times.push_back(fired.time);
+        return times;
+    }
+
+    AnimationEventFirer m_PreviousFirer = nullptr;
+    Norva::Component* m_Owner = nullptr;
+};
+} // namespace
+
+TEST_F(ClipEventWindows, TheFirstMovingFrameIncludesItsStartAndALoopCrossingLengthensTheWindow)
+{
+    AnimationClipPlayable* clip = ClipPlayable(0, 0.0f);
+    clip->eventContext.nameHash = 77;
+    SetEvaluationConstantOnTree(clip, m_Constant);
+    // Time has not moved: no window.
+    EXPECT_EQ(0u, Collect(*clip).size());
+
+    Step({clip}, 1, 0.0, 0.25);
+    dynamic_array<AnimationClipEventRange> ranges = Collect(*clip);
+    ASSERT_EQ(1u, ranges.size());
+    EXPECT_EQ(m_Clips[0], ranges[0].clip);
+    EXPECT_EQ(m_Clips[0]->GetInstanceID(), ranges[0].clipInstanceID);
+    EXPECT_FLOAT_EQ(1.0f, ranges[0].speed);
+    EXPECT_FLOAT_EQ(-0.000001f, ranges[0].previousTime);
+    EXPECT_FLOAT_EQ(0.25f, ranges[0].time);
+    // The event at the very start fires, with the state's context and the weight.
+    EXPECT_EQ(Fire(ranges), std::vector<float>({0.0f}));
+    EXPECT_EQ(77, s_WindowEvents[0].stateHash);
+    EXPECT_FLOAT_EQ(1.0f, s_WindowEvents[0].weight);
+
+    Step({clip}, 2, 0.25, 0.5);
+    ranges = Collect(*clip);
+    ASSERT_EQ(1u, ranges.size());
+    EXPECT_FLOAT_EQ(0.25f, ranges[0].previousTime);
+    EXPECT_FLOAT_EQ(0.75f, ranges[0].time);
+    EXPECT_EQ(Fire(ranges), std::vector<float>({0.5f}));
+    // Weight 0 outside the first frame asks for no window.
+    dynamic_array<AnimationClipEventRange> none(kMemTempAlloc);
+    clip->CollectClipEventRanges(none, 0.0f);
+    EXPECT_EQ(0u, none.size());
+
+    // Looping, 0.75 -> 1.05 crosses the loop point: the window runs to 1.05.
+    Loop(0);
+    Step({clip}, 3, 0.75, 0.3);
+    ranges = Collect(*clip);
+    ASSERT_EQ(1u, ranges.size());
+    EXPECT_NEAR(0.75f, ranges[0].previousTime, 1e-5f);
+    EXPECT_NEAR(1.05f, ranges[0].time, 1e-5f);
+    EXPECT_EQ(Fire(ranges), std::vector<float>({0.0f}));
+
+    // A window whose clip is not the one it names fires nothing.
+    ranges[0].clip = m_Clips[1];
+    EXPECT_EQ(Fire(ranges), std::vector<float>());
+}
+
+TEST_F(ClipEventWindows, BackwardsAndExitTimeClampedWindows)
+{
+    AnimationClipPlayable* clip = ClipPlayable(0, 0.25f);
+    SetEvaluationConstantOnTree(clip, m_Constant);
+    Step({clip}, 1, 0.0, 0.0);
+    EXPECT_EQ(0u, clip->GetStartState());
+    Step({clip}, 2, 0.0, 0.125);
+    Step({clip}, 3, 0.125, 0.125);
+    // Backwards, 0.375 -> 0.5 of local time is 0.625 -> 0.5 of clip time.
+    clip->speed = -1.0f;
+    clip->eventContext.speedMultiplier = 2.0f;
+    dynamic_array<AnimationClipEventRange> ranges = Collect(*clip);
+    ASSERT_EQ(1u, ranges.size());
+    EXPECT_FLOAT_EQ(-2.0f, ranges[0].speed);
+    EXPECT_FLOAT_EQ(0.625f, ranges[0].previousTime);
+    EXPECT_FLOAT_EQ(0.5f, ranges[0].time);
+    EXPECT_EQ(Fire(ranges), std::vector<float>({0.5f}));
+
+    // Clamped at an exit time of 0.4 plus 0.05 s, a looping clip's window
+    // 0.375 -> 0.5 ends there.
+    clip->speed = 1.0f;
+    clip->eventContext.speedMultiplier = 1.0f;
+    Loop(0);
+    ClipExitTimeSource exit;
+    exit.normalizedExitTime = 0.4f;
+    exit.offset = 0.05f;
+    exit.offsetInSeconds = 1;
+    clip->exitTimeSource = &exit;
+    clip->SetEvaluationFlags(kClipClampAtExitTime);
+    ranges = Collect(*clip);
+    ASSERT_EQ(1u, ranges.size());
+    EXPECT_FLOAT_EQ(0.375f, ranges[0].previousTime);
+    EXPECT_NEAR(0.45f, ranges[0].time, 1e-6f);
+    EXPECT_EQ(Fire(ranges), std::vector<float>());
+}
+
+TEST_F(ClipEventWindows, MixersPassTheirWeightsOnAndLayersOfWeightZeroAreNotAsked)
+{
+    AnimationLayerMixerPlayable* layers = Make<AnimationLayerMixerPlayable>();
+    AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+    AnimationClipPlayable* a = ClipPlayable(0, 0.0f);
+    AnimationClipPlayable* b = ClipPlayable(1, 0.0f);
+    AnimationClipPlayable* upper = ClipPlayable(1, 0.0f);
+    ASSERT_TRUE(Playable::Connect(a, 0, mixer, -1));
+    ASSERT_TRUE(Playable::Connect(b, 0, mixer, -1));
+    ASSERT_TRUE(Playable::Connect(mixer, 0, layers, -1));
+    ASSERT_TRUE(Playable::Connect(upper, 0, layers, -1));
+    mixer->SetInputWeight(0, 0.25f);
+    mixer->SetInputWeight(1, 0.0f);
+    layers->SetInputWeight(0, 0.5f);
+    layers->SetInputWeight(1, 0.0f);
+    SetEvaluationConstantOnTree(layers, m_Constant);
+
+    // In their first moving frame b (weight 0 in the mixer) still has a
+    // window; upper, on a layer of weight 0, is not asked.
+    Step({a, b, upper}, 1, 0.0, 0.1);
+    dynamic_array<AnimationClipEventRange> ranges = Collect(*layers);
+    ASSERT_EQ(2u, ranges.size());
+    EXPECT_EQ(m_Clips[0], ranges[0].clip);
+    EXPECT_FLOAT_EQ(0.125f, ranges[0].weight);
+    EXPECT_EQ(m_Clips[1], ranges[1].clip);
+    EXPECT_FLOAT_EQ(0.0f, ranges[1].weight);
+    EXPECT_EQ(1u, upper->GetStartState());
+
+    // From then on only weighted clips have windows.
+    Step({a, b, upper}, 2, 0.1, 0.1);
+    ranges = Collect(*layers);
+    ASSERT_EQ(1u, ranges.size());
+    EXPECT_EQ(m_Clips[0], ranges[0].clip);
+    layers->SetInputWeight(1, 1.0f);
+    ranges = Collect(*layers);
+    ASSERT_EQ(2u, ranges.size());
+    EXPECT_EQ(m_Clips[1], ranges[1].clip);
+    EXPECT_FLOAT_EQ(1.0f, ranges[1].weight);
+}
+
+TEST_F(AnimationPlayables, PassOnOperationsReachTheInputsAndDestroyTreeFreesEveryPlayableOnce)
+{
+    // Built outside the fixture's list: the tree frees itself. A script's
+    // generic mixer stands between the mixer and one clip.
+    auto* layers = NORVA_NEW(AnimationLayerMixerPlayable, kMemDirector)();
+    auto* mixer = NORVA_NEW(AnimationMixerPlayable, kMemDirector)();
+    auto* a = NORVA_NEW(AnimationClipPlayable, kMemDirector)();
+    auto* b = NORVA_NEW(AnimationClipPlayable, kMemDirector)();
+    Playable* generic = Make<Playable>(kPlayableKindGenericMixer);
+    a->SetClip(m_Clips[0]);
+    b->SetClip(m_Clips[1]);
+    ASSERT_TRUE(Playable::Connect(a, 0, mixer, -1));
+    ASSERT_TRUE(Playable::Connect(b, 0, generic, -1));
+    ASSERT_TRUE(Playable::Connect(generic, 0, mixer, -1));
+    ASSERT_TRUE(Playable::Connect(mixer, 0, layers, -1));
+    // a is shared: reached through the layer mixer's second port too.
+    ASSERT_TRUE(layers->SetInput(a, -1));
+    SetEvaluationConstantOnTree(layers, m_Constant);
+
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    layers->CollectClips(clips);
+    ASSERT_EQ(3u, clips.size());
+    EXPECT_EQ(m_Clips[1], clips[1]);
+    dynamic_array<AnimatorControllerPlayable*> controllers(kMemTempAlloc);
+    layers->CollectControllerPlayables(controllers);
+    EXPECT_TRUE(controllers.empty());
+    EXPECT_FALSE(layers->AnyInputQuery(nullptr));
+    EXPECT_FALSE(layers->HasStateMachineBehaviours(nullptr));
+    layers->DestroyStateMachineBehaviours();
+    layers->RegisterUsers(*m_Clips[0]);
+
+    const PlayableHandle handles[] = {layers->GetHandle(), mixer->GetHandle(), a->GetHandle(), b->GetHandle()};
+    ReleaseBindingsOnTree(layers);
+    layers->DestroyTree(kMemDirector);
+    for (const PlayableHandle& handle : handles)
+        EXPECT_FALSE(handle.IsValid());
+    // The script's mixer survives, its port emptied.
+    EXPECT_EQ(1, generic->GetInputCount());
+    EXPECT_EQ(nullptr, generic->GetInput(0));
+    EXPECT_EQ(nullptr, generic->GetOutput(0));
 }

@@ -477,3 +477,56 @@ TEST_F(DirectorTest, BindAndWiringFaultsAreLoggedWithTheirTexts)
     EXPECT_TRUE(record->roots.empty());
     PlayRecord::Release(*record);
 }
+
+TEST_F(DirectorTest, InputsWiredIntoALoopAreFollowedToTheDepthBoundAndToldOnce)
+{
+    CountingPlayable* a = Make();
+    CountingPlayable* b = Make();
+    ASSERT_TRUE(Playable::Connect(a, 0, b, -1));
+    ASSERT_TRUE(Playable::Connect(b, 0, a, -1));
+
+    PlayableTraversal traversal = {&PrepareFrameVisitor, 1, 0, 1};
+    FrameData frame = {};
+    TraversePlayableGraph(traversal, frame, a, nullptr, nullptr, nullptr, nullptr, 1.0f);
+    EXPECT_EQ(1, traversal.depthExceeded);
+    EXPECT_EQ(kMaxPlayableGraphDepth / 2, a->prepared);
+    EXPECT_EQ(kMaxPlayableGraphDepth / 2, b->prepared);
+
+    // Passing the time or the state on stops there too, and says so once.
+    LogCapture log;
+    a->SetTime(2.0);
+    a->SetPlayState(kPlayStatePaused);
+    a->SetPlayState(kPlayStatePlaying);
+    EXPECT_EQ(1u, log.Count("SetTime reached more than 256 playables in a row, or inputs that form a loop: the playables deeper than that are left out."));
+    EXPECT_EQ(2u, log.Count("SetPlayState reached more than 256 playables in a row, or inputs that form a loop"));
+
+    // Played, the loop is walked every frame and told of once.
+    TestDirectorPlayer* player = MakePlayer();
+    player->Play(a->GetHandle(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(1u, log.Count("A playing graph reaches more than 256 playables in a row, or has inputs that form a loop: its walk stops at that depth."));
+    // Once when it began to play, once in each frame.
+    EXPECT_EQ(kMaxPlayableGraphDepth / 2 * 5, a->prepared);
+}
+
+TEST_F(DirectorTest, RecordsBeyondTheCallersOwnRangeAdvanceAndWalkInJobsAlike)
+{
+    // 70 records: the calling thread takes the first range, jobs the rest.
+    std::vector<CountingPlayable*> roots;
+    std::vector<TestDirectorPlayer*> players;
+    for (int i = 0; i < 70; ++i)
+    {
+        roots.push_back(Make());
+        players.push_back(MakePlayer());
+        players.back()->Play(roots.back()->GetHandle(), nullptr);
+    }
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    for (int i = 0; i < 70; ++i)
+    {
+        EXPECT_EQ(1 + 3, roots[size_t(i)]->prepared) << "record " << i;
+        EXPECT_EQ(3, players[size_t(i)]->GetCurrentRecord()->frame.frameId) << "record " << i;
+        EXPECT_NEAR(0.06, players[size_t(i)]->GetTime(), 1e-6) << "record " << i;
+    }
+}
