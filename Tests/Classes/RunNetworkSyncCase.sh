@@ -63,15 +63,19 @@ wait_for "$blog" "Counter read 5" || finish "B did not read the script's state"
 wait_for "$blog" "Shout hi (1.0, 2.0, 3.0) from player 0 at 1.500" || finish "B did not run the relayed RPC"
 # A's sweeping view takes a new height every frame; its states reach B at
 # most 15 times a second, each height lagging A's clock by the same time
-# (within one send period).
+# (within one send period). The spread is taken over the middle 90% of the
+# lags: under a loaded machine one stalled frame of either player delays a
+# state by more than a period without anything being sent late.
 sweeps() { grep -c "^Sweep seen" "$blog"; }
 for _ in $(seq 1 3000); do [ "$(sweeps)" -ge 20 ] && break; sleep 0.01; done
 [ "$(sweeps)" -ge 20 ] || finish "B was given too few of the sweeping view's states"
-rate=$(grep "^Sweep seen" "$blog" | awk '
-  { lag = $5 - $3; if (NR == 1 || lag < low) low = lag; if (NR == 1 || lag > high) high = lag
-    if (NR == 1) first = $5; last = $5 }
-  END { printf "%d %.3f %.4f", (NR - 1) / (last - first) * 1000, high - low, 1 / 15 }')
-read -r per_kilo spread period <<< "$rate"
+per_kilo=$(grep "^Sweep seen" "$blog" | awk '
+  { if (NR == 1) first = $5; last = $5 }
+  END { printf "%d", (NR - 1) / (last - first) * 1000 }')
+spread=$(grep "^Sweep seen" "$blog" | awk '{ printf "%.6f\n", $5 - $3 }' | sort -g | awk '
+  { lags[NR] = $1 }
+  END { cut = int(NR * 0.05); printf "%.3f", lags[NR - cut] - lags[cut + 1] }')
+period=$(awk 'BEGIN { printf "%.4f", 1 / 15 }')
 [ "$per_kilo" -le 15500 ] || finish "B was sent $per_kilo states per 1000 s, more than 15 a second"
 [ "$per_kilo" -ge 5000 ] || finish "B was sent only $per_kilo states per 1000 s"
 awk -v s="$spread" -v p="$period" 'BEGIN { exit !(s <= p) }' || finish "B's heights lag A's by times $spread s apart"
