@@ -47,7 +47,7 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
         ModuleSpaceMatrix intoSimulation, intoModule;
         const bool convert = GetModuleSpaceMatrices(intoSimulation, intoModule, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace,
                                                     state.localToWorld, state.worldToLocal);
-        const MinMaxCurve* curves[3] = {&x, &y, &z};
+        const FirstKeysCurveSampler limits[3] = {FirstKeysCurveSampler(x), FirstKeysCurveSampler(y), FirstKeysCurveSampler(z)};
         for (size_t i = first; i < end; ++i)
         {
             float total[3];
@@ -60,7 +60,7 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
             DrawThreeRandoms(particles.randomSeed[i] + kClampRandomKey, r);
             const float fraction = d[(i - first) & 3];
             for (int a = 0; a < 3; ++a)
-                total[a] = LimitValue(total[a], EvaluateCurveReadingFirstKeys(*curves[a], t, r[a]), fraction);
+                total[a] = LimitValue(total[a], limits[a].Evaluate(t, r[a]), fraction);
             if (convert)
                 MultiplyModuleSpace(intoSimulation, total);
             for (int a = 0; a < 3; ++a)
@@ -69,6 +69,7 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
         return;
     }
     const ParticleCurvePath path = ChooseCurvePath(magnitude);
+    const CurvePathSampler limit(magnitude, path);
     for (size_t i = first; i < end; ++i)
     {
         float total[3];
@@ -76,13 +77,13 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
             total[a] = particles.velocity[a][i] + particles.animatedVelocity[a][i];
         const float q = total[0] * total[0] + total[1] * total[1] + total[2] * total[2];
         const float speed = q > 0.0f ? std::sqrt(q) : 0.0f;
-        float limit = magnitude.scalar;
+        float bound = magnitude.scalar;
         if (path != ParticleCurvePath::kConstant)
         {
-            const float r = path == ParticleCurvePath::kOnePolynomial ? 0.0f : RandomFromSeed(particles.randomSeed[i] + kClampRandomKey);
-            limit = EvaluateCurveOnPath(magnitude, path, NormalizedParticleAge(particles.agePercent[i]), r);
+            const float r = limit.UsesRandom() ? RandomFromSeed(particles.randomSeed[i] + kClampRandomKey) : 0.0f;
+            bound = limit.Evaluate(NormalizedParticleAge(particles.agePercent[i]), r);
         }
-        const float limited = LimitValue(speed, limit, d[(i - first) & 3]);
+        const float limited = LimitValue(speed, bound, d[(i - first) & 3]);
         // A near-zero total has no usable direction: it stops.
         const float scale = q > 0.00001f ? limited / speed : 0.0f;
         for (int a = 0; a < 3; ++a)

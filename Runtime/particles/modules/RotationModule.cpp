@@ -36,13 +36,15 @@ void AddAngularSpeeds(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCu
     {
         const MinMaxCurve& curve = *curves[a];
         const ParticleCurvePath path = ChooseCurvePath(curve);
+        const CurvePathSampler sampler(curve, path);
+        const bool random = sampler.UsesRandom();
         float* speed = particles.rotationalSpeed[a].data();
         for (size_t i = first; i < end; ++i)
         {
             const uint32_t seed = particles.randomSeed[i];
             float value = curve.scalar;
             if (path != ParticleCurvePath::kConstant)
-                value = EvaluateCurveOnPath(curve, path, timeOf(i), RandomFromSeed(seed + randomKey));
+                value = sampler.Evaluate(timeOf(i), random ? RandomFromSeed(seed + randomKey) : 0.0f);
             speed[i] += RotationSign(seed, randomizeDirection) * value;
         }
     }

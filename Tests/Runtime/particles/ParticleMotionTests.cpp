@@ -607,3 +607,59 @@ TEST_F(ParticleMotion, GroupsOfFourGiveTheBitsOfOneByOne)
         }
     }
 }
+
+TEST_F(ParticleMotion, KeyCurvesWorkedOutOnceGiveTheCurvesOwnValues)
+{
+    // Five keys do not fit two segments; a stepped key and two keys at one
+    // time are among them.
+    AnimationCurve curve;
+    const float times[] = {0.0f, 0.2f, 0.5f, 0.5f, 1.0f};
+    const float values[] = {1.0f, -0.5f, 2.0f, 0.25f, 3.0f};
+    for (int k = 0; k < 5; ++k)
+    {
+        Keyframe key(times[k], values[k]);
+        key.inSlope = key.outSlope = float(k) - 1.5f;
+        curve.GetKeys().push_back(key);
+    }
+    curve.GetKeys()[1].outSlope = INFINITY;
+    curve.SetPostInfinity(kCurveWrapRepeat);
+    const KeyCurveSegments segments(curve, true);
+    const float samples[] = {-0.3f, 0.0f, 0.1f, 0.2f, 0.35f, 0.4999f, 0.5f, 0.75f, 0.9999f, 1.0f, 1.3f, NAN};
+    for (float t : samples)
+    {
+        curve.InvalidateCache();
+        const float expected = curve.Evaluate(t);
+        const float got = segments.Evaluate(t);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << t;
+        else
+            EXPECT_EQ(expected, got) << t;
+    }
+
+    // Through the modules: two curves and their random blend, as the
+    // curves alone give them.
+    MinMaxCurve between = MakeCurveState(2.0f);
+    between.minMaxState = kMinMaxCurveTwoCurves;
+    between.maxCurve = curve;
+    between.minCurve = curve;
+    between.minCurve.GetKeys()[4].value = -1.0f;
+    between.BuildTwoSegmentPolynomials();
+    ASSERT_FALSE(between.fitted);
+    MakeParticles(9);
+    for (size_t i = 0; i < 9; ++i)
+        particles.agePercent[i] = 11.0f * float(i);
+    VelocityModule velocity;
+    velocity.x = velocity.y = velocity.z = between;
+    velocity.Update(settings, state, particles, 0, 9);
+    for (size_t i = 0; i < 9; ++i)
+    {
+        float r[3];
+        DrawThreeRandoms(particles.randomSeed[i] + 0xE0FBD834u, r);
+        for (int a = 0; a < 3; ++a)
+        {
+            between.maxCurve.InvalidateCache();
+            between.minCurve.InvalidateCache();
+            EXPECT_EQ(particles.animatedVelocity[a][i], EvaluateCurveOnPath(between, ParticleCurvePath::kCurve, particles.agePercent[i] * 0.01f, r[a])) << i;
+        }
+    }
+}
