@@ -70,7 +70,44 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
     }
     const ParticleCurvePath path = ChooseCurvePath(magnitude);
     const CurvePathSampler limit(magnitude, path);
-    for (size_t i = first; i < end; ++i)
+    size_t i = first;
+    // Whole groups four lanes at a time, with the bits of the one-by-one
+    // loop below, which takes the rest.
+    for (; i + 4 <= end; i += 4)
+    {
+        using particles::float4;
+        float4 total[3];
+        for (int a = 0; a < 3; ++a)
+            total[a] = float4::Load(particles.velocity[a].data() + i) + float4::Load(particles.animatedVelocity[a].data() + i);
+        const float4 q = total[0] * total[0] + total[1] * total[1] + total[2] * total[2];
+        const float4 zero(0.0f);
+        const float4 speed = particles::Select(particles::Less(zero, q), particles::Sqrt(q), zero);
+        float bounds[4];
+        if (path == ParticleCurvePath::kConstant)
+        {
+            bounds[0] = bounds[1] = bounds[2] = bounds[3] = magnitude.scalar;
+        }
+        else
+        {
+            float r[4] = {0, 0, 0, 0};
+            if (limit.UsesRandom())
+                for (size_t lane = 0; lane < 4; ++lane)
+                    r[lane] = RandomFromSeed(particles.randomSeed[i + lane] + kClampRandomKey);
+            if (IsFittedPath(path))
+                EvaluateFittedFour(magnitude, path, float4::Load(particles.agePercent.data() + i) * float4(0.01f), float4::Load(r)).Store(bounds);
+            else
+                for (size_t lane = 0; lane < 4; ++lane)
+                    bounds[lane] = limit.Evaluate(NormalizedParticleAge(particles.agePercent[i + lane]), r[lane]);
+        }
+        const float4 bound = float4::Load(bounds);
+        const float4 limited = particles::Select(particles::Less(bound, speed), speed + float4::Load(d) * (bound - speed), speed);
+        // A near-zero total has no usable direction: it stops.
+        const float4 usable = particles::Less(float4(0.00001f), q);
+        const float4 scale = particles::Select(usable, limited / particles::Select(usable, speed, float4(1.0f)), zero);
+        for (int a = 0; a < 3; ++a)
+            (total[a] * scale - float4::Load(particles.animatedVelocity[a].data() + i)).Store(particles.velocity[a].data() + i);
+    }
+    for (; i < end; ++i)
     {
         float total[3];
         for (int a = 0; a < 3; ++a)

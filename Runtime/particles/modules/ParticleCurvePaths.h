@@ -113,10 +113,12 @@ public:
     {
         if (!(t >= m_Begin && t < m_End))
             return m_Curve->Evaluate(t);
-        // The segment of the last key at or before t.
+        // The segment of the last key at or before t: the number of
+        // segments that end at or before it (counted without branches, the
+        // ends being in order).
         int k = 0;
-        while (k + 1 < m_Count && !(t < m_Segments[k].timeEnd))
-            ++k;
+        for (int s = 0; s + 1 < m_Count; ++s)
+            k += t >= m_Segments[s].timeEnd ? 1 : 0;
         const Segment& segment = m_Segments[k];
         const float u = t - segment.time;
         return segment.coeff[3] + u * (segment.coeff[2] + u * (segment.coeff[1] + u * segment.coeff[0]));

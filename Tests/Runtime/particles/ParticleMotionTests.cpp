@@ -663,3 +663,58 @@ TEST_F(ParticleMotion, KeyCurvesWorkedOutOnceGiveTheCurvesOwnValues)
         }
     }
 }
+
+TEST_F(ParticleMotion, LimitAndRotationBySpeedInGroupsOfFourGiveTheBitsOfOneByOne)
+{
+    // Nine particles of assorted speeds, one with no usable direction and
+    // one not a number: two groups of four and one alone against each alone.
+    const float speeds[9][3] = {{3, 4, 0}, {0.001f, 0, 0}, {-7, 2, 1}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, {NAN, 0, 0}, {12, -3, 4}, {0, 9, 0}, {1, 1, 1}};
+    MinMaxCurve between = FallingLine();
+    between.minMaxState = kMinMaxCurveTwoCurves;
+    between.minCurve = between.maxCurve;
+    between.minCurve.GetKeys()[0].value = 0.25f;
+    between.BuildTwoSegmentPolynomials();
+    for (const MinMaxCurve& curve : {MakeConstantCurve(2.0f), FallingLine(), between})
+    {
+        ParticleSystemParticles together, alone;
+        for (ParticleSystemParticles* p : {&together, &alone})
+        {
+            MakeRestingParticles(*p, 9, 0.0f);
+            for (int a = 0; a < 3; ++a)
+            {
+                p->rotationalSpeed[a].reserve(12);
+                p->rotationalSpeed[a].resize_filled(9, 0.0f);
+            }
+            p->usesRotationalSpeed = true;
+            for (size_t i = 0; i < 9; ++i)
+            {
+                p->agePercent[i] = 11.0f * float(i);
+                for (int a = 0; a < 3; ++a)
+                    p->velocity[a][i] = speeds[i][a];
+                p->animatedVelocity[0][i] = 0.25f * float(i);
+            }
+        }
+        ClampVelocityModule limit;
+        limit.magnitude = curve;
+        limit.dampen = 0.7f;
+        RotationBySpeedModule rotation;
+        rotation.curve = curve;
+        rotation.range = Vector2f(0.5f, 6.0f);
+        limit.Update(settings, state, together, 0, 9, steps);
+        rotation.Update(together, 0, 9, 0.3f);
+        for (size_t i = 0; i < 9; ++i)
+        {
+            limit.Update(settings, state, alone, i, i + 1, steps);
+            rotation.Update(alone, i, i + 1, 0.3f);
+        }
+        for (size_t i = 0; i < 9; ++i)
+        {
+            for (int a = 0; a < 3; ++a)
+            {
+                const float x = together.velocity[a][i], y = alone.velocity[a][i];
+                EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << i << " " << x << " " << y;
+            }
+            EXPECT_EQ(together.rotationalSpeed[2][i], alone.rotationalSpeed[2][i]) << i;
+        }
+    }
+}
