@@ -10,11 +10,16 @@
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
+#include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/IPhysics.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/ParticleSystemManager.h"
+#include "Runtime/physics/Collider.h"
+#include "Runtime/physics2d/BoxCollider2D.h"
 
 namespace FirstRun
 {
@@ -165,6 +170,109 @@ void TestParticleProbe::Watch()
     m_Emitting = emitting;
 }
 
+namespace
+{
+// A box collider's world box: a 2D box spans every depth.
+struct RegionBox
+{
+    std::string name;
+    Vector3f lo, hi;
+    bool flat;
+};
+
+void IncludePoint(RegionBox& box, const Vector3f& p)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        box.lo[a] = std::min(box.lo[a], p[a]);
+        box.hi[a] = std::max(box.hi[a], p[a]);
+    }
+}
+
+RegionBox EmptyBox(const char* name, bool flat)
+{
+    return RegionBox{name, Vector3f(1e30f, 1e30f, 1e30f), Vector3f(-1e30f, -1e30f, -1e30f), flat};
+}
+
+std::vector<RegionBox> BoxesByName()
+{
+    std::vector<RegionBox> boxes;
+    dynamic_array<Object*> found(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<BoxCollider2D>(), found, true);
+    for (Object* object : found)
+    {
+        auto* box = static_cast<BoxCollider2D*>(object);
+        Transform* transform = box->GetGameObjectPtr() != nullptr ? box->GetGameObject().GetTransform() : nullptr;
+        if (transform == nullptr)
+            continue;
+        const Matrix4x4f toWorld = transform->GetLocalToWorldMatrix();
+        RegionBox region = EmptyBox(box->GetGameObject().GetName(), true);
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const Vector2f half(box->GetSize().x * ((corner & 1) ? 0.5f : -0.5f), box->GetSize().y * ((corner & 2) ? 0.5f : -0.5f));
+            IncludePoint(region, toWorld.MultiplyPoint3(Vector3f(box->GetOffset().x + half.x, box->GetOffset().y + half.y, 0.0f)));
+        }
+        boxes.push_back(region);
+    }
+    found.clear();
+    FindObjectsOfType(TypeOf<Collider>(), found, true);
+    for (Object* object : found)
+    {
+        auto* collider = static_cast<Collider*>(object);
+        ColliderShapeDescription shape;
+        if (collider->GetGameObjectPtr() == nullptr || !collider->GetWorldShape(shape) || shape.kind != ColliderShapeDescription::kBox)
+            continue;
+        RegionBox region = EmptyBox(collider->GetGameObject().GetName(), false);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f half(shape.size.x * ((corner & 1) ? 0.5f : -0.5f), shape.size.y * ((corner & 2) ? 0.5f : -0.5f),
+                                shape.size.z * ((corner & 4) ? 0.5f : -0.5f));
+            IncludePoint(region, shape.center + RotateVectorByQuat(shape.rotation, half));
+        }
+        boxes.push_back(region);
+    }
+    std::stable_sort(boxes.begin(), boxes.end(), [](const RegionBox& a, const RegionBox& b) { return a.name < b.name; });
+    return boxes;
+}
+} // namespace
+
+void TestParticleProbe::ReportRegions()
+{
+    const std::vector<RegionBox> boxes = BoxesByName();
+    for (::ParticleSystem* system : SystemsByName())
+    {
+        const ParticleSystemParticles& p = system->GetParticles();
+        const bool world = system->GetSettings().moveWithTransform == kParticleSpaceWorld;
+        const Matrix4x4f toWorld = system->GetState().localToWorld;
+        for (const RegionBox& box : boxes)
+        {
+            size_t above = 0, inside = 0, below = 0;
+            for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            {
+                // A particle a trigger killed lives out its last update.
+                if (!(p.agePercent[i] < 100.0f))
+                    continue;
+                Vector3f at(p.position[0][i], p.position[1][i], p.position[2][i]);
+                if (!world)
+                    at = toWorld.MultiplyPoint3(at);
+                const bool column = at.x >= box.lo.x && at.x <= box.hi.x && (box.flat || (at.z >= box.lo.z && at.z <= box.hi.z));
+                if (!column)
+                    continue;
+                if (at.y > box.hi.y)
+                    ++above;
+                else if (at.y < box.lo.y)
+                    ++below;
+                else
+                    ++inside;
+            }
+            char line[512];
+            std::snprintf(line, sizeof(line), "TestParticleProbe frame %d %s over %s: %zu above, %zu inside, %zu below", int(m_Frame),
+                          system->GetGameObject().GetName(), box.name.c_str(), above, inside, below);
+            NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+        }
+    }
+}
+
 void TestParticleProbe::Update()
 {
     if (Watching(watch))
@@ -175,6 +283,11 @@ void TestParticleProbe::Update()
         return;
     }
     ++m_Frame;
+    if (regions != 0 && m_Frame % 10 == 0)
+    {
+        ::ParticleSystem::SyncJobs(true);
+        ReportRegions();
+    }
     if (m_Frame != 10 && m_Frame != 50 && m_Frame != 100)
         return;
     ::ParticleSystem::SyncJobs(true);

@@ -10,6 +10,10 @@
 // the renderers of the systems whose names start with NAME drawing ("none":
 // no system), so two runs of one scene tell apart on screen what those
 // particles draw.
+// With regions set it also logs, every tenth frame, for each system and each
+// box collider of the scene (2D boxes and 3D boxes alike, by their game
+// objects' names) how many living particles lie above the box, inside it
+// and below it, so a case can check where the particles went.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -21,18 +25,20 @@ class TestParticleProbe : public NorvaEngine::ManagedBehaviour
 public:
     int32_t seed = 0;
     trx::String* watch = nullptr;
+    int32_t regions = 0;
 
     void Awake();
     void Start();
     void Update();
 
     TRX_DECLARE_CLASS(TestParticleProbe, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(seed, watch)
+    TRX_FIELDS(seed, watch, regions)
     TRX_METHODS(Awake, Start, Update)
 
 private:
     void Watch();
     void ShowOnly();
+    void ReportRegions();
 
     int32_t m_Frame = 0;
     bool m_Emitting = false;

@@ -127,19 +127,6 @@ bool TwoSegmentPolynomial::BuildFromCurve(const AnimationCurve& curve, float fac
     return true;
 }
 
-float TwoSegmentPolynomial::Evaluate(float t) const
-{
-    return t <= splitTime ? Cubic(segment0, t) : Cubic(segment1, t - splitTime);
-}
-
-float4 TwoSegmentPolynomial::Evaluate(float4 t) const
-{
-    const float4 split(splitTime);
-    const float4 first = particles::Horner(t, segment0[0], segment0[1], segment0[2], segment0[3]);
-    const float4 second = particles::Horner(t - split, segment1[0], segment1[1], segment1[2], segment1[3]);
-    return particles::Select(particles::LessEqual(t, split), first, second);
-}
-
 void TwoSegmentPolynomial::Integrate()
 {
     for (float* s : {segment0, segment1})

@@ -38,8 +38,20 @@ struct alignas(16) TwoSegmentPolynomial
     // False (form untouched) when the curve does not fit.
     bool BuildFromCurve(const AnimationCurve& curve, float factor);
 
-    float Evaluate(float t) const;
-    particles::float4 Evaluate(particles::float4 t) const;
+    // Inline: the modules call it once a particle and curve.
+    float Evaluate(float t) const
+    {
+        const float* s = t <= splitTime ? segment0 : segment1;
+        const float x = t <= splitTime ? t : t - splitTime;
+        return ((s[0] * x + s[1]) * x + s[2]) * x + s[3];
+    }
+    particles::float4 Evaluate(particles::float4 t) const
+    {
+        const particles::float4 split(splitTime);
+        const particles::float4 first = particles::Horner(t, segment0[0], segment0[1], segment0[2], segment0[3]);
+        const particles::float4 second = particles::Horner(t - split, segment1[0], segment1[1], segment1[2], segment1[3]);
+        return particles::Select(particles::LessEqual(t, split), first, second);
+    }
 
     // Turn the coefficients into those of the first (or second) integral.
     void Integrate();

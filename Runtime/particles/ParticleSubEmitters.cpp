@@ -244,7 +244,7 @@ void ParticleSystem::QueueEventSubEmissions(int32_t kind, size_t particle)
     }
 }
 
-void ParticleSystem::EmitBirthSubEmissions(size_t first, size_t end, float dt)
+void ParticleSystem::EmitBirthSubEmissions(size_t first, size_t end, const float step[4])
 {
     const SubModule& module = *m_SubModule;
     ParticleSystemParticles& p = *m_Particles;
@@ -267,7 +267,7 @@ void ParticleSystem::EmitBirthSubEmissions(size_t first, size_t end, float dt)
                 emission.toEmitAccumulator = h * rate - std::floor(h * rate);
             if (!std::isfinite(emission.toEmitAccumulator))
                 emission.toEmitAccumulator = 0.0f;
-            QueueSubEmission(emission, kSubEmitterBirth, b, i, h, dt, record.duration);
+            QueueSubEmission(emission, kSubEmitterBirth, b, i, h, step[(i - first) % 4], record.duration);
             if (b < 2 && b < p.extraCount)
                 p.extraFloats[b][i] = emission.toEmitAccumulator;
         }

@@ -146,7 +146,8 @@ public:
     int32_t EstimateEmitRequestCapacity(float dt) const;
     void QueueSubEmission(EmissionState& emission, int32_t kind, int32_t indexInKind, size_t particle, float time, float deltaTime, float duration);
     void QueueEventSubEmissions(int32_t kind, size_t particle);
-    void EmitBirthSubEmissions(size_t first, size_t end, float dt);
+    // Lane k of each group of four from first lived step[k] this step.
+    void EmitBirthSubEmissions(size_t first, size_t end, const float step[4]);
     void ProcessEmitRequests();
     void EmitFromRequest(const SubEmitterRequest& request);
     void IntegrateParticles(size_t from, float dt, size_t* emittedCount);

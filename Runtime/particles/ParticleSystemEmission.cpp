@@ -100,6 +100,10 @@ void ParticleSystem::StartParticles(const EmissionState& emission, bool inheritV
                 for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
                     p.rotation[a][i] += p.rotationalSpeed[a][i] * lived[i - group];
         }
+        // New particles emit into their birth children over the time they
+        // have lived already, as the update does for older ones.
+        if (m_SubModule->enabled && m_SubModule->recordCounts[kSubEmitterBirth] > 0)
+            EmitBirthSubEmissions(group, groupEnd, lived);
     }
     size_t alive = end;
     for (size_t i = first; i < alive;)

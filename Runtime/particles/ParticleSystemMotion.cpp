@@ -65,7 +65,10 @@ void ParticleSystem::UpdateMotionModules(size_t from, size_t to, const float dt[
 void ParticleSystem::UpdatePostIntegrationModules(size_t from, float dt)
 {
     if (m_SubModule->enabled && m_SubModule->recordCounts[kSubEmitterBirth] > 0)
-        EmitBirthSubEmissions(from, m_Particles->GetParticleCount(), dt);
+    {
+        const float lanes[4] = {dt, dt, dt, dt};
+        EmitBirthSubEmissions(from, m_Particles->GetParticleCount(), lanes);
+    }
     if (!m_CollisionModule->enabled && !m_TriggerModule->enabled)
         return;
     ParticleCollisionQueries queries;

@@ -580,6 +580,40 @@ int32_t Physics2DManager::GetColliders(const int32_t* instanceIDs, int32_t count
     return appended;
 }
 
+namespace
+{
+// Whether a circle swept from first to second touches one child of a
+// fixture's shape: at its start, or anywhere along the way. Everything it
+// uses lives on its own stack, so the particle jobs may run it side by side.
+bool SweptCircleTouches(const b2Fixture& fixture, int32_t child, const b2Vec2& first, const b2Vec2& second, float radius)
+{
+    b2CircleShape circle;
+    circle.m_p = b2Vec2(0.0f, 0.0f);
+    circle.m_radius = radius;
+    const b2Transform& pose = fixture.GetBody()->GetTransform();
+    b2Transform start;
+    start.Set(first, 0.0f);
+    if (b2TestOverlap(&circle, 0, fixture.GetShape(), child, start, pose))
+        return true;
+    b2TOIInput input;
+    input.proxyA.Set(&circle, 0);
+    input.sweepA.localCenter = b2Vec2(0.0f, 0.0f);
+    input.sweepA.c0 = first;
+    input.sweepA.c = second;
+    input.sweepA.a0 = input.sweepA.a = 0.0f;
+    input.sweepA.alpha0 = 0.0f;
+    input.proxyB.Set(fixture.GetShape(), child);
+    input.sweepB.localCenter = b2Vec2(0.0f, 0.0f);
+    input.sweepB.c0 = input.sweepB.c = pose.p;
+    input.sweepB.a0 = input.sweepB.a = pose.q.GetAngle();
+    input.sweepB.alpha0 = 0.0f;
+    input.tMax = 1.0f;
+    b2TOIOutput output;
+    b2TimeOfImpact(&output, &input);
+    return output.state == b2TOIOutput::e_touching || output.state == b2TOIOutput::e_overlapped;
+}
+} // namespace
+
 void Physics2DManager::ParticleTriggerTest(ParticleTriggerBlock2D* blocks, int32_t blockCount, Collider2D* const* colliders, int32_t colliderCount)
 {
     for (int32_t b = 0; b < blockCount; ++b)
@@ -592,15 +626,25 @@ void Physics2DManager::ParticleTriggerTest(ParticleTriggerBlock2D* blocks, int32
             segment.p1 = first;
             segment.p2 = b2Vec2(block.secondX[lane], block.secondY[lane]);
             segment.maxFraction = 1.0f;
+            // A point that is not a number would pass the shapes' point tests.
+            if (!std::isfinite(first.x) || !std::isfinite(first.y))
+                continue;
+            const float radius = block.radius[lane];
+            const bool swept = radius > kMinimumCastRadius && std::isfinite(radius) && std::isfinite(segment.p2.x) && std::isfinite(segment.p2.y);
             for (int32_t c = 0; c < colliderCount && block.inside[lane] == 0; ++c)
             {
                 if (colliders[c] == nullptr)
                     continue;
                 for (const b2Fixture* fixture : colliders[c]->GetFixtures())
                 {
-                    bool inside = fixture->TestPoint(first);
+                    bool inside = !swept && fixture->TestPoint(first);
                     for (int32_t child = 0; !inside && child < fixture->GetShape()->GetChildCount(); ++child)
                     {
+                        if (swept)
+                        {
+                            inside = SweptCircleTouches(*fixture, child, first, segment.p2, radius);
+                            continue;
+                        }
                         b2RayCastOutput output;
                         inside = fixture->RayCast(&output, segment, child);
                     }

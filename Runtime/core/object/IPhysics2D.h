@@ -38,11 +38,14 @@ struct ParticleCollision2D
 };
 
 // Four particles tested against trigger colliders; inside becomes 1 for a
-// lane that is in (or passes through) one of them and is never cleared here.
+// lane whose circle of its radius, swept from first to second, touches one of
+// them, and is never cleared here. A radius of 0.0001 or less tests the point
+// and the segment alone.
 struct ParticleTriggerBlock2D
 {
     float firstX[4], firstY[4];
     float secondX[4], secondY[4];
+    float radius[4];
     int32_t inside[4];
 };
 

@@ -47,7 +47,7 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
         ModuleSpaceMatrix intoSimulation, intoModule;
         const bool convert = GetModuleSpaceMatrices(intoSimulation, intoModule, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace,
                                                     state.localToWorld, state.worldToLocal);
-        const MinMaxCurve* curves[3] = {&x, &y, &z};
+        const FirstKeysCurveSampler limits[3] = {FirstKeysCurveSampler(x), FirstKeysCurveSampler(y), FirstKeysCurveSampler(z)};
         for (size_t i = first; i < end; ++i)
         {
             float total[3];
@@ -60,7 +60,7 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
             DrawThreeRandoms(particles.randomSeed[i] + kClampRandomKey, r);
             const float fraction = d[(i - first) & 3];
             for (int a = 0; a < 3; ++a)
-                total[a] = LimitValue(total[a], EvaluateCurveReadingFirstKeys(*curves[a], t, r[a]), fraction);
+                total[a] = LimitValue(total[a], limits[a].Evaluate(t, r[a]), fraction);
             if (convert)
                 MultiplyModuleSpace(intoSimulation, total);
             for (int a = 0; a < 3; ++a)
@@ -69,20 +69,58 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
         return;
     }
     const ParticleCurvePath path = ChooseCurvePath(magnitude);
-    for (size_t i = first; i < end; ++i)
+    const CurvePathSampler limit(magnitude, path);
+    size_t i = first;
+    // Whole groups four lanes at a time, with the bits of the one-by-one
+    // loop below, which takes the rest.
+    for (; i + 4 <= end; i += 4)
+    {
+        using particles::float4;
+        float4 total[3];
+        for (int a = 0; a < 3; ++a)
+            total[a] = float4::Load(particles.velocity[a].data() + i) + float4::Load(particles.animatedVelocity[a].data() + i);
+        const float4 q = total[0] * total[0] + total[1] * total[1] + total[2] * total[2];
+        const float4 zero(0.0f);
+        const float4 speed = particles::Select(particles::Less(zero, q), particles::Sqrt(q), zero);
+        float bounds[4];
+        if (path == ParticleCurvePath::kConstant)
+        {
+            bounds[0] = bounds[1] = bounds[2] = bounds[3] = magnitude.scalar;
+        }
+        else
+        {
+            float r[4] = {0, 0, 0, 0};
+            if (limit.UsesRandom())
+                for (size_t lane = 0; lane < 4; ++lane)
+                    r[lane] = RandomFromSeed(particles.randomSeed[i + lane] + kClampRandomKey);
+            if (IsFittedPath(path))
+                EvaluateFittedFour(magnitude, path, float4::Load(particles.agePercent.data() + i) * float4(0.01f), float4::Load(r)).Store(bounds);
+            else
+                for (size_t lane = 0; lane < 4; ++lane)
+                    bounds[lane] = limit.Evaluate(NormalizedParticleAge(particles.agePercent[i + lane]), r[lane]);
+        }
+        const float4 bound = float4::Load(bounds);
+        const float4 limited = particles::Select(particles::Less(bound, speed), speed + float4::Load(d) * (bound - speed), speed);
+        // A near-zero total has no usable direction: it stops.
+        const float4 usable = particles::Less(float4(0.00001f), q);
+        const float4 scale = particles::Select(usable, limited / particles::Select(usable, speed, float4(1.0f)), zero);
+        for (int a = 0; a < 3; ++a)
+            (total[a] * scale - float4::Load(particles.animatedVelocity[a].data() + i)).Store(particles.velocity[a].data() + i);
+    }
+    for (; i < end; ++i)
     {
         float total[3];
         for (int a = 0; a < 3; ++a)
             total[a] = particles.velocity[a][i] + particles.animatedVelocity[a][i];
         const float q = total[0] * total[0] + total[1] * total[1] + total[2] * total[2];
         const float speed = q > 0.0f ? std::sqrt(q) : 0.0f;
-        float limit = magnitude.scalar;
+        float bound = magnitude.scalar;
         if (path != ParticleCurvePath::kConstant)
         {
-            const float r = path == ParticleCurvePath::kOnePolynomial ? 0.0f : RandomFromSeed(particles.randomSeed[i] + kClampRandomKey);
-            limit = EvaluateCurveOnPath(magnitude, path, NormalizedParticleAge(particles.agePercent[i]), r);
+            const float r = limit.UsesRandom() ? RandomFromSeed(particles.randomSeed[i] + kClampRandomKey) : 0.0f;
+            bound = limit.Evaluate(NormalizedParticleAge(particles.agePercent[i]), r);
         }
-        const float limited = LimitValue(speed, limit, d[(i - first) & 3]);
+        const float limited = LimitValue(speed, bound, d[(i - first) & 3]);
         // A near-zero total has no usable direction: it stops.
         const float scale = q > 0.00001f ? limited / speed : 0.0f;
         for (int a = 0; a < 3; ++a)

@@ -19,6 +19,8 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
     const bool convert = GetModuleSpace(settings, state, inWorldSpace, space);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     const ParticleCurvePath path = ChooseCurvePath(x, y, z);
+    const CurvePathSampler samplers[3] = {CurvePathSampler(x, path), CurvePathSampler(y, path), CurvePathSampler(z, path)};
+    const bool seeded = samplers[0].UsesRandom() || samplers[1].UsesRandom() || samplers[2].UsesRandom();
     for (size_t group = first; group < end; group += 4)
     {
         const size_t groupEnd = std::min(group + 4, end);
@@ -56,10 +58,10 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
                 if (randomizePerFrame)
                     for (int a = 0; a < 3; ++a)
                         r[a] = drawn[a][lane];
-                else if (path != ParticleCurvePath::kOnePolynomial)
+                else if (seeded)
                     DrawThreeRandoms(particles.randomSeed[i] + ForceModuleSteps::kForceRandomKey, r);
                 for (int a = 0; a < 3; ++a)
-                    f[a] = EvaluateCurveOnPath(*curves[a], path, t, r[a]);
+                    f[a] = samplers[a].Evaluate(t, r[a]);
             }
             if (convert)
                 MultiplyModuleSpace(space, f);

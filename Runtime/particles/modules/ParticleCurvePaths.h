@@ -2,6 +2,7 @@
 // How the motion modules evaluate their curves: one evaluation path chosen per
 // call (for a curve alone or for an x, y, z set together), the per-particle
 // random draws, and the product with a module-space matrix.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -78,6 +79,97 @@ inline float EvaluateCurveOnPath(const MinMaxCurve& curve, ParticleCurvePath pat
     }
 }
 
+// An authored curve's segments worked out once for a pass over many
+// particles, so that each particle pays a search over the keys and a cubic
+// rather than its segment's coefficients. Within the keys it gives the
+// curve's own values bit for bit; elsewhere (wrapping, a single key, keys out
+// of order or too many of them) it asks the curve.
+class KeyCurveSegments
+{
+public:
+    static constexpr int kMaxSegments = 16;
+
+    KeyCurveSegments(const AnimationCurve& curve, bool build) : m_Curve(&curve)
+    {
+        const dynamic_array<Keyframe>& keys = curve.GetKeys();
+        const int n = int(keys.size());
+        if (!build || n < 2 || n - 1 > kMaxSegments || !std::isfinite(keys[0].time) || !std::isfinite(keys[n - 1].time))
+            return;
+        for (int k = 0; k + 1 < n; ++k)
+            if (!(keys[k].time <= keys[k + 1].time))
+                return;
+        for (int k = 0; k + 1 < n; ++k)
+        {
+            AnimationCurve::Cache cache;
+            curve.CalculateCacheData(cache, k, k + 1, 0.0f);
+            m_Segments[k] = Segment{cache.time, cache.timeEnd, {cache.coeff[0], cache.coeff[1], cache.coeff[2], cache.coeff[3]}};
+        }
+        m_Begin = keys[0].time;
+        m_End = keys[n - 1].time;
+        m_Count = n - 1;
+    }
+
+    float Evaluate(float t) const
+    {
+        if (!(t >= m_Begin && t < m_End))
+            return m_Curve->Evaluate(t);
+        // The segment of the last key at or before t: the number of
+        // segments that end at or before it (counted without branches, the
+        // ends being in order).
+        int k = 0;
+        for (int s = 0; s + 1 < m_Count; ++s)
+            k += t >= m_Segments[s].timeEnd ? 1 : 0;
+        const Segment& segment = m_Segments[k];
+        const float u = t - segment.time;
+        return segment.coeff[3] + u * (segment.coeff[2] + u * (segment.coeff[1] + u * segment.coeff[0]));
+    }
+
+private:
+    // A segment's cubic in powers of t - time, as the curve's own cache has it.
+    struct Segment
+    {
+        float time, timeEnd;
+        float coeff[4];
+    };
+
+    const AnimationCurve* m_Curve;
+    float m_Begin = 1.0f, m_End = 0.0f;
+    int m_Count = 0;
+    Segment m_Segments[kMaxSegments];
+};
+
+// EvaluateCurveOnPath for one curve over a pass: on the curve path its
+// authored curves' segments are worked out once.
+class CurvePathSampler
+{
+public:
+    CurvePathSampler(const MinMaxCurve& curve, ParticleCurvePath path)
+        : m_Curve(curve), m_Path(path), m_Max(curve.maxCurve, path == ParticleCurvePath::kCurve),
+          m_Min(curve.minCurve, path == ParticleCurvePath::kCurve && curve.minMaxState == kMinMaxCurveTwoCurves)
+    {
+    }
+    float Evaluate(float t, float r) const
+    {
+        if (m_Path != ParticleCurvePath::kCurve)
+            return EvaluateCurveOnPath(m_Curve, m_Path, t, r);
+        const float high = m_Max.Evaluate(t) * m_Curve.scalar;
+        if (m_Curve.minMaxState != kMinMaxCurveTwoCurves)
+            return high;
+        const float low = m_Min.Evaluate(t) * m_Curve.scalar;
+        return low + r * (high - low);
+    }
+    // Whether the value depends on the particle's random value.
+    bool UsesRandom() const
+    {
+        return m_Path == ParticleCurvePath::kTwoPolynomial || (m_Path == ParticleCurvePath::kCurve && m_Curve.minMaxState == kMinMaxCurveTwoCurves);
+    }
+
+private:
+    const MinMaxCurve& m_Curve;
+    ParticleCurvePath m_Path;
+    KeyCurveSegments m_Max, m_Min;
+};
+
 // The fitted paths for four particles at once; the same bits as four calls
 // of EvaluateCurveOnPath.
 inline particles::float4 EvaluateFittedFour(const MinMaxCurve& curve, ParticleCurvePath path, particles::float4 t, particles::float4 r)
@@ -126,6 +218,28 @@ inline void EvaluateFittedAxesFour(const MinMaxCurve* const curves[3], ParticleC
 
 // Each curve by its own state, the two-constants state reading the first
 // keys of its two curves (the limit and collision curves).
+inline float EvaluateCurveReadingFirstKeys(const MinMaxCurve& curve, float t, float r);
+
+// EvaluateCurveReadingFirstKeys over a pass.
+class FirstKeysCurveSampler
+{
+public:
+    explicit FirstKeysCurveSampler(const MinMaxCurve& curve)
+        : m_Curve(curve), m_Sampler(curve, curve.fitted ? ParticleCurvePath::kTwoPolynomial : ParticleCurvePath::kCurve)
+    {
+    }
+    float Evaluate(float t, float r) const
+    {
+        if (m_Curve.minMaxState == kMinMaxCurveTwoConstants || m_Curve.minMaxState == kMinMaxCurveConstant)
+            return EvaluateCurveReadingFirstKeys(m_Curve, t, r);
+        return m_Sampler.Evaluate(t, r);
+    }
+
+private:
+    const MinMaxCurve& m_Curve;
+    CurvePathSampler m_Sampler;
+};
+
 inline float EvaluateCurveReadingFirstKeys(const MinMaxCurve& curve, float t, float r)
 {
     if (curve.minMaxState == kMinMaxCurveTwoConstants)

@@ -36,13 +36,31 @@ void AddAngularSpeeds(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCu
     {
         const MinMaxCurve& curve = *curves[a];
         const ParticleCurvePath path = ChooseCurvePath(curve);
+        const CurvePathSampler sampler(curve, path);
+        const bool random = sampler.UsesRandom();
         float* speed = particles.rotationalSpeed[a].data();
-        for (size_t i = first; i < end; ++i)
+        size_t i = first;
+        // Whole groups on the fitted forms four lanes at a time, with the
+        // bits of the one-by-one loop below, which takes the rest.
+        for (; IsFittedPath(path) && i + 4 <= end; i += 4)
+        {
+            float times[4], r[4] = {0, 0, 0, 0}, values[4];
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                times[lane] = timeOf(i + lane);
+                if (random)
+                    r[lane] = RandomFromSeed(particles.randomSeed[i + lane] + randomKey);
+            }
+            EvaluateFittedFour(curve, path, particles::float4::Load(times), particles::float4::Load(r)).Store(values);
+            for (size_t lane = 0; lane < 4; ++lane)
+                speed[i + lane] += RotationSign(particles.randomSeed[i + lane], randomizeDirection) * values[lane];
+        }
+        for (; i < end; ++i)
         {
             const uint32_t seed = particles.randomSeed[i];
             float value = curve.scalar;
             if (path != ParticleCurvePath::kConstant)
-                value = EvaluateCurveOnPath(curve, path, timeOf(i), RandomFromSeed(seed + randomKey));
+                value = sampler.Evaluate(timeOf(i), random ? RandomFromSeed(seed + randomKey) : 0.0f);
             speed[i] += RotationSign(seed, randomizeDirection) * value;
         }
     }

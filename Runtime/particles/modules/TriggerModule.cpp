@@ -136,6 +136,7 @@ void TriggerModule::Update(const ParticleSystemSettings& settings, const Particl
                 blocks[b].firstY[lane] = batches[b].startY[lane];
                 blocks[b].secondX[lane] = batches[b].endX[lane];
                 blocks[b].secondY[lane] = batches[b].endY[lane];
+                blocks[b].radius[lane] = batches[b].radius[lane];
                 blocks[b].inside[lane] = 0;
             }
         queries.physics2D->ParticleTriggerTest(blocks.data(), int32_t(batchCount), colliders2D.data(), int32_t(colliders2D.size()));

@@ -49,14 +49,16 @@ void VelocityModule::Update(const ParticleSystemSettings& settings, const Partic
             }
         }
     }
+    const CurvePathSampler samplers[3] = {CurvePathSampler(x, path), CurvePathSampler(y, path), CurvePathSampler(z, path)};
+    const bool random = samplers[0].UsesRandom() || samplers[1].UsesRandom() || samplers[2].UsesRandom();
     for (; i < end; ++i)
     {
         const float t = NormalizedParticleAge(particles.agePercent[i]);
         float r[3] = {0, 0, 0};
-        if (path != ParticleCurvePath::kOnePolynomial)
+        if (random)
             DrawThreeRandoms(particles.randomSeed[i] + VelocityModuleSteps::kVelocityRandomKey, r);
         for (int a = 0; a < 3; ++a)
-            v[a] = EvaluateCurveOnPath(*curves[a], path, t, r[a]);
+            v[a] = samplers[a].Evaluate(t, r[a]);
         if (convert)
             MultiplyModuleSpace(space, v);
         for (int a = 0; a < 3; ++a)

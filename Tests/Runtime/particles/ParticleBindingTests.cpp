@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/particles/ParticleSystemPropertyBinding.h"
@@ -186,4 +187,70 @@ TEST_F(ParticleBindings, StartUpRegistersTheBindingWhenAnAnimationModuleAnswers)
     SetIAnimation(before);
     if (wasRegistered)
         RegisterParticleSystemPropertyBinding();
+}
+
+TEST_F(ParticleBindings, TheMotionModulesListTheirPropertiesInOrderAndWritesReachTheModules)
+{
+    ParticleSystem& system = MakeSystem(0);
+    constexpr int32_t kF = kBindingResultFloat, kB = kBindingResultBool;
+    const struct
+    {
+        const char* path;
+        int32_t kind;
+        int32_t index;
+        float (*field)(ParticleSystem&);
+    } cases[] = {
+        {"VelocityModule.x.scalar", kF, 0, [](ParticleSystem& s) { return s.GetVelocityModule().x.scalar; }},
+        {"VelocityModule.z.scalar", kF, 2, [](ParticleSystem& s) { return s.GetVelocityModule().z.scalar; }},
+        {"ForceModule.y.scalar", kF, 1, [](ParticleSystem& s) { return s.GetForceModule().y.scalar; }},
+        {"ForceModule.randomizePerFrame", kB, 3, [](ParticleSystem& s) { return s.GetForceModule().randomizePerFrame ? 1.0f : 0.0f; }},
+        {"InheritVelocityModule.m_Curve.scalar", kF, 0, [](ParticleSystem& s) { return s.GetInheritVelocityModule().m_Curve.scalar; }},
+        {"ClampVelocityModule.magnitude", kF, 3, [](ParticleSystem& s) { return s.GetClampVelocityModule().magnitude.scalar; }},
+        {"ClampVelocityModule.dampen", kF, 4, [](ParticleSystem& s) { return s.GetClampVelocityModule().dampen; }},
+        {"ExternalForcesModule.multiplier", kF, 0, [](ParticleSystem& s) { return s.GetExternalForcesModule().multiplier; }},
+        {"RotationModule.curve.scalar", kF, 2, [](ParticleSystem& s) { return s.GetRotationModule().curve.scalar; }},
+        {"RotationBySpeedModule.range.y", kF, 4, [](ParticleSystem& s) { return s.GetRotationBySpeedModule().range.y; }},
+        {"NoiseModule.frequency", kF, 3, [](ParticleSystem& s) { return s.GetNoiseModule().frequency; }},
+        {"NoiseModule.damping", kB, 4, [](ParticleSystem& s) { return s.GetNoiseModule().damping ? 1.0f : 0.0f; }},
+        {"NoiseModule.remapZ.scalar", kF, 10, [](ParticleSystem& s) { return s.GetNoiseModule().remapZ.scalar; }},
+        {"CollisionModule.m_EnergyLossOnCollision.scalar", kF, 2, [](ParticleSystem& s) { return s.GetCollisionModule().m_EnergyLossOnCollision.scalar; }},
+        // Written as a bool, registered as a float; the next one as a bool.
+        {"CollisionModule.collidesWithDynamic", kF, 5, [](ParticleSystem& s) { return s.GetCollisionModule().collidesWithDynamic ? 1.0f : 0.0f; }},
+        {"CollisionModule.interiorCollisions", kB, 6, [](ParticleSystem& s) { return s.GetCollisionModule().interiorCollisions ? 1.0f : 0.0f; }},
+        {"CollisionModule.radiusScale", kF, 7, [](ParticleSystem& s) { return s.GetCollisionModule().radiusScale; }},
+        {"TriggerModule.radiusScale", kF, 0, [](ParticleSystem& s) { return s.GetTriggerModule().radiusScale; }},
+    };
+    for (const auto& c : cases)
+    {
+        const PropertyBindingEntry* entry = binding.FindEntry(GetParticlePropertyKey(c.path));
+        ASSERT_NE(nullptr, entry) << c.path;
+        EXPECT_EQ(c.kind, entry->kind) << c.path;
+        EXPECT_EQ(c.index, entry->index) << c.path;
+        // A value that no default has; bools read it back as 1.
+        const bool storesBool = c.kind == kB || std::strcmp(c.path, "CollisionModule.collidesWithDynamic") == 0;
+        const float value = 0.003f, stored = storesBool ? 1.0f : value;
+        EXPECT_EQ(stored, Write(system, c.path, value)) << c.path;
+        EXPECT_EQ(stored, c.field(system)) << c.path;
+    }
+
+    // Each module's whole list, by the bindings object its entries share.
+    const struct
+    {
+        const char* anyPath;
+        size_t count;
+    } lists[] = {{"VelocityModule.x.scalar", 3},   {"ForceModule.x.scalar", 4},         {"InheritVelocityModule.m_Curve.scalar", 1},
+                 {"ClampVelocityModule.x.scalar", 5}, {"ExternalForcesModule.multiplier", 1}, {"RotationModule.x.scalar", 3},
+                 {"RotationBySpeedModule.x.scalar", 5}, {"NoiseModule.strength.scalar", 11}, {"CollisionModule.m_Dampen.scalar", 8},
+                 {"TriggerModule.radiusScale", 1}};
+    for (const auto& list : lists)
+    {
+        const IParticleSystemModulePropertyBindings* owner = binding.FindEntry(GetParticlePropertyKey(list.anyPath))->bindings;
+        const auto& table = binding.GetTable();
+        EXPECT_EQ(list.count, size_t(std::count_if(table.begin(), table.end(), [&](const PropertyBindingEntry& e) { return e.bindings == owner; })))
+            << list.anyPath;
+    }
+    // The sub-emitters have nothing to animate; the lists' paths are the
+    // names of the modules' own fields, case and all.
+    EXPECT_EQ(nullptr, binding.FindEntry(GetParticlePropertyKey("SubModule.enabled")));
+    EXPECT_EQ(nullptr, binding.FindEntry(GetParticlePropertyKey("NoiseModule.quality")));
 }

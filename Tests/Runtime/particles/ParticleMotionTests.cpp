@@ -607,3 +607,114 @@ TEST_F(ParticleMotion, GroupsOfFourGiveTheBitsOfOneByOne)
         }
     }
 }
+
+TEST_F(ParticleMotion, KeyCurvesWorkedOutOnceGiveTheCurvesOwnValues)
+{
+    // Five keys do not fit two segments; a stepped key and two keys at one
+    // time are among them.
+    AnimationCurve curve;
+    const float times[] = {0.0f, 0.2f, 0.5f, 0.5f, 1.0f};
+    const float values[] = {1.0f, -0.5f, 2.0f, 0.25f, 3.0f};
+    for (int k = 0; k < 5; ++k)
+    {
+        Keyframe key(times[k], values[k]);
+        key.inSlope = key.outSlope = float(k) - 1.5f;
+        curve.GetKeys().push_back(key);
+    }
+    curve.GetKeys()[1].outSlope = INFINITY;
+    curve.SetPostInfinity(kCurveWrapRepeat);
+    const KeyCurveSegments segments(curve, true);
+    const float samples[] = {-0.3f, 0.0f, 0.1f, 0.2f, 0.35f, 0.4999f, 0.5f, 0.75f, 0.9999f, 1.0f, 1.3f, NAN};
+    for (float t : samples)
+    {
+        curve.InvalidateCache();
+        const float expected = curve.Evaluate(t);
+        const float got = segments.Evaluate(t);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << t;
+        else
+            EXPECT_EQ(expected, got) << t;
+    }
+
+    // Through the modules: two curves and their random blend, as the
+    // curves alone give them.
+    MinMaxCurve between = MakeCurveState(2.0f);
+    between.minMaxState = kMinMaxCurveTwoCurves;
+    between.maxCurve = curve;
+    between.minCurve = curve;
+    between.minCurve.GetKeys()[4].value = -1.0f;
+    between.BuildTwoSegmentPolynomials();
+    ASSERT_FALSE(between.fitted);
+    MakeParticles(9);
+    for (size_t i = 0; i < 9; ++i)
+        particles.agePercent[i] = 11.0f * float(i);
+    VelocityModule velocity;
+    velocity.x = velocity.y = velocity.z = between;
+    velocity.Update(settings, state, particles, 0, 9);
+    for (size_t i = 0; i < 9; ++i)
+    {
+        float r[3];
+        DrawThreeRandoms(particles.randomSeed[i] + 0xE0FBD834u, r);
+        for (int a = 0; a < 3; ++a)
+        {
+            between.maxCurve.InvalidateCache();
+            between.minCurve.InvalidateCache();
+            EXPECT_EQ(particles.animatedVelocity[a][i], EvaluateCurveOnPath(between, ParticleCurvePath::kCurve, particles.agePercent[i] * 0.01f, r[a])) << i;
+        }
+    }
+}
+
+TEST_F(ParticleMotion, LimitAndRotationBySpeedInGroupsOfFourGiveTheBitsOfOneByOne)
+{
+    // Nine particles of assorted speeds, one with no usable direction and
+    // one not a number: two groups of four and one alone against each alone.
+    const float speeds[9][3] = {{3, 4, 0}, {0.001f, 0, 0}, {-7, 2, 1}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, {NAN, 0, 0}, {12, -3, 4}, {0, 9, 0}, {1, 1, 1}};
+    MinMaxCurve between = FallingLine();
+    between.minMaxState = kMinMaxCurveTwoCurves;
+    between.minCurve = between.maxCurve;
+    between.minCurve.GetKeys()[0].value = 0.25f;
+    between.BuildTwoSegmentPolynomials();
+    for (const MinMaxCurve& curve : {MakeConstantCurve(2.0f), FallingLine(), between})
+    {
+        ParticleSystemParticles together, alone;
+        for (ParticleSystemParticles* p : {&together, &alone})
+        {
+            MakeRestingParticles(*p, 9, 0.0f);
+            for (int a = 0; a < 3; ++a)
+            {
+                p->rotationalSpeed[a].reserve(12);
+                p->rotationalSpeed[a].resize_filled(9, 0.0f);
+            }
+            p->usesRotationalSpeed = true;
+            for (size_t i = 0; i < 9; ++i)
+            {
+                p->agePercent[i] = 11.0f * float(i);
+                for (int a = 0; a < 3; ++a)
+                    p->velocity[a][i] = speeds[i][a];
+                p->animatedVelocity[0][i] = 0.25f * float(i);
+            }
+        }
+        ClampVelocityModule limit;
+        limit.magnitude = curve;
+        limit.dampen = 0.7f;
+        RotationBySpeedModule rotation;
+        rotation.curve = curve;
+        rotation.range = Vector2f(0.5f, 6.0f);
+        limit.Update(settings, state, together, 0, 9, steps);
+        rotation.Update(together, 0, 9, 0.3f);
+        for (size_t i = 0; i < 9; ++i)
+        {
+            limit.Update(settings, state, alone, i, i + 1, steps);
+            rotation.Update(alone, i, i + 1, 0.3f);
+        }
+        for (size_t i = 0; i < 9; ++i)
+        {
+            for (int a = 0; a < 3; ++a)
+            {
+                const float x = together.velocity[a][i], y = alone.velocity[a][i];
+                EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << i << " " << x << " " << y;
+            }
+            EXPECT_EQ(together.rotationalSpeed[2][i], alone.rotationalSpeed[2][i]) << i;
+        }
+    }
+}

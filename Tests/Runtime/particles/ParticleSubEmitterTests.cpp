@@ -126,3 +126,33 @@ TEST_F(ParticleSubEmitters, ASystemThatIsItsOwnChildEnds)
         system.UpdateImmediate(0, 0, 0.02f);
     EXPECT_LE(system.GetParticles().GetParticleCount(), 200u);
 }
+
+TEST_F(ParticleSubEmitters, NewParticlesEmitIntoBirthChildrenOverTheTimeTheyLivedAlready)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& child = MakeSystem("Child");
+    child.GetEmissionModule().rateOverTime = MakeConstantCurve(1000.0f);
+    child.GetInitialModule().maxNumParticles = 10000;
+    AddEntry(parent, child, kSubEmitterBirth);
+    // Ten parent particles spread over one step of 0.02 s have lived
+    // 0, 0.002, ... 0.018 s by its end: 2k child particles for the k-th, 90
+    // in all, some one fewer for the rounding of the lived times.
+    parent.GetEmissionModule().rateOverTime = MakeConstantCurve(500.0f);
+    parent.Play();
+    parent.UpdateImmediate(0, 0, 0.02f);
+    ASSERT_EQ(parent.GetParticles().GetParticleCount(), 10u);
+    EXPECT_GE(child.GetParticles().GetParticleCount(), 80u);
+    EXPECT_LE(child.GetParticles().GetParticleCount(), 90u);
+    // Script emission at one instant has lived no time: nothing yet.
+    ParticleSystem& scripted = MakeSystem("Scripted");
+    ParticleSystem& quiet = MakeSystem("Quiet");
+    quiet.GetEmissionModule().rateOverTime = MakeConstantCurve(1000.0f);
+    AddEntry(scripted, quiet, kSubEmitterBirth);
+    scripted.GetEmissionModule().enabled = false;
+    scripted.Play();
+    scripted.UpdateImmediate(0, 0, 0.02f);
+    scripted.Emit(5);
+    EXPECT_EQ(quiet.GetParticles().GetParticleCount(), 0u);
+    scripted.UpdateImmediate(0, 0, 0.02f);
+    EXPECT_GE(quiet.GetParticles().GetParticleCount(), 5u * 19u);
+}

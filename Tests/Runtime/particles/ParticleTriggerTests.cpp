@@ -1,5 +1,5 @@
 // The trigger module over a fake 2D physics whose one trigger zone is the
-// half plane x < 0: its actions, the enter and exit tracking and the kill
+// half plane x < 0 (touched by a particle's circle): its actions, the enter and exit tracking and the kill
 // that leaves a particle one more update.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ public:
     {
         for (int32_t b = 0; b < blockCount; ++b)
             for (int lane = 0; lane < 4; ++lane)
-                if (blocks[b].secondX[lane] < 0.0f)
+                if (blocks[b].secondX[lane] - blocks[b].radius[lane] < 0.0f)
                     blocks[b].inside[lane] = 1;
     }
     Vector2f GetRigidbodyVelocity(const Rigidbody2D&) override { return Vector2f(0, 0); }
@@ -141,4 +141,23 @@ TEST_F(ParticleTrigger, OutsideKillSparesTheZone)
     EXPECT_EQ(particles.agePercent[0], 10.0f);
     for (size_t i = 1; i < 5; ++i)
         EXPECT_EQ(particles.agePercent[i], 100.0f);
+}
+
+TEST_F(ParticleTrigger, TheParticlesRadiusIsHalfItsSizeTimesTheRadiusScale)
+{
+    module.collisionShapes[0] = PPtr<Norva::Component>(InstanceID(5));
+    // Size 0.1: a radius of 0.05 at scale 1 reaches the zone from 0.04, not
+    // at scale 0.5.
+    const struct
+    {
+        float radiusScale;
+        float agePercent;
+    } cases[] = {{1.0f, 100.0f}, {0.5f, 10.0f}};
+    for (const auto& c : cases)
+    {
+        module.radiusScale = c.radiusScale;
+        MakeParticles({0.04f});
+        Step(module);
+        EXPECT_EQ(particles.agePercent[0], c.agePercent) << c.radiusScale;
+    }
 }

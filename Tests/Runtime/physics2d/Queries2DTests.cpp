@@ -177,3 +177,44 @@ TEST_F(Queries2DTest, NonFiniteQueriesFindNothingAndNeverFail)
     EXPECT_EQ(0, Manager().Linecast(Vector2f(0, 0), Vector2f(NAN, 0), kAllLayers, nullptr, true, hits, -INFINITY, INFINITY));
 }
 }
+
+namespace
+{
+TEST_F(Queries2DTest, ParticleTriggersTestTheParticlesCircleSweptAlongItsStep)
+{
+    BoxCollider2D* zone = MakeBox("Zone", Vector3f(0, 0, 0));
+    zone->SetIsTrigger(true);
+    struct Lane
+    {
+        Vector2f first, second;
+        float radius;
+        int32_t inside;
+    };
+    // The box reaches 0.5 from its centre on each axis.
+    const Lane lanes[] = {
+        {Vector2f(0.55f, 0), Vector2f(0.55f, 0), 0.1f, 1},   // resting, its circle overlaps the side
+        {Vector2f(0.55f, 0), Vector2f(0.55f, 0), 0.0f, 0},   // the same point alone is outside
+        {Vector2f(-2, 0.58f), Vector2f(2, 0.58f), 0.1f, 1},  // passes over the top within its radius
+        {Vector2f(-2, 0.58f), Vector2f(2, 0.58f), 0.05f, 0}, // passes over it clear
+        {Vector2f(-2, 0), Vector2f(2, 0), 0.0f, 1},          // a point crossing the box
+        {Vector2f(0, 0), Vector2f(0, 0), 0.0f, 1},           // a point inside
+        {Vector2f(NAN, 0), Vector2f(0, 0), 0.1f, 0},         // not a number is never inside
+        {Vector2f(3, 3), Vector2f(3, 3), 0.1f, 0},
+    };
+    constexpr size_t kLanes = sizeof(lanes) / sizeof(lanes[0]);
+    ParticleTriggerBlock2D blocks[kLanes / 4] = {};
+    for (size_t i = 0; i < kLanes; ++i)
+    {
+        ParticleTriggerBlock2D& block = blocks[i / 4];
+        block.firstX[i % 4] = lanes[i].first.x;
+        block.firstY[i % 4] = lanes[i].first.y;
+        block.secondX[i % 4] = lanes[i].second.x;
+        block.secondY[i % 4] = lanes[i].second.y;
+        block.radius[i % 4] = lanes[i].radius;
+    }
+    Collider2D* colliders[] = {nullptr, zone};
+    Manager().QueryParticleTriggers(blocks, int32_t(kLanes / 4), colliders, 2);
+    for (size_t i = 0; i < kLanes; ++i)
+        EXPECT_EQ(lanes[i].inside, blocks[i / 4].inside[i % 4]) << "lane " << i;
+}
+} // namespace
