@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/RotationOrder.h"
 #include "Runtime/meshes/Mesh.h"
@@ -268,6 +270,8 @@ void ParticleMeshGeometry::ReleaseMeshes()
     {
         if (mesh.data != nullptr)
             mesh.data->Release(kMemVertexData);
+        if (mesh.ownedIndices != nullptr)
+            NORVA_FREE(kMemParticles, mesh.ownedIndices);
         mesh = ParticleMeshEntry();
     }
     meshCount = 0;
@@ -394,22 +398,34 @@ void WriteMeshParticleGeometry(uint8_t* out, uint16_t* indices, const ParticleSy
 
 namespace ParticleMeshSteps
 {
-// The mesh's triangle indices when they are a triangle list that stays
-// within its vertices; null otherwise (the mesh is not drawn).
-const uint16_t* CheckedTriangleIndices(const SharedMeshData& data, int32_t& indexCount)
+// The mesh's triangle indices when they stay within its vertices: its
+// triangle list, or for a strip mesh the list converted from the strip;
+// null otherwise (the mesh is not drawn).
+const uint16_t* CheckedTriangleIndices(const SharedMeshData& data, const dynamic_array<uint16_t>& stripTriangles, int32_t& indexCount)
 {
     indexCount = 0;
     if (data.m_SubMeshes.empty())
         return nullptr;
     const SubMesh& sub = data.m_SubMeshes[0];
-    if (sub.topology != 0 || (sub.firstByte & 1u) != 0 || uint64_t(sub.firstByte) + 2ull * sub.indexCount > data.m_IndexBuffer.size())
+    const uint16_t* indices = nullptr;
+    size_t count = 0;
+    if (sub.topology == kPrimitiveTriangleStrip)
+    {
+        indices = stripTriangles.data();
+        count = stripTriangles.size();
+    }
+    else if (sub.topology == kPrimitiveTriangles && (sub.firstByte & 1u) == 0 && uint64_t(sub.firstByte) + 2ull * sub.indexCount <= data.m_IndexBuffer.size())
+    {
+        indices = reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + sub.firstByte);
+        count = sub.indexCount;
+    }
+    if (indices == nullptr || count == 0 || count > 0x7FFFFFFFu)
         return nullptr;
-    const uint16_t* indices = reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + sub.firstByte);
     const uint32_t vertexCount = data.m_VertexData.GetVertexCount();
-    for (uint32_t k = 0; k < sub.indexCount; ++k)
+    for (size_t k = 0; k < count; ++k)
         if (indices[k] >= vertexCount)
             return nullptr;
-    indexCount = int32_t(sub.indexCount);
+    indexCount = int32_t(count);
     return indices;
 }
 
@@ -436,9 +452,18 @@ void ParticleSystemRenderer::FillMeshGeometry(ParticleMeshGeometry& geometry, co
         if (!HasFloatPositions(shared))
             break;
         int32_t indexCount = 0;
-        const uint16_t* indices = CheckedTriangleIndices(shared, indexCount);
+        const uint16_t* indices = CheckedTriangleIndices(shared, m_MeshTriangleLists[k], indexCount);
         ParticleMeshEntry& entry = geometry.meshes[n++];
         entry.data = m_UsedMeshes[k]->AcquireSharedMeshData();
+        if (indices != nullptr && indices == m_MeshTriangleLists[k].data())
+        {
+            // The job may run after this renderer is gone.
+            entry.ownedIndices = static_cast<uint16_t*>(
+                AllocateMemory(size_t(indexCount) * 2, kDefaultMemoryAlignment, kMemParticles, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+            if (entry.ownedIndices != nullptr)
+                std::memcpy(entry.ownedIndices, indices, size_t(indexCount) * 2);
+            indices = entry.ownedIndices;
+        }
         entry.indexCount = indices != nullptr ? indexCount : 0;
         entry.indices = indices;
         geometry.largestVertexCount = std::max<int32_t>(geometry.largestVertexCount, int32_t(shared.m_VertexData.GetVertexCount()));

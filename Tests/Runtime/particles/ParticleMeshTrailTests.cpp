@@ -199,6 +199,36 @@ TEST_F(ParticleMeshTrails, EveryParticleGetsAMeshCopyWithRebasedIndices)
         ExpectNear(Vector3f(0, 0, 6), job.Position(v), 1e-6f, "a dead particle collapses onto its position");
 }
 
+TEST_F(ParticleMeshTrails, AStripMeshDrawsAsATriangleListThatOutlivesItsRenderer)
+{
+    // A strip of two triangles joined by a degenerate one: 0 1 2, (2 1 3
+    // flipped), then 2 3 3 is dropped.
+    ScopedMesh mesh;
+    FillMesh(*mesh, 4, {});
+    const uint16_t strip[] = {0, 1, 2, 3, 3};
+    ASSERT_TRUE(mesh->SetIndices(strip, 5, 0, kPrimitiveTriangleStrip, Mesh::kIndices16Bit));
+    ParticleSystem& system = MakeMeshSystem(2, mesh.get());
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    const dynamic_array<uint16_t>& list = renderer.GetMeshTriangleList(0);
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 1, 3}), std::vector<uint16_t>(list.begin(), list.end()));
+    MeshJob job(system, renderer);
+    EXPECT_EQ(12, job.list->jobs[0].meshGeometry.chunkIndexEnd[0]);
+    // The record keeps its own copy of the list: the renderer's may change
+    // (or go) before the job runs.
+    const uint16_t reversed[] = {3, 2, 1, 0};
+    ASSERT_TRUE(mesh->SetIndices(reversed, 4, 0, kPrimitiveTriangleStrip, Mesh::kIndices16Bit));
+    renderer.RebuildMeshList();
+    EXPECT_EQ((std::vector<uint16_t>{3, 2, 1, 1, 2, 0}), std::vector<uint16_t>(list.begin(), list.end()));
+    job.Run();
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}), job.indices);
+
+    // The same mesh turned into a triangle list empties the converted list.
+    const uint32_t triangle[] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetTriangles(triangle, 3, 0, true));
+    renderer.RebuildMeshList();
+    EXPECT_EQ(0u, list.size());
+}
+
 TEST_F(ParticleMeshTrails, SheetFramesRemapTheMeshUVs)
 {
     ScopedMesh mesh;
