@@ -3,9 +3,13 @@
 // trail module and the ribbons of the trail geometry job.
 #include "Tests/Runtime/particles/ParticleRenderingFixture.h"
 
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/TrailGeometry.h"
+#include "Runtime/particles/modules/ShapeModule.h"
 #include "Runtime/particles/modules/TrailModule.h"
 #include "Runtime/particles/modules/UVModule.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Tests/common/LogCapture.h"
 
 #include <algorithm>
@@ -645,6 +649,131 @@ TEST_F(ParticleMeshTrails, VertexColoursTintTheParticles)
     EXPECT_EQ(64, c.g);
     EXPECT_EQ(0, c.b);
     EXPECT_EQ(255, c.a);
+}
+
+namespace
+{
+// A stand-in for skinned mesh renderers: a mesh renderer's game object
+// posed by one bone per vertex, with blend-shape offsets.
+struct FakeSkinnedRenderers
+{
+    static FakeSkinnedRenderers* current;
+    InstanceID rendererID = kInstanceIDNone;
+    Mesh* mesh = nullptr;
+    Matrix4x4f bones[2];
+    uint32_t boneOfVertex[3] = {0, 0, 1};
+    Vector3f lift[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    ParticleSkinningData pose;
+    int held = 0, prepared = 0;
+
+    static Renderer* Resolve(InstanceID id)
+    {
+        return id == current->rendererID ? dynamic_cast<Renderer*>(FindObjectByInstanceID(id)) : nullptr;
+    }
+    static Mesh* GetMesh(Renderer&) { return current->mesh; }
+    static ParticleSkinningData* Prepare(Renderer&)
+    {
+        ++current->held;
+        ++current->prepared;
+        return &current->pose;
+    }
+    static void Release(ParticleSkinningData* data)
+    {
+        EXPECT_EQ(&current->pose, data);
+        --current->held;
+    }
+};
+FakeSkinnedRenderers* FakeSkinnedRenderers::current = nullptr;
+const ParticleSkinnedMeshSource kFakeSkinnedSource = {&FakeSkinnedRenderers::Resolve, &FakeSkinnedRenderers::GetMesh, &FakeSkinnedRenderers::Prepare,
+                                                      &FakeSkinnedRenderers::Release};
+} // namespace
+
+TEST_F(ParticleMeshTrails, TheSkinnedMeshShapeEmitsFromThePosedMeshOfItsSource)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    GameObject* skin = CreateGameObject("Skinned", "Transform", "MeshRenderer", nullptr);
+    objects.push_back(skin->GetInstanceID());
+    Renderer& renderer = *skin->QueryComponent<MeshRenderer>();
+    Material* red = Material::CreateMaterial(nullptr, 0);
+    red->SetColor(MakeFastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(red->GetInstanceID()), 0);
+
+    ParticleSystem& system = MakeSystem(0);
+    ShapeModule& shape = system.GetShapeModule();
+    shape.enabled = true;
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.m_SkinnedMeshRenderer.instanceID = renderer.GetInstanceID();
+    shape.placementMode = 0;
+    shape.randomDirectionAmount = shape.sphericalDirectionAmount = 0.0f;
+    shape.m_UseMeshColors = true;
+    system.GetInitialModule().startColor = MinMaxGradient();
+    const ParticleSystemParticles& p = system.GetParticles();
+
+    // Nothing provides skinned renderers: said once, and the particles stay put.
+    {
+        LogCapture log;
+        system.Emit(4);
+        system.Emit(4);
+        EXPECT_EQ(1u, log.Count("no skinned mesh renderer is available"));
+    }
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(0.0f, p.position[2][i]) << i;
+
+    FakeSkinnedRenderers fake;
+    FakeSkinnedRenderers::current = &fake;
+    fake.rendererID = renderer.GetInstanceID();
+    fake.mesh = mesh.get();
+    fake.bones[0].SetTranslate(Vector3f(10, 0, 0));
+    fake.bones[1].SetTranslate(Vector3f(0, 20, 0));
+    fake.pose.bonesPerVertex = 1;
+    fake.pose.boneCount = 2;
+    fake.pose.boneMatrices = fake.bones;
+    fake.pose.influences = fake.boneOfVertex;
+    fake.pose.influenceCount = 3;
+    fake.pose.blendPositions = fake.lift;
+    fake.pose.blendCount = 3;
+    SetParticleSkinnedMeshSource(&kFakeSkinnedSource);
+    struct Uninstall
+    {
+        InstanceID material;
+        ~Uninstall()
+        {
+            SetParticleSkinnedMeshSource(nullptr);
+            FakeSkinnedRenderers::current = nullptr;
+            if (Object* object = FindObjectByInstanceID(material))
+                DestroyObjectChecked(object);
+        }
+    } uninstall{red->GetInstanceID()};
+    system.Emit(40);
+    // Vertices (0, 0), (1, 1) on bone 0 and (2, 0) on bone 1, lifted by 1 in z.
+    const Vector3f posed[3] = {Vector3f(10, 0, 1), Vector3f(11, 1, 1), Vector3f(2, 20, 1)};
+    bool seen[3] = {};
+    for (size_t i = 8; i < p.GetParticleCount(); ++i)
+    {
+        const Vector3f at(p.position[0][i], p.position[1][i], p.position[2][i]);
+        int match = -1;
+        for (int v = 0; v < 3; ++v)
+            if (SqrMagnitude(at - posed[v]) < 1e-8f)
+                match = v;
+        ASSERT_GE(match, 0) << "particle " << i << " is off the posed mesh";
+        seen[match] = true;
+        EXPECT_EQ(255, p.color[i].r);
+        EXPECT_EQ(0, p.color[i].g) << "the renderer's material tints";
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+    EXPECT_GE(fake.prepared, 1);
+    EXPECT_EQ(0, fake.held) << "every pose went back after the emission";
+
+    // A bone past the matrices leaves its vertex unposed (the lift stays).
+    fake.boneOfVertex[2] = 9;
+    fake.boneOfVertex[0] = fake.boneOfVertex[1] = 9;
+    const size_t before = p.GetParticleCount();
+    system.Emit(8);
+    for (size_t i = before; i < p.GetParticleCount(); ++i)
+        EXPECT_EQ(1.0f, p.position[2][i]) << i;
+    EXPECT_LE(p.position[0][before], 2.0f);
 }
 
 TEST_F(ParticleMeshTrails, AnAreaTargetPastEverySumTakesTheLastTriangle)
