@@ -49,9 +49,29 @@ inline void Put(uint8_t*& out, const void* value, size_t bytes)
     out += bytes;
 }
 
+// Float by float: a vector built in registers and copied as one block goes
+// through the stack, and reading it back before its stores retire stalls.
+inline void PutFloats(uint8_t*& out, float x, float y)
+{
+    std::memcpy(out, &x, 4);
+    std::memcpy(out + 4, &y, 4);
+    out += 8;
+}
+
+inline Vector3f ReadVector(const uint8_t* p)
+{
+    float x, y, z;
+    std::memcpy(&x, p, 4);
+    std::memcpy(&y, p + 4, 4);
+    std::memcpy(&z, p + 8, 4);
+    return Vector3f(x, y, z);
+}
+
 inline void PutVector(uint8_t*& out, const Vector3f& v)
 {
-    Put(out, &v, 12);
+    PutFloats(out, v.x, v.y);
+    std::memcpy(out, &v.z, 4);
+    out += 4;
 }
 
 // The per-particle streams, the same for every vertex of one particle.
@@ -144,17 +164,14 @@ void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSy
                            uint8_t((uint32_t(c.b) * (m[2] + 1u)) >> 8), uint8_t((uint32_t(c.a) * (m[3] + 1u)) >> 8));
     };
     const ColorRGBA32 uniformTint = tint(color.pointer);
+    // The first UV channel in registers; the others walk the array.
+    const uint8_t* uv0 = uvCount > 0 ? uv[0].pointer : nullptr;
+    const uint64_t uv0Stride = uvCount > 0 ? uv[0].stride : 0;
     for (uint32_t j = 0; j < vertexCount; ++j)
     {
-        Vector3f v;
-        std::memcpy(&v, position.pointer, 12);
-        PutVector(out, M.MultiplyPoint3(v + o));
+        PutVector(out, M.MultiplyPoint3(ReadVector(position.pointer) + o));
         if (kNormal)
-        {
-            Vector3f n;
-            std::memcpy(&n, normal.pointer, 12);
-            PutVector(out, N.MultiplyVector3(n));
-        }
+            PutVector(out, N.MultiplyVector3(ReadVector(normal.pointer)));
         if (kColor)
         {
             const ColorRGBA32 tinted = color.stride == 0 ? uniformTint : tint(color.pointer);
@@ -163,7 +180,7 @@ void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSy
         for (int k = 0; k < uvCount; ++k)
         {
             float t[4];
-            std::memcpy(t, uv[k].pointer, 8);
+            std::memcpy(t, k == 0 ? uv0 : uv[k].pointer, 8);
             t[2] = t[3] = 0.0f;
             if (kAnimated && (mask >> k & 1u) != 0)
             {
@@ -172,12 +189,13 @@ void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSy
                 t[2] = blend;
                 t[3] = frameValue;
             }
+            PutFloats(out, t[0], t[1]);
             if (k == 1)
-                Put(out, t, 16);
-            else
-                Put(out, t, 8);
-            uv[k].pointer += uv[k].stride;
+                PutFloats(out, t[2], t[3]);
+            if (k > 0)
+                uv[k].pointer += uv[k].stride;
         }
+        uv0 += uv0Stride;
         if (custom)
         {
             if (flags & kParticleStreamCenter)
