@@ -164,73 +164,101 @@ void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSy
                            uint8_t((uint32_t(c.b) * (m[2] + 1u)) >> 8), uint8_t((uint32_t(c.a) * (m[3] + 1u)) >> 8));
     };
     const ColorRGBA32 uniformTint = tint(color.pointer);
-    // The first UV channel in registers; the others walk the array.
-    const uint8_t* uv0 = uvCount > 0 ? uv[0].pointer : nullptr;
-    const uint64_t uv0Stride = uvCount > 0 ? uv[0].stride : 0;
-    for (uint32_t j = 0; j < vertexCount; ++j)
+    // One pass per stream over this particle's vertices (a few kilobytes,
+    // still in cache for the next pass), so no pass tests the layout per
+    // vertex.
+    uint32_t stride = 12 + (kNormal ? 12 : 0) + (kColor ? 4 : 0);
+    const uint32_t uvOffset = stride;
+    for (int k = 0; k < uvCount; ++k)
+        stride += k == 1 ? 16 : 8;
+    const uint32_t customOffset = stride;
+    stride = GetMeshParticleVertexStride(settings);
+    uint8_t* vertex = out;
+    for (uint32_t j = 0; j < vertexCount; ++j, vertex += stride)
     {
-        PutVector(out, M.MultiplyPoint3(ReadVector(position.pointer) + o));
+        uint8_t* at = vertex;
+        PutVector(at, M.MultiplyPoint3(ReadVector(position.pointer) + o));
+        position.pointer += position.stride;
         if (kNormal)
-            PutVector(out, N.MultiplyVector3(ReadVector(normal.pointer)));
+        {
+            PutVector(at, N.MultiplyVector3(ReadVector(normal.pointer)));
+            normal.pointer += normal.stride;
+        }
         if (kColor)
         {
             const ColorRGBA32 tinted = color.stride == 0 ? uniformTint : tint(color.pointer);
-            Put(out, &tinted, 4);
+            Put(at, &tinted, 4);
+            color.pointer += color.stride;
         }
-        for (int k = 0; k < uvCount; ++k)
+    }
+    uint32_t offset = uvOffset;
+    for (int k = 0; k < uvCount; ++k)
+    {
+        const uint8_t* source = uv[k].pointer;
+        const uint64_t sourceStride = uv[k].stride;
+        const bool remap = kAnimated && (mask >> k & 1u) != 0;
+        vertex = out + offset;
+        for (uint32_t j = 0; j < vertexCount; ++j, vertex += stride, source += sourceStride)
         {
-            float t[4];
-            std::memcpy(t, k == 0 ? uv0 : uv[k].pointer, 8);
-            t[2] = t[3] = 0.0f;
-            if (kAnimated && (mask >> k & 1u) != 0)
-            {
-                t[0] = invTilesX * t[0] + tileU;
-                t[1] = tileV + invTilesY * t[1];
-                t[2] = blend;
-                t[3] = frameValue;
-            }
-            PutFloats(out, t[0], t[1]);
+            float t[2];
+            std::memcpy(t, source, 8);
+            uint8_t* at = vertex;
+            if (remap)
+                PutFloats(at, invTilesX * t[0] + tileU, tileV + invTilesY * t[1]);
+            else
+                PutFloats(at, t[0], t[1]);
             if (k == 1)
-                PutFloats(out, t[2], t[3]);
-            if (k > 0)
-                uv[k].pointer += uv[k].stride;
+            {
+                if (remap)
+                    PutFloats(at, blend, frameValue);
+                else
+                    PutFloats(at, 0.0f, 0.0f);
+            }
         }
-        uv0 += uv0Stride;
-        if (custom)
+        offset += k == 1 ? 16 : 8;
+    }
+    if (custom)
+    {
+        vertex = out + customOffset;
+        for (uint32_t j = 0; j < vertexCount; ++j, vertex += stride)
         {
+            uint8_t* at = vertex;
             if (flags & kParticleStreamCenter)
             {
                 const float e[4] = {centre.x, centre.y, centre.z, float(j)};
-                Put(out, e, 16);
+                Put(at, e, 16);
             }
             if (flags & kParticleStreamSize)
-                PutVector(out, s.size);
+                PutVector(at, s.size);
             if (flags & kParticleStreamRotation)
-                PutVector(out, s.rotation);
+                PutVector(at, s.rotation);
             if (flags & kParticleStreamVelocity)
-                PutVector(out, s.velocity);
+                PutVector(at, s.velocity);
             if (flags & kParticleStreamLifetime)
-                Put(out, s.lifetime, 8);
+                Put(at, s.lifetime, 8);
             if (flags & kParticleStreamCustom1)
-                Put(out, &s.custom1, 16);
+                Put(at, &s.custom1, 16);
             if (flags & kParticleStreamCustom2)
-                Put(out, &s.custom2, 16);
+                Put(at, &s.custom2, 16);
             if (flags & kParticleStreamRandom)
-                Put(out, s.random, 16);
+                Put(at, s.random, 16);
         }
-        if (kTangent)
+    }
+    if (kTangent)
+    {
+        vertex = out + stride - 16;
+        for (uint32_t j = 0; j < vertexCount; ++j, vertex += stride)
         {
             float t[4];
             std::memcpy(t, tangent.pointer, 16);
             const Vector3f r = N.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
-            const float e[4] = {r.x, r.y, r.z, t[3]};
-            Put(out, e, 16);
+            uint8_t* at = vertex;
+            PutVector(at, r);
+            std::memcpy(at, &t[3], 4);
+            tangent.pointer += tangent.stride;
         }
-        position.pointer += position.stride;
-        normal.pointer += normal.stride;
-        color.pointer += color.stride;
-        tangent.pointer += tangent.stride;
     }
+    out += uint64_t(stride) * vertexCount;
     cursor = out;
 }
 

@@ -270,6 +270,57 @@ TEST_F(ParticleMeshTrails, SheetFramesRemapTheMeshUVs)
     }
 }
 
+TEST_F(ParticleMeshTrails, EveryStreamOfAMeshVertexLandsAtItsOffset)
+{
+    // Normals, tangents, two UV sets and every custom stream: each vertex
+    // is written whole, each stream where the layout puts it.
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+    const Vector4f tangents[3] = {Vector4f(1, 0, 0, -1), Vector4f(0, 1, 0, 1), Vector4f(0, 0, 1, -1)};
+    const float uv0[6] = {0.5f, 0.25f, 1, 0, 0, 1}, uv1[6] = {2, 3, 4, 5, 6, 7};
+    mesh->SetNormals(normals, 3);
+    mesh->SetTangents(tangents, 3);
+    mesh->SetUVs(0, uv0, 2, 3);
+    mesh->SetUVs(1, uv1, 2, 3);
+    ParticleSystem& system = MakeMeshSystem(1, mesh.get());
+    MeshJob job(system, RendererOf(system));
+    ParticleSystemGeometryJob& record = job.list->jobs[0];
+    record.settings.streamFlags = kParticleStreamAll;
+    record.settings.uvChannelCount = 2;
+    const uint32_t stride = GetMeshParticleVertexStride(record.settings);
+    ASSERT_EQ(12u + 12u + 4u + 8u + 16u + 16u + 12u + 12u + 12u + 8u + 16u + 16u + 16u + 16u, stride);
+    std::vector<uint8_t> out(3 * stride + 8, 0xEE);
+    uint8_t* cursor = out.data();
+    Matrix4x4f placement;
+    placement.SetTranslate(Vector3f(10, 0, 0));
+    WriteMeshParticleVertices(record.meshGeometry.meshes[0], 0, record, nullptr, ColorRGBA32(10, 20, 30, 40), placement, Matrix3x3f(Matrix4x4f::identity),
+                              Vector3f(0, 0, 0), cursor);
+    ASSERT_EQ(out.data() + 3 * stride, cursor);
+    EXPECT_EQ(0xEE, out[3 * stride]) << "nothing past the last vertex";
+    for (uint32_t v = 0; v < 3; ++v)
+    {
+        const uint8_t* vertex = out.data() + v * stride;
+        float f[4];
+        std::memcpy(f, vertex, 12);
+        EXPECT_EQ(10.0f + float(v), f[0]) << v;
+        std::memcpy(f, vertex + 12, 12);
+        EXPECT_EQ(normals[v].z, f[2]) << v;
+        EXPECT_EQ(10, vertex[24]);
+        std::memcpy(f, vertex + 28, 8);
+        EXPECT_EQ(uv0[2 * v], f[0]) << v;
+        std::memcpy(f, vertex + 36, 16);
+        EXPECT_EQ(uv1[2 * v + 1], f[1]) << v;
+        EXPECT_EQ(0.0f, f[2] + f[3]);
+        std::memcpy(f, vertex + 52, 16);
+        EXPECT_EQ(10.0f, f[0]) << "the centre";
+        EXPECT_EQ(float(v), f[3]) << "the vertex number";
+        std::memcpy(f, vertex + stride - 16, 16);
+        EXPECT_EQ(tangents[v].w, f[3]) << v;
+        EXPECT_EQ(tangents[v].y, f[1]) << v;
+    }
+}
+
 TEST_F(ParticleMeshTrails, TheFirstThreeRandomLanesStayOverTheParticlesLife)
 {
     ScopedMesh mesh;
