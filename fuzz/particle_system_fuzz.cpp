@@ -21,6 +21,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/TrailGeometry.h"
 #include "Runtime/particles/modules/TrailModule.h"
@@ -211,6 +212,10 @@ void UseGeometry(ParticleSystem& system)
     if (Mesh* mesh = ProduceMesh())
     {
         MakeMeshAndTrailGeometry(system, renderer, *mesh);
+        // The same corners as a strip, which draws as its triangle list.
+        const uint16_t strip[5] = {0, 1, 2, 3, 3};
+        if (mesh->SetIndices(strip, 5, 0, kPrimitiveTriangleStrip, Mesh::kIndices16Bit))
+            MakeMeshAndTrailGeometry(system, renderer, *mesh);
         DestroyObjectChecked(mesh);
     }
     DestroyObjectChecked(object);

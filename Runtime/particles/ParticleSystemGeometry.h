@@ -115,6 +115,9 @@ struct ParticleMeshEntry
     int32_t indexCount = 0;
     const uint16_t* indices = nullptr;
     SharedMeshData* data = nullptr;
+    // The record's own copy of a strip mesh's triangle list (label
+    // Particles), which outlives the renderer that converted it.
+    uint16_t* ownedIndices = nullptr;
 };
 
 // The meshes of a mesh-mode record and where its chunks end: the particle

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/RotationOrder.h"
 #include "Runtime/meshes/Mesh.h"
@@ -47,9 +49,29 @@ inline void Put(uint8_t*& out, const void* value, size_t bytes)
     out += bytes;
 }
 
+// Float by float: a vector built in registers and copied as one block goes
+// through the stack, and reading it back before its stores retire stalls.
+inline void PutFloats(uint8_t*& out, float x, float y)
+{
+    std::memcpy(out, &x, 4);
+    std::memcpy(out + 4, &y, 4);
+    out += 8;
+}
+
+inline Vector3f ReadVector(const uint8_t* p)
+{
+    float x, y, z;
+    std::memcpy(&x, p, 4);
+    std::memcpy(&y, p + 4, 4);
+    std::memcpy(&z, p + 8, 4);
+    return Vector3f(x, y, z);
+}
+
 inline void PutVector(uint8_t*& out, const Vector3f& v)
 {
-    Put(out, &v, 12);
+    PutFloats(out, v.x, v.y);
+    std::memcpy(out, &v.z, 4);
+    out += 4;
 }
 
 // The per-particle streams, the same for every vertex of one particle.
@@ -142,75 +164,101 @@ void WriteMeshVertices(const ParticleMeshEntry& mesh, size_t i, const ParticleSy
                            uint8_t((uint32_t(c.b) * (m[2] + 1u)) >> 8), uint8_t((uint32_t(c.a) * (m[3] + 1u)) >> 8));
     };
     const ColorRGBA32 uniformTint = tint(color.pointer);
-    for (uint32_t j = 0; j < vertexCount; ++j)
+    // One pass per stream over this particle's vertices (a few kilobytes,
+    // still in cache for the next pass), so no pass tests the layout per
+    // vertex.
+    uint32_t stride = 12 + (kNormal ? 12 : 0) + (kColor ? 4 : 0);
+    const uint32_t uvOffset = stride;
+    for (int k = 0; k < uvCount; ++k)
+        stride += k == 1 ? 16 : 8;
+    const uint32_t customOffset = stride;
+    stride = GetMeshParticleVertexStride(settings);
+    uint8_t* vertex = out;
+    for (uint32_t j = 0; j < vertexCount; ++j, vertex += stride)
     {
-        Vector3f v;
-        std::memcpy(&v, position.pointer, 12);
-        PutVector(out, M.MultiplyPoint3(v + o));
+        uint8_t* at = vertex;
+        PutVector(at, M.MultiplyPoint3(ReadVector(position.pointer) + o));
+        position.pointer += position.stride;
         if (kNormal)
         {
-            Vector3f n;
-            std::memcpy(&n, normal.pointer, 12);
-            PutVector(out, N.MultiplyVector3(n));
+            PutVector(at, N.MultiplyVector3(ReadVector(normal.pointer)));
+            normal.pointer += normal.stride;
         }
         if (kColor)
         {
             const ColorRGBA32 tinted = color.stride == 0 ? uniformTint : tint(color.pointer);
-            Put(out, &tinted, 4);
+            Put(at, &tinted, 4);
+            color.pointer += color.stride;
         }
-        for (int k = 0; k < uvCount; ++k)
+    }
+    uint32_t offset = uvOffset;
+    for (int k = 0; k < uvCount; ++k)
+    {
+        const uint8_t* source = uv[k].pointer;
+        const uint64_t sourceStride = uv[k].stride;
+        const bool remap = kAnimated && (mask >> k & 1u) != 0;
+        vertex = out + offset;
+        for (uint32_t j = 0; j < vertexCount; ++j, vertex += stride, source += sourceStride)
         {
-            float t[4];
-            std::memcpy(t, uv[k].pointer, 8);
-            t[2] = t[3] = 0.0f;
-            if (kAnimated && (mask >> k & 1u) != 0)
-            {
-                t[0] = invTilesX * t[0] + tileU;
-                t[1] = tileV + invTilesY * t[1];
-                t[2] = blend;
-                t[3] = frameValue;
-            }
-            if (k == 1)
-                Put(out, t, 16);
+            float t[2];
+            std::memcpy(t, source, 8);
+            uint8_t* at = vertex;
+            if (remap)
+                PutFloats(at, invTilesX * t[0] + tileU, tileV + invTilesY * t[1]);
             else
-                Put(out, t, 8);
-            uv[k].pointer += uv[k].stride;
+                PutFloats(at, t[0], t[1]);
+            if (k == 1)
+            {
+                if (remap)
+                    PutFloats(at, blend, frameValue);
+                else
+                    PutFloats(at, 0.0f, 0.0f);
+            }
         }
-        if (custom)
+        offset += k == 1 ? 16 : 8;
+    }
+    if (custom)
+    {
+        vertex = out + customOffset;
+        for (uint32_t j = 0; j < vertexCount; ++j, vertex += stride)
         {
+            uint8_t* at = vertex;
             if (flags & kParticleStreamCenter)
             {
                 const float e[4] = {centre.x, centre.y, centre.z, float(j)};
-                Put(out, e, 16);
+                Put(at, e, 16);
             }
             if (flags & kParticleStreamSize)
-                PutVector(out, s.size);
+                PutVector(at, s.size);
             if (flags & kParticleStreamRotation)
-                PutVector(out, s.rotation);
+                PutVector(at, s.rotation);
             if (flags & kParticleStreamVelocity)
-                PutVector(out, s.velocity);
+                PutVector(at, s.velocity);
             if (flags & kParticleStreamLifetime)
-                Put(out, s.lifetime, 8);
+                Put(at, s.lifetime, 8);
             if (flags & kParticleStreamCustom1)
-                Put(out, &s.custom1, 16);
+                Put(at, &s.custom1, 16);
             if (flags & kParticleStreamCustom2)
-                Put(out, &s.custom2, 16);
+                Put(at, &s.custom2, 16);
             if (flags & kParticleStreamRandom)
-                Put(out, s.random, 16);
+                Put(at, s.random, 16);
         }
-        if (kTangent)
+    }
+    if (kTangent)
+    {
+        vertex = out + stride - 16;
+        for (uint32_t j = 0; j < vertexCount; ++j, vertex += stride)
         {
             float t[4];
             std::memcpy(t, tangent.pointer, 16);
             const Vector3f r = N.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
-            const float e[4] = {r.x, r.y, r.z, t[3]};
-            Put(out, e, 16);
+            uint8_t* at = vertex;
+            PutVector(at, r);
+            std::memcpy(at, &t[3], 4);
+            tangent.pointer += tangent.stride;
         }
-        position.pointer += position.stride;
-        normal.pointer += normal.stride;
-        color.pointer += color.stride;
-        tangent.pointer += tangent.stride;
     }
+    out += uint64_t(stride) * vertexCount;
     cursor = out;
 }
 
@@ -268,6 +316,8 @@ void ParticleMeshGeometry::ReleaseMeshes()
     {
         if (mesh.data != nullptr)
             mesh.data->Release(kMemVertexData);
+        if (mesh.ownedIndices != nullptr)
+            NORVA_FREE(kMemParticles, mesh.ownedIndices);
         mesh = ParticleMeshEntry();
     }
     meshCount = 0;
@@ -394,22 +444,34 @@ void WriteMeshParticleGeometry(uint8_t* out, uint16_t* indices, const ParticleSy
 
 namespace ParticleMeshSteps
 {
-// The mesh's triangle indices when they are a triangle list that stays
-// within its vertices; null otherwise (the mesh is not drawn).
-const uint16_t* CheckedTriangleIndices(const SharedMeshData& data, int32_t& indexCount)
+// The mesh's triangle indices when they stay within its vertices: its
+// triangle list, or for a strip mesh the list converted from the strip;
+// null otherwise (the mesh is not drawn).
+const uint16_t* CheckedTriangleIndices(const SharedMeshData& data, const dynamic_array<uint16_t>& stripTriangles, int32_t& indexCount)
 {
     indexCount = 0;
     if (data.m_SubMeshes.empty())
         return nullptr;
     const SubMesh& sub = data.m_SubMeshes[0];
-    if (sub.topology != 0 || (sub.firstByte & 1u) != 0 || uint64_t(sub.firstByte) + 2ull * sub.indexCount > data.m_IndexBuffer.size())
+    const uint16_t* indices = nullptr;
+    size_t count = 0;
+    if (sub.topology == kPrimitiveTriangleStrip)
+    {
+        indices = stripTriangles.data();
+        count = stripTriangles.size();
+    }
+    else if (sub.topology == kPrimitiveTriangles && (sub.firstByte & 1u) == 0 && uint64_t(sub.firstByte) + 2ull * sub.indexCount <= data.m_IndexBuffer.size())
+    {
+        indices = reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + sub.firstByte);
+        count = sub.indexCount;
+    }
+    if (indices == nullptr || count == 0 || count > 0x7FFFFFFFu)
         return nullptr;
-    const uint16_t* indices = reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + sub.firstByte);
     const uint32_t vertexCount = data.m_VertexData.GetVertexCount();
-    for (uint32_t k = 0; k < sub.indexCount; ++k)
+    for (size_t k = 0; k < count; ++k)
         if (indices[k] >= vertexCount)
             return nullptr;
-    indexCount = int32_t(sub.indexCount);
+    indexCount = int32_t(count);
     return indices;
 }
 
@@ -436,9 +498,18 @@ void ParticleSystemRenderer::FillMeshGeometry(ParticleMeshGeometry& geometry, co
         if (!HasFloatPositions(shared))
             break;
         int32_t indexCount = 0;
-        const uint16_t* indices = CheckedTriangleIndices(shared, indexCount);
+        const uint16_t* indices = CheckedTriangleIndices(shared, m_MeshTriangleLists[k], indexCount);
         ParticleMeshEntry& entry = geometry.meshes[n++];
         entry.data = m_UsedMeshes[k]->AcquireSharedMeshData();
+        if (indices != nullptr && indices == m_MeshTriangleLists[k].data())
+        {
+            // The job may run after this renderer is gone.
+            entry.ownedIndices = static_cast<uint16_t*>(
+                AllocateMemory(size_t(indexCount) * 2, kDefaultMemoryAlignment, kMemParticles, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+            if (entry.ownedIndices != nullptr)
+                std::memcpy(entry.ownedIndices, indices, size_t(indexCount) * 2);
+            indices = entry.ownedIndices;
+        }
         entry.indexCount = indices != nullptr ? indexCount : 0;
         entry.indices = indices;
         geometry.largestVertexCount = std::max<int32_t>(geometry.largestVertexCount, int32_t(shared.m_VertexData.GetVertexCount()));

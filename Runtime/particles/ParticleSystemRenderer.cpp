@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/core/math/TriangleStrip.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
@@ -14,7 +16,9 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(ParticleSystemRenderer)
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Super(label, mode, kRendererTypeParticle), m_LayoutCustomStreams(false), m_StreamFlags(0), m_VertexStride(0), m_LargestMeshExtent(0.0f),
-      m_UsedMeshes{nullptr, nullptr, nullptr, nullptr}
+      m_UsedMeshes{nullptr, nullptr, nullptr, nullptr},
+      m_MeshTriangleLists{dynamic_array<uint16_t>(kMemDynamicArray), dynamic_array<uint16_t>(kMemDynamicArray), dynamic_array<uint16_t>(kMemDynamicArray),
+                          dynamic_array<uint16_t>(kMemDynamicArray)}
 {
     SetStoredDefaults();
     SetCastShadows(0);
@@ -98,10 +102,29 @@ void ParticleSystemRenderer::RebuildMeshList()
         Mesh* mesh = m_Mesh[j];
         if (mesh == nullptr || mesh->GetSubMeshCount() != 1)
             continue;
+        ConvertStripMesh(mesh->GetSharedData(), m_MeshTriangleLists[used]);
         m_UsedMeshes[used++] = mesh;
         const Vector3f& extent = mesh->GetBounds().m_Extent;
         m_LargestMeshExtent = std::max(m_LargestMeshExtent, std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z));
     }
+    for (int k = used; k < kMaxMeshes; ++k)
+        m_MeshTriangleLists[k].resize_uninitialized(0);
+}
+
+void ParticleSystemRenderer::ConvertStripMesh(const SharedMeshData& data, dynamic_array<uint16_t>& triangles)
+{
+    // Emptied, its memory kept: the list is rebuilt at every mesh-mode preparation.
+    triangles.resize_uninitialized(0);
+    if (data.m_SubMeshes.empty())
+        return;
+    const SubMesh& sub = data.m_SubMeshes[0];
+    if (sub.topology != kPrimitiveTriangleStrip || (sub.firstByte & 1u) != 0 || uint64_t(sub.firstByte) + 2ull * sub.indexCount > data.m_IndexBuffer.size())
+        return;
+    const uint16_t* strip = reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + sub.firstByte);
+    const size_t count = CountStripTriangles(strip, sub.indexCount) * 3;
+    if (count == 0 || !triangles.resize_uninitialized(count))
+        return;
+    ConvertStripToTriangleList(strip, sub.indexCount, triangles.data());
 }
 
 int ParticleSystemRenderer::GetUsedMeshCount() const

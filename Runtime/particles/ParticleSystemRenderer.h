@@ -9,11 +9,13 @@
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 
 class Camera;
 class Mesh;
+class SharedMeshData;
 class ParticleSystem;
 class VertexFormat;
 struct ParticleSystemGeometryJob;
@@ -90,10 +92,12 @@ public:
     uint32_t GetTrailByteOffset() const { return m_TrailByteOffset; }
 
     // The meshes of the mesh render mode that exist and have one sub-mesh,
-    // compacted to the front in slot order.
+    // compacted to the front in slot order; a strip mesh's triangles are
+    // kept beside it as a list.
     void RebuildMeshList();
     int GetUsedMeshCount() const;
     Mesh* GetUsedMesh(int index) const { return m_UsedMeshes[index]; }
+    const dynamic_array<uint16_t>& GetMeshTriangleList(int index) const { return m_MeshTriangleLists[index]; }
     float GetLargestMeshExtent() const { return m_LargestMeshExtent; }
     const AABB& GetWorldBounds() const { return m_WorldBounds; }
     void SetWorldBounds(const AABB& bounds) { m_WorldBounds = bounds; }
@@ -115,6 +119,7 @@ public:
 
 private:
     void SetStoredDefaults();
+    static void ConvertStripMesh(const SharedMeshData& data, dynamic_array<uint16_t>& triangles);
 
     bool m_LayoutCustomStreams;
     uint32_t m_StreamFlags;
@@ -122,6 +127,8 @@ private:
     uint16_t m_UVChannelCount = 0;
     float m_LargestMeshExtent;
     Mesh* m_UsedMeshes[kMaxMeshes];
+    // Triangle lists of the used strip meshes (empty for any other topology).
+    dynamic_array<uint16_t> m_MeshTriangleLists[kMaxMeshes];
     AABB m_WorldBounds;
 
     // Per-camera render state.

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the particle trails' geometry job.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -42,10 +43,15 @@ static_assert(sizeof(TrailVertex) == 24, "trail vertices are 24 bytes");
 // for every vertex of every ribbon.
 inline void WriteTrailVertex(uint8_t*& cursor, const Matrix4x4f& matrix, const Vector4f& point, const uint32_t& color, const float& u, float v)
 {
-    float p[3];
+    // Field by field: a vertex built on the stack and copied as one block is
+    // read back before its stores retire, which stalls every vertex.
     for (int row = 0; row < 3; ++row)
-        p[row] = matrix.Get(row, 0) * point.x + matrix.Get(row, 1) * point.y + (matrix.Get(row, 2) * point.z + matrix.Get(row, 3));
-    const TrailVertex vertex{p[0], p[1], p[2], color, u, v};
-    std::memcpy(cursor, &vertex, sizeof(vertex));
-    cursor += sizeof(vertex);
+    {
+        const float p = matrix.Get(row, 0) * point.x + matrix.Get(row, 1) * point.y + (matrix.Get(row, 2) * point.z + matrix.Get(row, 3));
+        std::memcpy(cursor + 4 * row, &p, 4);
+    }
+    std::memcpy(cursor + offsetof(TrailVertex, color), &color, 4);
+    std::memcpy(cursor + offsetof(TrailVertex, u), &u, 4);
+    std::memcpy(cursor + offsetof(TrailVertex, v), &v, 4);
+    cursor += sizeof(TrailVertex);
 }

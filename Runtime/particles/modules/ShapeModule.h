@@ -31,6 +31,39 @@ class Matrix4x4f;
 // "OnDidModifyMesh" and "OnDidModifyMeshDelete" messages.
 void RegisterParticleMeshShapeMessages();
 
+// The skinned-mesh shape reads a skinned mesh renderer's current pose:
+// bone matrices with one influence record per vertex (a uint32 bone index,
+// a BoneInfluence2 or a BoneInfluence for 1, 2 or 4 bones), and the weighted
+// offsets of the blend shapes in use, one per vertex. Read on job threads
+// between the prepare and release calls of the source below.
+struct ParticleSkinningData
+{
+    int32_t bonesPerVertex = 0;
+    uint32_t boneCount = 0;
+    const Matrix4x4f* boneMatrices = nullptr;
+    const void* influences = nullptr;
+    uint32_t influenceCount = 0;
+    const Vector3f* blendPositions = nullptr;
+    const Vector3f* blendNormals = nullptr;
+    uint32_t blendCount = 0;
+};
+
+// What the skinned-mesh shape needs of skinned mesh renderers. The class
+// that provides them installs these; until one does, such a shape emits
+// nothing and says so once per module.
+struct ParticleSkinnedMeshSource
+{
+    // The renderer a stored reference names, or null.
+    Renderer* (*resolve)(InstanceID renderer);
+    // Its shared mesh, or null.
+    Mesh* (*getMesh)(Renderer& renderer);
+    // Its current pose (null without a mesh), held until released.
+    ParticleSkinningData* (*prepareSkinningData)(Renderer& renderer);
+    void (*releaseSkinningData)(ParticleSkinningData* data);
+};
+void SetParticleSkinnedMeshSource(const ParticleSkinnedMeshSource* source);
+const ParticleSkinnedMeshSource* GetParticleSkinnedMeshSource();
+
 // One emitting triangle of a mesh shape.
 struct ShapeTriangle
 {
@@ -51,6 +84,9 @@ struct ShapeMeshCache
     uint64_t triangleCount = 0;
     float totalArea = 0.0f;
     SharedMeshData* sharedMeshData = nullptr;
+    ParticleSkinningData* skinData = nullptr;
+    // A skinned-mesh shape without an installed source has been reported.
+    bool reportedNoSkinnedSource = false;
 
     ShapeMeshCache() = default;
     ShapeMeshCache(const ShapeMeshCache&) {}
@@ -62,6 +98,8 @@ struct ShapeMeshCache
     ~ShapeMeshCache() { Reset(); }
     // Empty, unlinked, and the held mesh data given back.
     void Reset();
+    // Gives back the mesh data and skinning data held for an emission.
+    void ReleaseHeldData();
 };
 
 class ShapeModule : public ParticleSystemModule
@@ -96,6 +134,8 @@ public:
     // leave the cache empty.
     void BuildTriangleList();
     void ForgetMesh() { meshCache.cachedMesh = nullptr; }
+    // The renderer whose materials tint the sub-meshes (types 13 and 14), or null.
+    Renderer* GetSourceRenderer() const;
     void DetachFromMesh() { meshCache.meshUserLink.RemoveFromList(); }
     // Main thread, before emission work: holds the mesh data the samplers read.
     void AcquireMeshData(Norva::Component* owner);

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/VectorKernels.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/VertexChannelAccess.h"
@@ -54,13 +57,12 @@ void AppendStripTriangles(const uint16_t* strip, uint32_t count, dynamic_array<u
     }
 }
 
-ColorRGBA32 SubMeshColor(const ShapeModule& shape, uint32_t subMesh)
+const ParticleSkinnedMeshSource* gSkinnedMeshSource = nullptr;
+
+ColorRGBA32 SubMeshColor(const ShapeModule& shape, Renderer* renderer, uint32_t subMesh)
 {
     const ColorRGBA32 white(255, 255, 255, 255);
-    if (!shape.m_UseMeshColors || shape.type != kShapeMeshRenderer)
-        return white;
-    MeshRenderer* renderer = shape.m_MeshRenderer;
-    if (renderer == nullptr || int32_t(subMesh) >= renderer->GetMaterialCount())
+    if (!shape.m_UseMeshColors || renderer == nullptr || int32_t(subMesh) >= renderer->GetMaterialCount())
         return white;
     Material* material = renderer->GetMaterial(int32_t(subMesh));
     if (material == nullptr)
@@ -85,6 +87,7 @@ struct MeshChannels
     uint64_t colorStride;
     uint32_t vertexCount;
     bool vertexColors;
+    const ParticleSkinningData* skin;
 };
 
 struct Corner
@@ -93,6 +96,58 @@ struct Corner
     Vector3f normal{0, 0, 0};
     ColorRGBA32 color{255, 255, 255, 255};
 };
+
+// Blend-shape offsets, then the vertex's blended bone matrix. Influences
+// past the skin or naming bones past the matrices leave the corner unposed.
+void PoseCorner(const ParticleSkinningData& skin, uint32_t index, Corner& corner)
+{
+    if (skin.blendPositions != nullptr && index < skin.blendCount)
+    {
+        corner.position += skin.blendPositions[index];
+        if (skin.blendNormals != nullptr)
+            corner.normal += skin.blendNormals[index];
+    }
+    if (skin.boneMatrices == nullptr || skin.influences == nullptr || index >= skin.influenceCount)
+        return;
+    const int bones = skin.bonesPerVertex;
+    float weight[4] = {1, 0, 0, 0};
+    uint32_t bone[4] = {0, 0, 0, 0};
+    if (bones == 1)
+        bone[0] = static_cast<const uint32_t*>(skin.influences)[index];
+    else if (bones == 2)
+    {
+        const BoneInfluence2& b = static_cast<const BoneInfluence2*>(skin.influences)[index];
+        for (int k = 0; k < 2; ++k)
+        {
+            weight[k] = b.weight[k];
+            bone[k] = uint32_t(b.boneIndex[k]);
+        }
+    }
+    else if (bones == 4)
+    {
+        const BoneInfluence& b = static_cast<const BoneInfluence*>(skin.influences)[index];
+        for (int k = 0; k < 4; ++k)
+        {
+            weight[k] = b.weight[k];
+            bone[k] = uint32_t(b.boneIndex[k]);
+        }
+    }
+    else
+        return;
+    for (int k = 0; k < bones; ++k)
+        if (bone[k] >= skin.boneCount)
+            return;
+    Matrix4x4f m;
+    for (int e = 0; e < 16; ++e)
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < bones; ++k)
+            sum += weight[k] * skin.boneMatrices[bone[k]].m_Data[e];
+        m.m_Data[e] = sum;
+    }
+    corner.position = m.MultiplyPoint3(corner.position);
+    corner.normal = m.MultiplyVector3(corner.normal);
+}
 
 // A corner of the held vertex data; an index past it (the mesh changed
 // since the triangles were built) reads as the origin.
@@ -104,6 +159,8 @@ Corner Gather(const MeshChannels& c, uint32_t index)
     std::memcpy(&corner.position, c.position + index * c.positionStride, 12);
     std::memcpy(&corner.normal, c.normal + index * c.normalStride, 12);
     std::memcpy(&corner.color, c.color + index * c.colorStride, 4);
+    if (c.skin != nullptr)
+        PoseCorner(*c.skin, index, corner);
     return corner;
 }
 
@@ -150,9 +207,7 @@ void ShapeMeshCache::Reset()
     triangles.clear();
     triangleCount = 0;
     totalArea = 0.0f;
-    if (sharedMeshData != nullptr)
-        sharedMeshData->Release(kMemVertexData);
-    sharedMeshData = nullptr;
+    ReleaseHeldData();
 }
 
 void ShapeModule::ResolveMeshSource(Norva::Component* owner)
@@ -168,9 +223,16 @@ void ShapeModule::ResolveMeshSource(Norva::Component* owner)
             cache.meshBounds = renderer->GetLocalAABB();
         }
     }
-    else if (type != kShapeSkinnedMeshRenderer)
+    else if (type == kShapeSkinnedMeshRenderer)
     {
-        // Skinned renderers have no class here: their reference never resolves.
+        if (Renderer* renderer = GetSourceRenderer())
+        {
+            cache.cachedMesh = gSkinnedMeshSource->getMesh(*renderer);
+            cache.meshBounds = renderer->GetLocalAABB();
+        }
+    }
+    else
+    {
         if (Mesh* mesh = m_Mesh)
         {
             cache.cachedMesh = mesh;
@@ -188,6 +250,25 @@ void ShapeModule::ResolveMeshSource(Norva::Component* owner)
             m_MeshMaterialIndex = -1;
     }
     BuildTriangleList();
+}
+
+void SetParticleSkinnedMeshSource(const ParticleSkinnedMeshSource* source)
+{
+    gSkinnedMeshSource = source;
+}
+
+const ParticleSkinnedMeshSource* GetParticleSkinnedMeshSource()
+{
+    return gSkinnedMeshSource;
+}
+
+Renderer* ShapeModule::GetSourceRenderer() const
+{
+    if (type == kShapeMeshRenderer)
+        return static_cast<MeshRenderer*>(m_MeshRenderer);
+    if (type != kShapeSkinnedMeshRenderer || gSkinnedMeshSource == nullptr || m_SkinnedMeshRenderer.instanceID == kInstanceIDNone)
+        return nullptr;
+    return gSkinnedMeshSource->resolve(m_SkinnedMeshRenderer.instanceID);
 }
 
 void ShapeModule::BuildTriangleList()
@@ -212,6 +293,7 @@ void ShapeModule::BuildTriangleList()
         cache.totalArea = 0.0f;
     };
     dynamic_array<uint16_t> strip(kMemTempAlloc);
+    Renderer* colorSource = m_UseMeshColors ? GetSourceRenderer() : nullptr;
     for (uint32_t j = 0; j < data.m_SubMeshes.size(); ++j)
     {
         if (m_UseMeshMaterialIndex && int32_t(j) != m_MeshMaterialIndex)
@@ -231,7 +313,7 @@ void ShapeModule::BuildTriangleList()
         }
         else if (sub.topology != 0)
             return fail();
-        const ColorRGBA32 color = SubMeshColor(*this, j);
+        const ColorRGBA32 color = SubMeshColor(*this, colorSource, j);
         for (uint32_t k = 0; k + 2 < count; k += 3)
         {
             ShapeTriangle t;
@@ -262,7 +344,15 @@ void ShapeModule::AcquireMeshData(Norva::Component* owner)
     ShapeMeshCache& cache = meshCache;
     if (!IsMeshShape() || cache.sharedMeshData != nullptr)
         return;
-    if ((type == kShapeMeshRenderer && (MeshRenderer*)m_MeshRenderer == nullptr) || type == kShapeSkinnedMeshRenderer)
+    Renderer* skinned = type == kShapeSkinnedMeshRenderer ? GetSourceRenderer() : nullptr;
+    if (type == kShapeSkinnedMeshRenderer && gSkinnedMeshSource == nullptr && m_SkinnedMeshRenderer.instanceID != kInstanceIDNone &&
+        !cache.reportedNoSkinnedSource)
+    {
+        cache.reportedNoSkinnedSource = true;
+        ErrorStringObject("Particle system shape: no skinned mesh renderer is available in this player, so the skinned mesh shape emits nothing",
+                          owner != nullptr ? owner->GetInstanceID() : kInstanceIDNone);
+    }
+    if ((type == kShapeMeshRenderer && (MeshRenderer*)m_MeshRenderer == nullptr) || (type == kShapeSkinnedMeshRenderer && skinned == nullptr))
     {
         cache.cachedMesh = nullptr;
         cache.meshBounds = AABB::zero;
@@ -270,14 +360,28 @@ void ShapeModule::AcquireMeshData(Norva::Component* owner)
     if (cache.cachedMesh == nullptr)
         ResolveMeshSource(owner);
     if (cache.cachedMesh != nullptr)
+    {
         cache.sharedMeshData = cache.cachedMesh->AcquireSharedMeshData();
+        if (skinned != nullptr)
+            cache.skinData = gSkinnedMeshSource->prepareSkinningData(*skinned);
+    }
+}
+
+void ShapeMeshCache::ReleaseHeldData()
+{
+    if (sharedMeshData != nullptr)
+        sharedMeshData->Release(kMemVertexData);
+    sharedMeshData = nullptr;
+    // A source taken away while data is held cannot be asked to free it;
+    // whoever uninstalls it releases its skinning data.
+    if (skinData != nullptr && gSkinnedMeshSource != nullptr)
+        gSkinnedMeshSource->releaseSkinningData(skinData);
+    skinData = nullptr;
 }
 
 void ShapeModule::ReleaseMeshData()
 {
-    if (meshCache.sharedMeshData != nullptr)
-        meshCache.sharedMeshData->Release(kMemVertexData);
-    meshCache.sharedMeshData = nullptr;
+    meshCache.ReleaseHeldData();
 }
 
 void ShapeModule::InitializeMeshParticles(const ParticleSystemState& state, ParticleSystemParticles& particles, const Vector3f axes[3], size_t first,
@@ -303,6 +407,7 @@ void ShapeModule::InitializeMeshParticles(const ParticleSystemState& state, Part
     c.color = c.vertexColors ? static_cast<const uint8_t*>(color.pointer) : kWhite;
     c.colorStride = c.vertexColors ? color.stride : 0;
     c.vertexCount = data.GetVertexCount();
+    c.skin = cache.skinData;
 
     const size_t count = particles.GetParticleCount();
     const uint64_t triangles = cache.triangleCount;

@@ -3,9 +3,13 @@
 // trail module and the ribbons of the trail geometry job.
 #include "Tests/Runtime/particles/ParticleRenderingFixture.h"
 
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/TrailGeometry.h"
+#include "Runtime/particles/modules/ShapeModule.h"
 #include "Runtime/particles/modules/TrailModule.h"
 #include "Runtime/particles/modules/UVModule.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Tests/common/LogCapture.h"
 
 #include <algorithm>
@@ -199,6 +203,36 @@ TEST_F(ParticleMeshTrails, EveryParticleGetsAMeshCopyWithRebasedIndices)
         ExpectNear(Vector3f(0, 0, 6), job.Position(v), 1e-6f, "a dead particle collapses onto its position");
 }
 
+TEST_F(ParticleMeshTrails, AStripMeshDrawsAsATriangleListThatOutlivesItsRenderer)
+{
+    // A strip of two triangles joined by a degenerate one: 0 1 2, (2 1 3
+    // flipped), then 2 3 3 is dropped.
+    ScopedMesh mesh;
+    FillMesh(*mesh, 4, {});
+    const uint16_t strip[] = {0, 1, 2, 3, 3};
+    ASSERT_TRUE(mesh->SetIndices(strip, 5, 0, kPrimitiveTriangleStrip, Mesh::kIndices16Bit));
+    ParticleSystem& system = MakeMeshSystem(2, mesh.get());
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    const dynamic_array<uint16_t>& list = renderer.GetMeshTriangleList(0);
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 1, 3}), std::vector<uint16_t>(list.begin(), list.end()));
+    MeshJob job(system, renderer);
+    EXPECT_EQ(12, job.list->jobs[0].meshGeometry.chunkIndexEnd[0]);
+    // The record keeps its own copy of the list: the renderer's may change
+    // (or go) before the job runs.
+    const uint16_t reversed[] = {3, 2, 1, 0};
+    ASSERT_TRUE(mesh->SetIndices(reversed, 4, 0, kPrimitiveTriangleStrip, Mesh::kIndices16Bit));
+    renderer.RebuildMeshList();
+    EXPECT_EQ((std::vector<uint16_t>{3, 2, 1, 1, 2, 0}), std::vector<uint16_t>(list.begin(), list.end()));
+    job.Run();
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}), job.indices);
+
+    // The same mesh turned into a triangle list empties the converted list.
+    const uint32_t triangle[] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetTriangles(triangle, 3, 0, true));
+    renderer.RebuildMeshList();
+    EXPECT_EQ(0u, list.size());
+}
+
 TEST_F(ParticleMeshTrails, SheetFramesRemapTheMeshUVs)
 {
     ScopedMesh mesh;
@@ -233,6 +267,57 @@ TEST_F(ParticleMeshTrails, SheetFramesRemapTheMeshUVs)
         std::memcpy(uv, out.data() + v * 40 + 16, 24);
         for (int k = 0; k < 6; ++k)
             EXPECT_FLOAT_EQ(expected[v][k], uv[k]) << "vertex " << v << ", float " << k;
+    }
+}
+
+TEST_F(ParticleMeshTrails, EveryStreamOfAMeshVertexLandsAtItsOffset)
+{
+    // Normals, tangents, two UV sets and every custom stream: each vertex
+    // is written whole, each stream where the layout puts it.
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+    const Vector4f tangents[3] = {Vector4f(1, 0, 0, -1), Vector4f(0, 1, 0, 1), Vector4f(0, 0, 1, -1)};
+    const float uv0[6] = {0.5f, 0.25f, 1, 0, 0, 1}, uv1[6] = {2, 3, 4, 5, 6, 7};
+    mesh->SetNormals(normals, 3);
+    mesh->SetTangents(tangents, 3);
+    mesh->SetUVs(0, uv0, 2, 3);
+    mesh->SetUVs(1, uv1, 2, 3);
+    ParticleSystem& system = MakeMeshSystem(1, mesh.get());
+    MeshJob job(system, RendererOf(system));
+    ParticleSystemGeometryJob& record = job.list->jobs[0];
+    record.settings.streamFlags = kParticleStreamAll;
+    record.settings.uvChannelCount = 2;
+    const uint32_t stride = GetMeshParticleVertexStride(record.settings);
+    ASSERT_EQ(12u + 12u + 4u + 8u + 16u + 16u + 12u + 12u + 12u + 8u + 16u + 16u + 16u + 16u, stride);
+    std::vector<uint8_t> out(3 * stride + 8, 0xEE);
+    uint8_t* cursor = out.data();
+    Matrix4x4f placement;
+    placement.SetTranslate(Vector3f(10, 0, 0));
+    WriteMeshParticleVertices(record.meshGeometry.meshes[0], 0, record, nullptr, ColorRGBA32(10, 20, 30, 40), placement, Matrix3x3f(Matrix4x4f::identity),
+                              Vector3f(0, 0, 0), cursor);
+    ASSERT_EQ(out.data() + 3 * stride, cursor);
+    EXPECT_EQ(0xEE, out[3 * stride]) << "nothing past the last vertex";
+    for (uint32_t v = 0; v < 3; ++v)
+    {
+        const uint8_t* vertex = out.data() + v * stride;
+        float f[4];
+        std::memcpy(f, vertex, 12);
+        EXPECT_EQ(10.0f + float(v), f[0]) << v;
+        std::memcpy(f, vertex + 12, 12);
+        EXPECT_EQ(normals[v].z, f[2]) << v;
+        EXPECT_EQ(10, vertex[24]);
+        std::memcpy(f, vertex + 28, 8);
+        EXPECT_EQ(uv0[2 * v], f[0]) << v;
+        std::memcpy(f, vertex + 36, 16);
+        EXPECT_EQ(uv1[2 * v + 1], f[1]) << v;
+        EXPECT_EQ(0.0f, f[2] + f[3]);
+        std::memcpy(f, vertex + 52, 16);
+        EXPECT_EQ(10.0f, f[0]) << "the centre";
+        EXPECT_EQ(float(v), f[3]) << "the vertex number";
+        std::memcpy(f, vertex + stride - 16, 16);
+        EXPECT_EQ(tangents[v].w, f[3]) << v;
+        EXPECT_EQ(tangents[v].y, f[1]) << v;
     }
 }
 
@@ -615,6 +700,131 @@ TEST_F(ParticleMeshTrails, VertexColoursTintTheParticles)
     EXPECT_EQ(64, c.g);
     EXPECT_EQ(0, c.b);
     EXPECT_EQ(255, c.a);
+}
+
+namespace
+{
+// A stand-in for skinned mesh renderers: a mesh renderer's game object
+// posed by one bone per vertex, with blend-shape offsets.
+struct FakeSkinnedRenderers
+{
+    static FakeSkinnedRenderers* current;
+    InstanceID rendererID = kInstanceIDNone;
+    Mesh* mesh = nullptr;
+    Matrix4x4f bones[2];
+    uint32_t boneOfVertex[3] = {0, 0, 1};
+    Vector3f lift[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    ParticleSkinningData pose;
+    int held = 0, prepared = 0;
+
+    static Renderer* Resolve(InstanceID id)
+    {
+        return id == current->rendererID ? dynamic_cast<Renderer*>(FindObjectByInstanceID(id)) : nullptr;
+    }
+    static Mesh* GetMesh(Renderer&) { return current->mesh; }
+    static ParticleSkinningData* Prepare(Renderer&)
+    {
+        ++current->held;
+        ++current->prepared;
+        return &current->pose;
+    }
+    static void Release(ParticleSkinningData* data)
+    {
+        EXPECT_EQ(&current->pose, data);
+        --current->held;
+    }
+};
+FakeSkinnedRenderers* FakeSkinnedRenderers::current = nullptr;
+const ParticleSkinnedMeshSource kFakeSkinnedSource = {&FakeSkinnedRenderers::Resolve, &FakeSkinnedRenderers::GetMesh, &FakeSkinnedRenderers::Prepare,
+                                                      &FakeSkinnedRenderers::Release};
+} // namespace
+
+TEST_F(ParticleMeshTrails, TheSkinnedMeshShapeEmitsFromThePosedMeshOfItsSource)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    GameObject* skin = CreateGameObject("Skinned", "Transform", "MeshRenderer", nullptr);
+    objects.push_back(skin->GetInstanceID());
+    Renderer& renderer = *skin->QueryComponent<MeshRenderer>();
+    Material* red = Material::CreateMaterial(nullptr, 0);
+    red->SetColor(MakeFastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(red->GetInstanceID()), 0);
+
+    ParticleSystem& system = MakeSystem(0);
+    ShapeModule& shape = system.GetShapeModule();
+    shape.enabled = true;
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.m_SkinnedMeshRenderer.instanceID = renderer.GetInstanceID();
+    shape.placementMode = 0;
+    shape.randomDirectionAmount = shape.sphericalDirectionAmount = 0.0f;
+    shape.m_UseMeshColors = true;
+    system.GetInitialModule().startColor = MinMaxGradient();
+    const ParticleSystemParticles& p = system.GetParticles();
+
+    // Nothing provides skinned renderers: said once, and the particles stay put.
+    {
+        LogCapture log;
+        system.Emit(4);
+        system.Emit(4);
+        EXPECT_EQ(1u, log.Count("no skinned mesh renderer is available"));
+    }
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(0.0f, p.position[2][i]) << i;
+
+    FakeSkinnedRenderers fake;
+    FakeSkinnedRenderers::current = &fake;
+    fake.rendererID = renderer.GetInstanceID();
+    fake.mesh = mesh.get();
+    fake.bones[0].SetTranslate(Vector3f(10, 0, 0));
+    fake.bones[1].SetTranslate(Vector3f(0, 20, 0));
+    fake.pose.bonesPerVertex = 1;
+    fake.pose.boneCount = 2;
+    fake.pose.boneMatrices = fake.bones;
+    fake.pose.influences = fake.boneOfVertex;
+    fake.pose.influenceCount = 3;
+    fake.pose.blendPositions = fake.lift;
+    fake.pose.blendCount = 3;
+    SetParticleSkinnedMeshSource(&kFakeSkinnedSource);
+    struct Uninstall
+    {
+        InstanceID material;
+        ~Uninstall()
+        {
+            SetParticleSkinnedMeshSource(nullptr);
+            FakeSkinnedRenderers::current = nullptr;
+            if (Object* object = FindObjectByInstanceID(material))
+                DestroyObjectChecked(object);
+        }
+    } uninstall{red->GetInstanceID()};
+    system.Emit(40);
+    // Vertices (0, 0), (1, 1) on bone 0 and (2, 0) on bone 1, lifted by 1 in z.
+    const Vector3f posed[3] = {Vector3f(10, 0, 1), Vector3f(11, 1, 1), Vector3f(2, 20, 1)};
+    bool seen[3] = {};
+    for (size_t i = 8; i < p.GetParticleCount(); ++i)
+    {
+        const Vector3f at(p.position[0][i], p.position[1][i], p.position[2][i]);
+        int match = -1;
+        for (int v = 0; v < 3; ++v)
+            if (SqrMagnitude(at - posed[v]) < 1e-8f)
+                match = v;
+        ASSERT_GE(match, 0) << "particle " << i << " is off the posed mesh";
+        seen[match] = true;
+        EXPECT_EQ(255, p.color[i].r);
+        EXPECT_EQ(0, p.color[i].g) << "the renderer's material tints";
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+    EXPECT_GE(fake.prepared, 1);
+    EXPECT_EQ(0, fake.held) << "every pose went back after the emission";
+
+    // A bone past the matrices leaves its vertex unposed (the lift stays).
+    fake.boneOfVertex[2] = 9;
+    fake.boneOfVertex[0] = fake.boneOfVertex[1] = 9;
+    const size_t before = p.GetParticleCount();
+    system.Emit(8);
+    for (size_t i = before; i < p.GetParticleCount(); ++i)
+        EXPECT_EQ(1.0f, p.position[2][i]) << i;
+    EXPECT_LE(p.position[0][before], 2.0f);
 }
 
 TEST_F(ParticleMeshTrails, AnAreaTargetPastEverySumTakesTheLastTriangle)
