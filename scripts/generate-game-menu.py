@@ -11,6 +11,7 @@ import math
 import os
 import sys
 
+import game_animation
 import game_menu_art
 import game_menu_legacy
 import game_widgets
@@ -816,6 +817,7 @@ FILES = {
     "level7.json": lambda: placeholder_scene("level7", "Lessons"),
     "menu-resources.json": resources,
     "panels/panel-resources.json": panel_resources,
+    "panels/animation-resources.json": lambda: game_animation.resources(sys.modules[__name__])[0],
 }
 
 

@@ -36,6 +36,13 @@ inline constexpr const char* kThrustBParameter = "thrustB";
 inline constexpr const char* kStunnedParameter = "stunned";
 inline constexpr const char* kTimeUpParameter = "timeUp";
 inline constexpr const char* kIntroTrigger = "intro";
+// The triggers of an animated UI button: the button's own default names,
+// which the menu buttons' controller answers.
+inline constexpr const char* kButtonTriggerNames[4] = {"Normal", "Highlighted", "Pressed", "Disabled"};
+// The animator controllers, by resource path: the craft's own, its
+// visual's, the intro actors' and the menu buttons'.
+inline constexpr const char* kAnimatorControllerResources[4] = {"Animators/Craft", "Animators/CraftVisual", "Animators/IntroActor",
+                                                                "Animators/MenuButton"};
 inline constexpr const char* kDebugPointsKey = "p";
 inline constexpr const char* kDebugEndRoundKey = "e";
 inline constexpr const char* kScreenshotKey = "s";

@@ -4,7 +4,9 @@
 roundtrip TOOL CONTENT_DIR...: builds a bundle from the folders, dumps every
 serialized file it wrote and compares each described object and field with
 what was read back: values as described (floats to float precision),
-references pointing at the described object, nothing converted.
+references pointing at the described object, nothing converted; an
+authored animator controller also holds the names, clips and behaviours
+its description gives.
 
 bad-input TOOL BUILTIN GAME [MORE...]: builds the game's bundle, then builds it again
 from copies of the game's content damaged in one place each (a field the
@@ -105,6 +107,35 @@ def compare(where, described, stored, names, own_file):
         fail("%s: %r reads back as %r" % (where, described, stored))
 
 
+def check_controller(where, described, stored, names):
+    """A controller the builder authored: its names table holds every
+    parameter, layer and state name, its clip list the clips its states
+    play (each once, in the order first played) and its behaviour list the
+    states' behaviours in order."""
+    texts = {e["second"] for e in stored["m_TOS"]}
+    hashes = [e["first"] for e in stored["m_TOS"]]
+    if hashes != sorted(hashes):
+        fail("%s: the names table is not in ascending hash order" % where)
+    wanted = {p["name"] for p in described.get("parameters", [])}
+    clips, behaviours = [], []
+    for layer in described["layers"]:
+        wanted.add(layer["name"])
+        for state in layer["states"]:
+            wanted.add("%s.%s" % (layer["name"], state["name"]))
+            played = [state["clip"]] if "clip" in state else [c["clip"] for c in state["blendTree"]["children"]]
+            clips += [c for c in played if c not in clips]
+            behaviours += state.get("behaviours", [])
+    missing = sorted(wanted - texts)
+    if missing:
+        fail("%s: the names table lacks %s" % (where, ", ".join(missing)))
+    if [e.get("m_PathID") for e in stored["m_AnimationClips"]] != [names[c] for c in clips]:
+        fail("%s: the clip list %s is not the clips its states play, %s" % (where, stored["m_AnimationClips"], clips))
+    if [e.get("m_PathID") for e in stored["m_StateMachineBehaviours"]] != [names[b] for b in behaviours]:
+        fail("%s: the behaviour list %s is not its states' %s" % (where, stored["m_StateMachineBehaviours"], behaviours))
+    if stored["m_ControllerSize"] <= 0:
+        fail("%s: no controller constant" % where)
+
+
 def roundtrip(tool, folders):
     bundle = tempfile.mkdtemp(prefix="game-roundtrip-")
     try:
@@ -130,6 +161,8 @@ def roundtrip(tool, folders):
                 if back is None or back["class"] != obj["class"]:
                     fail("%s: the %s reads back as %s" % (where, obj["class"], back and back["class"]))
                 compare(where, obj.get("fields", {}), back["fields"], names, name)
+                if "controller" in obj:
+                    check_controller(where, obj["controller"], back["fields"], names[name])
                 checked += 1
         print("%d objects read back as described" % checked)
     finally:

@@ -983,6 +983,7 @@ private:
         if (target == SIZE_MAX)
             target = managerFile;
         const trx::Class* behaviour = nullptr;
+        const trx::Class* dataObject = nullptr;
         std::map<std::string, std::string> recordOfClass;
         std::vector<DescribedObject> records;
         std::set<std::string> assemblies;
@@ -1008,7 +1009,13 @@ private:
                 const trx::Class* klass = trx::FindClassAnywhere(nameSpace, name);
                 if (klass == nullptr || klass->image == nullptr || klass->image == GetCoreLibraryImage())
                     FailField(file, described, "m_Script", "no managed image linked into this build has a class \"" + full + "\"" + SameNameHint(name));
-                if (behaviour == nullptr || !trx::IsSubclassOf(klass, behaviour) || klass == behaviour)
+                // Without a game object the record hosts a script data object
+                // (an animator state's behaviour, say), which a data class runs.
+                if (dataObject == nullptr)
+                    dataObject = trx::FindClassAnywhere("NorvaEngine", "ScriptableObject");
+                const bool hostsData = !described.fields->HasMember("m_GameObject") && dataObject != nullptr && trx::IsSubclassOf(klass, dataObject) &&
+                                       klass != dataObject;
+                if (!hostsData && (behaviour == nullptr || !trx::IsSubclassOf(klass, behaviour) || klass == behaviour))
                     FailField(file, described, "m_Script", "the class \"" + full + "\" is not a ManagedBehaviour, so no script component can run it");
                 if (managerFile == SIZE_MAX)
                     FailField(file, described, "m_Script", "a script named by its class needs a described ManagedManager to open its image");

@@ -154,6 +154,16 @@ void FollowTargetRespawnState::OnStateEnter()
     Required(NorvaEngine::FindObjectOfType<PlayerBody>())->SpawnFollowTargetLater();
 }
 
+float AnimatorSpeedState::EntrySpeed()
+{
+    return Required(NorvaEngine::FindObjectOfType<PlayerAnimator>())->speedFactor;
+}
+
+float AnimatorSpeedFromOptions::EntrySpeed()
+{
+    return UpgradeStore::SpeedFactor();
+}
+
 void AnchoredOffset::Start()
 {
     rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this);
@@ -348,6 +358,8 @@ TRX_DEFINE_CLASS(Game::DesktopOnlyObject)
 TRX_DEFINE_CLASS(Game::PauseAfterAnimations)
 TRX_DEFINE_CLASS(Game::AnimationPlayer)
 TRX_DEFINE_CLASS(Game::FollowTargetRespawnState)
+TRX_DEFINE_CLASS(Game::AnimatorSpeedState)
+TRX_DEFINE_CLASS(Game::AnimatorSpeedFromOptions)
 TRX_DEFINE_CLASS(Game::AnchoredOffset)
 TRX_DEFINE_CLASS(Game::ScoreZone)
 TRX_DEFINE_CLASS(Game::BackButton)

@@ -100,6 +100,27 @@ public:
     TRX_METHODS(OnStateEnter)
 };
 
+// A state of the craft's thrust: its animation runs at the craft's boost,
+// the speed factor of the scene's craft animator bridge.
+class AnimatorSpeedState : public NorvaEngine::StateMachineBehaviour
+{
+public:
+    // The speed its animator takes on entering the state.
+    static float EntrySpeed();
+
+    TRX_DECLARE_CLASS(AnimatorSpeedState, NorvaEngine::StateMachineBehaviour)
+};
+
+// A state that plays at the rate of the player's speed upgrade.
+class AnimatorSpeedFromOptions : public NorvaEngine::StateMachineBehaviour
+{
+public:
+    // The speed its animator takes on entering the state.
+    static float EntrySpeed();
+
+    TRX_DECLARE_CLASS(AnimatorSpeedFromOptions, NorvaEngine::StateMachineBehaviour)
+};
+
 // Puts its panel back at its start height, whatever offset it is given;
 // each step is logged.
 class AnchoredOffset : public NorvaEngine::ManagedBehaviour

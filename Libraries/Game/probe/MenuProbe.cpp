@@ -2,7 +2,8 @@
 // tests and placed by the test variant of the menu scene. A few frames
 // after the menu starts it says what the builder-made content holds: the
 // behaviours it finds by type with their stored values, the class of every
-// menu resource path, and the game's layer and tag.
+// menu resource path, the animator controllers with their clips, and the
+// game's layer and tag.
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/panels/StatsLabels.h"
 #include "Libraries/Game/ui/Widgets.h"
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -32,6 +34,7 @@
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Coroutine.h"
+#include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
 
 namespace Game
@@ -163,6 +166,21 @@ public:
                 lengths += clip != nullptr ? text : " (not a clip)";
             }
             Say(lengths);
+        }
+
+        // Every controller by its path: the class and name it loads as, and
+        // how many clips its states play.
+        for (const char* path : GameLiterals::kAnimatorControllerResources)
+        {
+            NorvaEngine::Object* asset = NorvaEngine::Resources::Load(trx::String::FromUtf8(path));
+            if (asset == nullptr || !trx::IsInstanceOf(asset, trx::ClassOf<NorvaEngine::RuntimeAnimatorController>()))
+            {
+                Say(std::string("controller ") + path + (asset == nullptr ? " is missing" : " is a " + trx::ToUtf8(asset->ToString())));
+                continue;
+            }
+            trx::ArrayBase* clips = static_cast<NorvaEngine::RuntimeAnimatorController*>(asset)->get_animationClips();
+            Say(std::string("controller ") + path + ": " + trx::ToUtf8(asset->ToString()) + " with " +
+                std::to_string(clips != nullptr ? clips->Length() : 0) + " clips");
         }
 
         const int32_t layer = NorvaEngine::LayerMask::NameToLayer(trx::String::FromUtf8(GameLiterals::kPieceLayer));

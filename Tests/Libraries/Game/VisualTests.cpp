@@ -20,6 +20,7 @@
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Text.h"
@@ -383,6 +384,19 @@ TEST_F(VisualTest, TheRespawnStateNeedsACraft)
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(RaisedBy([&] { state->OnStateEnter(); }).className, "System.NullReferenceException");
     NorvaEngine::Object::DestroyImmediate(state);
+}
+
+TEST_F(VisualTest, TheSpeedStatesTakeTheCraftsBoostAndTheSpeedUpgrade)
+{
+    EXPECT_EQ(RaisedBy([] { Game::AnimatorSpeedState::EntrySpeed(); }).className, "System.NullReferenceException");
+    Game::PlayerAnimator* bridge = Add<Game::PlayerAnimator>(NewGameObject("Craft"));
+    bridge->speedFactor = 1.75f;
+    EXPECT_FLOAT_EQ(Game::AnimatorSpeedState::EntrySpeed(), 1.75f);
+    Game::UpgradeStore::SetLevel(3, 5.0f);
+    EXPECT_FLOAT_EQ(Game::AnimatorSpeedFromOptions::EntrySpeed(), 2.0f);
+    Game::UpgradeStore::SetLevel(3, 0.0f);
+    EXPECT_FLOAT_EQ(Game::AnimatorSpeedFromOptions::EntrySpeed(), 1.0f);
+    NorvaEngine::Object::DestroyImmediate(bridge->get_gameObject());
 }
 
 // The steps of one enumeration of the charge wait, as the stun reads them.

@@ -93,6 +93,15 @@ protected:
     Game::ScoreKeeper* m_Score = nullptr;
 };
 
+// The menu buttons' controller answers the triggers a button sets by default.
+TEST_F(WidgetTest, TheButtonControllersTriggersAreTheButtonsDefaultTriggers)
+{
+    NorvaUI::AnimationTriggers* triggers = NorvaUI::AnimationTriggers::New();
+    const trx::String* names[] = {triggers->m_NormalTrigger, triggers->m_HighlightedTrigger, triggers->m_PressedTrigger, triggers->m_DisabledTrigger};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(trx::ToUtf8(names[i]), GameLiterals::kButtonTriggerNames[i]) << i;
+}
+
 TEST_F(WidgetTest, TheLifetimeLabelsShowTheStoredStatistics)
 {
     const Raised raised = RaisedBy([&] {

@@ -414,6 +414,9 @@ TEST_F(ExampleGame, AScriptNamedByItsClassIsCheckedAgainstTheLinkedImages)
          R"(level0: object "ShipMover" (path ID 7), field "m_Script": no managed image linked into this build has a class "Game.Mover"; the class of that name is "Example.Mover" of "ExampleScripts.dll")"},
         {R"("class": "Example.Mover")", R"("class": "FirstRun.Waypoint")",
          R"(level0: object "ShipMover" (path ID 7), field "m_Script": the class "FirstRun.Waypoint" is not a ManagedBehaviour, so no script component can run it)"},
+        // A script data class runs only in a record without a game object.
+        {R"("class": "Example.Mover")", R"("class": "Game.AnimatorSpeedState")",
+         R"(level0: object "ShipMover" (path ID 7), field "m_Script": the class "Game.AnimatorSpeedState" is not a ManagedBehaviour, so no script component can run it)"},
         {R"("class": "Example.Mover")", R"("class": "Example.Mover", "ref": "Ship")",
          R"(level0: object "ShipMover" (path ID 7), field "m_Script": names its class as {"class": "Namespace.Class"} and nothing else)"},
         {R"("speed": 0.25)", R"("sped": 0.25)", R"(level0: object "ShipMover" (path ID 7) (ManagedBehaviour), field "sped": the class has no such field)"},
