@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
@@ -206,7 +207,9 @@ void LimitRasteriserThreads()
         return;
     done = true;
     constexpr long kRasteriserThreads = 4;
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    // The processors this process may run on (a taskset or a container
+    // grants fewer than the machine has), as the job system counts them.
+    const long processors = GetProcessorCount();
     const long threads = processors > 0 && processors < kRasteriserThreads ? processors : kRasteriserThreads;
     // The driver waits forever for a rasteriser thread it could not start.
     // Its threads (rasteriser, compute pool, shader cache) are tried here
