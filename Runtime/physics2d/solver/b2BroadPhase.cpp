@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -15,6 +16,52 @@ T* GrowBuffer(T* buffer, int32_t count, int32_t* capacity)
     b2Free(buffer);
     return grown;
 }
+
+// Sorts the keys in ascending order: a radix sort, a byte per pass, over
+// only the bytes in which the keys differ (pair keys of small proxy ids
+// differ in few), and a comparison sort for the few keys where that is faster.
+void SortPairKeys(uint64_t* keys, int32_t count)
+{
+    constexpr int32_t kRadixFrom = 128;
+    if (count < kRadixFrom)
+    {
+        std::sort(keys, keys + count);
+        return;
+    }
+
+    uint64_t all = ~uint64_t(0), any = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        all &= keys[i];
+        any |= keys[i];
+    }
+    const uint64_t differing = all ^ any;
+
+    uint64_t* scratch = static_cast<uint64_t*>(b2Alloc(count * static_cast<int32_t>(sizeof(uint64_t))));
+    uint64_t* from = keys;
+    uint64_t* to = scratch;
+    for (int32_t shift = 0; shift < 64; shift += 8)
+    {
+        if (((differing >> shift) & 0xffu) == 0)
+            continue;
+        int32_t offsets[256] = {};
+        for (int32_t i = 0; i < count; ++i)
+            ++offsets[(from[i] >> shift) & 0xffu];
+        int32_t sum = 0;
+        for (int32_t& offset : offsets)
+        {
+            const int32_t bucket = offset;
+            offset = sum;
+            sum += bucket;
+        }
+        for (int32_t i = 0; i < count; ++i)
+            to[offsets[(from[i] >> shift) & 0xffu]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys)
+        std::memcpy(keys, from, static_cast<size_t>(count) * sizeof(uint64_t));
+    b2Free(scratch);
+}
 }
 
 b2BroadPhase::b2BroadPhase()
@@ -27,7 +74,7 @@ b2BroadPhase::b2BroadPhase()
     , m_pairCount(0)
     , m_queryProxyId(e_nullProxy)
 {
-    m_pairBuffer = static_cast<b2Pair*>(b2Alloc(m_pairCapacity * static_cast<int32_t>(sizeof(b2Pair))));
+    m_pairBuffer = static_cast<uint64_t*>(b2Alloc(m_pairCapacity * static_cast<int32_t>(sizeof(uint64_t))));
     m_moveBuffer = static_cast<int32_t*>(b2Alloc(m_moveCapacity * static_cast<int32_t>(sizeof(int32_t))));
 }
 
@@ -99,8 +146,9 @@ bool b2BroadPhase::QueryCallback(int32_t proxyId)
 
     if (m_pairCount == m_pairCapacity)
         m_pairBuffer = GrowBuffer(m_pairBuffer, m_pairCount, &m_pairCapacity);
-    m_pairBuffer[m_pairCount].proxyIdA = b2Min(proxyId, m_queryProxyId);
-    m_pairBuffer[m_pairCount].proxyIdB = b2Max(proxyId, m_queryProxyId);
+    const uint32_t low = static_cast<uint32_t>(b2Min(proxyId, m_queryProxyId));
+    const uint32_t high = static_cast<uint32_t>(b2Max(proxyId, m_queryProxyId));
+    m_pairBuffer[m_pairCount] = uint64_t(low) << 32 | high;
     ++m_pairCount;
     return true;
 }
@@ -124,10 +172,6 @@ int32_t b2BroadPhase::CollectPairs()
 
     // Sorting by the proxy ids puts copies of a pair side by side and keeps
     // the order independent of addresses.
-    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount, [](const b2Pair& a, const b2Pair& b) {
-        if (a.proxyIdA != b.proxyIdA)
-            return a.proxyIdA < b.proxyIdA;
-        return a.proxyIdB < b.proxyIdB;
-    });
+    SortPairKeys(m_pairBuffer, m_pairCount);
     return m_pairCount;
 }

@@ -6,12 +6,6 @@
 
 #include "Runtime/physics2d/solver/b2DynamicTree.h"
 
-struct b2Pair
-{
-    int32_t proxyIdA;
-    int32_t proxyIdB;
-};
-
 class b2BroadPhase
 {
 public:
@@ -73,7 +67,9 @@ private:
     int32_t m_moveCapacity;
     int32_t m_moveCount;
 
-    b2Pair* m_pairBuffer;
+    // Each pair as one key, the lower proxy id in the high half: sorting the
+    // keys as numbers orders the pairs by (proxyIdA, proxyIdB).
+    uint64_t* m_pairBuffer;
     int32_t m_pairCapacity;
     int32_t m_pairCount;
 
@@ -87,17 +83,13 @@ void b2BroadPhase::UpdatePairs(T* callback)
     int32_t i = 0;
     while (i < pairCount)
     {
-        const b2Pair* primaryPair = m_pairBuffer + i;
-        callback->AddPair(m_tree.GetUserData(primaryPair->proxyIdA), m_tree.GetUserData(primaryPair->proxyIdB));
+        const uint64_t primaryPair = m_pairBuffer[i];
+        callback->AddPair(m_tree.GetUserData(static_cast<int32_t>(primaryPair >> 32)),
+                          m_tree.GetUserData(static_cast<int32_t>(primaryPair & 0xffffffffu)));
         ++i;
 
         // Skip the copies of this pair.
-        while (i < pairCount)
-        {
-            const b2Pair* pair = m_pairBuffer + i;
-            if (pair->proxyIdA != primaryPair->proxyIdA || pair->proxyIdB != primaryPair->proxyIdB)
-                break;
+        while (i < pairCount && m_pairBuffer[i] == primaryPair)
             ++i;
-        }
     }
 }

@@ -3,6 +3,7 @@
 // the union of their children. Leaves are inserted where they grow the
 // tree's perimeter least and the tree is kept balanced by rotations.
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/physics2d/solver/b2Collision.h"
 #include "Runtime/physics2d/solver/b2GrowableStack.h"
@@ -25,6 +26,42 @@ struct b2TreeNode
     int32_t height;
     // A leaf the broad phase queries this step (its move buffer holds it).
     bool moved;
+};
+
+// The stack of a depth-first walk, kept apart from its count so that the
+// count can live in a register: entries inline, moved to the heap only for a
+// walk deeper than any balanced tree (a callback that grows the tree).
+class b2TreeQueryStack
+{
+public:
+    b2TreeQueryStack() = default;
+    ~b2TreeQueryStack()
+    {
+        if (m_entries != m_inline)
+            b2Free(m_entries);
+    }
+    b2TreeQueryStack(const b2TreeQueryStack&) = delete;
+    b2TreeQueryStack& operator=(const b2TreeQueryStack&) = delete;
+
+    int32_t* Entries() { return m_entries; }
+    int32_t GetCapacity() const { return m_capacity; }
+    // Doubles the room, keeping the first count entries; answers the entries.
+    int32_t* Grow(int32_t count)
+    {
+        int32_t* old = m_entries;
+        m_capacity *= 2;
+        m_entries = static_cast<int32_t*>(b2Alloc(m_capacity * static_cast<int32_t>(sizeof(int32_t))));
+        std::memcpy(m_entries, old, static_cast<size_t>(count) * sizeof(int32_t));
+        if (old != m_inline)
+            b2Free(old);
+        return m_entries;
+    }
+
+private:
+    static constexpr int32_t kInline = 256;
+    int32_t m_inline[kInline];
+    int32_t* m_entries = m_inline;
+    int32_t m_capacity = kInline;
 };
 
 class b2DynamicTree
@@ -93,28 +130,39 @@ private:
 template<typename T>
 void b2DynamicTree::Query(T* callback, const b2AABB& aabb) const
 {
-    b2GrowableStack<int32_t, 256> stack;
-    stack.Push(m_root);
-    while (stack.GetCount() > 0)
+    if (m_root == b2_nullNode || !b2TestOverlap(m_nodes[m_root].aabb, aabb))
+        return;
+
+    // Every node on the stack overlaps: children are tested before they are
+    // pushed, and pushed without a branch on the test (whether two boxes
+    // overlap is a coin toss to the branch predictor). The leaves come in the
+    // same depth-first order as a test after the pop would give.
+    b2TreeQueryStack storage;
+    int32_t* stack = storage.Entries();
+    int32_t capacity = storage.GetCapacity();
+    int32_t count = 0;
+    stack[count++] = m_root;
+    while (count > 0)
     {
-        const int32_t nodeId = stack.Pop();
-        if (nodeId == b2_nullNode)
-            continue;
-
+        const int32_t nodeId = stack[--count];
         const b2TreeNode* node = m_nodes + nodeId;
-        if (!b2TestOverlap(node->aabb, aabb))
-            continue;
-
         if (node->IsLeaf())
         {
             if (!callback->QueryCallback(nodeId))
                 return;
+            continue;
         }
-        else
+        if (count + 2 > capacity)
         {
-            stack.Push(node->child1);
-            stack.Push(node->child2);
+            stack = storage.Grow(count);
+            capacity = storage.GetCapacity();
         }
+        const int32_t child1 = node->child1;
+        const int32_t child2 = node->child2;
+        stack[count] = child1;
+        count += static_cast<int32_t>(b2TestOverlap(m_nodes[child1].aabb, aabb));
+        stack[count] = child2;
+        count += static_cast<int32_t>(b2TestOverlap(m_nodes[child2].aabb, aabb));
     }
 }
 

@@ -14,15 +14,6 @@ b2Mat22 b2Mat22::GetInverse() const
     return B;
 }
 
-b2Vec2 b2Mat22::Solve(const b2Vec2& b) const
-{
-    const float a11 = ex.x, a12 = ey.x, a21 = ex.y, a22 = ey.y;
-    float det = a11 * a22 - a12 * a21;
-    if (det != 0.0f)
-        det = 1.0f / det;
-    return b2Vec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
-}
-
 b2Vec3 b2Mat33::Solve33(const b2Vec3& b) const
 {
     float det = b2Dot(ex, b2Cross(ey, ez));
@@ -33,11 +24,6 @@ b2Vec3 b2Mat33::Solve33(const b2Vec3& b) const
     x.y = det * b2Dot(ex, b2Cross(b, ez));
     x.z = det * b2Dot(ex, b2Cross(ey, b));
     return x;
-}
-
-b2Vec2 b2Mat33::Solve22(const b2Vec2& b) const
-{
-    return b2Mat22(b2Vec2(ex.x, ex.y), b2Vec2(ey.x, ey.y)).Solve(b);
 }
 
 void b2Mat33::GetInverse22(b2Mat33* M) const

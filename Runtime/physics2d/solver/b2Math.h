@@ -116,8 +116,16 @@ struct b2Mat22
     void SetZero() { ex.SetZero(); ey.SetZero(); }
     // A zero determinant gives the zero matrix.
     b2Mat22 GetInverse() const;
-    // Solves A·x = b; a zero determinant gives the zero vector.
-    b2Vec2 Solve(const b2Vec2& b) const;
+    // Solves A·x = b; a zero determinant gives the zero vector. Inline: the
+    // joints call it in their inner iterations.
+    b2Vec2 Solve(const b2Vec2& b) const
+    {
+        const float a11 = ex.x, a12 = ey.x, a21 = ex.y, a22 = ey.y;
+        float det = a11 * a22 - a12 * a21;
+        if (det != 0.0f)
+            det = 1.0f / det;
+        return b2Vec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
+    }
 
     b2Vec2 ex;
     b2Vec2 ey;
@@ -135,7 +143,7 @@ struct b2Mat33
     // gives the zero vector or matrix instead of a division by zero.
     b2Vec3 Solve33(const b2Vec3& b) const;
     // The upper-left 2×2 block only.
-    b2Vec2 Solve22(const b2Vec2& b) const;
+    b2Vec2 Solve22(const b2Vec2& b) const { return b2Mat22(b2Vec2(ex.x, ex.y), b2Vec2(ey.x, ey.y)).Solve(b); }
     // The inverse of the upper-left 2×2 block, zero third row and column.
     void GetInverse22(b2Mat33* m) const;
     // The inverse of a symmetric matrix.
@@ -289,14 +297,12 @@ struct b2AABB
     b2Vec2 upperBound;
 };
 
-// Boxes that only touch overlap.
+// Boxes that only touch overlap. Computed without early exits, so the
+// compiler needs no branch for it: in a tree query whether two boxes overlap
+// is a coin toss to the branch predictor.
 inline bool b2TestOverlap(const b2AABB& a, const b2AABB& b)
 {
     const b2Vec2 d1 = b.lowerBound - a.upperBound;
     const b2Vec2 d2 = a.lowerBound - b.upperBound;
-    if (d1.x > 0.0f || d1.y > 0.0f)
-        return false;
-    if (d2.x > 0.0f || d2.y > 0.0f)
-        return false;
-    return true;
+    return !((d1.x > 0.0f) | (d1.y > 0.0f) | (d2.x > 0.0f) | (d2.y > 0.0f));
 }

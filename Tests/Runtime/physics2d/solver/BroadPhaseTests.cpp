@@ -308,3 +308,67 @@ TEST(BroadPhase, ManyOverlappingProxiesGrowTheBuffersAndStayUnique)
     EXPECT_TRUE(broadPhase.TestOverlap(ids[0], ids[count - 1]));
 }
 }
+
+namespace
+{
+// Every overlapping pair of the given proxies that involves a moved one, as
+// (lower id, higher id), sorted: what the broad phase must report, found the
+// slow way.
+std::vector<std::pair<int32_t, int32_t>> OverlapsTheSlowWay(const b2BroadPhase& broadPhase, const std::vector<int32_t>& ids,
+                                                            const std::set<int32_t>& moved)
+{
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        for (size_t j = i + 1; j < ids.size(); ++j)
+        {
+            if ((moved.count(ids[i]) != 0 || moved.count(ids[j]) != 0) && broadPhase.TestOverlap(ids[i], ids[j]))
+                expected.emplace_back(std::min(ids[i], ids[j]), std::max(ids[i], ids[j]));
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    return expected;
+}
+} // namespace
+
+// Hundreds of proxies: ids past one byte and more pairs than a small sort
+// handles, first all new, then with every third one moved.
+TEST(BroadPhase, ManyPairsMatchEveryOverlapInIdOrder)
+{
+    b2BroadPhase broadPhase;
+    const int32_t side = 20;
+    std::vector<int32_t> ids;
+    for (int32_t y = 0; y < side; ++y)
+    {
+        for (int32_t x = 0; x < side; ++x)
+        {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            ids.push_back(broadPhase.CreateProxy(Box(fx, fy, fx + 0.95f, fy + 0.95f), Tag(static_cast<intptr_t>(ids.size()))));
+        }
+    }
+    const auto reported = [&](const PairCollector& collector) {
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        for (const auto& pair : collector.pairs)
+            pairs.emplace_back(ids[static_cast<size_t>(pair.first)], ids[static_cast<size_t>(pair.second)]);
+        return pairs;
+    };
+
+    PairCollector first;
+    broadPhase.UpdatePairs(&first);
+    const std::vector<std::pair<int32_t, int32_t>> all = OverlapsTheSlowWay(broadPhase, ids, std::set<int32_t>(ids.begin(), ids.end()));
+    ASSERT_GT(all.size(), 1000u);
+    EXPECT_GT(all.back().second, 255);
+    EXPECT_EQ(reported(first), all);
+
+    std::set<int32_t> moved;
+    for (size_t i = 0; i < ids.size(); i += 3)
+    {
+        const float fx = static_cast<float>(i % side) + 0.3f, fy = static_cast<float>(i / side) + 0.3f;
+        broadPhase.MoveProxy(ids[i], Box(fx, fy, fx + 0.95f, fy + 0.95f), b2Vec2(0.3f, 0.3f));
+        moved.insert(ids[i]);
+    }
+    EXPECT_EQ(broadPhase.GetMoveCount(), static_cast<int32_t>(moved.size()));
+    PairCollector second;
+    broadPhase.UpdatePairs(&second);
+    EXPECT_EQ(reported(second), OverlapsTheSlowWay(broadPhase, ids, moved));
+}
