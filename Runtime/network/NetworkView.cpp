@@ -18,7 +18,9 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/IAnimationStateNetworkProvider.h"
+#include "Runtime/core/object/IPhysics.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/network/NetworkManager.h"
@@ -54,7 +56,25 @@ bool IsFiniteRotation(const Quaternionf& q)
 {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
+
+NetworkView::RigidbodyLookup s_NetworkRigidbodyLookup = nullptr;
+
+// The persistent class ID of the rigid-body component, which this runtime
+// does not register.
+constexpr int32_t kRigidbodyClassID = 54;
+
+// False while no rigid-body class is registered, which is this runtime's
+// usual case.
+bool IsRigidbodyComponent(const Object& object)
+{
+    return object.IsDerivedFrom(FindTypeByClassID(kRigidbodyClassID));
+}
 } // namespace
+
+void NetworkView::SetRigidbodyLookup(RigidbodyLookup lookup)
+{
+    s_NetworkRigidbodyLookup = lookup;
+}
 
 NetworkView::NetworkView(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
 {
@@ -206,11 +226,47 @@ void NetworkView::SerializeScriptState(ManagedBehaviour& script, StateSyncPacker
     std::memcpy(reinterpret_cast<char*>(stream) + trx::kHeaderSize, &pointer, sizeof(pointer));
 }
 
+void NetworkView::SerializeRigidbodyState(Object& component, StateSyncPacker& packer)
+{
+    IPhysics* physics = GetIPhysics();
+    Rigidbody* body = s_NetworkRigidbodyLookup != nullptr ? s_NetworkRigidbodyLookup(component) : nullptr;
+    if (physics == nullptr || body == nullptr)
+    {
+        if (!m_RigidbodyErrorLogged)
+            LogViewError(Format("Network view %s observes a rigid body but %s, so its state is not synchronized",
+                                m_ViewID.ToString().c_str(), physics == nullptr ? "no 3D physics module is installed" : "the body cannot be found"));
+        m_RigidbodyErrorLogged = true;
+        return;
+    }
+    BodyState state;
+    if (packer.IsWriting())
+        physics->GetBodyState(body, state);
+    packer.Serialize(state.position, 0.00001f);
+    packer.Serialize(state.rotation, 0.0001f);
+    packer.Serialize(state.velocity, 0.00001f);
+    packer.Serialize(state.angularVelocity, 0.00001f);
+    if (!packer.IsReading() || !packer.IsOk())
+        return;
+    // A peer's numbers never reach the simulation unless they are numbers.
+    if (!IsFiniteVector(state.position) || !IsFiniteRotation(state.rotation) || !IsFiniteVector(state.velocity) ||
+        !IsFiniteVector(state.angularVelocity))
+    {
+        LogViewError(Format("Refused a state for view %s holding a value that is not a finite number", m_ViewID.ToString().c_str()));
+        return;
+    }
+    physics->SetBodyState(body, state);
+}
+
 bool NetworkView::PackComponent(StateSyncPacker& packer, const NetworkMessageInfo& info)
 {
     Object* observed = static_cast<Norva::Component*>(m_Observed);
     if (observed == nullptr)
         return false;
+    if (IsRigidbodyComponent(*observed))
+    {
+        SerializeRigidbodyState(*observed, packer);
+        return true;
+    }
     if (observed->Is<Transform>())
     {
         auto* transform = static_cast<Transform*>(observed);
@@ -272,7 +328,8 @@ bool NetworkView::PackState(RakNet::BitStream& stream, const std::vector<uint8_t
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     Object* observed = static_cast<Norva::Component*>(m_Observed);
-    if (observed == nullptr || !(observed->Is<Transform>() || observed->Is<Animation>() || observed->Is<ManagedBehaviour>()))
+    if (observed == nullptr ||
+        !(IsRigidbodyComponent(*observed) || observed->Is<Transform>() || observed->Is<Animation>() || observed->Is<ManagedBehaviour>()))
     {
         if (observed != nullptr)
             LogViewError(Format("Network View synchronization of  %s is not supported. Pack the state manually from a script.",

@@ -21,6 +21,7 @@ struct RPCParameters;
 }
 class StateSyncPacker;
 class ManagedBehaviour;
+class Rigidbody;
 
 // What a script hears with a state or a call: when it was sent (seconds,
 // -1 when unknown), the sender's player ID (-1 for none) and the view.
@@ -95,6 +96,12 @@ public:
     // on the script's instance; false on a mismatch or an exception.
     bool UnpackAndInvokeRPC(ManagedBehaviour& script, ScriptingMethodPtr method, RakNet::BitStream& stream, const NetworkMessageInfo& info);
 
+    // The rigid-body component (class 54) is not part of this runtime:
+    // whatever provides it installs how to find a component's body record,
+    // which the physics module reads and writes. Null uninstalls.
+    using RigidbodyLookup = Rigidbody* (*)(Object& component);
+    static void SetRigidbodyLookup(RigidbodyLookup lookup);
+
 private:
     // Packs or unpacks the observed component's values; false for a kind
     // that has no packed form.
@@ -102,6 +109,9 @@ private:
     // A script observed: its "OnSerializeNetworkView" reads or writes the
     // state through a stream it is handed for the call.
     void SerializeScriptState(ManagedBehaviour& script, StateSyncPacker& packer, const NetworkMessageInfo& info);
+    // A rigid body observed: its pose and velocities, read from the physics
+    // module before writing and set on it after reading.
+    void SerializeRigidbodyState(Object& component, StateSyncPacker& packer);
     void LogViewError(const std::string& text) const;
 
     int32_t m_StateSynchronization = 1;
@@ -115,4 +125,6 @@ private:
     std::vector<bool> m_Scope;
     bool m_InitialStateReceived = false;
     bool m_InManager = false;
+    // A rigid body that cannot be reached is said once per view.
+    bool m_RigidbodyErrorLogged = false;
 };
