@@ -313,6 +313,15 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
     }
 }
 
+bool AnimatorControllerPlayable::SetSpeed(float speed)
+{
+    if (m_StepInput == nullptr || m_Memory == nullptr)
+        return false;
+    m_StepInput->factor = speed;
+    m_Memory->m_InPlayback = false;
+    return true;
+}
+
 void AnimatorControllerPlayable::AdvanceFirstEvaluation()
 {
     if (m_Memory != nullptr && m_Memory->m_FirstEval == 1)

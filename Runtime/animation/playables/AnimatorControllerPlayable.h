@@ -9,6 +9,7 @@
 #include "Runtime/animation/AnimationEvent.h"
 #include "Runtime/animation/playables/AnimationPlayable.h"
 #include "Runtime/animation/playables/StateMachineGraph.h"
+#include "Runtime/animation/vantim/EvaluationRecords.h"
 #include "Runtime/animation/vantim/RuntimeMemory.h"
 #include "Runtime/animation/vantim/StateMachineEvaluation.h"
 #include "Runtime/core/object/PPtr.h"
@@ -55,6 +56,10 @@ public:
     void AdvanceFirstEvaluation();
     void StepStateMachines(float deltaTime);
     const vantim::ControllerMemory* GetControllerMemory() const { return m_Memory; }
+    // The owner's playback speed: scales every step; playing forwards again.
+    // False while there is no controller state to take it.
+    bool SetSpeed(float speed);
+    float GetSpeed() const { return m_StepInput != nullptr ? m_StepInput->factor : 0.0f; }
 
     bool CanProcessInJob() const override { return m_MultiThreaded != 0; }
     void PrepareFrame(const FrameData& frame, Playable* parent) override;
