@@ -33,4 +33,19 @@ public:
     TRX_FIELDS(controllers)
     TRX_METHODS(Start)
 };
+// The script of the Animator scene: it sets the craft's thrust at a given
+// frame and logs, each frame, where the craft's first child stands.
+class AnimatorProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t thrustFrame = 0;
+    int32_t m_Frame = 0;
+
+    void Start();
+    void Update();
+
+    TRX_DECLARE_CLASS(AnimatorProbe, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(thrustFrame)
+    TRX_METHODS(Start, Update)
+};
 } // namespace FirstRun

@@ -182,24 +182,22 @@ bool Animator::BindingsOutOfDate()
 {
     if (m_GenericBindings != nullptr && !AreBoundTargetsAlive(*m_GenericBindings))
         return true;
-    if (m_BoundControllerID == kInstanceIDNone)
-        return m_Controller.GetInstanceID() != kInstanceIDNone;
+    if (m_BoundControllerID != m_Controller.GetInstanceID())
+        return true;
     // A destroyed or rebuilt controller leaves the bindings pointing at a
     // constant that no longer exists.
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
-    if (controller != m_BoundController || (controller != nullptr && controller->GetInstanceID() != m_BoundControllerID))
+    if (controller != m_BoundController)
         return true;
     return controller != nullptr && controller->GetControllerConstant(1) != m_BoundConstant;
 }
 
 bool Animator::IsBound()
 {
-    if (!IsReady() || BindingsOutOfDate())
-    {
-        if (IsReady())
-            ClearBindings();
+    // A data set without bindings is a binding that failed: it is tried
+    // again only once what it was made from changed.
+    if (!m_Ready || BindingsOutOfDate())
         Rebind();
-    }
     if (m_ControllerPlayable != nullptr && m_Controller.GetInstanceID() != kInstanceIDNone)
         m_ControllerPlayable->SetSpeed(m_Speed);
     return IsReady();
@@ -260,13 +258,13 @@ void Animator::CreateAvatarDataSet()
 void Animator::CreateGenericBindings()
 {
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    m_BoundController = controller;
+    m_BoundControllerID = m_Controller.GetInstanceID();
     if (controller == nullptr)
         return;
     const vantim::ControllerConstant* constant = controller->GetControllerConstant(1);
     const AnimationSetBindings* set = controller->GetAnimationSetBindings();
     controller->AddUser(*this);
-    m_BoundController = controller;
-    m_BoundControllerID = controller->GetInstanceID();
     m_BoundConstant = constant;
     Transform* root = GetGameObject().GetTransform();
     if (set == nullptr || constant == nullptr || root == nullptr)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/RuntimeAnimatorController.h"
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/vantim/EvaluationRecords.h"
@@ -117,7 +118,8 @@ void AnimatorControllerPlayable::Rebuild()
             if (m_StepInput == nullptr || m_Memory == nullptr)
                 ReleaseState();
         }
-        else
+        else if (!controller->Is<AnimatorController>() || static_cast<AnimatorController*>(controller)->IsValid())
+            // A damaged constant was reported by its controller, with the reason, once.
             WarningString(Format("The Animator Controller (%s) you have used is not valid. Animations will not play", controller->GetName()));
     }
     if (m_Memory != nullptr)
