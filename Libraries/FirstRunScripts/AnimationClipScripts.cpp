@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/Animation.h"
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Invoke.h"
@@ -64,6 +65,26 @@ NorvaEngine::Animator* AnimatorOf(NorvaEngine::ManagedBehaviour& behaviour)
 }
 } // namespace
 
+void LogStateMessage(const char* message, NorvaEngine::Animator* animator, const NorvaEngine::AnimatorStateInfo& info, int32_t layerIndex)
+{
+    const char* state = info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Idle"))     ? "Idle"
+                        : info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Thrust")) ? "Thrust"
+                                                                                                                : "another state";
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(std::string("StateLogger ") + message + " " + state + " on layer " + std::to_string(layerIndex) +
+                                                  (animator != nullptr ? " of " + trx::ToUtf8(animator->get_name()) : std::string()) + " at frame " +
+                                                  std::to_string(NorvaEngine::Time::get_frameCount())));
+}
+
+void StateLogger::OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
+{
+    LogStateMessage("OnStateEnter", animator, info, layerIndex);
+}
+
+void StateLogger::OnStateExit(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
+{
+    LogStateMessage("OnStateExit", animator, info, layerIndex);
+}
+
 void AnimatorProbe::Start()
 {
     NorvaEngine::Animator* animator = AnimatorOf(*this);
@@ -92,3 +113,4 @@ void AnimatorProbe::Update()
 TRX_DEFINE_CLASS(FirstRun::ClipLoader)
 TRX_DEFINE_CLASS(FirstRun::ControllerLoader)
 TRX_DEFINE_CLASS(FirstRun::AnimatorProbe)
+TRX_DEFINE_CLASS(FirstRun::StateLogger)

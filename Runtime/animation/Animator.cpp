@@ -99,6 +99,7 @@ void Animator::InitializeClass()
     RegisterMessageHandler<Animator, &HandleBindingsChanged>(Messages::kOnDidDeleteMotion, nullptr);
     RegisterMessageHandler<Animator, &HandleBindingsChanged>(Messages::kOnDidModifyAvatar, nullptr);
     RegisterMessageHandler<Animator, &HandleComponentAdded>(Messages::kOnDidAddComponent, Messages::kOnDidAddComponent.parameterType);
+    RegisterStateMachineBehaviourMessages();
 }
 
 void Animator::CleanupClass() {}
@@ -213,6 +214,7 @@ void Animator::ClearBindings()
     DestroyEvaluationBuffers(m_Buffers, m_BindingAllocator);
     m_Buffers = nullptr;
     m_EvaluationConstant = AnimationEvaluationConstant();
+    m_HasStateMachineBehaviours = false;
     if (m_ControllerPlayable != nullptr)
     {
         m_ControllerPlayable->ReleaseScriptInstance();
@@ -308,6 +310,7 @@ void Animator::CreateControllerPlayable()
     m_ControllerPlayable->SetController(controller);
     m_ControllerPlayable->SetSpeed(m_Speed);
     m_OutputHandle = m_ControllerPlayable->GetHandle();
+    m_HasStateMachineBehaviours = m_ControllerPlayable->HasStateMachineBehaviours();
     if (IsAddedToManager())
         Play(m_OutputHandle, nullptr);
     if (m_GenericBindings != nullptr)
@@ -541,15 +544,25 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
             ScheduleJobForEach(fence, &Animator::EvaluateJob, kept.data(), unsigned(kept.size()), nullptr);
             SyncJobFence(fence);
         }
-        for (Animator* animator : kept)
         {
-            if (!animator->IsReady())
-                continue;
-            animator->ApplyRootMotion();
-            if (animator->m_ControllerPlayable != nullptr)
-                animator->m_ControllerPlayable->AdvanceFirstEvaluation();
-            if (!animator->m_Visible)
-                animator->ClearFirstEvaluation(step);
+            // Scripts that destroy objects from their callbacks get deferred destruction.
+            RefuseImmediateDestruction refuse;
+            for (Animator* animator : kept)
+                if (animator->IsReady())
+                    animator->DispatchStateMachineBehaviours(kOnStateEnter | kOnStateExit | kOnStateUpdate);
+            for (Animator* animator : kept)
+            {
+                if (!animator->IsReady())
+                    continue;
+                animator->ApplyRootMotion();
+                if (animator->m_ControllerPlayable != nullptr)
+                {
+                    animator->m_ControllerPlayable->AdvanceFirstEvaluation();
+                    animator->m_ControllerPlayable->ClearStateMachineMessages();
+                }
+                if (!animator->m_Visible)
+                    animator->ClearFirstEvaluation(step);
+            }
         }
     }
     if (write)
@@ -632,16 +645,20 @@ void Animator::ApplyRootMotion()
     m_RuntimeFlags |= kAnimatorInRootMotion;
     bool handled = false;
     GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject != nullptr && gameObject->WillHandleMessage(Messages::kOnAnimatorMove))
+    bool moved = false;
     {
         RefuseImmediateDestruction refuse;
-        MessageData data;
-        DispatchMessage(Messages::kOnAnimatorMove, data);
-        handled = true;
+        if (gameObject != nullptr && gameObject->WillHandleMessage(Messages::kOnAnimatorMove))
+        {
+            MessageData data;
+            DispatchMessage(Messages::kOnAnimatorMove, data);
+            handled = true;
+        }
+        moved = IsReady() && DispatchStateMachineBehaviours(kOnStateMove);
     }
     if (IsReady())
     {
-        if (!handled && m_ApplyRootMotion)
+        if (!handled && !moved && m_ApplyRootMotion)
             ApplyBuiltinRootMotion();
         Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransform() : nullptr;
         if (IsReady() && transform != nullptr)

@@ -7,6 +7,7 @@
 // the second it writes the evaluated pose into the scene.
 #include <cstdint>
 
+#include "Runtime/animation/AnimationEvent.h"
 #include "Runtime/animation/AnimatorBindings.h"
 #include "Runtime/animation/director/DirectorPlayer.h"
 #include "Runtime/animation/playables/AnimationPlayable.h"
@@ -72,6 +73,10 @@ struct SerializeTraits<AvatarReference>
     static void SetInstanceIDForRemap(AvatarReference& p, InstanceID id) { p.instanceID = id; }
 };
 
+// Names the script methods of state machine behaviours in the scripting
+// host's method cache, with the checks of their parameters.
+void RegisterStateMachineBehaviourMessages();
+
 class Animator : public DirectorPlayer
 {
     NORVA_DECLARE_OBJECT(Animator, DirectorPlayer)
@@ -133,6 +138,13 @@ public:
     const AnimatorGenericBindingConstant* GetGenericBindings() const { return m_GenericBindings; }
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+
+    // --- state machine behaviours ---
+    // Delivers this step's messages of every state under the mask; true when
+    // some behaviour method ran without an exception.
+    bool DispatchStateMachineBehaviours(uint32_t mask);
+    bool DeliverStateMessage(const AnimatorStateInfo& info, int32_t layerIndex, uint32_t messageID);
+    bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
 
     // The two post-phase callbacks.
     static void StateMachinePass(dynamic_array<PhaseEntry>* batch);
@@ -201,4 +213,5 @@ private:
     bool m_Ready = false;
     bool m_Visible = false;
     bool m_FirstEval = true;
+    bool m_HasStateMachineBehaviours = false;
 };

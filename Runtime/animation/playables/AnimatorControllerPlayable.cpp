@@ -25,6 +25,18 @@ public:
 };
 ControllerStepCallback s_ControllerStepCallback;
 
+// A state entered or updated this step also moves and takes IK.
+uint32_t MessagesOfStateCode(uint32_t code)
+{
+    switch (code)
+    {
+        case vantim::kStateEntered: return kOnStateEnter | kOnStateMove | kOnStateIK;
+        case vantim::kStateUpdated: return kOnStateUpdate | kOnStateMove | kOnStateIK;
+        case vantim::kStateLeft: return kOnStateExit;
+        default: return 0;
+    }
+}
+
 uint32_t LargestNodeCount(const vantim::StateMachineConstant& machine)
 {
     uint32_t largest = 0;
@@ -284,6 +296,8 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
                 m_MotionSetWeights[layer->m_StateMachineMotionSetIndex] = layer->m_SyncedLayerAffectsTiming ? m_Memory->m_LayerWeights[j] : 0.0f;
         }
         vantim::EvaluateStateMachine(*m_Constant->m_StateMachineArray[i], input, records.output, *memory, *records.workspace);
+        records.firstMessages = MessagesOfStateCode(records.output.currentStateCode);
+        records.secondMessages = MessagesOfStateCode(records.output.nextStateCode);
         needsBind |= uint8_t(memory->m_InInterruptedTransition);
         needsRebind |= records.output.clipsRebound;
         memory->m_ResetPlayableGraph = false;
@@ -313,6 +327,28 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
         if (LayerMixerSettings* settings = m_LayerMixer->GetLayerSettings(int32_t(l)))
             settings->additive = layer->m_LayerBlendingMode == 1 ? 1 : 0;
     }
+}
+
+bool AnimatorControllerPlayable::GetStateMachineMessages(uint32_t machine, uint32_t& first, uint32_t& second) const
+{
+    first = second = 0;
+    if (!IsValid() || machine >= m_Machines.size())
+        return false;
+    first = m_Machines[machine]->firstMessages;
+    second = m_Machines[machine]->secondMessages;
+    return true;
+}
+
+void AnimatorControllerPlayable::ClearStateMachineMessages()
+{
+    for (MachineRecords* records : m_Machines)
+        records->firstMessages = records->secondMessages = 0;
+}
+
+bool AnimatorControllerPlayable::HasStateMachineBehaviours() const
+{
+    RuntimeAnimatorController* controller = GetController();
+    return controller != nullptr && !controller->GetStateMachineBehaviours().empty();
 }
 
 bool AnimatorControllerPlayable::SetSpeed(float speed)

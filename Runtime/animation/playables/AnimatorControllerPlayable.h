@@ -26,6 +26,18 @@ enum AnimatorParameterResult : uint32_t
     kParameterIsControlledByCurve = 16,
 };
 
+// The messages state machine behaviours receive, as bits.
+enum AnimatorStateMessage : uint32_t
+{
+    kOnStateEnter = 1,
+    kOnStateExit = 2,
+    kOnStateUpdate = 4,
+    kOnStateMove = 8,
+    kOnStateIK = 16,
+    kOnStateMachineEnter = 32,
+    kOnStateMachineExit = 64,
+};
+
 class AnimatorControllerPlayable : public AnimationPlayable
 {
 public:
@@ -56,6 +68,15 @@ public:
     void AdvanceFirstEvaluation();
     void StepStateMachines(float deltaTime);
     const vantim::ControllerMemory* GetControllerMemory() const { return m_Memory; }
+    // This step's behaviour messages of a state machine (bits of
+    // AnimatorStateMessage): for its first state (the current one, or the
+    // one it left) and its second (the next one, or the new current one).
+    bool GetStateMachineMessages(uint32_t machine, uint32_t& first, uint32_t& second) const;
+    void ClearStateMachineMessages();
+    uint32_t GetStateMachineCount() const { return uint32_t(m_Machines.size()); }
+    const vantim::ControllerConstant* GetConstant() const { return IsValid() ? m_Constant : nullptr; }
+    bool HasStateMachineBehaviours() const;
+
     // The owner's playback speed: scales every step; playing forwards again.
     // False while there is no controller state to take it.
     bool SetSpeed(float speed);
@@ -76,6 +97,8 @@ private:
         vantim::StateMachineOutput output;
         PlayableStateMachineGraph graph;
         dynamic_array<Playable*> mixers{kMemAnimation};
+        uint32_t firstMessages = 0;
+        uint32_t secondMessages = 0;
     };
 
     void Rebuild();
