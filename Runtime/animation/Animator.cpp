@@ -74,7 +74,7 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 class RefuseImmediateDestruction
 {
 public:
-    RefuseImmediateDestruction() : m_Previous(SetDisableImmediateDestruction(1)) {}
+    RefuseImmediateDestruction() : m_Previous(SetDisableImmediateDestruction(IsImmediateDestructionDisabled() | 1u)) {}
     ~RefuseImmediateDestruction() { SetDisableImmediateDestruction(m_Previous); }
     RefuseImmediateDestruction(const RefuseImmediateDestruction&) = delete;
     RefuseImmediateDestruction& operator=(const RefuseImmediateDestruction&) = delete;

@@ -9,6 +9,7 @@
 
 #include "Runtime/animation/AnimationEvent.h"
 #include "Runtime/animation/AnimatorBindings.h"
+#include "Runtime/animation/AnimatorMoveBuiltinData.h"
 #include "Runtime/animation/director/DirectorPlayer.h"
 #include "Runtime/animation/playables/AnimationPlayable.h"
 #include "Runtime/animation/vantim/Allocator.h"
@@ -45,15 +46,6 @@ enum AnimatorRuntimeFlag : uint32_t
     kAnimatorWritingPose = 0x10,
 };
 
-// What "OnAnimatorMoveBuiltin" carries: a component that takes the motion
-// over sets handled.
-struct AnimatorMoveBuiltinData
-{
-    Vector3f deltaPosition;
-    Quaternionf rotation;
-    float gravityWeight;
-    uint8_t handled;
-};
 
 // The avatar asset an Animator names. No avatar class exists yet, so the
 // reference is kept as stored and resolves to nothing the Animator uses.

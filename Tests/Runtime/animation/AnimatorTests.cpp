@@ -16,6 +16,9 @@
 #include "Runtime/animation/playables/AnimatorControllerPlayable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
@@ -25,8 +28,30 @@
 #include "Tests/common/LogCapture.h"
 #include "Tools/content/ContentAnimationClip.h"
 
+// Handles "OnAnimatorMove" by trying to destroy the Animator at once.
+class AnimatorMoveDestroyer : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(AnimatorMoveDestroyer, Norva::Component)
+public:
+    AnimatorMoveDestroyer(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    static void InitializeClass() { RegisterMessageHandler<AnimatorMoveDestroyer, &OnMove>(Messages::kOnAnimatorMove, nullptr); }
+    static void OnMove(AnimatorMoveDestroyer& self, MessageData&)
+    {
+        ++s_Heard;
+        DestroyObjectChecked(self.GetGameObject().QueryComponent<Animator>());
+    }
+    static int s_Heard;
+};
+NORVA_IMPLEMENT_OBJECT(AnimatorMoveDestroyer)
+NORVA_IMPLEMENT_OBJECT_FACTORY(AnimatorMoveDestroyer)
+int AnimatorMoveDestroyer::s_Heard = 0;
+
 namespace
 {
+NativeClassRegistrar s_AnimatorMoveDestroyerRegistrar([] {
+    TypeRegistry::RegisterType(MakeTypeDescriptor<AnimatorMoveDestroyer>(2911, "AnimatorMoveDestroyer", "", &AnimatorMoveDestroyer::InitializeClass));
+});
+
 template<class T>
 T* ProduceObject()
 {
@@ -325,4 +350,18 @@ TEST_F(AnimatorTest, DestroyedTargetsAndControllersUnbindWithoutAnErrorLine)
     EXPECT_FALSE(animator->IsBound());
     EXPECT_EQ(8u, animator->SetBoolID(Animator::StringToHash("Thrust"), true)) << "the playable stays, without a controller";
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+TEST_F(AnimatorTest, DestroyingTheAnimatorFromOnAnimatorMoveIsRefusedDuringThePass)
+{
+    Animator* animator = Craft(Controller());
+    const InstanceID id = animator->GetInstanceID();
+    ASSERT_NE(nullptr, AddComponent(animator->GetGameObject(), "AnimatorMoveDestroyer", nullptr));
+    AnimatorMoveDestroyer::s_Heard = 0;
+    LogCapture log;
+    Frames(2);
+    EXPECT_EQ(2, AnimatorMoveDestroyer::s_Heard);
+    EXPECT_EQ(animator, FindObjectByInstanceID(id)) << "still there after the pass";
+    EXPECT_TRUE(log.Contains("Destroying components immediately is not permitted"));
+    EXPECT_GT(BodyX(), 0.0f) << "and it went on writing its pose";
 }
