@@ -365,3 +365,28 @@ TEST_F(AnimatorTest, DestroyingTheAnimatorFromOnAnimatorMoveIsRefusedDuringThePa
     EXPECT_TRUE(log.Contains("Destroying components immediately is not permitted"));
     EXPECT_GT(BodyX(), 0.0f) << "and it went on writing its pose";
 }
+
+TEST_F(AnimatorTest, TwoObjectsAtOnePathBindTheFirst)
+{
+    Animator* animator = Craft(Controller());
+    Transform* first = m_Body;
+    GameObject* second = Keep(CreateGameObject("Body", "Transform", nullptr));
+    second->GetTransform()->SetParent(animator->GetGameObject().GetTransform());
+    second->GetTransform()->SetLocalPosition(Vector3f(7.0f, 0.0f, 0.0f));
+    animator->RebindAll(false);
+    Frames(10);
+    EXPECT_GT(first->GetLocalPosition().x, 0.1f);
+    EXPECT_LT(first->GetLocalPosition().x, 0.25f);
+    EXPECT_EQ(7.0f, second->GetTransform()->GetLocalPosition().x);
+}
+
+TEST_F(AnimatorTest, PhysicsRateAnimatorsAdvanceInTheFixedSteps)
+{
+    Animator* animator = Craft(Controller(), kCullNothing, kUpdatePhysicsRate);
+    Frames(10);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(animator->GetControllerPlayable()->GetStateInfo(0, 0, info));
+    // One fixed step of 0.02 s a frame.
+    EXPECT_NEAR(0.2f, info.normalizedTime, 0.021f);
+    EXPECT_NEAR(info.normalizedTime, BodyX(), 0.021f) << "written after the physics steps";
+}
