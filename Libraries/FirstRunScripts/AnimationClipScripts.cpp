@@ -1,13 +1,16 @@
 #include "Libraries/FirstRunScripts/AnimationClipScripts.h"
 
+#include <cstdio>
 #include <string>
 
 #include "Libraries/NorvaEngine/Animation.h"
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
 
 namespace FirstRun
 {
@@ -54,7 +57,60 @@ void ControllerLoader::Start()
         NorvaEngine::Debug::Log(trx::String::FromUtf8("ControllerLoader loaded " + path + ": " + what));
     });
 }
+namespace
+{
+NorvaEngine::Animator* AnimatorOf(NorvaEngine::ManagedBehaviour& behaviour)
+{
+    return static_cast<NorvaEngine::Animator*>(behaviour.GetComponent(trx::GetTypeObject(trx::ClassOf<NorvaEngine::Animator>())));
+}
+} // namespace
+
+void LogStateMessage(const char* message, NorvaEngine::Animator* animator, const NorvaEngine::AnimatorStateInfo& info, int32_t layerIndex)
+{
+    const char* state = info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Idle"))     ? "Idle"
+                        : info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Thrust")) ? "Thrust"
+                                                                                                                : "another state";
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(std::string("StateLogger ") + message + " " + state + " on layer " + std::to_string(layerIndex) +
+                                                  (animator != nullptr ? " of " + trx::ToUtf8(animator->get_name()) : std::string()) + " at frame " +
+                                                  std::to_string(NorvaEngine::Time::get_frameCount())));
+}
+
+void StateLogger::OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
+{
+    LogStateMessage("OnStateEnter", animator, info, layerIndex);
+}
+
+void StateLogger::OnStateExit(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
+{
+    LogStateMessage("OnStateExit", animator, info, layerIndex);
+}
+
+void AnimatorProbe::Start()
+{
+    NorvaEngine::Animator* animator = AnimatorOf(*this);
+    NorvaEngine::RuntimeAnimatorController* controller = animator != nullptr ? animator->get_runtimeAnimatorController() : nullptr;
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorProbe plays " + (controller != nullptr ? trx::ToUtf8(controller->get_name()) : std::string("nothing")) +
+                                                  ", Thrust hashes to " +
+                                                  std::to_string(NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Thrust")))));
+}
+
+void AnimatorProbe::Update()
+{
+    ++m_Frame;
+    NorvaEngine::Animator* animator = AnimatorOf(*this);
+    if (animator != nullptr && m_Frame == thrustFrame)
+    {
+        animator->SetBool(trx::String::FromUtf8("Thrust"), true);
+        NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorProbe thrust on at frame " + std::to_string(m_Frame)));
+    }
+    NorvaEngine::Transform* body = get_transform()->GetChild(0);
+    char line[96];
+    std::snprintf(line, sizeof(line), "AnimatorProbe frame %d body x %.4f", int(m_Frame), double(body->get_localPosition().x));
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+}
 } // namespace FirstRun
 
 TRX_DEFINE_CLASS(FirstRun::ClipLoader)
 TRX_DEFINE_CLASS(FirstRun::ControllerLoader)
+TRX_DEFINE_CLASS(FirstRun::AnimatorProbe)
+TRX_DEFINE_CLASS(FirstRun::StateLogger)

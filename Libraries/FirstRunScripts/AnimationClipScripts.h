@@ -2,6 +2,7 @@
 // The scripts of the clip and controller scenes (Content/anim-clips,
 // Content/anim-demo): each loads what the resources list names and says what it got.
 #include "Libraries/FirstRunScripts/FirstRunImage.h"
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/String.h"
 
@@ -32,5 +33,30 @@ public:
     TRX_DECLARE_CLASS(ControllerLoader, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(controllers)
     TRX_METHODS(Start)
+};
+// The script of the Animator scene: it sets the craft's thrust at a given
+// frame and logs, each frame, where the craft's first child stands.
+class AnimatorProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t thrustFrame = 0;
+    int32_t m_Frame = 0;
+
+    void Start();
+    void Update();
+
+    TRX_DECLARE_CLASS(AnimatorProbe, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(thrustFrame)
+    TRX_METHODS(Start, Update)
+};
+// A behaviour of the craft controller's states: logs what it hears.
+class StateLogger : public NorvaEngine::StateMachineBehaviour
+{
+public:
+    void OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex);
+    void OnStateExit(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex);
+
+    TRX_DECLARE_CLASS(StateLogger, NorvaEngine::StateMachineBehaviour)
+    TRX_METHODS(OnStateEnter, OnStateExit)
 };
 } // namespace FirstRun
