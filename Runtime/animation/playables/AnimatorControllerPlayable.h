@@ -76,6 +76,8 @@ public:
     uint32_t GetStateMachineCount() const { return uint32_t(m_Machines.size()); }
     const vantim::ControllerConstant* GetConstant() const { return IsValid() ? m_Constant : nullptr; }
     bool HasStateMachineBehaviours() const;
+    // Through the graph's pass-on: this playable answers for its controller.
+    bool HasStateMachineBehaviours(Object*) override { return HasStateMachineBehaviours(); }
 
     // The owner's playback speed: scales every step; playing forwards again.
     // False while there is no controller state to take it.
