@@ -108,6 +108,12 @@ void AnimatorProbe::Update()
     std::snprintf(line, sizeof(line), "AnimatorProbe frame %d body x %.4f", int(m_Frame), double(body->get_localPosition().x));
     NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
 }
+
+void AnimatorProbe::Pulse(trx::String* data)
+{
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorProbe heard Pulse " + (data != nullptr ? trx::ToUtf8(data) : std::string()) + " at frame " +
+                                                  std::to_string(NorvaEngine::Time::get_frameCount())));
+}
 } // namespace FirstRun
 
 TRX_DEFINE_CLASS(FirstRun::ClipLoader)

@@ -35,7 +35,8 @@ public:
     TRX_METHODS(Start)
 };
 // The script of the Animator scene: it sets the craft's thrust at a given
-// frame and logs, each frame, where the craft's first child stands.
+// frame, logs, each frame, where the craft's first child stands, and logs
+// the clip events the craft's Animator calls.
 class AnimatorProbe : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -44,10 +45,11 @@ public:
 
     void Start();
     void Update();
+    void Pulse(trx::String* data);
 
     TRX_DECLARE_CLASS(AnimatorProbe, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(thrustFrame)
-    TRX_METHODS(Start, Update)
+    TRX_METHODS(Start, Update, Pulse)
 };
 // A behaviour of the craft controller's states: logs what it hears.
 class StateLogger : public NorvaEngine::StateMachineBehaviour

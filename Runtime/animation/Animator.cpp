@@ -215,6 +215,8 @@ void Animator::ClearBindings()
     m_Buffers = nullptr;
     m_EvaluationConstant = AnimationEvaluationConstant();
     m_HasStateMachineBehaviours = false;
+    // Windows of a graph about to be rebuilt fire nothing.
+    m_FiredEvents.clear_and_free();
     if (m_ControllerPlayable != nullptr)
     {
         m_ControllerPlayable->ReleaseScriptInstance();
@@ -548,8 +550,12 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
             // Scripts that destroy objects from their callbacks get deferred destruction.
             RefuseImmediateDestruction refuse;
             for (Animator* animator : kept)
+            {
+                if (animator->IsReady())
+                    animator->FireAnimationEvents();
                 if (animator->IsReady())
                     animator->DispatchStateMachineBehaviours(kOnStateEnter | kOnStateExit | kOnStateUpdate);
+            }
             for (Animator* animator : kept)
             {
                 if (!animator->IsReady())
@@ -610,7 +616,15 @@ void Animator::Evaluate()
     AnimationEvaluationOutput output;
     output.buffers = *m_Buffers;
     m_ControllerPlayable->Evaluate(m_EvaluationConstant, AnimationEvaluationInput(), output);
+    EvaluateRootMotion();
+    // The windows are taken here, in the job, and fired on the main thread.
+    if ((m_RuntimeFlags & kAnimatorFiringEvents) == 0)
+        if (auto* root = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable()))
+            root->CollectClipEventRanges(m_FiredEvents, 1.0f);
+}
 
+void Animator::EvaluateRootMotion()
+{
     vantim::RootMotionRecord* motion = m_Buffers->rootMotion;
     if (motion == nullptr)
         return;
@@ -638,6 +652,22 @@ void Animator::Evaluate()
     m_AngularVelocity = RotateVectorByQuat(q, angular);
     m_AvatarX.position = m_AvatarX.position + m_DeltaPosition;
     m_AvatarX.rotation = NormalizedOrIdentity(m_AvatarX.rotation * m_DeltaRotation);
+}
+
+void Animator::FireAnimationEvents()
+{
+    if ((m_RuntimeFlags & kAnimatorFiringEvents) != 0)
+        return;
+    m_RuntimeFlags |= kAnimatorFiringEvents;
+    if (m_FireEvents && m_OutputHandle.GetPlayable() != nullptr)
+        for (size_t i = 0; i < m_FiredEvents.size() && IsReady(); ++i)
+        {
+            // A receiver may add windows by evaluating again: take a copy.
+            const AnimationClipEventRange range = m_FiredEvents[i];
+            FireClipEventRange(range, *this);
+        }
+    m_FiredEvents.clear_and_free();
+    m_RuntimeFlags &= ~kAnimatorFiringEvents;
 }
 
 void Animator::ApplyRootMotion()

@@ -136,6 +136,11 @@ public:
     // some behaviour method ran without an exception.
     bool DispatchStateMachineBehaviours(uint32_t mask);
     bool DeliverStateMessage(const AnimatorStateInfo& info, int32_t layerIndex, uint32_t messageID);
+
+    // Fires, on the main thread, the clip events the last evaluation crossed.
+    void FireAnimationEvents();
+    bool GetFireEvents() const { return m_FireEvents; }
+    void SetFireEvents(bool fire) { m_FireEvents = fire; }
     bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
 
     // The two post-phase callbacks.
@@ -179,6 +184,7 @@ private:
     void ClearFirstEvaluation(float deltaTime);
     static void EvaluateJob(void* userData, unsigned index);
     void Evaluate();
+    void EvaluateRootMotion();
     template<class Setter>
     uint32_t ForEachControllerPlayable(Setter setter);
     void ReportParameterResult(uint32_t code, const char* name) const;
@@ -199,6 +205,9 @@ private:
     Quaternionf m_DeltaRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     Vector3f m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    // The event windows an evaluation job collected, fired and emptied by
+    // the main-thread part of the same pass.
+    dynamic_array<AnimationClipEventRange> m_FiredEvents{kMemTempJobAlloc};
     float m_Speed = 1.0f;
     float m_StepDeltaTime = 0.0f;
     uint32_t m_RuntimeFlags = 0;
@@ -206,4 +215,5 @@ private:
     bool m_Visible = false;
     bool m_FirstEval = true;
     bool m_HasStateMachineBehaviours = false;
+    bool m_FireEvents = true;
 };

@@ -390,3 +390,73 @@ TEST_F(AnimatorTest, PhysicsRateAnimatorsAdvanceInTheFixedSteps)
     EXPECT_NEAR(0.2f, info.normalizedTime, 0.021f);
     EXPECT_NEAR(info.normalizedTime, BodyX(), 0.021f) << "written after the physics steps";
 }
+
+namespace
+{
+struct HeardEvent
+{
+    std::string function;
+    int32_t stateHash;
+    bool destructionRefused;
+    const Norva::Component* source;
+};
+std::vector<HeardEvent> s_HeardEvents;
+
+bool RecordAnimatorEvent(AnimationEvent& event, Norva::Component& component, AnimationState*, const AnimatorStateInfo* state, const AnimatorClipInfo*)
+{
+    s_HeardEvents.push_back(HeardEvent{event.functionName.c_str(), state != nullptr ? state->nameHash : -1, IsImmediateDestructionDisabled() != 0, &component});
+    return true;
+}
+
+// Hands the events to the recorder above for one scope.
+struct RecordedEvents
+{
+    RecordedEvents() : previous(SetAnimationEventFirer(&RecordAnimatorEvent)) { s_HeardEvents.clear(); }
+    ~RecordedEvents() { SetAnimationEventFirer(previous); }
+    AnimationEventFirer previous;
+};
+
+void AddEvent(AnimationClip& clip, float time, const char* function)
+{
+    AnimationEvent event;
+    event.time = time;
+    event.functionName = function;
+    clip.m_Events.push_back(event);
+}
+} // namespace
+
+TEST_F(AnimatorTest, ClipEventsFireAfterTheEvaluationWithTheStateTheyPlayIn)
+{
+    AnimatorController* controller = Controller();
+    AnimationClip* idle = controller->m_AnimationClips[0];
+    AnimationClip* thrust = controller->m_AnimationClips[1];
+    AddEvent(*idle, 0.0f, "IdleStart");
+    AddEvent(*idle, 0.5f, "IdleHalf");
+    AddEvent(*thrust, 0.1f, "ThrustKick");
+    Animator* animator = Craft(controller);
+    // Switched off, an Animator collects its windows and drops them.
+    Animator* silent = Craft(controller);
+    silent->SetFireEvents(false);
+    RecordedEvents recorded;
+    LogCapture log;
+
+    Frames(5);
+    ASSERT_EQ(1u, s_HeardEvents.size()) << "the event at the start fires in the first moving frame";
+    EXPECT_EQ("IdleStart", s_HeardEvents[0].function);
+    EXPECT_EQ(int32_t(TestNameHash("Idle")), s_HeardEvents[0].stateHash);
+    EXPECT_TRUE(s_HeardEvents[0].destructionRefused);
+    EXPECT_EQ(animator, s_HeardEvents[0].source);
+    Frames(25);
+    ASSERT_EQ(2u, s_HeardEvents.size());
+    EXPECT_EQ("IdleHalf", s_HeardEvents[1].function) << "once, at 0.5 s";
+    EXPECT_EQ(1u, animator->SetBoolString("Thrust", true));
+    Frames(20);
+    bool kicked = false;
+    for (const HeardEvent& heard : s_HeardEvents)
+    {
+        kicked |= heard.function == "ThrustKick" && heard.stateHash == int32_t(TestNameHash("Thrust"));
+        EXPECT_EQ(animator, heard.source);
+    }
+    EXPECT_TRUE(kicked);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
