@@ -6,6 +6,8 @@
 #include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/Input.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
@@ -114,9 +116,74 @@ void AnimatorProbe::Pulse(trx::String* data)
     NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorProbe heard Pulse " + (data != nullptr ? trx::ToUtf8(data) : std::string()) + " at frame " +
                                                   std::to_string(NorvaEngine::Time::get_frameCount())));
 }
+
+namespace
+{
+// Hexadecimal floats: two runs agree on a line only when they agree on every bit.
+void AppendTree(NorvaEngine::Transform* transform, std::string& out)
+{
+    const NorvaEngine::Vector3 p = transform->get_localPosition();
+    const NorvaEngine::Quaternion q = transform->get_localRotation();
+    const NorvaEngine::Vector3 s = transform->get_localScale();
+    char text[320];
+    std::snprintf(text, sizeof(text), " %s p(%a %a %a) q(%a %a %a %a) s(%a %a %a)", trx::ToUtf8(transform->get_name()).c_str(), double(p.x), double(p.y),
+                  double(p.z), double(q.x), double(q.y), double(q.z), double(q.w), double(s.x), double(s.y), double(s.z));
+    out += text;
+    const int32_t count = transform->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+        AppendTree(transform->GetChild(i), out);
+}
+
+void LogDemoEvent(trx::String* label, const char* name, trx::String* data)
+{
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimDemo " + (label != nullptr ? trx::ToUtf8(label) : std::string("?")) + " frame " +
+                                                  std::to_string(NorvaEngine::Time::get_frameCount()) + " event " + name + "(" +
+                                                  (data != nullptr ? trx::ToUtf8(data) : std::string()) + ")"));
+}
+} // namespace
+
+void AnimDemoRecorder::LateUpdate()
+{
+    std::string line = "AnimDemo " + (label != nullptr ? trx::ToUtf8(label) : std::string("?")) + " frame " +
+                       std::to_string(NorvaEngine::Time::get_frameCount()) + ":";
+    AppendTree(get_transform(), line);
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+}
+
+void AnimDemoRecorder::Pulse(trx::String* data)
+{
+    LogDemoEvent(label, "Pulse", data);
+}
+
+void AnimDemoRecorder::Blink(trx::String* data)
+{
+    LogDemoEvent(label, "Blink", data);
+}
+
+void AnimDemoDriver::Update()
+{
+    if (!NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8("space")))
+        return;
+    if (NorvaEngine::Animator* animator = AnimatorOf(*this))
+        animator->SetBool(trx::String::FromUtf8("Thrust"), true);
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimDemo " + trx::ToUtf8(get_name()) + " frame " + std::to_string(NorvaEngine::Time::get_frameCount()) +
+                                                  " thrust on"));
+}
+
+void StateRecorder::OnStateUpdate(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "AnimDemo %s frame %d state %d on layer %d at %a",
+                  animator != nullptr ? trx::ToUtf8(animator->get_name()).c_str() : "?", int(NorvaEngine::Time::get_frameCount()), int(info.m_Name),
+                  int(layerIndex), double(info.m_NormalizedTime));
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
+}
 } // namespace FirstRun
 
 TRX_DEFINE_CLASS(FirstRun::ClipLoader)
 TRX_DEFINE_CLASS(FirstRun::ControllerLoader)
 TRX_DEFINE_CLASS(FirstRun::AnimatorProbe)
 TRX_DEFINE_CLASS(FirstRun::StateLogger)
+TRX_DEFINE_CLASS(FirstRun::AnimDemoRecorder)
+TRX_DEFINE_CLASS(FirstRun::AnimDemoDriver)
+TRX_DEFINE_CLASS(FirstRun::StateRecorder)

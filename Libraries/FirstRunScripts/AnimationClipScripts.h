@@ -61,4 +61,39 @@ public:
     TRX_DECLARE_CLASS(StateLogger, NorvaEngine::StateMachineBehaviour)
     TRX_METHODS(OnStateEnter, OnStateExit)
 };
+// The recorder of the anim-demo scene: after each frame's animation it logs
+// the exact local transforms of its object and of every object below it,
+// and the clip events its object hears.
+class AnimDemoRecorder : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::String* label = nullptr;
+
+    void LateUpdate();
+    void Pulse(trx::String* data);
+    void Blink(trx::String* data);
+
+    TRX_DECLARE_CLASS(AnimDemoRecorder, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(label)
+    TRX_METHODS(LateUpdate, Pulse, Blink)
+};
+// Turns the thrust of the Animator on its object on when the space key goes down.
+class AnimDemoDriver : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Update();
+
+    TRX_DECLARE_CLASS(AnimDemoDriver, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Update)
+};
+// A state behaviour of the anim-demo controllers: logs the state each
+// Animator plays in every update, by name hash and normalized time.
+class StateRecorder : public NorvaEngine::StateMachineBehaviour
+{
+public:
+    void OnStateUpdate(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex);
+
+    TRX_DECLARE_CLASS(StateRecorder, NorvaEngine::StateMachineBehaviour)
+    TRX_METHODS(OnStateUpdate)
+};
 } // namespace FirstRun
