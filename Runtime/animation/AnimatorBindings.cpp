@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
+#include "Runtime/animation/vantim/RootMotion.h"
+#include "Runtime/animation/vantim/StateMachineEvaluation.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
@@ -86,6 +89,39 @@ void CollectTransformHierarchyPaths(Transform& root, dynamic_array<TransformPath
     }
 }
 
+namespace
+{
+// Whether a clip that a state of the layer's state machine plays in the
+// layer's motion set has motion curves. Indices come from the stored
+// controller and are checked.
+bool LayerClipsMoveTheRoot(const vantim::ControllerConstant& controller, const ControllerClipSet& clipSet, uint32_t layerIndex)
+{
+    const vantim::LayerConstant* layer = controller.m_LayerArray[layerIndex].Get();
+    if (layer == nullptr || layer->m_StateMachineIndex >= controller.m_StateMachineArray.size())
+        return false;
+    const vantim::StateMachineConstant* machine = controller.m_StateMachineArray[layer->m_StateMachineIndex].Get();
+    if (machine == nullptr)
+        return false;
+    for (uint32_t s = 0; s < machine->m_StateConstantArray.size(); ++s)
+    {
+        const vantim::StateConstant* state = machine->m_StateConstantArray[s].Get();
+        const vantim::BlendTreeConstant* tree = state != nullptr ? vantim::GetStateBlendTree(*state, layer->m_StateMachineMotionSetIndex) : nullptr;
+        if (tree == nullptr)
+            continue;
+        for (uint32_t n = 0; n < tree->m_NodeArray.size(); ++n)
+        {
+            const vantim::BlendTreeNodeConstant* node = tree->m_NodeArray[n].Get();
+            if (node == nullptr || node->m_ClipID >= clipSet.clipCount || clipSet.clips[node->m_ClipID].clip == nullptr)
+                continue;
+            const vantim::ClipMuscleConstant* muscle = clipSet.clips[node->m_ClipID].clip->GetMuscleClipConstant();
+            if (muscle != nullptr && vantim::HasMotionCurves(*muscle))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings* set, Transform& root,
                                                              const vantim::ControllerConstant* controller, vantim::memory::Allocator& allocator)
 {
@@ -152,11 +188,11 @@ AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetB
     const ControllerClipSet& clipSet = *set->clipBindingSet;
     if (controller != nullptr)
     {
-        // A layer without a mask of its own carries the root's motion on
-        // layer 0 only; the others when one of their clips moves the root.
+        // Without skeleton masks layer 0 carries the root's motion; the
+        // others when one of their clips moves the root.
         constant->layerRootMotion.resize_filled(controller->GetLayerCount(), 0);
-        if (!constant->layerRootMotion.empty())
-            constant->layerRootMotion[0] = 1;
+        for (uint32_t i = 0; i < controller->GetLayerCount(); ++i)
+            constant->layerRootMotion[i] = i == 0 || LayerClipsMoveTheRoot(*controller, clipSet, i) ? 1 : 0;
     }
 
     // The defaults are what the scene holds now: unwritten values leave

@@ -460,3 +460,38 @@ TEST_F(AnimatorTest, ClipEventsFireAfterTheEvaluationWithTheStateTheyPlayIn)
     EXPECT_TRUE(kicked);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
+
+TEST_F(AnimatorTest, LayersPastTheFirstCarryRootMotionWhenTheirClipsMoveTheRoot)
+{
+    // Two layers over the one state machine; the second takes the root's
+    // motion only when a clip it plays has motion curves.
+    auto twoLayers = [this](bool motionCurves) {
+        AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+        TestController builder(&controller->GetBlobAllocator());
+        builder.Build(controller->CreateControllerConstant());
+        builder.Machine().m_StateConstantArray[1]->m_BlendTreeConstantArray[0] = builder.Leaf(1);
+        vantim::LayerConstant* base = builder.constant->m_LayerArray[0].Get();
+        builder.constant->m_LayerArray.Allocate(builder.allocator, 2);
+        builder.constant->m_LayerArray[0] = base;
+        builder.constant->m_LayerArray[1] = builder.New<vantim::LayerConstant>();
+        builder.constant->m_LayerArray[1]->m_DefaultWeight = 1.0f;
+        controller->m_ControllerSize = 4096;
+        AnimationClip* idle = Clip("Idle", 1.0f);
+        if (motionCurves)
+            idle->GetMuscleClipConstantForEditing()->m_IndexArray[0] = 0;
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(idle));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Thrust", -2.0f)));
+        controller->AwakeAfterLoad(0);
+        return controller;
+    };
+    for (bool motionCurves : {false, true})
+    {
+        Animator* animator = Craft(twoLayers(motionCurves));
+        ASSERT_TRUE(animator->IsBound());
+        auto* layers = static_cast<AnimationLayerMixerPlayable*>(animator->GetControllerPlayable()->GetInput(0));
+        ASSERT_NE(nullptr, layers);
+        ASSERT_NE(nullptr, layers->GetLayerSettings(1));
+        EXPECT_EQ(1, layers->GetLayerSettings(0)->rootMotion);
+        EXPECT_EQ(motionCurves ? 1 : 0, layers->GetLayerSettings(1)->rootMotion) << "motion curves " << motionCurves;
+    }
+}
