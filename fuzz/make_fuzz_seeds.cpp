@@ -1243,10 +1243,16 @@ void WriteAnimatorControllerSeeds()
         return StoredForm([controller](BinaryWriteTransfer& transfer) { controller->TransferWrite(transfer); });
     };
     const char* const names[] = {"craft", "button", "blend"};
+    // The Animator's evaluation takes the length of a clip's stored form,
+    // the clip and a controller.
+    const std::string clip = StoredForm([&clips](BinaryWriteTransfer& transfer) { clips[1]->TransferWrite(transfer); });
+    const uint32_t clipLength = uint32_t(clip.size());
+    const std::string clipPart = std::string(reinterpret_cast<const char*>(&clipLength), sizeof(clipLength)) + clip;
     for (size_t i = 0; i < 3; ++i)
     {
         AnimatorController* controller = make(descriptions[i]);
         WriteSeed("animator_controller_fuzz", names[i], write(controller));
+        WriteSeed("animation_eval_fuzz", names[i], clipPart + write(controller));
         DestroyObject(controller);
     }
     struct Damage

@@ -1,13 +1,18 @@
 #include "Libraries/FirstRunScripts/AnimationClipScripts.h"
 
+#include <cstdio>
 #include <string>
 
 #include "Libraries/NorvaEngine/Animation.h"
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/Input.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
 
 namespace FirstRun
 {
@@ -54,7 +59,131 @@ void ControllerLoader::Start()
         NorvaEngine::Debug::Log(trx::String::FromUtf8("ControllerLoader loaded " + path + ": " + what));
     });
 }
+namespace
+{
+NorvaEngine::Animator* AnimatorOf(NorvaEngine::ManagedBehaviour& behaviour)
+{
+    return static_cast<NorvaEngine::Animator*>(behaviour.GetComponent(trx::GetTypeObject(trx::ClassOf<NorvaEngine::Animator>())));
+}
+} // namespace
+
+void LogStateMessage(const char* message, NorvaEngine::Animator* animator, const NorvaEngine::AnimatorStateInfo& info, int32_t layerIndex)
+{
+    const char* state = info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Idle"))     ? "Idle"
+                        : info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Thrust")) ? "Thrust"
+                                                                                                                : "another state";
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(std::string("StateLogger ") + message + " " + state + " on layer " + std::to_string(layerIndex) +
+                                                  (animator != nullptr ? " of " + trx::ToUtf8(animator->get_name()) : std::string()) + " at frame " +
+                                                  std::to_string(NorvaEngine::Time::get_frameCount())));
+}
+
+void StateLogger::OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
+{
+    LogStateMessage("OnStateEnter", animator, info, layerIndex);
+}
+
+void StateLogger::OnStateExit(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
+{
+    LogStateMessage("OnStateExit", animator, info, layerIndex);
+}
+
+void AnimatorProbe::Start()
+{
+    NorvaEngine::Animator* animator = AnimatorOf(*this);
+    NorvaEngine::RuntimeAnimatorController* controller = animator != nullptr ? animator->get_runtimeAnimatorController() : nullptr;
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorProbe plays " + (controller != nullptr ? trx::ToUtf8(controller->get_name()) : std::string("nothing")) +
+                                                  ", Thrust hashes to " +
+                                                  std::to_string(NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Thrust")))));
+}
+
+void AnimatorProbe::Update()
+{
+    ++m_Frame;
+    NorvaEngine::Animator* animator = AnimatorOf(*this);
+    if (animator != nullptr && m_Frame == thrustFrame)
+    {
+        animator->SetBool(trx::String::FromUtf8("Thrust"), true);
+        NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorProbe thrust on at frame " + std::to_string(m_Frame)));
+    }
+    NorvaEngine::Transform* body = get_transform()->GetChild(0);
+    char line[96];
+    std::snprintf(line, sizeof(line), "AnimatorProbe frame %d body x %.4f", int(m_Frame), double(body->get_localPosition().x));
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+}
+
+void AnimatorProbe::Pulse(trx::String* data)
+{
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorProbe heard Pulse " + (data != nullptr ? trx::ToUtf8(data) : std::string()) + " at frame " +
+                                                  std::to_string(NorvaEngine::Time::get_frameCount())));
+}
+
+namespace
+{
+// Hexadecimal floats: two runs agree on a line only when they agree on every bit.
+void AppendTree(NorvaEngine::Transform* transform, std::string& out)
+{
+    const NorvaEngine::Vector3 p = transform->get_localPosition();
+    const NorvaEngine::Quaternion q = transform->get_localRotation();
+    const NorvaEngine::Vector3 s = transform->get_localScale();
+    char text[320];
+    std::snprintf(text, sizeof(text), " %s p(%a %a %a) q(%a %a %a %a) s(%a %a %a)", trx::ToUtf8(transform->get_name()).c_str(), double(p.x), double(p.y),
+                  double(p.z), double(q.x), double(q.y), double(q.z), double(q.w), double(s.x), double(s.y), double(s.z));
+    out += text;
+    const int32_t count = transform->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+        AppendTree(transform->GetChild(i), out);
+}
+
+void LogDemoEvent(trx::String* label, const char* name, trx::String* data)
+{
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimDemo " + (label != nullptr ? trx::ToUtf8(label) : std::string("?")) + " frame " +
+                                                  std::to_string(NorvaEngine::Time::get_frameCount()) + " event " + name + "(" +
+                                                  (data != nullptr ? trx::ToUtf8(data) : std::string()) + ")"));
+}
+} // namespace
+
+void AnimDemoRecorder::LateUpdate()
+{
+    std::string line = "AnimDemo " + (label != nullptr ? trx::ToUtf8(label) : std::string("?")) + " frame " +
+                       std::to_string(NorvaEngine::Time::get_frameCount()) + ":";
+    AppendTree(get_transform(), line);
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+}
+
+void AnimDemoRecorder::Pulse(trx::String* data)
+{
+    LogDemoEvent(label, "Pulse", data);
+}
+
+void AnimDemoRecorder::Blink(trx::String* data)
+{
+    LogDemoEvent(label, "Blink", data);
+}
+
+void AnimDemoDriver::Update()
+{
+    if (!NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8("space")))
+        return;
+    if (NorvaEngine::Animator* animator = AnimatorOf(*this))
+        animator->SetBool(trx::String::FromUtf8("Thrust"), true);
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimDemo " + trx::ToUtf8(get_name()) + " frame " + std::to_string(NorvaEngine::Time::get_frameCount()) +
+                                                  " thrust on"));
+}
+
+void StateRecorder::OnStateUpdate(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "AnimDemo %s frame %d state %d on layer %d at %a",
+                  animator != nullptr ? trx::ToUtf8(animator->get_name()).c_str() : "?", int(NorvaEngine::Time::get_frameCount()), int(info.m_Name),
+                  int(layerIndex), double(info.m_NormalizedTime));
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
+}
 } // namespace FirstRun
 
 TRX_DEFINE_CLASS(FirstRun::ClipLoader)
 TRX_DEFINE_CLASS(FirstRun::ControllerLoader)
+TRX_DEFINE_CLASS(FirstRun::AnimatorProbe)
+TRX_DEFINE_CLASS(FirstRun::StateLogger)
+TRX_DEFINE_CLASS(FirstRun::AnimDemoRecorder)
+TRX_DEFINE_CLASS(FirstRun::AnimDemoDriver)
+TRX_DEFINE_CLASS(FirstRun::StateRecorder)

@@ -2,6 +2,7 @@
 // The scripts of the clip and controller scenes (Content/anim-clips,
 // Content/anim-demo): each loads what the resources list names and says what it got.
 #include "Libraries/FirstRunScripts/FirstRunImage.h"
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/String.h"
 
@@ -32,5 +33,67 @@ public:
     TRX_DECLARE_CLASS(ControllerLoader, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(controllers)
     TRX_METHODS(Start)
+};
+// The script of the Animator scene: it sets the craft's thrust at a given
+// frame, logs, each frame, where the craft's first child stands, and logs
+// the clip events the craft's Animator calls.
+class AnimatorProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t thrustFrame = 0;
+    int32_t m_Frame = 0;
+
+    void Start();
+    void Update();
+    void Pulse(trx::String* data);
+
+    TRX_DECLARE_CLASS(AnimatorProbe, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(thrustFrame)
+    TRX_METHODS(Start, Update, Pulse)
+};
+// A behaviour of the craft controller's states: logs what it hears.
+class StateLogger : public NorvaEngine::StateMachineBehaviour
+{
+public:
+    void OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex);
+    void OnStateExit(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex);
+
+    TRX_DECLARE_CLASS(StateLogger, NorvaEngine::StateMachineBehaviour)
+    TRX_METHODS(OnStateEnter, OnStateExit)
+};
+// The recorder of the anim-demo scene: after each frame's animation it logs
+// the exact local transforms of its object and of every object below it,
+// and the clip events its object hears.
+class AnimDemoRecorder : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::String* label = nullptr;
+
+    void LateUpdate();
+    void Pulse(trx::String* data);
+    void Blink(trx::String* data);
+
+    TRX_DECLARE_CLASS(AnimDemoRecorder, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(label)
+    TRX_METHODS(LateUpdate, Pulse, Blink)
+};
+// Turns the thrust of the Animator on its object on when the space key goes down.
+class AnimDemoDriver : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Update();
+
+    TRX_DECLARE_CLASS(AnimDemoDriver, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Update)
+};
+// A state behaviour of the anim-demo controllers: logs the state each
+// Animator plays in every update, by name hash and normalized time.
+class StateRecorder : public NorvaEngine::StateMachineBehaviour
+{
+public:
+    void OnStateUpdate(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex);
+
+    TRX_DECLARE_CLASS(StateRecorder, NorvaEngine::StateMachineBehaviour)
+    TRX_METHODS(OnStateUpdate)
 };
 } // namespace FirstRun

@@ -54,6 +54,36 @@ AnimationState* AnimationEnumerator::get_Current()
     return m_Outer->GetStateAtIndex(m_CurrentIndex);
 }
 
+void Animator::SetBool(trx::String* name, bool value)
+{
+    NORVA_CHECKED_CALL(Animator, SetBoolString)(this, name, value);
+}
+
+void Animator::SetTrigger(trx::String* name)
+{
+    NORVA_CHECKED_CALL(Animator, SetTriggerString)(this, name);
+}
+
+void Animator::ResetTrigger(trx::String* name)
+{
+    NORVA_CHECKED_CALL(Animator, ResetTriggerString)(this, name);
+}
+
+void Animator::set_speed(float speed)
+{
+    NORVA_CHECKED_CALL(Animator, set_speed)(this, speed);
+}
+
+RuntimeAnimatorController* Animator::get_runtimeAnimatorController()
+{
+    return static_cast<RuntimeAnimatorController*>(NORVA_CHECKED_CALL(Animator, get_runtimeAnimatorController)(this));
+}
+
+int32_t Animator::StringToHash(trx::String* name)
+{
+    return NORVA_CHECKED_CALL(Animator, StringToHash)(name);
+}
+
 trx::ArrayBase* RuntimeAnimatorController::get_animationClips()
 {
     return NORVA_CHECKED_CALL(RuntimeAnimatorController, get_animationClips)(this);
@@ -184,5 +214,13 @@ void RegisterAnimationApi()
         .Method("GetStateCount", &Animation::GetStateCount)
         .Method("GetStateAtIndex", &Animation::GetStateAtIndex)
         .Method("GetEnumerator", &Animation::GetEnumerator);
+    RegisterClass<Animator>(image, "NorvaEngine", "Animator")
+        .Parent<Behaviour>()
+        .Method("SetBool", &Animator::SetBool)
+        .Method("SetTrigger", &Animator::SetTrigger)
+        .Method("ResetTrigger", &Animator::ResetTrigger)
+        .Method("set_speed", &Animator::set_speed)
+        .Method("get_runtimeAnimatorController", &Animator::get_runtimeAnimatorController)
+        .Method("StringToHash", &Animator::StringToHash);
 }
 } // namespace NorvaEngine

@@ -152,5 +152,17 @@ class AnimatorController : public RuntimeAnimatorController
 {
 };
 
+// Drives a controller: parameters by name, playback speed.
+class Animator : public Behaviour
+{
+public:
+    void SetBool(trx::String* name, bool value);
+    void SetTrigger(trx::String* name);
+    void ResetTrigger(trx::String* name);
+    void set_speed(float speed);
+    RuntimeAnimatorController* get_runtimeAnimatorController();
+    static int32_t StringToHash(trx::String* name);
+};
+
 void RegisterAnimationApi();
 } // namespace NorvaEngine

@@ -7,6 +7,7 @@
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/animation/RuntimeAnimatorController.h"
 #include "Runtime/animation/legacy/Animation.h"
 
@@ -45,6 +46,43 @@ ScriptingArrayPtr RuntimeAnimatorController_CUSTOM_get_animationClips(ScriptingO
         SetManagedArrayObject(array, int64_t(i), clip != nullptr ? GetManagedWrapper(clip) : nullptr);
     }
     return array;
+}
+
+void Animator_CUSTOM_set_speed(ScriptingObjectPtr self, float speed)
+{
+    NativeObjectOrThrow<Animator>(self).SetSpeed(speed);
+}
+
+ScriptingObjectPtr Animator_CUSTOM_get_runtimeAnimatorController(ScriptingObjectPtr self)
+{
+    RuntimeAnimatorController* controller = NativeObjectOrThrow<Animator>(self).GetRuntimeAnimatorController();
+    return controller != nullptr ? GetManagedWrapper(controller) : nullptr;
+}
+
+int32_t Animator_CUSTOM_StringToHash(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return 0;
+    return Animator::StringToHash(ManagedStringArg(name).ToUtf8().c_str());
+}
+
+// A set that did not happen is logged by the Animator; the script goes on.
+void Animator_CUSTOM_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, bool value)
+{
+    Animator& animator = NativeObjectOrThrow<Animator>(self);
+    animator.SetBoolString(name != nullptr ? ManagedStringArg(name).ToUtf8().c_str() : nullptr, value);
+}
+
+void Animator_CUSTOM_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Animator& animator = NativeObjectOrThrow<Animator>(self);
+    animator.SetTriggerString(name != nullptr ? ManagedStringArg(name).ToUtf8().c_str() : nullptr);
+}
+
+void Animator_CUSTOM_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Animator& animator = NativeObjectOrThrow<Animator>(self);
+    animator.ResetTriggerString(name != nullptr ? ManagedStringArg(name).ToUtf8().c_str() : nullptr);
 }
 
 InternalCallBindingTable GetAnimationBindings()

@@ -1,5 +1,7 @@
 #include "Runtime/physics2d/Rigidbody2D.h"
 
+#include "Runtime/animation/AnimatorMoveBuiltinData.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -142,8 +144,19 @@ Rigidbody2D::~Rigidbody2D()
     Physics2DList<Rigidbody2D>::Unlink(m_InterpolationNode);
 }
 
+namespace
+{
+void HandleAnimatorMoveBuiltin(Rigidbody2D& body, MessageData& data)
+{
+    auto* record = static_cast<AnimatorMoveBuiltinData*>(data.GetPointer());
+    if (record != nullptr && record->handled == 0 && body.TakeAnimatorMotion(record->deltaPosition, record->rotation))
+        record->handled = 1;
+}
+} // namespace
+
 void Rigidbody2D::InitializeClass()
 {
+    RegisterMessageHandler<Rigidbody2D, &HandleAnimatorMoveBuiltin>(Messages::kOnAnimatorMoveBuiltin, nullptr);
     RegisterMessageHandler<Rigidbody2D, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
     RegisterMessageHandler<Rigidbody2D, &HandleLayersChanged>(Messages::kOnLayersChanged, Messages::kOnLayersChanged.parameterType);
 }
@@ -573,6 +586,17 @@ void Rigidbody2D::AddTorque(float torque, int mode)
         return;
     }
     m_Body->SetAngularVelocity(m_Body->GetAngularVelocity() + m_Body->GetInvInertia() * torque);
+}
+
+bool Rigidbody2D::TakeAnimatorMotion(const Vector3f& deltaPosition, const Quaternionf& rotation)
+{
+    if (m_Body == nullptr || !m_Simulated || m_BodyType == kRigidbodyStatic)
+        return false;
+    const b2Vec2& position = m_Body->GetPosition();
+    MovePosition(Vector2f(position.x + deltaPosition.x, position.y + deltaPosition.y));
+    // The turn about the plane's normal.
+    MoveRotation(2.0f * std::atan2(rotation.z, rotation.w) / kDegreesToRadians);
+    return true;
 }
 
 void Rigidbody2D::MovePosition(const Vector2f& target)

@@ -131,6 +131,9 @@ public:
     void AddForce(const Vector2f& force, int mode);
     void AddRelativeForce(const Vector2f& force, int mode);
     void AddTorque(float torque, int mode);
+    // An Animator's root motion: a simulated body that is not static moves
+    // by it and answers true; any other leaves it to the Animator.
+    bool TakeAnimatorMotion(const Vector3f& deltaPosition, const Quaternionf& rotation);
     void MovePosition(const Vector2f& target);
     void MoveRotation(float degrees);
     void FinishMove();

@@ -491,12 +491,6 @@ private:
         return true;
     }
 
-    float ClipDuration(uint32_t clip) const
-    {
-        const AnimationClip* object = m_Clips[clip];
-        return object != nullptr ? object->GetDuration() : 0.0f;
-    }
-
     BlendTreeConstant* EmitTree(const Motion1d& motion)
     {
         BlendTreeConstant* tree = New<BlendTreeConstant>();
@@ -514,7 +508,9 @@ private:
             if (leaf)
             {
                 node->m_ClipID = motion.clips[motion.isTree ? n - 1 : 0];
-                node->m_Duration = ClipDuration(node->m_ClipID);
+                // The leaf's time scale: the evaluation multiplies the clip's
+                // own length by it, so 1 plays the clip at its own rate.
+                node->m_Duration = 1.0f;
                 continue;
             }
             node->m_BlendType = kBlend1d;

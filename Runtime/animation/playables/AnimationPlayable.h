@@ -173,6 +173,13 @@ public:
     void CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
     Object* GetSourceObject() const override;
     void SetEvaluationFlags(uint32_t flags) override { m_EvaluationFlags = flags; }
+    // A state machine keeps its clip playables paused and sets their times
+    // itself: its event codes, not the frame walk, say when a window starts.
+    void MarkTimeSetByStateMachine()
+    {
+        if (m_StartState == 0)
+            m_StartState = 2;
+    }
 
     float GetPreviousTime() const { return m_PreviousTime; }
     uint32_t GetStartState() const { return m_StartState; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/RuntimeAnimatorController.h"
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/vantim/EvaluationRecords.h"
@@ -23,6 +24,18 @@ public:
     void SendStateMachineMessage(uint32_t, int32_t, uint32_t) override {}
 };
 ControllerStepCallback s_ControllerStepCallback;
+
+// A state entered or updated this step also moves and takes IK.
+uint32_t MessagesOfStateCode(uint32_t code)
+{
+    switch (code)
+    {
+        case vantim::kStateEntered: return kOnStateEnter | kOnStateMove | kOnStateIK;
+        case vantim::kStateUpdated: return kOnStateUpdate | kOnStateMove | kOnStateIK;
+        case vantim::kStateLeft: return kOnStateExit;
+        default: return 0;
+    }
+}
 
 uint32_t LargestNodeCount(const vantim::StateMachineConstant& machine)
 {
@@ -117,7 +130,8 @@ void AnimatorControllerPlayable::Rebuild()
             if (m_StepInput == nullptr || m_Memory == nullptr)
                 ReleaseState();
         }
-        else
+        else if (!controller->Is<AnimatorController>() || static_cast<AnimatorController*>(controller)->IsValid())
+            // A damaged constant was reported by its controller, with the reason, once.
             WarningString(Format("The Animator Controller (%s) you have used is not valid. Animations will not play", controller->GetName()));
     }
     if (m_Memory != nullptr)
@@ -282,6 +296,8 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
                 m_MotionSetWeights[layer->m_StateMachineMotionSetIndex] = layer->m_SyncedLayerAffectsTiming ? m_Memory->m_LayerWeights[j] : 0.0f;
         }
         vantim::EvaluateStateMachine(*m_Constant->m_StateMachineArray[i], input, records.output, *memory, *records.workspace);
+        records.firstMessages = MessagesOfStateCode(records.output.currentStateCode);
+        records.secondMessages = MessagesOfStateCode(records.output.nextStateCode);
         needsBind |= uint8_t(memory->m_InInterruptedTransition);
         needsRebind |= records.output.clipsRebound;
         memory->m_ResetPlayableGraph = false;
@@ -311,6 +327,37 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
         if (LayerMixerSettings* settings = m_LayerMixer->GetLayerSettings(int32_t(l)))
             settings->additive = layer->m_LayerBlendingMode == 1 ? 1 : 0;
     }
+}
+
+bool AnimatorControllerPlayable::GetStateMachineMessages(uint32_t machine, uint32_t& first, uint32_t& second) const
+{
+    first = second = 0;
+    if (!IsValid() || machine >= m_Machines.size())
+        return false;
+    first = m_Machines[machine]->firstMessages;
+    second = m_Machines[machine]->secondMessages;
+    return true;
+}
+
+void AnimatorControllerPlayable::ClearStateMachineMessages()
+{
+    for (MachineRecords* records : m_Machines)
+        records->firstMessages = records->secondMessages = 0;
+}
+
+bool AnimatorControllerPlayable::HasStateMachineBehaviours() const
+{
+    RuntimeAnimatorController* controller = GetController();
+    return controller != nullptr && !controller->GetStateMachineBehaviours().empty();
+}
+
+bool AnimatorControllerPlayable::SetSpeed(float speed)
+{
+    if (m_StepInput == nullptr || m_Memory == nullptr)
+        return false;
+    m_StepInput->factor = speed;
+    m_Memory->m_InPlayback = false;
+    return true;
 }
 
 void AnimatorControllerPlayable::AdvanceFirstEvaluation()

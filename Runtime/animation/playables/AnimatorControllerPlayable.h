@@ -9,6 +9,7 @@
 #include "Runtime/animation/AnimationEvent.h"
 #include "Runtime/animation/playables/AnimationPlayable.h"
 #include "Runtime/animation/playables/StateMachineGraph.h"
+#include "Runtime/animation/vantim/EvaluationRecords.h"
 #include "Runtime/animation/vantim/RuntimeMemory.h"
 #include "Runtime/animation/vantim/StateMachineEvaluation.h"
 #include "Runtime/core/object/PPtr.h"
@@ -23,6 +24,18 @@ enum AnimatorParameterResult : uint32_t
     kParameterDoesNotExist = 4,
     kParameterControllerNotValid = 8,
     kParameterIsControlledByCurve = 16,
+};
+
+// The messages state machine behaviours receive, as bits.
+enum AnimatorStateMessage : uint32_t
+{
+    kOnStateEnter = 1,
+    kOnStateExit = 2,
+    kOnStateUpdate = 4,
+    kOnStateMove = 8,
+    kOnStateIK = 16,
+    kOnStateMachineEnter = 32,
+    kOnStateMachineExit = 64,
 };
 
 class AnimatorControllerPlayable : public AnimationPlayable
@@ -55,6 +68,21 @@ public:
     void AdvanceFirstEvaluation();
     void StepStateMachines(float deltaTime);
     const vantim::ControllerMemory* GetControllerMemory() const { return m_Memory; }
+    // This step's behaviour messages of a state machine (bits of
+    // AnimatorStateMessage): for its first state (the current one, or the
+    // one it left) and its second (the next one, or the new current one).
+    bool GetStateMachineMessages(uint32_t machine, uint32_t& first, uint32_t& second) const;
+    void ClearStateMachineMessages();
+    uint32_t GetStateMachineCount() const { return uint32_t(m_Machines.size()); }
+    const vantim::ControllerConstant* GetConstant() const { return IsValid() ? m_Constant : nullptr; }
+    bool HasStateMachineBehaviours() const;
+    // Through the graph's pass-on: this playable answers for its controller.
+    bool HasStateMachineBehaviours(Object*) override { return HasStateMachineBehaviours(); }
+
+    // The owner's playback speed: scales every step; playing forwards again.
+    // False while there is no controller state to take it.
+    bool SetSpeed(float speed);
+    float GetSpeed() const { return m_StepInput != nullptr ? m_StepInput->factor : 0.0f; }
 
     bool CanProcessInJob() const override { return m_MultiThreaded != 0; }
     void PrepareFrame(const FrameData& frame, Playable* parent) override;
@@ -71,6 +99,8 @@ private:
         vantim::StateMachineOutput output;
         PlayableStateMachineGraph graph;
         dynamic_array<Playable*> mixers{kMemAnimation};
+        uint32_t firstMessages = 0;
+        uint32_t secondMessages = 0;
     };
 
     void Rebuild();

@@ -124,6 +124,12 @@ void PlayableStateMachineGraph::SetStateClipSettings(uint32_t motionSet, uint32_
     clip->speed = settings.speed;
     clip->mirror = settings.mirror;
     clip->cycleOffset = settings.cycleOffset;
+    // The state's identity travels with the clip's event windows.
+    clip->eventContext.nameHash = int32_t(settings.nameID);
+    clip->eventContext.pathHash = int32_t(settings.pathID);
+    clip->eventContext.fullPathHash = int32_t(settings.fullPathID);
+    clip->eventContext.tagHash = int32_t(settings.tagID);
+    clip->eventContext.loop = settings.loop ? 1 : 0;
 }
 
 void PlayableStateMachineGraph::SetStateClipTime(uint32_t motionSet, uint32_t port, uint32_t input, const vantim::StateClipTime& time)
@@ -132,10 +138,15 @@ void PlayableStateMachineGraph::SetStateClipTime(uint32_t motionSet, uint32_t po
     if (clip == nullptr)
         return;
     clip->footIK = time.ikOnFeet ? 1 : 0;
+    clip->eventContext.normalizedTime = time.normalizedTime;
+    clip->eventContext.length = time.stateDuration;
+    clip->eventContext.speed = time.stateSpeed;
+    clip->eventContext.speedMultiplier = time.speedParameter;
     // The state machine owns the clip's time: the previous time first, so
     // the sampled window is exactly the state's step.
     clip->SetTime(double(time.previousTime));
     clip->SetTime(double(time.time));
+    clip->MarkTimeSetByStateMachine();
 }
 
 void PlayableStateMachineGraph::CaptureStatePose(uint32_t motionSet, uint32_t port)

@@ -159,7 +159,7 @@ void UpdateStateTime(MachineEvaluation& eval, const StateConstant& state, uint32
         request->m_TimeSeconds = 0.0f;
     }
     const float previous = u - increment;
-    const uint32_t entered = input.firstEval != 0 ? kStateEntered : kStateUpdated;
+    const uint32_t entered = input.firstEval == 1 ? kStateEntered : kStateUpdated;
 
     StateMachineGraph* graph = eval.output.graph;
     const uint32_t setCount = eval.MotionSetCount();

@@ -49,6 +49,14 @@ struct MessageData
         managedObject = value;
     }
 
+    // A native record the sender owns for the duration of the dispatch.
+    void SetPointer(void* value, const TypeRecord* parameterType)
+    {
+        Reset(parameterType);
+        payload.raw = uint64_t(reinterpret_cast<uintptr_t>(value));
+    }
+    void* GetPointer() const { return reinterpret_cast<void*>(uintptr_t(payload.raw)); }
+
     int32_t GetInt() const { return payload.intValue; }
     float GetFloat() const { return payload.floatValue; }
     bool GetBool() const { return payload.boolValue; }

@@ -15,6 +15,7 @@
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/TextAsset.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/director/DirectorPlayer.h"
 #include "Runtime/animation/legacy/Animation.h"
@@ -169,7 +170,7 @@ const NativeClassRow kNativeClasses[] = {
      NORVA_CLASS_IMPLEMENTATION(GUILayer, &GUILayer::InitializeClass, nullptr, &GUILayer::CleanupClass)},
     {ClassID::RuntimeAnimatorController, "RuntimeAnimatorController", "", ClassID::NamedObject, true, false, NORVA_CLASS_IMPLEMENTATION(RuntimeAnimatorController, nullptr, nullptr, nullptr)},
     {ClassID::ScriptMapper, "ScriptMapper", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ScriptMapper, nullptr, nullptr, nullptr)},
-    {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, nullptr},
+    {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, NORVA_CLASS_IMPLEMENTATION(Animator, &Animator::InitializeClass, nullptr, &Animator::CleanupClass)},
     {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(DelayedCallManager, nullptr, nullptr, nullptr)},
     {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(TextRenderingPrivate::TextMesh, &TextRenderingPrivate::TextMesh::InitializeClass, nullptr, &NoClassStep)},
     {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RenderSettings, &RenderSettings::InitializeClass, &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass)},

@@ -246,7 +246,8 @@ TEST(StateMachineEvaluation, FirstEvaluationEntersTheDefaultStateAndBindsItsClip
     EXPECT_EQ(uint32_t(kStateEntered), clip.code);
     EXPECT_FLOAT_EQ(1.0f, f.memory->m_MotionSetAutoWeightArray[0]);
 
-    f.input.firstEval = 0;
+    // The controller counts its first evaluation on to 2: an update then.
+    f.input.firstEval = 2;
     f.Evaluate();
     EXPECT_EQ(uint32_t(kStateUpdated), f.output.currentStateCode);
     EXPECT_EQ(0, f.output.clipsRebound);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/animation/AnimatorMoveBuiltinData.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/physics2d/solver/b2CircleShape.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/physics2d/solver/b2WheelJoint.h"
@@ -476,4 +479,31 @@ TEST_F(Rigidbody2DTest, AnAnimationInThePhysicsUpdateMovesTheBodyByVelocity)
     Step(1);
     EXPECT_NEAR(1.0f, body->GetBody()->GetPosition().x, 1e-4f);
     EXPECT_EQ(0.0f, body->GetVelocity().x) << "the move lasts one step";
+}
+
+TEST_F(Rigidbody2DTest, ASimulatedBodyTakesAnAnimatorsRootMotionAndAStaticOneLeavesIt)
+{
+    struct Case
+    {
+        int32_t bodyType;
+        uint8_t handled;
+    };
+    for (const Case& c : {Case{kRigidbodyDynamic, 1}, Case{kRigidbodyKinematic, 1}, Case{kRigidbodyStatic, 0}})
+    {
+        Rigidbody2D* body = MakeBody("Craft", Vector3f(1, 2, 0));
+        body->SetGravityScale(0.0f);
+        body->SetBodyType(c.bodyType, false);
+        // A quarter turn about the plane's normal.
+        AnimatorMoveBuiltinData record = {Vector3f(0.5f, -1.0f, 3.0f), Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f), 0.0f, 0};
+        MessageData data;
+        data.SetPointer(&record, nullptr);
+        body->GetGameObject().DispatchMessage(Messages::kOnAnimatorMoveBuiltin, data);
+        EXPECT_EQ(c.handled, record.handled) << c.bodyType;
+        if (c.handled == 0)
+            continue;
+        Step(1);
+        EXPECT_NEAR(1.5f, PositionOf(*body).x, 1e-4f);
+        EXPECT_NEAR(1.0f, PositionOf(*body).y, 1e-4f);
+        EXPECT_NEAR(1.5707963f, body->GetBody()->GetAngle(), 1e-4f);
+    }
 }

@@ -1,0 +1,348 @@
+#include "Runtime/animation/AnimatorBindings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/GenericAnimationBinding.h"
+#include "Runtime/animation/vantim/RootMotion.h"
+#include "Runtime/animation/vantim/StateMachineEvaluation.h"
+#include "Runtime/animation/vantim/ValueArrayOperations.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/transform/TransformChangeDispatch.h"
+#include "Runtime/core/utility/Checksum.h"
+
+namespace
+{
+struct PathWalkFrame
+{
+    Transform* transform;
+    uint32_t runningCrc;
+    bool isRoot;
+};
+
+const TransformPathEntry* FindPath(const dynamic_array<TransformPathEntry>& entries, uint32_t path)
+{
+    for (const TransformPathEntry& entry : entries)
+        if (entry.pathHash == path)
+            return &entry;
+    return nullptr;
+}
+
+void Remember(AnimatorGenericBindingConstant& constant, const BoundCurve& curve)
+{
+    if (curve.targetObject == nullptr)
+        return;
+    for (const AnimatorBoundTarget& target : constant.targets)
+        if (target.object == curve.targetObject)
+            return;
+    constant.targets.push_back(AnimatorBoundTarget{curve.targetObject, curve.targetObject->GetInstanceID()});
+}
+
+void AddAnimatedTransform(AnimatorGenericBindingConstant& constant, Transform* transform)
+{
+    if (transform == nullptr)
+        return;
+    for (Transform* known : constant.animatedTransforms)
+        if (known == transform)
+            return;
+    constant.animatedTransforms.push_back(transform);
+}
+
+vantim::float3 ToFloat3(const Vector3f& v)
+{
+    vantim::float3 out;
+    out.x = v.x, out.y = v.y, out.z = v.z;
+    return out;
+}
+
+vantim::float4 ToFloat4(const Quaternionf& q)
+{
+    vantim::float4 out;
+    out.x = q.x, out.y = q.y, out.z = q.z, out.w = q.w;
+    return out;
+}
+} // namespace
+
+void CollectTransformHierarchyPaths(Transform& root, dynamic_array<TransformPathEntry>& entries)
+{
+    // An explicit stack: a deep hierarchy cannot exhaust the thread's stack.
+    dynamic_array<PathWalkFrame> pending(kMemTempAlloc);
+    pending.push_back(PathWalkFrame{&root, CrcInit(), true});
+    while (!pending.empty())
+    {
+        const PathWalkFrame frame = pending.back();
+        pending.pop_back();
+        entries.push_back(TransformPathEntry{frame.isRoot ? 0u : CrcFinalize(frame.runningCrc), frame.transform});
+        const uint32_t prefix = frame.isRoot ? CrcInit() : CrcUpdate(frame.runningCrc, "/", 1);
+        // Children pushed last first, so they are visited in child order.
+        for (size_t i = frame.transform->GetChildrenCount(); i-- > 0;)
+        {
+            Transform& child = frame.transform->GetChild(i);
+            GameObject* owner = child.GetGameObjectPtr();
+            const char* name = owner != nullptr ? owner->GetName() : "";
+            pending.push_back(PathWalkFrame{&child, CrcUpdate(prefix, name, std::strlen(name)), false});
+        }
+    }
+}
+
+namespace
+{
+// Whether a clip that a state of the layer's state machine plays in the
+// layer's motion set has motion curves. Indices come from the stored
+// controller and are checked.
+bool LayerClipsMoveTheRoot(const vantim::ControllerConstant& controller, const ControllerClipSet& clipSet, uint32_t layerIndex)
+{
+    const vantim::LayerConstant* layer = controller.m_LayerArray[layerIndex].Get();
+    if (layer == nullptr || layer->m_StateMachineIndex >= controller.m_StateMachineArray.size())
+        return false;
+    const vantim::StateMachineConstant* machine = controller.m_StateMachineArray[layer->m_StateMachineIndex].Get();
+    if (machine == nullptr)
+        return false;
+    for (uint32_t s = 0; s < machine->m_StateConstantArray.size(); ++s)
+    {
+        const vantim::StateConstant* state = machine->m_StateConstantArray[s].Get();
+        const vantim::BlendTreeConstant* tree = state != nullptr ? vantim::GetStateBlendTree(*state, layer->m_StateMachineMotionSetIndex) : nullptr;
+        if (tree == nullptr)
+            continue;
+        for (uint32_t n = 0; n < tree->m_NodeArray.size(); ++n)
+        {
+            const vantim::BlendTreeNodeConstant* node = tree->m_NodeArray[n].Get();
+            if (node == nullptr || node->m_ClipID >= clipSet.clipCount || clipSet.clips[node->m_ClipID].clip == nullptr)
+                continue;
+            const vantim::ClipMuscleConstant* muscle = clipSet.clips[node->m_ClipID].clip->GetMuscleClipConstant();
+            if (muscle != nullptr && vantim::HasMotionCurves(*muscle))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings* set, Transform& root,
+                                                             const vantim::ControllerConstant* controller, vantim::memory::Allocator& allocator)
+{
+    if (set == nullptr || set->clipBindingSet == nullptr || set->clipBindingSet->values == nullptr)
+        return nullptr;
+    auto* constant = NORVA_NEW(AnimatorGenericBindingConstant, kMemAnimation)();
+    constant->set = set;
+    dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
+    CollectTransformHierarchyPaths(root, entries);
+
+    // Transform curves, counted per kind so that the root's channel indices
+    // are the positions of its curves among those of their kind.
+    int32_t positions = 0, rotations = 0, scales = 0;
+    constant->transformCurves.resize_initialized(size_t(set->transformBindingCount));
+    for (uint64_t i = 0; i < set->transformBindingCount; ++i)
+    {
+        const TransformBinding& binding = set->transformBindings[i];
+        BoundCurve& curve = constant->transformCurves[size_t(i)];
+        const TransformPathEntry* entry = FindPath(entries, binding.path);
+        curve.bindType = binding.kind;
+        curve.targetObject = entry != nullptr ? entry->transform : nullptr;
+        Remember(*constant, curve);
+        int32_t* counter = binding.kind == kTransformPosition ? &positions
+                           : binding.kind == kTransformScale  ? &scales
+                           : binding.kind == kTransformRotation || binding.kind == kTransformEulerRotation ? &rotations
+                                                                                                           : nullptr;
+        if (counter == nullptr)
+            continue;
+        if (entry != nullptr)
+        {
+            if (entry->transform == &root)
+            {
+                int32_t& rootIndex = counter == &positions ? constant->rootPositionIndex
+                                     : counter == &scales  ? constant->rootScaleIndex
+                                                           : constant->rootRotationIndex;
+                rootIndex = *counter;
+            }
+            constant->transformChangeMask |= binding.kind == kTransformScale ? 11 : 3;
+            AddAnimatedTransform(*constant, entry->transform);
+        }
+        ++*counter;
+    }
+
+    GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache();
+    constant->genericCurves.resize_initialized(size_t(set->genericBindingCount));
+    for (uint64_t i = 0; i < set->genericBindingCount; ++i)
+    {
+        BoundCurve& curve = constant->genericCurves[size_t(i)];
+        const TransformPathEntry* entry = FindPath(entries, set->genericBindings[i].path);
+        if (entry != nullptr && cache != nullptr && cache->BindCurve(set->genericBindings[i], *entry->transform, curve) == -1)
+            curve = BoundCurve();
+        Remember(*constant, curve);
+    }
+    constant->pptrCurves.resize_initialized(size_t(set->pptrBindingCount));
+    for (uint64_t i = 0; i < set->pptrBindingCount; ++i)
+    {
+        BoundCurve& curve = constant->pptrCurves[size_t(i)];
+        const TransformPathEntry* entry = FindPath(entries, set->pptrBindings[i].path);
+        if (entry != nullptr && cache != nullptr && cache->BindPPtrCurve(set->pptrBindings[i], *entry->transform, curve) == -1)
+            curve = BoundCurve();
+        Remember(*constant, curve);
+    }
+
+    const ControllerClipSet& clipSet = *set->clipBindingSet;
+    if (controller != nullptr)
+    {
+        // Without skeleton masks layer 0 carries the root's motion; the
+        // others when one of their clips moves the root.
+        constant->layerRootMotion.resize_filled(controller->GetLayerCount(), 0);
+        for (uint32_t i = 0; i < controller->GetLayerCount(); ++i)
+            constant->layerRootMotion[i] = i == 0 || LayerClipsMoveTheRoot(*controller, clipSet, i) ? 1 : 0;
+    }
+
+    // The defaults are what the scene holds now: unwritten values leave
+    // every bound object as it was.
+    constant->defaultValues = vantim::CreateValueArray(*clipSet.values, allocator);
+    if (constant->defaultValues == nullptr)
+    {
+        DestroyGenericBindingConstant(constant, allocator);
+        return nullptr;
+    }
+    vantim::ValueArray& defaults = *constant->defaultValues;
+    uint32_t p = 0, r = 0, s = 0;
+    for (const BoundCurve& curve : constant->transformCurves)
+    {
+        auto* transform = static_cast<Transform*>(curve.targetObject);
+        if (curve.bindType == kTransformPosition && p < defaults.m_PositionValues.size())
+        {
+            if (transform != nullptr)
+                defaults.m_PositionValues[p] = ToFloat3(transform->GetLocalPosition());
+            ++p;
+        }
+        else if (curve.bindType == kTransformScale && s < defaults.m_ScaleValues.size())
+        {
+            if (transform != nullptr)
+                defaults.m_ScaleValues[s] = ToFloat3(transform->GetLocalScale());
+            ++s;
+        }
+        else if ((curve.bindType == kTransformRotation || curve.bindType == kTransformEulerRotation) && r < defaults.m_QuaternionValues.size())
+        {
+            if (transform != nullptr)
+                defaults.m_QuaternionValues[r] = ToFloat4(transform->GetLocalRotation());
+            ++r;
+        }
+    }
+    for (size_t i = 0; i < constant->genericCurves.size() && i < defaults.m_FloatValues.size(); ++i)
+        if (constant->genericCurves[i].bindType != kUnbound)
+            defaults.m_FloatValues[i] = GetBoundCurveFloatValue(constant->genericCurves[i]);
+    for (size_t i = 0; i < constant->pptrCurves.size() && i < defaults.m_IntValues.size(); ++i)
+        if (constant->pptrCurves[i].bindType != kUnbound)
+            defaults.m_IntValues[i] = GetBoundCurvePPtrValue(constant->pptrCurves[i]);
+    constant->validatedUnregisterCount = GetObjectUnregisterCount();
+    return constant;
+}
+
+void DestroyGenericBindingConstant(AnimatorGenericBindingConstant* constant, vantim::memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    vantim::DestroyValueArray(constant->defaultValues, allocator);
+    NORVA_DELETE(constant, kMemAnimation);
+}
+
+bool AreBoundTargetsAlive(AnimatorGenericBindingConstant& constant)
+{
+    // While no object has left the registry since the last check, every
+    // target is still the object it was.
+    const uint64_t unregistered = GetObjectUnregisterCount();
+    if (unregistered == constant.validatedUnregisterCount)
+        return true;
+    for (const AnimatorBoundTarget& target : constant.targets)
+        if (FindObjectByInstanceID(target.instanceID, true) != target.object)
+            return false;
+    constant.validatedUnregisterCount = unregistered;
+    return true;
+}
+
+void WriteTransformBoundCurves(const AnimatorGenericBindingConstant& constant, const vantim::ValueArray& values, const Transform* excluded)
+{
+    uint32_t p = 0, r = 0, s = 0;
+    for (const BoundCurve& curve : constant.transformCurves)
+    {
+        auto* transform = static_cast<Transform*>(curve.targetObject);
+        const bool write = transform != nullptr && transform != excluded;
+        switch (curve.bindType)
+        {
+            case kTransformPosition:
+                if (write && p < values.m_PositionValues.size())
+                {
+                    const vantim::float3& v = values.m_PositionValues[p];
+                    transform->SetLocalPositionWithoutNotification(Vector3f(v.x, v.y, v.z));
+                }
+                ++p;
+                break;
+            case kTransformScale:
+                if (write && s < values.m_ScaleValues.size())
+                {
+                    const vantim::float3& v = values.m_ScaleValues[s];
+                    transform->SetLocalScaleWithoutNotification(Vector3f(v.x, v.y, v.z));
+                }
+                ++s;
+                break;
+            case kTransformRotation:
+            case kTransformEulerRotation:
+                if (write && r < values.m_QuaternionValues.size())
+                {
+                    const vantim::float4& q = values.m_QuaternionValues[r];
+                    transform->SetLocalRotationWithoutNotification(Quaternionf(q.x, q.y, q.z, q.w));
+                }
+                ++r;
+                break;
+            default: break;
+        }
+    }
+}
+
+bool HasRootTransformBindings(const AnimatorGenericBindingConstant& constant, bool scaleOnly)
+{
+    if (scaleOnly)
+        return constant.rootScaleIndex != -1;
+    return constant.rootPositionIndex != -1 || constant.rootRotationIndex != -1 || constant.rootScaleIndex != -1;
+}
+
+void WriteRootTransformValues(const AnimatorGenericBindingConstant& constant, const vantim::ValueArray& values, Transform& root,
+                              bool skipPositionAndRotation)
+{
+    if (!skipPositionAndRotation)
+    {
+        if (constant.rootPositionIndex >= 0 && uint32_t(constant.rootPositionIndex) < values.m_PositionValues.size())
+        {
+            const vantim::float3& v = values.m_PositionValues[uint32_t(constant.rootPositionIndex)];
+            root.SetLocalPositionWithoutNotification(Vector3f(v.x, v.y, v.z));
+        }
+        if (constant.rootRotationIndex >= 0 && uint32_t(constant.rootRotationIndex) < values.m_QuaternionValues.size())
+        {
+            const vantim::float4& q = values.m_QuaternionValues[uint32_t(constant.rootRotationIndex)];
+            root.SetLocalRotationWithoutNotification(Quaternionf(q.x, q.y, q.z, q.w));
+        }
+    }
+    if (constant.rootScaleIndex >= 0 && uint32_t(constant.rootScaleIndex) < values.m_ScaleValues.size())
+    {
+        const vantim::float3& v = values.m_ScaleValues[uint32_t(constant.rootScaleIndex)];
+        root.SetLocalScaleWithoutNotification(Vector3f(v.x, v.y, v.z));
+    }
+    root.MarkHierarchyChanged(uint32_t(kPositionChanged | kRotationChanged | kScaleChanged));
+}
+
+void WriteGenericBoundValues(const AnimatorGenericBindingConstant& constant, const vantim::ValueArray& values)
+{
+    const size_t floats = std::min<size_t>(constant.genericCurves.size(), values.m_FloatValues.size());
+    if (floats != 0)
+        ApplyBoundFloatValues(constant.genericCurves.data(), floats, &values.m_FloatValues[0]);
+    const size_t pptrs = std::min<size_t>(constant.pptrCurves.size(), values.m_IntValues.size());
+    if (pptrs != 0)
+        ApplyBoundPPtrValues(constant.pptrCurves.data(), pptrs, &values.m_IntValues[0]);
+}
+
+void PropagateAnimatorTransformChanges(const AnimatorGenericBindingConstant& constant)
+{
+    if (constant.transformChangeMask == 0)
+        return;
+    for (Transform* transform : constant.animatedTransforms)
+        transform->MarkHierarchyChanged(uint32_t(constant.transformChangeMask));
+}

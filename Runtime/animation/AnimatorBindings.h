@@ -1,0 +1,69 @@
+#pragma once
+// What one Animator binds of its controller's animated properties: a bound
+// curve per transform, float and object-reference binding of the
+// controller's set, found by path in the Animator's own hierarchy, the root
+// Transform's channels, and the default values the evaluation falls back on.
+// Built and written on the main thread; evaluation jobs only read the
+// default values.
+#include <cstdint>
+
+#include "Runtime/animation/AnimationSetBindings.h"
+#include "Runtime/core/object/IAnimation.h"
+#include "Runtime/core/utility/DynamicArray.h"
+
+class Transform;
+
+// A bound target and who it was, so that a destroyed target is noticed
+// before anything is written through it.
+struct AnimatorBoundTarget
+{
+    Object* object;
+    InstanceID instanceID;
+};
+
+struct TransformPathEntry
+{
+    uint32_t pathHash;
+    Transform* transform;
+};
+
+struct AnimatorGenericBindingConstant
+{
+    const AnimationSetBindings* set = nullptr;
+    dynamic_array<BoundCurve> transformCurves{kMemAnimation};
+    dynamic_array<BoundCurve> genericCurves{kMemAnimation};
+    dynamic_array<BoundCurve> pptrCurves{kMemAnimation};
+    dynamic_array<AnimatorBoundTarget> targets{kMemAnimation};
+    // The Transforms written, once each, for the change propagation.
+    dynamic_array<Transform*> animatedTransforms{kMemAnimation};
+    int32_t transformChangeMask = 0;
+    int32_t rootPositionIndex = -1;
+    int32_t rootRotationIndex = -1;
+    int32_t rootScaleIndex = -1;
+    // Per controller layer: whether the layer carries root motion.
+    dynamic_array<uint8_t> layerRootMotion{kMemAnimation};
+    vantim::ValueArray* defaultValues = nullptr;
+    // The registry's unregister count when the targets were last checked.
+    uint64_t validatedUnregisterCount = ~uint64_t(0);
+};
+
+// Depth first, each node before its children in child order; the root's
+// path hash is 0, a child's is the CRC-32 of its path below the root.
+void CollectTransformHierarchyPaths(Transform& root, dynamic_array<TransformPathEntry>& entries);
+
+// Null when the set is null or out of memory. The first entry at a path wins.
+AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings* set, Transform& root,
+                                                             const vantim::ControllerConstant* controller, vantim::memory::Allocator& allocator);
+void DestroyGenericBindingConstant(AnimatorGenericBindingConstant* constant, vantim::memory::Allocator& allocator);
+
+// False when an object a curve writes into has left the registry since the
+// last check: the constant must not be written through again.
+bool AreBoundTargetsAlive(AnimatorGenericBindingConstant& constant);
+
+// Every transform curve but those on the excluded Transform, without change notification.
+void WriteTransformBoundCurves(const AnimatorGenericBindingConstant& constant, const vantim::ValueArray& values, const Transform* excluded);
+bool HasRootTransformBindings(const AnimatorGenericBindingConstant& constant, bool scaleOnly);
+void WriteRootTransformValues(const AnimatorGenericBindingConstant& constant, const vantim::ValueArray& values, Transform& root,
+                              bool skipPositionAndRotation);
+void WriteGenericBoundValues(const AnimatorGenericBindingConstant& constant, const vantim::ValueArray& values);
+void PropagateAnimatorTransformChanges(const AnimatorGenericBindingConstant& constant);
