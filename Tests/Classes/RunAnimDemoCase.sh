@@ -26,9 +26,7 @@ cores() {
 frames="frame-00001.png frame-00045.png frame-00090.png"
 run() {
   local name="$1" cpus="$2"
-  # Leak checking stays with the other anim-demo cases: in this run the
-  # leak checker's tracer faults on a dynamic TLS block it reads at exit.
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" XDG_DATA_HOME="$out/data" taskset -c "$cpus" "$player" --bundle "$out/bundle" --headless --fixed-dt 0.02 --size 160x120 --frames 91 \
+  XDG_DATA_HOME="$out/data" taskset -c "$cpus" "$player" --bundle "$out/bundle" --headless --fixed-dt 0.02 --size 160x120 --frames 91 \
     --events "$tape" --screenshot-dir "$out/$name" --screenshot-frames 1,45,90 > "$out/$name.log" 2>&1
   local code=$?
   [ "$code" -eq 0 ] || { cat "$out/$name.log"; echo "the player exited $code"; exit 1; }
