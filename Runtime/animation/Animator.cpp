@@ -153,10 +153,18 @@ void Animator::Deactivate(int mode)
     ClearCullingRenderers();
 }
 
+void Animator::RemoveFromLoadedController()
+{
+    // Only a loaded controller can hold this Animator as a user: clearing and
+    // destroying must not load one (a file read and freed whole would leak it).
+    Object* object = FindObjectByInstanceID(m_Controller.GetInstanceID(), true);
+    if (object != nullptr && object->IsDerivedFrom(TypeOf<RuntimeAnimatorController>()))
+        static_cast<RuntimeAnimatorController*>(object)->RemoveUser(*this);
+}
+
 void Animator::CleanupBeforeDestroy()
 {
-    if (RuntimeAnimatorController* controller = GetRuntimeAnimatorController())
-        controller->RemoveUser(*this);
+    RemoveFromLoadedController();
     ClearBindings();
     ClearCullingRenderers();
     // The record goes first: no phase may walk a graph that is gone.
@@ -224,8 +232,7 @@ void Animator::ClearBindings()
     }
     if (AnimationPlayable* output = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable()))
         output->ReleaseBindingsTree();
-    if (RuntimeAnimatorController* controller = GetRuntimeAnimatorController())
-        controller->RemoveUser(*this);
+    RemoveFromLoadedController();
     m_BoundController = nullptr;
     m_BoundControllerID = kInstanceIDNone;
     m_BoundConstant = nullptr;

@@ -99,6 +99,8 @@ public:
     bool IsBound();
     void Rebind();
     void ClearBindings();
+    // Leaves the controller's users, when the controller is loaded (never loads it).
+    void RemoveFromLoadedController();
     void RebindAll(bool writeDefaults);
     void WriteDefaultValues();
     void SetVisible(bool seen);

@@ -149,7 +149,7 @@ trx::Ref<trx::IEnumerator> PauseAfterAnimations::PauseLater()
 
 // ---- respawn state ----------------------------------------------------------------------
 
-void FollowTargetRespawnState::OnStateEnter()
+void FollowTargetRespawnState::OnStateEnter(NorvaEngine::Animator*, NorvaEngine::AnimatorStateInfo, int32_t)
 {
     Required(NorvaEngine::FindObjectOfType<PlayerBody>())->SpawnFollowTargetLater();
 }
@@ -162,6 +162,17 @@ float AnimatorSpeedState::EntrySpeed()
 float AnimatorSpeedFromOptions::EntrySpeed()
 {
     return UpgradeStore::SpeedFactor();
+}
+
+void AnimatorSpeedState::OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo, int32_t)
+{
+    Required(animator)->set_speed(EntrySpeed());
+}
+
+void AnimatorSpeedFromOptions::OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo, int32_t)
+{
+    // The upgrade store is static and always there.
+    Required(animator)->set_speed(EntrySpeed());
 }
 
 void AnchoredOffset::Start()

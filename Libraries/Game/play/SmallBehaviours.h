@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
@@ -94,7 +95,7 @@ public:
 class FollowTargetRespawnState : public NorvaEngine::StateMachineBehaviour
 {
 public:
-    void OnStateEnter();
+    void OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex);
 
     TRX_DECLARE_CLASS(FollowTargetRespawnState, NorvaEngine::StateMachineBehaviour)
     TRX_METHODS(OnStateEnter)
@@ -107,8 +108,10 @@ class AnimatorSpeedState : public NorvaEngine::StateMachineBehaviour
 public:
     // The speed its animator takes on entering the state.
     static float EntrySpeed();
+    void OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex);
 
     TRX_DECLARE_CLASS(AnimatorSpeedState, NorvaEngine::StateMachineBehaviour)
+    TRX_METHODS(OnStateEnter)
 };
 
 // A state that plays at the rate of the player's speed upgrade.
@@ -117,8 +120,10 @@ class AnimatorSpeedFromOptions : public NorvaEngine::StateMachineBehaviour
 public:
     // The speed its animator takes on entering the state.
     static float EntrySpeed();
+    void OnStateEnter(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex);
 
     TRX_DECLARE_CLASS(AnimatorSpeedFromOptions, NorvaEngine::StateMachineBehaviour)
+    TRX_METHODS(OnStateEnter)
 };
 
 // Puts its panel back at its start height, whatever offset it is given;

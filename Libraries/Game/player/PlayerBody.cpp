@@ -16,6 +16,7 @@
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/Debug.h"
@@ -350,8 +351,20 @@ void PlayerAnimator::Start()
     trx::Array<PlayerAnimator*>* all = NorvaEngine::FindObjectsOfType<PlayerAnimator>();
     if (all != nullptr && all->Length() > 1)
         trx::Raise(trx::CreateEngineException("The scene holds more than one craft animator"));
-    if (!Exists(player))
-        player = NorvaEngine::GetComponent<PlayerBody>(this);
+    ownAnimator = NorvaEngine::GetComponent<NorvaEngine::Animator>(this);
+    player = NorvaEngine::GetComponent<PlayerBody>(this);
+    StartCoroutine(FindVisualAnimator().Get());
+}
+
+trx::Ref<trx::IEnumerator> PlayerAnimator::FindVisualAnimator()
+{
+    CraftVisual* visual = NorvaEngine::GetComponentInChildren<CraftVisual>(this);
+    while (!Exists(visual))
+    {
+        co_yield nullptr;
+        visual = NorvaEngine::GetComponentInChildren<CraftVisual>(this);
+    }
+    visualAnimator = NorvaEngine::GetComponent<NorvaEngine::Animator>(visual);
 }
 
 bool PlayerAnimator::CanAnimate()
@@ -365,6 +378,7 @@ void PlayerAnimator::set_thrustA(bool value)
 {
     if (value == thrustA || (value && !CanAnimate()))
         return;
+    Required(ownAnimator)->SetBool(trx::String::FromUtf8(L::kThrustAParameter), value);
     thrustA = value;
 }
 
@@ -372,6 +386,7 @@ void PlayerAnimator::set_thrustB(bool value)
 {
     if (value == thrustB || (value && !CanAnimate()))
         return;
+    Required(ownAnimator)->SetBool(trx::String::FromUtf8(L::kThrustBParameter), value);
     thrustB = value;
 }
 
@@ -401,22 +416,28 @@ void PlayerAnimator::ThrustsOff()
     set_thrustB(false);
 }
 
+void PlayerAnimator::SetOnBoth(const char* parameter, bool value)
+{
+    trx::String* name = trx::String::FromUtf8(parameter);
+    Required(ownAnimator)->SetBool(name, value);
+    Required(visualAnimator)->SetBool(name, value);
+}
+
 void PlayerAnimator::ShowStunned()
 {
     ThrustsOff();
-    stunned = true;
+    SetOnBoth(L::kStunnedParameter, true);
 }
 
 void PlayerAnimator::ClearStunned()
 {
-    stunned = false;
+    SetOnBoth(L::kStunnedParameter, false);
 }
 
 void PlayerAnimator::ShowTimeUp()
 {
-    ThrustsOff();
-    stunned = true;
-    timeUp = true;
+    ShowStunned();
+    SetOnBoth(L::kTimeUpParameter, true);
 }
 } // namespace Game
 

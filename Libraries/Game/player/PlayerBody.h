@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/NorvaEngine/Animation.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -107,18 +108,19 @@ private:
     trx::Object* chargeWait = nullptr;
 };
 
-// The craft's animation state. The engine runs no animators, so the state
-// is kept here for the body and the scene's readers; the thrust setters
-// keep their rules (switching on only while the craft may animate).
+// Mirrors the craft's state into two animators through bool parameters:
+// the craft's own (thrusts, stun, time up) and its visual child's (stun,
+// time up), which may come after start-up. The thrust setters keep their
+// rules (switching on only while the craft may animate).
 class PlayerAnimator : public NorvaEngine::ManagedBehaviour
 {
 public:
+    NorvaEngine::Animator* visualAnimator = nullptr;
+    NorvaEngine::Animator* ownAnimator = nullptr;
     bool thrustA = false;
     bool thrustB = false;
     float speedFactor = 0.0f;
     PlayerBody* player = nullptr;
-    bool stunned = false;
-    bool timeUp = false;
 
     void Start();
     bool get_thrustA() { return thrustA; }
@@ -133,10 +135,16 @@ public:
     void ShowStunned();
     void ClearStunned();
     void ShowTimeUp();
+    // Waits frame by frame for the craft's visual child, then takes its animator.
+    trx::Ref<trx::IEnumerator> FindVisualAnimator();
 
     TRX_DECLARE_CLASS(PlayerAnimator, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(thrustA, thrustB, speedFactor, player)
+    TRX_FIELDS(visualAnimator, ownAnimator, thrustA, thrustB, speedFactor, player)
     TRX_METHODS(Start, ThrustsOn, ThrustsOff)
+
+private:
+    // Sets a bool parameter on both animators, the own one first.
+    void SetOnBoth(const char* parameter, bool value);
 };
 
 // Marks the craft's visual child.

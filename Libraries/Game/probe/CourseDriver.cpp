@@ -23,6 +23,7 @@
 // with the catalogue's fourth upgrade, and -playStunEach F stuns the craft
 // F frames into every play scene (each round of a retried daily course ends).
 // -goalReport N writes the goal progress label's text every N frames.
+// With -playReport the craft visual's turn and alpha follow each craft line.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +53,7 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Text.h"
+#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
 
 namespace Game
@@ -308,6 +310,23 @@ private:
         Say("Craft at frame " + std::to_string(m_Frames) + ": (" + Fixed(at.x) + ", " + Fixed(at.y) + ") heading " +
             Fixed(transform->get_eulerDegrees().z) + " speed " + Fixed(craft->GetSpeed()) + " state " + std::to_string(craft->state) + " charge " +
             Fixed(craft->charge) + " score " + std::to_string(ScoreKeeper::Instance()->score));
+        // What the craft's two animators make of its visual: the own one
+        // turns it (thrust flicker, stun wobble), the visual's fades it.
+        CraftVisual* visual = NorvaEngine::GetComponentInChildren<CraftVisual>(craft);
+        if (!Alive(visual))
+            return;
+        // By name, and its colour by its field: the vector package is not
+        // linked into the play scene's library.
+        const trx::Class* rendererClass = trx::FindClassAnywhere("VectorGraphics", "SVGRenderer");
+        NorvaEngine::Component* renderer = rendererClass != nullptr ? visual->GetComponent(trx::GetTypeObject(rendererClass)) : nullptr;
+        const trx::Field* colour = rendererClass != nullptr ? trx::FindField(rendererClass, "color") : nullptr;
+        float turn = visual->get_transform()->get_localRotation().get_eulerDegrees().z;
+        if (turn > 180.0f)
+            turn -= 360.0f;
+        std::string alpha = "none";
+        if (Alive(renderer) && colour != nullptr)
+            alpha = Fixed(reinterpret_cast<const NorvaEngine::Color*>(reinterpret_cast<const char*>(renderer) + colour->offset)->a);
+        Say("Craft visual at frame " + std::to_string(m_Frames) + ": turn " + Fixed(turn) + " alpha " + alpha);
     }
 
     void MoveCraftOntoItem()

@@ -382,7 +382,7 @@ TEST_F(VisualTest, TheRespawnStateNeedsACraft)
     auto* state = static_cast<Game::FollowTargetRespawnState*>(
         NorvaEngine::ScriptableObject::CreateInstanceFromType(trx::GetTypeObject(trx::ClassOf<Game::FollowTargetRespawnState>())));
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(RaisedBy([&] { state->OnStateEnter(); }).className, "System.NullReferenceException");
+    EXPECT_EQ(RaisedBy([&] { state->OnStateEnter(nullptr, {}, 0); }).className, "System.NullReferenceException");
     NorvaEngine::Object::DestroyImmediate(state);
 }
 
@@ -521,4 +521,56 @@ TEST_F(VisualTest, AHitLookPlaysOnTheCraftsTouchInARunningRoundAndNeedsArt)
     EXPECT_NE(missing.message.find("The hit look of Bare has no vector art to show"), std::string::npos) << missing.message;
     EXPECT_EQ(RaisedBy([&] { bare->OnTriggerEnter2D(nullptr); }).className, "System.NullReferenceException");
     Game::GameClock::SetClockRunning(wasRunning);
+}
+
+// With no animators every parameter write raises the null-reference error,
+// so a call that raises nothing wrote no parameter.
+TEST_F(VisualTest, TheCraftAnimatorWritesThrustsOnlyWhenTheyChangeAndOnOnlyWhileTheCraftMayAnimate)
+{
+    NorvaEngine::GameObject* craft = NewGameObject("Craft");
+    Game::PlayerAnimator* bridge = Add<Game::PlayerAnimator>(craft);
+    bridge->player = Add<Game::PlayerBody>(craft);
+    const std::string none = "(nothing)";
+    const std::string nullReference = "System.NullReferenceException";
+    EXPECT_EQ(RaisedBy([&] { bridge->set_thrustA(false); }).className, none);
+    EXPECT_EQ(RaisedBy([&] { bridge->set_thrustB(false); }).className, none);
+    EXPECT_EQ(RaisedBy([&] { bridge->set_thrustA(true); }).className, nullReference);
+    EXPECT_FALSE(bridge->thrustA);
+    // Stunned: switching on is refused before any write; switching off is a
+    // write once the thrust is on.
+    bridge->player->state = 1;
+    EXPECT_EQ(RaisedBy([&] { bridge->SetThrustA(true); }).className, none);
+    EXPECT_EQ(RaisedBy([&] { bridge->ThrustsOn(); }).className, none);
+    bridge->thrustA = true;
+    EXPECT_EQ(RaisedBy([&] { bridge->set_thrustA(false); }).className, nullReference);
+    bridge->player = nullptr;
+    EXPECT_EQ(RaisedBy([&] { bridge->CanAnimate(); }).className, nullReference);
+    NorvaEngine::Object::DestroyImmediate(craft);
+}
+
+TEST_F(VisualTest, TheCraftAnimatorFindsItsVisualsAnimatorOnlyOnceTheVisualExists)
+{
+    NorvaEngine::GameObject* craft = NewGameObject("Craft");
+    Game::PlayerAnimator* bridge = Add<Game::PlayerAnimator>(craft);
+    trx::Ref<trx::IEnumerator> search = bridge->FindVisualAnimator();
+    EXPECT_TRUE(search->MoveNext());
+    EXPECT_TRUE(search->MoveNext());
+    EXPECT_EQ(bridge->visualAnimator, nullptr);
+    NorvaEngine::GameObject* visual = NewGameObject("CraftVisual");
+    visual->get_transform()->set_parent(craft->get_transform());
+    Add<Game::CraftVisual>(visual);
+    EXPECT_FALSE(search->MoveNext());
+    EXPECT_EQ(bridge->visualAnimator, nullptr);
+    // The own animator takes the stun, then the missing visual one fails it;
+    // the thrusts are off either way.
+    bridge->ownAnimator = Add<NorvaEngine::Animator>(craft);
+    ASSERT_NE(bridge->ownAnimator, nullptr);
+    bridge->thrustA = true;
+    bridge->thrustB = true;
+    EXPECT_EQ(RaisedBy([&] { bridge->ShowTimeUp(); }).className, "System.NullReferenceException");
+    EXPECT_FALSE(bridge->thrustA);
+    EXPECT_FALSE(bridge->thrustB);
+    bridge->visualAnimator = Add<NorvaEngine::Animator>(visual);
+    EXPECT_EQ(RaisedBy([&] { bridge->ShowTimeUp(); }).className, "(nothing)");
+    NorvaEngine::Object::DestroyImmediate(craft);
 }

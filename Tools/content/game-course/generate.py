@@ -700,6 +700,12 @@ PLAY_CAMERA_GLOW = ('ImageEffects.BloomOptimized', {
     'bloomShader': {'ref': 'BloomOptimizedShader', 'file': ASSETS}})
 
 
+def ANIMATOR(controller):
+    """An animator playing one of the game's controllers (their file is the
+    panels folder's, built into every bundle that holds the play scene)."""
+    return ('Animator', {'m_Enabled': True, 'm_Controller': {'ref': controller, 'file': 'animation-resources.assets'}})
+
+
 def play_scene():
     f = SerializedFile('level3', [ASSETS])
     camera_fields = {'m_Enabled': True, 'm_ClearFlags': 2, 'm_BackGroundColor': rgba(0.05, 0.06, 0.1),
@@ -716,13 +722,19 @@ def play_scene():
     f.node('Craft', position=v3(TRACK_X, 0, 0), components=[
         ('Rigidbody2D', {'m_BodyType': 0, 'm_Mass': 40, 'm_LinearDrag': 2, 'm_AngularDrag': 4, 'm_GravityScale': 0}),
         ('CircleCollider2D', {'m_Enabled': True, 'm_Radius': 0.4}),
+        # The craft's own animator turns its visual as it thrusts and wobbles
+        # it when stunned; the visual's blinks and fades it.
+        ANIMATOR('CraftController'),
         ('Game.PlayerBody', {}),
         ('Game.PlayerAnimator', {}),
+        # The camera's target after a respawn: the craft itself, loaded
+        # before any follow-target copy.
+        ('Game.FollowTargetMarker', {}),
         effect_source({'ref': 'HitSound', 'file': ASSETS}, False),
     ], children=[
         # The chosen player type's craft, the drawing of the player panel's preview.
         child(f, 'CraftVisual', position=v3(0, 0, Z_CRAFT), scale=v3(CRAFT_SIZE, CRAFT_SIZE, 1),
-              components=vector_components(f, CRAFT_DOCS[0][0], 5, [n for n, _ in CRAFT_DOCS], 'Game.PlayerTypeLook') + [('Game.CraftVisual', {})]),
+              components=vector_components(f, CRAFT_DOCS[0][0], 5, [n for n, _ in CRAFT_DOCS], 'Game.PlayerTypeLook') + [ANIMATOR('CraftVisualController'), ('Game.CraftVisual', {})]),
         child(f, 'CraftAnchor', components=[('Game.PlayerAnchor', {})]),
         child(f, 'ChargeBar', position=v3(0.7, 0, 0), scale=v3(0.15, 1, 1), components=[('Game.ChargeBar', {}), sprite(f, rgba(0.3, 1, 0.4), 6)]),
     ] + particle_systems.craft_children(f, child))
