@@ -10,7 +10,8 @@
 //   clients on 127.0.0.1, a quarter of the transforms moved before each
 //   pass, beside raw ENet sending the same number of messages of the same
 //   size to 8 peers (goal: at most 2 times raw ENet), with the bytes an
-//   unchanged and a changed transform's state takes.
+//   unchanged and a changed transform's state takes and the messages per
+//   pass that reached the clients on each side.
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
@@ -220,12 +221,19 @@ double ReadFrameClock()
     return s_FrameClock;
 }
 
-// Serves every client's packets so their queues stay short.
-void DrainClients(std::vector<RakNet::EnetPeer*>& clients)
+// Serves every client's packets so their queues stay short; the count of
+// state updates among them (a time stamp, then the state's message id).
+int DrainClients(std::vector<RakNet::EnetPeer*>& clients)
 {
+    int states = 0;
     for (RakNet::EnetPeer* client : clients)
         while (RakNet::Packet* p = client->Receive())
+        {
+            if (p->length > 9 && p->data[0] == RakNet::ID_TIMESTAMP && p->data[9] == kStateUpdateMessage)
+                ++states;
             client->DeallocatePacket(p);
+        }
+    return states;
 }
 
 // The raw side: one ENet host serving kClients ENet clients on 127.0.0.1.
@@ -264,13 +272,27 @@ struct RawHosts
         }
         return int(peers.size()) == kClients;
     }
-    void Drain()
+    // The server takes what the clients sent back.
+    void TakeAcknowledgements()
     {
+        ENetEvent event;
+        while (enet_host_service(server, &event, 0) > 0)
+        {
+        }
+    }
+    // The count of messages the clients took.
+    int Drain()
+    {
+        int received = 0;
         ENetEvent event;
         for (ENetHost* client : clients)
             while (enet_host_service(client, &event, 0) > 0)
                 if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                {
+                    ++received;
                     enet_packet_destroy(event.packet);
+                }
+        return received;
     }
     void Close()
     {
@@ -356,6 +378,8 @@ void BM_ServerFrameStep(benchmark::State& state)
     std::vector<uint8_t> payload(changedBytes, 0x5A);
     double kitSeconds = 0.0, rawSeconds = 0.0;
     int pass = 0;
+    // What reached the clients, so both sides are seen doing the same work.
+    int kitDelivered = 0, rawDelivered = 0;
     for (auto _ : state)
     {
         for (int i = 0; i < kMovedPerPass; ++i)
@@ -369,10 +393,7 @@ void BM_ServerFrameStep(benchmark::State& state)
         start = std::chrono::steady_clock::now();
         if (rawUp)
         {
-            ENetEvent event;
-            while (enet_host_service(raw.server, &event, 0) > 0)
-            {
-            }
+            raw.TakeAcknowledgements();
             for (int i = 0; i < kMovedPerPass; ++i)
                 for (ENetPeer* peer : raw.peers)
                     enet_peer_send(peer, 0, enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
@@ -381,10 +402,23 @@ void BM_ServerFrameStep(benchmark::State& state)
         rawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(kitSeconds / double(pass + 1));
         ++pass;
-        DrainClients(clients);
-        raw.Drain();
+        kitDelivered += DrainClients(clients);
+        rawDelivered += raw.Drain();
+    }
+    // The last passes' messages may still be on their way.
+    const int expected = pass * kMovedPerPass * kClients;
+    for (int step = 0; step < 500 && (kitDelivered < expected || rawDelivered < expected); ++step)
+    {
+        manager->FrameUpdate();
+        kitDelivered += DrainClients(clients);
+        if (rawUp)
+            raw.TakeAcknowledgements();
+        rawDelivered += raw.Drain();
+        RakNet::RakSleep(1);
     }
     state.counters["players"] = double(manager->GetPlayers().size());
+    state.counters["states_per_pass"] = pass > 0 ? double(kitDelivered) / pass : 0.0;
+    state.counters["raw_per_pass"] = pass > 0 ? double(rawDelivered) / pass : 0.0;
     state.counters["vs_raw_enet"] = rawSeconds > 0.0 ? kitSeconds / rawSeconds : 0.0;
     // An unchanged transform is not sent at all; packing it takes a bit a value.
     state.counters["unchanged_sent"] = unchangedSends ? 1.0 : 0.0;
