@@ -129,7 +129,7 @@ bool ReadInput(Reader& r, Input& in, bool linked)
         ok = r.U32(constant);
         for (int i = 0; ok && i < 4; ++i)
         {
-            uint32_t v;
+            uint32_t v = 0;
             ok = r.U32(v);
             in.constantValue[i] = int32_t(v);
         }
