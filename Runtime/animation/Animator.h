@@ -138,6 +138,11 @@ public:
     // some behaviour method ran without an exception.
     bool DispatchStateMachineBehaviours(uint32_t mask);
     bool DeliverStateMessage(const AnimatorStateInfo& info, int32_t layerIndex, uint32_t messageID);
+    bool DeliverStateMachineMessage(uint32_t pathHash, int32_t layerIndex, uint32_t messageID);
+    // Calls the behaviours registered for (key, layer) with the message;
+    // addArguments adds what follows the Animator.
+    template<class AddArguments>
+    bool DeliverBehaviourMessage(uint32_t key, int32_t layerIndex, uint32_t messageID, int optionalCount, const AddArguments& addArguments);
 
     // Fires, on the main thread, the clip events the last evaluation crossed.
     void FireAnimationEvents();

@@ -82,9 +82,20 @@ bool Animator::DispatchStateMachineBehaviours(uint32_t mask)
     const uint32_t machines = std::min(playable.GetStateMachineCount(), memory->GetStateMachineCount());
     for (uint32_t i = 0; i < machines && IsReady(); ++i)
     {
+        // The selectors were crossed inside the step, before the states it
+        // left or entered: their messages go first.
+        for (size_t k = 0; (mask & kOnStateEnter) != 0 && IsReady(); ++k)
+        {
+            // Asked again each time: a callback may have rebuilt the state.
+            const dynamic_array<StateMachineMessage>* crossed = playable.GetCrossedSelectors(i);
+            if (crossed == nullptr || k >= crossed->size())
+                break;
+            const StateMachineMessage message = (*crossed)[k];
+            delivered |= DeliverStateMachineMessage(message.pathHash, message.layerIndex, message.messageID);
+        }
         uint32_t first = 0, second = 0;
         const vantim::StateMachineMemory* machine = memory->m_StateMachineMemory[i].Get();
-        if (machine == nullptr || !playable.GetStateMachineMessages(i, first, second) || ((first | second) & mask) == 0)
+        if (!IsReady() || machine == nullptr || !playable.GetStateMachineMessages(i, first, second) || ((first | second) & mask) == 0)
             continue;
         const bool left = (first & kOnStateExit) != 0;
         const uint32_t firstState = left ? machine->m_ExitStateIndex : machine->m_CurrentStateIndex;
@@ -106,14 +117,28 @@ bool Animator::DispatchStateMachineBehaviours(uint32_t mask)
 
 bool Animator::DeliverStateMessage(const AnimatorStateInfo& info, int32_t layerIndex, uint32_t messageID)
 {
+    return DeliverBehaviourMessage(uint32_t(info.fullPathHash), layerIndex, messageID, 4, [&](ManagedInvocation& call) {
+        call.AddStruct(&info);
+        call.AddInt(layerIndex);
+    });
+}
+
+bool Animator::DeliverStateMachineMessage(uint32_t pathHash, int32_t layerIndex, uint32_t messageID)
+{
+    return DeliverBehaviourMessage(pathHash, layerIndex, messageID, 3, [&](ManagedInvocation& call) { call.AddInt(int32_t(pathHash)); });
+}
+
+template<class AddArguments>
+bool Animator::DeliverBehaviourMessage(uint32_t key, int32_t layerIndex, uint32_t messageID, int optionalCount, const AddArguments& addArguments)
+{
     RuntimeAnimatorController* controller = m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetController() : nullptr;
     if (controller == nullptr)
         return false;
     const StateMachineBehaviourVectorDescription& description = controller->GetStateMachineBehaviourVectorDescription();
     const dynamic_array<PPtr<ManagedBehaviour>>& behaviours = controller->GetStateMachineBehaviours();
     const StateRange* range = nullptr;
-    for (const auto& [key, entry] : description.m_StateMachineBehaviourRanges)
-        if (key.m_StateID == uint32_t(info.fullPathHash) && key.m_LayerIndex == layerIndex)
+    for (const auto& [entryKey, entry] : description.m_StateMachineBehaviourRanges)
+        if (entryKey.m_StateID == key && entryKey.m_LayerIndex == layerIndex)
         {
             range = &entry;
             break;
@@ -142,11 +167,10 @@ bool Animator::DeliverStateMessage(const AnimatorStateInfo& info, int32_t layerI
             continue;
         ManagedInvocation call(behaviour->GetInstance(), method);
         call.AddObject(GetManagedWrapper(this));
-        call.AddStruct(&info);
-        call.AddInt(layerIndex);
+        addArguments(call);
         // The optional last parameter: the controller playable, as its handle.
         const PlayableHandle handle = m_ControllerPlayable->GetHandle();
-        if (GetManagedMethodParamCount(method) == 4)
+        if (GetManagedMethodParamCount(method) == optionalCount)
             call.AddStruct(&handle);
         call.contextInstanceID = behaviour->GetInstanceID();
         ScriptingExceptionPtr exception = nullptr;

@@ -16,15 +16,6 @@ namespace
 // Scripts may neither rewire nor reweight the sub-graph, nor destroy it.
 constexpr uint32_t kSubGraphLocks = 7;
 
-class ControllerStepCallback : public vantim::StateMachineCallback
-{
-public:
-    bool IsGraphValid() const override { return true; }
-    bool WantsStateMachineMessages() const override { return false; }
-    void SendStateMachineMessage(uint32_t, int32_t, uint32_t) override {}
-};
-ControllerStepCallback s_ControllerStepCallback;
-
 // A state entered or updated this step also moves and takes IK.
 uint32_t MessagesOfStateCode(uint32_t code)
 {
@@ -153,6 +144,10 @@ void AnimatorControllerPlayable::Rebuild()
             records->workspace = vantim::CreateStateMachineWorkspace(machine, m_Constant->m_Values.Get(), LargestNodeCount(machine), m_Allocator);
             records->mixers.resize_filled(machine.m_MotionSetCount, nullptr);
             records->output.graph = &records->graph;
+            // Every resolution crosses at most selector count + 1 selectors; a
+            // step resolves a few times and the pass may see more than one step.
+            records->selectors.capacity = 4 * (machine.m_SelectorStateConstantArray.size() + 2);
+            records->selectors.messages.reserve(records->selectors.capacity);
             if (records->workspace == nullptr)
             {
                 ReleaseState();
@@ -160,6 +155,10 @@ void AnimatorControllerPlayable::Rebuild()
             }
         }
         m_MotionSetWeights.resize_filled(largestMotionSetCount, 0.0f);
+        // Read here on the main thread: the steps may run on workers.
+        const bool wanted = HasStateMachineBehaviours();
+        for (MachineRecords* records : m_Machines)
+            records->selectors.wanted = wanted;
     }
     BuildGraph();
 }
@@ -280,7 +279,7 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
         input.values = values;
         input.motionSetTimingWeights = m_MotionSetWeights.data();
         input.firstEval = m_Memory->m_FirstEval;
-        input.callback = &s_ControllerStepCallback;
+        input.callback = &records.selectors;
         for (uint32_t j = 0; j < layerCount; ++j)
         {
             const vantim::LayerConstant* layer = m_Constant->m_LayerArray[j].Get();
@@ -339,10 +338,24 @@ bool AnimatorControllerPlayable::GetStateMachineMessages(uint32_t machine, uint3
     return true;
 }
 
+const dynamic_array<StateMachineMessage>* AnimatorControllerPlayable::GetCrossedSelectors(uint32_t machine) const
+{
+    return IsValid() && machine < m_Machines.size() ? &m_Machines[machine]->selectors.messages : nullptr;
+}
+
 void AnimatorControllerPlayable::ClearStateMachineMessages()
 {
     for (MachineRecords* records : m_Machines)
+    {
         records->firstMessages = records->secondMessages = 0;
+        records->selectors.messages.clear();
+    }
+}
+
+void AnimatorControllerPlayable::SelectorQueue::SendStateMachineMessage(uint32_t fullPathID, int32_t layerIndex, uint32_t code)
+{
+    if (messages.size() < capacity)
+        messages.push_back(StateMachineMessage{fullPathID, layerIndex, code == vantim::kEntrySelectorCrossed ? kOnStateMachineEnter : kOnStateMachineExit});
 }
 
 bool AnimatorControllerPlayable::HasStateMachineBehaviours() const

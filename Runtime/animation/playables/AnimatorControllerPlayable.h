@@ -38,6 +38,15 @@ enum AnimatorStateMessage : uint32_t
     kOnStateMachineExit = 64,
 };
 
+// A selector crossed during a step, kept until the pass delivers it on the
+// main thread: the step may run on a worker.
+struct StateMachineMessage
+{
+    uint32_t pathHash = 0;
+    int32_t layerIndex = 0;
+    uint32_t messageID = 0;
+};
+
 class AnimatorControllerPlayable : public AnimationPlayable
 {
 public:
@@ -72,6 +81,8 @@ public:
     // AnimatorStateMessage): for its first state (the current one, or the
     // one it left) and its second (the next one, or the new current one).
     bool GetStateMachineMessages(uint32_t machine, uint32_t& first, uint32_t& second) const;
+    // The selectors a state machine crossed since the last clear, in order.
+    const dynamic_array<StateMachineMessage>* GetCrossedSelectors(uint32_t machine) const;
     void ClearStateMachineMessages();
     uint32_t GetStateMachineCount() const { return uint32_t(m_Machines.size()); }
     const vantim::ControllerConstant* GetConstant() const { return IsValid() ? m_Constant : nullptr; }
@@ -93,8 +104,22 @@ public:
     void ReleaseScriptInstance() override;
 
 private:
+    // Queues the selector messages of one state machine, up to a bound
+    // taken from its selector count.
+    class SelectorQueue : public vantim::StateMachineCallback
+    {
+    public:
+        bool IsGraphValid() const override { return true; }
+        bool WantsStateMachineMessages() const override { return wanted; }
+        void SendStateMachineMessage(uint32_t fullPathID, int32_t layerIndex, uint32_t code) override;
+
+        dynamic_array<StateMachineMessage> messages{kMemAnimation};
+        uint32_t capacity = 0;
+        bool wanted = false;
+    };
     struct MachineRecords
     {
+        SelectorQueue selectors;
         vantim::StateMachineWorkspace* workspace = nullptr;
         vantim::StateMachineOutput output;
         PlayableStateMachineGraph graph;

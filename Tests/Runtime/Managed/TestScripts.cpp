@@ -52,6 +52,15 @@ trx::Object* EarlyOrder()
 
 std::string Recorder::s_Log;
 std::vector<std::string> AnimationEventListener::s_Heard;
+std::vector<std::string> MachineListener::s_Heard;
+void MachineListener::OnStateMachineEnter(NorvaEngine::Animator* animator, int32_t pathHash)
+{
+    s_Heard.push_back(std::string("enter ") + std::to_string(pathHash) + (animator != nullptr ? " animator" : " null"));
+}
+void MachineListener::OnStateMachineExit(NorvaEngine::Animator* animator, int32_t pathHash)
+{
+    s_Heard.push_back(std::string("exit ") + std::to_string(pathHash) + (animator != nullptr ? " animator" : " null"));
+}
 void (*AnimationEventListener::s_OnHeard)() = nullptr;
 int32_t BadShapes::s_Calls = 0;
 int32_t AudioFilterThrower::s_Blocks = 0;
@@ -248,6 +257,10 @@ void RegisterTestScriptsImage()
         .Method("Hello", &Remote::Hello, trx::kMethodPublic, {rpc})
         .Method("Fire", &Remote::Fire, trx::kMethodPublic, {rpc})
         .Method("Broadcast", &Remote::Broadcast, trx::kMethodPublic, {rpc});
+    RegisterClass<MachineListener>(image, "", "MachineListener")
+        .Parent<NorvaEngine::StateMachineBehaviour>()
+        .Method("OnStateMachineEnter", &MachineListener::OnStateMachineEnter)
+        .Method("OnStateMachineExit", &MachineListener::OnStateMachineExit);
     RegisterClass<SharedState>(image, "", "SharedState")
         .Parent<NorvaEngine::StateMachineBehaviour>()
         .Attribute(trx::ClassOf<NorvaEngine::SharedBetweenAnimatorsAttribute>());

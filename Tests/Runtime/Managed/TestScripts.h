@@ -271,6 +271,14 @@ public:
 class SharedState : public NorvaEngine::StateMachineBehaviour
 {
 };
+// Writes down the state machines it hears entered and left.
+class MachineListener : public NorvaEngine::StateMachineBehaviour
+{
+public:
+    static std::vector<std::string> s_Heard;
+    void OnStateMachineEnter(NorvaEngine::Animator* animator, int32_t pathHash);
+    void OnStateMachineExit(NorvaEngine::Animator* animator, int32_t pathHash);
+};
 
 // An enumerator that yields one value a given number of times, counting
 // its steps.

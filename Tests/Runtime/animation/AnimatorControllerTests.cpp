@@ -366,3 +366,40 @@ TEST_F(AnimatorControllerTest, ControllerPlayableLetsGoOfADestroyedController)
     EXPECT_EQ(nullptr, playable.GetInput(0));
     EXPECT_TRUE(log.Messages().empty());
 }
+
+TEST_F(AnimatorControllerTest, ControllerPlayableQueuesTheSelectorsAStepCrossesForItsBehaviours)
+{
+    AnimatorController* controller = Controller();
+    TestController builder(&controller->GetBlobAllocator());
+    builder.constant = const_cast<vantim::ControllerConstant*>(controller->GetControllerConstant(1));
+    builder.RouteThroughSelectors();
+    ControllerPlayableScope scope;
+    AnimatorControllerPlayable& playable = *scope.playable;
+
+    // Nothing listens: nothing is queued.
+    playable.SetController(controller);
+    playable.SetBool(TestNameHash("Thrust"), 1);
+    playable.StepStateMachines(0.1f);
+    ASSERT_TRUE(playable.IsInTransition(0));
+    ASSERT_NE(nullptr, playable.GetCrossedSelectors(0));
+    EXPECT_TRUE(playable.GetCrossedSelectors(0)->empty());
+
+    controller->m_StateMachineBehaviours.push_back(PPtr<ManagedBehaviour>());
+    playable.SetController(nullptr);
+    playable.SetController(controller);
+    playable.SetBool(TestNameHash("Thrust"), 1);
+    playable.StepStateMachines(0.1f);
+    ASSERT_TRUE(playable.IsInTransition(0));
+    const dynamic_array<StateMachineMessage>* crossed = playable.GetCrossedSelectors(0);
+    ASSERT_NE(nullptr, crossed);
+    ASSERT_EQ(2u, crossed->size());
+    EXPECT_EQ(7u, (*crossed)[0].pathHash);
+    EXPECT_EQ(0, (*crossed)[0].layerIndex);
+    EXPECT_EQ(uint32_t(kOnStateMachineEnter), (*crossed)[0].messageID);
+    EXPECT_EQ(9u, (*crossed)[1].pathHash);
+    EXPECT_EQ(uint32_t(kOnStateMachineExit), (*crossed)[1].messageID);
+    // Delivered once: the pass clears them with the state messages.
+    playable.ClearStateMachineMessages();
+    EXPECT_TRUE(playable.GetCrossedSelectors(0)->empty());
+    EXPECT_EQ(nullptr, playable.GetCrossedSelectors(1));
+}

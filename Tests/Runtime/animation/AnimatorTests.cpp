@@ -23,6 +23,10 @@
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedScript.h"
+#include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/Runtime/animation/ControllerTestSupport.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -494,4 +498,46 @@ TEST_F(AnimatorTest, LayersPastTheFirstCarryRootMotionWhenTheirClipsMoveTheRoot)
         EXPECT_EQ(1, layers->GetLayerSettings(0)->rootMotion);
         EXPECT_EQ(motionCurves ? 1 : 0, layers->GetLayerSettings(1)->rootMotion) << "motion curves " << motionCurves;
     }
+}
+
+TEST_F(AnimatorTest, StateMachineBehavioursHearTheSelectorsCrossedOnceInOrder)
+{
+    ASSERT_TRUE(ScriptingStartedForTests());
+    std::unique_ptr<ScopedManagedManager> manager;
+    {
+        LogCapture quiet;
+        manager = std::make_unique<ScopedManagedManager>(std::vector<std::string>{"NorvaEngine.dll", "TestScripts.dll"});
+    }
+    TestScripts::MachineListener::s_Heard.clear();
+    AnimatorController* controller = Controller();
+    TestController builder(&controller->GetBlobAllocator());
+    builder.constant = const_cast<vantim::ControllerConstant*>(controller->GetControllerConstant(1));
+    builder.RouteThroughSelectors();
+    ManagedScript* script = Keep(static_cast<ManagedScript*>(Object::Produce(TypeOf<ManagedScript>(), 0, kMemBaseObject, kCreateOnMainThread)));
+    script->Init("", "MachineListener", "", "TestScripts.dll", false);
+    script->AwakeAfterLoad(4);
+    // A state's behaviour stands alone, as the controller's sub-asset.
+    ManagedBehaviour* listener = Keep(static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), 0, kMemBaseObject, kCreateOnMainThread)));
+    listener->SetScript(PPtr<ManagedScript>(script), nullptr);
+    controller->m_StateMachineBehaviours.push_back(PPtr<ManagedBehaviour>(listener));
+    for (uint32_t path : {7u, 9u})
+        controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.insert_or_assign(StateKey{path, 0}, StateRange{0, 1});
+    controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(0);
+    Animator* animator = Craft(controller);
+    ASSERT_NE(nullptr, listener->GetInstance());
+    ASSERT_TRUE(listener->GetEnabled());
+    ASSERT_NE(nullptr, listener->GetMethod(27));
+    ASSERT_NE(nullptr, listener->GetMethod(28));
+
+    LogCapture log;
+    Frames(2);
+    EXPECT_TRUE(TestScripts::MachineListener::s_Heard.empty());
+    EXPECT_EQ(uint32_t(kParameterOk), animator->SetBoolID(int32_t(TestNameHash("Thrust")), 1));
+    Frames(3);
+    EXPECT_EQ(TestScripts::MachineListener::s_Heard, (std::vector<std::string>{"enter 7 animator", "exit 9 animator"}));
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+    for (size_t i = m_IDs.size(); i-- > 0;)
+        if (Object* object = FindObjectByInstanceID(m_IDs[i]))
+            DestroyObjectChecked(object);
+    m_IDs.clear();
 }

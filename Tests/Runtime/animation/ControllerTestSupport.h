@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Runtime/animation/vantim/ControllerConstant.h"
+#include "Runtime/animation/vantim/StateMachineEvaluation.h"
 #include "Runtime/core/utility/Checksum.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/Runtime/shaders/StoredFormTestSupport.h"
@@ -113,6 +114,24 @@ struct TestController
     vantim::StateMachineConstant& Machine() { return *constant->m_StateMachineArray[0]; }
     vantim::BlendTreeConstant& Tree() { return *Machine().m_StateConstantArray[1]->m_BlendTreeConstantArray[0]; }
 
+    // Idle -> Thrust through an entry selector (path 7) and then an exit selector (path 9).
+    void RouteThroughSelectors()
+    {
+        using namespace vantim;
+        StateMachineConstant& machine = Machine();
+        machine.m_StateConstantArray[0]->m_TransitionConstantArray[0]->m_DestinationState = kSelectorStateBase;
+        machine.m_SelectorStateConstantArray.Allocate(allocator, 2);
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            SelectorStateConstant* selector = New<SelectorStateConstant>();
+            machine.m_SelectorStateConstantArray[i] = selector;
+            selector->m_IsEntry = i == 0;
+            selector->m_FullPathID = i == 0 ? 7 : 9;
+            selector->m_TransitionConstantArray.Allocate(allocator, 1);
+            selector->m_TransitionConstantArray[0] = New<SelectorTransitionConstant>();
+            selector->m_TransitionConstantArray[0]->m_Destination = i == 0 ? kSelectorStateBase + 1 : 1;
+        }
+    }
     // Two selectors handing on to each other and never to a state.
     void AddSelectorLoop()
     {
