@@ -97,15 +97,6 @@ void RegisterPlayableTestClasses()
 }
 NativeClassRegistrar s_PlayableTestClassRegistrar(&RegisterPlayableTestClasses);
 
-AnimationCurveTpl<Vector3f> Line(float t0, Vector3f v0, float t1, Vector3f v1)
-{
-    AnimationCurveTpl<Vector3f> curve;
-    curve.AddKey(KeyframeTpl<Vector3f>(t0, v0));
-    curve.AddKey(KeyframeTpl<Vector3f>(t1, v1));
-    curve.SetLinear();
-    return curve;
-}
-
 class AnimationPlayables : public PlayerTest
 {
 protected:

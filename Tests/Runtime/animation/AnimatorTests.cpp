@@ -62,15 +62,6 @@ T* ProduceObject()
     return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateOnMainThread));
 }
 
-AnimationCurveTpl<Vector3f> Line(float t0, Vector3f v0, float t1, Vector3f v1)
-{
-    AnimationCurveTpl<Vector3f> curve;
-    curve.AddKey(KeyframeTpl<Vector3f>(t0, v0));
-    curve.AddKey(KeyframeTpl<Vector3f>(t1, v1));
-    curve.SetLinear();
-    return curve;
-}
-
 class AnimatorTest : public PlayerTest
 {
 protected:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Runtime/animation/vantim/ControllerConstant.h"
+#include "Runtime/core/math/AnimationCurve.h"
 #include "Runtime/animation/vantim/StateMachineEvaluation.h"
 #include "Runtime/core/utility/Checksum.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
@@ -148,6 +149,16 @@ struct TestController
         }
     }
 };
+
+// A straight vector curve from (t0, v0) to (t1, v1).
+inline AnimationCurveTpl<Vector3f> Line(float t0, Vector3f v0, float t1, Vector3f v1)
+{
+    AnimationCurveTpl<Vector3f> curve;
+    curve.AddKey(KeyframeTpl<Vector3f>(t0, v0));
+    curve.AddKey(KeyframeTpl<Vector3f>(t1, v1));
+    curve.SetLinear();
+    return curve;
+}
 
 // The big-endian form of a record written little-endian; the end position.
 inline size_t SwapStoredValuesOf(const TypeTree& tree, Bytes& bytes)
