@@ -72,6 +72,44 @@ float PolyAtan(float u)
     return half - AtanPolynomial(1.0f / u);
 }
 
+float PolyAtan2(float y, float x)
+{
+    if (x == 0.0f && y == 0.0f)
+        return 0.0f;
+    if (std::fabs(x) >= std::fabs(y))
+    {
+        const float a = AtanPolynomial(y / x);
+        if (x > 0.0f)
+            return a;
+        return y >= 0.0f ? a + 3.1415927f : a - 3.1415927f;
+    }
+    const float a = AtanPolynomial(x / y);
+    return y > 0.0f ? 1.5707964f - a : -1.5707964f - a;
+}
+
+float PolyAsin(float s)
+{
+    const float c = s > 1.0f ? 1.0f : (s < -1.0f ? -1.0f : s);
+    return PolyAtan2(c, std::sqrt(1.0f - c * c));
+}
+
+float PolyAcos(float c)
+{
+    const float k = c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c);
+    return PolyAtan2(std::sqrt(1.0f - k * k), k);
+}
+
+float PolyTan(float angle)
+{
+    float s, c;
+    PolySinCos(angle, s, c);
+    // Near a quarter turn the polynomial cosine may round to 0; a tiny
+    // divisor of the same sign keeps the result large and finite.
+    if (std::fabs(c) < 1e-7f)
+        c = std::copysign(1e-7f, c);
+    return s / c;
+}
+
 float4 QuaternionConjugate(const float4& q)
 {
     return {-q.x, -q.y, -q.z, q.w};

@@ -9,6 +9,13 @@ namespace vantim
 // Sine and cosine of an angle in radians.
 void PolySinCos(float angle, float& sine, float& cosine);
 float PolyAtan(float u);
+// The inverse functions built on PolyAtan and an exact square root, so that
+// every build and machine gets the same bits.
+float PolyAtan2(float y, float x);
+float PolyAsin(float s);
+float PolyAcos(float c);
+// tan through PolySinCos; large but finite at a quarter turn.
+float PolyTan(float angle);
 
 float4 QuaternionConjugate(const float4& q);
 float Dot4(const float4& a, const float4& b);
