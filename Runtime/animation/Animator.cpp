@@ -88,6 +88,8 @@ Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Super(label, mo
 
 Animator::~Animator()
 {
+    SyncJobFence(m_SkinningFence);
+    DestroyAvatarDataSet();
     DestroyControllerPlayable();
 }
 
@@ -217,6 +219,8 @@ void Animator::ClearBindings()
     if ((m_RuntimeFlags & kAnimatorWritingPose) != 0)
         return;
     m_Ready = false;
+    SyncJobFence(m_SkinningFence);
+    DestroyAvatarDataSet();
     DestroyGenericBindingConstant(m_GenericBindings, m_BindingAllocator);
     m_GenericBindings = nullptr;
     DestroyEvaluationBuffers(m_Buffers, m_BindingAllocator);
@@ -256,16 +260,6 @@ void Animator::Rebind()
     }
 }
 
-void Animator::CreateAvatarDataSet()
-{
-    // No avatar asset class exists: every Animator animates its Transform
-    // hierarchy generically, which needs that hierarchy.
-    if (!m_HasTransformHierarchy)
-        return;
-    CaptureAvatarFrame(true, true, true);
-    m_Ready = true;
-}
-
 void Animator::CreateGenericBindings()
 {
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
@@ -292,6 +286,8 @@ void Animator::CreateGenericBindings()
         return;
     }
     vantim::CopyValueArray(*m_GenericBindings->defaultValues, *m_Buffers->values);
+    if (!m_HasTransformHierarchy)
+        BuildSkeletonValueMap();
     UpdateEvaluationConstant();
 }
 
@@ -547,6 +543,12 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
                 // The state machines rewired clips in this frame's walk.
                 SetEvaluationConstantOnTree(animator->m_ControllerPlayable, animator->m_EvaluationConstant);
         }
+        // Skinning jobs still reading a pose finish before it is evaluated again.
+        for (Animator* animator : kept)
+        {
+            SyncJobFence(animator->m_SkinningFence);
+            animator->MarkSkeletonPoseStale();
+        }
         if (!kept.empty())
         {
             JobFence fence;
@@ -735,7 +737,10 @@ void Animator::FinishWrite(float deltaTime)
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !IsReady())
         return;
     m_RuntimeFlags |= kAnimatorWritingPose;
-    WriteTransformBoundCurves(*m_GenericBindings, *m_Buffers->values, gameObject->GetTransform());
+    if (m_HasTransformHierarchy)
+        WriteTransformBoundCurves(*m_GenericBindings, *m_Buffers->values, gameObject->GetTransform());
+    else
+        WriteOptimizedPose();
     WriteGenericBoundValues(*m_GenericBindings, *m_Buffers->values);
     PropagateAnimatorTransformChanges(*m_GenericBindings);
     m_RuntimeFlags &= ~kAnimatorWritingPose;

@@ -6,6 +6,7 @@
 // phase (one job each) and handles root motion on the main thread, after
 // the second it writes the evaluated pose into the scene.
 #include <cstdint>
+#include <string>
 
 #include "Runtime/animation/AnimationEvent.h"
 #include "Runtime/animation/AnimatorBindings.h"
@@ -15,12 +16,31 @@
 #include "Runtime/animation/vantim/Allocator.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/threads/JobFence.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/serialize/transfer/SerializeTraits.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
 class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
+namespace vantim
+{
+struct AvatarConstant;
+struct AvatarEvaluationBuffers;
+struct AvatarStepInput;
+struct AvatarMemory;
+struct HumanRetargetScratch;
+struct SkeletonMatrixPose;
+} // namespace vantim
+
+// Global skeleton matrices a skinning job reads, and the global rotation of
+// the node it asked for; a temporary pose goes back through ReleaseSkeletonPose.
+struct AnimatorSkeletonPose
+{
+    const vantim::SkeletonMatrixPose* matrices = nullptr;
+    vantim::float4 rootRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    bool temporary = false;
+};
 class Transform;
 
 enum AnimatorCullingMode : int32_t
@@ -155,6 +175,23 @@ public:
     static void WritePass(dynamic_array<PhaseEntry>* batch);
     static void RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, bool write, bool forced);
 
+    // --- avatar ---
+    // The avatar constant in use, building the avatar records first when
+    // they were never built; null when the Animator cannot bind.
+    const vantim::AvatarConstant* GetAvatarConstant();
+    bool IsHumanAvatar() const;
+    // "" when the avatar reference resolves to nothing.
+    std::string GetAvatarName() const;
+    // Skinning jobs that read this Animator's pose chain behind this fence;
+    // the Animator completes it before it evaluates again.
+    JobFence& GetSkinningFence() { return m_SkinningFence; }
+    // For Animators without a Transform hierarchy (any thread): false when
+    // the Animator holds no global skeleton matrices.
+    bool ComputeSkeletonPose(int32_t node, AnimatorSkeletonPose& pose);
+    void ReleaseSkeletonPose(AnimatorSkeletonPose& pose);
+    const vantim::AvatarEvaluationBuffers* GetAvatarEvaluationBuffers() const { return m_AvatarData.buffers; }
+    const vantim::AvatarMemory* GetAvatarFrameState() const { return m_AvatarData.frameState; }
+
     // Stored.
     AvatarReference m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
@@ -196,6 +233,44 @@ private:
     uint32_t ForEachControllerPlayable(Setter setter);
     void ReportParameterResult(uint32_t code, const char* name) const;
 
+    // The avatar records of one binding, from their own allocator.
+    struct ExposedTransform
+    {
+        Transform* transform;
+        InstanceID instanceID;
+        int32_t node;
+    };
+    struct NodeValueIndices
+    {
+        int32_t position;
+        int32_t rotation;
+        int32_t scale;
+    };
+    struct AvatarDataSet
+    {
+        const vantim::AvatarConstant* constant = nullptr;
+        vantim::AvatarStepInput* stepInput = nullptr;
+        vantim::AvatarEvaluationBuffers* buffers = nullptr;
+        vantim::AvatarMemory* frameState = nullptr;
+        vantim::HumanRetargetScratch* scratch = nullptr;
+        // Without a Transform hierarchy: the children written from the skeleton pose.
+        dynamic_array<ExposedTransform> exposed{kMemAnimation};
+        // Per avatar skeleton node, its values in the evaluated value array.
+        dynamic_array<NodeValueIndices> nodeValues{kMemAnimation};
+        InstanceID userOf = kInstanceIDNone;
+        bool ownsConstant = false;
+        bool ready = false;
+    };
+    void DestroyAvatarDataSet();
+    void MarkSkeletonPoseStale();
+    void CollectExposedTransforms();
+    void BuildSkeletonValueMap();
+    void WriteOptimizedPose();
+    void WriteExposedTransforms();
+
+    vantim::memory::VantimAllocator m_AvatarAllocator{kMemAnimation};
+    AvatarDataSet m_AvatarData;
+    JobFence m_SkinningFence;
     vantim::memory::VantimAllocator m_BindingAllocator{kMemAnimation};
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     PlayableHandle m_OutputHandle = kNullPlayableHandle;

@@ -1,0 +1,335 @@
+#include "Runtime/animation/AnimatorAvatar.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/vantim/ValueArrayOperations.h"
+#include "Runtime/animation/vantim/VantimMath.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/Checksum.h"
+
+namespace
+{
+AvatarSource* g_AvatarSource = nullptr;
+
+vantim::xform XformFromFrame(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    vantim::xform x;
+    x.t = {position.x, position.y, position.z, 0.0f};
+    x.q = {rotation.x, rotation.y, rotation.z, rotation.w};
+    x.s = {scale.x, scale.y, scale.z, 1.0f};
+    return x;
+}
+
+float NonZeroScale(float s)
+{
+    return std::fabs(s) < 1e-9f ? 1.0f : s;
+}
+
+// The global rotation of a node from a local pose, parents applied first.
+vantim::float4 GlobalRotation(const vantim::Skeleton& skeleton, const vantim::SkeletonPose& local, int32_t node)
+{
+    vantim::float4 q = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (node < 0 || uint32_t(node) >= local.m_X.count || uint32_t(node) >= vantim::SkeletonNodeCount(skeleton))
+        return q;
+    q = local.m_X[node].q;
+    for (int32_t n = vantim::SkeletonParent(skeleton, node); n >= 0; n = vantim::SkeletonParent(skeleton, n))
+        q = vantim::QuaternionMultiply(local.m_X[n].q, q);
+    return vantim::NormalizeQuaternion(q);
+}
+} // namespace
+
+void SetAvatarSource(AvatarSource* source)
+{
+    g_AvatarSource = source;
+}
+
+AvatarSource* GetAvatarSource()
+{
+    return g_AvatarSource;
+}
+
+const vantim::AvatarConstant* GetAvatarConstant(InstanceID avatar)
+{
+    if (avatar == kInstanceIDNone || g_AvatarSource == nullptr)
+        return nullptr;
+    return g_AvatarSource->GetAvatarConstant(avatar);
+}
+
+bool IsHumanAvatar(InstanceID avatar)
+{
+    const vantim::AvatarConstant* constant = GetAvatarConstant(avatar);
+    return constant != nullptr && vantim::AvatarHasHumanSkeleton(*constant);
+}
+
+// --- the Animator's avatar data set ---
+
+const vantim::AvatarConstant* Animator::GetAvatarConstant()
+{
+    if (m_AvatarData.constant == nullptr && !m_AvatarData.ready)
+        CreateAvatarDataSet();
+    return m_AvatarData.constant;
+}
+
+bool Animator::IsHumanAvatar() const
+{
+    return m_AvatarData.constant != nullptr && vantim::AvatarHasHumanSkeleton(*m_AvatarData.constant);
+}
+
+std::string Animator::GetAvatarName() const
+{
+    if (m_Avatar.instanceID == kInstanceIDNone || g_AvatarSource == nullptr)
+        return std::string();
+    return g_AvatarSource->GetAvatarName(m_Avatar.instanceID);
+}
+
+void Animator::CreateAvatarDataSet()
+{
+    if (m_AvatarData.ready)
+        return;
+    const vantim::AvatarConstant* constant = nullptr;
+    if (m_Avatar.instanceID != kInstanceIDNone)
+    {
+        if (g_AvatarSource == nullptr)
+            LogMessageOnce("An Animator names an avatar, but no avatar source is installed in this player: it animates without an avatar.",
+                           kLogModeWarning, GetInstanceID());
+        else
+        {
+            constant = g_AvatarSource->GetAvatarConstant(m_Avatar.instanceID);
+            g_AvatarSource->AddUser(m_Avatar.instanceID, *this);
+            m_AvatarData.userOf = m_Avatar.instanceID;
+        }
+    }
+    // Without a hierarchy the bones exist only in the avatar's skeleton: nothing to animate without one.
+    if (constant == nullptr && !m_HasTransformHierarchy)
+        return;
+    vantim::memory::Allocator& allocator = m_AvatarAllocator;
+    if (constant == nullptr)
+    {
+        constant = vantim::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, vantim::IdentityXform(), allocator);
+        m_AvatarData.ownsConstant = constant != nullptr;
+    }
+    m_AvatarData.constant = constant;
+    if (constant == nullptr)
+        return;
+    m_AvatarData.frameState = vantim::CreateAvatarFrameState(*constant, allocator);
+    m_AvatarData.stepInput = vantim::CreateAvatarStepInput(*constant, allocator);
+    m_AvatarData.scratch = vantim::CreateHumanRetargetScratch(*constant, allocator);
+    m_AvatarData.buffers = vantim::CreateAvatarEvaluationBuffers(*constant, m_HasTransformHierarchy, allocator);
+    if (m_AvatarData.frameState == nullptr || m_AvatarData.stepInput == nullptr || m_AvatarData.scratch == nullptr || m_AvatarData.buffers == nullptr)
+    {
+        DestroyAvatarDataSet();
+        return;
+    }
+    if (!m_HasTransformHierarchy)
+        CollectExposedTransforms();
+    CaptureAvatarFrame(true, true, true);
+    m_AvatarData.frameState->m_AvatarX = XformFromFrame(m_AvatarX.position, m_AvatarX.rotation, m_AvatarX.scale);
+    m_AvatarData.ready = true;
+    m_Ready = true;
+}
+
+void Animator::DestroyAvatarDataSet()
+{
+    vantim::memory::Allocator& allocator = m_AvatarAllocator;
+    if (m_AvatarData.ownsConstant)
+        vantim::DestroyAvatarConstant(const_cast<vantim::AvatarConstant*>(m_AvatarData.constant), allocator);
+    vantim::DestroyAvatarStepInput(m_AvatarData.stepInput, allocator);
+    if (m_AvatarData.buffers != nullptr)
+        vantim::DestroyAvatarEvaluationBuffers(m_AvatarData.buffers, allocator);
+    vantim::DestroyAvatarFrameState(m_AvatarData.frameState, allocator);
+    vantim::DestroyHumanRetargetScratch(m_AvatarData.scratch, allocator);
+    if (m_AvatarData.userOf != kInstanceIDNone && g_AvatarSource != nullptr)
+        g_AvatarSource->RemoveUser(m_AvatarData.userOf, *this);
+    m_AvatarData.exposed.clear_and_free();
+    m_AvatarData.nodeValues.clear_and_free();
+    m_AvatarData.constant = nullptr;
+    m_AvatarData.stepInput = nullptr;
+    m_AvatarData.buffers = nullptr;
+    m_AvatarData.frameState = nullptr;
+    m_AvatarData.scratch = nullptr;
+    m_AvatarData.userOf = kInstanceIDNone;
+    m_AvatarData.ownsConstant = false;
+    m_AvatarData.ready = false;
+}
+
+void Animator::MarkSkeletonPoseStale()
+{
+    if (m_AvatarData.frameState != nullptr)
+        m_AvatarData.frameState->m_SkeletonPoseOutputReady = false;
+}
+
+// The exposed Transforms of an Animator without a hierarchy: the children of
+// its own Transform whose name is a node of the avatar's skeleton.
+void Animator::CollectExposedTransforms()
+{
+    m_AvatarData.exposed.clear();
+    const vantim::Skeleton* skeleton = m_AvatarData.constant->m_AvatarSkeleton.Get();
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (skeleton == nullptr || root == nullptr)
+        return;
+    const vantim::AvatarConstant& constant = *m_AvatarData.constant;
+    for (size_t i = 0; i < root->GetChildrenCount(); ++i)
+    {
+        Transform& child = root->GetChild(i);
+        GameObject* owner = child.GetGameObjectPtr();
+        if (owner == nullptr)
+            continue;
+        const char* name = owner->GetName();
+        const uint32_t hash = ComputeCRC32(name, std::strlen(name));
+        int32_t node = -1;
+        if (constant.m_SkeletonNameIDArray.count > 0)
+        {
+            for (uint32_t n = 0; n < constant.m_SkeletonNameIDArray.count && n < vantim::SkeletonNodeCount(*skeleton); ++n)
+                if (constant.m_SkeletonNameIDArray[n] == hash)
+                {
+                    node = int32_t(n);
+                    break;
+                }
+        }
+        else
+            node = vantim::FindSkeletonNode(*skeleton, hash);
+        if (node >= 0)
+            m_AvatarData.exposed.push_back(ExposedTransform{&child, child.GetInstanceID(), node});
+    }
+}
+
+void Animator::BuildSkeletonValueMap()
+{
+    m_AvatarData.nodeValues.clear();
+    const vantim::Skeleton* skeleton = m_AvatarData.constant != nullptr ? m_AvatarData.constant->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton == nullptr || m_GenericBindings == nullptr || m_GenericBindings->set == nullptr)
+        return;
+    const uint32_t nodeCount = vantim::SkeletonNodeCount(*skeleton);
+    m_AvatarData.nodeValues.resize_filled(nodeCount, NodeValueIndices{-1, -1, -1});
+    const AnimationSetBindings& set = *m_GenericBindings->set;
+    int32_t positions = -1, rotations = -1, scales = -1;
+    for (uint32_t i = 0; i < set.transformBindingCount; ++i)
+    {
+        const TransformBinding& binding = set.transformBindings[i];
+        int32_t* slot = nullptr;
+        int32_t counter = 0;
+        const int32_t node = vantim::FindSkeletonNode(*skeleton, binding.path);
+        switch (binding.kind)
+        {
+            case 1: counter = ++positions; if (node >= 0) slot = &m_AvatarData.nodeValues[node].position; break;
+            case 2:
+            case 4: counter = ++rotations; if (node >= 0) slot = &m_AvatarData.nodeValues[node].rotation; break;
+            case 3: counter = ++scales; if (node >= 0) slot = &m_AvatarData.nodeValues[node].scale; break;
+            default: break;
+        }
+        if (slot != nullptr)
+            *slot = counter;
+    }
+}
+
+void Animator::WriteOptimizedPose()
+{
+    vantim::AvatarEvaluationBuffers* buffers = m_AvatarData.buffers;
+    const vantim::AvatarConstant* constant = m_AvatarData.constant;
+    if (!m_AvatarData.ready || buffers == nullptr || buffers->skeletonPose == nullptr || buffers->globalMatrices == nullptr || constant == nullptr)
+        return;
+    const vantim::Skeleton* skeleton = constant->m_AvatarSkeleton.Get();
+    if (skeleton == nullptr || vantim::SkeletonNodeCount(*skeleton) == 0)
+        return;
+    vantim::SkeletonPose& local = *buffers->skeletonPose;
+    if (const vantim::SkeletonPose* rest = constant->m_DefaultPose.Get())
+        vantim::CopySkeletonPose(*rest, local);
+    if (m_Buffers != nullptr && m_Buffers->values != nullptr)
+    {
+        const vantim::ValueArray& values = *m_Buffers->values;
+        for (uint32_t n = 0; n < m_AvatarData.nodeValues.size() && n < local.m_X.count; ++n)
+        {
+            const NodeValueIndices& indices = m_AvatarData.nodeValues[n];
+            if (indices.position >= 0 && uint32_t(indices.position) < values.m_PositionValues.count)
+                local.m_X[n].t = values.m_PositionValues[indices.position];
+            if (indices.rotation >= 0 && uint32_t(indices.rotation) < values.m_QuaternionValues.count)
+                local.m_X[n].q = values.m_QuaternionValues[indices.rotation];
+            if (indices.scale >= 0 && uint32_t(indices.scale) < values.m_ScaleValues.count)
+                local.m_X[n].s = values.m_ScaleValues[indices.scale];
+        }
+    }
+    m_AvatarData.frameState->m_AvatarX = XformFromFrame(m_AvatarX.position, m_AvatarX.rotation, m_AvatarX.scale);
+    if (!IsHumanAvatar())
+        local.m_X[0] = m_AvatarData.frameState->m_AvatarX;
+    vantim::SkeletonPoseToMatrices(local, *buffers->globalMatrices);
+    vantim::SkeletonMatrixPoseLocalToGlobal(*skeleton, *buffers->globalMatrices, *buffers->globalMatrices);
+    WriteExposedTransforms();
+    m_AvatarData.frameState->m_SkeletonPoseOutputReady = true;
+}
+
+void Animator::WriteExposedTransforms()
+{
+    const vantim::SkeletonPose& local = *m_AvatarData.buffers->skeletonPose;
+    const vantim::SkeletonMatrixPose& global = *m_AvatarData.buffers->globalMatrices;
+    const vantim::Skeleton& skeleton = *m_AvatarData.constant->m_AvatarSkeleton;
+    const vantim::xform& root = local.m_X[0];
+    const vantim::float3 s0 = {NonZeroScale(root.s.x), NonZeroScale(root.s.y), NonZeroScale(root.s.z), 0.0f};
+    const vantim::float4 inverseRoot = vantim::QuaternionConjugate(root.q);
+    for (const ExposedTransform& entry : m_AvatarData.exposed)
+    {
+        if (entry.transform == nullptr || FindObjectByInstanceID(entry.instanceID) != entry.transform || uint32_t(entry.node) >= global.m_X.count)
+            continue;
+        const vantim::AffineMatrix& m = global.m_X[entry.node];
+        const vantim::float3 t = {m.m_Col[3].x - root.t.x, m.m_Col[3].y - root.t.y, m.m_Col[3].z - root.t.z, 0.0f};
+        const vantim::float3 p = vantim::Rotate(inverseRoot, t);
+        entry.transform->SetLocalPositionWithoutNotification(Vector3f(p.x / s0.x, p.y / s0.y, p.z / s0.z));
+        vantim::float4 q = vantim::QuaternionMultiply(inverseRoot, GlobalRotation(skeleton, local, entry.node));
+        // A mirrored root flips the rotation's components with its scale signs.
+        const float sx = s0.x < 0.0f ? -1.0f : 1.0f, sy = s0.y < 0.0f ? -1.0f : 1.0f, sz = s0.z < 0.0f ? -1.0f : 1.0f;
+        q = {q.x * sy * sz, q.y * sx * sz, q.z * sx * sy, q.w};
+        entry.transform->SetLocalRotationWithoutNotification(Quaternionf(q.x, q.y, q.z, q.w));
+    }
+}
+
+bool Animator::ComputeSkeletonPose(int32_t node, AnimatorSkeletonPose& pose)
+{
+    pose = AnimatorSkeletonPose();
+    const vantim::AvatarEvaluationBuffers* buffers = m_AvatarData.buffers;
+    const vantim::AvatarConstant* constant = m_AvatarData.constant;
+    if (!m_AvatarData.ready || buffers == nullptr || buffers->globalMatrices == nullptr || constant == nullptr ||
+        constant->m_AvatarSkeleton.Get() == nullptr)
+        return false;
+    const vantim::Skeleton& skeleton = *constant->m_AvatarSkeleton;
+    if (m_AvatarData.frameState->m_SkeletonPoseOutputReady && buffers->skeletonPose != nullptr)
+    {
+        pose.matrices = buffers->globalMatrices;
+        pose.rootRotation = GlobalRotation(skeleton, *buffers->skeletonPose, node);
+        return true;
+    }
+    // Not evaluated yet: the default pose placed at the avatar.
+    vantim::memory::VantimAllocator temporary(kMemTempJobAlloc);
+    vantim::SkeletonPose* local = vantim::CreateSkeletonPose(skeleton, temporary);
+    vantim::SkeletonMatrixPose* matrices = vantim::CreateSkeletonMatrixPose(skeleton, temporary);
+    if (local == nullptr || matrices == nullptr)
+    {
+        vantim::DestroySkeletonPose(local, temporary);
+        vantim::DestroySkeletonMatrixPose(matrices, temporary);
+        return false;
+    }
+    if (const vantim::SkeletonPose* rest = constant->m_DefaultPose.Get())
+        vantim::CopySkeletonPose(*rest, *local);
+    if (local->m_X.count > 0)
+        local->m_X[0] = m_AvatarData.frameState->m_AvatarX;
+    vantim::SkeletonPoseToMatrices(*local, *matrices);
+    vantim::SkeletonMatrixPoseLocalToGlobal(skeleton, *matrices, *matrices);
+    pose.matrices = matrices;
+    pose.rootRotation = GlobalRotation(skeleton, *local, node);
+    pose.temporary = true;
+    vantim::DestroySkeletonPose(local, temporary);
+    return true;
+}
+
+void Animator::ReleaseSkeletonPose(AnimatorSkeletonPose& pose)
+{
+    if (pose.temporary)
+    {
+        vantim::memory::VantimAllocator temporary(kMemTempJobAlloc);
+        vantim::DestroySkeletonMatrixPose(const_cast<vantim::SkeletonMatrixPose*>(pose.matrices), temporary);
+    }
+    pose = AnimatorSkeletonPose();
+}
