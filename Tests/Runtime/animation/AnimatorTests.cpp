@@ -11,6 +11,10 @@
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
+#include "Runtime/animation/SkinMatricesJob.h"
+#include "Runtime/animation/VantimAnimation.h"
+#include "Runtime/animation/vantim/VantimMath.h"
+#include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/playables/AnimatorControllerPlayable.h"
@@ -27,6 +31,7 @@
 #include "Runtime/Managed/ManagedScript.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/Runtime/Managed/TestScripts.h"
+#include "Tests/Runtime/animation/AvatarTestSupport.h"
 #include "Tests/Runtime/animation/ControllerTestSupport.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -531,4 +536,157 @@ TEST_F(AnimatorTest, StateMachineBehavioursHearTheSelectorsCrossedOnceInOrder)
         if (Object* object = FindObjectByInstanceID(m_IDs[i]))
             DestroyObjectChecked(object);
     m_IDs.clear();
+}
+
+// --- avatars ---
+
+namespace
+{
+constexpr InstanceID kTestAvatarID = 0x7F000011;
+
+// A generic avatar over the craft: its root and the named children.
+struct CraftAvatar
+{
+    explicit CraftAvatar(const std::vector<std::string>& children)
+    {
+        std::vector<int32_t> parents{-1};
+        std::vector<std::string> paths{""};
+        for (const std::string& child : children)
+        {
+            parents.push_back(0);
+            paths.push_back(child);
+        }
+        vantim::Skeleton* skeleton = builder.Skeleton(parents, paths);
+        vantim::SkeletonPose* pose = builder.Pose(*skeleton);
+        constant = vantim::CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, vantim::IdentityXform(), allocator);
+    }
+    ~CraftAvatar() { vantim::DestroyAvatarConstant(constant, allocator); }
+    CraftAvatar(const CraftAvatar&) = delete;
+    CraftAvatar& operator=(const CraftAvatar&) = delete;
+
+    TestSkeletonBuilder builder;
+    vantim::memory::VantimAllocator allocator{kMemAnimation};
+    vantim::AvatarConstant* constant = nullptr;
+};
+
+void Rebind(Animator& animator, bool hierarchy, InstanceID avatar)
+{
+    animator.m_HasTransformHierarchy = hierarchy;
+    animator.m_Avatar.instanceID = avatar;
+    animator.RebindAll(false);
+}
+} // namespace
+
+TEST_F(AnimatorTest, WithoutAHierarchyOnlyTheExposedTransformsOfTheAvatarAreWritten)
+{
+    LogCapture log;
+    TestAvatarSource source;
+    CraftAvatar withBody({"Body"});
+    CraftAvatar withoutBody({"Wing"});
+    source.Add(kTestAvatarID, withBody.constant, "CraftAvatar");
+
+    Animator* animator = Craft(Controller());
+    Rebind(*animator, false, kInstanceIDNone);
+    EXPECT_FALSE(animator->IsBound()) << "no avatar, no hierarchy: nothing to animate";
+    Frames(10);
+    EXPECT_EQ(5.0f, BodyX());
+
+    Rebind(*animator, false, kTestAvatarID);
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(1u, source.UserCount(kTestAvatarID));
+    Frames(10);
+    const float exposedX = BodyX();
+    EXPECT_GT(exposedX, 0.1f) << "the body is a node of the avatar, written from the skeleton pose";
+    EXPECT_LT(exposedX, 0.25f);
+
+    // The avatar changes under the Animator: it rebinds to the new skeleton, which lacks the body.
+    m_Body->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    source.Modify(kTestAvatarID, withoutBody.constant);
+    Frames(10);
+    EXPECT_EQ(5.0f, BodyX()) << "a child that is no node of the avatar is not written";
+    EXPECT_EQ(1u, source.UserCount(kTestAvatarID));
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+
+    DestroyObjectChecked(animator);
+    EXPECT_EQ(0u, source.UserCount(kTestAvatarID));
+}
+
+TEST_F(AnimatorTest, BonesMapToTheAvatarSkeletonOnlyWithoutAHierarchy)
+{
+    TestAvatarSource source;
+    CraftAvatar avatar({"Body", "Wing"});
+    source.Add(kTestAvatarID, avatar.constant, "CraftAvatar");
+    VantimAnimation module;
+    Animator* animator = Craft(Controller());
+    const uint32_t bones[3] = {AvatarPathHash("Wing"), AvatarPathHash("Missing"), AvatarPathHash("Body")};
+    int16_t nodes[3] = {77, 77, 77};
+    EXPECT_FALSE(module.GetSkeletonIndicesForBones(*animator, bones, 3, nodes)) << "a hierarchy's bones are its Transforms";
+    EXPECT_EQ(77, nodes[0]);
+
+    Rebind(*animator, false, kTestAvatarID);
+    EXPECT_TRUE(module.GetSkeletonIndicesForBones(*animator, bones, 0, nodes));
+    LogCapture log;
+    EXPECT_FALSE(module.GetSkeletonIndicesForBones(*animator, bones, 3, nodes));
+    EXPECT_EQ(2, nodes[0]);
+    EXPECT_EQ(-1, nodes[1]);
+    EXPECT_EQ(77, nodes[2]) << "nothing is written past the first miss";
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_EQ("The input bones do not match the skeleton of the Avatar(CraftAvatar).\nPlease check if the Avatar is generated in optimized mode, "
+              "or if the Avatar is valid for the attached SkinnedMeshRenderer.",
+              log.Messages()[0].message);
+    EXPECT_EQ(&animator->GetSkinningFence(), module.GetSkinningFence(*animator));
+}
+
+TEST_F(AnimatorTest, SkinningMatricesComeFromTheSkeletonPoseOrAreIdentityWithoutOne)
+{
+    TestAvatarSource source;
+    CraftAvatar avatar({"Body"});
+    source.Add(kTestAvatarID, avatar.constant, "CraftAvatar");
+    Animator* animator = Craft(Controller());
+    animator->GetGameObject().GetTransform()->SetPosition(Vector3f(0.0f, 2.0f, 0.0f));
+
+    auto run = [&](int32_t rootNode, bool global, bool chained) {
+        static const uint16_t kNodes[2] = {1, 0};
+        static Matrix4x4f s_Output[2];
+        SkinMatricesJobData* data = NORVA_NEW(SkinMatricesJobData, kMemTempJobAlloc)();
+        data->animator = animator;
+        data->boneNodes = kNodes;
+        data->rootNode = rootNode;
+        data->boneCount = 2;
+        data->useGlobalMatrices = global ? 1 : 0;
+        data->output = s_Output;
+        for (Matrix4x4f& m : s_Output)
+            m.SetZero();
+        if (chained)
+        {
+            // As skinned rendering does: behind the fence, then the fence is the job's.
+            JobFence& fence = animator->GetSkinningFence();
+            JobFence job;
+            ScheduleJobDepends(job, &ComputeSkinMatricesJob, data, fence);
+            fence = job;
+            SyncJobFence(fence);
+        }
+        else
+            ComputeSkinMatricesJob(data);
+        return s_Output;
+    };
+
+    LogCapture log;
+    const Matrix4x4f* identity = run(0, false, false);
+    EXPECT_EQ(1u, log.Count("no animated pose. thread failure.")) << "a hierarchy holds no skeleton matrices";
+    EXPECT_EQ(1.0f, identity[0].Get(0, 0));
+    EXPECT_EQ(0.0f, identity[0].Get(0, 3));
+
+    Rebind(*animator, false, kTestAvatarID);
+    ASSERT_TRUE(animator->IsBound());
+    const Matrix4x4f* rest = run(0, true, false);
+    EXPECT_EQ(2.0f, rest[1].Get(1, 3)) << "before any evaluation: the default pose at the avatar";
+    Frames(10);
+    const Matrix4x4f* local = run(0, false, true);
+    EXPECT_NEAR(BodyX(), local[0].Get(0, 3), 1e-5f) << "relative to the root node";
+    EXPECT_NEAR(0.0f, local[0].Get(1, 3), 1e-5f);
+    EXPECT_EQ(1.0f, local[0].Get(3, 3));
+    const Matrix4x4f* global = run(0, true, true);
+    EXPECT_NEAR(2.0f, global[0].Get(1, 3), 1e-5f);
+    EXPECT_EQ(1u, log.Messages().size()) << log.Messages().back().message;
 }
