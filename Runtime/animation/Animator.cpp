@@ -6,6 +6,7 @@
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/RuntimeAnimatorController.h"
 #include "Runtime/animation/playables/AnimatorControllerPlayable.h"
+#include "Runtime/animation/vantim/AvatarRecords.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -277,7 +278,7 @@ void Animator::CreateGenericBindings()
     m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_BindingAllocator);
     if (m_GenericBindings == nullptr)
         return;
-    const bool withRootMotion = m_ApplyRootMotion || (set->clipBindingSet->rootMotion != 0);
+    const bool withRootMotion = m_ApplyRootMotion || (set->clipBindingSet->rootMotion != 0) || IsHumanAvatar();
     m_Buffers = CreateEvaluationBuffers(*set->clipBindingSet->values, withRootMotion, m_BindingAllocator);
     if (m_Buffers == nullptr)
     {
@@ -302,7 +303,10 @@ void Animator::UpdateEvaluationConstant()
     m_EvaluationConstant.clipEntries = clipSet.clips;
     m_EvaluationConstant.clipCount = clipSet.clipCount;
     m_EvaluationConstant.gravityWeightIndex = clipSet.gravityWeightIndex;
-    m_EvaluationConstant.hasGenericRootMotion = m_Buffers != nullptr && m_Buffers->rootMotion != nullptr ? 1 : 0;
+    m_EvaluationConstant.isHuman = IsHumanAvatar() ? 1 : 0;
+    m_EvaluationConstant.avatar = m_AvatarData.constant;
+    m_EvaluationConstant.skipHumanOutput = m_AvatarData.stepInput != nullptr ? m_AvatarData.stepInput->skipHumanOutput : 0;
+    m_EvaluationConstant.hasGenericRootMotion = m_EvaluationConstant.isHuman == 0 && m_Buffers != nullptr && m_Buffers->rootMotion != nullptr ? 1 : 0;
 }
 
 void Animator::CreateControllerPlayable()
@@ -590,10 +594,29 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
                 continue;
             writers.push_back(animator);
         }
+        RunHumanPasses(writers);
         RefuseImmediateDestruction refuse;
         for (Animator* animator : writers)
             animator->FinishWrite(step);
     }
+}
+
+void Animator::RunIKPass(int32_t layer)
+{
+    m_RuntimeFlags |= kAnimatorInIK;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->WillHandleMessage(Messages::kOnAnimatorIK))
+    {
+        MessageData data;
+        data.SetInt(layer, Messages::kOnAnimatorIK.parameterType);
+        DispatchMessage(Messages::kOnAnimatorIK, data);
+    }
+    {
+        RefuseImmediateDestruction refuse;
+        if (IsReady())
+            DispatchStateMachineBehaviours(kOnStateIK);
+    }
+    m_RuntimeFlags &= ~kAnimatorInIK;
 }
 
 void Animator::PrepareForcedStep(float deltaTime)
@@ -624,7 +647,10 @@ void Animator::Evaluate()
         vantim::ClearRootMotionRecordForBlend(*m_Buffers->rootMotion);
     AnimationEvaluationOutput output;
     output.buffers = *m_Buffers;
+    AttachHumanOutput(output.buffers);
     m_ControllerPlayable->Evaluate(m_EvaluationConstant, AnimationEvaluationInput(), output);
+    if (m_AvatarData.stepInput != nullptr)
+        m_AvatarData.stepInput->feetIK = output.footIK;
     EvaluateRootMotion();
     // The windows are taken here, in the job, and fired on the main thread.
     if ((m_RuntimeFlags & kAnimatorFiringEvents) == 0)
@@ -645,8 +671,10 @@ void Animator::EvaluateRootMotion()
         motion->linearVelocity.x *= inverse, motion->linearVelocity.y *= inverse, motion->linearVelocity.z *= inverse;
         motion->angularVelocity.x *= inverse, motion->angularVelocity.y *= inverse, motion->angularVelocity.z *= inverse;
     }
+    // A human's motion is in its own units: the human scale makes it the scene's.
+    const float h = IntegrateHumanMotion();
     const Quaternionf q = NormalizedOrIdentity(m_AvatarX.rotation);
-    const Vector3f velocity(motion->linearVelocity.x, motion->linearVelocity.y, motion->linearVelocity.z);
+    const Vector3f velocity = Vector3f(motion->linearVelocity.x, motion->linearVelocity.y, motion->linearVelocity.z) * h;
     const Vector3f angular(motion->angularVelocity.x, motion->angularVelocity.y, motion->angularVelocity.z);
     m_DeltaPosition = RotateVectorByQuat(q, Scale(velocity * motion->deltaTime, m_AvatarX.scale));
     const Vector3f turn = angular * motion->deltaTime;
@@ -751,6 +779,8 @@ void Animator::ClearFirstEvaluation(float deltaTime)
 {
     if (deltaTime != 0.0f)
         m_FirstEval = false;
+    if (m_AvatarData.frameState != nullptr)
+        vantim::ClearFirstEvaluation(*m_AvatarData.frameState, deltaTime);
 }
 
 // --- parameters ---

@@ -255,6 +255,8 @@ private:
         vantim::HumanRetargetScratch* scratch = nullptr;
         // Without a Transform hierarchy: the children written from the skeleton pose.
         dynamic_array<ExposedTransform> exposed{kMemAnimation};
+        // With a hierarchy: the Transform of each avatar node a human pose writes, null for none.
+        dynamic_array<ExposedTransform> nodeTransforms{kMemAnimation};
         // Per avatar skeleton node, its values in the evaluated value array.
         dynamic_array<NodeValueIndices> nodeValues{kMemAnimation};
         InstanceID userOf = kInstanceIDNone;
@@ -263,6 +265,15 @@ private:
     };
     void DestroyAvatarDataSet();
     void MarkSkeletonPoseStale();
+    // The humanoid part of an evaluation: its poses and the avatar's motion.
+    void AttachHumanOutput(EvaluationBuffers& buffers);
+    float IntegrateHumanMotion();
+    static void RunHumanPasses(dynamic_array<Animator*>& writers);
+    static void SolveHumanJob(void* userData, unsigned index);
+    static void HumanGoalsJob(void* userData, unsigned index);
+    static void WritePoseJob(void* userData, unsigned index);
+    void RunIKPass(int32_t layer);
+    void CollectAvatarNodeTransforms();
     void CollectExposedTransforms();
     void BuildSkeletonValueMap();
     void WriteOptimizedPose();

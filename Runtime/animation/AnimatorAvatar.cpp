@@ -4,10 +4,14 @@
 #include <cstring>
 
 #include "Runtime/animation/Animator.h"
+#include "Runtime/animation/playables/AnimatorControllerPlayable.h"
+#include "Runtime/animation/vantim/AvatarSteps.h"
+#include "Runtime/animation/vantim/HumanPose.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/animation/vantim/VantimMath.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Checksum.h"
 
@@ -126,6 +130,8 @@ void Animator::CreateAvatarDataSet()
     }
     if (!m_HasTransformHierarchy)
         CollectExposedTransforms();
+    else
+        CollectAvatarNodeTransforms();
     CaptureAvatarFrame(true, true, true);
     m_AvatarData.frameState->m_AvatarX = XformFromFrame(m_AvatarX.position, m_AvatarX.rotation, m_AvatarX.scale);
     m_AvatarData.ready = true;
@@ -145,6 +151,7 @@ void Animator::DestroyAvatarDataSet()
     if (m_AvatarData.userOf != kInstanceIDNone && g_AvatarSource != nullptr)
         g_AvatarSource->RemoveUser(m_AvatarData.userOf, *this);
     m_AvatarData.exposed.clear_and_free();
+    m_AvatarData.nodeTransforms.clear_and_free();
     m_AvatarData.nodeValues.clear_and_free();
     m_AvatarData.constant = nullptr;
     m_AvatarData.stepInput = nullptr;
@@ -332,4 +339,174 @@ void Animator::ReleaseSkeletonPose(AnimatorSkeletonPose& pose)
         vantim::DestroySkeletonMatrixPose(const_cast<vantim::SkeletonMatrixPose*>(pose.matrices), temporary);
     }
     pose = AnimatorSkeletonPose();
+}
+
+// --- the humanoid passes ---
+
+void Animator::AttachHumanOutput(EvaluationBuffers& buffers)
+{
+    vantim::AvatarEvaluationBuffers* avatar = m_AvatarData.buffers;
+    if (m_EvaluationConstant.isHuman == 0 || avatar == nullptr || avatar->workPose == nullptr || avatar->humanPose == nullptr)
+        return;
+    // The evaluation writes the pose goals and IK work on; its copy is the evaluated pose.
+    buffers.humanPose = avatar->workPose;
+    buffers.secondHumanPose = m_AvatarData.stepInput->skipHumanOutput != 0 ? nullptr : avatar->humanPose;
+    vantim::ResetHumanPose(*buffers.humanPose);
+    if (buffers.secondHumanPose != nullptr)
+        vantim::ResetHumanPose(*buffers.secondHumanPose);
+}
+
+float Animator::IntegrateHumanMotion()
+{
+    if (!IsHumanAvatar() || m_Buffers == nullptr || m_Buffers->rootMotion == nullptr || m_AvatarData.buffers == nullptr)
+        return 1.0f;
+    vantim::AvatarStepInput& input = *m_AvatarData.stepInput;
+    input.deltaTime = m_StepDeltaTime;
+    input.velocitiesPerSecond = m_LinearVelocityBlending ? 1 : 0;
+    m_AvatarData.frameState->m_AvatarX = XformFromFrame(m_AvatarX.position, m_AvatarX.rotation, m_AvatarX.scale);
+    vantim::AvatarEvaluationBuffers view = *m_AvatarData.buffers;
+    view.rootMotion = m_Buffers->rootMotion;
+    vantim::IntegrateHumanRootMotion(*m_AvatarData.constant, input, *m_AvatarData.frameState, *m_AvatarData.scratch, view);
+    const float scale = m_AvatarData.constant->m_Human->m_Scale;
+    vantim::float3& target = m_Buffers->rootMotion->target.t;
+    target = {target.x * scale, target.y * scale, target.z * scale, 0.0f};
+    return scale;
+}
+
+void Animator::CollectAvatarNodeTransforms()
+{
+    m_AvatarData.nodeTransforms.clear();
+    const vantim::AvatarConstant& constant = *m_AvatarData.constant;
+    const vantim::Skeleton* skeleton = constant.m_AvatarSkeleton.Get();
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (skeleton == nullptr || root == nullptr || !vantim::AvatarHasHumanSkeleton(constant))
+        return;
+    const uint32_t nodeCount = vantim::SkeletonNodeCount(*skeleton);
+    // The nodes a human pose writes, and the chain above the human's root.
+    dynamic_array<uint8_t> marked(nodeCount, 0, kMemTempAlloc);
+    for (uint32_t i = 0; i < constant.m_HumanSkeletonIndexArray.count; ++i)
+    {
+        const int32_t node = constant.m_HumanSkeletonIndexArray[i];
+        if (node >= 0 && uint32_t(node) < nodeCount)
+            marked[size_t(node)] = 1;
+        if (i == 0)
+            for (int32_t n = node; n >= 0; n = vantim::SkeletonParent(*skeleton, n))
+                marked[size_t(n)] = 1;
+    }
+    m_AvatarData.nodeTransforms.resize_filled(nodeCount, ExposedTransform{nullptr, kInstanceIDNone, -1});
+    dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
+    CollectTransformHierarchyPaths(*root, entries);
+    for (const TransformPathEntry& entry : entries)
+    {
+        const int32_t node = vantim::FindSkeletonNode(*skeleton, entry.pathHash);
+        if (node < 0 || marked[size_t(node)] == 0 || m_AvatarData.nodeTransforms[size_t(node)].transform != nullptr)
+            continue;
+        m_AvatarData.nodeTransforms[size_t(node)] = ExposedTransform{entry.transform, entry.transform->GetInstanceID(), node};
+    }
+}
+
+void Animator::SolveHumanJob(void* userData, unsigned index)
+{
+    Animator& animator = *static_cast<Animator**>(userData)[index];
+    AvatarDataSet& data = animator.m_AvatarData;
+    const bool singleLayer =
+        data.stepInput->skipHumanOutput != 0 || animator.m_ControllerPlayable == nullptr || animator.m_ControllerPlayable->GetLayerCount() <= 1;
+    vantim::SolveHumanPoseToRig(*data.constant, *data.stepInput, *data.buffers, *data.frameState, *data.scratch, singleLayer);
+}
+
+void Animator::HumanGoalsJob(void* userData, unsigned index)
+{
+    AvatarDataSet& data = static_cast<Animator**>(userData)[index]->m_AvatarData;
+    if (data.scratch->applyGoals == 0)
+        return;
+    vantim::ApplyHumanGoals(*data.constant, *data.stepInput, *data.buffers, *data.frameState, *data.scratch, data.scratch->goalsFromPose != 0);
+    vantim::WriteHumanRigToAvatarPose(*data.constant, *data.stepInput, *data.buffers, *data.frameState, *data.scratch);
+}
+
+void Animator::WritePoseJob(void* userData, unsigned index)
+{
+    Animator& animator = *static_cast<Animator**>(userData)[index];
+    AvatarDataSet& data = animator.m_AvatarData;
+    if (data.scratch->writePending == 0)
+        return;
+    data.scratch->writePending = 0;
+    const vantim::SkeletonPose* pose = data.buffers->skeletonPose;
+    if (!animator.m_HasTransformHierarchy || pose == nullptr)
+        return;
+    // Node 0 is the avatar itself: root motion places it, not the pose.
+    for (size_t node = 1; node < data.nodeTransforms.size() && node < pose->m_X.count; ++node)
+        if (Transform* transform = data.nodeTransforms[node].transform)
+        {
+            const vantim::xform& x = pose->m_X[node];
+            transform->SetLocalPositionWithoutNotification(Vector3f(x.t.x, x.t.y, x.t.z));
+            transform->SetLocalRotationWithoutNotification(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
+        }
+}
+
+namespace
+{
+void RunAnimatorJobs(JobForEachFunc job, dynamic_array<Animator*>& animators)
+{
+    JobFence fence;
+    ScheduleJobForEach(fence, job, animators.data(), unsigned(animators.size()), nullptr);
+    SyncJobFence(fence);
+}
+} // namespace
+
+void Animator::RunHumanPasses(dynamic_array<Animator*>& writers)
+{
+    dynamic_array<Animator*> humans(kMemTempAlloc);
+    uint32_t layerCount = 0;
+    for (Animator* animator : writers)
+    {
+        AvatarDataSet& data = animator->m_AvatarData;
+        if (!animator->IsHumanAvatar() || data.scratch == nullptr || data.scratch->pose[0] == nullptr || data.buffers == nullptr ||
+            data.buffers->workPose == nullptr)
+            continue;
+        // Transforms destroyed since binding are forgotten before a job writes through them.
+        for (ExposedTransform& entry : data.nodeTransforms)
+            if (entry.transform != nullptr && FindObjectByInstanceID(entry.instanceID) != entry.transform)
+                entry.transform = nullptr;
+        if (animator->m_ControllerPlayable != nullptr && animator->m_ControllerPlayable->GetLayerCount() > layerCount)
+            layerCount = animator->m_ControllerPlayable->GetLayerCount();
+        data.scratch->goalsFromPose = 1;
+        data.scratch->applyGoals = 1;
+        data.scratch->writePending = 1;
+        humans.push_back(animator);
+    }
+    if (humans.empty())
+        return;
+    RunAnimatorJobs(&Animator::SolveHumanJob, humans);
+    RunAnimatorJobs(&Animator::HumanGoalsJob, humans);
+    RunAnimatorJobs(&Animator::WritePoseJob, humans);
+    for (uint32_t layer = 0; layer < layerCount; ++layer)
+    {
+        for (Animator* animator : humans)
+        {
+            bool ik = false;
+            const vantim::ControllerConstant* controller = animator->m_BoundConstant;
+            if (animator->IsReady() && controller != nullptr && layer < controller->m_LayerArray.count && controller->m_LayerArray[layer]->m_IKPass)
+            {
+                animator->RunIKPass(int32_t(layer));
+                ik = true;
+            }
+            if (animator->IsReady() && animator->m_AvatarData.scratch != nullptr)
+            {
+                animator->m_AvatarData.scratch->goalsFromPose = 0;
+                animator->m_AvatarData.scratch->applyGoals = ik ? 1 : 0;
+                animator->m_AvatarData.scratch->writePending = ik ? 1 : 0;
+            }
+        }
+        // An IK callback may have unbound an Animator: only the ready ones go on.
+        dynamic_array<Animator*> ready(kMemTempAlloc);
+        for (Animator* animator : humans)
+            if (animator->IsReady() && animator->m_AvatarData.scratch != nullptr)
+                ready.push_back(animator);
+        if (ready.empty())
+            return;
+        RunAnimatorJobs(&Animator::HumanGoalsJob, ready);
+        RunAnimatorJobs(&Animator::WritePoseJob, ready);
+        humans = ready;
+    }
 }

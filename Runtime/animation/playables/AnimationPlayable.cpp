@@ -6,7 +6,10 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/animation/director/DirectorManager.h"
+#include "Runtime/animation/vantim/AvatarSteps.h"
+#include "Runtime/animation/vantim/HumanPose.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
+#include "Runtime/animation/vantim/VantimMath.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
@@ -50,12 +53,58 @@ bool WithRootMotion(const AnimationEvaluationConstant& constant, const Animation
 {
     return (constant.hasGenericRootMotion != 0 || constant.isHuman != 0) && output.buffers.rootMotion != nullptr;
 }
+
+bool WithHuman(const AnimationEvaluationConstant& constant, const EvaluationBuffers& buffers)
+{
+    return constant.isHuman != 0 && buffers.humanPose != nullptr;
+}
+
+void ResetHumanPosesOf(const AnimationEvaluationConstant& constant, EvaluationBuffers& buffers)
+{
+    if (!WithHuman(constant, buffers))
+        return;
+    vantim::ResetHumanPose(*buffers.humanPose);
+    if (buffers.secondHumanPose != nullptr)
+        vantim::ResetHumanPose(*buffers.secondHumanPose);
+}
+
+vantim::HumanPose* NewHumanPose(Allocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(vantim::HumanPose), alignof(vantim::HumanPose));
+    if (memory == nullptr)
+        return nullptr;
+    vantim::HumanPose* pose = new (memory) vantim::HumanPose();
+    vantim::InitHumanPose(*pose);
+    return pose;
+}
+
+// The body mask a layer blends its human pose under: its hand bits only
+// when the avatar's human has that hand.
+vantim::HumanPoseMask LayerBodyMask(const AnimationEvaluationConstant& constant, const vantim::HumanPoseMask* mask)
+{
+    vantim::HumanPoseMask result = mask != nullptr ? *mask : vantim::FullHumanPoseMask();
+    const vantim::HumanConstant* human = constant.avatar != nullptr ? constant.avatar->m_Human.Get() : nullptr;
+    auto clear = [&](uint32_t bit) { (&result.word0)[bit / 32] &= ~(1u << (bit % 32)); };
+    if (human == nullptr || !human->m_HasLeftHand)
+        clear(vantim::kMaskLeftHandBit);
+    if (human == nullptr || !human->m_HasRightHand)
+        clear(vantim::kMaskRightHandBit);
+    return result;
+}
+
 } // namespace
 
 // --- evaluation buffers ---
 
 EvaluationBuffers* CreateEvaluationBuffers(const vantim::ValueArrayConstant& constant, bool rootMotion, Allocator& allocator)
 {
+    return CreateEvaluationBuffers(constant, rootMotion, false, false, allocator);
+}
+
+EvaluationBuffers* CreateEvaluationBuffers(const vantim::ValueArrayConstant& constant, bool rootMotion, bool human, bool withoutSecondPose,
+                                           Allocator& allocator)
+{
+    rootMotion = rootMotion || human;
     void* memory = allocator.Allocate(sizeof(EvaluationBuffers), alignof(EvaluationBuffers));
     if (memory == nullptr)
         return nullptr;
@@ -67,7 +116,14 @@ EvaluationBuffers* CreateEvaluationBuffers(const vantim::ValueArrayConstant& con
         if (void* record = allocator.Allocate(sizeof(vantim::RootMotionRecord), alignof(vantim::RootMotionRecord)))
             buffers->rootMotion = new (record) vantim::RootMotionRecord();
     }
-    if (buffers->values == nullptr || buffers->written == nullptr || (rootMotion && buffers->rootMotion == nullptr))
+    if (human)
+    {
+        buffers->humanPose = NewHumanPose(allocator);
+        if (!withoutSecondPose)
+            buffers->secondHumanPose = NewHumanPose(allocator);
+    }
+    if (buffers->values == nullptr || buffers->written == nullptr || (rootMotion && buffers->rootMotion == nullptr) ||
+        (human && (buffers->humanPose == nullptr || (!withoutSecondPose && buffers->secondHumanPose == nullptr))))
     {
         DestroyEvaluationBuffers(buffers, allocator);
         return nullptr;
@@ -83,6 +139,10 @@ void DestroyEvaluationBuffers(EvaluationBuffers* buffers, Allocator& allocator)
     vantim::DestroyValueArrayMask(buffers->written, allocator);
     if (buffers->rootMotion != nullptr)
         allocator.Deallocate(buffers->rootMotion);
+    if (buffers->humanPose != nullptr)
+        allocator.Deallocate(buffers->humanPose);
+    if (buffers->secondHumanPose != nullptr)
+        allocator.Deallocate(buffers->secondHumanPose);
     allocator.Deallocate(buffers);
 }
 
@@ -94,6 +154,25 @@ void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& d
         vantim::CopyValueArrayMask(*destination.written, *source.written);
     if (rootMotion && source.rootMotion != nullptr && destination.rootMotion != nullptr)
         vantim::CopyRootMotionRecord(*destination.rootMotion, *source.rootMotion, true, false, kNoBodyMask);
+}
+
+void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& destination, bool rootMotion, bool human, const vantim::HumanPoseMask& bodyMask)
+{
+    if (!human)
+    {
+        CopyEvaluationBuffers(source, destination, rootMotion);
+        return;
+    }
+    if (source.values != nullptr && destination.values != nullptr)
+        vantim::CopyValueArray(*source.values, *destination.values);
+    if (source.written != nullptr && destination.written != nullptr)
+        vantim::CopyValueArrayMask(*destination.written, *source.written);
+    if (source.rootMotion != nullptr && destination.rootMotion != nullptr)
+        vantim::CopyRootMotionRecord(*destination.rootMotion, *source.rootMotion, rootMotion, true, bodyMask);
+    if (source.humanPose != nullptr && destination.humanPose != nullptr)
+        vantim::CopyHumanPoseMasked(*destination.humanPose, *source.humanPose, bodyMask);
+    if (source.secondHumanPose != nullptr && destination.secondHumanPose != nullptr)
+        vantim::CopyHumanPoseMasked(*destination.secondHumanPose, *source.secondHumanPose, bodyMask);
 }
 
 // --- AnimationPlayable ---
@@ -409,6 +488,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
                 vantim::CopyValueArrayMasked(*input.baseValues, *buffers.values, *buffers.written);
         }
         ResetRootMotionOf(constant, output);
+        ResetHumanPosesOf(constant, buffers);
         return;
     }
     const vantim::ClipMuscleConstant& muscle = *m_ClipConstant;
@@ -443,8 +523,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
                                                                muscle.m_StartTime, muscle.m_StopTime, offset, speed);
             vantim::SampleMuscleClip(muscle, previousTime, *m_Cursor, *previous);
             request.startRelative = requestFlag;
-            // The humanoid branch joins with the avatar steps.
-            vantim::ComputeClipRootMotion(muscle, request, *previous, *current, *buffers.rootMotion, false);
+            vantim::ComputeClipRootMotion(muscle, request, *previous, *current, *buffers.rootMotion, constant.isHuman != 0);
             vantim::DestroyClipSampleBuffer(previous, temporary);
         }
     }
@@ -469,6 +548,8 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
             vantim::WriteClipDeltaValues(muscle, m_ClipBindings, *buffers.written, *start, *stop, *reference);
     }
 
+    if (root && WithHuman(constant, buffers))
+        ComputeHumanOutput(muscle, request, *current, input.additive != 0, buffers);
     if (root)
     {
         vantim::RootMotionRecord& record = *buffers.rootMotion;
@@ -495,6 +576,32 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     vantim::DestroyValueArray(reference, temporary);
     vantim::DestroyValueArray(ownDefaults, temporary);
     vantim::DestroyClipSampleBuffer(current, temporary);
+}
+
+void AnimationClipPlayable::ComputeHumanOutput(const vantim::ClipMuscleConstant& muscle, const vantim::ClipSampleRequest& request,
+                                               const vantim::ClipSampleBuffer& samples, bool additive, EvaluationBuffers& buffers)
+{
+    vantim::HumanPose& pose = *buffers.humanPose;
+    const vantim::RootMotionRecord& record = *buffers.rootMotion;
+    vantim::ComputeClipHumanPose(muscle, request, samples, record, pose);
+    if (additive)
+    {
+        // An additive clip adds its difference from its own reference pose.
+        vantim::HumanPose reference;
+        vantim::InitHumanPose(reference);
+        if (muscle.m_ValueArrayReferencePose.size() > 0)
+            vantim::HumanPoseFromValues(muscle, muscle.m_ValueArrayReferencePose.begin(), muscle.m_ValueArrayReferencePose.size(), reference);
+        else
+            vantim::HumanPoseFromDeltaStart(muscle, reference);
+        if (muscle.m_Mirror)
+            vantim::MirrorHumanPose(reference);
+        pose.m_RootX = vantim::Compose(record.motion, pose.m_RootX);
+        vantim::RelativeHumanPose(pose, pose, reference);
+        for (vantim::HumanGoal& goal : pose.m_GoalArray)
+            goal.m_X = vantim::IdentityXform();
+    }
+    if (buffers.secondHumanPose != nullptr)
+        vantim::CopyHumanPose(*buffers.secondHumanPose, pose, false);
 }
 
 void AnimationClipPlayable::CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight)
@@ -603,8 +710,10 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     {
         vantim::ClearValueArrayMask(*buffers.written);
         ResetRootMotionOf(constant, output);
+        ResetHumanPosesOf(constant, buffers);
         return;
     }
+    const bool human = WithHuman(constant, buffers);
     if (active.size() == 1 && active[0].weight == 1.0f)
     {
         if (active[0].playable != nullptr)
@@ -617,8 +726,14 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     vantim::ClearValueArrayMask(*buffers.written);
     if (root)
         vantim::ClearRootMotionRecordForBlend(*buffers.rootMotion);
+    if (human)
+    {
+        vantim::ZeroHumanPose(*buffers.humanPose);
+        if (buffers.secondHumanPose != nullptr)
+            vantim::ZeroHumanPose(*buffers.secondHumanPose);
+    }
     vantim::ValueArrayWeight* sums = vantim::CreateValueArrayWeight(*constant.valueConstant, temporary);
-    EvaluationBuffers* scratch = CreateEvaluationBuffers(*constant.valueConstant, root, temporary);
+    EvaluationBuffers* scratch = CreateEvaluationBuffers(*constant.valueConstant, root, human, constant.skipHumanOutput != 0, temporary);
     if (sums != nullptr && scratch != nullptr)
     {
         vantim::SetValueArrayWeight(*sums, 0.0f);
@@ -637,10 +752,23 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
             if (root)
                 vantim::AccumulateRootMotionRecord(*buffers.rootMotion, *scratch->rootMotion, constant.hasGenericRootMotion != 0, constant.isHuman != 0, bodyMask,
                                                    entry.weight);
+            if (human)
+            {
+                vantim::AccumulateHumanPose(*buffers.humanPose, *scratch->humanPose, entry.weight);
+                if (buffers.secondHumanPose != nullptr)
+                    vantim::AccumulateHumanPose(*buffers.secondHumanPose, scratch->secondHumanPose != nullptr ? *scratch->secondHumanPose : *scratch->humanPose,
+                                                entry.weight);
+            }
         }
         vantim::FinishValueArrayBlend(*buffers.values, *buffers.written, *sums, input.additive != 0 ? nullptr : constant.defaultValues);
         if (root)
             vantim::NormalizeRootMotionRecord(*buffers.rootMotion, constant.hasGenericRootMotion != 0, constant.isHuman != 0, bodyMask, total);
+        if (human)
+        {
+            vantim::FinishHumanPoseBlend(*buffers.humanPose, total);
+            if (buffers.secondHumanPose != nullptr)
+                vantim::FinishHumanPoseBlend(*buffers.secondHumanPose, total);
+        }
     }
     vantim::DestroyValueArrayWeight(sums, temporary);
     DestroyEvaluationBuffers(scratch, temporary);
@@ -706,7 +834,8 @@ void AnimationLayerMixerPlayable::Bind(const AnimationEvaluationConstant& consta
         {
             FreeLayerBuffers();
             for (int32_t i = 0; i < GetInputCount(); ++i)
-                m_LayerBuffers.push_back(CreateEvaluationBuffers(*constant.valueConstant, constant.hasGenericRootMotion != 0 || constant.isHuman != 0, m_Allocator));
+                m_LayerBuffers.push_back(CreateEvaluationBuffers(*constant.valueConstant, constant.hasGenericRootMotion != 0 || constant.isHuman != 0,
+                                                                 constant.isHuman != 0, constant.skipHumanOutput != 0, m_Allocator));
         }
         if (constant.defaultValues != nullptr)
             for (EvaluationBuffers* buffers : m_LayerBuffers)
@@ -724,6 +853,7 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
     {
         vantim::ClearValueArrayMask(*output.buffers.written);
         ResetRootMotionOf(constant, output);
+        ResetHumanPosesOf(constant, output.buffers);
         return;
     }
     for (EvaluationBuffers* buffers : m_LayerBuffers)
@@ -744,11 +874,16 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
         child->Evaluate(constant, childInput, output);
         if (settings.valueMask != nullptr)
             vantim::AndValueArrayMask(*output.buffers.written, *settings.valueMask);
-        CopyEvaluationBuffers(output.buffers, *m_LayerBuffers[0], root);
+        const vantim::HumanPoseMask bodyMask = childInput.bodyMask != nullptr ? *childInput.bodyMask : vantim::FullHumanPoseMask();
+        if (WithHuman(constant, output.buffers))
+            vantim::MaskHumanPose(*output.buffers.humanPose, bodyMask);
+        CopyEvaluationBuffers(output.buffers, *m_LayerBuffers[0], root, WithHuman(constant, output.buffers), bodyMask);
         return;
     }
     vantim::SetValueArrayMask(*output.buffers.written, true);
     ResetRootMotionOf(constant, output);
+    ResetHumanPosesOf(constant, output.buffers);
+    const bool human = WithHuman(constant, output.buffers);
     for (int32_t i = 0; i < layers; ++i)
     {
         const float w = GetInputWeight(i);
@@ -773,6 +908,20 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
             vantim::LerpRootMotionRecord(*output.buffers.rootMotion, *layerOutput.buffers.rootMotion,
                                          constant.hasGenericRootMotion != 0 && settings.rootMotion != 0, constant.isHuman != 0,
                                          childInput.bodyMask != nullptr ? *childInput.bodyMask : kNoBodyMask, w);
+        if (human && layerOutput.buffers.humanPose != nullptr)
+        {
+            const vantim::HumanPoseMask mask = LayerBodyMask(constant, childInput.bodyMask);
+            auto blend = [&](vantim::HumanPose& destination, const vantim::HumanPose& source) {
+                if (settings.additive != 0)
+                    vantim::AddHumanPoseMasked(destination, source, mask, w);
+                else
+                    vantim::OverrideHumanPose(destination, source, mask, w);
+            };
+            blend(*output.buffers.humanPose, *layerOutput.buffers.humanPose);
+            if (output.buffers.secondHumanPose != nullptr && vantim::HumanPoseMaskBit(mask, vantim::kMaskRootBit))
+                blend(*output.buffers.secondHumanPose,
+                      layerOutput.buffers.secondHumanPose != nullptr ? *layerOutput.buffers.secondHumanPose : *layerOutput.buffers.humanPose);
+        }
     }
     vantim::InvertValueArrayMask(*output.buffers.written);
 }
@@ -797,7 +946,8 @@ void AnimationPosePlayable::ReleaseScriptInstance()
 void AnimationPosePlayable::Bind(const AnimationEvaluationConstant& constant)
 {
     if (!IsBound() && m_Pose == nullptr && constant.valueConstant != nullptr)
-        m_Pose = CreateEvaluationBuffers(*constant.valueConstant, constant.hasGenericRootMotion != 0 || constant.isHuman != 0, m_Allocator);
+        m_Pose = CreateEvaluationBuffers(*constant.valueConstant, constant.hasGenericRootMotion != 0 || constant.isHuman != 0, constant.isHuman != 0,
+                                         constant.skipHumanOutput != 0, m_Allocator);
     m_Bound.store(1);
 }
 
@@ -805,19 +955,22 @@ void AnimationPosePlayable::BindEvaluationConstant(const AnimationEvaluationCons
 {
     if (capturePending != 0 && m_Pose != nullptr && source != nullptr)
     {
-        CopyEvaluationBuffers(*source, *m_Pose, constant.hasGenericRootMotion != 0 || constant.isHuman != 0);
+        CopyEvaluationBuffers(*source, *m_Pose, constant.hasGenericRootMotion != 0 || constant.isHuman != 0, constant.isHuman != 0,
+                              vantim::FullHumanPoseMask());
         capturePending = 0;
     }
     AnimationPlayable::BindEvaluationConstant(constant, source);
 }
 
-void AnimationPosePlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput&, AnimationEvaluationOutput& output)
+void AnimationPosePlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
 {
     if (m_Pose == nullptr)
     {
         vantim::ClearValueArrayMask(*output.buffers.written);
         ResetRootMotionOf(constant, output);
+        ResetHumanPosesOf(constant, output.buffers);
         return;
     }
-    CopyEvaluationBuffers(*m_Pose, output.buffers, WithRootMotion(constant, output));
+    CopyEvaluationBuffers(*m_Pose, output.buffers, WithRootMotion(constant, output), WithHuman(constant, output.buffers),
+                          input.bodyMask != nullptr ? *input.bodyMask : vantim::FullHumanPoseMask());
 }

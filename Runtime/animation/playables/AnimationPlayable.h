@@ -11,6 +11,7 @@
 #include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/director/Playable.h"
 #include "Runtime/animation/vantim/Allocator.h"
+#include "Runtime/animation/vantim/AvatarRecords.h"
 #include "Runtime/animation/vantim/ClipSampling.h"
 #include "Runtime/animation/vantim/RootMotion.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -36,6 +37,10 @@ struct AnimationEvaluationConstant
     uint8_t hasGenericRootMotion = 0;
     uint8_t isHuman = 0;
     uint8_t requestFlag = 0;
+    // The avatar in use (its human's hands decide the layers' hand bits); null when unbound.
+    const vantim::AvatarConstant* avatar = nullptr;
+    // 1: evaluation nodes keep no second human pose.
+    uint8_t skipHumanOutput = 0;
 };
 
 // Values, their written flags and the root motion of one evaluation node.
@@ -44,10 +49,19 @@ struct EvaluationBuffers
     vantim::ValueArray* values = nullptr;
     vantim::ValueArrayMask* written = nullptr;
     vantim::RootMotionRecord* rootMotion = nullptr;
+    // Humanoid evaluations: the pose, and the pose goals and IK work on.
+    vantim::HumanPose* humanPose = nullptr;
+    vantim::HumanPose* secondHumanPose = nullptr;
 };
 EvaluationBuffers* CreateEvaluationBuffers(const vantim::ValueArrayConstant& constant, bool rootMotion, vantim::memory::Allocator& allocator);
+// With human the record also holds a human pose (and a second one unless withoutSecondPose); human implies root motion.
+EvaluationBuffers* CreateEvaluationBuffers(const vantim::ValueArrayConstant& constant, bool rootMotion, bool human, bool withoutSecondPose,
+                                           vantim::memory::Allocator& allocator);
 void DestroyEvaluationBuffers(EvaluationBuffers* buffers, vantim::memory::Allocator& allocator);
 void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& destination, bool rootMotion);
+// The human poses too, under the body mask.
+void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& destination, bool rootMotion, bool human,
+                           const vantim::HumanPoseMask& bodyMask);
 
 struct AnimationEvaluationInput
 {
@@ -198,6 +212,9 @@ public:
     const ClipExitTimeSource* exitTimeSource = nullptr;
 
 private:
+    void ComputeHumanOutput(const vantim::ClipMuscleConstant& muscle, const vantim::ClipSampleRequest& request, const vantim::ClipSampleBuffer& samples,
+                            bool additive, EvaluationBuffers& buffers);
+
     const vantim::ClipMuscleConstant* m_ClipConstant = nullptr;
     vantim::ClipBindings m_ClipBindings;
     uint32_t m_IntegerStride = 0;
