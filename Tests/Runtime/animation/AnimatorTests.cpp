@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sched.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/SkinMatricesJob.h"
 #include "Runtime/animation/VantimAnimation.h"
+#include "Runtime/animation/vantim/MuscleClipAttributes.h"
 #include "Runtime/animation/vantim/VantimMath.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/animation/AnimatorController.h"
@@ -33,6 +35,7 @@
 #include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/Runtime/animation/AvatarTestSupport.h"
 #include "Tests/Runtime/animation/ControllerTestSupport.h"
+#include "Tests/Runtime/animation/HumanoidTestSupport.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 #include "Tests/common/LogCapture.h"
 #include "Tools/content/ContentAnimationClip.h"
@@ -689,4 +692,161 @@ TEST_F(AnimatorTest, SkinningMatricesComeFromTheSkeletonPoseOrAreIdentityWithout
     const Matrix4x4f* global = run(0, true, true);
     EXPECT_NEAR(2.0f, global[0].Get(1, 3), 1e-5f);
     EXPECT_EQ(1u, log.Messages().size()) << log.Messages().back().message;
+}
+
+namespace
+{
+// A straight float curve from (0, a) to (1, b).
+AnimationCurve FloatLine(float a, float b)
+{
+    AnimationCurve curve;
+    curve.AddKey(KeyframeTpl<float>(0.0f, a));
+    curve.AddKey(KeyframeTpl<float>(1.0f, b));
+    curve.SetLinear();
+    return curve;
+}
+
+// The test humanoid as an avatar whose skeleton is the human's, under a
+// "Root" child of the Animator; every node a GameObject at its rest pose.
+struct HumanoidRig
+{
+    HumanoidRig()
+    {
+        vantim::Skeleton& skeleton = *humanoid.Human().m_Skeleton;
+        constant = vantim::CreateAvatarConstant(&skeleton, &humanoid.DefaultPose(), &humanoid.DefaultPose(), &humanoid.Human(), nullptr, -1,
+                                                vantim::IdentityXform(), allocator);
+    }
+    ~HumanoidRig() { vantim::DestroyAvatarConstant(constant, allocator); }
+    HumanoidRig(const HumanoidRig&) = delete;
+    HumanoidRig& operator=(const HumanoidRig&) = delete;
+
+    TestHumanoid humanoid;
+    vantim::memory::VantimAllocator allocator{kMemAnimation};
+    vantim::AvatarConstant* constant = nullptr;
+};
+
+// Muscle slots follow the root and goal slots.
+const char* MuscleAttribute(int32_t muscle)
+{
+    return vantim::GetMuscleClipAttributeName(42 + muscle);
+}
+} // namespace
+
+// Frames 10, 20, ... 60 of a humanoid walk: the left upper leg's and left
+// lower leg's local rotations and the hips' local position.
+TEST_F(AnimatorTest, AHumanoidClipPlaysOntoTheAvatarsBonesAlikeWithOneAndFourWorkers)
+{
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kTestAvatarID, rig.constant, "Humanoid");
+
+    auto run = [&](int processors) {
+        // The job system takes its workers from the cores this process may use.
+        cpu_set_t all, some;
+        sched_getaffinity(0, sizeof(all), &all);
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
+            if (CPU_ISSET(cpu, &all))
+            {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        const bool hadJobs = GetJobSystem() != nullptr;
+        if (hadJobs)
+            DestroyJobSystem();
+        sched_setaffinity(0, sizeof(some), &some);
+        CreateJobSystem();
+        sched_setaffinity(0, sizeof(all), &all);
+
+        AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+        controller->SetName("Walker");
+        TestController builder(&controller->GetBlobAllocator());
+        builder.Build(controller->CreateControllerConstant());
+        builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+        controller->m_ControllerSize = 4096;
+        for (const char* name : {"Walk", "Stand"})
+        {
+            AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
+            clip->SetName(name);
+            clip->m_Legacy = false;
+            clip->m_SampleRate = 30.0f;
+            const std::pair<const char*, AnimationCurve> curves[] = {
+                {vantim::GetMuscleClipAttributeName(8), FloatLine(1.0f, 1.0f)},
+                {MuscleAttribute(18), FloatLine(0.0f, 0.8f)},
+                {MuscleAttribute(21), FloatLine(0.0f, -0.5f)},
+                {MuscleAttribute(26), FloatLine(0.0f, -0.6f)},
+                {MuscleAttribute(0), FloatLine(0.0f, 0.3f)},
+            };
+            for (const auto& [attribute, curve] : curves)
+            {
+                AnimationClip::FloatCurve c;
+                c.path = "";
+                c.attribute = attribute;
+                c.classID = 95;
+                c.curve = curve;
+                clip->m_FloatCurves.push_back(c);
+            }
+            std::string field, error;
+            EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+            controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+        }
+        controller->AwakeAfterLoad(0);
+
+        GameObject* walker = Keep(CreateGameObject("Walker", "Transform", nullptr));
+        std::vector<Transform*> nodes;
+        for (uint32_t n = 0; n < TestHumanoid::kNodeCount; ++n)
+        {
+            const std::string path = TestHumanoid::NodeName(n);
+            GameObject* node = Keep(CreateGameObject(path.substr(path.rfind('/') + 1).c_str(), "Transform", nullptr));
+            const int32_t parent = rig.humanoid.GetSkeleton().m_Node[n].m_ParentId;
+            node->GetTransform()->SetParent(parent < 0 ? walker->GetTransform() : nodes[size_t(parent)]);
+            const vantim::xform& rest = rig.humanoid.DefaultPose().m_X[n];
+            node->GetTransform()->SetLocalPosition(Vector3f(rest.t.x, rest.t.y, rest.t.z));
+            node->GetTransform()->SetLocalRotation(Quaternionf(rest.q.x, rest.q.y, rest.q.z, rest.q.w));
+            nodes.push_back(node->GetTransform());
+        }
+        auto* animator = static_cast<Animator*>(AddComponent(*walker, "Animator", nullptr));
+        animator->m_Controller = controller;
+        animator->m_Avatar.instanceID = kTestAvatarID;
+        animator->AwakeAfterLoad(0);
+        EXPECT_TRUE(animator->IsBound());
+        EXPECT_TRUE(animator->IsHumanAvatar());
+
+        std::vector<float> table;
+        for (int frame = 1; frame <= 60; ++frame)
+        {
+            Frames(1);
+            if (frame % 10 != 0)
+                continue;
+            for (int32_t bone : {vantim::kLeftUpperLeg, vantim::kLeftLowerLeg})
+            {
+                const Quaternionf q = nodes[size_t(TestHumanoid::NodeOf(bone))]->GetLocalRotation();
+                table.insert(table.end(), {q.x, q.y, q.z, q.w});
+            }
+            const Vector3f hips = nodes[size_t(TestHumanoid::NodeOf(vantim::kHips))]->GetLocalPosition();
+            table.insert(table.end(), {hips.x, hips.y, hips.z});
+        }
+        DestroyObjectChecked(walker);
+        DestroyJobSystem();
+        if (hadJobs)
+            CreateJobSystem();
+        return table;
+    };
+
+    LogCapture log;
+    const std::vector<float> one = run(2);
+    const std::vector<float> four = run(5);
+    EXPECT_EQ(one, four) << "the same pose whatever the worker count";
+    static const float kGolden[] = {
+        0.254059f, 0.308051f, -0.163288f, 0.902161f,  0.105831f, 0.258714f, 0.951592f, 0.127827f,  0.031042f, 0.993539f, -0.004229f,  // frame 10
+        0.219469f, 0.370031f, -0.372929f, 0.822092f,  -0.010715f, 0.259605f, 0.958703f, 0.115669f,  0.060471f, 0.983962f, -0.004229f,  // frame 20
+        0.162338f, 0.355218f, -0.588920f, 0.707559f,  -0.038106f, 0.268265f, 0.955417f, 0.117304f,  0.086777f, 0.968664f, -0.004229f,  // frame 30
+        0.095240f, 0.300588f, -0.757587f, 0.571522f,  -0.051038f, 0.279679f, 0.950664f, 0.124150f,  0.108653f, 0.948598f, -0.004229f,  // frame 40
+        0.037964f, 0.233795f, -0.865471f, 0.441428f,  -0.065768f, 0.290823f, 0.945022f, 0.134276f,  0.125077f, 0.925004f, -0.004229f,  // frame 50
+        0.037964f, 0.233795f, -0.865471f, 0.441427f,  -0.065768f, 0.290823f, 0.945022f, 0.134276f,  0.125077f, 0.925004f, -0.004229f,  // frame 60
+    };
+    ASSERT_EQ(sizeof(kGolden) / sizeof(float), one.size());
+    for (size_t i = 0; i < one.size(); ++i)
+        EXPECT_NEAR(kGolden[i], one[i], 1e-4f) << "entry " << i;
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }

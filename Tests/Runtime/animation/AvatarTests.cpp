@@ -72,12 +72,12 @@ protected:
     AvatarConstant* generic = nullptr;
 };
 
-float3 Vec(float x, float y, float z)
+float3 AvatarVec(float x, float y, float z)
 {
     return {x, y, z, 0.0f};
 }
 
-void ExpectNear3(const float3& expected, const float3& actual, float tolerance = 1e-5f)
+void ExpectAvatarNear(const float3& expected, const float3& actual, float tolerance = 1e-5f)
 {
     EXPECT_NEAR(expected.x, actual.x, tolerance);
     EXPECT_NEAR(expected.y, actual.y, tolerance);
@@ -155,8 +155,8 @@ TEST_F(AvatarStepTest, FeetThatStayStillKeepTheCarriedPivotAtTheirMidpoint)
 {
     AvatarRecordSet records(*avatar);
     HumanPose& work = *records.buffers->workPose;
-    work.m_GoalArray[kLeftFootGoal].m_X.t = Vec(-0.1f, 0.0f, 0.0f);
-    work.m_GoalArray[kRightFootGoal].m_X.t = Vec(0.3f, 0.0f, 0.0f);
+    work.m_GoalArray[kLeftFootGoal].m_X.t = AvatarVec(-0.1f, 0.0f, 0.0f);
+    work.m_GoalArray[kRightFootGoal].m_X.t = AvatarVec(0.3f, 0.0f, 0.0f);
     RootMotionRecord& record = *records.buffers->rootMotion;
     record.horizontalWeight = 1.0f;
 
@@ -167,8 +167,8 @@ TEST_F(AvatarStepTest, FeetThatStayStillKeepTheCarriedPivotAtTheirMidpoint)
 
     // The feet drift forward without moving: the pivot correction pulls the body back.
     ClearFirstEvaluation(*records.frame, 0.02f);
-    work.m_GoalArray[kLeftFootGoal].m_X.t = Vec(0.0f, 0.0f, 0.0f);
-    work.m_GoalArray[kRightFootGoal].m_X.t = Vec(0.4f, 0.0f, 0.0f);
+    work.m_GoalArray[kLeftFootGoal].m_X.t = AvatarVec(0.0f, 0.0f, 0.0f);
+    work.m_GoalArray[kRightFootGoal].m_X.t = AvatarVec(0.4f, 0.0f, 0.0f);
     IntegrateHumanRootMotion(*avatar, *records.input, *records.frame, *records.scratch, *records.buffers);
     EXPECT_EQ(0.5f, records.frame->m_PivotWeight);
     EXPECT_NEAR(0.2f, records.frame->m_Pivot.x, 1e-6f);
@@ -176,7 +176,7 @@ TEST_F(AvatarStepTest, FeetThatStayStillKeepTheCarriedPivotAtTheirMidpoint)
     EXPECT_NEAR(-0.1f, records.scratch->bodyX.t.x, 1e-6f);
 
     // A moving left foot hands the pivot to the still right one.
-    record.leftFoot.t = Vec(0.02f, 0.0f, 0.0f);
+    record.leftFoot.t = AvatarVec(0.02f, 0.0f, 0.0f);
     record.linearVelocity = {};
     IntegrateHumanRootMotion(*avatar, *records.input, *records.frame, *records.scratch, *records.buffers);
     EXPECT_EQ(1.0f, records.frame->m_PivotWeight);
@@ -190,21 +190,21 @@ TEST_F(AvatarStepTest, RootMotionMovesEveryAvatarAndHumanStepsLeaveAGenericOneAl
     record.deltaTime = 0.5f;
     record.linearVelocity = {2.0f, 0.0f, 0.0f, 0.0f};
     record.angularVelocity = {0.0f, 3.14159265f, 0.0f, 0.0f};
-    records.frame->m_AvatarX.s = Vec(2.0f, 2.0f, 2.0f);
+    records.frame->m_AvatarX.s = AvatarVec(2.0f, 2.0f, 2.0f);
 
-    records.frame->m_LeftFootX.t = Vec(0.5f, 0.0f, 0.0f);
+    records.frame->m_LeftFootX.t = AvatarVec(0.5f, 0.0f, 0.0f);
     IntegrateHumanRootMotion(*generic, *records.input, *records.frame, *records.scratch, *records.buffers);
     ApplyHumanGoals(*generic, *records.input, *records.buffers, *records.frame, *records.scratch, true);
     SolveHumanPoseToRig(*generic, *records.input, *records.buffers, *records.frame, *records.scratch, true);
-    ExpectNear3(Vec(0.0f, 0.0f, 0.0f), records.frame->m_AvatarX.t);
-    ExpectNear3(Vec(0.5f, 0.0f, 0.0f), records.frame->m_LeftFootX.t);
+    ExpectAvatarNear(AvatarVec(0.0f, 0.0f, 0.0f), records.frame->m_AvatarX.t);
+    ExpectAvatarNear(AvatarVec(0.5f, 0.0f, 0.0f), records.frame->m_LeftFootX.t);
     EXPECT_EQ(0.5f, records.frame->m_PivotWeight);
     EXPECT_EQ(1.0f, records.scratch->bodyX.q.w);
 
     IntegrateRootMotion(*generic, *records.input, *records.buffers, *records.frame);
     {
         SCOPED_TRACE("1 unit at scale 2");
-        ExpectNear3(Vec(2.0f, 0.0f, 0.0f), records.frame->m_AvatarX.t);
+        ExpectAvatarNear(AvatarVec(2.0f, 0.0f, 0.0f), records.frame->m_AvatarX.t);
     }
     EXPECT_NEAR(std::sqrt(0.5f), records.frame->m_AvatarX.q.y, 1e-5f) << "a quarter turn about y";
     EXPECT_NEAR(std::sqrt(0.5f), records.frame->m_AvatarX.q.w, 1e-5f);
@@ -226,27 +226,27 @@ TEST_F(AvatarStepTest, SlowFeetKeepTheirStoredPlaceAndFastOnesCatchUpTwiceAsFast
     HumanGoal& left = records.buffers->workPose->m_GoalArray[kLeftFootGoal];
 
     // 0.001 in 0.02 s is 0.05 units a second: below the still speed.
-    left.m_X.t = Vec(0.001f, 0.0f, 0.0f);
+    left.m_X.t = AvatarVec(0.001f, 0.0f, 0.0f);
     StabilizeFoot(kLeftFootGoal, *avatar, *records.input, *records.frame, *records.scratch, *records.buffers);
-    ExpectNear3(Vec(0.0f, 0.0f, 0.0f), left.m_X.t);
+    ExpectAvatarNear(AvatarVec(0.0f, 0.0f, 0.0f), left.m_X.t);
     EXPECT_EQ(1.0f, left.m_WeightT);
     EXPECT_EQ(1.0f, left.m_WeightR);
 
     // The body runs at 2 units a second: the foot follows at twice that, 4 of the 5 it needs.
-    records.scratch->bodyX.t = Vec(0.04f, 0.0f, 0.0f);
-    left.m_X.t = Vec(0.1f, 0.0f, 0.0f);
+    records.scratch->bodyX.t = AvatarVec(0.04f, 0.0f, 0.0f);
+    left.m_X.t = AvatarVec(0.1f, 0.0f, 0.0f);
     StabilizeFoot(kLeftFootGoal, *avatar, *records.input, *records.frame, *records.scratch, *records.buffers);
-    ExpectNear3(Vec(0.08f, 0.0f, 0.0f), left.m_X.t);
-    ExpectNear3(Vec(0.08f, 0.0f, 0.0f), records.frame->m_LeftFootX.t);
+    ExpectAvatarNear(AvatarVec(0.08f, 0.0f, 0.0f), left.m_X.t);
+    ExpectAvatarNear(AvatarVec(0.08f, 0.0f, 0.0f), records.frame->m_LeftFootX.t);
 
     // Spacing moves the feet apart along their own z axis, flat.
     human->m_FeetSpacing = 0.1f;
     records.input->feetStabilization = 0;
     HumanGoal& right = records.buffers->workPose->m_GoalArray[kRightFootGoal];
-    right.m_X.t = Vec(0.3f, 0.0f, 0.0f);
+    right.m_X.t = AvatarVec(0.3f, 0.0f, 0.0f);
     right.m_X.q = {0.5f, 0.0f, 0.0f, 0.8660254f};
     StabilizeFoot(kRightFootGoal, *avatar, *records.input, *records.frame, *records.scratch, *records.buffers);
-    ExpectNear3(Vec(0.3f, 0.0f, 0.05f), right.m_X.t);
+    ExpectAvatarNear(AvatarVec(0.3f, 0.0f, 0.05f), right.m_X.t);
 }
 
 TEST_F(AvatarStepTest, NoIKPassCopiesTheEvaluatedPoseAndTheStepsClearTheGoalWeights)
@@ -254,22 +254,22 @@ TEST_F(AvatarStepTest, NoIKPassCopiesTheEvaluatedPoseAndTheStepsClearTheGoalWeig
     AvatarRecordSet records(*avatar);
     HumanPose& first = *records.buffers->humanPose;
     HumanPose& work = *records.buffers->workPose;
-    first.m_DoFArray[3] = 0.4f;
+    first.m_DoFArray[0] = 0.4f;
     first.m_LeftHandPose.m_DoFArray[2] = 0.25f;
     work.m_GoalArray[kRightHandGoal].m_WeightT = 0.7f;
     work.m_LookAtWeight = {0.5f, 0.0f, 0.0f, 0.0f};
 
     SolveHumanPoseToRig(*avatar, *records.input, *records.buffers, *records.frame, *records.scratch, true);
-    EXPECT_EQ(0.4f, work.m_DoFArray[3]);
+    EXPECT_EQ(0.4f, work.m_DoFArray[0]);
     EXPECT_EQ(0.25f, work.m_LeftHandPose.m_DoFArray[2]);
     EXPECT_EQ(0.0f, work.m_GoalArray[kRightHandGoal].m_WeightT) << "goal weights last until retargeting";
     EXPECT_EQ(0.0f, work.m_LookAtWeight.x);
 
-    work.m_GoalArray[kLeftFootGoal].m_X.t = Vec(0.5f, 0.0f, 0.0f);
+    work.m_GoalArray[kLeftFootGoal].m_X.t = AvatarVec(0.5f, 0.0f, 0.0f);
     ApplyHumanGoals(*avatar, *records.input, *records.buffers, *records.frame, *records.scratch, false);
     {
         SCOPED_TRACE("the solved feet carry to the next update");
-        ExpectNear3(Vec(0.5f, 0.0f, 0.0f), records.frame->m_LeftFootX.t);
+        ExpectAvatarNear(AvatarVec(0.5f, 0.0f, 0.0f), records.frame->m_LeftFootX.t);
     }
 }
 
@@ -288,7 +288,7 @@ TEST(ClipHumanPose, ValuesFillTheMappedSlotsAndAMirroredClipSwapsItsGoals)
     ClipSampleBuffer buffer{samples, 16};
     RootMotionRecord record;
     ResetRootMotionRecord(record);
-    record.bodyRoot.t = Vec(0.0f, 1.0f, 0.0f);
+    record.bodyRoot.t = AvatarVec(0.0f, 1.0f, 0.0f);
     ClipSampleRequest request;
     HumanPose pose;
     InitHumanPose(pose);
@@ -297,9 +297,9 @@ TEST(ClipHumanPose, ValuesFillTheMappedSlotsAndAMirroredClipSwapsItsGoals)
     ComputeClipHumanPose(clip, request, buffer, record, pose);
     {
         SCOPED_TRACE("goals are carried by the body root");
-        ExpectNear3(Vec(-0.2f, 1.0f, 0.1f), pose.m_GoalArray[kLeftFootGoal].m_X.t);
+        ExpectAvatarNear(AvatarVec(-0.2f, 1.0f, 0.1f), pose.m_GoalArray[kLeftFootGoal].m_X.t);
     }
-    ExpectNear3(Vec(0.2f, 1.0f, 0.3f), pose.m_GoalArray[kRightFootGoal].m_X.t);
+    ExpectAvatarNear(AvatarVec(0.2f, 1.0f, 0.3f), pose.m_GoalArray[kRightFootGoal].m_X.t);
     EXPECT_EQ(1.0f, pose.m_GoalArray[kLeftFootGoal].m_X.q.w) << "an unmapped w reads 1";
     EXPECT_EQ(0.6f, pose.m_DoFArray[5]);
     EXPECT_EQ(0.05f, pose.m_TDoFArray[2].y);
@@ -307,13 +307,13 @@ TEST(ClipHumanPose, ValuesFillTheMappedSlotsAndAMirroredClipSwapsItsGoals)
 
     request.mirror = 1;
     ComputeClipHumanPose(clip, request, buffer, record, pose);
-    ExpectNear3(Vec(-0.2f, 1.0f, 0.3f), pose.m_GoalArray[kLeftFootGoal].m_X.t);
-    ExpectNear3(Vec(0.2f, 1.0f, 0.1f), pose.m_GoalArray[kRightFootGoal].m_X.t);
+    ExpectAvatarNear(AvatarVec(-0.2f, 1.0f, 0.3f), pose.m_GoalArray[kLeftFootGoal].m_X.t);
+    ExpectAvatarNear(AvatarVec(0.2f, 1.0f, 0.1f), pose.m_GoalArray[kRightFootGoal].m_X.t);
     clip.m_Mirror = true;
     ComputeClipHumanPose(clip, request, buffer, record, pose);
     {
         SCOPED_TRACE("a mirrored clip played mirrored plays as authored");
-        ExpectNear3(Vec(-0.2f, 1.0f, 0.1f), pose.m_GoalArray[kLeftFootGoal].m_X.t);
+        ExpectAvatarNear(AvatarVec(-0.2f, 1.0f, 0.1f), pose.m_GoalArray[kLeftFootGoal].m_X.t);
     }
 
     // Loop blending adds the share of the delta pose the cycle has passed.
