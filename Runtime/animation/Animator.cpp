@@ -604,15 +604,16 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
 void Animator::RunIKPass(int32_t layer)
 {
     m_RuntimeFlags |= kAnimatorInIK;
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject != nullptr && gameObject->WillHandleMessage(Messages::kOnAnimatorIK))
     {
-        MessageData data;
-        data.SetInt(layer, Messages::kOnAnimatorIK.parameterType);
-        DispatchMessage(Messages::kOnAnimatorIK, data);
-    }
-    {
+        // Scripts that destroy objects from their IK callbacks get deferred destruction.
         RefuseImmediateDestruction refuse;
+        GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject != nullptr && gameObject->WillHandleMessage(Messages::kOnAnimatorIK))
+        {
+            MessageData data;
+            data.SetInt(layer, Messages::kOnAnimatorIK.parameterType);
+            DispatchMessage(Messages::kOnAnimatorIK, data);
+        }
         if (IsReady())
             DispatchStateMachineBehaviours(kOnStateIK);
     }

@@ -58,10 +58,29 @@ NORVA_IMPLEMENT_OBJECT(AnimatorMoveDestroyer)
 NORVA_IMPLEMENT_OBJECT_FACTORY(AnimatorMoveDestroyer)
 int AnimatorMoveDestroyer::s_Heard = 0;
 
+// Handles "OnAnimatorIK": notes the layer and tries to destroy the Animator at once.
+class AnimatorIKListener : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(AnimatorIKListener, Norva::Component)
+public:
+    AnimatorIKListener(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    static void InitializeClass() { RegisterMessageHandler<AnimatorIKListener, &OnIK>(Messages::kOnAnimatorIK, Messages::kOnAnimatorIK.parameterType); }
+    static void OnIK(AnimatorIKListener& self, MessageData& data)
+    {
+        s_Layers.push_back(data.GetInt());
+        DestroyObjectChecked(self.GetGameObject().QueryComponent<Animator>());
+    }
+    static std::vector<int32_t> s_Layers;
+};
+NORVA_IMPLEMENT_OBJECT(AnimatorIKListener)
+NORVA_IMPLEMENT_OBJECT_FACTORY(AnimatorIKListener)
+std::vector<int32_t> AnimatorIKListener::s_Layers;
+
 namespace
 {
 NativeClassRegistrar s_AnimatorMoveDestroyerRegistrar([] {
     TypeRegistry::RegisterType(MakeTypeDescriptor<AnimatorMoveDestroyer>(2911, "AnimatorMoveDestroyer", "", &AnimatorMoveDestroyer::InitializeClass));
+    TypeRegistry::RegisterType(MakeTypeDescriptor<AnimatorIKListener>(2912, "AnimatorIKListener", "", &AnimatorIKListener::InitializeClass));
 });
 
 template<class T>
@@ -730,6 +749,66 @@ const char* MuscleAttribute(int32_t muscle)
 {
     return vantim::GetMuscleClipAttributeName(42 + muscle);
 }
+
+// The walker: a humanoid under "Root", its Animator playing a controller
+// whose first state holds a walk clip of root height and four muscles.
+template<class Keep>
+Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep)
+{
+    AnimatorController* controller = keep(ProduceObject<AnimatorController>());
+    controller->SetName("Walker");
+    TestController builder(&controller->GetBlobAllocator());
+    builder.Build(controller->CreateControllerConstant());
+    builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    controller->m_ControllerSize = 4096;
+    for (const char* name : {"Walk", "Stand"})
+    {
+        AnimationClip* clip = keep(ProduceObject<AnimationClip>());
+        clip->SetName(name);
+        clip->m_Legacy = false;
+        clip->m_SampleRate = 30.0f;
+        const std::pair<const char*, AnimationCurve> curves[] = {
+            {vantim::GetMuscleClipAttributeName(8), FloatLine(1.0f, 1.0f)},
+            {MuscleAttribute(18), FloatLine(0.0f, 0.8f)},
+            {MuscleAttribute(21), FloatLine(0.0f, -0.5f)},
+            {MuscleAttribute(26), FloatLine(0.0f, -0.6f)},
+            {MuscleAttribute(0), FloatLine(0.0f, 0.3f)},
+        };
+        for (const auto& [attribute, curve] : curves)
+        {
+            AnimationClip::FloatCurve c;
+            c.path = "";
+            c.attribute = attribute;
+            c.classID = 95;
+            c.curve = curve;
+            clip->m_FloatCurves.push_back(c);
+        }
+        std::string field, error;
+        EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    }
+    controller->AwakeAfterLoad(0);
+
+    GameObject* walker = keep(CreateGameObject("Walker", "Transform", nullptr));
+    for (uint32_t n = 0; n < TestHumanoid::kNodeCount; ++n)
+    {
+        const std::string path = TestHumanoid::NodeName(n);
+        GameObject* node = keep(CreateGameObject(path.substr(path.rfind('/') + 1).c_str(), "Transform", nullptr));
+        const int32_t parent = rig.humanoid.GetSkeleton().m_Node[n].m_ParentId;
+        node->GetTransform()->SetParent(parent < 0 ? walker->GetTransform() : nodes[size_t(parent)]);
+        const vantim::xform& rest = rig.humanoid.DefaultPose().m_X[n];
+        node->GetTransform()->SetLocalPosition(Vector3f(rest.t.x, rest.t.y, rest.t.z));
+        node->GetTransform()->SetLocalRotation(Quaternionf(rest.q.x, rest.q.y, rest.q.z, rest.q.w));
+        nodes.push_back(node->GetTransform());
+    }
+    auto* animator = static_cast<Animator*>(AddComponent(*walker, "Animator", nullptr));
+    animator->m_Controller = controller;
+    animator->m_Avatar.instanceID = kTestAvatarID;
+    animator->AwakeAfterLoad(0);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_TRUE(animator->IsHumanAvatar());
+    return animator;
+}
 } // namespace
 
 // Frames 10, 20, ... 60 of a humanoid walk: the left upper leg's and left
@@ -758,60 +837,9 @@ TEST_F(AnimatorTest, AHumanoidClipPlaysOntoTheAvatarsBonesAlikeWithOneAndFourWor
         CreateJobSystem();
         sched_setaffinity(0, sizeof(all), &all);
 
-        AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
-        controller->SetName("Walker");
-        TestController builder(&controller->GetBlobAllocator());
-        builder.Build(controller->CreateControllerConstant());
-        builder.constant->m_DefaultValues->m_BoolValues[0] = false;
-        controller->m_ControllerSize = 4096;
-        for (const char* name : {"Walk", "Stand"})
-        {
-            AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
-            clip->SetName(name);
-            clip->m_Legacy = false;
-            clip->m_SampleRate = 30.0f;
-            const std::pair<const char*, AnimationCurve> curves[] = {
-                {vantim::GetMuscleClipAttributeName(8), FloatLine(1.0f, 1.0f)},
-                {MuscleAttribute(18), FloatLine(0.0f, 0.8f)},
-                {MuscleAttribute(21), FloatLine(0.0f, -0.5f)},
-                {MuscleAttribute(26), FloatLine(0.0f, -0.6f)},
-                {MuscleAttribute(0), FloatLine(0.0f, 0.3f)},
-            };
-            for (const auto& [attribute, curve] : curves)
-            {
-                AnimationClip::FloatCurve c;
-                c.path = "";
-                c.attribute = attribute;
-                c.classID = 95;
-                c.curve = curve;
-                clip->m_FloatCurves.push_back(c);
-            }
-            std::string field, error;
-            EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
-            controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
-        }
-        controller->AwakeAfterLoad(0);
-
-        GameObject* walker = Keep(CreateGameObject("Walker", "Transform", nullptr));
         std::vector<Transform*> nodes;
-        for (uint32_t n = 0; n < TestHumanoid::kNodeCount; ++n)
-        {
-            const std::string path = TestHumanoid::NodeName(n);
-            GameObject* node = Keep(CreateGameObject(path.substr(path.rfind('/') + 1).c_str(), "Transform", nullptr));
-            const int32_t parent = rig.humanoid.GetSkeleton().m_Node[n].m_ParentId;
-            node->GetTransform()->SetParent(parent < 0 ? walker->GetTransform() : nodes[size_t(parent)]);
-            const vantim::xform& rest = rig.humanoid.DefaultPose().m_X[n];
-            node->GetTransform()->SetLocalPosition(Vector3f(rest.t.x, rest.t.y, rest.t.z));
-            node->GetTransform()->SetLocalRotation(Quaternionf(rest.q.x, rest.q.y, rest.q.z, rest.q.w));
-            nodes.push_back(node->GetTransform());
-        }
-        auto* animator = static_cast<Animator*>(AddComponent(*walker, "Animator", nullptr));
-        animator->m_Controller = controller;
-        animator->m_Avatar.instanceID = kTestAvatarID;
-        animator->AwakeAfterLoad(0);
-        EXPECT_TRUE(animator->IsBound());
-        EXPECT_TRUE(animator->IsHumanAvatar());
-
+        Animator* animator = Walker(rig, nodes, [&](auto* object) { return Keep(object); });
+        GameObject* walker = animator->GetGameObjectPtr();
         std::vector<float> table;
         for (int frame = 1; frame <= 60; ++frame)
         {
@@ -849,4 +877,28 @@ TEST_F(AnimatorTest, AHumanoidClipPlaysOntoTheAvatarsBonesAlikeWithOneAndFourWor
     for (size_t i = 0; i < one.size(); ++i)
         EXPECT_NEAR(kGolden[i], one[i], 1e-4f) << "entry " << i;
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+TEST_F(AnimatorTest, HumanoidIKPassesHearOnAnimatorIKPerLayerWithImmediateDestructionRefused)
+{
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kTestAvatarID, rig.constant, "Humanoid");
+    std::vector<Transform*> nodes;
+    Animator* animator = Walker(rig, nodes, [&](auto* object) { return Keep(object); });
+    const InstanceID id = animator->GetInstanceID();
+    ASSERT_NE(nullptr, AddComponent(animator->GetGameObject(), "AnimatorIKListener", nullptr));
+    AnimatorIKListener::s_Layers.clear();
+    LogCapture log;
+    Frames(2);
+    EXPECT_EQ((std::vector<int32_t>{0, 0}), AnimatorIKListener::s_Layers) << "one IK pass a frame for the controller's one layer";
+    EXPECT_EQ(animator, FindObjectByInstanceID(id)) << "still there after the pass";
+    EXPECT_TRUE(log.Contains("Destroying components immediately is not permitted"));
+
+    // A generic avatar runs no IK pass.
+    AnimatorIKListener::s_Layers.clear();
+    animator->m_Avatar.instanceID = kInstanceIDNone;
+    animator->RebindAll(false);
+    Frames(2);
+    EXPECT_TRUE(AnimatorIKListener::s_Layers.empty());
 }
