@@ -649,7 +649,9 @@ void Animator::Evaluate()
     AnimationEvaluationOutput output;
     output.buffers = *m_Buffers;
     AttachHumanOutput(output.buffers);
-    m_ControllerPlayable->Evaluate(m_EvaluationConstant, AnimationEvaluationInput(), output);
+    AnimationEvaluationInput input;
+    input.stepInput = m_AvatarData.stepInput;
+    m_ControllerPlayable->Evaluate(m_EvaluationConstant, input, output);
     if (m_AvatarData.stepInput != nullptr)
         m_AvatarData.stepInput->feetIK = output.footIK;
     EvaluateRootMotion();

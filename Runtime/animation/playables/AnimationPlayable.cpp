@@ -562,6 +562,8 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
             record.gravityWeight = muscle.m_LoopBlendPositionY ? 1.0f : 0.0f;
         else
             record.gravityWeight = 1.0f;
+        if (input.stepInput != nullptr && input.stepInput->targetBodyPart != -1)
+            ComputeMatchTarget(muscle, request, *input.stepInput, constant, record);
     }
 
     if (start != nullptr && stop != nullptr && reference != nullptr)
@@ -576,6 +578,38 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     vantim::DestroyValueArray(reference, temporary);
     vantim::DestroyValueArray(ownDefaults, temporary);
     vantim::DestroyClipSampleBuffer(current, temporary);
+}
+
+void AnimationClipPlayable::ComputeMatchTarget(const vantim::ClipMuscleConstant& muscle, const vantim::ClipSampleRequest& request,
+                                               const vantim::AvatarStepInput& stepInput, const AnimationEvaluationConstant& constant,
+                                               vantim::RootMotionRecord& record)
+{
+    VantimAllocator temporary(kMemTempAlloc);
+    vantim::ClipSampleBuffer* samples = vantim::CreateClipSampleBuffer(muscle, temporary);
+    if (samples == nullptr)
+        return;
+    vantim::ClipSampleRequest at = request;
+    at.normalizedTime = stepInput.targetNormalizedTime;
+    at.previousNormalizedTime = stepInput.targetNormalizedTime;
+    at.absoluteMotion = 1;
+    float position = 0.0f, cycles = 0.0f;
+    const float time = vantim::ComputeClipTime(muscle.m_LoopTime, position, cycles, at.normalizedTime < 0.0f, at.normalizedTime, muscle.m_StartTime,
+                                               muscle.m_StopTime, muscle.m_CycleOffset + cycleOffset, speed);
+    vantim::SampleMuscleClip(muscle, time, *m_Cursor, *samples);
+    vantim::RootMotionRecord targetRecord;
+    vantim::ComputeClipRootMotion(muscle, at, *samples, *samples, targetRecord, constant.isHuman != 0);
+    vantim::xform target = targetRecord.motion;
+    const int32_t part = stepInput.targetBodyPart;
+    if (constant.isHuman != 0 && part >= 1 && part <= 5)
+    {
+        // Body root (1) or a goal (2 to 5) at the target time, carried by that time's motion.
+        vantim::HumanPose pose;
+        vantim::InitHumanPose(pose);
+        vantim::ComputeClipHumanPose(muscle, at, *samples, targetRecord, pose);
+        target = vantim::Compose(target, part == 1 ? pose.m_RootX : pose.m_GoalArray[part - 2].m_X);
+    }
+    record.target = vantim::Relative(record.motion, target);
+    vantim::DestroyClipSampleBuffer(samples, temporary);
 }
 
 void AnimationClipPlayable::ComputeHumanOutput(const vantim::ClipMuscleConstant& muscle, const vantim::ClipSampleRequest& request,

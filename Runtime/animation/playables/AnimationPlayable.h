@@ -65,6 +65,8 @@ void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& d
 
 struct AnimationEvaluationInput
 {
+    // The Animator's step input (target matching); null outside an Animator.
+    const vantim::AvatarStepInput* stepInput = nullptr;
     uint8_t additive = 0;
     const vantim::HumanPoseMask* bodyMask = nullptr;
     const vantim::ValueArray* baseValues = nullptr;
@@ -212,6 +214,9 @@ public:
     const ClipExitTimeSource* exitTimeSource = nullptr;
 
 private:
+    // The target the step input asks to match, relative to this frame's motion.
+    void ComputeMatchTarget(const vantim::ClipMuscleConstant& muscle, const vantim::ClipSampleRequest& request, const vantim::AvatarStepInput& stepInput,
+                            const AnimationEvaluationConstant& constant, vantim::RootMotionRecord& record);
     void ComputeHumanOutput(const vantim::ClipMuscleConstant& muscle, const vantim::ClipSampleRequest& request, const vantim::ClipSampleBuffer& samples,
                             bool additive, EvaluationBuffers& buffers);
 

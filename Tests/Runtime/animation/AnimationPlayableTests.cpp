@@ -20,6 +20,7 @@
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/director/DirectorPlayer.h"
 #include "Runtime/animation/playables/AnimationPlayable.h"
+#include "Runtime/animation/vantim/MuscleClipAttributes.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Object.h"
@@ -636,4 +637,56 @@ TEST_F(AnimationPlayables, PassOnOperationsReachTheInputsAndDestroyTreeFreesEver
     EXPECT_EQ(1, generic->GetInputCount());
     EXPECT_EQ(nullptr, generic->GetInput(0));
     EXPECT_EQ(nullptr, generic->GetOutput(0));
+}
+
+TEST_F(AnimationPlayables, ATargetToMatchIsTheClipsMotionAtTheTargetTimeRelativeToNow)
+{
+    // The root runs 0 -> 2 along x over the clip's one second.
+    auto* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+    clip->m_Legacy = false;
+    clip->m_SampleRate = 50.0f;
+    AnimationClip::FloatCurve root;
+    root.attribute = vantim::GetMuscleClipAttributeName(7);
+    root.classID = 95;
+    root.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+    root.curve.AddKey(KeyframeTpl<float>(1.0f, 2.0f));
+    root.curve.SetLinear();
+    clip->m_FloatCurves.push_back(root);
+    std::string field, error;
+    ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+    AnimationClip* clips[1] = {clip};
+    AnimationSetBindings* set = BuildAnimationSetBindings(clips, 1, 1, nullptr, m_Heap);
+    ASSERT_NE(nullptr, set);
+    AnimationEvaluationConstant constant;
+    constant.valueConstant = set->clipBindingSet->values;
+    constant.clipEntries = set->clipBindingSet->clips;
+    constant.clipCount = set->clipBindingSet->clipCount;
+    constant.hasGenericRootMotion = 1;
+    EvaluationBuffers* buffers = CreateEvaluationBuffers(*set->clipBindingSet->values, true, m_Heap);
+
+    AnimationClipPlayable* playable = Make<AnimationClipPlayable>();
+    playable->SetClip(clip);
+    playable->SetTime(0.5);
+    SetEvaluationConstantOnTree(playable, constant);
+    vantim::AvatarStepInput step;
+    AnimationEvaluationInput input;
+    input.stepInput = &step;
+    auto evaluate = [&] {
+        AnimationEvaluationOutput output;
+        output.buffers = *buffers;
+        playable->Evaluate(constant, input, output);
+        return buffers->rootMotion->target.t;
+    };
+    EXPECT_EQ(0.0f, evaluate().x) << "no target body part: nothing to match";
+    step.targetBodyPart = 0;
+    step.targetNormalizedTime = 1.0f;
+    EXPECT_NEAR(1.0f, evaluate().x, 1e-4f) << "2 at the end, 1 now";
+    step.targetNormalizedTime = 0.25f;
+    EXPECT_NEAR(-0.5f, evaluate().x, 1e-4f);
+
+    playable->ReleaseScriptInstance();
+    playable->SetClip(nullptr);
+    DestroyEvaluationBuffers(buffers, m_Heap);
+    DestroyAnimationSetBindings(set, m_Heap);
+    DestroyObjectChecked(clip);
 }
