@@ -289,6 +289,7 @@ void Animator::CreateGenericBindings()
     vantim::CopyValueArray(*m_GenericBindings->defaultValues, *m_Buffers->values);
     if (!m_HasTransformHierarchy)
         BuildSkeletonValueMap();
+    UnbindHumanBoneCurves();
     UpdateEvaluationConstant();
 }
 

@@ -274,6 +274,7 @@ private:
     static void WritePoseJob(void* userData, unsigned index);
     void RunIKPass(int32_t layer);
     void CollectAvatarNodeTransforms();
+    void UnbindHumanBoneCurves();
     void CollectExposedTransforms();
     void BuildSkeletonValueMap();
     void WriteOptimizedPose();

@@ -406,6 +406,26 @@ void Animator::CollectAvatarNodeTransforms()
     }
 }
 
+void Animator::UnbindHumanBoneCurves()
+{
+    // The Transforms of human bones take the skeleton pose; curves on them would fight it.
+    if (m_GenericBindings == nullptr || !IsHumanAvatar() || !m_HasTransformHierarchy)
+        return;
+    const vantim::AvatarConstant& constant = *m_AvatarData.constant;
+    for (BoundCurve& curve : m_GenericBindings->transformCurves)
+    {
+        if (curve.targetObject == nullptr)
+            continue;
+        for (const ExposedTransform& entry : m_AvatarData.nodeTransforms)
+            if (entry.transform == curve.targetObject && uint32_t(entry.node) < constant.m_HumanSkeletonReverseIndexArray.count &&
+                constant.m_HumanSkeletonReverseIndexArray[entry.node] != -1)
+            {
+                curve.targetObject = nullptr;
+                break;
+            }
+    }
+}
+
 void Animator::SolveHumanJob(void* userData, unsigned index)
 {
     Animator& animator = *static_cast<Animator**>(userData)[index];

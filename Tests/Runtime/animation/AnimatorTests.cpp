@@ -753,7 +753,7 @@ const char* MuscleAttribute(int32_t muscle)
 // The walker: a humanoid under "Root", its Animator playing a controller
 // whose first state holds a walk clip of root height and four muscles.
 template<class Keep>
-Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep)
+Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false)
 {
     AnimatorController* controller = keep(ProduceObject<AnimatorController>());
     controller->SetName("Walker");
@@ -774,6 +774,15 @@ Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep)
             {MuscleAttribute(26), FloatLine(0.0f, -0.6f)},
             {MuscleAttribute(0), FloatLine(0.0f, 0.3f)},
         };
+        // A human bone and a prop beside the humanoid, both moved to (0, 5, 0).
+        for (const char* path : {"Root/Hips/Spine", "Prop"})
+            if (positionCurves)
+            {
+                AnimationClip::Vector3Curve position;
+                position.path = path;
+                position.curve = Line(0.0f, Vector3f(0, 5, 0), 1.0f, Vector3f(0, 5, 0));
+                clip->m_PositionCurves.push_back(position);
+            }
         for (const auto& [attribute, curve] : curves)
         {
             AnimationClip::FloatCurve c;
@@ -801,6 +810,7 @@ Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep)
         node->GetTransform()->SetLocalRotation(Quaternionf(rest.q.x, rest.q.y, rest.q.z, rest.q.w));
         nodes.push_back(node->GetTransform());
     }
+    keep(CreateGameObject("Prop", "Transform", nullptr))->GetTransform()->SetParent(walker->GetTransform());
     auto* animator = static_cast<Animator*>(AddComponent(*walker, "Animator", nullptr));
     animator->m_Controller = controller;
     animator->m_Avatar.instanceID = kTestAvatarID;
@@ -901,4 +911,25 @@ TEST_F(AnimatorTest, HumanoidIKPassesHearOnAnimatorIKPerLayerWithImmediateDestru
     animator->RebindAll(false);
     Frames(2);
     EXPECT_TRUE(AnimatorIKListener::s_Layers.empty());
+}
+
+TEST_F(AnimatorTest, CurvesOnAHumanBoneAreLeftToTheSkeletonPoseAndOthersStillWrite)
+{
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kTestAvatarID, rig.constant, "Humanoid");
+    std::vector<Transform*> nodes;
+    Animator* animator = Walker(rig, nodes, [&](auto* object) { return Keep(object); }, true);
+    LogCapture log;
+    Frames(3);
+    const Transform* spine = nodes[size_t(TestHumanoid::NodeOf(vantim::kSpine))];
+    EXPECT_NEAR(rig.humanoid.DefaultPose().m_X[size_t(TestHumanoid::NodeOf(vantim::kSpine))].t.y, spine->GetLocalPosition().y, 1e-5f);
+    Transform* prop = nullptr;
+    Transform* walker = animator->GetGameObject().GetTransform();
+    for (size_t i = 0; i < walker->GetChildrenCount(); ++i)
+        if (std::string(walker->GetChild(i).GetGameObject().GetName()) == "Prop")
+            prop = &walker->GetChild(i);
+    ASSERT_NE(nullptr, prop);
+    EXPECT_EQ(5.0f, prop->GetLocalPosition().y);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
