@@ -88,6 +88,15 @@ bool InPose(const SkeletonPose& pose, int32_t node)
     return node >= 0 && uint32_t(node) < pose.m_X.count;
 }
 
+// The rotations from top down to end relative to top's parent, in scratch.
+void RotationsBelowChainParent(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& scratch, int32_t end, int32_t top)
+{
+    const int32_t parent = SkeletonParent(skeleton, top);
+    if (InPose(scratch, parent))
+        scratch.m_X[parent].q = kIdentityRotation;
+    GlobalRotationsAlongChain(skeleton, local, scratch, end, top);
+}
+
 struct LimbNodes
 {
     int32_t top, middle, end;
@@ -359,10 +368,7 @@ void MatchMiddleTwist(const HumanConstant& human, SkeletonPose& local, SkeletonP
     const float twist = std::fabs(2.0f * PolyAtan(ql.x / w)) * 57.29578f;
     if (twist < 0.05f)
         return;
-    const int32_t above = SkeletonParent(skeleton, m);
-    if (InPose(scratch, above))
-        scratch.m_X[above].q = kIdentityRotation;
-    GlobalRotationsAlongChain(skeleton, local, scratch, e, m);
+    RotationsBelowChainParent(skeleton, local, scratch, e, m);
     const float4 middleStart = local.m_X[m].q;
     const float4 endGlobal = scratch.m_X[e].q;
 
@@ -451,10 +457,7 @@ void TwistBonePair(const HumanConstant& human, SkeletonPose& local, SkeletonPose
     const int32_t child = human.m_HumanBoneIndex[childBone];
     if (!InPose(local, top) || !InPose(local, child) || !InPose(scratch, child) || SkeletonNodeAxes(skeleton, top) == nullptr)
         return;
-    const int32_t parent = SkeletonParent(skeleton, top);
-    if (InPose(scratch, parent))
-        scratch.m_X[parent].q = kIdentityRotation;
-    GlobalRotationsAlongChain(skeleton, local, scratch, child, top);
+    RotationsBelowChainParent(skeleton, local, scratch, child, top);
     const float4 childStart = scratch.m_X[child].q;
     const float4 topStart = local.m_X[top].q;
 
