@@ -111,6 +111,13 @@ LimbNodes NodesOfGoal(const HumanConstant& human, const SkeletonPose& local, int
     return nodes;
 }
 
+// An aim axis of a bone in skeleton space: given in the bone's limit frame,
+// where the muscles' axes sit, so that it means the same on every rig.
+float3 AimDirection(const Skeleton& skeleton, const SkeletonPose& global, int32_t node, const float3& axis)
+{
+    return Rotate(NormalizeQuaternion(Mul(global.m_X[node].q, PostQ(skeleton, node))), axis);
+}
+
 // Look-at: turns node in front of its global rotation so that its aim axis,
 // reaching from aimPoint as far as the target, points at the target.
 void AimBone(const Skeleton& skeleton, int32_t node, const float3& axis, const float3& aimPoint, const float3& target, float w,
@@ -120,7 +127,7 @@ void AimBone(const Skeleton& skeleton, int32_t node, const float3& axis, const f
         return;
     const float3& position = global.m_X[node].t;
     const float reach = Length3(Sub(target, aimPoint));
-    const float3 aimed = Madd(aimPoint, Rotate(global.m_X[node].q, axis), reach);
+    const float3 aimed = Madd(aimPoint, AimDirection(skeleton, global, node, axis), reach);
     const float4 r = ShortestArc(Sub(aimed, position), Sub(target, position), w);
     global.m_X[node].q = NormalizeQuaternion(Mul(r, global.m_X[node].q));
     LocalRotationsAlongChain(skeleton, global, local, node, node);
@@ -163,7 +170,7 @@ void SolveLookAt(const HumanConstant& human, const HumanPose& work, SkeletonPose
     {
         // Keep the target within a cone about the head's current aim.
         const float3 origin = headAimPoint();
-        const float3 aim = Rotate(global.m_X[head].q, up);
+        const float3 aim = AimDirection(skeleton, global, head, up);
         const float3 toTarget = Sub(target, origin);
         const float distance = Length3(toTarget);
         const float aimLength = Length3(aim);

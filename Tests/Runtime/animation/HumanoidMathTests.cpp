@@ -756,3 +756,42 @@ TEST(HumanPoses, FinishingAnEmptyBlendGivesIdentityRotations)
     FinishHumanPoseBlend(pose, 1.0f);
     ExpectSameRotation(pose.m_GoalArray[2].m_X.q, {0, 0, 0, 1}, 0.0f);
 }
+
+namespace
+{
+// The angle at the head between where its aim axis reaches and the target.
+float HeadAimError(IKFixture& f, const float3& target)
+{
+    SkeletonPoseLocalToGlobal(f.humanoid.GetSkeleton(), f.local, f.global);
+    const int32_t head = TestHumanoid::NodeOf(kHead);
+    const xform& x = f.global.m_X[head];
+    const float4 post = f.humanoid.GetSkeleton().m_AxesArray[head - 1].m_PostQ;
+    const float3 eyes = Rotate(x.q, Scale3(Add(f.humanoid.DefaultPose().m_X[TestHumanoid::NodeOf(kLeftEye)].t,
+                                                f.humanoid.DefaultPose().m_X[TestHumanoid::NodeOf(kRightEye)].t),
+                                           0.5f));
+    const float3 aimPoint = Add(x.t, eyes);
+    const float3 aimed = Add(aimPoint, Scale3(Rotate(QuaternionMultiply(x.q, post), {0, 1, 0, 0}), Length3(Sub(target, aimPoint))));
+    const float3 a = Sub(aimed, x.t);
+    const float3 b = Sub(target, x.t);
+    const float c = (a.x * b.x + a.y * b.y + a.z * b.z) / (Length3(a) * Length3(b));
+    return std::acos(c > 1.0f ? 1.0f : c);
+}
+} // namespace
+
+TEST(HumanIK, TheHeadTurnsToTheLookAtTargetUnlessTheClampHoldsIt)
+{
+    const float3 target = {1.0f, 1.9f, 2.0f, 0.0f};
+    IKFixture f;
+    const float before = HeadAimError(f, target);
+    EXPECT_GT(before, 0.3f);
+    f.work.m_LookAtPosition = target;
+    f.work.m_LookAtWeight = {0.0f, 0.0f, 1.0f, 0.0f};
+    SolveHumanIK(f.humanoid.Human(), f.work, f.local, f.global, f.scratch);
+    EXPECT_LT(HeadAimError(f, target), 1e-3f);
+
+    IKFixture held;
+    held.work.m_LookAtPosition = target;
+    held.work.m_LookAtWeight = {1.0f, 0.0f, 1.0f, 0.0f};
+    SolveHumanIK(held.humanoid.Human(), held.work, held.local, held.global, held.scratch);
+    EXPECT_NEAR(HeadAimError(held, target), before, 1e-3f);
+}
