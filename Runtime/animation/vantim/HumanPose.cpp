@@ -1,6 +1,7 @@
 #include "Runtime/animation/vantim/HumanPose.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/animation/vantim/VantimMath.h"

@@ -88,6 +88,15 @@ bool InPose(const SkeletonPose& pose, int32_t node)
     return node >= 0 && uint32_t(node) < pose.m_X.count;
 }
 
+// The rotations from top down to end relative to top's parent, in scratch.
+void RotationsBelowChainParent(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& scratch, int32_t end, int32_t top)
+{
+    const int32_t parent = SkeletonParent(skeleton, top);
+    if (InPose(scratch, parent))
+        scratch.m_X[parent].q = kIdentityRotation;
+    GlobalRotationsAlongChain(skeleton, local, scratch, end, top);
+}
+
 struct LimbNodes
 {
     int32_t top, middle, end;
@@ -102,6 +111,13 @@ LimbNodes NodesOfGoal(const HumanConstant& human, const SkeletonPose& local, int
     return nodes;
 }
 
+// An aim axis of a bone in skeleton space: given in the bone's limit frame,
+// where the muscles' axes sit, so that it means the same on every rig.
+float3 AimDirection(const Skeleton& skeleton, const SkeletonPose& global, int32_t node, const float3& axis)
+{
+    return Rotate(NormalizeQuaternion(Mul(global.m_X[node].q, PostQ(skeleton, node))), axis);
+}
+
 // Look-at: turns node in front of its global rotation so that its aim axis,
 // reaching from aimPoint as far as the target, points at the target.
 void AimBone(const Skeleton& skeleton, int32_t node, const float3& axis, const float3& aimPoint, const float3& target, float w,
@@ -111,7 +127,7 @@ void AimBone(const Skeleton& skeleton, int32_t node, const float3& axis, const f
         return;
     const float3& position = global.m_X[node].t;
     const float reach = Length3(Sub(target, aimPoint));
-    const float3 aimed = Madd(aimPoint, Rotate(global.m_X[node].q, axis), reach);
+    const float3 aimed = Madd(aimPoint, AimDirection(skeleton, global, node, axis), reach);
     const float4 r = ShortestArc(Sub(aimed, position), Sub(target, position), w);
     global.m_X[node].q = NormalizeQuaternion(Mul(r, global.m_X[node].q));
     LocalRotationsAlongChain(skeleton, global, local, node, node);
@@ -154,7 +170,7 @@ void SolveLookAt(const HumanConstant& human, const HumanPose& work, SkeletonPose
     {
         // Keep the target within a cone about the head's current aim.
         const float3 origin = headAimPoint();
-        const float3 aim = Rotate(global.m_X[head].q, up);
+        const float3 aim = AimDirection(skeleton, global, head, up);
         const float3 toTarget = Sub(target, origin);
         const float distance = Length3(toTarget);
         const float aimLength = Length3(aim);
@@ -359,10 +375,7 @@ void MatchMiddleTwist(const HumanConstant& human, SkeletonPose& local, SkeletonP
     const float twist = std::fabs(2.0f * PolyAtan(ql.x / w)) * 57.29578f;
     if (twist < 0.05f)
         return;
-    const int32_t above = SkeletonParent(skeleton, m);
-    if (InPose(scratch, above))
-        scratch.m_X[above].q = kIdentityRotation;
-    GlobalRotationsAlongChain(skeleton, local, scratch, e, m);
+    RotationsBelowChainParent(skeleton, local, scratch, e, m);
     const float4 middleStart = local.m_X[m].q;
     const float4 endGlobal = scratch.m_X[e].q;
 
@@ -451,10 +464,7 @@ void TwistBonePair(const HumanConstant& human, SkeletonPose& local, SkeletonPose
     const int32_t child = human.m_HumanBoneIndex[childBone];
     if (!InPose(local, top) || !InPose(local, child) || !InPose(scratch, child) || SkeletonNodeAxes(skeleton, top) == nullptr)
         return;
-    const int32_t parent = SkeletonParent(skeleton, top);
-    if (InPose(scratch, parent))
-        scratch.m_X[parent].q = kIdentityRotation;
-    GlobalRotationsAlongChain(skeleton, local, scratch, child, top);
+    RotationsBelowChainParent(skeleton, local, scratch, child, top);
     const float4 childStart = scratch.m_X[child].q;
     const float4 topStart = local.m_X[top].q;
 

@@ -101,6 +101,22 @@ void ForChainTopDown(const Skeleton& skeleton, int32_t a, int32_t b, Step step)
     }
 }
 
+// Calls step(node, parent) from a up to b inclusive, or up to the root.
+template<class Step>
+void ForChainBottomUp(const Skeleton& skeleton, int32_t a, int32_t b, Step step)
+{
+    if (!ValidNode(skeleton, a))
+        return;
+    for (int32_t node = a; node >= 0;)
+    {
+        const int32_t parent = ParentOf(skeleton, node);
+        step(node, parent);
+        if (node == b)
+            break;
+        node = parent;
+    }
+}
+
 float HalfTangent(float v, float w)
 {
     const float d = std::fabs(w) < 1e-6f ? 1e-6f : w;
@@ -331,16 +347,9 @@ void SkeletonPoseLocalToGlobalChain(const Skeleton& skeleton, const SkeletonPose
 
 void SkeletonPoseGlobalToLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t a, int32_t b)
 {
-    if (!ValidNode(skeleton, a))
-        return;
-    for (int32_t node = a; node >= 0;)
-    {
-        const int32_t parent = ParentOf(skeleton, node);
+    ForChainBottomUp(skeleton, a, b, [&](int32_t node, int32_t parent) {
         local.m_X[node] = parent < 0 ? global.m_X[node] : Relative(global.m_X[parent], global.m_X[node]);
-        if (node == b)
-            break;
-        node = parent;
-    }
+    });
 }
 
 int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id)
@@ -377,16 +386,9 @@ void GlobalRotationsAlongChain(const Skeleton& skeleton, const SkeletonPose& loc
 
 void LocalRotationsAlongChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t a, int32_t b)
 {
-    if (!ValidNode(skeleton, a))
-        return;
-    for (int32_t node = a; node >= 0;)
-    {
-        const int32_t parent = ParentOf(skeleton, node);
+    ForChainBottomUp(skeleton, a, b, [&](int32_t node, int32_t parent) {
         local.m_X[node].q = parent < 0 ? global.m_X[node].q : NormalizeQuaternion(QuaternionMultiply(Conj(global.m_X[parent].q), global.m_X[node].q));
-        if (node == b)
-            break;
-        node = parent;
-    }
+    });
 }
 
 float4 GlobalRotationWithScaleSigns(const Skeleton& skeleton, const SkeletonPose& local, int32_t a)

@@ -698,3 +698,100 @@ TEST(HumanRetarget, AZeroRootRotationGivesFiniteTransforms)
     for (uint32_t i = 0; i < TestHumanoid::kNodeCount; ++i)
         EXPECT_TRUE(Finite(global.m_X[i])) << TestHumanoid::NodeName(i);
 }
+
+TEST(SkeletonPoses, ChainsDeeperThanTheWalkBufferComposeAsTheWholePose)
+{
+    ChainSkeleton chain(300);
+    for (uint32_t i = 1; i < 300; ++i)
+    {
+        chain.local->m_X[i].t = {0.01f, 0.02f * float(i % 3), 0.0f, 0.0f};
+        chain.local->m_X[i].q = AxisAngleQ(0, 0, 1, 0.01f);
+    }
+    SkeletonPose* whole = CreateSkeletonPose(*chain.skeleton, chain.allocator);
+    SkeletonPoseLocalToGlobal(*chain.skeleton, *chain.local, *whole);
+    SkeletonPoseLocalToGlobalChain(*chain.skeleton, *chain.local, *chain.global, 299, 0);
+    ExpectNear3(chain.global->m_X[299].t, whole->m_X[299].t, 0.0f);
+    GlobalRotationsAlongChain(*chain.skeleton, *chain.local, *chain.global, 299, 0);
+    ExpectSameRotation(chain.global->m_X[299].q, whole->m_X[299].q, 1e-5f);
+}
+
+TEST(HumanBody, GoalHintsSitAtTheElbowOrInFrontOfTheKnee)
+{
+    TestHumanoid humanoid;
+    SkeletonPose& global = humanoid.NewPose();
+    SkeletonPoseLocalToGlobal(humanoid.GetSkeleton(), humanoid.DefaultPose(), global);
+    const float4 elbow = GetGoalHintPosition(humanoid.Human(), global, kLeftHandGoal);
+    ExpectNear3({elbow.x, elbow.y, elbow.z, 0.0f}, global.m_X[TestHumanoid::NodeOf(kLeftLowerArm)].t, 0.0f);
+    // The foot's limit frame turns about y (its x runs forward), so the hint
+    // lies a quarter of the human scale below the knee.
+    TestHumanoidOptions options;
+    options.scale = 2.0f;
+    TestHumanoid tall(options);
+    const float4 knee = GetGoalHintPosition(tall.Human(), global, kRightFootGoal);
+    ExpectNear3({knee.x, knee.y, knee.z, 0.0f}, Add(global.m_X[TestHumanoid::NodeOf(kRightLowerLeg)].t, {0.0f, -0.5f, 0.0f, 0.0f}));
+    ExpectSameRotation(GetGoalAxisRotation(kLeftFootGoal), {0.5f, -0.5f, 0.5f, 0.5f}, 0.0f);
+}
+
+TEST(HumanMuscles, PinnedInverseFunctionsFollowTheStandardOnes)
+{
+    const float values[] = {-1.0f, -0.999f, -0.7f, -0.2f, 0.0f, 0.3f, 0.8f, 0.9999f, 1.0f};
+    for (float v : values)
+    {
+        EXPECT_NEAR(PolyAcos(v), std::acos(v), 2e-6f) << v;
+        EXPECT_NEAR(PolyAsin(v), std::asin(v), 2e-6f) << v;
+        for (float x : values)
+            EXPECT_NEAR(PolyAtan2(v, x), std::atan2(v, x), 2e-6f) << v << ", " << x;
+    }
+    EXPECT_EQ(PolyAtan2(0.0f, 0.0f), 0.0f);
+    EXPECT_TRUE(std::isfinite(PolyTan(1.5707964f)));
+}
+
+TEST(HumanPoses, FinishingAnEmptyBlendGivesIdentityRotations)
+{
+    HumanPose pose = SamplePose();
+    ZeroHumanPose(pose);
+    FinishHumanPoseBlend(pose, 0.0f);
+    ExpectSameRotation(pose.m_RootX.q, {0, 0, 0, 1}, 0.0f);
+    ZeroHumanPose(pose);
+    FinishHumanPoseBlend(pose, 1.0f);
+    ExpectSameRotation(pose.m_GoalArray[2].m_X.q, {0, 0, 0, 1}, 0.0f);
+}
+
+namespace
+{
+// The angle at the head between where its aim axis reaches and the target.
+float HeadAimError(IKFixture& f, const float3& target)
+{
+    SkeletonPoseLocalToGlobal(f.humanoid.GetSkeleton(), f.local, f.global);
+    const int32_t head = TestHumanoid::NodeOf(kHead);
+    const xform& x = f.global.m_X[head];
+    const float4 post = f.humanoid.GetSkeleton().m_AxesArray[head - 1].m_PostQ;
+    const float3 eyes = Rotate(x.q, Scale3(Add(f.humanoid.DefaultPose().m_X[TestHumanoid::NodeOf(kLeftEye)].t,
+                                                f.humanoid.DefaultPose().m_X[TestHumanoid::NodeOf(kRightEye)].t),
+                                           0.5f));
+    const float3 aimPoint = Add(x.t, eyes);
+    const float3 aimed = Add(aimPoint, Scale3(Rotate(QuaternionMultiply(x.q, post), {0, 1, 0, 0}), Length3(Sub(target, aimPoint))));
+    const float3 a = Sub(aimed, x.t);
+    const float3 b = Sub(target, x.t);
+    const float c = (a.x * b.x + a.y * b.y + a.z * b.z) / (Length3(a) * Length3(b));
+    return std::acos(c > 1.0f ? 1.0f : c);
+}
+} // namespace
+
+TEST(HumanIK, TheHeadTurnsToTheLookAtTargetUnlessTheClampHoldsIt)
+{
+    const float3 target = {1.0f, 1.9f, 2.0f, 0.0f};
+    IKFixture f;
+    const float before = HeadAimError(f, target);
+    EXPECT_GT(before, 0.3f);
+    f.work.m_LookAtPosition = target;
+    f.work.m_LookAtWeight = {0.0f, 0.0f, 1.0f, 0.0f};
+    SolveHumanIK(f.humanoid.Human(), f.work, f.local, f.global, f.scratch);
+    EXPECT_LT(HeadAimError(f, target), 1e-3f);
+
+    IKFixture held;
+    held.work.m_LookAtPosition = target;
+    held.work.m_LookAtWeight = {1.0f, 0.0f, 1.0f, 0.0f};
+    SolveHumanIK(held.humanoid.Human(), held.work, held.local, held.global, held.scratch);
+    EXPECT_NEAR(HeadAimError(held, target), before, 1e-3f);
+}

@@ -24,7 +24,10 @@ struct NodeSpec
 };
 
 constexpr float4 kDown = {0.0f, 0.0f, -kS, kS};
-constexpr float4 kUp = {0.0f, 0.0f, kS, kS};
+// x up and y forward: the torso's and head's aim axis is their frame's y.
+constexpr float4 kUp = {0.5f, 0.5f, 0.5f, 0.5f};
+// The eyes aim along -x of their frame: x runs backwards.
+constexpr float4 kBackward = {0.0f, kS, 0.0f, kS};
 constexpr float4 kForward = {0.0f, -kS, 0.0f, kS};
 constexpr float4 kLeftward = {0.0f, 1.0f, 0.0f, 0.0f};
 constexpr float4 kRightward = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -45,8 +48,8 @@ const NodeSpec kNodes[TestHumanoid::kNodeCount] = {
     {"Root/Hips/Spine/Chest", 10, kChest, {0.0f, 0.15f, 0.0f, 0.0f}, kUp, 0.1f},
     {"Root/Hips/Spine/Chest/Neck", 11, kNeck, {0.0f, 0.2f, 0.0f, 0.0f}, kUp, 0.01f},
     {"Root/Hips/Spine/Chest/Neck/Head", 12, kHead, {0.0f, 0.08f, 0.0f, 0.0f}, kUp, 0.08f},
-    {"Root/Hips/Spine/Chest/Neck/Head/LeftEye", 13, kLeftEye, {-0.03f, 0.08f, 0.08f, 0.0f}, kForward, 0.0f},
-    {"Root/Hips/Spine/Chest/Neck/Head/RightEye", 13, kRightEye, {0.03f, 0.08f, 0.08f, 0.0f}, kForward, 0.0f},
+    {"Root/Hips/Spine/Chest/Neck/Head/LeftEye", 13, kLeftEye, {-0.03f, 0.08f, 0.08f, 0.0f}, kBackward, 0.0f},
+    {"Root/Hips/Spine/Chest/Neck/Head/RightEye", 13, kRightEye, {0.03f, 0.08f, 0.08f, 0.0f}, kBackward, 0.0f},
     {"Root/Hips/Spine/Chest/Neck/Head/Jaw", 13, kJaw, {0.0f, 0.02f, 0.05f, 0.0f}, kForward, 0.0f},
     {"Root/Hips/Spine/Chest/LeftShoulder", 11, kLeftShoulder, {-0.04f, 0.17f, 0.0f, 0.0f}, kLeftward, 0.01f},
     {"Root/Hips/Spine/Chest/LeftShoulder/LeftUpperArm", 17, kLeftUpperArm, {-0.12f, 0.0f, 0.0f, 0.0f}, kLeftward, 0.025f},
