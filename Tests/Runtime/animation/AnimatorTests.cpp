@@ -760,6 +760,8 @@ Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bo
     TestController builder(&controller->GetBlobAllocator());
     builder.Build(controller->CreateControllerConstant());
     builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    // The walk carries no goal curves: its feet follow the muscles, not IK.
+    builder.Machine().m_StateConstantArray[0]->m_IKOnFeet = false;
     controller->m_ControllerSize = 4096;
     for (const char* name : {"Walk", "Stand"})
     {
@@ -876,12 +878,12 @@ TEST_F(AnimatorTest, AHumanoidClipPlaysOntoTheAvatarsBonesAlikeWithOneAndFourWor
     const std::vector<float> four = run(5);
     EXPECT_EQ(one, four) << "the same pose whatever the worker count";
     static const float kGolden[] = {
-        0.254059f, 0.308051f, -0.163288f, 0.902161f,  0.105831f, 0.258714f, 0.951592f, 0.127827f,  0.031042f, 0.993539f, -0.004229f,  // frame 10
-        0.219469f, 0.370031f, -0.372929f, 0.822092f,  -0.010715f, 0.259605f, 0.958703f, 0.115669f,  0.060471f, 0.983962f, -0.004229f,  // frame 20
-        0.162338f, 0.355218f, -0.588920f, 0.707559f,  -0.038106f, 0.268265f, 0.955417f, 0.117304f,  0.086777f, 0.968664f, -0.004229f,  // frame 30
-        0.095240f, 0.300588f, -0.757587f, 0.571522f,  -0.051038f, 0.279679f, 0.950664f, 0.124150f,  0.108653f, 0.948598f, -0.004229f,  // frame 40
-        0.037964f, 0.233795f, -0.865471f, 0.441428f,  -0.065768f, 0.290823f, 0.945022f, 0.134276f,  0.125077f, 0.925004f, -0.004229f,  // frame 50
-        0.037964f, 0.233795f, -0.865471f, 0.441427f,  -0.065768f, 0.290823f, 0.945022f, 0.134276f,  0.125077f, 0.925004f, -0.004229f,  // frame 60
+        0.000000f, 0.000000f, -0.111766f, 0.993735f,  0.000000f, 0.000000f, 0.119712f, 0.992809f,  0.020861f, 0.994413f, -0.014436f,  // frame 10
+        0.000000f, 0.000000f, -0.222132f, 0.975017f,  0.000000f, 0.000000f, 0.237703f, 0.971338f,  0.040981f, 0.988005f, -0.023954f,  // frame 20
+        0.000000f, 0.000000f, -0.329713f, 0.944081f,  0.000000f, 0.000000f, 0.352274f, 0.935897f,  0.059653f, 0.977909f, -0.032158f,  // frame 30
+        0.000000f, 0.000000f, -0.433164f, 0.901315f,  0.000000f, 0.000000f, 0.461779f, 0.886995f,  0.076230f, 0.964657f, -0.038517f,  // frame 40
+        0.000000f, 0.000000f, -0.531186f, 0.847255f,  0.000000f, 0.000000f, 0.564642f, 0.825336f,  0.090161f, 0.948944f, -0.042629f,  // frame 50
+        0.000000f, 0.000000f, -0.531186f, 0.847255f,  0.000000f, 0.000000f, 0.564642f, 0.825336f,  0.090161f, 0.948944f, -0.042629f,  // frame 60
     };
     ASSERT_EQ(sizeof(kGolden) / sizeof(float), one.size());
     for (size_t i = 0; i < one.size(); ++i)
