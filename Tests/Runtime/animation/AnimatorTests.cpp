@@ -753,15 +753,15 @@ const char* MuscleAttribute(int32_t muscle)
 // The walker: a humanoid under "Root", its Animator playing a controller
 // whose first state holds a walk clip of root height and four muscles.
 template<class Keep>
-Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false)
+Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false)
 {
     AnimatorController* controller = keep(ProduceObject<AnimatorController>());
     controller->SetName("Walker");
     TestController builder(&controller->GetBlobAllocator());
     builder.Build(controller->CreateControllerConstant());
     builder.constant->m_DefaultValues->m_BoolValues[0] = false;
-    // The walk carries no goal curves: its feet follow the muscles, not IK.
-    builder.Machine().m_StateConstantArray[0]->m_IKOnFeet = false;
+    // The walk carries no goal curves: unless asked, its feet follow the muscles, not IK.
+    builder.Machine().m_StateConstantArray[0]->m_IKOnFeet = feetIK;
     controller->m_ControllerSize = 4096;
     for (const char* name : {"Walk", "Stand"})
     {
@@ -897,7 +897,7 @@ TEST_F(AnimatorTest, HumanoidIKPassesHearOnAnimatorIKPerLayerWithImmediateDestru
     TestAvatarSource source;
     source.Add(kTestAvatarID, rig.constant, "Humanoid");
     std::vector<Transform*> nodes;
-    Animator* animator = Walker(rig, nodes, [&](auto* object) { return Keep(object); });
+    Animator* animator = Walker(rig, nodes, [&](auto* object) { return Keep(object); }, false, true);
     const InstanceID id = animator->GetInstanceID();
     ASSERT_NE(nullptr, AddComponent(animator->GetGameObject(), "AnimatorIKListener", nullptr));
     AnimatorIKListener::s_Layers.clear();
@@ -906,6 +906,14 @@ TEST_F(AnimatorTest, HumanoidIKPassesHearOnAnimatorIKPerLayerWithImmediateDestru
     EXPECT_EQ((std::vector<int32_t>{0, 0}), AnimatorIKListener::s_Layers) << "one IK pass a frame for the controller's one layer";
     EXPECT_EQ(animator, FindObjectByInstanceID(id)) << "still there after the pass";
     EXPECT_TRUE(log.Contains("Destroying components immediately is not permitted"));
+    // The feet reach for goals at the body root (the clip has none): the legs fold, finitely.
+    Frames(20);
+    for (const Transform* node : nodes)
+    {
+        const Quaternionf q = node->GetLocalRotation();
+        const Vector3f t = node->GetLocalPosition();
+        EXPECT_TRUE(std::isfinite(q.x + q.y + q.z + q.w + t.x + t.y + t.z));
+    }
 
     // A generic avatar runs no IK pass.
     AnimatorIKListener::s_Layers.clear();
