@@ -278,7 +278,8 @@ void Animator::CreateGenericBindings()
     m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_BindingAllocator);
     if (m_GenericBindings == nullptr)
         return;
-    const bool withRootMotion = m_ApplyRootMotion || (set->clipBindingSet->rootMotion != 0) || IsHumanAvatar();
+    const bool withRootMotion = m_ApplyRootMotion || (set->clipBindingSet->rootMotion != 0) || IsHumanAvatar() ||
+                                (m_AvatarData.constant != nullptr && m_AvatarData.constant->m_RootMotionBoneIndex != -1);
     m_Buffers = CreateEvaluationBuffers(*set->clipBindingSet->values, withRootMotion, m_BindingAllocator);
     if (m_Buffers == nullptr)
     {
@@ -287,7 +288,7 @@ void Animator::CreateGenericBindings()
         return;
     }
     vantim::CopyValueArray(*m_GenericBindings->defaultValues, *m_Buffers->values);
-    if (!m_HasTransformHierarchy)
+    if (!m_HasTransformHierarchy || (m_AvatarData.constant != nullptr && m_AvatarData.constant->m_RootMotionBoneIndex != -1))
         BuildSkeletonValueMap();
     UnbindHumanBoneCurves();
     UpdateEvaluationConstant();
@@ -307,6 +308,8 @@ void Animator::UpdateEvaluationConstant()
     m_EvaluationConstant.isHuman = IsHumanAvatar() ? 1 : 0;
     m_EvaluationConstant.avatar = m_AvatarData.constant;
     m_EvaluationConstant.skipHumanOutput = m_AvatarData.stepInput != nullptr ? m_AvatarData.stepInput->skipHumanOutput : 0;
+    m_EvaluationConstant.nodeValueIndices = m_AvatarData.nodeValues.empty() ? nullptr : m_AvatarData.nodeValues.data();
+    m_EvaluationConstant.nodeCount = uint32_t(m_AvatarData.nodeValues.size());
     m_EvaluationConstant.hasGenericRootMotion = m_EvaluationConstant.isHuman == 0 && m_Buffers != nullptr && m_Buffers->rootMotion != nullptr ? 1 : 0;
 }
 

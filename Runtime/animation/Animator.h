@@ -240,12 +240,7 @@ private:
         InstanceID instanceID;
         int32_t node;
     };
-    struct NodeValueIndices
-    {
-        int32_t position;
-        int32_t rotation;
-        int32_t scale;
-    };
+    using NodeValueIndices = AvatarNodeValueIndices;
     struct AvatarDataSet
     {
         const vantim::AvatarConstant* constant = nullptr;

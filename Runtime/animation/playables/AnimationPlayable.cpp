@@ -68,6 +68,53 @@ void ResetHumanPosesOf(const AnimationEvaluationConstant& constant, EvaluationBu
         vantim::ResetHumanPose(*buffers.secondHumanPose);
 }
 
+bool HasGenericRootMotionNode(const AnimationEvaluationConstant& constant)
+{
+    const vantim::AvatarConstant* avatar = constant.avatar;
+    const vantim::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    return skeleton != nullptr && avatar->m_DefaultPose.Get() != nullptr && avatar->m_RootMotionBoneIndex > 0 &&
+           uint32_t(avatar->m_RootMotionBoneIndex) < vantim::SkeletonNodeCount(*skeleton) && constant.nodeValueIndices != nullptr &&
+           constant.nodeCount == vantim::SkeletonNodeCount(*skeleton) && avatar->m_DefaultPose->m_X.count == constant.nodeCount;
+}
+
+// Moves the motion x out of the root-motion node's values: the node keeps its
+// place in the world while the skeleton's root takes the motion.
+void ExtractGenericRootMotion(const AnimationEvaluationConstant& constant, const vantim::xform& x, vantim::ValueArray& values, Allocator& allocator)
+{
+    const vantim::AvatarConstant& avatar = *constant.avatar;
+    const vantim::Skeleton& skeleton = *avatar.m_AvatarSkeleton;
+    const int32_t node = avatar.m_RootMotionBoneIndex;
+    vantim::SkeletonPose* local = vantim::CreateSkeletonPose(skeleton, allocator);
+    vantim::SkeletonPose* global = vantim::CreateSkeletonPose(skeleton, allocator);
+    if (local != nullptr && global != nullptr)
+    {
+        vantim::CopySkeletonPose(*avatar.m_DefaultPose, *local);
+        auto valuesToNode = [&](int32_t n, bool toValues) {
+            const AvatarNodeValueIndices& indices = constant.nodeValueIndices[n];
+            vantim::xform& pose = local->m_X[n];
+            if (indices.position >= 0 && uint32_t(indices.position) < values.m_PositionValues.count)
+                toValues ? void(values.m_PositionValues[indices.position] = pose.t) : void(pose.t = values.m_PositionValues[indices.position]);
+            if (indices.rotation >= 0 && uint32_t(indices.rotation) < values.m_QuaternionValues.count)
+                toValues ? void(values.m_QuaternionValues[indices.rotation] = pose.q) : void(pose.q = values.m_QuaternionValues[indices.rotation]);
+            if (indices.scale >= 0 && uint32_t(indices.scale) < values.m_ScaleValues.count)
+                toValues ? void(values.m_ScaleValues[indices.scale] = pose.s) : void(pose.s = values.m_ScaleValues[indices.scale]);
+        };
+        for (int32_t n = node; n >= 0; n = vantim::SkeletonParent(skeleton, n))
+            valuesToNode(n, false);
+        vantim::SkeletonPoseLocalToGlobal(skeleton, *local, *global);
+        const vantim::xform nodeGlobal = global->m_X[node];
+        local->m_X[0] = x;
+        const int32_t parent = vantim::SkeletonParent(skeleton, node);
+        vantim::SkeletonPoseLocalToGlobalChain(skeleton, *local, *global, parent, 0);
+        global->m_X[node] = nodeGlobal;
+        vantim::SkeletonPoseGlobalToLocalChain(skeleton, *global, *local, node, node);
+        local->m_X[0] = vantim::IdentityXform();
+        valuesToNode(node, true);
+    }
+    vantim::DestroySkeletonPose(global, allocator);
+    vantim::DestroySkeletonPose(local, allocator);
+}
+
 vantim::HumanPose* NewHumanPose(Allocator& allocator)
 {
     void* memory = allocator.Allocate(sizeof(vantim::HumanPose), alignof(vantim::HumanPose));
@@ -550,6 +597,21 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
 
     if (root && WithHuman(constant, buffers))
         ComputeHumanOutput(muscle, request, *current, input.additive != 0, buffers);
+    else if (root && constant.isHuman == 0 && HasGenericRootMotionNode(constant))
+    {
+        vantim::RootMotionRecord& record = *buffers.rootMotion;
+        if (input.additive != 0)
+            vantim::ResetRootMotionRecord(record);
+        else
+        {
+            if (loopBlend && start != nullptr && stop != nullptr)
+            {
+                ExtractGenericRootMotion(constant, record.motionStart, *start, temporary);
+                ExtractGenericRootMotion(constant, record.motionStop, *stop, temporary);
+            }
+            ExtractGenericRootMotion(constant, record.motion, *buffers.values, temporary);
+        }
+    }
     if (root)
     {
         vantim::RootMotionRecord& record = *buffers.rootMotion;

@@ -24,6 +24,14 @@ namespace Norva
 class Component;
 }
 
+// Where the evaluated values of one avatar skeleton node are, -1 for none.
+struct AvatarNodeValueIndices
+{
+    int32_t position;
+    int32_t rotation;
+    int32_t scale;
+};
+
 // What the owner of a graph hands every animation playable of it.
 struct AnimationEvaluationConstant
 {
@@ -41,6 +49,9 @@ struct AnimationEvaluationConstant
     const vantim::AvatarConstant* avatar = nullptr;
     // 1: evaluation nodes keep no second human pose.
     uint8_t skipHumanOutput = 0;
+    // Per node of the avatar's skeleton (nodeCount entries), for a generic root-motion node.
+    const AvatarNodeValueIndices* nodeValueIndices = nullptr;
+    uint32_t nodeCount = 0;
 };
 
 // Values, their written flags and the root motion of one evaluation node.

@@ -27,7 +27,9 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/animation/vantim/VantimMath.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
+#include "Tests/Runtime/animation/AvatarTestSupport.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 #include "Tests/common/LogCapture.h"
 #include "Tools/content/ContentAnimationClip.h"
@@ -687,6 +689,66 @@ TEST_F(AnimationPlayables, ATargetToMatchIsTheClipsMotionAtTheTargetTimeRelative
     playable->ReleaseScriptInstance();
     playable->SetClip(nullptr);
     DestroyEvaluationBuffers(buffers, m_Heap);
+    DestroyAnimationSetBindings(set, m_Heap);
+    DestroyObjectChecked(clip);
+}
+
+TEST_F(AnimationPlayables, AGenericRootMotionNodeGivesItsMotionToTheRootAndKeepsItsPlace)
+{
+    // Body and the motion both run 0 -> 1 along x over the clip's one second.
+    auto* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+    clip->m_Legacy = false;
+    clip->m_SampleRate = 50.0f;
+    AnimationClip::Vector3Curve body;
+    body.path = "Body";
+    body.curve = Line(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(1, 0, 0));
+    clip->m_PositionCurves.push_back(body);
+    AnimationClip::FloatCurve motion;
+    motion.attribute = vantim::GetMuscleClipAttributeName(0);
+    motion.classID = 95;
+    motion.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+    motion.curve.AddKey(KeyframeTpl<float>(1.0f, 1.0f));
+    motion.curve.SetLinear();
+    clip->m_FloatCurves.push_back(motion);
+    std::string field, error;
+    ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+    AnimationClip* clips[1] = {clip};
+    AnimationSetBindings* set = BuildAnimationSetBindings(clips, 1, 1, nullptr, m_Heap);
+    ASSERT_NE(nullptr, set);
+
+    TestSkeletonBuilder skeletons;
+    vantim::Skeleton* skeleton = skeletons.Skeleton({-1, 0}, {"", "Body"});
+    vantim::SkeletonPose* rest = skeletons.Pose(*skeleton);
+    vantim::AvatarConstant* avatar = vantim::CreateAvatarConstant(skeleton, rest, rest, nullptr, nullptr, 1, vantim::IdentityXform(), m_Heap);
+    const AvatarNodeValueIndices indices[2] = {{-1, -1, -1}, {0, -1, -1}};
+    AnimationEvaluationConstant constant;
+    constant.valueConstant = set->clipBindingSet->values;
+    constant.clipEntries = set->clipBindingSet->clips;
+    constant.clipCount = set->clipBindingSet->clipCount;
+    constant.hasGenericRootMotion = 1;
+    EvaluationBuffers* buffers = CreateEvaluationBuffers(*set->clipBindingSet->values, true, m_Heap);
+    AnimationClipPlayable* playable = Make<AnimationClipPlayable>();
+    playable->SetClip(clip);
+    playable->SetTime(0.5);
+    SetEvaluationConstantOnTree(playable, constant);
+    auto evaluate = [&] {
+        AnimationEvaluationOutput output;
+        output.buffers = *buffers;
+        playable->Evaluate(constant, AnimationEvaluationInput(), output);
+        return buffers->values->m_PositionValues[0].x;
+    };
+    EXPECT_NEAR(0.5f, evaluate(), 1e-5f) << "without a root-motion node the body keeps its curve";
+    EXPECT_NEAR(0.5f, buffers->rootMotion->motion.t.x, 1e-5f);
+    constant.avatar = avatar;
+    constant.nodeValueIndices = indices;
+    constant.nodeCount = 2;
+    EXPECT_NEAR(0.0f, evaluate(), 1e-5f) << "the root carries the body's motion";
+    EXPECT_NEAR(0.5f, buffers->rootMotion->motion.t.x, 1e-5f);
+
+    playable->ReleaseScriptInstance();
+    playable->SetClip(nullptr);
+    DestroyEvaluationBuffers(buffers, m_Heap);
+    vantim::DestroyAvatarConstant(avatar, m_Heap);
     DestroyAnimationSetBindings(set, m_Heap);
     DestroyObjectChecked(clip);
 }
