@@ -453,6 +453,11 @@ void Animator::SetVisible(bool seen)
             // in the pose it had when it went out of sight.
             const bool forceStateMachines = m_CullingMode == kCullEverything || m_FirstEval;
             m_FirstEval = true;
+            if (m_AvatarData.frameState != nullptr)
+            {
+                m_AvatarData.frameState->m_FirstEval = true;
+                m_AvatarData.frameState->m_SkeletonPoseOutputReady = false;
+            }
             m_CurrentRecord->frame.previousTime = m_CurrentRecord->frame.time;
             m_CurrentRecord->frame.time += double(dt);
             dynamic_array<PhaseEntry> batch(kMemTempAlloc);

@@ -131,7 +131,10 @@ vantim::HumanPoseMask LayerBodyMask(const AnimationEvaluationConstant& constant,
 {
     vantim::HumanPoseMask result = mask != nullptr ? *mask : vantim::FullHumanPoseMask();
     const vantim::HumanConstant* human = constant.avatar != nullptr ? constant.avatar->m_Human.Get() : nullptr;
-    auto clear = [&](uint32_t bit) { (&result.word0)[bit / 32] &= ~(1u << (bit % 32)); };
+    auto clear = [&](uint32_t bit) {
+        uint32_t& word = bit < 32 ? result.word0 : bit < 64 ? result.word1 : result.word2;
+        word &= ~(1u << (bit % 32));
+    };
     if (human == nullptr || !human->m_HasLeftHand)
         clear(vantim::kMaskLeftHandBit);
     if (human == nullptr || !human->m_HasRightHand)
