@@ -641,114 +641,111 @@ TEST_F(AnimationPlayables, PassOnOperationsReachTheInputsAndDestroyTreeFreesEver
     EXPECT_EQ(nullptr, generic->GetOutput(0));
 }
 
-TEST_F(AnimationPlayables, ATargetToMatchIsTheClipsMotionAtTheTargetTimeRelativeToNow)
+namespace
 {
-    // The root runs 0 -> 2 along x over the clip's one second.
-    auto* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
-    clip->m_Legacy = false;
-    clip->m_SampleRate = 50.0f;
-    AnimationClip::FloatCurve root;
-    root.attribute = vantim::GetMuscleClipAttributeName(7);
-    root.classID = 95;
-    root.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
-    root.curve.AddKey(KeyframeTpl<float>(1.0f, 2.0f));
-    root.curve.SetLinear();
-    clip->m_FloatCurves.push_back(root);
-    std::string field, error;
-    ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
-    AnimationClip* clips[1] = {clip};
-    AnimationSetBindings* set = BuildAnimationSetBindings(clips, 1, 1, nullptr, m_Heap);
-    ASSERT_NE(nullptr, set);
-    AnimationEvaluationConstant constant;
-    constant.valueConstant = set->clipBindingSet->values;
-    constant.clipEntries = set->clipBindingSet->clips;
-    constant.clipCount = set->clipBindingSet->clipCount;
-    constant.hasGenericRootMotion = 1;
-    EvaluationBuffers* buffers = CreateEvaluationBuffers(*set->clipBindingSet->values, true, m_Heap);
+// One clip playable at 0.5 s over a clip whose Animator slot runs 0 -> end
+// over one second (and whose Body position runs 0 -> 1 along x when asked),
+// evaluated with generic root motion.
+struct RootMotionClip
+{
+    RootMotionClip(vantim::memory::Allocator& heap, int slot, float end, bool body) : heap(heap)
+    {
+        clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+        clip->m_Legacy = false;
+        clip->m_SampleRate = 50.0f;
+        if (body)
+        {
+            AnimationClip::Vector3Curve position;
+            position.path = "Body";
+            position.curve = Line(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(1, 0, 0));
+            clip->m_PositionCurves.push_back(position);
+        }
+        AnimationClip::FloatCurve curve;
+        curve.attribute = vantim::GetMuscleClipAttributeName(slot);
+        curve.classID = 95;
+        curve.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+        curve.curve.AddKey(KeyframeTpl<float>(1.0f, end));
+        curve.curve.SetLinear();
+        clip->m_FloatCurves.push_back(curve);
+        std::string field, error;
+        EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        AnimationClip* clips[1] = {clip};
+        set = BuildAnimationSetBindings(clips, 1, 1, nullptr, heap);
+        constant.valueConstant = set->clipBindingSet->values;
+        constant.clipEntries = set->clipBindingSet->clips;
+        constant.clipCount = set->clipBindingSet->clipCount;
+        constant.hasGenericRootMotion = 1;
+        buffers = CreateEvaluationBuffers(*set->clipBindingSet->values, true, heap);
+        playable = NORVA_NEW(AnimationClipPlayable, kMemDirector)();
+        playable->SetClip(clip);
+        playable->SetTime(0.5);
+        SetEvaluationConstantOnTree(playable, constant);
+    }
+    ~RootMotionClip()
+    {
+        playable->ReleaseScriptInstance();
+        NORVA_DELETE(playable, kMemDirector);
+        DestroyEvaluationBuffers(buffers, heap);
+        DestroyAnimationSetBindings(set, heap);
+        DestroyObjectChecked(clip);
+    }
+    RootMotionClip(const RootMotionClip&) = delete;
+    RootMotionClip& operator=(const RootMotionClip&) = delete;
 
-    AnimationClipPlayable* playable = Make<AnimationClipPlayable>();
-    playable->SetClip(clip);
-    playable->SetTime(0.5);
-    SetEvaluationConstantOnTree(playable, constant);
-    vantim::AvatarStepInput step;
-    AnimationEvaluationInput input;
-    input.stepInput = &step;
-    auto evaluate = [&] {
+    void Evaluate(const AnimationEvaluationInput& input)
+    {
         AnimationEvaluationOutput output;
         output.buffers = *buffers;
         playable->Evaluate(constant, input, output);
-        return buffers->rootMotion->target.t;
+    }
+
+    vantim::memory::Allocator& heap;
+    AnimationClip* clip = nullptr;
+    AnimationSetBindings* set = nullptr;
+    AnimationEvaluationConstant constant;
+    EvaluationBuffers* buffers = nullptr;
+    AnimationClipPlayable* playable = nullptr;
+};
+} // namespace
+
+TEST_F(AnimationPlayables, ATargetToMatchIsTheClipsMotionAtTheTargetTimeRelativeToNow)
+{
+    // The root runs 0 -> 2 along x.
+    RootMotionClip scene(m_Heap, 7, 2.0f, false);
+    vantim::AvatarStepInput step;
+    AnimationEvaluationInput input;
+    input.stepInput = &step;
+    auto target = [&] {
+        scene.Evaluate(input);
+        return scene.buffers->rootMotion->target.t.x;
     };
-    EXPECT_EQ(0.0f, evaluate().x) << "no target body part: nothing to match";
+    EXPECT_EQ(0.0f, target()) << "no target body part: nothing to match";
     step.targetBodyPart = 0;
     step.targetNormalizedTime = 1.0f;
-    EXPECT_NEAR(1.0f, evaluate().x, 1e-4f) << "2 at the end, 1 now";
+    EXPECT_NEAR(1.0f, target(), 1e-4f) << "2 at the end, 1 now";
     step.targetNormalizedTime = 0.25f;
-    EXPECT_NEAR(-0.5f, evaluate().x, 1e-4f);
-
-    playable->ReleaseScriptInstance();
-    playable->SetClip(nullptr);
-    DestroyEvaluationBuffers(buffers, m_Heap);
-    DestroyAnimationSetBindings(set, m_Heap);
-    DestroyObjectChecked(clip);
+    EXPECT_NEAR(-0.5f, target(), 1e-4f);
 }
 
 TEST_F(AnimationPlayables, AGenericRootMotionNodeGivesItsMotionToTheRootAndKeepsItsPlace)
 {
-    // Body and the motion both run 0 -> 1 along x over the clip's one second.
-    auto* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
-    clip->m_Legacy = false;
-    clip->m_SampleRate = 50.0f;
-    AnimationClip::Vector3Curve body;
-    body.path = "Body";
-    body.curve = Line(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(1, 0, 0));
-    clip->m_PositionCurves.push_back(body);
-    AnimationClip::FloatCurve motion;
-    motion.attribute = vantim::GetMuscleClipAttributeName(0);
-    motion.classID = 95;
-    motion.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
-    motion.curve.AddKey(KeyframeTpl<float>(1.0f, 1.0f));
-    motion.curve.SetLinear();
-    clip->m_FloatCurves.push_back(motion);
-    std::string field, error;
-    ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
-    AnimationClip* clips[1] = {clip};
-    AnimationSetBindings* set = BuildAnimationSetBindings(clips, 1, 1, nullptr, m_Heap);
-    ASSERT_NE(nullptr, set);
-
+    // Body and the motion both run 0 -> 1 along x.
+    RootMotionClip scene(m_Heap, 0, 1.0f, true);
     TestSkeletonBuilder skeletons;
     vantim::Skeleton* skeleton = skeletons.Skeleton({-1, 0}, {"", "Body"});
     vantim::SkeletonPose* rest = skeletons.Pose(*skeleton);
     vantim::AvatarConstant* avatar = vantim::CreateAvatarConstant(skeleton, rest, rest, nullptr, nullptr, 1, vantim::IdentityXform(), m_Heap);
     const AvatarNodeValueIndices indices[2] = {{-1, -1, -1}, {0, -1, -1}};
-    AnimationEvaluationConstant constant;
-    constant.valueConstant = set->clipBindingSet->values;
-    constant.clipEntries = set->clipBindingSet->clips;
-    constant.clipCount = set->clipBindingSet->clipCount;
-    constant.hasGenericRootMotion = 1;
-    EvaluationBuffers* buffers = CreateEvaluationBuffers(*set->clipBindingSet->values, true, m_Heap);
-    AnimationClipPlayable* playable = Make<AnimationClipPlayable>();
-    playable->SetClip(clip);
-    playable->SetTime(0.5);
-    SetEvaluationConstantOnTree(playable, constant);
-    auto evaluate = [&] {
-        AnimationEvaluationOutput output;
-        output.buffers = *buffers;
-        playable->Evaluate(constant, AnimationEvaluationInput(), output);
-        return buffers->values->m_PositionValues[0].x;
+    auto bodyX = [&] {
+        scene.Evaluate(AnimationEvaluationInput());
+        return scene.buffers->values->m_PositionValues[0].x;
     };
-    EXPECT_NEAR(0.5f, evaluate(), 1e-5f) << "without a root-motion node the body keeps its curve";
-    EXPECT_NEAR(0.5f, buffers->rootMotion->motion.t.x, 1e-5f);
-    constant.avatar = avatar;
-    constant.nodeValueIndices = indices;
-    constant.nodeCount = 2;
-    EXPECT_NEAR(0.0f, evaluate(), 1e-5f) << "the root carries the body's motion";
-    EXPECT_NEAR(0.5f, buffers->rootMotion->motion.t.x, 1e-5f);
-
-    playable->ReleaseScriptInstance();
-    playable->SetClip(nullptr);
-    DestroyEvaluationBuffers(buffers, m_Heap);
+    EXPECT_NEAR(0.5f, bodyX(), 1e-5f) << "without a root-motion node the body keeps its curve";
+    EXPECT_NEAR(0.5f, scene.buffers->rootMotion->motion.t.x, 1e-5f);
+    scene.constant.avatar = avatar;
+    scene.constant.nodeValueIndices = indices;
+    scene.constant.nodeCount = 2;
+    EXPECT_NEAR(0.0f, bodyX(), 1e-5f) << "the root carries the body's motion";
+    EXPECT_NEAR(0.5f, scene.buffers->rootMotion->motion.t.x, 1e-5f);
     vantim::DestroyAvatarConstant(avatar, m_Heap);
-    DestroyAnimationSetBindings(set, m_Heap);
-    DestroyObjectChecked(clip);
 }
