@@ -239,6 +239,21 @@ TEST_F(AvatarStepTest, SlowFeetKeepTheirStoredPlaceAndFastOnesCatchUpTwiceAsFast
     ExpectAvatarNear(AvatarVec(0.08f, 0.0f, 0.0f), left.m_X.t);
     ExpectAvatarNear(AvatarVec(0.08f, 0.0f, 0.0f), records.frame->m_LeftFootX.t);
 
+    // A step without time (a paused frame) moves no foot and divides by nothing.
+    records.input->deltaTime = 0.0f;
+    left.m_X.t = AvatarVec(0.3f, 0.0f, 0.0f);
+    StabilizeFoot(kLeftFootGoal, *avatar, *records.input, *records.frame, *records.scratch, *records.buffers);
+    {
+        SCOPED_TRACE("no time: the goal stands");
+        ExpectAvatarNear(AvatarVec(0.3f, 0.0f, 0.0f), left.m_X.t);
+    }
+    records.buffers->rootMotion->deltaTime = 0.0f;
+    records.buffers->rootMotion->leftFoot.t = AvatarVec(0.1f, 0.0f, 0.0f);
+    IntegrateHumanRootMotion(*avatar, *records.input, *records.frame, *records.scratch, *records.buffers);
+    EXPECT_EQ(0.5f, records.frame->m_PivotWeight);
+    EXPECT_EQ(0.0f, records.buffers->rootMotion->linearVelocity.x);
+    records.input->deltaTime = 0.02f;
+
     // Spacing moves the feet apart along their own z axis, flat.
     human->m_FeetSpacing = 0.1f;
     records.input->feetStabilization = 0;
