@@ -239,6 +239,8 @@ private:
         Transform* transform;
         InstanceID instanceID;
         int32_t node;
+        // Without a hierarchy: its scale is animated, here or above.
+        bool writesScale = false;
     };
     using NodeValueIndices = AvatarNodeValueIndices;
     struct AvatarDataSet

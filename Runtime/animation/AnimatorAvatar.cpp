@@ -201,18 +201,20 @@ void Animator::CollectExposedTransforms()
         else
             node = vantim::FindSkeletonNode(*skeleton, hash);
         if (node >= 0)
-            m_AvatarData.exposed.push_back(ExposedTransform{&child, child.GetInstanceID(), node});
+            m_AvatarData.exposed.push_back(ExposedTransform{&child, child.GetInstanceID(), node, false});
     }
 }
 
 void Animator::BuildSkeletonValueMap()
 {
     m_AvatarData.nodeValues.clear();
-    const vantim::Skeleton* skeleton = m_AvatarData.constant != nullptr ? m_AvatarData.constant->m_AvatarSkeleton.Get() : nullptr;
+    const vantim::AvatarConstant* constant = m_AvatarData.constant;
+    const vantim::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
     if (skeleton == nullptr || m_GenericBindings == nullptr || m_GenericBindings->set == nullptr)
         return;
     const uint32_t nodeCount = vantim::SkeletonNodeCount(*skeleton);
     m_AvatarData.nodeValues.resize_filled(nodeCount, NodeValueIndices{-1, -1, -1});
+    dynamic_array<uint8_t> scaled(nodeCount, 0, kMemTempAlloc);
     const AnimationSetBindings& set = *m_GenericBindings->set;
     int32_t positions = -1, rotations = -1, scales = -1;
     for (uint32_t i = 0; i < set.transformBindingCount; ++i)
@@ -226,12 +228,50 @@ void Animator::BuildSkeletonValueMap()
             case 1: counter = ++positions; if (node >= 0) slot = &m_AvatarData.nodeValues[node].position; break;
             case 2:
             case 4: counter = ++rotations; if (node >= 0) slot = &m_AvatarData.nodeValues[node].rotation; break;
-            case 3: counter = ++scales; if (node >= 0) slot = &m_AvatarData.nodeValues[node].scale; break;
+            case 3:
+                counter = ++scales;
+                if (node >= 0)
+                {
+                    slot = &m_AvatarData.nodeValues[node].scale;
+                    scaled[size_t(node)] = 1;
+                }
+                break;
             default: break;
         }
         if (slot != nullptr)
             *slot = counter;
     }
+    if (m_HasTransformHierarchy)
+        return;
+    // An animated scale reaches the nodes below it, but a human bone takes its scale from the human.
+    const bool human = vantim::AvatarHasHumanSkeleton(*constant);
+    for (uint32_t n = 1; n < nodeCount; ++n)
+    {
+        const int32_t parent = vantim::SkeletonParent(*skeleton, int32_t(n));
+        if (human && n < constant->m_HumanSkeletonReverseIndexArray.count && constant->m_HumanSkeletonReverseIndexArray[n] != -1)
+            scaled[n] = 0;
+        else if (parent >= 0 && scaled[size_t(parent)] != 0)
+            scaled[n] = 1;
+    }
+    for (ExposedTransform& entry : m_AvatarData.exposed)
+        entry.writesScale = entry.node >= 0 && uint32_t(entry.node) < nodeCount && scaled[size_t(entry.node)] != 0;
+    // Without a hierarchy the bones' resting values are the avatar's default pose.
+    const vantim::SkeletonPose* rest = constant->m_DefaultPose.Get();
+    vantim::ValueArray* defaults = m_GenericBindings->defaultValues;
+    if (rest == nullptr || defaults == nullptr)
+        return;
+    for (uint32_t n = 0; n < nodeCount && n < rest->m_X.count; ++n)
+    {
+        const NodeValueIndices& indices = m_AvatarData.nodeValues[n];
+        if (indices.position >= 0 && uint32_t(indices.position) < defaults->m_PositionValues.count)
+            defaults->m_PositionValues[indices.position] = rest->m_X[n].t;
+        if (indices.rotation >= 0 && uint32_t(indices.rotation) < defaults->m_QuaternionValues.count)
+            defaults->m_QuaternionValues[indices.rotation] = rest->m_X[n].q;
+        if (indices.scale >= 0 && uint32_t(indices.scale) < defaults->m_ScaleValues.count)
+            defaults->m_ScaleValues[indices.scale] = rest->m_X[n].s;
+    }
+    if (m_Buffers != nullptr && m_Buffers->values != nullptr)
+        vantim::CopyValueArray(*defaults, *m_Buffers->values);
 }
 
 void Animator::WriteOptimizedPose()
@@ -290,6 +330,18 @@ void Animator::WriteExposedTransforms()
         const float sx = s0.x < 0.0f ? -1.0f : 1.0f, sy = s0.y < 0.0f ? -1.0f : 1.0f, sz = s0.z < 0.0f ? -1.0f : 1.0f;
         q = {q.x * sy * sz, q.y * sx * sz, q.z * sx * sy, q.w};
         entry.transform->SetLocalRotationWithoutNotification(Quaternionf(q.x, q.y, q.z, q.w));
+        if (!entry.writesScale)
+            continue;
+        // Each column of the node's matrix in the root's frame, then in the Transform's own: its length along that axis.
+        const vantim::float4 inverseLocal = vantim::QuaternionConjugate(q);
+        float scale[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const vantim::float3 column = vantim::Rotate(inverseRoot, {m.m_Col[k].x, m.m_Col[k].y, m.m_Col[k].z, 0.0f});
+            const vantim::float3 own = vantim::Rotate(inverseLocal, {column.x / s0.x, column.y / s0.y, column.z / s0.z, 0.0f});
+            scale[k] = k == 0 ? own.x : k == 1 ? own.y : own.z;
+        }
+        entry.transform->SetLocalScaleWithoutNotification(Vector3f(scale[0], scale[1], scale[2]));
     }
 }
 
@@ -394,7 +446,7 @@ void Animator::CollectAvatarNodeTransforms()
             for (int32_t n = node; n >= 0; n = vantim::SkeletonParent(*skeleton, n))
                 marked[size_t(n)] = 1;
     }
-    m_AvatarData.nodeTransforms.resize_filled(nodeCount, ExposedTransform{nullptr, kInstanceIDNone, -1});
+    m_AvatarData.nodeTransforms.resize_filled(nodeCount, ExposedTransform{nullptr, kInstanceIDNone, -1, false});
     dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
     CollectTransformHierarchyPaths(*root, entries);
     for (const TransformPathEntry& entry : entries)
@@ -402,7 +454,7 @@ void Animator::CollectAvatarNodeTransforms()
         const int32_t node = vantim::FindSkeletonNode(*skeleton, entry.pathHash);
         if (node < 0 || marked[size_t(node)] == 0 || m_AvatarData.nodeTransforms[size_t(node)].transform != nullptr)
             continue;
-        m_AvatarData.nodeTransforms[size_t(node)] = ExposedTransform{entry.transform, entry.transform->GetInstanceID(), node};
+        m_AvatarData.nodeTransforms[size_t(node)] = ExposedTransform{entry.transform, entry.transform->GetInstanceID(), node, false};
     }
 }
 

@@ -123,7 +123,8 @@ protected:
         return object;
     }
     // Body x runs 0 -> 1 in Idle and 0 -> -2 in Thrust over one second.
-    AnimationClip* Clip(const char* name, float endX)
+    // With scale, the body also grows from 1 to 2.
+    AnimationClip* Clip(const char* name, float endX, bool scale = false)
     {
         AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
         clip->SetName(name);
@@ -133,12 +134,19 @@ protected:
         position.path = "Body";
         position.curve = Line(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(endX, 0, 0));
         clip->m_PositionCurves.push_back(position);
+        if (scale)
+        {
+            AnimationClip::Vector3Curve grow;
+            grow.path = "Body";
+            grow.curve = Line(0.0f, Vector3f(1, 1, 1), 1.0f, Vector3f(2, 2, 2));
+            clip->m_ScaleCurves.push_back(grow);
+        }
         std::string field, error;
         EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         return clip;
     }
     // Idle plays clip 0 and moves to Thrust (clip 1) in 0.25 s while the bool holds.
-    AnimatorController* Controller()
+    AnimatorController* Controller(bool scale = false)
     {
         AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
         controller->SetName("Craft");
@@ -147,8 +155,8 @@ protected:
         builder.constant->m_DefaultValues->m_BoolValues[0] = false;
         builder.Machine().m_StateConstantArray[1]->m_BlendTreeConstantArray[0] = builder.Leaf(1);
         controller->m_ControllerSize = 4096;
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Idle", 1.0f)));
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Thrust", -2.0f)));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Idle", 1.0f, scale)));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Thrust", -2.0f, scale)));
         controller->AwakeAfterLoad(0);
         return controller;
     }
@@ -941,5 +949,24 @@ TEST_F(AnimatorTest, CurvesOnAHumanBoneAreLeftToTheSkeletonPoseAndOthersStillWri
             prop = &walker->GetChild(i);
     ASSERT_NE(nullptr, prop);
     EXPECT_EQ(5.0f, prop->GetLocalPosition().y);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+TEST_F(AnimatorTest, WithoutAHierarchyBonesRestAtTheAvatarsDefaultPoseAndExposedScalesAreWritten)
+{
+    LogCapture log;
+    TestAvatarSource source;
+    CraftAvatar avatar({"Body"});
+    avatar.constant->m_DefaultPose->m_X[1].t = {0.0f, 7.0f, 0.0f, 0.0f};
+    source.Add(kTestAvatarID, avatar.constant, "CraftAvatar");
+    Animator* animator = Craft(Controller(true));
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(5.0f, animator->GetGenericBindings()->defaultValues->m_PositionValues[0].x) << "with a hierarchy: the Transform's own";
+    Rebind(*animator, false, kTestAvatarID);
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(7.0f, animator->GetGenericBindings()->defaultValues->m_PositionValues[0].y) << "without: the avatar's default pose";
+    Frames(25);
+    EXPECT_NEAR(1.5f, m_Body->GetLocalScale().x, 0.03f) << "half-way through the clip's growth";
+    EXPECT_NEAR(m_Body->GetLocalScale().x, m_Body->GetLocalScale().z, 1e-5f);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
