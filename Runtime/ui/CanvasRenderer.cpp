@@ -379,6 +379,15 @@ void CanvasRenderer::Recount()
     m_IndexCountInCanvas = i;
 }
 
+void CanvasRenderer::PrefetchSyncTargets() const
+{
+    if (const GameObject* go = GetGameObjectPtr())
+        go->PrefetchActiveState();
+    const CanvasRenderList* list = m_MainHandle.list;
+    if (list != nullptr && m_MainHandle.recordIndex >= 0 && size_t(m_MainHandle.recordIndex) < list->records.size())
+        __builtin_prefetch(&list->records[size_t(m_MainHandle.recordIndex)].color);
+}
+
 void CanvasRenderer::SyncToRecords()
 {
     if (!m_MainHandle.IsAttached() || m_DirtyFlags == 0)
@@ -410,7 +419,9 @@ void CanvasRenderer::SyncToRecords()
             continue;
         UIRenderRecord& record = list.records[size_t(handle->recordIndex)];
         const dynamic_array<InstanceID>& materials = t == 0 ? m_Materials : m_PopMaterials;
-        const uint32_t elementCount = uint32_t(std::min<size_t>(std::min(m_SubMeshes.size(), materials.size()), size_t(kMaxRecordElements)));
+        // Only the mesh and material steps read the lists: a colour's sync
+        // stays off their memory.
+        auto elementCount = [&] { return uint32_t(std::min<size_t>(std::min(m_SubMeshes.size(), materials.size()), size_t(kMaxRecordElements))); };
         bool batches = false;
         if ((bits & kDirtyOrder) != 0)
         {
@@ -436,7 +447,7 @@ void CanvasRenderer::SyncToRecords()
             record.meshData = m_MeshData;
             for (size_t k = 0; k < size_t(kMaxRecordElements); ++k)
                 record.subMeshes[k] = k < m_SubMeshes.size() ? m_SubMeshes[k] : UISubMesh();
-            record.elementCount = elementCount;
+            record.elementCount = elementCount();
             batches = true;
         }
         if ((bits & kDirtyMeshBounds) != 0)
@@ -465,21 +476,31 @@ void CanvasRenderer::SyncToRecords()
             record.clipRect = m_ClipRect;
             batches = batches || rebuild;
         }
+        // A colour or alpha that stays on its side of zero keeps the element
+        // drawn where it was: only the draw colours change. Crossing zero
+        // shows or hides it, which the batches must learn.
+        bool colors = false;
         if ((bits & kDirtyColor) != 0)
         {
+            if ((record.color.a > 0.0f) == (m_Color.a > 0.0f))
+                colors = true;
+            else
+                batches = true;
             record.color = m_Color;
-            batches = true;
         }
         if ((bits & kDirtyInheritedAlpha) != 0)
         {
+            if ((record.inheritedAlpha > 0.0f) == (inheritedAlpha > 0.0f))
+                colors = true;
+            else
+                batches = true;
             record.inheritedAlpha = inheritedAlpha;
-            batches = true;
         }
         if ((bits & kDirtyMaterials) != 0)
         {
             for (size_t k = 0; k < size_t(kMaxRecordElements); ++k)
                 record.materials[k] = k < materials.size() ? materials[k] : kInstanceIDNone;
-            record.elementCount = elementCount;
+            record.elementCount = elementCount();
             record.textureID = m_TextureID;
             record.alphaTextureID = m_AlphaTextureID;
             record.texelSize = m_TexelSize;
@@ -488,6 +509,10 @@ void CanvasRenderer::SyncToRecords()
         }
         if (batches)
             list.dirtyFlags |= kListBatchesDirty;
+        else if (colors)
+            list.dirtyFlags |= kListColorsDirty;
+        if ((bits & kRecordLayoutBits) != 0)
+            list.dirtyFlags |= kListRecordsChanged;
     }
     m_DirtyFlags = 0;
 }

@@ -31,6 +31,8 @@ enum CanvasRendererDirty : uint16_t
     kDirtyCull = 0x200,
     kDirtySyncWhenInactive = 0x400,
     kDirtyRebuildBatches = 0x800,
+    // The steps that change a record in something besides its colour.
+    kRecordLayoutBits = kDirtyBounds | kDirtyTransform | kDirtyMeshBounds | kDirtyMaterials | kDirtyClipping | kDirtyMesh | kDirtyOrder | kDirtyCull,
 };
 
 class CanvasRenderer : public Norva::Component
@@ -93,6 +95,17 @@ public:
 
 private:
     friend class CanvasManager;
+    // Cache hints ahead of SyncToRecords: the renderer's own fields, then
+    // its game object and main record (read from the fetched fields).
+    void PrefetchSyncState() const
+    {
+        __builtin_prefetch(&m_Color);
+        __builtin_prefetch(&m_DirtyFlags);
+        __builtin_prefetch(&m_MainHandle);
+        __builtin_prefetch(&m_PopHandle);
+        __builtin_prefetch(static_cast<const Norva::Component*>(this));
+    }
+    void PrefetchSyncTargets() const;
     void Recount();
     void ReleaseMesh();
     void FindCanvasAndMarkOrder();
