@@ -52,8 +52,8 @@ struct CanvasBuildContext
         bool live;
     };
     dynamic_array<MaterialLookup> materialLookups{kMemRenderer};
-    // The vertex jobs first give the draw records their records' colours
-    // again (a build that keeps the last one's layout).
+    // The vertex jobs draw with the records' colours of now, not the draw
+    // records' (a build that keeps the last one's layout).
     bool refreshColors = false;
     uint32_t recordCount = 0;
     ColorRGBAf canvasColor = ColorRGBAf(1, 1, 1, 1);
@@ -101,6 +101,18 @@ struct CanvasVertex
     float tangent[4];
 };
 static_assert(sizeof(CanvasVertex) == kCanvasVertexStride, "the canvas vertex is 60 bytes");
+
+// Where the draw colours come from when the draw records' own are stale:
+// the records, through the canvas colour.
+struct CanvasColorSource
+{
+    const UIRenderRecord* records;
+    uint32_t recordCount;
+    ColorRGBAf canvasColor;
+};
+bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t first, size_t end, uint32_t firstVertex, uint32_t firstIndex,
+                      bool linearColorSpace, const CanvasColorSource* colors, void* vertices, uint32_t vertexBytes, void* indices,
+                      uint32_t indexBytes);
 
 StaticVertexFormat s_CanvasVertexFormat(kCanvasShaderChannels);
 bool s_ReportedOversizeElement = false;
@@ -223,28 +235,16 @@ void VertexJob(void* userData, unsigned block)
     if (int(block) >= std::max(context.vertexBlockCount, 1))
         return;
     bool wrote = true;
-    if (context.refreshColors)
-    {
-        // The records' colours through the kept layout: each draw record's
-        // colour is the one a whole build would give it.
-        const size_t end = context.vertexBlockFirst[block + 1];
-        for (size_t r = context.vertexBlockFirst[block]; r < end; ++r)
-        {
-            // The source records lie far apart: the ones a few steps ahead
-            // are fetched meanwhile.
-            if (r + 8 < end && context.drawRecords[r + 8].recordIndex < context.recordCount)
-                __builtin_prefetch(&context.records[context.drawRecords[r + 8].recordIndex].color);
-            CanvasDrawRecord& record = context.drawRecords[r];
-            if (!record.drawable || record.recordIndex >= context.recordCount)
-                continue;
-            const UIRenderRecord& source = context.records[record.recordIndex];
-            record.color = DrawColorOf(source.color, source.inheritedAlpha, context.canvasColor, context.settings.linearColorSpace);
-        }
-    }
     if (context.vertexMemory != nullptr && context.indexMemory != nullptr)
-        wrote = WriteCanvasVertexRange(context.drawRecords, context.vertexBlockFirst[block], context.vertexBlockFirst[block + 1],
-                                       context.vertexBlockVertex[block], context.vertexBlockIndex[block], context.settings.linearColorSpace,
-                                       context.vertexMemory, context.vertexBytes, context.indexMemory, context.indexBytes);
+    {
+        // A build that keeps the last one's layout draws with the records'
+        // colours of now.
+        const CanvasColorSource colors{context.records, context.recordCount, context.canvasColor};
+        wrote = WriteVertexRange(context.drawRecords, context.vertexBlockFirst[block], context.vertexBlockFirst[block + 1],
+                                 context.vertexBlockVertex[block], context.vertexBlockIndex[block], context.settings.linearColorSpace,
+                                 context.refreshColors ? &colors : nullptr, context.vertexMemory, context.vertexBytes, context.indexMemory,
+                                 context.indexBytes);
+    }
     context.vertexBlockWrote[block] = wrote;
 }
 
@@ -787,26 +787,66 @@ const uint8_t* ChannelAt(const StridedChannelPointer& c, uint32_t i)
 // holds.
 // Everything is taken by value: the stores into out could otherwise alias
 // the matrix and the channels, and every vertex would load them again.
-void WriteRecordVertices(const CanvasSourceChannels source, const Matrix4x4f m, const ColorRGBAf tint, bool linearColorSpace, uint32_t first,
-                         uint32_t count, CanvasVertex* out)
+// What a transform's rotation and scale give every vertex of a record: the
+// normals' scale and the normal and tangent of a mesh without them.
+// Neighbouring elements mostly share them (only their positions differ), so
+// they are worked out again only when the upper rows change.
+struct CanvasRecordAxes
 {
-    const float axisLength = m.GetAxisXLength();
-    const float normalScale = axisLength > 1e-6f ? 1.0f / axisLength : 1.0f;
-    const Vector3f fixedNormal = m.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f)) * normalScale;
+    float rows[12] = {};
+    bool valid = false;
+    float normalScale = 1.0f;
+    Vector3f fixedNormal, fixedTangent;
+
+    void Update(const Matrix4x4f& m)
+    {
+        if (valid && std::memcmp(rows, &m.Get(0, 0), sizeof(rows)) == 0)
+            return;
+        std::memcpy(rows, &m.Get(0, 0), sizeof(rows));
+        valid = true;
+        const float axisLength = m.GetAxisXLength();
+        normalScale = axisLength > 1e-6f ? 1.0f / axisLength : 1.0f;
+        fixedNormal = m.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f)) * normalScale;
+        fixedTangent = m.MultiplyVector3(Vector3f(1.0f, 0.0f, 0.0f)) * normalScale;
+    }
+};
+
+void WriteRecordVertices(const CanvasSourceChannels source, const Matrix4x4f m, const CanvasRecordAxes& axes, const ColorRGBAf tint,
+                         bool linearColorSpace, uint32_t first, uint32_t count, CanvasVertex* out)
+{
+    const float normalScale = axes.normalScale;
+    const Vector3f fixedNormal = axes.fixedNormal;
     const ColorRGBA32 fixedColor = ColorRGBA32::FromColorRGBAf(ColorRGBAf(tint.r, tint.g, tint.b, tint.a));
-    const Vector3f fixedTangent = m.MultiplyVector3(Vector3f(1.0f, 0.0f, 0.0f)) * normalScale;
+    const Vector3f fixedTangent = axes.fixedTangent;
+#if defined(__SSE2__)
+    const __m128 columns[4] = {_mm_loadu_ps(&m.Get(0, 0)), _mm_loadu_ps(&m.Get(0, 1)), _mm_loadu_ps(&m.Get(0, 2)), _mm_loadu_ps(&m.Get(0, 3))};
+#endif
     constexpr uint32_t kRun = 64;
     for (uint32_t start = 0; start < count; start += kRun)
     {
         const uint32_t n = std::min(kRun, count - start);
         CanvasVertex* v = out + start;
         const uint32_t i0 = first + start;
+#if defined(__SSE2__)
+        // The matrix's columns in four lanes, summed in the order the scalar
+        // product sums them, so every position comes out the same. The store
+        // spills into the normal, written next.
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            float position[3];
+            std::memcpy(position, ChannelAt(source.positions, i0 + k), sizeof(position));
+            __m128 p = _mm_add_ps(_mm_mul_ps(columns[0], _mm_set1_ps(position[0])), _mm_mul_ps(columns[1], _mm_set1_ps(position[1])));
+            p = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(columns[2], _mm_set1_ps(position[2]))), columns[3]);
+            _mm_storeu_ps(&v[k].position.x, p);
+        }
+#else
         for (uint32_t k = 0; k < n; ++k)
         {
             Vector3f position;
             std::memcpy(&position, ChannelAt(source.positions, i0 + k), sizeof(position));
             v[k].position = m.MultiplyPoint3(position);
         }
+#endif
         if (source.normals.pointer != nullptr)
             for (uint32_t k = 0; k < n; ++k)
             {
@@ -867,6 +907,15 @@ void WriteRecordVertices(const CanvasSourceChannels source, const Matrix4x4f m, 
 bool WriteCanvasVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t first, size_t end, uint32_t firstVertex, uint32_t firstIndex,
                             bool linearColorSpace, void* vertices, uint32_t vertexBytes, void* indices, uint32_t indexBytes)
 {
+    return WriteVertexRange(records, first, end, firstVertex, firstIndex, linearColorSpace, nullptr, vertices, vertexBytes, indices, indexBytes);
+}
+
+namespace
+{
+bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t first, size_t end, uint32_t firstVertex, uint32_t firstIndex,
+                      bool linearColorSpace, const CanvasColorSource* colors, void* vertices, uint32_t vertexBytes, void* indices,
+                      uint32_t indexBytes)
+{
     const uint32_t vertexCapacity = vertexBytes / kCanvasVertexStride;
     const uint32_t indexCapacity = indexBytes / 2;
     CanvasVertex* outVertices = static_cast<CanvasVertex*>(vertices);
@@ -875,16 +924,21 @@ bool WriteCanvasVertexRange(const dynamic_array<CanvasDrawRecord>& records, size
     // Neighbouring records mostly draw the same mesh: its channels are
     // looked up once for the run.
     CanvasSourceChannels source;
+    CanvasRecordAxes axes;
     const size_t last = std::min(end, records.size());
     for (size_t r = first; r < last; ++r)
     {
         // Records of a few small elements ahead, and the vertices they will
         // write, are fetched while this one is written.
-        if (r + 4 < last)
+        // (A record's colour source is looked up from a draw record fetched
+        // a few steps earlier.)
+        if (r + 8 < last)
         {
-            __builtin_prefetch(&records[r + 4]);
-            __builtin_prefetch(reinterpret_cast<const char*>(&records[r + 4]) + 64);
+            __builtin_prefetch(&records[r + 8]);
+            __builtin_prefetch(reinterpret_cast<const char*>(&records[r + 8]) + 64);
         }
+        if (colors != nullptr && r + 4 < last && records[r + 4].recordIndex < colors->recordCount)
+            __builtin_prefetch(&colors->records[records[r + 4].recordIndex].color);
         __builtin_prefetch(outVertices + std::min<uint64_t>(uint64_t(p) + 16, vertexCapacity), 1);
         const CanvasDrawRecord& record = records[r];
         if (!record.drawable || record.meshData == nullptr)
@@ -911,7 +965,14 @@ bool WriteCanvasVertexRange(const dynamic_array<CanvasDrawRecord>& records, size
         }
         if (source.positions.pointer == nullptr)
             return false;
-        WriteRecordVertices(source, record.transform, record.color, linearColorSpace, sub.firstVertex, sub.vertexCount, outVertices + p);
+        ColorRGBAf tint = record.color;
+        if (colors != nullptr && record.recordIndex < colors->recordCount)
+        {
+            const UIRenderRecord& from = colors->records[record.recordIndex];
+            tint = DrawColorOf(from.color, from.inheritedAlpha, colors->canvasColor, linearColorSpace);
+        }
+        axes.Update(record.transform);
+        WriteRecordVertices(source, record.transform, axes, tint, linearColorSpace, sub.firstVertex, sub.vertexCount, outVertices + p);
         const uint16_t* sourceIndices = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + sub.firstIndexByte);
         const uint32_t offset = p - record.baseVertex;
         for (uint32_t k = 0; k < sub.indexCount; ++k)
@@ -927,6 +988,7 @@ bool WriteCanvasVertexRange(const dynamic_array<CanvasDrawRecord>& records, size
     }
     return true;
 }
+} // namespace
 
 // --- the canvas side ---
 

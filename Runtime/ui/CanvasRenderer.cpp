@@ -82,10 +82,11 @@ void CanvasRenderList::Release()
 }
 
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
-    : Super(label, mode), m_Color(1, 1, 1, 1), m_MeshData(nullptr), m_SubMeshes(kMemRenderer), m_Materials(kMemRenderer), m_PopMaterials(kMemRenderer),
-      m_TextureID(0), m_AlphaTextureID(0), m_TexelSize(0, 0, 0, 0), m_IsAlpha8Texture(false), m_DirtyFlags(0), m_Cull(false), m_HasRectClipping(false),
-      m_ClipRect(0, 0, 0, 0), m_HasPopInstruction(false), m_CanvasID(kInstanceIDNone), m_CanvasCache(nullptr), m_CanvasCacheGeneration(0),
-      m_DirtySlotCanvas(kInstanceIDNone), m_DirtySlot(0), m_VertexCountInCanvas(0), m_IndexCountInCanvas(0), m_CanvasMoved(false)
+    : Super(label, mode), m_Color(1, 1, 1, 1), m_DirtyFlags(0), m_CanvasID(kInstanceIDNone), m_CanvasCache(nullptr), m_CanvasCacheGeneration(0),
+      m_DirtySlotCanvas(kInstanceIDNone), m_DirtySlot(0), m_MeshData(nullptr), m_SubMeshes(kMemRenderer), m_Materials(kMemRenderer),
+      m_PopMaterials(kMemRenderer), m_TextureID(0), m_AlphaTextureID(0), m_TexelSize(0, 0, 0, 0), m_IsAlpha8Texture(false), m_Cull(false),
+      m_HasRectClipping(false), m_ClipRect(0, 0, 0, 0), m_HasPopInstruction(false), m_VertexCountInCanvas(0), m_IndexCountInCanvas(0),
+      m_CanvasMoved(false)
 {
 }
 
