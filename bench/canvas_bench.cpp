@@ -1,11 +1,12 @@
 // A frame of 5,000 UI quads on one canvas: every element's colour changes,
-// so the canvas rebuilds its batches (gather, depth grid, sort, draw calls)
-// and writes its vertices into its own buffers on the job system, against
-// the sprite path drawing 5,000 sprites as one batch run in the same
-// process; and a frame of the same canvas where nothing changed, which
-// reuses its batches. The counter vs_sprites is the canvas frame's time
-// over the sprites'. Both run on the null device, whose buffers are plain
-// memory.
+// so the canvas keeps its batches (depths, order, draw calls) and writes
+// its vertices into its own buffers again on the job system, against the
+// sprite path drawing 5,000 sprites as one batch run in the same process;
+// the same frame where one element also changes its material, so the
+// canvas rebuilds its batches whole (gather, depth grid, sort, draw calls);
+// and a frame of the same canvas where nothing changed, which draws what
+// it has. The counter vs_sprites is the canvas frame's time over the
+// sprites'. All run on the null device, whose buffers are plain memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,6 +36,7 @@ struct CanvasScene
 {
     GameObject* root = CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
     Material* material = Material::CreateMaterial(nullptr, 0);
+    Material* otherMaterial = Material::CreateMaterial(nullptr, 0);
     Mesh* quad = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
     std::vector<UI::CanvasRenderer*> renderers;
 
@@ -65,13 +67,17 @@ struct CanvasScene
     {
         DestroyObjectChecked(root);
         DestroyObjectChecked(material);
+        DestroyObjectChecked(otherMaterial);
         DestroyObjectChecked(quad);
     }
-    // Frame n: with recolour, every quad gets a colour of its own for n.
-    void Frame(uint32_t n, bool recolour = true)
+    // Frame n: with recolour, every quad gets a colour of its own for n;
+    // with rematerial, the first quad takes the other material on odd frames.
+    void Frame(uint32_t n, bool recolour = true, bool rematerial = false)
     {
         for (uint32_t i = 0; recolour && i < kQuads; ++i)
             renderers[i]->SetColor(ColorRGBAf(1.0f, float((i + n) % 7) / 7.0f, 0.5f, 1.0f));
+        if (rematerial)
+            renderers[0]->SetMaterial(n % 2 == 1 ? otherMaterial : material, 0);
         UI::GetCanvasManagerPtr()->UpdateCanvases();
         root->QueryComponent<UI::Canvas>()->SyncBatchJobs();
     }
@@ -98,7 +104,7 @@ struct SpriteScene
     ~SpriteScene() { quad->Release(kMemSprites); }
 };
 
-void RunCanvasFrames(benchmark::State& state, bool recolour)
+void RunCanvasFrames(benchmark::State& state, bool recolour, bool rematerial = false)
 {
     GfxDevice& device = GetGfxDevice();
     CanvasScene canvas;
@@ -109,7 +115,7 @@ void RunCanvasFrames(benchmark::State& state, bool recolour)
     {
         NextFrame(device);
         const auto start = std::chrono::steady_clock::now();
-        canvas.Frame(++frame, recolour);
+        canvas.Frame(++frame, recolour, rematerial);
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         canvasSeconds += seconds;
@@ -127,6 +133,12 @@ void BM_Canvas5000Quads(benchmark::State& state)
     RunCanvasFrames(state, true);
 }
 BENCHMARK(BM_Canvas5000Quads)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Canvas5000QuadsRebuilt(benchmark::State& state)
+{
+    RunCanvasFrames(state, true, true);
+}
+BENCHMARK(BM_Canvas5000QuadsRebuilt)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Canvas5000QuadsUnchanged(benchmark::State& state)
 {

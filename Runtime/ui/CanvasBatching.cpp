@@ -38,9 +38,25 @@ struct CanvasBuildContext
 {
     const UIRenderRecord* records = nullptr;
     dynamic_array<uint8_t> liveMaterials{kMemRenderer};
-    // One reference per record's mesh data, given back on the main thread
-    // once every job of the build is done.
+    // The records' mesh data, one entry per run of records sharing it, with
+    // one reference each while the build's jobs run (given back on the main
+    // thread once they are done). A build that keeps the last one's layout
+    // holds the same meshes again, which its records still hold.
     dynamic_array<SharedMeshData*> heldMeshes{kMemRenderer};
+    bool meshesHeld = false;
+    // Every material the liveness test looked up, with its answer: the same
+    // answers give every record the same liveness again.
+    struct MaterialLookup
+    {
+        InstanceID material;
+        bool live;
+    };
+    dynamic_array<MaterialLookup> materialLookups{kMemRenderer};
+    // The vertex jobs draw with the records' colours of now, not the draw
+    // records' (a build that keeps the last one's layout).
+    bool refreshColors = false;
+    uint32_t recordCount = 0;
+    ColorRGBAf canvasColor = ColorRGBAf(1, 1, 1, 1);
     BlockRange blocks[16] = {};
     int blockCount = 0;
     dynamic_array<BatchElement> blockElements[16];
@@ -59,6 +75,8 @@ struct CanvasBuildContext
     // The vertex jobs: each writes one block of the draw records, from where
     // the blocks before it end (found once the batches are built).
     int vertexBlockCount = 0;
+    // The block count vertexBlockFirst was planned for.
+    int plannedVertexBlocks = 0;
     size_t vertexBlockFirst[kMaxVertexBlocks + 1] = {};
     uint32_t vertexBlockVertex[kMaxVertexBlocks] = {};
     uint32_t vertexBlockIndex[kMaxVertexBlocks] = {};
@@ -83,6 +101,18 @@ struct CanvasVertex
     float tangent[4];
 };
 static_assert(sizeof(CanvasVertex) == kCanvasVertexStride, "the canvas vertex is 60 bytes");
+
+// Where the draw colours come from when the draw records' own are stale:
+// the records, through the canvas colour.
+struct CanvasColorSource
+{
+    const UIRenderRecord* records;
+    uint32_t recordCount;
+    ColorRGBAf canvasColor;
+};
+bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t first, size_t end, uint32_t firstVertex, uint32_t firstIndex,
+                      bool linearColorSpace, const CanvasColorSource* colors, void* vertices, uint32_t vertexBytes, void* indices,
+                      uint32_t indexBytes);
 
 StaticVertexFormat s_CanvasVertexFormat(kCanvasShaderChannels);
 bool s_ReportedOversizeElement = false;
@@ -109,20 +139,24 @@ float ToLinear(float value)
     return std::pow(value, 2.2f);
 }
 
-ColorRGBAf DrawColorOf(const BatchElement& e, float canvasAlpha, bool linear)
+// White with the canvas alpha, which goes through a byte as every vertex
+// colour does.
+ColorRGBAf CanvasColorOf(float canvasAlpha)
 {
-    // The canvas alpha goes through a byte, as every vertex colour does.
     const float scaled = canvasAlpha * 255.0f + 0.5f;
     const float alphaByte = std::clamp(std::floor(scaled), 0.0f, 255.0f);
-    ColorRGBAf c(1.0f, 1.0f, 1.0f, alphaByte / 255.0f);
-    ColorRGBAf color = e.color;
+    return ColorRGBAf(1.0f, 1.0f, 1.0f, alphaByte / 255.0f);
+}
+
+ColorRGBAf DrawColorOf(ColorRGBAf color, float inheritedAlpha, const ColorRGBAf& c, bool linear)
+{
     if (linear)
     {
         color.r = ToLinear(color.r);
         color.g = ToLinear(color.g);
         color.b = ToLinear(color.b);
     }
-    return ColorRGBAf(c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a * e.inheritedAlpha);
+    return ColorRGBAf(c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a * inheritedAlpha);
 }
 
 void GatherJob(void* userData, unsigned block)
@@ -157,16 +191,10 @@ void CombineJob(void* userData)
         }
 }
 
-void SortAndBatchJob(void* userData)
+// Where each vertex job's block starts: the records' counts summed as the
+// writer walks them.
+void PlanVertexBlocks(CanvasBuildContext& context)
 {
-    CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
-    const int32_t cell = ComputeCellSize(context.elements, context.bounds, context.settings.bucketFraction, context.settings.bucketPixels);
-    AssignDepths(context.elements, cell, context.keys);
-    SortElementKeys(context.keys);
-    context.skippedElements =
-        BuildBatches(context.elements, context.keys, context.settings.canvasAlpha, context.settings.linearColorSpace, *context.out, context.drawRecords);
-    // Where each vertex job's block starts: the records' counts summed as
-    // the writer walks them.
     const size_t count = context.drawRecords.size();
     const int blocks = std::max(context.vertexBlockCount, 1);
     uint32_t p = 0, q = 0;
@@ -187,6 +215,18 @@ void SortAndBatchJob(void* userData)
         context.vertexBlockIndex[b] = q;
     }
     context.vertexBlockFirst[blocks] = count;
+    context.plannedVertexBlocks = blocks;
+}
+
+void SortAndBatchJob(void* userData)
+{
+    CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
+    const int32_t cell = ComputeCellSize(context.elements, context.bounds, context.settings.bucketFraction, context.settings.bucketPixels);
+    AssignDepths(context.elements, cell, context.keys);
+    SortElementKeys(context.keys);
+    context.skippedElements =
+        BuildBatches(context.elements, context.keys, context.settings.canvasAlpha, context.settings.linearColorSpace, *context.out, context.drawRecords);
+    PlanVertexBlocks(context);
 }
 
 void VertexJob(void* userData, unsigned block)
@@ -196,9 +236,15 @@ void VertexJob(void* userData, unsigned block)
         return;
     bool wrote = true;
     if (context.vertexMemory != nullptr && context.indexMemory != nullptr)
-        wrote = WriteCanvasVertexRange(context.drawRecords, context.vertexBlockFirst[block], context.vertexBlockFirst[block + 1],
-                                       context.vertexBlockVertex[block], context.vertexBlockIndex[block], context.settings.linearColorSpace,
-                                       context.vertexMemory, context.vertexBytes, context.indexMemory, context.indexBytes);
+    {
+        // A build that keeps the last one's layout draws with the records'
+        // colours of now.
+        const CanvasColorSource colors{context.records, context.recordCount, context.canvasColor};
+        wrote = WriteVertexRange(context.drawRecords, context.vertexBlockFirst[block], context.vertexBlockFirst[block + 1],
+                                 context.vertexBlockVertex[block], context.vertexBlockIndex[block], context.settings.linearColorSpace,
+                                 context.refreshColors ? &colors : nullptr, context.vertexMemory, context.vertexBytes, context.indexMemory,
+                                 context.indexBytes);
+    }
     context.vertexBlockWrote[block] = wrote;
 }
 
@@ -222,9 +268,10 @@ void DestroyContext(CanvasBatchData& data)
     }
     if (!context->wroteEverything)
         ErrorString("Canvas geometry did not fit the buffers it was built for; the rest of it is not drawn.");
-    for (SharedMeshData* mesh : context->heldMeshes)
-        mesh->Release(kMemVertexData);
-    context->heldMeshes.clear();
+    if (context->meshesHeld)
+        for (SharedMeshData* mesh : context->heldMeshes)
+            mesh->Release(kMemVertexData);
+    context->meshesHeld = false;
     if (data.spareContext != nullptr)
         NORVA_DELETE(data.spareContext, kMemRenderer);
     data.spareContext = context;
@@ -247,6 +294,8 @@ CanvasBuildContext* TakeContext(CanvasBatchData& data)
     context->vertexBytes = context->indexBytes = 0;
     context->wroteEverything = true;
     context->vertexBlockCount = 0;
+    context->refreshColors = false;
+    context->recordCount = 0;
     return context;
 }
 
@@ -345,6 +394,7 @@ void GatherBatchElements(const UIRenderRecord* records, const uint8_t* liveMater
             if (!visible)
                 continue;
             e.elementIndex = int32_t(out.size());
+            e.recordIndex = r;
             out.push_back(e);
         }
     }
@@ -650,6 +700,7 @@ uint32_t BuildBatches(const dynamic_array<BatchElement>& elements, const dynamic
     const size_t n = keys.size();
     size_t i = 0;
     auto at = [&](size_t k) -> const BatchElement& { return elements[size_t(keys[k].elementIndex)]; };
+    const ColorRGBAf canvasColor = CanvasColorOf(canvasAlpha);
     while (i < n)
     {
         const BatchElement& p = at(i);
@@ -693,7 +744,8 @@ uint32_t BuildBatches(const dynamic_array<BatchElement>& elements, const dynamic
                 record.subMesh = e.subMesh;
                 record.transform = e.transform;
                 record.baseVertex = baseVertex;
-                record.color = DrawColorOf(e, canvasAlpha, linearColorSpace);
+                record.color = DrawColorOf(e.color, e.inheritedAlpha, canvasColor, linearColorSpace);
+                record.recordIndex = e.recordIndex;
                 record.drawable = true;
                 vertexTotal += e.subMesh.vertexCount;
                 indexTotal += e.subMesh.indexCount;
@@ -715,16 +767,179 @@ bool WriteCanvasVertices(const dynamic_array<CanvasDrawRecord>& records, bool li
     return WriteCanvasVertexRange(records, 0, records.size(), 0, 0, linearColorSpace, vertices, vertexBytes, indices, indexBytes);
 }
 
+namespace
+{
+// The source channels of one mesh's vertex data.
+struct CanvasSourceChannels
+{
+    const SharedMeshData* mesh = nullptr;
+    StridedChannelPointer positions, normals, colors, uv0, uv1, tangents;
+};
+
+const uint8_t* ChannelAt(const StridedChannelPointer& c, uint32_t i)
+{
+    return static_cast<const uint8_t*>(c.pointer) + uint64_t(i) * c.stride;
+}
+
+// Vertices [first, first + count) of one record into out. Each channel is
+// its own loop over a short run of vertices, so a channel the mesh lacks is
+// one value worked out once and stored, and no vertex tests what its mesh
+// holds.
+// Everything is taken by value: the stores into out could otherwise alias
+// the matrix and the channels, and every vertex would load them again.
+// What a transform's rotation and scale give every vertex of a record: the
+// normals' scale and the normal and tangent of a mesh without them.
+// Neighbouring elements mostly share them (only their positions differ), so
+// they are worked out again only when the upper rows change.
+struct CanvasRecordAxes
+{
+    float rows[12] = {};
+    bool valid = false;
+    float normalScale = 1.0f;
+    Vector3f fixedNormal, fixedTangent;
+
+    void Update(const Matrix4x4f& m)
+    {
+        if (valid && std::memcmp(rows, &m.Get(0, 0), sizeof(rows)) == 0)
+            return;
+        std::memcpy(rows, &m.Get(0, 0), sizeof(rows));
+        valid = true;
+        const float axisLength = m.GetAxisXLength();
+        normalScale = axisLength > 1e-6f ? 1.0f / axisLength : 1.0f;
+        fixedNormal = m.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f)) * normalScale;
+        fixedTangent = m.MultiplyVector3(Vector3f(1.0f, 0.0f, 0.0f)) * normalScale;
+    }
+};
+
+void WriteRecordVertices(const CanvasSourceChannels source, const Matrix4x4f m, const CanvasRecordAxes& axes, const ColorRGBAf tint,
+                         bool linearColorSpace, uint32_t first, uint32_t count, CanvasVertex* out)
+{
+    const float normalScale = axes.normalScale;
+    const Vector3f fixedNormal = axes.fixedNormal;
+    const ColorRGBA32 fixedColor = ColorRGBA32::FromColorRGBAf(ColorRGBAf(tint.r, tint.g, tint.b, tint.a));
+    const Vector3f fixedTangent = axes.fixedTangent;
+#if defined(__SSE2__)
+    const __m128 columns[4] = {_mm_loadu_ps(&m.Get(0, 0)), _mm_loadu_ps(&m.Get(0, 1)), _mm_loadu_ps(&m.Get(0, 2)), _mm_loadu_ps(&m.Get(0, 3))};
+#endif
+    constexpr uint32_t kRun = 64;
+    for (uint32_t start = 0; start < count; start += kRun)
+    {
+        const uint32_t n = std::min(kRun, count - start);
+        CanvasVertex* v = out + start;
+        const uint32_t i0 = first + start;
+#if defined(__SSE2__)
+        // The matrix's columns in four lanes, summed in the order the scalar
+        // product sums them, so every position comes out the same. The store
+        // spills into the normal, written next.
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            float position[3];
+            std::memcpy(position, ChannelAt(source.positions, i0 + k), sizeof(position));
+            __m128 p = _mm_add_ps(_mm_mul_ps(columns[0], _mm_set1_ps(position[0])), _mm_mul_ps(columns[1], _mm_set1_ps(position[1])));
+            p = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(columns[2], _mm_set1_ps(position[2]))), columns[3]);
+            _mm_storeu_ps(&v[k].position.x, p);
+        }
+#else
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            Vector3f position;
+            std::memcpy(&position, ChannelAt(source.positions, i0 + k), sizeof(position));
+            v[k].position = m.MultiplyPoint3(position);
+        }
+#endif
+        if (source.normals.pointer != nullptr)
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                Vector3f normal;
+                std::memcpy(&normal, ChannelAt(source.normals, i0 + k), sizeof(normal));
+                v[k].normal = m.MultiplyVector3(normal) * normalScale;
+            }
+        else
+            for (uint32_t k = 0; k < n; ++k)
+                v[k].normal = fixedNormal;
+        if (source.colors.pointer != nullptr)
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                const uint8_t* bytes = ChannelAt(source.colors, i0 + k);
+                ColorRGBAf c(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f);
+                if (linearColorSpace)
+                    c = ColorRGBAf(ToLinear(c.r), ToLinear(c.g), ToLinear(c.b), c.a);
+                v[k].color = ColorRGBA32::FromColorRGBAf(ColorRGBAf(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a));
+            }
+        else
+            for (uint32_t k = 0; k < n; ++k)
+                v[k].color = fixedColor;
+        if (source.uv0.pointer != nullptr)
+            for (uint32_t k = 0; k < n; ++k)
+                std::memcpy(v[k].uv0, ChannelAt(source.uv0, i0 + k), sizeof(v[k].uv0));
+        else
+            for (uint32_t k = 0; k < n; ++k)
+                v[k].uv0[0] = v[k].uv0[1] = 0.0f;
+        if (source.uv1.pointer != nullptr)
+            for (uint32_t k = 0; k < n; ++k)
+                std::memcpy(v[k].uv1, ChannelAt(source.uv1, i0 + k), sizeof(v[k].uv1));
+        else
+            for (uint32_t k = 0; k < n; ++k)
+                v[k].uv1[0] = v[k].uv1[1] = 0.0f;
+        if (source.tangents.pointer != nullptr)
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                float tangent[4];
+                std::memcpy(tangent, ChannelAt(source.tangents, i0 + k), sizeof(tangent));
+                const Vector3f t = m.MultiplyVector3(Vector3f(tangent[0], tangent[1], tangent[2])) * normalScale;
+                v[k].tangent[0] = t.x;
+                v[k].tangent[1] = t.y;
+                v[k].tangent[2] = t.z;
+                v[k].tangent[3] = tangent[3];
+            }
+        else
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                v[k].tangent[0] = fixedTangent.x;
+                v[k].tangent[1] = fixedTangent.y;
+                v[k].tangent[2] = fixedTangent.z;
+                v[k].tangent[3] = -1.0f;
+            }
+    }
+}
+} // namespace
+
 bool WriteCanvasVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t first, size_t end, uint32_t firstVertex, uint32_t firstIndex,
                             bool linearColorSpace, void* vertices, uint32_t vertexBytes, void* indices, uint32_t indexBytes)
+{
+    return WriteVertexRange(records, first, end, firstVertex, firstIndex, linearColorSpace, nullptr, vertices, vertexBytes, indices, indexBytes);
+}
+
+namespace
+{
+bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t first, size_t end, uint32_t firstVertex, uint32_t firstIndex,
+                      bool linearColorSpace, const CanvasColorSource* colors, void* vertices, uint32_t vertexBytes, void* indices,
+                      uint32_t indexBytes)
 {
     const uint32_t vertexCapacity = vertexBytes / kCanvasVertexStride;
     const uint32_t indexCapacity = indexBytes / 2;
     CanvasVertex* outVertices = static_cast<CanvasVertex*>(vertices);
     uint16_t* outIndices = static_cast<uint16_t*>(indices);
     uint32_t p = firstVertex, q = firstIndex;
-    for (size_t r = first; r < std::min(end, records.size()); ++r)
+    // Neighbouring records mostly draw the same mesh: its channels are
+    // looked up once for the run.
+    CanvasSourceChannels source;
+    CanvasRecordAxes axes;
+    const size_t last = std::min(end, records.size());
+    for (size_t r = first; r < last; ++r)
     {
+        // Records of a few small elements ahead, and the vertices they will
+        // write, are fetched while this one is written.
+        // (A record's colour source is looked up from a draw record fetched
+        // a few steps earlier.)
+        if (r + 8 < last)
+        {
+            __builtin_prefetch(&records[r + 8]);
+            __builtin_prefetch(reinterpret_cast<const char*>(&records[r + 8]) + 64);
+        }
+        if (colors != nullptr && r + 4 < last && records[r + 4].recordIndex < colors->recordCount)
+            __builtin_prefetch(&colors->records[records[r + 4].recordIndex].color);
+        __builtin_prefetch(outVertices + std::min<uint64_t>(uint64_t(p) + 16, vertexCapacity), 1);
         const CanvasDrawRecord& record = records[r];
         if (!record.drawable || record.meshData == nullptr)
             continue;
@@ -738,73 +953,42 @@ bool WriteCanvasVertexRange(const dynamic_array<CanvasDrawRecord>& records, size
             uint64_t(sub.firstIndexByte) + uint64_t(sub.indexCount) * 2 > mesh.m_IndexBuffer.size() || (sub.firstIndexByte & 1) != 0 ||
             p < record.baseVertex)
             return false;
-        const StridedChannelPointer positions = data.GetChannelPointerIfFormat(kVertexChannelPosition, kChannelFormatFloat, 3);
-        if (positions.pointer == nullptr)
-            return false;
-        const StridedChannelPointer normals = data.GetChannelPointerIfFormat(kVertexChannelNormal, kChannelFormatFloat, 3);
-        const StridedChannelPointer colors = data.GetChannelPointerIfFormat(kVertexChannelColor, kChannelFormatColor, 4);
-        const StridedChannelPointer uv0 = data.GetChannelPointerIfFormat(kVertexChannelTexCoord0, kChannelFormatFloat, 2);
-        const StridedChannelPointer uv1 = data.GetChannelPointerIfFormat(kVertexChannelTexCoord1, kChannelFormatFloat, 2);
-        const StridedChannelPointer tangents = data.GetChannelPointerIfFormat(kVertexChannelTangent, kChannelFormatFloat, 4);
-        const Matrix4x4f& m = record.transform;
-        const float axisLength = m.GetAxisXLength();
-        const float normalScale = axisLength > 1e-6f ? 1.0f / axisLength : 1.0f;
-        const ColorRGBAf& tint = record.color;
-        auto at = [](const StridedChannelPointer& c, uint32_t i) -> const uint8_t* {
-            return static_cast<const uint8_t*>(c.pointer) + uint64_t(i) * c.stride;
-        };
-        for (uint32_t k = 0; k < sub.vertexCount; ++k)
+        if (source.mesh != &mesh)
         {
-            const uint32_t i = sub.firstVertex + k;
-            CanvasVertex& v = outVertices[p + k];
-            Vector3f position;
-            std::memcpy(&position, at(positions, i), sizeof(position));
-            v.position = m.MultiplyPoint3(position);
-            Vector3f normal(0.0f, 0.0f, -1.0f);
-            if (normals.pointer != nullptr)
-                std::memcpy(&normal, at(normals, i), sizeof(normal));
-            v.normal = m.MultiplyVector3(normal) * normalScale;
-            ColorRGBAf c(1.0f, 1.0f, 1.0f, 1.0f);
-            if (colors.pointer != nullptr)
-            {
-                const uint8_t* bytes = at(colors, i);
-                c = ColorRGBAf(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f);
-                if (linearColorSpace)
-                    c = ColorRGBAf(ToLinear(c.r), ToLinear(c.g), ToLinear(c.b), c.a);
-            }
-            v.color = ColorRGBA32::FromColorRGBAf(ColorRGBAf(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a));
-            if (uv0.pointer != nullptr)
-                std::memcpy(v.uv0, at(uv0, i), sizeof(v.uv0));
-            else
-                v.uv0[0] = v.uv0[1] = 0.0f;
-            if (uv1.pointer != nullptr)
-                std::memcpy(v.uv1, at(uv1, i), sizeof(v.uv1));
-            else
-                v.uv1[0] = v.uv1[1] = 0.0f;
-            float tangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-            if (tangents.pointer != nullptr)
-                std::memcpy(tangent, at(tangents, i), sizeof(tangent));
-            const Vector3f t = m.MultiplyVector3(Vector3f(tangent[0], tangent[1], tangent[2])) * normalScale;
-            v.tangent[0] = t.x;
-            v.tangent[1] = t.y;
-            v.tangent[2] = t.z;
-            v.tangent[3] = tangent[3];
+            source.mesh = &mesh;
+            source.positions = data.GetChannelPointerIfFormat(kVertexChannelPosition, kChannelFormatFloat, 3);
+            source.normals = data.GetChannelPointerIfFormat(kVertexChannelNormal, kChannelFormatFloat, 3);
+            source.colors = data.GetChannelPointerIfFormat(kVertexChannelColor, kChannelFormatColor, 4);
+            source.uv0 = data.GetChannelPointerIfFormat(kVertexChannelTexCoord0, kChannelFormatFloat, 2);
+            source.uv1 = data.GetChannelPointerIfFormat(kVertexChannelTexCoord1, kChannelFormatFloat, 2);
+            source.tangents = data.GetChannelPointerIfFormat(kVertexChannelTangent, kChannelFormatFloat, 4);
         }
-        const uint16_t* source = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + sub.firstIndexByte);
+        if (source.positions.pointer == nullptr)
+            return false;
+        ColorRGBAf tint = record.color;
+        if (colors != nullptr && record.recordIndex < colors->recordCount)
+        {
+            const UIRenderRecord& from = colors->records[record.recordIndex];
+            tint = DrawColorOf(from.color, from.inheritedAlpha, colors->canvasColor, linearColorSpace);
+        }
+        axes.Update(record.transform);
+        WriteRecordVertices(source, record.transform, axes, tint, linearColorSpace, sub.firstVertex, sub.vertexCount, outVertices + p);
+        const uint16_t* sourceIndices = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + sub.firstIndexByte);
         const uint32_t offset = p - record.baseVertex;
         for (uint32_t k = 0; k < sub.indexCount; ++k)
         {
-            const uint32_t s = source[k];
             // An index outside the element's own vertices would reach another
-            // element's: it collapses onto the element's first vertex.
-            const uint32_t local = s >= sub.firstVertex && s < sub.firstVertex + sub.vertexCount ? s - sub.firstVertex : 0;
-            outIndices[q + k] = uint16_t(offset + local);
+            // element's: it collapses onto the element's first vertex (below
+            // the first, the difference wraps past the count).
+            const uint32_t local = uint32_t(sourceIndices[k]) - sub.firstVertex;
+            outIndices[q + k] = uint16_t(offset + (local < sub.vertexCount ? local : 0));
         }
         p += sub.vertexCount;
         q += sub.indexCount;
     }
     return true;
 }
+} // namespace
 
 // --- the canvas side ---
 
@@ -864,6 +1048,7 @@ void ReleaseCanvasBatchData(CanvasBatchData& data)
     data.bounds.Init();
     data.vertexDeclaration = nullptr;
     data.vertexStride = 0;
+    data.layoutKept = false;
 }
 
 namespace
@@ -1010,8 +1195,9 @@ void UpdateCanvasBatches(Canvas& canvas, bool updateRectTransform)
         RebuildRenderOrder(canvas);
     if (CanvasManager* manager = GetCanvasManagerPtr())
         manager->TakeDirtyRenderers(canvas);
-    if ((list.dirtyFlags & kListBatchesDirty) != 0)
+    if ((list.dirtyFlags & (kListBatchesDirty | kListColorsDirty)) != 0)
     {
+        const bool colorsOnly = (list.dirtyFlags & (kListBatchesDirty | kListRecordsChanged)) == 0;
         CanvasBuildSettings settings;
         settings.screenSpace = canvas.GetRenderMode() != kWorldSpace;
         const float bucket = canvas.GetRootCanvas().GetSortingBucketNormalizedSize();
@@ -1026,8 +1212,8 @@ void UpdateCanvasBatches(Canvas& canvas, bool updateRectTransform)
         settings.recordCount = alpha > 0.0f ? uint32_t(list.records.size()) : 0;
         settings.canvasAlpha = alpha;
         settings.linearColorSpace = GetActiveColorSpace() == 1;
-        ScheduleBatchBuild(canvas, settings);
-        list.dirtyFlags = uint16_t(list.dirtyFlags & ~kListBatchesDirty);
+        ScheduleBatchBuild(canvas, settings, colorsOnly);
+        list.dirtyFlags = uint16_t(list.dirtyFlags & ~(kListBatchesDirty | kListColorsDirty | kListRecordsChanged));
         for (Canvas* c = &canvas; c != nullptr; c = c->GetParentCanvas())
             c->MarkBoundsDirty();
     }
@@ -1035,69 +1221,115 @@ void UpdateCanvasBatches(Canvas& canvas, bool updateRectTransform)
         UpdateCanvasBatches(*canvas.GetNestedCanvases()[i], false);
 }
 
-void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
+namespace
+{
+// Whether the last build's layout was made under these settings: the canvas
+// alpha only scales the draw colours.
+bool SameLayoutSettings(const CanvasBuildSettings& a, const CanvasBuildSettings& b)
+{
+    return a.screenSpace == b.screenSpace && a.bucketFraction == b.bucketFraction && a.bucketPixels == b.bucketPixels &&
+           a.recordCount == b.recordCount && a.linearColorSpace == b.linearColorSpace;
+}
+} // namespace
+
+void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings, bool colorsOnly)
 {
     CanvasBatchData& data = canvas.GetBatchData();
     CanvasRenderList& list = canvas.GetRenderList();
     SyncCanvasBatchJobs(data);
-    data.drawCallCount = 0;
-    data.batches.clear();
-    data.bounds.Init();
+    bool keepLayout = colorsOnly && data.layoutKept && data.spareContext != nullptr && settings.recordCount > 0 &&
+                      SameLayoutSettings(data.spareContext->settings, settings);
+    data.layoutKept = false;
     PrepareGeometryBuffers(data, list.vertexCount, list.indexCount);
     if (settings.recordCount == 0 || list.vertexCount == 0 || list.indexCount == 0)
+    {
+        data.drawCallCount = 0;
+        data.batches.clear();
+        data.bounds.Init();
         return;
+    }
     CanvasBuildContext* context = TakeContext(data);
     context->records = list.records.data();
     context->settings = settings;
     context->out = &data;
     const uint32_t recordCount = std::min<uint32_t>(settings.recordCount, uint32_t(list.records.size()));
-    context->liveMaterials.resize_filled(recordCount, 0);
-    // Neighbouring elements mostly share a material: the last one looked up
-    // answers again without the object table.
-    InstanceID lastMaterial = kInstanceIDNone;
-    bool lastMaterialLive = false;
-    for (uint32_t r = 0; r < recordCount; ++r)
+    context->recordCount = recordCount;
+    context->canvasColor = CanvasColorOf(settings.canvasAlpha);
+    // A material that went away or came back since changes what is drawn.
+    for (size_t i = 0; keepLayout && i < context->materialLookups.size(); ++i)
+        keepLayout = (FindObjectByInstanceID(context->materialLookups[i].material) != nullptr) == context->materialLookups[i].live;
+    if (keepLayout)
     {
-        const UIRenderRecord& record = list.records[r];
-        uint8_t live = 0;
-        for (uint32_t k = 0; k < std::min<uint32_t>(record.elementCount, kMaxRecordElements); ++k)
+        for (SharedMeshData* mesh : context->heldMeshes)
+            mesh->Retain();
+    }
+    else
+    {
+        data.drawCallCount = 0;
+        data.batches.clear();
+        data.bounds.Init();
+        context->heldMeshes.clear();
+        context->materialLookups.clear();
+        context->liveMaterials.resize_filled(recordCount, 0);
+        // Neighbouring elements mostly share a material: the last one looked
+        // up answers again without the object table.
+        InstanceID lastMaterial = kInstanceIDNone;
+        bool lastMaterialLive = false;
+        for (uint32_t r = 0; r < recordCount; ++r)
         {
-            if (record.materials[k] == kInstanceIDNone)
-                continue;
-            // Repeated materials of one record are looked up once.
-            bool seen = false;
-            for (uint32_t e = 0; e < k && !seen; ++e)
-                if (record.materials[e] == record.materials[k])
+            const UIRenderRecord& record = list.records[r];
+            uint8_t live = 0;
+            for (uint32_t k = 0; k < std::min<uint32_t>(record.elementCount, kMaxRecordElements); ++k)
+            {
+                if (record.materials[k] == kInstanceIDNone)
+                    continue;
+                // Repeated materials of one record are looked up once.
+                bool seen = false;
+                for (uint32_t e = 0; e < k && !seen; ++e)
+                    if (record.materials[e] == record.materials[k])
+                    {
+                        seen = true;
+                        if ((live & (1u << e)) != 0)
+                            live = uint8_t(live | (1u << k));
+                    }
+                if (!seen)
                 {
-                    seen = true;
-                    if ((live & (1u << e)) != 0)
+                    if (record.materials[k] != lastMaterial)
+                    {
+                        lastMaterial = record.materials[k];
+                        lastMaterialLive = FindObjectByInstanceID(lastMaterial) != nullptr;
+                        context->materialLookups.push_back(CanvasBuildContext::MaterialLookup{lastMaterial, lastMaterialLive});
+                    }
+                    if (lastMaterialLive)
                         live = uint8_t(live | (1u << k));
                 }
-            if (!seen)
+            }
+            context->liveMaterials[r] = live;
+            // One reference per run of records sharing their mesh data keeps
+            // it alive as well as one per record.
+            if (record.meshData != nullptr && (context->heldMeshes.empty() || context->heldMeshes.back() != record.meshData))
             {
-                if (record.materials[k] != lastMaterial)
-                {
-                    lastMaterial = record.materials[k];
-                    lastMaterialLive = FindObjectByInstanceID(lastMaterial) != nullptr;
-                }
-                if (lastMaterialLive)
-                    live = uint8_t(live | (1u << k));
+                record.meshData->Retain();
+                context->heldMeshes.push_back(record.meshData);
             }
         }
-        context->liveMaterials[r] = live;
-        if (record.meshData != nullptr)
-        {
-            record.meshData->Retain();
-            context->heldMeshes.push_back(record.meshData);
-        }
     }
+    context->meshesHeld = true;
+    context->refreshColors = keepLayout;
     context->blockCount = std::clamp(ConfigureJobBlockRanges(context->blocks, int(recordCount), kMinRecordsPerBlock), 0, kMaxBlocks);
     BlockRange vertexBlocks[kMaxVertexBlocks];
     context->vertexBlockCount = std::clamp(ConfigureJobBlockRanges(vertexBlocks, int(recordCount), kMinRecordsPerBlock), 1, kMaxVertexBlocks);
+    // The kept plan of where each vertex job starts holds for as many jobs.
+    if (keepLayout && context->plannedVertexBlocks != context->vertexBlockCount)
+        PlanVertexBlocks(*context);
     data.context = context;
-    JobFence gathered;
-    ScheduleJobForEach(gathered, GatherJob, context, unsigned(context->blockCount), CombineJob);
-    ScheduleJobDepends(data.buildFence, SortAndBatchJob, context, gathered);
+    data.layoutKept = true;
+    if (!keepLayout)
+    {
+        JobFence gathered;
+        ScheduleJobForEach(gathered, GatherJob, context, unsigned(context->blockCount), CombineJob);
+        ScheduleJobDepends(data.buildFence, SortAndBatchJob, context, gathered);
+    }
     if (!IsGfxDeviceCreated() || data.vertexBuffer == nullptr || data.indexBuffer == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
@@ -1108,6 +1340,9 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
     data.mappedVertexBytes = context->vertexMemory != nullptr ? context->vertexBytes : 0;
     data.mappedIndexBytes = context->indexMemory != nullptr ? context->indexBytes : 0;
     data.buffersMapped = true;
-    ScheduleJobForEachDepends(data.bufferWriteFence, VertexJob, context, unsigned(context->vertexBlockCount), VertexJobsDone, data.buildFence);
+    if (keepLayout)
+        ScheduleJobForEach(data.bufferWriteFence, VertexJob, context, unsigned(context->vertexBlockCount), VertexJobsDone);
+    else
+        ScheduleJobForEachDepends(data.bufferWriteFence, VertexJob, context, unsigned(context->vertexBlockCount), VertexJobsDone, data.buildFence);
 }
 } // namespace UI

@@ -24,6 +24,8 @@ struct BatchElement
     const SharedMeshData* meshData = nullptr;
     UISubMesh subMesh;
     int32_t elementIndex = 0;
+    // The record it was made from.
+    uint32_t recordIndex = 0;
     Matrix4x4f transform = Matrix4x4f::identity;
     Vector4f rect[2] = {Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0)};
     MinMaxAABB canvasBounds;
@@ -53,6 +55,8 @@ struct CanvasDrawRecord
     Matrix4x4f transform = Matrix4x4f::identity;
     ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
     uint32_t baseVertex = 0;
+    // The record whose colour it draws with.
+    uint32_t recordIndex = 0;
     bool drawable = false;
 };
 
@@ -100,7 +104,9 @@ constexpr uint32_t kCanvasShaderChannels = 159;
 // --- the canvas side ---
 void UpdateCanvasBatches(Canvas& canvas, bool updateRectTransform);
 void RebuildRenderOrder(Canvas& canvas);
-void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings);
+// colorsOnly: only colours changed since the last build, which then keeps
+// its elements, order and draw calls when nothing else differs.
+void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings, bool colorsOnly = false);
 // Waits for the build and the vertex job, ends the buffer write and frees
 // the jobs' data. Main thread.
 void SyncCanvasBatchJobs(CanvasBatchData& data);

@@ -189,8 +189,13 @@ void CanvasManager::SortRootCanvases()
 
 CanvasManager::DirtySet* CanvasManager::FindDirtySet(InstanceID canvas)
 {
+    if (m_LastDirtySet != nullptr && m_LastDirtySet->canvas == canvas)
+        return m_LastDirtySet;
     auto it = m_DirtySets.find(canvas);
-    return it != m_DirtySets.end() ? it->second : nullptr;
+    if (it == m_DirtySets.end())
+        return nullptr;
+    m_LastDirtySet = it->second;
+    return m_LastDirtySet;
 }
 
 const CanvasManager::DirtySet* CanvasManager::FindDirtySet(InstanceID canvas) const
@@ -212,6 +217,7 @@ void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
         set = NORVA_NEW(DirtySet, kMemRenderer)();
         set->canvas = canvas->GetInstanceID();
         m_DirtySets.emplace(set->canvas, set);
+        m_LastDirtySet = set;
     }
     // A renderer is queued once; its bits gather until the sync.
     if (renderer.m_DirtySlotCanvas == set->canvas)
@@ -254,6 +260,8 @@ void CanvasManager::DropDirtyRenderers(Canvas& canvas)
     for (CanvasRenderer* renderer : it->second->renderers)
         if (renderer != nullptr)
             renderer->m_DirtySlotCanvas = kInstanceIDNone;
+    if (m_LastDirtySet == it->second)
+        m_LastDirtySet = nullptr;
     NORVA_DELETE(it->second, kMemRenderer);
     m_DirtySets.erase(it);
 }
@@ -265,8 +273,18 @@ void CanvasManager::TakeDirtyRenderers(Canvas& canvas)
         return;
     // A sync sends no messages and calls no scripts, so nothing in the set
     // goes away while it runs.
-    for (CanvasRenderer* renderer : set->renderers)
+    const size_t count = set->renderers.size();
+    for (size_t i = 0; i < count; ++i)
     {
+        // The renderers lie apart in memory, each sync waiting on its own
+        // renderer, game object and record: the ones a few syncs ahead are
+        // fetched meanwhile, the renderer first and what it points to once
+        // it has arrived.
+        if (i + 32 < count && set->renderers[i + 32] != nullptr)
+            set->renderers[i + 32]->PrefetchSyncState();
+        if (i + 16 < count && set->renderers[i + 16] != nullptr)
+            set->renderers[i + 16]->PrefetchSyncTargets();
+        CanvasRenderer* renderer = set->renderers[i];
         if (renderer == nullptr)
             continue;
         renderer->m_DirtySlotCanvas = kInstanceIDNone;

@@ -61,6 +61,8 @@ private:
     // By canvas: a renderer's change finds its canvas's set at once, however
     // many canvases the scene holds.
     std::unordered_map<InstanceID, DirtySet*> m_DirtySets;
+    // The set found last: a frame's changes mostly come canvas by canvas.
+    DirtySet* m_LastDirtySet = nullptr;
 };
 
 // Null outside the canvas class's start-up and shutdown.

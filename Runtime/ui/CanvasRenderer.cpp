@@ -82,10 +82,11 @@ void CanvasRenderList::Release()
 }
 
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
-    : Super(label, mode), m_Color(1, 1, 1, 1), m_MeshData(nullptr), m_SubMeshes(kMemRenderer), m_Materials(kMemRenderer), m_PopMaterials(kMemRenderer),
-      m_TextureID(0), m_AlphaTextureID(0), m_TexelSize(0, 0, 0, 0), m_IsAlpha8Texture(false), m_DirtyFlags(0), m_Cull(false), m_HasRectClipping(false),
-      m_ClipRect(0, 0, 0, 0), m_HasPopInstruction(false), m_CanvasID(kInstanceIDNone), m_CanvasCache(nullptr), m_CanvasCacheGeneration(0),
-      m_DirtySlotCanvas(kInstanceIDNone), m_DirtySlot(0), m_VertexCountInCanvas(0), m_IndexCountInCanvas(0), m_CanvasMoved(false)
+    : Super(label, mode), m_Color(1, 1, 1, 1), m_DirtyFlags(0), m_CanvasID(kInstanceIDNone), m_CanvasCache(nullptr), m_CanvasCacheGeneration(0),
+      m_DirtySlotCanvas(kInstanceIDNone), m_DirtySlot(0), m_MeshData(nullptr), m_SubMeshes(kMemRenderer), m_Materials(kMemRenderer),
+      m_PopMaterials(kMemRenderer), m_TextureID(0), m_AlphaTextureID(0), m_TexelSize(0, 0, 0, 0), m_IsAlpha8Texture(false), m_Cull(false),
+      m_HasRectClipping(false), m_ClipRect(0, 0, 0, 0), m_HasPopInstruction(false), m_VertexCountInCanvas(0), m_IndexCountInCanvas(0),
+      m_CanvasMoved(false)
 {
 }
 
@@ -379,6 +380,15 @@ void CanvasRenderer::Recount()
     m_IndexCountInCanvas = i;
 }
 
+void CanvasRenderer::PrefetchSyncTargets() const
+{
+    if (const GameObject* go = GetGameObjectPtr())
+        go->PrefetchActiveState();
+    const CanvasRenderList* list = m_MainHandle.list;
+    if (list != nullptr && m_MainHandle.recordIndex >= 0 && size_t(m_MainHandle.recordIndex) < list->records.size())
+        __builtin_prefetch(&list->records[size_t(m_MainHandle.recordIndex)].color);
+}
+
 void CanvasRenderer::SyncToRecords()
 {
     if (!m_MainHandle.IsAttached() || m_DirtyFlags == 0)
@@ -410,7 +420,9 @@ void CanvasRenderer::SyncToRecords()
             continue;
         UIRenderRecord& record = list.records[size_t(handle->recordIndex)];
         const dynamic_array<InstanceID>& materials = t == 0 ? m_Materials : m_PopMaterials;
-        const uint32_t elementCount = uint32_t(std::min<size_t>(std::min(m_SubMeshes.size(), materials.size()), size_t(kMaxRecordElements)));
+        // Only the mesh and material steps read the lists: a colour's sync
+        // stays off their memory.
+        auto elementCount = [&] { return uint32_t(std::min<size_t>(std::min(m_SubMeshes.size(), materials.size()), size_t(kMaxRecordElements))); };
         bool batches = false;
         if ((bits & kDirtyOrder) != 0)
         {
@@ -436,7 +448,7 @@ void CanvasRenderer::SyncToRecords()
             record.meshData = m_MeshData;
             for (size_t k = 0; k < size_t(kMaxRecordElements); ++k)
                 record.subMeshes[k] = k < m_SubMeshes.size() ? m_SubMeshes[k] : UISubMesh();
-            record.elementCount = elementCount;
+            record.elementCount = elementCount();
             batches = true;
         }
         if ((bits & kDirtyMeshBounds) != 0)
@@ -465,21 +477,31 @@ void CanvasRenderer::SyncToRecords()
             record.clipRect = m_ClipRect;
             batches = batches || rebuild;
         }
+        // A colour or alpha that stays on its side of zero keeps the element
+        // drawn where it was: only the draw colours change. Crossing zero
+        // shows or hides it, which the batches must learn.
+        bool colors = false;
         if ((bits & kDirtyColor) != 0)
         {
+            if ((record.color.a > 0.0f) == (m_Color.a > 0.0f))
+                colors = true;
+            else
+                batches = true;
             record.color = m_Color;
-            batches = true;
         }
         if ((bits & kDirtyInheritedAlpha) != 0)
         {
+            if ((record.inheritedAlpha > 0.0f) == (inheritedAlpha > 0.0f))
+                colors = true;
+            else
+                batches = true;
             record.inheritedAlpha = inheritedAlpha;
-            batches = true;
         }
         if ((bits & kDirtyMaterials) != 0)
         {
             for (size_t k = 0; k < size_t(kMaxRecordElements); ++k)
                 record.materials[k] = k < materials.size() ? materials[k] : kInstanceIDNone;
-            record.elementCount = elementCount;
+            record.elementCount = elementCount();
             record.textureID = m_TextureID;
             record.alphaTextureID = m_AlphaTextureID;
             record.texelSize = m_TexelSize;
@@ -488,6 +510,10 @@ void CanvasRenderer::SyncToRecords()
         }
         if (batches)
             list.dirtyFlags |= kListBatchesDirty;
+        else if (colors)
+            list.dirtyFlags |= kListColorsDirty;
+        if ((bits & kRecordLayoutBits) != 0)
+            list.dirtyFlags |= kListRecordsChanged;
     }
     m_DirtyFlags = 0;
 }

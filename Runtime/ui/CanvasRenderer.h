@@ -31,6 +31,8 @@ enum CanvasRendererDirty : uint16_t
     kDirtyCull = 0x200,
     kDirtySyncWhenInactive = 0x400,
     kDirtyRebuildBatches = 0x800,
+    // The steps that change a record in something besides its colour.
+    kRecordLayoutBits = kDirtyBounds | kDirtyTransform | kDirtyMeshBounds | kDirtyMaterials | kDirtyClipping | kDirtyMesh | kDirtyOrder | kDirtyCull,
 };
 
 class CanvasRenderer : public Norva::Component
@@ -93,12 +95,33 @@ public:
 
 private:
     friend class CanvasManager;
+    // Cache hints ahead of SyncToRecords: the renderer's own fields, then
+    // its game object and main record (read from the fetched fields).
+    void PrefetchSyncState() const
+    {
+        __builtin_prefetch(static_cast<const Norva::Component*>(this));
+        __builtin_prefetch(&m_Color);
+        __builtin_prefetch(&m_PopHandle);
+    }
+    void PrefetchSyncTargets() const;
     void Recount();
     void ReleaseMesh();
     void FindCanvasAndMarkOrder();
     bool IsPixelPerfect() const;
 
+    // What a change and its sync read every frame, side by side: a renderer
+    // recoloured each frame then touches few cache lines.
     ColorRGBAf m_Color;
+    uint16_t m_DirtyFlags;
+    InstanceID m_CanvasID;
+    // The canvas as last resolved, trusted while no canvas was destroyed since.
+    mutable Canvas* m_CanvasCache;
+    mutable uint32_t m_CanvasCacheGeneration;
+    // Where the manager's dirty set of that canvas holds this renderer.
+    InstanceID m_DirtySlotCanvas;
+    uint32_t m_DirtySlot;
+    CanvasRendererHandle m_MainHandle;
+    CanvasRendererHandle m_PopHandle;
     SharedMeshData* m_MeshData;
     MinMaxAABB m_MeshBounds;
     dynamic_array<UISubMesh> m_SubMeshes;
@@ -108,22 +131,12 @@ private:
     uint32_t m_AlphaTextureID;
     Vector4f m_TexelSize;
     bool m_IsAlpha8Texture;
-    uint16_t m_DirtyFlags;
     bool m_Cull;
     bool m_HasRectClipping;
     Vector4f m_ClipRect;
     bool m_HasPopInstruction;
-    InstanceID m_CanvasID;
-    // The canvas as last resolved, trusted while no canvas was destroyed since.
-    mutable Canvas* m_CanvasCache;
-    mutable uint32_t m_CanvasCacheGeneration;
-    // Where the manager's dirty set of that canvas holds this renderer.
-    InstanceID m_DirtySlotCanvas;
-    uint32_t m_DirtySlot;
     uint32_t m_VertexCountInCanvas;
     uint32_t m_IndexCountInCanvas;
     bool m_CanvasMoved;
-    CanvasRendererHandle m_MainHandle;
-    CanvasRendererHandle m_PopHandle;
 };
 } // namespace UI

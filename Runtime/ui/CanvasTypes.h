@@ -45,6 +45,15 @@ enum CanvasListDirty : uint16_t
     kListBatchesDirty = 2,
     kListOrderDirty = 4,
     kListAllDirty = 6,
+    // Only colours or inherited alphas changed, and none crossed zero: the
+    // last build's elements, depths, order and draw calls all still hold,
+    // so the build only recomputes the draw colours and writes the
+    // vertices again.
+    kListColorsDirty = 8,
+    // A record changed since the last build in something besides its
+    // colour without asking for new batches (a moved canvas refreshes its
+    // records' transforms and bounds): the next build starts over.
+    kListRecordsChanged = 16,
 };
 
 // A sub-mesh's index and vertex ranges.
@@ -164,5 +173,8 @@ struct CanvasBatchData
     // (a rebuild every frame would otherwise allocate and fault in all of
     // them anew).
     CanvasBuildContext* spareContext = nullptr;
+    // The spare context holds a whole build (elements, sorted keys, draw
+    // records) that batches and drawCalls were made from.
+    bool layoutKept = false;
 };
 } // namespace UI

@@ -122,6 +122,8 @@ public:
     bool IsSelfActive() const { return m_IsActive != 0; }
     // Asked for every behaviour in every update pass: the cached answer inline.
     bool IsActiveInHierarchy() const { return m_ActiveCache != kActiveCacheUnknown ? m_ActiveCache != 0 : ComputeActiveInHierarchy(); }
+    // A cache hint for a walk that will ask IsActiveInHierarchy soon.
+    void PrefetchActiveState() const { __builtin_prefetch(&m_ActiveCache); }
     void SetActive(bool active);
     void Activate();
     void Deactivate(int mode);

@@ -389,3 +389,40 @@ TEST_F(CanvasGLESTest, BatchRenderersLeaveTheirCanvasWhicheverGoesFirst)
     ClearCameraIntermediateRenderers(*camera);
     EXPECT_EQ(0u, handOff());
 }
+
+// A frame that only recolours a panel keeps the canvas's batches and writes
+// its vertices again, all of them: the device hands out fresh storage for
+// every write, so the panel stands where it stood, in its new colour.
+TEST_F(CanvasGLESTest, ARecolouredPanelIsDrawnInItsNewColourWhereItStood)
+{
+    Shader* shader = LoadUIShader();
+    ASSERT_NE(nullptr, shader);
+    GameObject* root = NewCanvas("Canvas");
+    UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
+    canvas->SetRenderMode(UI::kScreenSpaceOverlay);
+    UI::CanvasRenderer* panel = AddPanelRenderer(root, Panel(2, 2, 12, 10), NewMaterial(shader));
+    panel->SetColor(ColorRGBAf(1, 0, 0, 1));
+    const bool ownScreen = GetScreenManagerPtr() == nullptr;
+    if (ownScreen)
+        InitScreenManager();
+    static_cast<ScreenManagerIPhone&>(GetScreenManager()).SetScreenResolution(kWidth, kHeight);
+    const std::array<uint8_t, 4> red = {255, 0, 0, 255}, yellow = {255, 255, 0, 255}, blue = {0, 0, 255, 255};
+    auto draw = [&] {
+        UI::GetCanvasManagerPtr()->UpdateCanvases();
+        canvas->SyncBatchJobs();
+        s_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        UI::DrawOverlayCanvases(0);
+    };
+    draw();
+    EXPECT_EQ(red, ReadPixel(3, 3));
+    panel->SetColor(ColorRGBAf(1, 1, 0, 1));
+    UI::GetCanvasManagerPtr()->TakeDirtyRenderers(*canvas);
+    EXPECT_EQ(UI::kListColorsDirty, canvas->GetRenderList().dirtyFlags & (UI::kListBatchesDirty | UI::kListColorsDirty));
+    draw();
+    EXPECT_EQ(yellow, ReadPixel(3, 3));
+    EXPECT_EQ(yellow, ReadPixel(13, 11));
+    EXPECT_EQ(blue, ReadPixel(1, 1));
+    EXPECT_EQ(blue, ReadPixel(15, 3));
+    if (ownScreen)
+        ReleaseScreenManager();
+}

@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/SharedGfxBuffer.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/loading/BatchDelete.h"
 #include "Runtime/shaders/Material.h"
@@ -515,4 +521,130 @@ TEST_F(CanvasTest, EachCanvasKeepsItsOwnChangedRenderers)
         canvas->SyncBatchJobs();
     for (int i = 0; i < kCanvases; ++i)
         EXPECT_FALSE(manager.IsRendererDirty(*canvases[i], *renderers[i])) << i;
+}
+
+namespace
+{
+// The null device keeps its buffers in plain memory, so a test reads back
+// what the vertex jobs wrote.
+struct CanvasGeometry
+{
+    std::vector<uint8_t> vertices, indices;
+    std::vector<uint32_t> drawCallVertices;
+    bool operator==(const CanvasGeometry&) const = default;
+};
+
+CanvasGeometry ReadCanvasGeometry(Canvas& canvas)
+{
+    canvas.SyncBatchJobs();
+    const CanvasBatchData& data = canvas.GetBatchData();
+    CanvasGeometry out;
+    uint32_t vertexCount = 0, indexCount = 0;
+    for (uint32_t i = 0; i < data.drawCallCount; ++i)
+    {
+        out.drawCallVertices.push_back(data.drawCalls[i].range.vertexCount);
+        vertexCount += data.drawCalls[i].range.vertexCount;
+        indexCount += data.drawCalls[i].range.indexCount;
+    }
+    if (data.vertexBuffer == nullptr || data.indexBuffer == nullptr)
+        return out;
+    GfxDevice& device = GetGfxDevice();
+    auto read = [&](GfxBuffer* buffer, size_t bytes, std::vector<uint8_t>& to) {
+        const uint8_t* memory = static_cast<const uint8_t*>(device.BeginBufferWrite(buffer, 0, bytes));
+        if (memory != nullptr)
+            to.assign(memory, memory + bytes);
+        device.EndBufferWrite(buffer, 0);
+    };
+    read(data.vertexBuffer->GetBuffer(), size_t(vertexCount) * kCanvasVertexStride, out.vertices);
+    read(data.indexBuffer->GetBuffer(), size_t(indexCount) * 2, out.indices);
+    return out;
+}
+
+bool HasVertexColor(const CanvasGeometry& geometry, ColorRGBA32 color)
+{
+    for (size_t v = 0; v + kCanvasVertexStride <= geometry.vertices.size(); v += kCanvasVertexStride)
+        if (std::memcmp(&geometry.vertices[v + 24], &color, 4) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+// A frame where only colours changed keeps the last build's depths, order
+// and draw calls and writes the vertices again: what it writes is what a
+// whole rebuild writes. An alpha that reaches zero, or a material that goes
+// away, changes what is drawn and rebuilds.
+TEST_F(CanvasTest, AColourChangeWritesWhatAWholeRebuildWrites)
+{
+    const bool ownDevice = !IsGfxDeviceCreated();
+    if (ownDevice)
+    {
+        SetSelectedGraphicsAPIProvider([]() { return 0; });
+        SetGfxDeviceFactory(kGfxRendererNull, CreateNullGfxDevice);
+        ASSERT_NE(nullptr, InitializeGfxDevice(kGfxCreateDirect));
+    }
+    GameObject* root = Make("Canvas", nullptr, "Canvas");
+    Canvas* canvas = root->QueryComponent<Canvas>();
+    Material* first = MakeMaterial();
+    Material* second = MakeMaterial();
+    Mesh* quad = MakeQuad(10);
+    // Overlapping elements of two materials, one clipped: three draw calls
+    // over two depths.
+    CanvasRenderer* a = Element(root, quad, first);
+    CanvasRenderer* b = Element(root, quad, second);
+    b->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(5, 5, 0));
+    CanvasRenderer* c = Element(root, quad, first);
+    c->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(30, 0, 0));
+    c->EnableRectClipping(Vector4f(30, 0, 5, 10));
+    Update();
+    ASSERT_EQ(3u, ReadCanvasGeometry(*canvas).drawCallVertices.size());
+
+    auto recolour = [&](CanvasRenderer* r, const ColorRGBAf& color, uint16_t expectedListBits) {
+        r->SetColor(color);
+        GetCanvasManagerPtr()->TakeDirtyRenderers(*canvas);
+        EXPECT_EQ(expectedListBits, canvas->GetRenderList().dirtyFlags & (kListBatchesDirty | kListColorsDirty));
+        Update();
+    };
+    auto wholeRebuild = [&] {
+        canvas->MarkDirty();
+        Update();
+        return ReadCanvasGeometry(*canvas);
+    };
+    recolour(a, ColorRGBAf(1, 0, 0, 1), kListColorsDirty);
+    recolour(c, ColorRGBAf(0, 0, 1, 0.5f), kListColorsDirty);
+    const CanvasGeometry kept = ReadCanvasGeometry(*canvas);
+    EXPECT_TRUE(HasVertexColor(kept, ColorRGBA32(255, 0, 0, 255)));
+    EXPECT_TRUE(HasVertexColor(kept, ColorRGBA32(0, 0, 255, 128)));
+    EXPECT_EQ(wholeRebuild(), kept);
+
+    recolour(b, ColorRGBAf(1, 1, 1, 0), kListBatchesDirty);
+    const CanvasGeometry hidden = ReadCanvasGeometry(*canvas);
+    EXPECT_EQ(2u, hidden.drawCallVertices.size());
+    EXPECT_EQ(wholeRebuild(), hidden);
+    recolour(b, ColorRGBAf(0, 1, 0, 1), kListBatchesDirty);
+    EXPECT_EQ(3u, ReadCanvasGeometry(*canvas).drawCallVertices.size());
+
+    // Nothing tells the renderers that their material went away; the next
+    // build finds out.
+    DestroyObjectChecked(second);
+    recolour(a, ColorRGBAf(1, 1, 0, 1), kListColorsDirty);
+    const CanvasGeometry dropped = ReadCanvasGeometry(*canvas);
+    EXPECT_EQ(2u, dropped.drawCallVertices.size());
+    EXPECT_TRUE(HasVertexColor(dropped, ColorRGBA32(255, 255, 0, 255)));
+    EXPECT_EQ(wholeRebuild(), dropped);
+
+    // A moved canvas refreshes its records without new batches; a colour
+    // change after it builds them whole.
+    root->QueryComponent<Transform>()->SetPosition(Vector3f(3, 0, 0));
+    root->QueryComponent<Transform>()->FlushPendingChangeMessages();
+    Update();
+    recolour(a, ColorRGBAf(0, 1, 1, 1), kListColorsDirty);
+    EXPECT_EQ(wholeRebuild(), ReadCanvasGeometry(*canvas));
+
+    // Everything made here lets go of its device buffers first.
+    TearDown();
+    if (ownDevice)
+    {
+        DestroyGfxDevice();
+        SetSelectedGraphicsAPIProvider(nullptr);
+    }
 }
