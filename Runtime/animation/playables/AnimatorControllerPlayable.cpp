@@ -9,7 +9,11 @@
 #include "Runtime/animation/vantim/EvaluationRecords.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/player/objects/ObjectCloning.h"
 
 namespace
 {
@@ -26,6 +30,16 @@ uint32_t MessagesOfStateCode(uint32_t code)
         case vantim::kStateLeft: return kOnStateExit;
         default: return 0;
     }
+}
+
+// Hidden and not saved: a copy made for one controller instance.
+constexpr uint32_t kBehaviourCopyHideFlags = 61;
+
+// A behaviour every Animator playing the controller uses as it is.
+bool IsSharedBehaviour(const ManagedBehaviour& behaviour)
+{
+    const ManagedScriptCache* cache = behaviour.GetScriptCache();
+    return cache != nullptr && cache->IsSharedBetweenAnimators();
 }
 } // namespace
 
@@ -339,6 +353,48 @@ bool AnimatorControllerPlayable::HasStateMachineBehaviours() const
 {
     RuntimeAnimatorController* controller = GetController();
     return controller != nullptr && !controller->GetStateMachineBehaviours().empty();
+}
+
+bool AnimatorControllerPlayable::HasStateMachineBehaviours(Object* animator)
+{
+    if (!IsValid())
+        return true;
+    if (!m_Behaviours.empty())
+        return true;
+    // Each Animator gets copies: what a behaviour keeps in its fields
+    // belongs to the Animator whose states it hears.
+    const dynamic_array<PPtr<ManagedBehaviour>>& sources = GetController()->GetStateMachineBehaviours();
+    m_Behaviours.reserve(sources.size());
+    for (const PPtr<ManagedBehaviour>& source : sources)
+    {
+        ManagedBehaviour* behaviour = source;
+        if (behaviour == nullptr || behaviour->GetClass() == nullptr || IsSharedBehaviour(*behaviour))
+        {
+            m_Behaviours.push_back(source.GetInstanceID());
+            continue;
+        }
+        Object* clone = CloneObject(*behaviour);
+        if (clone == nullptr || !clone->Is<ManagedBehaviour>())
+        {
+            m_Behaviours.push_back(kInstanceIDNone);
+            continue;
+        }
+        clone->SetHideFlags(kBehaviourCopyHideFlags);
+        m_Behaviours.push_back(clone->GetInstanceID());
+        m_BehaviourCopies.push_back(clone->GetInstanceID());
+    }
+    return !m_Behaviours.empty() || AnimationPlayable::HasStateMachineBehaviours(animator);
+}
+
+void AnimatorControllerPlayable::DestroyStateMachineBehaviours()
+{
+    // Only what this playable made: a behaviour kept as it is (its class was
+    // not known yet, or it is shared) is the controller's own.
+    for (InstanceID id : m_BehaviourCopies)
+        if (Object* copy = FindObjectByInstanceID(id))
+            DestroyObjectChecked(copy);
+    m_BehaviourCopies.clear();
+    m_Behaviours.clear();
 }
 
 bool AnimatorControllerPlayable::SetSpeed(float speed)

@@ -4,7 +4,8 @@
 // parameters, layer weights and one memory per state machine, and the
 // scratch the steps work in), builds below itself the layer mixer,
 // state-machine mixers and clip playables the state machines drive, steps
-// the state machines once per frame.
+// the state machines once per frame and holds this instance's copies of the
+// controller's state machine behaviours.
 #include <cstdint>
 
 #include "Runtime/animation/AnimationEvent.h"
@@ -89,8 +90,14 @@ public:
     const vantim::ControllerConstant* GetConstant() const { return IsValid() ? m_Constant : nullptr; }
     // The controller lists state machine behaviours.
     bool HasStateMachineBehaviours() const;
-    // Through the graph's pass-on: this playable answers for its controller.
-    bool HasStateMachineBehaviours(Object*) override { return HasStateMachineBehaviours(); }
+    // Makes this instance's behaviours on first call: a copy of each, except
+    // those gone, without a script class or shared between animators, whose
+    // own ID is kept. True while there are any, and when not initialised.
+    bool HasStateMachineBehaviours(Object* animator) override;
+    // Destroys the copies; the behaviours kept as they are are left alone.
+    void DestroyStateMachineBehaviours() override;
+    // One per behaviour of the controller, in its order.
+    const dynamic_array<InstanceID>& GetBehaviourInstances() const { return m_Behaviours; }
 
     // The owner's playback speed: scales every step; playing forwards again.
     // False while there is no controller state to take it.
@@ -145,6 +152,9 @@ private:
     vantim::ControllerMemory* m_Memory = nullptr;
     vantim::ControllerScratch* m_Scratch = nullptr;
     dynamic_array<MachineRecords*> m_Machines{kMemAnimation};
+    dynamic_array<InstanceID> m_Behaviours{kMemDynamicArray};
+    // The entries of m_Behaviours this playable made.
+    dynamic_array<InstanceID> m_BehaviourCopies{kMemDynamicArray};
     dynamic_array<AnimationClip*> m_Clips{kMemAnimation};
     dynamic_array<const vantim::ClipMuscleConstant*> m_ClipConstants{kMemAnimation};
     dynamic_array<Playable*> m_SubGraph{kMemAnimation};
