@@ -12,6 +12,7 @@
 
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/vantim/ControllerConstant.h"
+#include "Runtime/animation/vantim/EvaluationRecords.h"
 #include "Runtime/animation/vantim/RuntimeMemory.h"
 #include "Runtime/animation/vantim/StateMachineEvaluation.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
@@ -43,8 +44,13 @@ void EvaluateMachines(const vantim::ControllerConstant& constant)
 {
     vantim::memory::ChainedAllocator allocator;
     vantim::ControllerMemory* memory = vantim::CreateControllerMemory(constant, allocator);
-    if (memory == nullptr)
+    vantim::ControllerScratch* scratch = vantim::CreateControllerScratch(constant, allocator);
+    if (memory == nullptr || scratch == nullptr)
+    {
+        vantim::DestroyControllerScratch(scratch, allocator);
+        vantim::DestroyControllerMemory(memory, allocator);
         return;
+    }
     AcceptingCallback callback;
     vantim::StateRequest request;
     for (uint32_t m = 0; m < constant.GetStateMachineCount() && m < memory->GetStateMachineCount(); ++m)
@@ -53,22 +59,20 @@ void EvaluateMachines(const vantim::ControllerConstant& constant)
         vantim::StateMachineMemory* machineMemory = memory->m_StateMachineMemory[m].Get();
         if (machine == nullptr || machineMemory == nullptr)
             continue;
-        vantim::StateMachineWorkspace* workspace = vantim::CreateStateMachineWorkspace(*machine, constant.m_Values.Get(), 16, allocator);
-        if (workspace == nullptr)
-            continue;
+        vantim::StateMachineWorkspace* workspace = scratch->workspaces[m];
         vantim::StateMachineInput input;
         input.deltaTime = 0.25f;
         input.values = memory->m_Values.Get();
         input.request = &request;
         input.callback = &callback;
-        vantim::StateMachineOutput output;
+        input.motionSetTimingWeights = scratch->motionSetWeights;
         for (uint32_t frame = 0; frame < 10; ++frame)
         {
             input.firstEval = frame == 0 ? 1 : 0;
-            vantim::EvaluateStateMachine(*machine, input, output, *machineMemory, *workspace);
+            vantim::EvaluateStateMachine(*machine, input, *scratch->outputs[m], *machineMemory, *workspace);
         }
-        vantim::DestroyStateMachineWorkspace(workspace, allocator);
     }
+    vantim::DestroyControllerScratch(scratch, allocator);
     vantim::DestroyControllerMemory(memory, allocator);
 }
 

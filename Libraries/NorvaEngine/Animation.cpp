@@ -116,6 +116,25 @@ AnimatorClipInfo AnimationEvent::get_animatorClipInfo()
     return m_AnimatorClipInfo;
 }
 
+namespace
+{
+[[noreturn]] void RaiseAnimationEventMarshalError()
+{
+    trx::RaiseException("System", "NotSupportedException",
+                        "Cannot marshal field 'm_StateSender' of type 'AnimationEvent': Reference type field marshaling is not supported.");
+}
+} // namespace
+
+void AnimationEvent::MarshalToNative(AnimationEvent*, void*)
+{
+    RaiseAnimationEventMarshalError();
+}
+
+void AnimationEvent::MarshalFromNative(const void*, AnimationEvent*)
+{
+    RaiseAnimationEventMarshalError();
+}
+
 int32_t AnimationEvent::GetHashCode()
 {
     if (m_FunctionName == nullptr)

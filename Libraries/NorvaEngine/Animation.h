@@ -93,6 +93,13 @@ public:
     AnimatorStateInfo get_animatorStateInfo();
     AnimatorClipInfo get_animatorClipInfo();
     int32_t GetHashCode();
+
+    // The entry points that would hand an event to native code and back:
+    // its AnimationState reference cannot cross, so both raise the runtime's
+    // marshalling error; an event never marshalled leaves nothing to free.
+    static void MarshalToNative(AnimationEvent* managed, void* native);
+    static void MarshalFromNative(const void* native, AnimationEvent* managed);
+    static void MarshalCleanup(void*) {}
 };
 
 // Descriptions of an avatar's bones; no avatar asset exists in this engine,

@@ -236,7 +236,11 @@ void Animator::ClearBindings()
         m_ControllerPlayable->SetController(nullptr);
     }
     if (AnimationPlayable* output = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable()))
+    {
         output->ReleaseBindingsTree();
+        // This Animator's copies of the controller's behaviours go with its bindings.
+        output->DestroyStateMachineBehaviours();
+    }
     RemoveFromLoadedController();
     m_BoundController = nullptr;
     m_BoundControllerID = kInstanceIDNone;
@@ -323,7 +327,7 @@ void Animator::CreateControllerPlayable()
     m_ControllerPlayable->SetController(controller);
     m_ControllerPlayable->SetSpeed(m_Speed);
     m_OutputHandle = m_ControllerPlayable->GetHandle();
-    m_HasStateMachineBehaviours = m_ControllerPlayable->HasStateMachineBehaviours();
+    m_HasStateMachineBehaviours = m_ControllerPlayable->HasStateMachineBehaviours(this);
     if (IsAddedToManager())
         Play(m_OutputHandle, nullptr);
     if (m_GenericBindings != nullptr)

@@ -135,7 +135,8 @@ bool Animator::DeliverBehaviourMessage(uint32_t key, int32_t layerIndex, uint32_
     if (controller == nullptr)
         return false;
     const StateMachineBehaviourVectorDescription& description = controller->GetStateMachineBehaviourVectorDescription();
-    const dynamic_array<PPtr<ManagedBehaviour>>& behaviours = controller->GetStateMachineBehaviours();
+    // This Animator's own instances, in the controller's order.
+    const dynamic_array<InstanceID>& behaviours = m_ControllerPlayable->GetBehaviourInstances();
     const StateRange* range = nullptr;
     for (const auto& [entryKey, entry] : description.m_StateMachineBehaviourRanges)
         if (entryKey.m_StateID == key && entryKey.m_LayerIndex == layerIndex)
@@ -154,7 +155,7 @@ bool Animator::DeliverBehaviourMessage(uint32_t key, int32_t layerIndex, uint32_
         const size_t position = size_t(range->m_StartIndex) + k;
         if (position >= indexCount || description.m_StateMachineBehaviourIndices[position] >= behaviours.size())
             continue;
-        ManagedBehaviour* behaviour = behaviours[description.m_StateMachineBehaviourIndices[position]];
+        ManagedBehaviour* behaviour = PPtr<ManagedBehaviour>(behaviours[description.m_StateMachineBehaviourIndices[position]]);
         if (behaviour == nullptr || behaviour->GetInstance() == nullptr || !behaviour->GetEnabled())
             continue;
         if (slot < 0)

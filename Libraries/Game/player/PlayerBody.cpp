@@ -320,7 +320,11 @@ void PlayerBody::SpawnFollowTarget()
     const float dx = NorvaEngine::Random::Range(-0.01f, 0.01f);
     const float dy = NorvaEngine::Random::Range(-0.01f, 0.01f);
     target->get_transform()->set_position(Vector3{at.x + dx, at.y + dy, 0.0f});
-    FollowTargetMarker* marker = Required(NorvaEngine::FindObjectOfType<FollowTargetMarker>());
+    // The craft's own marker: the new target carries one too, and which of
+    // the two a search finds first is not fixed.
+    FollowTargetMarker* marker = NorvaEngine::GetComponent<FollowTargetMarker>(player);
+    if (!Exists(marker))
+        marker = Required(NorvaEngine::FindObjectOfType<FollowTargetMarker>());
     Required(NorvaEngine::FindObjectOfType<CameraFollow>())->set_target(marker->get_transform());
 }
 

@@ -9,7 +9,11 @@
 #include "Runtime/animation/vantim/EvaluationRecords.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/player/objects/ObjectCloning.h"
 
 namespace
 {
@@ -28,15 +32,14 @@ uint32_t MessagesOfStateCode(uint32_t code)
     }
 }
 
-uint32_t LargestNodeCount(const vantim::StateMachineConstant& machine)
+// Hidden and not saved: a copy made for one controller instance.
+constexpr uint32_t kBehaviourCopyHideFlags = 61;
+
+// A behaviour every Animator playing the controller uses as it is.
+bool IsSharedBehaviour(const ManagedBehaviour& behaviour)
 {
-    uint32_t largest = 0;
-    for (const vantim::OffsetPtr<vantim::StateConstant>& state : machine.m_StateConstantArray)
-        if (!state.IsNull())
-            for (const vantim::OffsetPtr<vantim::BlendTreeConstant>& tree : state->m_BlendTreeConstantArray)
-                if (!tree.IsNull() && tree->m_NodeArray.size() > largest)
-                    largest = tree->m_NodeArray.size();
-    return largest;
+    const ManagedScriptCache* cache = behaviour.GetScriptCache();
+    return cache != nullptr && cache->IsSharedBetweenAnimators();
 }
 } // namespace
 
@@ -90,19 +93,16 @@ void AnimatorControllerPlayable::ReleaseScriptInstance()
 
 void AnimatorControllerPlayable::ReleaseState()
 {
-    for (MachineRecords* records : m_Machines)
-    {
-        vantim::DestroyStateMachineWorkspace(records->workspace, m_Allocator);
-        NORVA_DELETE(records, kMemAnimation);
-    }
-    m_Machines.clear();
     vantim::DestroyControllerStepInput(m_StepInput, m_Allocator);
     vantim::DestroyControllerMemory(m_Memory, m_Allocator);
+    vantim::DestroyControllerScratch(m_Scratch, m_Allocator);
     m_StepInput = nullptr;
     m_Memory = nullptr;
+    m_Scratch = nullptr;
     m_Constant = nullptr;
-    m_Requests.clear();
-    m_MotionSetWeights.clear();
+    for (MachineRecords* records : m_Machines)
+        NORVA_DELETE(records, kMemAnimation);
+    m_Machines.clear();
     m_Clips.clear();
     m_ClipConstants.clear();
 }
@@ -118,7 +118,8 @@ void AnimatorControllerPlayable::Rebuild()
         {
             m_StepInput = vantim::CreateControllerStepInput(*m_Constant, m_Allocator);
             m_Memory = vantim::CreateControllerMemory(*m_Constant, m_Allocator);
-            if (m_StepInput == nullptr || m_Memory == nullptr)
+            m_Scratch = vantim::CreateControllerScratch(*m_Constant, m_Allocator);
+            if (m_StepInput == nullptr || m_Memory == nullptr || m_Scratch == nullptr)
                 ReleaseState();
         }
         else if (!controller->Is<AnimatorController>() || static_cast<AnimatorController*>(controller)->IsValid())
@@ -133,28 +134,17 @@ void AnimatorControllerPlayable::Rebuild()
             m_Clips.push_back(resolved);
             m_ClipConstants.push_back(resolved != nullptr ? resolved->GetMuscleClipConstant() : nullptr);
         }
-        m_Requests.resize_initialized(m_Constant->GetLayerCount());
-        uint32_t largestMotionSetCount = 0;
         for (uint32_t i = 0; i < m_Constant->GetStateMachineCount(); ++i)
         {
             const vantim::StateMachineConstant& machine = *m_Constant->m_StateMachineArray[i];
-            largestMotionSetCount = std::max(largestMotionSetCount, machine.m_MotionSetCount);
             MachineRecords* records = NORVA_NEW(MachineRecords, kMemAnimation)();
             m_Machines.push_back(records);
-            records->workspace = vantim::CreateStateMachineWorkspace(machine, m_Constant->m_Values.Get(), LargestNodeCount(machine), m_Allocator);
             records->mixers.resize_filled(machine.m_MotionSetCount, nullptr);
-            records->output.graph = &records->graph;
             // Every resolution crosses at most selector count + 1 selectors; a
             // step resolves a few times and the pass may see more than one step.
             records->selectors.capacity = 4 * (machine.m_SelectorStateConstantArray.size() + 2);
             records->selectors.messages.reserve(records->selectors.capacity);
-            if (records->workspace == nullptr)
-            {
-                ReleaseState();
-                break;
-            }
         }
-        m_MotionSetWeights.resize_filled(largestMotionSetCount, 0.0f);
         // Read here on the main thread: the steps may run on workers.
         const bool wanted = HasStateMachineBehaviours();
         for (MachineRecords* records : m_Machines)
@@ -208,7 +198,7 @@ void AnimatorControllerPlayable::BuildGraph()
         vantim::StateMachineMemory* memory = m_Memory->m_StateMachineMemory[layer->m_StateMachineIndex].Get();
         if (memory != nullptr)
             memory->m_InInterruptedTransition = false;
-        const uint32_t clipSlots = LargestNodeCount(*m_Constant->m_StateMachineArray[layer->m_StateMachineIndex]);
+        const uint32_t clipSlots = m_Scratch->workspaces[layer->m_StateMachineIndex]->leafCapacity;
         for (uint32_t port = 0; port < 2; ++port)
         {
             AnimationMixerPlayable* state = NewSubPlayable<AnimationMixerPlayable>();
@@ -263,49 +253,50 @@ void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
         return;
     vantim::ValueArray* values = m_Memory->m_Values.Get();
     const uint32_t layerCount = m_Constant->GetLayerCount();
-    for (MachineRecords* records : m_Machines)
-        std::fill(records->workspace->triggerResets, records->workspace->triggerResets + records->workspace->triggerResetCount, uint8_t(0));
+    vantim::ControllerScratch& scratch = *m_Scratch;
+    std::fill(scratch.consumption, scratch.consumption + scratch.consumptionCount, uint8_t(0));
     for (uint32_t i = 0; i < m_Machines.size(); ++i)
     {
         MachineRecords& records = *m_Machines[i];
         vantim::StateMachineMemory* memory = m_Memory->m_StateMachineMemory[i].Get();
         if (memory == nullptr)
             continue;
+        vantim::StateMachineOutput& output = *scratch.outputs[i];
+        output.graph = &records.graph;
         vantim::StateMachineInput input;
         input.deltaTime = deltaTime;
         input.clips = m_ClipConstants.data();
         input.clipCount = uint32_t(m_ClipConstants.size());
         input.controllerSpeed = m_StepInput->factor;
         input.values = values;
-        input.motionSetTimingWeights = m_MotionSetWeights.data();
+        input.motionSetTimingWeights = scratch.motionSetWeights;
         input.firstEval = m_Memory->m_FirstEval;
         input.callback = &records.selectors;
         for (uint32_t j = 0; j < layerCount; ++j)
         {
             const vantim::LayerConstant* layer = m_Constant->m_LayerArray[j].Get();
-            if (layer == nullptr || layer->m_StateMachineIndex != i || layer->m_StateMachineMotionSetIndex >= m_MotionSetWeights.size())
+            if (layer == nullptr || layer->m_StateMachineIndex != i || layer->m_StateMachineMotionSetIndex >= scratch.motionSetCount)
                 continue;
             if (layer->m_StateMachineMotionSetIndex == 0)
             {
-                m_MotionSetWeights[0] = 1.0f;
-                input.request = &m_Requests[j];
+                scratch.motionSetWeights[0] = 1.0f;
+                input.request = &m_StepInput->layers[j];
                 input.layerIndex = int32_t(j);
             }
             else
-                m_MotionSetWeights[layer->m_StateMachineMotionSetIndex] = layer->m_SyncedLayerAffectsTiming ? m_Memory->m_LayerWeights[j] : 0.0f;
+                scratch.motionSetWeights[layer->m_StateMachineMotionSetIndex] = layer->m_SyncedLayerAffectsTiming ? m_Memory->m_LayerWeights[j] : 0.0f;
         }
-        vantim::EvaluateStateMachine(*m_Constant->m_StateMachineArray[i], input, records.output, *memory, *records.workspace);
-        records.firstMessages = MessagesOfStateCode(records.output.currentStateCode);
-        records.secondMessages = MessagesOfStateCode(records.output.nextStateCode);
+        vantim::EvaluateStateMachine(*m_Constant->m_StateMachineArray[i], input, output, *memory, *scratch.workspaces[i]);
+        records.firstMessages = MessagesOfStateCode(output.currentStateCode);
+        records.secondMessages = MessagesOfStateCode(output.nextStateCode);
         needsBind |= uint8_t(memory->m_InInterruptedTransition);
-        needsRebind |= records.output.clipsRebound;
+        needsRebind |= output.clipsRebound;
         memory->m_ResetPlayableGraph = false;
     }
     // A trigger a transition consumed is reset once every machine has run.
-    for (MachineRecords* records : m_Machines)
-        for (uint32_t k = 0; k < records->workspace->triggerResetCount && k < values->m_BoolValues.size(); ++k)
-            if (records->workspace->triggerResets[k])
-                values->m_BoolValues[k] = false;
+    for (uint32_t k = 0; k < scratch.consumptionCount && k < values->m_BoolValues.size(); ++k)
+        if (scratch.consumption[k])
+            values->m_BoolValues[k] = false;
     for (uint32_t l = 0; m_LayerMixer != nullptr && l < layerCount; ++l)
     {
         const vantim::LayerConstant* layer = m_Constant->m_LayerArray[l].Get();
@@ -362,6 +353,48 @@ bool AnimatorControllerPlayable::HasStateMachineBehaviours() const
 {
     RuntimeAnimatorController* controller = GetController();
     return controller != nullptr && !controller->GetStateMachineBehaviours().empty();
+}
+
+bool AnimatorControllerPlayable::HasStateMachineBehaviours(Object* animator)
+{
+    if (!IsValid())
+        return true;
+    if (!m_Behaviours.empty())
+        return true;
+    // Each Animator gets copies: what a behaviour keeps in its fields
+    // belongs to the Animator whose states it hears.
+    const dynamic_array<PPtr<ManagedBehaviour>>& sources = GetController()->GetStateMachineBehaviours();
+    m_Behaviours.reserve(sources.size());
+    for (const PPtr<ManagedBehaviour>& source : sources)
+    {
+        ManagedBehaviour* behaviour = source;
+        if (behaviour == nullptr || behaviour->GetClass() == nullptr || IsSharedBehaviour(*behaviour))
+        {
+            m_Behaviours.push_back(source.GetInstanceID());
+            continue;
+        }
+        Object* clone = CloneObject(*behaviour);
+        if (clone == nullptr || !clone->Is<ManagedBehaviour>())
+        {
+            m_Behaviours.push_back(kInstanceIDNone);
+            continue;
+        }
+        clone->SetHideFlags(kBehaviourCopyHideFlags);
+        m_Behaviours.push_back(clone->GetInstanceID());
+        m_BehaviourCopies.push_back(clone->GetInstanceID());
+    }
+    return !m_Behaviours.empty() || AnimationPlayable::HasStateMachineBehaviours(animator);
+}
+
+void AnimatorControllerPlayable::DestroyStateMachineBehaviours()
+{
+    // Only what this playable made: a behaviour kept as it is (its class was
+    // not known yet, or it is shared) is the controller's own.
+    for (InstanceID id : m_BehaviourCopies)
+        if (Object* copy = FindObjectByInstanceID(id))
+            DestroyObjectChecked(copy);
+    m_BehaviourCopies.clear();
+    m_Behaviours.clear();
 }
 
 bool AnimatorControllerPlayable::SetSpeed(float speed)

@@ -1,9 +1,11 @@
 #pragma once
 // Runs one animator controller inside a playable graph: it owns the
-// controller's per-instance state (parameters, layer weights, one memory
-// per state machine), builds below itself the layer mixer, state-machine
-// mixers and clip playables the state machines drive, and steps the state
-// machines once per frame.
+// controller's per-instance records (the step input, the memory with the
+// parameters, layer weights and one memory per state machine, and the
+// scratch the steps work in), builds below itself the layer mixer,
+// state-machine mixers and clip playables the state machines drive, steps
+// the state machines once per frame and holds this instance's copies of the
+// controller's state machine behaviours.
 #include <cstdint>
 
 #include "Runtime/animation/AnimationEvent.h"
@@ -86,9 +88,16 @@ public:
     void ClearStateMachineMessages();
     uint32_t GetStateMachineCount() const { return uint32_t(m_Machines.size()); }
     const vantim::ControllerConstant* GetConstant() const { return IsValid() ? m_Constant : nullptr; }
+    // The controller lists state machine behaviours.
     bool HasStateMachineBehaviours() const;
-    // Through the graph's pass-on: this playable answers for its controller.
-    bool HasStateMachineBehaviours(Object*) override { return HasStateMachineBehaviours(); }
+    // Makes this instance's behaviours on first call: a copy of each, except
+    // those gone, without a script class or shared between animators, whose
+    // own ID is kept. True while there are any, and when not initialised.
+    bool HasStateMachineBehaviours(Object* animator) override;
+    // Destroys the copies; the behaviours kept as they are are left alone.
+    void DestroyStateMachineBehaviours() override;
+    // One per behaviour of the controller, in its order.
+    const dynamic_array<InstanceID>& GetBehaviourInstances() const { return m_Behaviours; }
 
     // The owner's playback speed: scales every step; playing forwards again.
     // False while there is no controller state to take it.
@@ -117,11 +126,10 @@ private:
         uint32_t capacity = 0;
         bool wanted = false;
     };
+    // The machine-mixer table entry of a state machine with its messages.
     struct MachineRecords
     {
         SelectorQueue selectors;
-        vantim::StateMachineWorkspace* workspace = nullptr;
-        vantim::StateMachineOutput output;
         PlayableStateMachineGraph graph;
         dynamic_array<Playable*> mixers{kMemAnimation};
         uint32_t firstMessages = 0;
@@ -140,10 +148,13 @@ private:
     PPtr<RuntimeAnimatorController> m_Controller;
     const vantim::ControllerConstant* m_Constant = nullptr;
     vantim::ControllerStepInput* m_StepInput = nullptr;
+    // The controller's runtime state: initialised exactly while it exists.
     vantim::ControllerMemory* m_Memory = nullptr;
+    vantim::ControllerScratch* m_Scratch = nullptr;
     dynamic_array<MachineRecords*> m_Machines{kMemAnimation};
-    dynamic_array<vantim::StateRequest> m_Requests{kMemAnimation};
-    dynamic_array<float> m_MotionSetWeights{kMemAnimation};
+    dynamic_array<InstanceID> m_Behaviours{kMemDynamicArray};
+    // The entries of m_Behaviours this playable made.
+    dynamic_array<InstanceID> m_BehaviourCopies{kMemDynamicArray};
     dynamic_array<AnimationClip*> m_Clips{kMemAnimation};
     dynamic_array<const vantim::ClipMuscleConstant*> m_ClipConstants{kMemAnimation};
     dynamic_array<Playable*> m_SubGraph{kMemAnimation};

@@ -1,8 +1,11 @@
 #include "Runtime/animation/vantim/EvaluationRecords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "Runtime/animation/vantim/StateMachineEvaluation.h"
 
 namespace vantim
 {
@@ -90,7 +93,7 @@ ControllerStepInput* CreateControllerStepInput(const ControllerConstant& constan
         return nullptr;
     input->factor = 1.0f;
     input->layerCount = constant.GetLayerCount();
-    input->layers = NewZeroed<ControllerLayerStep>(allocator, input->layerCount);
+    input->layers = NewZeroed<StateRequest>(allocator, input->layerCount);
     if (input->layerCount > 0 && input->layers == nullptr)
     {
         Free(allocator, input);
@@ -105,6 +108,81 @@ void DestroyControllerStepInput(ControllerStepInput* input, memory::Allocator& a
         return;
     Free(allocator, input->layers);
     Free(allocator, input);
+}
+
+uint32_t LargestBlendTreeNodeCount(const StateMachineConstant& machine)
+{
+    uint32_t largest = 0;
+    for (const OffsetPtr<StateConstant>& state : machine.m_StateConstantArray)
+        if (!state.IsNull())
+            for (const OffsetPtr<BlendTreeConstant>& tree : state->m_BlendTreeConstantArray)
+                if (!tree.IsNull())
+                    largest = std::max(largest, tree->m_NodeArray.size());
+    return largest;
+}
+
+ControllerScratch* CreateControllerScratch(const ControllerConstant& constant, memory::Allocator& allocator)
+{
+    ControllerScratch* scratch = NewZeroed<ControllerScratch>(allocator);
+    if (scratch == nullptr)
+        return nullptr;
+    const uint32_t machines = constant.GetStateMachineCount();
+    ValueGroupCounts counts;
+    if (!constant.m_Values.IsNull())
+        CountValueGroups(*constant.m_Values, counts);
+    scratch->workspaces = NewZeroed<StateMachineWorkspace*>(allocator, machines);
+    scratch->outputs = NewZeroed<StateMachineOutput*>(allocator, machines);
+    scratch->consumption = NewZeroed<uint8_t>(allocator, counts.bools);
+    bool ok = (machines == 0 || (scratch->workspaces != nullptr && scratch->outputs != nullptr)) && (counts.bools == 0 || scratch->consumption != nullptr);
+    if (ok)
+    {
+        // Counted before the records exist: the destroy below skips the missing ones.
+        scratch->stateMachineCount = machines;
+        scratch->consumptionCount = counts.bools;
+    }
+    uint32_t largestMotionSetCount = 0;
+    for (uint32_t i = 0; ok && i < machines; ++i)
+    {
+        const StateMachineConstant* machine = constant.m_StateMachineArray[i].Get();
+        StateMachineWorkspace* workspace = machine != nullptr ? CreateStateMachineWorkspace(*machine, allocator) : nullptr;
+        scratch->workspaces[i] = workspace;
+        scratch->outputs[i] = CreateStateMachineOutput(allocator);
+        ok = workspace != nullptr && scratch->outputs[i] != nullptr;
+        if (!ok)
+            break;
+        workspace->valueConstant = constant.m_Values.Get();
+        workspace->triggerResets = scratch->consumption;
+        workspace->triggerResetCount = scratch->consumptionCount;
+        largestMotionSetCount = std::max(largestMotionSetCount, machine->m_MotionSetCount);
+    }
+    if (ok)
+    {
+        scratch->motionSetWeights = NewZeroed<float>(allocator, largestMotionSetCount);
+        ok = largestMotionSetCount == 0 || scratch->motionSetWeights != nullptr;
+        scratch->motionSetCount = ok ? largestMotionSetCount : 0;
+    }
+    if (!ok)
+    {
+        DestroyControllerScratch(scratch, allocator);
+        return nullptr;
+    }
+    return scratch;
+}
+
+void DestroyControllerScratch(ControllerScratch* scratch, memory::Allocator& allocator)
+{
+    if (scratch == nullptr)
+        return;
+    for (uint32_t i = 0; i < scratch->stateMachineCount; ++i)
+    {
+        DestroyStateMachineOutput(scratch->outputs[i], allocator);
+        DestroyStateMachineWorkspace(scratch->workspaces[i], allocator);
+    }
+    Free(allocator, scratch->motionSetWeights);
+    Free(allocator, scratch->consumption);
+    Free(allocator, scratch->outputs);
+    Free(allocator, scratch->workspaces);
+    Free(allocator, scratch);
 }
 
 BlendParameterSource* CreateBlendParameterSource(const ValueArrayConstant* constant, memory::Allocator& allocator)

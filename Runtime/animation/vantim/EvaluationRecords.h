@@ -36,20 +36,59 @@ struct StreamedClipCursor
 StreamedClipCursor* CreateStreamedClipCursor(const Clip& clip, uint32_t totalCurveCount, memory::Allocator& allocator);
 void DestroyStreamedClipCursor(StreamedClipCursor* cursor, memory::Allocator& allocator);
 
-struct ControllerLayerStep
+// A state asked for by a layer: a Play or CrossFade request, or with
+// identifier 0 the hand-over of a transition's overshoot to its next state.
+// Three 64-bit words, zeroed when the step input is made.
+struct StateRequest
 {
-    uint64_t words[3];
+    uint32_t m_StateID = 0;
+    float m_NormalizedOffset = 0.0f;
+    float m_TransitionDuration = 0.0f;
+    float m_NormalizedTransitionTime = 0.0f;
+    float m_TimeSeconds = 0.0f;
+    bool m_FixedDuration = false;
 };
+static_assert(sizeof(StateRequest) == 24, "a layer's step record is three 64-bit words");
+
 struct ControllerStepInput
 {
+    // The owner's playback speed.
     float factor;
     uint32_t reserved[2];
     // One per layer of the constant.
-    ControllerLayerStep* layers;
+    StateRequest* layers;
     uint32_t layerCount;
 };
 ControllerStepInput* CreateControllerStepInput(const ControllerConstant& constant, memory::Allocator& allocator);
 void DestroyControllerStepInput(ControllerStepInput* input, memory::Allocator& allocator);
+
+struct StateMachineWorkspace;
+struct StateMachineOutput;
+
+// What one controller instance's step works in, made once with its state
+// so that a step allocates nothing. (The state kept across frames and
+// copied as a blob is ControllerMemory.)
+struct ControllerScratch
+{
+    // One per state machine: its blend records, sized by its largest blend tree.
+    StateMachineWorkspace** workspaces;
+    // One per state machine: the result of its last step.
+    StateMachineOutput** outputs;
+    // One per bool or trigger parameter: set when a transition taken in this
+    // step consumed the trigger. Null when the controller has none.
+    uint8_t* consumption;
+    uint32_t consumptionCount;
+    uint32_t stateMachineCount;
+    // One per motion set, as many as the largest state machine has: the
+    // timing weight of each motion set in the step.
+    float* motionSetWeights;
+    uint32_t motionSetCount;
+};
+// Null when out of memory, and when the constant names a state machine that is not there.
+ControllerScratch* CreateControllerScratch(const ControllerConstant& constant, memory::Allocator& allocator);
+void DestroyControllerScratch(ControllerScratch* scratch, memory::Allocator& allocator);
+// The largest node count of any blend tree of the state machine's states and motion sets; 0 without blend trees.
+uint32_t LargestBlendTreeNodeCount(const StateMachineConstant& machine);
 
 // Where blend trees read their parameters.
 struct BlendParameterSource

@@ -906,38 +906,17 @@ void DestroyMotionSetWorkspace(MotionSetWorkspace* workspace, memory::Allocator&
     allocator.Deallocate(workspace);
 }
 
-StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& machine, const ValueArrayConstant* valueConstant, uint32_t leafCapacity,
-                                                   memory::Allocator& allocator)
+StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& machine, memory::Allocator& allocator)
 {
-    uint32_t nodeCapacity = 0;
-    for (const OffsetPtr<StateConstant>& state : machine.m_StateConstantArray)
-    {
-        if (state.IsNull())
-            continue;
-        for (const OffsetPtr<BlendTreeConstant>& tree : state->m_BlendTreeConstantArray)
-            if (!tree.IsNull())
-                nodeCapacity = std::max(nodeCapacity, tree->m_NodeArray.size());
-    }
+    // Every leaf is a node of its tree: the largest tree bounds both.
+    const uint32_t capacity = LargestBlendTreeNodeCount(machine);
     void* block = allocator.Allocate(sizeof(StateMachineWorkspace), alignof(StateMachineWorkspace));
     if (block == nullptr)
         return nullptr;
     StateMachineWorkspace* workspace = new (block) StateMachineWorkspace();
-    workspace->valueConstant = valueConstant;
-    workspace->leafCapacity = leafCapacity;
-    workspace->motionSets = CreateMotionSetWorkspace(machine.m_MotionSetCount, leafCapacity, nodeCapacity, allocator);
-    ValueGroupCounts counts;
-    if (valueConstant != nullptr)
-        CountValueGroups(*valueConstant, counts);
-    if (counts.bools > 0)
-    {
-        workspace->triggerResets = static_cast<uint8_t*>(allocator.Allocate(counts.bools, 1));
-        if (workspace->triggerResets != nullptr)
-        {
-            workspace->triggerResetCount = counts.bools;
-            std::fill(workspace->triggerResets, workspace->triggerResets + counts.bools, uint8_t(0));
-        }
-    }
-    if (workspace->motionSets == nullptr || (counts.bools > 0 && workspace->triggerResets == nullptr))
+    workspace->leafCapacity = capacity;
+    workspace->motionSets = CreateMotionSetWorkspace(machine.m_MotionSetCount, capacity, capacity, allocator);
+    if (workspace->motionSets == nullptr)
     {
         DestroyStateMachineWorkspace(workspace, allocator);
         return nullptr;
@@ -950,8 +929,6 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
     if (workspace == nullptr)
         return;
     DestroyMotionSetWorkspace(workspace->motionSets, allocator);
-    if (workspace->triggerResets != nullptr)
-        allocator.Deallocate(workspace->triggerResets);
     allocator.Deallocate(workspace);
 }
 

@@ -44,18 +44,6 @@ enum StatePort : uint32_t
     kSparePosePort = 2,
 };
 
-// A state asked for by the layer: a Play or CrossFade request, or with
-// identifier 0 the hand-over of a transition's overshoot to its next state.
-struct StateRequest
-{
-    uint32_t m_StateID = 0;
-    float m_NormalizedOffset = 0.0f;
-    float m_TransitionDuration = 0.0f;
-    float m_NormalizedTransitionTime = 0.0f;
-    float m_TimeSeconds = 0.0f;
-    bool m_FixedDuration = false;
-};
-
 // What a clip playable of a state takes from the state and its leaf.
 struct StateClipSettings
 {
@@ -159,7 +147,8 @@ struct StateMachineWorkspace
 {
     MotionSetWorkspace* motionSets = nullptr;
     const ValueArrayConstant* valueConstant = nullptr;
-    // One flag per bool or trigger value: set when an If condition consumed the trigger.
+    // One flag per bool or trigger value: set when an If condition consumed
+    // the trigger. The controller's bytes, shared by its state machines.
     uint8_t* triggerResets = nullptr;
     uint32_t triggerResetCount = 0;
     uint32_t leafCapacity = 0;
@@ -205,10 +194,10 @@ void FinishTransitionGraph(StateMachineOutput& output, StateMachineMemory& memor
 void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
                           StateMachineWorkspace& workspace);
 
-// Node capacity: the largest node count of any blend tree of the machine.
-// Null when out of memory.
-StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& machine, const ValueArrayConstant* valueConstant, uint32_t leafCapacity,
-                                                   memory::Allocator& allocator);
+// The blend records of every motion set, sized by the machine's largest
+// blend tree. The parameter layout and the consumption bytes are the
+// controller's (see ControllerScratch). Null when out of memory.
+StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& machine, memory::Allocator& allocator);
 void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allocator& allocator);
 MotionSetWorkspace* CreateMotionSetWorkspace(uint32_t motionSetCount, uint32_t leafCapacity, uint32_t nodeCapacity, memory::Allocator& allocator);
 void DestroyMotionSetWorkspace(MotionSetWorkspace* workspace, memory::Allocator& allocator);

@@ -159,8 +159,9 @@ void CollectUnusedAssets()
             bool root = (bits & kHideFlag32Bit) != 0;
             if (!persistent && object->IsDerivedFrom(componentType))
             {
-                // A script asset made at run time has no game object and stays a candidate.
-                root = classID != ClassID::ManagedBehaviour || static_cast<Norva::Component*>(object)->GetGameObjectPtr() != nullptr;
+                // A script asset made at run time has no game object and stays
+                // a candidate, unless its flags keep it.
+                root = root || classID != ClassID::ManagedBehaviour || static_cast<Norva::Component*>(object)->GetGameObjectPtr() != nullptr;
             }
             marker.table.push_back(ObjectEntry{object, bits});
             if (root)

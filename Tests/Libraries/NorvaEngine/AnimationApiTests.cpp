@@ -149,4 +149,14 @@ TEST_F(AnimationApiTest, AScriptMadeEventStartsEmptyAndNamesItsSenderMistakes)
     EXPECT_EQ(int32_t(0x3F800000u + 33u * uint32_t(trx::ManagedStringHash(trx::String::FromUtf8("Step")))), event->GetHashCode());
     event->set_functionName(nullptr);
     EXPECT_NE(nullptr, trx::CatchAsManaged([&] { event->GetHashCode(); }));
+
+    // Its state reference cannot cross to native code, either way.
+    char record[96] = {};
+    for (const Raised& marshalled : {RaisedBy([&] { NorvaEngine::AnimationEvent::MarshalToNative(event, record); }),
+                                     RaisedBy([&] { NorvaEngine::AnimationEvent::MarshalFromNative(record, event); })})
+    {
+        EXPECT_EQ("System.NotSupportedException", marshalled.className);
+        EXPECT_EQ("Cannot marshal field 'm_StateSender' of type 'AnimationEvent': Reference type field marshaling is not supported.", marshalled.message);
+    }
+    NorvaEngine::AnimationEvent::MarshalCleanup(record);
 }

@@ -264,6 +264,10 @@ void RegisterTestScriptsImage()
     RegisterClass<SharedState>(image, "", "SharedState")
         .Parent<NorvaEngine::StateMachineBehaviour>()
         .Attribute(trx::ClassOf<NorvaEngine::SharedBetweenAnimatorsAttribute>());
+    RegisterClass<StateCounter>(image, "", "StateCounter")
+        .Parent<NorvaEngine::StateMachineBehaviour>()
+        .Field("entered", &StateCounter::entered)
+        .Method("OnStateEnter", &StateCounter::OnStateEnter);
     RegisterClass<Steps>(image, "TestScripts", "Steps")
         .Implements<trx::IEnumerator>()
         .StaticField("s_Steps", &Steps::s_Steps)

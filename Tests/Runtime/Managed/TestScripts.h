@@ -271,6 +271,13 @@ public:
 class SharedState : public NorvaEngine::StateMachineBehaviour
 {
 };
+// Counts the states it hears entered in a field of its own.
+class StateCounter : public NorvaEngine::StateMachineBehaviour
+{
+public:
+    int32_t entered = 0;
+    void OnStateEnter(NorvaEngine::Animator*, NorvaEngine::AnimatorStateInfo, int32_t) { ++entered; }
+};
 // Writes down the state machines it hears entered and left.
 class MachineListener : public NorvaEngine::StateMachineBehaviour
 {

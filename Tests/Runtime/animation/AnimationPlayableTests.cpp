@@ -376,7 +376,8 @@ TEST_F(AnimationPlayables, StateMachineBlendsItsStatesThroughTheMotionSetMixer)
     vantim::ValueArray* values = vantim::CreateValueArray(*controller.constant->m_Values, allocator);
     vantim::CopyValueArray(*controller.constant->m_DefaultValues, *values);
     vantim::StateMachineMemory* memory = vantim::CreateStateMachineMemory(machine, allocator);
-    vantim::StateMachineWorkspace* workspace = vantim::CreateStateMachineWorkspace(machine, controller.constant->m_Values.Get(), 4, allocator);
+    vantim::ControllerScratch* scratch = vantim::CreateControllerScratch(*controller.constant, allocator);
+    vantim::StateMachineWorkspace* workspace = scratch->workspaces[0];
     struct : vantim::StateMachineCallback
     {
         bool IsGraphValid() const override { return true; }
@@ -403,7 +404,7 @@ TEST_F(AnimationPlayables, StateMachineBlendsItsStatesThroughTheMotionSetMixer)
     // The thrust mixer moved to port 0: B alone at 0.4 s.
     EXPECT_NEAR(-0.8f, EvaluateX(*motionSet), 1e-4f);
 
-    vantim::DestroyStateMachineWorkspace(workspace, allocator);
+    vantim::DestroyControllerScratch(scratch, allocator);
     vantim::DestroyStateMachineMemory(memory, allocator);
     vantim::DestroyValueArray(values, allocator);
 }

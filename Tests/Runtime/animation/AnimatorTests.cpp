@@ -970,3 +970,82 @@ TEST_F(AnimatorTest, WithoutAHierarchyBonesRestAtTheAvatarsDefaultPoseAndExposed
     EXPECT_NEAR(m_Body->GetLocalScale().x, m_Body->GetLocalScale().z, 1e-5f);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
+
+TEST_F(AnimatorTest, EachAnimatorHearsItsStatesInItsOwnCopyOfABehaviour)
+{
+    ASSERT_TRUE(ScriptingStartedForTests());
+    std::unique_ptr<ScopedManagedManager> manager;
+    {
+        LogCapture quiet;
+        manager = std::make_unique<ScopedManagedManager>(std::vector<std::string>{"NorvaEngine.dll", "TestScripts.dll"});
+    }
+    AnimatorController* controller = Controller();
+    auto behaviourOf = [&](const char* className) {
+        ManagedScript* script = Keep(static_cast<ManagedScript*>(Object::Produce(TypeOf<ManagedScript>(), 0, kMemBaseObject, kCreateOnMainThread)));
+        script->Init("", className, "", "TestScripts.dll", false);
+        script->AwakeAfterLoad(4);
+        ManagedBehaviour* behaviour = Keep(static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), 0, kMemBaseObject, kCreateOnMainThread)));
+        behaviour->SetName(className);
+        behaviour->SetScript(PPtr<ManagedScript>(script), nullptr);
+        controller->m_StateMachineBehaviours.push_back(PPtr<ManagedBehaviour>(behaviour));
+        return behaviour;
+    };
+    ManagedBehaviour* counter = behaviourOf("StateCounter");
+    ManagedBehaviour* shared = behaviourOf("SharedState");
+    // Without a script class: kept as it is too.
+    ManagedBehaviour* bare = Keep(static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), 0, kMemBaseObject, kCreateOnMainThread)));
+    controller->m_StateMachineBehaviours.push_back(PPtr<ManagedBehaviour>(bare));
+    // Both states (their full paths are 0 here) carry the counter.
+    controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.insert_or_assign(StateKey{0, 0}, StateRange{0, 1});
+    controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(0);
+    Animator* first = Craft(controller);
+    Animator* second = Craft(controller);
+
+    LogCapture log;
+    Frames(2);
+    ASSERT_TRUE(first->IsBound() && second->IsBound());
+    const dynamic_array<InstanceID>& mine = first->GetControllerPlayable()->GetBehaviourInstances();
+    const dynamic_array<InstanceID>& theirs = second->GetControllerPlayable()->GetBehaviourInstances();
+    ASSERT_EQ(3u, mine.size());
+    ASSERT_EQ(3u, theirs.size());
+    // Shared between animators: one instance for all.
+    EXPECT_EQ(shared->GetInstanceID(), mine[1]);
+    EXPECT_EQ(shared->GetInstanceID(), theirs[1]);
+    EXPECT_EQ(bare->GetInstanceID(), mine[2]);
+    const InstanceID copies[] = {mine[0], theirs[0]};
+    EXPECT_NE(copies[0], copies[1]);
+    auto enteredOf = [](InstanceID id) {
+        ManagedBehaviour* behaviour = PPtr<ManagedBehaviour>(id);
+        return behaviour != nullptr ? static_cast<TestScripts::StateCounter*>(behaviour->GetInstance())->entered : -1;
+    };
+    for (InstanceID id : copies)
+    {
+        ManagedBehaviour* copy = PPtr<ManagedBehaviour>(id);
+        ASSERT_NE(nullptr, copy);
+        EXPECT_NE(counter, copy);
+        EXPECT_STREQ("StateCounter(Clone)", copy->GetName());
+        EXPECT_EQ(61u, copy->GetHideFlags());
+        EXPECT_EQ(1, enteredOf(id)) << "Idle entered";
+    }
+
+    // Only the first Animator's craft thrusts: only its copy hears Thrust entered.
+    EXPECT_EQ(uint32_t(kParameterOk), first->SetBoolID(int32_t(TestNameHash("Thrust")), 1));
+    Frames(3);
+    EXPECT_EQ(2, enteredOf(copies[0]));
+    EXPECT_EQ(1, enteredOf(copies[1]));
+    EXPECT_EQ(0, enteredOf(counter->GetInstanceID())) << "the controller's own behaviour plays no state";
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+
+    // The copies go with the Animators' bindings; the behaviours used as they are stay.
+    DestroyObjectChecked(first);
+    DestroyObjectChecked(second);
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(copies[0]));
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(copies[1]));
+    EXPECT_NE(nullptr, FindObjectByInstanceID(shared->GetInstanceID()));
+    EXPECT_NE(nullptr, FindObjectByInstanceID(counter->GetInstanceID()));
+    EXPECT_NE(nullptr, FindObjectByInstanceID(bare->GetInstanceID()));
+    for (size_t i = m_IDs.size(); i-- > 0;)
+        if (Object* object = FindObjectByInstanceID(m_IDs[i]))
+            DestroyObjectChecked(object);
+    m_IDs.clear();
+}

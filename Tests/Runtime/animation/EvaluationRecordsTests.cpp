@@ -7,6 +7,8 @@
 #include <set>
 
 #include "Runtime/animation/vantim/EvaluationRecords.h"
+#include "Runtime/animation/vantim/RuntimeMemory.h"
+#include "Runtime/animation/vantim/StateMachineEvaluation.h"
 #include "Tests/Runtime/animation/ControllerTestSupport.h"
 
 using namespace vantim;
@@ -73,7 +75,8 @@ TEST(VantimEvaluationRecords, EachStartsAsItShouldAndItsDestroyFreesAll)
         ASSERT_NE(nullptr, input);
         EXPECT_EQ(1.0f, input->factor);
         EXPECT_EQ(1u, input->layerCount);
-        EXPECT_EQ(0u, input->layers[0].words[2]);
+        EXPECT_EQ(0u, input->layers[0].m_StateID);
+        EXPECT_FALSE(input->layers[0].m_FixedDuration);
         DestroyControllerStepInput(input, allocator);
     }
     {
@@ -98,6 +101,58 @@ TEST(VantimEvaluationRecords, EachStartsAsItShouldAndItsDestroyFreesAll)
     EXPECT_EQ(nullptr, buffer->values);
     DestroyClipSampleBuffer(buffer, allocator);
     DestroyClipSampleBuffer(nullptr, allocator);
+    EXPECT_EQ(0u, allocator.Live());
+}
+
+TEST(VantimEvaluationRecords, AControllerScratchIsSizedByItsConstantAndItsDestroyFreesAll)
+{
+    // The test controller plus a trigger, a float and a second state
+    // machine of three motion sets without blend trees.
+    TestController controller;
+    controller.Build();
+    ValueArrayConstant& values = *controller.constant->m_Values;
+    values.m_ValueArray.Allocate(controller.allocator, 3);
+    values.m_ValueArray[0] = ValueConstant{TestNameHash("Thrust"), kBoolType, 0};
+    values.m_ValueArray[1] = ValueConstant{TestNameHash("Speed"), kFloatType, 0};
+    values.m_ValueArray[2] = ValueConstant{TestNameHash("Fire"), kTriggerType, 1};
+    OffsetArray<OffsetPtr<StateMachineConstant>>& machines = controller.constant->m_StateMachineArray;
+    StateMachineConstant* first = machines[0].Get();
+    machines.Allocate(controller.allocator, 2);
+    machines[0] = first;
+    machines[1] = controller.New<StateMachineConstant>();
+    machines[1]->m_MotionSetCount = 3;
+
+    CountingAllocator allocator;
+    ControllerScratch* scratch = CreateControllerScratch(*controller.constant, allocator);
+    ASSERT_NE(nullptr, scratch);
+    EXPECT_EQ(2u, scratch->stateMachineCount);
+    // The bool and the trigger; the float consumes nothing.
+    ASSERT_EQ(2u, scratch->consumptionCount);
+    EXPECT_EQ(0, scratch->consumption[0] | scratch->consumption[1]);
+    ASSERT_EQ(3u, scratch->motionSetCount);
+    EXPECT_EQ(0.0f, scratch->motionSetWeights[2]);
+    // The largest tree is Thrust's four nodes; the second machine has none.
+    EXPECT_EQ(4u, scratch->workspaces[0]->leafCapacity);
+    EXPECT_EQ(0u, scratch->workspaces[1]->leafCapacity);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(scratch->consumption, scratch->workspaces[i]->triggerResets);
+        EXPECT_EQ(2u, scratch->workspaces[i]->triggerResetCount);
+        EXPECT_EQ(&values, scratch->workspaces[i]->valueConstant);
+        EXPECT_EQ(kStateNoEvent, scratch->outputs[i]->currentStateCode);
+    }
+    DestroyControllerScratch(scratch, allocator);
+    EXPECT_EQ(0u, allocator.Live());
+
+    // Nothing to step: the holder alone. A state machine that is not there: nothing at all.
+    ControllerConstant empty;
+    scratch = CreateControllerScratch(empty, allocator);
+    ASSERT_NE(nullptr, scratch);
+    EXPECT_TRUE(scratch->consumption == nullptr && scratch->motionSetWeights == nullptr && scratch->workspaces == nullptr);
+    DestroyControllerScratch(scratch, allocator);
+    DestroyControllerScratch(nullptr, allocator);
+    machines[1] = nullptr;
+    EXPECT_EQ(nullptr, CreateControllerScratch(*controller.constant, allocator));
     EXPECT_EQ(0u, allocator.Live());
 }
 

@@ -130,7 +130,8 @@ struct MachineFixture
         values = CreateValueArray(*controller.constant->m_Values, allocator);
         CopyValueArray(*controller.constant->m_DefaultValues, *values);
         memory = CreateStateMachineMemory(Machine(), allocator);
-        workspace = CreateStateMachineWorkspace(Machine(), controller.constant->m_Values.Get(), 8, allocator);
+        scratch = CreateControllerScratch(*controller.constant, allocator);
+        workspace = scratch->workspaces[0];
         output.graph = &graph;
         input.values = values;
         input.request = &request;
@@ -139,7 +140,7 @@ struct MachineFixture
     }
     ~MachineFixture()
     {
-        DestroyStateMachineWorkspace(workspace, allocator);
+        DestroyControllerScratch(scratch, allocator);
         DestroyStateMachineMemory(memory, allocator);
         DestroyValueArray(values, allocator);
     }
@@ -150,6 +151,7 @@ struct MachineFixture
     memory::ChainedAllocator allocator;
     ValueArray* values = nullptr;
     StateMachineMemory* memory = nullptr;
+    ControllerScratch* scratch = nullptr;
     StateMachineWorkspace* workspace = nullptr;
     FakeStateGraph graph{1, 4};
     RecordingCallback callback;

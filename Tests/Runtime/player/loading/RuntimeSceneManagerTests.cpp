@@ -574,6 +574,9 @@ TEST_F(RuntimeSceneManagerTest, ManagedHeapAndLoadingBundlesKeepAssets)
     SceneProbeAsset* bundleHeld = MakeProbeAsset();
     Object* script = Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
     Object* orphan = Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
+    // Held by nothing, kept by its flags.
+    Object* flagged = Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
+    flagged->SetHideFlags(32);
     GameObject* holderObject = CreateGameObject("Holder", "Transform", "SceneProbeHolder", nullptr);
     holderObject->QueryComponent<SceneProbeHolder>()->m_Ref = script;
     const InstanceID fieldHeldID = fieldHeld->GetInstanceID(), orphanID = orphan->GetInstanceID();
@@ -588,6 +591,7 @@ TEST_F(RuntimeSceneManagerTest, ManagedHeapAndLoadingBundlesKeepAssets)
     EXPECT_TRUE(DoesObjectWithInstanceIDExist(wrapped->GetInstanceID()));
     EXPECT_TRUE(DoesObjectWithInstanceIDExist(bundleHeld->GetInstanceID()));
     EXPECT_TRUE(DoesObjectWithInstanceIDExist(script->GetInstanceID()));
+    EXPECT_TRUE(DoesObjectWithInstanceIDExist(flagged->GetInstanceID()));
 
     // The field is cleared: the next collection takes the asset.
     FakeManagedRuntime::scriptReferences.clear();
@@ -599,6 +603,7 @@ TEST_F(RuntimeSceneManagerTest, ManagedHeapAndLoadingBundlesKeepAssets)
     FakeManagedRuntime::Uninstall();
     DestroyObjectChecked(holderObject);
     DestroyObjectChecked(script);
+    DestroyObjectChecked(flagged);
     DestroyObjectChecked(wrapped);
     DestroyObjectChecked(bundleHeld);
 }
