@@ -441,14 +441,21 @@ void ParticleSystem::EndUpdate()
 
 void ParticleSystem::SendCollisionAndTriggerEvents()
 {
-    const uint32_t restriction = SetDisableImmediateDestruction(IsImmediateDestructionDisabled() | 1u);
-    if (m_CollisionModule->enabled && m_CollisionModule->collisionMessages)
-        SendCollisionMessages();
-    if (m_TriggerModule->enabled)
-        SendTriggerMessage();
+    const bool collisionMessages = m_CollisionModule->enabled && m_CollisionModule->collisionMessages;
+    // The handlers may not destroy objects at once; without a handler to
+    // run there is nothing to restrict. A collision handler may switch the
+    // trigger module, so its state is read after the collision messages.
+    if (collisionMessages || m_TriggerModule->enabled)
+    {
+        const uint32_t restriction = SetDisableImmediateDestruction(IsImmediateDestructionDisabled() | 1u);
+        if (collisionMessages)
+            SendCollisionMessages();
+        if (m_TriggerModule->enabled)
+            SendTriggerMessage();
+        SetDisableImmediateDestruction(restriction);
+    }
     for (auto& events : m_Particles->triggerEvents)
         events.clear();
-    SetDisableImmediateDestruction(restriction);
 }
 
 void ParticleSystem::SendCollisionMessages()
