@@ -90,6 +90,16 @@ size_t LiveParticles(const std::vector<GameObject*>& objects)
     return n;
 }
 
+// The same count from the systems themselves: the timed loop looks up no
+// component, as the plain loop reads its sizes directly.
+size_t LiveParticles(const std::vector<ParticleSystem*>& systems)
+{
+    size_t n = 0;
+    for (ParticleSystem* system : systems)
+        n += system->GetParticles().GetParticleCount();
+    return n;
+}
+
 void Frame()
 {
     ParticleSystem::BeginUpdateAll();
@@ -106,6 +116,9 @@ void BM_ParticleFrame(benchmark::State& state)
     time.deltaTime = kFrame;
     SetParticleTimeValuesForTests(&time);
     std::vector<GameObject*> objects = MakeScene(scene);
+    std::vector<ParticleSystem*> systems;
+    for (GameObject* gameObject : objects)
+        systems.push_back(gameObject->QueryComponent<ParticleSystem>());
     // Warm-up: the systems reach their steady count and their arrays their size.
     for (int i = 0; i < 90; ++i)
         Frame();
@@ -115,7 +128,7 @@ void BM_ParticleFrame(benchmark::State& state)
     for (auto _ : state)
     {
         Frame();
-        particles += LiveParticles(objects);
+        particles += LiveParticles(systems);
     }
     EndCounting();
     state.counters["allocations_per_frame"] = benchmark::Counter(double(CountingAllocator::s_Allocations.load()), benchmark::Counter::kAvgIterations);

@@ -16,6 +16,7 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/particles/ParticleVector4.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
 
 namespace ParticleUpdateSteps
@@ -221,38 +222,60 @@ void ParticleSystem::UpdateModulesPreIntegration(size_t from, size_t to, const f
 
 void ParticleSystem::IntegrateParticles(size_t from, float dt, size_t* emittedCount)
 {
+    using particles::float4;
     ParticleSystemParticles& p = *m_Particles;
     const float deadAge = DeadAge();
     size_t count = p.GetParticleCount();
     const bool keepTrails = m_TrailModule->enabled && !m_TrailModule->dieWithParticles && p.usesTrails;
-    for (size_t i = from; i < count; ++i)
-        p.agePercent[i] = std::min(p.agePercent[i] + dt * 100.0f * p.invStartLifetime[i], deadAge);
+    float* age = p.agePercent.data();
+    {
+        // Four lanes at a time, rounded as the scalar tail: age + (dt 100) / lifetime, capped.
+        const float ageStep = dt * 100.0f;
+        const float* inverse = p.invStartLifetime.data();
+        const float4 step4(ageStep), dead4(deadAge);
+        size_t i = from;
+        for (; i + 4 <= count; i += 4)
+            particles::Min(dead4, float4::Load(age + i) + step4 * float4::Load(inverse + i)).Store(age + i);
+        for (; i < count; ++i)
+            age[i] = std::min(age[i] + ageStep * inverse[i], deadAge);
+    }
     if (keepTrails)
         for (size_t i = from; i < count; ++i)
-            if (p.agePercent[i] > 100.0f)
+            if (age[i] > 100.0f)
                 for (int a = 0; a < 3; ++a)
                     p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+    const float4 dt4(dt);
     for (int a = 0; a < 3; ++a)
     {
         float* position = p.position[a].data();
         const float* velocity = p.velocity[a].data();
         const float* animated = p.animatedVelocity[a].data();
-        for (size_t i = from; i < count; ++i)
+        size_t i = from;
+        for (; i + 4 <= count; i += 4)
+            (float4::Load(position + i) + (float4::Load(velocity + i) + float4::Load(animated + i)) * dt4).Store(position + i);
+        for (; i < count; ++i)
             position[i] += (velocity[i] + animated[i]) * dt;
     }
     // Kill scan: a group with a dead lane loses its dead lanes from the top
     // down (each kill moves the last particle in) and is tested again.
+    // Whole groups without a dead lane are passed over four lanes at a time.
+    const float4 hundred(100.0f);
     for (size_t group = from; group < count;)
     {
+        while (group + 4 <= count && !particles::AnyLess(hundred, float4::Load(age + group)))
+            group += 4;
+        if (group >= count)
+            break;
         const size_t end = std::min(group + 4, count);
         bool killed = false;
         for (size_t i = end; i-- > group;)
         {
-            if (i >= count || !(p.agePercent[i] > 100.0f))
+            if (i >= count || !(age[i] > 100.0f))
                 continue;
             if (keepTrails && i < p.trailHistory.count.size() && p.trailHistory.count[i] != 0)
                 continue;
             KillParticle(i, count);
+            age = p.agePercent.data();
             killed = true;
             if (emittedCount != nullptr && *emittedCount > 0)
                 --*emittedCount;
@@ -418,14 +441,21 @@ void ParticleSystem::EndUpdate()
 
 void ParticleSystem::SendCollisionAndTriggerEvents()
 {
-    const uint32_t restriction = SetDisableImmediateDestruction(IsImmediateDestructionDisabled() | 1u);
-    if (m_CollisionModule->enabled && m_CollisionModule->collisionMessages)
-        SendCollisionMessages();
-    if (m_TriggerModule->enabled)
-        SendTriggerMessage();
+    const bool collisionMessages = m_CollisionModule->enabled && m_CollisionModule->collisionMessages;
+    // The handlers may not destroy objects at once; without a handler to
+    // run there is nothing to restrict. A collision handler may switch the
+    // trigger module, so its state is read after the collision messages.
+    if (collisionMessages || m_TriggerModule->enabled)
+    {
+        const uint32_t restriction = SetDisableImmediateDestruction(IsImmediateDestructionDisabled() | 1u);
+        if (collisionMessages)
+            SendCollisionMessages();
+        if (m_TriggerModule->enabled)
+            SendTriggerMessage();
+        SetDisableImmediateDestruction(restriction);
+    }
     for (auto& events : m_Particles->triggerEvents)
         events.clear();
-    SetDisableImmediateDestruction(restriction);
 }
 
 void ParticleSystem::SendCollisionMessages()

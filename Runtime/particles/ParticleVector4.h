@@ -56,6 +56,8 @@ inline float4 LessEqual(float4 a, float4 b) { return float4(_mm_cmple_ps(a.v, b.
 inline float4 Less(float4 a, float4 b) { return float4(_mm_cmplt_ps(a.v, b.v)); }
 // mask ? a : b, lane by lane.
 inline float4 Select(float4 mask, float4 a, float4 b) { return float4(_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))); }
+// Whether a < b in any lane (in none where either is NaN).
+inline bool AnyLess(float4 a, float4 b) { return _mm_movemask_ps(_mm_cmplt_ps(a.v, b.v)) != 0; }
 inline uint4 operator^(uint4 a, uint4 b) { return uint4(_mm_xor_si128(a.v, b.v)); }
 inline uint4 operator&(uint4 a, uint4 b) { return uint4(_mm_and_si128(a.v, b.v)); }
 template<int N>
@@ -144,6 +146,10 @@ inline float4 Select(float4 mask, float4 a, float4 b)
         __builtin_memcpy(&r.v[i], &bits, 4);
     }
     return r;
+}
+inline bool AnyLess(float4 a, float4 b)
+{
+    return a.v[0] < b.v[0] || a.v[1] < b.v[1] || a.v[2] < b.v[2] || a.v[3] < b.v[3];
 }
 #define NORVA_PARTICLES_LANEWISE_U(EXPR) \
     uint4 r;                             \

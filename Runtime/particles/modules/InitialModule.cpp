@@ -10,6 +10,7 @@
 #include "Runtime/particles/ParticleSystemParticles.h"
 #include "Runtime/particles/ParticleSystemSettings.h"
 #include "Runtime/particles/ParticleSystemState.h"
+#include "Runtime/particles/ParticleVector4.h"
 
 InitialModule::InitialModule()
     : startLifetime(MakeConstantCurve(5.0f)), startSpeed(MakeConstantCurve(5.0f)), startSize(MakeConstantCurve(1.0f)),
@@ -301,17 +302,17 @@ void InitialModule::Update(const ParticleSystemSettings& settings, const Particl
         for (int a = 0; a < 3; ++a)
         {
             float* velocity = particles.velocity[a].data();
-            if (sameStep)
-            {
-                const float change = modifier * dt[0] * gravity[a];
-                for (size_t i = first; i < end; ++i)
-                    velocity[i] += change;
-            }
-            else
-            {
-                for (size_t i = first; i < end; ++i)
-                    velocity[i] += modifier * dt[(i - first) & 3] * gravity[a];
-            }
+            // The lanes' changes, (modifier step) gravity each, in the order
+            // of the particles from first.
+            const particles::float4 change =
+                sameStep ? particles::float4(modifier * dt[0] * gravity[a])
+                         : particles::float4(modifier * dt[0] * gravity[a], modifier * dt[1] * gravity[a], modifier * dt[2] * gravity[a],
+                                             modifier * dt[3] * gravity[a]);
+            size_t i = first;
+            for (; i + 4 <= end; i += 4)
+                (particles::float4::Load(velocity + i) + change).Store(velocity + i);
+            for (; i < end; ++i)
+                velocity[i] += modifier * dt[(i - first) & 3] * gravity[a];
         }
     }
     for (int a = 0; a < 3; ++a)

@@ -3,6 +3,7 @@
 // bounds, the initial, emission and shape modules, and the frame's jobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -364,6 +365,70 @@ TEST_F(ParticleSimulation, KillScanMovesTheLastParticlesIntoTheGaps)
     p.invStartLifetime[0] = 1000.0f;
     system.IntegrateParticles(0, 1.0f, nullptr);
     EXPECT_EQ(3u, p.GetParticleCount()) << "an age past 100 (capped) kills";
+}
+
+namespace
+{
+// The kill scan lane by lane, as the rule reads: the particles left, by
+// their first position, and their ages.
+void ReferenceKillScan(std::vector<float>& ids, std::vector<float>& ages, size_t from)
+{
+    size_t count = ids.size();
+    for (size_t group = from; group < count;)
+    {
+        bool killed = false;
+        for (size_t i = std::min(group + 4, count); i-- > group;)
+        {
+            if (i >= count || !(ages[i] > 100.0f))
+                continue;
+            --count;
+            ids[i] = ids[count];
+            ages[i] = ages[count];
+            killed = true;
+        }
+        if (!killed)
+            group += 4;
+    }
+    ids.resize(count);
+    ages.resize(count);
+}
+} // namespace
+
+TEST_F(ParticleSimulation, KillScanOfWholeGroupsMatchesTheLaneByLaneRule)
+{
+    ParticleSystem& system = MakeSystem();
+    ParticleSystemParticles& p = system.GetParticles();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t random = 12345;
+    // Counts around the four-lane groups, scans from the start and from
+    // inside a group, runs of dead particles at the end that refill a gap.
+    for (size_t n : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 16u, 19u, 37u})
+        for (size_t from : {0u, 1u, 3u})
+            for (int pattern = 0; pattern < 6; ++pattern)
+            {
+                if (from > n)
+                    continue;
+                p.Resize(n);
+                std::vector<float> ids(n), ages(n);
+                for (size_t i = 0; i < n; ++i)
+                {
+                    random ^= random << 13, random ^= random >> 17, random ^= random << 5;
+                    const bool dead = pattern == 0 ? false : pattern == 1 ? true : pattern == 2 ? i + 3 >= n : (random % uint32_t(pattern)) == 0;
+                    ids[i] = float(i);
+                    ages[i] = dead ? 100.00001f : (pattern == 5 && i % 7 == 0 ? nan : float(random % 100));
+                    p.position[0][i] = ids[i];
+                    p.position[1][i] = p.position[2][i] = 0.0f;
+                    for (int a = 0; a < 3; ++a)
+                        p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+                    p.agePercent[i] = ages[i];
+                    p.invStartLifetime[i] = 1.0f;
+                }
+                ReferenceKillScan(ids, ages, from);
+                system.IntegrateParticles(from, 0.0f, nullptr);
+                ASSERT_EQ(ids, Column(p.position[0])) << n << " particles from " << from << ", pattern " << pattern;
+                for (size_t i = 0; i < ids.size(); ++i)
+                    EXPECT_EQ(std::isnan(ages[i]), std::isnan(p.agePercent[i])) << "a NaN age is alive";
+            }
 }
 
 TEST_F(ParticleSimulation, BurstsCountWithAndWithoutDraws)
