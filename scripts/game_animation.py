@@ -163,13 +163,19 @@ def menu_button(f):
     clips = {
         normal: _button_clip(f, "ButtonNormalClip", [(0, 1.0), (0.1, 1.0)], (1.0, 1.0, 1.0, 1.0)),
         highlighted: _button_clip(f, "ButtonHighlightedClip", [(0, 1.0), (0.1, 1.06)], (1.0, 0.86, 0.45, 1.0)),
-        pressed: _button_clip(f, "ButtonPressedClip", [(0, 1.06), (0.08, 0.92)], (0.78, 0.78, 0.78, 1.0)),
+        pressed: _button_clip(f, "ButtonPressedClip", [(0, 1.06), (0.1, 0.92)], (0.78, 0.78, 0.78, 1.0)),
         disabled: _button_clip(f, "ButtonDisabledClip", [(0, 1.0), (0.1, 1.0)], (0.78, 0.78, 0.78, 0.5)),
     }
     # The button sets one trigger for each state it enters; any state goes there.
     return _controller(f, "MenuButton", [{"name": n, "type": "trigger"} for n in clips], [
         {"name": n, "clip": c, "writeDefaults": False} for n, c in clips.items()
     ], any_state=[{"to": n, "duration": 0.1, "conditions": _when((n, IF))} for n in clips], default=normal)
+
+
+def animation_triggers():
+    """A button's triggers for its animation transition, which its stored
+    form names."""
+    return dict(zip(["m_NormalTrigger", "m_HighlightedTrigger", "m_PressedTrigger", "m_DisabledTrigger"], L["kButtonTriggerNames"]))
 
 
 def animated_button(f, node):

@@ -301,6 +301,7 @@ def level_button(f, parent, n):
                                      colour(1, 1, 1), raycast=True, sliced=True)
     f.script(name, "Game.LevelButton", {"levelNumber": n})
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": SELECTED_TINT, "m_Transition": 3,
+             "m_AnimationTriggers": game_animation.animation_triggers(),
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("WorldPanelMenuShortcuts", "PlayLevel", n)]}}}, suffix="Button")
     game_animation.animated_button(f, name)
     # The lock's own image is clear: its shade (rounded as the tile) and

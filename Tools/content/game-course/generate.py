@@ -580,6 +580,8 @@ def pause_button(f, name, rect, caption, target, method, more=()):
     return child(f, name, rect=rect, components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
         ANIMATOR('MenuButtonController', 2),
         ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'VectorGraphics.SVGImage', 1)}, 'm_Colors': PAUSE_TINT, 'm_Transition': 3,
+                                   'm_AnimationTriggers': dict(zip(['m_NormalTrigger', 'm_HighlightedTrigger', 'm_PressedTrigger', 'm_DisabledTrigger'],
+                                                                   L['kButtonTriggerNames'])),
                                    'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(target, method)]}}})] + list(more),
         children=[child(f, name + 'Caption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption(caption))])
 
