@@ -148,7 +148,9 @@ def intro_actor(f):
 def _button_clip(f, name, scales, tint):
     """A button state: its scale through the points, and its face's colour
     going to the tint of the state in the same time (the colours of the
-    buttons' tint block, so a selected button still warms to gold)."""
+    buttons' tint block, so a selected button still warms to gold; a hair
+    above them, so the face's light panel takes the same 8-bit colours
+    whether its channels are rounded or cut)."""
     end = scales[-1][0]
     clip = _scale_clip(f, name, scales)
     fields = next(o for o in f.objects if o["name"] == name)["fields"]
@@ -162,9 +164,9 @@ def menu_button(f):
     normal, highlighted, pressed, disabled = L["kButtonTriggerNames"]
     clips = {
         normal: _button_clip(f, "ButtonNormalClip", [(0, 1.0), (0.1, 1.0)], (1.0, 1.0, 1.0, 1.0)),
-        highlighted: _button_clip(f, "ButtonHighlightedClip", [(0, 1.0), (0.1, 1.06)], (1.0, 0.86, 0.45, 1.0)),
-        pressed: _button_clip(f, "ButtonPressedClip", [(0, 1.06), (0.1, 0.92)], (0.78, 0.78, 0.78, 1.0)),
-        disabled: _button_clip(f, "ButtonDisabledClip", [(0, 1.0), (0.1, 1.0)], (0.78, 0.78, 0.78, 0.5)),
+        highlighted: _button_clip(f, "ButtonHighlightedClip", [(0, 1.0), (0.1, 1.06)], (1.0, 0.862, 0.452, 1.0)),
+        pressed: _button_clip(f, "ButtonPressedClip", [(0, 1.06), (0.1, 0.92)], (0.782, 0.782, 0.782, 1.0)),
+        disabled: _button_clip(f, "ButtonDisabledClip", [(0, 1.0), (0.1, 1.0)], (0.782, 0.782, 0.782, 0.5)),
     }
     # The button sets one trigger for each state it enters; any state goes there.
     return _controller(f, "MenuButton", [{"name": n, "type": "trigger"} for n in clips], [
