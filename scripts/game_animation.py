@@ -9,8 +9,9 @@ literal table:
 - the craft visual's: a blink while stunned, a fade when the time is up;
   its resting state plays at the speed option's rate;
 - the intro actors': a pop on the intro trigger;
-- the menu buttons': a scale or a tint for each of the button's four
-  triggers.
+- the buttons': a scale and a tint of their vector face for each of the
+  button's four triggers (the buttons play it on unscaled time, so it
+  shows while the game is paused).
 
 The parameter names are the game's literals, so the scripts that set them
 and the controllers that read them agree by construction."""
@@ -22,9 +23,9 @@ from game_literals import literals  # noqa: E402
 
 L = literals()
 FILE = "animation-resources.assets"
-# The craft visual's renderer and the buttons' image, whose colours fade.
+# The craft visual's renderer and the buttons' vector face, whose colours fade.
 VECTOR_RENDERER_SCRIPT = {"ref": "SVGRendererScript", "file": "globalgamemanagers.assets"}
-IMAGE_SCRIPT = {"ref": "NorvaEngine.UI.Image (script)", "file": "globalgamemanagers.assets"}
+VECTOR_IMAGE_SCRIPT = {"ref": "VectorGraphics.SVGImage (script)", "file": "globalgamemanagers.assets"}
 # Condition modes of the controller: true, false.
 IF, IF_NOT = 1, 2
 
@@ -144,18 +145,45 @@ def intro_actor(f):
     ])
 
 
+def _button_clip(f, name, scales, tint):
+    """A button state: its scale through the points, and its face's colour
+    going to the tint of the state in the same time (the colours of the
+    buttons' tint block, so a selected button still warms to gold; a hair
+    above them, so the face's light panel takes the same 8-bit colours
+    whether its channels are rounded or cut)."""
+    end = scales[-1][0]
+    clip = _scale_clip(f, name, scales)
+    fields = next(o for o in f.objects if o["name"] == name)["fields"]
+    fields["m_FloatCurves"] = [{"path": "", "attribute": "m_Color." + channel, "classID": 114, "script": VECTOR_IMAGE_SCRIPT,
+                                "curve": {"m_Curve": [{"time": t, "value": v, "inSlope": 0.0, "outSlope": 0.0} for t in (0, end)]}}
+                               for channel, v in zip("rgba", tint)]
+    return clip
+
+
 def menu_button(f):
     normal, highlighted, pressed, disabled = L["kButtonTriggerNames"]
     clips = {
-        normal: _scale_clip(f, "ButtonNormalClip", [(0, 1.0), (0.1, 1.0)]),
-        highlighted: _scale_clip(f, "ButtonHighlightedClip", [(0, 1.0), (0.1, 1.06)]),
-        pressed: _scale_clip(f, "ButtonPressedClip", [(0, 1.06), (0.08, 0.92)]),
-        disabled: _alpha_clip(f, "ButtonDisabledClip", IMAGE_SCRIPT, [(0, 1.0), (0.1, 0.5)]),
+        normal: _button_clip(f, "ButtonNormalClip", [(0, 1.0), (0.1, 1.0)], (1.0, 1.0, 1.0, 1.0)),
+        highlighted: _button_clip(f, "ButtonHighlightedClip", [(0, 1.0), (0.1, 1.06)], (1.0, 0.862, 0.452, 1.0)),
+        pressed: _button_clip(f, "ButtonPressedClip", [(0, 1.06), (0.1, 0.92)], (0.782, 0.782, 0.782, 1.0)),
+        disabled: _button_clip(f, "ButtonDisabledClip", [(0, 1.0), (0.1, 1.0)], (0.782, 0.782, 0.782, 0.5)),
     }
     # The button sets one trigger for each state it enters; any state goes there.
     return _controller(f, "MenuButton", [{"name": n, "type": "trigger"} for n in clips], [
         {"name": n, "clip": c, "writeDefaults": False} for n, c in clips.items()
     ], any_state=[{"to": n, "duration": 0.1, "conditions": _when((n, IF))} for n in clips], default=normal)
+
+
+def animation_triggers():
+    """A button's triggers for its animation transition, which its stored
+    form names."""
+    return dict(zip(["m_NormalTrigger", "m_HighlightedTrigger", "m_PressedTrigger", "m_DisabledTrigger"], L["kButtonTriggerNames"]))
+
+
+def animated_button(f, node):
+    """The menu buttons' animator on a button (whose transition is the
+    animation's), on unscaled time: it plays through a pause."""
+    f.comp(node, "Animator", "Animator", {"m_Enabled": True, "m_Controller": {"ref": "MenuButtonController", "file": FILE}, "m_UpdateMode": 2})
 
 
 def resources(mod):

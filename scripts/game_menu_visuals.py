@@ -30,6 +30,17 @@ def intro_image(f, parent, rect, resources):
     return name
 
 
+def intro(f, actors, controller):
+    """The menu's intro: the actors (the emblem, then the badge) pop on the
+    intro trigger of their animators, the backdrop darkens, and the image
+    swap puts the emblem in place again."""
+    for actor, class_name in zip(actors, ["Game.IntroActorA", "Game.IntroActorB"]):
+        f.comp(actor, "Animator", "Animator", {"m_Enabled": True, "m_Controller": controller})
+        f.script(actor, class_name)
+    f.node("Intro")
+    f.script("Intro", "Game.IntroSequence")
+
+
 def overlay_opacity(f, overlay):
     """The overlay's graphics take the player's stored opacity level when it
     is shown."""

@@ -275,6 +275,7 @@ def menu_scene(probe=False):
     game_placements.menu_camera(sys.modules[__name__], f, "Main Camera")
     game_placements.menu_flashes(sys.modules[__name__], f)
     game_placements.menu_world_nine(sys.modules[__name__], f, "TopBar")
+    game_menu_visuals.intro(f, ["IntroImage", "Badge"], {"ref": "IntroActorController", "file": game_animation.FILE})
     return f
 
 
@@ -299,8 +300,10 @@ def level_button(f, parent, n):
     img = game_menu_art.vector_image(f, name, game_menu_art.panel(f, "level", game_menu_art.LEVEL_FACE, game_menu_art.LEVEL_RIM),
                                      colour(1, 1, 1), raycast=True, sliced=True)
     f.script(name, "Game.LevelButton", {"levelNumber": n})
-    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": SELECTED_TINT,
+    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": SELECTED_TINT, "m_Transition": 3,
+             "m_AnimationTriggers": game_animation.animation_triggers(),
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("WorldPanelMenuShortcuts", "PlayLevel", n)]}}}, suffix="Button")
+    game_animation.animated_button(f, name)
     # The lock's own image is clear: its shade (rounded as the tile) and
     # its mark come and go with it.
     f.node(name + "Lock", name, stretch(0, 0, 1, 1))

@@ -36,6 +36,9 @@ inline constexpr const char* kThrustBParameter = "thrustB";
 inline constexpr const char* kStunnedParameter = "stunned";
 inline constexpr const char* kTimeUpParameter = "timeUp";
 inline constexpr const char* kIntroTrigger = "intro";
+// The intro's second actor's log line and the name of the flasher it makes.
+inline constexpr const char* kIntroActorBLog = "Intro: the second actor enters";
+inline constexpr const char* kIntroFlasherName = "IntroFlasher";
 // The triggers of an animated UI button: the button's own default names,
 // which the menu buttons' controller answers.
 inline constexpr const char* kButtonTriggerNames[4] = {"Normal", "Highlighted", "Pressed", "Disabled"};

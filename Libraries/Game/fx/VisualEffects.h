@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/fx/Backdrop.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/Mesh.h"
@@ -177,5 +178,40 @@ public:
     static void Apply(NorvaEngine::Component* on);
 
     TRX_DECLARE_CLASS(IntroImageSwap, NorvaEngine::ManagedBehaviour)
+};
+
+// The intro's two actors: each sets the intro trigger of the animator on
+// its object (the second says so in the log first).
+class IntroActorA : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static void Trigger(NorvaEngine::Component* on);
+
+    TRX_DECLARE_CLASS(IntroActorA, NorvaEngine::ManagedBehaviour)
+};
+
+class IntroActorB : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static void Trigger(NorvaEngine::Component* on);
+
+    TRX_DECLARE_CLASS(IntroActorB, NorvaEngine::ManagedBehaviour)
+};
+
+// The intro: the two actors pop a second apart, the camera's background
+// fades to the dark tint with a slow double flash, and the image swap
+// puts the intro's image in place.
+class IntroSequence : public NorvaEngine::ManagedBehaviour
+{
+public:
+    // The flasher the sequence made, once made.
+    BackgroundFlasher* flasher = nullptr;
+
+    void Start();
+    trx::Ref<trx::IEnumerator> Play();
+
+    TRX_DECLARE_CLASS(IntroSequence, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(flasher)
+    TRX_METHODS(Start)
 };
 } // namespace Game

@@ -24,6 +24,8 @@
 // F frames into every play scene (each round of a retried daily course ends).
 // -goalReport N writes the goal progress label's text every N frames.
 // With -playReport the craft visual's turn and alpha follow each craft line.
+// -pauseReport N writes the pause panel's Resume button's scale and face
+// colour every N frames while the panel shows.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +54,7 @@
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/UI/Graphic.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
@@ -145,6 +148,7 @@ public:
         m_Items = Argument(arguments, "-playItems", 0);
         m_StunEach = Argument(arguments, "-playStunEach", 0);
         m_GoalReport = Argument(arguments, "-goalReport", 0);
+        m_PauseReport = Argument(arguments, "-pauseReport", 0);
         if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
         {
             GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
@@ -219,6 +223,8 @@ public:
             ReportCraft();
         if (m_GoalReport > 0 && m_Frames % m_GoalReport == 0)
             ReportGoalProgress();
+        if (m_PauseReport > 0 && m_Frames % m_PauseReport == 0)
+            ReportPauseButton();
         if (m_Stun > 0 && m_Frames == m_Stun)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
@@ -298,6 +304,20 @@ private:
         NorvaUI::Text* text = Alive(label) ? NorvaEngine::GetComponent<NorvaUI::Text>(label) : nullptr;
         Say("Goal progress at frame " + std::to_string(m_Frames) + ": " +
             (text != nullptr ? "\"" + trx::ToUtf8(text->get_text()) + "\"" : std::string("no label")));
+    }
+
+    // The Resume button's animator scales it and tints its face, on
+    // unscaled time while the round is paused.
+    void ReportPauseButton()
+    {
+        NorvaEngine::GameObject* button = NorvaEngine::GameObject::Find(trx::String::FromUtf8("PauseResume"));
+        if (!Alive(button))
+            return;
+        const NorvaEngine::Vector3 scale = button->get_transform()->get_localScale();
+        NorvaUI::Graphic* face = NorvaEngine::GetComponent<NorvaUI::Graphic>(button);
+        const NorvaEngine::Color tint = Alive(static_cast<NorvaEngine::Object*>(face)) ? face->get_color() : NorvaEngine::Color{0.0f, 0.0f, 0.0f, 0.0f};
+        Say("Pause button at frame " + std::to_string(m_Frames) + ": scale " + Fixed(scale.x) + " face " + Fixed(tint.r) + " " + Fixed(tint.g) + " " +
+            Fixed(tint.b) + " " + Fixed(tint.a));
     }
 
     void ReportCraft()
@@ -447,6 +467,7 @@ private:
     int32_t m_ItemsTaken = 0;
     int32_t m_StunEach = 0;
     int32_t m_GoalReport = 0;
+    int32_t m_PauseReport = 0;
     int32_t m_SceneFrames = 0;
     int32_t m_BuilderId = 0;
 

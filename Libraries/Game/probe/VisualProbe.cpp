@@ -216,10 +216,28 @@ private:
 class IntroProbe : public NorvaEngine::ManagedBehaviour
 {
 public:
-    void Start() { m_On = ProbeArgument(PlayerCommandLine(), "-fxIntro") != 0; }
+    void Start()
+    {
+        m_On = ProbeArgument(PlayerCommandLine(), "-fxIntro") != 0;
+        m_ActorReport = ProbeArgument(PlayerCommandLine(), "-introReport");
+    }
+
+    // The intro's actors' scales, which their animators pop on the trigger.
+    void ReportActors()
+    {
+        IntroActorA* a = NorvaEngine::FindObjectOfType<IntroActorA>();
+        IntroActorB* b = NorvaEngine::FindObjectOfType<IntroActorB>();
+        if (!Alive(a) || !Alive(b))
+            return;
+        Log().Log("Intro actors at frame " + std::to_string(m_ActorFrames) + ": " + Fixed(a->get_transform()->get_localScale().x) + " " +
+                  Fixed(b->get_transform()->get_localScale().x));
+    }
 
     void Update()
     {
+        ++m_ActorFrames;
+        if (m_ActorReport > 0 && m_ActorFrames % m_ActorReport == 0)
+            ReportActors();
         if (!m_On)
             return;
         ++m_Frames;
@@ -272,6 +290,8 @@ public:
 private:
     bool m_On = false;
     int32_t m_Frames = 0;
+    int32_t m_ActorReport = 0;
+    int32_t m_ActorFrames = 0;
     ColorShaker* m_Shaker = nullptr;
 };
 } // namespace Game

@@ -386,6 +386,31 @@ TEST_F(VisualTest, TheRespawnStateNeedsACraft)
     NorvaEngine::Object::DestroyImmediate(state);
 }
 
+TEST_F(VisualTest, TheIntroActorsNeedTheirAnimatorAndTheSequenceItsFirstActor)
+{
+    // An actor without an animator is a broken scene: a null reference,
+    // after the second actor's line.
+    NorvaEngine::GameObject* first = NewGameObject("First");
+    NorvaEngine::GameObject* second = NewGameObject("Second");
+    Game::IntroActorA* a = Add<Game::IntroActorA>(first);
+    Game::IntroActorB* b = Add<Game::IntroActorB>(second);
+    EXPECT_EQ(RaisedBy([&] { Game::IntroActorA::Trigger(a); }).className, "System.NullReferenceException");
+    {
+        LogCapture log;
+        EXPECT_EQ(RaisedBy([&] { Game::IntroActorB::Trigger(b); }).className, "System.NullReferenceException");
+        EXPECT_TRUE(log.Contains(GameLiterals::kIntroActorBLog));
+    }
+    // The sequence waits a second first, then wants the first actor.
+    NorvaEngine::Object::DestroyImmediate(first);
+    Game::IntroSequence* sequence = Add<Game::IntroSequence>(NewGameObject("Intro"));
+    trx::Ref<trx::IEnumerator> steps = sequence->Play();
+    EXPECT_TRUE(steps->MoveNext());
+    EXPECT_EQ(RaisedBy([&] { steps->MoveNext(); }).className, "System.NullReferenceException");
+    EXPECT_EQ(sequence->flasher, nullptr);
+    NorvaEngine::Object::DestroyImmediate(second);
+    NorvaEngine::Object::DestroyImmediate(sequence->get_gameObject());
+}
+
 TEST_F(VisualTest, TheSpeedStatesTakeTheCraftsBoostAndTheSpeedUpgrade)
 {
     EXPECT_EQ(RaisedBy([] { Game::AnimatorSpeedState::EntrySpeed(); }).className, "System.NullReferenceException");

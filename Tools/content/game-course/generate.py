@@ -575,8 +575,13 @@ def hud_button_mark(f, name, icon):
 
 
 def pause_button(f, name, rect, caption, target, method, more=()):
+    # The button's animator plays its states (the tint block's colours, and
+    # a swell and a press) on unscaled time: the pause stops the clock.
     return child(f, name, rect=rect, components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
-        ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'VectorGraphics.SVGImage', 1)}, 'm_Colors': PAUSE_TINT,
+        ANIMATOR('MenuButtonController', 2),
+        ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'VectorGraphics.SVGImage', 1)}, 'm_Colors': PAUSE_TINT, 'm_Transition': 3,
+                                   'm_AnimationTriggers': dict(zip(['m_NormalTrigger', 'm_HighlightedTrigger', 'm_PressedTrigger', 'm_DisabledTrigger'],
+                                                                   L['kButtonTriggerNames'])),
                                    'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(target, method)]}}})] + list(more),
         children=[child(f, name + 'Caption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption(caption))])
 
@@ -700,10 +705,11 @@ PLAY_CAMERA_GLOW = ('ImageEffects.BloomOptimized', {
     'bloomShader': {'ref': 'BloomOptimizedShader', 'file': ASSETS}})
 
 
-def ANIMATOR(controller):
+def ANIMATOR(controller, update_mode=0):
     """An animator playing one of the game's controllers (their file is the
-    panels folder's, built into every bundle that holds the play scene)."""
-    return ('Animator', {'m_Enabled': True, 'm_Controller': {'ref': controller, 'file': 'animation-resources.assets'}})
+    panels folder's, built into every bundle that holds the play scene);
+    update mode 2 plays on unscaled time, through a pause."""
+    return ('Animator', {'m_Enabled': True, 'm_Controller': {'ref': controller, 'file': 'animation-resources.assets'}, 'm_UpdateMode': update_mode})
 
 
 def play_scene():
