@@ -1,6 +1,8 @@
 #include "Runtime/animation/Animator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include "Runtime/animation/AnimatorController.h"
@@ -586,12 +588,50 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!forced && !animator->GetEnabled()) || !animator->IsBound() || !animator->m_Visible)
                 continue;
+            animator->m_WritePending = true;
             writers.push_back(animator);
         }
+        ScheduleTransformWrites(writers);
         RefuseImmediateDestruction refuse;
         for (Animator* animator : writers)
             animator->FinishWrite(step);
     }
+}
+
+void Animator::ScheduleTransformWrites(const dynamic_array<Animator*>& writers)
+{
+    // A job writes only the hierarchy of its own Animator: Animators that
+    // share a transform hierarchy (one nested in another's) may bind the
+    // same Transforms and mark the same subtrees, so those keep writing on
+    // the main thread in batch order.
+    struct Owner
+    {
+        const TransformHierarchy* hierarchy;
+        Animator* animator;
+    };
+    dynamic_array<Owner> owners(kMemTempAlloc);
+    owners.reserve(writers.size());
+    for (Animator* animator : writers)
+    {
+        const Transform* transform = animator->CanWritePose() ? animator->GetGameObject().GetTransform() : nullptr;
+        if (const TransformHierarchy* hierarchy = transform != nullptr ? transform->GetHierarchyInternal() : nullptr)
+            owners.push_back(Owner{hierarchy, animator});
+    }
+    std::sort(owners.begin(), owners.end(), [](const Owner& a, const Owner& b) { return std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy); });
+    dynamic_array<Animator*> alone(kMemTempAlloc);
+    alone.reserve(owners.size());
+    for (size_t i = 0; i < owners.size(); ++i)
+    {
+        const bool shared = (i > 0 && owners[i - 1].hierarchy == owners[i].hierarchy) ||
+                            (i + 1 < owners.size() && owners[i + 1].hierarchy == owners[i].hierarchy);
+        if (!shared)
+            alone.push_back(owners[i].animator);
+    }
+    if (alone.empty())
+        return;
+    JobFence fence;
+    ScheduleJobForEach(fence, &Animator::WritePoseJob, alone.data(), unsigned(alone.size()), nullptr);
+    SyncJobFence(fence);
 }
 
 void Animator::PrepareForcedStep(float deltaTime)
@@ -729,13 +769,32 @@ void Animator::ApplyBuiltinRootMotion()
         transform->SetPositionAndRotation(m_AvatarX.position, NormalizedOrIdentity(m_AvatarX.rotation));
 }
 
+bool Animator::CanWritePose() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy() && IsReady();
+}
+
+void Animator::WritePoseJob(void* userData, unsigned index)
+{
+    static_cast<Animator**>(userData)[index]->WritePose();
+}
+
+void Animator::WritePose()
+{
+    if (!m_WritePending)
+        return;
+    m_WritePending = false;
+    // The root's own channels were written by the root-motion step.
+    WriteTransformBoundCurves(*m_GenericBindings, *m_Buffers->values, GetGameObject().GetTransform());
+}
+
 void Animator::FinishWrite(float deltaTime)
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !IsReady())
+    if (!CanWritePose())
         return;
     m_RuntimeFlags |= kAnimatorWritingPose;
-    WriteTransformBoundCurves(*m_GenericBindings, *m_Buffers->values, gameObject->GetTransform());
+    WritePose();
     WriteGenericBoundValues(*m_GenericBindings, *m_Buffers->values);
     PropagateAnimatorTransformChanges(*m_GenericBindings);
     m_RuntimeFlags &= ~kAnimatorWritingPose;

@@ -191,6 +191,10 @@ private:
     void ClearFirstEvaluation(float deltaTime);
     static void EvaluateJob(void* userData, unsigned index);
     void Evaluate();
+    static void ScheduleTransformWrites(const dynamic_array<Animator*>& writers);
+    static void WritePoseJob(void* userData, unsigned index);
+    bool CanWritePose() const;
+    void WritePose();
     void EvaluateRootMotion();
     template<class Setter>
     uint32_t ForEachControllerPlayable(Setter setter);
@@ -223,4 +227,6 @@ private:
     bool m_FirstEval = true;
     bool m_HasStateMachineBehaviours = false;
     bool m_FireEvents = true;
+    // Set by the write pass until the bound transforms carry this frame's pose.
+    bool m_WritePending = false;
 };
