@@ -72,6 +72,20 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
     return length > 1e-30f ? Normalize(q) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// Each Animator's job is its own, so they run in a few ranges of
+// consecutive Animators (the calling thread taking the first) rather than a
+// job apiece; the main thread waits for all of them.
+constexpr int kAnimatorsPerJob = 4;
+
+void RunAnimatorJobs(void (*perAnimator)(void*, unsigned), dynamic_array<Animator*>& animators)
+{
+    RangedJob ranged = {perAnimator, animators.data(), unsigned(animators.size()), 0};
+    JobFence fence;
+    RunRanged(fence, ranged, kAnimatorsPerJob);
+    if (fence.HasGroup())
+        SyncJobFence(fence);
+}
+
 // Immediate destruction stays refused while callbacks into scripts run.
 class RefuseImmediateDestruction
 {
@@ -549,12 +563,7 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
                 // The state machines rewired clips in this frame's walk.
                 SetEvaluationConstantOnTree(animator->m_ControllerPlayable, animator->m_EvaluationConstant);
         }
-        if (!kept.empty())
-        {
-            JobFence fence;
-            ScheduleJobForEach(fence, &Animator::EvaluateJob, kept.data(), unsigned(kept.size()), nullptr);
-            SyncJobFence(fence);
-        }
+        RunAnimatorJobs(&Animator::EvaluateJob, kept);
         {
             // Scripts that destroy objects from their callbacks get deferred destruction.
             RefuseImmediateDestruction refuse;
@@ -627,11 +636,7 @@ void Animator::ScheduleTransformWrites(const dynamic_array<Animator*>& writers)
         if (!shared)
             alone.push_back(owners[i].animator);
     }
-    if (alone.empty())
-        return;
-    JobFence fence;
-    ScheduleJobForEach(fence, &Animator::WritePoseJob, alone.data(), unsigned(alone.size()), nullptr);
-    SyncJobFence(fence);
+    RunAnimatorJobs(&Animator::WritePoseJob, alone);
 }
 
 void Animator::PrepareForcedStep(float deltaTime)
