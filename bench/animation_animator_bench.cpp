@@ -3,8 +3,8 @@
 // every clip 30 position curves of 9 keys on 30 child transforms. A frame
 // is what the player runs for them: the records advanced, the Director's
 // phase 3 (the graph walks that step the state machines, then the
-// state-machine pass with one evaluation job per Animator) and phase 4 (the
-// write pass). Beside it in the same run, as many legacy Animation
+// state-machine pass, whose evaluations run on the job system) and phase 4
+// (the write pass). Beside it in the same run, as many legacy Animation
 // components play one clip of the same 30 curves on their own hierarchies;
 // vs_legacy is the Animators' time per animated value over the legacy
 // component's (goal: at most 1.0). The workers counter is the job system's:
