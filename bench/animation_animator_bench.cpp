@@ -1,14 +1,16 @@
 // Animators per frame: 1, 10, 100 and 1000 Animators with 1 or 3 layers,
 // each layer a state machine of 4 states (one a 1D blend tree of 3 clips),
 // every clip 30 position curves of 9 keys on 30 child transforms. A frame
-// is both passes: the state machines stepped, one evaluation job per
-// Animator and the pose written. Beside it in the same run, as many legacy
-// Animation components play one clip of the same 30 curves on their own
-// hierarchies; vs_legacy is the Animators' time per animated value over the
-// legacy component's (goal: at most 1.0). The workers counter is the job
-// system's: run under taskset with 2, 3 and 5 processors for 1, 2 and 4
-// workers (goal: 4 workers at least 2.5 times 1 worker at 1000 Animators;
-// 100 three-layer Animators within 4 ms on one core).
+// is what the player runs for them: the records advanced, the Director's
+// phase 3 (the graph walks that step the state machines, then the
+// state-machine pass, whose evaluations run on the job system) and phase 4
+// (the write pass). Beside it in the same run, as many legacy Animation
+// components play one clip of the same 30 curves on their own hierarchies;
+// vs_legacy is the Animators' time per animated value over the legacy
+// component's (goal: at most 1.0). The workers counter is the job system's:
+// run under taskset with 2, 3 and 5 processors for 1, 2 and 4 workers
+// (goal: 4 workers at least 2.5 times 1 worker at 1000 Animators; 100
+// three-layer Animators within 4 ms on one core).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -123,7 +125,6 @@ void BM_Animators(benchmark::State& state)
     AnimationClip* legacyClip = MakeClip("Legacy", 0.0f, true);
 
     std::vector<GameObject*> roots;
-    dynamic_array<PhaseEntry> batch(kMemTempAlloc);
     std::vector<Animator*> animators;
     std::vector<Animation*> legacy;
     for (int i = 0; i < count; ++i)
@@ -136,7 +137,6 @@ void BM_Animators(benchmark::State& state)
         if (!animator->IsBound() || animator->GetCurrentRecord() == nullptr)
             std::abort();
         animators.push_back(animator);
-        batch.push_back(PhaseEntry{animator->GetCurrentRecord(), animator, 0, animator->GetControllerPlayable(), 0});
 
         GameObject* legacyRoot = MakeHierarchy();
         roots.push_back(legacyRoot);
@@ -152,18 +152,27 @@ void BM_Animators(benchmark::State& state)
         }
         legacy.push_back(animation);
     }
+    // The first phase takes the records in; the walks then run where the
+    // player runs them (on workers for graphs that allow it).
+    DirectorManager& director = GetDirectorManager();
+    director.ProcessPhase(3);
+    director.ProcessPhase(4);
     double time = 0.0;
     double animatorSeconds = 0.0, legacySeconds = 0.0;
     for (auto _ : state)
     {
         time += kFrame;
-        for (PhaseEntry& entry : batch)
-        {
-            entry.record->frame.previousTime = entry.record->frame.time;
-            entry.record->frame.time = time;
-        }
         const auto start = std::chrono::steady_clock::now();
-        Animator::RunPasses(batch, true, true, true);
+        // As the frame-time slot advances them: every record by one step.
+        for (PlayRecord* record : director.GetFrameTimeRecords())
+        {
+            record->frame.flags = 0;
+            record->frame.frameId += 1;
+            record->frame.previousTime = record->frame.time;
+            record->frame.time += double(kFrame);
+        }
+        director.ProcessPhase(3);
+        director.ProcessPhase(4);
         const double frame = Seconds(start);
         animatorSeconds += frame;
 
@@ -179,6 +188,7 @@ void BM_Animators(benchmark::State& state)
     // Per animated value: every layer of an Animator writes the same 30 values.
     state.counters["vs_legacy"] = legacySeconds > 0.0 ? animatorSeconds / legacySeconds : 0.0;
     state.counters["workers"] = double(GetJobWorkerCount());
+    state.counters["walks_in_jobs"] = double(director.GetJobEntries(3).size());
     for (GameObject* root : roots)
         DestroyObjectChecked(root);
     GetDirectorManager().ProcessPhase(3);

@@ -1,6 +1,8 @@
 #include "Runtime/animation/Animator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include "Runtime/animation/AnimatorController.h"
@@ -71,6 +73,12 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
     return length > 1e-30f ? Normalize(q) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// Each Animator's job is its own, so they run in a few ranges of
+// consecutive Animators (the calling thread taking the first) rather than a
+// job apiece; the main thread waits for all of them.
+constexpr int kAnimatorsPerJob = 4;
+
+
 // Immediate destruction stays refused while callbacks into scripts run.
 class RefuseImmediateDestruction
 {
@@ -84,6 +92,15 @@ private:
     uint32_t m_Previous;
 };
 } // namespace
+
+void Animator::RunAnimatorJobs(void (*perAnimator)(void*, unsigned), dynamic_array<Animator*>& animators)
+{
+    RangedJob ranged = {perAnimator, animators.data(), unsigned(animators.size()), 0};
+    JobFence fence;
+    RunRanged(fence, ranged, kAnimatorsPerJob);
+    if (fence.HasGroup())
+        SyncJobFence(fence);
+}
 
 Animator::Animator(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
 
@@ -566,12 +583,7 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
             SyncJobFence(animator->m_SkinningFence);
             animator->MarkSkeletonPoseStale();
         }
-        if (!kept.empty())
-        {
-            JobFence fence;
-            ScheduleJobForEach(fence, &Animator::EvaluateJob, kept.data(), unsigned(kept.size()), nullptr);
-            SyncJobFence(fence);
-        }
+        RunAnimatorJobs(&Animator::EvaluateJob, kept);
         {
             // Scripts that destroy objects from their callbacks get deferred destruction.
             RefuseImmediateDestruction refuse;
@@ -605,9 +617,11 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!forced && !animator->GetEnabled()) || !animator->IsBound() || !animator->m_Visible)
                 continue;
+            animator->m_WritePending = true;
             writers.push_back(animator);
         }
         RunHumanPasses(writers);
+        ScheduleTransformWrites(writers);
         RefuseImmediateDestruction refuse;
         for (Animator* animator : writers)
             animator->FinishWrite(step);
@@ -631,6 +645,40 @@ void Animator::RunIKPass(int32_t layer)
             DispatchStateMachineBehaviours(kOnStateIK);
     }
     m_RuntimeFlags &= ~kAnimatorInIK;
+}
+
+void Animator::ScheduleTransformWrites(const dynamic_array<Animator*>& writers)
+{
+    // A job writes only the hierarchy of its own Animator: Animators that
+    // share a transform hierarchy (one nested in another's) may bind the
+    // same Transforms and mark the same subtrees, so those keep writing on
+    // the main thread in batch order.
+    struct Owner
+    {
+        const TransformHierarchy* hierarchy;
+        Animator* animator;
+    };
+    dynamic_array<Owner> owners(kMemTempAlloc);
+    owners.reserve(writers.size());
+    for (Animator* animator : writers)
+    {
+        // An optimized Animator writes from its skeleton pose, on the main thread.
+        const Transform* transform =
+            animator->m_HasTransformHierarchy && animator->CanWritePose() ? animator->GetGameObject().GetTransform() : nullptr;
+        if (const TransformHierarchy* hierarchy = transform != nullptr ? transform->GetHierarchyInternal() : nullptr)
+            owners.push_back(Owner{hierarchy, animator});
+    }
+    std::sort(owners.begin(), owners.end(), [](const Owner& a, const Owner& b) { return std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy); });
+    dynamic_array<Animator*> alone(kMemTempAlloc);
+    alone.reserve(owners.size());
+    for (size_t i = 0; i < owners.size(); ++i)
+    {
+        const bool shared = (i > 0 && owners[i - 1].hierarchy == owners[i].hierarchy) ||
+                            (i + 1 < owners.size() && owners[i + 1].hierarchy == owners[i].hierarchy);
+        if (!shared)
+            alone.push_back(owners[i].animator);
+    }
+    RunAnimatorJobs(&Animator::WritePoseJob, alone);
 }
 
 void Animator::PrepareForcedStep(float deltaTime)
@@ -775,16 +823,35 @@ void Animator::ApplyBuiltinRootMotion()
         transform->SetPositionAndRotation(m_AvatarX.position, NormalizedOrIdentity(m_AvatarX.rotation));
 }
 
-void Animator::FinishWrite(float deltaTime)
+bool Animator::CanWritePose() const
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !IsReady())
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy() && IsReady();
+}
+
+void Animator::WritePoseJob(void* userData, unsigned index)
+{
+    static_cast<Animator**>(userData)[index]->WritePose();
+}
+
+void Animator::WritePose()
+{
+    if (!m_WritePending)
         return;
-    m_RuntimeFlags |= kAnimatorWritingPose;
+    m_WritePending = false;
+    // The root's own channels were written by the root-motion step.
     if (m_HasTransformHierarchy)
-        WriteTransformBoundCurves(*m_GenericBindings, *m_Buffers->values, gameObject->GetTransform());
+        WriteTransformBoundCurves(*m_GenericBindings, *m_Buffers->values, GetGameObject().GetTransform());
     else
         WriteOptimizedPose();
+}
+
+void Animator::FinishWrite(float deltaTime)
+{
+    if (!CanWritePose())
+        return;
+    m_RuntimeFlags |= kAnimatorWritingPose;
+    WritePose();
     WriteGenericBoundValues(*m_GenericBindings, *m_Buffers->values);
     PropagateAnimatorTransformChanges(*m_GenericBindings);
     m_RuntimeFlags &= ~kAnimatorWritingPose;

@@ -228,6 +228,11 @@ private:
     void ClearFirstEvaluation(float deltaTime);
     static void EvaluateJob(void* userData, unsigned index);
     void Evaluate();
+    static void ScheduleTransformWrites(const dynamic_array<Animator*>& writers);
+    static void RunAnimatorJobs(void (*perAnimator)(void*, unsigned), dynamic_array<Animator*>& animators);
+    static void WritePoseJob(void* userData, unsigned index);
+    bool CanWritePose() const;
+    void WritePose();
     void EvaluateRootMotion();
     template<class Setter>
     uint32_t ForEachControllerPlayable(Setter setter);
@@ -268,7 +273,7 @@ private:
     static void RunHumanPasses(dynamic_array<Animator*>& writers);
     static void SolveHumanJob(void* userData, unsigned index);
     static void HumanGoalsJob(void* userData, unsigned index);
-    static void WritePoseJob(void* userData, unsigned index);
+    static void WriteHumanPoseJob(void* userData, unsigned index);
     void RunIKPass(int32_t layer);
     void CollectAvatarNodeTransforms();
     void UnbindHumanBoneCurves();
@@ -307,4 +312,6 @@ private:
     bool m_FirstEval = true;
     bool m_HasStateMachineBehaviours = false;
     bool m_FireEvents = true;
+    // Set by the write pass until the bound transforms carry this frame's pose.
+    bool m_WritePending = false;
 };

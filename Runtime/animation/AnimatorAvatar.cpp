@@ -496,7 +496,7 @@ void Animator::HumanGoalsJob(void* userData, unsigned index)
     vantim::WriteHumanRigToAvatarPose(*data.constant, *data.stepInput, *data.buffers, *data.frameState, *data.scratch);
 }
 
-void Animator::WritePoseJob(void* userData, unsigned index)
+void Animator::WriteHumanPoseJob(void* userData, unsigned index)
 {
     Animator& animator = *static_cast<Animator**>(userData)[index];
     AvatarDataSet& data = animator.m_AvatarData;
@@ -515,16 +515,6 @@ void Animator::WritePoseJob(void* userData, unsigned index)
             transform->SetLocalRotationWithoutNotification(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
         }
 }
-
-namespace
-{
-void RunAnimatorJobs(JobForEachFunc job, dynamic_array<Animator*>& animators)
-{
-    JobFence fence;
-    ScheduleJobForEach(fence, job, animators.data(), unsigned(animators.size()), nullptr);
-    SyncJobFence(fence);
-}
-} // namespace
 
 void Animator::RunHumanPasses(dynamic_array<Animator*>& writers)
 {
@@ -551,7 +541,7 @@ void Animator::RunHumanPasses(dynamic_array<Animator*>& writers)
         return;
     RunAnimatorJobs(&Animator::SolveHumanJob, humans);
     RunAnimatorJobs(&Animator::HumanGoalsJob, humans);
-    RunAnimatorJobs(&Animator::WritePoseJob, humans);
+    RunAnimatorJobs(&Animator::WriteHumanPoseJob, humans);
     for (uint32_t layer = 0; layer < layerCount; ++layer)
     {
         for (Animator* animator : humans)
@@ -578,7 +568,7 @@ void Animator::RunHumanPasses(dynamic_array<Animator*>& writers)
         if (ready.empty())
             return;
         RunAnimatorJobs(&Animator::HumanGoalsJob, ready);
-        RunAnimatorJobs(&Animator::WritePoseJob, ready);
+        RunAnimatorJobs(&Animator::WriteHumanPoseJob, ready);
         humans = ready;
     }
 }

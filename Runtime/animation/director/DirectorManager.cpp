@@ -108,14 +108,6 @@ void ResetDirector()
 // a job's scheduling cost for every record.
 constexpr int kRecordsPerJob = 32;
 
-struct RangedJob
-{
-    void (*perItem)(void* context, unsigned index);
-    void* context;
-    unsigned itemCount;
-    unsigned itemsPerJob;
-};
-
 void RunRangeOf(const RangedJob& ranged, unsigned range)
 {
     const unsigned first = range * ranged.itemsPerJob;
@@ -128,20 +120,6 @@ void RunRangeOf(const RangedJob& ranged, unsigned range)
 void RunLaterRange(void* userData, unsigned job)
 {
     RunRangeOf(*static_cast<const RangedJob*>(userData), job + 1);
-}
-
-// The calling thread would only wait for the jobs, so it takes the first
-// range itself and hands the job system the rest: a frame of a few records
-// schedules no job at all. The fence must be synced before ranged goes.
-void RunRanged(JobFence& fence, RangedJob& ranged)
-{
-    if (ranged.itemCount == 0)
-        return;
-    const int jobs = std::max(1, ComputeJobCount(int(ranged.itemCount), kRecordsPerJob));
-    ranged.itemsPerJob = (ranged.itemCount + unsigned(jobs) - 1) / unsigned(jobs);
-    if (jobs > 1)
-        ScheduleJobForEach(fence, &RunLaterRange, &ranged, unsigned(jobs - 1), nullptr);
-    RunRangeOf(ranged, 0);
 }
 
 struct SlotFunction
@@ -162,6 +140,20 @@ constexpr SlotFunction kDirectorSlots[] = {
     {kDirectorPhase6Slot, &LatePhaseSlot},
 };
 } // namespace
+
+// The calling thread would only wait for the jobs, so it takes the first
+// range itself and hands the job system the rest: a frame of a few records
+// schedules no job at all. The fence must be synced before ranged goes.
+void RunRanged(JobFence& fence, RangedJob& ranged, int minItemsPerJob)
+{
+    if (ranged.itemCount == 0)
+        return;
+    const int jobs = std::max(1, ComputeJobCount(int(ranged.itemCount), minItemsPerJob));
+    ranged.itemsPerJob = (ranged.itemCount + unsigned(jobs) - 1) / unsigned(jobs);
+    if (jobs > 1)
+        ScheduleJobForEach(fence, &RunLaterRange, &ranged, unsigned(jobs - 1), nullptr);
+    RunRangeOf(ranged, 0);
+}
 
 // --- ports ---
 
@@ -580,7 +572,7 @@ void DirectorManager::AdvanceRecords(const dynamic_array<PlayRecord*>& records, 
     AdvanceJob job = {records.data(), scaledDelta, unscaledDelta, time != nullptr ? time->GetTimeScale() : 1.0f};
     RangedJob ranged = {&AdvanceRecordJob, &job, unsigned(records.size()), 1};
     JobFence fence;
-    RunRanged(fence, ranged);
+    RunRanged(fence, ranged, kRecordsPerJob);
     if (fence.HasGroup())
         SyncJobFence(fence);
 }
@@ -680,7 +672,7 @@ void DirectorManager::ProcessPhase(int phase)
     dynamic_array<PhaseEntry>& jobEntries = m_JobEntries[phase];
     RangedJob ranged = {&WalkEntryJob, &jobEntries, unsigned(jobEntries.size()), 1};
     if (!jobEntries.empty())
-        RunRanged(fence, ranged);
+        RunRanged(fence, ranged, kRecordsPerJob);
     dynamic_array<PhaseEntry>& mainEntries = m_MainThreadEntries[phase];
     for (size_t i = 0; i < mainEntries.size(); ++i)
         WalkEntry(mainEntries[i]);

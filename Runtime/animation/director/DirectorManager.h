@@ -14,6 +14,7 @@
 #include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/animation/director/Playable.h"
 #include "Runtime/core/threads/AtomicNode.h"
+#include "Runtime/core/threads/JobFence.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
 class AtomicStack;
@@ -98,6 +99,19 @@ struct PhaseEntry
     Playable* root;
     uint64_t topologyHash;
 };
+
+// Independent per-item work in a few jobs of consecutive items each (at
+// least minItemsPerJob items a job), the calling thread running the first
+// range itself: the result is the one per-item jobs would give, without a
+// job's scheduling cost for every item. Sync the fence before ranged goes.
+struct RangedJob
+{
+    void (*perItem)(void* context, unsigned index);
+    void* context;
+    unsigned itemCount;
+    unsigned itemsPerJob;
+};
+void RunRanged(JobFence& fence, RangedJob& ranged, int minItemsPerJob);
 
 typedef void (*PostPhaseCallback)(dynamic_array<PhaseEntry>* entries);
 

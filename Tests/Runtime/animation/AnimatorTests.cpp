@@ -410,6 +410,29 @@ TEST_F(AnimatorTest, TwoObjectsAtOnePathBindTheFirst)
     EXPECT_EQ(7.0f, second->GetTransform()->GetLocalPosition().x);
 }
 
+TEST_F(AnimatorTest, AnimatorsSharingAHierarchyWriteTheSamePoseAsOneAlone)
+{
+    // One Animator alone in its hierarchy writes from a job; two nested in
+    // one hierarchy write on the main thread: all three show the same pose.
+    AnimatorController* controller = Controller();
+    Animator* alone = Craft(controller);
+    Transform* aloneBody = m_Body;
+    Animator* outer = Craft(controller);
+    Transform* outerBody = m_Body;
+    Animator* inner = Craft(controller);
+    Transform* innerBody = m_Body;
+    inner->GetGameObject().GetTransform()->SetParent(outer->GetGameObject().GetTransform());
+    ASSERT_EQ(outerBody->GetHierarchyInternal(), innerBody->GetHierarchyInternal());
+    for (Animator* animator : {alone, outer, inner})
+        animator->RebindAll(false);
+    LogCapture log;
+    Frames(10);
+    EXPECT_GT(aloneBody->GetLocalPosition().x, 0.1f);
+    EXPECT_EQ(aloneBody->GetLocalPosition().x, outerBody->GetLocalPosition().x);
+    EXPECT_EQ(aloneBody->GetLocalPosition().x, innerBody->GetLocalPosition().x);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
 TEST_F(AnimatorTest, PhysicsRateAnimatorsAdvanceInTheFixedSteps)
 {
     Animator* animator = Craft(Controller(), kCullNothing, kUpdatePhysicsRate);
