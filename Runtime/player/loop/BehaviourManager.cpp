@@ -21,16 +21,23 @@ void BehaviourListNode::RemoveFromList()
 
 void BehaviourList::EmptySlot(size_t index)
 {
-    // Outside walks the last slot simply goes; a walk may still count on it.
-    if (m_Walks == nullptr && index + 1 == m_Slots.size())
-    {
-        m_Slots.resize_uninitialized(index);
-        if (m_EmptySlots == m_Slots.size())
-            DropSlots();
-        return;
-    }
     m_Slots[index] = Slot{nullptr, nullptr};
     ++m_EmptySlots;
+    if (m_Walks != nullptr)
+        return;
+    // Outside walks the empty slots at the end go (each slot once, so this
+    // stays constant time on average); a walk may still count on them.
+    size_t size = m_Slots.size();
+    while (size > 0 && m_Slots[size - 1].node == nullptr)
+    {
+        --size;
+        --m_EmptySlots;
+    }
+    m_Slots.resize_uninitialized(size);
+    // An emptied list holds no memory: lists that live as long as the
+    // process leave nothing behind once their members are gone.
+    if (size == 0)
+        m_Slots.clear_and_free();
 }
 
 void BehaviourList::SqueezeIfSparse()
@@ -47,6 +54,8 @@ void BehaviourList::SqueezeIfSparse()
     }
     m_Slots.resize_uninitialized(kept);
     m_EmptySlots = 0;
+    if (kept == 0)
+        m_Slots.clear_and_free();
 }
 
 void BehaviourList::PushBack(BehaviourListNode& node)
@@ -95,7 +104,9 @@ void BehaviourList::Clear()
     for (const Slot& slot : m_Slots)
         if (slot.node != nullptr)
             slot.node->m_List = nullptr;
+    // The running walks end here, so none reads the storage again.
     DropSlots();
+    m_Slots.clear_and_free();
 }
 
 BaseBehaviourManager::~BaseBehaviourManager() = default;

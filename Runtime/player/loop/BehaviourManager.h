@@ -40,7 +40,7 @@ private:
 // owners from consecutive slots, so the loads of many behaviours are in
 // flight at once (a chain of links would wait on each behaviour's memory in
 // turn). A node that leaves empties its slot; empty slots are squeezed out
-// while no pass runs over the list.
+// while no pass runs over the list, and an emptied list frees its array.
 class BehaviourList
 {
 public:
@@ -79,7 +79,8 @@ private:
         Walk* outer;
     };
     void EmptySlot(size_t index);
-    // Drops every slot and ends the running walks (their nodes are gone).
+    // Drops every slot, keeping the storage, and ends the running walks
+    // (their nodes are gone).
     void DropSlots();
     // Squeezes out the empty slots once they are a quarter of the array; only
     // while no walk runs, since walks step by slot index.
