@@ -242,15 +242,15 @@ Object* ResultObject(R&& result)
 }
 
 // Runs the call and hands its result back: values into the caller's storage
-// when it gave some (no box is made), everything else as an object.
+// when it gave some (no box is made), everything else as an object through
+// returned. A void call comes last, so it can be the thunk's tail call.
 template<class R, class Call>
-Object* CallAndWrap(Call&& call, void* into)
+void CallAndWrap(Call&& call, void* into, Object** returned)
 {
     using Plain = std::remove_cvref_t<R>;
     if constexpr (std::is_void_v<R>)
     {
         call();
-        return nullptr;
     }
     else if constexpr (!std::is_pointer_v<Plain> && !IsRefType<Plain>::value)
     {
@@ -258,15 +258,15 @@ Object* CallAndWrap(Call&& call, void* into)
         {
             Plain value = call();
             std::memcpy(into, &value, sizeof(Plain));
-            return nullptr;
+            return;
         }
         Plain value = call();
-        return ResultObject<Plain>(std::move(value));
+        *returned = ResultObject<Plain>(std::move(value));
     }
     else
     {
         R value = call();
-        return ResultObject<R>(std::move(value));
+        *returned = ResultObject<R>(std::move(value));
     }
 }
 
@@ -307,24 +307,24 @@ template<class T, class Fn, class R, class... A>
 struct InstanceThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, T* self, void** args, void* into, std::index_sequence<I...>)
+    static void Call(const Method* method, T* self, void** args, void* into, Object** returned, std::index_sequence<I...>)
     {
         Fn fn = LoadFunction<Fn>(method);
-        return CallAndWrap<R>([&]() -> R { return (self->*fn)(ArgumentFrom<A>::Get(args[I])...); }, into);
+        CallAndWrap<R>([&]() -> R { return (self->*fn)(ArgumentFrom<A>::Get(args[I])...); }, into, returned);
     }
     // Anything but the method's own class: a subclass, a box, null.
-    [[gnu::noinline]] static Object* CallChecked(const Method* method, Object* target, void** args, void* into)
+    [[gnu::noinline]] static void CallChecked(const Method* method, Object* target, void** args, void* into, Object** returned)
     {
-        return Call(method, ThunkTarget<T>(method->klass, target), args, into, std::index_sequence_for<A...>());
+        Call(method, ThunkTarget<T>(method->klass, target), args, into, returned, std::index_sequence_for<A...>());
     }
-    static Object* Invoke(const Method* method, Object* target, void** args, void* into)
+    static void Invoke(const Method* method, Object* target, void** args, void* into, Object** returned)
     {
         if constexpr (std::is_base_of_v<Object, T>)
         {
             if (target != nullptr && target->GetClass() == method->klass) [[likely]]
-                return Call(method, static_cast<T*>(target), args, into, std::index_sequence_for<A...>());
+                return Call(method, static_cast<T*>(target), args, into, returned, std::index_sequence_for<A...>());
         }
-        return CallChecked(method, target, args, into);
+        CallChecked(method, target, args, into, returned);
     }
 };
 
@@ -332,14 +332,14 @@ template<class Fn, class R, class... A>
 struct StaticThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, void** args, void* into, std::index_sequence<I...>)
+    static void Call(const Method* method, void** args, void* into, Object** returned, std::index_sequence<I...>)
     {
         Fn fn = LoadFunction<Fn>(method);
-        return CallAndWrap<R>([&]() -> R { return fn(ArgumentFrom<A>::Get(args[I])...); }, into);
+        CallAndWrap<R>([&]() -> R { return fn(ArgumentFrom<A>::Get(args[I])...); }, into, returned);
     }
-    static Object* Invoke(const Method* method, Object*, void** args, void* into)
+    static void Invoke(const Method* method, Object*, void** args, void* into, Object** returned)
     {
-        return Call(method, args, into, std::index_sequence_for<A...>());
+        Call(method, args, into, returned, std::index_sequence_for<A...>());
     }
 };
 
@@ -348,15 +348,15 @@ template<class Self, class Fn, class R, class... A>
 struct SelfThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, Object* target, void** args, void* into, std::index_sequence<I...>)
+    static void Call(const Method* method, Object* target, void** args, void* into, Object** returned, std::index_sequence<I...>)
     {
         Self* self = ThunkTarget<Self>(method->klass, target);
         Fn fn = LoadFunction<Fn>(method);
-        return CallAndWrap<R>([&]() -> R { return fn(self, ArgumentFrom<A>::Get(args[I])...); }, into);
+        CallAndWrap<R>([&]() -> R { return fn(self, ArgumentFrom<A>::Get(args[I])...); }, into, returned);
     }
-    static Object* Invoke(const Method* method, Object* target, void** args, void* into)
+    static void Invoke(const Method* method, Object* target, void** args, void* into, Object** returned)
     {
-        return Call(method, target, args, into, std::index_sequence_for<A...>());
+        Call(method, target, args, into, returned, std::index_sequence_for<A...>());
     }
 };
 

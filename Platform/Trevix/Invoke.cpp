@@ -124,7 +124,7 @@ Object* InvokeChecked(const Method* method, Object* target, void** args, void* r
     Exception* thrown = CatchAsManaged([&]() {
         if (method == nullptr || (method->IsInstance() && target == nullptr) || (args == nullptr && !method->parameters.empty()))
             RaiseBadCall(method, target);
-        returned = method->thunk(method, method->IsInstance() ? target : nullptr, args, result);
+        returned = CallThunk(method, method->IsInstance() ? target : nullptr, args, result);
     });
     if (thrown != nullptr)
     {

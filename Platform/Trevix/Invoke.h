@@ -58,7 +58,7 @@ Object* InvokeBoxed(const Method* method, Object* target, Object** args, int32_t
     try
     {
         // Static thunks ignore the target; instance thunks raise on null.
-        return method->thunk(method, target, args, result);
+        return CallThunk(method, target, args, result);
     }
     catch (...)
     {

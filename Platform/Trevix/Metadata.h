@@ -134,9 +134,12 @@ struct Field
 // classes, the box); args holds one entry per parameter (the address of a
 // value, of the variable for by-reference parameters, or the object itself
 // for reference types). A returned value goes to result when result is not
-// null (it must hold the value) and the thunk returns null; otherwise the
-// result is the returned object, a box for values, or null.
-using InvokeThunk = Object* (*)(const Method* method, Object* target, void** args, void* result);
+// null (it must hold the value); otherwise the returned object, a box for
+// values, goes to *returned. A void method, or a value written to result,
+// leaves *returned as the caller set it (CallThunk starts it at null). The
+// object comes back through returned rather than as the thunk's result so
+// that a void method's thunk can end in a jump to the method itself.
+using InvokeThunk = void (*)(const Method* method, Object* target, void** args, void* result, Object** returned);
 
 struct Method
 {
@@ -162,6 +165,15 @@ struct Method
     bool IsInstance() const { return (flags & kMethodStatic) == 0; }
     bool IsVirtual() const { return (flags & kMethodVirtual) != 0; }
 };
+
+// Runs method's thunk and gives back its object result (null for a void
+// method or a value written to result).
+inline Object* CallThunk(const Method* method, Object* target, void** args, void* result)
+{
+    Object* returned = nullptr;
+    method->thunk(method, target, args, result, &returned);
+    return returned;
+}
 
 using ConstructFunction = Object* (*)(void* memory);
 

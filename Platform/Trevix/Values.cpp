@@ -194,12 +194,12 @@ Object* CallOnValue(const Method* method, const Class* klass, const void* value,
     if (size_t(klass->valueSize) > kStackValue)
     {
         Object* box = BoxValue(klass, value);
-        return method->thunk(method, box, args, result);
+        return CallThunk(method, box, args, result);
     }
     alignas(16) unsigned char storage[kHeaderSize + kStackValue];
     Object* box = new (storage) BoxedValue();
     ObjectHeaderAccess::SetClass(box, klass);
     std::memcpy(storage + kHeaderSize, value, size_t(klass->valueSize));
-    return method->thunk(method, box, args, result);
+    return CallThunk(method, box, args, result);
 }
 } // namespace trx

@@ -70,7 +70,7 @@ Object* Delegate::CallBound(void** args)
         const Method* method = single->m_method;
         if (method == nullptr || method->thunk == nullptr)
             RaiseException("System", "MissingMethodException", "The delegate has no method.");
-        result = method->thunk(method, method->IsInstance() ? single->m_target : nullptr, args, nullptr);
+        result = CallThunk(method, method->IsInstance() ? single->m_target : nullptr, args, nullptr);
     }
     return result;
 }

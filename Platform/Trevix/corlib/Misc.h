@@ -127,16 +127,16 @@ template<class F, class R, class... A>
 struct ClosureThunk
 {
     template<size_t... I>
-    static Object* Call(F* function, void** args, void* into, std::index_sequence<I...>)
+    static void Call(F* function, void** args, void* into, Object** returned, std::index_sequence<I...>)
     {
-        return CallAndWrap<R>([&]() -> R { return (*function)(ArgumentFrom<A>::Get(args[I])...); }, into);
+        CallAndWrap<R>([&]() -> R { return (*function)(ArgumentFrom<A>::Get(args[I])...); }, into, returned);
     }
-    static Object* Invoke(const Method*, Object* target, void** args, void* into)
+    static void Invoke(const Method*, Object* target, void** args, void* into, Object** returned)
     {
         Closure* closure = ManagedArgument<Closure>(target);
         if (closure == nullptr)
             RaiseNullReferenceException();
-        return Call(static_cast<F*>(closure->Storage()), args, into, std::index_sequence_for<A...>());
+        Call(static_cast<F*>(closure->Storage()), args, into, returned, std::index_sequence_for<A...>());
     }
 };
 

@@ -438,7 +438,7 @@ String* ObjectToDisplayString(Object* value, std::u16string_view format)
     const Method* used = GetVirtualMethod(value, toString);
     if (used != nullptr && used->thunk != nullptr)
     {
-        Object* result = used->thunk(used, value, nullptr, nullptr);
+        Object* result = CallThunk(used, value, nullptr, nullptr);
         if (result != nullptr && result->GetClass() == ClassOf<String>())
             return static_cast<String*>(result);
     }

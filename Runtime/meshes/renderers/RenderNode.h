@@ -130,7 +130,10 @@ struct alignas(64) RenderNode
     ThreadSharedObject* firstMaterial = nullptr;
     RendererCopiedData data;
     AABB localAABB;
-    uint32_t propertyValueHash = 0;
+    // Subtracted from the node's distance key in the render queue, so a
+    // renderer can be drawn as if nearer (positive) or farther (negative).
+    // Read for every node, so it shares the line of the probe slots below.
+    float sortingFudge = 0.0f;
     // Reflection-probe slot and importance of the node's anchor (-1 and -1
     // without one); reflectionProbeBounds below is what its blend covers.
     int16_t reflectionProbeIndices[2] = {-1, -1};
@@ -145,13 +148,13 @@ struct alignas(64) RenderNode
     RenderNodePassDrawCallback passDrawCallback = nullptr;
     InstanceID rendererInstanceID = kInstanceIDNone;
     BaseRenderer* renderer = nullptr;
-    // Subtracted from the node's distance key in the render queue, so a
-    // renderer can be drawn as if nearer (positive) or farther (negative).
-    float sortingFudge = 0.0f;
+    uint32_t propertyValueHash = 0;
 };
 static_assert(offsetof(RenderNode, worldAABB) == 64 && offsetof(RenderNode, data.lightmapST) <= 128,
               "the draw fields fill the first cache line; the bounds, the first material and what is read of the copied block the second");
 static_assert(offsetof(RenderNode, worldMatrix) % 64 == 0, "the world matrix fills one cache line");
+static_assert(offsetof(RenderNode, sortingFudge) / 64 == offsetof(RenderNode, reflectionProbeIndices) / 64,
+              "the queue building reads one line past the first two: the sorting fudge and the probe slots");
 
 // Copies the node's first material slot beside its other hot fields; called
 // whenever the slots are (re)written.

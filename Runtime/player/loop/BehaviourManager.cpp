@@ -3,61 +3,110 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Behaviour.h"
 
-uint64_t BehaviourList::s_WalkClock = 0;
+void BehaviourListNode::SetOwner(Behaviour* owner)
+{
+    m_Owner = owner;
+    if (m_List != nullptr)
+        m_List->m_Slots[m_Index].owner = owner;
+}
 
 void BehaviourListNode::RemoveFromList()
 {
-    if (!IsInList())
+    if (m_List == nullptr)
         return;
-    if (m_List != nullptr)
-        m_List->StepWalksPast(*this);
-    m_Previous->m_Next = m_Next;
-    m_Next->m_Previous = m_Previous;
-    m_Previous = this;
-    m_Next = this;
+    BehaviourList* list = m_List;
     m_List = nullptr;
+    list->EmptySlot(m_Index);
+}
+
+void BehaviourList::EmptySlot(size_t index)
+{
+    m_Slots[index] = Slot{nullptr, nullptr};
+    ++m_EmptySlots;
+    if (m_Walks != nullptr)
+        return;
+    // Outside walks the empty slots at the end go (each slot once, so this
+    // stays constant time on average); a walk may still count on them.
+    size_t size = m_Slots.size();
+    while (size > 0 && m_Slots[size - 1].node == nullptr)
+    {
+        --size;
+        --m_EmptySlots;
+    }
+    m_Slots.resize_uninitialized(size);
+    // An emptied list holds no memory: lists that live as long as the
+    // process leave nothing behind once their members are gone.
+    if (size == 0)
+        m_Slots.clear_and_free();
+}
+
+void BehaviourList::SqueezeIfSparse()
+{
+    if (m_Walks != nullptr || m_EmptySlots == 0 || m_EmptySlots * 4 < m_Slots.size())
+        return;
+    size_t kept = 0;
+    for (const Slot& slot : m_Slots)
+    {
+        if (slot.node == nullptr)
+            continue;
+        slot.node->m_Index = kept;
+        m_Slots[kept++] = slot;
+    }
+    m_Slots.resize_uninitialized(kept);
+    m_EmptySlots = 0;
+    if (kept == 0)
+        m_Slots.clear_and_free();
 }
 
 void BehaviourList::PushBack(BehaviourListNode& node)
 {
     node.RemoveFromList();
-    BehaviourListNode* last = m_Head.m_Previous;
-    node.m_Previous = last;
-    node.m_Next = &m_Head;
-    last->m_Next = &node;
-    m_Head.m_Previous = &node;
+    SqueezeIfSparse();
+    // An array that cannot grow has logged why; the node stays unlisted.
+    if (!m_Slots.push_back(Slot{node.m_Owner, &node}))
+        return;
     node.m_List = this;
-    node.m_Joined = s_WalkClock;
+    node.m_Index = m_Slots.size() - 1;
+}
+
+void BehaviourList::DropSlots()
+{
+    for (Walk* walk = m_Walks; walk != nullptr; walk = walk->outer)
+        walk->end = 0;
+    m_Slots.clear();
+    m_EmptySlots = 0;
 }
 
 void BehaviourList::SpliceBack(BehaviourList& other)
 {
     if (other.IsEmpty() || &other == this)
         return;
-    BehaviourListNode* first = other.m_Head.m_Next;
-    BehaviourListNode* last = other.m_Head.m_Previous;
-    // Walks over other end with it: nothing is left for them to visit.
-    for (Walk* walk = other.m_Walks; walk != nullptr; walk = walk->outer)
-        walk->next = &other.m_Head;
-    for (BehaviourListNode* it = first; it != &other.m_Head; it = it->m_Next)
+    SqueezeIfSparse();
+    for (const Slot& slot : other.m_Slots)
     {
-        it->m_List = this;
-        it->m_Joined = s_WalkClock;
+        if (slot.node == nullptr)
+            continue;
+        // An array that cannot grow has logged why; the node leaves both lists.
+        if (!m_Slots.push_back(slot))
+        {
+            slot.node->m_List = nullptr;
+            continue;
+        }
+        slot.node->m_List = this;
+        slot.node->m_Index = m_Slots.size() - 1;
     }
-    other.m_Head.m_Next = &other.m_Head;
-    other.m_Head.m_Previous = &other.m_Head;
-
-    BehaviourListNode* tail = m_Head.m_Previous;
-    tail->m_Next = first;
-    first->m_Previous = tail;
-    last->m_Next = &m_Head;
-    m_Head.m_Previous = last;
+    // Walks over other end with it: nothing is left for them to visit.
+    other.DropSlots();
 }
 
 void BehaviourList::Clear()
 {
-    while (!IsEmpty())
-        m_Head.m_Next->RemoveFromList();
+    for (const Slot& slot : m_Slots)
+        if (slot.node != nullptr)
+            slot.node->m_List = nullptr;
+    // The running walks end here, so none reads the storage again.
+    DropSlots();
+    m_Slots.clear_and_free();
 }
 
 BaseBehaviourManager::~BaseBehaviourManager() = default;

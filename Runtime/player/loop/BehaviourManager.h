@@ -6,10 +6,11 @@
 #include <map>
 
 #include "Runtime/core/object/SparseHashAllocator.h"
+#include "Runtime/core/utility/DynamicArray.h"
 
 class Behaviour;
 
-// One behaviour's membership of one manager. The behaviour owns the node;
+// One behaviour's membership of one list. The behaviour owns the node;
 // unlinking needs no manager and is constant time. A node that is destroyed
 // while linked unlinks itself, so a destroyed behaviour never stays listed.
 class BehaviourList;
@@ -17,27 +18,29 @@ class BehaviourList;
 class BehaviourListNode
 {
 public:
-    explicit BehaviourListNode(Behaviour* owner = nullptr) : m_Previous(this), m_Next(this), m_Owner(owner), m_List(nullptr) {}
+    explicit BehaviourListNode(Behaviour* owner = nullptr) : m_Owner(owner) {}
     ~BehaviourListNode() { RemoveFromList(); }
     BehaviourListNode(const BehaviourListNode&) = delete;
     BehaviourListNode& operator=(const BehaviourListNode&) = delete;
 
-    void SetOwner(Behaviour* owner) { m_Owner = owner; }
+    void SetOwner(Behaviour* owner);
     Behaviour* GetOwner() const { return m_Owner; }
-    bool IsInList() const { return m_Next != this; }
+    bool IsInList() const { return m_List != nullptr; }
     void RemoveFromList();
 
 private:
     friend class BehaviourList;
 
-    BehaviourListNode* m_Previous;
-    BehaviourListNode* m_Next;
     Behaviour* m_Owner;
-    const BehaviourList* m_List;  // the list it sits in, so membership is one compare
-    uint64_t m_Joined = 0;        // the walk clock when it joined m_List
+    BehaviourList* m_List = nullptr;  // the list it sits in, so membership is one compare
+    size_t m_Index = 0;               // its slot in m_List
 };
 
-// A circular list around a sentinel head.
+// The members of a list in one array, in joining order. A pass reads the
+// owners from consecutive slots, so the loads of many behaviours are in
+// flight at once (a chain of links would wait on each behaviour's memory in
+// turn). A node that leaves empties its slot; empty slots are squeezed out
+// while no pass runs over the list, and an emptied list frees its array.
 class BehaviourList
 {
 public:
@@ -46,7 +49,7 @@ public:
     BehaviourList(const BehaviourList&) = delete;
     BehaviourList& operator=(const BehaviourList&) = delete;
 
-    bool IsEmpty() const { return !m_Head.IsInList(); }
+    bool IsEmpty() const { return m_Slots.size() == m_EmptySlots; }
     bool Contains(const BehaviourListNode& node) const { return node.m_List == this; }
     void PushBack(BehaviourListNode& node);
     // Moves every node of other to the end of this list, keeping their order.
@@ -64,32 +67,35 @@ public:
 private:
     friend class BehaviourListNode;
 
-    // A running walk: where it goes next, and the walks it runs inside.
+    struct Slot
+    {
+        Behaviour* owner;
+        BehaviourListNode* node;  // null for an emptied slot
+    };
+    // A running walk: the slots it visits, and the walks it runs inside.
     struct Walk
     {
-        BehaviourListNode* next;
-        uint64_t started;
+        size_t end;
         Walk* outer;
     };
-    // A node about to leave moves the cursors of the walks stepping onto it.
-    void StepWalksPast(const BehaviourListNode& node) const
-    {
-        for (Walk* walk = m_Walks; walk != nullptr; walk = walk->outer)
-            if (walk->next == &node)
-                walk->next = node.m_Next;
-    }
+    void EmptySlot(size_t index);
+    // Drops every slot, keeping the storage, and ends the running walks
+    // (their nodes are gone).
+    void DropSlots();
+    // Squeezes out the empty slots once they are a quarter of the array; only
+    // while no walk runs, since walks step by slot index.
+    void SqueezeIfSparse();
 
-    BehaviourListNode m_Head;
-    mutable Walk* m_Walks = nullptr;
-    // One clock for every list, so a node moved between lists keeps a
-    // comparable joining time.
-    static uint64_t s_WalkClock;
+    dynamic_array<Slot> m_Slots{kMemManager};
+    size_t m_EmptySlots = 0;
+    Walk* m_Walks = nullptr;
 };
 
 template<class Visit>
 void BehaviourList::ForEachOwner(Visit&& visit)
 {
-    Walk walk{m_Head.m_Next, ++s_WalkClock, m_Walks};
+    SqueezeIfSparse();
+    Walk walk{m_Slots.size(), m_Walks};
     m_Walks = &walk;
     // Unlinks the walk however the calls end, throwing ones included.
     struct Unlink
@@ -98,13 +104,12 @@ void BehaviourList::ForEachOwner(Visit&& visit)
         Walk& walk;
         ~Unlink() { list.m_Walks = walk.outer; }
     } unlink{*this, walk};
-    while (walk.next != &m_Head)
+    // Slots joined during the walk lie past its end; the array may move when
+    // they join, so each turn reads it afresh.
+    for (size_t index = 0; index < walk.end; ++index)
     {
-        BehaviourListNode* node = walk.next;
-        walk.next = node->m_Next;
-        __builtin_prefetch(walk.next->m_Next);
-        if (node->m_Joined < walk.started && node->m_Owner != nullptr)
-            visit(*node->m_Owner);
+        if (Behaviour* owner = m_Slots[index].owner)
+            visit(*owner);
     }
 }
 

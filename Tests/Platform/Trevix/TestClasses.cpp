@@ -26,7 +26,7 @@ void ThrowingFinalizable::Finalize()
 void Sample::ThrowThroughTwice()
 {
     const trx::Method* method = trx::FindMethod(GetClass(), "Throw", 0);
-    method->thunk(method, this, nullptr, nullptr);
+    trx::CallThunk(method, this, nullptr, nullptr);
 }
 
 float Vec3::Length() const

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,4 +151,81 @@ TEST_F(BehaviourManagerTest, AddingTwiceWaitsOnceAndDestroyedBehavioursLeaveTheL
     DestroyObjectChecked(goneObject);
     RunUpdatePass();
     EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"kept.Update"}));
+}
+
+TEST_F(BehaviourManagerTest, AListKeepsJoiningOrderThroughLeavesAndRejoinsDuringAndBetweenWalks)
+{
+    // Enough members that emptied slots cross the point where the list
+    // squeezes them out.
+    constexpr int kCount = 40;
+    std::vector<RecordingBehaviour*> owners;
+    std::vector<std::unique_ptr<BehaviourListNode>> nodes;
+    BehaviourList list;
+    for (int i = 0; i < kCount; ++i)
+    {
+        owners.push_back(AddBehaviour(std::to_string(i).c_str(), 0));
+        nodes.push_back(std::make_unique<BehaviourListNode>(owners.back()));
+        list.PushBack(*nodes.back());
+    }
+    const auto walk = [&list](const std::function<void(Behaviour&)>& each = nullptr) {
+        Calls visited;
+        list.ForEachOwner([&](Behaviour& owner) {
+            visited.push_back(static_cast<RecordingBehaviour&>(owner).name);
+            if (each)
+                each(owner);
+        });
+        return visited;
+    };
+    const auto names = [](std::initializer_list<int> indices) {
+        Calls result;
+        for (int index : indices)
+            result.push_back(std::to_string(index));
+        return result;
+    };
+
+    // The first visit empties every slot but those of 0, 9, 10 and 39, puts 5
+    // back at the end and gives 9 a new owner: the walk goes on past the
+    // emptied slots, and the rejoined 5 waits for the next walk.
+    bool changed = false;
+    const Calls first = walk([&](Behaviour&) {
+        if (changed)
+            return;
+        changed = true;
+        for (int i = 1; i < kCount - 1; ++i)
+            if (i != 9 && i != 10)
+                nodes[size_t(i)]->RemoveFromList();
+        list.PushBack(*nodes[5]);
+        nodes[9]->SetOwner(owners[20]);
+    });
+    EXPECT_EQ(first, names({0, 20, 10, 39}));
+    EXPECT_EQ(walk(), names({0, 20, 10, 39, 5}));
+
+    // Between walks: leaves, a destroyed node and joins keep the order.
+    nodes[10]->RemoveFromList();
+    nodes[0].reset();
+    list.PushBack(*nodes[2]);
+    list.PushBack(*nodes[10]);
+    EXPECT_EQ(walk(), names({20, 39, 5, 2, 10}));
+
+    // Spliced members follow, in their own order; the emptied list is empty.
+    BehaviourList other;
+    other.PushBack(*nodes[30]);
+    other.PushBack(*nodes[31]);
+    nodes[30]->RemoveFromList();
+    other.PushBack(*nodes[30]);
+    list.SpliceBack(other);
+    EXPECT_TRUE(other.IsEmpty());
+    EXPECT_TRUE(list.Contains(*nodes[30]));
+    EXPECT_EQ(walk(), names({20, 39, 5, 2, 10, 31, 30}));
+
+    // A list destroyed first lets go of its nodes.
+    {
+        BehaviourList shortLived;
+        shortLived.PushBack(*nodes[12]);
+        EXPECT_TRUE(nodes[12]->IsInList());
+    }
+    EXPECT_FALSE(nodes[12]->IsInList());
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(walk(), Calls{});
 }
