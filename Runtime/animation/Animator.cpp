@@ -371,6 +371,7 @@ void Animator::WriteDefaultValues()
     if (m_GenericBindings == nullptr)
         return;
     WriteGenericBoundValues(*m_GenericBindings, *m_GenericBindings->defaultValues);
+    WriteHumanDefaultPose();
     WriteTransformBoundCurves(*m_GenericBindings, *m_GenericBindings->defaultValues, nullptr);
 }
 

@@ -261,6 +261,8 @@ private:
         dynamic_array<ExposedTransform> nodeTransforms{kMemAnimation};
         // Per avatar skeleton node, its values in the evaluated value array.
         dynamic_array<NodeValueIndices> nodeValues{kMemAnimation};
+        // With a hierarchy and a human: the bound nodes' local transforms as the scene held them at binding.
+        vantim::SkeletonPose* defaultPose = nullptr;
         InstanceID userOf = kInstanceIDNone;
         bool ownsConstant = false;
         bool ready = false;
@@ -276,6 +278,9 @@ private:
     static void WriteHumanPoseJob(void* userData, unsigned index);
     void RunIKPass(int32_t layer);
     void CollectAvatarNodeTransforms();
+    void WriteAvatarNodeTransforms(const vantim::SkeletonPose& pose, size_t firstNode);
+    void WriteHumanDefaultPose();
+    void DropOptimizedTransformCurves();
     void UnbindHumanBoneCurves();
     void CollectExposedTransforms();
     void BuildSkeletonValueMap();

@@ -153,6 +153,8 @@ void Animator::DestroyAvatarDataSet()
     m_AvatarData.exposed.clear_and_free();
     m_AvatarData.nodeTransforms.clear_and_free();
     m_AvatarData.nodeValues.clear_and_free();
+    vantim::DestroySkeletonPose(m_AvatarData.defaultPose, allocator);
+    m_AvatarData.defaultPose = nullptr;
     m_AvatarData.constant = nullptr;
     m_AvatarData.stepInput = nullptr;
     m_AvatarData.buffers = nullptr;
@@ -211,7 +213,10 @@ void Animator::BuildSkeletonValueMap()
     const vantim::AvatarConstant* constant = m_AvatarData.constant;
     const vantim::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
     if (skeleton == nullptr || m_GenericBindings == nullptr || m_GenericBindings->set == nullptr)
+    {
+        DropOptimizedTransformCurves();
         return;
+    }
     const uint32_t nodeCount = vantim::SkeletonNodeCount(*skeleton);
     m_AvatarData.nodeValues.resize_filled(nodeCount, NodeValueIndices{-1, -1, -1});
     dynamic_array<uint8_t> scaled(nodeCount, 0, kMemTempAlloc);
@@ -255,6 +260,7 @@ void Animator::BuildSkeletonValueMap()
     }
     for (ExposedTransform& entry : m_AvatarData.exposed)
         entry.writesScale = entry.node >= 0 && uint32_t(entry.node) < nodeCount && scaled[size_t(entry.node)] != 0;
+    DropOptimizedTransformCurves();
     // Without a hierarchy the bones' resting values are the avatar's default pose.
     const vantim::SkeletonPose* rest = constant->m_DefaultPose.Get();
     vantim::ValueArray* defaults = m_GenericBindings->defaultValues;
@@ -456,6 +462,63 @@ void Animator::CollectAvatarNodeTransforms()
             continue;
         m_AvatarData.nodeTransforms[size_t(node)] = ExposedTransform{entry.transform, entry.transform->GetInstanceID(), node, false};
     }
+    // What the scene holds now is what the default values put back; scales are never written, so they stay identity.
+    if (m_AvatarData.defaultPose == nullptr && nodeCount != 0)
+        m_AvatarData.defaultPose = vantim::CreateSkeletonPose(*skeleton, m_AvatarAllocator);
+    if (m_AvatarData.defaultPose == nullptr)
+        return;
+    for (const ExposedTransform& entry : m_AvatarData.nodeTransforms)
+        if (entry.transform != nullptr && uint32_t(entry.node) < m_AvatarData.defaultPose->m_X.count)
+        {
+            const Vector3f p = entry.transform->GetLocalPosition();
+            const Quaternionf q = entry.transform->GetLocalRotation();
+            vantim::xform& x = m_AvatarData.defaultPose->m_X[entry.node];
+            x.t = {p.x, p.y, p.z, 0.0f};
+            x.q = {q.x, q.y, q.z, q.w};
+        }
+}
+
+void Animator::WriteAvatarNodeTransforms(const vantim::SkeletonPose& pose, size_t firstNode)
+{
+    for (size_t node = firstNode; node < m_AvatarData.nodeTransforms.size() && node < pose.m_X.count; ++node)
+        if (Transform* transform = m_AvatarData.nodeTransforms[node].transform)
+        {
+            const vantim::xform& x = pose.m_X[node];
+            transform->SetLocalPositionWithoutNotification(Vector3f(x.t.x, x.t.y, x.t.z));
+            transform->SetLocalRotationWithoutNotification(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
+        }
+}
+
+void Animator::WriteHumanDefaultPose()
+{
+    if (!m_HasTransformHierarchy || !IsHumanAvatar() || m_AvatarData.defaultPose == nullptr)
+        return;
+    // Bones destroyed since binding are forgotten, not written through.
+    for (ExposedTransform& entry : m_AvatarData.nodeTransforms)
+        if (entry.transform != nullptr && FindObjectByInstanceID(entry.instanceID) != entry.transform)
+            entry.transform = nullptr;
+    WriteAvatarNodeTransforms(*m_AvatarData.defaultPose, 0);
+}
+
+// Without a hierarchy the skeleton pose carries every transform value: no
+// curve writes a Transform, the root has no channels of its own, and the
+// change propagation reaches the exposed Transforms the pose writes.
+void Animator::DropOptimizedTransformCurves()
+{
+    if (m_HasTransformHierarchy || m_GenericBindings == nullptr)
+        return;
+    AnimatorGenericBindingConstant& constant = *m_GenericBindings;
+    constant.transformCurves.clear_and_free();
+    constant.rootPositionIndex = -1;
+    constant.rootRotationIndex = -1;
+    constant.rootScaleIndex = -1;
+    constant.animatedTransforms.clear();
+    constant.transformChangeMask = 0;
+    for (const ExposedTransform& entry : m_AvatarData.exposed)
+    {
+        constant.animatedTransforms.push_back(entry.transform);
+        constant.transformChangeMask |= entry.writesScale ? 11 : 3;
+    }
 }
 
 void Animator::UnbindHumanBoneCurves()
@@ -507,13 +570,7 @@ void Animator::WriteHumanPoseJob(void* userData, unsigned index)
     if (!animator.m_HasTransformHierarchy || pose == nullptr)
         return;
     // Node 0 is the avatar itself: root motion places it, not the pose.
-    for (size_t node = 1; node < data.nodeTransforms.size() && node < pose->m_X.count; ++node)
-        if (Transform* transform = data.nodeTransforms[node].transform)
-        {
-            const vantim::xform& x = pose->m_X[node];
-            transform->SetLocalPositionWithoutNotification(Vector3f(x.t.x, x.t.y, x.t.z));
-            transform->SetLocalRotationWithoutNotification(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
-        }
+    animator.WriteAvatarNodeTransforms(*pose, 1);
 }
 
 void Animator::RunHumanPasses(dynamic_array<Animator*>& writers)

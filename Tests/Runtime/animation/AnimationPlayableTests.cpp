@@ -2,6 +2,7 @@
 // playable's time, the mixer's weighted blend and in-place path, and a run
 // of the player loop in which the Director advances and walks a graph of
 // clip and mixer playables that a player evaluates after phase 2.
+#include <cmath>
 #include "Runtime/animation/playables/StateMachineGraph.h"
 #include "Runtime/animation/vantim/RuntimeMemory.h"
 #include "Tests/Runtime/animation/ControllerTestSupport.h"
@@ -726,6 +727,33 @@ TEST_F(AnimationPlayables, ATargetToMatchIsTheClipsMotionAtTheTargetTimeRelative
     EXPECT_NEAR(1.0f, target(), 1e-4f) << "2 at the end, 1 now";
     step.targetNormalizedTime = 0.25f;
     EXPECT_NEAR(-0.5f, target(), 1e-4f);
+}
+
+TEST_F(AnimationPlayables, AHumanTargetToMatchIsTheGoalAtTheTargetTimeCarriedByThatTimesMotion)
+{
+    // The left foot goal runs 0 -> 2 along x; the body root does not move.
+    RootMotionClip scene(m_Heap, 14, 2.0f, false);
+    ASSERT_STREQ("LeftFootT.x", vantim::GetMuscleClipAttributeName(14));
+    scene.constant.isHuman = 1;
+    SetEvaluationConstantOnTree(scene.playable, scene.constant);
+    vantim::AvatarStepInput step;
+    AnimationEvaluationInput input;
+    input.stepInput = &step;
+    auto target = [&] {
+        scene.Evaluate(input);
+        const vantim::xform& x = scene.buffers->rootMotion->target;
+        EXPECT_TRUE(std::isfinite(x.q.x + x.q.y + x.q.z + x.q.w)) << "an unanimated goal rotation is the identity";
+        return x.t.x;
+    };
+    step.targetBodyPart = 2;
+    step.targetNormalizedTime = 1.0f;
+    EXPECT_NEAR(2.0f, target(), 1e-4f) << "the goal where it is at the target time, not its change since now";
+    step.targetNormalizedTime = 0.25f;
+    EXPECT_NEAR(0.5f, target(), 1e-4f);
+    step.targetBodyPart = 3;
+    EXPECT_NEAR(0.0f, target(), 1e-4f) << "the right foot stays";
+    step.targetBodyPart = 0;
+    EXPECT_NEAR(0.0f, target(), 1e-4f) << "the root has no motion of its own";
 }
 
 TEST_F(AnimationPlayables, AGenericRootMotionNodeGivesItsMotionToTheRootAndKeepsItsPlace)

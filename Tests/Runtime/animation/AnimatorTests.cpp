@@ -124,7 +124,8 @@ protected:
     }
     // Body x runs 0 -> 1 in Idle and 0 -> -2 in Thrust over one second.
     // With scale, the body also grows from 1 to 2.
-    AnimationClip* Clip(const char* name, float endX, bool scale = false)
+    // With moveRoot, the craft itself also rises from 0 to 3 along y.
+    AnimationClip* Clip(const char* name, float endX, bool scale = false, bool moveRoot = false)
     {
         AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
         clip->SetName(name);
@@ -141,12 +142,19 @@ protected:
             grow.curve = Line(0.0f, Vector3f(1, 1, 1), 1.0f, Vector3f(2, 2, 2));
             clip->m_ScaleCurves.push_back(grow);
         }
+        if (moveRoot)
+        {
+            AnimationClip::Vector3Curve rise;
+            rise.path = "";
+            rise.curve = Line(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(0, 3, 0));
+            clip->m_PositionCurves.push_back(rise);
+        }
         std::string field, error;
         EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         return clip;
     }
     // Idle plays clip 0 and moves to Thrust (clip 1) in 0.25 s while the bool holds.
-    AnimatorController* Controller(bool scale = false)
+    AnimatorController* Controller(bool scale = false, bool moveRoot = false)
     {
         AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
         controller->SetName("Craft");
@@ -155,8 +163,8 @@ protected:
         builder.constant->m_DefaultValues->m_BoolValues[0] = false;
         builder.Machine().m_StateConstantArray[1]->m_BlendTreeConstantArray[0] = builder.Leaf(1);
         controller->m_ControllerSize = 4096;
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Idle", 1.0f, scale)));
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Thrust", -2.0f, scale)));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Idle", 1.0f, scale, moveRoot)));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Thrust", -2.0f, scale, moveRoot)));
         controller->AwakeAfterLoad(0);
         return controller;
     }
@@ -991,6 +999,63 @@ TEST_F(AnimatorTest, WithoutAHierarchyBonesRestAtTheAvatarsDefaultPoseAndExposed
     Frames(25);
     EXPECT_NEAR(1.5f, m_Body->GetLocalScale().x, 0.03f) << "half-way through the clip's growth";
     EXPECT_NEAR(m_Body->GetLocalScale().x, m_Body->GetLocalScale().z, 1e-5f);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+TEST_F(AnimatorTest, WithoutAHierarchyNoCurveWritesATransformAndTheRootHasNoChannels)
+{
+    LogCapture log;
+    TestAvatarSource source;
+    CraftAvatar avatar({"Body"});
+    source.Add(kTestAvatarID, avatar.constant, "CraftAvatar");
+    Animator* animator = Craft(Controller(false, true));
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_NE(-1, animator->GetGenericBindings()->rootPositionIndex) << "with a hierarchy the craft's own curve is its channel";
+    Frames(10);
+    const Transform& craft = *animator->GetGameObject().GetTransform();
+    EXPECT_GT(craft.GetLocalPosition().y, 0.3f);
+
+    animator->GetGameObject().GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Rebind(*animator, false, kTestAvatarID);
+    ASSERT_TRUE(animator->IsBound());
+    const AnimatorGenericBindingConstant& bindings = *animator->GetGenericBindings();
+    EXPECT_EQ(0u, bindings.transformCurves.size());
+    EXPECT_EQ(-1, bindings.rootPositionIndex);
+    EXPECT_EQ(-1, bindings.rootRotationIndex);
+    EXPECT_EQ(-1, bindings.rootScaleIndex);
+    EXPECT_FALSE(HasRootTransformBindings(bindings, false));
+    Frames(10);
+    EXPECT_EQ(0.0f, craft.GetLocalPosition().y) << "the root's curve lives in the skeleton pose, not on the craft";
+    EXPECT_GT(BodyX(), 0.1f) << "the exposed body still follows the pose";
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+TEST_F(AnimatorTest, DefaultValuesPutTheHumanBonesBackWhereTheSceneHeldThemAtBinding)
+{
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kTestAvatarID, rig.constant, "Humanoid");
+    std::vector<Transform*> nodes;
+    Animator* animator = Walker(rig, nodes, [&](auto* object) { return Keep(object); });
+    Transform* leg = nodes[size_t(TestHumanoid::NodeOf(vantim::kLeftUpperLeg))];
+    Transform* hips = nodes[size_t(TestHumanoid::NodeOf(vantim::kHips))];
+    const Quaternionf legAtBinding = leg->GetLocalRotation();
+    const Vector3f hipsAtBinding = hips->GetLocalPosition();
+    LogCapture log;
+    Frames(20);
+    ASSERT_GT(std::fabs(leg->GetLocalRotation().z - legAtBinding.z), 0.1f) << "the walk turns the leg";
+    // Rebinding with defaults first writes the defaults, then binds to what they left.
+    animator->RebindAll(true);
+    EXPECT_NEAR(legAtBinding.z, leg->GetLocalRotation().z, 1e-6f);
+    EXPECT_NEAR(legAtBinding.w, leg->GetLocalRotation().w, 1e-6f);
+    EXPECT_NEAR(hipsAtBinding.y, hips->GetLocalPosition().y, 1e-6f);
+    EXPECT_NEAR(hipsAtBinding.x, hips->GetLocalPosition().x, 1e-6f);
+
+    // A bone destroyed after binding is skipped, the others still go back.
+    Frames(20);
+    DestroyObjectChecked(&nodes[size_t(TestHumanoid::NodeOf(vantim::kRightHand))]->GetGameObject());
+    animator->RebindAll(true);
+    EXPECT_NEAR(legAtBinding.z, leg->GetLocalRotation().z, 1e-6f);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
 
