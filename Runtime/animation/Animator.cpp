@@ -296,7 +296,7 @@ void Animator::CreateGenericBindings()
     Transform* root = GetGameObject().GetTransform();
     if (set == nullptr || constant == nullptr || root == nullptr)
         return;
-    m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_BindingAllocator);
+    m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
     if (m_GenericBindings == nullptr)
         return;
     const bool withRootMotion = m_ApplyRootMotion || (set->clipBindingSet->rootMotion != 0) || IsHumanAvatar() ||
@@ -326,6 +326,8 @@ void Animator::UpdateEvaluationConstant()
     m_EvaluationConstant.clipEntries = clipSet.clips;
     m_EvaluationConstant.clipCount = clipSet.clipCount;
     m_EvaluationConstant.gravityWeightIndex = clipSet.gravityWeightIndex;
+    // With every constant transform curve pruned, clips sample only the curves that vary.
+    m_EvaluationConstant.curveCountFromEntry = m_GenericBindings->constantsMatchDefaults ? 1 : 0;
     m_EvaluationConstant.isHuman = IsHumanAvatar() ? 1 : 0;
     m_EvaluationConstant.avatar = m_AvatarData.constant;
     m_EvaluationConstant.skipHumanOutput = m_AvatarData.stepInput != nullptr ? m_AvatarData.stepInput->skipHumanOutput : 0;

@@ -123,8 +123,9 @@ protected:
         return object;
     }
     // Body x runs 0 -> 1 in Idle and 0 -> -2 in Thrust over one second.
-    // With scale, the body also grows from 1 to 2.
-    AnimationClip* Clip(const char* name, float endX, bool scale = false)
+    // With scale, the body also grows from 1 to 2. With gear, a Gear child
+    // holds still at (0, 1, 0).
+    AnimationClip* Clip(const char* name, float endX, bool scale = false, bool gear = false)
     {
         AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
         clip->SetName(name);
@@ -141,12 +142,19 @@ protected:
             grow.curve = Line(0.0f, Vector3f(1, 1, 1), 1.0f, Vector3f(2, 2, 2));
             clip->m_ScaleCurves.push_back(grow);
         }
+        if (gear)
+        {
+            AnimationClip::Vector3Curve still;
+            still.path = "Gear";
+            still.curve = Line(0.0f, Vector3f(0, 1, 0), 1.0f, Vector3f(0, 1, 0));
+            clip->m_PositionCurves.push_back(still);
+        }
         std::string field, error;
         EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         return clip;
     }
     // Idle plays clip 0 and moves to Thrust (clip 1) in 0.25 s while the bool holds.
-    AnimatorController* Controller(bool scale = false)
+    AnimatorController* Controller(bool scale = false, bool gear = false)
     {
         AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
         controller->SetName("Craft");
@@ -155,8 +163,8 @@ protected:
         builder.constant->m_DefaultValues->m_BoolValues[0] = false;
         builder.Machine().m_StateConstantArray[1]->m_BlendTreeConstantArray[0] = builder.Leaf(1);
         controller->m_ControllerSize = 4096;
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Idle", 1.0f, scale)));
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Thrust", -2.0f, scale)));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Idle", 1.0f, scale, gear)));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Thrust", -2.0f, scale, gear)));
         controller->AwakeAfterLoad(0);
         return controller;
     }
@@ -1071,4 +1079,50 @@ TEST_F(AnimatorTest, EachAnimatorHearsItsStatesInItsOwnCopyOfABehaviour)
         if (Object* object = FindObjectByInstanceID(m_IDs[i]))
             DestroyObjectChecked(object);
     m_IDs.clear();
+}
+
+TEST_F(AnimatorTest, ConstantCurvesMatchingTheSceneAtTheEndArePrunedAndDifferingOnesKept)
+{
+    // Both clips hold the gear still at (0, 1, 0): a constant binding sorted
+    // behind the body's varying one.
+    AnimatorController* controller = Controller(false, true);
+    const AnimationSetBindings* set = controller->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, set);
+    ASSERT_EQ(1u, set->nonConstantTransformCount);
+    ASSERT_EQ(2u, set->transformBindingCount);
+
+    struct Case
+    {
+        Vector3f gearPosition;
+        bool pruning;
+        uint64_t kept;
+        bool matchDefaults;
+    };
+    const Case cases[] = {
+        {Vector3f(0.0f, 1.0f + 5e-6f, 0.0f), true, 1, true},
+        {Vector3f(0.0f, 1.5f, 0.0f), true, 2, false},
+        {Vector3f(0.0f, 1.0f, 0.0f), false, 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        Animator* animator = Craft(controller);
+        GameObject* gear = Keep(CreateGameObject("Gear", "Transform", nullptr));
+        gear->GetTransform()->SetParent(animator->GetGameObject().GetTransform());
+        gear->GetTransform()->SetLocalPosition(c.gearPosition);
+        animator->m_AllowConstantClipSamplingOptimization = c.pruning;
+        animator->RebindAll(false);
+        ASSERT_TRUE(animator->IsBound());
+        const AnimatorGenericBindingConstant* bindings = animator->GetGenericBindings();
+        ASSERT_NE(nullptr, bindings);
+        EXPECT_EQ(c.kept, bindings->keptTransformCount) << c.gearPosition.y;
+        EXPECT_EQ(c.kept, uint64_t(bindings->transformCurves.size()));
+        EXPECT_EQ(c.matchDefaults, bindings->constantsMatchDefaults);
+        Frames(10);
+        // The body still plays with the pruned curves left unsampled; a kept
+        // gear takes the clips' constant, a pruned one keeps its own.
+        EXPECT_GT(BodyX(), 0.1f);
+        EXPECT_LT(BodyX(), 0.25f);
+        EXPECT_NEAR(c.kept == 2 ? 1.0f : c.gearPosition.y, gear->GetTransform()->GetLocalPosition().y, 1e-6f);
+        DestroyObjectChecked(&animator->GetGameObject());
+    }
 }
