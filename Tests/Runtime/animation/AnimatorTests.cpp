@@ -1126,3 +1126,40 @@ TEST_F(AnimatorTest, ConstantCurvesMatchingTheSceneAtTheEndArePrunedAndDiffering
         DestroyObjectChecked(&animator->GetGameObject());
     }
 }
+
+TEST_F(AnimatorTest, AnotherGraphPlayedOnTheAnimatorReplacesItsControllerAndDrivesTheTransforms)
+{
+    LogCapture log;
+    Animator* animator = Craft(Controller());
+    Frames(3);
+    ASSERT_NE(nullptr, animator->GetControllerPlayable());
+    PlayableHandle own = animator->GetControllerPlayable()->GetHandle();
+
+    // Body x runs 0 -> 3 over one second in the other graph's clip.
+    auto* swing = NORVA_NEW(AnimationClipPlayable, kMemDirector)();
+    swing->SetClip(Clip("Swing", 3.0f));
+    animator->Play(swing->GetHandle(), nullptr);
+    EXPECT_EQ(nullptr, animator->GetControllerPlayable());
+    EXPECT_EQ(nullptr, own.GetPlayable()) << "the own controller playable is destroyed";
+    EXPECT_EQ(kInstanceIDNone, animator->m_Controller.GetInstanceID());
+    EXPECT_EQ(swing, animator->GetOutputHandle().GetPlayable());
+
+    Frames(10);
+    ASSERT_TRUE(animator->IsBound());
+    const AnimatorGenericBindingConstant* bindings = animator->GetGenericBindings();
+    ASSERT_NE(nullptr, bindings);
+    const float swingX = BodyX();
+    EXPECT_GT(swingX, 0.4f) << "the clip's values reach the body";
+    EXPECT_LT(swingX, 0.7f);
+
+    // The same graph again changes nothing: the bindings stay and the clip plays on.
+    animator->Play(swing->GetHandle(), nullptr);
+    EXPECT_EQ(swing, animator->GetOutputHandle().GetPlayable());
+    EXPECT_EQ(bindings, animator->GetGenericBindings());
+    Frames(5);
+    EXPECT_GT(BodyX(), swingX + 0.2f);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+
+    DestroyObjectChecked(&animator->GetGameObject());
+    NORVA_DELETE(swing, kMemDirector);
+}
