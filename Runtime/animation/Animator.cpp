@@ -464,7 +464,8 @@ void Animator::OnGraphTopologyChanged(FrameData&, Playable* root, int32_t output
 void Animator::HandleGraphTopologyChange(Playable* root, int32_t outputIndex)
 {
     m_TopologyChangePending = false;
-    if ((m_RuntimeFlags & kAnimatorWritingPose) != 0)
+    // Outside its managers an unbinding Animator stops the record being walked.
+    if ((m_RuntimeFlags & kAnimatorWritingPose) != 0 || !IsAddedToManager())
         return;
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
@@ -674,15 +675,15 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
         for (PhaseEntry& entry : batch)
         {
             auto* animator = static_cast<Animator*>(entry.player);
-            if (entry.root == nullptr || animator == nullptr)
+            // A disabled Animator is not attached: unbinding one outside its
+            // managers would stop its record while the batch holds it.
+            if (entry.root == nullptr || animator == nullptr || (!forced && !animator->GetEnabled()))
                 continue;
             if (animator->m_TopologyChangePending)
                 animator->HandleGraphTopologyChange(entry.root, entry.outputIndex);
             else
                 animator->AttachToOutput(entry.root, entry.outputIndex);
             if (animator->m_OutputHandle.GetPlayable() == nullptr)
-                continue;
-            if (!forced && !animator->GetEnabled())
                 continue;
             if (!animator->IsBound())
                 continue;
