@@ -18,6 +18,7 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Checksum.h"
 #include "Runtime/core/utility/Format.h"
@@ -241,6 +242,8 @@ void Animator::ClearBindings()
     DestroyAvatarDataSet();
     DestroyGenericBindingConstant(m_GenericBindings, m_BindingAllocator);
     m_GenericBindings = nullptr;
+    DestroyAnimationSetBindings(m_GraphSetBindings, m_BindingAllocator);
+    m_GraphSetBindings = nullptr;
     DestroyEvaluationBuffers(m_Buffers, m_BindingAllocator);
     m_Buffers = nullptr;
     m_EvaluationConstant = AnimationEvaluationConstant();
@@ -287,18 +290,41 @@ void Animator::CreateGenericBindings()
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     m_BoundController = controller;
     m_BoundControllerID = m_Controller.GetInstanceID();
-    if (controller == nullptr)
-        return;
-    const vantim::ControllerConstant* constant = controller->GetControllerConstant(1);
-    const AnimationSetBindings* set = controller->GetAnimationSetBindings();
-    controller->AddUser(*this);
-    m_BoundConstant = constant;
     Transform* root = GetGameObject().GetTransform();
-    if (set == nullptr || constant == nullptr || root == nullptr)
-        return;
-    m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_BindingAllocator);
-    if (m_GenericBindings == nullptr)
-        return;
+    if (controller == nullptr)
+    {
+        // A graph played on the Animator: its clips make a one-layer set.
+        // The own controller playable left without its controller binds nothing.
+        auto* output = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable());
+        if (output == nullptr || output == m_ControllerPlayable || root == nullptr)
+            return;
+        dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+        output->CollectClips(clips);
+        m_GraphSetBindings = BuildAnimationSetBindings(clips.data(), uint32_t(clips.size()), 1, nullptr, m_BindingAllocator);
+        if (m_GraphSetBindings == nullptr)
+            return;
+        output->RegisterUsers(*this);
+        m_GenericBindings = CreateGenericBindingConstant(m_GraphSetBindings, *root, nullptr, m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
+        if (m_GenericBindings == nullptr)
+            return;
+        // A destroyed clip unbinds the Animator like a destroyed target.
+        for (AnimationClip* clip : clips)
+            if (clip != nullptr)
+                m_GenericBindings->targets.push_back(AnimatorBoundTarget{clip, clip->GetInstanceID()});
+    }
+    else
+    {
+        const vantim::ControllerConstant* constant = controller->GetControllerConstant(1);
+        controller->AddUser(*this);
+        m_BoundConstant = constant;
+        const AnimationSetBindings* set = controller->GetAnimationSetBindings();
+        if (set == nullptr || constant == nullptr || root == nullptr)
+            return;
+        m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
+        if (m_GenericBindings == nullptr)
+            return;
+    }
+    const AnimationSetBindings* set = m_GenericBindings->set;
     const bool withRootMotion = m_ApplyRootMotion || (set->clipBindingSet->rootMotion != 0) || IsHumanAvatar() ||
                                 (m_AvatarData.constant != nullptr && m_AvatarData.constant->m_RootMotionBoneIndex != -1);
     m_Buffers = CreateEvaluationBuffers(*set->clipBindingSet->values, withRootMotion, m_BindingAllocator);
@@ -326,6 +352,8 @@ void Animator::UpdateEvaluationConstant()
     m_EvaluationConstant.clipEntries = clipSet.clips;
     m_EvaluationConstant.clipCount = clipSet.clipCount;
     m_EvaluationConstant.gravityWeightIndex = clipSet.gravityWeightIndex;
+    // With every constant transform curve pruned, clips sample only the curves that vary.
+    m_EvaluationConstant.curveCountFromEntry = m_GenericBindings->constantsMatchDefaults ? 1 : 0;
     m_EvaluationConstant.isHuman = IsHumanAvatar() ? 1 : 0;
     m_EvaluationConstant.avatar = m_AvatarData.constant;
     m_EvaluationConstant.skipHumanOutput = m_AvatarData.stepInput != nullptr ? m_AvatarData.stepInput->skipHumanOutput : 0;
@@ -338,7 +366,16 @@ void Animator::CreateControllerPlayable()
 {
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     if (controller == nullptr)
+    {
+        auto* output = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable());
+        if (output == nullptr || output == m_ControllerPlayable || m_GenericBindings == nullptr)
+            return;
+        m_HasStateMachineBehaviours = output->HasStateMachineBehaviours(this);
+        UpdateEvaluationConstant();
+        SetEvaluationConstantOnTree(output, m_EvaluationConstant);
+        output->BindEvaluationConstant(m_EvaluationConstant, nullptr);
         return;
+    }
     if (m_ControllerPlayable == nullptr)
         m_ControllerPlayable = NORVA_NEW(AnimatorControllerPlayable, kMemDirector)();
     m_ControllerPlayable->SetController(controller);
@@ -378,7 +415,89 @@ void Animator::WriteDefaultValues()
 void Animator::Play(const PlayableHandle& handle, ScriptingObjectPtr playerData)
 {
     Super::Play(handle, playerData);
+    if (Playable* playable = handle.GetPlayable())
+        AttachToOutput(playable, 0);
     PushCulledState();
+}
+
+namespace
+{
+// As many pass-through playables as the evaluation itself follows.
+constexpr int kMaxPassThroughSteps = 64;
+} // namespace
+
+void Animator::AttachToOutput(Playable* playable, int32_t outputIndex)
+{
+    // Pass-through playables hand on the input at the output index, then input 0.
+    Playable* target = playable;
+    int32_t index = outputIndex;
+    for (int step = 0; target != nullptr && target->GetKind() != kPlayableKindAnimation; ++step)
+    {
+        if (step == kMaxPassThroughSteps || index < 0 || index >= target->GetInputCount())
+            target = nullptr;
+        else
+            target = target->GetInput(index);
+        index = 0;
+    }
+    if (target == m_OutputHandle.GetPlayable())
+        return;
+    ClearBindings();
+    if (m_ControllerPlayable != nullptr && m_OutputHandle.GetPlayable() == m_ControllerPlayable)
+    {
+        // Another graph plays on the Animator now: its own controller goes.
+        m_Controller = PPtr<RuntimeAnimatorController>();
+        DestroyControllerPlayable();
+    }
+    m_OutputHandle = target != nullptr ? target->GetHandle() : kNullPlayableHandle;
+}
+
+void Animator::OnGraphTopologyChanged(FrameData&, Playable* root, int32_t outputIndex)
+{
+    // The graph walk may run in a job: rebinding waits for the main thread.
+    if (!Thread::CurrentThreadIsMainThread())
+    {
+        m_TopologyChangePending = true;
+        return;
+    }
+    HandleGraphTopologyChange(root, outputIndex);
+}
+
+void Animator::HandleGraphTopologyChange(Playable* root, int32_t outputIndex)
+{
+    m_TopologyChangePending = false;
+    // Outside its managers an unbinding Animator stops the record being walked.
+    if ((m_RuntimeFlags & kAnimatorWritingPose) != 0 || !IsAddedToManager())
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    if (m_ControllerPlayable != nullptr && m_ControllerPlayable->GetController() == nullptr)
+        return;
+    AttachToOutput(root, outputIndex);
+    auto* output = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable());
+    if (output == nullptr)
+        return;
+    // The controller's own graph rewires its clips within the controller's
+    // set; another graph's set is made from the clips it holds, so a
+    // reshaped graph binds them again.
+    if (output != m_ControllerPlayable && output->IsTopologyDirty() && IsReady())
+    {
+        WriteDefaultValues();
+        DestroyGenericBindingConstant(m_GenericBindings, m_BindingAllocator);
+        m_GenericBindings = nullptr;
+        DestroyAnimationSetBindings(m_GraphSetBindings, m_BindingAllocator);
+        m_GraphSetBindings = nullptr;
+        DestroyEvaluationBuffers(m_Buffers, m_BindingAllocator);
+        m_Buffers = nullptr;
+        output->ReleaseBindingsTree();
+        CreateGenericBindings();
+        CreateControllerPlayable();
+    }
+    if (IsReady())
+    {
+        UpdateEvaluationConstant();
+        SetEvaluationConstantOnTree(output, m_EvaluationConstant);
+    }
 }
 
 // --- visibility ---
@@ -557,9 +676,15 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
         for (PhaseEntry& entry : batch)
         {
             auto* animator = static_cast<Animator*>(entry.player);
-            if (entry.root == nullptr || animator == nullptr || animator->m_OutputHandle.GetPlayable() != entry.root)
+            // A disabled Animator is not attached: unbinding one outside its
+            // managers would stop its record while the batch holds it.
+            if (entry.root == nullptr || animator == nullptr || (!forced && !animator->GetEnabled()))
                 continue;
-            if (!forced && !animator->GetEnabled())
+            if (animator->m_TopologyChangePending)
+                animator->HandleGraphTopologyChange(entry.root, entry.outputIndex);
+            else
+                animator->AttachToOutput(entry.root, entry.outputIndex);
+            if (animator->m_OutputHandle.GetPlayable() == nullptr)
                 continue;
             if (!animator->IsBound())
                 continue;
@@ -701,7 +826,8 @@ void Animator::Evaluate()
     m_DeltaRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
     m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
-    if (!IsReady() || m_Buffers == nullptr || m_ControllerPlayable == nullptr)
+    auto* outputPlayable = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable());
+    if (!IsReady() || m_Buffers == nullptr || outputPlayable == nullptr)
         return;
     // Values no playable writes keep what the scene held at binding.
     vantim::CopyValueArray(*m_GenericBindings->defaultValues, *m_Buffers->values);
@@ -713,7 +839,7 @@ void Animator::Evaluate()
     AttachHumanOutput(output.buffers);
     AnimationEvaluationInput input;
     input.stepInput = m_AvatarData.stepInput;
-    m_ControllerPlayable->Evaluate(m_EvaluationConstant, input, output);
+    outputPlayable->Evaluate(m_EvaluationConstant, input, output);
     if (m_AvatarData.stepInput != nullptr)
         m_AvatarData.stepInput->feetIK = output.footIK;
     EvaluateRootMotion();

@@ -114,6 +114,11 @@ public:
     uint32_t GetTimeMode() const override;
     void ApplyDefaultPhase() override;
     void Play(const PlayableHandle& handle, ScriptingObjectPtr playerData) override;
+    void OnGraphTopologyChanged(FrameData& frame, Playable* root, int32_t outputIndex) override;
+    // Makes the animation playable that the graph root leads to (past
+    // pass-through playables) this Animator's output; a graph other than
+    // its own controller's releases and destroys the controller playable.
+    void AttachToOutput(Playable* playable, int32_t outputIndex);
 
     // Binds first when unbound; true when the Animator can be evaluated.
     bool IsBound();
@@ -217,6 +222,7 @@ private:
     void CreateControllerPlayable();
     void UpdateEvaluationConstant();
     void DestroyControllerPlayable();
+    void HandleGraphTopologyChange(Playable* root, int32_t outputIndex);
     void ClearCullingRenderers();
     bool AnyCullingRendererVisible() const;
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
@@ -294,6 +300,10 @@ private:
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     PlayableHandle m_OutputHandle = kNullPlayableHandle;
     AnimatorGenericBindingConstant* m_GenericBindings = nullptr;
+    // Built from the output graph's clips when there is no controller.
+    AnimationSetBindings* m_GraphSetBindings = nullptr;
+    // A topology change heard off the main thread, handled by the next pass.
+    bool m_TopologyChangePending = false;
     EvaluationBuffers* m_Buffers = nullptr;
     AnimationEvaluationConstant m_EvaluationConstant;
     // What the bindings were made from, to notice a rebuilt or destroyed controller.

@@ -1,6 +1,7 @@
 #include "Runtime/animation/AnimatorBindings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/animation/AnimationClip.h"
@@ -10,6 +11,7 @@
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/transform/TransformChangeDispatch.h"
@@ -122,8 +124,65 @@ bool LayerClipsMoveTheRoot(const vantim::ControllerConstant& controller, const C
 }
 } // namespace
 
+uint64_t CountNeededTransformBindings(const AnimationSetBindings& set, const dynamic_array<TransformPathEntry>& entries)
+{
+    uint64_t needed = set.nonConstantTransformCount;
+    uint64_t next = 0;
+    for (uint64_t i = set.nonConstantTransformCount; i < set.transformBindingCount; ++i)
+    {
+        const TransformBinding& binding = set.transformBindings[i];
+        const int count = TransformBindingComponentCount(binding.kind);
+        const uint64_t first = next;
+        next += uint64_t(count);
+        // Constants of a truncated set cannot be compared: keep the binding.
+        if (next > set.constantValueCount)
+            return i + 1;
+        const TransformPathEntry* entry = FindPath(entries, binding.path);
+        if (entry == nullptr || entry->transform == nullptr)
+            continue;
+        const Transform& transform = *entry->transform;
+        float current[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        switch (binding.kind)
+        {
+            case kTransformPosition:
+            {
+                const Vector3f v = transform.GetLocalPosition();
+                current[0] = v.x, current[1] = v.y, current[2] = v.z;
+                break;
+            }
+            case kTransformScale:
+            {
+                const Vector3f v = transform.GetLocalScale();
+                current[0] = v.x, current[1] = v.y, current[2] = v.z;
+                break;
+            }
+            case kTransformRotation:
+            {
+                const Quaternionf q = transform.GetLocalRotation();
+                current[0] = q.x, current[1] = q.y, current[2] = q.z, current[3] = q.w;
+                break;
+            }
+            case kTransformEulerRotation:
+            {
+                const Vector3f e = QuaternionToEuler(transform.GetLocalRotation(), kOrderZXY);
+                current[0] = e.x * 57.29578f, current[1] = e.y * 57.29578f, current[2] = e.z * 57.29578f;
+                break;
+            }
+            default: continue;
+        }
+        for (int c = 0; c < count && c < 4; ++c)
+            if (!(std::fabs(current[c] - set.constantValues[first + uint64_t(c)]) <= 1e-5f))
+            {
+                needed = i + 1;
+                break;
+            }
+    }
+    return needed;
+}
+
 AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings* set, Transform& root,
-                                                             const vantim::ControllerConstant* controller, vantim::memory::Allocator& allocator)
+                                                             const vantim::ControllerConstant* controller, bool allowConstantPruning,
+                                                             vantim::memory::Allocator& allocator)
 {
     if (set == nullptr || set->clipBindingSet == nullptr || set->clipBindingSet->values == nullptr)
         return nullptr;
@@ -135,8 +194,10 @@ AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetB
     // Transform curves, counted per kind so that the root's channel indices
     // are the positions of its curves among those of their kind.
     int32_t positions = 0, rotations = 0, scales = 0;
-    constant->transformCurves.resize_initialized(size_t(set->transformBindingCount));
-    for (uint64_t i = 0; i < set->transformBindingCount; ++i)
+    constant->keptTransformCount = allowConstantPruning ? CountNeededTransformBindings(*set, entries) : set->transformBindingCount;
+    constant->constantsMatchDefaults = allowConstantPruning && constant->keptTransformCount == set->nonConstantTransformCount;
+    constant->transformCurves.resize_initialized(size_t(constant->keptTransformCount));
+    for (uint64_t i = 0; i < constant->keptTransformCount; ++i)
     {
         const TransformBinding& binding = set->transformBindings[i];
         BoundCurve& curve = constant->transformCurves[size_t(i)];

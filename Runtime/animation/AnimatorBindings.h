@@ -37,6 +37,12 @@ struct AnimatorGenericBindingConstant
     // The Transforms written, once each, for the change propagation.
     dynamic_array<Transform*> animatedTransforms{kMemAnimation};
     int32_t transformChangeMask = 0;
+    // The leading transform bindings that got curves; the constant ones
+    // after them matched the scene and were dropped.
+    uint64_t keptTransformCount = 0;
+    // Pruning was asked for and dropped every constant transform binding:
+    // the clips need not sample their constant curves.
+    bool constantsMatchDefaults = false;
     int32_t rootPositionIndex = -1;
     int32_t rootRotationIndex = -1;
     int32_t rootScaleIndex = -1;
@@ -51,9 +57,15 @@ struct AnimatorGenericBindingConstant
 // path hash is 0, a child's is the CRC-32 of its path below the root.
 void CollectTransformHierarchyPaths(Transform& root, dynamic_array<TransformPathEntry>& entries);
 
+// The transform bindings to keep: every varying one, and the constant ones
+// up to the last whose constant differs (by more than 1e-5) from what its
+// Transform holds now. Bindings without a Transform count as matching.
+uint64_t CountNeededTransformBindings(const AnimationSetBindings& set, const dynamic_array<TransformPathEntry>& entries);
+
 // Null when the set is null or out of memory. The first entry at a path wins.
 AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings* set, Transform& root,
-                                                             const vantim::ControllerConstant* controller, vantim::memory::Allocator& allocator);
+                                                             const vantim::ControllerConstant* controller, bool allowConstantPruning,
+                                                             vantim::memory::Allocator& allocator);
 void DestroyGenericBindingConstant(AnimatorGenericBindingConstant* constant, vantim::memory::Allocator& allocator);
 
 // False when an object a curve writes into has left the registry since the

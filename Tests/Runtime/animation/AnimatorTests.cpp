@@ -125,7 +125,8 @@ protected:
     // Body x runs 0 -> 1 in Idle and 0 -> -2 in Thrust over one second.
     // With scale, the body also grows from 1 to 2.
     // With moveRoot, the craft itself also rises from 0 to 3 along y.
-    AnimationClip* Clip(const char* name, float endX, bool scale = false, bool moveRoot = false)
+    // With gear, a Gear child holds still at (0, 1, 0).
+    AnimationClip* Clip(const char* name, float endX, bool scale = false, bool moveRoot = false, bool gear = false)
     {
         AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
         clip->SetName(name);
@@ -149,12 +150,19 @@ protected:
             rise.curve = Line(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(0, 3, 0));
             clip->m_PositionCurves.push_back(rise);
         }
+        if (gear)
+        {
+            AnimationClip::Vector3Curve still;
+            still.path = "Gear";
+            still.curve = Line(0.0f, Vector3f(0, 1, 0), 1.0f, Vector3f(0, 1, 0));
+            clip->m_PositionCurves.push_back(still);
+        }
         std::string field, error;
         EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         return clip;
     }
     // Idle plays clip 0 and moves to Thrust (clip 1) in 0.25 s while the bool holds.
-    AnimatorController* Controller(bool scale = false, bool moveRoot = false)
+    AnimatorController* Controller(bool scale = false, bool moveRoot = false, bool gear = false)
     {
         AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
         controller->SetName("Craft");
@@ -163,8 +171,8 @@ protected:
         builder.constant->m_DefaultValues->m_BoolValues[0] = false;
         builder.Machine().m_StateConstantArray[1]->m_BlendTreeConstantArray[0] = builder.Leaf(1);
         controller->m_ControllerSize = 4096;
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Idle", 1.0f, scale, moveRoot)));
-        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Thrust", -2.0f, scale, moveRoot)));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Idle", 1.0f, scale, moveRoot, gear)));
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(Clip("Thrust", -2.0f, scale, moveRoot, gear)));
         controller->AwakeAfterLoad(0);
         return controller;
     }
@@ -1136,4 +1144,87 @@ TEST_F(AnimatorTest, EachAnimatorHearsItsStatesInItsOwnCopyOfABehaviour)
         if (Object* object = FindObjectByInstanceID(m_IDs[i]))
             DestroyObjectChecked(object);
     m_IDs.clear();
+}
+
+TEST_F(AnimatorTest, ConstantCurvesMatchingTheSceneAtTheEndArePrunedAndDifferingOnesKept)
+{
+    // Both clips hold the gear still at (0, 1, 0): a constant binding sorted
+    // behind the body's varying one.
+    AnimatorController* controller = Controller(false, false, true);
+    const AnimationSetBindings* set = controller->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, set);
+    ASSERT_EQ(1u, set->nonConstantTransformCount);
+    ASSERT_EQ(2u, set->transformBindingCount);
+
+    struct Case
+    {
+        Vector3f gearPosition;
+        bool pruning;
+        uint64_t kept;
+        bool matchDefaults;
+    };
+    const Case cases[] = {
+        {Vector3f(0.0f, 1.0f + 5e-6f, 0.0f), true, 1, true},
+        {Vector3f(0.0f, 1.5f, 0.0f), true, 2, false},
+        {Vector3f(0.0f, 1.0f, 0.0f), false, 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        Animator* animator = Craft(controller);
+        GameObject* gear = Keep(CreateGameObject("Gear", "Transform", nullptr));
+        gear->GetTransform()->SetParent(animator->GetGameObject().GetTransform());
+        gear->GetTransform()->SetLocalPosition(c.gearPosition);
+        animator->m_AllowConstantClipSamplingOptimization = c.pruning;
+        animator->RebindAll(false);
+        ASSERT_TRUE(animator->IsBound());
+        const AnimatorGenericBindingConstant* bindings = animator->GetGenericBindings();
+        ASSERT_NE(nullptr, bindings);
+        EXPECT_EQ(c.kept, bindings->keptTransformCount) << c.gearPosition.y;
+        EXPECT_EQ(c.kept, uint64_t(bindings->transformCurves.size()));
+        EXPECT_EQ(c.matchDefaults, bindings->constantsMatchDefaults);
+        Frames(10);
+        // The body still plays with the pruned curves left unsampled; a kept
+        // gear takes the clips' constant, a pruned one keeps its own.
+        EXPECT_GT(BodyX(), 0.1f);
+        EXPECT_LT(BodyX(), 0.25f);
+        EXPECT_NEAR(c.kept == 2 ? 1.0f : c.gearPosition.y, gear->GetTransform()->GetLocalPosition().y, 1e-6f);
+        DestroyObjectChecked(&animator->GetGameObject());
+    }
+}
+
+TEST_F(AnimatorTest, AnotherGraphPlayedOnTheAnimatorReplacesItsControllerAndDrivesTheTransforms)
+{
+    LogCapture log;
+    Animator* animator = Craft(Controller());
+    Frames(3);
+    ASSERT_NE(nullptr, animator->GetControllerPlayable());
+    PlayableHandle own = animator->GetControllerPlayable()->GetHandle();
+
+    // Body x runs 0 -> 3 over one second in the other graph's clip.
+    auto* swing = NORVA_NEW(AnimationClipPlayable, kMemDirector)();
+    swing->SetClip(Clip("Swing", 3.0f));
+    animator->Play(swing->GetHandle(), nullptr);
+    EXPECT_EQ(nullptr, animator->GetControllerPlayable());
+    EXPECT_EQ(nullptr, own.GetPlayable()) << "the own controller playable is destroyed";
+    EXPECT_EQ(kInstanceIDNone, animator->m_Controller.GetInstanceID());
+    EXPECT_EQ(swing, animator->GetOutputHandle().GetPlayable());
+
+    Frames(10);
+    ASSERT_TRUE(animator->IsBound());
+    const AnimatorGenericBindingConstant* bindings = animator->GetGenericBindings();
+    ASSERT_NE(nullptr, bindings);
+    const float swingX = BodyX();
+    EXPECT_GT(swingX, 0.4f) << "the clip's values reach the body";
+    EXPECT_LT(swingX, 0.7f);
+
+    // The same graph again changes nothing: the bindings stay and the clip plays on.
+    animator->Play(swing->GetHandle(), nullptr);
+    EXPECT_EQ(swing, animator->GetOutputHandle().GetPlayable());
+    EXPECT_EQ(bindings, animator->GetGenericBindings());
+    Frames(5);
+    EXPECT_GT(BodyX(), swingX + 0.2f);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+
+    DestroyObjectChecked(&animator->GetGameObject());
+    NORVA_DELETE(swing, kMemDirector);
 }
