@@ -233,6 +233,16 @@ bool Animator::IsBound()
     return IsReady();
 }
 
+void Animator::ReleaseBoundRecords()
+{
+    DestroyGenericBindingConstant(m_GenericBindings, m_BindingAllocator);
+    m_GenericBindings = nullptr;
+    DestroyAnimationSetBindings(m_GraphSetBindings, m_BindingAllocator);
+    m_GraphSetBindings = nullptr;
+    DestroyEvaluationBuffers(m_Buffers, m_BindingAllocator);
+    m_Buffers = nullptr;
+}
+
 void Animator::ClearBindings()
 {
     if ((m_RuntimeFlags & kAnimatorWritingPose) != 0)
@@ -240,12 +250,7 @@ void Animator::ClearBindings()
     m_Ready = false;
     SyncJobFence(m_SkinningFence);
     DestroyAvatarDataSet();
-    DestroyGenericBindingConstant(m_GenericBindings, m_BindingAllocator);
-    m_GenericBindings = nullptr;
-    DestroyAnimationSetBindings(m_GraphSetBindings, m_BindingAllocator);
-    m_GraphSetBindings = nullptr;
-    DestroyEvaluationBuffers(m_Buffers, m_BindingAllocator);
-    m_Buffers = nullptr;
+    ReleaseBoundRecords();
     m_EvaluationConstant = AnimationEvaluationConstant();
     m_HasStateMachineBehaviours = false;
     // Windows of a graph about to be rebuilt fire nothing.
@@ -483,12 +488,7 @@ void Animator::HandleGraphTopologyChange(Playable* root, int32_t outputIndex)
     if (output != m_ControllerPlayable && output->IsTopologyDirty() && IsReady())
     {
         WriteDefaultValues();
-        DestroyGenericBindingConstant(m_GenericBindings, m_BindingAllocator);
-        m_GenericBindings = nullptr;
-        DestroyAnimationSetBindings(m_GraphSetBindings, m_BindingAllocator);
-        m_GraphSetBindings = nullptr;
-        DestroyEvaluationBuffers(m_Buffers, m_BindingAllocator);
-        m_Buffers = nullptr;
+        ReleaseBoundRecords();
         output->ReleaseBindingsTree();
         CreateGenericBindings();
         CreateControllerPlayable();

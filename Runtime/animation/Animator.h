@@ -208,6 +208,8 @@ public:
     bool m_AllowConstantClipSamplingOptimization = true;
 
 private:
+    // The generic binding constant, the set bindings and the evaluation buffers.
+    void ReleaseBoundRecords();
     struct AvatarFrame
     {
         Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
