@@ -126,11 +126,18 @@ bool operator==(const SpriteState& a, const SpriteState& b)
 AnimationTriggers* AnimationTriggers::New()
 {
     auto* triggers = trx::New<AnimationTriggers>();
-    triggers->m_NormalTrigger = trx::String::FromUtf8("Normal");
-    triggers->m_HighlightedTrigger = trx::String::FromUtf8("Highlighted");
-    triggers->m_PressedTrigger = trx::String::FromUtf8("Pressed");
-    triggers->m_DisabledTrigger = trx::String::FromUtf8("Disabled");
+    triggers->Construct();
     return triggers;
+}
+
+// The stored-data reader makes the record through its managed constructor
+// before it reads the fields, so data without them keeps these names.
+void AnimationTriggers::Construct()
+{
+    m_NormalTrigger = trx::String::FromUtf8("Normal");
+    m_HighlightedTrigger = trx::String::FromUtf8("Highlighted");
+    m_PressedTrigger = trx::String::FromUtf8("Pressed");
+    m_DisabledTrigger = trx::String::FromUtf8("Disabled");
 }
 
 void AnimationTriggers::TrxMore(trx::ClassBuilder<AnimationTriggers> builder)
@@ -140,7 +147,8 @@ void AnimationTriggers::TrxMore(trx::ClassBuilder<AnimationTriggers> builder)
         .Field("m_HighlightedTrigger", &AnimationTriggers::m_HighlightedTrigger, trx::kFieldPrivate,
                {Stored(), FormerName<kFormerHighlightedTrigger>(), FormerName<kFormerSelectedTrigger>()})
         .Field("m_PressedTrigger", &AnimationTriggers::m_PressedTrigger, trx::kFieldPrivate, {Stored(), FormerName<kFormerPressedTrigger>()})
-        .Field("m_DisabledTrigger", &AnimationTriggers::m_DisabledTrigger, trx::kFieldPrivate, {Stored(), FormerName<kFormerDisabledTrigger>()});
+        .Field("m_DisabledTrigger", &AnimationTriggers::m_DisabledTrigger, trx::kFieldPrivate, {Stored(), FormerName<kFormerDisabledTrigger>()})
+        .Constructor(&AnimationTriggers::Construct);
 }
 
 // ---- Selectable -------------------------------------------------------------

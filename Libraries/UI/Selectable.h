@@ -114,6 +114,7 @@ public:
     trx::String* m_DisabledTrigger = nullptr;
 
     static AnimationTriggers* New();
+    void Construct();
 
     TRX_DECLARE_CLASS(AnimationTriggers, trx::Object)
     static void TrxMore(trx::ClassBuilder<AnimationTriggers> builder);

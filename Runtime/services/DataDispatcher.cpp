@@ -112,6 +112,7 @@ bool DataDispatcher::Init(const std::string& archiveFolder, char* buffer, size_t
     m_Scheduler = scheduler;
     m_Client = client;
     m_Current.store(nullptr);
+    m_Idle.store(true);
     m_OwnBlock.Clear();
     m_OwnBlock.baseFolder = archiveFolder;
     m_FolderBeingWritten.clear();
@@ -449,7 +450,10 @@ void DataDispatcher::SendNextBlock()
             break;
         SendBlock(*block);
     }
-    if (m_Current.load() == nullptr || !Running())
+    // A block whose batch is still on its way keeps the dispatcher busy even
+    // when it was stopped meanwhile: calling it idle would let the next ready
+    // block take its place, and the answer then counted against that block.
+    if (m_Current.load() == nullptr)
     {
         m_Idle.store(true);
         m_Continuous = 0;

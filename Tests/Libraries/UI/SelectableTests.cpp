@@ -11,6 +11,8 @@
 #include "Libraries/UI/Selectable.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
+#include "Runtime/Managed/serialization/ManagedFieldCommands.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Tests/Libraries/UI/UITestSupport.h"
 
 // An animator as the animation module's script class would offer it, found
@@ -153,6 +155,28 @@ TEST_F(SelectableTest, TheAnimationTransitionSetsTheStatesTriggerOnTheAnimator)
     EXPECT_TRUE(FakeAnimation::Triggers().empty());
     // The older query form answers as the new one.
     EXPECT_EQ(selectable->IsPressedWith(nullptr), selectable->IsPressed());
+}
+
+// Stored data that leaves the triggers out, or some of them, reads back with
+// the default names for what it leaves out.
+TEST_F(SelectableTest, StoredTriggersLeftOutReadBackAsTheDefaultNames)
+{
+    struct Row
+    {
+        const char* json;
+        const char* pressed;
+    };
+    for (const Row& row : {Row{R"({"m_Transition":3})", "Pressed"}, Row{R"({"m_AnimationTriggers":{"m_PressedTrigger":"Push"}})", "Push"}})
+    {
+        auto* selectable = Add<Selectable>(NewGameObject("Stored"));
+        JsonReadTransfer transfer(row.json, 0, kMemTempAlloc, false);
+        TransferManagedFields(transfer, selectable, trx::ClassOf<Selectable>(), nullptr);
+        NorvaUI::AnimationTriggers* triggers = selectable->get_animationTriggers();
+        EXPECT_EQ(trx::ToUtf8(triggers->m_NormalTrigger), "Normal") << row.json;
+        EXPECT_EQ(trx::ToUtf8(triggers->m_HighlightedTrigger), "Highlighted") << row.json;
+        EXPECT_EQ(trx::ToUtf8(triggers->m_PressedTrigger), row.pressed) << row.json;
+        EXPECT_EQ(trx::ToUtf8(triggers->m_DisabledTrigger), "Disabled") << row.json;
+    }
 }
 } // namespace
 

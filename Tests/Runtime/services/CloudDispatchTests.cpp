@@ -310,6 +310,34 @@ TEST_F(CloudDispatchTest, EventsQueuedWhileTheServerIsDownGoOutAfterARestart)
     again.ReleaseAll();
 }
 
+// Stopped while a batch waits for its answer (a client going down) and
+// started again (the next client), the dispatcher stays busy with that batch:
+// the block that is ready next waits its turn, and each answer counts against
+// its own block.
+TEST_F(CloudDispatchTest, ABatchInFlightWhenTheDispatchStopsKeepsItsPlaceAfterARestart)
+{
+    server.Script("/events", {{200, "", 300}, {200, ""}});
+    Start("/events", 30, 300);
+    Queue(2, kEventEntryCloseBlock);
+    ASSERT_TRUE(WaitForRequests("/events", 1));
+    // The answer is still on its way: the stop and the flush's pass run first.
+    ASSERT_TRUE(service->StopDispatch());
+    ASSERT_TRUE(service->Flush());
+    ASSERT_TRUE(DrainWorker(*service));
+    EXPECT_FALSE(service->GetDispatcher().IsIdle());
+    ASSERT_TRUE(service->Configure(config, {}));
+    EventEntry* entry = EventEntry::Create("{\"j\":0}", kEventEntryCloseBlock);
+    EXPECT_TRUE(service->QueueEvent(entry));
+    entry->Release();
+    ASSERT_TRUE(Pump(services, [&]() {
+        return server.RequestCount("/events") >= 2 && Subfolders(Archive()).empty() && service->GetDispatcher().IsIdle();
+    })) << server.RequestCount("/events") << " requests";
+    const std::vector<LoopbackRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, "{\"header\":" + header + ",\"events\":[{\"i\":0},{\"i\":1}]}");
+    EXPECT_EQ(requests[1].body, "{\"header\":" + header + ",\"events\":[{\"j\":0}]}");
+}
+
 namespace
 {
 // The transport bounds of a test, put back afterwards.
