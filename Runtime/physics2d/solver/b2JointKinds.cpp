@@ -171,6 +171,7 @@ void b2RevoluteJoint::InitVelocityConstraints(const b2SolverData& data)
     const bool fixedRotation = iA + iB == 0.0f;
 
     m_mass = PointAngleMass(mA, mB, iA, iB, m_rA, m_rB);
+    m_pointScale = m_mass.GetSolveScale22();
     m_motorMass = iA + iB;
     if (m_motorMass > 0.0f)
         m_motorMass = 1.0f / m_motorMass;
@@ -264,7 +265,7 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
             if (pushesOut)
             {
                 const b2Vec2 rhs = -Cdot1 + m_impulse.z * b2Vec2(m_mass.ez.x, m_mass.ez.y);
-                const b2Vec2 reduced = m_mass.Solve22(rhs);
+                const b2Vec2 reduced = m_mass.Solve22(rhs, m_pointScale);
                 impulse.x = reduced.x;
                 impulse.y = reduced.y;
                 impulse.z = -m_impulse.z;
@@ -287,7 +288,7 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
     else
     {
         const b2Vec2 Cdot = v.vB + b2Cross(v.wB, m_rB) - v.vA - b2Cross(v.wA, m_rA);
-        const b2Vec2 impulse = m_mass.Solve22(-Cdot);
+        const b2Vec2 impulse = m_mass.Solve22(-Cdot, m_pointScale);
         m_impulse.x += impulse.x;
         m_impulse.y += impulse.y;
         v.vA -= mA * impulse;
