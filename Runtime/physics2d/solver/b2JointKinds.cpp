@@ -228,7 +228,16 @@ void b2RevoluteJoint::InitVelocityConstraints(const b2SolverData& data)
 
 void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
 {
-    PairVelocities v(data, m_a.index, m_b.index);
+    // Plain locals rather than a PairVelocities: the velocities then stay in
+    // registers from the load to the store, which the next joint of a chain
+    // waits on.
+    b2Velocity* const velocities = data.velocities;
+    b2Velocity& bodyA = velocities[m_a.index];
+    b2Velocity& bodyB = velocities[m_b.index];
+    b2Vec2 vA = bodyA.v;
+    float wA = bodyA.w;
+    b2Vec2 vB = bodyB.v;
+    float wB = bodyB.w;
     const float mA = m_a.invMass;
     const float mB = m_b.invMass;
     const float iA = m_a.invI;
@@ -237,20 +246,20 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
 
     if (m_enableMotor && m_limitState != e_equalLimits && !fixedRotation)
     {
-        const float Cdot = v.wB - v.wA - m_motorSpeed;
+        const float Cdot = wB - wA - m_motorSpeed;
         float impulse = -m_motorMass * Cdot;
         const float oldImpulse = m_motorImpulse;
         const float maxImpulse = data.step.dt * m_maxMotorTorque;
         m_motorImpulse = b2Clamp(m_motorImpulse + impulse, -maxImpulse, maxImpulse);
         impulse = m_motorImpulse - oldImpulse;
-        v.wA -= iA * impulse;
-        v.wB += iB * impulse;
+        wA -= iA * impulse;
+        wB += iB * impulse;
     }
 
     if (m_enableLimit && m_limitState != e_inactiveLimit && !fixedRotation)
     {
-        const b2Vec2 Cdot1 = v.vB + b2Cross(v.wB, m_rB) - v.vA - b2Cross(v.wA, m_rA);
-        const float Cdot2 = v.wB - v.wA;
+        const b2Vec2 Cdot1 = vB + b2Cross(wB, m_rB) - vA - b2Cross(wA, m_rA);
+        const float Cdot2 = wB - wA;
         const b2Vec3 Cdot(Cdot1.x, Cdot1.y, Cdot2);
         b2Vec3 impulse = -m_mass.Solve33(Cdot);
 
@@ -280,22 +289,27 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
         }
 
         const b2Vec2 P(impulse.x, impulse.y);
-        v.vA -= mA * P;
-        v.wA -= iA * (b2Cross(m_rA, P) + impulse.z);
-        v.vB += mB * P;
-        v.wB += iB * (b2Cross(m_rB, P) + impulse.z);
+        vA -= mA * P;
+        wA -= iA * (b2Cross(m_rA, P) + impulse.z);
+        vB += mB * P;
+        wB += iB * (b2Cross(m_rB, P) + impulse.z);
     }
     else
     {
-        const b2Vec2 Cdot = v.vB + b2Cross(v.wB, m_rB) - v.vA - b2Cross(v.wA, m_rA);
+        const b2Vec2 Cdot = vB + b2Cross(wB, m_rB) - vA - b2Cross(wA, m_rA);
         const b2Vec2 impulse = m_mass.Solve22(-Cdot, m_pointScale);
         m_impulse.x += impulse.x;
         m_impulse.y += impulse.y;
-        v.vA -= mA * impulse;
-        v.wA -= iA * b2Cross(m_rA, impulse);
-        v.vB += mB * impulse;
-        v.wB += iB * b2Cross(m_rB, impulse);
+        vA -= mA * impulse;
+        wA -= iA * b2Cross(m_rA, impulse);
+        vB += mB * impulse;
+        wB += iB * b2Cross(m_rB, impulse);
     }
+
+    bodyA.v = vA;
+    bodyA.w = wA;
+    bodyB.v = vB;
+    bodyB.w = wB;
 }
 
 bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
