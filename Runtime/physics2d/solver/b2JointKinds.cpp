@@ -70,8 +70,9 @@ void SoftConstraint(float m, float frequencyHz, float dampingRatio, float C, flo
     *bias = C * h * k * g;
 }
 
-// The point-to-point effective mass matrix of two anchors.
-b2Mat22 PointMass(float mA, float mB, float iA, float iB, const b2Vec2& rA, const b2Vec2& rB)
+// The point-to-point effective mass matrix of two anchors; inline, as the
+// revolute joint builds it in each position iteration.
+[[gnu::always_inline]] inline b2Mat22 PointMass(float mA, float mB, float iA, float iB, const b2Vec2& rA, const b2Vec2& rB)
 {
     b2Mat22 K;
     K.ex.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
@@ -314,18 +315,24 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
 
 bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
 {
-    PairPositions p(data, m_a.index, m_b.index);
+    // Plain locals, as in the velocity solve.
+    b2Position& bodyA = data.positions[m_a.index];
+    b2Position& bodyB = data.positions[m_b.index];
+    b2Vec2 cA = bodyA.c;
+    float aA = bodyA.a;
+    b2Vec2 cB = bodyB.c;
+    float aB = bodyB.a;
     const float mA = m_a.invMass;
     const float mB = m_b.invMass;
     const float iA = m_a.invI;
     const float iB = m_b.invI;
     const bool fixedRotation = iA + iB == 0.0f;
-    const float maxAngularCorrection = GetBox2DTuning().maxAngularCorrection;
 
     float angularError = 0.0f;
     if (m_enableLimit && m_limitState != e_inactiveLimit && !fixedRotation)
     {
-        const float angle = p.aB - p.aA - m_referenceAngle;
+        const float maxAngularCorrection = GetBox2DTuning().maxAngularCorrection;
+        const float angle = aB - aA - m_referenceAngle;
         float limitImpulse = 0.0f;
         if (m_limitState == e_equalLimits)
         {
@@ -347,23 +354,27 @@ bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
             C = b2Clamp(C - b2_angularSlop, 0.0f, maxAngularCorrection);
             limitImpulse = -m_motorMass * C;
         }
-        p.aA -= iA * limitImpulse;
-        p.aB += iB * limitImpulse;
+        aA -= iA * limitImpulse;
+        aB += iB * limitImpulse;
     }
 
-    const b2Rot qA(p.aA);
-    const b2Rot qB(p.aB);
+    const b2Rot qA(aA);
+    const b2Rot qB(aB);
     const b2Vec2 rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
     const b2Vec2 rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
-    const b2Vec2 C = p.cB + rB - p.cA - rA;
+    const b2Vec2 C = cB + rB - cA - rA;
     const float positionError = C.Length();
     const b2Mat22 K = PointMass(mA, mB, iA, iB, rA, rB);
     const b2Vec2 impulse = -K.Solve(C);
-    p.cA -= mA * impulse;
-    p.aA -= iA * b2Cross(rA, impulse);
-    p.cB += mB * impulse;
-    p.aB += iB * b2Cross(rB, impulse);
+    cA -= mA * impulse;
+    aA -= iA * b2Cross(rA, impulse);
+    cB += mB * impulse;
+    aB += iB * b2Cross(rB, impulse);
 
+    bodyA.c = cA;
+    bodyA.a = aA;
+    bodyB.c = cB;
+    bodyB.a = aB;
     return positionError <= b2_linearSlop && angularError <= b2_angularSlop;
 }
 
