@@ -3,6 +3,9 @@
 // bullets fired at thin edges, and chains of revolute joints swinging down.
 // Each contact episode builds the scene in both, runs 100 warm-up steps and
 // times the next steps one by one; the chains are timed from their release.
+// A mean step is the thread's processor time over the timed steps, so a
+// share of the core taken by another process on a loaded machine counts for
+// neither side; the 95th percentile is of each step's wall time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <time.h>
 
 #include <chipmunk/chipmunk.h>
 
@@ -107,14 +112,23 @@ struct Timing
 {
     double meanMs = 0.0;
     double p95Ms = 0.0;
+    // The peer's bodies still awake after the last step.
+    int32_t awake = 0;
 };
 
-Timing Summarise(std::vector<double>& samples)
+// The calling thread's processor time, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// samples: each step's wall time; cpuMs: the processor time of them all.
+Timing Summarise(std::vector<double>& samples, double cpuMs)
 {
     Timing t;
-    for (double s : samples)
-        t.meanMs += s;
-    t.meanMs /= static_cast<double>(samples.size());
+    t.meanMs = cpuMs / static_cast<double>(samples.size());
     std::sort(samples.begin(), samples.end());
     t.p95Ms = samples[static_cast<size_t>(0.95 * static_cast<double>(samples.size() - 1))];
     return t;
@@ -128,6 +142,9 @@ struct OursResult
     double toiMs = 0.0;
     int32_t stackHighWater = 0;
     int32_t contacts = 0;
+    // Bodies still awake after the last step: where the two settle apart,
+    // the one whose piles sleep sooner steps less.
+    int32_t awake = 0;
     uint64_t hash = 0;
 };
 
@@ -197,6 +214,7 @@ OursResult RunOurs(const Scene& scene)
     OursResult result;
     std::vector<double> samples;
     samples.reserve(kTimedSteps);
+    const double cpuStart = ThreadCpuMs();
     for (int i = 0; i < kTimedSteps; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -208,12 +226,14 @@ OursResult RunOurs(const Scene& scene)
         result.solveMs += profile.solve;
         result.toiMs += profile.solveTOI;
     }
-    result.step = Summarise(samples);
+    result.step = Summarise(samples, ThreadCpuMs() - cpuStart);
     result.collideMs /= kTimedSteps;
     result.solveMs /= kTimedSteps;
     result.toiMs /= kTimedSteps;
     result.stackHighWater = world.GetStackAllocator().GetMaxAllocation();
     result.contacts = world.GetContactCount();
+    for (const b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+        result.awake += b->GetType() == b2_dynamicBody && b->IsAwake() ? 1 : 0;
 
     result.hash = WorldHash(world);
     return result;
@@ -230,18 +250,19 @@ cpSpace* NewPeerSpace()
     return space;
 }
 
-// The time of each of the next steps, in milliseconds.
-std::vector<double> TimePeerSteps(cpSpace* space, int steps)
+// The times of the next steps.
+Timing TimePeerSteps(cpSpace* space, int steps)
 {
     std::vector<double> samples;
     samples.reserve(static_cast<size_t>(steps));
+    const double cpuStart = ThreadCpuMs();
     for (int i = 0; i < steps; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
         cpSpaceStep(space, kDt);
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    return samples;
+    return Summarise(samples, ThreadCpuMs() - cpuStart);
 }
 
 void FreePeerSpace(cpSpace* space, const std::vector<cpShape*>& shapes, const std::vector<cpBody*>& bodies, const std::vector<cpConstraint*>& joints)
@@ -291,9 +312,11 @@ Timing RunPeer(const Scene& scene)
     for (int i = 0; i < kWarmUpSteps; ++i)
         cpSpaceStep(space, kDt);
 
-    std::vector<double> samples = TimePeerSteps(space, kTimedSteps);
+    Timing timing = TimePeerSteps(space, kTimedSteps);
+    for (cpBody* body : bodies)
+        timing.awake += cpBodyIsSleeping(body) ? 0 : 1;
     FreePeerSpace(space, shapes, bodies, {});
-    return Summarise(samples);
+    return timing;
 }
 
 void Compare(benchmark::State& state, const Scene& scene)
@@ -333,6 +356,8 @@ void Compare(benchmark::State& state, const Scene& scene)
     state.counters["toi_ms"] = toi / n;
     state.counters["contacts"] = ours.contacts;
     state.counters["stack_high_water"] = ours.stackHighWater;
+    state.counters["ours_awake"] = ours.awake;
+    state.counters["peer_awake"] = peer.awake;
     // The low 32 bits of the final-state hash: the same in every run.
     state.counters["hash_low"] = static_cast<double>(ours.hash & 0xffffffffu);
 }
@@ -403,6 +428,7 @@ OursResult RunOursChains()
     OursResult result;
     std::vector<double> samples;
     samples.reserve(kChainSteps);
+    const double cpuStart = ThreadCpuMs();
     for (int i = 0; i < kChainSteps; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -410,7 +436,7 @@ OursResult RunOursChains()
         samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         result.solveMs += world.GetProfile().solve;
     }
-    result.step = Summarise(samples);
+    result.step = Summarise(samples, ThreadCpuMs() - cpuStart);
     result.solveMs /= kChainSteps;
     result.hash = WorldHash(world);
     return result;
@@ -442,9 +468,9 @@ Timing RunPeerChains()
             previous = body;
         }
     }
-    std::vector<double> samples = TimePeerSteps(space, kChainSteps);
+    const Timing timing = TimePeerSteps(space, kChainSteps);
     FreePeerSpace(space, shapes, bodies, joints);
-    return Summarise(samples);
+    return timing;
 }
 
 void BM_JointChains(benchmark::State& state)

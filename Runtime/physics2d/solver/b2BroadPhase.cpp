@@ -134,23 +134,9 @@ void b2BroadPhase::UnBufferMove(int32_t proxyId)
     m_tree.SetMoved(proxyId, false);
 }
 
-bool b2BroadPhase::QueryCallback(int32_t proxyId)
+void b2BroadPhase::GrowPairBuffer()
 {
-    // A proxy never pairs with itself.
-    if (proxyId == m_queryProxyId)
-        return true;
-    // Two moved proxies find each other twice: the pair is kept from the
-    // query of the higher one only.
-    if (proxyId > m_queryProxyId && m_tree.WasMoved(proxyId))
-        return true;
-
-    if (m_pairCount == m_pairCapacity)
-        m_pairBuffer = GrowBuffer(m_pairBuffer, m_pairCount, &m_pairCapacity);
-    const uint32_t low = static_cast<uint32_t>(b2Min(proxyId, m_queryProxyId));
-    const uint32_t high = static_cast<uint32_t>(b2Max(proxyId, m_queryProxyId));
-    m_pairBuffer[m_pairCount] = uint64_t(low) << 32 | high;
-    ++m_pairCount;
-    return true;
+    m_pairBuffer = GrowBuffer(m_pairBuffer, m_pairCount, &m_pairCapacity);
 }
 
 int32_t b2BroadPhase::CollectPairs()

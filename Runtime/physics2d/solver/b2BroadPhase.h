@@ -51,12 +51,14 @@ public:
         m_tree.RayCast(callback, input);
     }
 
-    // The tree's query callback while pairs are collected.
+    // The tree's query callback while pairs are collected: inline, as the
+    // query reports every leaf it meets through it.
     bool QueryCallback(int32_t proxyId);
 
 private:
     void BufferMove(int32_t proxyId);
     void UnBufferMove(int32_t proxyId);
+    void GrowPairBuffer();
     // The pairs gathered from the move buffer, sorted; answers their count.
     int32_t CollectPairs();
 
@@ -75,6 +77,25 @@ private:
 
     int32_t m_queryProxyId;
 };
+
+inline bool b2BroadPhase::QueryCallback(int32_t proxyId)
+{
+    // A proxy never pairs with itself.
+    if (proxyId == m_queryProxyId)
+        return true;
+    // Two moved proxies find each other twice: the pair is kept from the
+    // query of the higher one only.
+    if (proxyId > m_queryProxyId && m_tree.WasMoved(proxyId))
+        return true;
+
+    if (m_pairCount == m_pairCapacity)
+        GrowPairBuffer();
+    const uint32_t low = static_cast<uint32_t>(b2Min(proxyId, m_queryProxyId));
+    const uint32_t high = static_cast<uint32_t>(b2Max(proxyId, m_queryProxyId));
+    m_pairBuffer[m_pairCount] = uint64_t(low) << 32 | high;
+    ++m_pairCount;
+    return true;
+}
 
 template<typename T>
 void b2BroadPhase::UpdatePairs(T* callback)

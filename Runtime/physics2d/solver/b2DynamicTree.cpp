@@ -14,6 +14,16 @@ void LinkFreeNodes(b2TreeNode* nodes, int32_t first, int32_t capacity)
     nodes[capacity - 1].parent = b2_nullNode;
     nodes[capacity - 1].height = -1;
 }
+
+b2TreeNode* AllocateNodes(int32_t capacity)
+{
+    return static_cast<b2TreeNode*>(b2AllocAligned(capacity * static_cast<int32_t>(sizeof(b2TreeNode)), 64));
+}
+
+void** AllocateUserData(int32_t capacity)
+{
+    return static_cast<void**>(b2Alloc(capacity * static_cast<int32_t>(sizeof(void*))));
+}
 }
 
 b2DynamicTree::b2DynamicTree()
@@ -24,13 +34,16 @@ b2DynamicTree::b2DynamicTree()
     , m_freeList(0)
     , m_insertionCount(0)
 {
-    m_nodes = static_cast<b2TreeNode*>(b2Alloc(m_nodeCapacity * static_cast<int32_t>(sizeof(b2TreeNode))));
+    m_nodes = AllocateNodes(m_nodeCapacity);
     std::memset(static_cast<void*>(m_nodes), 0, static_cast<size_t>(m_nodeCapacity) * sizeof(b2TreeNode));
+    m_userData = AllocateUserData(m_nodeCapacity);
+    std::memset(static_cast<void*>(m_userData), 0, static_cast<size_t>(m_nodeCapacity) * sizeof(void*));
     LinkFreeNodes(m_nodes, 0, m_nodeCapacity);
 }
 
 b2DynamicTree::~b2DynamicTree()
 {
+    b2Free(m_userData);
     b2Free(m_nodes);
 }
 
@@ -40,11 +53,16 @@ int32_t b2DynamicTree::AllocateNode()
     {
         // The pool is full: double it, keeping every node at its index.
         b2TreeNode* oldNodes = m_nodes;
+        void** oldUserData = m_userData;
         m_nodeCapacity *= 2;
-        m_nodes = static_cast<b2TreeNode*>(b2Alloc(m_nodeCapacity * static_cast<int32_t>(sizeof(b2TreeNode))));
+        m_nodes = AllocateNodes(m_nodeCapacity);
         std::memcpy(static_cast<void*>(m_nodes), oldNodes, static_cast<size_t>(m_nodeCount) * sizeof(b2TreeNode));
         std::memset(static_cast<void*>(m_nodes + m_nodeCount), 0, static_cast<size_t>(m_nodeCapacity - m_nodeCount) * sizeof(b2TreeNode));
         b2Free(oldNodes);
+        m_userData = AllocateUserData(m_nodeCapacity);
+        std::memcpy(static_cast<void*>(m_userData), oldUserData, static_cast<size_t>(m_nodeCount) * sizeof(void*));
+        std::memset(static_cast<void*>(m_userData + m_nodeCount), 0, static_cast<size_t>(m_nodeCapacity - m_nodeCount) * sizeof(void*));
+        b2Free(oldUserData);
 
         LinkFreeNodes(m_nodes, m_nodeCount, m_nodeCapacity);
         m_freeList = m_nodeCount;
@@ -57,7 +75,7 @@ int32_t b2DynamicTree::AllocateNode()
     node->child1 = b2_nullNode;
     node->child2 = b2_nullNode;
     node->height = 0;
-    node->userData = nullptr;
+    m_userData[nodeId] = nullptr;
     node->moved = false;
     ++m_nodeCount;
     return nodeId;
@@ -78,7 +96,7 @@ int32_t b2DynamicTree::CreateProxy(const b2AABB& aabb, void* userData)
     const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
     m_nodes[proxyId].aabb.lowerBound = aabb.lowerBound - r;
     m_nodes[proxyId].aabb.upperBound = aabb.upperBound + r;
-    m_nodes[proxyId].userData = userData;
+    m_userData[proxyId] = userData;
     m_nodes[proxyId].height = 0;
     InsertLeaf(proxyId);
     return proxyId;
@@ -125,7 +143,7 @@ void b2DynamicTree::Refit(int32_t index)
     b2TreeNode* node = m_nodes + index;
     const b2TreeNode& child1 = m_nodes[node->child1];
     const b2TreeNode& child2 = m_nodes[node->child2];
-    node->height = 1 + b2Max(child1.height, child2.height);
+    node->height = static_cast<int16_t>(1 + b2Max(child1.height, child2.height));
     node->aabb.Combine(child1.aabb, child2.aabb);
 }
 
@@ -180,9 +198,9 @@ void b2DynamicTree::InsertLeaf(int32_t leaf)
     const int32_t oldParent = m_nodes[sibling].parent;
     const int32_t newParent = AllocateNode();
     m_nodes[newParent].parent = oldParent;
-    m_nodes[newParent].userData = nullptr;
+    m_userData[newParent] = nullptr;
     m_nodes[newParent].aabb.Combine(leafAABB, m_nodes[sibling].aabb);
-    m_nodes[newParent].height = m_nodes[sibling].height + 1;
+    m_nodes[newParent].height = static_cast<int16_t>(m_nodes[sibling].height + 1);
     m_nodes[newParent].child1 = sibling;
     m_nodes[newParent].child2 = leaf;
     m_nodes[sibling].parent = newParent;
@@ -301,8 +319,8 @@ int32_t b2DynamicTree::RotateUp(int32_t iA, int32_t iUp, int32_t iOther, bool up
 
     A->aabb.Combine(other->aabb, shorter->aabb);
     up->aabb.Combine(A->aabb, taller->aabb);
-    A->height = 1 + b2Max(other->height, shorter->height);
-    up->height = 1 + b2Max(A->height, taller->height);
+    A->height = static_cast<int16_t>(1 + b2Max(other->height, shorter->height));
+    up->height = static_cast<int16_t>(1 + b2Max(A->height, taller->height));
     return iUp;
 }
 

@@ -17,16 +17,21 @@ struct b2TreeNode
 
     // A leaf's fat box; an inner node's union of its children.
     b2AABB aabb;
-    void* userData;
     // The parent, or the next free node while the node is on the free list.
     int32_t parent;
     int32_t child1;
     int32_t child2;
-    // 0 for a leaf, -1 for a free node.
-    int32_t height;
+    // 0 for a leaf, -1 for a free node; a balanced tree is far lower than
+    // the range of 16 bits.
+    int16_t height;
     // A leaf the broad phase queries this step (its move buffer holds it).
     bool moved;
 };
+
+// A query visits a node per level and waits on each one's memory: half a
+// cache line per node, aligned, reads a node in one line. The leaves' user
+// data, read only for the leaves a query reports, lives beside the nodes.
+static_assert(sizeof(b2TreeNode) == 32, "a tree node fills half a cache line");
 
 // The stack of a depth-first walk, kept apart from its count so that the
 // count can live in a register: entries inline, moved to the heap only for a
@@ -81,7 +86,7 @@ public:
     // ahead by twice the displacement.
     bool MoveProxy(int32_t proxyId, const b2AABB& aabb, const b2Vec2& displacement);
 
-    void* GetUserData(int32_t proxyId) const { return m_nodes[proxyId].userData; }
+    void* GetUserData(int32_t proxyId) const { return m_userData[proxyId]; }
     const b2AABB& GetFatAABB(int32_t proxyId) const { return m_nodes[proxyId].aabb; }
     bool WasMoved(int32_t proxyId) const { return m_nodes[proxyId].moved; }
     void SetMoved(int32_t proxyId, bool moved) { m_nodes[proxyId].moved = moved; }
@@ -121,6 +126,8 @@ private:
 
     int32_t m_root;
     b2TreeNode* m_nodes;
+    // Each node's user data, by node index: null but for leaves.
+    void** m_userData;
     int32_t m_nodeCount;
     int32_t m_nodeCapacity;
     int32_t m_freeList;

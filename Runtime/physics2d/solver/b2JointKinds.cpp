@@ -70,8 +70,9 @@ void SoftConstraint(float m, float frequencyHz, float dampingRatio, float C, flo
     *bias = C * h * k * g;
 }
 
-// The point-to-point effective mass matrix of two anchors.
-b2Mat22 PointMass(float mA, float mB, float iA, float iB, const b2Vec2& rA, const b2Vec2& rB)
+// The point-to-point effective mass matrix of two anchors; inline, as the
+// revolute joint builds it in each position iteration.
+[[gnu::always_inline]] inline b2Mat22 PointMass(float mA, float mB, float iA, float iB, const b2Vec2& rA, const b2Vec2& rB)
 {
     b2Mat22 K;
     K.ex.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
@@ -171,6 +172,7 @@ void b2RevoluteJoint::InitVelocityConstraints(const b2SolverData& data)
     const bool fixedRotation = iA + iB == 0.0f;
 
     m_mass = PointAngleMass(mA, mB, iA, iB, m_rA, m_rB);
+    m_pointScale = m_mass.GetSolveScale22();
     m_motorMass = iA + iB;
     if (m_motorMass > 0.0f)
         m_motorMass = 1.0f / m_motorMass;
@@ -227,7 +229,16 @@ void b2RevoluteJoint::InitVelocityConstraints(const b2SolverData& data)
 
 void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
 {
-    PairVelocities v(data, m_a.index, m_b.index);
+    // Plain locals rather than a PairVelocities: the velocities then stay in
+    // registers from the load to the store, which the next joint of a chain
+    // waits on.
+    b2Velocity* const velocities = data.velocities;
+    b2Velocity& bodyA = velocities[m_a.index];
+    b2Velocity& bodyB = velocities[m_b.index];
+    b2Vec2 vA = bodyA.v;
+    float wA = bodyA.w;
+    b2Vec2 vB = bodyB.v;
+    float wB = bodyB.w;
     const float mA = m_a.invMass;
     const float mB = m_b.invMass;
     const float iA = m_a.invI;
@@ -236,20 +247,20 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
 
     if (m_enableMotor && m_limitState != e_equalLimits && !fixedRotation)
     {
-        const float Cdot = v.wB - v.wA - m_motorSpeed;
+        const float Cdot = wB - wA - m_motorSpeed;
         float impulse = -m_motorMass * Cdot;
         const float oldImpulse = m_motorImpulse;
         const float maxImpulse = data.step.dt * m_maxMotorTorque;
         m_motorImpulse = b2Clamp(m_motorImpulse + impulse, -maxImpulse, maxImpulse);
         impulse = m_motorImpulse - oldImpulse;
-        v.wA -= iA * impulse;
-        v.wB += iB * impulse;
+        wA -= iA * impulse;
+        wB += iB * impulse;
     }
 
     if (m_enableLimit && m_limitState != e_inactiveLimit && !fixedRotation)
     {
-        const b2Vec2 Cdot1 = v.vB + b2Cross(v.wB, m_rB) - v.vA - b2Cross(v.wA, m_rA);
-        const float Cdot2 = v.wB - v.wA;
+        const b2Vec2 Cdot1 = vB + b2Cross(wB, m_rB) - vA - b2Cross(wA, m_rA);
+        const float Cdot2 = wB - wA;
         const b2Vec3 Cdot(Cdot1.x, Cdot1.y, Cdot2);
         b2Vec3 impulse = -m_mass.Solve33(Cdot);
 
@@ -264,7 +275,7 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
             if (pushesOut)
             {
                 const b2Vec2 rhs = -Cdot1 + m_impulse.z * b2Vec2(m_mass.ez.x, m_mass.ez.y);
-                const b2Vec2 reduced = m_mass.Solve22(rhs);
+                const b2Vec2 reduced = m_mass.Solve22(rhs, m_pointScale);
                 impulse.x = reduced.x;
                 impulse.y = reduced.y;
                 impulse.z = -m_impulse.z;
@@ -279,38 +290,49 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
         }
 
         const b2Vec2 P(impulse.x, impulse.y);
-        v.vA -= mA * P;
-        v.wA -= iA * (b2Cross(m_rA, P) + impulse.z);
-        v.vB += mB * P;
-        v.wB += iB * (b2Cross(m_rB, P) + impulse.z);
+        vA -= mA * P;
+        wA -= iA * (b2Cross(m_rA, P) + impulse.z);
+        vB += mB * P;
+        wB += iB * (b2Cross(m_rB, P) + impulse.z);
     }
     else
     {
-        const b2Vec2 Cdot = v.vB + b2Cross(v.wB, m_rB) - v.vA - b2Cross(v.wA, m_rA);
-        const b2Vec2 impulse = m_mass.Solve22(-Cdot);
+        const b2Vec2 Cdot = vB + b2Cross(wB, m_rB) - vA - b2Cross(wA, m_rA);
+        const b2Vec2 impulse = m_mass.Solve22(-Cdot, m_pointScale);
         m_impulse.x += impulse.x;
         m_impulse.y += impulse.y;
-        v.vA -= mA * impulse;
-        v.wA -= iA * b2Cross(m_rA, impulse);
-        v.vB += mB * impulse;
-        v.wB += iB * b2Cross(m_rB, impulse);
+        vA -= mA * impulse;
+        wA -= iA * b2Cross(m_rA, impulse);
+        vB += mB * impulse;
+        wB += iB * b2Cross(m_rB, impulse);
     }
+
+    bodyA.v = vA;
+    bodyA.w = wA;
+    bodyB.v = vB;
+    bodyB.w = wB;
 }
 
 bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
 {
-    PairPositions p(data, m_a.index, m_b.index);
+    // Plain locals, as in the velocity solve.
+    b2Position& bodyA = data.positions[m_a.index];
+    b2Position& bodyB = data.positions[m_b.index];
+    b2Vec2 cA = bodyA.c;
+    float aA = bodyA.a;
+    b2Vec2 cB = bodyB.c;
+    float aB = bodyB.a;
     const float mA = m_a.invMass;
     const float mB = m_b.invMass;
     const float iA = m_a.invI;
     const float iB = m_b.invI;
     const bool fixedRotation = iA + iB == 0.0f;
-    const float maxAngularCorrection = GetBox2DTuning().maxAngularCorrection;
 
     float angularError = 0.0f;
     if (m_enableLimit && m_limitState != e_inactiveLimit && !fixedRotation)
     {
-        const float angle = p.aB - p.aA - m_referenceAngle;
+        const float maxAngularCorrection = GetBox2DTuning().maxAngularCorrection;
+        const float angle = aB - aA - m_referenceAngle;
         float limitImpulse = 0.0f;
         if (m_limitState == e_equalLimits)
         {
@@ -332,23 +354,27 @@ bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
             C = b2Clamp(C - b2_angularSlop, 0.0f, maxAngularCorrection);
             limitImpulse = -m_motorMass * C;
         }
-        p.aA -= iA * limitImpulse;
-        p.aB += iB * limitImpulse;
+        aA -= iA * limitImpulse;
+        aB += iB * limitImpulse;
     }
 
-    const b2Rot qA(p.aA);
-    const b2Rot qB(p.aB);
+    const b2Rot qA(aA);
+    const b2Rot qB(aB);
     const b2Vec2 rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
     const b2Vec2 rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
-    const b2Vec2 C = p.cB + rB - p.cA - rA;
+    const b2Vec2 C = cB + rB - cA - rA;
     const float positionError = C.Length();
     const b2Mat22 K = PointMass(mA, mB, iA, iB, rA, rB);
     const b2Vec2 impulse = -K.Solve(C);
-    p.cA -= mA * impulse;
-    p.aA -= iA * b2Cross(rA, impulse);
-    p.cB += mB * impulse;
-    p.aB += iB * b2Cross(rB, impulse);
+    cA -= mA * impulse;
+    aA -= iA * b2Cross(rA, impulse);
+    cB += mB * impulse;
+    aB += iB * b2Cross(rB, impulse);
 
+    bodyA.c = cA;
+    bodyA.a = aA;
+    bodyB.c = cB;
+    bodyB.a = aB;
     return positionError <= b2_linearSlop && angularError <= b2_angularSlop;
 }
 

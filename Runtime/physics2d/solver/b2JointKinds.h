@@ -175,6 +175,8 @@ private:
     b2Vec2 m_rA;
     b2Vec2 m_rB;
     b2Mat33 m_mass;
+    // The point block's solve scale, the same through the step's iterations.
+    float m_pointScale = 0.0f;
     float m_motorMass = 0.0f;
     b2LimitState m_limitState = e_inactiveLimit;
 };

@@ -118,13 +118,19 @@ struct b2Mat22
     b2Mat22 GetInverse() const;
     // Solves A·x = b; a zero determinant gives the zero vector. Inline: the
     // joints call it in their inner iterations.
-    b2Vec2 Solve(const b2Vec2& b) const
+    b2Vec2 Solve(const b2Vec2& b) const { return Solve(b, GetSolveScale()); }
+    // The reciprocal of the determinant (0 for a zero determinant): a matrix
+    // that several solves share divides once.
+    float GetSolveScale() const
+    {
+        const float det = ex.x * ey.y - ey.x * ex.y;
+        return det != 0.0f ? 1.0f / det : 0.0f;
+    }
+    // Solve(b) with the scale GetSolveScale() answered for this matrix.
+    b2Vec2 Solve(const b2Vec2& b, float scale) const
     {
         const float a11 = ex.x, a12 = ey.x, a21 = ex.y, a22 = ey.y;
-        float det = a11 * a22 - a12 * a21;
-        if (det != 0.0f)
-            det = 1.0f / det;
-        return b2Vec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
+        return b2Vec2(scale * (a22 * b.x - a12 * b.y), scale * (a11 * b.y - a21 * b.x));
     }
 
     b2Vec2 ex;
@@ -143,7 +149,11 @@ struct b2Mat33
     // gives the zero vector or matrix instead of a division by zero.
     b2Vec3 Solve33(const b2Vec3& b) const;
     // The upper-left 2×2 block only.
-    b2Vec2 Solve22(const b2Vec2& b) const { return b2Mat22(b2Vec2(ex.x, ex.y), b2Vec2(ey.x, ey.y)).Solve(b); }
+    b2Vec2 Solve22(const b2Vec2& b) const { return Block22().Solve(b); }
+    // The upper-left block's b2Mat22::GetSolveScale and the solve with it.
+    float GetSolveScale22() const { return Block22().GetSolveScale(); }
+    b2Vec2 Solve22(const b2Vec2& b, float scale) const { return Block22().Solve(b, scale); }
+    b2Mat22 Block22() const { return b2Mat22(b2Vec2(ex.x, ex.y), b2Vec2(ey.x, ey.y)); }
     // The inverse of the upper-left 2×2 block, zero third row and column.
     void GetInverse22(b2Mat33* m) const;
     // The inverse of a symmetric matrix.

@@ -20,7 +20,12 @@ Box2DTuning& GetBox2DTuning()
 
 void* b2Alloc(int32_t size)
 {
-    void* memory = AllocateMemory(static_cast<size_t>(size), 16, kMemPhysics2D, kAllocateOptionNone, "", 32);
+    return b2AllocAligned(size, 16);
+}
+
+void* b2AllocAligned(int32_t size, int32_t alignment)
+{
+    void* memory = AllocateMemory(static_cast<size_t>(size), static_cast<size_t>(alignment), kMemPhysics2D, kAllocateOptionNone, "", 32);
     if (memory == nullptr)
         std::abort();
     return memory;

@@ -51,6 +51,8 @@ Box2DTuning& GetBox2DTuning();
 // allocation ends the process after the memory manager's report: no caller
 // could go on without its nodes, chunks or buffers.
 void* b2Alloc(int32_t size);
+// Memory starting at a multiple of alignment (a power of two), freed by b2Free.
+void* b2AllocAligned(int32_t size, int32_t alignment);
 void b2Free(void* memory);
 
 // Text for the standard output (the joints' dump texts).
