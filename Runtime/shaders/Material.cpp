@@ -1029,10 +1029,13 @@ void ReplaceShaderInAllMaterials(Shader* shader)
     for (Object* object : materials)
     {
         Material& material = *static_cast<Material*>(object);
+        // Only a material on this shader changes, so only its record is
+        // made its own: the others keep sharing theirs.
+        const SharedMaterialData* shared = material.GetSharedMaterialData();
+        if (shared == nullptr || shared->shader != shader)
+            continue;
         material.UnshareMaterialData();
-        SharedMaterialData* record = const_cast<SharedMaterialData*>(material.GetSharedMaterialData());
-        if (record != nullptr && record->shader == shader)
-            record->shader = error;
+        const_cast<SharedMaterialData*>(material.GetSharedMaterialData())->shader = error;
     }
 }
 

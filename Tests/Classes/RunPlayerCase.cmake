@@ -42,10 +42,13 @@ function(build_content)
 endfunction()
 
 # Many cases build the same sources (the game's above all): a bundle is
-# built once per content and tool and copied for every later case. The key
-# is the tool's and every source file's content, so an edited source or a
-# rebuilt tool makes a new bundle; a case that adds a fixture of its own, or
-# passes more than --out and source folders, builds as before.
+# built once per content and tool and copied for every later case, whichever
+# folder the case's bundle is in (the cache sits beside the tool). The key
+# is the tool's build (its size and time: hashing its few hundred megabytes
+# cost a third of a second a case) and every source file's content, so an
+# edited source or a rebuilt tool makes a new bundle; a case that adds a
+# fixture of its own, or passes more than --out and source folders, builds
+# as before.
 function(content_cache_key out_key)
   set(sources ${CONTENT_ARGS})
   list(FIND sources "--out" out_at)
@@ -54,7 +57,9 @@ function(content_cache_key out_key)
     return()
   endif()
   list(REMOVE_AT sources 0 1)
-  file(SHA1 "${CONTENT_TOOL}" key_text)
+  file(SIZE "${CONTENT_TOOL}" tool_size)
+  file(TIMESTAMP "${CONTENT_TOOL}" tool_time "%Y-%m-%dT%H:%M:%S.%f" UTC)
+  set(key_text "${CONTENT_TOOL};${tool_size};${tool_time}")
   foreach(source IN LISTS sources)
     if(NOT IS_DIRECTORY "${source}")
       set(${out_key} "" PARENT_SCOPE)
@@ -76,8 +81,9 @@ endfunction()
 if(CONTENT_TOOL)
   content_cache_key(cache_key)
   if(cache_key)
-    set(cache "${bundle_parent}/content-cache/${cache_key}")
-    file(MAKE_DIRECTORY "${bundle_parent}/content-cache")
+    get_filename_component(tool_folder "${CONTENT_TOOL}" DIRECTORY)
+    set(cache "${tool_folder}/content-cache/${cache_key}")
+    file(MAKE_DIRECTORY "${tool_folder}/content-cache")
     # One case builds while the others with the same key wait for it.
     file(LOCK "${cache}.lock" GUARD PROCESS TIMEOUT 900 RESULT_VARIABLE locked)
     if(NOT locked EQUAL 0)

@@ -284,6 +284,7 @@ public:
     {
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
+        ReleaseVectorArtTextures();
         // Destroying a game object takes its components along, so each is
         // looked up again before it is destroyed.
         for (auto it = m_Produced.rbegin(); it != m_Produced.rend(); ++it)
