@@ -216,8 +216,20 @@ void SVGAssetImporter::ReleaseConversionObjects()
         destroy(holder);
     }
     SVGGradientAtlas::s_Instance = nullptr;
-    destroy(SVGGradientAtlas::s_ParameterTexture);
-    destroy(SVGGradientAtlas::s_WhiteTexture);
+    // The parameter and white textures hold no document's data (they are
+    // made the same for every document and never saved): they stay for the
+    // next document, since making the parameter texture again costs more
+    // than converting most documents.
+}
+
+void SVGAssetImporter::ReleaseSharedTextures()
+{
+    for (NorvaEngine::Texture2D** texture : {&SVGGradientAtlas::s_ParameterTexture, &SVGGradientAtlas::s_WhiteTexture})
+    {
+        if (!NorvaEngine::Object::op_Equality(*texture, nullptr))
+            NorvaEngine::Object::DestroyImmediate(*texture);
+        *texture = nullptr;
+    }
 }
 
 Mesh* SVGAssetImporter::Import(std::u16string_view text, SVGAsset* asset, std::string& error)

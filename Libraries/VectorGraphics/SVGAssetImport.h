@@ -26,9 +26,11 @@ public:
     // class-wide state.
     static NorvaEngine::Mesh* Import(std::u16string_view text, SVGAsset* asset, std::string& error);
     // Destroys at once what conversions made on the way (the gradient
-    // atlas with its game object, pages and materials, the shared
-    // textures): a tool that imports and exits has no frame to destroy
-    // them in later.
+    // atlas with its game object, pages and materials): a tool that
+    // imports and exits has no frame to destroy them in later. The shared
+    // parameter and white textures, the same for every document, stay
+    // until ReleaseSharedTextures.
     static void ReleaseConversionObjects();
+    static void ReleaseSharedTextures();
 };
 } // namespace VectorGraphics

@@ -1,6 +1,7 @@
 #include "Runtime/shaders/Material.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -297,12 +298,24 @@ const uint32_t* SharedMaterialData::ApplyPass(const SharedMaterialData& record, 
 
 // ---- material ------------------------------------------------------------------------------
 
-Material::Material(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
+namespace
+{
+// Every material, findable or not yet: none alive means none to find, so
+// shaders going away in bulk (a build's or the player's teardown, after
+// their materials) skip the search through every object.
+std::atomic<int> s_MaterialsAlive{0};
+} // namespace
+
+Material::Material(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
+{
+    s_MaterialsAlive.fetch_add(1, std::memory_order_relaxed);
+}
 
 Material::~Material()
 {
     if (m_SharedData != nullptr)
         m_SharedData->Release(kMemMaterial);
+    s_MaterialsAlive.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void Material::InitializeClass()
@@ -1018,6 +1031,8 @@ InitCleanupRegistration s_MaterialServicesRegistration([](void*) { InstallMateri
 
 void ReplaceShaderInAllMaterials(Shader* shader)
 {
+    if (s_MaterialsAlive.load(std::memory_order_relaxed) == 0)
+        return;
     dynamic_array<Object*> materials(kMemTempAlloc);
     FindObjectsOfType(TypeOf<Material>(), materials);
     if (materials.empty())
@@ -1029,10 +1044,13 @@ void ReplaceShaderInAllMaterials(Shader* shader)
     for (Object* object : materials)
     {
         Material& material = *static_cast<Material*>(object);
+        // Only a material on this shader changes, so only its record is
+        // made its own: the others keep sharing theirs.
+        const SharedMaterialData* shared = material.GetSharedMaterialData();
+        if (shared == nullptr || shared->shader != shader)
+            continue;
         material.UnshareMaterialData();
-        SharedMaterialData* record = const_cast<SharedMaterialData*>(material.GetSharedMaterialData());
-        if (record != nullptr && record->shader == shader)
-            record->shader = error;
+        const_cast<SharedMaterialData*>(material.GetSharedMaterialData())->shader = error;
     }
 }
 

@@ -42,9 +42,12 @@ bool ReadSoundFile(const std::string& contentDir, const std::string& source, std
         error = "\"" + source + "\" is larger than " + std::to_string(kLargestSoundFile) + " bytes";
         return false;
     }
+    // One read of the known size (not a character at a time); a file that
+    // changed size meanwhile is not read.
     std::ifstream in(resolved, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
+    bytes.resize(size_t(length));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
+    if (!in || size_t(in.gcount()) != length || in.peek() != std::char_traits<char>::eof())
     {
         error = "\"" + source + "\" cannot be read";
         return false;

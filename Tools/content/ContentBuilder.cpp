@@ -284,13 +284,18 @@ public:
     {
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
+        ReleaseVectorArtTextures();
         // Destroying a game object takes its components along, so each is
-        // looked up again before it is destroyed.
-        for (auto it = m_Produced.rbegin(); it != m_Produced.rend(); ++it)
-        {
-            if (Object* object = FindObjectByInstanceID(*it))
-                DestroyObject(object);
-        }
+        // looked up again before it is destroyed. The shaders go last: a
+        // shader going away points every material on it elsewhere, a search
+        // through every object that is skipped once no material is left.
+        for (int shaders = 0; shaders < 2; ++shaders)
+            for (auto it = m_Produced.rbegin(); it != m_Produced.rend(); ++it)
+            {
+                Object* object = FindObjectByInstanceID(*it);
+                if (object != nullptr && object->Is<Shader>() == (shaders == 1))
+                    DestroyObject(object);
+            }
     }
 
     void Run()

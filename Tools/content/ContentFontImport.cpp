@@ -32,9 +32,12 @@ bool ReadFontFile(const std::filesystem::path& path, std::vector<char>& bytes, s
         error = "\"" + path.string() + "\" is larger than " + std::to_string(kLargestFontFile) + " bytes";
         return false;
     }
+    // One read of the known size (not a character at a time); a file that
+    // changed size meanwhile is not read.
     std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (bytes.size() != length)
+    bytes.resize(size_t(length));
+    in.read(bytes.data(), std::streamsize(length));
+    if (!in || size_t(in.gcount()) != length || in.peek() != std::char_traits<char>::eof())
     {
         error = "\"" + path.string() + "\" cannot be read";
         return false;

@@ -11,3 +11,6 @@ class ManagedBehaviour;
 // the reason (any error the conversion logs fails it: the build stops and
 // writes nothing).
 bool ImportVectorArt(const std::string& documentBytes, ManagedBehaviour& asset, std::string& error);
+// Destroys the textures every import shares (made by the first import and
+// kept for the next ones): once at the end of a build.
+void ReleaseVectorArtTextures();

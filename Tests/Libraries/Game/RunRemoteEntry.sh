@@ -8,7 +8,8 @@
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; tape="$5"
 rm -rf "$bundle" "${XDG_DATA_HOME:?}"
-"$content" --out "$bundle" "$source/Content/builtin" "$source/Content/vectorgraphics" "$source/Content/game" "$source/Content/game/course" "$source/Content/game/panels" \
+# Through the player cases' content cache: the game's bundle is built once a run.
+cmake -DCONTENT_TOOL="$content" "-DCONTENT_ARGS=--out;$bundle;$source/Content/builtin;$source/Content/vectorgraphics;$source/Content/game;$source/Content/game/course;$source/Content/game/panels" -P "$source/Tests/Classes/BuildContent.cmake" > /dev/null \
   || { echo "content build failed"; exit 1; }
 prefs="$XDG_DATA_HOME/norva/com.norva.drift/PlayerPrefs.plist"
 python3 -c "import os, plistlib, sys; os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True); plistlib.dump({'level.1.Meadow.time': 12.5, 'level.1.Meadow.name': 'ADA', 'level.1.Meadow.pending': 1}, open(sys.argv[1], 'wb'), fmt=plistlib.FMT_BINARY)" "$prefs"

@@ -7,7 +7,8 @@
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"
 rm -rf "$bundle" "${XDG_DATA_HOME:?}"
-"$content" --out "$bundle" "$source/Content/builtin" "$source/Content/vectorgraphics" "$source/Content/game" "$source/Content/game/course" "$source/Content/game/panels" \
+# Through the player cases' content cache: the game's bundle is built once a run.
+cmake -DCONTENT_TOOL="$content" "-DCONTENT_ARGS=--out;$bundle;$source/Content/builtin;$source/Content/vectorgraphics;$source/Content/game;$source/Content/game/course;$source/Content/game/panels" -P "$source/Tests/Classes/BuildContent.cmake" > /dev/null \
   || { echo "content build failed"; exit 1; }
 serverlog="$bundle-server.log"
 source "$source/Tests/Libraries/Game/besttime_server.sh"

@@ -425,4 +425,31 @@ TEST_F(MaterialTest, WithoutItsShaderAMaterialUsesTheErrorShader)
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
 }
+
+// A shader going away moves only the materials on it: a material on
+// another shader keeps the record a render loop holds, and one on the
+// shader gets a record of its own while the held one stays as it was.
+TEST_F(MaterialTest, AShaderGoingAwayChangesOnlyTheRecordsOnIt)
+{
+    LogCapture log;
+    Shader* shader = LoadColorShader();
+    ASSERT_NE(nullptr, shader);
+    Material* material = Track(Material::CreateMaterial(shader, 0));
+    SharedMaterialData* held = material->AcquireSharedMaterialData();
+    ASSERT_NE(nullptr, held);
+
+    Shader* other = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+    ReplaceShaderInAllMaterials(other);
+    EXPECT_EQ(held, material->GetSharedMaterialData());
+    EXPECT_EQ(shader, material->GetSharedMaterialData()->shader);
+    DestroyObject(other);
+
+    ReplaceShaderInAllMaterials(shader);
+    EXPECT_NE(held, material->GetSharedMaterialData());
+    EXPECT_NE(shader, material->GetSharedMaterialData()->shader);
+    EXPECT_EQ(shader, held->shader);
+    Material::ReleaseSharedMaterialData(held);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+}
 } // namespace
