@@ -82,10 +82,11 @@ bool VertexStreamsHold(uint32_t channelMask, const VertexChannelsInfo& layout, c
 {
     if (vertexEnd == 0 || streams == nullptr)
         return true;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    // Only the channels the program reads are walked.
+    for (uint32_t bits = channelMask & ((1u << kShaderChannelCount) - 1u); bits != 0; bits &= bits - 1)
     {
-        const ChannelInfo& info = layout.channels[channel];
-        if ((channelMask & (1u << channel)) == 0 || info.dimension == 0 || info.stream >= streamCount)
+        const ChannelInfo& info = layout.channels[__builtin_ctz(bits)];
+        if (info.dimension == 0 || info.stream >= streamCount)
             continue;
         const DataBufferGLES* pooled = PooledOf(streams[info.stream].buffer);
         if (pooled == nullptr)
@@ -454,10 +455,10 @@ void GfxDeviceGLES::SetVertexInputs(uint32_t channelMask, const VertexChannelsIn
     const int maxAttributes = std::min<int>(m_Api.CapsGL().maxAttributes, GLLayerGLES::kMaxVertexAttributes);
     uint32_t used = 0;
     int attribute = 0;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    // Attributes are numbered by the channels the program reads, in order.
+    for (uint32_t bits = channelMask & ((1u << kShaderChannelCount) - 1u); bits != 0; bits &= bits - 1)
     {
-        if ((channelMask & (1u << channel)) == 0)
-            continue;
+        const int channel = __builtin_ctz(bits);
         const int index = attribute++;
         const ChannelInfo& info = layout.channels[channel];
         if (info.dimension == 0 || info.stream > streamCount)
@@ -503,9 +504,7 @@ void GfxDeviceGLES::SetVertexInputs(uint32_t channelMask, const VertexChannelsIn
         m_Api.SetVertexAttrib(index, buffer, kind, size, format, static_cast<GLsizei>(stride), offset);
         used |= 1u << index;
     }
-    for (int i = 1; i < maxAttributes; ++i)
-        if ((used & (1u << i)) == 0)
-            m_Api.DisableVertexAttrib(i);
+    m_Api.DisableVertexAttribsExcept(used, maxAttributes);
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,

@@ -150,6 +150,11 @@ public:
     // format 0 float, 1 half, 2 unsigned byte, 3 byte, 4 unsigned int.
     void SetVertexAttrib(int index, GLuint buffer, int kind, int size, int format, GLsizei stride, uint64_t pointer);
     void DisableVertexAttrib(int index);
+    // DisableVertexAttrib for each attribute from 1 to below count whose bit
+    // keep lacks (attribute 0 is left as it is); with the mirror valid only
+    // the enabled ones are looked at, so a draw that reads one attribute
+    // does not walk every other.
+    void DisableVertexAttribsExcept(uint32_t keep, int count);
     void SetPatchVertices(int count);
     void SetCullMode(int mode);
     void SetWireframe(bool on);

@@ -415,6 +415,19 @@ void GLLayerGLES::DisableVertexAttrib(int index)
     m_Api.glDisableVertexAttribArray(static_cast<GLuint>(index));
 }
 
+void GLLayerGLES::DisableVertexAttribsExcept(uint32_t keep, int count)
+{
+    count = std::min<int>(count, kMaxVertexAttributes);
+    if (count <= 1)
+        return;
+    uint32_t bits = ((1u << count) - 1u) & ~1u & ~keep;
+    if (m_CacheValid)
+        bits &= m_EnabledAttributes;
+    m_EnabledAttributes &= ~bits;
+    for (; bits != 0; bits &= bits - 1)
+        m_Api.glDisableVertexAttribArray(static_cast<GLuint>(__builtin_ctz(bits)));
+}
+
 void GLLayerGLES::SetPatchVertices(int count)
 {
     if (m_CacheValid && m_PatchVertices == count)

@@ -131,8 +131,10 @@ struct ForwardLighting
 // per-pixel-light passes, for other material slots than the first (the node
 // holds only the first), or for nodes whose draws send their own lightmap
 // scale-offsets (each one flushes). The one rule both the job's look-ahead
-// and its runs follow.
-bool ItemContinues(const ForwardPassItem& earlierItem, const RenderQueueEntry& earlier, const ForwardPassItem& item, const RenderQueueEntry& entry)
+// and its runs follow, inlined into both: a call for each item costs more
+// than the test.
+[[gnu::always_inline]] inline bool ItemContinues(const ForwardPassItem& earlierItem, const RenderQueueEntry& earlier, const ForwardPassItem& item,
+                                                 const RenderQueueEntry& entry)
 {
     return entry.batchClass != 0 && entry.batchClass == earlier.batchClass && item.pass == earlierItem.pass && item.flags == earlierItem.flags &&
            entry.shader == earlier.shader && entry.materialIndex == 0 && earlier.materialIndex == 0 &&

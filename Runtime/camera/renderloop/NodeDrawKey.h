@@ -36,7 +36,10 @@ public:
     bool Mirrored() const { return (m_Node->transformType & kMirrorScaleBit) != 0; }
     // Whether a draw sends the node's own lightmap scale-offsets rather than
     // the identity; only then are they part of the key.
-    bool SendsLightmapST() const { return !DrawsIdentityLightmapST(LightmapWord(), m_Node->data.staticBatchInfo.subMeshCount); }
+    [[gnu::always_inline]] bool SendsLightmapST() const
+    {
+        return !DrawsIdentityLightmapST(LightmapWord(), m_Node->data.staticBatchInfo.subMeshCount);
+    }
     const Vector4f& LightmapST() const { return m_Node->data.lightmapST; }
     const Vector4f& LightmapSTDynamic() const { return m_Node->data.lightmapSTDynamic; }
     // The reflection-probe blend's inputs: usage (renderer flags bits

@@ -5,6 +5,7 @@
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/NodeDrawKey.h"
+#include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -129,6 +130,91 @@ int32_t GetReplacementSubShaderIndex(const Shader* objectShader, const Shader* r
     return FindReplacementSubShader(objectShader, replacement, tag, tag >= 0 ? MaterialTagOverride(material, tag) : -1);
 }
 
+namespace
+{
+// What the entries of one material slot take of its material: the same for
+// every slot with the same material and custom queue, so a run of nodes on
+// one material resolves it once.
+struct QueueSlotMaterial
+{
+    const ThreadSharedObject* shared = nullptr;
+    int32_t customQueue = 0;
+    // False when the slot gives no entry (no material, or no replacement
+    // sub-shader for it).
+    bool drawn = false;
+    bool opaque = false;
+    int16_t renderQueue = 0;
+    int16_t subShader = -1;
+    uint32_t materialKey = 0;
+    Shader* shader = nullptr;
+};
+
+QueueSlotMaterial ResolveQueueSlotMaterial(const ThreadSharedObject* shared, int32_t customQueue, const RenderLoopCameraState& camera)
+{
+    QueueSlotMaterial out;
+    out.shared = shared;
+    out.customQueue = customQueue;
+    const SharedMaterialData* material = static_cast<const SharedMaterialData*>(shared);
+    if (material == nullptr)
+        return out;
+    Shader* shader = material->shader;
+    Shader* replacement = camera.replacementShader;
+    int32_t subShader = -1;
+    int32_t renderQueue = customQueue >= 0 ? customQueue : DefaultQueue(shader);
+    if (replacement != nullptr)
+    {
+        subShader = GetReplacementSubShaderIndex(shader, replacement, camera.replacementTag, material);
+        if (subShader < 0)
+            return out;
+        renderQueue = customQueue >= 0 ? customQueue : SubShaderQueue(replacement, subShader);
+    }
+    out.drawn = true;
+    out.opaque = renderQueue <= kLastOpaqueRenderQueue;
+    out.renderQueue = int16_t(std::clamp(renderQueue, -32768, 32767));
+    out.subShader = int16_t(subShader);
+    out.materialKey = uint32_t(material->materialInstanceID);
+    out.shader = replacement != nullptr ? replacement : shader;
+    return out;
+}
+
+// Appends entries to a list through a write position of its own, so a walk
+// that writes one entry a node does not load and store the list's size for
+// each; Finish gives the list its size. The list keeps whatever capacity was
+// reserved, and grows by doubling past it.
+class QueueEntryAppender
+{
+public:
+    explicit QueueEntryAppender(dynamic_array<RenderQueueEntry>& list)
+        : m_List(list), m_Out(list.data() + list.size()), m_End(list.data() + list.capacity())
+    {
+    }
+    // Where the next entry is written; null when no memory is left.
+    RenderQueueEntry* Next()
+    {
+        if (m_Out == m_End && !Grow())
+            return nullptr;
+        return m_Out++;
+    }
+    void Finish() { m_List.resize_uninitialized(size_t(m_Out - m_List.data())); }
+
+private:
+    bool Grow()
+    {
+        const size_t size = size_t(m_Out - m_List.data());
+        Finish();
+        if (!m_List.reserve(std::max<size_t>(16, 2 * m_List.capacity())))
+            return false;
+        m_Out = m_List.data() + size;
+        m_End = m_List.data() + m_List.capacity();
+        return true;
+    }
+
+    dynamic_array<RenderQueueEntry>& m_List;
+    RenderQueueEntry* m_Out;
+    RenderQueueEntry* m_End;
+};
+} // namespace
+
 void BuildRenderQueueEntries(RenderLoopContext& context)
 {
     const RenderLoopCameraState& camera = context.camera;
@@ -139,7 +225,7 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
         return;
     const RenderNodeQueue& queue = *context.nodeQueue;
     const Matrix4x4f& worldToCamera = camera.worldToCamera;
-    Shader* replacement = camera.replacementShader;
+    const bool orthographicDistance = context.orthographicDistance;
     // Either list may take a slot of every node: reserving that once spares
     // the doubling copies of a large scene (renderers with more materials
     // still grow the lists).
@@ -153,72 +239,65 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     const RenderNode* previous = nullptr;
     uint32_t classes = 0;
     uint16_t batchClass = 0;
+    QueueSlotMaterial slot;
+    QueueEntryAppender opaque(context.opaque), transparent(context.transparent);
     for (uint32_t i = 0; i < nodeCount; ++i)
     {
         const RenderNode& node = nodes[i];
-        // The nodes (and their material slots, allocated in node order) are
-        // walked in order: the processor's own prefetching keeps up with
-        // that, and fetching ahead by hand only costs instructions here.
+        if (i + kNodePrefetchDistance < nodeCount)
+            PrefetchRenderNode(nodes[i + kNodePrefetchDistance]);
         if (((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
             continue;
         const NodeDrawKey key = NodeDrawKey::Of(node);
         if (previous == nullptr || key != NodeDrawKey::Of(*previous))
             batchClass = classes < 0xFFFF ? uint16_t(++classes) : 0;
         previous = &node;
-        const uint32_t sortKey = GetNodeSortingWord(node);
-        const uint32_t lightmapWord = key.LightmapWord();
+        // What every entry of the node shares.
+        RenderQueueEntry shared;
         const Vector3f centre = node.worldAABB.m_Center;
         const float z = ViewDepth(worldToCamera, centre);
         float baseKey = z;
-        if (!context.orthographicDistance)
+        if (!orthographicDistance)
         {
             const Vector3f d = centre - camera.position;
             baseKey = -(d.x * d.x + d.y * d.y + d.z * d.z);
         }
+        shared.nodeIndex = i;
+        shared.distanceKey = baseKey - node.sortingFudge;
+        shared.viewDepth = -z;
+        shared.sortKey = GetNodeSortingWord(node);
+        shared.lightmapWord = key.LightmapWord();
+        shared.nodeBatchKey = node.batchKey;
+        shared.staticBatchFirstSubMesh = node.data.staticBatchInfo.firstSubMesh;
+        shared.staticBatchSubMeshCount = node.data.staticBatchInfo.subMeshCount;
+        shared.sortTieBreak = node.sortTieBreak;
+        shared.batchClass = batchClass;
         // The first slot is kept in the node itself: a one-material node
-        // (every sprite) never reads its slot array here.
-        const auto addEntry = [&](const ThreadSharedObject* shared, int32_t customQueue, int32_t j) {
-            const SharedMaterialData* material = static_cast<const SharedMaterialData*>(shared);
-            if (material == nullptr)
-                return;
-            Shader* shader = material->shader;
-            int32_t subShader = -1;
-            int32_t renderQueue = customQueue >= 0 ? customQueue : DefaultQueue(shader);
-            if (replacement != nullptr)
-            {
-                subShader = GetReplacementSubShaderIndex(shader, replacement, camera.replacementTag, material);
-                if (subShader < 0)
-                    return;
-                renderQueue = customQueue >= 0 ? customQueue : SubShaderQueue(replacement, subShader);
-            }
-            RenderQueueEntry entry;
-            entry.shader = replacement != nullptr ? replacement : shader;
-            entry.materialKey = uint32_t(material->materialInstanceID);
-            entry.nodeIndex = i;
-            entry.renderQueue = int16_t(std::clamp(renderQueue, -32768, 32767));
+        // (every sprite) never reads its slot array here. Its queue is
+        // clamped to the entry's 16 bits either way, so the narrowed copy
+        // gives the same entry.
+        for (int32_t j = 0; j < node.materialCount; ++j)
+        {
+            const ThreadSharedObject* material = j == 0 ? node.firstMaterial : node.materials[j].sharedMaterialData;
+            const int32_t customQueue = j == 0 ? node.firstMaterialQueue : node.materials[j].customRenderQueue;
+            if (material != slot.shared || customQueue != slot.customQueue)
+                slot = ResolveQueueSlotMaterial(material, customQueue, camera);
+            if (!slot.drawn)
+                continue;
+            RenderQueueEntry* out = (slot.opaque ? opaque : transparent).Next();
+            if (out == nullptr)
+                continue;
+            RenderQueueEntry& entry = *out;
+            entry = shared;
+            entry.shader = slot.shader;
+            entry.materialKey = slot.materialKey;
+            entry.renderQueue = slot.renderQueue;
             entry.subMeshIndex = uint16_t(GetSubMeshIndexForMaterial(node.data.staticBatchInfo, j));
-            entry.subShaderIndex = int16_t(subShader);
+            entry.subShaderIndex = slot.subShader;
             entry.materialIndex = uint16_t(j);
-            entry.distanceKey = baseKey - node.sortingFudge;
-            entry.viewDepth = -z;
             entry.batchKey = (node.batchKey << 16) | entry.subMeshIndex;
-            entry.sortKey = sortKey;
-            entry.lightmapWord = lightmapWord;
-            entry.nodeBatchKey = node.batchKey;
-            entry.staticBatchFirstSubMesh = node.data.staticBatchInfo.firstSubMesh;
-            entry.staticBatchSubMeshCount = node.data.staticBatchInfo.subMeshCount;
-            entry.sortTieBreak = node.sortTieBreak;
-            entry.batchClass = batchClass;
-            if (renderQueue <= kLastOpaqueRenderQueue)
-                context.opaque.push_back(entry);
-            else
-                context.transparent.push_back(entry);
-        };
-        // Clamped to the entry's 16 bits either way, so the first slot's
-        // narrowed queue gives the same entry.
-        if (node.materialCount > 0)
-            addEntry(node.firstMaterial, node.firstMaterialQueue, 0);
-        for (int32_t j = 1; j < node.materialCount; ++j)
-            addEntry(node.materials[j].sharedMaterialData, node.materials[j].customRenderQueue, j);
+        }
     }
+    opaque.Finish();
+    transparent.Finish();
 }

@@ -77,8 +77,9 @@ struct RendererCopiedData
     ShaderPropertySheet* customProperties = nullptr;
     uint16_t lightmapIndex = 0xFFFF;
     uint16_t lightmapIndexDynamic = 0xFFFF;
-    int32_t lightProbeHint = -1;
     uint32_t rendererFlags = 0;
+    // Read only where probes are chosen: after the fields of every frame.
+    int32_t lightProbeHint = -1;
     Vector4f lightmapST = Vector4f(1, 1, 0, 0);
     Vector4f lightmapSTDynamic = Vector4f(1, 1, 0, 0);
 };
@@ -95,9 +96,9 @@ inline uint32_t ComputeSortKey(int32_t layerValue, int32_t order)
 // what the culling, the queue building, the sorts, the batcher and the draw
 // callbacks read of every node lies in the first two cache lines (the
 // node's own draw fields, the world bounds whose centre the sort distance
-// is measured from, then the copied block up to its lightmap
-// scale-offsets), and the rest (matrices, probe data, back references)
-// after them.
+// is measured from, the sorting fudge and probe slots, then the copied
+// block up to its renderer flags), and the rest (lightmap scale-offsets,
+// matrices, probe data, back references) after them.
 struct alignas(64) RenderNode
 {
     RenderNodeMaterial* materials = nullptr;
@@ -128,15 +129,14 @@ struct alignas(64) RenderNode
     AABB worldAABB;
     // The first material slot's shared data (null without one).
     ThreadSharedObject* firstMaterial = nullptr;
-    RendererCopiedData data;
-    AABB localAABB;
     // Subtracted from the node's distance key in the render queue, so a
     // renderer can be drawn as if nearer (positive) or farther (negative).
-    // Read for every node, so it shares the line of the probe slots below.
     float sortingFudge = 0.0f;
     // Reflection-probe slot and importance of the node's anchor (-1 and -1
     // without one); reflectionProbeBounds below is what its blend covers.
     int16_t reflectionProbeIndices[2] = {-1, -1};
+    RendererCopiedData data;
+    AABB localAABB;
     // Read by every draw: one cache line of its own.
     Matrix4x4f worldMatrix;
     Matrix4x4f previousWorldMatrix;
@@ -150,11 +150,10 @@ struct alignas(64) RenderNode
     BaseRenderer* renderer = nullptr;
     uint32_t propertyValueHash = 0;
 };
-static_assert(offsetof(RenderNode, worldAABB) == 64 && offsetof(RenderNode, data.lightmapST) <= 128,
-              "the draw fields fill the first cache line; the bounds, the first material and what is read of the copied block the second");
+static_assert(offsetof(RenderNode, worldAABB) == 64 && offsetof(RenderNode, data.rendererFlags) + sizeof(uint32_t) <= 128,
+              "the draw fields fill the first cache line; the bounds, the first material, the sorting fudge, the probe slots and what "
+              "every frame reads of the copied block the second: the queue building reads no other line of a node");
 static_assert(offsetof(RenderNode, worldMatrix) % 64 == 0, "the world matrix fills one cache line");
-static_assert(offsetof(RenderNode, sortingFudge) / 64 == offsetof(RenderNode, reflectionProbeIndices) / 64,
-              "the queue building reads one line past the first two: the sorting fudge and the probe slots");
 
 // Copies the node's first material slot beside its other hot fields; called
 // whenever the slots are (re)written.

@@ -165,6 +165,39 @@ TEST_F(GLStateCache, VertexAttributeRecordsSkipBindAndPointerCalls)
     Layer().DeleteBuffer(buffer);
 }
 
+TEST_F(GLStateCache, UnusedAttributesAreDisabledOnceAndAttributeZeroIsKept)
+{
+    GLuint buffer = Layer().CreateBuffer(kGLBufferArray, 256, nullptr, GL_STATIC_DRAW);
+    for (int index : {0, 2, 3, 5})
+        Layer().SetVertexAttrib(index, buffer, 0, 3, 0, 12, 0);
+    Record();
+    Layer().DisableVertexAttribsExcept(1u << 3, 16);
+    const std::vector<GLRecordedCall> disables = recorder.CallsTo("glDisableVertexAttribArray");
+    ASSERT_EQ(2u, disables.size()) << recorder.Describe();
+    EXPECT_EQ(2, disables[0].Int(0));
+    EXPECT_EQ(5, disables[1].Int(0));
+    recorder.Clear();
+    Layer().DisableVertexAttribsExcept(1u << 3, 16);
+    Layer().DisableVertexAttribsExcept(0, 1);
+    EXPECT_EQ(0u, recorder.Count()) << recorder.Describe();
+    recorder.Detach();
+    const auto enabled = [&](int index) {
+        GLint value = -1;
+        Layer().Api().glGetVertexAttribiv(GLuint(index), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
+        return value;
+    };
+    EXPECT_EQ(1, enabled(0));
+    EXPECT_EQ(0, enabled(2));
+    EXPECT_EQ(1, enabled(3));
+    EXPECT_EQ(0, enabled(5));
+    // Re-enabling goes to the driver again.
+    Record();
+    Layer().SetVertexAttrib(2, buffer, 0, 3, 0, 12, 0);
+    EXPECT_EQ(1u, recorder.Count("glEnableVertexAttribArray")) << recorder.Describe();
+    recorder.Detach();
+    Layer().DeleteBuffer(buffer);
+}
+
 TEST_F(GLStateCache, DrawsUse16BitIndicesAndNeverPassQuads)
 {
     GLFunctionsGLES& api = Layer().MutableApi();

@@ -152,6 +152,40 @@ TEST_F(EntryFixture, FirstSlotAndLaterSlotsGiveTheSameEntries)
     EXPECT_EQ(2000, context.opaque[0].renderQueue);
 }
 
+// Nodes on one material resolve it once while its slot's queue stays the
+// same: a slot that names another queue, or none, is resolved afresh.
+TEST_F(EntryFixture, NodesSharingAMaterialKeepEachSlotsOwnQueue)
+{
+    const int32_t queues[] = {3000, 3000, 2000, -1, 3000, 40000};
+    RenderNodeQueue& queue = scene->renderNodeQueue;
+    for (int32_t q : queues)
+        AddNode(Vector3f(0, 0, 0), {q});
+    RenderNode& first = queue.GetNode(0);
+    for (uint32_t i = 1; i < queue.GetNodeCount(); ++i)
+    {
+        RenderNode& node = queue.GetNode(i);
+        first.materials[0].sharedMaterialData->Retain();
+        node.materials[0].sharedMaterialData->Release(kMemMaterial);
+        node.materials[0].sharedMaterialData = first.materials[0].sharedMaterialData;
+        MirrorFirstRenderNodeMaterial(node);
+    }
+    RenderLoopContext& context = Build();
+    ASSERT_EQ(4u, context.transparent.size());
+    ASSERT_EQ(2u, context.opaque.size());
+    const uint32_t transparentNodes[] = {0, 1, 4, 5};
+    const int16_t transparentQueues[] = {3000, 3000, 3000, 32767};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(transparentNodes[i], context.transparent[i].nodeIndex) << i;
+        EXPECT_EQ(transparentQueues[i], context.transparent[i].renderQueue) << i;
+        EXPECT_EQ(100u, context.transparent[i].materialKey) << i;
+    }
+    EXPECT_EQ(2u, context.opaque[0].nodeIndex);
+    EXPECT_EQ(3u, context.opaque[1].nodeIndex);
+    EXPECT_EQ(2000, context.opaque[0].renderQueue);
+    EXPECT_EQ(2000, context.opaque[1].renderQueue);
+}
+
 TEST_F(EntryFixture, SubMeshesFollowTheNodesRange)
 {
     RenderNode& batched = AddNode(Vector3f(0, 0, 0), {2000, 2000, 2000});
