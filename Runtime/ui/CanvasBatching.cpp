@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -885,10 +886,13 @@ void WriteRecordVertices(const CanvasSourceChannels& source, const Matrix4x4f& m
         // then writes: four stores a vertex.
         for (uint32_t k = 0; k < n; ++k)
         {
-            float position[3];
-            std::memcpy(position, ChannelAt(positions, i0 + k), sizeof(position));
-            __m128 p = _mm_add_ps(_mm_mul_ps(columns[0], _mm_set1_ps(position[0])), _mm_mul_ps(columns[1], _mm_set1_ps(position[1])));
-            p = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(columns[2], _mm_set1_ps(position[2]))), columns[3]);
+            // x and y in one load, z in another (a wider load would read
+            // past the last position), each spread over four lanes.
+            const uint8_t* position = ChannelAt(positions, i0 + k);
+            const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(position)));
+            const __m128 z = _mm_load_ss(reinterpret_cast<const float*>(position + 8));
+            __m128 p = _mm_add_ps(_mm_mul_ps(columns[0], _mm_shuffle_ps(xy, xy, 0x00)), _mm_mul_ps(columns[1], _mm_shuffle_ps(xy, xy, 0x55)));
+            p = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(columns[2], _mm_shuffle_ps(z, z, 0x00))), columns[3]);
             float* vertex = &v[k].position.x;
             _mm_storeu_ps(vertex, p);
             _mm_storeu_ps(vertex + 3, tailParts[0]);
@@ -962,6 +966,10 @@ bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t fir
     // looked up once for the run.
     CanvasSourceChannels source;
     CanvasRecordAxes axes;
+    // Held in locals for the same reason as the channels.
+    const UIRecordColor* const colorRecords = colors != nullptr ? colors->records : nullptr;
+    const uint32_t colorCount = colors != nullptr ? colors->recordCount : 0;
+    const ColorRGBAf canvasColor = colors != nullptr ? colors->canvasColor : ColorRGBAf(1, 1, 1, 1);
     const size_t last = std::min(end, records.size());
     for (size_t r = first; r < last; ++r)
     {
@@ -974,8 +982,8 @@ bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t fir
             __builtin_prefetch(&records[r + 8]);
             __builtin_prefetch(reinterpret_cast<const char*>(&records[r + 8]) + 64);
         }
-        if (colors != nullptr && r + 4 < last && records[r + 4].recordIndex < colors->recordCount)
-            __builtin_prefetch(&colors->records[records[r + 4].recordIndex]);
+        if (r + 4 < last && records[r + 4].recordIndex < colorCount)
+            __builtin_prefetch(&colorRecords[records[r + 4].recordIndex]);
         __builtin_prefetch(outVertices + std::min<uint64_t>(uint64_t(p) + 16, vertexCapacity), 1);
         const CanvasDrawRecord& record = records[r];
         if (!record.drawable || record.meshData == nullptr)
@@ -1003,10 +1011,10 @@ bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t fir
         if (source.positions.pointer == nullptr)
             return false;
         ColorRGBAf tint = record.color;
-        if (colors != nullptr && record.recordIndex < colors->recordCount)
+        if (record.recordIndex < colorCount)
         {
-            const UIRecordColor& from = colors->records[record.recordIndex];
-            tint = DrawColorOf(from.color, from.inheritedAlpha, colors->canvasColor, linearColorSpace);
+            const UIRecordColor& from = colorRecords[record.recordIndex];
+            tint = DrawColorOf(from.color, from.inheritedAlpha, canvasColor, linearColorSpace);
         }
         axes.Update(record.transform);
         WriteRecordVertices(source, record.transform, axes, tint, linearColorSpace, sub.firstVertex, sub.vertexCount, outVertices + p);
