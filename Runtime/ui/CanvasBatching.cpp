@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -37,6 +39,7 @@ constexpr int kMaxVertexBlocks = 16;
 struct CanvasBuildContext
 {
     const UIRenderRecord* records = nullptr;
+    const UIRecordColor* colors = nullptr;
     dynamic_array<uint8_t> liveMaterials{kMemRenderer};
     // The records' mesh data, one entry per run of records sharing it, with
     // one reference each while the build's jobs run (given back on the main
@@ -103,10 +106,10 @@ struct CanvasVertex
 static_assert(sizeof(CanvasVertex) == kCanvasVertexStride, "the canvas vertex is 60 bytes");
 
 // Where the draw colours come from when the draw records' own are stale:
-// the records, through the canvas colour.
+// the records' colours, through the canvas colour.
 struct CanvasColorSource
 {
-    const UIRenderRecord* records;
+    const UIRecordColor* records;
     uint32_t recordCount;
     ColorRGBAf canvasColor;
 };
@@ -148,15 +151,17 @@ ColorRGBAf CanvasColorOf(float canvasAlpha)
     return ColorRGBAf(1.0f, 1.0f, 1.0f, alphaByte / 255.0f);
 }
 
-ColorRGBAf DrawColorOf(ColorRGBAf color, float inheritedAlpha, const ColorRGBAf& c, bool linear)
+ColorRGBAf LinearColorOf(const ColorRGBAf& color)
 {
-    if (linear)
-    {
-        color.r = ToLinear(color.r);
-        color.g = ToLinear(color.g);
-        color.b = ToLinear(color.b);
-    }
-    return ColorRGBAf(c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a * inheritedAlpha);
+    return ColorRGBAf(ToLinear(color.r), ToLinear(color.g), ToLinear(color.b), color.a);
+}
+
+// Small enough to be inlined where a vertex job asks it once per element;
+// the colour-space conversion stays out of line.
+inline ColorRGBAf DrawColorOf(const ColorRGBAf& color, float inheritedAlpha, const ColorRGBAf& c, bool linear)
+{
+    const ColorRGBAf from = linear ? LinearColorOf(color) : color;
+    return ColorRGBAf(c.r * from.r, c.g * from.g, c.b * from.b, c.a * from.a * inheritedAlpha);
 }
 
 void GatherJob(void* userData, unsigned block)
@@ -165,7 +170,7 @@ void GatherJob(void* userData, unsigned block)
     const BlockRange& range = context.blocks[block];
     dynamic_array<BatchElement>& out = context.blockElements[block];
     out.clear();
-    GatherBatchElements(context.records, context.liveMaterials.data(), uint32_t(range.startIndex), uint32_t(range.startIndex + range.rangeSize),
+    GatherBatchElements(context.records, context.colors, context.liveMaterials.data(), uint32_t(range.startIndex), uint32_t(range.startIndex + range.rangeSize),
                         context.settings.screenSpace, out);
 }
 
@@ -239,7 +244,7 @@ void VertexJob(void* userData, unsigned block)
     {
         // A build that keeps the last one's layout draws with the records'
         // colours of now.
-        const CanvasColorSource colors{context.records, context.recordCount, context.canvasColor};
+        const CanvasColorSource colors{context.colors, context.recordCount, context.canvasColor};
         wrote = WriteVertexRange(context.drawRecords, context.vertexBlockFirst[block], context.vertexBlockFirst[block + 1],
                                  context.vertexBlockVertex[block], context.vertexBlockIndex[block], context.settings.linearColorSpace,
                                  context.refreshColors ? &colors : nullptr, context.vertexMemory, context.vertexBytes, context.indexMemory,
@@ -285,6 +290,7 @@ CanvasBuildContext* TakeContext(CanvasBatchData& data)
         return NORVA_NEW(CanvasBuildContext, kMemRenderer)();
     data.spareContext = nullptr;
     context->records = nullptr;
+    context->colors = nullptr;
     context->blockCount = 0;
     context->bounds.Init();
     context->settings = CanvasBuildSettings();
@@ -353,12 +359,13 @@ void PrepareGeometryBuffers(CanvasBatchData& data, uint32_t vertexCount, uint32_
 
 // --- elements ---
 
-void GatherBatchElements(const UIRenderRecord* records, const uint8_t* liveMaterials, uint32_t first, uint32_t end, bool screenSpace,
-                         dynamic_array<BatchElement>& out)
+void GatherBatchElements(const UIRenderRecord* records, const UIRecordColor* colors, const uint8_t* liveMaterials, uint32_t first, uint32_t end,
+                         bool screenSpace, dynamic_array<BatchElement>& out)
 {
     for (uint32_t r = first; r < end; ++r)
     {
         const UIRenderRecord& record = records[r];
+        const UIRecordColor& colours = colors[r];
         const uint32_t count = std::max<uint32_t>(std::min<uint32_t>(record.elementCount, kMaxRecordElements), 1);
         for (uint32_t k = 0; k < count; ++k)
         {
@@ -376,8 +383,8 @@ void GatherBatchElements(const UIRenderRecord* records, const uint8_t* liveMater
             e.rect[0] = record.rect[0];
             e.rect[1] = record.rect[1];
             e.canvasBounds = record.canvasBounds;
-            e.color = record.color;
-            e.inheritedAlpha = record.inheritedAlpha;
+            e.color = colours.color;
+            e.inheritedAlpha = colours.inheritedAlpha;
             e.clipRect = record.clipRect;
             e.isAlpha8Texture = record.isAlpha8Texture;
             e.hasRectClipping = record.hasRectClipping;
@@ -781,12 +788,6 @@ const uint8_t* ChannelAt(const StridedChannelPointer& c, uint32_t i)
     return static_cast<const uint8_t*>(c.pointer) + uint64_t(i) * c.stride;
 }
 
-// Vertices [first, first + count) of one record into out. Each channel is
-// its own loop over a short run of vertices, so a channel the mesh lacks is
-// one value worked out once and stored, and no vertex tests what its mesh
-// holds.
-// Everything is taken by value: the stores into out could otherwise alias
-// the matrix and the channels, and every vertex would load them again.
 // What a transform's rotation and scale give every vertex of a record: the
 // normals' scale and the normal and tangent of a mesh without them.
 // Neighbouring elements mostly share them (only their positions differ), so
@@ -811,15 +812,66 @@ struct CanvasRecordAxes
     }
 };
 
-void WriteRecordVertices(const CanvasSourceChannels source, const Matrix4x4f m, const CanvasRecordAxes& axes, const ColorRGBAf tint,
+// What follows a vertex's position (normal, colour, two texture
+// coordinates, tangent), as the record gives it to every vertex whose mesh
+// lacks the channel.
+struct CanvasVertexTail
+{
+    Vector3f normal;
+    ColorRGBA32 color;
+    float uv0[2];
+    float uv1[2];
+    float tangent[4];
+};
+static_assert(sizeof(CanvasVertexTail) == 48 && offsetof(CanvasVertex, normal) == 12, "a vertex is its position and the tail");
+
+// ColorRGBA32::FromColorRGBAf on four lanes: clamped (NaN to 0), scaled,
+// rounded and truncated alike, so the bytes come out the same.
+inline ColorRGBA32 ColorBytesOf(const ColorRGBAf& c)
+{
+#if defined(__SSE2__)
+    // The maximum answers its second operand where the first is NaN.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_setr_ps(c.r, c.g, c.b, c.a), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
+    return std::bit_cast<ColorRGBA32>(_mm_cvtsi128_si32(bytes));
+#else
+    return ColorRGBA32::FromColorRGBAf(c);
+#endif
+}
+
+// Vertices [first, first + count) of one record into out. Each vertex is
+// written whole from its position and the record's tail, then each channel
+// the mesh has overwrites its part in a loop of its own over a short run of
+// vertices, so no vertex tests what its mesh holds.
+// What the loops read is copied into locals first: the stores into out
+// could otherwise alias the matrix and the channels, and every vertex would
+// load them again.
+void WriteRecordVertices(const CanvasSourceChannels& source, const Matrix4x4f& matrix, const CanvasRecordAxes& axes, const ColorRGBAf& tintColor,
                          bool linearColorSpace, uint32_t first, uint32_t count, CanvasVertex* out)
 {
+    const Matrix4x4f m = matrix;
+    const ColorRGBAf tint = tintColor;
+    const StridedChannelPointer positions = source.positions, normals = source.normals, colors = source.colors, uv0 = source.uv0,
+                                uv1 = source.uv1, tangents = source.tangents;
     const float normalScale = axes.normalScale;
-    const Vector3f fixedNormal = axes.fixedNormal;
-    const ColorRGBA32 fixedColor = ColorRGBA32::FromColorRGBAf(ColorRGBAf(tint.r, tint.g, tint.b, tint.a));
-    const Vector3f fixedTangent = axes.fixedTangent;
+    CanvasVertexTail tail;
+    tail.normal = axes.fixedNormal;
+    tail.color = ColorBytesOf(tint);
+    tail.uv0[0] = tail.uv0[1] = tail.uv1[0] = tail.uv1[1] = 0.0f;
+    tail.tangent[0] = axes.fixedTangent.x;
+    tail.tangent[1] = axes.fixedTangent.y;
+    tail.tangent[2] = axes.fixedTangent.z;
+    tail.tangent[3] = -1.0f;
 #if defined(__SSE2__)
     const __m128 columns[4] = {_mm_loadu_ps(&m.Get(0, 0)), _mm_loadu_ps(&m.Get(0, 1)), _mm_loadu_ps(&m.Get(0, 2)), _mm_loadu_ps(&m.Get(0, 3))};
+    // Made in registers: a copy through memory would stall each record's
+    // loads on its narrower stores.
+    const __m128 tailParts[3] = {
+        _mm_setr_ps(tail.normal.x, tail.normal.y, tail.normal.z, std::bit_cast<float>(tail.color)),
+        _mm_setzero_ps(),
+        _mm_setr_ps(tail.tangent[0], tail.tangent[1], tail.tangent[2], tail.tangent[3]),
+    };
 #endif
     constexpr uint32_t kRun = 64;
     for (uint32_t start = 0; start < count; start += kRun)
@@ -829,76 +881,65 @@ void WriteRecordVertices(const CanvasSourceChannels source, const Matrix4x4f m, 
         const uint32_t i0 = first + start;
 #if defined(__SSE2__)
         // The matrix's columns in four lanes, summed in the order the scalar
-        // product sums them, so every position comes out the same. The store
-        // spills into the normal, written next.
+        // product sums them, so every position comes out the same. The
+        // position's store spills into the normal, which the tail's store
+        // then writes: four stores a vertex.
         for (uint32_t k = 0; k < n; ++k)
         {
-            float position[3];
-            std::memcpy(position, ChannelAt(source.positions, i0 + k), sizeof(position));
-            __m128 p = _mm_add_ps(_mm_mul_ps(columns[0], _mm_set1_ps(position[0])), _mm_mul_ps(columns[1], _mm_set1_ps(position[1])));
-            p = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(columns[2], _mm_set1_ps(position[2]))), columns[3]);
-            _mm_storeu_ps(&v[k].position.x, p);
+            // x and y in one load, z in another (a wider load would read
+            // past the last position), each spread over four lanes.
+            const uint8_t* position = ChannelAt(positions, i0 + k);
+            const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(position)));
+            const __m128 z = _mm_load_ss(reinterpret_cast<const float*>(position + 8));
+            __m128 p = _mm_add_ps(_mm_mul_ps(columns[0], _mm_shuffle_ps(xy, xy, 0x00)), _mm_mul_ps(columns[1], _mm_shuffle_ps(xy, xy, 0x55)));
+            p = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(columns[2], _mm_shuffle_ps(z, z, 0x00))), columns[3]);
+            float* vertex = &v[k].position.x;
+            _mm_storeu_ps(vertex, p);
+            _mm_storeu_ps(vertex + 3, tailParts[0]);
+            _mm_storeu_ps(vertex + 7, tailParts[1]);
+            _mm_storeu_ps(vertex + 11, tailParts[2]);
         }
 #else
         for (uint32_t k = 0; k < n; ++k)
         {
             Vector3f position;
-            std::memcpy(&position, ChannelAt(source.positions, i0 + k), sizeof(position));
+            std::memcpy(&position, ChannelAt(positions, i0 + k), sizeof(position));
             v[k].position = m.MultiplyPoint3(position);
+            std::memcpy(&v[k].normal, &tail, sizeof(tail));
         }
 #endif
-        if (source.normals.pointer != nullptr)
+        if (normals.pointer != nullptr)
             for (uint32_t k = 0; k < n; ++k)
             {
                 Vector3f normal;
-                std::memcpy(&normal, ChannelAt(source.normals, i0 + k), sizeof(normal));
+                std::memcpy(&normal, ChannelAt(normals, i0 + k), sizeof(normal));
                 v[k].normal = m.MultiplyVector3(normal) * normalScale;
             }
-        else
-            for (uint32_t k = 0; k < n; ++k)
-                v[k].normal = fixedNormal;
-        if (source.colors.pointer != nullptr)
+        if (colors.pointer != nullptr)
             for (uint32_t k = 0; k < n; ++k)
             {
-                const uint8_t* bytes = ChannelAt(source.colors, i0 + k);
+                const uint8_t* bytes = ChannelAt(colors, i0 + k);
                 ColorRGBAf c(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f);
                 if (linearColorSpace)
                     c = ColorRGBAf(ToLinear(c.r), ToLinear(c.g), ToLinear(c.b), c.a);
-                v[k].color = ColorRGBA32::FromColorRGBAf(ColorRGBAf(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a));
+                v[k].color = ColorBytesOf(ColorRGBAf(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a));
             }
-        else
+        if (uv0.pointer != nullptr)
             for (uint32_t k = 0; k < n; ++k)
-                v[k].color = fixedColor;
-        if (source.uv0.pointer != nullptr)
+                std::memcpy(v[k].uv0, ChannelAt(uv0, i0 + k), sizeof(v[k].uv0));
+        if (uv1.pointer != nullptr)
             for (uint32_t k = 0; k < n; ++k)
-                std::memcpy(v[k].uv0, ChannelAt(source.uv0, i0 + k), sizeof(v[k].uv0));
-        else
-            for (uint32_t k = 0; k < n; ++k)
-                v[k].uv0[0] = v[k].uv0[1] = 0.0f;
-        if (source.uv1.pointer != nullptr)
-            for (uint32_t k = 0; k < n; ++k)
-                std::memcpy(v[k].uv1, ChannelAt(source.uv1, i0 + k), sizeof(v[k].uv1));
-        else
-            for (uint32_t k = 0; k < n; ++k)
-                v[k].uv1[0] = v[k].uv1[1] = 0.0f;
-        if (source.tangents.pointer != nullptr)
+                std::memcpy(v[k].uv1, ChannelAt(uv1, i0 + k), sizeof(v[k].uv1));
+        if (tangents.pointer != nullptr)
             for (uint32_t k = 0; k < n; ++k)
             {
                 float tangent[4];
-                std::memcpy(tangent, ChannelAt(source.tangents, i0 + k), sizeof(tangent));
+                std::memcpy(tangent, ChannelAt(tangents, i0 + k), sizeof(tangent));
                 const Vector3f t = m.MultiplyVector3(Vector3f(tangent[0], tangent[1], tangent[2])) * normalScale;
                 v[k].tangent[0] = t.x;
                 v[k].tangent[1] = t.y;
                 v[k].tangent[2] = t.z;
                 v[k].tangent[3] = tangent[3];
-            }
-        else
-            for (uint32_t k = 0; k < n; ++k)
-            {
-                v[k].tangent[0] = fixedTangent.x;
-                v[k].tangent[1] = fixedTangent.y;
-                v[k].tangent[2] = fixedTangent.z;
-                v[k].tangent[3] = -1.0f;
             }
     }
 }
@@ -925,6 +966,10 @@ bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t fir
     // looked up once for the run.
     CanvasSourceChannels source;
     CanvasRecordAxes axes;
+    // Held in locals for the same reason as the channels.
+    const UIRecordColor* const colorRecords = colors != nullptr ? colors->records : nullptr;
+    const uint32_t colorCount = colors != nullptr ? colors->recordCount : 0;
+    const ColorRGBAf canvasColor = colors != nullptr ? colors->canvasColor : ColorRGBAf(1, 1, 1, 1);
     const size_t last = std::min(end, records.size());
     for (size_t r = first; r < last; ++r)
     {
@@ -937,8 +982,8 @@ bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t fir
             __builtin_prefetch(&records[r + 8]);
             __builtin_prefetch(reinterpret_cast<const char*>(&records[r + 8]) + 64);
         }
-        if (colors != nullptr && r + 4 < last && records[r + 4].recordIndex < colors->recordCount)
-            __builtin_prefetch(&colors->records[records[r + 4].recordIndex].color);
+        if (r + 4 < last && records[r + 4].recordIndex < colorCount)
+            __builtin_prefetch(&colorRecords[records[r + 4].recordIndex]);
         __builtin_prefetch(outVertices + std::min<uint64_t>(uint64_t(p) + 16, vertexCapacity), 1);
         const CanvasDrawRecord& record = records[r];
         if (!record.drawable || record.meshData == nullptr)
@@ -966,10 +1011,10 @@ bool WriteVertexRange(const dynamic_array<CanvasDrawRecord>& records, size_t fir
         if (source.positions.pointer == nullptr)
             return false;
         ColorRGBAf tint = record.color;
-        if (colors != nullptr && record.recordIndex < colors->recordCount)
+        if (record.recordIndex < colorCount)
         {
-            const UIRenderRecord& from = colors->records[record.recordIndex];
-            tint = DrawColorOf(from.color, from.inheritedAlpha, colors->canvasColor, linearColorSpace);
+            const UIRecordColor& from = colorRecords[record.recordIndex];
+            tint = DrawColorOf(from.color, from.inheritedAlpha, canvasColor, linearColorSpace);
         }
         axes.Update(record.transform);
         WriteRecordVertices(source, record.transform, axes, tint, linearColorSpace, sub.firstVertex, sub.vertexCount, outVertices + p);
@@ -1134,7 +1179,7 @@ void RebuildRenderOrder(Canvas& canvas)
                 {
                     // A record without a handle: depths number the nested
                     // canvas where its record stands.
-                    UIRenderRecord& record = *list.records.emplace_back();
+                    UIRenderRecord& record = list.AddRecord();
                     record.isNestedCanvas = true;
                     record.order = uint32_t(list.records.size() - 1);
                     Transform* dt = d->GetTransformPtr();
@@ -1250,6 +1295,7 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings, boo
     }
     CanvasBuildContext* context = TakeContext(data);
     context->records = list.records.data();
+    context->colors = list.colors.data();
     context->settings = settings;
     context->out = &data;
     const uint32_t recordCount = std::min<uint32_t>(settings.recordCount, uint32_t(list.records.size()));

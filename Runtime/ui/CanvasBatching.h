@@ -72,10 +72,11 @@ struct CanvasBuildSettings
 
 // --- the steps, callable on their own (the jobs run them in order) ---
 
-// Elements of records [first, end); liveMaterials holds a bit per element
-// slot of each record whose material exists.
-void GatherBatchElements(const UIRenderRecord* records, const uint8_t* liveMaterials, uint32_t first, uint32_t end, bool screenSpace,
-                         dynamic_array<BatchElement>& out);
+// Elements of records [first, end), with their colours (one per record);
+// liveMaterials holds a bit per element slot of each record whose material
+// exists.
+void GatherBatchElements(const UIRenderRecord* records, const UIRecordColor* colors, const uint8_t* liveMaterials, uint32_t first, uint32_t end,
+                         bool screenSpace, dynamic_array<BatchElement>& out);
 bool CanBatchWith(const BatchElement& placed, const BatchElement& element);
 // Depth of every element (in order), given the cell size.
 void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize, dynamic_array<ElementSortKey>& keys);

@@ -42,6 +42,15 @@ void HandleHierarchyChanged(CanvasRenderer& renderer, MessageData&)
     renderer.OnCanvasHierarchyChanged();
 }
 
+// A record's new colour; answers the list bit it raises: new draw colours,
+// or new batches where the alpha crossed zero.
+uint16_t RecolourRecord(UIRecordColor& record, const ColorRGBAf& color)
+{
+    const bool sameSide = (record.color.a > 0.0f) == (color.a > 0.0f);
+    record.color = color;
+    return sameSide ? kListColorsDirty : kListBatchesDirty;
+}
+
 // Marks the canvas's order dirty and, going up from its parent canvas, each
 // parent's, stopping after the first whose record list is not empty.
 void MarkOrderUpFrom(Canvas* canvas)
@@ -71,6 +80,7 @@ void CanvasRenderList::Clear()
         }
     handles.clear();
     records.clear();
+    colors.clear();
     vertexCount = indexCount = 0;
 }
 
@@ -79,6 +89,13 @@ void CanvasRenderList::Release()
     Clear();
     handles.clear_and_free();
     records.clear_and_free();
+    colors.clear_and_free();
+}
+
+UIRenderRecord& CanvasRenderList::AddRecord()
+{
+    colors.emplace_back();
+    return *records.emplace_back();
 }
 
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
@@ -164,7 +181,38 @@ void CanvasRenderer::ReleaseMesh()
 void CanvasRenderer::SetColor(const ColorRGBAf& color)
 {
     m_Color = color;
+    // With nothing else waiting for the sync, the colour goes straight into
+    // the records the vertex jobs read: a menu recolouring hundreds of
+    // elements a frame then visits each renderer once, not again in the
+    // canvas update.
+    if (m_DirtyFlags == 0 && WriteColorToRecords())
+        return;
     MarkDirty(kDirtyRebuildBatches | kDirtyColor);
+}
+
+bool CanvasRenderer::WriteColorToRecords()
+{
+    if (!m_MainHandle.IsAttached() || GetCanvasManagerPtr() == nullptr)
+        return false;
+    CanvasRenderList& list = *m_MainHandle.list;
+    Canvas* canvas = GetCanvas();
+    if (canvas == nullptr || &canvas->GetRenderList() != &list)
+        return false;
+    // What the sync would wait for: both game objects active.
+    const GameObject* go = GetGameObjectPtr();
+    const GameObject* canvasObject = canvas->GetGameObjectPtr();
+    if (go == nullptr || !go->IsActiveInHierarchy() || canvasObject == nullptr || !canvasObject->IsActiveInHierarchy())
+        return false;
+    // The last build's vertex jobs may still read the records (a build
+    // keeps its context until its jobs were waited on).
+    if (canvas->GetBatchData().context != nullptr)
+        canvas->SyncBatchJobs();
+    uint16_t listBits = 0;
+    for (const CanvasRendererHandle* handle : {&m_MainHandle, &m_PopHandle})
+        if (handle->list == &list && handle->recordIndex >= 0 && size_t(handle->recordIndex) < list.colors.size())
+            listBits = uint16_t(listBits | RecolourRecord(list.colors[size_t(handle->recordIndex)], m_Color));
+    list.dirtyFlags |= listBits;
+    return true;
 }
 
 void CanvasRenderer::EnableRectClipping(const Vector4f& rect)
@@ -319,7 +367,7 @@ void CanvasRenderer::Register(Canvas& canvas, Which which)
         m_CanvasID = canvas.GetInstanceID();
     }
     CanvasRenderList& list = canvas.GetRenderList();
-    list.records.emplace_back();
+    list.AddRecord();
     CanvasRendererHandle& handle = which == kMain ? m_MainHandle : m_PopHandle;
     list.handles.push_back(&handle);
     handle.list = &list;
@@ -386,7 +434,7 @@ void CanvasRenderer::PrefetchSyncTargets() const
         go->PrefetchActiveState();
     const CanvasRenderList* list = m_MainHandle.list;
     if (list != nullptr && m_MainHandle.recordIndex >= 0 && size_t(m_MainHandle.recordIndex) < list->records.size())
-        __builtin_prefetch(&list->records[size_t(m_MainHandle.recordIndex)].color);
+        __builtin_prefetch(&list->colors[size_t(m_MainHandle.recordIndex)]);
 }
 
 void CanvasRenderer::SyncToRecords()
@@ -419,6 +467,7 @@ void CanvasRenderer::SyncToRecords()
         if (handle == nullptr || handle->list != &list || handle->recordIndex < 0 || size_t(handle->recordIndex) >= list.records.size())
             continue;
         UIRenderRecord& record = list.records[size_t(handle->recordIndex)];
+        UIRecordColor& colours = list.colors[size_t(handle->recordIndex)];
         const dynamic_array<InstanceID>& materials = t == 0 ? m_Materials : m_PopMaterials;
         // Only the mesh and material steps read the lists: a colour's sync
         // stays off their memory.
@@ -483,19 +532,18 @@ void CanvasRenderer::SyncToRecords()
         bool colors = false;
         if ((bits & kDirtyColor) != 0)
         {
-            if ((record.color.a > 0.0f) == (m_Color.a > 0.0f))
+            if (RecolourRecord(colours, m_Color) == kListColorsDirty)
                 colors = true;
             else
                 batches = true;
-            record.color = m_Color;
         }
         if ((bits & kDirtyInheritedAlpha) != 0)
         {
-            if ((record.inheritedAlpha > 0.0f) == (inheritedAlpha > 0.0f))
+            if ((colours.inheritedAlpha > 0.0f) == (inheritedAlpha > 0.0f))
                 colors = true;
             else
                 batches = true;
-            record.inheritedAlpha = inheritedAlpha;
+            colours.inheritedAlpha = inheritedAlpha;
         }
         if ((bits & kDirtyMaterials) != 0)
         {

@@ -104,6 +104,9 @@ private:
         __builtin_prefetch(&m_PopHandle);
     }
     void PrefetchSyncTargets() const;
+    // The colour into the records at once, where nothing stands in the way;
+    // answers whether it was written.
+    bool WriteColorToRecords();
     void Recount();
     void ReleaseMesh();
     void FindCanvasAndMarkOrder();

@@ -81,14 +81,20 @@ struct UIRenderRecord
     MinMaxAABB canvasBounds;
     // (min x, min y, -max x, -max y) and (max x, max y, -min x, -min y).
     Vector4f rect[2] = {Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0)};
-    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
-    float inheritedAlpha = 1.0f;
     Vector4f clipRect = Vector4f(0, 0, 0, 0);
     bool isAlpha8Texture = false;
     bool hasRectClipping = false;
     bool isNestedCanvas = false;
     bool isFlat = true;
     bool cull = false;
+};
+
+// A record's colours, in an array of their own beside the records: a frame
+// that only recolours writes and reads these alone, side by side.
+struct UIRecordColor
+{
+    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
+    float inheritedAlpha = 1.0f;
 };
 
 struct CanvasRenderList;
@@ -110,10 +116,14 @@ struct CanvasRenderList
     // An entry becomes null when its renderer leaves.
     dynamic_array<CanvasRendererHandle*> handles{kMemRenderer};
     dynamic_array<UIRenderRecord> records{kMemRenderer};
+    // One per record, at the record's index.
+    dynamic_array<UIRecordColor> colors{kMemRenderer};
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
     uint16_t dirtyFlags = kListAllDirty;
 
+    // A new record (and its colours) at the end.
+    UIRenderRecord& AddRecord();
     // Detaches every handle, gives back every record's mesh data and zeroes
     // the totals.
     void Clear();

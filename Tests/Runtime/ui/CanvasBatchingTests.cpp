@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/core/memory/MemoryManager.h"
@@ -240,8 +241,9 @@ TEST(CanvasBatching, GatherSkipsInvisibleElementsAndKeepsOnePerSubMesh)
     records[2].rect[1] = Vector4f(0, 10, 0, 0);  // zero width
     const uint8_t live[3] = {3, 0, 1};
     dynamic_array<BatchElement> screen(kMemTest), world(kMemTest);
-    GatherBatchElements(records.data(), live, 0, 3, true, screen);
-    GatherBatchElements(records.data(), live, 0, 3, false, world);
+    const UIRecordColor colors[3];
+    GatherBatchElements(records.data(), colors, live, 0, 3, true, screen);
+    GatherBatchElements(records.data(), colors, live, 0, 3, false, world);
     EXPECT_EQ(2u, screen.size());
     EXPECT_EQ(3u, world.size());
     for (UIRenderRecord& r : records)
@@ -287,6 +289,61 @@ TEST(CanvasBatching, TheVertexWriterFillsMissingChannelsAndRemapsIndices)
     EXPECT_EQ(7, out[11]);
     // Too little mapped memory: nothing past it is written.
     EXPECT_FALSE(WriteCanvasVertices(records, false, vertices, 6 * kCanvasVertexStride, out, sizeof(out)));
+    data->Release(kMemVertexData);
+    DestroyObjectChecked(mesh);
+}
+
+// Each vertex is written whole from its position and what its record gives
+// every vertex; the channels a mesh has replace their part of it, and the
+// tint becomes bytes as every colour does (clamped, NaN as zero, rounded).
+TEST(CanvasBatching, TheVertexWriterKeepsTheMeshChannelsAndRoundsTints)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    mesh->Reset();
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(positions, 3);
+    const float uvs[6] = {0.25f, 0.5f, 0.75f, 1.0f, 0.125f, 0.375f};
+    mesh->SetUVs(0, uvs, 2, 3);
+    const Vector3f normals[3] = {Vector3f(0, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 1, 0)};
+    mesh->SetNormals(normals, 3);
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetIndices(indices, 3, 0, 0, 0);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ColorRGBAf tints[] = {ColorRGBAf(0.5f, 0.25f, 1.0f, 0.998f), ColorRGBAf(nan, -1.0f, 2.0f, 0.0f), ColorRGBAf(0.0019f, 0.002f, 0.999f, 1.0f)};
+    dynamic_array<CanvasDrawRecord> records(kMemTest);
+    for (const ColorRGBAf& tint : tints)
+    {
+        CanvasDrawRecord& r = *records.emplace_back();
+        r.meshData = data;
+        r.subMesh = UISubMesh{0, 3, 0, 3};
+        r.color = tint;
+        r.baseVertex = uint32_t(3 * (records.size() - 1));
+        r.drawable = true;
+    }
+    uint8_t vertices[9 * kCanvasVertexStride];
+    uint16_t out[9];
+    ASSERT_TRUE(WriteCanvasVertices(records, false, vertices, sizeof(vertices), out, sizeof(out)));
+    for (size_t v = 0; v < 9; ++v)
+    {
+        const uint8_t* vertex = vertices + v * kCanvasVertexStride;
+        float normal[3], uv[2], uv1[2], tangent[4];
+        ColorRGBA32 color;
+        std::memcpy(normal, vertex + 12, sizeof(normal));
+        std::memcpy(&color, vertex + 24, sizeof(color));
+        std::memcpy(uv, vertex + 28, sizeof(uv));
+        std::memcpy(uv1, vertex + 36, sizeof(uv1));
+        std::memcpy(tangent, vertex + 44, sizeof(tangent));
+        EXPECT_EQ(1.0f, normal[1]) << v;
+        EXPECT_EQ(ColorRGBA32::FromColorRGBAf(tints[v / 3]), color) << v;
+        EXPECT_EQ(uvs[2 * (v % 3)], uv[0]) << v;
+        EXPECT_EQ(uvs[2 * (v % 3) + 1], uv[1]) << v;
+        EXPECT_EQ(0.0f, uv1[0]) << v;
+        EXPECT_EQ(0.0f, uv1[1]) << v;
+        EXPECT_EQ(1.0f, tangent[0]) << v;
+        EXPECT_EQ(-1.0f, tangent[3]) << v;
+    }
+    EXPECT_EQ(ColorRGBA32(0, 0, 255, 0), ColorRGBA32::FromColorRGBAf(tints[1]));
     data->Release(kMemVertexData);
     DestroyObjectChecked(mesh);
 }

@@ -203,9 +203,21 @@ TEST_F(CanvasTest, RendererStateAndItsRecords)
     r->SetCull(true);
     Update();
     EXPECT_EQ(0u, canvas->GetRenderList().vertexCount);
-    r->SetColor(r->GetColor());
-    EXPECT_EQ(kDirtyRebuildBatches | kDirtyColor, r->GetDirtyFlags());
+    // A colour with nothing else waiting goes into both records at once; one
+    // behind another change waits for that change's sync.
+    r->SetColor(ColorRGBAf(0.5f, 0.25f, 1, 1));
+    EXPECT_EQ(0, r->GetDirtyFlags());
+    ASSERT_EQ(2u, canvas->GetRenderList().colors.size());
+    for (const UIRecordColor& colours : canvas->GetRenderList().colors)
+        EXPECT_EQ(0.25f, colours.color.g);
+    EXPECT_NE(0, canvas->GetRenderList().dirtyFlags & kListColorsDirty);
     r->EnableRectClipping(Vector4f(1, 2, 3, 4));
+    r->SetColor(ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(kDirtyRebuildBatches | kDirtyClipping | kDirtyColor, r->GetDirtyFlags());
+    EXPECT_EQ(0.25f, canvas->GetRenderList().colors[0].color.g);
+    Update();
+    canvas->SyncBatchJobs();
+    EXPECT_EQ(1.0f, canvas->GetRenderList().colors[0].color.g);
     r->Clear();
     EXPECT_TRUE(r->GetCull());
 }
@@ -504,7 +516,7 @@ TEST_F(CanvasTest, EachCanvasKeepsItsOwnChangedRenderers)
         ASSERT_FALSE(manager.IsRendererDirty(*canvases[i], *renderers[i])) << i;
 
     for (int i = 1; i < kCanvases; i += 2)
-        renderers[i]->SetColor(ColorRGBAf(0.5f, 0.25f, 1, 1));
+        renderers[i]->EnableRectClipping(Vector4f(0, 0, 5, 5));
     for (int i = 0; i < kCanvases; ++i)
     {
         EXPECT_EQ(i % 2 == 1, manager.IsRendererDirty(*canvases[i], *renderers[i])) << i;
