@@ -26,6 +26,19 @@ if(NORVA_LINKER_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# With static libraries each of the ~90 executables of a test build (tests,
+# tools, fuzz targets) links the whole engine again. As shared libraries the
+# runtime and the platform libraries below it link once. The managed layer's
+# images (and the libraries that link them whole: the shell, the content
+# builder) stay static, linked whole into each program: the order their
+# classes register in, a test's own classes before the engine image's,
+# follows the program's link order, as in the play build.
+if(NORVA_SHARED_LIBS)
+  set(NORVA_LIBRARY_TYPE SHARED)
+else()
+  set(NORVA_LIBRARY_TYPE STATIC)
+endif()
+
 # Compressed, a checkout's build takes a third of the disk.
 check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" NORVA_LINKER_COMPRESSES_DEBUG)
 if(NORVA_LINKER_COMPRESSES_DEBUG)
@@ -129,6 +142,9 @@ function(norva_link_executable target)
   target_link_libraries(${target} PRIVATE norva_runtime)
   if(NORVA_REPLACE_GLOBAL_NEW)
     target_link_libraries(${target} PRIVATE norva_newdelete)
+  endif()
+  if(NORVA_SANITIZE AND NORVA_SHARED_LIBS)
+    target_link_libraries(${target} PRIVATE norva_shared_sanitizer_options)
   endif()
 endfunction()
 

@@ -2,9 +2,11 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <unwind.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -116,12 +118,32 @@ std::string ManagedStyle(const std::string& cppName)
     return result + " " + tail;
 }
 
+// The program itself and the engine's own libraries, where a build links
+// them as shared libraries (the test builds): the libraries export every
+// function, and the program then exports each inline function they share
+// with it, which a program holding the whole engine never does; their
+// frames stay unnamed as they are there.
+bool InEngineCode(const void* address)
+{
+    Dl_info info{};
+    link_map* module = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0 || module == nullptr)
+        return false;
+    const char* path = module->l_name;
+    if (path == nullptr || *path == '\0')
+        return true;
+    const char* slash = std::strrchr(path, '/');
+    const char* file = slash != nullptr ? slash + 1 : path;
+    return std::strncmp(file, "libnorva_", 9) == 0;
+}
+
 // The name the dynamic loader holds for a native frame (shared libraries,
 // and what the program exports); empty when it holds none.
 std::string LoadedNativeName(uintptr_t address)
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(address), &info) == 0 || info.dli_sname == nullptr)
+    if (dladdr(reinterpret_cast<void*>(address), &info) == 0 || info.dli_sname == nullptr ||
+        InEngineCode(reinterpret_cast<void*>(address)))
         return std::string();
     int status = 0;
     char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
