@@ -102,7 +102,14 @@ constexpr size_t kPaddingSize = 256u << 20;
 void MakePaddedChunkArchive(const char* path)
 {
     const std::string files = CompressibleBytes(256 << 10, 7) + RandomBytes(64 << 10, 8);
-    const std::string data = std::string(kPaddingSize, '\0') + files;
+    // Zeros alone compress past the ratio the reader accepts from a block
+    // (it refuses such a block as a decompression bomb); a few random bytes
+    // every 4 KiB keep the padding's ratio near 200.
+    std::string data(kPaddingSize, '\0');
+    const std::string sprinkles = RandomBytes(kPaddingSize / 4096 * 16, 9);
+    for (size_t page = 0; page < kPaddingSize / 4096; ++page)
+        data.replace(page * 4096, 16, sprinkles, page * 16, 16);
+    data += files;
     const std::string bytes = BuildArchive({{data, kCompressionLzma}}, {{"all", 0, data.size(), 0}});
     FILE* file = std::fopen(path, "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), file);
