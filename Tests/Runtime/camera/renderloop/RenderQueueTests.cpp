@@ -51,6 +51,21 @@ struct EntryFixture : public ::testing::Test
         return node;
     }
 
+    // Nodes [begin, end) draw their first slot with node 0's material.
+    void ShareTheFirstNodesMaterial(uint32_t begin, uint32_t end)
+    {
+        RenderNodeQueue& queue = scene->renderNodeQueue;
+        auto* shared = queue.GetNode(0).materials[0].sharedMaterialData;
+        for (uint32_t i = begin; i < end; ++i)
+        {
+            RenderNode& node = queue.GetNode(i);
+            shared->Retain();
+            node.materials[0].sharedMaterialData->Release(kMemMaterial);
+            node.materials[0].sharedMaterialData = shared;
+            MirrorFirstRenderNodeMaterial(node);
+        }
+    }
+
     RenderLoopContext& Build(RenderLoopCameraState camera = RenderLoopCameraState())
     {
         RenderLoopContext* context = RenderLoopContext::Create(camera, scene, holder);
@@ -89,7 +104,7 @@ TEST_F(EntryFixture, EntriesCarryTheNodeKeysTheSortsRead)
 // material and the same LOD fade value, not only both fading.
 TEST_F(EntryFixture, NodesBatchedAlikeShareABatchClass)
 {
-    RenderNode& first = AddNode(Vector3f(0, 0, 0), {3000});
+    AddNode(Vector3f(0, 0, 0), {3000});
     AddNode(Vector3f(0, 0, 0), {3000, 2000});
     AddNode(Vector3f(0, 0, 0), {3000}).propertyHash = 5;
     AddNode(Vector3f(0, 0, 0), {3000}).lodFade = 0.25f;
@@ -98,16 +113,8 @@ TEST_F(EntryFixture, NodesBatchedAlikeShareABatchClass)
     AddNode(Vector3f(0, 0, 0), {3000}).lodFade = 0.75f;
     AddNode(Vector3f(0, 0, 0), {3000}).batchingFlags = 2;
     AddNode(Vector3f(0, 0, 0), {3000}).batchingFlags = 2;
-    RenderNodeQueue& queue = scene->renderNodeQueue;
     // All but the last node draw their first slot with the first node's material.
-    for (uint32_t i = 1; i + 1 < queue.GetNodeCount(); ++i)
-    {
-        RenderNode& node = queue.GetNode(i);
-        first.materials[0].sharedMaterialData->Retain();
-        node.materials[0].sharedMaterialData->Release(kMemMaterial);
-        node.materials[0].sharedMaterialData = first.materials[0].sharedMaterialData;
-        MirrorFirstRenderNodeMaterial(node);
-    }
+    ShareTheFirstNodesMaterial(1, scene->renderNodeQueue.GetNodeCount() - 1);
     RenderLoopContext& context = Build();
     ASSERT_EQ(8u, context.transparent.size());
     ASSERT_EQ(1u, context.opaque.size());
@@ -160,15 +167,7 @@ TEST_F(EntryFixture, NodesSharingAMaterialKeepEachSlotsOwnQueue)
     RenderNodeQueue& queue = scene->renderNodeQueue;
     for (int32_t q : queues)
         AddNode(Vector3f(0, 0, 0), {q});
-    RenderNode& first = queue.GetNode(0);
-    for (uint32_t i = 1; i < queue.GetNodeCount(); ++i)
-    {
-        RenderNode& node = queue.GetNode(i);
-        first.materials[0].sharedMaterialData->Retain();
-        node.materials[0].sharedMaterialData->Release(kMemMaterial);
-        node.materials[0].sharedMaterialData = first.materials[0].sharedMaterialData;
-        MirrorFirstRenderNodeMaterial(node);
-    }
+    ShareTheFirstNodesMaterial(1, queue.GetNodeCount());
     RenderLoopContext& context = Build();
     ASSERT_EQ(4u, context.transparent.size());
     ASSERT_EQ(2u, context.opaque.size());
