@@ -61,6 +61,61 @@ void ReleaseEventNode(ObjectEventNode* node)
 }
 
 std::atomic<uint64_t> s_UnregisterCount{0};
+} // namespace
+
+// The registered objects of each runtime type index, changed wherever the ID
+// map is, so a search by type visits only the objects of the types it asks
+// for instead of every bucket of the map (sized for 65,000 objects).
+struct ObjectTypeLists
+{
+    static constexpr uint32_t kNotListed = 0xFFFFFFFFu;
+    static constexpr uint32_t kTypeCount = Object::kTypeIndexUnset;
+
+    static dynamic_array<dynamic_array<Object*>>* s_Lists;
+
+    static void Add(Object* object)
+    {
+        const uint32_t index = object->GetRuntimeTypeIndex();
+        if (index >= kTypeCount)
+            return;
+        if (s_Lists == nullptr)
+            s_Lists = NORVA_NEW(dynamic_array<dynamic_array<Object*>>, kMemBaseObject)(kTypeCount, dynamic_array<Object*>(kMemBaseObject), kMemBaseObject);
+        dynamic_array<Object*>& list = (*s_Lists)[index];
+        object->m_TypeListSlot = static_cast<uint32_t>(list.size());
+        list.push_back(object);
+    }
+
+    static void Remove(Object* object)
+    {
+        const uint32_t slot = object->m_TypeListSlot;
+        if (slot == kNotListed || s_Lists == nullptr)
+            return;
+        dynamic_array<Object*>& list = (*s_Lists)[object->GetRuntimeTypeIndex()];
+        Object* last = list.back();
+        list[slot] = last;
+        last->m_TypeListSlot = slot;
+        list.pop_back();
+        object->m_TypeListSlot = kNotListed;
+    }
+
+    static void Destroy()
+    {
+        if (s_Lists != nullptr)
+            NORVA_DELETE(s_Lists, kMemBaseObject);
+        s_Lists = nullptr;
+    }
+
+    // The objects of the type and its descendants, in the ID map's own
+    // bucket order (callers see the same order as a walk of the map), or in
+    // no particular order for a caller that sorts them itself.
+    template<class Visit>
+    static void ForEachOfType(const TypeRecord* type, bool mapOrder, Visit visit);
+};
+
+dynamic_array<dynamic_array<Object*>>* ObjectTypeLists::s_Lists = nullptr;
+
+namespace
+{
 
 Object* LookupLiveObject(InstanceID id)
 {
@@ -94,6 +149,7 @@ Object::Object(MemoryLabel label)
     , m_Bits((static_cast<uint32_t>(label) & kMemoryLabelMask) | kTypeIndexMask)
     , m_EventList(nullptr)
     , m_ScriptingHandle(kScriptingGCHandleNone)
+    , m_TypeListSlot(ObjectTypeLists::kNotListed)
     , m_ScriptingObject(nullptr)
 {
 }
@@ -266,7 +322,10 @@ void Object::RegisterInstanceIDUnlocked(Object* object)
         return;
     }
     s_IDToPointer->resize(s_IDToPointer->size() + 1);
-    s_IDToPointer->insert(InstanceIDMap::value_type(id, object));
+    // A second object under a taken ID stays out of the map, and so out of
+    // the searches.
+    if (s_IDToPointer->insert(InstanceIDMap::value_type(id, object)).second)
+        ObjectTypeLists::Add(object);
 }
 
 void Object::RegisterLoadedObjectUnlocked(Object* object)
@@ -289,7 +348,10 @@ void Object::Unregister(Object* object)
         // the same ID keeps its place.
         InstanceIDMap::iterator it = s_IDToPointer->find(object->GetInstanceID());
         if (it != s_IDToPointer->end() && it->second == object)
+        {
             s_IDToPointer->erase(it);
+            ObjectTypeLists::Remove(object);
+        }
     }
     object->CleanupBeforeDestroy();
     object->SetInstanceIDInternal(kInstanceIDNone);
@@ -539,16 +601,45 @@ void SerializedReferenceToInstanceID(const SerializedObjectReference& reference,
 
 // --- searching by type ---
 
+template<class Visit>
+void ObjectTypeLists::ForEachOfType(const TypeRecord* type, bool mapOrder, Visit visit)
+{
+    if (s_Lists == nullptr || type->runtimeTypeIndex >= kTypeCount)
+        return;
+    const uint32_t end = std::min<uint32_t>(kTypeCount, type->runtimeTypeIndex + type->descendantCount);
+    if (!mapOrder)
+    {
+        for (uint32_t index = type->runtimeTypeIndex; index < end; ++index)
+            for (Object* object : (*s_Lists)[index])
+                visit(object);
+        return;
+    }
+    struct Found
+    {
+        const void* bucket;
+        Object* object;
+    };
+    dynamic_array<Found> found(kMemTempAlloc);
+    for (uint32_t index = type->runtimeTypeIndex; index < end; ++index)
+    {
+        for (Object* object : (*s_Lists)[index])
+        {
+            InstanceIDMap::const_iterator it = s_IDToPointer->find(object->GetInstanceID());
+            if (it != s_IDToPointer->end())
+                found.push_back(Found{&*it, object});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.bucket < b.bucket; });
+    for (const Found& entry : found)
+        visit(entry.object);
+}
+
 void FindObjectIDsOfType(const TypeRecord* type, dynamic_array<InstanceID>& out, bool sorted)
 {
     if (type == nullptr || s_IDToPointer == nullptr)
         return;
     size_t first = out.size();
-    for (InstanceIDMap::const_iterator it = s_IDToPointer->begin(); it != s_IDToPointer->end(); ++it)
-    {
-        if (it->second != nullptr && type->IsBaseOfRuntimeTypeIndex(it->second->GetRuntimeTypeIndex()))
-            out.push_back(it->first);
-    }
+    ObjectTypeLists::ForEachOfType(type, !sorted, [&](Object* object) { out.push_back(object->GetInstanceID()); });
     if (sorted)
         std::sort(out.begin() + first, out.end());
 }
@@ -558,11 +649,7 @@ void FindObjectsOfType(const TypeRecord* type, dynamic_array<Object*>& out, bool
     if (type == nullptr || s_IDToPointer == nullptr)
         return;
     size_t first = out.size();
-    for (InstanceIDMap::const_iterator it = s_IDToPointer->begin(); it != s_IDToPointer->end(); ++it)
-    {
-        if (it->second != nullptr && type->IsBaseOfRuntimeTypeIndex(it->second->GetRuntimeTypeIndex()))
-            out.push_back(it->second);
-    }
+    ObjectTypeLists::ForEachOfType(type, !sorted, [&](Object* object) { out.push_back(object); });
     if (sorted)
     {
         std::sort(out.begin() + first, out.end(),
@@ -670,6 +757,7 @@ void CleanupObjectSystem()
         NORVA_DELETE(s_IDToPointer, kMemBaseObject);
         s_IDToPointer = nullptr;
     }
+    ObjectTypeLists::Destroy();
     if (s_EventPool != nullptr)
     {
         NORVA_DELETE(s_EventPool, kMemManager);

@@ -168,7 +168,12 @@ private:
     uint32_t m_Bits;
     ObjectEventNode* m_EventList;
     ScriptingGCHandle m_ScriptingHandle;
+    // Where the object sits in the list of registered objects of its type
+    // (the searches by type walk those lists); kNotListed when in none.
+    uint32_t m_TypeListSlot;
     ScriptingObjectPtr m_ScriptingObject;
+
+    friend struct ObjectTypeLists;
 };
 
 // --- the object-creation mutex ---

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -306,6 +307,75 @@ TEST_F(ObjectRegistry, SortedSearchListsRunTimeObjectsFirst)
     EXPECT_TRUE(objects.empty());
     FindObjectsOfType(TypeOf<NamedObject>(), objects, false);
     EXPECT_EQ(std::vector<Object*>(objects.begin(), objects.end()), std::vector<Object*>{other});
+}
+
+// The searches by type keep their own lists of each type's objects: they
+// must follow every registration and destruction, whatever the order.
+TEST_F(ObjectRegistry, SearchesByTypeFollowRegistrationAndDestruction)
+{
+    std::vector<Object*> made;
+    for (int i = 0; i < 12; ++i)
+    {
+        if (i % 3 == 2)
+            made.push_back(NewTestObject<TestDerivedObject>());
+        else
+            made.push_back(NewTestObject<TestObject>());
+    }
+    auto found = [](const TypeRecord* type, bool sorted) {
+        dynamic_array<Object*> objects;
+        FindObjectsOfType(type, objects, sorted);
+        return std::vector<Object*>(objects.begin(), objects.end());
+    };
+    auto sortedByID = [](std::vector<Object*> objects) {
+        std::sort(objects.begin(), objects.end(), [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+        return objects;
+    };
+    // The first, the last and ones in between, and then objects that a
+    // removal moved into its hole.
+    for (int i : {0, 10, 5, 8, 11, 1})
+    {
+        DestroyObject(made[i]);
+        made[i] = nullptr;
+    }
+    std::vector<Object*> all, derived;
+    for (Object* object : made)
+    {
+        if (object == nullptr)
+            continue;
+        all.push_back(object);
+        if (object->Is<TestDerivedObject>())
+            derived.push_back(object);
+    }
+    EXPECT_EQ(found(TypeOf<TestObject>(), true), sortedByID(all));
+    EXPECT_EQ(sortedByID(found(TypeOf<TestObject>(), false)), sortedByID(all));
+    EXPECT_EQ(found(TypeOf<TestDerivedObject>(), true), sortedByID(derived));
+
+    // The unsorted order is the same from one search to the next, for objects
+    // and for IDs.
+    const std::vector<Object*> first = found(TypeOf<TestObject>(), false);
+    EXPECT_EQ(found(TypeOf<TestObject>(), false), first);
+    dynamic_array<InstanceID> ids;
+    FindObjectIDsOfType(TypeOf<TestObject>(), ids, false);
+    ASSERT_EQ(ids.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(ids[i], first[i]->GetInstanceID());
+
+    // A second object under a taken ID stays out of the map and the searches;
+    // destroying it leaves the first in place.
+    Object* holder = made[2];
+    TestObject* twin = static_cast<TestObject*>(Object::Produce(TypeOf<TestObject>(), holder->GetInstanceID(), kMemBaseObject, kCreateForLoadingThread));
+    ASSERT_NE(twin, nullptr);
+    LockObjectCreation();
+    Object::RegisterLoadedObjectUnlocked(twin);
+    UnlockObjectCreation();
+    EXPECT_EQ(found(TypeOf<TestObject>(), true), sortedByID(all));
+    DestroyObject(twin);
+    EXPECT_EQ(FindObjectByInstanceID(holder->GetInstanceID(), true), holder);
+    EXPECT_EQ(found(TypeOf<TestObject>(), true), sortedByID(all));
+
+    for (Object* object : all)
+        DestroyObject(object);
+    EXPECT_TRUE(found(TypeOf<TestObject>(), false).empty());
 }
 
 TEST_F(ObjectRegistry, ReservedMapKeysCannotBeRegistered)
