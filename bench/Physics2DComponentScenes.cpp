@@ -64,7 +64,7 @@ void RegisterCounterClass()
 
 NativeClassRegistrar s_Registrar(&RegisterCounterClass);
 
-constexpr int kWarmUpSteps = 100;
+constexpr int kComponentWarmUpSteps = 100;
 constexpr float kStep = 0.02f;
 
 using Clock = std::chrono::steady_clock;
@@ -175,7 +175,7 @@ void BM_TriggerMessages(benchmark::State& state)
         body->GetBody()->SetLinearVelocity(b2Vec2(-8.0f + 16.0f * random.Next(), -8.0f + 16.0f * random.Next()));
     }
     CollisionListener2D& listener = *GetCollisionListener2D();
-    for (int i = 0; i < kWarmUpSteps; ++i)
+    for (int i = 0; i < kComponentWarmUpSteps; ++i)
     {
         world.Step(kStep, 8, 3);
         listener.SendMessages();
@@ -233,7 +233,7 @@ void BM_Effectors(benchmark::State& state)
         scene.Circle(*mover, 0.25f);
     }
     Physics2DManager& manager = *GetPhysics2DManager();
-    for (int i = 0; i < kWarmUpSteps; ++i)
+    for (int i = 0; i < kComponentWarmUpSteps; ++i)
         manager.Simulate();
     double simulateMs = 0.0;
     int steps = 0;

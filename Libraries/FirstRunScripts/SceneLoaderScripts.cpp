@@ -14,7 +14,7 @@ namespace FirstRun
 {
 namespace
 {
-void Say(const std::string& text)
+void SceneLoaderSay(const std::string& text)
 {
     NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
 }
@@ -26,7 +26,7 @@ void SceneLoader::Start()
     if (m_Loading == nullptr)
         return;
     m_Loading->set_allowSceneActivation(false);
-    Say("SceneLoader started loading Extra");
+    SceneLoaderSay("SceneLoader started loading Extra");
     StartCoroutine(Load().Get());
 }
 
@@ -37,14 +37,14 @@ void SceneLoader::Update()
     char text[96];
     std::snprintf(text, sizeof(text), "SceneLoader sees progress %.2f, done %s", static_cast<double>(m_Loading->get_progress()),
                   m_Loading->get_isDone() ? "true" : "false");
-    Say(text);
+    SceneLoaderSay(text);
 }
 
 trx::Ref<trx::IEnumerator> SceneLoader::Load()
 {
     while (m_Loading->get_progress() < 0.9f)
         co_yield nullptr;
-    Say("SceneLoader holds Extra back at 0.90");
+    SceneLoaderSay("SceneLoader holds Extra back at 0.90");
     for (int32_t i = 0; i < heldFrames; ++i)
         co_yield nullptr;
     m_Loading->set_allowSceneActivation(true);
@@ -53,43 +53,43 @@ trx::Ref<trx::IEnumerator> SceneLoader::Load()
     char text[96];
     std::snprintf(text, sizeof(text), "SceneLoader finished loading Extra: progress %.2f, done %s", static_cast<double>(m_Loading->get_progress()),
                   m_Loading->get_isDone() ? "true" : "false");
-    Say(text);
+    SceneLoaderSay(text);
     if (onLoaded != nullptr)
         onLoaded->Invoke();
 
     NorvaEngine::ResourceRequest* request = NorvaEngine::LoadResourceAsync(trx::String::FromUtf8("Texts/Greeting"));
     co_yield request;
     NorvaEngine::Object* asset = request->get_asset();
-    Say("SceneLoader loaded the resource " + (asset != nullptr ? trx::ToUtf8(asset->get_name()) : std::string("(none)")) +
+    SceneLoaderSay("SceneLoader loaded the resource " + (asset != nullptr ? trx::ToUtf8(asset->get_name()) : std::string("(none)")) +
         (request->get_isDone() ? ", done" : ", not done"));
 }
 
 void LoadAnnouncer::Announce(trx::String* text)
 {
-    Say("LoadAnnouncer says " + trx::ToUtf8(text));
+    SceneLoaderSay("LoadAnnouncer says " + trx::ToUtf8(text));
 }
 
 void LoadAnnouncer::Cheer()
 {
-    Say("LoadAnnouncer cheers");
+    SceneLoaderSay("LoadAnnouncer cheers");
 }
 
 void LoadAnnouncer::PointAt(NorvaEngine::GameObject* target)
 {
-    Say("LoadAnnouncer points at " + (target != nullptr ? trx::ToUtf8(target->get_name()) : std::string("nothing")));
+    SceneLoaderSay("LoadAnnouncer points at " + (target != nullptr ? trx::ToUtf8(target->get_name()) : std::string("nothing")));
 }
 
 void SceneSwitcher::Update()
 {
     if (sceneName == nullptr || ++m_Frames != afterFrames)
         return;
-    Say("SceneSwitcher loads " + trx::ToUtf8(sceneName));
+    SceneLoaderSay("SceneSwitcher loads " + trx::ToUtf8(sceneName));
     NorvaEngine::SceneManager::LoadScene(sceneName);
 }
 
 void ExtraSceneGreeter::Awake()
 {
-    Say("ExtraSceneGreeter wakes in the extra scene");
+    SceneLoaderSay("ExtraSceneGreeter wakes in the extra scene");
 }
 
 } // namespace FirstRun

@@ -40,7 +40,7 @@ trx::String* FoldedKey(trx::String* name)
     return trx::StringToUpperInvariant(name);
 }
 
-constexpr int32_t kLayoutEvent = 8;
+constexpr int32_t kIMGUILayoutEvent = 8;
 } // namespace
 
 // ---- GUIContent ------------------------------------------------------------------
@@ -338,7 +338,7 @@ void GUI::CallWindowDelegate(WindowCallback* func, int32_t id, GUISkin* skin, in
     Event* current = Event::get_current();
     if (current == nullptr)
         trx::RaiseNullReferenceException();
-    if (current->get_type() == kLayoutEvent)
+    if (current->get_type() == kIMGUILayoutEvent)
     {
         trx::Array<LayoutOption*>* options = nullptr;
         if (forceRect != 0)
@@ -355,7 +355,7 @@ void GUI::CallWindowDelegate(WindowCallback* func, int32_t id, GUISkin* skin, in
     if (func == nullptr)
         trx::RaiseNullReferenceException();
     func->Invoke(id);
-    if (Event::get_current()->get_type() == kLayoutEvent)
+    if (Event::get_current()->get_type() == kIMGUILayoutEvent)
         GUILayoutUtility::PerformLayout();
     set_skin(previous);
 }
@@ -408,7 +408,7 @@ void GUIUtility::EndGUI(int32_t layoutType)
         Event* current = Event::get_current();
         if (current == nullptr)
             trx::RaiseNullReferenceException();
-        if (layoutType != 0 && current->get_type() == kLayoutEvent)
+        if (layoutType != 0 && current->get_type() == kIMGUILayoutEvent)
         {
             if (layoutType == 2)
                 GUILayoutUtility::PerformScreenLayout();

@@ -20,12 +20,12 @@ using NorvaEngine::Vector3;
 
 namespace
 {
-float& OnAxis(Vector2& v, int32_t axis)
+float& ScrollOnAxis(Vector2& v, int32_t axis)
 {
     return axis == 0 ? v.x : v.y;
 }
 
-float OnAxis(Vector3 v, int32_t axis)
+float ScrollOnAxis(Vector3 v, int32_t axis)
 {
     return axis == 0 ? v.x : v.y;
 }
@@ -422,12 +422,12 @@ void ScrollRect::Advance(float deltaTime)
         Vector2 position = m_Content->get_anchoredPosition();
         for (int32_t axis = 0; axis < 2; ++axis)
         {
-            float& velocity = OnAxis(m_Velocity, axis);
-            if (m_MovementType == kMovementElastic && OnAxis(offset, axis) != 0.0f)
+            float& velocity = ScrollOnAxis(m_Velocity, axis);
+            if (m_MovementType == kMovementElastic && ScrollOnAxis(offset, axis) != 0.0f)
             {
                 float speed = velocity;
-                const float current = OnAxis(position, axis);
-                OnAxis(position, axis) = Mathf::SmoothApproach(current, current + OnAxis(offset, axis), speed, m_Elasticity, INFINITY, deltaTime);
+                const float current = ScrollOnAxis(position, axis);
+                ScrollOnAxis(position, axis) = Mathf::SmoothApproach(current, current + ScrollOnAxis(offset, axis), speed, m_Elasticity, INFINITY, deltaTime);
                 if (std::fabs(speed) < 1.0f)
                     speed = 0.0f;
                 velocity = speed;
@@ -437,7 +437,7 @@ void ScrollRect::Advance(float deltaTime)
                 velocity *= std::pow(m_DecelerationRate, deltaTime);
                 if (std::fabs(velocity) < 1.0f)
                     velocity = 0.0f;
-                OnAxis(position, axis) += velocity * deltaTime;
+                ScrollOnAxis(position, axis) += velocity * deltaTime;
             }
             else
                 velocity = 0.0f;
@@ -518,16 +518,16 @@ void ScrollRect::SetNormalizedPosition(float value, int32_t axis)
     value = FiniteNormalized(value);
     EnsureLayoutHasRebuilt();
     UpdateBounds();
-    const float hiddenLength = OnAxis(m_ContentBounds.get_size(), axis) - OnAxis(m_ViewBounds.get_size(), axis);
-    const float contentBoundsMinPosition = OnAxis(m_ViewBounds.get_min(), axis) - value * hiddenLength;
+    const float hiddenLength = ScrollOnAxis(m_ContentBounds.get_size(), axis) - ScrollOnAxis(m_ViewBounds.get_size(), axis);
+    const float contentBoundsMinPosition = ScrollOnAxis(m_ViewBounds.get_min(), axis) - value * hiddenLength;
     Vector3 localPosition = m_Content->get_localPosition();
     float& onAxis = axis == 0 ? localPosition.x : localPosition.y;
-    const float newLocalPosition = onAxis + contentBoundsMinPosition - OnAxis(m_ContentBounds.get_min(), axis);
+    const float newLocalPosition = onAxis + contentBoundsMinPosition - ScrollOnAxis(m_ContentBounds.get_min(), axis);
     if (std::fabs(onAxis - newLocalPosition) > 0.01f)
     {
         onAxis = newLocalPosition;
         m_Content->set_localPosition(localPosition);
-        OnAxis(m_Velocity, axis) = 0.0f;
+        ScrollOnAxis(m_Velocity, axis) = 0.0f;
         UpdateBounds();
     }
 }

@@ -21,7 +21,7 @@ namespace
 constexpr char kFormerFont[] = "font";
 constexpr char kFormerFontSize[] = "fontSize";
 constexpr char kFormerFontStyle[] = "fontStyle";
-constexpr char kFormerAlignment[] = "alignment";
+constexpr char kTextFormerAlignment[] = "alignment";
 constexpr char kFormerRichText[] = "richText";
 constexpr int32_t kMaxFontSize = 300;
 constexpr int32_t kDefaultGeneratorCapacity = 50;
@@ -61,7 +61,7 @@ void FontData::TrxMore(trx::ClassBuilder<FontData> builder)
         .Field("m_BestFit", &FontData::m_BestFit, trx::kFieldPrivate, {Stored()})
         .Field("m_MinSize", &FontData::m_MinSize, trx::kFieldPrivate, {Stored()})
         .Field("m_MaxSize", &FontData::m_MaxSize, trx::kFieldPrivate, {Stored()})
-        .Field("m_Alignment", &FontData::m_Alignment, trx::kFieldPrivate, {Stored(), FormerName<kFormerAlignment>()})
+        .Field("m_Alignment", &FontData::m_Alignment, trx::kFieldPrivate, {Stored(), FormerName<kTextFormerAlignment>()})
         .Field("m_AlignByGeometry", &FontData::m_AlignByGeometry, trx::kFieldPrivate, {Stored()})
         .Field("m_RichText", &FontData::m_RichText, trx::kFieldPrivate, {Stored(), FormerName<kFormerRichText>()})
         .Field("m_HorizontalOverflow", &FontData::m_HorizontalOverflow, trx::kFieldPrivate, {Stored()})

@@ -25,7 +25,7 @@ T* Sibling(NorvaEngine::Component* self)
     return static_cast<T*>(self->GetComponent(trx::GetTypeObject(trx::ClassOf<T>())));
 }
 
-bool IsNull(NorvaEngine::Object* object)
+bool ColliderIsNull(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Equality(object, nullptr);
 }
@@ -49,7 +49,7 @@ void SVGCollider2D::set_offset(float value)
 
 SVGRenderer* SVGCollider2D::FetchRenderer()
 {
-    if (IsNull(svgRenderer))
+    if (ColliderIsNull(svgRenderer))
         svgRenderer = Sibling<SVGRenderer>(this);
     return svgRenderer;
 }
@@ -57,12 +57,12 @@ SVGRenderer* SVGCollider2D::FetchRenderer()
 void SVGCollider2D::UpdateCollider()
 {
     FetchRenderer();
-    if (IsNull(polygonCollider))
+    if (ColliderIsNull(polygonCollider))
         polygonCollider = Sibling<NorvaEngine::PolygonCollider2D>(this);
-    if (IsNull(svgRenderer) || IsNull(polygonCollider))
+    if (ColliderIsNull(svgRenderer) || ColliderIsNull(polygonCollider))
         return;
     SVGAsset* asset = svgRenderer->get_vectorGraphics();
-    trx::Array<SVGPath*>* shape = IsNull(asset) ? nullptr : asset->colliderShape;
+    trx::Array<SVGPath*>* shape = ColliderIsNull(asset) ? nullptr : asset->colliderShape;
     if (shape == nullptr || shape->Length() == 0)
     {
         polygonCollider->set_pathCount(0);
@@ -125,7 +125,7 @@ void SVGCollider2D::OnVectorGraphicsChanged(SVGAsset*)
 
 void SVGCollider2D::OnEnable()
 {
-    if (SVGRenderer* renderer = FetchRenderer(); !IsNull(renderer))
+    if (SVGRenderer* renderer = FetchRenderer(); !ColliderIsNull(renderer))
         trx::EventAdd(reinterpret_cast<trx::Delegate**>(&renderer->onVectorGraphicsChanged),
                       trx::CreateDelegateFor<SVGAssetChanged>(this, &SVGCollider2D::OnVectorGraphicsChanged));
     UpdateCollider();
@@ -133,7 +133,7 @@ void SVGCollider2D::OnEnable()
 
 void SVGCollider2D::OnDisable()
 {
-    if (SVGRenderer* renderer = FetchRenderer(); !IsNull(renderer))
+    if (SVGRenderer* renderer = FetchRenderer(); !ColliderIsNull(renderer))
         trx::EventRemove(reinterpret_cast<trx::Delegate**>(&renderer->onVectorGraphicsChanged),
                          trx::CreateDelegateFor<SVGAssetChanged>(this, &SVGCollider2D::OnVectorGraphicsChanged));
 }

@@ -69,7 +69,7 @@ constexpr Keyword kKeywords[] = {{u"aliceblue", 240, 248, 255}, {u"antiquewhite"
     {u"tomato", 255, 99, 71}, {u"turquoise", 64, 224, 208}, {u"violet", 238, 130, 238}, {u"wheat", 245, 222, 179},
     {u"white", 255, 255, 255}, {u"whitesmoke", 245, 245, 245}, {u"yellow", 255, 255, 0}, {u"yellowgreen", 154, 205, 50}};
 
-std::u16string Lower(std::u16string_view text)
+std::u16string ColorNameLower(std::u16string_view text)
 {
     return ToLowerInvariant(text);
 }
@@ -142,7 +142,7 @@ int32_t SVGColorNames::ParseColorComponent(std::u16string_view text)
     return int32_t(rounded);
 }
 
-bool SVGColorNames::IsRgbColor(std::u16string_view text) { return !text.empty() && Contains(Lower(text), u"rgb"); }
+bool SVGColorNames::IsRgbColor(std::u16string_view text) { return !text.empty() && Contains(ColorNameLower(text), u"rgb"); }
 
 NorvaEngine::Color SVGColorNames::ParseRgbColor(std::u16string_view text)
 {
@@ -201,14 +201,14 @@ NorvaEngine::Color SVGColorNames::ParseHexColor(std::u16string_view text)
 
 bool SVGColorNames::IsColorKeyword(std::u16string_view text)
 {
-    return !text.empty() && text[0] != u'#' && Keywords().count(Lower(text)) != 0;
+    return !text.empty() && text[0] != u'#' && Keywords().count(ColorNameLower(text)) != 0;
 }
 
 NorvaEngine::Color SVGColorNames::GetKeywordColor(std::u16string_view text)
 {
     if (text.empty())
         return ColorFromBytes(0, 0, 0);
-    const auto found = Keywords().find(Lower(text));
+    const auto found = Keywords().find(ColorNameLower(text));
     if (found == Keywords().end())
     {
         SVGConversionLog::Error("SVG colour '" + ToUtf8(text) + "' is no colour keyword.");
@@ -340,7 +340,7 @@ bool SVGColorNames::TryParseCssColor(std::u16string_view text, NorvaEngine::Colo
         color = ParseHexColor(text);
         return true;
     }
-    const std::u16string lower = Lower(text);
+    const std::u16string lower = ColorNameLower(text);
     if (lower == u"transparent")
     {
         color = {0.0f, 0.0f, 0.0f, 0.0f};

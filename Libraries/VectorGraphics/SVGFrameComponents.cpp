@@ -17,7 +17,7 @@ using NorvaEngine::Object;
 
 namespace
 {
-bool IsNull(Object* object)
+bool FrameIsNull(Object* object)
 {
     return Object::op_Equality(object, nullptr);
 }
@@ -47,7 +47,7 @@ void SVGFrameAnimator::UpdateFrame()
     if (frames == nullptr || frames->Length() == 0)
         return;
     SVGAsset* frame = frames->Data()[WrappedIndex(frameIndex, frames->Length())];
-    if (!IsNull(svgRenderer) && Object::op_Inequality(svgRenderer->get_vectorGraphics(), frame))
+    if (!FrameIsNull(svgRenderer) && Object::op_Inequality(svgRenderer->get_vectorGraphics(), frame))
         svgRenderer->set_vectorGraphics(frame);
 }
 
@@ -151,7 +151,7 @@ void SVGFramePlayer::Complete()
 
 void SVGFramePlayer::ShowCurrentFrame()
 {
-    if (frames == nullptr || frames->Length() == 0 || IsNull(svgRenderer))
+    if (frames == nullptr || frames->Length() == 0 || FrameIsNull(svgRenderer))
     {
         // Reported, not thrown: a player without frames keeps its object alive.
         NorvaEngine::Debug::LogError(trx::String::FromUtf8("SVGFramePlayer has no frames or no SVGRenderer to show them."));
@@ -182,9 +182,9 @@ void SVGSorter::Sort(NorvaEngine::Transform* parent)
     {
         NorvaEngine::Transform* child = parent->GetChild(i);
         auto* renderer = static_cast<SVGRenderer*>(child->GetComponent(trx::GetTypeObject(trx::ClassOf<SVGRenderer>())));
-        if (!IsNull(renderer) && !renderer->overrideSorter)
+        if (!FrameIsNull(renderer) && !renderer->overrideSorter)
         {
-            if (IsNull(renderer->vectorGraphics))
+            if (FrameIsNull(renderer->vectorGraphics))
                 continue;
             NorvaEngine::Vector3 position = child->get_position();
             position.z = depthCursor;

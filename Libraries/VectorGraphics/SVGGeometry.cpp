@@ -10,7 +10,7 @@ using NorvaEngine::Vector3;
 
 namespace
 {
-constexpr float kLargest = 3.4028235e38f;
+constexpr float kGeometryLargest = 3.4028235e38f;
 
 Vector3 Column(const NorvaEngine::Matrix4x4& m, int32_t column)
 {
@@ -244,7 +244,7 @@ float SVGGeometry::DistanceToPolyline2D(const std::vector<Vector2>& points, Vect
 {
     if (points.size() < 2)
         return 0.0f;
-    float best = kLargest;
+    float best = kGeometryLargest;
     for (size_t i = 0; i + 1 < points.size(); ++i)
         best = std::min(best, DistanceToSegment2D(points[i], points[i + 1], p));
     return best;
@@ -261,7 +261,7 @@ float SVGGeometry::ClosestPointOnPolyline2D(const std::vector<Vector2>& points, 
         closest = points[0];
         return 0.0f;
     }
-    float best = kLargest;
+    float best = kGeometryLargest;
     for (size_t i = 0; i + 1 < points.size(); ++i)
     {
         Vector2 candidate;
@@ -304,7 +304,7 @@ bool SVGGeometry::ConvexPolygonsOverlap(const std::vector<Vector2>& a, const std
         {
             const Vector2 q = (*polygon)[j], r = (*polygon)[(j + 1) % n];
             const Vector2 axis{r.y - q.y, q.x - r.x};
-            float minA = kLargest, maxA = -kLargest, minB = kLargest, maxB = -kLargest;
+            float minA = kGeometryLargest, maxA = -kGeometryLargest, minB = kGeometryLargest, maxB = -kGeometryLargest;
             for (const Vector2& point : a)
             {
                 const float d = Vector2::Dot(point, axis);

@@ -36,14 +36,14 @@ trx::String* Name(const char* text)
     return trx::String::FromUtf8(text);
 }
 
-bool IsNull(Object* object)
+bool AtlasIsNull(Object* object)
 {
     return Object::op_Equality(object, nullptr);
 }
 
 void DestroyLater(Object* object)
 {
-    if (!IsNull(object))
+    if (!AtlasIsNull(object))
         Object::Destroy(object);
 }
 } // namespace
@@ -55,14 +55,14 @@ SVGGradientAtlas* SVGGradientAtlas::s_Instance = nullptr;
 
 SVGGradientAtlas* SVGGradientAtlas::get_instance()
 {
-    if (IsNull(s_Instance))
+    if (AtlasIsNull(s_Instance))
     {
         auto* types = trx::Array<trx::SystemType*>::New(1);
         types->Data()[0] = trx::GetTypeObject(trx::ClassOf<SVGGradientAtlas>());
         auto* holder = trx::New<NorvaEngine::GameObject>();
         holder->ConstructWithComponents(Name("SVG Gradient Atlas"), types);
         s_Instance = static_cast<SVGGradientAtlas*>(holder->GetComponent(types->Data()[0]));
-        if (IsNull(s_Instance))
+        if (AtlasIsNull(s_Instance))
             trx::RaiseException("System", "InvalidOperationException", "The gradient atlas could not be made.");
         s_Instance->Init();
     }
@@ -71,7 +71,7 @@ SVGGradientAtlas* SVGGradientAtlas::get_instance()
 
 Texture2D* SVGGradientAtlas::get_whiteTexture()
 {
-    if (IsNull(s_WhiteTexture))
+    if (AtlasIsNull(s_WhiteTexture))
     {
         auto* texture = trx::New<Texture2D>();
         texture->Construct(1, 1, Texture2D::kFormatARGB32, false);
@@ -89,7 +89,7 @@ Texture2D* SVGGradientAtlas::get_whiteTexture()
 
 Texture2D* SVGGradientAtlas::get_parameterTexture()
 {
-    if (IsNull(s_ParameterTexture))
+    if (AtlasIsNull(s_ParameterTexture))
     {
         const int32_t size = s_ParameterTextureSize;
         auto* texture = trx::New<Texture2D>();
@@ -126,7 +126,7 @@ void SVGGradientAtlas::set_parameterTextureSize(int32_t size)
     if (size == s_ParameterTextureSize)
         return;
     s_ParameterTextureSize = size;
-    if (!IsNull(s_ParameterTexture))
+    if (!AtlasIsNull(s_ParameterTexture))
         Object::DestroyImmediate(s_ParameterTexture);
     s_ParameterTexture = nullptr;
     get_parameterTexture();
@@ -134,7 +134,7 @@ void SVGGradientAtlas::set_parameterTextureSize(int32_t size)
 
 void SVGGradientAtlas::DestroyParameterTexture()
 {
-    if (!IsNull(s_ParameterTexture))
+    if (!AtlasIsNull(s_ParameterTexture))
         Object::DestroyImmediate(s_ParameterTexture);
     s_ParameterTexture = nullptr;
 }
@@ -142,7 +142,7 @@ void SVGGradientAtlas::DestroyParameterTexture()
 void SVGGradientAtlas::DestroyAtlas()
 {
     SVGGradientAtlas* atlas = s_Instance;
-    if (IsNull(atlas))
+    if (AtlasIsNull(atlas))
         return;
     Material** materials[] = {&atlas->generalOpaqueMaterial, &atlas->generalTransparentMaterial, &atlas->solidOpaqueMaterial,
                               &atlas->solidTransparentMaterial, &atlas->gradientOpaqueMaterial, &atlas->gradientTransparentMaterial};
@@ -165,16 +165,16 @@ void SVGGradientAtlas::OnDestroy()
                               &solidTransparentMaterial, &gradientOpaqueMaterial, &gradientTransparentMaterial};
     for (Material** material : materials)
     {
-        if (!IsNull(*material))
+        if (!AtlasIsNull(*material))
             Object::DestroyImmediate(*material);
         *material = nullptr;
     }
     for (int32_t i = 0; fillMaterials != nullptr && i < fillMaterials->Count(); ++i)
-        if (!IsNull(fillMaterials->get_Item(i)))
+        if (!AtlasIsNull(fillMaterials->get_Item(i)))
             Object::DestroyImmediate(fillMaterials->get_Item(i));
     fillMaterials = nullptr;
     for (int32_t i = 0; pages != nullptr && i < pages->Count(); ++i)
-        if (!IsNull(pages->get_Item(i)))
+        if (!AtlasIsNull(pages->get_Item(i)))
             Object::DestroyImmediate(pages->get_Item(i));
     if (pages != nullptr)
         pages->Clear();
@@ -206,7 +206,7 @@ void SVGGradientAtlas::ComputePosition(int32_t index, int32_t stripWidth, int32_
 
 void SVGGradientAtlas::DrawGradient(Texture2D* texture, SVGGradient* gradient, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (IsNull(texture) || gradient == nullptr || !gradient->IsValid() || width <= 0 || height <= 0)
+    if (AtlasIsNull(texture) || gradient == nullptr || !gradient->IsValid() || width <= 0 || height <= 0)
         return;
     auto* colors = trx::Array<Color>::New(width * height);
     for (int32_t i = 0; i < width; ++i)
@@ -320,7 +320,7 @@ SVGGradient* SVGGradientAtlas::AddGradient(SVGGradient* gradient, bool draw)
         }
         Texture2D* page = currentPage < pages->Count() ? pages->get_Item(currentPage) : nullptr;
         DrawGradient(page, gradient, x, y, gradientWidth, gradientHeight);
-        if (!IsNull(page))
+        if (!AtlasIsNull(page))
             page->Apply(true);
     }
     return gradient;
@@ -365,7 +365,7 @@ void SVGGradientAtlas::RebuildAtlas()
         ++nextIndex;
     }
     for (int32_t i = 0; i < pages->Count(); ++i)
-        if (!IsNull(pages->get_Item(i)))
+        if (!AtlasIsNull(pages->get_Item(i)))
             pages->get_Item(i)->Apply(false);
 }
 
@@ -374,7 +374,7 @@ void SVGGradientAtlas::RefreshAtlasMaterials()
     Texture2D* firstPage = pages != nullptr && pages->Count() > 0 ? pages->get_Item(0) : nullptr;
     trx::String* atlasProperty = Name(kAtlasProperty);
     auto refresh = [&](Material* material) {
-        if (!IsNull(material) && material->HasProperty(atlasProperty))
+        if (!AtlasIsNull(material) && material->HasProperty(atlasProperty))
             SetUpAtlasMaterial(material, firstPage);
     };
     for (Material* material : {gradientOpaqueMaterial, gradientTransparentMaterial, generalOpaqueMaterial, generalTransparentMaterial})
@@ -390,7 +390,7 @@ NorvaEngine::Vector4 SVGGradientAtlas::get_layoutVector()
 
 void SVGGradientAtlas::SetUpAtlasMaterial(Material* material, Texture2D* page)
 {
-    if (!IsNull(page))
+    if (!AtlasIsNull(page))
         material->SetTexture(Name(kAtlasProperty), page);
     material->SetTexture(Name(kParameterProperty), get_parameterTexture());
     material->SetVector(Name(kLayoutProperty), get_layoutVector());
@@ -399,7 +399,7 @@ void SVGGradientAtlas::SetUpAtlasMaterial(Material* material, Texture2D* page)
 void SVGGradientAtlas::MakeMaterials()
 {
     auto make = [](Material*& slot, NorvaEngine::Shader* shader) {
-        if (!IsNull(slot))
+        if (!AtlasIsNull(slot))
             return false;
         slot = trx::New<Material>();
         slot->Construct(shader);
@@ -447,7 +447,7 @@ Material* SVGGradientAtlas::GetMaterial(int32_t fillType, int32_t blend, SVGGrad
         for (int32_t i = fillMaterials->Count() - 1; i >= 0; --i)
         {
             Material* material = fillMaterials->get_Item(i);
-            if (!IsNull(material) && Object::op_Equality(material->get_shader(), shader))
+            if (!AtlasIsNull(material) && Object::op_Equality(material->get_shader(), shader))
                 return material;
         }
         auto* material = trx::New<Material>();
@@ -456,12 +456,12 @@ Material* SVGGradientAtlas::GetMaterial(int32_t fillType, int32_t blend, SVGGrad
         return material;
     }
     const int32_t page = gradient != nullptr ? gradient->atlasPage : -1;
-    const bool validPage = pages != nullptr && page >= 0 && page < pages->Count() && !IsNull(pages->get_Item(page));
+    const bool validPage = pages != nullptr && page >= 0 && page < pages->Count() && !AtlasIsNull(pages->get_Item(page));
     Material* match = nullptr;
     for (int32_t i = 0; validPage && i < fillMaterials->Count(); ++i)
     {
         Material* material = fillMaterials->get_Item(i);
-        if (IsNull(material) || !Object::op_Equality(material->get_shader(), shader) ||
+        if (AtlasIsNull(material) || !Object::op_Equality(material->get_shader(), shader) ||
             !Object::op_Equality(material->GetTexture(Name(kAtlasProperty)), pages->get_Item(page)))
             continue;
         material->SetTexture(Name(kParameterProperty), get_parameterTexture());
@@ -481,7 +481,7 @@ Material* SVGGradientAtlas::GetMaterial(int32_t fillType, int32_t blend, SVGGrad
 
 bool SVGGradientAtlas::IsAtlasMaterial(Material* material)
 {
-    if (IsNull(material))
+    if (AtlasIsNull(material))
         return false;
     Material* own[] = {generalOpaqueMaterial, generalTransparentMaterial, solidOpaqueMaterial, solidTransparentMaterial,
                        gradientOpaqueMaterial, gradientTransparentMaterial};

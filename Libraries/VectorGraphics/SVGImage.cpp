@@ -28,7 +28,7 @@ using NorvaUI::SetPropertyUtility;
 
 namespace
 {
-bool IsNull(Object* object)
+bool ImageIsNull(Object* object)
 {
     return Object::op_Equality(object, nullptr);
 }
@@ -65,7 +65,7 @@ void SVGImage::set_usePivotPoint(bool value)
 
 bool SVGImage::get_hasBorder()
 {
-    if (IsNull(vectorGraphics))
+    if (ImageIsNull(vectorGraphics))
         return false;
     const Vector4 b = vectorGraphics->border;
     return b.x * b.x + b.y * b.y + b.z * b.z + b.w * b.w > 0.0f;
@@ -73,13 +73,13 @@ bool SVGImage::get_hasBorder()
 
 Mesh* SVGImage::get_mesh()
 {
-    return IsNull(vectorGraphics) ? nullptr : vectorGraphics->get_runtimeMesh();
+    return ImageIsNull(vectorGraphics) ? nullptr : vectorGraphics->get_runtimeMesh();
 }
 
 Vector2 SVGImage::MeshSize()
 {
     Mesh* mesh = get_mesh();
-    if (IsNull(mesh))
+    if (ImageIsNull(mesh))
         return {0.0f, 0.0f};
     const Vector3 size = mesh->get_bounds().get_size();
     return {size.x, size.y};
@@ -112,7 +112,7 @@ Rect SVGImage::GetDrawingDimensions(bool keepAspect)
 
 void SVGImage::SetNativeSize()
 {
-    if (IsNull(get_mesh()))
+    if (ImageIsNull(get_mesh()))
         return;
     const Vector2 size = MeshSize();
     NorvaEngine::RectTransform* rect = get_rectTransform();
@@ -141,7 +141,7 @@ void SVGImage::UpdateCachedMaterial()
         lastVectorGraphics = vectorGraphics;
         cachedMaterial = nullptr;
     }
-    if (!IsNull(vectorGraphics) && IsNull(cachedMaterial))
+    if (!ImageIsNull(vectorGraphics) && ImageIsNull(cachedMaterial))
         cachedMaterial = vectorGraphics->get_transparentMaterial();
 }
 
@@ -173,7 +173,7 @@ void SVGImage::Awake()
 void SVGImage::OnPopulateMesh(NorvaUI::VertexHelper* vh)
 {
     Mesh* mesh = get_mesh();
-    if (IsNull(mesh))
+    if (ImageIsNull(mesh))
     {
         MaskableGraphic::OnPopulateMesh(vh);
         return;
@@ -206,7 +206,7 @@ void SVGImage::OnPopulateMesh(NorvaUI::VertexHelper* vh)
     if (sliced)
     {
         NorvaEngine::Canvas* canvas = get_canvas();
-        if (IsNull(canvas))
+        if (ImageIsNull(canvas))
             trx::RaiseNullReferenceException();
         unit = canvas->get_referencePixelsPerUnit() * vectorGraphics->scale * 100.0f;
         scaleX = left + right != 0.0f ? Mathf::Clamp01(r.width / ((left + right) * unit)) : 0.0f;
@@ -264,19 +264,19 @@ bool SVGImage::IsRaycastLocationValid(Vector2, NorvaEngine::Camera*)
 void SVGImage::SetParameterTexture(NorvaEngine::Material* material)
 {
     trx::String* name = trx::String::FromUtf8(SVGGradientAtlas::kParameterProperty);
-    if (!IsNull(material) && material->HasProperty(name))
+    if (!ImageIsNull(material) && material->HasProperty(name))
         material->SetTexture(name, SVGGradientAtlas::get_parameterTexture());
 }
 
 void SVGImage::DestroyObject(Object* object)
 {
-    if (!IsNull(object))
+    if (!ImageIsNull(object))
         Object::Destroy(object);
 }
 
 void SVGImage::SetHideFlags(Object* object, int32_t flags)
 {
-    if (!IsNull(object))
+    if (!ImageIsNull(object))
         object->set_hideFlags(flags);
 }
 

@@ -19,7 +19,7 @@ using NorvaEngine::Vector3;
 
 namespace
 {
-bool IsNull(NorvaEngine::Object* object)
+bool ModifiersIsNull(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Equality(object, nullptr);
 }
@@ -40,7 +40,7 @@ void Attach(M* modifier)
 {
     modifier->shapeSource = RendererOf(modifier);
     modifier->renderer = modifier->shapeSource;
-    if (IsNull(modifier->renderer))
+    if (ModifiersIsNull(modifier->renderer))
         return;
     modifier->renderer->AddModifier(modifier);
     trx::EventAdd(PrepareEvent(modifier->renderer), trx::CreateDelegateFor<SVGPrepareForRendering>(modifier, &M::ModifyMesh));
@@ -49,7 +49,7 @@ void Attach(M* modifier)
 template<class M>
 void Detach(M* modifier)
 {
-    if (!IsNull(modifier->renderer))
+    if (!ModifiersIsNull(modifier->renderer))
     {
         trx::EventRemove(PrepareEvent(modifier->renderer), trx::CreateDelegateFor<SVGPrepareForRendering>(modifier, &M::ModifyMesh));
         modifier->renderer->RemoveModifier(modifier);
@@ -66,7 +66,7 @@ bool ChangedThisFrame(SVGRenderer* renderer)
 
 void SVGStrokeRenderer::ModifyMesh(Mesh* mesh, bool)
 {
-    if (IsNull(mesh) || IsNull(shapeSource))
+    if (ModifiersIsNull(mesh) || ModifiersIsNull(shapeSource))
         return;
     trx::Array<SVGPath*>* outlines = shapeSource->get_colliderShape();
     if (outlines == nullptr || outlines->Length() == 0)
@@ -113,19 +113,19 @@ void SVGStrokeRenderer::OnDisable()
     Detach(this);
     // The plain asset mesh comes back at once, not only at the next change;
     // a renderer going away with its object is left alone.
-    if (!IsNull(previous) && previous->get_isActiveAndEnabled())
+    if (!ModifiersIsNull(previous) && previous->get_isActiveAndEnabled())
         previous->UpdateRenderer(true);
 }
 
 void SVGStrokeRenderer::Update()
 {
-    if (!IsNull(renderer) && !ChangedThisFrame(renderer))
+    if (!ModifiersIsNull(renderer) && !ChangedThisFrame(renderer))
         renderer->UpdateRenderer(true);
 }
 
 void SVGUVModifier::ModifyMesh(Mesh* mesh, bool)
 {
-    if (IsNull(mesh) || uvTransform == nullptr)
+    if (ModifiersIsNull(mesh) || uvTransform == nullptr)
         return;
     if (workingTransform == nullptr)
         workingTransform = trx::New<SVGUVPlacement>();
@@ -171,7 +171,7 @@ void SVGUVModifier::OnDisable()
 
 void SVGUVModifier::Update()
 {
-    if (IsNull(renderer) || ChangedThisFrame(renderer) || uvTransform == nullptr)
+    if (ModifiersIsNull(renderer) || ChangedThisFrame(renderer) || uvTransform == nullptr)
         return;
     if (!(uvTransform->get_matrix() == lastMatrix))
         renderer->UpdateRenderer(true);

@@ -49,7 +49,7 @@ std::vector<T> Copy(trx::Array<T>* array, size_t count)
 }
 
 template<class T>
-trx::Array<T>* ToArray(const std::vector<T>& values)
+trx::Array<T>* SlicerToArray(const std::vector<T>& values)
 {
     auto* array = trx::Array<T>::New(int32_t(values.size()));
     std::copy(values.begin(), values.end(), array->Data());
@@ -204,11 +204,11 @@ void SVGMeshSlicer::Slice(Mesh* mesh, Vector2 p, Vector2 d)
     if (!Slice(data, p, d))
         return;
     mesh->Clear(false);
-    mesh->set_vertices(ToArray(data.vertices));
-    SVGMeshTools::SetColors32(mesh, ToArray(data.colors));
-    mesh->set_uv(ToArray(data.uv));
-    mesh->set_uv2(ToArray(data.uv2));
-    mesh->set_triangles(ToArray(data.triangles));
+    mesh->set_vertices(SlicerToArray(data.vertices));
+    SVGMeshTools::SetColors32(mesh, SlicerToArray(data.colors));
+    mesh->set_uv(SlicerToArray(data.uv));
+    mesh->set_uv2(SlicerToArray(data.uv2));
+    mesh->set_triangles(SlicerToArray(data.triangles));
     mesh->RecalculateBounds();
 }
 

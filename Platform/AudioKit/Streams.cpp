@@ -12,7 +12,7 @@ namespace {
 // Frames a stream decodes at a time: a few mixer blocks.
 constexpr size_t kWindowFrames = 4096;
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t StreamReadU32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
@@ -185,7 +185,7 @@ Result OpenWav(std::unique_ptr<ByteSource> source, DecodedSound& out) {
   while (pos + 8 <= size) {
     uint8_t header[8];
     if (!ReadAt(*source, pos, header, sizeof header)) return ERR_FILE_BAD;
-    const uint32_t chunkSize = ReadU32(header + 4);
+    const uint32_t chunkSize = StreamReadU32(header + 4);
     const uint64_t body = pos + 8;
     if (chunkSize > size - body) return ERR_FILE_BAD;
     if (std::memcmp(header, "fmt ", 4) == 0) {

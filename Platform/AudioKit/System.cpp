@@ -24,7 +24,7 @@ constexpr int kMaxUnitDepth = 256;
 constexpr int kMaxChannelsLimit = 4095;
 constexpr unsigned kVersion = 0x00010000;
 
-bool Finite(float v) { return std::isfinite(v); }
+bool SystemFinite(float v) { return std::isfinite(v); }
 
 Vector Normalized(Vector v) {
   const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -32,7 +32,7 @@ Vector Normalized(Vector v) {
   return Vector{v.x / len, v.y / len, v.z / len};
 }
 
-bool FiniteVector(const Vector* v) { return v == nullptr || (Finite(v->x) && Finite(v->y) && Finite(v->z)); }
+bool FiniteVector(const Vector* v) { return v == nullptr || (SystemFinite(v->x) && SystemFinite(v->y) && SystemFinite(v->z)); }
 
 }  // namespace
 
@@ -571,7 +571,7 @@ Result System::playDSP(int channelId, DSP* dsp, bool paused, Channel** channel) 
 // ---------------------------------------------------------------- running
 
 Result System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale) {
-  if (!Finite(dopplerScale) || !Finite(distanceFactor) || !Finite(rolloffScale) || distanceFactor <= 0.0f) {
+  if (!SystemFinite(dopplerScale) || !SystemFinite(distanceFactor) || !SystemFinite(rolloffScale) || distanceFactor <= 0.0f) {
     return ERR_INVALID_PARAM;
   }
   SystemImpl* s = Impl(this);
@@ -682,7 +682,7 @@ Result System::update() {
     const float answer = rolloff(ask.channel, ask.distance);
     Guard guard(s->lock);
     if (ask.channel->generation == ask.generation && ask.channel->state == ChannelImpl::State::Playing) {
-      ask.channel->attenuation = Finite(answer) ? std::clamp(answer, 0.0f, 1.0f) : 1.0f;
+      ask.channel->attenuation = SystemFinite(answer) ? std::clamp(answer, 0.0f, 1.0f) : 1.0f;
     }
   }
 

@@ -50,14 +50,14 @@ struct WindowContext
 };
 WindowContext s_WindowContext;
 
-GLNativeContext ToNative(SDL_GLContext context)
+GLNativeContext SdlToNative(SDL_GLContext context)
 {
     return context == nullptr ? kGLNoNativeContext : reinterpret_cast<GLNativeContext>(context);
 }
 
 bool MakeWindowContextCurrent(GLNativeContext context)
 {
-    if (s_WindowContext.context == nullptr || context != ToNative(s_WindowContext.context))
+    if (s_WindowContext.context == nullptr || context != SdlToNative(s_WindowContext.context))
         return false;
     if (SDL_GL_MakeCurrent(s_WindowContext.window, s_WindowContext.context) != 0)
     {
@@ -68,9 +68,9 @@ bool MakeWindowContextCurrent(GLNativeContext context)
 }
 
 const GLContextPlatform kWindowContextPlatform = {
-    [](int) { return MakeWindowContextCurrent(ToNative(s_WindowContext.context)) ? ToNative(s_WindowContext.context) : kGLNoNativeContext; },
+    [](int) { return MakeWindowContextCurrent(SdlToNative(s_WindowContext.context)) ? SdlToNative(s_WindowContext.context) : kGLNoNativeContext; },
     &MakeWindowContextCurrent,
-    []() { return ToNative(SDL_GL_GetCurrentContext()); },
+    []() { return SdlToNative(SDL_GL_GetCurrentContext()); },
     []() {
         if (s_WindowContext.window != nullptr)
             SDL_GL_MakeCurrent(s_WindowContext.window, nullptr);

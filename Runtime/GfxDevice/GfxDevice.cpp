@@ -33,7 +33,7 @@ public:
     LiveListSentinel() : GfxBuffer(~0u) { m_Prev = m_Next = this; }
 };
 
-uint32_t NextPowerOfTwo(uint32_t v)
+uint32_t DeviceNextPowerOfTwo(uint32_t v)
 {
     if (v <= 1)
         return 1;
@@ -176,7 +176,7 @@ VertexBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount)
     const uint32_t wanted = static_cast<uint32_t>(std::max(vertexCount, 1));
     if (buffer->GetBufferSize() < size_t(wanted) * 8)
     {
-        const uint32_t count = NextPowerOfTwo(wanted);
+        const uint32_t count = DeviceNextPowerOfTwo(wanted);
         const uint32_t a = kind == 0 ? 0xFFFFFFFFu : 0x00FF0000u;
         const uint32_t b = kind == 0 ? 0u : 0x000000FFu;
         std::vector<uint32_t> words(size_t(count) * 2);

@@ -20,7 +20,7 @@
 
 namespace
 {
-const uint32_t kStreamChunk = 4096;
+const uint32_t kWorkerStreamChunk = 4096;
 const int kReleaseInterval = 128;
 const size_t kRenderThreadTempAllocatorBlock = 0x40000;
 // Far more chunks than a frame draws; a client that never starts a new
@@ -154,7 +154,7 @@ const uint8_t* GfxDeviceWorker::ReadDataBlock(ThreadedCommandStream& stream, siz
         return static_cast<const uint8_t*>(stream.GetReadPointer(RoundUp4(size), 4));
     }
     m_Scratch.resize(size);
-    if (!stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kStreamChunk))
+    if (!stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kWorkerStreamChunk))
         return nullptr;
     return m_Scratch.data();
 }
@@ -167,7 +167,7 @@ const uint8_t* GfxDeviceWorker::ReadStreamedBlock(ThreadedCommandStream& stream,
         return nullptr;
     }
     m_Scratch.resize(size);
-    if (!stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kStreamChunk) || size == 0)
+    if (!stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kWorkerStreamChunk) || size == 0)
         return nullptr;
     return m_Scratch.data();
 }
@@ -665,9 +665,9 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
                 reserved = device.GetDynamicVBO().GetChunk(stride, vertices, indices, topology, handle);
             if (!reserved)
                 handle.vbPtr = handle.ibPtr = nullptr;
-            stream.ReadStreamingData(handle.vbPtr, stride * vertices, 4, kStreamChunk);
+            stream.ReadStreamingData(handle.vbPtr, stride * vertices, 4, kWorkerStreamChunk);
             if (indices != 0)
-                stream.ReadStreamingData(handle.ibPtr, indices * 2, 4, kStreamChunk);
+                stream.ReadStreamingData(handle.ibPtr, indices * 2, 4, kWorkerStreamChunk);
             if (reserved)
             {
                 device.GetDynamicVBO().ReleaseChunk(handle, vertices, indices);

@@ -9,7 +9,7 @@
 
 namespace
 {
-const uint32_t kStreamChunk = 4096;
+const uint32_t kThreadedVBOStreamChunk = 4096;
 }
 
 ThreadedDynamicVBO::ThreadedDynamicVBO(GfxDeviceClient& client) : m_Client(client) {}
@@ -55,9 +55,9 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ve
     stream.WriteValue<uint32_t>(indices);
     stream.WriteValue<int32_t>(m_Topology);
     stream.WriteValue<uint64_t>(handle.id);
-    stream.WriteStreamingData(m_Vertices.data(), m_Stride * vertices, 4, kStreamChunk);
+    stream.WriteStreamingData(m_Vertices.data(), m_Stride * vertices, 4, kThreadedVBOStreamChunk);
     if (indices != 0)
-        stream.WriteStreamingData(m_Indices.data(), indices * 2, 4, kStreamChunk);
+        stream.WriteStreamingData(m_Indices.data(), indices * 2, 4, kThreadedVBOStreamChunk);
     stream.WriteSubmitData();
 }
 

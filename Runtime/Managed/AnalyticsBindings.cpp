@@ -17,24 +17,24 @@ using NorvaEngine::Analytics::NorvaAnalytics;
 using NorvaEngine::Analytics::UserCustomEvent;
 
 template<class Record>
-Record* RecordOf(ScriptingObjectPtr self)
+Record* AnalyticsRecordOf(ScriptingObjectPtr self)
 {
     return FirstFieldRecordOf<Record>(self);
 }
 
-void SetRecordOf(ScriptingObjectPtr self, void* record)
+void SetAnalyticsRecordOf(ScriptingObjectPtr self, void* record)
 {
     SetFirstFieldRecord(self, record);
 }
 
-std::string Utf8(ScriptingStringPtr text)
+std::string AnalyticsUtf8(ScriptingStringPtr text)
 {
     return text == nullptr ? std::string() : ManagedStringArg(text).ToUtf8();
 }
 
 UserCustomEvent& EventOrThrow(ScriptingObjectPtr self)
 {
-    UserCustomEvent* event = RecordOf<UserCustomEvent>(self);
+    UserCustomEvent* event = AnalyticsRecordOf<UserCustomEvent>(self);
     if (event == nullptr)
         RaiseNullReferenceException("UserCustomEvent has already been destroyed");
     return *event;
@@ -44,79 +44,79 @@ UserCustomEvent& EventOrThrow(ScriptingObjectPtr self)
 
 void CustomEventData_CUSTOM_InternalCreate(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    delete RecordOf<UserCustomEvent>(self);
-    SetRecordOf(self, new UserCustomEvent(Utf8(name)));
+    delete AnalyticsRecordOf<UserCustomEvent>(self);
+    SetAnalyticsRecordOf(self, new UserCustomEvent(AnalyticsUtf8(name)));
 }
 
 void CustomEventData_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
 {
-    if (UserCustomEvent* event = RecordOf<UserCustomEvent>(self))
+    if (UserCustomEvent* event = AnalyticsRecordOf<UserCustomEvent>(self))
     {
         delete event;
-        SetRecordOf(self, nullptr);
+        SetAnalyticsRecordOf(self, nullptr);
     }
 }
 
 bool CustomEventData_CUSTOM_AddString(ScriptingObjectPtr self, ScriptingStringPtr key, ScriptingStringPtr value)
 {
-    return EventOrThrow(self).AddString(Utf8(key), Utf8(value));
+    return EventOrThrow(self).AddString(AnalyticsUtf8(key), AnalyticsUtf8(value));
 }
 
 bool CustomEventData_CUSTOM_AddBool(ScriptingObjectPtr self, ScriptingStringPtr key, bool value)
 {
-    return EventOrThrow(self).AddBool(Utf8(key), value);
+    return EventOrThrow(self).AddBool(AnalyticsUtf8(key), value);
 }
 
 // The narrow integers and a character's code all travel as 32-bit integers.
 bool CustomEventData_CUSTOM_AddChar(ScriptingObjectPtr self, ScriptingStringPtr key, char16_t value)
 {
-    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+    return EventOrThrow(self).AddInt32(AnalyticsUtf8(key), int32_t(value));
 }
 
 bool CustomEventData_CUSTOM_AddByte(ScriptingObjectPtr self, ScriptingStringPtr key, uint8_t value)
 {
-    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+    return EventOrThrow(self).AddInt32(AnalyticsUtf8(key), int32_t(value));
 }
 
 bool CustomEventData_CUSTOM_AddSByte(ScriptingObjectPtr self, ScriptingStringPtr key, int8_t value)
 {
-    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+    return EventOrThrow(self).AddInt32(AnalyticsUtf8(key), int32_t(value));
 }
 
 bool CustomEventData_CUSTOM_AddInt16(ScriptingObjectPtr self, ScriptingStringPtr key, int16_t value)
 {
-    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+    return EventOrThrow(self).AddInt32(AnalyticsUtf8(key), int32_t(value));
 }
 
 bool CustomEventData_CUSTOM_AddUInt16(ScriptingObjectPtr self, ScriptingStringPtr key, uint16_t value)
 {
-    return EventOrThrow(self).AddInt32(Utf8(key), int32_t(value));
+    return EventOrThrow(self).AddInt32(AnalyticsUtf8(key), int32_t(value));
 }
 
 bool CustomEventData_CUSTOM_AddInt32(ScriptingObjectPtr self, ScriptingStringPtr key, int32_t value)
 {
-    return EventOrThrow(self).AddInt32(Utf8(key), value);
+    return EventOrThrow(self).AddInt32(AnalyticsUtf8(key), value);
 }
 
 bool CustomEventData_CUSTOM_AddUInt32(ScriptingObjectPtr self, ScriptingStringPtr key, uint32_t value)
 {
-    return EventOrThrow(self).AddUInt32(Utf8(key), value);
+    return EventOrThrow(self).AddUInt32(AnalyticsUtf8(key), value);
 }
 
 bool CustomEventData_CUSTOM_AddInt64(ScriptingObjectPtr self, ScriptingStringPtr key, int64_t value)
 {
-    return EventOrThrow(self).AddInt64(Utf8(key), value);
+    return EventOrThrow(self).AddInt64(AnalyticsUtf8(key), value);
 }
 
 // The same 64 bits as a signed integer.
 bool CustomEventData_CUSTOM_AddUInt64(ScriptingObjectPtr self, ScriptingStringPtr key, uint64_t value)
 {
-    return EventOrThrow(self).AddInt64(Utf8(key), int64_t(value));
+    return EventOrThrow(self).AddInt64(AnalyticsUtf8(key), int64_t(value));
 }
 
 bool CustomEventData_CUSTOM_AddDouble(ScriptingObjectPtr self, ScriptingStringPtr key, double value)
 {
-    return EventOrThrow(self).AddDouble(Utf8(key), value);
+    return EventOrThrow(self).AddDouble(AnalyticsUtf8(key), value);
 }
 
 // A handle holds one reference of the service in its first field. The field
@@ -150,18 +150,18 @@ int32_t NorvaAnalyticsHandler_CUSTOM_SendCustomEventName(ScriptingObjectPtr self
 {
     if (name == nullptr)
         RaiseNullReferenceException("customEventName is null");
-    NorvaAnalytics* service = self != nullptr ? RecordOf<NorvaAnalytics>(self) : nullptr;
+    NorvaAnalytics* service = self != nullptr ? AnalyticsRecordOf<NorvaAnalytics>(self) : nullptr;
     if (service == nullptr)
         return int32_t(NorvaEngine::Analytics::CustomEventSendResult::kNoHandler);
-    return int32_t(service->SendCustomEvent(Utf8(name)));
+    return int32_t(service->SendCustomEvent(AnalyticsUtf8(name)));
 }
 
 int32_t NorvaAnalyticsHandler_CUSTOM_SendCustomEvent(ScriptingObjectPtr self, ScriptingObjectPtr eventData)
 {
-    UserCustomEvent* event = eventData != nullptr ? RecordOf<UserCustomEvent>(eventData) : nullptr;
+    UserCustomEvent* event = eventData != nullptr ? AnalyticsRecordOf<UserCustomEvent>(eventData) : nullptr;
     if (event == nullptr)
         RaiseNullReferenceException("UserCustomEvent is null");
-    NorvaAnalytics* service = self != nullptr ? RecordOf<NorvaAnalytics>(self) : nullptr;
+    NorvaAnalytics* service = self != nullptr ? AnalyticsRecordOf<NorvaAnalytics>(self) : nullptr;
     if (service == nullptr)
         return int32_t(NorvaEngine::Analytics::CustomEventSendResult::kNoHandler);
     return int32_t(service->SendCustomEvent(*event));

@@ -25,7 +25,7 @@
 namespace
 {
 template<class T>
-T* NativeArgument(ScriptingObjectPtr wrapper)
+T* CanvasNativeArgument(ScriptingObjectPtr wrapper)
 {
     Object* object = GetNativeObject(wrapper);
     return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
@@ -236,7 +236,7 @@ void CanvasRenderer_CUSTOM_set_materialCount(ScriptingObjectPtr self, int32_t co
 
 void CanvasRenderer_CUSTOM_SetMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material, int32_t index)
 {
-    RendererOf(self).SetMaterial(NativeArgument<Material>(material), index);
+    RendererOf(self).SetMaterial(CanvasNativeArgument<Material>(material), index);
 }
 
 void CanvasRenderer_CUSTOM_set_popMaterialCount(ScriptingObjectPtr self, int32_t count)
@@ -246,22 +246,22 @@ void CanvasRenderer_CUSTOM_set_popMaterialCount(ScriptingObjectPtr self, int32_t
 
 void CanvasRenderer_CUSTOM_SetPopMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material, int32_t index)
 {
-    RendererOf(self).SetPopMaterial(NativeArgument<Material>(material), index);
+    RendererOf(self).SetPopMaterial(CanvasNativeArgument<Material>(material), index);
 }
 
 void CanvasRenderer_CUSTOM_SetTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
 {
-    RendererOf(self).SetTexture(NativeArgument<Texture>(texture));
+    RendererOf(self).SetTexture(CanvasNativeArgument<Texture>(texture));
 }
 
 void CanvasRenderer_CUSTOM_SetAlphaTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
 {
-    RendererOf(self).SetAlphaTexture(NativeArgument<Texture>(texture));
+    RendererOf(self).SetAlphaTexture(CanvasNativeArgument<Texture>(texture));
 }
 
 void CanvasRenderer_CUSTOM_SetMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 {
-    RendererOf(self).SetMesh(NativeArgument<Mesh>(mesh));
+    RendererOf(self).SetMesh(CanvasNativeArgument<Mesh>(mesh));
 }
 
 void CanvasRenderer_CUSTOM_Clear(ScriptingObjectPtr self)

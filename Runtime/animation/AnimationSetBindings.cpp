@@ -14,7 +14,7 @@ namespace
 using namespace vantim;
 
 constexpr uint16_t kTransformClassID = 4;
-constexpr uint16_t kAnimatorClassID = 95;
+constexpr uint16_t kSetBindingsAnimatorClassID = 95;
 constexpr uint8_t kMuscleCustomType = 8;
 
 enum MergeState : uint8_t
@@ -90,7 +90,7 @@ int ComponentCount(const GenericBinding& binding)
 
 bool IsMotionCurve(const GenericBinding& binding)
 {
-    return binding.classID == kAnimatorClassID && binding.customType == kMuscleCustomType && binding.attribute <= uint32_t(kLastRootMotionAttribute);
+    return binding.classID == kSetBindingsAnimatorClassID && binding.customType == kMuscleCustomType && binding.attribute <= uint32_t(kLastRootMotionAttribute);
 }
 
 // The merge order: varying before constant, transforms by kind then path, the rest by class, kind, path, script, attribute.
@@ -299,7 +299,7 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, uin
             record.valueIndex = int32_t(pptrs++);
             ++pptrBindings;
         }
-        else if (key.classID == kAnimatorClassID && key.customType == kMuscleCustomType)
+        else if (key.classID == kSetBindingsAnimatorClassID && key.customType == kMuscleCustomType)
             continue;
         else
         {
@@ -434,7 +434,7 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, uin
         for (uint64_t i = 0; i < set->genericBindingCount; ++i)
         {
             const GenericBinding& binding = set->genericBindings[i];
-            if (binding.classID != kAnimatorClassID)
+            if (binding.classID != kSetBindingsAnimatorClassID)
                 continue;
             for (uint32_t p = 0; p < parameters->m_ValueArray.count; ++p)
                 if (parameters->m_ValueArray[p].m_ID == binding.attribute)

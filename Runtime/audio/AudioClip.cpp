@@ -26,8 +26,8 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AudioClip)
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/audio/AudioClip.cpp";
-#define CLIP_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
+constexpr const char* kAudioClipSourceFile = "Runtime/audio/AudioClip.cpp";
+#define CLIP_KIT_CHECK(call) AUDIO_KIT_CHECK(kAudioClipSourceFile, call)
 
 bool IsTrackerType(int type)
 {

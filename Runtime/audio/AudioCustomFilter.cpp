@@ -17,8 +17,8 @@
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/audio/AudioCustomFilter.cpp";
-#define FILTER_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
+constexpr const char* kAudioCustomFilterSourceFile = "Runtime/audio/AudioCustomFilter.cpp";
+#define FILTER_KIT_CHECK(call) AUDIO_KIT_CHECK(kAudioCustomFilterSourceFile, call)
 
 struct InCallbackScope
 {

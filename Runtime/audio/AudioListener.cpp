@@ -17,8 +17,8 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AudioListener)
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/audio/AudioListener.cpp";
-#define LISTENER_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
+constexpr const char* kAudioListenerSourceFile = "Runtime/audio/AudioListener.cpp";
+#define LISTENER_KIT_CHECK(call) AUDIO_KIT_CHECK(kAudioListenerSourceFile, call)
 
 void HandleComponentAdded(AudioListener& listener, MessageData&)
 {

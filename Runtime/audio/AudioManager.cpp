@@ -37,8 +37,8 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AudioManager)
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/audio/AudioManager.cpp";
-#define MANAGER_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
+constexpr const char* kAudioManagerSourceFile = "Runtime/audio/AudioManager.cpp";
+#define MANAGER_KIT_CHECK(call) AUDIO_KIT_CHECK(kAudioManagerSourceFile, call)
 
 int s_OutputOverride = audiokit::OUTPUTTYPE_AUTODETECT;
 double s_FrameClockSeconds = 0.0;

@@ -39,8 +39,8 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AudioSource)
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/audio/AudioSource.cpp";
-#define SOURCE_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
+constexpr const char* kAudioSourceSourceFile = "Runtime/audio/AudioSource.cpp";
+#define SOURCE_KIT_CHECK(call) AUDIO_KIT_CHECK(kAudioSourceSourceFile, call)
 
 void HandleComponentAdded(AudioSource& source, MessageData&)
 {

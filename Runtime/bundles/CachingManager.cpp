@@ -26,12 +26,12 @@
 namespace
 {
 constexpr const char* kInfoFileName = "__info";
-constexpr const char* kLockFileName = "__lock";
+constexpr const char* kCachingLockFileName = "__lock";
 constexpr int kInfoFormat = 1;
 // Backup exclusion through the file flags of the local file system.
 constexpr uint32_t kInfoFileFlags = 2 | 8;
 
-CachingManager* s_Manager = nullptr;
+CachingManager* s_CachingManager = nullptr;
 
 // Made on first use; the cleanup pass stops its cache's index thread.
 void DestroyManagerAtCleanup(void*)
@@ -448,7 +448,7 @@ bool Cache::TryEvict(std::multimap<int64_t, CachedFolderEntry>::iterator it)
     const CachedFolderEntry& entry = it->second;
     if (!IsRealDirectory(entry.path) || m_InUse.count(entry.path) != 0)
         return false;
-    if (IsFileLocked(AppendPathName(entry.path, kLockFileName)))
+    if (IsFileLocked(AppendPathName(entry.path, kCachingLockFileName)))
         return false;
     if (!DeletePath(entry.path))
         return false;
@@ -507,7 +507,7 @@ CachingManager::CachingManager() : m_State(0), m_CurrentCache(nullptr), m_Initia
     {
         for (const std::string& entry : ListFolder(temp))
         {
-            const std::string lock = AppendPathName(entry, kLockFileName);
+            const std::string lock = AppendPathName(entry, kCachingLockFileName);
             if (!FileExists(lock) || !IsFileLocked(lock))
                 DeletePath(entry);
         }
@@ -539,15 +539,15 @@ void CachingManager::UnlockFolder(const std::string& path)
 CachingManager& GetCachingManager()
 {
     Mutex::AutoLock lock(GetManagerMutex());
-    if (s_Manager == nullptr)
-        s_Manager = NORVA_NEW(CachingManager, kMemFile)();
-    return *s_Manager;
+    if (s_CachingManager == nullptr)
+        s_CachingManager = NORVA_NEW(CachingManager, kMemFile)();
+    return *s_CachingManager;
 }
 
 void DestroyCachingManager()
 {
     Mutex::AutoLock lock(GetManagerMutex());
-    if (s_Manager != nullptr)
-        NORVA_DELETE(s_Manager, kMemFile);
-    s_Manager = nullptr;
+    if (s_CachingManager != nullptr)
+        NORVA_DELETE(s_CachingManager, kMemFile);
+    s_CachingManager = nullptr;
 }

@@ -31,7 +31,7 @@ constexpr uint64_t kLz4MaxRatio = 255;
 // so each such read costs time in proportion to the archive.
 constexpr uint64_t kLzmaMaxRatio = 1000;
 constexpr uint64_t kLzmaRatioAllowance = 1u << 20;
-constexpr uint64_t kBlockRecordSize = 10;
+constexpr uint64_t kStorageBlockRecordSize = 10;
 constexpr uint64_t kDirectoryBytesPerArchiveByte = 64;
 constexpr uint64_t kDirectoryAllowance = 64 * 1024;
 
@@ -432,7 +432,7 @@ uint64_t ArchiveStorageReader::BlocksInfoSizeLimit(uint64_t archiveLength)
     // Hash and count, 10 bytes per block of at least one byte, and room for a
     // directory of names several times the archive's own size.
     const uint64_t length = std::min<uint64_t>(archiveLength, UINT32_MAX);
-    return 20 + kBlockRecordSize * length + kDirectoryBytesPerArchiveByte * length + kDirectoryAllowance;
+    return 20 + kStorageBlockRecordSize * length + kDirectoryBytesPerArchiveByte * length + kDirectoryAllowance;
 }
 
 bool ArchiveStorageReader::ValidateBlocks()

@@ -23,7 +23,7 @@ struct CatalogOpenFile
     uint64_t position;
 };
 
-const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+const char* CatalogOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 CatalogOpenFile* Record(FileEntry& entry) { return static_cast<CatalogOpenFile*>(entry.file); }
 
@@ -36,7 +36,7 @@ bool IsPlainName(const char* name)
 }
 
 AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* prefix, const char* catalogFolder)
-    : m_Prefix(OrEmpty(prefix))
+    : m_Prefix(CatalogOrEmpty(prefix))
 {
     if (catalogFolder != nullptr && catalogFolder[0] != 0)
         m_Folder = catalogFolder;
@@ -46,7 +46,7 @@ AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* prefix,
 
 const char* AssetCatalogFileSystemHandler::AssetName(const char* path) const
 {
-    path = OrEmpty(path);
+    path = CatalogOrEmpty(path);
     size_t i = 0;
     while (i < m_Prefix.size() && path[i] != 0 && path[i] == m_Prefix[i])
         ++i;
@@ -193,12 +193,12 @@ uint64_t AssetCatalogFileSystemHandler::Size(FileEntry& entry)
 
 bool AssetCatalogFileSystemHandler::OwnsPath(const char* path)
 {
-    return std::strncmp(OrEmpty(path), m_Prefix.c_str(), m_Prefix.size()) == 0;
+    return std::strncmp(CatalogOrEmpty(path), m_Prefix.c_str(), m_Prefix.size()) == 0;
 }
 
 EngineString AssetCatalogFileSystemHandler::ToAbsolute(const char* path)
 {
-    return MakeEngineString(AppendPathName(m_Prefix.c_str(), OrEmpty(path)));
+    return MakeEngineString(AppendPathName(m_Prefix.c_str(), CatalogOrEmpty(path)));
 }
 
 bool AssetCatalogFileSystemHandler::IsAbsolute(const char* path)

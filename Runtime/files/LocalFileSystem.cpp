@@ -45,7 +45,7 @@ FILE* Stream(FileEntry& entry) { return static_cast<FILE*>(entry.file); }
 
 FileError StreamError(FILE* stream) { return ferror(stream) ? kFileErrorFailed : kFileErrorNone; }
 
-const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+const char* LocalOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 void CopyPath(char (&destination)[kFilePathBufferSize], const std::string& source)
 {
@@ -246,7 +246,7 @@ const EngineString& LocalFileSystemPosix::HomeDirectory()
 
 EngineString LocalFileSystemPosix::ToAbsolute(const char* path)
 {
-    path = OrEmpty(path);
+    path = LocalOrEmpty(path);
     if (IsAbsolute(path))
         return EngineString(path);
     if (path[0] == '~')
@@ -271,7 +271,7 @@ void LocalFileSystemPosix::InitEntry(FileEntry& entry)
 
 bool LocalFileSystemPosix::GetParent(const char* path, EngineString& parent)
 {
-    std::string copy(OrEmpty(path));
+    std::string copy(LocalOrEmpty(path));
     for (char& c : copy)
         if (c == '\\')
             c = '/';
@@ -286,7 +286,7 @@ bool LocalFileSystemPosix::GetParent(const char* path, EngineString& parent)
 
 const char* LocalFileSystemPosix::LastPathComponent(const char* path)
 {
-    path = OrEmpty(path);
+    path = LocalOrEmpty(path);
     if (const char* slash = std::strrchr(path, '/'))
         return slash + 1;
     if (const char* backslash = std::strrchr(path, '\\'))
@@ -397,7 +397,7 @@ bool LocalFileSystemPosix::Delete(FileEntry& entry, bool recursive)
 bool LocalFileSystemPosix::ResolvePath(const char* path, FileEntry& out)
 {
     char resolved[PATH_MAX];
-    if (realpath(OrEmpty(path), resolved) == nullptr)
+    if (realpath(LocalOrEmpty(path), resolved) == nullptr)
         return false;
     out.SetPath(resolved);
     return true;
@@ -440,7 +440,7 @@ bool LocalFileSystemPosix::ExistsWithOption(const char* path, uint32_t option)
 {
     if (option & 1)
         return false;
-    return access(OrEmpty(path), F_OK) == 0;
+    return access(LocalOrEmpty(path), F_OK) == 0;
 }
 
 bool LocalFileSystemPosix::Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void* context, uint32_t filter)
@@ -577,9 +577,9 @@ EngineString LocalFileSystemPosix::UserConfigPath()
 bool LocalFileSystemPosix::GetAvailableDiskSpace(const char* path, uint64_t* bytes)
 {
     struct statvfs info;
-    if (statvfs(OrEmpty(path), &info) != 0)
+    if (statvfs(LocalOrEmpty(path), &info) != 0)
     {
-        PrintConsole("statvfs failed with errno=%d; path was %s\n", errno, OrEmpty(path));
+        PrintConsole("statvfs failed with errno=%d; path was %s\n", errno, LocalOrEmpty(path));
         return false;
     }
     if (bytes != nullptr)

@@ -106,7 +106,7 @@ void WriteVector3(const StridedChannelPointer& p, uint32_t vertex, const Vector3
     std::memcpy(static_cast<uint8_t*>(p.pointer) + p.stride * vertex, &v, sizeof(Vector3f));
 }
 
-Vector3f NormalizeOrZero(const Vector3f& v)
+Vector3f EditNormalizeOrZero(const Vector3f& v)
 {
     const float length = Magnitude(v);
     return length > 1e-5f ? v / length : Vector3f(0, 0, 0);
@@ -1368,12 +1368,12 @@ void Mesh::CopyTransformedFrom(const Mesh& source, const Matrix4x4f& matrix)
         Matrix3x3f normalMatrix(matrix);
         normalMatrix.InvertTranspose();
         for (uint32_t v = 0; v < count; ++v)
-            WriteVector3(normals, v, NormalizeOrZero(normalMatrix.MultiplyVector3(ReadVector3(normals, v))));
+            WriteVector3(normals, v, EditNormalizeOrZero(normalMatrix.MultiplyVector3(ReadVector3(normals, v))));
     }
     const StridedChannelPointer tangents = vertices.GetChannelPointerIfFormat(kVertexChannelTangent, kChannelFormatFloat, 3);
     if (tangents.pointer != nullptr)
         for (uint32_t v = 0; v < count; ++v)
-            WriteVector3(tangents, v, NormalizeOrZero(matrix.MultiplyVector3(ReadVector3(tangents, v))));
+            WriteVector3(tangents, v, EditNormalizeOrZero(matrix.MultiplyVector3(ReadVector3(tangents, v))));
 
     if (!sameData)
     {

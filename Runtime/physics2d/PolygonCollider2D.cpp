@@ -23,7 +23,7 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(PolygonCollider2D)
 
 namespace
 {
-constexpr float kWeldSquared = 6.25e-6f;
+constexpr float kPolygonWeldSquared = 6.25e-6f;
 constexpr float kFarthestSquared = 1e12f;
 
 // The stored form of the paths: "m_Paths", a vector of point vectors.
@@ -159,7 +159,7 @@ bool PolygonCollider2D::DecomposePaths(const Matrix4x4f& matrix, dynamic_array<b
                 break;
             }
             const b2Vec2 q(qx, qy);
-            if (points.size() > start && b2DistanceSquared(q, points.back()) <= kWeldSquared)
+            if (points.size() > start && b2DistanceSquared(q, points.back()) <= kPolygonWeldSquared)
                 continue;
             points.push_back(q);
         }
@@ -190,7 +190,7 @@ bool PolygonCollider2D::DecomposePaths(const Matrix4x4f& matrix, dynamic_array<b
             if (index < 0)
                 continue;
             const b2Vec2& v = pieces.vertices[size_t(index)];
-            if (count > 0 && b2DistanceSquared(v, gathered[count - 1]) <= kWeldSquared)
+            if (count > 0 && b2DistanceSquared(v, gathered[count - 1]) <= kPolygonWeldSquared)
                 continue;
             gathered[count++] = v;
         }

@@ -27,10 +27,10 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(Rigidbody2D)
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kBodyDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kMinimumMass = 0.0001f;
-constexpr float kMaximumValue = 1000000.0f;
+constexpr float kBodyMaximumValue = 1000000.0f;
 constexpr float kDefaultMass = 1.0f;
 constexpr float kDefaultLinearDrag = 0.0f;
 constexpr float kDefaultAngularDrag = 0.05f;
@@ -183,10 +183,10 @@ void Rigidbody2D::CheckConsistency()
 {
     Super::CheckConsistency();
     m_BodyType = RepairStoredEnum2D(*this, "body type", m_BodyType, 3, kRigidbodyDynamic);
-    m_Mass = RepairStoredFloat2D(*this, "mass", m_Mass, kMinimumMass, kMaximumValue, kDefaultMass);
-    m_LinearDrag = RepairStoredFloat2D(*this, "linear drag", m_LinearDrag, 0.0f, kMaximumValue, kDefaultLinearDrag);
-    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kMaximumValue, kDefaultAngularDrag);
-    m_GravityScale = RepairStoredFloat2D(*this, "gravity scale", m_GravityScale, -kMaximumValue, kMaximumValue, kDefaultGravityScale);
+    m_Mass = RepairStoredFloat2D(*this, "mass", m_Mass, kMinimumMass, kBodyMaximumValue, kDefaultMass);
+    m_LinearDrag = RepairStoredFloat2D(*this, "linear drag", m_LinearDrag, 0.0f, kBodyMaximumValue, kDefaultLinearDrag);
+    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kBodyMaximumValue, kDefaultAngularDrag);
+    m_GravityScale = RepairStoredFloat2D(*this, "gravity scale", m_GravityScale, -kBodyMaximumValue, kBodyMaximumValue, kDefaultGravityScale);
     m_Interpolate = RepairStoredEnum2D(*this, "interpolation", m_Interpolate, 3, kInterpolateNone);
     m_SleepingMode = RepairStoredEnum2D(*this, "sleeping mode", m_SleepingMode, 3, kSleepStartAwake);
     m_CollisionDetection = RepairStoredEnum2D(*this, "collision detection", m_CollisionDetection, 2, 0);
@@ -217,10 +217,10 @@ void Rigidbody2D::AwakeAfterLoad(int mode)
         }
         else
             SetMass(m_Mass);
-        m_LinearDrag = Clamp(m_LinearDrag, 0.0f, kMaximumValue);
+        m_LinearDrag = Clamp(m_LinearDrag, 0.0f, kBodyMaximumValue);
         if (m_Body != nullptr && !m_MovePending)
             m_Body->SetLinearDamping(m_LinearDrag);
-        m_AngularDrag = Clamp(m_AngularDrag, 0.0f, kMaximumValue);
+        m_AngularDrag = Clamp(m_AngularDrag, 0.0f, kBodyMaximumValue);
         if (m_Body != nullptr && !m_RotationMovePending)
             m_Body->SetAngularDamping(m_AngularDrag);
         SetGravityScale(m_GravityScale);
@@ -368,14 +368,14 @@ void Rigidbody2D::SetMass(float mass)
         return;
     }
     // A mass that is not a number would poison every velocity: it takes the smallest mass.
-    m_Mass = std::isnan(mass) ? kMinimumMass : Clamp(mass, kMinimumMass, kMaximumValue);
+    m_Mass = std::isnan(mass) ? kMinimumMass : Clamp(mass, kMinimumMass, kBodyMaximumValue);
     if (m_Body != nullptr)
         m_Body->ResetMassData();
 }
 
 void Rigidbody2D::SetGravityScale(float scale)
 {
-    m_GravityScale = Clamp(scale, -kMaximumValue, kMaximumValue);
+    m_GravityScale = Clamp(scale, -kBodyMaximumValue, kBodyMaximumValue);
     if (m_Body == nullptr || !(std::fabs(m_Body->GetGravityScale() - m_GravityScale) > 0.000001f))
         return;
     m_Body->SetGravityScale(m_GravityScale);
@@ -595,7 +595,7 @@ bool Rigidbody2D::TakeAnimatorMotion(const Vector3f& deltaPosition, const Quater
     const b2Vec2& position = m_Body->GetPosition();
     MovePosition(Vector2f(position.x + deltaPosition.x, position.y + deltaPosition.y));
     // The turn about the plane's normal.
-    MoveRotation(2.0f * std::atan2(rotation.z, rotation.w) / kDegreesToRadians);
+    MoveRotation(2.0f * std::atan2(rotation.z, rotation.w) / kBodyDegreesToRadians);
     return true;
 }
 
@@ -637,7 +637,7 @@ void Rigidbody2D::MoveRotation(float degrees)
     const float dt = FixedDeltaTime();
     if (m_Body == nullptr || !(dt > 0.0f))
         return;
-    const float a = degrees * kDegreesToRadians;
+    const float a = degrees * kBodyDegreesToRadians;
     if (!m_RotationMovePending)
         m_SavedAngularVelocity = m_Body->GetAngularVelocity();
     const float difference = a - m_Body->GetAngle();

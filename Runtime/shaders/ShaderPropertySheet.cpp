@@ -23,7 +23,7 @@ FastPropertyName gDrawCallInfoName;
 namespace
 {
 constexpr uint32_t kTypeSizes[ShaderPropertySheet::kTypeCount] = {4, 16, 64, sizeof(TexturePropertyValue), 4};
-constexpr uint32_t kHashSeed = 0x9747B28C;
+constexpr uint32_t kPropertySheetHashSeed = 0x9747B28C;
 constexpr size_t kFlattenedHeaderBytes = sizeof(int32_t) * (ShaderPropertySheet::kTypeCount + 1);
 constexpr size_t kFlattenedTrailerBytes = 8;
 
@@ -701,7 +701,7 @@ void ShaderPropertySheet::ComputeHash()
         m_LayoutHash = 0;
         return;
     }
-    const uint32_t names = MurmurHash2(m_Names.data(), count * sizeof(int32_t), kHashSeed);
+    const uint32_t names = MurmurHash2(m_Names.data(), count * sizeof(int32_t), kPropertySheetHashSeed);
     m_LayoutHash = MurmurHash2(m_Descriptors.data(), count * sizeof(uint32_t), names);
     m_Hash = MurmurHash2(m_Values.data(), m_Values.size(), m_LayoutHash);
 }

@@ -14,7 +14,7 @@
 
 namespace
 {
-DisplaySurfaceServices s_Services = {};
+DisplaySurfaceServices s_DisplaySurfaceServices = {};
 
 void ReleaseTextureID(RenderSurfaceBase* surface)
 {
@@ -26,7 +26,7 @@ void ReleaseTextureID(RenderSurfaceBase* surface)
 
 void SetDisplaySurfaceServices(const DisplaySurfaceServices* services)
 {
-    s_Services = services != nullptr ? *services : DisplaySurfaceServices{};
+    s_DisplaySurfaceServices = services != nullptr ? *services : DisplaySurfaceServices{};
 }
 
 RenderSurfaceBase* CreateDummyRenderSurface(RenderSurfaceBase* surface, bool isColor, const DisplaySurfaceDescription& description)
@@ -66,8 +66,8 @@ void DestroyRenderSurface(RenderSurfaceBase* surface)
 RenderSurfaceBase* CreateRenderSurfaceGLES(RenderSurfaceBase* surface, bool isColor, uint32_t texture, uint32_t renderbuffer,
                                            uint32_t internalFormat, const DisplaySurfaceDescription& description)
 {
-    if (s_Services.createSurfaceFromGLObject != nullptr)
-        return s_Services.createSurfaceFromGLObject(surface, isColor, texture, renderbuffer, internalFormat, description);
+    if (s_DisplaySurfaceServices.createSurfaceFromGLObject != nullptr)
+        return s_DisplaySurfaceServices.createSurfaceFromGLObject(surface, isColor, texture, renderbuffer, internalFormat, description);
     return CreateDummyRenderSurface(surface, isColor, description);
 }
 
@@ -81,8 +81,8 @@ void DetachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
         if (finish != nullptr)
             finish();
     }
-    if (s_Services.detachCameras != nullptr)
-        s_Services.detachCameras(color, depth);
+    if (s_DisplaySurfaceServices.detachCameras != nullptr)
+        s_DisplaySurfaceServices.detachCameras(color, depth);
 }
 
 void SetRenderSurfacesForTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
@@ -109,7 +109,7 @@ void SetRenderSurfacesForTarget(RenderSurfaceBase* color, RenderSurfaceBase* dep
 
 bool BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    if (s_Services.blitToSystemSurface == nullptr || source == nullptr)
+    if (s_DisplaySurfaceServices.blitToSystemSurface == nullptr || source == nullptr)
         return false;
     TextureID blitTexture = source->textureID;
     if (ScreenManager* screen = GetScreenManagerPtr())
@@ -118,7 +118,7 @@ bool BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, Re
             texture->SetSize(source->width, source->height);
             blitTexture = texture->GetTextureID();
         }
-    return s_Services.blitToSystemSurface(source, blitTexture, color, depth);
+    return s_DisplaySurfaceServices.blitToSystemSurface(source, blitTexture, color, depth);
 }
 
 int32_t QueryAntiAliasing(int32_t defaultSamples)

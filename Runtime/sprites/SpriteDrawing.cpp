@@ -126,7 +126,7 @@ VertexDeclaration* DeclarationFor(GfxDevice& device, StaticVertexFormat& format,
     return device.GetVertexDeclaration(layout);
 }
 
-bool IsLinearColorSpace()
+bool SpriteIsLinearColorSpace()
 {
     return GetActiveColorSpace() == 1;
 }
@@ -168,7 +168,7 @@ void DrawSpriteNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shader
     uint8_t* vertexOut = static_cast<uint8_t*>(chunk.vbPtr);
     uint16_t* indexOut = chunk.ibPtr;
     AppendSpriteGeometry(vertexOut, indexOut, format.GetChannelMask(), FlipMatrix(record->flips), rd.vertices.data(), vertexCount,
-                         rd.indices.data(), indexCount, PackedColor(record->color, IsLinearColorSpace()), 0);
+                         rd.indices.data(), indexCount, PackedColor(record->color, SpriteIsLinearColorSpace()), 0);
     vbo.ReleaseChunk(chunk, vertexCount, indexCount);
     if (node.data.customProperties != nullptr)
         device.ApplySharedShaderProperties(*node.data.customProperties);
@@ -285,7 +285,7 @@ void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const Rende
     const uint32_t stride = GetSpriteVertexStride(shaderChannels);
     VertexDeclaration* declaration = DeclarationFor(device, format, shaderChannels);
     const ShaderPropertySheet* firstSheet = nodes[items[0].nodeIndex].data.customProperties;
-    const bool linear = IsLinearColorSpace();
+    const bool linear = SpriteIsLinearColorSpace();
 
     uint32_t next = 0;
     SpriteDraw draw;

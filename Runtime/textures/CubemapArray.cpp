@@ -18,7 +18,7 @@ using namespace TextureKinds;
 
 namespace
 {
-constexpr uint64_t kTwoGigabytes = uint64_t(1) << 31;
+constexpr uint64_t kCubemapArrayTwoGigabytes = uint64_t(1) << 31;
 constexpr int kFacesPerCube = 6;
 // Far above any device's layer limit; only bounds what a stored header may claim.
 constexpr int kMaxStoredCubemapCount = (1 << 16) / kFacesPerCube;
@@ -119,7 +119,7 @@ bool CubemapArray::InitTexture(int width, int height, int count, TextureFormat f
     const int mipCount = mipMaps ? CalculateMipMapCount(width, width, 1) : 1;
     const uint64_t faceSize = ComputeMipLevelOffset(width, width, format, mipCount);
     const uint64_t total = faceSize * uint64_t(count) * kFacesPerCube;
-    if (total >= kTwoGigabytes)
+    if (total >= kCubemapArrayTwoGigabytes)
     {
         ErrorStringObject("TextureCubeArray is too large; only support up to 2GB sizes", GetInstanceID());
         return false;
@@ -210,7 +210,7 @@ void CubemapArray::Transfer(TransferFunction& transfer)
                                         mipCount, 1);
                 minimum = sane ? ComputeMipLevelOffset(m_FaceWidth, m_FaceWidth, format, mipCount) * uint64_t(m_CubemapCount) * kFacesPerCube : 0;
             }
-            if (!TransferTexturePixels(transfer, m_Pixels, sane && minimum < kTwoGigabytes, minimum, 0))
+            if (!TransferTexturePixels(transfer, m_Pixels, sane && minimum < kCubemapArrayTwoGigabytes, minimum, 0))
                 ErrorStringObject(Format("CubemapArray '%s' has image data that does not match its face size %d, %d cube maps, format %d and %d "
                                          "mip levels; the pixels are dropped",
                                          GetName(), m_FaceWidth, m_CubemapCount, format, mipCount),

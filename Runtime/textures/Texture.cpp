@@ -29,7 +29,7 @@ int gMasterTextureLimit = 0;
 const int kForcedMinAniso = 9;
 const int kGlobalMaxAniso = 16;
 
-bool IsPowerOfTwo(int v)
+bool IsTextureSizePowerOfTwo(int v)
 {
     return v > 0 && (v & (v - 1)) == 0;
 }
@@ -97,7 +97,7 @@ int Texture::GetSRGBFlagForDevice() const
 
 void Texture::ApplySettings()
 {
-    const bool nonPowerOfTwo = !IsPowerOfTwo(GetGPUWidth()) || !IsPowerOfTwo(GetGPUHeight());
+    const bool nonPowerOfTwo = !IsTextureSizePowerOfTwo(GetGPUWidth()) || !IsTextureSizePowerOfTwo(GetGPUHeight());
     ApplyTextureSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(), GetSRGBFlagForDevice(), GetShadowSamplingMode(), nonPowerOfTwo);
 }
 

@@ -25,7 +25,7 @@ const uint8_t kOversizedTexturePixel[4] = {255, 128, 128, 255};
 
 namespace
 {
-bool IsPowerOfTwo(int v)
+bool IsTexture2DSizePowerOfTwo(int v)
 {
     return v > 0 && (v & (v - 1)) == 0;
 }
@@ -38,7 +38,7 @@ int NextPowerOfTwo(int v)
     return p;
 }
 
-GfxDevice* DeviceOrNull()
+GfxDevice* Texture2DDeviceOrNull()
 {
     return IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
 }
@@ -137,7 +137,7 @@ Texture2D::~Texture2D()
 void Texture2D::CleanupBeforeDestroy()
 {
     UnloadFromGfxDevice(true);
-    if (GfxDevice* device = DeviceOrNull())
+    if (GfxDevice* device = Texture2DDeviceOrNull())
     {
         device->FreeTextureID(m_UnscaledTexID);
         device->FreeTextureID(m_TexID);
@@ -242,7 +242,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
 
     if (nativeTexture != nullptr)
     {
-        if (GfxDevice* device = DeviceOrNull())
+        if (GfxDevice* device = Texture2DDeviceOrNull())
             device->RegisterNativeTexture(m_TexID, nativeTexture);
         flags |= kNativeTextureFlag;
     }
@@ -280,7 +280,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
     }
     m_TexelSizeX = m_GPUWidth > 0 ? 1.0f / float(m_GPUWidth) : 1.0f;
     m_TexelSizeY = m_GPUHeight > 0 ? 1.0f / float(m_GPUHeight) : 1.0f;
-    m_PowerOfTwo = IsPowerOfTwo(width) && IsPowerOfTwo(height);
+    m_PowerOfTwo = IsTexture2DSizePowerOfTwo(width) && IsTexture2DSizePowerOfTwo(height);
     return true;
 }
 
@@ -307,7 +307,7 @@ void Texture2D::UnloadFromGfxDevice(bool force)
 {
     if (m_NoReload && !force)
         return;
-    GfxDevice* device = DeviceOrNull();
+    GfxDevice* device = Texture2DDeviceOrNull();
     if (device == nullptr)
     {
         m_Uploaded = m_UnscaledUploaded = false;
@@ -511,7 +511,7 @@ void Texture2D::UploadCopy(SharedTextureData& copy, TextureID id, uint32_t uploa
     UploadTexture2DWithLimit(device, id, copy.GetData(), copy.GetDataSize(), copy.GetWidth(), copy.GetHeight(), copy.GetFormat(), mips, uploadFlags,
                              m_UsageMode, GetSRGBFlagForDevice(), GetMasterTextureLimit());
     ApplyTextureSettings(m_TextureSettings, id, GetDimension(), mips > 1, GetSRGBFlagForDevice(), GetShadowSamplingMode(),
-                         !IsPowerOfTwo(copy.GetWidth()) || !IsPowerOfTwo(copy.GetHeight()));
+                         !IsTexture2DSizePowerOfTwo(copy.GetWidth()) || !IsTexture2DSizePowerOfTwo(copy.GetHeight()));
     HandToDevice(device, copy);
 }
 
@@ -524,7 +524,7 @@ void Texture2D::UploadTexture()
     }
     if (m_Width == 0 || m_Height == 0)
         return;
-    GfxDevice* device = DeviceOrNull();
+    GfxDevice* device = Texture2DDeviceOrNull();
     if (device == nullptr)
         return;
     SharedTextureData* upload = nullptr;
@@ -660,7 +660,7 @@ void Texture2D::AfterRead(bool byteSwapped)
     m_GPUHeight = GetGPUSize(m_Height, mips, m_TextureFormat);
     m_TexelSizeX = 1.0f / float(m_GPUWidth);
     m_TexelSizeY = 1.0f / float(m_GPUHeight);
-    m_PowerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    m_PowerOfTwo = IsTexture2DSizePowerOfTwo(m_Width) && IsTexture2DSizePowerOfTwo(m_Height);
 }
 
 template<class TransferFunction>
@@ -896,7 +896,7 @@ void Texture2D::AwakeAfterLoad(int mode)
     {
         const QualitySettings* quality = GetQualitySettingsPtr();
         const int bufferSize = quality != nullptr ? quality->GetCurrent().asyncUploadBufferSize : 4;
-        if (GfxDevice* device = DeviceOrNull())
+        if (GfxDevice* device = Texture2DDeviceOrNull())
             device->WaitForAsyncTextureUpload(int(m_TexID.m_ID), m_AsyncUpload, bufferSize);
         else
             FinishAsyncUpload(m_TexID, m_AsyncUpload, bufferSize);

@@ -18,7 +18,7 @@ using namespace TextureKinds;
 
 namespace
 {
-constexpr uint64_t kTwoGigabytes = uint64_t(1) << 31;
+constexpr uint64_t kTexture2DArrayTwoGigabytes = uint64_t(1) << 31;
 } // namespace
 
 Texture2DArray::Texture2DArray(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
@@ -111,7 +111,7 @@ bool Texture2DArray::InitTexture(int width, int height, int depth, TextureFormat
     const int mipCount = mipMaps ? CalculateMipMapCount(width, height, 1) : 1;
     const uint64_t layerSize = ComputeMipLevelOffset(width, height, format, mipCount);
     const uint64_t total = layerSize * uint64_t(depth);
-    if (total >= kTwoGigabytes)
+    if (total >= kTexture2DArrayTwoGigabytes)
     {
         ErrorStringObject("Texture2DArray is too large; only support up to 2GB sizes", GetInstanceID());
         return false;
@@ -194,7 +194,7 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
             // Every layer must hold its whole chain before a byte is allocated.
             const bool sane = StoredSizeIsSane(m_Width, m_Height, m_Depth, Texture2D::kMaxTextureSize, 1 << 16, format, mipCount, 1);
             const uint64_t minimum = sane ? ComputeMipLevelOffset(m_Width, m_Height, format, mipCount) * uint64_t(m_Depth) : 0;
-            if (!TransferTexturePixels(transfer, m_Pixels, sane && minimum < kTwoGigabytes, minimum, 0))
+            if (!TransferTexturePixels(transfer, m_Pixels, sane && minimum < kTexture2DArrayTwoGigabytes, minimum, 0))
                 ErrorStringObject(Format("Texture2DArray '%s' has image data that does not match its size %dx%dx%d, format %d and %d mip levels; "
                                          "the pixels are dropped",
                                          GetName(), m_Width, m_Height, m_Depth, format, mipCount),

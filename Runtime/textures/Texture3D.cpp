@@ -18,7 +18,7 @@ using namespace TextureKinds;
 
 namespace
 {
-constexpr uint64_t kTwoGigabytes = uint64_t(1) << 31;
+constexpr uint64_t kTexture3DTwoGigabytes = uint64_t(1) << 31;
 } // namespace
 
 Texture3D::Texture3D(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
@@ -108,7 +108,7 @@ bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat form
     }
     const int mipCount = mipMaps ? CalculateMipMapCount(width, height, depth) : 1;
     const uint64_t size = ComputeVolumeSize(width, height, depth, format, mipCount);
-    if (size >= kTwoGigabytes)
+    if (size >= kTexture3DTwoGigabytes)
     {
         ErrorStringObject(Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth), GetInstanceID());
         return false;
@@ -224,7 +224,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
             const bool sane = StoredSizeIsSane(m_Width, m_Height, m_Depth, kMaxSize, kMaxSize, format, mipCount, m_Depth) &&
                               !IsCompressedTextureFormat(format) && GetBytesPerPixel(format) > 0;
             const uint64_t minimum = sane ? ComputeVolumeSize(m_Width, m_Height, m_Depth, format, mipCount) : 0;
-            if (!TransferTexturePixels(transfer, m_Pixels, sane && minimum < kTwoGigabytes, minimum, sane ? uint32_t(GetBytesPerPixel(format)) : 0))
+            if (!TransferTexturePixels(transfer, m_Pixels, sane && minimum < kTexture3DTwoGigabytes, minimum, sane ? uint32_t(GetBytesPerPixel(format)) : 0))
                 ErrorStringObject(Format("Texture3D '%s' has image data that does not match its size %dx%dx%d, format %d and %d mip levels; "
                                          "the pixels are dropped",
                                          GetName(), m_Width, m_Height, m_Depth, format, mipCount),

@@ -24,7 +24,7 @@ namespace
 {
 constexpr uint32_t kBuiltinTexture2DHideFlags = 125;
 constexpr uint32_t kBuiltinHideFlags = 61;
-constexpr int kCreatedFromCode = 4;
+constexpr int kBuiltinsCreatedFromCode = 4;
 
 bool gCreated = false;
 std::vector<std::pair<std::string, InstanceID>> gTextures;
@@ -50,7 +50,7 @@ T* NewHidden(const char* name)
     if (texture == nullptr)
         return nullptr;
     texture->Reset();
-    texture->AwakeAfterLoad(kCreatedFromCode);
+    texture->AwakeAfterLoad(kBuiltinsCreatedFromCode);
     texture->SetHideFlags(kBuiltinHideFlags);
     texture->SetName(name);
     texture->SetStoredColorSpaceNoApply(1);
@@ -234,7 +234,7 @@ void FillTexturePixels(Texture2D& texture, BuiltinPixelFunction pixelFunction)
 Texture2D* CreateBuiltinTexture(const char* name, int width, int height, TextureFormat format, BuiltinPixelFunction pixelFunction, int colorSpace,
                                 bool mipMaps)
 {
-    Texture2D* texture = NewTexture2D(kCreatedFromCode, kMemBaseObject);
+    Texture2D* texture = NewTexture2D(kBuiltinsCreatedFromCode, kMemBaseObject);
     if (texture == nullptr)
         return nullptr;
     texture->SetHideFlags(kBuiltinTexture2DHideFlags);

@@ -412,7 +412,7 @@ struct ASTCCleanup
     }
 } gASTCCleanup;
 
-bool IsPowerOfTwo(int v)
+bool DecompressionIsPowerOfTwo(int v)
 {
     return v > 0 && (v & (v - 1)) == 0;
 }
@@ -469,7 +469,7 @@ bool DecompressTextureData(TextureFormat format, TextureFormat, int width, int h
         case 30: case 31:
         case 32: case 33:
             // The format's block grid wraps by masks: only powers of two decode.
-            if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || destWidth < width || destHeight < height)
+            if (!DecompressionIsPowerOfTwo(width) || !DecompressionIsPowerOfTwo(height) || destWidth < width || destHeight < height)
                 return false;
             return DecompressPVRTC(format <= 31, width, height, src, destWidth, dst);
         case 34: case 45:

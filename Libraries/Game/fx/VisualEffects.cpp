@@ -25,7 +25,6 @@
 
 namespace Game
 {
-using NorvaEngine::Color;
 using NorvaEngine::Mathf;
 using NorvaEngine::Vector3;
 using Play::Exists;
@@ -59,7 +58,7 @@ namespace
 {
 void SetTextAlpha(NorvaEngine::TextMesh* text, float alpha)
 {
-    Color colour = Required(text)->get_color();
+    NorvaEngine::Color colour = Required(text)->get_color();
     colour.a = alpha;
     text->set_color(colour);
 }
@@ -290,7 +289,7 @@ void ColorShaker::Drive(float level)
     VectorGraphics::SVGRenderer* renderer = Required(graphic);
     const float s = gainA * level * gainB;
     const auto now = [] { return NorvaEngine::Time::get_realtimeSinceStartup(); };
-    const Color current = renderer->color;
+    const NorvaEngine::Color current = renderer->color;
     if (useNoise && noiseSwitch >= 0.5f)
     {
         targetColor.r = s * (Mathf::PerlinNoise(1.5f * now(), 3.0f * now()) * amplitudeR);
@@ -300,10 +299,10 @@ void ColorShaker::Drive(float level)
     }
     else
     {
-        targetColor = Color{s * amplitudeR, s * amplitudeG, s * amplitudeB, affectAlpha ? s * amplitudeA : current.a};
+        targetColor = NorvaEngine::Color{s * amplitudeR, s * amplitudeG, s * amplitudeB, affectAlpha ? s * amplitudeA : current.a};
     }
     // The renderer picks the new tint up on its next update.
-    renderer->color = Color::Lerp(current, targetColor, NorvaEngine::Time::get_deltaTime() * speedA * speedB);
+    renderer->color = NorvaEngine::Color::Lerp(current, targetColor, NorvaEngine::Time::get_deltaTime() * speedA * speedB);
 }
 
 void IntroImageSwap::Apply(NorvaEngine::Component* on)

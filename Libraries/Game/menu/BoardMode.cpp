@@ -5,6 +5,7 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/menu/LevelButtons.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/remote/RemoteDataLoader.h"
 #include "Libraries/Game/remote/RemoteModel.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -23,12 +24,9 @@ namespace Game
 {
 namespace
 {
-bool Exists(NorvaEngine::Object* object)
-{
-    return NorvaEngine::Object::op_Implicit(object);
-}
+using Play::Exists;
 
-NorvaEngine::WaitForSeconds* Seconds(float seconds)
+NorvaEngine::WaitForSeconds* BoardSeconds(float seconds)
 {
     auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
     wait->m_Seconds = seconds;
@@ -169,7 +167,7 @@ void BoardModePanel::Close(BoardModePanel* panel)
 
 trx::Ref<trx::IEnumerator> BoardModePanel::CloseSlide()
 {
-    co_yield Seconds(0.2f);
+    co_yield BoardSeconds(0.2f);
     SlideOutTo(NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this), kSlideRight, true, 0.5f, 1.0f);
 }
 
@@ -221,19 +219,19 @@ trx::Ref<trx::IEnumerator> LoadingIndicator::Animate()
 {
     running = true;
     Cycler()->SetIndex(frame);
-    co_yield Seconds(0.15f);
+    co_yield BoardSeconds(0.15f);
     while (running)
     {
         const int32_t frames = Cycler()->Count() - 1;
         frame = frames > 0 ? (frame + 1) % frames : frame + 1;
         Cycler()->SetIndex(frame);
-        co_yield Seconds(0.15f);
+        co_yield BoardSeconds(0.15f);
     }
 }
 
 trx::Ref<trx::IEnumerator> LoadingIndicator::HideLater()
 {
-    co_yield Seconds(0.5f);
+    co_yield BoardSeconds(0.5f);
     if (BoardDownloads::runningRequests <= 1 && hidePending)
     {
         StopCoroutineNamed(trx::String::FromUtf8(kAnimateRoutine));

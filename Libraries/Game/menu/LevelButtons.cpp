@@ -6,6 +6,7 @@
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -26,10 +27,7 @@ namespace Game
 {
 namespace
 {
-bool Exists(NorvaEngine::Object* object)
-{
-    return NorvaEngine::Object::op_Implicit(object);
-}
+using Play::Exists;
 
 template<class T>
 T* RequiredChild(NorvaEngine::Component* owner)

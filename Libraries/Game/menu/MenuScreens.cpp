@@ -44,10 +44,7 @@ void ShowMenuNotice(const std::string& text)
         ToastSpawner::Show(text);
 }
 
-bool Exists(NorvaEngine::Object* object)
-{
-    return NorvaEngine::Object::op_Implicit(object);
-}
+using Play::Exists;
 
 void SetUiText(NorvaEngine::Component* owner, const std::string& text)
 {

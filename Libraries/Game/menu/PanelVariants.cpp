@@ -22,7 +22,7 @@ namespace
 {
 constexpr const char* kIntroRoutine = "Intro";
 
-NorvaEngine::WaitForSeconds* Seconds(float seconds)
+NorvaEngine::WaitForSeconds* PanelSeconds(float seconds)
 {
     auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
     wait->m_Seconds = seconds;
@@ -112,10 +112,10 @@ trx::Ref<trx::IEnumerator> SlideInAfterDelay::Intro()
 {
     const Vector2 offset = StartOffset(direction);
     SetOffsets(OwnRect(this), offset);
-    co_yield Seconds(delay);
+    co_yield PanelSeconds(delay);
     if (!cancelled)
         StartSlide(OwnRect(this), false, offset, Vector2{0, 0}, duration);
-    co_yield Seconds(duration);
+    co_yield PanelSeconds(duration);
 }
 
 NorvaEngine::GameObject* SlideOutAfterDelay::Attach(NorvaEngine::GameObject* target, int32_t direction, float delay, float duration)
@@ -136,7 +136,7 @@ void SlideOutAfterDelay::Start()
 trx::Ref<trx::IEnumerator> SlideOutAfterDelay::Leave()
 {
     const Vector2 offset = EndOffset(direction);
-    co_yield Seconds(delay);
+    co_yield PanelSeconds(delay);
     StartSlide(OwnRect(this), false, Vector2{0, 0}, offset, duration);
 }
 

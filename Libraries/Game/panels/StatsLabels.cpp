@@ -41,7 +41,7 @@ int32_t SaturatingSum(std::initializer_list<int32_t> values)
     return sum;
 }
 
-std::string Utf8(trx::String* text)
+std::string StatsUtf8(trx::String* text)
 {
     return text != nullptr ? text->ToUtf8() : std::string();
 }
@@ -91,7 +91,7 @@ Panel* SpawnResultPanel(const char* resource)
 void PlayerLevelLabel::Start()
 {
     PlayStatsStore::Instance();
-    SetTextUtf8(Utf8(prefix) + "\n" + std::to_string(RunModel([] { return ExperienceStore::GetLevel(); })));
+    SetTextUtf8(StatsUtf8(prefix) + "\n" + std::to_string(RunModel([] { return ExperienceStore::GetLevel(); })));
 }
 
 void CoinPointsLabel::Start()

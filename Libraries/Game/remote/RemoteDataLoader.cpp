@@ -78,7 +78,7 @@ Job TakeJob(int32_t id)
     return job;
 }
 
-float Now()
+float LoaderNow()
 {
     return NorvaEngine::Time::get_time();
 }
@@ -119,7 +119,7 @@ RemoteDataLoader* RemoteDataLoader::Get()
 void RemoteDataLoader::Awake()
 {
     NorvaEngine::Object::DontDestroyOnLoad(get_gameObject());
-    RemoteState::offlineSince = Now();
+    RemoteState::offlineSince = LoaderNow();
     if (BaseUrl().empty())
         if (const std::string fromCommandLine = PlayerCommandLineValue("-remoteBaseUrl"); !fromCommandLine.empty())
             baseUrl = trx::String::FromUtf8(fromCommandLine);
@@ -164,12 +164,12 @@ void RemoteDataLoader::SetLastError(const std::optional<std::string>& text)
 
 bool RemoteDataLoader::CanSend()
 {
-    return RemoteState::CanSend(Now());
+    return RemoteState::CanSend(LoaderNow());
 }
 
 void RemoteDataLoader::MarkOffline()
 {
-    RemoteState::MarkOffline(Now());
+    RemoteState::MarkOffline(LoaderNow());
     Log().Log("The best-time service is unreachable: downloads pause for 5 seconds");
 }
 

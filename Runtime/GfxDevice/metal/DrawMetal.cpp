@@ -64,7 +64,7 @@ size_t WriteConverted(uint8_t* out, const float* values, uint32_t count, int32_t
 
 size_t TypeSize(int32_t type) { return type == 2 ? 1 : (type == 3 || type == 4 ? 2 : 4); }
 
-uint32_t ReadWord(const uint8_t*& pos)
+uint32_t DrawMetalReadWord(const uint8_t*& pos)
 {
     uint32_t v;
     std::memcpy(&v, pos, 4);
@@ -525,7 +525,7 @@ void GfxDeviceMetal::WriteStageValues(int stage, const GpuProgramParameters& par
         uint8_t* base = slot >= 0 ? m_Ring.Data(stage, slot) : nullptr;
         for (;;)
         {
-            const uint32_t header = ReadWord(pos);
+            const uint32_t header = DrawMetalReadWord(pos);
             if (header == kValueSectionEnd)
                 break;
             const uint32_t position = header & 0xFFFF;
@@ -555,7 +555,7 @@ void GfxDeviceMetal::WriteStageValues(int stage, const GpuProgramParameters& par
             }
         }
     }
-    const uint32_t textureCount = ReadWord(pos);
+    const uint32_t textureCount = DrawMetalReadWord(pos);
     if (textureCount != 0)
     {
         std::vector<GfxTextureParam> textures(textureCount);
@@ -565,10 +565,10 @@ void GfxDeviceMetal::WriteStageValues(int stage, const GpuProgramParameters& par
     }
     for (;;)
     {
-        const uint32_t index = ReadWord(pos);
+        const uint32_t index = DrawMetalReadWord(pos);
         if (index == kValueBufferEnd)
             break;
-        const uint32_t id = ReadWord(pos);
+        const uint32_t id = DrawMetalReadWord(pos);
         const auto& bufferParams = params.GetBufferParams();
         if (id == 0 || index >= bufferParams.size())
             continue;

@@ -108,7 +108,7 @@ GfxDeviceMetal* RealMetalDevice()
     return IsGfxDeviceCreated() ? dynamic_cast<GfxDeviceMetal*>(&GetRealGfxDevice()) : nullptr;
 }
 
-RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface) { return static_cast<RenderSurfaceMetal*>(surface); }
+RenderSurfaceMetal* TexturesAsMetal(RenderSurfaceBase* surface) { return static_cast<RenderSurfaceMetal*>(surface); }
 
 // Render-texture formats to pixel formats: linear, sRGB.
 uint32_t RenderTexturePixelFormat(int format, bool srgb)
@@ -438,7 +438,7 @@ std::shared_ptr<mtl::Texture> GfxDeviceMetal::CreateSurfaceTexture(RenderSurface
 
 bool GfxDeviceMetal::CreateColorSurface(RenderSurfaceBase* base, int colorFormat)
 {
-    RenderSurfaceMetal& s = *AsMetal(base);
+    RenderSurfaceMetal& s = *TexturesAsMetal(base);
     if ((s.flags & kSurfaceCreateNoTexture) != 0)
         return true;
     const uint32_t format = RenderTexturePixelFormat(colorFormat, (s.flags & 4) != 0);
@@ -464,7 +464,7 @@ bool GfxDeviceMetal::CreateColorSurface(RenderSurfaceBase* base, int colorFormat
 
 bool GfxDeviceMetal::CreateDepthSurface(RenderSurfaceBase* base, int depthFormat)
 {
-    RenderSurfaceMetal& s = *AsMetal(base);
+    RenderSurfaceMetal& s = *TexturesAsMetal(base);
     if ((s.flags & kSurfaceCreateNoTexture) != 0)
         return true;
     s.resolveOrStencil = s.resolvedDepth = s.resolvedStencil = nullptr;
@@ -510,7 +510,7 @@ void GfxDeviceMetal::ReleaseSurfaceTextures(RenderSurfaceMetal& s)
 
 void GfxDeviceMetal::DestroySurface(RenderSurfaceBase* base)
 {
-    RenderSurfaceMetal& s = *AsMetal(base);
+    RenderSurfaceMetal& s = *TexturesAsMetal(base);
     // A destroyed surface never stays current.
     for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
         if (m_Setup.color[i] == base)
@@ -532,7 +532,7 @@ void GfxDeviceMetal::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const
 {
     if (destination == nullptr || source == nullptr || destination == source)
         return;
-    RenderSurfaceMetal& to = *AsMetal(destination);
+    RenderSurfaceMetal& to = *TexturesAsMetal(destination);
     const RenderSurfaceMetal& from = *static_cast<const RenderSurfaceMetal*>(source);
     const bool sameSize = to.width == from.width && to.height == from.height && to.depth == from.depth;
     const uint32_t keepFlags = to.deviceFlags;
@@ -549,15 +549,15 @@ void GfxDeviceMetal::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const
 void GfxDeviceMetal::SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags, uint32_t keepMask)
 {
     if (surface != nullptr)
-        AsMetal(surface)->deviceFlags = (AsMetal(surface)->deviceFlags & keepMask) | flags;
+        TexturesAsMetal(surface)->deviceFlags = (TexturesAsMetal(surface)->deviceFlags & keepMask) | flags;
 }
 
 void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
     if (source == nullptr || destination == nullptr)
         return;
-    RenderSurfaceMetal& from = *AsMetal(source);
-    RenderSurfaceMetal& to = *AsMetal(destination);
+    RenderSurfaceMetal& from = *TexturesAsMetal(source);
+    RenderSurfaceMetal& to = *TexturesAsMetal(destination);
     // The pass's store action already resolved into the resolve texture.
     std::shared_ptr<mtl::Texture> resolve = SharedOf(from.resolveOrStencil);
     Release(to.texture);
@@ -568,8 +568,8 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfa
 
 void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle)
 {
-    RenderSurfaceMetal* destination = AsMetal(colorSurface);
-    RenderSurfaceMetal* depth = AsMetal(m_Setup.depth);
+    RenderSurfaceMetal* destination = TexturesAsMetal(colorSurface);
+    RenderSurfaceMetal* depth = TexturesAsMetal(m_Setup.depth);
     if (destination == nullptr || depth == nullptr || depth->texture == nullptr || destination->texture == nullptr)
         return;
     if (mtl::BlitCommandEncoder* blit = BlitEncoderOutsidePass())
@@ -588,7 +588,7 @@ void GfxDeviceMetal::DiscardContents(RenderSurfaceHandle& surface)
 
 void GfxDeviceMetal::GenerateSurfaceMips(RenderSurfaceHandle surface)
 {
-    RenderSurfaceMetal* s = AsMetal(surface);
+    RenderSurfaceMetal* s = TexturesAsMetal(surface);
     if (s == nullptr || s->texture == nullptr || (s->flags & 2) == 0)
         return;
     if (mtl::BlitCommandEncoder* blit = BlitEncoderOutsidePass())
@@ -600,7 +600,7 @@ void GfxDeviceMetal::GenerateSurfaceMips(RenderSurfaceHandle surface)
 
 void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
 {
-    RenderSurfaceMetal* s = AsMetal(surface);
+    RenderSurfaceMetal* s = TexturesAsMetal(surface);
     if (s == nullptr || name == nullptr || (s->flags & kSurfaceCreateNoTexture) != 0 || s->texture == nullptr)
         return;
     s->texture->label = name;
@@ -649,7 +649,7 @@ void GfxDeviceMetal::InitDrawableSurface(RenderSurfaceMetal& surface, bool color
 
 bool GfxDeviceMetal::ReadSurfacePixels(RenderSurfaceBase* base, int x, int y, int width, int height, std::vector<uint8_t>& rgba)
 {
-    RenderSurfaceMetal* surface = AsMetal(base);
+    RenderSurfaceMetal* surface = TexturesAsMetal(base);
     if (surface == nullptr)
         return false;
     for (RenderSurfaceBase* s : {m_Setup.color[0], m_Setup.depth, base})
@@ -723,8 +723,8 @@ bool GfxDeviceMetal::ReadbackImage(ImageRef& image, int left, int bottom, int wi
 
 void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle, int x, int y, int width, int height)
 {
-    RenderSurfaceMetal* destination = AsMetal(colorSurface);
-    RenderSurfaceMetal* first = AsMetal(m_Setup.color[0]);
+    RenderSurfaceMetal* destination = TexturesAsMetal(colorSurface);
+    RenderSurfaceMetal* first = TexturesAsMetal(m_Setup.color[0]);
     if (m_RenderEncoder == nullptr || destination == nullptr || destination->texture == nullptr || first == nullptr)
         return;
     mtl::Texture* source = first->resolveOrStencil != nullptr ? first->resolveOrStencil : first->texture;

@@ -30,9 +30,9 @@
 
 namespace
 {
-constexpr int kDirtyBindings = 1;
-constexpr int kDirtySort = 2;
-constexpr float kMinimumWeight = 0.0001f;
+constexpr int kSamplingDirtyBindings = 1;
+constexpr int kSamplingDirtySort = 2;
+constexpr float kSamplingMinimumWeight = 0.0001f;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kMaterialFloat = 10;
 constexpr int kMaterialVectorComponent = 11;
@@ -298,9 +298,9 @@ float CalculateBlendWeights(AnimationState* const* candidates, size_t count, con
         weights[i] *= scales[groups[i]];
         total += weights[i];
     }
-    const float inverse = total > kMinimumWeight ? 1.0f / total : 0.0f;
+    const float inverse = total > kSamplingMinimumWeight ? 1.0f / total : 0.0f;
     for (size_t i = 0; i < count; ++i)
-        weights[i] = total > kMinimumWeight ? weights[i] * inverse : 0.0f;
+        weights[i] = total > kSamplingMinimumWeight ? weights[i] * inverse : 0.0f;
     return total;
 }
 
@@ -319,7 +319,7 @@ void Animation::ValidateBoundCurves()
         if (FindObjectByInstanceID(bound.targetInstanceID, true) != bound.targetObject)
         {
             m_BoundCurves.clear();
-            m_DirtyFlags |= kDirtyBindings;
+            m_DirtyFlags |= kSamplingDirtyBindings;
             return;
         }
     }
@@ -372,7 +372,7 @@ void Animation::RebuildBoundCurves()
         });
     }
     m_ActiveBlendStateCount = 0;
-    m_DirtyFlags &= ~kDirtyBindings;
+    m_DirtyFlags &= ~kSamplingDirtyBindings;
 }
 
 void Animation::BindCurves(void* curveIDSet)
@@ -463,7 +463,7 @@ bool Animation::UpdateActiveStateMasks()
     for (size_t i = 0; i < m_States.size(); ++i)
     {
         AnimationState* s = m_States[i];
-        if (s->clip == nullptr || !s->IsEnabled() || s->weight <= kMinimumWeight || s->blendMode != 0)
+        if (s->clip == nullptr || !s->IsEnabled() || s->weight <= kSamplingMinimumWeight || s->blendMode != 0)
             continue;
         if (n == kMaxMaskedStates)
             return false;
@@ -568,12 +568,12 @@ struct CurveBlender
 void Animation::Sample()
 {
     ValidateBoundCurves();
-    if ((m_DirtyFlags & kDirtyBindings) != 0)
+    if ((m_DirtyFlags & kSamplingDirtyBindings) != 0)
         RebuildBoundCurves();
-    if ((m_DirtyFlags & kDirtySort) != 0)
+    if ((m_DirtyFlags & kSamplingDirtySort) != 0)
     {
         SortStates();
-        m_DirtyFlags &= ~kDirtySort;
+        m_DirtyFlags &= ~kSamplingDirtySort;
         m_ActiveBlendStateCount = 0;
     }
     if (m_BoundCurves.empty())
@@ -623,12 +623,12 @@ void Animation::Sample()
             for (size_t i = 0; i < n; ++i)
             {
                 const AnimationState& s = *m_States[i];
-                included[i] = s.clip != nullptr && s.IsEnabled() && s.weight > kMinimumWeight && s.curves != nullptr && s.curves[j] != nullptr && s.blendMode == 0;
+                included[i] = s.clip != nullptr && s.IsEnabled() && s.weight > kSamplingMinimumWeight && s.curves != nullptr && s.curves[j] != nullptr && s.blendMode == 0;
             }
             CalculateBlendWeights(m_States.data(), n, included.get(), weights.data());
             for (size_t i = 0; i < n; ++i)
             {
-                contributes[i] = included[i] && weights[i] > kMinimumWeight;
+                contributes[i] = included[i] && weights[i] > kSamplingMinimumWeight;
                 any = any || contributes[i];
             }
             if (any)
@@ -646,7 +646,7 @@ void Animation::BlendAdditive()
 {
     std::vector<AnimationState*> additive;
     for (AnimationState* s : m_States)
-        if (s->blendMode == 1 && s->clip != nullptr && s->IsEnabled() && s->weight > kMinimumWeight && s->curves != nullptr)
+        if (s->blendMode == 1 && s->clip != nullptr && s->IsEnabled() && s->weight > kSamplingMinimumWeight && s->curves != nullptr)
             additive.push_back(s);
     if (additive.empty() || m_BoundCurves.empty())
         return;

@@ -12,7 +12,7 @@
 
 namespace
 {
-double CurrentTime()
+double StateCurrentTime()
 {
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetCurTime() : 0.0;
@@ -145,7 +145,7 @@ void AnimationState::SetWrapMode(int32_t mode)
 void AnimationState::SetEnabled(bool enabled)
 {
     if (enabled && !IsEnabled())
-        lastGlobalTime = CurrentTime();
+        lastGlobalTime = StateCurrentTime();
     SetFlag(kEnabled, enabled);
 }
 

@@ -24,7 +24,7 @@ constexpr int8_t kBoneMuscles[kHumanBoneCount][3] = {
     {48, -1, 49}, {41, 42, -1}, {50, 51, -1}, {25, -1, -1}, {33, -1, -1}, {12, 13, -1}, {14, 15, -1}, {16, 17, -1},
 };
 
-constexpr int8_t kTDoFBones[kTDoFCount][2] = {
+constexpr int8_t kPoseTDoFBones[kTDoFCount][2] = {
     {kSpine, kHips}, {kChest, kSpine}, {kNeck, kChest}, {kLeftUpperLeg, kHips}, {kRightUpperLeg, kHips}, {kLeftShoulder, kChest}, {kRightShoulder, kChest},
 };
 
@@ -55,7 +55,7 @@ float4 Neg4(const float4& q)
     return {-q.x, -q.y, -q.z, -q.w};
 }
 
-float4 Conj(const float4& q)
+float4 PoseConj(const float4& q)
 {
     return {-q.x, -q.y, -q.z, q.w};
 }
@@ -151,8 +151,8 @@ void GetTDoFBones(int32_t tdof, int32_t& bone, int32_t& parent)
         bone = parent = -1;
         return;
     }
-    bone = kTDoFBones[tdof][0];
-    parent = kTDoFBones[tdof][1];
+    bone = kPoseTDoFBones[tdof][0];
+    parent = kPoseTDoFBones[tdof][1];
 }
 
 bool HumanPoseMaskBit(const HumanPoseMask& mask, uint32_t bit)
@@ -226,7 +226,7 @@ void RelativeHumanPose(HumanPose& destination, const HumanPose& a, const HumanPo
 {
     auto relative = [](const xform& x, const xform& base) {
         xform r;
-        const float4 inverse = Conj(base.q);
+        const float4 inverse = PoseConj(base.q);
         r.t = Rotate(inverse, {x.t.x - base.t.x, x.t.y - base.t.y, x.t.z - base.t.z, 0.0f});
         r.q = QuaternionMultiply(inverse, x.q);
         r.s = kUnitScale;

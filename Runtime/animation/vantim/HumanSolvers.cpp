@@ -11,7 +11,7 @@ namespace
 {
 constexpr float4 kIdentityRotation = {0.0f, 0.0f, 0.0f, 1.0f};
 
-float4 ConjQ(const float4& q)
+float4 SolverConjQ(const float4& q)
 {
     return {-q.x, -q.y, -q.z, q.w};
 }
@@ -265,7 +265,7 @@ void RetargetHumanPoseToSkeleton(const HumanConstant& human, const HumanPose& po
     if (InPose(local, hips))
     {
         const xform& g = global.m_X[hips];
-        const float4 inverse = ConjQ(body.q);
+        const float4 inverse = SolverConjQ(body.q);
         local.m_X[hips].t = Rotate(inverse, Sub(g.t, body.t));
         local.m_X[hips].q = Mul(inverse, g.q);
         local.m_X[hips].s = g.s;
@@ -370,7 +370,7 @@ void MatchMiddleTwist(const HumanConstant& human, SkeletonPose& local, SkeletonP
     const BoneAxes* endAxes = SkeletonNodeAxes(skeleton, e);
     if (middleAxes == nullptr || endAxes == nullptr || !InPose(scratch, e))
         return;
-    const float4 ql = NormalizeQuaternion(Mul(Mul(ConjQ(endAxes->m_PreQ), local.m_X[e].q), endAxes->m_PostQ));
+    const float4 ql = NormalizeQuaternion(Mul(Mul(SolverConjQ(endAxes->m_PreQ), local.m_X[e].q), endAxes->m_PostQ));
     const float w = std::fabs(ql.w) < 1e-6f ? 1e-6f : ql.w;
     const float twist = std::fabs(2.0f * PolyAtan(ql.x / w)) * 57.29578f;
     if (twist < 0.05f)
@@ -379,18 +379,18 @@ void MatchMiddleTwist(const HumanConstant& human, SkeletonPose& local, SkeletonP
     const float4 middleStart = local.m_X[m].q;
     const float4 endGlobal = scratch.m_X[e].q;
 
-    local.m_X[m].q = NormalizeQuaternion(Mul(middleAxes->m_PreQ, ConjQ(middleAxes->m_PostQ)));
-    local.m_X[e].q = NormalizeQuaternion(Mul(endAxes->m_PreQ, ConjQ(endAxes->m_PostQ)));
+    local.m_X[m].q = NormalizeQuaternion(Mul(middleAxes->m_PreQ, SolverConjQ(middleAxes->m_PostQ)));
+    local.m_X[e].q = NormalizeQuaternion(Mul(endAxes->m_PreQ, SolverConjQ(endAxes->m_PostQ)));
     GlobalRotationsAlongChain(skeleton, local, scratch, e, m);
     const float4 endAtRest = scratch.m_X[e].q;
 
-    local.m_X[m].q = NormalizeQuaternion(Mul(Mul(endGlobal, ConjQ(endAtRest)), local.m_X[m].q));
+    local.m_X[m].q = NormalizeQuaternion(Mul(Mul(endGlobal, SolverConjQ(endAtRest)), local.m_X[m].q));
     RestoreBoneDirection(skeleton, middleStart, local.m_X[m].q, m);
 
     GlobalRotationsAlongChain(skeleton, local, scratch, e, m);
     scratch.m_X[e].q = endGlobal;
     const int32_t endParent = SkeletonParent(skeleton, e);
-    local.m_X[e].q = NormalizeQuaternion(Mul(ConjQ(InPose(scratch, endParent) ? scratch.m_X[endParent].q : kIdentityRotation), endGlobal));
+    local.m_X[e].q = NormalizeQuaternion(Mul(SolverConjQ(InPose(scratch, endParent) ? scratch.m_X[endParent].q : kIdentityRotation), endGlobal));
 }
 
 void SetEndRotation(const HumanConstant& human, const float4& desired, int32_t goal, SkeletonPose& local, SkeletonPose& global,
@@ -402,7 +402,7 @@ void SetEndRotation(const HumanConstant& human, const float4& desired, int32_t g
         return;
     const int32_t parent = SkeletonParent(*human.m_Skeleton, node);
     const float4 parentQ = InPose(global, parent) ? global.m_X[parent].q : kIdentityRotation;
-    local.m_X[node].q = NormalizeQuaternion(Mul(ConjQ(parentQ), desired));
+    local.m_X[node].q = NormalizeQuaternion(Mul(SolverConjQ(parentQ), desired));
     MatchMiddleTwist(human, local, scratch, limb.middle, limb.end);
 }
 
@@ -453,7 +453,7 @@ void SolveHumanIK(const HumanConstant& human, const HumanPose& work, SkeletonPos
         const float4& post = PostQ(*skeleton, limb.end);
         const float4 current = NormalizeQuaternion(Mul(global.m_X[limb.end].q, post));
         const float4 blended = BlendTowards(current, goal.m_X.q, w);
-        SetEndRotation(human, NormalizeQuaternion(Mul(blended, ConjQ(post))), g, local, global, scratch);
+        SetEndRotation(human, NormalizeQuaternion(Mul(blended, SolverConjQ(post))), g, local, global, scratch);
     }
 }
 

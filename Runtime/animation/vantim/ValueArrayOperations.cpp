@@ -9,19 +9,19 @@ namespace vantim
 {
 namespace
 {
-float3 Add(const float3& a, const float3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.unused}; }
-float3 Sub(const float3& a, const float3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.unused}; }
-float3 Scale(const float3& a, float s) { return {a.x * s, a.y * s, a.z * s, a.unused}; }
-float4 Add(const float4& a, const float4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-float4 Sub(const float4& a, const float4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-float4 Scale(const float4& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-float4 Conjugate(const float4& q) { return {-q.x, -q.y, -q.z, q.w}; }
+float3 ValueAdd(const float3& a, const float3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.unused}; }
+float3 ValueSub(const float3& a, const float3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.unused}; }
+float3 ValueScale(const float3& a, float s) { return {a.x * s, a.y * s, a.z * s, a.unused}; }
+float4 ValueAdd(const float4& a, const float4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+float4 ValueSub(const float4& a, const float4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+float4 ValueScale(const float4& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
+float4 ValueConjugate(const float4& q) { return {-q.x, -q.y, -q.z, q.w}; }
 
 // q turned to the hemisphere of reference: negated when their dot product has its sign bit set.
 float4 AlignTo(const float4& q, const float4& reference)
 {
     const float dot = q.x * reference.x + q.y * reference.y + q.z * reference.z + q.w * reference.w;
-    return std::signbit(dot) ? Scale(q, -1.0f) : q;
+    return std::signbit(dot) ? ValueScale(q, -1.0f) : q;
 }
 
 uint32_t Span(uint32_t a, uint32_t b) { return std::min(a, b); }
@@ -110,7 +110,7 @@ float4 NormalizeQuaternion(const float4& q)
     const float sum = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (!(sum > 0.0f))
         return {0.0f, 0.0f, 0.0f, 1.0f};
-    return Scale(q, 1.0f / std::sqrt(sum));
+    return ValueScale(q, 1.0f / std::sqrt(sum));
 }
 
 ValueConstant* InitializeValueArrayConstant(ValueArrayConstant& constant, uint32_t type, uint32_t count, memory::Allocator& allocator)
@@ -340,12 +340,12 @@ void AccumulateKind(OffsetArray<T>& output, OffsetArray<float>& sums, OffsetArra
 void AccumulateValueArray(ValueArray& output, ValueArrayWeight& sums, ValueArrayMask& written, const ValueArray& input, const ValueArrayMask& inputMask,
                           float w)
 {
-    auto addVector = [w](float3& out, const float3& in) { out = Add(out, Scale(in, w)); };
+    auto addVector = [w](float3& out, const float3& in) { out = ValueAdd(out, ValueScale(in, w)); };
     AccumulateKind(output.m_PositionValues, sums.m_PositionValues, written.m_PositionValues, input.m_PositionValues, inputMask.m_PositionValues, w,
                    addVector);
     AccumulateKind(output.m_ScaleValues, sums.m_ScaleValues, written.m_ScaleValues, input.m_ScaleValues, inputMask.m_ScaleValues, w, addVector);
     AccumulateKind(output.m_QuaternionValues, sums.m_QuaternionValues, written.m_QuaternionValues, input.m_QuaternionValues,
-                   inputMask.m_QuaternionValues, w, [w](float4& out, const float4& in) { out = Add(out, Scale(AlignTo(in, out), w)); });
+                   inputMask.m_QuaternionValues, w, [w](float4& out, const float4& in) { out = ValueAdd(out, ValueScale(AlignTo(in, out), w)); });
     AccumulateKind(output.m_FloatValues, sums.m_FloatValues, written.m_FloatValues, input.m_FloatValues, inputMask.m_FloatValues, w,
                    [w](float& out, const float& in) { out += w * in; });
     // Integers take the heaviest input; an equal weight keeps the earlier one.
@@ -379,11 +379,11 @@ void FinishValueArrayBlend(ValueArray& output, const ValueArrayMask& written, co
                 if (flags[i] && weights[i] < 1.0f)
                     addWeighted(out[i], fallback[i], 1.0f - weights[i]);
         };
-        auto addVector = [](float3& out, const float3& in, float w) { out = Add(out, Scale(in, w)); };
+        auto addVector = [](float3& out, const float3& in, float w) { out = ValueAdd(out, ValueScale(in, w)); };
         fill(output.m_PositionValues, written.m_PositionValues, sums.m_PositionValues, defaults->m_PositionValues, addVector);
         fill(output.m_ScaleValues, written.m_ScaleValues, sums.m_ScaleValues, defaults->m_ScaleValues, addVector);
         fill(output.m_QuaternionValues, written.m_QuaternionValues, sums.m_QuaternionValues, defaults->m_QuaternionValues,
-             [](float4& out, const float4& in, float w) { out = Add(out, Scale(AlignTo(in, out), w)); });
+             [](float4& out, const float4& in, float w) { out = ValueAdd(out, ValueScale(AlignTo(in, out), w)); });
         fill(output.m_FloatValues, written.m_FloatValues, sums.m_FloatValues, defaults->m_FloatValues,
              [](float& out, const float& in, float w) { out += w * in; });
     }
@@ -409,8 +409,8 @@ void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, c
     };
     auto vector = [&](const float3& base, const float3& in) {
         if (additive)
-            return Add(base, Scale(in, w));
-        return w < 1.0f ? Add(base, Scale(Sub(in, base), w)) : in;
+            return ValueAdd(base, ValueScale(in, w));
+        return w < 1.0f ? ValueAdd(base, ValueScale(ValueSub(in, base), w)) : in;
     };
     blend(output.m_PositionValues, defaults.m_PositionValues, layer.m_PositionValues, layerMask.m_PositionValues, stillDefault.m_PositionValues, vector);
     blend(output.m_ScaleValues, defaults.m_ScaleValues, layer.m_ScaleValues, layerMask.m_ScaleValues, stillDefault.m_ScaleValues, vector);
@@ -419,7 +419,7 @@ void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, c
               if (additive)
                   return QuaternionMultiply(base, NormalizeQuaternion(float4{in.x * w, in.y * w, in.z * w, in.w}));
               if (w < 1.0f)
-                  return NormalizeQuaternion(Add(base, Scale(Sub(AlignTo(in, base), base), w)));
+                  return NormalizeQuaternion(ValueAdd(base, ValueScale(ValueSub(AlignTo(in, base), base), w)));
               return in;
           });
     blend(output.m_FloatValues, defaults.m_FloatValues, layer.m_FloatValues, layerMask.m_FloatValues, stillDefault.m_FloatValues,
@@ -440,11 +440,11 @@ void SubtractValueArrayReference(const ValueArray& reference, ValueArray& values
             if (flags[i])
                 out[i] = change(out[i], ref[i]);
     };
-    each(values.m_PositionValues, reference.m_PositionValues, mask.m_PositionValues, [](const float3& v, const float3& r) { return Sub(v, r); });
-    each(values.m_ScaleValues, reference.m_ScaleValues, mask.m_ScaleValues, [](const float3& v, const float3& r) { return Sub(v, r); });
+    each(values.m_PositionValues, reference.m_PositionValues, mask.m_PositionValues, [](const float3& v, const float3& r) { return ValueSub(v, r); });
+    each(values.m_ScaleValues, reference.m_ScaleValues, mask.m_ScaleValues, [](const float3& v, const float3& r) { return ValueSub(v, r); });
     each(values.m_FloatValues, reference.m_FloatValues, mask.m_FloatValues, [](float v, float r) { return v - r; });
     each(values.m_QuaternionValues, reference.m_QuaternionValues, mask.m_QuaternionValues,
-         [](const float4& v, const float4& r) { return NormalizeQuaternion(QuaternionMultiply(Conjugate(r), v)); });
+         [](const float4& v, const float4& r) { return NormalizeQuaternion(QuaternionMultiply(ValueConjugate(r), v)); });
 }
 
 void AddValueArrayDifference(const ValueArray& a, const ValueArray& b, ValueArray& output, const ValueArrayMask& mask, float w)
@@ -455,13 +455,13 @@ void AddValueArrayDifference(const ValueArray& a, const ValueArray& b, ValueArra
             if (flags[i])
                 out[i] = change(out[i], first[i], second[i]);
     };
-    auto vector = [w](const float3& out, const float3& x, const float3& y) { return Add(out, Scale(Sub(x, y), w)); };
+    auto vector = [w](const float3& out, const float3& x, const float3& y) { return ValueAdd(out, ValueScale(ValueSub(x, y), w)); };
     each(output.m_PositionValues, a.m_PositionValues, b.m_PositionValues, mask.m_PositionValues, vector);
     each(output.m_ScaleValues, a.m_ScaleValues, b.m_ScaleValues, mask.m_ScaleValues, vector);
     each(output.m_FloatValues, a.m_FloatValues, b.m_FloatValues, mask.m_FloatValues, [w](float out, float x, float y) { return out + w * (x - y); });
     each(output.m_QuaternionValues, a.m_QuaternionValues, b.m_QuaternionValues, mask.m_QuaternionValues,
          [w](const float4& out, const float4& x, const float4& y) {
-             float4 d = QuaternionMultiply(Conjugate(y), x);
+             float4 d = QuaternionMultiply(ValueConjugate(y), x);
              d.x *= w;
              d.y *= w;
              d.z *= w;

@@ -10,8 +10,8 @@
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/audio/sound/SoundChannel.cpp";
-#define CHANNEL_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
+constexpr const char* kSoundChannelSourceFile = "Runtime/audio/sound/SoundChannel.cpp";
+#define CHANNEL_KIT_CHECK(call) AUDIO_KIT_CHECK(kSoundChannelSourceFile, call)
 
 class ChannelSharedData : public WeakPtrSharedData
 {

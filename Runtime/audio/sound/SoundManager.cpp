@@ -13,8 +13,8 @@
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/audio/sound/SoundManager.cpp";
-#define SOUND_KIT_CHECK(call) AUDIO_KIT_CHECK(kSourceFile, call)
+constexpr const char* kSoundManagerSourceFile = "Runtime/audio/sound/SoundManager.cpp";
+#define SOUND_KIT_CHECK(call) AUDIO_KIT_CHECK(kSoundManagerSourceFile, call)
 
 // A flush that waits longer than this for the kit to finish loading gives
 // up: a load that never ends must not hold quit or unload forever.

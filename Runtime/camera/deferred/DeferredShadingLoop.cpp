@@ -82,7 +82,7 @@ constexpr int kFormatARGB2101010 = 8;
 Material* gDeferredLightMaterial = nullptr;
 InstanceID gDeferredLightMaterialID = kInstanceIDNone;
 
-Material* ResolveMaterial(InstanceID id)
+Material* DeferredResolveMaterial(InstanceID id)
 {
     Object* object = id != kInstanceIDNone ? FindObjectByInstanceID(id) : nullptr;
     return object != nullptr && object->Is<Material>() ? static_cast<Material*>(object) : nullptr;
@@ -288,7 +288,7 @@ InstanceID gCombineDepthNormalsMaterial = kInstanceIDNone;
 // is missing.
 RenderTexture* CombineDepthNormals(CameraRenderLoop& holder, int width, int height)
 {
-    Material* material = ResolveMaterial(gCombineDepthNormalsMaterial);
+    Material* material = DeferredResolveMaterial(gCombineDepthNormalsMaterial);
     if (material == nullptr)
     {
         Shader* shader = GetScriptMapper() != nullptr ? GetScriptMapper()->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
@@ -797,7 +797,7 @@ Material* GetLegacyLightMaterial()
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return nullptr;
-    if (ResolveMaterial(gLegacyLightMaterialID) != gLegacyLightMaterial)
+    if (DeferredResolveMaterial(gLegacyLightMaterialID) != gLegacyLightMaterial)
         gLegacyLightMaterial = nullptr;
     SetupCustomRenderPathMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred), gLegacyLightMaterial, 2);
     gLegacyLightMaterialID = gLegacyLightMaterial != nullptr ? gLegacyLightMaterial->GetInstanceID() : kInstanceIDNone;
@@ -978,7 +978,7 @@ Material* GetDeferredLightMaterial()
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return nullptr;
-    if (ResolveMaterial(gDeferredLightMaterialID) != gDeferredLightMaterial)
+    if (DeferredResolveMaterial(gDeferredLightMaterialID) != gDeferredLightMaterial)
         gDeferredLightMaterial = nullptr;
     SetupCustomRenderPathMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading), gDeferredLightMaterial, 2);
     gDeferredLightMaterialID = gDeferredLightMaterial != nullptr ? gDeferredLightMaterial->GetInstanceID() : kInstanceIDNone;
@@ -990,7 +990,7 @@ void DestroyDeferredMaterials()
     DestroyStencilWriteMaterial();
     for (InstanceID* id : {&gDeferredLightMaterialID, &gCombineDepthNormalsMaterial, &gLegacyLightMaterialID})
     {
-        if (Material* material = ResolveMaterial(*id))
+        if (Material* material = DeferredResolveMaterial(*id))
             DestroyObject(material);
         *id = kInstanceIDNone;
     }

@@ -38,7 +38,7 @@ namespace D = DeferredPropertyNames;
 constexpr int kFormatRGHalf = 13;
 Material* gMotionMaterial = nullptr;
 InstanceID gMotionMaterialID = kInstanceIDNone;
-MotionVectorStats* gStatsSink = nullptr;
+MotionVectorStats* gMotionVectorStatsSink = nullptr;
 } // namespace
 
 void DestroyMotionVectorMaterial()
@@ -52,8 +52,8 @@ void DestroyMotionVectorMaterial()
 
 MotionVectorStats* SetMotionVectorStatsSink(MotionVectorStats* sink)
 {
-    MotionVectorStats* previous = gStatsSink;
-    gStatsSink = sink;
+    MotionVectorStats* previous = gMotionVectorStatsSink;
+    gMotionVectorStatsSink = sink;
     return previous;
 }
 
@@ -246,11 +246,11 @@ bool RenderMotionVectors(CameraRenderLoop& holder)
     }
     batcher.Flush();
     Material::ReleaseSharedMaterialData(const_cast<SharedMaterialData*>(motion.material));
-    if (gStatsSink != nullptr)
+    if (gMotionVectorStatsSink != nullptr)
     {
-        ++gStatsSink->textures;
-        gStatsSink->objectItems = uint32_t(items.size());
-        gStatsSink->ownDepth = ownDepth;
+        ++gMotionVectorStatsSink->textures;
+        gMotionVectorStatsSink->objectItems = uint32_t(items.size());
+        gMotionVectorStatsSink->ownDepth = ownDepth;
     }
 
     RenderTexture::SetActive(camera->GetCurrentTarget(), 0, 0, 0, RenderTexture::kFlagDontSetViewport);

@@ -20,7 +20,7 @@ struct ProbeParamIndices
     int cubes[2];
 };
 
-const ProbeParamIndices& Indices()
+const ProbeParamIndices& ProbeIndices()
 {
     static const ProbeParamIndices indices = [] {
         ProbeParamIndices out;
@@ -52,7 +52,7 @@ void WriteReflectionProbeBuiltins(const ReflectionProbeBlend& blend, DrawBatcher
     if (!IsGfxDeviceCreated())
         return;
     GfxDevice& device = GetGfxDevice();
-    const ProbeParamIndices& indices = Indices();
+    const ProbeParamIndices& indices = ProbeIndices();
     for (int p = 0; p < 2; ++p)
     {
         const ReflectionProbeEntry& entry = blend.entries[p];

@@ -33,8 +33,8 @@
 
 namespace
 {
-constinit const BuiltinVectorName kLightColor0("_LightColor0");
-constinit const BuiltinVectorName kWorldSpaceLightPos0("_WorldSpaceLightPos0");
+constinit const BuiltinVectorName kSkyboxLightColor0("_LightColor0");
+constinit const BuiltinVectorName kSkyboxWorldSpaceLightPos0("_WorldSpaceLightPos0");
 
 const uint32_t kCubeChannels = kShaderChannelMaskPosition | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0;
 const uint32_t kCubeStride = 24;
@@ -300,8 +300,8 @@ void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalS
     device.SetWorldMatrix(world);
 
     // No light class exists, so no scene has a sun.
-    SetBuiltinVectorValue(kWorldSpaceLightPos0, Vector4f(0, 0, -1, 0));
-    SetBuiltinVectorValue(kLightColor0, Vector4f(0, 0, 0, 0));
+    SetBuiltinVectorValue(kSkyboxWorldSpaceLightPos0, Vector4f(0, 0, -1, 0));
+    SetBuiltinVectorValue(kSkyboxLightColor0, Vector4f(0, 0, 0, 0));
     SetVertexLitLightConstantsWithoutLights(state);
     static constinit const BuiltinVectorName kProbeNames[] = {BuiltinVectorName("norva_SHAr"), BuiltinVectorName("norva_SHAg"),
                                                               BuiltinVectorName("norva_SHAb"), BuiltinVectorName("norva_SHBr"),

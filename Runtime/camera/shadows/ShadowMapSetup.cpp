@@ -21,7 +21,7 @@
 
 namespace
 {
-constinit const BuiltinVectorName kLightPositionRange("_LightPositionRange");
+constinit const BuiltinVectorName kSetupLightPositionRange("_LightPositionRange");
 constinit const BuiltinVectorName kLightShadowData("_LightShadowData");
 constinit const BuiltinVectorName kLightSplitsFar("_LightSplitsFar");
 constinit const BuiltinVectorName kLightSplitsNear("_LightSplitsNear");
@@ -567,7 +567,7 @@ void SetupShadowParameters(GlobalShaderState& state, const SharedLightData& ligh
     if (light.type == kLightPoint)
     {
         const Vector3f p = light.GetPosition();
-        SetBuiltinVectorValue(kLightPositionRange, Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
+        SetBuiltinVectorValue(kSetupLightPositionRange, Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
     }
     SetBuiltinVectorValue(kLightShadowData, lightShadowData);
     SetBuiltinVectorValue(kNorvaLightmapFade, lightShadowData);

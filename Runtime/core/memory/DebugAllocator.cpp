@@ -12,7 +12,7 @@ namespace
 const uint32_t kLiveMarker = 0xD09F00D;
 const int kMaxMappingAttempts = 33;
 
-uintptr_t RoundUp(uintptr_t value, uintptr_t multiple)
+uintptr_t DebugRoundUp(uintptr_t value, uintptr_t multiple)
 {
     return (value + multiple - 1) / multiple * multiple;
 }
@@ -57,7 +57,7 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     const size_t page = m_PageSize;
     if (size > SIZE_MAX / 4 || alignment > SIZE_MAX / 4)
         return nullptr;
-    const size_t length = RoundUp(size + alignment + 2 * page + 15, page);
+    const size_t length = DebugRoundUp(size + alignment + 2 * page + 15, page);
     // The header keeps the distances in 16 bits; larger alignments cannot be described.
     if (length - size > 0xFFFF)
         return nullptr;
@@ -65,7 +65,7 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     char* mapping = nullptr;
     for (int attempt = 0; attempt < kMaxMappingAttempts && mapping == nullptr; ++attempt)
     {
-        size_t gap = RoundUp(length + (page << attempt) - page, m_Granularity);
+        size_t gap = DebugRoundUp(length + (page << attempt) - page, m_Granularity);
         uintptr_t wanted = m_NextAddress.fetch_add(gap);
         // Exactly at the hint or not at all: anywhere else could be an
         // address an earlier block already used.

@@ -10,7 +10,7 @@
 namespace
 {
 const uint64_t kTagMagic = 0x4E4557444C54414EULL;
-const size_t kHeaderSize = 16;
+const size_t kLabelHeaderSize = 16;
 const size_t kMaxSize = (SIZE_MAX >> 8) - 4096;
 
 struct BlockHeader
@@ -26,7 +26,7 @@ uint64_t TagFor(const void* user)
 
 size_t HeaderOffsetFor(size_t alignment)
 {
-    size_t offset = kHeaderSize;
+    size_t offset = kLabelHeaderSize;
     while (offset < alignment)
         offset <<= 1;
     return offset;
@@ -46,21 +46,21 @@ unsigned Log2(size_t value)
 #if defined(__SANITIZE_ADDRESS__)
 __attribute__((no_sanitize_address))
 #endif
-BlockHeader ReadHeader(const void* user)
+BlockHeader LabelReadHeader(const void* user)
 {
-    const volatile uint64_t* words = reinterpret_cast<const volatile uint64_t*>(static_cast<const char*>(user) - kHeaderSize);
+    const volatile uint64_t* words = reinterpret_cast<const volatile uint64_t*>(static_cast<const char*>(user) - kLabelHeaderSize);
     return BlockHeader{words[0], words[1]};
 }
 
 void WriteHeader(void* user, size_t size, size_t offset)
 {
     BlockHeader header{TagFor(user), (static_cast<uint64_t>(size) << 8) | Log2(offset)};
-    memcpy(static_cast<char*>(user) - kHeaderSize, &header, sizeof(header));
+    memcpy(static_cast<char*>(user) - kLabelHeaderSize, &header, sizeof(header));
 }
 
 char* SystemBlockOf(const void* user)
 {
-    size_t offset = size_t(1) << (ReadHeader(user).sizeAndShift & 0xFF);
+    size_t offset = size_t(1) << (LabelReadHeader(user).sizeAndShift & 0xFF);
     return const_cast<char*>(static_cast<const char*>(user)) - offset;
 }
 }
@@ -77,7 +77,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
         return nullptr;
     void* system = nullptr;
     // malloc's 16-byte alignment already suits the smallest offset.
-    if (offset == kHeaderSize)
+    if (offset == kLabelHeaderSize)
         system = malloc(size + offset);
     else if (posix_memalign(&system, offset, size + offset) != 0)
         system = nullptr;
@@ -94,7 +94,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* pointer, size_t size, size_t ali
         return Allocate(size, alignment);
     size_t oldOffset = reinterpret_cast<char*>(pointer) - SystemBlockOf(pointer);
     size_t offset = HeaderOffsetFor(alignment);
-    if (offset == kHeaderSize && oldOffset == kHeaderSize)
+    if (offset == kLabelHeaderSize && oldOffset == kLabelHeaderSize)
     {
         if (size > kMaxSize)
             return nullptr;
@@ -118,7 +118,7 @@ void IphoneNewLabelAllocator::Deallocate(void* pointer)
     if (pointer == nullptr)
         return;
     char* system = SystemBlockOf(pointer);
-    memset(static_cast<char*>(pointer) - kHeaderSize, 0, kHeaderSize);
+    memset(static_cast<char*>(pointer) - kLabelHeaderSize, 0, kLabelHeaderSize);
     free(system);
 }
 
@@ -126,11 +126,11 @@ bool IphoneNewLabelAllocator::Contains(const void* pointer) const
 {
     if (pointer == nullptr || (reinterpret_cast<uintptr_t>(pointer) & 15) != 0)
         return false;
-    BlockHeader header = ReadHeader(pointer);
+    BlockHeader header = LabelReadHeader(pointer);
     return header.tag == TagFor(pointer) && (header.sizeAndShift & 0xFF) >= 4 && (header.sizeAndShift & 0xFF) < 32;
 }
 
 size_t IphoneNewLabelAllocator::GetPtrSize(const void* pointer) const
 {
-    return static_cast<size_t>(ReadHeader(pointer).sizeAndShift >> 8);
+    return static_cast<size_t>(LabelReadHeader(pointer).sizeAndShift >> 8);
 }

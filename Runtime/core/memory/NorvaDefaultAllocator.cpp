@@ -9,38 +9,38 @@
 // Block layout: [gap of p bytes 0xAA, last 4 = p][u64 (size << 1) | (p > 0)][user]
 namespace
 {
-const size_t kHeaderSize = sizeof(uint64_t);
+const size_t kDefaultHeaderSize = sizeof(uint64_t);
 const size_t kMinAlignment = 16;
 
-size_t GapFor(uintptr_t systemAddress, size_t alignment)
+size_t DefaultGapFor(uintptr_t systemAddress, size_t alignment)
 {
-    size_t misalignment = (systemAddress + kHeaderSize) % alignment;
+    size_t misalignment = (systemAddress + kDefaultHeaderSize) % alignment;
     return misalignment == 0 ? 0 : alignment - misalignment;
 }
 
-uint64_t ReadHeader(const void* user)
+uint64_t DefaultReadHeader(const void* user)
 {
     uint64_t header;
-    memcpy(&header, static_cast<const char*>(user) - kHeaderSize, sizeof(header));
+    memcpy(&header, static_cast<const char*>(user) - kDefaultHeaderSize, sizeof(header));
     return header;
 }
 
-size_t ReadGap(const void* user)
+size_t DefaultReadGap(const void* user)
 {
-    if ((ReadHeader(user) & 1) == 0)
+    if ((DefaultReadHeader(user) & 1) == 0)
         return 0;
     uint32_t gap;
-    memcpy(&gap, static_cast<const char*>(user) - kHeaderSize - sizeof(gap), sizeof(gap));
+    memcpy(&gap, static_cast<const char*>(user) - kDefaultHeaderSize - sizeof(gap), sizeof(gap));
     return gap;
 }
 
-char* SystemBlockOf(void* user)
+char* DefaultSystemBlockOf(void* user)
 {
-    return static_cast<char*>(user) - kHeaderSize - ReadGap(user);
+    return static_cast<char*>(user) - kDefaultHeaderSize - DefaultReadGap(user);
 }
 
 // Writes gap bytes and header into a system block; returns the user pointer.
-void* FormatBlock(char* system, size_t gap, size_t size)
+void* DefaultFormatBlock(char* system, size_t gap, size_t size)
 {
     if (gap > 0)
     {
@@ -50,12 +50,12 @@ void* FormatBlock(char* system, size_t gap, size_t size)
     }
     uint64_t header = (static_cast<uint64_t>(size) << 1) | (gap > 0 ? 1 : 0);
     memcpy(system + gap, &header, sizeof(header));
-    return system + gap + kHeaderSize;
+    return system + gap + kDefaultHeaderSize;
 }
 
 bool SystemSizeFor(size_t size, size_t alignment, size_t* result)
 {
-    size_t extra = alignment - 1 + kHeaderSize;
+    size_t extra = alignment - 1 + kDefaultHeaderSize;
     if (size > SIZE_MAX - extra)
         return false;
     *result = size + extra;
@@ -283,7 +283,7 @@ void* NorvaDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
     char* system = static_cast<char*>(LLAlloc::Malloc(systemSize));
     if (system == nullptr)
         return nullptr;
-    void* user = FormatBlock(system, GapFor(reinterpret_cast<uintptr_t>(system), alignment), size);
+    void* user = DefaultFormatBlock(system, DefaultGapFor(reinterpret_cast<uintptr_t>(system), alignment), size);
 
     Mutex::AutoLock lock(m_Mutex);
     if (!RecordBlock(user))
@@ -307,7 +307,7 @@ void NorvaDefaultAllocator<LLAlloc>::Deallocate(void* pointer)
         RegisterDeallocationData(GetPtrSize(pointer), kBlockOverhead);
         UnrecordBlock(pointer);
     }
-    LLAlloc::Free(SystemBlockOf(pointer));
+    LLAlloc::Free(DefaultSystemBlockOf(pointer));
 }
 
 template<class LLAlloc>
@@ -322,17 +322,17 @@ void* NorvaDefaultAllocator<LLAlloc>::Reallocate(void* pointer, size_t size, siz
         return nullptr;
 
     size_t oldSize = GetPtrSize(pointer);
-    size_t oldGap = ReadGap(pointer);
+    size_t oldGap = DefaultReadGap(pointer);
     size_t keptSize = oldSize < size ? oldSize : size;
     // The contents still sit behind the old gap until they are moved: a
     // shrinking realloc must not cut them off first.
-    if (systemSize < oldGap + kHeaderSize + keptSize)
-        systemSize = oldGap + kHeaderSize + keptSize;
+    if (systemSize < oldGap + kDefaultHeaderSize + keptSize)
+        systemSize = oldGap + kDefaultHeaderSize + keptSize;
     {
         Mutex::AutoLock lock(m_Mutex);
         UnrecordBlock(pointer);
     }
-    char* system = static_cast<char*>(LLAlloc::Realloc(SystemBlockOf(pointer), systemSize));
+    char* system = static_cast<char*>(LLAlloc::Realloc(DefaultSystemBlockOf(pointer), systemSize));
     if (system == nullptr)
     {
         // The old block is still live: keep it known, or it could never be freed.
@@ -340,10 +340,10 @@ void* NorvaDefaultAllocator<LLAlloc>::Reallocate(void* pointer, size_t size, siz
         RecordBlock(pointer);
         return nullptr;
     }
-    size_t gap = GapFor(reinterpret_cast<uintptr_t>(system), alignment);
+    size_t gap = DefaultGapFor(reinterpret_cast<uintptr_t>(system), alignment);
     if (gap != oldGap)
-        memmove(system + gap + kHeaderSize, system + oldGap + kHeaderSize, keptSize);
-    void* user = FormatBlock(system, gap, size);
+        memmove(system + gap + kDefaultHeaderSize, system + oldGap + kDefaultHeaderSize, keptSize);
+    void* user = DefaultFormatBlock(system, gap, size);
 
     Mutex::AutoLock lock(m_Mutex);
     RegisterDeallocationData(oldSize, kBlockOverhead);
@@ -368,7 +368,7 @@ bool NorvaDefaultAllocator<LLAlloc>::Contains(const void* pointer) const
 template<class LLAlloc>
 size_t NorvaDefaultAllocator<LLAlloc>::GetPtrSize(const void* pointer) const
 {
-    return static_cast<size_t>(ReadHeader(pointer) >> 1);
+    return static_cast<size_t>(DefaultReadHeader(pointer) >> 1);
 }
 
 template class NorvaDefaultAllocator<LowLevelAllocator>;

@@ -12,7 +12,7 @@
 // bits 32-59 marker, bits 60-63 frame of allocation.
 namespace
 {
-const uint64_t kLiveMarker = 0xD06F00D;
+const uint64_t kLinearLiveMarker = 0xD06F00D;
 const uint64_t kFreedMarker = 0xDCDCDCD;
 const uint64_t kOverflowBit = 1ull << 8;
 const size_t kMaxDistance = (size_t(1) << 23) - 1;
@@ -157,7 +157,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
 
     char* user = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + alignment + 15) & ~(uintptr_t(alignment) - 1));
     uint32_t frame = m_FrameIndex.load();
-    Header header{size, MakeTag(overflow ? 0 : block, overflow, static_cast<size_t>(user - start), kLiveMarker, frame)};
+    Header header{size, MakeTag(overflow ? 0 : block, overflow, static_cast<size_t>(user - start), kLinearLiveMarker, frame)};
     memcpy(user - sizeof(Header), &header, sizeof(Header));
     m_FrameAllocations[frame & 3].fetch_add(1);
     return user;
@@ -195,7 +195,7 @@ bool ThreadsafeLinearAllocator::IsLiveOverflowAllocation(const void* pointer) co
         return false;
     const volatile uint64_t* words = reinterpret_cast<const volatile uint64_t*>(static_cast<const char*>(pointer) - sizeof(Header));
     uint64_t tag = words[1];
-    if (MarkerOf(tag) != kLiveMarker || (tag & kOverflowBit) == 0 || DistanceOf(tag) < sizeof(Header))
+    if (MarkerOf(tag) != kLinearLiveMarker || (tag & kOverflowBit) == 0 || DistanceOf(tag) < sizeof(Header))
         return false;
     BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempOverflow);
     return overflow != nullptr && overflow != this && overflow->Contains(static_cast<const char*>(pointer) - DistanceOf(tag));
@@ -206,7 +206,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* pointer)
     if (pointer == nullptr)
         return;
     Header header = ReadHeader(pointer);
-    if (MarkerOf(header.tag) != kLiveMarker)
+    if (MarkerOf(header.tag) != kLinearLiveMarker)
     {
         ErrorString("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!");
         return;
@@ -250,7 +250,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* pointer, size_t size, size_t a
     if (pointer == nullptr)
         return Allocate(size, alignment);
     Header header = ReadHeader(pointer);
-    if (MarkerOf(header.tag) != kLiveMarker)
+    if (MarkerOf(header.tag) != kLinearLiveMarker)
     {
         ErrorString("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Reallocate!");
         return nullptr;

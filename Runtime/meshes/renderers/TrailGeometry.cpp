@@ -8,7 +8,7 @@
 
 namespace
 {
-Vector4f Transform(const Matrix4x4f& m, const Vector3f& p)
+Vector4f TransformTrailPoint(const Matrix4x4f& m, const Vector3f& p)
 {
     Vector4f out;
     for (int row = 0; row < 4; ++row)
@@ -77,7 +77,7 @@ Vector4f PrepareTrailPoints(TrailGeometryBuffers& buffers, Vector4f& total, cons
     total = Vector4f(0, 0, 0, 0);
     const uint64_t n = buffers.pointCount;
     for (uint64_t i = 0; i < n; ++i)
-        buffers.positions[i] = Transform(matrix, points[i]);
+        buffers.positions[i] = TransformTrailPoint(matrix, points[i]);
     for (uint64_t j = 0; j < n; ++j)
     {
         const uint64_t k = std::max<uint64_t>(j, 1);

@@ -10,7 +10,7 @@
 namespace
 {
 template<typename T>
-T* AllocateArray(b2StackAllocator* allocator, int32_t count)
+T* IslandAllocateArray(b2StackAllocator* allocator, int32_t count)
 {
     return static_cast<T*>(allocator->Allocate(count * static_cast<int32_t>(sizeof(T))));
 }
@@ -60,11 +60,11 @@ b2Island::b2Island(int32_t bodyCapacity, int32_t contactCapacity, int32_t jointC
       m_contactCapacity(contactCapacity),
       m_jointCapacity(jointCapacity)
 {
-    m_bodies = AllocateArray<b2Body*>(allocator, bodyCapacity);
-    m_contacts = AllocateArray<b2Contact*>(allocator, contactCapacity);
-    m_joints = AllocateArray<b2Joint*>(allocator, jointCapacity);
-    m_velocities = AllocateArray<b2Velocity>(allocator, bodyCapacity);
-    m_positions = AllocateArray<b2Position>(allocator, bodyCapacity);
+    m_bodies = IslandAllocateArray<b2Body*>(allocator, bodyCapacity);
+    m_contacts = IslandAllocateArray<b2Contact*>(allocator, contactCapacity);
+    m_joints = IslandAllocateArray<b2Joint*>(allocator, jointCapacity);
+    m_velocities = IslandAllocateArray<b2Velocity>(allocator, bodyCapacity);
+    m_positions = IslandAllocateArray<b2Position>(allocator, bodyCapacity);
 }
 
 b2Island::~b2Island()

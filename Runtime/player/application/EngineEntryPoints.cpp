@@ -87,7 +87,7 @@ void RequestDefaultScreenOrientation(int32_t defaultOrientation)
         s_Phases.requestOrientation(kOrientationForDefault[defaultOrientation]);
 }
 
-void SetPlayerPause(int32_t state, bool notify)
+void EntrySetPlayerPause(int32_t state, bool notify)
 {
     if (s_Phases.setPlayerPause != nullptr)
     {
@@ -281,7 +281,7 @@ void NorvaPause(int paused)
     if (!s_ShellPause)
         SendApplicationPauseMessage(paused == 1);
     s_ShellPause = false;
-    SetPlayerPause(paused != 0 ? 2 : 0, true);
+    EntrySetPlayerPause(paused != 0 ? 2 : 0, true);
     CallIfSet(s_Phases.syncPlayerPrefs);
 }
 

@@ -18,18 +18,18 @@ constexpr int kCanvasHookB1 = 102;
 constexpr int kDisplayCanvasHook = 103;
 constexpr int kGUIHook = 104;
 
-FramePresentationServices s_Services = {};
+FramePresentationServices s_FramePresentationServices = {};
 PresentationHookArguments s_HookArguments = {0, 0, nullptr};
 
 int DisplayCount()
 {
-    return s_Services.displayCount != nullptr ? s_Services.displayCount() : 1;
+    return s_FramePresentationServices.displayCount != nullptr ? s_FramePresentationServices.displayCount() : 1;
 }
 
 bool IsDisplayRendered(int displayIndex)
 {
     // Further screens get surfaces from the shell, but no cameras.
-    return s_Services.isDisplayRendered != nullptr ? s_Services.isDisplayRendered(displayIndex) : displayIndex == 0;
+    return s_FramePresentationServices.isDisplayRendered != nullptr ? s_FramePresentationServices.isDisplayRendered(displayIndex) : displayIndex == 0;
 }
 
 void ActivateBackBuffer()
@@ -40,8 +40,8 @@ void ActivateBackBuffer()
 
 void CallPresentHook(bool beforePresent)
 {
-    if (s_Services.presentHook != nullptr)
-        s_Services.presentHook(beforePresent);
+    if (s_FramePresentationServices.presentHook != nullptr)
+        s_FramePresentationServices.presentHook(beforePresent);
 }
 
 // Sets the arguments the hook reads for the duration of one hook call.
@@ -63,12 +63,12 @@ private:
 
 void SetFramePresentationServices(const FramePresentationServices* services)
 {
-    s_Services = services != nullptr ? *services : FramePresentationServices{};
+    s_FramePresentationServices = services != nullptr ? *services : FramePresentationServices{};
 }
 
 const FramePresentationServices& GetFramePresentationServices()
 {
-    return s_Services;
+    return s_FramePresentationServices;
 }
 
 void RenderFrame(bool present)
@@ -85,8 +85,8 @@ void RenderFrame(bool present)
         }
     }
 
-    if (s_Services.prepareCameras != nullptr)
-        s_Services.prepareCameras();
+    if (s_FramePresentationServices.prepareCameras != nullptr)
+        s_FramePresentationServices.prepareCameras();
     ActivateBackBuffer();
     if (!device.IsInsideFrame())
         device.BeginFrame();
@@ -96,8 +96,8 @@ void RenderFrame(bool present)
     {
         if (!IsDisplayRendered(i))
             continue;
-        if (s_Services.renderCamerasOfDisplay != nullptr)
-            s_Services.renderCamerasOfDisplay(i);
+        if (s_FramePresentationServices.renderCamerasOfDisplay != nullptr)
+            s_FramePresentationServices.renderCamerasOfDisplay(i);
         {
             HookArgumentsScope arguments(0, i, nullptr);
             CallPlayerLoopHook(kDisplayCanvasHook);

@@ -22,13 +22,13 @@ constexpr size_t kPreloadThreadTempAllocatorSize = 0x40000;
 constexpr int kPreloadThreadProcessorHint = 1;
 
 PreloadManager* s_PreloadManager = nullptr;
-PreloadClockFunction* s_Clock = nullptr;
+PreloadClockFunction* s_PreloadClock = nullptr;
 PreloadSleepFunction* s_SleepStep = nullptr;
 
-uint64_t NowNanoseconds()
+uint64_t PreloadNowNanoseconds()
 {
-    if (s_Clock != nullptr)
-        return s_Clock();
+    if (s_PreloadClock != nullptr)
+        return s_PreloadClock();
     return TicksToNanoseconds(GetPlatformTicks());
 }
 
@@ -103,9 +103,9 @@ void PreloadManager::Impl::ProcessOneOperation(bool inlineOnMainThread)
         integrating.push_back(operation);
     }
 
-    operation->m_StartTime = NowNanoseconds();
+    operation->m_StartTime = PreloadNowNanoseconds();
     operation->Perform();
-    operation->m_PerformTime = NowNanoseconds() - operation->m_StartTime;
+    operation->m_PerformTime = PreloadNowNanoseconds() - operation->m_StartTime;
 
     const bool canPerformWhileIntegrating = operation->CanPerformWhileIntegrating();
     __atomic_store_n(&operation->m_State, PreloadManagerOperation::kPerformed, __ATOMIC_RELEASE);
@@ -162,7 +162,7 @@ bool PreloadManager::IsLoadingOrQueued()
 
 bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs)
 {
-    const uint64_t stepStart = NowNanoseconds();
+    const uint64_t stepStart = PreloadNowNanoseconds();
     Impl& impl = *m_Impl;
 
     if (impl.performsInline.load() && (flags & kStepIgnoreActivationNoThreadStart) == 0)
@@ -218,9 +218,9 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
     }
 
     const int32_t state = operation->GetState();
-    const uint64_t integrateStart = NowNanoseconds();
+    const uint64_t integrateStart = PreloadNowNanoseconds();
     const bool integratedAll = operation->IntegrateTimeSliced(budgetMs);
-    operation->m_IntegrateTime += NowNanoseconds() - integrateStart;
+    operation->m_IntegrateTime += PreloadNowNanoseconds() - integrateStart;
     if (!integratedAll)
         return false;
 
@@ -236,7 +236,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
     if (!operation->CanPerformWhileIntegrating())
         impl.integrated.Signal();
 
-    const uint64_t now = NowNanoseconds();
+    const uint64_t now = PreloadNowNanoseconds();
     operation->ReportTiming(NanosecondsToMs(operation->m_PerformTime), NanosecondsToMs(now - stepStart),
                             NanosecondsToMs(operation->m_IntegrateTime), NanosecondsToMs(now - operation->m_StartTime));
     __atomic_store_n(&operation->m_State, PreloadManagerOperation::kDone, __ATOMIC_RELEASE);
@@ -275,11 +275,11 @@ void PreloadManager::UpdatePreloading()
     }
 
     const int32_t budget = GetPreloadBudgetMsForThreadPriority(GetThreadPriority());
-    const uint64_t start = NowNanoseconds();
+    const uint64_t start = PreloadNowNanoseconds();
     int32_t remaining = budget;
     while (UpdatePreloadingSingleStep(0, remaining))
     {
-        const int64_t elapsedMs = static_cast<int64_t>((NowNanoseconds() - start) / 1000000);
+        const int64_t elapsedMs = static_cast<int64_t>((PreloadNowNanoseconds() - start) / 1000000);
         remaining = static_cast<int32_t>(budget - elapsedMs);
         if (remaining <= 0)
             break;
@@ -362,7 +362,7 @@ void SetPreloadThreadStackSizeForTests(size_t stackSize)
 
 void SetPreloadClockForTests(PreloadClockFunction* clock)
 {
-    s_Clock = clock;
+    s_PreloadClock = clock;
 }
 
 void SetPreloadSleepStep(PreloadSleepFunction* sleep)

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr uint32_t kDontUnloadHideFlag = 4;
+constexpr uint32_t kUnloadDontUnloadHideFlag = 4;
 
 GameObject* FindSceneGameObject(InstanceID id)
 {
@@ -30,7 +30,7 @@ void UnloadPreviousSceneObjects()
     for (InstanceID id : found)
     {
         GameObject* gameObject = FindSceneGameObject(id);
-        if (gameObject != nullptr && !gameObject->IsPersistent() && (gameObject->GetHideFlags() & kDontUnloadHideFlag) == 0)
+        if (gameObject != nullptr && !gameObject->IsPersistent() && (gameObject->GetHideFlags() & kUnloadDontUnloadHideFlag) == 0)
             collected.push_back(id);
     }
 

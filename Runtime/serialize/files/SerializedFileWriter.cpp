@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int32_t kManagedBehaviourClassID = 114;
+constexpr int32_t kWriterManagedBehaviourClassID = 114;
 
 // Appends to the output; once an append fails (out of memory) every later
 // one is dropped and Failed() says so.
@@ -177,7 +177,7 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
         const int32_t classID = record != nullptr ? record->classID : -1;
         // Script components of different scripts store different fields:
         // they share a type record only when their layouts are equal.
-        const bool perLayout = classID == kManagedBehaviourClassID;
+        const bool perLayout = classID == kWriterManagedBehaviourClassID;
         TypeTree layout(kMemTypeTree);
         int16_t scriptTypeIndex = -1;
         if (perLayout)
@@ -246,7 +246,7 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
         meta.Value<int32_t>(type.classID);
         meta.Value<uint8_t>(0);
         meta.Value<int16_t>(type.scriptTypeIndex);
-        if (type.classID == -1 || type.classID == kManagedBehaviourClassID)
+        if (type.classID == -1 || type.classID == kWriterManagedBehaviourClassID)
             meta.Zeros(16);
         meta.Zeros(16);
         if (meta.Failed() || !type.tree.WriteFlatBlob(out))

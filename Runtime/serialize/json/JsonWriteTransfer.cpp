@@ -15,8 +15,8 @@
 
 namespace
 {
-constexpr size_t kReservedDepth = 64;
-constexpr int kUnexpectedNodeLine = 31;
+constexpr size_t kWriteReservedDepth = 64;
+constexpr int kWriteUnexpectedNodeLine = 31;
 
 typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<char>, JsonTempAllocator> JsonStringBuffer;
 } // namespace
@@ -27,7 +27,7 @@ JsonWriteTransfer::JsonWriteTransfer(uint32_t transferOptions)
     , m_Current(nullptr)
     , m_Document(nullptr)
 {
-    m_MetaStack.reserve(kReservedDepth);
+    m_MetaStack.reserve(kWriteReservedDepth);
     m_MetaStack.push_back(0);
     m_Document = NORVA_NEW(JsonDocument, kMemTempAlloc)(rapidjson::kObjectType, nullptr, kJsonStackCapacity, nullptr);
     m_Current = m_Document;
@@ -69,7 +69,7 @@ void JsonWriteTransfer::AddToParent(JsonValue& parent, const char* name, JsonVal
     }
     else
     {
-        LogString("Unexpected node type.", 0, "", kUnexpectedNodeLine, kLogModeError, 0, 0);
+        LogString("Unexpected node type.", 0, "", kWriteUnexpectedNodeLine, kLogModeError, 0, 0);
     }
 }
 

@@ -24,7 +24,7 @@ namespace
 // Room reserved up front at most for a count that may come from stored data.
 constexpr size_t kMaxReservedEntries = 1024;
 
-ShaderRuntimeServices gServices;
+ShaderRuntimeServices gShaderRuntimeServices;
 std::atomic<int32_t> gGlobalMaximumLOD{INT32_MAX};
 std::atomic<bool> gRuntimeStarted{false};
 
@@ -446,10 +446,10 @@ void Shader::PrepareStates(int32_t key, const ShaderPropertySheet* material, con
 
 void SetShaderRuntimeServices(const ShaderRuntimeServices* services)
 {
-    gServices = services != nullptr ? *services : ShaderRuntimeServices();
+    gShaderRuntimeServices = services != nullptr ? *services : ShaderRuntimeServices();
 }
 
-const ShaderRuntimeServices& GetShaderRuntimeServices() { return gServices; }
+const ShaderRuntimeServices& GetShaderRuntimeServices() { return gShaderRuntimeServices; }
 
 void StartupShaderRuntime()
 {

@@ -25,12 +25,12 @@ namespace
 namespace A = NorvaEngine::Analytics;
 
 template<class T>
-trx::Object* Box(T value)
+trx::Object* AnalyticsBox(T value)
 {
     return trx::BoxValue(trx::ClassOf<T>(), &value);
 }
 
-trx::String* Text(const char* text)
+trx::String* AnalyticsText(const char* text)
 {
     return trx::String::FromUtf8(text);
 }
@@ -176,20 +176,20 @@ TEST_F(AnalyticsApiTest, ASceneLoadSendsItsLevelEvent)
 TEST_F(AnalyticsApiTest, AScriptsDictionaryReachesTheQueueAsOneEvent)
 {
     auto* data = trx::Dictionary<trx::String*, trx::Object*>::New();
-    data->Add(Text("world"), Text("Meadow"));
-    data->Add(Text("level"), Box<int32_t>(3));
-    data->Add(Text("time"), Box<float>(0.1f));
-    data->Add(Text("finished"), Box<bool>(false));
-    data->Add(Text("none"), nullptr);
-    data->Add(Text("window"), Box<NorvaEngine::FFTWindow>(NorvaEngine::FFTWindow::Hamming));
-    data->Add(Text("at"), Box<NorvaEngine::Vector3>(NorvaEngine::Vector3{1, 2, 3}));
-    const Raised raised = RaisedBy([&] { EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("roundEnd"), data), A::kAnalyticsSent); });
+    data->Add(AnalyticsText("world"), AnalyticsText("Meadow"));
+    data->Add(AnalyticsText("level"), AnalyticsBox<int32_t>(3));
+    data->Add(AnalyticsText("time"), AnalyticsBox<float>(0.1f));
+    data->Add(AnalyticsText("finished"), AnalyticsBox<bool>(false));
+    data->Add(AnalyticsText("none"), nullptr);
+    data->Add(AnalyticsText("window"), AnalyticsBox<NorvaEngine::FFTWindow>(NorvaEngine::FFTWindow::Hamming));
+    data->Add(AnalyticsText("at"), AnalyticsBox<NorvaEngine::Vector3>(NorvaEngine::Vector3{1, 2, 3}));
+    const Raised raised = RaisedBy([&] { EXPECT_EQ(A::AnalyticsEvents::SendEvent(AnalyticsText("roundEnd"), data), A::kAnalyticsSent); });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     std::vector<std::string> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "{\"name\":\"roundEnd\",\"custom_params\":{\"world\":\"Meadow\",\"level\":3,\"time\":0.1,\"finished\":false,"
                          "\"none\":\"null\",\"window\":\"Hamming\",\"at\":\"NorvaEngine.Vector3\"}}");
-    EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("named"), nullptr), A::kAnalyticsSent);
+    EXPECT_EQ(A::AnalyticsEvents::SendEvent(AnalyticsText("named"), nullptr), A::kAnalyticsSent);
     EXPECT_EQ(Sent().back(), "{\"name\":\"named\"}");
 }
 
@@ -199,13 +199,13 @@ TEST_F(AnalyticsApiTest, AScriptsDictionaryReachesTheQueueAsOneEvent)
 TEST_F(AnalyticsApiTest, EachIntegralKindOfADictionaryArrivesAsANumber)
 {
     auto* data = trx::Dictionary<trx::String*, trx::Object*>::New();
-    data->Add(Text("char"), Box<char16_t>(u'A'));
-    data->Add(Text("byte"), Box<uint8_t>(200));
-    data->Add(Text("sbyte"), Box<int8_t>(-5));
-    data->Add(Text("short"), Box<int16_t>(-300));
-    data->Add(Text("ushort"), Box<uint16_t>(60000));
-    data->Add(Text("ulong"), Box<uint64_t>((uint64_t(1) << 63) + 1));
-    EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("kinds"), data), A::kAnalyticsSent);
+    data->Add(AnalyticsText("char"), AnalyticsBox<char16_t>(u'A'));
+    data->Add(AnalyticsText("byte"), AnalyticsBox<uint8_t>(200));
+    data->Add(AnalyticsText("sbyte"), AnalyticsBox<int8_t>(-5));
+    data->Add(AnalyticsText("short"), AnalyticsBox<int16_t>(-300));
+    data->Add(AnalyticsText("ushort"), AnalyticsBox<uint16_t>(60000));
+    data->Add(AnalyticsText("ulong"), AnalyticsBox<uint64_t>((uint64_t(1) << 63) + 1));
+    EXPECT_EQ(A::AnalyticsEvents::SendEvent(AnalyticsText("kinds"), data), A::kAnalyticsSent);
     std::vector<std::string> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "{\"name\":\"kinds\",\"custom_params\":{\"char\":65,\"byte\":200,\"sbyte\":-5,\"short\":-300,\"ushort\":60000,"
@@ -213,14 +213,14 @@ TEST_F(AnalyticsApiTest, EachIntegralKindOfADictionaryArrivesAsANumber)
 
     // The size counts 4 bytes for each narrow kind and 8 for the wide one.
     auto* event = trx::New<A::CustomEventData>();
-    event->Construct(Text("e"));
-    EXPECT_TRUE(event->AddChar(Text("c"), u'x'));
-    EXPECT_TRUE(event->AddByte(Text("b"), 1));
-    EXPECT_TRUE(event->AddSByte(Text("s"), 1));
-    EXPECT_TRUE(event->AddInt16(Text("h"), 1));
-    EXPECT_TRUE(event->AddUInt16(Text("u"), 1));
-    EXPECT_TRUE(event->AddUInt64(Text("l"), 1));
-    EXPECT_FALSE(event->AddUInt64(Text("l"), 2));
+    event->Construct(AnalyticsText("e"));
+    EXPECT_TRUE(event->AddChar(AnalyticsText("c"), u'x'));
+    EXPECT_TRUE(event->AddByte(AnalyticsText("b"), 1));
+    EXPECT_TRUE(event->AddSByte(AnalyticsText("s"), 1));
+    EXPECT_TRUE(event->AddInt16(AnalyticsText("h"), 1));
+    EXPECT_TRUE(event->AddUInt16(AnalyticsText("u"), 1));
+    EXPECT_TRUE(event->AddUInt64(AnalyticsText("l"), 1));
+    EXPECT_FALSE(event->AddUInt64(AnalyticsText("l"), 2));
     EXPECT_EQ(reinterpret_cast<A::UserCustomEvent*>(event->m_Ptr.m_value)->Size(), 6u + 5u * 4u + 8u);
     event->Dispose();
 }
@@ -234,18 +234,18 @@ TEST_F(AnalyticsApiTest, ATrackerSendsTheValuesItsFieldsReadAtItsTrigger)
     NorvaEngine::GameObject* box = NewGameObject("Crate");
     auto field = [](const char* parameter, NorvaEngine::Object* target, const char* path) {
         auto* made = trx::New<X::TrackedField>();
-        made->parameterName = Text(parameter);
+        made->parameterName = AnalyticsText(parameter);
         made->target = target;
-        made->memberPath = Text(path);
+        made->memberPath = AnalyticsText(path);
         return made;
     };
     X::TrackedField* mode = field("mode", nullptr, "");
     mode->useStaticValue = true;
-    mode->staticValue = Text("endless");
+    mode->staticValue = AnalyticsText("endless");
     X::TrackedField* orphan = field("orphan", nullptr, "name");
     auto* tracker = trx::New<X::AnalyticsTracker>();
     tracker->Construct();
-    tracker->set_eventName(Text("tracked"));
+    tracker->set_eventName(AnalyticsText("tracked"));
     tracker->trigger = X::AnalyticsTracker::kTriggerStart;
     auto* fields = trx::List<X::TrackedField*>::New();
     fields->Add(mode);
@@ -263,7 +263,7 @@ TEST_F(AnalyticsApiTest, ATrackerSendsTheValuesItsFieldsReadAtItsTrigger)
     EXPECT_EQ(Sent()[0], "{\"name\":\"tracked\",\"custom_params\":{\"mode\":\"endless\",\"crate\":\"Crate\",\"letters\":\"5\"}}");
 
     // The same list keeps its entries; a new list starts afresh.
-    tracker->parameters->set_Item(Text("extra"), Text("kept"));
+    tracker->parameters->set_Item(AnalyticsText("extra"), AnalyticsText("kept"));
     tracker->RefreshParameters();
     EXPECT_EQ(tracker->parameters->get_Count(), 4);
     auto* shorter = trx::List<X::TrackedField*>::New();
@@ -280,21 +280,21 @@ TEST_F(AnalyticsApiTest, ATrackerSendsTheValuesItsFieldsReadAtItsTrigger)
 TEST_F(AnalyticsApiTest, BadNamesAndValuesRaiseAndNoServiceSendsNothing)
 {
     auto* data = trx::Dictionary<trx::String*, trx::Object*>::New();
-    EXPECT_EQ(RaisedBy([&] { A::AnalyticsEvents::SendEvent(Text(""), data); }).className, "System.ArgumentException");
+    EXPECT_EQ(RaisedBy([&] { A::AnalyticsEvents::SendEvent(AnalyticsText(""), data); }).className, "System.ArgumentException");
     EXPECT_EQ(RaisedBy([&] { A::AnalyticsEvents::SendEvent(nullptr, data); }).className, "System.ArgumentException");
-    data->Add(Text("list"), trx::Dictionary<trx::String*, trx::Object*>::New());
-    const Raised wrongType = RaisedBy([&] { A::AnalyticsEvents::SendEvent(Text("e"), data); });
+    data->Add(AnalyticsText("list"), trx::Dictionary<trx::String*, trx::Object*>::New());
+    const Raised wrongType = RaisedBy([&] { A::AnalyticsEvents::SendEvent(AnalyticsText("e"), data); });
     EXPECT_EQ(wrongType.className, "System.ArgumentException");
     EXPECT_NE(wrongType.message.find("Invalid type"), std::string::npos) << wrongType.message;
 
     // Without the analytics manager a handler holds no service.
     SetGameManager(kAnalyticsManagerIndex, nullptr);
     A::AnalyticsEvents::s_Handler = nullptr;
-    EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("e"), trx::Dictionary<trx::String*, trx::Object*>::New()), A::kAnalyticsNoHandler);
+    EXPECT_EQ(A::AnalyticsEvents::SendEvent(AnalyticsText("e"), trx::Dictionary<trx::String*, trx::Object*>::New()), A::kAnalyticsNoHandler);
     auto* event = trx::New<A::CustomEventData>();
-    event->Construct(Text("e"));
+    event->Construct(AnalyticsText("e"));
     event->Dispose();
-    EXPECT_EQ(RaisedBy([&] { event->AddInt32(Text("k"), 1); }).message, "UserCustomEvent has already been destroyed");
+    EXPECT_EQ(RaisedBy([&] { event->AddInt32(AnalyticsText("k"), 1); }).message, "UserCustomEvent has already been destroyed");
     EXPECT_TRUE(Sent().empty());
     SetGameManager(kAnalyticsManagerIndex, m_Manager);
 }

@@ -178,28 +178,28 @@ TEST_F(ApplicationApiTest, OnlyWebAddressesReachTheOpenerAsOneArgument)
 
 namespace
 {
-std::string s_Heard;
+std::string s_ApplicationHeard;
 }
 
 TEST_F(ApplicationApiTest, LogHandlersRunInOrderAndTheirAsynchronousCallCompletesBeforeItReturns)
 {
-    s_Heard.clear();
+    s_ApplicationHeard.clear();
     auto* first = trx::MakeClosureDelegate<NorvaEngine::LogMessageHandler>(
-        [](trx::String* message, trx::String* trace, int32_t type) { s_Heard += "first " + message->ToUtf8() + " " + trace->ToUtf8() + " " + std::to_string(type) + ";"; });
-    auto* second = trx::MakeClosureDelegate<NorvaEngine::LogMessageHandler>([](trx::String*, trx::String*, int32_t) { s_Heard += "second;"; });
+        [](trx::String* message, trx::String* trace, int32_t type) { s_ApplicationHeard += "first " + message->ToUtf8() + " " + trace->ToUtf8() + " " + std::to_string(type) + ";"; });
+    auto* second = trx::MakeClosureDelegate<NorvaEngine::LogMessageHandler>([](trx::String*, trx::String*, int32_t) { s_ApplicationHeard += "second;"; });
     Application::s_LogCallbackHandler = trx::DelegateCombine(first, second);
     Application::CallLogCallback(trx::String::FromUtf8("m"), trx::String::FromUtf8("t"), 3, false);
-    EXPECT_EQ(s_Heard, "");
+    EXPECT_EQ(s_ApplicationHeard, "");
     Application::CallLogCallback(trx::String::FromUtf8("m"), trx::String::FromUtf8("t"), 3, true);
-    EXPECT_EQ(s_Heard, "first m t 3;second;");
+    EXPECT_EQ(s_ApplicationHeard, "first m t 3;second;");
     Application::s_LogCallbackHandler = nullptr;
 
-    s_Heard.clear();
+    s_ApplicationHeard.clear();
     auto* state = trx::String::FromUtf8("state");
     NorvaEngine::LogMessageHandlerAsyncResult* result =
         static_cast<NorvaEngine::LogMessageHandler*>(trx::DelegateCombine(first, second))
             ->BeginInvoke(trx::String::FromUtf8("a"), trx::String::FromUtf8("b"), 2, nullptr, state);
-    EXPECT_EQ(s_Heard, "first a b 2;second;");
+    EXPECT_EQ(s_ApplicationHeard, "first a b 2;second;");
     EXPECT_TRUE(result->get_IsCompleted());
     EXPECT_TRUE(result->get_CompletedSynchronously());
     EXPECT_EQ(result->get_AsyncState(), state);

@@ -18,7 +18,7 @@
 
 namespace
 {
-trx::String* Text(const char* text)
+trx::String* AsyncText(const char* text)
 {
     return trx::String::FromUtf8(text);
 }
@@ -57,7 +57,7 @@ TEST_F(AsyncOperationApiTest, AResourceLoadIsDoneOnceTheQueueReachesItAndAnswers
     m_Resources->GetContainer().insert({"texts/intro", PPtr<Object>(asset)});
     NorvaEngine::ResourceRequest* request = nullptr;
     const Raised raised = RaisedBy([&] {
-        request = NorvaEngine::LoadResourceAsyncOfType(Text("Texts\\Intro"), TypeOfClass("TextAsset"));
+        request = NorvaEngine::LoadResourceAsyncOfType(AsyncText("Texts\\Intro"), TypeOfClass("TextAsset"));
         ASSERT_NE(request, nullptr);
         EXPECT_FALSE(request->get_isDone());
         EXPECT_EQ(request->get_progress(), 0.0f);
@@ -70,7 +70,7 @@ TEST_F(AsyncOperationApiTest, AResourceLoadIsDoneOnceTheQueueReachesItAndAnswers
         EXPECT_TRUE(request->get_isDone());
         EXPECT_EQ(request->get_progress(), 1.0f);
         EXPECT_EQ(request->get_asset(), GetManagedWrapper(asset));
-        NorvaEngine::ResourceRequest* none = NorvaEngine::LoadResourceAsync(Text("texts/none"));
+        NorvaEngine::ResourceRequest* none = NorvaEngine::LoadResourceAsync(AsyncText("texts/none"));
         EXPECT_EQ(none->get_asset(), nullptr);
         GetPreloadManager().WaitForAllAsyncOperationsToComplete();
         // As the handles' finalisers do.
@@ -103,7 +103,7 @@ TEST_F(AsyncOperationApiTest, AHandleWithoutAnOperationAndALoadWithoutATypeRaise
     const Raised noOperation = RaisedBy([&] { empty->get_progress(); });
     EXPECT_EQ(noOperation.className, "System.NullReferenceException");
     EXPECT_EQ(noOperation.message, "GetRef");
-    const Raised noType = RaisedBy([&] { NorvaEngine::LoadResourceAsyncOfType(Text("texts/intro"), nullptr); });
+    const Raised noType = RaisedBy([&] { NorvaEngine::LoadResourceAsyncOfType(AsyncText("texts/intro"), nullptr); });
     EXPECT_EQ(noType.className, "System.NullReferenceException");
     EXPECT_EQ(noType.message, "(null)");
 }

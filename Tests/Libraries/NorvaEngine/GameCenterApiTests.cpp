@@ -24,11 +24,11 @@ GameCenterDelivery& GetManagedGameCenterDelivery();
 
 namespace
 {
-struct Heard
+struct GameCenterHeard
 {
     std::vector<std::string> lines;
 };
-Heard* s_Heard = nullptr;
+GameCenterHeard* s_GameCenterHeard = nullptr;
 
 // A signed-in service that answers at once on the calling thread.
 class SignedInGameKit : public GameKitBackend
@@ -84,7 +84,7 @@ protected:
         GameCenterPlatform::s_FriendsCache = nullptr;
         GameCenterPlatform::s_UsersCache = nullptr;
         GameCenterPlatform::s_DescriptionCache = nullptr;
-        s_Heard = &m_Heard;
+        s_GameCenterHeard = &m_Heard;
         FindObjectIDsOfType(TypeOf<Texture2D>(), m_TexturesBefore, true);
     }
     void TearDown() override
@@ -97,10 +97,10 @@ protected:
                 DestroyObjectByInstanceID(id);
         GameCenterPlatform::m_LocalUser = nullptr;
         ResetGameCenterForTesting();
-        s_Heard = nullptr;
+        s_GameCenterHeard = nullptr;
         EngineApiTest::TearDown();
     }
-    Heard m_Heard;
+    GameCenterHeard m_Heard;
     dynamic_array<InstanceID> m_TexturesBefore{kMemTempAlloc};
 };
 
@@ -108,7 +108,7 @@ TEST_F(GameCenterApiTest, SigningInWithoutTheServiceAnswersBeforeReturning)
 {
     auto* platform = trx::New<GameCenterPlatform>();
     platform->Authenticate(trx::MakeClosureDelegate<AuthenticateCallback>([](bool success, trx::String* error) {
-        s_Heard->lines.push_back(std::string(success ? "yes " : "no ") + (error != nullptr ? error->ToUtf8() : "null"));
+        s_GameCenterHeard->lines.push_back(std::string(success ? "yes " : "no ") + (error != nullptr ? error->ToUtf8() : "null"));
     }));
     EXPECT_EQ(m_Heard.lines, (std::vector<std::string>{"no GameCenter is not supported"}));
     EXPECT_FALSE(GameCenterPlatform::get_localUser()->authenticated);
@@ -118,7 +118,7 @@ TEST_F(GameCenterApiTest, SigningInWithoutTheServiceAnswersBeforeReturning)
 
     LogCapture log;
     platform->LoadAchievements(trx::MakeClosureDelegate<AchievementsCallback>([](trx::Array<SocialAchievement*>* achievements) {
-        s_Heard->lines.push_back(std::to_string(achievements->Length()) + " achievements");
+        s_GameCenterHeard->lines.push_back(std::to_string(achievements->Length()) + " achievements");
     }));
     EXPECT_EQ(m_Heard.lines.back(), "0 achievements");
     EXPECT_EQ(log.Count("Game Center: the local player must be authenticated first."), 1u);
@@ -127,7 +127,7 @@ TEST_F(GameCenterApiTest, SigningInWithoutTheServiceAnswersBeforeReturning)
 TEST_F(GameCenterApiTest, QueuedAnswersReachTheScriptsCallbackOnTheDrain)
 {
     GameCenterPlatform_CUSTOM_Internal_LoadFriends(
-        trx::MakeClosureDelegate<BoolCallback>([](bool result) { s_Heard->lines.push_back(result ? "friends loaded" : "friends failed"); }));
+        trx::MakeClosureDelegate<BoolCallback>([](bool result) { s_GameCenterHeard->lines.push_back(result ? "friends loaded" : "friends failed"); }));
     ASSERT_NE(GameCenterPlatform::s_FriendsCache, nullptr);
     EXPECT_EQ(GameCenterPlatform::s_FriendsCache->Length(), 0);
     EXPECT_TRUE(m_Heard.lines.empty());
@@ -143,14 +143,14 @@ TEST_F(GameCenterApiTest, RecordsConvertIntoTheSocialRecords)
     (*scores)[0].m_ValueLow = 5;
     (*scores)[0].m_Category = trx::String::FromUtf8("board");
     GameCenterPlatform::ScoreLoaderCallbackWrapper(trx::MakeClosureDelegate<ScoresCallback>([](trx::Array<SocialScore*>* converted) {
-        s_Heard->lines.push_back(std::to_string((*converted)[0]->value) + " on " + (*converted)[0]->leaderboardID->ToUtf8());
+        s_GameCenterHeard->lines.push_back(std::to_string((*converted)[0]->value) + " on " + (*converted)[0]->leaderboardID->ToUtf8());
     }), scores);
     auto* achievements = trx::Array<NorvaEngine::SocialPlatforms::GcAchievementData>::New(1);
     (*achievements)[0].m_LastReportedDate = 86400;
     (*achievements)[0].m_Completed = 1;
     GameCenterPlatform::AchievementCallbackWrapper(trx::MakeClosureDelegate<AchievementsCallback>([](trx::Array<SocialAchievement*>* converted) {
         const trx::DateTime date = (*converted)[0]->lastReportedDate;
-        s_Heard->lines.push_back(std::to_string(date.Year()) + "-" + std::to_string(date.Month()) + "-" + std::to_string(date.Day()) +
+        s_GameCenterHeard->lines.push_back(std::to_string(date.Year()) + "-" + std::to_string(date.Month()) + "-" + std::to_string(date.Day()) +
                                  ((*converted)[0]->completed ? " completed" : ""));
     }), achievements);
     EXPECT_EQ(m_Heard.lines, (std::vector<std::string>{"4294967301 on board", "1970-1-2 completed"}));
@@ -165,7 +165,7 @@ TEST_F(GameCenterApiTest, ALeaderboardHearsItsScoresTitleAndRange)
     SocialLeaderboard* board = platform->NewLeaderboard();
     board->id = trx::String::FromUtf8("times");
     platform->LoadLeaderboardScores(board, trx::MakeClosureDelegate<BoolCallback>([](bool result) {
-        s_Heard->lines.push_back(result ? "loaded" : "failed");
+        s_GameCenterHeard->lines.push_back(result ? "loaded" : "failed");
     }));
     EXPECT_EQ(kit->lastRequest.identifier, std::optional<std::string>("times"));
     EXPECT_FALSE(kit->lastRequest.playerIDs.has_value());  // an empty filter passes none

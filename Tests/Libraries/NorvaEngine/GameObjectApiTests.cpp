@@ -23,14 +23,14 @@ using ManagedObject = NorvaEngine::Object;
 
 namespace
 {
-::GameObject& Native(ManagedGameObject* gameObject)
+::GameObject& GameObjectNative(ManagedGameObject* gameObject)
 {
     return *static_cast<::GameObject*>(FindObjectByInstanceID(gameObject->GetInstanceID()));
 }
 
 void SetParent(ManagedGameObject* child, ManagedGameObject* parent)
 {
-    Native(child).GetTransform()->SetParent(Native(parent).GetTransform());
+    GameObjectNative(child).GetTransform()->SetParent(GameObjectNative(parent).GetTransform());
 }
 
 trx::String* Text(const char* text)
@@ -44,7 +44,7 @@ TEST_F(EngineApiTest, ANewGameObjectIsNamedAndHasExactlyItsTransform)
     auto* created = trx::New<ManagedGameObject>();
     created->Construct();
     ASSERT_TRUE(ManagedObject::op_Implicit(created));
-    ::GameObject& native = Native(created);
+    ::GameObject& native = GameObjectNative(created);
     EXPECT_STREQ(native.GetName(), "New Game Object");
     ASSERT_EQ(native.GetComponentCount(), 1u);
     EXPECT_TRUE(native.GetComponentAtIndex(0).Is<Transform>());
@@ -63,7 +63,7 @@ TEST_F(EngineApiTest, ANewGameObjectIsNamedAndHasExactlyItsTransform)
     // The game object was made before the array was read.
     ManagedGameObject* withoutTypes = ManagedGameObject::Find(Text("NoTypes"));
     ASSERT_NE(withoutTypes, nullptr);
-    DestroyObjectChecked(&Native(withoutTypes));
+    DestroyObjectChecked(&GameObjectNative(withoutTypes));
 }
 
 TEST_F(EngineApiTest, AddComponentRefusesManagedBehaviourItselfAndTypesThatAreNotEngineComponents)
@@ -77,13 +77,13 @@ TEST_F(EngineApiTest, AddComponentRefusesManagedBehaviourItselfAndTypesThatAreNo
     trx::SystemType* text = trx::GetTypeObject(FindManagedClassInImage(GetCoreLibraryImage(), "System", "String"));
     EXPECT_EQ(player->AddComponent(text), nullptr);
     EXPECT_TRUE(log.Contains("AddComponent asking for \"String\" which is not a Norva engine type."));
-    EXPECT_EQ(Native(player).GetComponentCount(), 1u);
+    EXPECT_EQ(GameObjectNative(player).GetComponentCount(), 1u);
 
     // A script class becomes a script component bound to it.
     ManagedComponent* mover = player->AddComponent(trx::GetTypeObject(TestClass("", "Mover")));
     (void)mover;
-    ASSERT_EQ(Native(player).GetComponentCount(), 2u);
-    auto& script = static_cast<ManagedBehaviour&>(Native(player).GetComponentAtIndex(1));
+    ASSERT_EQ(GameObjectNative(player).GetComponentCount(), 2u);
+    auto& script = static_cast<ManagedBehaviour&>(GameObjectNative(player).GetComponentAtIndex(1));
     EXPECT_EQ(script.GetClass(), TestClass("", "Mover"));
 }
 
@@ -198,7 +198,7 @@ TEST_F(EngineApiTest, LayerAndActivityGoThroughTheEngineRules)
     EXPECT_EQ(thing->get_layer(), 5);
     thing->SetActive(false);
     EXPECT_FALSE(thing->get_activeSelf());
-    EXPECT_FALSE(Native(thing).IsActiveInHierarchy());
+    EXPECT_FALSE(GameObjectNative(thing).IsActiveInHierarchy());
 
 }
 
@@ -209,7 +209,7 @@ namespace
 TestScripts::Receiver* AddReceiver(ManagedGameObject* gameObject)
 {
     ManagedComponent* component = gameObject->AddComponent(trx::GetTypeObject(TestClass("", "Receiver")));
-    ::GameObject& native = Native(gameObject);
+    ::GameObject& native = GameObjectNative(gameObject);
     auto& behaviour = static_cast<ManagedBehaviour&>(native.GetComponentAtIndex(native.GetComponentCount() - 1));
     EXPECT_EQ(component, behaviour.GetInstance());
     return static_cast<TestScripts::Receiver*>(component);

@@ -19,7 +19,7 @@ using NorvaEngine::Input;
 
 namespace
 {
-trx::String* Text(const char* text)
+trx::String* InputText(const char* text)
 {
     return trx::String::FromUtf8(text);
 }
@@ -93,8 +93,8 @@ TEST_F(InputApiTest, RefusedArgumentsRaiseWithTheirTexts)
         {"GetMouseButton(-1)", [] { Input::GetMouseButton(-1); }, "Invalid mouse button index."},
         {"GetMouseButtonDown(7)", [] { Input::GetMouseButtonDown(7); }, "Invalid mouse button index."},
         {"GetMouseButtonUp(-1)", [] { Input::GetMouseButtonUp(-1); }, "Invalid mouse button index."},
-        {"GetKeyDown(\"\")", [] { Input::GetKeyDown(Text("")); }, "Input Key named:  is unknown"},
-        {"GetKeyDown(\"nokey\")", [] { Input::GetKeyDown(Text("nokey")); }, "Input Key named: nokey is unknown"},
+        {"GetKeyDown(\"\")", [] { Input::GetKeyDown(InputText("")); }, "Input Key named:  is unknown"},
+        {"GetKeyDown(\"nokey\")", [] { Input::GetKeyDown(InputText("nokey")); }, "Input Key named: nokey is unknown"},
     };
     for (const Case& c : cases)
     {
@@ -107,10 +107,10 @@ TEST_F(InputApiTest, RefusedArgumentsRaiseWithTheirTexts)
 TEST_F(InputApiTest, KeysAndMouseButtonsReadTheFrameState)
 {
     EXPECT_FALSE(Input::GetMouseButton(6));
-    EXPECT_FALSE(Input::GetKeyDown(Text("a")));
+    EXPECT_FALSE(Input::GetKeyDown(InputText("a")));
     m_Input->SetKeyState(StringToKey("a"), true);
     m_Input->SetKeyState(kMouseButtonKeyBase + 1, true);
-    EXPECT_TRUE(Input::GetKeyDown(Text("a")));
+    EXPECT_TRUE(Input::GetKeyDown(InputText("a")));
     EXPECT_TRUE(Input::GetMouseButton(1));
     EXPECT_TRUE(Input::GetMouseButtonDown(1));
     EXPECT_FALSE(Input::GetMouseButtonUp(1));
@@ -133,9 +133,9 @@ TEST_F(InputApiTest, TheAxisOfLargestMagnitudeWinsAndTheFirstKeepsTies)
         axes.emplace_back("Horizontal");
         axes.back().SetValues(0.0f, raw);
     }
-    EXPECT_EQ(Input::GetAxisRaw(Text("Horizontal")), 0.5f);
-    EXPECT_EQ(Input::GetAxisRaw(Text("Vertical")), 0.0f);
-    EXPECT_FALSE(Input::GetButtonDown(Text("Vertical")));
+    EXPECT_EQ(Input::GetAxisRaw(InputText("Horizontal")), 0.5f);
+    EXPECT_EQ(Input::GetAxisRaw(InputText("Vertical")), 0.0f);
+    EXPECT_FALSE(Input::GetButtonDown(InputText("Vertical")));
 }
 
 TEST_F(InputApiTest, GetTouchCopiesThePublishedRecordWhole)

@@ -17,7 +17,7 @@ using NorvaEngine::TouchScreenKeyboard;
 
 namespace
 {
-trx::String* Text(const char* text)
+trx::String* KeyboardText(const char* text)
 {
     return trx::String::FromUtf8(text);
 }
@@ -79,12 +79,12 @@ protected:
 TEST_F(KeyboardApiTest, WithoutAPlatformKeyboardEveryQueryIsNeutralAndTheShowStaysPendingOnce)
 {
     EXPECT_TRUE(TouchScreenKeyboard::get_isSupported());
-    TouchScreenKeyboard* keyboard = TouchScreenKeyboard::OpenMultiline(Text("hello"), 0, true, false);
+    TouchScreenKeyboard* keyboard = TouchScreenKeyboard::OpenMultiline(KeyboardText("hello"), 0, true, false);
     EXPECT_NE(keyboard->m_Ptr.m_value, 0);
     EXPECT_TRUE(ConsumeKeyboardShowRequest());
     EXPECT_FALSE(ConsumeKeyboardShowRequest());
     keyboard->set_active(true);
-    keyboard->set_text(Text("ignored"));
+    keyboard->set_text(KeyboardText("ignored"));
     EXPECT_FALSE(keyboard->get_active());
     EXPECT_FALSE(keyboard->get_done());
     EXPECT_FALSE(keyboard->get_wasCanceled());
@@ -96,7 +96,7 @@ TEST_F(KeyboardApiTest, WithoutAPlatformKeyboardEveryQueryIsNeutralAndTheShowSta
 TEST_F(KeyboardApiTest, AKeyboardConfiguresDrivesAndPollsThePlatformKeyboardUntilDestroyed)
 {
     SetKeyboardDelegate(&kRecordingKeyboard);
-    TouchScreenKeyboard* keyboard = TouchScreenKeyboard::Open(Text("hello"), 3, true, false, true, false, Text("your name"));
+    TouchScreenKeyboard* keyboard = TouchScreenKeyboard::Open(KeyboardText("hello"), 3, true, false, true, false, KeyboardText("your name"));
     EXPECT_EQ(m_Keyboard.params.type, 3);
     EXPECT_TRUE(m_Keyboard.params.autocorrection);
     EXPECT_FALSE(m_Keyboard.params.multiline);
@@ -108,7 +108,7 @@ TEST_F(KeyboardApiTest, AKeyboardConfiguresDrivesAndPollsThePlatformKeyboardUnti
 
     keyboard->set_active(true);
     EXPECT_TRUE(keyboard->get_active());
-    keyboard->set_text(Text("Ada"));
+    keyboard->set_text(KeyboardText("Ada"));
     EXPECT_EQ(keyboard->get_text()->ToUtf8(), "Ada");
     TouchScreenKeyboard::set_hideInput(true);
     EXPECT_TRUE(KeyboardIsInputHidden());
@@ -126,7 +126,7 @@ TEST_F(KeyboardApiTest, AKeyboardConfiguresDrivesAndPollsThePlatformKeyboardUnti
     EXPECT_FALSE(keyboard->get_active());
     EXPECT_FALSE(keyboard->get_done());
     EXPECT_EQ(keyboard->get_text()->ToUtf8(), "");
-    keyboard->set_text(Text("lost"));
+    keyboard->set_text(KeyboardText("lost"));
     EXPECT_EQ(m_Keyboard.text, "Ada");
     EXPECT_TRUE(m_Keyboard.active);
 }

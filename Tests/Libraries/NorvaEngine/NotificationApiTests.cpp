@@ -32,7 +32,7 @@ T Unbox(trx::Object* object)
     return *static_cast<T*>(trx::UnboxValue(object));
 }
 
-trx::String* Text(const char* text)
+trx::String* NotificationText(const char* text)
 {
     return trx::String::FromUtf8(text);
 }
@@ -65,11 +65,11 @@ TEST_F(NotificationApiTest, PropertiesKeepWhatIsSetAndNullClearsTexts)
     notification->Construct();
     EXPECT_EQ(notification->get_alertBody(), nullptr);
     EXPECT_TRUE(notification->get_hasAction());
-    notification->set_alertBody(Text("Come back"));
+    notification->set_alertBody(NotificationText("Come back"));
     notification->set_applicationIconBadgeNumber(4);
     notification->set_repeatCalendar(6);
     notification->set_repeatCalendar(11);
-    notification->set_timeZone(Text("UTC"));
+    notification->set_timeZone(NotificationText("UTC"));
     EXPECT_EQ(notification->get_alertBody()->ToUtf8(), "Come back");
     EXPECT_EQ(notification->get_applicationIconBadgeNumber(), 4);
     EXPECT_EQ(notification->get_repeatCalendar(), 6);
@@ -87,32 +87,32 @@ TEST_F(NotificationApiTest, UserInformationConvertsBothWays)
     auto* notification = trx::New<LocalNotification>();
     notification->Construct();
     trx::Hashtable* info = trx::Hashtable::New();
-    info->Add(Text("id"), Box<int32_t>(7));
-    info->Add(Text("big"), Box<int64_t>(1LL << 40));
-    info->Add(Text("on"), Box<bool>(true));
-    info->Add(Text("name"), Text("Ada"));
+    info->Add(NotificationText("id"), Box<int32_t>(7));
+    info->Add(NotificationText("big"), Box<int64_t>(1LL << 40));
+    info->Add(NotificationText("on"), Box<bool>(true));
+    info->Add(NotificationText("name"), NotificationText("Ada"));
     trx::ArrayList* bytes = trx::ArrayList::New();
     for (uint8_t b : {1, 2, 3})
         bytes->Add(Box<uint8_t>(b));
-    info->Add(Text("bytes"), bytes);
-    info->Add(Text("empty"), trx::ArrayList::New());
+    info->Add(NotificationText("bytes"), bytes);
+    info->Add(NotificationText("empty"), trx::ArrayList::New());
     trx::DateTime when = trx::DateTime::FromParts(2001, 1, 1, 0, 0, 0, 0);
     when._kind = 1;
-    info->Add(Text("when"), Box<trx::DateTime>(when));
+    info->Add(NotificationText("when"), Box<trx::DateTime>(when));
     notification->set_userInfo(info);
 
     auto* back = static_cast<trx::Hashtable*>(notification->get_userInfo());
     EXPECT_EQ(back->get_Count(), 7);
-    EXPECT_EQ(Unbox<int32_t>(back->get_Item(Text("id"))), 7);
-    EXPECT_EQ(Unbox<int64_t>(back->get_Item(Text("big"))), 1LL << 40);
-    EXPECT_TRUE(Unbox<bool>(back->get_Item(Text("on"))));
-    EXPECT_EQ(static_cast<trx::String*>(back->get_Item(Text("name")))->ToUtf8(), "Ada");
-    EXPECT_EQ(static_cast<trx::ArrayList*>(back->get_Item(Text("bytes")))->get_Count(), 3);
-    EXPECT_EQ(static_cast<trx::ArrayList*>(back->get_Item(Text("empty")))->get_Count(), 0);
-    EXPECT_EQ(Unbox<trx::DateTime>(back->get_Item(Text("when")))._ticks, 631139040000000000LL);
+    EXPECT_EQ(Unbox<int32_t>(back->get_Item(NotificationText("id"))), 7);
+    EXPECT_EQ(Unbox<int64_t>(back->get_Item(NotificationText("big"))), 1LL << 40);
+    EXPECT_TRUE(Unbox<bool>(back->get_Item(NotificationText("on"))));
+    EXPECT_EQ(static_cast<trx::String*>(back->get_Item(NotificationText("name")))->ToUtf8(), "Ada");
+    EXPECT_EQ(static_cast<trx::ArrayList*>(back->get_Item(NotificationText("bytes")))->get_Count(), 3);
+    EXPECT_EQ(static_cast<trx::ArrayList*>(back->get_Item(NotificationText("empty")))->get_Count(), 0);
+    EXPECT_EQ(Unbox<trx::DateTime>(back->get_Item(NotificationText("when")))._ticks, 631139040000000000LL);
 
     trx::Hashtable* bad = trx::Hashtable::New();
-    bad->Add(Box<int32_t>(1), Text("one"));
+    bad->Add(Box<int32_t>(1), NotificationText("one"));
     const Raised raised = RaisedBy([&] { notification->set_userInfo(bad); });
     EXPECT_EQ(raised.message, "Invalid key/value type.");
     notification->set_userInfo(nullptr);

@@ -28,7 +28,7 @@ using NorvaEngine::Resources;
 
 namespace
 {
-trx::String* Text(const char* text)
+trx::String* ResourcesText(const char* text)
 {
     return trx::String::FromUtf8(text);
 }
@@ -79,12 +79,12 @@ TEST_F(ResourcesApiTest, APathFindsItsEntryWhateverItsCaseAndSeparators)
     m_Resources->GetContainer().insert({"sprites/player", PPtr<Object>(asset)});
     trx::SystemType* textAsset = TypeOfClass("TextAsset");
     for (const char* path : {"Sprites/Player", "sprites/player", "Sprites\\Player"})
-        EXPECT_EQ(Resources::LoadOfType(Text(path), textAsset), GetManagedWrapper(asset)) << path;
-    EXPECT_EQ(Resources::Load(Text("SPRITES/PLAYER")), GetManagedWrapper(asset));
-    EXPECT_EQ(Resources::LoadOfType(Text("Sprites/Player"), TypeOfClass("GameObject")), nullptr);
-    EXPECT_EQ(Resources::Load(Text("Sprites/Enemy")), nullptr);
+        EXPECT_EQ(Resources::LoadOfType(ResourcesText(path), textAsset), GetManagedWrapper(asset)) << path;
+    EXPECT_EQ(Resources::Load(ResourcesText("SPRITES/PLAYER")), GetManagedWrapper(asset));
+    EXPECT_EQ(Resources::LoadOfType(ResourcesText("Sprites/Player"), TypeOfClass("GameObject")), nullptr);
+    EXPECT_EQ(Resources::Load(ResourcesText("Sprites/Enemy")), nullptr);
 
-    const Raised raised = RaisedBy([] { Resources::LoadOfType(Text("Sprites/Player"), nullptr); });
+    const Raised raised = RaisedBy([] { Resources::LoadOfType(ResourcesText("Sprites/Player"), nullptr); });
     EXPECT_EQ(raised.className, "System.NullReferenceException");
     EXPECT_EQ(raised.message, "(null)");
 }
@@ -93,9 +93,9 @@ TEST_F(ResourcesApiTest, AGameObjectEntryAnswersItsComponentOfTheAskedType)
 {
     NorvaEngine::GameObject* ship = NewGameObject("Ship");
     m_Resources->GetContainer().insert({"prefabs/ship", PPtr<Object>(GetNativeObject(ship))});
-    EXPECT_EQ(Resources::LoadOfType(Text("Prefabs/Ship"), TypeOfClass("Transform")), reinterpret_cast<NorvaEngine::Object*>(ship->get_transform()));
-    EXPECT_EQ(Resources::LoadOfType(Text("Prefabs/Ship"), TypeOfClass("GameObject")), ship);
-    EXPECT_EQ(Resources::LoadOfType(Text("Prefabs/Ship"), TypeOfClass("Behaviour")), nullptr);
+    EXPECT_EQ(Resources::LoadOfType(ResourcesText("Prefabs/Ship"), TypeOfClass("Transform")), reinterpret_cast<NorvaEngine::Object*>(ship->get_transform()));
+    EXPECT_EQ(Resources::LoadOfType(ResourcesText("Prefabs/Ship"), TypeOfClass("GameObject")), ship);
+    EXPECT_EQ(Resources::LoadOfType(ResourcesText("Prefabs/Ship"), TypeOfClass("Behaviour")), nullptr);
 }
 
 TEST_F(ResourcesApiTest, NewOfAScriptDataClassWarnsOnceAndStillWorks)
@@ -131,7 +131,7 @@ TEST_F(ResourcesApiTest, AScriptDataObjectMadeFromCodeIsAwakenedAndDisabledBefor
     ASSERT_NE(journal, nullptr);
     Keep(CreateManagedScriptForClass(journal));
     TestScripts::Recorder::s_Log.clear();
-    NorvaEngine::ScriptableObject* made = NorvaEngine::ScriptableObject::CreateInstance(Text("Journal"));
+    NorvaEngine::ScriptableObject* made = NorvaEngine::ScriptableObject::CreateInstance(ResourcesText("Journal"));
     ASSERT_NE(made, nullptr);
     Object* host = GetNativeObject(made);
     ASSERT_NE(host, nullptr);
@@ -151,7 +151,7 @@ TEST_F(ResourcesApiTest, ADestroyedScriptDataObjectIsDisabledAndToldOfItsEnd)
     ASSERT_NE(journal, nullptr);
     Keep(CreateManagedScriptForClass(journal));
     TestScripts::Recorder::s_Log.clear();
-    NorvaEngine::ScriptableObject* made = NorvaEngine::ScriptableObject::CreateInstance(Text("Journal"));
+    NorvaEngine::ScriptableObject* made = NorvaEngine::ScriptableObject::CreateInstance(ResourcesText("Journal"));
     ASSERT_NE(made, nullptr);
     NorvaEngine::Object::DestroyImmediate(made);
     EXPECT_EQ(TestScripts::Recorder::s_Log, "Awake OnEnable OnDisable OnDestroy ");
@@ -169,7 +169,7 @@ TEST_F(ResourcesApiTest, CreateInstanceByNameFindsTheScriptOrSaysWhyNot)
     Keep(CreateManagedScriptForClass(mover));
 
     LogCapture log;
-    NorvaEngine::ScriptableObject* made = NorvaEngine::ScriptableObject::CreateInstance(Text("Settings"));
+    NorvaEngine::ScriptableObject* made = NorvaEngine::ScriptableObject::CreateInstance(ResourcesText("Settings"));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetClass(), settings);
     EXPECT_TRUE(log.Messages().empty());
@@ -190,7 +190,7 @@ TEST_F(ResourcesApiTest, CreateInstanceByNameFindsTheScriptOrSaysWhyNot)
     for (const auto& c : kRefused)
     {
         log.Clear();
-        EXPECT_EQ(NorvaEngine::ScriptableObject::CreateInstance(Text(c.name)), nullptr) << c.name;
+        EXPECT_EQ(NorvaEngine::ScriptableObject::CreateInstance(ResourcesText(c.name)), nullptr) << c.name;
         EXPECT_EQ(log.Count(c.error), 1u) << c.name;
         EXPECT_EQ(log.Messages().size(), 1u) << c.name;
     }

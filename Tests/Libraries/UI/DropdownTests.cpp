@@ -25,7 +25,7 @@ using NorvaUI::Dropdown;
 
 namespace
 {
-std::vector<int32_t>& Heard()
+std::vector<int32_t>& DropdownHeard()
 {
     static std::vector<int32_t> s_Heard;
     return s_Heard;
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         UITest::SetUp();
-        Heard().clear();
+        DropdownHeard().clear();
         ::GameObject* canvas = CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
         m_Made.push_back(canvas->GetInstanceID());
         m_Canvas = static_cast<NorvaEngine::GameObject*>(GetManagedWrapper(canvas));
@@ -80,7 +80,7 @@ protected:
         rect->set_anchoredPosition(Vector2{20.0f, y});
         auto* dropdown = static_cast<Dropdown*>(root->GetComponent(NorvaUI::TypeOf<Dropdown>()));
         dropdown->get_onValueChanged()->AddListener(
-            trx::MakeClosureDelegate<NorvaEngine::ScriptActionOf<int32_t>>([](int32_t value) { Heard().push_back(value); }));
+            trx::MakeClosureDelegate<NorvaEngine::ScriptActionOf<int32_t>>([](int32_t value) { DropdownHeard().push_back(value); }));
         return dropdown;
     }
 
@@ -101,19 +101,19 @@ TEST_F(DropdownTest, TheFactorysDropdownHasAnInactiveTemplateThreeOptionsAndTheF
     dropdown->set_value(2);
     dropdown->set_value(7);
     EXPECT_EQ(dropdown->get_value(), 2);
-    EXPECT_EQ(Heard(), (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(DropdownHeard(), (std::vector<int32_t>{2, 2}));
     EXPECT_EQ(dropdown->get_captionText()->get_text()->ToUtf8(), "Option C");
     dropdown->ClearOptions();
     EXPECT_EQ(dropdown->get_captionText()->get_text()->ToUtf8(), "");
     dropdown->set_value(0);
-    EXPECT_EQ(Heard().size(), 2u);
+    EXPECT_EQ(DropdownHeard().size(), 2u);
 }
 
 TEST_F(DropdownTest, ShowStacksOneItemPerOptionAndChoosingOneSetsTheValueAndCloses)
 {
     Dropdown* dropdown = NewDropdown(300.0f);
     dropdown->set_value(1);
-    Heard().clear();
+    DropdownHeard().clear();
     dropdown->Show();
     ASSERT_TRUE(dropdown->IsExpanded());
     ASSERT_EQ(dropdown->m_Items->get_Count(), 3);
@@ -134,7 +134,7 @@ TEST_F(DropdownTest, ShowStacksOneItemPerOptionAndChoosingOneSetsTheValueAndClos
 
     dropdown->m_Items->get_Item(2)->m_Toggle->set_isOn(true);
     EXPECT_EQ(dropdown->get_value(), 2);
-    EXPECT_EQ(Heard(), (std::vector<int32_t>{2}));
+    EXPECT_EQ(DropdownHeard(), (std::vector<int32_t>{2}));
     EXPECT_EQ(dropdown->m_Blocker, nullptr);
 }
 

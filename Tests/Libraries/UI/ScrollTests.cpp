@@ -27,7 +27,7 @@ namespace
 {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-std::vector<float>& Heard()
+std::vector<float>& ScrollHeard()
 {
     static std::vector<float> s_Heard;
     return s_Heard;
@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         UITest::SetUp();
-        Heard().clear();
+        ScrollHeard().clear();
         m_System = Add<NorvaUI::EventSystem>(NewGameObject("System"));
     }
     void TearDown() override
@@ -73,7 +73,7 @@ protected:
         RectTransform* handle = Rect("Handle", track, {0, 0});
         scrollbar->set_handleRect(handle);
         scrollbar->get_onValueChanged()->AddListener(
-            trx::MakeClosureDelegate<NorvaEngine::ScriptActionOf<float>>([](float value) { Heard().push_back(value); }));
+            trx::MakeClosureDelegate<NorvaEngine::ScriptActionOf<float>>([](float value) { ScrollHeard().push_back(value); }));
         return scrollbar;
     }
     // A 400 x 400 view on the origin holding a content of contentSize.
@@ -135,13 +135,13 @@ TEST_F(ScrollTest, StepsSnapTheValueAndEveryChangeOfTheRawValueIsHeard)
     EXPECT_FLOAT_EQ(scrollbar->get_value(), 0.25f);
     // The old raw value 0.3 differs from the new stepped 0.25.
     scrollbar->set_value(0.33f);
-    EXPECT_EQ(Heard(), (std::vector<float>{0.25f, 0.25f}));
+    EXPECT_EQ(ScrollHeard(), (std::vector<float>{0.25f, 0.25f}));
     // Out of range and not a number.
     scrollbar->set_numberOfSteps(0);
-    Heard().clear();
+    ScrollHeard().clear();
     scrollbar->set_value(1.5f);
     scrollbar->set_value(kNaN);
-    EXPECT_EQ(Heard(), (std::vector<float>{1.0f, 0.0f}));
+    EXPECT_EQ(ScrollHeard(), (std::vector<float>{1.0f, 0.0f}));
     scrollbar->set_size(kNaN);
     EXPECT_EQ(scrollbar->get_size(), 0.0f);
     scrollbar->set_size(3.0f);

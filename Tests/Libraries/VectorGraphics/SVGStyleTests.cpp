@@ -11,7 +11,7 @@ using namespace VectorGraphics;
 
 namespace
 {
-AttributeList Attributes(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
+AttributeList StyleAttributes(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
 {
     AttributeList list;
     for (const auto& [name, value] : pairs)
@@ -21,8 +21,8 @@ AttributeList Attributes(std::initializer_list<std::pair<const char16_t*, const 
 
 TEST(SVGStyleContext, InheritsFromItsParent)
 {
-    const SVGStyleContext group(nullptr, Attributes({{u"fill", u"red"}, {u"stroke-width", u"3"}, {u"opacity", u"0.5"}, {u"display", u"none"}}));
-    const SVGStyleContext child(&group, Attributes({{u"opacity", u"0.5"}, {u"display", u"block"}}));
+    const SVGStyleContext group(nullptr, StyleAttributes({{u"fill", u"red"}, {u"stroke-width", u"3"}, {u"opacity", u"0.5"}, {u"display", u"none"}}));
+    const SVGStyleContext child(&group, StyleAttributes({{u"opacity", u"0.5"}, {u"display", u"block"}}));
     EXPECT_EQ(child.fill->kind, SVG_PAINTKIND_COLOR);
     EXPECT_EQ(child.fill->color.r, 1.0f);
     EXPECT_EQ(child.get_strokeWidth(), 3.0f);
@@ -32,12 +32,12 @@ TEST(SVGStyleContext, InheritsFromItsParent)
     EXPECT_EQ(child.styleSheet, group.styleSheet);
 
     // The opacity attribute and the style attribute both apply.
-    EXPECT_FLOAT_EQ(SVGStyleContext(nullptr, Attributes({{u"opacity", u"0.5"}, {u"style", u"opacity:0.5"}})).opacity, 0.25f);
+    EXPECT_FLOAT_EQ(SVGStyleContext(nullptr, StyleAttributes({{u"opacity", u"0.5"}, {u"style", u"opacity:0.5"}})).opacity, 0.25f);
 
-    const SVGStyleContext stroked(nullptr, Attributes({{u"stroke", u"blue"}}));
-    EXPECT_FALSE(SVGStyleContext(&stroked, Attributes({{u"stroke", u"none"}})).HasStroke());
-    EXPECT_TRUE(SVGStyleContext(&stroked, Attributes({})).HasStroke());
-    EXPECT_EQ(SVGStyleContext(&stroked, Attributes({})).GetFillKind(), 0);
+    const SVGStyleContext stroked(nullptr, StyleAttributes({{u"stroke", u"blue"}}));
+    EXPECT_FALSE(SVGStyleContext(&stroked, StyleAttributes({{u"stroke", u"none"}})).HasStroke());
+    EXPECT_TRUE(SVGStyleContext(&stroked, StyleAttributes({})).HasStroke());
+    EXPECT_EQ(SVGStyleContext(&stroked, StyleAttributes({})).GetFillKind(), 0);
     EXPECT_FALSE(SVGStyleContext().GetStrokePaint().has_value());
 
     const SVGStyleContext defaults;
@@ -49,20 +49,20 @@ TEST(SVGStyleContext, InheritsFromItsParent)
 
 TEST(SVGStyleContext, ClassRulesComeLast)
 {
-    SVGStyleContext root(Attributes({}));
+    SVGStyleContext root(StyleAttributes({}));
     // Selectors, names and values keep their white space, as exporters write
     // style sheets without any.
     root.MergeStyleSheet(u".a{fill:blue}.b,.c{stroke:red;stroke-width:2}.s{ fill : red }");
     ASSERT_EQ(root.styleSheet->size(), 4u);
     EXPECT_EQ(root.styleSheet->at(u".b"), root.styleSheet->at(u".c"));
-    const SVGStyleContext element(&root, Attributes({{u"class", u"a b"}, {u"style", u"fill:red"}}));
+    const SVGStyleContext element(&root, StyleAttributes({{u"class", u"a b"}, {u"style", u"fill:red"}}));
     EXPECT_EQ(element.fill->color.b, 1.0f);
     EXPECT_EQ(element.fill->color.r, 0.0f);
     EXPECT_TRUE(element.HasStroke());
     EXPECT_EQ(element.get_strokeWidth(), 2.0f);
     // Spaces around the colon, as style sheets are written, are no part of the name or the value.
-    EXPECT_EQ(SVGStyleContext(&root, Attributes({{u"class", u"s"}})).fill->kind, SVG_PAINTKIND_COLOR);
-    EXPECT_EQ(SVGStyleContext(&root, Attributes({{u"class", u"s"}})).fill->color.r, 1.0f);
+    EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"s"}})).fill->kind, SVG_PAINTKIND_COLOR);
+    EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"s"}})).fill->color.r, 1.0f);
 
     EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"").has_value());
     EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"a { } b { x } c { d { e:f }").has_value());
@@ -74,7 +74,7 @@ TEST(SVGStyleContext, ClassRulesComeLast)
 
 TEST(SVGStyleContext, ReadsStrokeSettingsAndGradientFills)
 {
-    const SVGStyleContext dashed(nullptr, Attributes({{u"stroke-dasharray", u"1,2,3"},
+    const SVGStyleContext dashed(nullptr, StyleAttributes({{u"stroke-dasharray", u"1,2,3"},
                                                      {u"stroke-linecap", u"round"},
                                                      {u"stroke-linejoin", u"bevel"},
                                                      {u"fill-rule", u"evenodd"},
@@ -88,20 +88,20 @@ TEST(SVGStyleContext, ReadsStrokeSettingsAndGradientFills)
     EXPECT_EQ(dashed.visibility, 1);
     EXPECT_EQ(dashed.get_strokeDashOffset(), 2.0f);
     // Dash lengths apart by spaces are two lengths, as apart by a comma.
-    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"stroke-dasharray", u"1 2"}})).strokeDashArray->size(), 2u);
-    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"stroke-dasharray", u"1, 2 3"}})).strokeDashArray->size(), 3u);
+    EXPECT_EQ(SVGStyleContext(nullptr, StyleAttributes({{u"stroke-dasharray", u"1 2"}})).strokeDashArray->size(), 2u);
+    EXPECT_EQ(SVGStyleContext(nullptr, StyleAttributes({{u"stroke-dasharray", u"1, 2 3"}})).strokeDashArray->size(), 3u);
 
     SVGStyleContext root;
     root.AddLinearGradient(u"g1", nullptr);
     root.AddRadialGradient(u"g2", nullptr);
-    const SVGStyleContext group(&root, Attributes({{u"fill", u"url(#g1)"}}));
+    const SVGStyleContext group(&root, StyleAttributes({{u"fill", u"url(#g1)"}}));
     EXPECT_EQ(group.GetFillKind(), 1);
-    EXPECT_EQ(SVGStyleContext(&group, Attributes({})).GetFillKind(), 1);
-    EXPECT_EQ(SVGStyleContext(&group, Attributes({{u"fill", u"url(#g2)"}})).GetFillKind(), 2);
+    EXPECT_EQ(SVGStyleContext(&group, StyleAttributes({})).GetFillKind(), 1);
+    EXPECT_EQ(SVGStyleContext(&group, StyleAttributes({{u"fill", u"url(#g2)"}})).GetFillKind(), 2);
     // A reference to no gradient falls through to the paint: unset, drawn black.
-    EXPECT_EQ(SVGStyleContext(&root, Attributes({{u"fill", u"url(#nothing)"}})).GetFillKind(), 0);
-    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"fill", u"none"}})).GetFillKind(), 5);
-    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"fill", u"none"}, {u"stroke", u"red"}})).GetFillKind(), 4);
+    EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"fill", u"url(#nothing)"}})).GetFillKind(), 0);
+    EXPECT_EQ(SVGStyleContext(nullptr, StyleAttributes({{u"fill", u"none"}})).GetFillKind(), 5);
+    EXPECT_EQ(SVGStyleContext(nullptr, StyleAttributes({{u"fill", u"none"}, {u"stroke", u"red"}})).GetFillKind(), 4);
 }
 
 TEST(SVGStyleContext, ClipPathsUniteAndNest)
@@ -113,26 +113,26 @@ TEST(SVGStyleContext, ClipPathsUniteAndNest)
                             u"<clipPath id='inner'><use xlink:href='#box'/><use id='loop' xlink:href='#loop'/></clipPath>"
                             u"<clipPath id='empty'><g/></clipPath><rect id='box' x='1' y='1' width='4' height='4'/>"
                             u"<clipPath id='unit' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath></defs></svg>"));
-    const SVGStyleContext group(nullptr, Attributes({{u"clip-path", u"url(#two)"}}));
+    const SVGStyleContext group(nullptr, StyleAttributes({{u"clip-path", u"url(#two)"}}));
     ASSERT_EQ(group.clipContours.size(), 1u);
     EXPECT_EQ(group.clipContours[0].size(), 8u);
     EXPECT_EQ(group.clipPathUnits, 0);
     // Within (1, 1)-(5, 5) the two squares' union is the square (1, 1)-(3, 3);
     // the use naming itself adds nothing.
-    const SVGStyleContext nested(&group, Attributes({{u"clip-path", u"url(#inner)"}}));
+    const SVGStyleContext nested(&group, StyleAttributes({{u"clip-path", u"url(#inner)"}}));
     ASSERT_EQ(nested.clipContours.size(), 1u);
     EXPECT_EQ(nested.clipContours[0].size(), 4u);
     // A clip path without shapes leaves nothing to draw.
-    EXPECT_TRUE(SVGStyleContext(&group, Attributes({{u"clip-path", u"url(#empty)"}})).clipsAll);
+    EXPECT_TRUE(SVGStyleContext(&group, StyleAttributes({{u"clip-path", u"url(#empty)"}})).clipsAll);
     EXPECT_FALSE(nested.clipsAll);
     // Bounding-box units wait for the shape's bounds, in the unit square.
-    const SVGStyleContext unit(&group, Attributes({{u"clip-path", u"url(#unit)"}}));
+    const SVGStyleContext unit(&group, StyleAttributes({{u"clip-path", u"url(#unit)"}}));
     EXPECT_EQ(unit.clipPathUnits, 1);
     ASSERT_EQ(unit.boundingBoxClips.size(), 1u);
     EXPECT_EQ(unit.clipContours.size(), 1u);
-    EXPECT_TRUE(SVGStyleContext(nullptr, Attributes({{u"clip-path", u"url(#missing)"}})).clipContours.empty());
+    EXPECT_TRUE(SVGStyleContext(nullptr, StyleAttributes({{u"clip-path", u"url(#missing)"}})).clipContours.empty());
     SVGDocumentReader::ClearIds();
     // Without a document to look in, references clip nothing.
-    EXPECT_TRUE(SVGStyleContext(nullptr, Attributes({{u"clip-path", u"url(#two)"}})).clipContours.empty());
+    EXPECT_TRUE(SVGStyleContext(nullptr, StyleAttributes({{u"clip-path", u"url(#two)"}})).clipContours.empty());
 }
 } // namespace

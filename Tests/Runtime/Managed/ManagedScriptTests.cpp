@@ -41,7 +41,7 @@ public:
 namespace
 {
 template<class T>
-T* Produce()
+T* ScriptProduce()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
 }
@@ -51,7 +51,7 @@ class ManagedScriptTest : public ScriptingTest
 protected:
     ManagedScript* NewScript(const char* className, const char* nameSpace = "", const char* assembly = "TestScripts.dll", int32_t order = 0)
     {
-        ManagedScript* script = Produce<ManagedScript>();
+        ManagedScript* script = ScriptProduce<ManagedScript>();
         script->Init("", className, nameSpace, assembly, false);
         script->SetExecutionOrder(order);
         script->AwakeAfterLoad(4);
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(ManagedScriptTest, StoredFormHoldsTheNamesAfterOrderAndHashWithoutTheText)
 {
-    ManagedScript* script = Produce<ManagedScript>();
+    ManagedScript* script = ScriptProduce<ManagedScript>();
     script->SetName("M");
     script->Init("text that is not stored", "Mover", "AB", "X.dll", true);
     script->SetExecutionOrder(-3);
@@ -74,7 +74,7 @@ TEST_F(ManagedScriptTest, StoredFormHoldsTheNamesAfterOrderAndHashWithoutTheText
     EXPECT_EQ(std::string(bytes.begin() + 32, bytes.begin() + 37), "Mover");
     EXPECT_EQ(bytes.back(), 1);
 
-    ManagedScript* read = Produce<ManagedScript>();
+    ManagedScript* read = ScriptProduce<ManagedScript>();
     ReadValueWith<BinaryReadTransfer>(bytes, *read);
     EXPECT_EQ(read->GetScriptClassName(), "Mover");
     EXPECT_EQ(read->GetNamespace(), "AB");
@@ -107,7 +107,7 @@ TEST_F(ManagedScriptTest, AnOldScriptNamesItsAssemblyByTheStoredIdentifier)
     for (const Case& c : cases)
     {
         // A version-1 layout: the identifier where the assembly name is now.
-        ManagedScript* source = Produce<ManagedScript>();
+        ManagedScript* source = ScriptProduce<ManagedScript>();
         source->Init("", "Mover", c.nameSpace, c.identifier, false);
         const Bytes bytes = WriteValue(*source);
         TypeTree current = BuildTypeTree(*source, "ManagedScript");
@@ -115,7 +115,7 @@ TEST_F(ManagedScriptTest, AnOldScriptNamesItsAssemblyByTheStoredIdentifier)
         const size_t assembly = TypeTree::FindNodeByPath(current.Root(), "m_AssemblyName").GetNodeIndex();
         current.InternString("m_AssemblyIdentifier", current.GetNode(assembly).nameOffset);
 
-        ManagedScript* read = Produce<ManagedScript>();
+        ManagedScript* read = ScriptProduce<ManagedScript>();
         ConvertValue(bytes, current, *read, "ManagedScript");
         EXPECT_EQ(read->GetAssemblyName(), c.assembly) << c.identifier;
         EXPECT_EQ(read->GetNamespace(), c.expectedNamespace) << c.identifier;
@@ -132,7 +132,7 @@ TEST_F(ManagedScriptTest, AScriptFindsItsClassAndAMissingClassSharesTheNullRecor
     ManagedScript* missing = NewScript("NoSuchClass", "Nowhere");
     EXPECT_EQ(missing->GetClass(), nullptr);
     EXPECT_EQ(missing->GetScriptType(), -7);
-    ManagedScript* unresolved = Produce<ManagedScript>();
+    ManagedScript* unresolved = ScriptProduce<ManagedScript>();
     EXPECT_EQ(unresolved->GetScriptType(), -1);
     DestroyObject(unresolved);
 
@@ -169,12 +169,12 @@ TEST(ManagedScriptTypes, WarningsNameTheClass)
 TEST_F(ManagedScriptTest, AStoredScriptReferenceBindsTheComponentToItsClass)
 {
     ManagedScript* script = NewScript("Mover");
-    ManagedBehaviour* source = Produce<ManagedBehaviour>();
+    ManagedBehaviour* source = ScriptProduce<ManagedBehaviour>();
     source->SetScript(PPtr<ManagedScript>(script), nullptr);
     ASSERT_NE(source->GetInstance(), nullptr);
     const Bytes bytes = WriteValue(*source);
 
-    ManagedBehaviour* read = Produce<ManagedBehaviour>();
+    ManagedBehaviour* read = ScriptProduce<ManagedBehaviour>();
     ReadValueWith<BinaryReadTransfer>(bytes, *read);
     EXPECT_EQ(read->GetScript(), PPtr<ManagedScript>(script));
     EXPECT_EQ(read->GetClass(), TestClass("", "Mover"));
@@ -188,7 +188,7 @@ TEST_F(ManagedScriptTest, AStoredScriptReferenceBindsTheComponentToItsClass)
 TEST_F(ManagedScriptTest, AComponentWhoseScriptClassIsMissingIsKeptWithoutAnInstance)
 {
     ManagedScript* script = NewScript("Gone", "Nowhere");
-    ManagedBehaviour* behaviour = Produce<ManagedBehaviour>();
+    ManagedBehaviour* behaviour = ScriptProduce<ManagedBehaviour>();
     LogCapture log;
     behaviour->SetScript(PPtr<ManagedScript>(script), nullptr);
     EXPECT_TRUE(log.Contains("The referenced script on this Behaviour is missing!"));
@@ -206,7 +206,7 @@ TEST_F(ManagedScriptTest, AScriptedAssetScriptIsRefusedByAScriptComponentOnAGame
 {
     ManagedScript* settings = NewScript("Settings");
     ASSERT_EQ(settings->GetScriptType(), 1);
-    ManagedBehaviour* loose = Produce<ManagedBehaviour>();
+    ManagedBehaviour* loose = ScriptProduce<ManagedBehaviour>();
     // Without a game object (a scripted asset) the script is accepted.
     EXPECT_TRUE(loose->CanAssignScript(PPtr<ManagedScript>(settings)));
     loose->SetScript(PPtr<ManagedScript>(settings), nullptr);
@@ -230,10 +230,10 @@ TEST_F(ManagedScriptTest, TheAwakeOrderTableOrdersScriptComponentsByTheirScript)
     EXPECT_EQ(table->GetBucketOverride(nullptr), 14);
 
     ManagedScript* script = NewScript("Mover", "", "TestScripts.dll", 7);
-    ManagedBehaviour* bound = Produce<ManagedBehaviour>();
+    ManagedBehaviour* bound = ScriptProduce<ManagedBehaviour>();
     bound->SetScript(PPtr<ManagedScript>(script), nullptr);
-    ManagedBehaviour* loose = Produce<ManagedBehaviour>();
-    ManagedScript* other = Produce<ManagedScript>();
+    ManagedBehaviour* loose = ScriptProduce<ManagedBehaviour>();
+    ManagedScript* other = ScriptProduce<ManagedScript>();
     EXPECT_EQ(table->GetOrder(bound, TypeOf<ManagedBehaviour>()), 7);
     EXPECT_EQ(table->GetOrder(loose, TypeOf<ManagedBehaviour>()), 0);
     EXPECT_EQ(table->GetOrder(other, TypeOf<ManagedScript>()), 0);

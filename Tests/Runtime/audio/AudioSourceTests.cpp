@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int kRate = 48000;
+constexpr int kSourceRate = 48000;
 
 void SetFrameRate(int rate)
 {
@@ -41,7 +41,7 @@ protected:
         AudioSource* source = Add<AudioSource>(*go, "AudioSource");
         source->SetPlayOnAwake(playOnAwake);
         if (m_Clip == nullptr)
-            m_Clip = MakeClip(MakeWav(kRate, 1, kRate, 440.0, 0.5), kRate, 1, 1.0f);
+            m_Clip = MakeClip(MakeWav(kSourceRate, 1, kSourceRate, 440.0, 0.5), kSourceRate, 1, 1.0f);
         source->SetAudioClip(m_Clip);
         return source;
     }
@@ -108,7 +108,7 @@ TEST_F(AudioSourceTest, SettingTheSameClipKeepsPlayingAndAnotherStops)
     SoundChannelInstance* channel = source->GetChannelInstance();
     source->SetAudioClip(m_Clip);
     EXPECT_EQ(channel, source->GetChannelInstance());
-    AudioClip* other = MakeClip(MakeWav(kRate, 1, 4800, 880.0, 0.5), kRate, 1, 0.1f, 0, "other.resource");
+    AudioClip* other = MakeClip(MakeWav(kSourceRate, 1, 4800, 880.0, 0.5), kSourceRate, 1, 0.1f, 0, "other.resource");
     source->SetAudioClip(other);
     EXPECT_EQ(nullptr, source->GetChannelInstance());
 }
@@ -153,9 +153,9 @@ TEST_F(AudioSourceTest, ScheduledStartsRunOnTheDSPClockLessPausedTime)
     now->Play(0.0);
     const uint64_t clock = m_Manager->GetRawDSPClock();
     Frame();
-    EXPECT_EQ(uint64_t(2.5 * kRate) + paused, StartDelay(*absolute->GetChannelInstance()));
+    EXPECT_EQ(uint64_t(2.5 * kSourceRate) + paused, StartDelay(*absolute->GetChannelInstance()));
     EXPECT_TRUE(absolute->IsScheduledStartSet());
-    EXPECT_EQ(uint64_t(0.5 * kRate) + clock, StartDelay(*delayed->GetChannelInstance()));
+    EXPECT_EQ(uint64_t(0.5 * kSourceRate) + clock, StartDelay(*delayed->GetChannelInstance()));
     EXPECT_EQ(0u, StartDelay(*now->GetChannelInstance()));
     EXPECT_FALSE(now->IsScheduledStartSet());
     EXPECT_EQ(3, m_Manager->GetSourceCount());
@@ -263,7 +263,7 @@ TEST_F(AudioSourceTest, APlayingSourceIsHeardAtItsVolumeThroughItsGroups)
     Mix(*m_Manager, 4);
     source->GetSpectrumData(spectrum.data(), 512, 0, audiokit::FFT_WINDOW_HANNING);
     const size_t loudest = size_t(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
-    EXPECT_EQ(size_t(std::lround(440.0 / (kRate / 2.0 / 512.0))), loudest);
+    EXPECT_EQ(size_t(std::lround(440.0 / (kSourceRate / 2.0 / 512.0))), loudest);
     // Pausing the listener silences it.
     m_Manager->SetListenerPause(true);
     Mix(*m_Manager, 2);

@@ -20,7 +20,7 @@
 
 namespace
 {
-std::string ReadAll(const std::string& path)
+std::string CachingReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -103,7 +103,7 @@ TEST_F(CachingManagerTest, FolderInfoFilesReadWhatWasWritten)
     const std::string folder = m_Home + "/entry";
     std::filesystem::create_directories(folder);
     EXPECT_EQ(WriteFolderInfo(folder, {"__data"}, 1234), 17u);
-    EXPECT_EQ(ReadAll(folder + "/__info"), "-1\n1234\n1\n__data\n");
+    EXPECT_EQ(CachingReadAll(folder + "/__info"), "-1\n1234\n1\n__data\n");
     int64_t time = 0;
     std::vector<std::string> names;
     EXPECT_TRUE(ReadFolderInfo(folder, &time, &names));
@@ -167,7 +167,7 @@ TEST_F(CachingManagerTest, ScanExpiresOldFoldersAndWritesTheCacheInfo)
     EXPECT_EQ(index[0].version, 0);
     EXPECT_EQ(cache.GetBytesUsed(), int64_t(50 + infoSize + 1));
 
-    const std::string info = ReadAll(Shared("__info"));
+    const std::string info = CachingReadAll(Shared("__info"));
     unsigned long long expiration = 0, oldest = 0;
     int format = 0;
     ASSERT_EQ(std::sscanf(info.c_str(), "%llu\n%d\n%llu\n", &expiration, &format, &oldest), 3) << info;

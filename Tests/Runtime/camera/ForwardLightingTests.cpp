@@ -196,15 +196,15 @@ TEST(ForwardLightLists, ImportanceFollowsFalloffShadowsAndRenderModeBias)
 
 namespace
 {
-struct Workers
+struct ForwardWorkers
 {
     std::unique_ptr<JobSystem> system;
-    explicit Workers(uint32_t count)
+    explicit ForwardWorkers(uint32_t count)
     {
         if (count > 0)
             system = std::make_unique<JobSystem>(count, 64 * 1024, 0, 0, "Light List Test", "Light List Worker");
     }
-    ~Workers()
+    ~ForwardWorkers()
     {
         if (system != nullptr)
             system->Stop(JobSystem::kQuitWhenIdle);
@@ -267,7 +267,7 @@ TEST(ForwardLightLists, ListsBuiltInJobsMatchTheSingleThreadedBuild)
     ASSERT_EQ(single.offsets.size(), 3001u);
     for (uint32_t workers : {1u, 3u, 7u})
     {
-        Workers pool(workers);
+        ForwardWorkers pool(workers);
         EXPECT_TRUE(Build(queue, lights.list, pool.system.get()) == single) << workers << " workers";
     }
 

@@ -15,7 +15,7 @@
 
 namespace
 {
-float ReadF32(const Bytes& bytes, size_t at)
+float SettingsReadF32(const Bytes& bytes, size_t at)
 {
     float v;
     std::memcpy(&v, bytes.data() + at, 4);
@@ -149,13 +149,13 @@ TEST_F(RenderSettingsTest, BinaryLayoutAndRoundTrip)
     ASSERT_EQ(written.size(), 316u);
     EXPECT_EQ(written[0], 1);
     EXPECT_EQ(ReadU32(written, 0) >> 8, 0u);  // three zero padding bytes
-    EXPECT_EQ(ReadF32(written, 4), 0.1f);
+    EXPECT_EQ(SettingsReadF32(written, 4), 0.1f);
     EXPECT_EQ(ReadU32(written, 88), uint32_t(kAmbientFlat));
     EXPECT_EQ(ReadU32(written, 92), 12u);
     EXPECT_EQ(ReadU32(written, 128), 17u);
-    EXPECT_EQ(ReadF32(written, 168 + 26 * 4), 2.5f);
+    EXPECT_EQ(SettingsReadF32(written, 168 + 26 * 4), 2.5f);
     EXPECT_EQ(ReadU32(written, 288), 25u);
-    EXPECT_EQ(ReadF32(written, 312), 0.8f);
+    EXPECT_EQ(SettingsReadF32(written, 312), 0.8f);
 
     ScopedManager<RenderSettings> copy;
     ReadValueWith<BinaryReadTransfer>(written, *copy);

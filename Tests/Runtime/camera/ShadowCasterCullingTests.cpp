@@ -59,15 +59,15 @@ struct CasterScene
     }
 };
 
-struct Workers
+struct ShadowCasterWorkers
 {
     std::unique_ptr<JobSystem> system;
-    explicit Workers(uint32_t count)
+    explicit ShadowCasterWorkers(uint32_t count)
     {
         if (count > 0)
             system = std::make_unique<JobSystem>(count, 64 * 1024, 0, 0, "Caster Test", "Caster Worker");
     }
-    ~Workers()
+    ~ShadowCasterWorkers()
     {
         if (system != nullptr)
             system->Stop(JobSystem::kQuitWhenIdle);
@@ -144,7 +144,7 @@ TEST(ShadowCasterCulling, LightCastersMatchBruteForceForAnyWorkerCount)
     for (uint32_t workerCount : {0u, 1u, 3u, 7u})
     {
         SCOPED_TRACE(workerCount);
-        Workers workers(workerCount);
+        ShadowCasterWorkers workers(workerCount);
         CameraCullingData data;
         data.jobSystem = workers.system.get();
         FillCameraCullingParameters(*camera, data.parameters);
@@ -217,7 +217,7 @@ TEST(ShadowCasterCulling, ExtraLightsKeepCastersByLightType)
     for (uint32_t workerCount : {0u, 3u})
     {
         SCOPED_TRACE(workerCount);
-        Workers workers(workerCount);
+        ShadowCasterWorkers workers(workerCount);
         CameraCullingData data;
         data.jobSystem = workers.system.get();
         FillCameraCullingParameters(*camera, data.parameters);

@@ -80,7 +80,7 @@ void RegisterRecorderClass()
     TypeRegistry::RegisterType(MakeTypeDescriptor<ContactMessageRecorder>(2400, "ContactMessageRecorder", "", &InitializeRecorder));
 }
 
-NativeClassRegistrar s_Registrar(&RegisterRecorderClass);
+NativeClassRegistrar s_ContactRegistrar(&RegisterRecorderClass);
 
 class ContactMessages2DTest : public Physics2DEngineTest
 {

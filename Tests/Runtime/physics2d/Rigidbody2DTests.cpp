@@ -21,7 +21,7 @@ namespace
 {
 using Rigidbody2DTest = Physics2DEngineTest;
 
-Quaternionf AboutZ(float degrees)
+Quaternionf BodyAboutZ(float degrees)
 {
     const float half = degrees * 0.017453292f * 0.5f;
     return Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half));
@@ -47,7 +47,7 @@ Vector3f PositionOf(Rigidbody2D& body)
 TEST_F(Rigidbody2DTest, ARelativeImpulseTurnsWithTheBody)
 {
     GameObject* turned = MakeObject("Turned", Vector3f(0, 0, 0));
-    turned->GetTransform()->SetRotation(AboutZ(90.0f));
+    turned->GetTransform()->SetRotation(BodyAboutZ(90.0f));
     Rigidbody2D* body = AddBody(*turned);
     body->SetMass(2.0f);
     body->AddRelativeForce(Vector2f(0.0f, 10.0f), kForceModeImpulse);
@@ -385,7 +385,7 @@ TEST_F(Rigidbody2DTest, AScriptMoveTeleportsTheBodyAndEndsAPendingMove)
     EXPECT_FLOAT_EQ(0.5f, body->GetBody()->GetLinearVelocity().x);
     EXPECT_FLOAT_EQ(0.0f, body->GetBody()->GetLinearDamping());
 
-    body->GetGameObject().GetTransform()->SetRotation(AboutZ(90.0f));
+    body->GetGameObject().GetTransform()->SetRotation(BodyAboutZ(90.0f));
     EXPECT_NEAR(1.5707964f, body->GetBody()->GetAngle(), 1e-5f);
 }
 
@@ -400,7 +400,7 @@ TEST_F(Rigidbody2DTest, ARotatedTransformKeepsItsTiltWhileTheBodySpins)
     body->GetBody()->SetAngularVelocity(1.0f);
     Step(10);
     const Quaternionf q = tilted->GetTransform()->GetRotation();
-    const Quaternionf expected = AboutZ(body->GetBody()->GetAngle() * 57.29578f) * tilt;
+    const Quaternionf expected = BodyAboutZ(body->GetBody()->GetAngle() * 57.29578f) * tilt;
     EXPECT_NEAR(expected.x, q.x, 1e-5f);
     EXPECT_NEAR(expected.y, q.y, 1e-5f);
     EXPECT_NEAR(expected.z, q.z, 1e-5f);

@@ -46,7 +46,7 @@ void InitializeReceiver()
     RegisterMessageHandler<ApplicationMessageReceiver, &OnApplicationFocus>(Messages::kOnApplicationFocus, nullptr);
 }
 
-NativeClassRegistrar s_Registrar([] {
+NativeClassRegistrar s_LifecycleRegistrar([] {
     TypeRegistry::RegisterType(MakeTypeDescriptor<ApplicationMessageReceiver>(kApplicationMessageReceiverClassID, "ApplicationMessageReceiver", "",
                                                                               &InitializeReceiver));
 });

@@ -22,7 +22,7 @@
 
 namespace
 {
-const int kRequired[] = {kPlayerSettingsIndex, kInputManagerIndex, kBuildSettingsIndex, kGraphicsSettingsIndex, kQualitySettingsIndex,
+const int kDemoRequired[] = {kPlayerSettingsIndex, kInputManagerIndex, kBuildSettingsIndex, kGraphicsSettingsIndex, kQualitySettingsIndex,
                          kRuntimeInitializeOnLoadManagerIndex};
 
 void PrintHierarchy(const Transform& transform, int depth)
@@ -42,12 +42,12 @@ protected:
     {
         LoadingTest::SetUp();
         m_SavedTable = GetGameManagerTable();
-        for (int index : kRequired)
+        for (int index : kDemoRequired)
             GetGameManagerTable().types[index] = TypeOf<LoadTestManager>();
     }
     void TearDown() override
     {
-        for (int index : kRequired)
+        for (int index : kDemoRequired)
             if (Object* manager = GetGameManager(index))
                 DestroyAfterTest(manager->GetInstanceID());
         LoadingTest::TearDown();
@@ -61,7 +61,7 @@ TEST_F(LoadingDemo, SceneOfSeveralFilesLoadsAndWakes)
     // --- the data folder ---
     {
         SerializedFileWriter managers;
-        for (int index : kRequired)
+        for (int index : kDemoRequired)
             ASSERT_TRUE(managers.AddObject(*Make<LoadTestManager>(), index + 1));
         ASSERT_TRUE(managers.WriteToFile(Path("globalgamemanagers").c_str()));
     }

@@ -61,5 +61,5 @@ void RegisterLoadingTestClasses()
     TypeRegistry::RegisterType(MakeTypeDescriptor<LoadTestManager>(LoadingTestClassID::LoadTestManager, "LoadTestManager", ""));
 }
 
-NativeClassRegistrar s_Registrar(&RegisterLoadingTestClasses);
+NativeClassRegistrar s_LoadingRegistrar(&RegisterLoadingTestClasses);
 }

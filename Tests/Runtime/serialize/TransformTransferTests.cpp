@@ -11,7 +11,7 @@
 
 namespace
 {
-std::vector<std::string> ChildNames(const TypeTree& tree)
+std::vector<std::string> TransferChildNames(const TypeTree& tree)
 {
     std::vector<std::string> names;
     for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
@@ -19,7 +19,7 @@ std::vector<std::string> ChildNames(const TypeTree& tree)
     return names;
 }
 
-Bytes WriteObject(Object& object, uint32_t options)
+Bytes TransferWriteObject(Object& object, uint32_t options)
 {
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer transfer(options);
@@ -70,7 +70,7 @@ TEST(TransformTransfer, TypeTreesListTheStoredFields)
     TypeTree tree;
     GenerateTypeTree(*transform, tree, 0);
     EXPECT_STREQ(tree.Root().Type(), "Transform");
-    EXPECT_EQ(ChildNames(tree), (std::vector<std::string>{"m_GameObject:PPtr<GameObject>", "m_LocalRotation:Quaternionf", "m_LocalPosition:Vector3f",
+    EXPECT_EQ(TransferChildNames(tree), (std::vector<std::string>{"m_GameObject:PPtr<GameObject>", "m_LocalRotation:Quaternionf", "m_LocalPosition:Vector3f",
                                                           "m_LocalScale:Vector3f", "m_Children:vector", "m_Father:PPtr<Transform>"}));
     EXPECT_EQ(TypeTree::FindNodeByPath(tree.Root(), "m_Children").GetNode().metaFlags, 65u);
     EXPECT_STREQ(TypeTree::FindNodeByPath(tree.Root(), "m_Children.Array.data").Type(), "PPtr<Transform>");
@@ -79,7 +79,7 @@ TEST(TransformTransfer, TypeTreesListTheStoredFields)
     UI::RectTransform* rect = ProduceTestObject<UI::RectTransform>();
     GenerateTypeTree(*rect, tree, 0);
     EXPECT_STREQ(tree.Root().Type(), "RectTransform");
-    const std::vector<std::string> names = ChildNames(tree);
+    const std::vector<std::string> names = TransferChildNames(tree);
     ASSERT_EQ(names.size(), 11u);
     EXPECT_EQ(names[6], "m_AnchorMin:Vector2f");
     EXPECT_EQ(names[8], "m_AnchoredPosition:Vector2f");
@@ -93,7 +93,7 @@ TEST(TransformTransfer, WriteStoresTheCurrentPoseAndCloningLeavesOutTheLinks)
 {
     Transform* transform = ProduceTestObject<Transform>();
     transform->SetLocalPosition(Vector3f(4, 5, 6));
-    const Bytes bytes = WriteObject(*transform, 0);
+    const Bytes bytes = TransferWriteObject(*transform, 0);
     ASSERT_EQ(bytes.size(), 12u + 16 + 12 + 12 + 4 + 12);
     float position[3];
     std::memcpy(position, bytes.data() + 28, sizeof(position));
@@ -101,7 +101,7 @@ TEST(TransformTransfer, WriteStoresTheCurrentPoseAndCloningLeavesOutTheLinks)
     EXPECT_EQ(position[2], 6.0f);
     EXPECT_EQ(ReadU32(bytes, 52), 0u);  // no children
 
-    EXPECT_EQ(WriteObject(*transform, kCloningObject).size(), 40u);
+    EXPECT_EQ(TransferWriteObject(*transform, kCloningObject).size(), 40u);
     DestroyObject(transform);
 }
 

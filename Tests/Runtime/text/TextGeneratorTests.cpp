@@ -17,11 +17,11 @@ using namespace TextRendering;
 
 namespace
 {
-std::vector<uint8_t> s_Pixels(1024 * 1024, 255);
+std::vector<uint8_t> s_GeneratorPixels(1024 * 1024, 255);
 int s_LastStyle = -1;
 int s_LargestSize = 0;
 
-bool SizedGlyph(uint32_t c, int size, int style, float, RenderedGlyph& out)
+bool GeneratorSizedGlyph(uint32_t c, int size, int style, float, RenderedGlyph& out)
 {
     s_LargestSize = std::max(s_LargestSize, size);
     if (c != ' ')
@@ -35,7 +35,7 @@ bool SizedGlyph(uint32_t c, int size, int style, float, RenderedGlyph& out)
     out.width = w;
     out.rows = size;
     out.pitch = w;
-    out.pixels = s_Pixels.data();
+    out.pixels = s_GeneratorPixels.data();
     out.vert = Rectf(1, float(size), float(w), -float(size));
     out.advance = float(size);
     return true;
@@ -43,7 +43,7 @@ bool SizedGlyph(uint32_t c, int size, int style, float, RenderedGlyph& out)
 
 struct Layout
 {
-    ScopedGlyphSource source{&SizedGlyph};
+    ScopedGlyphSource source{&GeneratorSizedGlyph};
     TestFont test{10, true};
     std::vector<UIVertex> vertices;
     std::unique_ptr<TextLayout> layout;
@@ -277,7 +277,7 @@ TEST(TextGenerator, AnchorOffsetsPlaceTheBlock)
 
 TEST(TextGenerator, PopulateFitsTheBestSizeAndFlipsToOutputSpace)
 {
-    ScopedGlyphSource source(&SizedGlyph);
+    ScopedGlyphSource source(&GeneratorSizedGlyph);
     TestFont test(10, true);
     PopulateSettings settings;
     settings.font = test.font.get();
@@ -313,7 +313,7 @@ TEST(TextGenerator, PopulateFitsTheBestSizeAndFlipsToOutputSpace)
 
 TEST(TextGenerator, HugeAndZeroSizesAndMegabyteTextsStayBounded)
 {
-    ScopedGlyphSource source(&SizedGlyph);
+    ScopedGlyphSource source(&GeneratorSizedGlyph);
     TestFont test(10, true);
     s_LargestSize = 0;
     // A megabyte of text with markup: laid out up to the index limit only.

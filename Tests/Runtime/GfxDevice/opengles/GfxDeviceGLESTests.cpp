@@ -39,13 +39,13 @@ void main() { fragColor = v_color * _Scale; }
 #endif
 )";
 
-struct ColoredVertex
+struct DeviceColoredVertex
 {
     float x, y, z;
     uint8_t rgba[4];
 };
 
-VertexChannelsInfo ColoredLayout()
+VertexChannelsInfo DeviceColoredLayout()
 {
     VertexChannelsInfo layout = {};
     layout.channels[0] = {0, 0, 0, 3};
@@ -435,15 +435,15 @@ TEST_F(GLESDeviceTest, UpdatingABufferTheGPUMayStillReadRenamesIt)
     GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
     ASSERT_TRUE(program->IsSupported());
     UseProgram(program, params, ScaleStream(*params, 1.0f));
-    const ColoredVertex vertices[3] = {};
+    const DeviceColoredVertex vertices[3] = {};
     VertexBuffer* buffer = MakeVertexBuffer(vertices, sizeof(vertices), 1);
     void* first = Device().GetNativeVertexBufferPointer(buffer);
     Device().UpdateBuffer(buffer, 1, 0, sizeof(vertices), vertices, 0);
     EXPECT_EQ(first, Device().GetNativeVertexBufferPointer(buffer)) << "not drawn yet: updated in place";
-    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    const VertexStreamSource stream = {buffer, sizeof(DeviceColoredVertex)};
     DrawBuffersRange range;
     range.vertexCount = 3;
-    Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+    Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(DeviceColoredLayout()), 0);
     Device().UpdateBuffer(buffer, 1, 0, sizeof(vertices), vertices, 0);
     EXPECT_NE(first, Device().GetNativeVertexBufferPointer(buffer));
 }
@@ -470,12 +470,12 @@ TEST_F(GLESDeviceTest, ATriangleDrawnThroughDrawBuffersReadsBackItsColour)
     Device().SetBlendState(Device().CreateBlendState(GfxBlendState()));
     UseProgram(program, params, ScaleStream(*params, 1.0f));
     // The lower-left half of the target, green.
-    const ColoredVertex vertices[3] = {{-1, -1, 0, {0, 255, 0, 255}}, {1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}}};
+    const DeviceColoredVertex vertices[3] = {{-1, -1, 0, {0, 255, 0, 255}}, {1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}}};
     VertexBuffer* buffer = MakeVertexBuffer(vertices, sizeof(vertices));
-    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    const VertexStreamSource stream = {buffer, sizeof(DeviceColoredVertex)};
     DrawBuffersRange range;
     range.vertexCount = 3;
-    Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+    Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(DeviceColoredLayout()), 0);
     const std::array<uint8_t, 4> green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
     EXPECT_EQ(green, Pixel(1, 1));
     EXPECT_EQ(blue, Pixel(kWidth - 2, kHeight - 2));
@@ -489,26 +489,26 @@ TEST_F(GLESDeviceTest, StripsCountTheirTrianglesAndNoInstancesCountsAsOne)
     const GpuProgramParameters* params = nullptr;
     GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
     UseProgram(program, params, ScaleStream(*params, 1.0f));
-    const ColoredVertex vertices[5] = {};
+    const DeviceColoredVertex vertices[5] = {};
     VertexBuffer* buffer = MakeVertexBuffer(vertices, sizeof(vertices));
     const uint16_t indices[5] = {0, 1, 2, 3, 4};
     IndexBuffer* indexBuffer = Device().CreateIndexBuffer();
     Device().UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
-    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    const VertexStreamSource stream = {buffer, sizeof(DeviceColoredVertex)};
     DrawBuffersRange range;
     range.topology = kPrimitiveTriangleStrip;
     range.indexCount = 5;
     range.vertexCount = 5;
     range.instanceCount = 0;
     Device().GetFrameStats().ResetFrame();
-    Device().DrawBuffers(indexBuffer, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+    Device().DrawBuffers(indexBuffer, &stream, 1, &range, 1, Device().GetVertexDeclaration(DeviceColoredLayout()), 0);
     EXPECT_EQ(3u, Device().GetFrameStats().m_Draw.triangles);
     EXPECT_EQ(5u, Device().GetFrameStats().m_Draw.vertices);
     // Indices beyond the buffer are never drawn.
     range.indexCount = 500;
     {
         LogCapture log;
-        Device().DrawBuffers(indexBuffer, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+        Device().DrawBuffers(indexBuffer, &stream, 1, &range, 1, Device().GetVertexDeclaration(DeviceColoredLayout()), 0);
         EXPECT_TRUE(log.Contains("of a 10-byte index buffer; it is skipped"));
     }
     EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
@@ -527,15 +527,15 @@ TEST_F(GLESDeviceTest, WithoutBaseVertexDrawsANewBaseSetsTheVertexInputsAgain)
     Device().SetRasterState(Device().CreateRasterState(noCull));
     UseProgram(program, params, ScaleStream(*params, 1.0f));
     // Vertices 0-2 are degenerate; from 100 on the lower-left half, green.
-    std::vector<ColoredVertex> vertices(103, ColoredVertex{0, 0, 0, {255, 0, 0, 255}});
+    std::vector<DeviceColoredVertex> vertices(103, DeviceColoredVertex{0, 0, 0, {255, 0, 0, 255}});
     vertices[100] = {-1, -1, 0, {0, 255, 0, 255}};
     vertices[101] = {1, -1, 0, {0, 255, 0, 255}};
     vertices[102] = {-1, 1, 0, {0, 255, 0, 255}};
-    VertexBuffer* buffer = MakeVertexBuffer(vertices.data(), vertices.size() * sizeof(ColoredVertex));
+    VertexBuffer* buffer = MakeVertexBuffer(vertices.data(), vertices.size() * sizeof(DeviceColoredVertex));
     const uint16_t indices[3] = {0, 1, 2};
     IndexBuffer* indexBuffer = Device().CreateIndexBuffer();
     Device().UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
-    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    const VertexStreamSource stream = {buffer, sizeof(DeviceColoredVertex)};
     DrawBuffersRange ranges[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -545,13 +545,13 @@ TEST_F(GLESDeviceTest, WithoutBaseVertexDrawsANewBaseSetsTheVertexInputsAgain)
     ranges[2].baseVertex = 100;
     GLCallRecorder recorder;
     recorder.Attach(Device().Api());
-    Device().DrawBuffers(indexBuffer, &stream, 1, ranges, 3, Device().GetVertexDeclaration(ColoredLayout()), 0);
+    Device().DrawBuffers(indexBuffer, &stream, 1, ranges, 3, Device().GetVertexDeclaration(DeviceColoredLayout()), 0);
     recorder.Detach();
     // Position and colour, once for base 0 and once for base 100.
     const std::vector<GLRecordedCall> pointers = recorder.CallsTo("glVertexAttribPointer");
     ASSERT_EQ(4u, pointers.size()) << recorder.Describe();
     EXPECT_EQ(0, pointers[0].Int(5));
-    EXPECT_EQ(int64_t(100 * sizeof(ColoredVertex)), pointers[2].Int(5));
+    EXPECT_EQ(int64_t(100 * sizeof(DeviceColoredVertex)), pointers[2].Int(5));
     EXPECT_EQ(3u, recorder.Count("glDrawElements"));
     EXPECT_EQ(0u, recorder.Count("glDrawElementsBaseVertex"));
     const std::array<uint8_t, 4> green = {0, 255, 0, 255};
@@ -565,12 +565,12 @@ TEST_F(GLESDeviceTest, ARangePastTheEndOfItsVertexBufferIsNotDrawn)
     GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
     ASSERT_TRUE(program->IsSupported());
     UseProgram(program, params, ScaleStream(*params, 1.0f));
-    const ColoredVertex vertices[3] = {};
+    const DeviceColoredVertex vertices[3] = {};
     VertexBuffer* buffer = MakeVertexBuffer(vertices, sizeof(vertices));
     const uint16_t indices[3] = {0, 1, 2};
     IndexBuffer* indexBuffer = Device().CreateIndexBuffer();
     Device().UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
-    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    const VertexStreamSource stream = {buffer, sizeof(DeviceColoredVertex)};
     struct Case
     {
         bool indexed;
@@ -591,7 +591,7 @@ TEST_F(GLESDeviceTest, ARangePastTheEndOfItsVertexBufferIsNotDrawn)
         LogCapture log;
         GLCallRecorder recorder;
         recorder.Attach(Device().Api());
-        Device().DrawBuffers(c.indexed ? indexBuffer : nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+        Device().DrawBuffers(c.indexed ? indexBuffer : nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(DeviceColoredLayout()), 0);
         recorder.Detach();
         const size_t draws = recorder.Count("glDrawArrays") + recorder.Count("glDrawElements") + recorder.Count("glDrawElementsBaseVertex");
         EXPECT_EQ(c.drawn ? 1u : 0u, draws) << c.firstVertex << "+" << c.vertexCount << " base " << c.baseVertex;
@@ -736,15 +736,15 @@ TEST_F(GLESDeviceTest, DynamicGeometryStaysBoundedOverThousandsOfFrames)
     ASSERT_TRUE(program->IsSupported());
     DrawEverything();
     GenericDynamicVBO& vbo = static_cast<GenericDynamicVBO&>(Device().GetDynamicVBO());
-    VertexDeclaration* declaration = Device().GetVertexDeclaration(ColoredLayout());
-    const ColoredVertex triangle[3] = {{-1, -1, 0, {0, 255, 0, 255}}, {1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}}};
+    VertexDeclaration* declaration = Device().GetVertexDeclaration(DeviceColoredLayout());
+    const DeviceColoredVertex triangle[3] = {{-1, -1, 0, {0, 255, 0, 255}}, {1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}}};
     DynamicVBOChunkHandle last;
     for (int frame = 0; frame < 3000; ++frame)
     {
         Device().BeginFrame();
         UseProgram(program, params, ScaleStream(*params, 1.0f));
         DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.GetChunk(sizeof(ColoredVertex), 3, 0, kPrimitiveTriangles, handle));
+        ASSERT_TRUE(vbo.GetChunk(sizeof(DeviceColoredVertex), 3, 0, kPrimitiveTriangles, handle));
         std::memcpy(handle.vbPtr, triangle, sizeof(triangle));
         vbo.ReleaseChunk(handle, 3, 0);
         vbo.DrawChunk(handle, 0x5, 0x5, declaration, nullptr, 0);

@@ -19,7 +19,7 @@ Vector4f ClipPlane(int i)
     return index >= 0 ? GetGfxDevice().GetBuiltinVectors()[index] : Vector4f();
 }
 
-bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+bool SameDeviceMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     for (int i = 0; i < 16; ++i)
     {
@@ -47,9 +47,9 @@ TEST(DeviceMatrices, TheScopePutsTheMatricesBackWithTheClipPlanesOfTheRestoredVi
         LoadOrthoProjection(device, -1, 100);
         device.SetWorldMatrix(Matrix4x4f::identity);
     }
-    EXPECT_TRUE(SameMatrix(device.GetWorldMatrix(), world));
-    EXPECT_TRUE(SameMatrix(device.GetViewMatrix(), view));
-    EXPECT_TRUE(SameMatrix(device.GetProjectionMatrix(), projection));
+    EXPECT_TRUE(SameDeviceMatrix(device.GetWorldMatrix(), world));
+    EXPECT_TRUE(SameDeviceMatrix(device.GetViewMatrix(), view));
+    EXPECT_TRUE(SameDeviceMatrix(device.GetProjectionMatrix(), projection));
     // Left plane of x in [-2, 2]: x >= -2, so (1, 0, 0, 2); near plane at
     // view z = -0.5, world z = 4.5, looking down -z: (0, 0, -1, 4.5).
     const Vector4f left = ClipPlane(0);
@@ -66,8 +66,8 @@ TEST(DeviceMatrices, TheScopePutsTheMatricesBackWithTheClipPlanesOfTheRestoredVi
         device.SetViewMatrix(Matrix4x4f::identity);
         device.SetWorldMatrix(Matrix4x4f::identity);
     }
-    EXPECT_TRUE(SameMatrix(device.GetViewMatrix(), view));
-    EXPECT_TRUE(SameMatrix(device.GetWorldMatrix(), Matrix4x4f::identity));
+    EXPECT_TRUE(SameDeviceMatrix(device.GetViewMatrix(), view));
+    EXPECT_TRUE(SameDeviceMatrix(device.GetWorldMatrix(), Matrix4x4f::identity));
 }
 
 TEST(DeviceMatrices, OrthographicLoadsMapTheirRectangleToClipSpace)
@@ -75,7 +75,7 @@ TEST(DeviceMatrices, OrthographicLoadsMapTheirRectangleToClipSpace)
     RecordingDeviceScope scope;
     GfxDevice& device = GetGfxDevice();
     LoadOrthoProjection(device, -1, 100);
-    EXPECT_TRUE(SameMatrix(device.GetViewMatrix(), Matrix4x4f::identity));
+    EXPECT_TRUE(SameDeviceMatrix(device.GetViewMatrix(), Matrix4x4f::identity));
     const Matrix4x4f& unit = device.GetProjectionMatrix();
     // x 0..1 to -1..1.
     EXPECT_FLOAT_EQ(unit(0, 0), 2.0f);

@@ -57,17 +57,17 @@ struct FilterCall
     int destinationFormat;
     int sourceSamples;
 };
-std::vector<FilterCall> s_Calls;
+std::vector<FilterCall> s_FilterCalls;
 
-void RecordFilter(Object* component, RenderTexture* source, RenderTexture* destination)
+void RecordImageFilter(Object* component, RenderTexture* source, RenderTexture* destination)
 {
-    s_Calls.push_back(FilterCall{component, source, destination, source != nullptr ? source->GetColorFormat() : -1,
+    s_FilterCalls.push_back(FilterCall{component, source, destination, source != nullptr ? source->GetColorFormat() : -1,
                                  destination != nullptr ? destination->GetColorFormat() : -1, source != nullptr ? source->GetAntiAliasing() : 0});
 }
 
 void OtherFilter(Object* component, RenderTexture* source, RenderTexture* destination)
 {
-    RecordFilter(component, source, destination);
+    RecordImageFilter(component, source, destination);
 }
 
 // Records the colour surface of every target activation.
@@ -122,9 +122,9 @@ struct FilterFixture : public ::testing::Test
         if (ownsPool)
             DestroyTemporaryRenderTexturePool();
         GetGraphicsCaps().hasNPOTRenderTargets = savedNPOT;
-        s_Calls.clear();
+        s_FilterCalls.clear();
     }
-    ImageFilter Filter(Object* component, ImageFilterFunction function = RecordFilter, bool toLDR = false, bool afterOpaque = false)
+    ImageFilter Filter(Object* component, ImageFilterFunction function = RecordImageFilter, bool toLDR = false, bool afterOpaque = false)
     {
         ImageFilter filter;
         filter.component = component->GetInstanceID();
@@ -158,9 +158,9 @@ TEST_F(FilterFixture, FiltersRunInComponentOrderAndJoinOnce)
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].component, first->GetInstanceID());
     EXPECT_EQ(list[1].component, second->GetInstanceID());
-    EXPECT_EQ(list[1].renderFunction, &RecordFilter);
+    EXPECT_EQ(list[1].renderFunction, &RecordImageFilter);
     EXPECT_EQ(list[2].renderFunction, &OtherFilter);
-    filters.AddImageFilter(Filter(first, RecordFilter, false, true));
+    filters.AddImageFilter(Filter(first, RecordImageFilter, false, true));
     EXPECT_EQ(filters.GetAfterEverythingFilters().size(), 2u) << "moved to the after-opaque list";
     EXPECT_EQ(filters.GetAfterOpaqueFilters().size(), 1u);
     filters.RemoveImageFilter(Filter(second));
@@ -182,24 +182,24 @@ TEST_F(FilterFixture, TheCameraRendersThroughTheChainIntoItsTarget)
     CameraCullingData culling;
     camera->Cull(culling);
     RenderCamera(*camera, culling, kCameraRenderSetTarget);
-    ASSERT_EQ(s_Calls.size(), 2u);
-    EXPECT_EQ(s_Calls[0].component, first);
-    EXPECT_EQ(s_Calls[1].component, second);
-    ASSERT_NE(s_Calls[0].source, nullptr);
-    EXPECT_EQ(s_Calls[0].source->GetDataWidth(), 64);
-    EXPECT_EQ(s_Calls[0].source->GetDataHeight(), 32);
-    EXPECT_EQ(s_Calls[0].source->GetName(), std::string("ImageEffects Temp"));
-    ASSERT_NE(s_Calls[0].destination, nullptr);
-    EXPECT_NE(s_Calls[0].destination, s_Calls[0].source);
-    EXPECT_EQ(s_Calls[1].source, s_Calls[0].destination);
-    EXPECT_EQ(s_Calls[1].destination, nullptr) << "the back buffer";
+    ASSERT_EQ(s_FilterCalls.size(), 2u);
+    EXPECT_EQ(s_FilterCalls[0].component, first);
+    EXPECT_EQ(s_FilterCalls[1].component, second);
+    ASSERT_NE(s_FilterCalls[0].source, nullptr);
+    EXPECT_EQ(s_FilterCalls[0].source->GetDataWidth(), 64);
+    EXPECT_EQ(s_FilterCalls[0].source->GetDataHeight(), 32);
+    EXPECT_EQ(s_FilterCalls[0].source->GetName(), std::string("ImageEffects Temp"));
+    ASSERT_NE(s_FilterCalls[0].destination, nullptr);
+    EXPECT_NE(s_FilterCalls[0].destination, s_FilterCalls[0].source);
+    EXPECT_EQ(s_FilterCalls[1].source, s_FilterCalls[0].destination);
+    EXPECT_EQ(s_FilterCalls[1].destination, nullptr) << "the back buffer";
     ASSERT_FALSE(recording.targets.empty());
-    EXPECT_EQ(recording.targets[0], s_Calls[0].source->GetColorSurface()) << "the camera drew into the first texture";
+    EXPECT_EQ(recording.targets[0], s_FilterCalls[0].source->GetColorSurface()) << "the camera drew into the first texture";
     // The chain's temporary is written whole: its old contents are dropped;
     // the camera's picture and the back buffer are kept.
-    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_Calls[0].destination->GetColorSurface()), 1);
-    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_Calls[0].source->GetColorSurface()), 0);
-    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_Calls[0].source->GetDepthSurface()), 0);
+    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_FilterCalls[0].destination->GetColorSurface()), 1);
+    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_FilterCalls[0].source->GetColorSurface()), 0);
+    EXPECT_EQ(std::count(recording.discarded.begin(), recording.discarded.end(), s_FilterCalls[0].source->GetDepthSurface()), 0);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
     EXPECT_EQ(filters.GetFirstTarget(), nullptr);
     EXPECT_EQ(filters.GetSecondTarget(), nullptr);
@@ -215,20 +215,20 @@ TEST_F(FilterFixture, AFilterThatLeavesHighRangeSwitchesTheChainToLowRange)
     ASSERT_NE(third, nullptr);
     ImageFilters filters;
     filters.AddImageFilter(Filter(first));
-    filters.AddImageFilter(Filter(second, RecordFilter, true));
+    filters.AddImageFilter(Filter(second, RecordImageFilter, true));
     filters.AddImageFilter(Filter(third));
     GetCameraRegistry().SetCurrentCamera(camera);
     filters.Prepare(false, true, 1);
     ASSERT_NE(filters.GetFirstTarget(), nullptr);
     EXPECT_EQ(filters.GetFirstTarget()->GetColorFormat(), 2);
     filters.DoRender(nullptr, false, false, false, true);
-    ASSERT_EQ(s_Calls.size(), 3u);
-    EXPECT_EQ(s_Calls[0].sourceFormat, 2);
-    EXPECT_EQ(s_Calls[0].destinationFormat, 2);
-    EXPECT_EQ(s_Calls[1].source, s_Calls[0].destination);
-    EXPECT_EQ(s_Calls[1].destinationFormat, 0);
-    EXPECT_EQ(s_Calls[2].source, s_Calls[1].destination);
-    EXPECT_EQ(s_Calls[2].destination, nullptr);
+    ASSERT_EQ(s_FilterCalls.size(), 3u);
+    EXPECT_EQ(s_FilterCalls[0].sourceFormat, 2);
+    EXPECT_EQ(s_FilterCalls[0].destinationFormat, 2);
+    EXPECT_EQ(s_FilterCalls[1].source, s_FilterCalls[0].destination);
+    EXPECT_EQ(s_FilterCalls[1].destinationFormat, 0);
+    EXPECT_EQ(s_FilterCalls[2].source, s_FilterCalls[1].destination);
+    EXPECT_EQ(s_FilterCalls[2].destination, nullptr);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
 }
 
@@ -257,13 +257,13 @@ TEST_F(FilterFixture, TheFiltersReadThePictureInTheCamerasRangeAndSamples)
     for (const auto& c : cases)
     {
         quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = c.antiAliasing;
-        s_Calls.clear();
+        s_FilterCalls.clear();
         CameraCullingData culling;
         camera->Cull(culling);
         RenderCamera(*camera, culling, kCameraRenderSetTarget);
-        ASSERT_EQ(s_Calls.size(), 1u) << c.antiAliasing;
-        EXPECT_EQ(s_Calls[0].sourceFormat, c.format) << c.antiAliasing;
-        EXPECT_EQ(s_Calls[0].sourceSamples, c.samples) << c.antiAliasing;
+        ASSERT_EQ(s_FilterCalls.size(), 1u) << c.antiAliasing;
+        EXPECT_EQ(s_FilterCalls[0].sourceFormat, c.format) << c.antiAliasing;
+        EXPECT_EQ(s_FilterCalls[0].sourceSamples, c.samples) << c.antiAliasing;
     }
     SetGameManager(kQualitySettingsIndex, savedQuality);
     DestroyObject(quality);
@@ -290,15 +290,15 @@ TEST_F(FilterFixture, AMultisampleResolveRestrictionTurnsMultisamplingOff)
     {
         SCOPED_TRACE(restricted);
         caps.hasMultisampleResolveRestriction = restricted;
-        s_Calls.clear();
+        s_FilterCalls.clear();
         recording.targets.clear();
         CameraCullingData culling;
         camera->Cull(culling);
         RenderCamera(*camera, culling, kCameraRenderSetTarget);
-        ASSERT_EQ(s_Calls.size(), 1u);
-        ASSERT_NE(s_Calls[0].source, nullptr);
+        ASSERT_EQ(s_FilterCalls.size(), 1u);
+        ASSERT_NE(s_FilterCalls[0].source, nullptr);
         ASSERT_FALSE(recording.targets.empty());
-        EXPECT_EQ(recording.targets[0] == s_Calls[0].source->GetColorSurface(), restricted);
+        EXPECT_EQ(recording.targets[0] == s_FilterCalls[0].source->GetColorSurface(), restricted);
     }
     caps.hasMultisampleResolveRestriction = false;
     SetGameManager(kQualitySettingsIndex, savedQuality);
@@ -316,7 +316,7 @@ TEST_F(FilterFixture, WithoutRenderTexturesFiltersDoNotRun)
     CameraCullingData culling;
     camera->Cull(culling);
     RenderCamera(*camera, culling, kCameraRenderSetTarget);
-    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_TRUE(s_FilterCalls.empty());
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
 }
 

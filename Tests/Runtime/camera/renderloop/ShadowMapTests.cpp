@@ -45,7 +45,7 @@ ShadowMapLimits Limits(float videoMB)
     return limits;
 }
 
-Vector3f Transform(const Matrix4x4f& m, const Vector3f& p)
+Vector3f TransformShadowPoint(const Matrix4x4f& m, const Vector3f& p)
 {
     const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
     return m.MultiplyPoint3(p) * (1.0f / w);
@@ -275,8 +275,8 @@ TEST(ShadowMapSetup, DirectionalCascadePutsACasterAboveItsShadow)
         ShadowCascadeInfo cascade;
         ComputeDirectionalCascade(input, 0.0f, 1.0f, cascade);
         ASSERT_TRUE(cascade.valid) << "stable " << stable;
-        const Vector3f caster = Transform(cascade.shadowMatrix, Vector3f(0.2f, 2.0f, 5.0f));
-        const Vector3f floor = Transform(cascade.shadowMatrix, Vector3f(0.2f, 0.0f, 5.0f));
+        const Vector3f caster = TransformShadowPoint(cascade.shadowMatrix, Vector3f(0.2f, 2.0f, 5.0f));
+        const Vector3f floor = TransformShadowPoint(cascade.shadowMatrix, Vector3f(0.2f, 0.0f, 5.0f));
         EXPECT_NEAR(caster.x, floor.x, 1e-4f);
         EXPECT_NEAR(caster.y, floor.y, 1e-4f);
         EXPECT_LT(caster.z, floor.z);
@@ -536,7 +536,7 @@ TEST(ShadowMapSetup, PointFacesAndSpotMatricesLookAlongTheLight)
         EXPECT_EQ(forwards[f], expected[f]) << "face " << f;
         Matrix4x4f clip = projections[f];
         clip *= views[f];
-        const Vector3f p = Transform(clip, position + expected[f] * 5.0f);
+        const Vector3f p = TransformShadowPoint(clip, position + expected[f] * 5.0f);
         EXPECT_NEAR(p.x, 0.0f, 1e-5f) << "face " << f;
         EXPECT_NEAR(p.y, 0.0f, 1e-5f) << "face " << f;
         EXPECT_GT(p.z, -1.0f);
@@ -551,11 +551,11 @@ TEST(ShadowMapSetup, PointFacesAndSpotMatricesLookAlongTheLight)
     Matrix4x4f::Invert_Full(light->localToWorld, light->worldToLocal);
     Matrix4x4f view, projection, worldToShadow;
     ComputeSpotLightShadowMatrices(*light, false, view, projection, worldToShadow);
-    const Vector3f centre = Transform(worldToShadow, position + Vector3f(0, 0, 4));
+    const Vector3f centre = TransformShadowPoint(worldToShadow, position + Vector3f(0, 0, 4));
     EXPECT_NEAR(centre.x, 0.5f, 1e-5f);
     EXPECT_NEAR(centre.y, 0.5f, 1e-5f);
     // The cone's edge at 45 degrees reaches the map's edge.
-    EXPECT_NEAR(Transform(worldToShadow, position + Vector3f(4, 0, 4)).x, 1.0f, 1e-4f);
+    EXPECT_NEAR(TransformShadowPoint(worldToShadow, position + Vector3f(4, 0, 4)).x, 1.0f, 1e-4f);
     light->Release(kMemRenderer);
 }
 
@@ -613,7 +613,7 @@ TEST(ShadowMapSetup, ACascadesLookupsStayInsideItsTileWithRoomForTheSoftFilter)
                 if (k < 0)
                     continue;
                 ++looked;
-                const Vector3f uv = Transform(worldToShadow[k], p);
+                const Vector3f uv = TransformShadowPoint(worldToShadow[k], p);
                 const float column = uv.x * float(2 * tile) - float(k * tile);
                 const float row = uv.y * float(tile);
                 closest = std::min({closest, column, float(tile) - column, row, float(tile) - row});

@@ -11,7 +11,7 @@
 
 namespace
 {
-typedef NorvaDefaultAllocator<LowLevelAllocator> Heap;
+typedef NorvaDefaultAllocator<LowLevelAllocator> DefaultHeap;
 
 uint64_t HeaderWord(const void* user)
 {
@@ -23,7 +23,7 @@ uint64_t HeaderWord(const void* user)
 
 TEST(NorvaDefaultAllocator, BlockCarriesGapBytesGapLengthAndHeader)
 {
-    Heap heap("TEST_HEAP");
+    DefaultHeap heap("TEST_HEAP");
     for (size_t alignment : {16, 32, 64, 128, 4096})
     {
         const size_t size = 100;
@@ -48,8 +48,8 @@ TEST(NorvaDefaultAllocator, BlockCarriesGapBytesGapLengthAndHeader)
 
 TEST(NorvaDefaultAllocator, ContainsOnlyItsOwnLiveBlocks)
 {
-    Heap heap("TEST_HEAP");
-    Heap other("OTHER_HEAP");
+    DefaultHeap heap("TEST_HEAP");
+    DefaultHeap other("OTHER_HEAP");
     void* mine = heap.Allocate(64, 16);
     void* theirs = other.Allocate(64, 16);
     void* system = malloc(64);
@@ -72,12 +72,12 @@ TEST(NorvaDefaultAllocator, ContainsOnlyItsOwnLiveBlocks)
 
 TEST(NorvaDefaultAllocator, StatisticsFollowLiveBlocks)
 {
-    Heap heap("TEST_HEAP");
+    DefaultHeap heap("TEST_HEAP");
     void* a = heap.Allocate(100, 16);
     void* b = heap.Allocate(50, 64);
     EXPECT_EQ(heap.GetNumberOfAllocations(), 2);
     EXPECT_EQ(heap.GetAllocatedMemorySize(), 150u);
-    EXPECT_EQ(heap.GetReservedMemorySize(), 150u + 2 * Heap::kBlockOverhead);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 150u + 2 * DefaultHeap::kBlockOverhead);
     heap.Deallocate(a);
     EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
     EXPECT_EQ(heap.GetAllocatedMemorySize(), 50u);
@@ -100,7 +100,7 @@ TEST(NorvaDefaultAllocator, ReallocateKeepsContentsWhenTheGapChanges)
         {300, 16, 300, 256},
         {300, 256, 600, 32},
     };
-    Heap heap("TEST_HEAP");
+    DefaultHeap heap("TEST_HEAP");
     for (const auto& c : cases)
     {
         unsigned char* p = static_cast<unsigned char*>(heap.Allocate(c.oldSize, c.oldAlignment));
@@ -127,7 +127,7 @@ TEST(NorvaDefaultAllocator, RecognisesBlocksInManyAddressRegions)
 {
     // Small and large blocks come from different system regions (and many
     // more under the sanitizers); every one of them must stay recognisable.
-    Heap heap("TEST_HEAP");
+    DefaultHeap heap("TEST_HEAP");
     std::vector<void*> blocks;
     for (size_t size = 16; size <= (size_t(8) << 20); size *= 2)
         for (int i = 0; i < 3; ++i)

@@ -13,7 +13,7 @@ namespace
 {
 const size_t kBlock = 4096;
 
-std::string OwnerName(const void* pointer)
+std::string StackOwnerName(const void* pointer)
 {
     BaseAllocator* owner = GetMemoryManager().FindAllocatorOwning(pointer);
     return owner != nullptr ? owner->GetName() : "none";
@@ -134,7 +134,7 @@ TEST(StackAllocator, MainThreadTempAllocUsesItsStackAndSpillsToTheJobAllocator)
 
     void* small = AllocateMemory(256, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
     EXPECT_TRUE(stack->InBlock(small));
-    EXPECT_EQ(OwnerName(small), "ALLOC_TEMP_THREAD");
+    EXPECT_EQ(StackOwnerName(small), "ALLOC_TEMP_THREAD");
     // Bigger than the stack block: into TempJobAlloc, whose blocks are too
     // small as well, so it ends up under TempOverflow.
     BaseAllocator* overflow = manager.GetAllocator(kMemTempOverflow);

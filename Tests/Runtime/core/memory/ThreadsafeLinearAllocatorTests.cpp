@@ -9,14 +9,14 @@
 
 namespace
 {
-const size_t kBlock = 4096;
+const size_t kLinearBlock = 4096;
 const char* const kOldAllocationWarning =
     "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak";
 }
 
 TEST(ThreadsafeLinearAllocator, BumpsWithinABlockAndOverflowsLargeRequests)
 {
-    ThreadsafeLinearAllocator jobs(kBlock, 4, "TEST_JOB");
+    ThreadsafeLinearAllocator jobs(kLinearBlock, 4, "TEST_JOB");
     EXPECT_EQ(jobs.GetBlockCount(), 1);
     EXPECT_EQ(jobs.GetCurrentBlockIndex(), 0);
     BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempOverflow);
@@ -25,10 +25,10 @@ TEST(ThreadsafeLinearAllocator, BumpsWithinABlockAndOverflowsLargeRequests)
     const struct { size_t size; size_t alignment; bool overflows; } cases[] = {
         {1, 16, false},
         {100, 64, false},
-        {kBlock - 16 - 15 - 1, 16, false},
-        {kBlock - 16 - 15, 16, true},
-        {kBlock - 64 - 15, 64, true},
-        {kBlock * 3, 16, true},
+        {kLinearBlock - 16 - 15 - 1, 16, false},
+        {kLinearBlock - 16 - 15, 16, true},
+        {kLinearBlock - 64 - 15, 64, true},
+        {kLinearBlock * 3, 16, true},
     };
     for (const auto& c : cases)
     {
@@ -48,7 +48,7 @@ TEST(ThreadsafeLinearAllocator, BumpsWithinABlockAndOverflowsLargeRequests)
 
 TEST(ThreadsafeLinearAllocator, ReportsFreeingAPointerThatIsNotLive)
 {
-    ThreadsafeLinearAllocator jobs(kBlock, 4, "TEST_JOB");
+    ThreadsafeLinearAllocator jobs(kLinearBlock, 4, "TEST_JOB");
     void* p = jobs.Allocate(64, 16);
     void* keep = jobs.Allocate(64, 16);
     jobs.Deallocate(p);
@@ -64,8 +64,8 @@ TEST(ThreadsafeLinearAllocator, ReportsFreeingAPointerThatIsNotLive)
 
 TEST(ThreadsafeLinearAllocator, LeavesForeignPointersToTheirOwner)
 {
-    ThreadsafeLinearAllocator jobs(kBlock, 4, "TEST_JOB");
-    void* spilled = jobs.Allocate(kBlock, 16);
+    ThreadsafeLinearAllocator jobs(kLinearBlock, 4, "TEST_JOB");
+    void* spilled = jobs.Allocate(kLinearBlock, 16);
     ASSERT_EQ(jobs.GetOverflowCount(), 1);
     void* other = AllocateMemory(64, 16, kMemDefault, 0, __FILE__, __LINE__);
     EXPECT_FALSE(jobs.Contains(other));
@@ -77,7 +77,7 @@ TEST(ThreadsafeLinearAllocator, LeavesForeignPointersToTheirOwner)
 
 TEST(ThreadsafeLinearAllocator, WarnsOnceAboutAllocationsOlderThanFourFrames)
 {
-    ThreadsafeLinearAllocator jobs(kBlock, 4, "TEST_JOB");
+    ThreadsafeLinearAllocator jobs(kLinearBlock, 4, "TEST_JOB");
     void* young = nullptr;
     void* old = jobs.Allocate(32, 16);
     LogCapture capture;
@@ -102,7 +102,7 @@ TEST(ThreadsafeLinearAllocator, WarnsOnceAboutAllocationsOlderThanFourFrames)
 
 TEST(ThreadsafeLinearAllocator, ReallocateKeepsFittingBlocksAndMovesOthers)
 {
-    ThreadsafeLinearAllocator jobs(kBlock, 4, "TEST_JOB");
+    ThreadsafeLinearAllocator jobs(kLinearBlock, 4, "TEST_JOB");
     char* p = static_cast<char*>(jobs.Allocate(100, 16));
     memset(p, 0x42, 100);
     EXPECT_EQ(jobs.Reallocate(p, 50, 16), p);
@@ -119,9 +119,9 @@ TEST(ThreadsafeLinearAllocator, WhenEveryBlockIsBusyRequestsOverflowUntilOneEmpt
 {
     // As many blocks as the engine's job allocator may have.
     const int kMaxBlocks = 64;
-    ThreadsafeLinearAllocator jobs(kBlock, kMaxBlocks, "TEST_JOB");
+    ThreadsafeLinearAllocator jobs(kLinearBlock, kMaxBlocks, "TEST_JOB");
     // Each request takes a little over half a block: one per block.
-    const size_t size = kBlock / 2;
+    const size_t size = kLinearBlock / 2;
     std::vector<void*> held;
     for (int i = 0; i < kMaxBlocks; ++i)
         held.push_back(jobs.Allocate(size, 16));
@@ -131,7 +131,7 @@ TEST(ThreadsafeLinearAllocator, WhenEveryBlockIsBusyRequestsOverflowUntilOneEmpt
     void* spilled = jobs.Allocate(size, 16);
     EXPECT_EQ(jobs.GetOverflowCount(), 1);
     EXPECT_EQ(jobs.GetCurrentBlockIndex(), -1);
-    EXPECT_EQ(jobs.GetReservedMemorySize(), kBlock * kMaxBlocks);
+    EXPECT_EQ(jobs.GetReservedMemorySize(), kLinearBlock * kMaxBlocks);
 
     // Emptying a block while none is current makes it current again.
     jobs.Deallocate(held[37]);
@@ -152,7 +152,7 @@ TEST(ThreadsafeLinearAllocator, WhenEveryBlockIsBusyRequestsOverflowUntilOneEmpt
 
 TEST(ThreadsafeLinearAllocator, CleanupReportsRemainingAllocations)
 {
-    ThreadsafeLinearAllocator jobs(kBlock, 4, "TEST_JOB");
+    ThreadsafeLinearAllocator jobs(kLinearBlock, 4, "TEST_JOB");
     void* leaked = jobs.Allocate(32, 16);
     LogCapture capture;
     jobs.FrameMaintenance(true);

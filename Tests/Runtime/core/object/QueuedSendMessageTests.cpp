@@ -43,7 +43,7 @@ FakeValue* NewValue(int kind)
 ScriptingObjectPtr ToManaged(FakeValue* value) { return reinterpret_cast<ScriptingObjectPtr>(value); }
 FakeValue* FromManaged(ScriptingObjectPtr value) { return reinterpret_cast<FakeValue*>(value); }
 
-const SendMessageScriptingSeam kFakeSeam = {
+const SendMessageScriptingSeam kSendMessageFakeSeam = {
     [](int32_t value) {
         FakeValue* boxed = NewValue(SendMessageArgument::kInt);
         boxed->intValue = value;
@@ -88,7 +88,7 @@ protected:
         g_Values.clear();
         g_Calls.clear();
         g_Console.clear();
-        SetSendMessageScriptingSeam(&kFakeSeam);
+        SetSendMessageScriptingSeam(&kSendMessageFakeSeam);
         m_PreviousHook = GetConsolePrintHook();
         SetConsolePrintHook(&RecordConsole);
     }

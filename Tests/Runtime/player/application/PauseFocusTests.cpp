@@ -14,11 +14,11 @@
 
 namespace
 {
-std::vector<std::string> s_Events;
+std::vector<std::string> s_PauseFocusEvents;
 
 void RecordPauseEvent(bool paused)
 {
-    s_Events.push_back(paused ? "list24:1" : "list24:0");
+    s_PauseFocusEvents.push_back(paused ? "list24:1" : "list24:0");
 }
 
 class PauseFocusTest : public PlayerLifecycleTest
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         PlayerLifecycleTest::SetUp();
-        s_Events.clear();
+        s_PauseFocusEvents.clear();
         GetGlobalCallbacks().applicationPauseOrFocusChanged.Register(&RecordPauseEvent);
     }
     void TearDown() override
@@ -43,12 +43,12 @@ TEST_F(PauseFocusTest, APauseBeforeTheSettingsAreLoadedChangesNothing)
 {
     SetPlayerPause(2, true);
     EXPECT_EQ(GetPlayerPauseState(), 0);
-    EXPECT_TRUE(s_Events.empty());
+    EXPECT_TRUE(s_PauseFocusEvents.empty());
 
     LoadSettingsManagers();
     SetPlayerPause(2, true);
     EXPECT_EQ(GetPlayerPauseState(), 2);
-    EXPECT_EQ(s_Events, std::vector<std::string>({"list24:1"}));
+    EXPECT_EQ(s_PauseFocusEvents, std::vector<std::string>({"list24:1"}));
 }
 
 TEST_F(PauseFocusTest, PausingTwiceRaisesThePauseEventOnceAndOnlyPausingTouchesTheCursor)
@@ -57,19 +57,19 @@ TEST_F(PauseFocusTest, PausingTwiceRaisesThePauseEventOnceAndOnlyPausingTouchesT
     ScreenManager& screen = GetScreenManager();
     SetPlayerPause(2, true);
     SetPlayerPause(2, true);
-    EXPECT_EQ(s_Events, std::vector<std::string>({"list24:1"}));
+    EXPECT_EQ(s_PauseFocusEvents, std::vector<std::string>({"list24:1"}));
     EXPECT_FALSE(screen.GetAllowCursorLock());
 
     screen.SetAllowCursorLock(true);
     SetPlayerPause(0, true);
     EXPECT_EQ(GetPlayerPauseState(), 0);
     EXPECT_TRUE(screen.GetAllowCursorLock());
-    EXPECT_EQ(s_Events, std::vector<std::string>({"list24:1", "list24:0"}));
+    EXPECT_EQ(s_PauseFocusEvents, std::vector<std::string>({"list24:1", "list24:0"}));
 
     // Without notify the state changes silently.
     SetPlayerPause(2, false);
     EXPECT_EQ(GetPlayerPauseState(), 2);
-    EXPECT_EQ(s_Events.size(), 2u);
+    EXPECT_EQ(s_PauseFocusEvents.size(), 2u);
 }
 
 TEST_F(PauseFocusTest, PauseCallbacksWithUserDataGetItFirst)
@@ -77,10 +77,10 @@ TEST_F(PauseFocusTest, PauseCallbacksWithUserDataGetItFirst)
     CallbackArrayWith<bool> list;
     int userData = 7;
     list.Register(&RecordPauseEvent);
-    list.Register([](void* data, bool paused) { s_Events.push_back(std::to_string(*static_cast<int*>(data)) + (paused ? ":1" : ":0")); },
+    list.Register([](void* data, bool paused) { s_PauseFocusEvents.push_back(std::to_string(*static_cast<int*>(data)) + (paused ? ":1" : ":0")); },
                   &userData);
     InvokePauseCallbacks(list, true);
-    EXPECT_EQ(s_Events, std::vector<std::string>({"list24:1", "7:1"}));
+    EXPECT_EQ(s_PauseFocusEvents, std::vector<std::string>({"list24:1", "7:1"}));
 }
 
 TEST_F(PauseFocusTest, FocusReachesScriptsOnlyOnceTheSettingsAreLoaded)
@@ -102,7 +102,7 @@ TEST_F(PauseFocusTest, ResignAndBecomeActiveDeliverTheMessagesInOrder)
     RegisterPlayerLoopSlots();
     EngineEntryPhases phases = {};
     InstallPlayerEntryPhases(phases);
-    phases.syncPlayerPrefs = [] { s_Events.push_back("sync"); };
+    phases.syncPlayerPrefs = [] { s_PauseFocusEvents.push_back("sync"); };
     SetEngineEntryPhases(&phases);
     AddReceiver();
 
@@ -114,7 +114,7 @@ TEST_F(PauseFocusTest, ResignAndBecomeActiveDeliverTheMessagesInOrder)
     NorvaPause(1);
     EXPECT_TRUE(NorvaIsPaused());
     EXPECT_EQ(PauseReceiver::s_Received.size(), 1u);
-    EXPECT_EQ(s_Events, std::vector<std::string>({"list24:1", "sync"}));
+    EXPECT_EQ(s_PauseFocusEvents, std::vector<std::string>({"list24:1", "sync"}));
 
     NorvaWillResume();
     NorvaPause(0);
@@ -123,5 +123,5 @@ TEST_F(PauseFocusTest, ResignAndBecomeActiveDeliverTheMessagesInOrder)
     NorvaSetFocus(1);
     EXPECT_EQ(PauseReceiver::s_Received, std::vector<bool>({true, false}));
     EXPECT_EQ(ApplicationMessageReceiver::s_Received, std::vector<std::string>({"focus:0", "focus:1"}));
-    EXPECT_EQ(s_Events, std::vector<std::string>({"list24:1", "sync", "list24:0", "sync"}));
+    EXPECT_EQ(s_PauseFocusEvents, std::vector<std::string>({"list24:1", "sync", "list24:0", "sync"}));
 }

@@ -32,7 +32,7 @@
 
 namespace
 {
-std::vector<std::string> s_Events;
+std::vector<std::string> s_StartupEvents;
 
 // Stands in for the physics manager: records how it is woken.
 class AwakeRecorder : public GlobalGameManager
@@ -40,7 +40,7 @@ class AwakeRecorder : public GlobalGameManager
     NORVA_DECLARE_OBJECT(AwakeRecorder, GlobalGameManager)
 public:
     AwakeRecorder(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
-    void AwakeAfterLoad(int mode) override { s_Events.push_back("awake:" + std::to_string(mode)); }
+    void AwakeAfterLoad(int mode) override { s_StartupEvents.push_back("awake:" + std::to_string(mode)); }
 };
 
 NORVA_IMPLEMENT_OBJECT(AwakeRecorder)
@@ -53,9 +53,9 @@ protected:
     void SetUp() override
     {
         PlayerLifecycleTest::SetUp();
-        s_Events.clear();
-        GetGlobalCallbacks().applicationQuit.Register([] { s_Events.push_back("list26"); });
-        GetGlobalCallbacks().sceneLoadFinished.Register([] { s_Events.push_back("list8"); });
+        s_StartupEvents.clear();
+        GetGlobalCallbacks().applicationQuit.Register([] { s_StartupEvents.push_back("list26"); });
+        GetGlobalCallbacks().sceneLoadFinished.Register([] { s_StartupEvents.push_back("list8"); });
     }
     void TearDown() override
     {
@@ -102,7 +102,7 @@ TEST_F(PlayerQuitTest, ACalledOffCleanupResumesThePlayer)
     ApplicationMessageReceiver::s_CancelQuit = true;
     EXPECT_FALSE(PlayerCleanup(false));
     EXPECT_EQ(GetPlayerPauseState(), 0);
-    EXPECT_TRUE(s_Events.empty());
+    EXPECT_TRUE(s_StartupEvents.empty());
 }
 
 TEST_F(PlayerQuitTest, WithoutPlayerSettingsTheQuitGoesAheadSilently)
@@ -119,16 +119,16 @@ TEST_F(PlayerQuitTest, AfterSceneLoadRaisesItsEventAndRunsTheAfterLoadCalls)
     m_DelayedCalls->CallDelayed([](Object*, void* data) { ++*static_cast<int*>(data); return 1; }, target, &runs, nullptr,
                                 DelayedCallManager::kAfterLoadingCompleted, 0.0f, 0.0f);
     PlayerAfterSceneLoad();
-    EXPECT_EQ(s_Events, std::vector<std::string>({"list8"}));
+    EXPECT_EQ(s_StartupEvents, std::vector<std::string>({"list8"}));
     EXPECT_EQ(runs, 1);
 
     Object* physics = Object::Produce(TypeOf<AwakeRecorder>(), 0, kMemManager, kCreateOnMainThread);
     SetGameManager(kPhysicsManagerIndex, physics);
-    s_Events.clear();
+    s_StartupEvents.clear();
     PlayerAfterSceneLoad();
     SetGameManager(kPhysicsManagerIndex, nullptr);
     DestroyObject(physics);
-    EXPECT_EQ(s_Events, std::vector<std::string>({"list8", "awake:0"}));
+    EXPECT_EQ(s_StartupEvents, std::vector<std::string>({"list8", "awake:0"}));
 }
 
 TEST_F(PlayerQuitTest, AfterSceneLoadCollectsTheManagedHeap)

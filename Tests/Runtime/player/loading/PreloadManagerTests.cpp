@@ -23,7 +23,7 @@ void Log(const std::string& line)
     s_Log.push_back(line);
 }
 uint64_t s_FakeNow = 0;
-uint64_t FakeClock() { return s_FakeNow; }
+uint64_t PreloadFakeClock() { return s_FakeNow; }
 
 class FakeOperation : public PreloadManagerOperation
 {
@@ -238,7 +238,7 @@ TEST_F(PreloadManagerTest, FrameBudgetIsFourMillisecondsAtTheDefaultPriority)
     for (int priority = 0; priority < 6; ++priority)
         EXPECT_EQ(GetPreloadBudgetMsForThreadPriority(priority), expected[priority]) << priority;
 
-    SetPreloadClockForTests(&FakeClock);
+    SetPreloadClockForTests(&PreloadFakeClock);
     std::atomic<bool> gate{false};
     std::vector<FakeOperation*> operations;
     PreloadManager& manager = GetPreloadManager();

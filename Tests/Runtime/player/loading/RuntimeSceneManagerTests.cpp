@@ -249,7 +249,7 @@ namespace
 {
 std::string s_Console;
 
-bool RecordConsole(int, const char* format, va_list arguments)
+bool SceneManagerRecordConsole(int, const char* format, va_list arguments)
 {
     char buffer[1024];
     vsnprintf(buffer, sizeof(buffer), format, arguments);
@@ -262,7 +262,7 @@ std::string CollectAndCaptureConsole()
 {
     s_Console.clear();
     const ConsolePrintHook previous = GetConsolePrintHook();
-    SetConsolePrintHook(&RecordConsole);
+    SetConsolePrintHook(&SceneManagerRecordConsole);
     CollectUnusedAssets();
     SetConsolePrintHook(previous);
     return s_Console;
@@ -345,7 +345,7 @@ TEST_F(RuntimeSceneManagerTest, OnlyASingleLoadIsFollowedByACollection)
         LogCapture quiet;
         s_Console.clear();
         const ConsolePrintHook previous = GetConsolePrintHook();
-        SetConsolePrintHook(&RecordConsole);
+        SetConsolePrintHook(&SceneManagerRecordConsole);
         LoadSceneOperation* operation = manager.LoadSceneAsync(c.scene, -1, c.additive, false);
         ASSERT_NE(operation, nullptr);
         GetPreloadManager().WaitForAllAsyncOperationsToComplete();
@@ -393,22 +393,22 @@ TEST_F(RuntimeSceneManagerTest, SingleLoadReplacesTheLoadedScenesAndKeepsSurvivo
 
 namespace
 {
-std::vector<std::string>& s_Events = FakeManagedRuntime::calls;
+std::vector<std::string>& s_SceneManagerEvents = FakeManagedRuntime::calls;
 
 class RecordingAudio : public IAudio
 {
 public:
-    void OnSceneLoading() override { s_Events.push_back("audio"); }
+    void OnSceneLoading() override { s_SceneManagerEvents.push_back("audio"); }
 };
 
 void RecordKeyboardHide()
 {
-    s_Events.push_back("keyboard");
+    s_SceneManagerEvents.push_back("keyboard");
 }
 
 void RecordPreviousSceneObjectsUnloaded()
 {
-    s_Events.push_back("list 3");
+    s_SceneManagerEvents.push_back("list 3");
 }
 
 class SceneNotificationTest : public RuntimeSceneManagerTest
@@ -447,7 +447,7 @@ TEST_F(SceneNotificationTest, SingleLoadTearsDownInOrderAndTellsScripts)
     RuntimeSceneManager& manager = GetRuntimeSceneManager();
     NorvaScene* initial = manager.CreateInitialScene();
     const int32_t initialHandle = initial->GetHandle();
-    s_Events.clear();
+    s_SceneManagerEvents.clear();
 
     const ConsolePrintHook previous = GetConsolePrintHook();
     SetConsolePrintHook([](int, const char*, va_list) { return true; });
@@ -465,7 +465,7 @@ TEST_F(SceneNotificationTest, SingleLoadTearsDownInOrderAndTellsScripts)
         SceneCall("Internal_SceneLoaded", "scene " + handle + ", 0"),
         SceneCall("Internal_ActiveSceneChanged", "scene 0, scene " + handle),
     };
-    EXPECT_EQ(s_Events, expected);
+    EXPECT_EQ(s_SceneManagerEvents, expected);
 }
 
 TEST_F(SceneNotificationTest, AdditiveLoadActivationAndUnloadTellScripts)
@@ -473,7 +473,7 @@ TEST_F(SceneNotificationTest, AdditiveLoadActivationAndUnloadTellScripts)
     RuntimeSceneManager& manager = GetRuntimeSceneManager();
     NorvaScene* initial = manager.CreateInitialScene();
     const std::string initialHandle = std::to_string(initial->GetHandle());
-    s_Events.clear();
+    s_SceneManagerEvents.clear();
     NorvaScene* added = manager.LoadSceneSync("Assets/Extra.scene", "level_missing", "", NorvaGUID(), 1, kSceneLoadAdditive);
     ASSERT_NE(added, nullptr);
     const std::string addedHandle = std::to_string(added->GetHandle());
@@ -485,15 +485,15 @@ TEST_F(SceneNotificationTest, AdditiveLoadActivationAndUnloadTellScripts)
         SceneCall("Internal_ActiveSceneChanged", "scene " + initialHandle + ", scene " + addedHandle),
         SceneCall("Internal_SceneUnloaded", "scene " + initialHandle),
     };
-    EXPECT_EQ(s_Events, expected);
+    EXPECT_EQ(s_SceneManagerEvents, expected);
 
     // Without the managed class nothing is called, and nothing breaks.
     FakeManagedRuntime::classes.clear();
-    s_Events.clear();
+    s_SceneManagerEvents.clear();
     NorvaScene* third = manager.LoadSceneSync("Assets/Third.scene", "level_missing", "", NorvaGUID(), 1, kSceneLoadAdditive);
     ASSERT_NE(third, nullptr);
     EXPECT_TRUE(manager.SetActiveScene(third));
-    EXPECT_TRUE(s_Events.empty());
+    EXPECT_TRUE(s_SceneManagerEvents.empty());
 }
 
 namespace
@@ -528,14 +528,14 @@ TEST_F(SceneNotificationTest, UnloadingTheActiveSceneReportsItAsThePreviousOne)
     NorvaScene* added = manager.LoadSceneSync("Assets/Extra.scene", "level_missing", "", NorvaGUID(), 1, kSceneLoadAdditive);
     ASSERT_NE(added, nullptr);
     const std::string addedHandle = std::to_string(added->GetHandle());
-    s_Events.clear();
+    s_SceneManagerEvents.clear();
     EXPECT_TRUE(manager.UnloadScene(initial));
     EXPECT_EQ(manager.GetActiveScene(), added);
     const std::vector<std::string> expected = {
         SceneCall("Internal_ActiveSceneChanged", "scene " + initialHandle + ", scene " + addedHandle),
         SceneCall("Internal_SceneUnloaded", "scene " + initialHandle),
     };
-    EXPECT_EQ(s_Events, expected);
+    EXPECT_EQ(s_SceneManagerEvents, expected);
 }
 
 TEST_F(RuntimeSceneManagerTest, BundledScenesResolveOnlyWhenTheirFileIsKnown)
