@@ -48,10 +48,9 @@ endif()
 # Batches of a target's sources share one compile: the headers are parsed
 # once per batch instead of once per file. A source that cannot share a
 # translation unit sets SKIP_UNITY_BUILD_INCLUSION and says why.
-set(NORVA_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity batch (NORVA_UNITY)")
 if(NORVA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${NORVA_UNITY_BATCH_SIZE})
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
   # GCC warns of a class using a type of an anonymous namespace whenever the
   # class sits in an included file, as every source of a batch does.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

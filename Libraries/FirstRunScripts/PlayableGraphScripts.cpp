@@ -19,7 +19,7 @@ using NorvaEngine::Playable;
 using NorvaEngine::Playables;
 using NorvaEngine::PlayState;
 
-void Say(const std::string& text)
+void PlayableSay(const std::string& text)
 {
     NorvaEngine::Debug::Log(trx::String::FromUtf8("Playables " + text));
 }
@@ -51,12 +51,12 @@ void Caught(const std::string& what, Step&& step)
     try
     {
         step();
-        Say(what + ": no exception");
+        PlayableSay(what + ": no exception");
     }
     catch (const trx::ManagedThrow& thrown)
     {
         const trx::Class* klass = thrown.Get()->GetClass();
-        Say(what + ": " + GetManagedClassName(klass) + ": " + trx::GetExceptionMessageUtf8(thrown.Get()));
+        PlayableSay(what + ": " + GetManagedClassName(klass) + ": " + trx::GetExceptionMessageUtf8(thrown.Get()));
     }
 }
 } // namespace
@@ -64,12 +64,12 @@ void Caught(const std::string& what, Step&& step)
 void PlayableGraphProbe::Start()
 {
     Playable none;
-    Say("default valid " + Bool(none.IsValid()));
+    PlayableSay("default valid " + Bool(none.IsValid()));
     Caught("default inputCount", [&] { none.get_inputCount(); });
 
     GenericMixerPlayable mixer = GenericMixerPlayable::Create();
     Playable root = GenericMixerPlayable::op_Implicit(mixer);
-    Say("mixer valid " + Bool(mixer.IsValid()) + " inputs " + std::to_string(root.get_inputCount()) + " outputs " + std::to_string(root.get_outputCount()) +
+    PlayableSay("mixer valid " + Bool(mixer.IsValid()) + " inputs " + std::to_string(root.get_inputCount()) + " outputs " + std::to_string(root.get_outputCount()) +
         " output 0 valid " + Bool(root.GetOutput(0).IsValid()));
 
     Playable a = GenericMixerPlayable::op_Implicit(GenericMixerPlayable::Create());
@@ -78,48 +78,48 @@ void PlayableGraphProbe::Start()
     const int32_t first = mixer.AddInput(a);
     const int32_t second = mixer.AddInput(b);
     const int32_t third = mixer.AddInput(c);
-    Say("added ports " + std::to_string(first) + " " + std::to_string(second) + " " + std::to_string(third) + " inputs " + std::to_string(root.get_inputCount()) +
+    PlayableSay("added ports " + std::to_string(first) + " " + std::to_string(second) + " " + std::to_string(third) + " inputs " + std::to_string(root.get_inputCount()) +
         " weights " + Weights(root));
-    Say("a output is mixer " + Bool(Playable::op_Equality(a.GetOutput(0), root)) + ", input 1 is b " + Bool(Playable::op_Equality(root.GetInput(1), b)));
+    PlayableSay("a output is mixer " + Bool(Playable::op_Equality(a.GetOutput(0), root)) + ", input 1 is b " + Bool(Playable::op_Equality(root.GetInput(1), b)));
 
     root.SetInputWeight(0, 0.25f);
     root.SetInputWeight(1, -2.0f);
-    Say("weights after 0.25 and -2 " + Weights(root));
+    PlayableSay("weights after 0.25 and -2 " + Weights(root));
     Caught("weight of input 5", [&] { root.SetInputWeight(5, 1.0f); });
-    Say("weight read out of range " + Number(root.GetInputWeight(7)));
+    PlayableSay("weight read out of range " + Number(root.GetInputWeight(7)));
 
     trx::Array<Playable>* two = trx::Array<Playable>::New(2);
     two->Data()[0] = a;
     two->Data()[1] = b;
-    Say("set two inputs " + Bool(mixer.SetInputs(two)) + " weights " + Weights(root) + " input 2 valid " + Bool(root.GetInput(2).IsValid()));
+    PlayableSay("set two inputs " + Bool(mixer.SetInputs(two)) + " weights " + Weights(root) + " input 2 valid " + Bool(root.GetInput(2).IsValid()));
 
-    Say("connect b again " + Bool(Playables::Connect(b, c, 0, -1)) + " c inputs " + std::to_string(c.get_inputCount()));
+    PlayableSay("connect b again " + Bool(Playables::Connect(b, c, 0, -1)) + " c inputs " + std::to_string(c.get_inputCount()));
     Playables::Disconnect(root, 1);
-    Say("after disconnect inputs " + std::to_string(root.get_inputCount()) + " input 1 valid " + Bool(root.GetInput(1).IsValid()) + " weight " +
+    PlayableSay("after disconnect inputs " + std::to_string(root.get_inputCount()) + " input 1 valid " + Bool(root.GetInput(1).IsValid()) + " weight " +
         Number(root.GetInputWeight(1)));
-    Say("connect b to c " + Bool(Playables::Connect(b, c, 0, -1)) + " c inputs " + std::to_string(c.get_inputCount()));
+    PlayableSay("connect b to c " + Bool(Playables::Connect(b, c, 0, -1)) + " c inputs " + std::to_string(c.get_inputCount()));
 
     root.set_duration(2.5);
     root.set_time(1.5);
     root.set_state(PlayState::Paused);
-    Say("duration " + Number(root.get_duration()) + " time " + Number(root.get_time()) + " state " + std::to_string(int32_t(root.get_state())) + " input state " +
+    PlayableSay("duration " + Number(root.get_duration()) + " time " + Number(root.get_time()) + " state " + std::to_string(int32_t(root.get_state())) + " input state " +
         std::to_string(int32_t(a.get_state())));
 
-    Say("inputs array " + std::to_string(root.GetInputs()->Length()) + " equals self " + Bool(root.Equals(BoxManagedValue(trx::ClassOf<Playable>(), &root))));
+    PlayableSay("inputs array " + std::to_string(root.GetInputs()->Length()) + " equals self " + Bool(root.Equals(BoxManagedValue(trx::ClassOf<Playable>(), &root))));
     trx::Object* cast = Playables::CastTo(GetManagedClassTypeObject(trx::ClassOf<Playable>()), root);
-    Say("cast to Playable " + Bool(cast != nullptr && trx::IsInstanceOf(cast, trx::ClassOf<Playable>())));
+    PlayableSay("cast to Playable " + Bool(cast != nullptr && trx::IsInstanceOf(cast, trx::ClassOf<Playable>())));
     Caught("cast to GenericMixerPlayable", [&] { Playables::CastTo(GetManagedClassTypeObject(trx::ClassOf<GenericMixerPlayable>()), root); });
 
     Caught("connect default source", [&] { Playables::Connect(none, c, 0, -1); });
     Playable copy = root;
     root.Destroy();
-    Say("destroyed valid " + Bool(root.IsValid()) + " copy valid " + Bool(copy.IsValid()) + " input a valid " + Bool(a.IsValid()));
+    PlayableSay("destroyed valid " + Bool(root.IsValid()) + " copy valid " + Bool(copy.IsValid()) + " input a valid " + Bool(a.IsValid()));
     Caught("destroyed inputCount", [&] { copy.get_inputCount(); });
     Caught("connect destroyed source", [&] { Playables::Connect(copy, c, 0, -1); });
     Caught("destroy again", [&] { copy.Destroy(); });
     destroyedInput = a;
 
-    Say("remove all inputs " + Bool(GenericMixerPlayable{c}.RemoveAllInputs()) + " c inputs " + std::to_string(c.get_inputCount()) + " input 0 valid " +
+    PlayableSay("remove all inputs " + Bool(GenericMixerPlayable{c}.RemoveAllInputs()) + " c inputs " + std::to_string(c.get_inputCount()) + " input 0 valid " +
         Bool(c.GetInput(0).IsValid()));
     c.Destroy();
 
@@ -132,10 +132,10 @@ void PlayableGraphProbe::Start()
     const bool back = Playables::Connect(q, p, 0, -1);
     p.set_time(3.0);
     p.set_state(PlayState::Paused);
-    Say("loop connected " + Bool(forth) + " " + Bool(back) + " p input is q " + Bool(Playable::op_Equality(p.GetInput(0), q)) + " q state " +
+    PlayableSay("loop connected " + Bool(forth) + " " + Bool(back) + " p input is q " + Bool(Playable::op_Equality(p.GetInput(0), q)) + " q state " +
         std::to_string(int32_t(q.get_state())));
     p.Destroy();
-    Say("loop destroyed p valid " + Bool(p.IsValid()));
+    PlayableSay("loop destroyed p valid " + Bool(p.IsValid()));
     loopPartner = q;
 }
 
@@ -145,9 +145,9 @@ void PlayableGraphProbe::Update()
     if (frames != 2)
         return;
     // The destroyed mixer took its inputs with it at the next phase start.
-    Say("frame 2 destroyed input valid " + Bool(destroyedInput.IsValid()));
+    PlayableSay("frame 2 destroyed input valid " + Bool(destroyedInput.IsValid()));
     Caught("frame 2 destroyed input time", [&] { destroyedInput.get_time(); });
-    Say("frame 2 loop partner valid " + Bool(loopPartner.IsValid()));
+    PlayableSay("frame 2 loop partner valid " + Bool(loopPartner.IsValid()));
 }
 } // namespace FirstRun
 

@@ -14,7 +14,7 @@ namespace NorvaEngine
 {
 namespace
 {
-constexpr const char* kImage = kNorvaEngineImageName;
+constexpr const char* kScriptEventImage = kNorvaEngineImageName;
 // The parts of an assembly-qualified name after the assembly's own name.
 constexpr const char16_t* kTypeNameMarkers[] = {u", Version", u", Culture", u", PublicKeyToken"};
 constexpr const char* kEngineAssemblySuffix = ", NorvaEngine, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
@@ -480,7 +480,7 @@ template<int Family>
 void RegisterDefinitions(int arities)
 {
     for (int arity = 1; arity <= arities; ++arity)
-        trx::RegisterGenericDefinition(kImage, "NorvaEngine", detail::GenericName(Family, arity), detail::GenericDefinition(Family, arity));
+        trx::RegisterGenericDefinition(kScriptEventImage, "NorvaEngine", detail::GenericName(Family, arity), detail::GenericDefinition(Family, arity));
 }
 
 // Naming an instance's class describes it: the instances the system uses
@@ -496,7 +496,7 @@ void RegisterScriptEventApi()
 {
     using trx::RegisterClass;
     const trx::AttributeUse stored(trx::ClassOf<SerializeField>());
-    RegisterClass<ListenerArguments>(kImage, "NorvaEngine.Events", "ListenerArguments")
+    RegisterClass<ListenerArguments>(kScriptEventImage, "NorvaEngine.Events", "ListenerArguments")
         .Flags(trx::kTypeSerializable)
         .Implements<ISerializationCallbackReceiver>()
         .Field("objectArgument", &ListenerArguments::objectArgument, trx::kFieldPrivate, {stored})
@@ -513,7 +513,7 @@ void RegisterScriptEventApi()
         .Method("get_boolArgument", &ListenerArguments::get_boolArgument)
         .Method("OnBeforeSerialize", &ListenerArguments::OnBeforeSerialize, trx::kMethodPublic | trx::kMethodVirtual)
         .Method("OnAfterDeserialize", &ListenerArguments::OnAfterDeserialize, trx::kMethodPublic | trx::kMethodVirtual);
-    RegisterClass<PersistentListener>(kImage, "NorvaEngine.Events", "PersistentListener")
+    RegisterClass<PersistentListener>(kScriptEventImage, "NorvaEngine.Events", "PersistentListener")
         .Flags(trx::kTypeSerializable)
         .Field("instance", &PersistentListener::instance, trx::kFieldPrivate, {stored})
         .Field("methodName", &PersistentListener::methodName, trx::kFieldPrivate, {stored})
@@ -528,21 +528,21 @@ void RegisterScriptEventApi()
         .Method("get_mode", &PersistentListener::get_mode)
         .Method("get_arguments", &PersistentListener::get_arguments)
         .Method("IsValid", &PersistentListener::IsValid);
-    RegisterClass<PersistentListenerGroup>(kImage, "NorvaEngine.Events", "PersistentListenerGroup")
+    RegisterClass<PersistentListenerGroup>(kScriptEventImage, "NorvaEngine.Events", "PersistentListenerGroup")
         .Flags(trx::kTypeSerializable)
         .Field("m_Listeners", &PersistentListenerGroup::m_Listeners, trx::kFieldPrivate, {stored})
         .Constructor(&PersistentListenerGroup::Construct);
-    RegisterClass<InvokableListener>(kImage, "NorvaEngine.Events", "InvokableListener")
+    RegisterClass<InvokableListener>(kScriptEventImage, "NorvaEngine.Events", "InvokableListener")
         .Method("Invoke", &InvokableListener::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
-    RegisterClass<ScriptAction>(kImage, "NorvaEngine.Events", "ScriptAction")
+    RegisterClass<ScriptAction>(kScriptEventImage, "NorvaEngine.Events", "ScriptAction")
         .Parent<trx::MulticastDelegate>()
         .Flags(trx::kTypeSealed)
         .Method("Invoke", &trx::TypedDelegate<void()>::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
-    RegisterClass<DelegateListener>(kImage, "NorvaEngine.Events", "DelegateListener")
+    RegisterClass<DelegateListener>(kScriptEventImage, "NorvaEngine.Events", "DelegateListener")
         .Parent<InvokableListener>()
         .Field("m_Delegate", &DelegateListener::m_Delegate, trx::kFieldPrivate)
         .Method("Invoke", &DelegateListener::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
-    RegisterClass<ListenerInvocationList>(kImage, "NorvaEngine.Events", "ListenerInvocationList")
+    RegisterClass<ListenerInvocationList>(kScriptEventImage, "NorvaEngine.Events", "ListenerInvocationList")
         .Field("m_PersistentCalls", &ListenerInvocationList::m_PersistentCalls, trx::kFieldPrivate)
         .Field("m_RuntimeCalls", &ListenerInvocationList::m_RuntimeCalls, trx::kFieldPrivate)
         .Field("m_ExecutingCalls", &ListenerInvocationList::m_ExecutingCalls, trx::kFieldPrivate)
@@ -551,7 +551,7 @@ void RegisterScriptEventApi()
         .Method("AddRuntimeListener", &ListenerInvocationList::AddRuntimeListener)
         .Method("ClearPersistent", &ListenerInvocationList::ClearPersistent)
         .Method("Invoke", &ListenerInvocationList::Invoke);
-    RegisterClass<ScriptEventBase>(kImage, "NorvaEngine.Events", "ScriptEventBase")
+    RegisterClass<ScriptEventBase>(kScriptEventImage, "NorvaEngine.Events", "ScriptEventBase")
         .Flags(trx::kTypeSerializable)
         .Implements<ISerializationCallbackReceiver>()
         .Field("m_Calls", &ScriptEventBase::m_Calls, trx::kFieldPrivate)
@@ -566,7 +566,7 @@ void RegisterScriptEventApi()
         .Method("MarkPersistentListenersDirty", &ScriptEventBase::MarkPersistentListenersDirty)
         .Method("RebuildPersistentListenersIfDirty", &ScriptEventBase::RebuildPersistentListenersIfDirty)
         .Method("ToString", &ScriptEventBase::ToString, trx::kMethodPublic | trx::kMethodVirtual);
-    RegisterClass<ScriptEvent>(kImage, "NorvaEngine.Events", "ScriptEvent")
+    RegisterClass<ScriptEvent>(kScriptEventImage, "NorvaEngine.Events", "ScriptEvent")
         .Parent<ScriptEventBase>()
         .Flags(trx::kTypeSerializable)
         .Field("m_InvokeArray", &ScriptEvent::m_InvokeArray, trx::kFieldPrivate)

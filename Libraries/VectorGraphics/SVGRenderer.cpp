@@ -19,7 +19,7 @@ using NorvaEngine::Object;
 
 namespace
 {
-bool IsNull(Object* object)
+bool RendererIsNull(Object* object)
 {
     return Object::op_Equality(object, nullptr);
 }
@@ -31,7 +31,7 @@ bool Differ(Object* a, Object* b)
 
 void DestroyIfPresent(Object* object)
 {
-    if (!IsNull(object))
+    if (!RendererIsNull(object))
         Object::Destroy(object);
 }
 
@@ -52,11 +52,11 @@ int32_t CountOf(trx::Array<Material*>* materials)
 template<class T>
 T* SiblingOrNew(NorvaEngine::Component* self, T*& cached)
 {
-    if (!IsNull(cached))
+    if (!RendererIsNull(cached))
         return cached;
     trx::SystemType* type = trx::GetTypeObject(trx::ClassOf<T>());
     auto* found = static_cast<T*>(self->GetComponent(type));
-    if (IsNull(found))
+    if (RendererIsNull(found))
         found = static_cast<T*>(self->get_gameObject()->AddComponent(type));
     cached = found;
     return cached;
@@ -128,7 +128,7 @@ void SVGRenderer::RemoveModifier(NorvaEngine::Component* modifier)
 
 trx::Array<SVGPath*>* SVGRenderer::get_colliderShape()
 {
-    return IsNull(vectorGraphics) ? nullptr : vectorGraphics->colliderShape;
+    return RendererIsNull(vectorGraphics) ? nullptr : vectorGraphics->colliderShape;
 }
 
 void SVGRenderer::UpdateRenderer(bool forced)
@@ -138,7 +138,7 @@ void SVGRenderer::UpdateRenderer(bool forced)
         renderer->set_sortingLayerID(sortingLayerID);
     if (forced || sortingOrder != renderer->get_sortingOrder())
         renderer->set_sortingOrder(sortingOrder);
-    if (IsNull(vectorGraphics))
+    if (RendererIsNull(vectorGraphics))
     {
         lastVectorGraphics = nullptr;
         Clear();
@@ -147,7 +147,7 @@ void SVGRenderer::UpdateRenderer(bool forced)
     PrepareMeshCopy();
     const bool colourChanged = forced || color != lastColor;
     const bool materialsChanged = forced || Differ(opaqueMaterial, lastOpaqueMaterial) || Differ(transparentMaterial, lastTransparentMaterial);
-    const bool meshChanged = IsNull(sharedRuntimeMesh) || Differ(vectorGraphics, lastVectorGraphics) || forced;
+    const bool meshChanged = RendererIsNull(sharedRuntimeMesh) || Differ(vectorGraphics, lastVectorGraphics) || forced;
     bool rebuilt = false;
     if (colourChanged || meshChanged)
     {
@@ -167,7 +167,7 @@ void SVGRenderer::UpdateRenderer(bool forced)
     }
     if (rebuilt || materialsChanged)
     {
-        assetMaterials = IsNull(vectorGraphics) ? nullptr : vectorGraphics->get_runtimeMaterials();
+        assetMaterials = RendererIsNull(vectorGraphics) ? nullptr : vectorGraphics->get_runtimeMaterials();
         UpdateMaterials(color.a != 1.0f);
     }
     if (rebuilt)
@@ -185,7 +185,7 @@ void SVGRenderer::UpdateRenderer(bool forced)
 void SVGRenderer::PrepareMeshCopy()
 {
     const bool needsCopy = color != Color::white() || get_modifiers()->Count() > 0;
-    if (needsCopy && IsNull(meshCopy) && !IsNull(vectorGraphics))
+    if (needsCopy && RendererIsNull(meshCopy) && !RendererIsNull(vectorGraphics))
         meshCopy = vectorGraphics->CreateMeshCopy();
 }
 
@@ -198,7 +198,7 @@ void SVGRenderer::ShowMesh(Mesh* mesh)
 
 void SVGRenderer::UpdateMesh()
 {
-    if (IsNull(vectorGraphics))
+    if (RendererIsNull(vectorGraphics))
     {
         DestroyIfPresent(meshCopy);
         Clear();
@@ -219,7 +219,7 @@ void SVGRenderer::UpdateMesh()
 
 void SVGRenderer::ApplyColor()
 {
-    if (IsNull(sharedRuntimeMesh) || color == Color::white())
+    if (RendererIsNull(sharedRuntimeMesh) || color == Color::white())
         return;
     if (originalColors == nullptr)
     {
@@ -237,7 +237,7 @@ void SVGRenderer::ApplyColor()
         const Color32 c = originalColors->Data()[i];
         tintedColors->Data()[i] = {uint8_t(c.r * tint.r / 255), uint8_t(c.g * tint.g / 255), uint8_t(c.b * tint.b / 255), uint8_t(c.a * tint.a / 255)};
     }
-    if (IsNull(meshCopy))
+    if (RendererIsNull(meshCopy))
         return;
     SVGMeshTools::SetColors32(meshCopy, tintedColors);
     ShowMesh(meshCopy);
@@ -246,8 +246,8 @@ void SVGRenderer::ApplyColor()
 void SVGRenderer::UpdateMaterials(bool translucent)
 {
     trx::Array<Material*>* R = assetMaterials;
-    Material* O = IsNull(opaqueMaterial) ? nullptr : opaqueMaterial;
-    Material* T = IsNull(transparentMaterial) ? nullptr : transparentMaterial;
+    Material* O = RendererIsNull(opaqueMaterial) ? nullptr : opaqueMaterial;
+    Material* T = RendererIsNull(transparentMaterial) ? nullptr : transparentMaterial;
     const int32_t count = CountOf(R);
     if (count >= 1)
     {
@@ -256,7 +256,7 @@ void SVGRenderer::UpdateMaterials(bool translucent)
         if (O != nullptr)
             CopyGradientProperties(R->Data()[0], O);
     }
-    if (IsNull(vectorGraphics))
+    if (RendererIsNull(vectorGraphics))
         return;
     NorvaEngine::MeshRenderer* renderer = get_meshRenderer();
     if (vectorGraphics->format != 0)
@@ -317,14 +317,14 @@ void SVGRenderer::SetParameterTexture(trx::Array<Material*>* materials)
     for (int32_t i = 0; materials != nullptr && i < materials->Length(); ++i)
     {
         Material* material = materials->Data()[i];
-        if (!IsNull(material) && material->HasProperty(name))
+        if (!RendererIsNull(material) && material->HasProperty(name))
             material->SetTexture(name, SVGGradientAtlas::get_parameterTexture());
     }
 }
 
 void SVGRenderer::CopyGradientProperties(Material* source, Material* target)
 {
-    if (IsNull(source) || IsNull(target))
+    if (RendererIsNull(source) || RendererIsNull(target))
         return;
     for (const char* property : {SVGGradientAtlas::kParameterProperty, SVGGradientAtlas::kAtlasProperty})
     {
@@ -369,7 +369,7 @@ void SVGRenderer::OnDestroy()
 {
     // The private copy belongs to this renderer alone; nothing else would
     // ever free it once the renderer is gone.
-    if (!IsNull(meshCopy))
+    if (!RendererIsNull(meshCopy))
         Object::DestroyImmediate(meshCopy);
     meshCopy = nullptr;
     originalColors = nullptr;

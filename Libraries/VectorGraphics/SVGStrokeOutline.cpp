@@ -14,7 +14,7 @@ using NorvaEngine::Vector2;
 
 namespace
 {
-constexpr float kPi = 3.1415927f;
+constexpr float kStrokePi = 3.1415927f;
 
 float Clamp01(float t)
 {
@@ -192,7 +192,7 @@ std::optional<SVGPoints> SVGMeshUtility::BuildStrokeOutline(SVGSegments s, int32
     {
         if (arcBase - 1.0f > 0.0f)
             for (float k = 0.0f; k <= arcBase; k += 1.0f)
-                left.push_back(OnCircle(p0, w, std::atan2(n0.y, n0.x) + (1.0f - Clamp01(k / (arcBase - 1.0f))) * kPi));
+                left.push_back(OnCircle(p0, w, std::atan2(n0.y, n0.x) + (1.0f - Clamp01(k / (arcBase - 1.0f))) * kStrokePi));
         left.push_back(p0 + n0 * w);
         right.push_back(p0 - n0 * w);
     }
@@ -205,7 +205,7 @@ std::optional<SVGPoints> SVGMeshUtility::BuildStrokeOutline(SVGSegments s, int32
         // Rounding can put the cosine just past ±1.
         const float theta = std::acos(std::clamp(c, -1.0f, 1.0f));
         const float turn = Vector2::Dot(q.direction, p.normal);
-        const float miter = width / std::sin((kPi - theta) * 0.5f);
+        const float miter = width / std::sin((kStrokePi - theta) * 0.5f);
         const Vector2 b = ((p.normal + q.normal) * 0.5f).get_normalized();
         const Vector2 m = b * (miter * 0.5f);
         const Vector2 across{-b.y, b.x};
@@ -266,7 +266,7 @@ std::optional<SVGPoints> SVGMeshUtility::BuildStrokeOutline(SVGSegments s, int32
             }
             else
             {
-                const float arcs = std::fmax(arcBase * theta / kPi, 1.0f);
+                const float arcs = std::fmax(arcBase * theta / kStrokePi, 1.0f);
                 const Vector2 centre = q.start;
                 if (turn < 0.0f)
                 {
@@ -312,7 +312,7 @@ std::optional<SVGPoints> SVGMeshUtility::BuildStrokeOutline(SVGSegments s, int32
             const Vector2 middle = (ER + EL) * 0.5f;
             if (arcBase - 1.0f > 0.0f)
                 for (float k = 0.0f; k <= arcBase; k += 1.0f)
-                    left.push_back(OnCircle(middle, w, std::atan2(-e.normal.y, -e.normal.x) + (1.0f - Clamp01(k / (arcBase - 1.0f))) * kPi));
+                    left.push_back(OnCircle(middle, w, std::atan2(-e.normal.y, -e.normal.x) + (1.0f - Clamp01(k / (arcBase - 1.0f))) * kStrokePi));
         }
     }
     if (join == kJoinClippedMiter || (mode == kClosed && join == kJoinMiter))

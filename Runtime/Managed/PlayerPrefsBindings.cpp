@@ -18,7 +18,7 @@ namespace
 // The formats a script may ask about: RenderTextureFormat 0 to 22.
 constexpr uint32_t kScriptRenderTextureFormatCount = 23;
 
-std::string Utf8(ScriptingStringPtr text)
+std::string PrefsBindingsUtf8(ScriptingStringPtr text)
 {
     return ManagedStringArg(text).ToUtf8();
 }
@@ -26,48 +26,48 @@ std::string Utf8(ScriptingStringPtr text)
 
 bool PlayerPrefs_CUSTOM_TrySetInt(ScriptingStringPtr key, int32_t value)
 {
-    return PlayerPrefs::SetInt(Utf8(key), value);
+    return PlayerPrefs::SetInt(PrefsBindingsUtf8(key), value);
 }
 
 bool PlayerPrefs_CUSTOM_TrySetFloat(ScriptingStringPtr key, float value)
 {
-    return PlayerPrefs::SetFloat(Utf8(key), value);
+    return PlayerPrefs::SetFloat(PrefsBindingsUtf8(key), value);
 }
 
 bool PlayerPrefs_CUSTOM_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value)
 {
-    return PlayerPrefs::SetString(Utf8(key), Utf8(value));
+    return PlayerPrefs::SetString(PrefsBindingsUtf8(key), PrefsBindingsUtf8(value));
 }
 
 int32_t PlayerPrefs_CUSTOM_GetInt(ScriptingStringPtr key, int32_t defaultValue)
 {
-    return PlayerPrefs::GetInt(Utf8(key), defaultValue);
+    return PlayerPrefs::GetInt(PrefsBindingsUtf8(key), defaultValue);
 }
 
 float PlayerPrefs_CUSTOM_GetFloat(ScriptingStringPtr key, float defaultValue)
 {
-    return PlayerPrefs::GetFloat(Utf8(key), defaultValue);
+    return PlayerPrefs::GetFloat(PrefsBindingsUtf8(key), defaultValue);
 }
 
 ScriptingStringPtr PlayerPrefs_CUSTOM_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
 {
-    const std::string text = PlayerPrefs::GetString(Utf8(key), Utf8(defaultValue));
+    const std::string text = PlayerPrefs::GetString(PrefsBindingsUtf8(key), PrefsBindingsUtf8(defaultValue));
     return NewManagedStringWithLength(text.data(), text.size());
 }
 
 bool PlayerPrefs_CUSTOM_HasKey(ScriptingStringPtr key)
 {
-    return PlayerPrefs::HasKey(Utf8(key));
+    return PlayerPrefs::HasKey(PrefsBindingsUtf8(key));
 }
 
 void PlayerPrefs_CUSTOM_DeleteKey(ScriptingStringPtr key)
 {
-    PlayerPrefs::DeleteKey(Utf8(key));
+    PlayerPrefs::DeleteKey(PrefsBindingsUtf8(key));
 }
 
 int32_t PlayerPrefs_CUSTOM_DeleteKeysWithPrefix(ScriptingStringPtr prefix)
 {
-    return PlayerPrefs::DeleteKeysWithPrefix(Utf8(prefix));
+    return PlayerPrefs::DeleteKeysWithPrefix(PrefsBindingsUtf8(prefix));
 }
 
 void PlayerPrefs_CUSTOM_DeleteAll()
@@ -126,7 +126,7 @@ int32_t SystemInfo_CUSTOM_get_maxRenderTextureSize()
 int32_t LayerMask_CUSTOM_NameToLayer(ScriptingStringPtr layerName)
 {
     const TagManager* tags = GetTagManager();
-    return tags != nullptr ? tags->NameToLayer(LabelledString(Utf8(layerName).c_str())) : -1;
+    return tags != nullptr ? tags->NameToLayer(LabelledString(PrefsBindingsUtf8(layerName).c_str())) : -1;
 }
 
 ScriptingStringPtr TextAsset_CUSTOM_get_text(ScriptingObjectPtr self)

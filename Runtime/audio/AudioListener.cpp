@@ -31,7 +31,7 @@ Vector3f NormalizedOrZero(const Vector3f& v)
     return length > 1e-5f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-audiokit::Vector ToKit(const Vector3f& v)
+audiokit::Vector ListenerToKit(const Vector3f& v)
 {
     return audiokit::Vector{v.x, v.y, v.z};
 }
@@ -111,7 +111,7 @@ void AudioListener::UpdateAttributes()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->GetFMODSystem() != nullptr)
     {
-        const audiokit::Vector pos = ToKit(position), vel = ToKit(m_Velocity), fwd = ToKit(forward), upward = ToKit(up);
+        const audiokit::Vector pos = ListenerToKit(position), vel = ListenerToKit(m_Velocity), fwd = ListenerToKit(forward), upward = ListenerToKit(up);
         LISTENER_KIT_CHECK(manager->GetFMODSystem()->set3DListenerAttributes(0, &pos, &vel, &fwd, &upward));
     }
     m_LastPosition = position;

@@ -12,9 +12,9 @@
 
 namespace
 {
-const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+const char* MemoryOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-MemoryFile* OpenFile(FileEntry& entry) { return static_cast<MemoryFile*>(entry.file); }
+MemoryFile* MemoryOpenFile(FileEntry& entry) { return static_cast<MemoryFile*>(entry.file); }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
@@ -38,7 +38,7 @@ bool IsInside(const EngineString& key, const EngineString& directory)
 }
 
 MemoryFileSystem::MemoryFileSystem(const char* prefix)
-    : m_Prefix(OrEmpty(prefix))
+    : m_Prefix(MemoryOrEmpty(prefix))
 {
     if (!m_Prefix.empty() && m_Prefix.back() == '/')
         m_Prefix.pop_back();
@@ -65,7 +65,7 @@ void MemoryFileSystem::FreeNode(MemoryNode* node)
 
 EngineString MemoryFileSystem::CleanPath(const char* path) const
 {
-    path = OrEmpty(path);
+    path = MemoryOrEmpty(path);
     const char* rest = path;
     if (!m_Prefix.empty())
     {
@@ -191,7 +191,7 @@ bool MemoryFileSystem::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
 
 bool MemoryFileSystem::Close(FileEntry& entry)
 {
-    MemoryFile* file = OpenFile(entry);
+    MemoryFile* file = MemoryOpenFile(entry);
     NORVA_DELETE(file, kMemFile);
     entry.lastError = kFileErrorNone;
     entry.file = nullptr;
@@ -204,49 +204,49 @@ bool MemoryFileSystem::Close(FileEntry& entry)
 
 bool MemoryFileSystem::ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    MemoryFile* file = OpenFile(entry);
+    MemoryFile* file = MemoryOpenFile(entry);
     return file != nullptr && file->ReadAt(position, size, buffer, bytesRead);
 }
 
 bool MemoryFileSystem::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    MemoryFile* file = OpenFile(entry);
+    MemoryFile* file = MemoryOpenFile(entry);
     return file != nullptr && file->Read(size, buffer, bytesRead);
 }
 
 bool MemoryFileSystem::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten)
 {
-    MemoryFile* file = OpenFile(entry);
+    MemoryFile* file = MemoryOpenFile(entry);
     return file != nullptr && file->WriteAt(position, size, data, bytesWritten);
 }
 
 bool MemoryFileSystem::Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* bytesWritten)
 {
-    MemoryFile* file = OpenFile(entry);
+    MemoryFile* file = MemoryOpenFile(entry);
     return file != nullptr && file->Write(size, data, bytesWritten);
 }
 
 bool MemoryFileSystem::Seek(FileEntry& entry, int64_t offset, FileSeekOrigin origin)
 {
-    MemoryFile* file = OpenFile(entry);
+    MemoryFile* file = MemoryOpenFile(entry);
     return file != nullptr && file->Seek(offset, origin);
 }
 
 uint64_t MemoryFileSystem::Position(FileEntry& entry)
 {
-    MemoryFile* file = OpenFile(entry);
+    MemoryFile* file = MemoryOpenFile(entry);
     return file != nullptr ? file->Position() : 0;
 }
 
 bool MemoryFileSystem::SetFileLength(FileEntry& entry, uint64_t length)
 {
-    MemoryFile* file = OpenFile(entry);
+    MemoryFile* file = MemoryOpenFile(entry);
     return file != nullptr && file->SetLength(length);
 }
 
 uint64_t MemoryFileSystem::Size(FileEntry& entry)
 {
-    if (MemoryFile* file = OpenFile(entry))
+    if (MemoryFile* file = MemoryOpenFile(entry))
         return file->Size();
     Mutex::AutoLock lock(m_Mutex);
     MemoryNode* node = FindNode(entry.path);
@@ -255,17 +255,17 @@ uint64_t MemoryFileSystem::Size(FileEntry& entry)
 
 bool MemoryFileSystem::OwnsPath(const char* path)
 {
-    return !m_Prefix.empty() && std::strstr(OrEmpty(path), m_Prefix.c_str()) != nullptr;
+    return !m_Prefix.empty() && std::strstr(MemoryOrEmpty(path), m_Prefix.c_str()) != nullptr;
 }
 
 EngineString MemoryFileSystem::ToAbsolute(const char* path)
 {
-    return MakeEngineString(AppendPathName(m_Prefix.c_str(), OrEmpty(path)));
+    return MakeEngineString(AppendPathName(m_Prefix.c_str(), MemoryOrEmpty(path)));
 }
 
 bool MemoryFileSystem::IsAbsolute(const char* path)
 {
-    return std::strncmp(OrEmpty(path), m_Prefix.c_str(), m_Prefix.size()) == 0;
+    return std::strncmp(MemoryOrEmpty(path), m_Prefix.c_str(), m_Prefix.size()) == 0;
 }
 
 void MemoryFileSystem::InitEntry(FileEntry& entry)
@@ -276,14 +276,14 @@ void MemoryFileSystem::InitEntry(FileEntry& entry)
 
 bool MemoryFileSystem::GetParent(const char* path, EngineString& parent)
 {
-    parent = MakeEngineString(DeleteLastPathNameComponent(OrEmpty(path)));
+    parent = MakeEngineString(DeleteLastPathNameComponent(MemoryOrEmpty(path)));
     Mutex::AutoLock lock(m_Mutex);
     return FindNode(parent.c_str()) != nullptr;
 }
 
 const char* MemoryFileSystem::LastPathComponent(const char* path)
 {
-    path = OrEmpty(path);
+    path = MemoryOrEmpty(path);
     if (const char* slash = std::strrchr(path, '/'))
         return slash + 1;
     if (const char* backslash = std::strrchr(path, '\\'))

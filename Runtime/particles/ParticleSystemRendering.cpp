@@ -124,7 +124,7 @@ bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 }
 
 // A size limit that overflowed: no minimum, no maximum.
-float FiniteOr(float value, float replacement)
+float RenderingFiniteOr(float value, float replacement)
 {
     return std::isfinite(value) ? value : replacement;
 }
@@ -263,14 +263,14 @@ void ParticleSystemRenderer::FillGeometryJob(ParticleSystem& system, const Camer
     job.minSizePerDepth = job.maxSizePerDepth = job.minSizeConstant = job.maxSizeConstant = 0.0f;
     if (camera != nullptr && camera->GetOrthographic())
     {
-        job.minSizeConstant = FiniteOr(m_MinParticleSize * viewWidth, 0.0f);
-        job.maxSizeConstant = FiniteOr(m_MaxParticleSize * viewWidth, -1.0f);
+        job.minSizeConstant = RenderingFiniteOr(m_MinParticleSize * viewWidth, 0.0f);
+        job.maxSizeConstant = RenderingFiniteOr(m_MaxParticleSize * viewWidth, -1.0f);
     }
     else if (camera != nullptr)
     {
         const float far = camera->GetFar();
-        job.minSizePerDepth = FiniteOr(m_MinParticleSize * -viewWidth / far, 0.0f);
-        job.maxSizePerDepth = FiniteOr(m_MaxParticleSize * -viewWidth / far, -1.0f);
+        job.minSizePerDepth = RenderingFiniteOr(m_MinParticleSize * -viewWidth / far, 0.0f);
+        job.maxSizePerDepth = RenderingFiniteOr(m_MaxParticleSize * -viewWidth / far, -1.0f);
     }
     else
         job.maxSizeConstant = -1.0f;

@@ -57,7 +57,7 @@ b2BodyType SolverType(int32_t bodyType)
 }
 
 // The rotation about z of a quaternion, taking q and -q as the same rotation.
-float AngleAboutZ(const Quaternionf& rotation)
+float BodyAngleAboutZ(const Quaternionf& rotation)
 {
     float z = rotation.z;
     float w = rotation.w;
@@ -283,7 +283,7 @@ void Rigidbody2D::CreateBody()
         m_LastWrittenPose.position = transform->GetPosition();
         m_LastWrittenPose.rotation = transform->GetRotation();
         def.position = b2Vec2(m_LastWrittenPose.position.x, m_LastWrittenPose.position.y);
-        def.angle = AngleAboutZ(m_LastWrittenPose.rotation);
+        def.angle = BodyAngleAboutZ(m_LastWrittenPose.rotation);
     }
     m_Body = world->CreateBody(&def);
     if (m_Body == nullptr)
@@ -836,7 +836,7 @@ void Rigidbody2D::OnTransformChanged(int mask)
         targetPosition = b2Vec2(m_LastWrittenPose.position.x, m_LastWrittenPose.position.y);
     if ((mask & 0x2) != 0)
     {
-        targetAngle = AngleAboutZ(m_LastWrittenPose.rotation);
+        targetAngle = BodyAngleAboutZ(m_LastWrittenPose.rotation);
         positionChanged = true;
     }
     if (positionChanged)

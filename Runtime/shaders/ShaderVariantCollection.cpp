@@ -58,28 +58,28 @@ void ParseKeywordSet(const std::string& text, ShaderKeywordSet& out)
 }
 
 // Saves the device matrices and restores them when it goes.
-class DeviceMatricesScope
+class VariantMatricesScope
 {
 public:
-    explicit DeviceMatricesScope(GfxDevice& device)
+    explicit VariantMatricesScope(GfxDevice& device)
         : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix())
     {
     }
-    ~DeviceMatricesScope()
+    ~VariantMatricesScope()
     {
         m_Device.SetWorldMatrix(m_World);
         m_Device.SetViewMatrix(m_View);
         m_Device.SetProjectionMatrix(m_Projection);
     }
-    DeviceMatricesScope(const DeviceMatricesScope&) = delete;
-    DeviceMatricesScope& operator=(const DeviceMatricesScope&) = delete;
+    VariantMatricesScope(const VariantMatricesScope&) = delete;
+    VariantMatricesScope& operator=(const VariantMatricesScope&) = delete;
 
 private:
     GfxDevice& m_Device;
     Matrix4x4f m_World, m_View, m_Projection;
 };
 
-void LoadOrthoProjection(GfxDevice& device, float zNear, float zFar)
+void VariantLoadOrthoProjection(GfxDevice& device, float zNear, float zFar)
 {
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);
@@ -153,8 +153,8 @@ int32_t ShaderVariantCollection::WarmUp()
     }
     if (vbo != nullptr)
     {
-        DeviceMatricesScope matrices(device);
-        LoadOrthoProjection(device, -1.0f, 100.0f);
+        VariantMatricesScope matrices(device);
+        VariantLoadOrthoProjection(device, -1.0f, 100.0f);
         drawn = WarmUpVariants(*this, &DrawWarmUpVariant, vbo, &chunk);
     }
 

@@ -21,7 +21,7 @@ namespace
 constexpr uint32_t kGeneratorMeshHideFlags = 61;
 constexpr int32_t kGeneratorLifetimeFrames = 5;
 
-std::vector<TextMeshGenerator*>& Cache()
+std::vector<TextMeshGenerator*>& GeneratorCache()
 {
     static std::vector<TextMeshGenerator*> s_Cache;
     return s_Cache;
@@ -55,7 +55,7 @@ Mesh* TextMeshGenerator::GetMesh() const
 
 size_t TextMeshGenerator::GetCachedCount()
 {
-    return Cache().size();
+    return GeneratorCache().size();
 }
 
 TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, int anchor, int alignment, bool richText, bool pixelSnapping,
@@ -80,7 +80,7 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
     const InstanceID fontID = font->GetInstanceID();
     const int length = text.GetLength();
     const uint16_t* units = text.GetText();
-    for (TextMeshGenerator* g : Cache())
+    for (TextMeshGenerator* g : GeneratorCache())
     {
         if (g->m_Font != fontID || !(anchor == 9 || (g->m_Anchor == anchor && g->m_Alignment == alignment)))
             continue;
@@ -112,7 +112,7 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
         g->m_Text.assign(units, units + length);
     g->Generate();
     g->m_LastUsedFrame = GetTextFrameCount();
-    Cache().push_back(g);
+    GeneratorCache().push_back(g);
     return g;
 }
 
@@ -280,7 +280,7 @@ int32_t TextMeshGenerator::GetCursorIndexAtPosition(const Rectf& rect, const Vec
 
 void TextMeshGenerator::GarbageCollect()
 {
-    std::vector<TextMeshGenerator*>& cache = Cache();
+    std::vector<TextMeshGenerator*>& cache = GeneratorCache();
     const int32_t frame = GetTextFrameCount();
     for (size_t k = cache.size(); k-- > 0;)
         if (cache[k]->m_FontGone || int64_t(frame) - cache[k]->m_LastUsedFrame > kGeneratorLifetimeFrames)
@@ -292,7 +292,7 @@ void TextMeshGenerator::GarbageCollect()
 
 void TextMeshGenerator::ForgetFont(InstanceID font)
 {
-    for (TextMeshGenerator* g : Cache())
+    for (TextMeshGenerator* g : GeneratorCache())
         if (g->m_Font == font)
         {
             g->m_Font = kInstanceIDNone;
@@ -303,7 +303,7 @@ void TextMeshGenerator::ForgetFont(InstanceID font)
 void TextMeshGenerator::Flush()
 {
     std::vector<TextMeshGenerator*> generators;
-    generators.swap(Cache());
+    generators.swap(GeneratorCache());
     for (TextMeshGenerator* g : generators)
         NORVA_DELETE(g, kMemFont);
 }

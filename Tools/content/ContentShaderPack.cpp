@@ -32,21 +32,21 @@ struct PackError
     std::string text;
 };
 
-[[noreturn]] void Fail(const std::string& text) { throw PackError{text}; }
+[[noreturn]] void ShaderPackFail(const std::string& text) { throw PackError{text}; }
 
 ShaderProgramValidator s_Validator = nullptr;
 
 std::string ReadContentFile(const std::filesystem::path& contentDir, const std::string& relative, const std::string& what)
 {
     if (!IsContentRelativePath(relative))
-        Fail(what + " \"" + relative + "\" must be a relative path inside the content folder");
+        ShaderPackFail(what + " \"" + relative + "\" must be a relative path inside the content folder");
     const std::filesystem::path path = contentDir / relative;
     std::error_code code;
     const uintmax_t size = std::filesystem::file_size(path, code);
     if (code || !std::filesystem::is_regular_file(path, code))
-        Fail(what + " \"" + relative + "\" cannot be read");
+        ShaderPackFail(what + " \"" + relative + "\" cannot be read");
     if (size > kLargestShaderFile)
-        Fail(what + " \"" + relative + "\" is larger than " + std::to_string(kLargestShaderFile) + " bytes");
+        ShaderPackFail(what + " \"" + relative + "\" is larger than " + std::to_string(kLargestShaderFile) + " bytes");
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -75,16 +75,16 @@ std::string ExpandIncludes(const std::filesystem::path& contentDir, const std::s
         }
         const size_t close = line.find('"', kDirective.size());
         if (close == std::string::npos)
-            Fail(where + ": \"" + programFile + "\" has an #include without its closing quote");
+            ShaderPackFail(where + ": \"" + programFile + "\" has an #include without its closing quote");
         const std::string name = line.substr(kDirective.size(), close - kDirective.size());
         std::string piece = ReadContentFile(contentDir, name, where + ": included file");
         if (piece.find("\n" + kDirective) != std::string::npos || piece.compare(0, kDirective.size(), kDirective) == 0)
-            Fail(where + ": included file \"" + name + "\" includes another file; only programs include");
+            ShaderPackFail(where + ": included file \"" + name + "\" includes another file; only programs include");
         if (!piece.empty() && piece.back() != '\n')
             piece += '\n';
         // Each file is capped, but one could be included many times.
         if (out.size() + piece.size() > kLargestShaderFile)
-            Fail(where + ": \"" + programFile + "\" with its included files is larger than " + std::to_string(kLargestShaderFile) + " bytes");
+            ShaderPackFail(where + ": \"" + programFile + "\" with its included files is larger than " + std::to_string(kLargestShaderFile) + " bytes");
         out += piece;
     }
     return out;
@@ -102,7 +102,7 @@ std::string String(const rapidjson::Value& object, const char* name, const std::
     if (value == nullptr)
         return fallback;
     if (!value->IsString())
-        Fail(where + ": \"" + name + "\" must be a string");
+        ShaderPackFail(where + ": \"" + name + "\" must be a string");
     return value->GetString();
 }
 
@@ -121,7 +121,7 @@ SerializedShaderFloatValue StateValue(const rapidjson::Value& value, const std::
             return property;
         }
     }
-    Fail(where + ": a state value is a number or \"[_Property]\"");
+    ShaderPackFail(where + ": a state value is a number or \"[_Property]\"");
 }
 
 void ReadTags(const rapidjson::Value* tags, SerializedTagMap& out, const std::string& where)
@@ -129,11 +129,11 @@ void ReadTags(const rapidjson::Value* tags, SerializedTagMap& out, const std::st
     if (tags == nullptr)
         return;
     if (!tags->IsObject())
-        Fail(where + ": \"tags\" must be an object of strings");
+        ShaderPackFail(where + ": \"tags\" must be an object of strings");
     for (const auto& tag : tags->GetObject())
     {
         if (!tag.value.IsString())
-            Fail(where + ": tag \"" + tag.name.GetString() + "\" must be a string");
+            ShaderPackFail(where + ": tag \"" + tag.name.GetString() + "\" must be a string");
         out.tags.Set(Lumicode::GetShaderTagID(tag.name.GetString()), Lumicode::GetShaderTagID(tag.value.GetString()));
     }
 }
@@ -152,7 +152,7 @@ void ReadState(const rapidjson::Value* state, SerializedShaderState& out, const 
     if (state == nullptr)
         return;
     if (!state->IsObject())
-        Fail(where + ": \"state\" must be an object");
+        ShaderPackFail(where + ": \"state\" must be an object");
     SerializedShaderRTBlendState& blend = out.rtBlend[0];
     for (const auto& entry : state->GetObject())
     {
@@ -161,7 +161,7 @@ void ReadState(const rapidjson::Value* state, SerializedShaderState& out, const 
         const rapidjson::Value& value = entry.value;
         auto pair = [&](SerializedShaderFloatValue& a, SerializedShaderFloatValue& b) {
             if (!value.IsArray() || value.Size() != 2)
-                Fail(at + ": must be a pair [source, destination]");
+                ShaderPackFail(at + ": must be a pair [source, destination]");
             a = StateValue(value[0], at);
             b = StateValue(value[1], at);
         };
@@ -196,7 +196,7 @@ void ReadState(const rapidjson::Value* state, SerializedShaderState& out, const 
         else if (key == "stencil")
         {
             if (!value.IsObject())
-                Fail(at + ": must be an object {\"comp\", \"pass\", \"fail\", \"zFail\"}");
+                ShaderPackFail(at + ": must be an object {\"comp\", \"pass\", \"fail\", \"zFail\"}");
             for (const auto& op : value.GetObject())
             {
                 const std::string name = op.name.GetString();
@@ -207,13 +207,13 @@ void ReadState(const rapidjson::Value* state, SerializedShaderState& out, const 
                                                                          : name == "zFail" ? &SerializedStencilOp::zFail
                                                                                            : nullptr;
                 if (field == nullptr)
-                    Fail(at + ": unknown stencil operation \"" + name + "\"");
+                    ShaderPackFail(at + ": unknown stencil operation \"" + name + "\"");
                 for (SerializedStencilOp* set : {&out.stencilOp, &out.stencilOpFront, &out.stencilOpBack})
                     set->*field = converted;
             }
         }
         else
-            Fail(at + ": unknown state (cull, zWrite, zTest, blend, blendAlpha, blendOp, colorMask, offset, alphaToMask, stencil, "
+            ShaderPackFail(at + ": unknown state (cull, zWrite, zTest, blend, blendAlpha, blendOp, colorMask, offset, alphaToMask, stencil, "
                       "stencilRef, stencilReadMask, stencilWriteMask)");
     }
 }
@@ -221,10 +221,10 @@ void ReadState(const rapidjson::Value* state, SerializedShaderState& out, const 
 void ReadProperty(const rapidjson::Value& entry, SerializedProperty& out, const std::string& where)
 {
     if (!entry.IsObject())
-        Fail(where + ": a property is an object");
+        ShaderPackFail(where + ": a property is an object");
     out.m_Name = String(entry, "name", where);
     if (out.m_Name.empty())
-        Fail(where + ": a property needs a \"name\"");
+        ShaderPackFail(where + ": a property needs a \"name\"");
     const std::string at = where + ", property \"" + out.m_Name + "\"";
     out.m_Description = String(entry, "description", at, out.m_Name);
     const std::string type = String(entry, "type", at);
@@ -234,7 +234,7 @@ void ReadProperty(const rapidjson::Value& entry, SerializedProperty& out, const 
         if (type == kTypes[i])
             out.m_Type = i;
     if (out.m_Type < 0)
-        Fail(at + ": \"type\" is one of color, vector, float, range, texture");
+        ShaderPackFail(at + ": \"type\" is one of color, vector, float, range, texture");
     if (const rapidjson::Value* gamma = Member(entry, "gamma"); gamma != nullptr && gamma->IsBool() && gamma->GetBool())
         out.m_Flags |= 0x20;
     if (out.m_Type == kSerializedPropertyTexture)
@@ -243,7 +243,7 @@ void ReadProperty(const rapidjson::Value& entry, SerializedProperty& out, const 
         if (const rapidjson::Value* dimension = Member(entry, "dimension"))
         {
             if (!dimension->IsInt())
-                Fail(at + ": \"dimension\" must be a texture dimension number");
+                ShaderPackFail(at + ": \"dimension\" must be a texture dimension number");
             out.m_DefTexture.m_TexDim = dimension->GetInt();
         }
         else
@@ -260,12 +260,12 @@ void ReadProperty(const rapidjson::Value& entry, SerializedProperty& out, const 
         for (rapidjson::SizeType i = 0; i < value->Size(); ++i)
         {
             if (!(*value)[i].IsNumber())
-                Fail(at + ": \"default\" holds numbers");
+                ShaderPackFail(at + ": \"default\" holds numbers");
             out.m_DefValue[i] = static_cast<float>((*value)[i].GetDouble());
         }
     }
     else
-        Fail(at + ": \"default\" is a number or up to four numbers");
+        ShaderPackFail(at + ": \"default\" is a number or up to four numbers");
 }
 
 class ShaderPacker
@@ -279,13 +279,13 @@ public:
         rapidjson::Document document;
         document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
         if (document.HasParseError())
-            Fail(m_Source + ": not valid JSON (" + rapidjson::GetParseError_En(document.GetParseError()) + ")");
+            ShaderPackFail(m_Source + ": not valid JSON (" + rapidjson::GetParseError_En(document.GetParseError()) + ")");
         if (!document.IsObject())
-            Fail(m_Source + ": must be an object");
+            ShaderPackFail(m_Source + ": must be an object");
         SerializedShader& parsed = *shader.GetParsedForm();
         parsed.m_Name = String(document, "name", m_Source);
         if (parsed.m_Name.empty())
-            Fail(m_Source + ": needs the shader's \"name\"");
+            ShaderPackFail(m_Source + ": needs the shader's \"name\"");
         m_ShaderName = parsed.m_Name;
         parsed.m_FallbackName = String(document, "fallback", m_Source);
         if (const rapidjson::Value* quiet = Member(document, "disableNoSubshadersMessage"); quiet != nullptr && quiet->IsBool())
@@ -293,7 +293,7 @@ public:
         if (const rapidjson::Value* properties = Member(document, "properties"))
         {
             if (!properties->IsArray())
-                Fail(m_Source + ": \"properties\" must be an array");
+                ShaderPackFail(m_Source + ": \"properties\" must be an array");
             for (const auto& entry : properties->GetArray())
             {
                 parsed.m_PropInfo.m_Props.emplace_back();
@@ -302,7 +302,7 @@ public:
         }
         const rapidjson::Value* subShaders = Member(document, "subShaders");
         if (subShaders == nullptr || !subShaders->IsArray() || subShaders->Empty())
-            Fail(m_Source + ": needs a \"subShaders\" array");
+            ShaderPackFail(m_Source + ": needs a \"subShaders\" array");
         int index = 0;
         for (const auto& entry : subShaders->GetArray())
         {
@@ -320,13 +320,13 @@ private:
     void ReadSubShader(const rapidjson::Value& entry, SerializedSubShader& out, const std::string& where)
     {
         if (!entry.IsObject())
-            Fail(where + ": must be an object");
+            ShaderPackFail(where + ": must be an object");
         ReadTags(Member(entry, "tags"), out.m_Tags, where);
         if (const rapidjson::Value* lod = Member(entry, "lod"); lod != nullptr && lod->IsInt())
             out.m_LOD = lod->GetInt();
         const rapidjson::Value* passes = Member(entry, "passes");
         if (passes == nullptr || !passes->IsArray())
-            Fail(where + ": needs a \"passes\" array");
+            ShaderPackFail(where + ": needs a \"passes\" array");
         int index = 0;
         for (const auto& pass : passes->GetArray())
         {
@@ -338,7 +338,7 @@ private:
     void ReadPass(const rapidjson::Value& entry, SerializedPass& out, const std::string& where)
     {
         if (!entry.IsObject())
-            Fail(where + ": must be an object");
+            ShaderPackFail(where + ": must be an object");
         out.m_Name = String(entry, "name", where);
         if (Member(entry, "grab") != nullptr)
         {
@@ -359,30 +359,30 @@ private:
         ReadState(Member(entry, "state"), out.m_State, where);
         const std::string glslFile = String(entry, "glsl", where);
         if (glslFile.empty())
-            Fail(where + ": needs its \"glsl\" program file");
+            ShaderPackFail(where + ": needs its \"glsl\" program file");
         const std::string glsl = ExpandIncludes(m_ContentDir, ReadContentFile(m_ContentDir, glslFile, where + ": program"), glslFile, where);
         if (glsl.find("#ifdef VERTEX") == std::string::npos || glsl.find("#ifdef FRAGMENT") == std::string::npos)
-            Fail(where + ": \"" + glslFile + "\" needs an #ifdef VERTEX and an #ifdef FRAGMENT part");
+            ShaderPackFail(where + ": \"" + glslFile + "\" needs an #ifdef VERTEX and an #ifdef FRAGMENT part");
 
         std::vector<std::vector<std::string>> variants;
         if (const rapidjson::Value* list = Member(entry, "variants"))
         {
             if (!list->IsArray())
-                Fail(where + ": \"variants\" is an array of keyword lists");
+                ShaderPackFail(where + ": \"variants\" is an array of keyword lists");
             for (const auto& variant : list->GetArray())
             {
                 if (!variant.IsArray())
-                    Fail(where + ": \"variants\" is an array of keyword lists");
+                    ShaderPackFail(where + ": \"variants\" is an array of keyword lists");
                 std::vector<std::string> keywords;
                 for (const auto& keyword : variant.GetArray())
                 {
                     if (!keyword.IsString() || !IsShaderKeywordName(keyword.GetString()))
-                        Fail(where + ": a keyword is a name of letters, digits and underscores");
+                        ShaderPackFail(where + ": a keyword is a name of letters, digits and underscores");
                     keywords.push_back(keyword.GetString());
                 }
                 // The player refuses records with more.
                 if (keywords.size() > kMaxRecordKeywords)
-                    Fail(where + ": a variant has at most " + std::to_string(kMaxRecordKeywords) + " keywords");
+                    ShaderPackFail(where + ": a variant has at most " + std::to_string(kMaxRecordKeywords) + " keywords");
                 variants.push_back(std::move(keywords));
             }
         }
@@ -403,7 +403,7 @@ private:
             record.program = InsertAfterHeader(glsl, defines);
             std::string problem;
             if (s_Validator != nullptr && !s_Validator(m_ShaderName, record.program, problem))
-                Fail(where + ": \"" + glslFile + "\"" + (keywords.empty() ? std::string() : " with " + JoinKeywords(keywords)) + " " + problem);
+                ShaderPackFail(where + ": \"" + glslFile + "\"" + (keywords.empty() ? std::string() : " with " + JoinKeywords(keywords)) + " " + problem);
             std::vector<uint8_t> bytes;
             WriteSubProgramRecord(record, bytes);
 
@@ -431,7 +431,7 @@ private:
             SubProgramRecordDesc records[2];
             std::string problem;
             if (!BuildMetalProgramRecords(source, keywords, records[0], records[1], problem))
-                Fail(where + ": \"" + file + "\"" + problem);
+                ShaderPackFail(where + ": \"" + file + "\"" + problem);
             for (int stage = 0; stage < 2; ++stage)
             {
                 std::vector<uint8_t> bytes;
@@ -484,7 +484,7 @@ private:
         const int written = LZ4_compress_HC(reinterpret_cast<const char*>(blob.data()), reinterpret_cast<char*>(packed.compressed.data()),
                                             static_cast<int>(blob.size()), static_cast<int>(packed.compressed.size()), LZ4HC_CLEVEL_DEFAULT);
         if (written <= 0)
-            Fail("the programs could not be compressed");
+            ShaderPackFail("the programs could not be compressed");
         packed.compressed.resize(static_cast<size_t>(written));
         return packed;
     }

@@ -37,7 +37,7 @@ namespace
     trx::Raise(trx::CreateEngineException(message.c_str()));
 }
 
-trx::String* Text(const std::string& text)
+trx::String* CourseText(const std::string& text)
 {
     return trx::String::FromUtf8(text);
 }
@@ -82,7 +82,7 @@ T* ExactComponentInChildren(NorvaEngine::Component* owner)
 
 GameObject* LoadPrefab(const char* path)
 {
-    Object* loaded = NorvaEngine::Resources::Load(Text(path));
+    Object* loaded = NorvaEngine::Resources::Load(CourseText(path));
     if (!Alive(loaded))
         Fail(std::string("There is no prefab ") + path + " in the resources");
     return NorvaEngine::CastTo<GameObject>(loaded);
@@ -103,7 +103,7 @@ int32_t CoursePiece::NextNumber()
 void CoursePiece::Start()
 {
     number = NextNumber();
-    get_gameObject()->set_name(Text(L::kPieceNamePrefix + std::to_string(number)));
+    get_gameObject()->set_name(CourseText(L::kPieceNamePrefix + std::to_string(number)));
 }
 
 CoursePiece* CoursePiece::NextPiece()
@@ -216,7 +216,7 @@ CoursePiece* CoursePieceFinder::FindPieceAt(Transform* point)
     if (!Alive(point))
         trx::RaiseNullReferenceException();
     const Vector3 position = point->get_position();
-    const int32_t layer = NorvaEngine::LayerMask::NameToLayer(Text(L::kPieceLayer));
+    const int32_t layer = NorvaEngine::LayerMask::NameToLayer(CourseText(L::kPieceLayer));
     CoursePiece* result = nullptr;
     if (layer >= 0)
     {
@@ -362,7 +362,7 @@ SideWallPlanner* SideWallPlanner::Instance()
 
 void SideWallPlanner::Awake()
 {
-    get_gameObject()->set_name(Text("Side walls"));
+    get_gameObject()->set_name(CourseText("Side walls"));
 }
 
 DifficultyStream* DifficultyStream::Instance()
@@ -372,7 +372,7 @@ DifficultyStream* DifficultyStream::Instance()
 
 void DifficultyStream::Awake()
 {
-    get_gameObject()->set_name(Text("Difficulty"));
+    get_gameObject()->set_name(CourseText("Difficulty"));
 }
 
 PieceLayout& DifficultyStream::ApplyTo(PieceLayout& layout)
@@ -420,7 +420,7 @@ void LevelBuilder::ShowLayoutPopup(const PieceLayout& layout)
 void LevelBuilder::Start()
 {
     InstallEngineServices();
-    trx::Array<GameObject*>* tagged = GameObject::FindGameObjectsWithTag(Text(L::kBuilderTag));
+    trx::Array<GameObject*>* tagged = GameObject::FindGameObjectsWithTag(CourseText(L::kBuilderTag));
     const int32_t found = tagged != nullptr ? tagged->Length() : 0;
     if (found != 1)
         Fail("The play scene needs exactly one course builder, found " + std::to_string(found));

@@ -46,7 +46,7 @@ void DownloadWeeklyBoards(RemoteCallback onLoaded)
     loader->DownloadBoards(world, level, std::move(onLoaded), nullptr);
 }
 
-NorvaEngine::RectTransform* OwnRect(NorvaEngine::Component* self)
+NorvaEngine::RectTransform* LabelsOwnRect(NorvaEngine::Component* self)
 {
     return NorvaEngine::GetComponent<NorvaEngine::RectTransform>(self);
 }
@@ -117,23 +117,23 @@ void EmptiedLabel::Start()
 
 void SlideUpPanel::Start()
 {
-    HideOffscreen(OwnRect(this));
+    HideOffscreen(LabelsOwnRect(this));
 }
 
 void SlideUpPanel::SetShown(bool show)
 {
     if (show)
-        SlideInFrom(OwnRect(this), kSlideUp, 0.5f, 0.7f);
+        SlideInFrom(LabelsOwnRect(this), kSlideUp, 0.5f, 0.7f);
     else
-        SlideOutTo(OwnRect(this), kSlideDown, false, 0.5f, 0.7f);
+        SlideOutTo(LabelsOwnRect(this), kSlideDown, false, 0.5f, 0.7f);
 }
 
 void SlideDownPanel::SetShown(bool show)
 {
     if (show)
-        SlideInFrom(OwnRect(this), kSlideDown, 0.5f, 0.7f);
+        SlideInFrom(LabelsOwnRect(this), kSlideDown, 0.5f, 0.7f);
     else
-        SlideOutTo(OwnRect(this), kSlideUp, false, 0.5f, 0.7f);
+        SlideOutTo(LabelsOwnRect(this), kSlideUp, false, 0.5f, 0.7f);
 }
 
 int32_t ShownBestTimeKind()

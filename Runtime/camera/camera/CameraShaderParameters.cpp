@@ -42,7 +42,7 @@ struct CameraSlots
     }
 };
 
-const CameraSlots& Slots()
+const CameraSlots& CameraParamSlots()
 {
     static const CameraSlots slots;
     return slots;
@@ -65,7 +65,7 @@ void SetupCameraShaderParameters(const Camera& camera)
     CameraShaderParameters values;
     camera.CalculateShaderParameters(device.GetInvertProjectionMatrix(), GetGraphicsCaps().usesReversedZBuffer, values);
 
-    const CameraSlots& slots = Slots();
+    const CameraSlots& slots = CameraParamSlots();
     Vector4f* vectors = device.GetBuiltinVectors();
     Matrix4x4f* matrices = device.GetBuiltinMatrices();
     Store(vectors, slots.worldSpaceCameraPos, values.worldSpaceCameraPos);
@@ -86,7 +86,7 @@ void SetupCameraShaderParameters(const Camera& camera)
 
 void SetCameraClipPlaneParameters(GfxDevice& device, const Matrix4x4f& viewProjection)
 {
-    const CameraSlots& slots = Slots();
+    const CameraSlots& slots = CameraParamSlots();
     Plane planes[6];
     ExtractFrustumPlanes(viewProjection, planes);
     Vector4f* vectors = device.GetBuiltinVectors();

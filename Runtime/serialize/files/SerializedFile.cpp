@@ -24,7 +24,7 @@ namespace
 constexpr int32_t kManagedBehaviourClassID = 114;
 constexpr int32_t kBuiltinScriptClassID = 218;
 constexpr int64_t kDefaultResourcesScriptLocalID = 12000;
-constexpr const char* kDefaultResourcesPath = "library/norva default resources";
+constexpr const char* kSerializedDefaultResourcesPath = "library/norva default resources";
 
 uint32_t ReadBigEndian32(const uint8_t* at)
 {
@@ -591,7 +591,7 @@ void SerializedFile::RetypeLegacyClasses()
                 break;
             const FileIdentifier& external = m_Externals[size_t(script.fileIndex) - 1];
             const uint32_t builtinGUID[4] = {0, 0, 14, 0};
-            if (external.path == kDefaultResourcesPath || std::memcmp(external.guid, builtinGUID, sizeof(builtinGUID)) == 0)
+            if (external.path == kSerializedDefaultResourcesPath || std::memcmp(external.guid, builtinGUID, sizeof(builtinGUID)) == 0)
                 newClass = kBuiltinScriptClassID;
             break;
         }

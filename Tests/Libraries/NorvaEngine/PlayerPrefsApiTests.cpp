@@ -11,16 +11,14 @@
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
-using NorvaEngine::PlayerPrefs;
-
 namespace
 {
-trx::String* Text(const char* text)
+trx::String* PrefsText(const char* text)
 {
     return trx::String::FromUtf8(text);
 }
 
-std::string Utf8(trx::String* text)
+std::string PrefsUtf8(trx::String* text)
 {
     return text != nullptr ? text->ToUtf8() : "(null)";
 }
@@ -34,32 +32,32 @@ protected:
 
 TEST_F(PlayerPrefsApiTest, ValuesReadBackOnlyAsTheirOwnKind)
 {
-    PlayerPrefs::SetFloat(Text("volume"), 0.5f);
-    PlayerPrefs::SetInt(Text("level"), 3);
-    PlayerPrefs::SetString(Text("name"), Text("Ada"));
+    NorvaEngine::PlayerPrefs::SetFloat(PrefsText("volume"), 0.5f);
+    NorvaEngine::PlayerPrefs::SetInt(PrefsText("level"), 3);
+    NorvaEngine::PlayerPrefs::SetString(PrefsText("name"), PrefsText("Ada"));
 
-    EXPECT_EQ(PlayerPrefs::GetIntOr(Text("volume"), 7), 7);
-    EXPECT_EQ(PlayerPrefs::GetFloat(Text("volume")), 0.5f);
-    EXPECT_EQ(PlayerPrefs::GetFloatOr(Text("level"), 1.5f), 1.5f);
-    EXPECT_EQ(Utf8(PlayerPrefs::GetStringOr(Text("level"), Text("none"))), "none");
-    EXPECT_EQ(PlayerPrefs::GetInt(Text("level")), 3);
-    EXPECT_EQ(Utf8(PlayerPrefs::GetString(Text("name"))), "Ada");
-    EXPECT_EQ(Utf8(PlayerPrefs::GetString(Text("missing"))), "");
-    EXPECT_EQ(PlayerPrefs::GetInt(Text("missing")), 0);
+    EXPECT_EQ(NorvaEngine::PlayerPrefs::GetIntOr(PrefsText("volume"), 7), 7);
+    EXPECT_EQ(NorvaEngine::PlayerPrefs::GetFloat(PrefsText("volume")), 0.5f);
+    EXPECT_EQ(NorvaEngine::PlayerPrefs::GetFloatOr(PrefsText("level"), 1.5f), 1.5f);
+    EXPECT_EQ(PrefsUtf8(NorvaEngine::PlayerPrefs::GetStringOr(PrefsText("level"), PrefsText("none"))), "none");
+    EXPECT_EQ(NorvaEngine::PlayerPrefs::GetInt(PrefsText("level")), 3);
+    EXPECT_EQ(PrefsUtf8(NorvaEngine::PlayerPrefs::GetString(PrefsText("name"))), "Ada");
+    EXPECT_EQ(PrefsUtf8(NorvaEngine::PlayerPrefs::GetString(PrefsText("missing"))), "");
+    EXPECT_EQ(NorvaEngine::PlayerPrefs::GetInt(PrefsText("missing")), 0);
 }
 
 TEST_F(PlayerPrefsApiTest, AnAtInAKeyNamesTheEntryWithAnUnderscore)
 {
-    PlayerPrefs::SetInt(Text("best@level1"), 42);
-    EXPECT_TRUE(PlayerPrefs::HasKey(Text("best_level1")));
-    EXPECT_EQ(PlayerPrefs::GetInt(Text("best_level1")), 42);
+    NorvaEngine::PlayerPrefs::SetInt(PrefsText("best@level1"), 42);
+    EXPECT_TRUE(NorvaEngine::PlayerPrefs::HasKey(PrefsText("best_level1")));
+    EXPECT_EQ(NorvaEngine::PlayerPrefs::GetInt(PrefsText("best_level1")), 42);
 
-    PlayerPrefs::SetInt(Text("other"), 1);
-    PlayerPrefs::DeleteKey(Text("best_level1"));
-    EXPECT_FALSE(PlayerPrefs::HasKey(Text("best@level1")));
-    EXPECT_TRUE(PlayerPrefs::HasKey(Text("other")));
-    PlayerPrefs::DeleteAll();
-    EXPECT_FALSE(PlayerPrefs::HasKey(Text("other")));
+    NorvaEngine::PlayerPrefs::SetInt(PrefsText("other"), 1);
+    NorvaEngine::PlayerPrefs::DeleteKey(PrefsText("best_level1"));
+    EXPECT_FALSE(NorvaEngine::PlayerPrefs::HasKey(PrefsText("best@level1")));
+    EXPECT_TRUE(NorvaEngine::PlayerPrefs::HasKey(PrefsText("other")));
+    NorvaEngine::PlayerPrefs::DeleteAll();
+    EXPECT_FALSE(NorvaEngine::PlayerPrefs::HasKey(PrefsText("other")));
 }
 
 TEST_F(PlayerPrefsApiTest, RenderTextureFormatsOutsideTheEnumerationRaise)
@@ -84,14 +82,14 @@ TEST_F(PlayerPrefsApiTest, RenderTextureFormatsOutsideTheEnumerationRaise)
 
 TEST_F(PlayerPrefsApiTest, LayerNamesAndTextAssetText)
 {
-    EXPECT_EQ(NorvaEngine::LayerMask::NameToLayer(Text("Water")), 4);
-    EXPECT_EQ(NorvaEngine::LayerMask::NameToLayer(Text("Lava")), -1);
+    EXPECT_EQ(NorvaEngine::LayerMask::NameToLayer(PrefsText("Water")), 4);
+    EXPECT_EQ(NorvaEngine::LayerMask::NameToLayer(PrefsText("Lava")), -1);
 
     auto* asset = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), kInstanceIDNone, kMemDefault, kCreateOnMainThread));
     asset->SetText(std::string_view("before\0after", 12));
     auto* wrapper = static_cast<NorvaEngine::TextAsset*>(GetManagedWrapper(asset));
-    EXPECT_EQ(Utf8(wrapper->get_text()), "before");
-    EXPECT_EQ(Utf8(wrapper->ToString()), "before");
+    EXPECT_EQ(PrefsUtf8(wrapper->get_text()), "before");
+    EXPECT_EQ(PrefsUtf8(wrapper->ToString()), "before");
     DestroyObject(asset);
     const Raised raised = RaisedBy([&] { wrapper->get_text(); });
     EXPECT_EQ(raised.className, "System.NullReferenceException");

@@ -66,10 +66,10 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
-std::vector<LogEntry> s_Entries;
-void RecordEntry(const LogEntry& entry)
+std::vector<LogEntry> s_ResourcesEntries;
+void ResourcesRecordEntry(const LogEntry& entry)
 {
-    s_Entries.push_back(entry);
+    s_ResourcesEntries.push_back(entry);
 }
 } // namespace
 
@@ -215,9 +215,9 @@ TEST_F(ResourcesApiTest, AnUnhandledExceptionLogsItAndItsInnerOnesOutermostFirst
     trx::Delegate* catcher = trx::AppDomain::get_CurrentDomain()->UnhandledException;
     ASSERT_NE(catcher, nullptr);
 
-    s_Entries.clear();
+    s_ResourcesEntries.clear();
     LogCapture quiet;
-    LogEntryObserver previous = SetLogEntryObserver(&RecordEntry);
+    LogEntryObserver previous = SetLogEntryObserver(&ResourcesRecordEntry);
     // Off the main thread the handler logs and the process goes on.
     std::thread worker([&] {
         trx::AttachCurrentThread();
@@ -226,13 +226,13 @@ TEST_F(ResourcesApiTest, AnUnhandledExceptionLogsItAndItsInnerOnesOutermostFirst
     });
     worker.join();
     SetLogEntryObserver(previous);
-    ASSERT_EQ(s_Entries.size(), 3u);
+    ASSERT_EQ(s_ResourcesEntries.size(), 3u);
     // Each entry describes its exception down to the innermost: the outer
     // ones' traces carry their rethrows.
     const char* rethrows[] = {"Rethrow as ArgumentException: middle\nRethrow as NotSupportedException: outer\n", "Rethrow as ArgumentException: middle\n", ""};
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(s_Entries[i].message, "InvalidOperationException: innermost") << i;
-        EXPECT_EQ(s_Entries[i].strippedStackTrace, std::string(rethrows[i]) + "NorvaEngine.UnhandledExceptionHandler:HandleUnhandledException\n") << i;
+        EXPECT_EQ(s_ResourcesEntries[i].message, "InvalidOperationException: innermost") << i;
+        EXPECT_EQ(s_ResourcesEntries[i].strippedStackTrace, std::string(rethrows[i]) + "NorvaEngine.UnhandledExceptionHandler:HandleUnhandledException\n") << i;
     }
 }

@@ -17,7 +17,7 @@ using NorvaUI::Slider;
 
 namespace
 {
-std::vector<float>& Heard()
+std::vector<float>& SliderHeard()
 {
     static std::vector<float> s_Heard;
     return s_Heard;
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         UITest::SetUp();
-        Heard().clear();
+        SliderHeard().clear();
     }
     void TearDown() override
     {
@@ -52,7 +52,7 @@ protected:
     {
         auto* slider = Add<Slider>(Rect("Slider", nullptr)->get_gameObject());
         slider->get_onValueChanged()->AddListener(
-            trx::MakeClosureDelegate<NorvaEngine::ScriptActionOf<float>>([](float value) { Heard().push_back(value); }));
+            trx::MakeClosureDelegate<NorvaEngine::ScriptActionOf<float>>([](float value) { SliderHeard().push_back(value); }));
         return slider;
     }
     std::vector<InstanceID> m_Made;
@@ -65,7 +65,7 @@ TEST_F(SliderTest, WholeValuesRoundToEvenAndClampWithOneEventPerChange)
     slider->set_wholeNumbers(true);
     for (float input : {2.5f, 3.5f, 12.0f, 10.0f})
         slider->set_value(input);
-    EXPECT_EQ(Heard(), (std::vector<float>{2, 4, 10}));
+    EXPECT_EQ(SliderHeard(), (std::vector<float>{2, 4, 10}));
     // NaN is the minimum; a NaN bound is refused.
     slider->set_value(std::numeric_limits<float>::quiet_NaN());
     EXPECT_FLOAT_EQ(slider->get_value(), 0.0f);
@@ -74,9 +74,9 @@ TEST_F(SliderTest, WholeValuesRoundToEvenAndClampWithOneEventPerChange)
     slider->set_normalizedValue(std::numeric_limits<float>::quiet_NaN());
     EXPECT_FLOAT_EQ(slider->get_normalizedValue(), 0.0f);
     // Raising the minimum above the value clamps it and tells the listeners.
-    Heard().clear();
+    SliderHeard().clear();
     slider->set_minValue(5);
-    EXPECT_EQ(Heard(), (std::vector<float>{5}));
+    EXPECT_EQ(SliderHeard(), (std::vector<float>{5}));
     slider->set_minValue(10);
     EXPECT_FLOAT_EQ(slider->get_normalizedValue(), 0.0f);
 }

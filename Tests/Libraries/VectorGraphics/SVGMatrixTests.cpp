@@ -13,7 +13,7 @@ using namespace VectorGraphics;
 
 namespace
 {
-void ExpectPoint(NorvaEngine::Vector2 p, float x, float y)
+void ExpectMatrixPoint(NorvaEngine::Vector2 p, float x, float y)
 {
     EXPECT_NEAR(p.x, x, 1e-5f);
     EXPECT_NEAR(p.y, y, 1e-5f);
@@ -22,20 +22,20 @@ void ExpectPoint(NorvaEngine::Vector2 p, float x, float y)
 TEST(SVGMatrix, ComposesRightToLeft)
 {
     const SVGMatrix m = SVGMatrix::Identity().Translate(10, 0).Rotate(90);
-    ExpectPoint(m.TransformPoint(1, 0), 10, 1);
-    ExpectPoint(SVGMatrix().SkewX(45).TransformPoint(0, 1), 1, 1);
-    ExpectPoint(SVGMatrix().SkewY(45).TransformPoint(1, 0), 1, 1);
-    ExpectPoint(SVGMatrix().ScaleNonUniform(2, 3).Translate(1, 1).TransformPoint(0, 0), 2, 3);
+    ExpectMatrixPoint(m.TransformPoint(1, 0), 10, 1);
+    ExpectMatrixPoint(SVGMatrix().SkewX(45).TransformPoint(0, 1), 1, 1);
+    ExpectMatrixPoint(SVGMatrix().SkewY(45).TransformPoint(1, 0), 1, 1);
+    ExpectMatrixPoint(SVGMatrix().ScaleNonUniform(2, 3).Translate(1, 1).TransformPoint(0, 0), 2, 3);
     const SVGMatrix product = SVGMatrix().Translate(5, 0).Multiply(SVGMatrix().Scale(2));
-    ExpectPoint(product.TransformPoint(1, 1), 7, 2);
-    ExpectPoint(product.TransformVector(1, 1), 2, 2);
+    ExpectMatrixPoint(product.TransformPoint(1, 1), 7, 2);
+    ExpectMatrixPoint(product.TransformVector(1, 1), 2, 2);
     EXPECT_EQ(product.TransformPoint3(1, 1).z, 0.0f);
     EXPECT_NEAR(SVGMatrix().Rotation(), 0.0f, 1e-5f);
     EXPECT_NEAR(SVGMatrix().Rotate(30).RotationOfXAxis(), 30.0f, 1e-4f);
-    ExpectPoint(SVGMatrix().Scale(3).Rotate(90).ScaleFactors(), 3, 3);
+    ExpectMatrixPoint(SVGMatrix().Scale(3).Rotate(90).ScaleFactors(), 3, 3);
     SVGMatrix changed = m;
     changed.SetIdentity();
-    ExpectPoint(changed.TransformPoint(4, 5), 4, 5);
+    ExpectMatrixPoint(changed.TransformPoint(4, 5), 4, 5);
 }
 
 TEST(SVGMatrix, InvertsOrRefuses)
@@ -46,7 +46,7 @@ TEST(SVGMatrix, InvertsOrRefuses)
     EXPECT_EQ(inverse.b, 0.0f);
     const SVGMatrix general(2, 1, -1, 3, 4, 5);
     const SVGMatrix back = general.Inverse();
-    ExpectPoint(back.TransformPoint(general.TransformPoint(7, -2).x, general.TransformPoint(7, -2).y), 7, -2);
+    ExpectMatrixPoint(back.TransformPoint(general.TransformPoint(7, -2).x, general.TransformPoint(7, -2).y), 7, -2);
     // A singular matrix raises the package's error, code 2.
     try
     {

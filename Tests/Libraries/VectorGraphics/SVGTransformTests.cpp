@@ -19,7 +19,7 @@ Vector2 Apply(const char16_t* text, float x, float y)
     return SVGTransformList(text).Consolidate().TransformPoint(x, y);
 }
 
-AttributeList Attributes(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
+AttributeList TransformAttributes(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
 {
     AttributeList list;
     for (const auto& [name, value] : pairs)
@@ -87,38 +87,38 @@ TEST(SVGTransform, ListsCacheAndCombine)
 TEST(SVGTransform, ViewportsFitTheirViewBoxes)
 {
     NorvaEngine::Rect viewport{0, 0, 200, 100};
-    const SVGMatrix fit = SVGTransformable::ViewportTransform(Attributes({{u"viewBox", u"0 0 50 50"}}), viewport, true);
+    const SVGMatrix fit = SVGTransformable::ViewportTransform(TransformAttributes({{u"viewBox", u"0 0 50 50"}}), viewport, true);
     EXPECT_EQ(viewport.x, 50.0f);
     EXPECT_EQ(viewport.width, 100.0f);
     ExpectPoint(fit.TransformPoint(0, 0), 25, 0);
     // Three numbers give the identity and keep the viewport.
     NorvaEngine::Rect kept{1, 2, 3, 4};
-    ExpectPoint(SVGTransformable::ViewportTransform(Attributes({{u"viewBox", u"0 0 10"}}), kept, true).TransformPoint(1, 1), 1, 1);
+    ExpectPoint(SVGTransformable::ViewportTransform(TransformAttributes({{u"viewBox", u"0 0 10"}}), kept, true).TransformPoint(1, 1), 1, 1);
     EXPECT_EQ(kept.width, 3.0f);
     NorvaEngine::Rect group{9, 9, 9, 9};
-    ExpectPoint(SVGTransformable::ViewportTransform(Attributes({{u"x", u"4"}}), group, true).TransformPoint(0, 0), 4, 0);
+    ExpectPoint(SVGTransformable::ViewportTransform(TransformAttributes({{u"x", u"4"}}), group, true).TransformPoint(0, 0), 4, 0);
     // A group without a size keeps the one around it.
     EXPECT_EQ(group.width, 9.0f);
     NorvaEngine::Rect shape{9, 9, 9, 9};
-    SVGTransformable::ViewportTransform(Attributes({{u"x", u"4"}}), shape, false);
+    SVGTransformable::ViewportTransform(TransformAttributes({{u"x", u"4"}}), shape, false);
     EXPECT_EQ(shape.x, 9.0f);
 
     // The root fits its viewBox into its size (here 50 / 3 to the unit,
     // centred across), the viewport laid where the viewBox starts, and is
     // moved on by the viewBox's origin as an unscaled root is.
     NorvaEngine::Rect root;
-    const SVGMatrix fitted = SVGTransformable::RootViewportTransform(Attributes({{u"width", u"100"}, {u"height", u"50"}, {u"viewBox", u"10 20 2 3"}}), root);
+    const SVGMatrix fitted = SVGTransformable::RootViewportTransform(TransformAttributes({{u"width", u"100"}, {u"height", u"50"}, {u"viewBox", u"10 20 2 3"}}), root);
     ExpectPoint(fitted.TransformPoint(10, 20), 20.0f + 100.0f / 3.0f, 40.0f, 1e-3f);
     ExpectPoint(fitted.TransformPoint(12, 23), 20.0f + 200.0f / 3.0f, 90.0f, 1e-3f);
-    ExpectPoint(SVGTransformable::RootViewportTransform(Attributes({{u"width", u"2"}, {u"height", u"3"}, {u"viewBox", u"10 20 2 3"}}), root)
+    ExpectPoint(SVGTransformable::RootViewportTransform(TransformAttributes({{u"width", u"2"}, {u"height", u"3"}, {u"viewBox", u"10 20 2 3"}}), root)
                     .TransformPoint(0, 0),
                 10, 20);
     // The root's content is drawn in viewBox units: so is its viewport.
     EXPECT_EQ(root.width, 2.0f);
     EXPECT_EQ(root.height, 3.0f);
-    ExpectPoint(SVGTransformable::RootViewportTransform(Attributes({{u"x", u"3"}}), root).TransformPoint(0, 0), 3, 0);
+    ExpectPoint(SVGTransformable::RootViewportTransform(TransformAttributes({{u"x", u"3"}}), root).TransformPoint(0, 0), 3, 0);
     EXPECT_EQ(root.height, 1.0f);
-    SVGTransformable::RootViewportTransform(Attributes({{u"viewBox", u" , "}}), root);
+    SVGTransformable::RootViewportTransform(TransformAttributes({{u"viewBox", u" , "}}), root);
     EXPECT_EQ(root.width, 0.0f);
 }
 

@@ -63,7 +63,7 @@ const Class* Declared(const char* name)
     return FindClass(FindImage("TrevixDeclared.dll"), "Declared", name);
 }
 
-std::vector<std::string> FieldNames(const Class* klass)
+std::vector<std::string> DeclarationFieldNames(const Class* klass)
 {
     std::vector<std::string> names;
     for (const Field* field : klass->fields)
@@ -76,7 +76,7 @@ TEST(Declaration, RegistersTheClassWithItsFieldsInTheOrderTheClassHoldsThem)
     const Class* walker = Declared("Walker");
     ASSERT_NE(walker, nullptr);
     EXPECT_EQ(walker->parent, ClassOf<Object>());
-    EXPECT_EQ(FieldNames(walker), (std::vector<std::string>{"steps", "step", "speed", "m_Hidden"}));
+    EXPECT_EQ(DeclarationFieldNames(walker), (std::vector<std::string>{"steps", "step", "speed", "m_Hidden"}));
     EXPECT_EQ(walker->fields[0]->flags & kFieldPrivate, 0u);
     EXPECT_EQ(walker->fields[3]->flags & 0x7u, kFieldPrivate);
 
@@ -84,7 +84,7 @@ TEST(Declaration, RegistersTheClassWithItsFieldsInTheOrderTheClassHoldsThem)
     ASSERT_NE(step, nullptr);
     EXPECT_TRUE(step->isValueType);
     EXPECT_NE(step->flags & kTypeSerializable, 0u);
-    EXPECT_EQ(FieldNames(step), (std::vector<std::string>{"dx", "dy"}));
+    EXPECT_EQ(DeclarationFieldNames(step), (std::vector<std::string>{"dx", "dy"}));
     EXPECT_EQ(walker->fields[1]->type, &ClassOf<trxdeclared::Step>()->byValue);
 }
 
@@ -114,7 +114,7 @@ TEST(Declaration, ADerivedClassRegistersOnlyItsOwnLists)
     const Class* runner = Declared("Runner");
     ASSERT_NE(runner, nullptr);
     EXPECT_EQ(runner->parent, Declared("Walker"));
-    EXPECT_EQ(FieldNames(runner), (std::vector<std::string>{"boost"}));
+    EXPECT_EQ(DeclarationFieldNames(runner), (std::vector<std::string>{"boost"}));
     EXPECT_TRUE(runner->methods.empty());
 }
 } // namespace

@@ -81,12 +81,12 @@ const auto kObjectAction = RegisterClass<ObjectAction>(kImage, "NorvaEngine", "O
     .Method("Invoke", &TypedDelegate<void(Object*)>::Invoke);
 const auto kStringAction = RegisterClass<StringAction>(kImage, "NorvaEngine", "StringAction").Parent<MulticastDelegate>();
 
-String* S(const char* text)
+String* ReflectionText(const char* text)
 {
     return String::FromUtf8(text);
 }
 
-std::string RaisedClass(const std::function<void()>& body)
+std::string ReflectionRaisedClass(const std::function<void()>& body)
 {
     Exception* exception = CatchAsManaged(body);
     return exception ? exception->GetClass()->FullName() : std::string("(none)");
@@ -140,7 +140,7 @@ TEST(TrxReflection, TypesResolveByAssemblyQualifiedName)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FindClassByQualifiedName(c.name), c.expected);
-        EXPECT_EQ(SystemType::GetType(S(c.name)), c.expected ? GetTypeObject(c.expected) : nullptr);
+        EXPECT_EQ(SystemType::GetType(ReflectionText(c.name)), c.expected ? GetTypeObject(c.expected) : nullptr);
     }
     // What a stored event keeps resolves back to its class.
     const std::string qualified = AssemblyQualifiedName(ClassOf<Inner>());
@@ -195,13 +195,13 @@ TEST(TrxReflection, MethodsBindByNameFlagsAndParameterTypes)
         }
     }
     // Without parameter types, a name with overloads is ambiguous.
-    EXPECT_EQ(RaisedClass([listener]() { listener->GetMethodWithFlags(S("On"), kInstanceAnyAccess); }), "System.Reflection.AmbiguousMatchException");
+    EXPECT_EQ(ReflectionRaisedClass([listener]() { listener->GetMethodWithFlags(ReflectionText("On"), kInstanceAnyAccess); }), "System.Reflection.AmbiguousMatchException");
     // A parent's private method is not a member of the child; its own class sees it.
-    EXPECT_EQ(listener->GetMethodWithFlags(S("Hidden"), kInstanceAnyAccess), nullptr);
-    EXPECT_NE(GetTypeObject(ClassOf<Listener>())->GetMethodWithFlags(S("Hidden"), kInstanceAnyAccess), nullptr);
-    EXPECT_EQ(GetTypeObject(ClassOf<Listener>())->GetMethodWithFlags(S("Hidden"), kBindingInstance | kBindingPublic), nullptr);
+    EXPECT_EQ(listener->GetMethodWithFlags(ReflectionText("Hidden"), kInstanceAnyAccess), nullptr);
+    EXPECT_NE(GetTypeObject(ClassOf<Listener>())->GetMethodWithFlags(ReflectionText("Hidden"), kInstanceAnyAccess), nullptr);
+    EXPECT_EQ(GetTypeObject(ClassOf<Listener>())->GetMethodWithFlags(ReflectionText("Hidden"), kBindingInstance | kBindingPublic), nullptr);
     // The managed form through the type object.
-    MethodInfo* info = listener->GetMethodWithTypes(S("On"), kInstanceAnyAccess, nullptr, Types({ClassOf<String>()}), nullptr);
+    MethodInfo* info = listener->GetMethodWithTypes(ReflectionText("On"), kInstanceAnyAccess, nullptr, Types({ClassOf<String>()}), nullptr);
     EXPECT_NE(ParameterOf(info, ClassOf<String>()), nullptr);
     Array<ParameterInfo*>* parameters = info->GetParameters();
     ASSERT_EQ(parameters->Length(), 1);
@@ -212,23 +212,23 @@ TEST(TrxReflection, MethodsBindByNameFlagsAndParameterTypes)
 TEST(TrxReflection, CallsByReflectionConvertAndDispatch)
 {
     Listener* listener = New<DerivedListener>();
-    MethodInfo* onString = GetTypeObject(ClassOf<Listener>())->GetMethodWithTypes(S("On"), kInstanceAnyAccess, nullptr, Types({ClassOf<String>()}), nullptr);
+    MethodInfo* onString = GetTypeObject(ClassOf<Listener>())->GetMethodWithTypes(ReflectionText("On"), kInstanceAnyAccess, nullptr, Types({ClassOf<String>()}), nullptr);
     Array<Object*>* args = Array<Object*>::New(1);
-    args->Data()[0] = S("hi");
+    args->Data()[0] = ReflectionText("hi");
     onString->Invoke(listener, args);
     EXPECT_EQ(listener->calls, 10);
     EXPECT_EQ(ToUtf8(listener->lastText), "hi");
     // InvokeMember picks the overload by the arguments' own classes.
     SystemType* type = GetObjectType(listener);
     args->Data()[0] = New<Outer>();
-    type->InvokeMember(S("Pick"), kInvokeAnyAccess, nullptr, listener, args);
+    type->InvokeMember(ReflectionText("Pick"), kInvokeAnyAccess, nullptr, listener, args);
     EXPECT_EQ(listener->calls, 110);
     // No argument list: a one-parameter method is not found.
-    EXPECT_EQ(RaisedClass([type, listener]() { type->InvokeMember(S("Pick"), kInvokeAnyAccess, nullptr, listener, nullptr); }),
+    EXPECT_EQ(ReflectionRaisedClass([type, listener]() { type->InvokeMember(ReflectionText("Pick"), kInvokeAnyAccess, nullptr, listener, nullptr); }),
               "System.MissingMethodException");
     // A method that throws raises its own exception.
     Sample* sample = New<Sample>();
-    EXPECT_EQ(RaisedClass([sample]() { GetObjectType(sample)->InvokeMember(S("Throw"), kInvokeAnyAccess, nullptr, sample, nullptr); }),
+    EXPECT_EQ(ReflectionRaisedClass([sample]() { GetObjectType(sample)->InvokeMember(ReflectionText("Throw"), kInvokeAnyAccess, nullptr, sample, nullptr); }),
               "System.InvalidOperationException");
 }
 
@@ -236,24 +236,24 @@ TEST(TrxReflection, FieldsAndPropertiesByName)
 {
     Listener* listener = New<Listener>();
     SystemType* type = GetObjectType(listener);
-    FieldInfo* calls = type->GetField(S("calls"), kInstanceAnyAccess);
+    FieldInfo* calls = type->GetField(ReflectionText("calls"), kInstanceAnyAccess);
     ASSERT_NE(calls, nullptr);
     const int32_t seven = 7;
     calls->SetValue(listener, BoxValue(ClassOf<int32_t>(), &seven));
     EXPECT_EQ(listener->calls, 7);
     EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(calls->GetValue(listener))), 7);
-    EXPECT_EQ(type->GetField(S("lastText"), kBindingInstance | kBindingPublic), nullptr);
-    EXPECT_NE(type->GetField(S("lastText"), kInstanceAnyAccess), nullptr);
-    EXPECT_EQ(RaisedClass([calls, listener]() { calls->SetValue(listener, S("seven")); }), "System.ArgumentException");
+    EXPECT_EQ(type->GetField(ReflectionText("lastText"), kBindingInstance | kBindingPublic), nullptr);
+    EXPECT_NE(type->GetField(ReflectionText("lastText"), kInstanceAnyAccess), nullptr);
+    EXPECT_EQ(ReflectionRaisedClass([calls, listener]() { calls->SetValue(listener, ReflectionText("seven")); }), "System.ArgumentException");
 
-    PropertyInfo* property = type->GetProperty(S("Calls"), kInstanceAnyAccess);
+    PropertyInfo* property = type->GetProperty(ReflectionText("Calls"), kInstanceAnyAccess);
     ASSERT_NE(property, nullptr);
     EXPECT_EQ(ToUtf8(property->get_Name()), "Calls");
     EXPECT_EQ(property->get_PropertyType()->klass, ClassOf<int32_t>());
     const int32_t nine = 9;
     property->SetValue(listener, BoxValue(ClassOf<int32_t>(), &nine), nullptr);
     EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(property->GetValue(listener, nullptr))), 9);
-    EXPECT_EQ(type->GetProperty(S("Missing"), kInstanceAnyAccess), nullptr);
+    EXPECT_EQ(type->GetProperty(ReflectionText("Missing"), kInstanceAnyAccess), nullptr);
 }
 
 TEST(TrxReflection, GenericInstancesAreFoundOnlyWhenCompiled)
@@ -262,7 +262,7 @@ TEST(TrxReflection, GenericInstancesAreFoundOnlyWhenCompiled)
     SystemType* definition = GetTypeObject(ClassOf<List<int32_t>>())->GetGenericTypeDefinition();
     ASSERT_TRUE(definition->get_IsGenericTypeDefinition());
     EXPECT_EQ(definition->MakeGenericType(Types({ClassOf<int32_t>()}))->klass, ClassOf<List<int32_t>>());
-    EXPECT_EQ(RaisedClass([definition]() { definition->MakeGenericType(Types({ClassOf<Listener>()})); }), "System.ArgumentException");
+    EXPECT_EQ(ReflectionRaisedClass([definition]() { definition->MakeGenericType(Types({ClassOf<Listener>()})); }), "System.ArgumentException");
     Array<SystemType*>* arguments = GetTypeObject(ClassOf<List<int32_t>>())->GetGenericArguments();
     ASSERT_EQ(arguments->Length(), 1);
     EXPECT_EQ(arguments->Data()[0]->klass, ClassOf<int32_t>());
@@ -276,19 +276,19 @@ TEST(TrxDelegates, DelegatesFromMethodsAndTheirChecks)
     floats->Invoke(0.5f);
     EXPECT_EQ(listener->calls, 1000);
     // The delegate type's signature refuses a method of another shape.
-    EXPECT_EQ(RaisedClass([listener]() { CreateDelegateFor<FloatAction>(listener, &Listener::OnInt); }), "System.ArgumentException");
+    EXPECT_EQ(ReflectionRaisedClass([listener]() { CreateDelegateFor<FloatAction>(listener, &Listener::OnInt); }), "System.ArgumentException");
     // From reflection, as the event system makes them.
-    MethodInfo* onString = GetObjectType(listener)->GetMethodWithTypes(S("On"), kInstanceAnyAccess, nullptr, Types({ClassOf<String>()}), nullptr);
+    MethodInfo* onString = GetObjectType(listener)->GetMethodWithTypes(ReflectionText("On"), kInstanceAnyAccess, nullptr, Types({ClassOf<String>()}), nullptr);
     Delegate* strings = CreateDelegate(ClassOf<StringAction>(), listener, onString->method);
     EXPECT_EQ(strings->get_Method(), onString);
     // An untyped delegate type checks arguments when called with them.
     Array<Object*>* wrong = Array<Object*>::New(1);
     const int32_t number = 3;
     wrong->Data()[0] = BoxValue(ClassOf<int32_t>(), &number);
-    EXPECT_EQ(RaisedClass([strings, wrong]() { strings->DynamicInvoke(wrong); }), "System.ArgumentException");
-    EXPECT_EQ(RaisedClass([strings]() { strings->Invoke<int32_t>(4); }), "System.ArgumentException");
-    EXPECT_EQ(RaisedClass([strings]() { strings->Invoke<Object*>(New<Outer>()); }), "System.ArgumentException");
-    strings->Invoke<Object*>(S("checked"));
+    EXPECT_EQ(ReflectionRaisedClass([strings, wrong]() { strings->DynamicInvoke(wrong); }), "System.ArgumentException");
+    EXPECT_EQ(ReflectionRaisedClass([strings]() { strings->Invoke<int32_t>(4); }), "System.ArgumentException");
+    EXPECT_EQ(ReflectionRaisedClass([strings]() { strings->Invoke<Object*>(New<Outer>()); }), "System.ArgumentException");
+    strings->Invoke<Object*>(ReflectionText("checked"));
     EXPECT_EQ(ToUtf8(listener->lastText), "checked");
     EXPECT_EQ(listener->calls, 1010);
 }
@@ -314,11 +314,11 @@ TEST(TrxDelegates, ClosureDelegatesKeepWhatTheyCapture)
         WaitForPendingFinalizers();
     }
     EXPECT_FALSE(WasFinalized(id, nullptr));
-    root->Invoke(S("closure"));
+    root->Invoke(ReflectionText("closure"));
     EXPECT_EQ(seen->calls, 1);
     EXPECT_EQ(ToUtf8(seen->lastText), "closure");
     // A closure of another signature is refused by the delegate type.
-    EXPECT_EQ(RaisedClass([]() { MakeClosureDelegate<ObjectAction>([](float) {}); }), "System.ArgumentException");
+    EXPECT_EQ(ReflectionRaisedClass([]() { MakeClosureDelegate<ObjectAction>([](float) {}); }), "System.ArgumentException");
 }
 
 namespace

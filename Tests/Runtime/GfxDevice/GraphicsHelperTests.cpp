@@ -23,16 +23,16 @@ bool CountClearPass(int, const ShaderPropertySheet*, VertexChannelsInfo& channel
     return true;
 }
 
-struct CapsScope
+struct HelperCapsScope
 {
     GraphicsCaps saved = GetGraphicsCaps();
-    ~CapsScope() { GetGraphicsCaps() = saved; }
+    ~HelperCapsScope() { GetGraphicsCaps() = saved; }
 };
 } // namespace
 
 TEST(GraphicsHelper, ClearUsesQuadOnlyForPartialViewportsWithoutDeviceSupport)
 {
-    CapsScope caps;
+    HelperCapsScope caps;
     GetGraphicsCaps().clearRespectsViewport = false;
     GetGraphicsCaps().mustClearWithQuad = false;
     SetClearQuadPass(CountClearPass);
@@ -111,7 +111,7 @@ TEST(GraphicsHelper, SetRenderTargetsMovesLoadStoreActionsIntoTheSetup)
 
 TEST(GraphicsHelper, ProceduralDrawsNeedInstancingForSeveralInstances)
 {
-    CapsScope caps;
+    HelperCapsScope caps;
     GetGraphicsCaps().supportsInstancing = false;
     GetGraphicsCaps().supportsComputeShaders = false;
     DrawingTestDevice device;

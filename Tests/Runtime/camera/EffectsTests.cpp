@@ -64,10 +64,10 @@ struct HaloManagerScope
     HaloManager* operator->() { return GetHaloManager(); }
 };
 
-struct ScopedLight
+struct EffectsScopedLight
 {
     SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
-    ~ScopedLight() { light->Release(kMemRenderer); }
+    ~EffectsScopedLight() { light->Release(kMemRenderer); }
     SharedLightData* operator->() { return light; }
 };
 } // namespace
@@ -163,7 +163,7 @@ TEST(Halos, CloseHalosFadeAndTheStripJoinsHalos)
 TEST(Halos, LightsShowTheirHaloAfterTheRenderSettingsApply)
 {
     HaloManagerScope manager;
-    ScopedLight light;
+    EffectsScopedLight light;
     light->drawHalo = true;
     light->range = 4.0f;
     light->layer = 3;
@@ -329,7 +329,7 @@ TEST(Flares, RegistryIsMadeOnTheFirstFlareOperation)
     holder.Cleanup();
     EXPECT_EQ(GetFlareManagerIfExists(), nullptr);
     // A light without a flare asks nothing of the registry.
-    ScopedLight light;
+    EffectsScopedLight light;
     SetupFlare(*light.light, 1.0f, 3.0f);
     EXPECT_EQ(light->flareHandle, -1);
     EXPECT_EQ(GetFlareManagerIfExists(), nullptr);
@@ -554,7 +554,7 @@ TEST(RenderSettingsSun, BrightestDirectionalLightStandsIn)
     RenderSettings::InitializeClass();
     ScopedManager<RenderSettings> settings;
     EXPECT_EQ(settings->GetSun(), nullptr);
-    ScopedLight dim, bright, point;
+    EffectsScopedLight dim, bright, point;
     dim->type = bright->type = kLightDirectional;
     dim->intensity = 0.5f;
     bright->intensity = 2.0f;

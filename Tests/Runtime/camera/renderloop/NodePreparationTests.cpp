@@ -33,21 +33,21 @@ public:
 
 // Material records for instance IDs 1 to 20, counting how often they are
 // looked up.
-class CountedRecord : public ThreadSharedObject
+class NodeCountedRecord : public ThreadSharedObject
 {
 };
 
 struct TestMaterials
 {
     static TestMaterials* s_Current;
-    CountedRecord* records[21] = {};
+    NodeCountedRecord* records[21] = {};
     std::atomic<int> lookups{0};
     RenderNodeMaterialServices saved = GetRenderNodeMaterialServices();
 
     TestMaterials()
     {
-        for (CountedRecord*& record : records)
-            record = NORVA_NEW(CountedRecord, kMemMaterial)();
+        for (NodeCountedRecord*& record : records)
+            record = NORVA_NEW(NodeCountedRecord, kMemMaterial)();
         s_Current = this;
         RenderNodeMaterialServices services;
         services.acquire = [](InstanceID id, bool, RenderNodeMaterial& out) {
@@ -64,7 +64,7 @@ struct TestMaterials
     {
         SetRenderNodeMaterialServices(&saved);
         s_Current = nullptr;
-        for (CountedRecord* record : records)
+        for (NodeCountedRecord* record : records)
             record->Release(kMemMaterial);
     }
 };

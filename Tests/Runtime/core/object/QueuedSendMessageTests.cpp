@@ -29,7 +29,7 @@ struct FakeCall
 };
 
 std::deque<FakeValue> g_Values;
-std::vector<FakeCall> g_Calls;
+std::vector<FakeCall> g_QueuedCalls;
 std::vector<std::string> g_Console;
 bool g_QueueAnotherWhileDelivering = false;
 
@@ -62,7 +62,7 @@ const SendMessageScriptingSeam kSendMessageFakeSeam = {
     },
     [](ScriptingObjectPtr array, int32_t index, ScriptingObjectPtr value) { FromManaged(array)->elements[static_cast<size_t>(index)] = FromManaged(value); },
     [](GameObject& target, const char* method, ScriptingObjectPtr argument) {
-        g_Calls.push_back({target.GetName(), method, FromManaged(argument)});
+        g_QueuedCalls.push_back({target.GetName(), method, FromManaged(argument)});
         if (g_QueueAnotherWhileDelivering)
         {
             g_QueueAnotherWhileDelivering = false;
@@ -86,7 +86,7 @@ protected:
     void SetUp() override
     {
         g_Values.clear();
-        g_Calls.clear();
+        g_QueuedCalls.clear();
         g_Console.clear();
         SetSendMessageScriptingSeam(&kSendMessageFakeSeam);
         m_PreviousHook = GetConsolePrintHook();
@@ -160,12 +160,12 @@ TEST_F(QueuedSendMessageTest, DeliveryReachesNamedGameObjectsAndReportsTheRest)
 
     DeliverQueuedSendMessages();
 
-    ASSERT_EQ(g_Calls.size(), 2u);
-    EXPECT_EQ(g_Calls[0].target, "Receiver");
-    EXPECT_EQ(g_Calls[0].method, "Greet");
-    ASSERT_NE(g_Calls[0].argument, nullptr);
-    EXPECT_EQ(g_Calls[0].argument->text, "hello");
-    EXPECT_EQ(g_Calls[1].argument, nullptr);
+    ASSERT_EQ(g_QueuedCalls.size(), 2u);
+    EXPECT_EQ(g_QueuedCalls[0].target, "Receiver");
+    EXPECT_EQ(g_QueuedCalls[0].method, "Greet");
+    ASSERT_NE(g_QueuedCalls[0].argument, nullptr);
+    EXPECT_EQ(g_QueuedCalls[0].argument->text, "hello");
+    EXPECT_EQ(g_QueuedCalls[1].argument, nullptr);
     EXPECT_EQ(g_Console, (std::vector<std::string>{"SendMessage: object Nobody not found!\n",
                                                    "SendMessage: object Receiver does not have receiver for function Unknown!\n"}));
     EXPECT_EQ(GetQueuedSendMessageCount(), 0u);
@@ -178,11 +178,11 @@ TEST_F(QueuedSendMessageTest, RequestQueuedDuringDeliveryWaitsForTheNextOne)
     QueueSendMessage("Receiver", "First", SendMessageArgument());
 
     DeliverQueuedSendMessages();
-    ASSERT_EQ(g_Calls.size(), 1u);
+    ASSERT_EQ(g_QueuedCalls.size(), 1u);
     EXPECT_EQ(GetQueuedSendMessageCount(), 1u);
 
     DeliverQueuedSendMessages();
-    ASSERT_EQ(g_Calls.size(), 2u);
-    EXPECT_EQ(g_Calls[1].method, "Again");
+    ASSERT_EQ(g_QueuedCalls.size(), 2u);
+    EXPECT_EQ(g_QueuedCalls[1].method, "Again");
 }
 }

@@ -17,7 +17,7 @@ namespace
 {
 const char kDeviceLost[] = "Skipped rendering frame because GfxDevice is in invalid state (device lost)";
 
-std::vector<std::string> s_Events;
+std::vector<std::string> s_FramePresentationEvents;
 
 // A null device whose validity, recovery and present decision a test sets.
 class PresentationTestDevice : public NullGfxDevice
@@ -32,11 +32,11 @@ public:
     void PresentFrameImpl() override
     {
         ++presents;
-        s_Events.push_back("present");
+        s_FramePresentationEvents.push_back("present");
     }
     bool AfterRenderFrame() override
     {
-        s_Events.push_back("after render");
+        s_FramePresentationEvents.push_back("after render");
         return NullGfxDevice::AfterRenderFrame() && !graphicsJobs;
     }
     bool IsValidState() override { return valid; }
@@ -67,7 +67,7 @@ protected:
     {
         PlayerTest::SetUp();
         s_RenderedDisplays.clear();
-        s_Events.clear();
+        s_FramePresentationEvents.clear();
         s_DisplayCountReads = 0;
         s_ScreenSizeChanged = false;
         SetSelectedGraphicsAPIProvider([] { return 0; });
@@ -80,7 +80,7 @@ protected:
         FramePresentationServices services = {};
         services.renderCamerasOfDisplay = [](int display) {
             s_RenderedDisplays.push_back(display);
-            s_Events.push_back("display " + std::to_string(display));
+            s_FramePresentationEvents.push_back("display " + std::to_string(display));
         };
         services.displayCount = [] {
             ++s_DisplayCountReads;
@@ -212,13 +212,13 @@ TEST_F(FramePresentationTest, DynamicGeometryMovesOnAfterTheDisplaysRenderedWhen
     for (const bool graphicsJobs : {false, true})
     {
         m_Device->graphicsJobs = graphicsJobs;
-        s_Events.clear();
+        s_FramePresentationEvents.clear();
         m_Device->BeginFrame();
         DynamicVBOChunkHandle handle;
         ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, handle));
         vbo.ReleaseChunk(handle, 3, 3);
         RenderFrame(true);
-        EXPECT_EQ(s_Events, std::vector<std::string>({"display 0", "after render", "present"}));
+        EXPECT_EQ(s_FramePresentationEvents, std::vector<std::string>({"display 0", "after render", "present"}));
         EXPECT_EQ(vbo.IsHandleValid(handle), graphicsJobs) << graphicsJobs;
     }
 }

@@ -45,7 +45,7 @@ public:
 
 NORVA_IMPLEMENT_OBJECT(AwakeRecorder)
 NORVA_IMPLEMENT_OBJECT_FACTORY(AwakeRecorder)
-NativeClassRegistrar s_Registrar([] { TypeRegistry::RegisterType(MakeTypeDescriptor<AwakeRecorder>(2112, "AwakeRecorder", "")); });
+NativeClassRegistrar s_StartupRegistrar([] { TypeRegistry::RegisterType(MakeTypeDescriptor<AwakeRecorder>(2112, "AwakeRecorder", "")); });
 
 class PlayerQuitTest : public PlayerLifecycleTest
 {
