@@ -6,6 +6,8 @@
 
 namespace Example
 {
+TRX_MANAGED_IMAGE("ExampleScripts.dll", "Example");
+
 class Turner : public NorvaEngine::ManagedBehaviour
 {
 public:
