@@ -35,6 +35,13 @@ constexpr int kMaximumPacketsPerFrame = 4096;
 constexpr double kOpenTimeoutSeconds = 20.0;
 // What the demuxers may read to learn the streams.
 constexpr int64_t kProbeBytes = 8 * 1024 * 1024;
+// The scaler's vector code stores whole blocks of pixels, past the end of a
+// row: into a frame of packed rows it wrote beyond the last one (JPEG-range
+// 4:2:0 frames of widths that are no multiple of 16 pixels). It fills rows
+// padded to this many bytes, with spare bytes after them, and the frame's
+// packed rows are copied out of them.
+constexpr size_t kScalerRowAlignment = 64;
+constexpr size_t kScalerSlack = 256;
 
 // Never destroyed: work left in the queue at exit owns players, whose clocks
 // leave the list as they go.
@@ -396,9 +403,14 @@ private:
             Fail("A frame could not be converted");
             return nullptr;
         }
-        uint8_t* planes[4] = {image->bgra.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {width * 4, 0, 0, 0};
+        const size_t rowBytes = size_t(width) * 4;
+        const size_t stride = (rowBytes + kScalerRowAlignment - 1) / kScalerRowAlignment * kScalerRowAlignment;
+        m_Scaled.resize(stride * size_t(height) + kScalerSlack);
+        uint8_t* planes[4] = {m_Scaled.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {int(stride), 0, 0, 0};
         sws_scale(m_Scaler, m_Frame->data, m_Frame->linesize, 0, height, planes, strides);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image->bgra.data() + rowBytes * size_t(y), m_Scaled.data() + stride * size_t(y), rowBytes);
         auto sample = std::make_shared<VideoSampleBuffer>();
         sample->image = std::move(image);
         const AVStream* stream = m_Format->streams[m_Stream];
@@ -430,6 +442,7 @@ private:
     AVPacket* m_Packet = nullptr;
     AVFrame* m_Frame = nullptr;
     SwsContext* m_Scaler = nullptr;
+    std::vector<uint8_t> m_Scaled;
     int m_Stream = -1;
     int32_t m_Status = kUnknown;
     bool m_HasOutput = false;

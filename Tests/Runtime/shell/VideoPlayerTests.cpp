@@ -46,6 +46,7 @@ struct RecordedGL
     std::vector<GLuint> deleted;
     std::vector<std::string> calls;
     std::map<GLuint, std::vector<uint8_t>> firstPixel;  // RGBA of each texture's first pixel
+    std::map<GLuint, std::vector<uint8_t>> lastPixel;   // and of its last
     std::map<std::pair<GLuint, GLenum>, GLint> parameters;
 };
 RecordedGL s_GL;
@@ -69,12 +70,15 @@ void GL_APIENTRY RecordTexParameteri(GLenum, GLenum name, GLint value)
 {
     s_GL.parameters[{GLuint(s_GL.bound), name}] = value;
 }
-void GL_APIENTRY RecordTexImage2D(GLenum, GLint, GLint internalFormat, GLsizei, GLsizei, GLint, GLenum format, GLenum, const void* pixels)
+void GL_APIENTRY RecordTexImage2D(GLenum, GLint, GLint internalFormat, GLsizei width, GLsizei height, GLint, GLenum format, GLenum,
+                                  const void* pixels)
 {
     EXPECT_EQ(internalFormat, GL_RGBA);
     EXPECT_EQ(format, GLenum(GL_RGBA));
     const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
     s_GL.firstPixel[GLuint(s_GL.bound)] = std::vector<uint8_t>(bytes, bytes + 4);
+    const uint8_t* last = bytes + (size_t(width) * size_t(height) - 1) * 4;
+    s_GL.lastPixel[GLuint(s_GL.bound)] = std::vector<uint8_t>(last, last + 4);
     s_GL.calls.push_back("upload");
 }
 void GL_APIENTRY RecordGetIntegerv(GLenum, GLint* value)
@@ -249,6 +253,9 @@ protected:
             << error;
         ASSERT_TRUE(WriteVideoFixture((s_Folder / "small.avi").string(), "avi", 16, 16, 10, {{255, 255, 0, 5}}, error)) << error;
         ASSERT_TRUE(WriteVideoFixture((s_Folder / "raw.mjpeg").string(), "mjpeg", 16, 16, 10, {{0, 0, 0, 3}}, error)) << error;
+        // A width that is no multiple of the scaler's blocks of pixels.
+        ASSERT_TRUE(WriteVideoFixture((s_Folder / "narrow.avi").string(), "avi", 14, 8, 10, {{0, 0, 255, 20}, {255, 255, 0, 20}}, error))
+            << error;
         ASSERT_TRUE(WriteVideoFixture((s_Folder / "tone.avi").string(), "avi", 16, 16, 10, {{128, 128, 128, 20}}, error, 440)) << error;
         std::ofstream((s_Folder / "garbage.avi").string(), std::ios::binary) << std::string(4096, '\x5a');
     }
@@ -353,6 +360,42 @@ TEST_F(VideoPlayerTest, FramesBecomeTexturesInOrderOfThePlayersTime)
     s_Now = 10.0;
     EXPECT_EQ(player.curFrameTexture(), 0u);
     EXPECT_EQ(player.curFrameTexture(), 0u);
+}
+
+// The scaler writes whole blocks of pixels, past the end of a row and of the
+// frame: what it writes beyond the frame must land in the reader's own
+// memory, not past the frame's image. The scaler is not instrumented, so
+// such a write shows only when AddressSanitizer recycles the next block: the
+// case also runs without the quarantine (shell_video_frames_unquarantined),
+// where a frame converted straight into its packed image fails at once.
+TEST_F(VideoPlayerTest, FramesOfAnOddWidthComeOutWholeWithoutWritingPastTheirImage)
+{
+    VideoPlayer player;
+    RecordingDelegate delegate;
+    LoadReady(player, delegate, Movie("narrow.avi"));
+    ASSERT_TRUE(player.playToTexture());
+    // Every frame of the first 3.6 seconds is converted; those well inside
+    // each colour's two seconds are looked at.
+    int looked = 0;
+    for (int step = 0; step < 36; ++step)
+    {
+        s_Now = step * 0.1 + 0.05;
+        const uintptr_t texture = player.curFrameTexture();
+        ASSERT_NE(texture, 0u) << "at " << s_Now;
+        if (s_Now > 1.7 && s_Now < 2.3)
+            continue;
+        const bool blue = s_Now < 2.0;
+        for (const std::vector<uint8_t>* pixel : {&s_GL.firstPixel[GLuint(texture)], &s_GL.lastPixel[GLuint(texture)]})
+        {
+            EXPECT_NEAR((*pixel)[0], blue ? 0 : 255, 10) << "at " << s_Now;
+            EXPECT_NEAR((*pixel)[1], blue ? 0 : 255, 10) << "at " << s_Now;
+            EXPECT_NEAR((*pixel)[2], blue ? 255 : 0, 10) << "at " << s_Now;
+            EXPECT_EQ((*pixel)[3], 255);
+        }
+        ++looked;
+    }
+    EXPECT_EQ(looked, 30);
+    player.unloadPlayer();
 }
 
 TEST_F(VideoPlayerTest, SeeksGoToWholeSecondsOrTheTimestamp)
