@@ -108,7 +108,8 @@ int main(int argc, char** argv)
     const std::string bundle = options.work + "/bundle";
     std::string built;
     if (!Capture(Quote(options.content) + " --out " + Quote(bundle) + " " + Quote(options.source + "/Content/builtin") + " " +
-                     Quote(options.source + "/Tests/fixtures/game-course") + " " + Quote(options.source + "/Content/game/course") + " 2>&1",
+                     Quote(options.source + "/Content/vectorgraphics") + " " + Quote(options.source + "/Tests/fixtures/game-course") + " " +
+                     Quote(options.source + "/Content/game/course") + " " + Quote(options.source + "/Content/game/panels") + " 2>&1",
                  built))
     {
         std::fprintf(stderr, "course_bench: norva-content failed:\n%s", built.c_str());
