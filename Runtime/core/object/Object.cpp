@@ -516,7 +516,14 @@ Object* FindObjectByInstanceID(InstanceID id, bool lock)
             return object;
     }
     PersistentManager* manager = GetPersistentManagerPtr();
-    return manager != nullptr ? manager->GetCompletedQueuedObject(id) : nullptr;
+    if (manager == nullptr)
+        return nullptr;
+    if (Object* queued = manager->GetCompletedQueuedObject(id))
+        return queued;
+    // The main thread may have taken it off the queue since the first look:
+    // taking it registers it under the queue's lock, so it is live by now.
+    ObjectCreationLock creationLock;
+    return LookupLiveObject(id);
 }
 
 bool IsObjectStillRegistered(InstanceID id, const Object* object)
