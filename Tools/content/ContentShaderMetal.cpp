@@ -44,16 +44,35 @@ int ChannelOfSemantic(const std::string& name)
     return found != kChannels.end() ? found->second : -1;
 }
 
-// The body of "struct Name { ... };", empty when there is none.
+bool IsSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The body of "struct Name { ... };", empty when there is none. Scanned by
+// hand: a pattern made for each name would be compiled again for every
+// buffer and stage of every variant.
 std::string StructBody(const std::string& source, const std::string& name)
 {
-    const std::regex head("struct\\s+" + name + "\\s*\\{");
-    std::smatch match;
-    if (!std::regex_search(source, match, head))
-        return std::string();
-    const size_t begin = size_t(match.position(0) + match.length(0));
-    const size_t end = source.find('}', begin);
-    return end == std::string::npos ? std::string() : source.substr(begin, end - begin);
+    for (size_t at = source.find("struct"); at != std::string::npos; at = source.find("struct", at + 1))
+    {
+        size_t next = at + 6;
+        if (next >= source.size() || !IsSpace(source[next]))
+            continue;
+        while (next < source.size() && IsSpace(source[next]))
+            ++next;
+        if (source.compare(next, name.size(), name) != 0)
+            continue;
+        next += name.size();
+        while (next < source.size() && IsSpace(source[next]))
+            ++next;
+        if (next >= source.size() || source[next] != '{')
+            continue;
+        const size_t begin = next + 1;
+        const size_t end = source.find('}', begin);
+        return end == std::string::npos ? std::string() : source.substr(begin, end - begin);
+    }
+    return std::string();
 }
 
 struct FunctionDecl
@@ -62,11 +81,12 @@ struct FunctionDecl
     std::string parameters;
 };
 
-bool FindFunction(const std::string& source, const char* stage, FunctionDecl& out)
+bool FindFunction(const std::string& source, bool vertex, FunctionDecl& out)
 {
-    const std::regex decl(std::string("(^|\\n)\\s*") + stage + "\\s+[A-Za-z_][A-Za-z0-9_<>]*\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
+    static const std::regex kVertex("(^|\\n)\\s*vertex\\s+[A-Za-z_][A-Za-z0-9_<>]*\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
+    static const std::regex kFragment("(^|\\n)\\s*fragment\\s+[A-Za-z_][A-Za-z0-9_<>]*\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
     std::smatch match;
-    if (!std::regex_search(source, match, decl))
+    if (!std::regex_search(source, match, vertex ? kVertex : kFragment))
         return false;
     out.name = match[2].str();
     const size_t open = size_t(match.position(0) + match.length(0));
@@ -87,8 +107,8 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
     record.groups.push_back(SubProgramRecordGroup{}); // the loose values: none on Metal
     record.bindings.clear();
     record.channels.clear();
-    const std::regex buffer("constant\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*&\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\[\\[\\s*buffer\\((\\d+)\\)\\s*\\]\\]");
-    for (std::sregex_iterator it(function.parameters.begin(), function.parameters.end(), buffer), end; it != end; ++it)
+    static const std::regex kBuffer("constant\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*&\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\[\\[\\s*buffer\\((\\d+)\\)\\s*\\]\\]");
+    for (std::sregex_iterator it(function.parameters.begin(), function.parameters.end(), kBuffer), end; it != end; ++it)
     {
         const std::string type = (*it)[1].str(), name = (*it)[2].str();
         const uint32_t slot = uint32_t(std::stoul((*it)[3].str()));
@@ -101,8 +121,8 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
         SubProgramRecordGroup group;
         group.name = name;
         uint32_t offset = 0;
-        const std::regex member("([A-Za-z0-9_]+)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(\\[(\\d+)\\])?\\s*;");
-        for (std::sregex_iterator m(body.begin(), body.end(), member), mend; m != mend; ++m)
+        static const std::regex kMember("([A-Za-z0-9_]+)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(\\[(\\d+)\\])?\\s*;");
+        for (std::sregex_iterator m(body.begin(), body.end(), kMember), mend; m != mend; ++m)
         {
             const MemberType* t = FindType((*m)[1].str());
             if (t == nullptr)
@@ -127,12 +147,12 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
         record.groups.push_back(group);
         record.bindings.push_back(SubProgramRecordBinding{name, 1, slot, 0});
     }
-    const std::regex texture("texture(2d|3d|cube)<[a-z0-9]+>\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\[\\[\\s*texture\\((\\d+)\\)\\s*\\]\\]");
-    const std::regex sampler("sampler\\s+sampler([A-Za-z0-9_]*)\\s*\\[\\[\\s*sampler\\((\\d+)\\)\\s*\\]\\]");
+    static const std::regex kTexture("texture(2d|3d|cube)<[a-z0-9]+>\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\[\\[\\s*texture\\((\\d+)\\)\\s*\\]\\]");
+    static const std::regex kSampler("sampler\\s+sampler([A-Za-z0-9_]*)\\s*\\[\\[\\s*sampler\\((\\d+)\\)\\s*\\]\\]");
     std::map<std::string, uint32_t> samplers;
-    for (std::sregex_iterator it(function.parameters.begin(), function.parameters.end(), sampler), end; it != end; ++it)
+    for (std::sregex_iterator it(function.parameters.begin(), function.parameters.end(), kSampler), end; it != end; ++it)
         samplers[(*it)[1].str()] = uint32_t(std::stoul((*it)[2].str()));
-    for (std::sregex_iterator it(function.parameters.begin(), function.parameters.end(), texture), end; it != end; ++it)
+    for (std::sregex_iterator it(function.parameters.begin(), function.parameters.end(), kTexture), end; it != end; ++it)
     {
         const std::string kind = (*it)[1].str(), name = (*it)[2].str();
         const uint32_t dim = kind == "3d" ? 3u : (kind == "cube" ? 4u : 2u);
@@ -142,13 +162,13 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
     }
     if (vertex)
     {
-        const std::regex stageIn("([A-Za-z_][A-Za-z0-9_]*)\\s+[A-Za-z_][A-Za-z0-9_]*\\s*\\[\\[\\s*stage_in\\s*\\]\\]");
+        static const std::regex kStageIn("([A-Za-z_][A-Za-z0-9_]*)\\s+[A-Za-z_][A-Za-z0-9_]*\\s*\\[\\[\\s*stage_in\\s*\\]\\]");
         std::smatch match;
-        if (std::regex_search(function.parameters, match, stageIn))
+        if (std::regex_search(function.parameters, match, kStageIn))
         {
             const std::string body = StructBody(source, match[1].str());
-            const std::regex attribute("([A-Za-z_][A-Za-z0-9_]*)\\s*\\[\\[\\s*attribute\\((\\d+)\\)\\s*\\]\\]");
-            for (std::sregex_iterator it(body.begin(), body.end(), attribute), end; it != end; ++it)
+            static const std::regex kAttribute("([A-Za-z_][A-Za-z0-9_]*)\\s*\\[\\[\\s*attribute\\((\\d+)\\)\\s*\\]\\]");
+            for (std::sregex_iterator it(body.begin(), body.end(), kAttribute), end; it != end; ++it)
             {
                 const int channel = ChannelOfSemantic((*it)[1].str());
                 if (channel < 0)
@@ -174,7 +194,7 @@ bool BuildMetalProgramRecords(const std::string& source, const std::vector<std::
         return false;
     }
     FunctionDecl v, f;
-    if (!FindFunction(source, "vertex", v) || !FindFunction(source, "fragment", f))
+    if (!FindFunction(source, true, v) || !FindFunction(source, false, f))
     {
         error = "needs a vertex and a fragment function";
         return false;
