@@ -71,4 +71,24 @@ TEST(ContentShaderMetal, RefusesTextsItCannotRead)
     EXPECT_FALSE(BuildMetalProgramRecords(badSemantic, {}, vertex, fragment, error));
     EXPECT_NE(error.find("BLENDWGHT"), std::string::npos);
 }
+
+// A buffer's structure is the one declared under its whole name: a longer
+// name that starts with it, or the name without "struct" before it, is not it.
+TEST(ContentShaderMetal, FindsABufferStructureByItsWholeName)
+{
+    const std::string source = kSource;
+    const size_t at = source.find("struct VGlobals_Type");
+    const std::string decoys = "struct VGlobals_TypeB { int4 wrong; };\nVGlobals_Type { half wrong; };\nstruct\tVGlobals_Type\n{ float wide; float4x4 glstate_matrix_mvp; };\n";
+    SubProgramRecordDesc vertex, fragment;
+    std::string error;
+    ASSERT_TRUE(BuildMetalProgramRecords(std::string(source).insert(at, decoys), {}, vertex, fragment, error)) << error;
+    ASSERT_EQ(vertex.groups.size(), 2u);
+    ASSERT_EQ(vertex.groups[1].parameters.size(), 2u);
+    EXPECT_EQ(vertex.groups[1].parameters[0].name, "wide");
+    EXPECT_EQ(vertex.groups[1].parameters[1].index, 16u);
+
+    const std::string undeclared = std::string(source).replace(at, 20, "struct VGlobals_Tipe");
+    EXPECT_FALSE(BuildMetalProgramRecords(undeclared, {}, vertex, fragment, error));
+    EXPECT_NE(error.find("names the constant buffer type VGlobals_Type, which it does not declare"), std::string::npos) << error;
+}
 } // namespace
