@@ -45,7 +45,7 @@ bool Cross(const Edge& e, const Edge& f)
 }
 } // namespace
 
-bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation)
+bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings)
 {
     std::vector<Edge> edges;
     edges.reserve(CountPoints(contours));
@@ -58,25 +58,56 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
             edges.push_back({a.x, a.y, b.x, b.y, std::min<double>(a.x, b.x), std::max<double>(a.x, b.x), std::min<double>(a.y, b.y),
                              std::max<double>(a.y, b.y)});
         }
-    // A sweep along x tests only edges whose x ranges overlap.
-    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.minX < f.minX; });
-    size_t crossings = 0, tests = 0;
-    for (size_t i = 0; i < edges.size(); ++i)
-        for (size_t j = i + 1; j < edges.size() && edges[j].minX <= edges[i].maxX; ++j)
+    // A sweep along one axis tests the pairs of edges whose ranges overlap
+    // along it. Those pairs are counted first (sorted starts, one binary
+    // search an edge), so the sweep runs along the axis with fewer, and
+    // edges that overlap too much along both are refused without a test.
+    const auto sortAlong = [&edges](bool alongX) {
+        std::sort(edges.begin(), edges.end(), [alongX](const Edge& e, const Edge& f) { return alongX ? e.minX < f.minX : e.minY < f.minY; });
+    };
+    const auto pairsAlong = [&edges](bool alongX) {
+        size_t pairs = 0;
+        for (size_t i = 0; i < edges.size(); ++i)
         {
-            if (++tests > kMaxCrossingPairTests)
+            const double end = alongX ? edges[i].maxX : edges[i].maxY;
+            const auto past = std::upper_bound(edges.begin() + std::ptrdiff_t(i) + 1, edges.end(), end,
+                                               [alongX](double value, const Edge& e) { return value < (alongX ? e.minX : e.minY); });
+            pairs += size_t(past - edges.begin()) - i - 1;
+        }
+        return pairs;
+    };
+    sortAlong(false);
+    const size_t pairsY = pairsAlong(false);
+    sortAlong(true);
+    const size_t pairsX = pairsAlong(true);
+    if (std::min(pairsX, pairsY) > kMaxCrossingPairTests)
+    {
+        SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
+                    " edges overlap too much to be checked.");
+        return false;
+    }
+    const bool alongX = pairsX <= pairsY;
+    if (!alongX)
+        sortAlong(false);
+    size_t crossings = 0;
+    for (size_t i = 0; i < edges.size(); ++i)
+    {
+        const Edge& e = edges[i];
+        for (size_t j = i + 1; j < edges.size(); ++j)
+        {
+            const Edge& f = edges[j];
+            const bool overlap = alongX ? f.minX <= e.maxX : f.minY <= e.maxY;
+            if (!overlap)
+                break;
+            const bool across = alongX ? f.minY <= e.maxY && e.minY <= f.maxY : f.minX <= e.maxX && e.minX <= f.maxX;
+            if (across && Cross(e, f) && ++crossings > maxCrossings)
             {
-                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
-                            " edges overlap too much to be checked.");
-                return false;
-            }
-            if (edges[j].minY <= edges[i].maxY && edges[i].minY <= edges[j].maxY && Cross(edges[i], edges[j]) && ++crossings > kMaxKernelCrossings)
-            {
-                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its edges cross more than " + std::to_string(kMaxKernelCrossings) +
+                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its edges cross more than " + std::to_string(maxCrossings) +
                             " times.");
                 return false;
             }
         }
+    }
     return true;
 }
 } // namespace VectorGraphics

@@ -28,13 +28,18 @@ inline constexpr size_t kMaxKernelPoints = 65535;
 // of tests to tell.
 inline constexpr size_t kMaxKernelCrossings = 65535;
 inline constexpr size_t kMaxCrossingPairTests = 20000000;
+// The polygon tessellator pays far more for a crossing than clipping does:
+// edges that a huge stroke width squeezes onto each other cost it about
+// 80 us each, 4 s for 54,000 where clipping took 0.3 s. It takes fewer.
+inline constexpr size_t kMaxTessellationCrossings = 8192;
 
 // Points of every contour together.
 size_t CountPoints(const SVGContourList& contours);
 // False when any coordinate is NaN or infinite.
 bool AreFinite(const SVGPoints& points);
 // True when the edges of the contours (each closed back to its start) cross
-// at most kMaxKernelCrossings times and telling so took at most
-// kMaxCrossingPairTests tests; otherwise logs why the operation is refused.
-bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation);
+// at most maxCrossings times and telling so takes at most
+// kMaxCrossingPairTests tests (a sweep along the axis where fewer edges
+// overlap); otherwise logs why the operation is refused.
+bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings = kMaxKernelCrossings);
 } // namespace VectorGraphics

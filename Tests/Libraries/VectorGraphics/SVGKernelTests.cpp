@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
+#include "Libraries/VectorGraphics/SVGContours.h"
 #include "Libraries/VectorGraphics/SVGPolygonTessellator.h"
 #include "Tests/common/LogCapture.h"
 
@@ -103,6 +104,28 @@ TEST(SVGClipperBridge, RefusesContoursNoMeshCouldHold)
     EXPECT_EQ(log.Count("refused"), 2u);
 }
 
+// Stripes: every long edge overlaps every other across the picture but
+// hardly any along the stripes' stacking, so the check sweeps that way and
+// takes them. Squares stacked on each other overlap along both axes and
+// are refused before a single pair is tested.
+TEST(SVGContours, CrossingsAreCheckedAlongTheAxisWhereFewerEdgesOverlap)
+{
+    SVGContourList rows, columns, stacked;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float at = float(i) * 3.0f;
+        rows.push_back({{0, at}, {9000, at}, {9000, at + 1}, {0, at + 1}});
+        columns.push_back({{at, 0}, {at + 1, 0}, {at + 1, 9000}, {at, 9000}});
+        stacked.push_back(Square(float(i) * 1e-3f, float(i) * 1e-3f, 100));
+    }
+    LogCapture log;
+    EXPECT_TRUE(CrossingsWithinLimits(rows, "checking rows"));
+    EXPECT_TRUE(CrossingsWithinLimits(columns, "checking columns"));
+    EXPECT_FALSE(CrossingsWithinLimits(stacked, "checking squares"));
+    EXPECT_EQ(log.Count("refused"), 1u);
+    EXPECT_TRUE(log.Contains("checking squares refused; its 12000 edges overlap too much to be checked."));
+}
+
 TEST(SVGPolygonTessellator, FillsByTheWindingRule)
 {
     // A square with a square hole running the same way: odd leaves the hole,
@@ -144,5 +167,33 @@ TEST(SVGPolygonTessellator, LeavesOutNonFiniteContoursAndRefusesHugeOnes)
     EXPECT_FALSE(SVGPolygonTessellator::Tessellate({huge}, SVGWindingRule::kOdd, refused));
     EXPECT_TRUE(refused.vertices.empty());
     EXPECT_TRUE(log.Contains("at most 65535"));
+}
+
+// Thin bars across thin bars: each pair of bars crosses four times. Clipping
+// takes 16,384 crossings on; the tessellator refuses them past its own, lower
+// budget, and takes a few thousand.
+TEST(SVGPolygonTessellator, RefusesContoursCrossingMoreThanItsBudget)
+{
+    const auto hatch = [](int bars) {
+        SVGContourList contours;
+        for (int i = 0; i < bars; ++i)
+        {
+            const float at = float(i) * 2.0f;
+            contours.push_back({{0, at}, {float(bars) * 2.0f, at}, {float(bars) * 2.0f, at + 1.0f}, {0, at + 1.0f}});
+            contours.push_back({{at, 0}, {at + 1.0f, 0}, {at + 1.0f, float(bars) * 2.0f}, {at, float(bars) * 2.0f}});
+        }
+        return contours;
+    };
+    LogCapture log;
+    SVGTriangles triangles;
+    ASSERT_TRUE(SVGPolygonTessellator::Tessellate(hatch(30), SVGWindingRule::kPositive, triangles)); // 3,600 crossings
+    EXPECT_FALSE(triangles.indices.empty());
+    EXPECT_FALSE(log.Contains("refused"));
+
+    const SVGContourList dense = hatch(64); // 16,384 crossings
+    EXPECT_TRUE(SVGClipperBridge::UnionContours(dense).has_value());
+    EXPECT_FALSE(SVGPolygonTessellator::Tessellate(dense, SVGWindingRule::kPositive, triangles));
+    EXPECT_TRUE(triangles.vertices.empty());
+    EXPECT_EQ(log.Count("tessellating contours refused; its edges cross more than 8192 times"), 1u);
 }
 } // namespace
