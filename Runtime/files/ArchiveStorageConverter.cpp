@@ -67,6 +67,7 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
     , m_BytesReleased(0)
     , m_Reader(nullptr)
     , m_BytesNeeded(0)
+    , m_RetryAt(0)
     , m_MetadataEnd(0)
     , m_Processed(0)
     , m_End(0)
@@ -181,6 +182,11 @@ int ArchiveStorageConverter::ReadHeader()
     }
     if (m_MemoryFile->Size() < m_BytesNeeded)
         return 1;
+    // Metadata that wanted more bytes than it declared is read again once
+    // the bytes held have doubled, or at the download's end: read again for
+    // every piece, it would cost the square of its size.
+    if (m_MemoryFile->Size() < m_RetryAt && !m_Ring->IsFinished())
+        return 1;
     if (!m_MemoryFile->Seek(0, kSeekBegin))
         return -1;
     ArchiveStorageReader* reader = NORVA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
@@ -189,6 +195,8 @@ int ArchiveStorageConverter::ReadHeader()
     if (result != kArchiveReadOk)
     {
         reader->Release();
+        if (result == kArchiveReadNeedMore)
+            m_RetryAt = m_MemoryFile->Size() * 2;
         return result;
     }
     m_MetadataEnd = m_ReaderFile->Extent();

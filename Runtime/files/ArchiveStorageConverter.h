@@ -74,6 +74,8 @@ private:
     ArchiveStorageReader* m_Reader;
     ArchiveHeader m_ReceivedHeader;
     uint64_t m_BytesNeeded;
+    // Bytes to hold before metadata that wanted more than it declared is read again.
+    uint64_t m_RetryAt;
     // How far into the received bytes reading the archive's metadata reached.
     uint64_t m_MetadataEnd;
     // Written by the converter's thread, read by the owner's progress queries.

@@ -150,6 +150,28 @@ TEST_F(ArchiveStorageConverterTest, ShortDownloadIsParsedAtFinish)
     EXPECT_EQ(ReadFile(listener.path), archive);
 }
 
+// Plain metadata whose header states too few bytes for it: the reader
+// wants more after every byte the header promised has come. Fed seven bytes
+// at a time it is read again only as the bytes held double and at the end,
+// and it ends as it does fed whole.
+TEST_F(ArchiveStorageConverterTest, MetadataLongerThanItsStatedSizeEndsAlikeWholeOrInPieces)
+{
+    const std::string data = CompressibleBytes(6000, 7);
+    std::vector<Block> blocks;
+    for (size_t at = 0; at < data.size(); at += 20)
+        blocks.push_back({data.substr(at, 20), 0});
+    std::string archive = BuildArchive(blocks, {{"x", 0, data.size(), 0}});
+    SetField(archive, 22, 40, 4); // the stored blocks info's size, in the header
+    int results[2] = {};
+    for (const size_t piece : {archive.size(), size_t(7)})
+    {
+        OutputListener listener;
+        listener.path = Path("understated-" + std::to_string(piece));
+        results[piece == 7] = Convert(archive, listener, false, piece);
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
 TEST_F(ArchiveStorageConverterTest, RefusedDirectoryOrBadInputFails)
 {
     const std::string data = CompressibleBytes(200000, 4);
