@@ -8,9 +8,10 @@
 // channel semantic (POSITION0, NORMAL0, COLOR0, TEXCOORD0-3, TANGENT0).
 #include "Tools/content/ContentShaderMetal.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
-#include <regex>
 
 namespace
 {
@@ -75,21 +76,167 @@ std::string StructBody(const std::string& source, const std::string& name)
     return std::string();
 }
 
+// The highest indices of Metal's argument tables and vertex descriptor, and
+// the largest constant buffer the step lays out: a text naming more would not
+// build on a device, and its numbers would not fit the record.
+constexpr uint64_t kMaxBufferIndex = 30;
+constexpr uint64_t kMaxTextureIndex = 127;
+constexpr uint64_t kMaxSamplerIndex = 15;
+constexpr uint64_t kMaxAttributeIndex = 30;
+constexpr uint64_t kMaxConstantBufferSize = 65536;
+
+// Reads a declaration one piece at a time, only ever forwards: every search
+// below tries a place once and moves on, so a text costs time in proportion
+// to its length whatever it holds, and a long run of spaces or digits is
+// only a loop (a backtracking pattern matcher recurses for each character
+// of such a run and can take the square of the text's length).
+class Cursor
+{
+public:
+    Cursor(const std::string& text, size_t at) : m_Text(&text), m_At(at) {}
+
+    size_t At() const { return m_At; }
+
+    bool Spaces(bool atLeastOne)
+    {
+        const size_t from = m_At;
+        while (m_At < m_Text->size() && IsSpace((*m_Text)[m_At]))
+            ++m_At;
+        return !atLeastOne || m_At > from;
+    }
+
+    bool Literal(const char* word)
+    {
+        const size_t length = std::char_traits<char>::length(word);
+        if (m_Text->compare(m_At, length, word) != 0)
+            return false;
+        m_At += length;
+        return true;
+    }
+
+    // A letter or underscore (or, with `digitFirst`, a digit), then letters,
+    // digits, underscores and any of `more`.
+    bool Name(std::string* out, const char* more = "", bool digitFirst = false)
+    {
+        const size_t from = m_At;
+        const std::string& text = *m_Text;
+        if (m_At < text.size() && IsWordChar(text[m_At]) && (digitFirst || std::isdigit(static_cast<unsigned char>(text[m_At])) == 0))
+        {
+            ++m_At;
+            while (m_At < text.size() && (IsWordChar(text[m_At]) || (text[m_At] != '\0' && std::strchr(more, text[m_At]) != nullptr)))
+                ++m_At;
+        }
+        if (out != nullptr)
+            out->assign(text, from, m_At - from);
+        return m_At > from;
+    }
+
+    // Decimal digits; a number above `cap` reads as cap + 1.
+    bool Number(uint64_t cap, uint64_t& value)
+    {
+        const size_t from = m_At;
+        value = 0;
+        for (; m_At < m_Text->size() && std::isdigit(static_cast<unsigned char>((*m_Text)[m_At])) != 0; ++m_At)
+            value = std::min(cap + 1, value * 10 + uint64_t((*m_Text)[m_At] - '0'));
+        return m_At > from;
+    }
+
+    // "[[ kind(n) ]]", spaces allowed inside the brackets.
+    bool Attribute(const char* kind, uint64_t cap, uint64_t& index)
+    {
+        if (!Literal("[["))
+            return false;
+        Spaces(false);
+        if (!Literal(kind) || !Literal("(") || !Number(cap, index) || !Literal(")"))
+            return false;
+        Spaces(false);
+        return Literal("]]");
+    }
+
+    static bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+private:
+    const std::string* m_Text;
+    size_t m_At;
+};
+
+// Calls `tryAt(at, end)` at each place where `word` starts in `text`, in
+// order, until it returns false. A call that read a declaration there sets
+// `end` to where it ends and the search goes on after it; otherwise the
+// search goes on from the next place.
+template <typename TryAt>
+void ForEachDeclaration(const std::string& text, const char* word, TryAt tryAt)
+{
+    size_t at = text.find(word);
+    while (at != std::string::npos)
+    {
+        size_t end = std::string::npos;
+        if (!tryAt(at, end))
+            return;
+        at = text.find(word, end != std::string::npos && end > at ? end : at + 1);
+    }
+}
+
+// As ForEachDeclaration, at the start of each run of letters, digits and
+// underscores; a name cannot start with a digit unless `digitFirst`, so the
+// run's digits are passed over first. A declaration that cannot be read from
+// a run's start cannot be read from further inside it either: what follows
+// the run is the same.
+template <typename TryAt>
+void ForEachName(const std::string& text, bool digitFirst, TryAt tryAt)
+{
+    size_t at = 0;
+    while (at < text.size())
+    {
+        if (!Cursor::IsWordChar(text[at]))
+        {
+            ++at;
+            continue;
+        }
+        size_t run = at;
+        while (run < text.size() && Cursor::IsWordChar(text[run]))
+            ++run;
+        size_t first = at;
+        while (!digitFirst && first < run && std::isdigit(static_cast<unsigned char>(text[first])) != 0)
+            ++first;
+        size_t end = std::string::npos;
+        if (first < run && !tryAt(first, end))
+            return;
+        at = end != std::string::npos && end > first ? end : run;
+    }
+}
+
 struct FunctionDecl
 {
     std::string name;
     std::string parameters;
 };
 
+// "vertex Type name(" (or "fragment"), first on its line.
 bool FindFunction(const std::string& source, bool vertex, FunctionDecl& out)
 {
-    static const std::regex kVertex("(^|\\n)\\s*vertex\\s+[A-Za-z_][A-Za-z0-9_<>]*\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
-    static const std::regex kFragment("(^|\\n)\\s*fragment\\s+[A-Za-z_][A-Za-z0-9_<>]*\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
-    std::smatch match;
-    if (!std::regex_search(source, match, vertex ? kVertex : kFragment))
+    const char* const keyword = vertex ? "vertex" : "fragment";
+    size_t open = std::string::npos;
+    ForEachDeclaration(source, keyword, [&](size_t at, size_t&) {
+        size_t before = at;
+        bool lineStart = false;
+        while (before > 0 && IsSpace(source[before - 1]) && !lineStart)
+            lineStart = source[--before] == '\n';
+        if (!lineStart && before != 0)
+            return true;
+        Cursor cursor(source, at);
+        std::string name;
+        if (cursor.Literal(keyword) && cursor.Spaces(true) && cursor.Name(nullptr, "<>") && cursor.Spaces(true) && cursor.Name(&name) &&
+            cursor.Spaces(false) && cursor.Literal("("))
+        {
+            out.name = name;
+            open = cursor.At();
+            return false;
+        }
+        return true;
+    });
+    if (open == std::string::npos)
         return false;
-    out.name = match[2].str();
-    const size_t open = size_t(match.position(0) + match.length(0));
     int depth = 1;
     size_t at = open;
     for (; at < source.size() && depth > 0; ++at)
@@ -107,11 +254,24 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
     record.groups.push_back(SubProgramRecordGroup{}); // the loose values: none on Metal
     record.bindings.clear();
     record.channels.clear();
-    static const std::regex kBuffer("constant\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*&\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\[\\[\\s*buffer\\((\\d+)\\)\\s*\\]\\]");
-    for (std::sregex_iterator it(function.parameters.begin(), function.parameters.end(), kBuffer), end; it != end; ++it)
-    {
-        const std::string type = (*it)[1].str(), name = (*it)[2].str();
-        const uint32_t slot = uint32_t(std::stoul((*it)[3].str()));
+    error.clear();
+    const std::string& parameters = function.parameters;
+
+    // "constant Type& name [[ buffer(n) ]]"
+    ForEachDeclaration(parameters, "constant", [&](size_t at, size_t& end) {
+        Cursor cursor(parameters, at);
+        std::string type, name;
+        uint64_t slot = 0;
+        const bool read = cursor.Literal("constant") && cursor.Spaces(true) && cursor.Name(&type) && cursor.Spaces(false) && cursor.Literal("&") &&
+                          cursor.Spaces(false) && cursor.Name(&name) && cursor.Spaces(false) && cursor.Attribute("buffer", kMaxBufferIndex, slot);
+        if (!read)
+            return true;
+        end = cursor.At();
+        if (slot > kMaxBufferIndex)
+        {
+            error = "binds the constant buffer " + name + " above buffer(" + std::to_string(kMaxBufferIndex) + ")";
+            return false;
+        }
         const std::string body = StructBody(source, type);
         if (body.empty())
         {
@@ -120,68 +280,158 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
         }
         SubProgramRecordGroup group;
         group.name = name;
-        uint32_t offset = 0;
-        static const std::regex kMember("([A-Za-z0-9_]+)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(\\[(\\d+)\\])?\\s*;");
-        for (std::sregex_iterator m(body.begin(), body.end(), kMember), mend; m != mend; ++m)
-        {
-            const MemberType* t = FindType((*m)[1].str());
+        uint64_t offset = 0;
+        // "type name;" or "type name[n];"
+        ForEachName(body, true, [&](size_t memberAt, size_t& memberEnd) {
+            Cursor member(body, memberAt);
+            std::string typeName, memberName;
+            uint64_t count = 0;
+            bool read = member.Name(&typeName, "", true) && member.Spaces(true) && member.Name(&memberName);
+            if (read)
+            {
+                member.Spaces(false);
+                Cursor array = member;
+                if (array.Literal("[") && array.Number(kMaxConstantBufferSize, count) && array.Literal("]"))
+                    member = array;
+                else
+                    count = 0;
+                member.Spaces(false);
+                read = member.Literal(";");
+            }
+            if (!read)
+                return true;
+            memberEnd = member.At();
+            const MemberType* t = FindType(typeName);
             if (t == nullptr)
             {
-                error = "has a constant of type " + (*m)[1].str() + ", which the shader step does not lay out";
+                error = "has a constant of type " + typeName + ", which the shader step does not lay out";
                 return false;
             }
-            const uint32_t count = (*m)[4].matched ? uint32_t(std::stoul((*m)[4].str())) : 0u;
             offset = (offset + t->align - 1) / t->align * t->align;
             SubProgramRecordParameter p;
-            p.name = (*m)[2].str();
+            p.name = memberName;
             p.baseType = t->baseType;
             p.rowCount = t->rows;
             p.columnCount = t->columns;
             p.isMatrix = t->matrix;
-            p.arraySize = count;
-            p.index = offset;
+            p.arraySize = uint32_t(count);
+            p.index = uint32_t(offset);
+            offset += t->size * std::max<uint64_t>(1, count);
+            if (offset > kMaxConstantBufferSize)
+            {
+                error = "has a constant buffer " + name + " larger than " + std::to_string(kMaxConstantBufferSize) + " bytes";
+                return false;
+            }
             group.parameters.push_back(p);
-            offset += t->size * std::max(1u, count);
-        }
-        group.size = (offset + 15) / 16 * 16;
+            return true;
+        });
+        if (!error.empty())
+            return false;
+        group.size = uint32_t((offset + 15) / 16 * 16);
         record.groups.push_back(group);
-        record.bindings.push_back(SubProgramRecordBinding{name, 1, slot, 0});
-    }
-    static const std::regex kTexture("texture(2d|3d|cube)<[a-z0-9]+>\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\[\\[\\s*texture\\((\\d+)\\)\\s*\\]\\]");
-    static const std::regex kSampler("sampler\\s+sampler([A-Za-z0-9_]*)\\s*\\[\\[\\s*sampler\\((\\d+)\\)\\s*\\]\\]");
+        record.bindings.push_back(SubProgramRecordBinding{name, 1, uint32_t(slot), 0});
+        return true;
+    });
+    if (!error.empty())
+        return false;
+
+    // "sampler samplerName [[ sampler(n) ]]", the sampler of the texture "Name".
     std::map<std::string, uint32_t> samplers;
-    for (std::sregex_iterator it(function.parameters.begin(), function.parameters.end(), kSampler), end; it != end; ++it)
-        samplers[(*it)[1].str()] = uint32_t(std::stoul((*it)[2].str()));
-    for (std::sregex_iterator it(function.parameters.begin(), function.parameters.end(), kTexture), end; it != end; ++it)
-    {
-        const std::string kind = (*it)[1].str(), name = (*it)[2].str();
-        const uint32_t dim = kind == "3d" ? 3u : (kind == "cube" ? 4u : 2u);
+    ForEachDeclaration(parameters, "sampler", [&](size_t at, size_t& end) {
+        Cursor cursor(parameters, at);
+        std::string name;
+        uint64_t index = 0;
+        const bool read = cursor.Literal("sampler") && cursor.Spaces(true) && cursor.Literal("sampler") && (cursor.Name(&name, "", true), true) &&
+                          cursor.Spaces(false) && cursor.Attribute("sampler", kMaxSamplerIndex, index);
+        if (!read)
+            return true;
+        end = cursor.At();
+        if (index > kMaxSamplerIndex)
+        {
+            error = "binds the sampler sampler" + name + " above sampler(" + std::to_string(kMaxSamplerIndex) + ")";
+            return false;
+        }
+        samplers[name] = uint32_t(index);
+        return true;
+    });
+    if (!error.empty())
+        return false;
+
+    // "texture2d<half> Name [[ texture(n) ]]" (or 3d, cube)
+    ForEachDeclaration(parameters, "texture", [&](size_t at, size_t& end) {
+        Cursor cursor(parameters, at);
+        std::string element, name;
+        uint64_t index = 0;
+        uint32_t dim = 2;
+        bool read = cursor.Literal("texture");
+        if (read)
+        {
+            if (cursor.Literal("2d"))
+                dim = 2;
+            else if (cursor.Literal("3d"))
+                dim = 3;
+            else if (cursor.Literal("cube"))
+                dim = 4;
+            else
+                read = false;
+        }
+        read = read && cursor.Literal("<") && cursor.Name(&element, "", true) &&
+               std::all_of(element.begin(), element.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0 || std::isdigit(static_cast<unsigned char>(c)) != 0; }) &&
+               cursor.Literal(">") && cursor.Spaces(true) && cursor.Name(&name) && cursor.Spaces(false) && cursor.Attribute("texture", kMaxTextureIndex, index);
+        if (!read)
+            return true;
+        end = cursor.At();
+        if (index > kMaxTextureIndex)
+        {
+            error = "binds the texture " + name + " above texture(" + std::to_string(kMaxTextureIndex) + ")";
+            return false;
+        }
         auto s = samplers.find(name);
         const uint32_t samplerIndex = s != samplers.end() ? s->second : 0xFFFFFFu;
-        record.bindings.push_back(SubProgramRecordBinding{name, 0, uint32_t(std::stoul((*it)[3].str())), (samplerIndex << 8) | dim});
-    }
-    if (vertex)
-    {
-        static const std::regex kStageIn("([A-Za-z_][A-Za-z0-9_]*)\\s+[A-Za-z_][A-Za-z0-9_]*\\s*\\[\\[\\s*stage_in\\s*\\]\\]");
-        std::smatch match;
-        if (std::regex_search(function.parameters, match, kStageIn))
+        record.bindings.push_back(SubProgramRecordBinding{name, 0, uint32_t(index), (samplerIndex << 8) | dim});
+        return true;
+    });
+    if (!error.empty() || !vertex)
+        return error.empty();
+
+    // "Type name [[ stage_in ]]", then that structure's "SEMANTIC [[ attribute(n) ]]".
+    std::string stageIn;
+    ForEachName(parameters, false, [&](size_t at, size_t&) {
+        Cursor cursor(parameters, at);
+        std::string type;
+        const bool read = cursor.Name(&type) && cursor.Spaces(true) && cursor.Name(nullptr) && cursor.Spaces(false) && cursor.Literal("[[") &&
+                          cursor.Spaces(false) && cursor.Literal("stage_in") && cursor.Spaces(false) && cursor.Literal("]]");
+        if (read)
+            stageIn = type;
+        return !read;
+    });
+    if (stageIn.empty())
+        return true;
+    const std::string body = StructBody(source, stageIn);
+    ForEachName(body, false, [&](size_t at, size_t& end) {
+        Cursor cursor(body, at);
+        std::string semantic;
+        uint64_t index = 0;
+        const bool read = cursor.Name(&semantic) && cursor.Spaces(false) && cursor.Attribute("attribute", kMaxAttributeIndex, index);
+        if (!read)
+            return true;
+        end = cursor.At();
+        const int channel = ChannelOfSemantic(semantic);
+        if (channel < 0)
         {
-            const std::string body = StructBody(source, match[1].str());
-            static const std::regex kAttribute("([A-Za-z_][A-Za-z0-9_]*)\\s*\\[\\[\\s*attribute\\((\\d+)\\)\\s*\\]\\]");
-            for (std::sregex_iterator it(body.begin(), body.end(), kAttribute), end; it != end; ++it)
-            {
-                const int channel = ChannelOfSemantic((*it)[1].str());
-                if (channel < 0)
-                {
-                    error = "reads the attribute " + (*it)[1].str() + ", which names no vertex channel";
-                    return false;
-                }
-                record.channels.emplace_back(uint32_t(channel), 12u + uint32_t(std::stoul((*it)[2].str())));
-                record.sourceMap |= 1u << channel;
-            }
+            error = "reads the attribute " + semantic + ", which names no vertex channel";
+            return false;
         }
-    }
-    return true;
+        if (index > kMaxAttributeIndex)
+        {
+            error = "reads the attribute " + semantic + " above attribute(" + std::to_string(kMaxAttributeIndex) + ")";
+            return false;
+        }
+        record.channels.emplace_back(uint32_t(channel), 12u + uint32_t(index));
+        record.sourceMap |= 1u << channel;
+        return true;
+    });
+    return error.empty();
 }
 } // namespace
 

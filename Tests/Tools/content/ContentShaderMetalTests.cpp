@@ -92,3 +92,90 @@ TEST(ContentShaderMetal, FindsABufferStructureByItsWholeName)
     EXPECT_NE(error.find("names the constant buffer type VGlobals_Type, which it does not declare"), std::string::npos) << error;
 }
 } // namespace
+
+namespace
+{
+std::string Replaced(const std::string& from, const std::string& what, const std::string& with)
+{
+    std::string text = from;
+    return text.replace(text.find(what), what.size(), with);
+}
+
+// Numbers a device could not bind, or that would not fit the record, are a
+// reason and not a thrown conversion; an array too large for a buffer is too.
+TEST(ContentShaderMetal, RefusesIndicesAndArraysOutOfRange)
+{
+    const struct
+    {
+        std::string source;
+        const char* reason;
+    } cases[] = {
+        {Replaced(kSource, "buffer(2)", "buffer(99999999999999999999999)"), "above buffer(30)"},
+        {Replaced(kSource, "buffer(2)", "buffer(31)"), "above buffer(30)"},
+        {Replaced(kSource, "texture(1)", "texture(128)"), "above texture(127)"},
+        {Replaced(kSource, "sampler(4)", "sampler(18446744073709551616)"), "above sampler(15)"},
+        {Replaced(kSource, "attribute(3)", "attribute(4294967296)"), "above attribute(30)"},
+        {Replaced(kSource, "float _Scale;", "float _Scale[4294967297];"), "larger than 65536 bytes"},
+        {Replaced(kSource, "float _Scale;", "float4x4 _Scale[1024];"), "larger than 65536 bytes"},
+        {Replaced(kSource, "float _Scale;", "float4 _Scale[4091];"), "larger than 65536 bytes"},
+    };
+    for (const auto& c : cases)
+    {
+        SubProgramRecordDesc vertex, fragment;
+        std::string error;
+        EXPECT_FALSE(BuildMetalProgramRecords(c.source, {}, vertex, fragment, error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    SubProgramRecordDesc vertex, fragment;
+    std::string error;
+    const std::string largest = Replaced(Replaced(kSource, "float _Scale;", "float4 _Scale[4090];"), "buffer(2)", "buffer(30)");
+    ASSERT_TRUE(BuildMetalProgramRecords(largest, {}, vertex, fragment, error)) << error;
+    EXPECT_EQ(vertex.groups[1].size, 65536u);
+    EXPECT_EQ(vertex.groups[1].parameters[1].arraySize, 4090u);
+    EXPECT_EQ(vertex.bindings[0].index, 30u);
+}
+
+// Long runs of spaces, newlines and half-declarations read in one pass: a
+// backtracking matcher took the square of such a text's length, or ran out
+// of stack on it.
+TEST(ContentShaderMetal, ReadsLongRunsInOnePass)
+{
+    const size_t n = 1 << 20;
+    const std::string runs[] = {
+        Replaced(kSource, "vertex Out", "vertex" + std::string(n, ' ') + "Out"),
+        Replaced(kSource, "using namespace metal;\n", std::string(n, '\n')),
+        Replaced(kSource, "In input", "In" + std::string(n, '\t') + "input"),
+        std::string(kSource) + std::string(n, ' ') + "vertex",
+    };
+    for (const std::string& source : runs)
+    {
+        SubProgramRecordDesc vertex, fragment;
+        std::string error;
+        EXPECT_TRUE(BuildMetalProgramRecords(source, {}, vertex, fragment, error)) << error;
+        EXPECT_EQ(vertex.bindings.size(), 1u);
+        EXPECT_EQ(vertex.channels.size(), 3u);
+    }
+    std::string halves = "#include <metal_stdlib>\n";
+    for (size_t i = 0; i < n / 16; ++i)
+        halves += "\nvertex vertex\n";
+    SubProgramRecordDesc vertex, fragment;
+    std::string error;
+    ASSERT_TRUE(BuildMetalProgramRecords(halves + std::string(kSource).substr(24), {}, vertex, fragment, error)) << error;
+    EXPECT_EQ(std::string(vertex.program.data() + 4), "vertexMain");
+    std::string members = "struct Many {";
+    for (size_t i = 0; i < n / 16; ++i)
+        members += " float a b c d";
+    EXPECT_TRUE(BuildMetalProgramRecords(Replaced(kSource, "struct VGlobals_Type", members + "};\nstruct VGlobals_Type"), {}, vertex, fragment, error)) << error;
+}
+
+// A declaration read from a line's second "vertex" after a first that was
+// none: the search goes on from the next place, not from where reading stopped.
+TEST(ContentShaderMetal, FindsAFunctionAfterOneThatWasNone)
+{
+    SubProgramRecordDesc vertex, fragment;
+    std::string error;
+    ASSERT_TRUE(BuildMetalProgramRecords(Replaced(kSource, "vertex Out vertexMain", "vertex\nvertex Out vertexMain"), {}, vertex, fragment, error)) << error;
+    EXPECT_EQ(std::string(vertex.program.data() + 4), "vertexMain");
+    EXPECT_FALSE(BuildMetalProgramRecords(Replaced(kSource, "vertex Out vertexMain", "  x vertex Out vertexMain"), {}, vertex, fragment, error));
+}
+} // namespace

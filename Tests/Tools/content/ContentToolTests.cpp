@@ -559,6 +559,40 @@ TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
     }
 }
 
+// A pass's Metal text with a binding no device takes fails the build naming
+// the pass and the cause; one with half a megabyte of blank lines builds.
+TEST_F(ContentTool, MetalTextsWithBindingsOutOfRangeFailNamingTheCause)
+{
+    const std::filesystem::path builtin = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "builtin" / "shaders";
+    const std::string metal = ReadFile(builtin / "ErrorShader.metal");
+    std::string outOfRange = metal;
+    outOfRange.replace(outOfRange.find("buffer(0)"), 9, "buffer(184467440737095516160)");
+    std::string blank = metal;
+    blank.insert(blank.find("vertex "), std::string(1 << 19, '\n'));
+    for (const std::string* source : {&outOfRange, &blank})
+    {
+        const std::string& text = *source;
+        const std::filesystem::path content = m_Folder / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::remove_all(m_Folder / "bundle");
+        std::filesystem::create_directories(content / "shaders");
+        std::filesystem::copy_file(builtin / "ErrorShader.glsl", content / "shaders" / "p.glsl");
+        std::ofstream(content / "shaders" / "p.metal") << text;
+        std::ofstream(content / "shaders" / "s.json") << R"({"name": "Test/Metal", "subShaders": [{"passes": [{"glsl": "shaders/p.glsl", "metal": "shaders/p.metal"}]}]})";
+        std::ofstream(content / "shaders.json") << R"({"file":"shaders","objects":[{"class":"Shader","pathID":1,"name":"S","shader":"shaders/s.json"}]})";
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        if (source == &blank)
+        {
+            EXPECT_EQ(build.status, 0) << build.output;
+            continue;
+        }
+        EXPECT_NE(build.status, 0);
+        EXPECT_NE(build.output.find(R"(shaders: object "S" (path ID 1), field "shader": shaders/s.json, sub-shader 0, pass 0: "shaders/p.metal"'s vertex function binds the constant buffer Globals above buffer(30))"),
+                  std::string::npos) << build.output;
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "shaders"));
+    }
+}
+
 TEST_F(ContentTool, ShaderChecksShowCompilerWarningsAndSayWhenTheyAreSkipped)
 {
     std::string glsl = ReadFile(std::string(NORVA_SOURCE_DIR) + "/Tests/fixtures/shaderpack/TwoVariants.glsl");
