@@ -37,15 +37,38 @@ double Orientation(double ax, double ay, double bx, double by, double cx, double
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-bool Cross(const Edge& e, const Edge& f)
+enum class Meeting
+{
+    kApart,
+    kCross,
+    kTouch,
+};
+
+bool EdgeHolds(const Edge& e, double x, double y)
+{
+    return x >= e.minX && x <= e.maxX && y >= e.minY && y <= e.maxY;
+}
+
+// Whether two edges cross each other, or touch: an end of one lies on the
+// other without being one of its ends, as where edges run along the same
+// line. Edges that only share an end (a contour's neighbours) are apart.
+Meeting MeetingOf(const Edge& e, const Edge& f)
 {
     const double d1 = Orientation(e.ax, e.ay, e.bx, e.by, f.ax, f.ay), d2 = Orientation(e.ax, e.ay, e.bx, e.by, f.bx, f.by);
     const double d3 = Orientation(f.ax, f.ay, f.bx, f.by, e.ax, e.ay), d4 = Orientation(f.ax, f.ay, f.bx, f.by, e.bx, e.by);
-    return ((d1 > 0) != (d2 > 0) && d1 != 0 && d2 != 0) && ((d3 > 0) != (d4 > 0) && d3 != 0 && d4 != 0);
+    if (((d1 > 0) != (d2 > 0) && d1 != 0 && d2 != 0) && ((d3 > 0) != (d4 > 0) && d3 != 0 && d4 != 0))
+        return Meeting::kCross;
+    const auto same = [](double x0, double y0, double x1, double y1) { return x0 == x1 && y0 == y1; };
+    if (same(e.ax, e.ay, f.ax, f.ay) || same(e.ax, e.ay, f.bx, f.by) || same(e.bx, e.by, f.ax, f.ay) || same(e.bx, e.by, f.bx, f.by))
+        return Meeting::kApart;
+    if ((d1 == 0 && EdgeHolds(e, f.ax, f.ay)) || (d2 == 0 && EdgeHolds(e, f.bx, f.by)) || (d3 == 0 && EdgeHolds(f, e.ax, e.ay)) ||
+        (d4 == 0 && EdgeHolds(f, e.bx, e.by)))
+        return Meeting::kTouch;
+    return Meeting::kApart;
 }
 } // namespace
 
-bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings)
+bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings, size_t maxTouches)
 {
     std::vector<Edge> edges;
     edges.reserve(CountPoints(contours));
@@ -89,7 +112,7 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
     const bool alongX = pairsX <= pairsY;
     if (!alongX)
         sortAlong(false);
-    size_t crossings = 0;
+    size_t crossings = 0, touches = 0;
     for (size_t i = 0; i < edges.size(); ++i)
     {
         const Edge& e = edges[i];
@@ -100,10 +123,19 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
             if (!overlap)
                 break;
             const bool across = alongX ? f.minY <= e.maxY && e.minY <= f.maxY : f.minX <= e.maxX && e.minX <= f.maxX;
-            if (across && Cross(e, f) && ++crossings > maxCrossings)
+            if (!across)
+                continue;
+            const Meeting meeting = MeetingOf(e, f);
+            if (meeting == Meeting::kCross && ++crossings > maxCrossings)
             {
                 SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its edges cross more than " + std::to_string(maxCrossings) +
                             " times.");
+                return false;
+            }
+            if (meeting == Meeting::kTouch && ++touches > maxTouches)
+            {
+                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its edges touch each other more than " +
+                                        std::to_string(maxTouches) + " times.");
                 return false;
             }
         }

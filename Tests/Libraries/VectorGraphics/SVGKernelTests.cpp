@@ -196,4 +196,36 @@ TEST(SVGPolygonTessellator, RefusesContoursCrossingMoreThanItsBudget)
     EXPECT_TRUE(triangles.vertices.empty());
     EXPECT_EQ(log.Count("tessellating contours refused; its edges cross more than 8192 times"), 1u);
 }
+
+// Squares stacked along one line, each shifted a little from the last: their
+// sides run along each other, every corner lies on the others' sides, and
+// the tessellator would split each side at every corner (256 of them took it
+// 0.2 s under the sanitizers, 2,047 two minutes). Past its budget of such
+// touches they are refused; squares that overlap only their neighbours, and
+// squares that share their corners exactly, are tessellated.
+TEST(SVGPolygonTessellator, RefusesEdgesLyingAlongEachOtherPastItsBudget)
+{
+    const auto stack = [](int count, float step) {
+        SVGContourList contours;
+        for (int i = 0; i < count; ++i)
+        {
+            const float dy = float(i) * step;
+            contours.push_back({{1.0f, -1.0f + dy}, {-1.0f, -1.0f + dy}, {-1.0f, 1.0f + dy}, {1.0f, 1.0f + dy}});
+        }
+        return contours;
+    };
+    LogCapture log;
+    SVGTriangles triangles;
+    EXPECT_FALSE(SVGPolygonTessellator::Tessellate(stack(256, 1.0f / 1024), SVGWindingRule::kPositive, triangles));
+    EXPECT_TRUE(triangles.vertices.empty());
+    EXPECT_EQ(log.Count("tessellating contours refused; its edges touch each other more than 65535 times"), 1u);
+    EXPECT_TRUE(SVGClipperBridge::UnionContours(stack(256, 1.0f / 1024)).has_value());
+
+    log.Clear();
+    ASSERT_TRUE(SVGPolygonTessellator::Tessellate(stack(512, 1.5f), SVGWindingRule::kPositive, triangles));
+    EXPECT_FALSE(triangles.indices.empty());
+    ASSERT_TRUE(SVGPolygonTessellator::Tessellate(stack(128, 0.0f), SVGWindingRule::kPositive, triangles));
+    EXPECT_EQ(triangles.indices.size(), 2u * 3u);
+    EXPECT_FALSE(log.Contains("refused"));
+}
 } // namespace
