@@ -52,9 +52,14 @@ BoardDownloads::Request& BoardDownloads::Requester()
 int32_t BoardModeStore::GetMode()
 {
     return RunModel([] {
+        // A first read only stores board 1: refreshing through SetMode here
+        // would download, before any level is chosen, the boards of the
+        // session's fallback level (world 4, whatever world the menu shows)
+        // and warn that no level was chosen on every fresh install. Whoever
+        // asked for the mode is about to refresh with it anyway.
         if (!Prefs().HasKey(GameLiterals::kBoardModeKey))
         {
-            SetMode(kBoardModeBoard1);
+            Prefs().SetString(GameLiterals::kBoardModeKey, GameLiterals::kBoardModeNames[kBoardModeBoard1]);
             return int32_t(kBoardModeBoard1);
         }
         const std::string name = Prefs().GetString(GameLiterals::kBoardModeKey, "");

@@ -138,11 +138,16 @@ TEST_F(MenuTest, TheStoredBoardModeReadsByItsName)
         });
         EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     }
-    // The first read stores board 1, which refreshes the boards: with no
-    // loading indicator in the scene that is the null-reference error.
+    // The first read stores board 1 and nothing more: no download (which,
+    // with no loading indicator in the scene, would be the null-reference
+    // error), and no question for a level none has chosen yet.
+    LogCapture log;
     Game::Prefs().DeleteKey(GameLiterals::kBoardModeKey);
-    EXPECT_EQ(RaisedBy([] { Game::BoardModeStore::GetMode(); }).className, "System.NullReferenceException");
+    Game::SceneLoader::currentLevel.reset();
+    const Raised first = RaisedBy([] { EXPECT_EQ(Game::BoardModeStore::GetMode(), 1); });
+    EXPECT_EQ(first.className, "(nothing)") << first.message;
     EXPECT_EQ(Game::Prefs().GetString(GameLiterals::kBoardModeKey, ""), "Remote");
+    EXPECT_FALSE(log.Contains("No level was chosen"));
 }
 
 TEST_F(MenuTest, ALevelButtonShowsItsLevelByTheDisplayModeAndItsLock)

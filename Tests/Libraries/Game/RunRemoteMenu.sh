@@ -19,11 +19,13 @@ log="$bundle.log"
 timeout 90 "$player" --bundle "$bundle" --headless --size 640x360 --frames 240 -remoteBaseUrl "http://127.0.0.1:$port/besttimes" > "$log" 2>&1
 finish_besttime_run $? "$log" "$serverlog"
 [ "$(grep -c '^GET /besttimes/board[12]/LESSONS/[1-9]/ (' "$serverlog")" -eq 18 ] || { echo "not eighteen board downloads"; exit 1; }
+# The menu shows world 3: a fresh install asks for no other world's boards.
+if grep -v '^GET /besttimes/board[12]/LESSONS/' "$serverlog" | grep -q '^GET /besttimes/board'; then echo "another world's boards were asked for"; exit 1; fi
 most=$(sed -n 's/^GET .* (\([0-9]*\) in flight)$/\1/p' "$serverlog" | sort -n | tail -1)
 [ "$most" -eq 9 ] || { echo "at most $most downloads were in flight, not 9"; exit 1; }
 # Board 1's entry reached the levels' records; board 2's empty answer left none.
 prefs=$(find "$XDG_DATA_HOME" -name 'PlayerPrefs*' -type f | head -1)
 [ -n "$prefs" ] || { echo "no preferences were written"; exit 1; }
-grep -aq 'level\.1\.Meadow\.time\.board1\.name' "$prefs" && grep -aq 'ABC' "$prefs" || { echo "board 1's entry was not stored"; exit 1; }
+grep -aq 'level\.1\.Lessons\.time\.board1\.name' "$prefs" && grep -aq 'ABC' "$prefs" || { echo "board 1's entry was not stored"; exit 1; }
 if grep -aq 'board2\.name' "$prefs"; then echo "board 2's empty answer stored a name"; exit 1; fi
 exit 0
