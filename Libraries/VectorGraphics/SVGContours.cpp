@@ -68,7 +68,7 @@ Meeting MeetingOf(const Edge& e, const Edge& f)
 }
 } // namespace
 
-bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings, size_t maxTouches)
+bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings, size_t maxWork)
 {
     std::vector<Edge> edges;
     edges.reserve(CountPoints(contours));
@@ -112,7 +112,8 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
     const bool alongX = pairsX <= pairsY;
     if (!alongX)
         sortAlong(false);
-    size_t crossings = 0, touches = 0;
+    size_t crossings = 0, meetings = 0;
+    const size_t maxMeetings = maxWork / std::max<size_t>(1, edges.size());
     for (size_t i = 0; i < edges.size(); ++i)
     {
         const Edge& e = edges[i];
@@ -132,10 +133,11 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
                             " times.");
                 return false;
             }
-            if (meeting == Meeting::kTouch && ++touches > maxTouches)
+            if (meeting != Meeting::kApart && ++meetings > maxMeetings)
             {
-                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its edges touch each other more than " +
-                                        std::to_string(maxTouches) + " times.");
+                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
+                                        " edges cross or touch each other more than " + std::to_string(maxMeetings) + " times (at most " +
+                                        std::to_string(maxWork) + " edges times meetings are taken).");
                 return false;
             }
         }

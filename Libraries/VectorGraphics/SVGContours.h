@@ -33,20 +33,23 @@ inline constexpr size_t kMaxCrossingPairTests = 20000000;
 // edges that a huge stroke width squeezes onto each other cost it about
 // 80 us each, 4 s for 54,000 where clipping took 0.3 s. It takes fewer.
 inline constexpr size_t kMaxTessellationCrossings = 8192;
-// Nor does it take many edges lying along each other: where the end of one
-// edge lies on another it splits that edge, and a run of k edges along one
-// line costs it about k^3 (256 overlapping edges 0.2 s, 2,048 two minutes).
-// A touch is such an end on another edge; ends shared by neighbours are not.
-inline constexpr size_t kMaxTessellationTouches = 65535;
+// Its work also grows with its edges times the places where they cross or
+// touch (an end of one edge lying on another that is not one of its ends, as
+// where edges run along each other): measured under the sanitizers, 12,288
+// edges crossing 8,191 times took it 0.9 s, 65,000 edges 2.9 s, a stroke
+// outline of 47,242 edges meeting 11,081 times 3.5 s. It takes at most this
+// product.
+inline constexpr size_t kMaxTessellationWork = 50000000;
 
 // Points of every contour together.
 size_t CountPoints(const SVGContourList& contours);
 // False when any coordinate is NaN or infinite.
 bool AreFinite(const SVGPoints& points);
 // True when the edges of the contours (each closed back to its start) cross
-// at most maxCrossings times, touch each other at most maxTouches times, and
-// telling so takes at most kMaxCrossingPairTests tests (a sweep along the
-// axis where fewer edges overlap); otherwise logs why the operation is refused.
+// at most maxCrossings times, their count times the places where they cross
+// or touch is at most maxWork, and telling so takes at most
+// kMaxCrossingPairTests tests (a sweep along the axis where fewer edges
+// overlap); otherwise logs why the operation is refused.
 bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings = kMaxKernelCrossings,
-                           size_t maxTouches = SIZE_MAX);
+                           size_t maxWork = SIZE_MAX);
 } // namespace VectorGraphics

@@ -111,7 +111,7 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
     checked.reserve(kept.size());
     for (const SVGPoints* contour : kept)
         checked.push_back(*contour);
-    if (!CrossingsWithinLimits(checked, "tessellating contours", kMaxTessellationCrossings, kMaxTessellationTouches))
+    if (!CrossingsWithinLimits(checked, "tessellating contours", kMaxTessellationCrossings, kMaxTessellationWork))
         return false;
 
     GLUtesselator* tess = gluNewTess();

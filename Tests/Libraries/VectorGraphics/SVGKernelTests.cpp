@@ -200,9 +200,9 @@ TEST(SVGPolygonTessellator, RefusesContoursCrossingMoreThanItsBudget)
 // Squares stacked along one line, each shifted a little from the last: their
 // sides run along each other, every corner lies on the others' sides, and
 // the tessellator would split each side at every corner (256 of them took it
-// 0.2 s under the sanitizers, 2,047 two minutes). Past its budget of such
-// touches they are refused; squares that overlap only their neighbours, and
-// squares that share their corners exactly, are tessellated.
+// 0.2 s under the sanitizers, 2,047 two minutes). Past its budget of edges
+// times such touches they are refused; squares that overlap only their
+// neighbours, and squares that share their corners exactly, are tessellated.
 TEST(SVGPolygonTessellator, RefusesEdgesLyingAlongEachOtherPastItsBudget)
 {
     const auto stack = [](int count, float step) {
@@ -218,7 +218,7 @@ TEST(SVGPolygonTessellator, RefusesEdgesLyingAlongEachOtherPastItsBudget)
     SVGTriangles triangles;
     EXPECT_FALSE(SVGPolygonTessellator::Tessellate(stack(256, 1.0f / 1024), SVGWindingRule::kPositive, triangles));
     EXPECT_TRUE(triangles.vertices.empty());
-    EXPECT_EQ(log.Count("tessellating contours refused; its edges touch each other more than 65535 times"), 1u);
+    EXPECT_EQ(log.Count("tessellating contours refused; its 1024 edges cross or touch each other more than 48828 times"), 1u);
     EXPECT_TRUE(SVGClipperBridge::UnionContours(stack(256, 1.0f / 1024)).has_value());
 
     log.Clear();
@@ -227,5 +227,34 @@ TEST(SVGPolygonTessellator, RefusesEdgesLyingAlongEachOtherPastItsBudget)
     ASSERT_TRUE(SVGPolygonTessellator::Tessellate(stack(128, 0.0f), SVGWindingRule::kPositive, triangles));
     EXPECT_EQ(triangles.indices.size(), 2u * 3u);
     EXPECT_FALSE(log.Contains("refused"));
+}
+
+// A ring of many edges crossed by thin bars: few crossings each time, but the
+// tessellator's work grows with the edges times the crossings (12,288 edges
+// crossing 8,191 times took it 0.9 s under the sanitizers), so a ring of
+// 16,384 edges crossed 4,094 times is refused and one of 4,096 is not.
+TEST(SVGPolygonTessellator, RefusesManyEdgesTimesManyCrossings)
+{
+    const auto ringAndBars = [](int ringEdges, int bars) {
+        SVGContourList contours(1);
+        for (int i = 0; i < ringEdges; ++i)
+        {
+            const float t = float(i) * 6.2831853f / float(ringEdges);
+            contours[0].push_back({1000.0f * std::cos(t), 1000.0f * std::sin(t)});
+        }
+        for (int j = 0; j < bars; ++j)
+        {
+            const float y = -900.0f + 1800.0f * float(j) / float(bars);
+            contours.push_back({{-1100.0f, y}, {1100.0f, y}, {1100.0f, y + 0.1f}, {-1100.0f, y + 0.1f}});
+        }
+        return contours;
+    };
+    LogCapture log;
+    SVGTriangles triangles;
+    ASSERT_TRUE(SVGPolygonTessellator::Tessellate(ringAndBars(4096, 256), SVGWindingRule::kPositive, triangles));
+    EXPECT_FALSE(triangles.indices.empty());
+    EXPECT_FALSE(SVGPolygonTessellator::Tessellate(ringAndBars(16384, 1024), SVGWindingRule::kPositive, triangles));
+    EXPECT_TRUE(triangles.indices.empty());
+    EXPECT_EQ(log.Count("tessellating contours refused; its 20480 edges cross or touch each other more than 2441 times"), 1u);
 }
 } // namespace
