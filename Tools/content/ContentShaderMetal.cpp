@@ -9,6 +9,7 @@
 #include "Tools/content/ContentShaderMetal.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -256,6 +257,18 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
     record.channels.clear();
     error.clear();
     const std::string& parameters = function.parameters;
+    // Metal refuses two arguments at one index; taking each index once also
+    // bounds the work a function's text can ask for (a buffer's structure is
+    // searched for in the whole text).
+    std::bitset<kMaxTextureIndex + 1> textures;
+    std::bitset<kMaxBufferIndex + 1> buffers;
+    std::bitset<kMaxSamplerIndex + 1> samplerSlots;
+    std::bitset<kMaxAttributeIndex + 1> attributes;
+    const auto twice = [&error](const char* kind, uint64_t index) {
+        error = "binds " + std::string(kind) + "(" + std::to_string(index) + ") twice";
+        return false;
+    };
+    size_t entries = 1; // the loose values' group
 
     // "constant Type& name [[ buffer(n) ]]"
     ForEachDeclaration(parameters, "constant", [&](size_t at, size_t& end) {
@@ -272,6 +285,9 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
             error = "binds the constant buffer " + name + " above buffer(" + std::to_string(kMaxBufferIndex) + ")";
             return false;
         }
+        if (buffers.test(slot))
+            return twice("buffer", slot);
+        buffers.set(slot);
         const std::string body = StructBody(source, type);
         if (body.empty())
         {
@@ -322,12 +338,23 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
                 error = "has a constant buffer " + name + " larger than " + std::to_string(kMaxConstantBufferSize) + " bytes";
                 return false;
             }
+            // The player reads at most this many buffers and constants of a record.
+            if (++entries > kMaxRecordParameters)
+            {
+                error = "has more than " + std::to_string(kMaxRecordParameters) + " constants and buffers together";
+                return false;
+            }
             group.parameters.push_back(p);
             return true;
         });
         if (!error.empty())
             return false;
         group.size = uint32_t((offset + 15) / 16 * 16);
+        if (++entries > kMaxRecordParameters)
+        {
+            error = "has more than " + std::to_string(kMaxRecordParameters) + " constants and buffers together";
+            return false;
+        }
         record.groups.push_back(group);
         record.bindings.push_back(SubProgramRecordBinding{name, 1, uint32_t(slot), 0});
         return true;
@@ -351,6 +378,9 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
             error = "binds the sampler sampler" + name + " above sampler(" + std::to_string(kMaxSamplerIndex) + ")";
             return false;
         }
+        if (samplerSlots.test(index))
+            return twice("sampler", index);
+        samplerSlots.set(index);
         samplers[name] = uint32_t(index);
         return true;
     });
@@ -386,6 +416,9 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
             error = "binds the texture " + name + " above texture(" + std::to_string(kMaxTextureIndex) + ")";
             return false;
         }
+        if (textures.test(index))
+            return twice("texture", index);
+        textures.set(index);
         auto s = samplers.find(name);
         const uint32_t samplerIndex = s != samplers.end() ? s->second : 0xFFFFFFu;
         record.bindings.push_back(SubProgramRecordBinding{name, 0, uint32_t(index), (samplerIndex << 8) | dim});
@@ -427,6 +460,12 @@ bool Reflect(const std::string& source, const FunctionDecl& function, bool verte
             error = "reads the attribute " + semantic + " above attribute(" + std::to_string(kMaxAttributeIndex) + ")";
             return false;
         }
+        if (attributes.test(index))
+        {
+            error = "reads attribute(" + std::to_string(index) + ") twice";
+            return false;
+        }
+        attributes.set(index);
         record.channels.emplace_back(uint32_t(channel), 12u + uint32_t(index));
         record.sourceMap |= 1u << channel;
         return true;

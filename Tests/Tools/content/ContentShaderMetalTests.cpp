@@ -101,8 +101,17 @@ std::string Replaced(const std::string& from, const std::string& what, const std
     return text.replace(text.find(what), what.size(), with);
 }
 
+std::string ManyMembers(int count)
+{
+    std::string members;
+    for (int i = 0; i < count; ++i)
+        members += "bool b" + std::to_string(i) + "; ";
+    return members;
+}
+
 // Numbers a device could not bind, or that would not fit the record, are a
-// reason and not a thrown conversion; an array too large for a buffer is too.
+// reason and not a thrown conversion; so are an array too large for a
+// buffer, an index bound twice, and more constants than the player reads.
 TEST(ContentShaderMetal, RefusesIndicesAndArraysOutOfRange)
 {
     const struct
@@ -118,6 +127,11 @@ TEST(ContentShaderMetal, RefusesIndicesAndArraysOutOfRange)
         {Replaced(kSource, "float _Scale;", "float _Scale[4294967297];"), "larger than 65536 bytes"},
         {Replaced(kSource, "float _Scale;", "float4x4 _Scale[1024];"), "larger than 65536 bytes"},
         {Replaced(kSource, "float _Scale;", "float4 _Scale[4091];"), "larger than 65536 bytes"},
+        {Replaced(kSource, "In input [[", "constant VGlobals_Type& Again [[ buffer(2) ]], In input [["), "vertex function binds buffer(2) twice"},
+        {Replaced(kSource, "[[ texture(1) ]]", "[[ texture(1) ]], texture2d<half> _Other [[ texture(1) ]]"), "fragment function binds texture(1) twice"},
+        {Replaced(kSource, "sampler(4) ]]", "sampler(4) ]], sampler sampler_Other [[ sampler(4) ]]"), "binds sampler(4) twice"},
+        {Replaced(kSource, "attribute(3)", "attribute(0)"), "reads attribute(0) twice"},
+        {Replaced(kSource, "float _Scale;", ManyMembers(4095)), "has more than 4096 constants and buffers together"},
     };
     for (const auto& c : cases)
     {
