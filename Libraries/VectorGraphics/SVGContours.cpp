@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/SegmentMeeting.h"
 
 namespace VectorGraphics
 {
@@ -31,41 +32,6 @@ struct Edge
     double ax, ay, bx, by;
     double minX, maxX, minY, maxY;
 };
-
-double Orientation(double ax, double ay, double bx, double by, double cx, double cy)
-{
-    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
-}
-
-enum class Meeting
-{
-    kApart,
-    kCross,
-    kTouch,
-};
-
-bool EdgeHolds(const Edge& e, double x, double y)
-{
-    return x >= e.minX && x <= e.maxX && y >= e.minY && y <= e.maxY;
-}
-
-// Whether two edges cross each other, or touch: an end of one lies on the
-// other without being one of its ends, as where edges run along the same
-// line. Edges that only share an end (a contour's neighbours) are apart.
-Meeting MeetingOf(const Edge& e, const Edge& f)
-{
-    const double d1 = Orientation(e.ax, e.ay, e.bx, e.by, f.ax, f.ay), d2 = Orientation(e.ax, e.ay, e.bx, e.by, f.bx, f.by);
-    const double d3 = Orientation(f.ax, f.ay, f.bx, f.by, e.ax, e.ay), d4 = Orientation(f.ax, f.ay, f.bx, f.by, e.bx, e.by);
-    if (((d1 > 0) != (d2 > 0) && d1 != 0 && d2 != 0) && ((d3 > 0) != (d4 > 0) && d3 != 0 && d4 != 0))
-        return Meeting::kCross;
-    const auto same = [](double x0, double y0, double x1, double y1) { return x0 == x1 && y0 == y1; };
-    if (same(e.ax, e.ay, f.ax, f.ay) || same(e.ax, e.ay, f.bx, f.by) || same(e.bx, e.by, f.ax, f.ay) || same(e.bx, e.by, f.bx, f.by))
-        return Meeting::kApart;
-    if ((d1 == 0 && EdgeHolds(e, f.ax, f.ay)) || (d2 == 0 && EdgeHolds(e, f.bx, f.by)) || (d3 == 0 && EdgeHolds(f, e.ax, e.ay)) ||
-        (d4 == 0 && EdgeHolds(f, e.bx, e.by)))
-        return Meeting::kTouch;
-    return Meeting::kApart;
-}
 } // namespace
 
 bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings, size_t maxWork)
@@ -126,14 +92,14 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
             const bool across = alongX ? f.minY <= e.maxY && e.minY <= f.maxY : f.minX <= e.maxX && e.minX <= f.maxX;
             if (!across)
                 continue;
-            const Meeting meeting = MeetingOf(e, f);
-            if (meeting == Meeting::kCross && ++crossings > maxCrossings)
+            const SegmentMeeting meeting = MeetingOfSegments(e.ax, e.ay, e.bx, e.by, f.ax, f.ay, f.bx, f.by);
+            if (meeting == SegmentMeeting::kCross && ++crossings > maxCrossings)
             {
                 SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its edges cross more than " + std::to_string(maxCrossings) +
                             " times.");
                 return false;
             }
-            if (meeting != Meeting::kApart && ++meetings > maxMeetings)
+            if (meeting != SegmentMeeting::kApart && ++meetings > maxMeetings)
             {
                 SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
                                         " edges cross or touch each other more than " + std::to_string(maxMeetings) + " times (at most " +

@@ -63,7 +63,6 @@ private:
     File* m_LockFile;
     std::string m_CacheFolderName;
     bool m_ThreadedConversion;
-    bool m_HoldsMemoryFileSystem;
 };
 
 class AssetBundleStreamFeed

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/SegmentMeeting.h"
 #include "Runtime/core/utility/Format.h"
 
 namespace
@@ -71,17 +72,16 @@ void GLAPIENTRY OnError(GLenum, void* stateData)
     static_cast<TessState*>(stateData)->failed = true;
 }
 
-bool SegmentsCross(const b2Vec2& a, const b2Vec2& b, const b2Vec2& c, const b2Vec2& d)
+struct Meetings
 {
-    const float d1 = b2Cross(b - a, c - a);
-    const float d2 = b2Cross(b - a, d - a);
-    const float d3 = b2Cross(d - c, a - c);
-    const float d4 = b2Cross(d - c, b - c);
-    return ((d1 > 0.0f && d2 < 0.0f) || (d1 < 0.0f && d2 > 0.0f)) && ((d3 > 0.0f && d4 < 0.0f) || (d3 < 0.0f && d4 > 0.0f));
-}
+    size_t crossings = 0;
+    // Crossings and touches together.
+    size_t all = 0;
+};
 
-// Counts proper crossings between the contours' edges, stopping past the limit.
-size_t CountCrossings(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, size_t limit)
+// Counts where the contours' edges cross or touch each other, stopping once
+// either count passes its limit.
+Meetings CountMeetings(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, size_t crossingLimit, size_t meetingLimit)
 {
     dynamic_array<b2Vec2> from(kMemTempAlloc);
     dynamic_array<b2Vec2> to(kMemTempAlloc);
@@ -96,16 +96,19 @@ size_t CountCrossings(const b2Vec2* points, const size_t* contourCounts, size_t 
         }
         start += count;
     }
-    size_t crossings = 0;
+    Meetings meetings;
     for (size_t i = 0; i < from.size(); ++i)
     {
         for (size_t j = i + 1; j < from.size(); ++j)
         {
-            if (SegmentsCross(from[i], to[i], from[j], to[j]) && ++crossings > limit)
-                return crossings;
+            const SegmentMeeting meeting = MeetingOfSegments(from[i].x, from[i].y, to[i].x, to[i].y, from[j].x, from[j].y, to[j].x, to[j].y);
+            if (meeting == SegmentMeeting::kApart)
+                continue;
+            if ((meeting == SegmentMeeting::kCross && ++meetings.crossings > crossingLimit) || ++meetings.all > meetingLimit)
+                return meetings;
         }
     }
-    return crossings;
+    return meetings;
 }
 
 uint64_t EdgeKey(int a, int b)
@@ -213,9 +216,16 @@ bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t
         refusal = Format("paths hold %zu points; at most %zu are decomposed", total, kMaxDecompositionPoints);
         return false;
     }
-    if (CountCrossings(points, contourCounts, contourCount, kMaxDecompositionCrossings) > kMaxDecompositionCrossings)
+    const size_t maxMeetings = kMaxDecompositionWork / std::max<size_t>(1, total);
+    const Meetings meetings = CountMeetings(points, contourCounts, contourCount, kMaxDecompositionCrossings, maxMeetings);
+    if (meetings.crossings > kMaxDecompositionCrossings)
     {
         refusal = Format("paths cross themselves more than %zu times; they are not decomposed", kMaxDecompositionCrossings);
+        return false;
+    }
+    if (meetings.all > maxMeetings)
+    {
+        refusal = Format("paths cross or touch themselves more than %zu times; they are not decomposed", maxMeetings);
         return false;
     }
 

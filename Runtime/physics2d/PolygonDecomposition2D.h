@@ -26,6 +26,10 @@ struct ConvexPieces2D
 // tessellator's work grows with both.
 constexpr size_t kMaxDecompositionPoints = 4096;
 constexpr size_t kMaxDecompositionCrossings = 4096;
+// It grows with the edges times the places where they cross or touch (an end
+// lying on another edge, as where edges run along each other: 1,024 squares
+// stacked along one line took it 24 s under the sanitizers); the most taken.
+constexpr size_t kMaxDecompositionWork = 50000000;
 
 // contours: each a run of points given by its start in points and its count.
 // False, with the reason in refusal for the caller to report against its

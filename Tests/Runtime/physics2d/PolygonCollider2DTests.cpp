@@ -167,7 +167,7 @@ TEST_F(PolygonCollider2DTest, HugeAndTangledPathsAreRefusedWithOneWarningNamingT
     struct Case
     {
         const char* name;
-        Path path;
+        std::vector<Path> paths;
         const char* error;
     };
     Path huge;
@@ -177,15 +177,22 @@ TEST_F(PolygonCollider2DTest, HugeAndTangledPathsAreRefusedWithOneWarningNamingT
     Path tangled;
     for (int k = 0; k < 400; ++k)
         tangled.push_back(Vector2f(float(k % 2 == 0 ? 0 : 100), float((k * 37) % 400)));
+    // Squares stacked along one line, each a little above the last: no edge
+    // crosses another, but every corner lies on the other squares' sides,
+    // where the tessellator would split them all (1,024 squares took 24 s).
+    std::vector<Path> stacked;
+    for (int k = 0; k < 256; ++k)
+        stacked.push_back(Square(0.0f, float(k) / 1024.0f, 1.0f));
     const Case cases[] = {
-        {"100000 points", huge, "hold 100000 points; at most 4096 are decomposed"},
-        {"tangled", tangled, "cross themselves more than 4096 times; they are not decomposed"},
+        {"100000 points", {huge}, "hold 100000 points; at most 4096 are decomposed"},
+        {"tangled", {tangled}, "cross themselves more than 4096 times; they are not decomposed"},
+        {"stacked", stacked, "cross or touch themselves more than 48828 times; they are not decomposed"},
     };
     for (const Case& c : cases)
     {
         LogCapture capture;
         PolygonCollider2D* collider = MakePolygon(*this, MakeObject(c.name, Vector3f(0, 0, 0)));
-        SetPaths(*collider, {c.path});
+        SetPaths(*collider, c.paths);
         EXPECT_TRUE(collider->GetFixtures().empty()) << c.name;
         // Rebuilt again (moved, say), it does not report the same paths twice.
         collider->Recreate(true, nullptr);
