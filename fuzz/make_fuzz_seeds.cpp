@@ -487,6 +487,36 @@ void WriteSvgGeometrySeeds()
           1e30f});
 }
 
+// Paths for the 2D physics decomposition: a square with a square hole (four
+// points a path), a five-pointed star crossing itself, and 1,024 squares
+// stacked along one line, every corner on the others' sides.
+void WritePolygonPathSeeds()
+{
+    auto seed = [](const char* name, uint8_t pathPoints, const std::vector<float>& numbers) {
+        std::string bytes(1, char(pathPoints - 3));
+        for (float number : numbers)
+            bytes.append(reinterpret_cast<const char*>(&number), sizeof number);
+        WriteSeed("polygon_paths_fuzz", name, bytes);
+    };
+    seed("square-with-hole", 4, {0, 0, 4, 0, 4, 4, 0, 4, 1, 1, 3, 1, 3, 3, 1, 3});
+    std::vector<float> star;
+    for (int k = 0; k < 5; ++k)
+    {
+        star.push_back(3.0f * std::cos(float(k) * 4.0f * 3.14159265f / 5.0f));
+        star.push_back(3.0f * std::sin(float(k) * 4.0f * 3.14159265f / 5.0f));
+    }
+    seed("crossing-star", 5, star);
+    // As many points as the decomposition takes, so the fuzzer's inputs may
+    // grow that long.
+    std::vector<float> stacked;
+    for (int k = 0; k < 1024; ++k)
+    {
+        const float dy = float(k) / 1024.0f;
+        stacked.insert(stacked.end(), {1, -1 + dy, -1, -1 + dy, -1, 1 + dy, 1, 1 + dy});
+    }
+    seed("stacked-squares", 4, stacked);
+}
+
 void WriteTextureKindSeeds()
 {
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -1420,6 +1450,7 @@ int main(int argc, char** argv)
         WriteSvgXmlSeeds();
         WriteSvgImportSeeds();
         WriteSvgGeometrySeeds();
+        WritePolygonPathSeeds();
         WriteTextureSeeds();
         WriteMeshSeeds();
         WriteShaderSeeds(fs::path(argv[2]).parent_path() / "builtin");
