@@ -487,6 +487,25 @@ void WriteSvgGeometrySeeds()
           1e30f});
 }
 
+// Metal texts for the shader step: a pass with a constant buffer, a texture
+// and its sampler and stage-in attributes, and the built-in error shader's.
+void WriteMetalTextSeeds(const fs::path& builtinShaders)
+{
+    WriteSeed("metal_text_fuzz", "buffers-textures-attributes",
+              std::string(1, '\x01') +
+                  "#include <metal_stdlib>\nusing namespace metal;\n"
+                  "struct VGlobals_Type { float4x4 glstate_matrix_mvp; float _Scale[4]; float4 _Color; half2 _Small; };\n"
+                  "struct In { float4 POSITION0 [[ attribute(0) ]]; float4 COLOR0 [[ attribute(3) ]]; float2 TEXCOORD1 [[ attribute(1) ]]; };\n"
+                  "struct Out { float4 p [[ position ]]; };\n"
+                  "vertex Out vertexMain(constant VGlobals_Type& VGlobals [[ buffer(2) ]], In input [[ stage_in ]]) { Out o; return o; }\n"
+                  "fragment half4 fragmentMain(Out input [[ stage_in ]], texture2d<half> _MainTex [[ texture(1) ]], sampler sampler_MainTex [[ sampler(4) ]])\n"
+                  "{ return half4(1); }\n");
+    const std::string errorShader = ReadFile(builtinShaders / "ErrorShader.metal");
+    if (errorShader.empty())
+        Fail("could not read " + (builtinShaders / "ErrorShader.metal").string());
+    WriteSeed("metal_text_fuzz", "error-shader", std::string(1, '\0') + errorShader);
+}
+
 // Paths for the 2D physics decomposition: a square with a square hole (four
 // points a path), a five-pointed star crossing itself, and 1,024 squares
 // stacked along one line, every corner on the others' sides.
@@ -1454,6 +1473,7 @@ int main(int argc, char** argv)
         WriteTextureSeeds();
         WriteMeshSeeds();
         WriteShaderSeeds(fs::path(argv[2]).parent_path() / "builtin");
+        WriteMetalTextSeeds(fs::path(argv[2]).parent_path() / "builtin" / "shaders");
         WriteSpriteSeeds();
         WriteParticleSeeds();
         WriteFontSeeds();
