@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         float x, y;
         std::memcpy(&x, data + at, 4);
         std::memcpy(&y, data + at + 4, 4);
-        if (!std::isfinite(x) || !std::isfinite(y) || !(x * x + y * y <= 1e12f))
+        if (!std::isfinite(x) || !std::isfinite(y) || !(x * x + y * y <= kFarthestSquared))
             valid = false;
-        else if (points.size() == start || b2DistanceSquared(b2Vec2(x, y), points.back()) > 6.25e-6f)
+        else if (points.size() == start || b2DistanceSquared(b2Vec2(x, y), points.back()) > kPolygonWeldSquared)
             points.emplace_back(x, y);
         if (++read % pathPoints == 0)
             endPath();

@@ -23,9 +23,6 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(PolygonCollider2D)
 
 namespace
 {
-constexpr float kPolygonWeldSquared = 6.25e-6f;
-constexpr float kFarthestSquared = 1e12f;
-
 // The stored form of the paths: "m_Paths", a vector of point vectors.
 struct StoredPaths
 {

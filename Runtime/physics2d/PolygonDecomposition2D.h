@@ -31,6 +31,12 @@ constexpr size_t kMaxDecompositionCrossings = 4096;
 // stacked along one line took it 24 s under the sanitizers); the most taken.
 constexpr size_t kMaxDecompositionWork = 50000000;
 
+// What a collider hands over: a path with a point farther than a million
+// units (or not finite) is left out, and a point closer than the weld
+// distance to the one before it is merged into it.
+constexpr float kFarthestSquared = 1e12f;
+constexpr float kPolygonWeldSquared = 6.25e-6f;
+
 // contours: each a run of points given by its start in points and its count.
 // False, with the reason in refusal for the caller to report against its
 // collider, when the input is beyond the limits or the tessellator fails; an
