@@ -1,6 +1,5 @@
 #include "Tests/Tools/common/ContentSceneDrawTest.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "Runtime/camera/RendererRegistry.h"
@@ -24,6 +23,7 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/TextureBuiltins.h"
+#include "Tests/Tools/common/BuiltContent.h"
 
 void ContentSceneDrawTest::SetUp()
 {
@@ -37,9 +37,6 @@ void ContentSceneDrawTest::SetUp()
         CreateTemporaryRenderTexturePool();
         m_CreatedPool = true;
     }
-    char pattern[] = "/tmp/norva-content-draw-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Folder = pattern;
     if (GetFileSystem() == nullptr)
     {
         CreateFileSystem();
@@ -67,8 +64,6 @@ void ContentSceneDrawTest::TearDown()
     }
     if (m_CreatedFileSystem)
         DestroyFileSystem();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Folder, ignored);
     if (m_CreatedPool)
         DestroyTemporaryRenderTexturePool();
     DestroyBuiltinTexturesForTests();
@@ -79,11 +74,10 @@ void ContentSceneDrawTest::TearDown()
 void ContentSceneDrawTest::BuildAndLoad(const char* contentFolder)
 {
     const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
-    const std::filesystem::path bundle = m_Folder / "Game";
     // Every scene drawn here is lit by the shaders of Content/lit-shaders.
-    const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
-                              "' '" + (source / "lit-shaders").string() + "' '" + (source / contentFolder).string() + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    std::string failure;
+    const std::filesystem::path bundle = BuiltContentBundle({source / "builtin", source / "lit-shaders", source / contentFolder}, failure);
+    ASSERT_FALSE(bundle.empty()) << failure;
     m_Manager = new PathNamePersistentManager();
     m_Manager->SetDataFolder((bundle / "Data").string());
     m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());

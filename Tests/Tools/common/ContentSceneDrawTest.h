@@ -24,7 +24,8 @@ protected:
     virtual void ReleaseSceneLights() {}
 
     // Builds Content/<contentFolder> with the built-in resources and the
-    // shared lit shaders and loads its level0; m_Camera is the scene's camera.
+    // shared lit shaders (once a process) and loads its level0; m_Camera is
+    // the scene's camera.
     void BuildAndLoad(const char* contentFolder);
     // Renders display 0 through the player's rendering phase.
     void RenderFrameOnce();
@@ -32,7 +33,6 @@ protected:
     // Set before SetUp: the player's pool of temporary render textures is
     // made when the process has none (shadow maps come from it).
     bool m_WantsTemporaryPool = false;
-    std::filesystem::path m_Folder;
     PathNamePersistentManager* m_Manager = nullptr;
     std::vector<GameObject*> m_GameObjects;
     std::vector<InstanceID> m_ToDestroy;

@@ -65,6 +65,7 @@
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
+#include "Tests/Tools/common/BuiltContent.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -78,9 +79,6 @@ protected:
         if (HasFatalFailure())
             return;
         GlobalShaderState::Create();
-        char pattern[] = "/tmp/norva-firstrun-draw-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
         if (GetFileSystem() == nullptr)
         {
             CreateFileSystem();
@@ -102,8 +100,6 @@ protected:
         SetPersistentManager(nullptr);
         if (m_CreatedFileSystem)
             DestroyFileSystem();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
         GlobalShaderState::Destroy();
         GLESMainDeviceTest::TearDown();
     }
@@ -113,10 +109,9 @@ protected:
     void BuildAndLoadFirstRun(NorvaScene*& scene)
     {
         const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
-        const std::filesystem::path bundle = m_Folder / "Game";
-        const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
-                                  "' '" + (source / "firstrun").string() + "' > /dev/null 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << build;
+        std::string failure;
+        const std::filesystem::path bundle = BuiltContentBundle({source / "builtin", source / "firstrun"}, failure);
+        ASSERT_FALSE(bundle.empty()) << failure;
         m_Manager = new PathNamePersistentManager();
         m_Manager->SetDataFolder((bundle / "Data").string());
         m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
@@ -143,7 +138,6 @@ protected:
         log.Clear();
     }
 
-    std::filesystem::path m_Folder;
     PathNamePersistentManager* m_Manager = nullptr;
     bool m_CreatedFileSystem = false;
     std::vector<GameObject*> m_GameObjects;
