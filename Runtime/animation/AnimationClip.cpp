@@ -316,6 +316,9 @@ void AnimationClip::PPtrCurve::Transfer(TransferFunction& transfer)
     TransferPropertyCurve(*this, transfer);
 }
 
+NORVA_INSTANTIATE_TRANSFER(AnimationClip::FloatCurve)
+NORVA_INSTANTIATE_TRANSFER(AnimationClip::PPtrCurve)
+
 template<class TransferFunction>
 void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
 {

@@ -257,22 +257,11 @@ void Mesh::Transfer(TransferFunction& transfer)
     }
 }
 
-#define NORVA_INSTANTIATE_MESH_TRANSFER(TYPE)                                          \
-    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);             \
-    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);               \
-    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
-    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
-    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
-    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
-    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
-    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);
-
-NORVA_INSTANTIATE_MESH_TRANSFER(SubMesh)
-NORVA_INSTANTIATE_MESH_TRANSFER(BoneInfluence)
-NORVA_INSTANTIATE_MESH_TRANSFER(BlendShapeVertex)
-NORVA_INSTANTIATE_MESH_TRANSFER(MeshBlendShape)
-NORVA_INSTANTIATE_MESH_TRANSFER(MeshBlendShapeChannel)
-NORVA_INSTANTIATE_MESH_TRANSFER(BlendShapeData)
-#undef NORVA_INSTANTIATE_MESH_TRANSFER
+NORVA_INSTANTIATE_TRANSFER(SubMesh)
+NORVA_INSTANTIATE_TRANSFER(BoneInfluence)
+NORVA_INSTANTIATE_TRANSFER(BlendShapeVertex)
+NORVA_INSTANTIATE_TRANSFER(MeshBlendShape)
+NORVA_INSTANTIATE_TRANSFER(MeshBlendShapeChannel)
+NORVA_INSTANTIATE_TRANSFER(BlendShapeData)
 
 NORVA_IMPLEMENT_TRANSFER(Mesh)

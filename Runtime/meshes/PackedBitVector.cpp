@@ -379,18 +379,7 @@ void CompressedAnimationCurve::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PostInfinity, "m_PostInfinity");
 }
 
-#define NORVA_INSTANTIATE_PACKED_TRANSFER(TYPE)                                    \
-    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);         \
-    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);           \
-    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
-    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);       \
-    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);     \
-    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);   \
-    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);               \
-    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);
-
-NORVA_INSTANTIATE_PACKED_TRANSFER(PackedFloatVector)
-NORVA_INSTANTIATE_PACKED_TRANSFER(PackedIntVector)
-NORVA_INSTANTIATE_PACKED_TRANSFER(PackedQuatVector)
-NORVA_INSTANTIATE_PACKED_TRANSFER(CompressedAnimationCurve)
-#undef NORVA_INSTANTIATE_PACKED_TRANSFER
+NORVA_INSTANTIATE_TRANSFER(PackedFloatVector)
+NORVA_INSTANTIATE_TRANSFER(PackedIntVector)
+NORVA_INSTANTIATE_TRANSFER(PackedQuatVector)
+NORVA_INSTANTIATE_TRANSFER(CompressedAnimationCurve)

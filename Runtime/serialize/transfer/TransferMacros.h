@@ -27,11 +27,17 @@ public:                                                                         
     void TYPE::TransferConverting(ConvertingReadTransfer& transfer) { TransferObjectConverting(*this, transfer); } \
     void TYPE::TransferJsonRead(JsonReadTransfer& transfer) { Transfer(transfer); }                       \
     void TYPE::TransferJsonWrite(JsonWriteTransfer& transfer) { Transfer(transfer); }                     \
-    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                              \
-    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);                                \
-    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);                            \
-    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);                          \
-    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&);                  \
-    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);                        \
-    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                                    \
+    NORVA_INSTANTIATE_TRANSFER(TYPE)
+
+// A struct whose Transfer template is defined in a .cpp instantiates it there
+// for every back-end: another source calling it must not rely on the
+// optimiser leaving an implicit instantiation behind.
+#define NORVA_INSTANTIATE_TRANSFER(TYPE)                                                 \
+    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);             \
+    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);               \
+    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
+    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
+    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
+    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
+    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
     template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);
