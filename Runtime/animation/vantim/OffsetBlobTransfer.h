@@ -11,6 +11,7 @@
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/serialize/blob/OffsetBlobWriter.h"
 #include "Runtime/serialize/transfer/TransferBase.h"
+#include "Runtime/serialize/transfer/TransferMacros.h"
 
 namespace vantim
 {
@@ -171,13 +172,6 @@ T* CopyIntoOffsetBlob(const T& root, memory::Allocator& allocator, void*& block,
 
 // Instantiates a record's transfer for every back-end the Vantim records go
 // through (the including file supplies the transfer headers).
-#define NORVA_INSTANTIATE_VANTIM_TRANSFER(TYPE)                                          \
-    template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);             \
-    template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);               \
-    template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&); \
-    template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);           \
-    template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);         \
-    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);       \
-    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                   \
-    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);               \
+#define NORVA_INSTANTIATE_VANTIM_TRANSFER(TYPE) \
+    NORVA_INSTANTIATE_TRANSFER(TYPE)            \
     template void TYPE::Transfer<OffsetBlobTransfer>(OffsetBlobTransfer&);
