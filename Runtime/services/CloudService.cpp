@@ -69,6 +69,12 @@ CloudService::~CloudService()
         m_Host->Forget(this);
 }
 
+void CloudService::SetListener(ICloudServiceHandlerListener* listener)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_ListenerLock);
+    m_Listener = listener;
+}
+
 void CloudService::Release()
 {
     if (m_Refs.fetch_sub(1) != 1)
@@ -335,6 +341,7 @@ bool CloudService::ReadFileAsync(const std::string& name)
         {
             std::string text;
             const bool result = ReadFile(request->name, text);
+            std::lock_guard<std::recursive_mutex> guard(m_ListenerLock);
             if (m_Listener != nullptr)
                 m_Listener->OnFileRead(*request, text, result);
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,9 @@ public:
     CloudService& operator=(const CloudService&) = delete;
 
     bool Initialize(const std::string& identifier, uint32_t flags);
-    void SetListener(ICloudServiceHandlerListener* listener) { m_Listener = listener; }
+    // Waits for a listener call in progress on a worker, so a listener that
+    // clears itself here may be destroyed right after.
+    void SetListener(ICloudServiceHandlerListener* listener);
     // The owner goes away: the service may live on under other references.
     void DetachHost() { m_Host = nullptr; }
     void AddRef() { m_Refs.fetch_add(1); }
@@ -156,6 +159,9 @@ private:
     std::atomic<int32_t> m_Refs{1};
     std::deque<WebFileDownloader*> m_Downloads;
     ICloudServiceHandlerListener* m_Listener = nullptr;
+    // Held by a worker while it calls the listener; recursive, as a listener
+    // may change the listener from inside its own call.
+    std::recursive_mutex m_ListenerLock;
 };
 
 // The services by type and the ones updated every frame.
