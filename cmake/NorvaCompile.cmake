@@ -77,8 +77,11 @@ if(NORVA_DEBUG_INFO STREQUAL "lines")
   else()
     add_compile_options("$<$<CONFIG:Debug,RelWithDebInfo>:-g1>")
   endif()
+elseif(NORVA_DEBUG_INFO STREQUAL "none")
+  # A build that only proves its sources compile (CI's GCC stage) writes none.
+  add_compile_options("$<$<CONFIG:Debug,RelWithDebInfo>:-g0>")
 elseif(NOT NORVA_DEBUG_INFO STREQUAL "full")
-  message(FATAL_ERROR "NORVA_DEBUG_INFO is full or lines, not '${NORVA_DEBUG_INFO}'.")
+  message(FATAL_ERROR "NORVA_DEBUG_INFO is full, lines or none, not '${NORVA_DEBUG_INFO}'.")
 endif()
 
 if(NORVA_VALIDATE)
