@@ -27,7 +27,7 @@ namespace
 {
 // The sound option's setter turns the playlist on and off.
 const bool g_SoundOptionLinked = [] {
-    OptionFlags::soundOptionChanged = [](bool on) { SoundController::ApplyMusicOption(on); };
+    OptionFlags::soundOptionChanged() = [](bool on) { SoundController::ApplyMusicOption(on); };
     return true;
 }();
 

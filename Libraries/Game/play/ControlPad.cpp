@@ -31,7 +31,7 @@ bool Held(SwitchButton* button)
 // The craft shows and hides the switches while it is stunned; the switches
 // live in this library, so it links them to the craft here.
 const bool g_SwitchesLinked = [] {
-    PlayerBody::switchVisibility = [](bool on) {
+    PlayerBody::switchVisibility() = [](bool on) {
         trx::Array<SwitchButton*>* all = NorvaEngine::FindObjectsOfType<SwitchButton>();
         for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
             (*all)[i]->SetGraphicEnabled(on);

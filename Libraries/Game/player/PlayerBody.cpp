@@ -36,7 +36,11 @@ namespace L = GameLiterals;
 using NorvaEngine::Vector2;
 using NorvaEngine::Vector3;
 
-std::function<void(bool)> PlayerBody::switchVisibility;
+std::function<void(bool)>& PlayerBody::switchVisibility()
+{
+    static std::function<void(bool)> show;
+    return show;
+}
 
 namespace
 {
@@ -330,12 +334,12 @@ void PlayerBody::SpawnFollowTarget()
 
 void PlayerBody::SetSwitchesVisible(bool on)
 {
-    if (!switchVisibility)
+    if (!switchVisibility())
     {
         NorvaEngine::Debug::LogError(trx::String::FromUtf8("The control pad's switches are not linked into this game"));
         return;
     }
-    switchVisibility(on);
+    switchVisibility()(on);
 }
 
 float PlayerBody::get_speedFactor()

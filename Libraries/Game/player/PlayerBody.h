@@ -48,8 +48,10 @@ public:
     float chargeMax = 100.0f;
 
     // Shows or hides the control pad's switch graphics; the pad's library
-    // installs it (the switches are UI behaviours the craft does not link).
-    static std::function<void(bool)> switchVisibility;
+    // installs it while the program starts (the switches are UI behaviours
+    // the craft does not link), so it is built on first use rather than
+    // being a static object whose construction could follow that install.
+    static std::function<void(bool)>& switchVisibility();
 
     void Start();
     void Press(int32_t input);

@@ -15,7 +15,11 @@ namespace L = GameLiterals;
 bool OptionFlags::roundFinished = false;
 int32_t OptionFlags::nextNumber = 0;
 bool OptionFlags::unlockPending = false;
-std::function<void(bool)> OptionFlags::soundOptionChanged;
+std::function<void(bool)>& OptionFlags::soundOptionChanged()
+{
+    static std::function<void(bool)> changed;
+    return changed;
+}
 
 namespace
 {
@@ -47,8 +51,8 @@ bool OptionFlags::Get(GameOption option)
 void OptionFlags::Set(GameOption option, bool on)
 {
     Prefs().SetInt(kOptions[size_t(option)].key, on ? 1 : 0);
-    if (option == GameOption::Sound && soundOptionChanged)
-        soundOptionChanged(on);
+    if (option == GameOption::Sound && soundOptionChanged())
+        soundOptionChanged()(on);
     if (option == GameOption::ClassicCamera)
         Set(GameOption::CameraFraming, !on);
 }

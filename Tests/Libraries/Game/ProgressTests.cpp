@@ -19,7 +19,7 @@ namespace L = GameLiterals;
 TEST_F(ProgressModel, FreshInstallWritesEveryOptionKey)
 {
     int soundCalls = 0;
-    OptionFlags::soundOptionChanged = [&](bool) { ++soundCalls; };
+    OptionFlags::soundOptionChanged() = [&](bool) { ++soundCalls; };
     const bool defaults[] = {true, true, true, true, false, true};
     for (int32_t i = 0; i < int32_t(GameOption::Count); ++i)
         EXPECT_EQ(OptionFlags::Get(GameOption(i)), defaults[i]) << i;
