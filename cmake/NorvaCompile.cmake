@@ -50,10 +50,14 @@ endif()
 
 # Batches of a target's sources share one compile: the headers are parsed
 # once per batch instead of once per file. A source that cannot share a
-# translation unit sets SKIP_UNITY_BUILD_INCLUSION and says why.
+# translation unit sets SKIP_UNITY_BUILD_INCLUSION and says why. Any two
+# sources of a target may share a batch, so the names a source keeps to
+# itself (an anonymous namespace's) differ from those of the target's other
+# sources. Batches of 32 rather than 12 parse the same headers and emit the
+# same inline functions fewer times; an edit recompiles a larger batch.
 if(NORVA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
   # GCC warns of a class using a type of an anonymous namespace whenever the
   # class sits in an included file, as every source of a batch does.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -15,7 +15,7 @@ using NorvaEngine::Vector2;
 
 namespace
 {
-float& OnAxis(Vector2& v, int32_t axis)
+float& ScrollbarAxis(Vector2& v, int32_t axis)
 {
     return axis == 0 ? v.x : v.y;
 }
@@ -146,13 +146,13 @@ void Scrollbar::UpdateVisuals()
     const int32_t axis = Axis();
     if (ReverseValue())
     {
-        OnAxis(anchorMin, axis) = 1.0f - movement - m_Size;
-        OnAxis(anchorMax, axis) = 1.0f - movement;
+        ScrollbarAxis(anchorMin, axis) = 1.0f - movement - m_Size;
+        ScrollbarAxis(anchorMax, axis) = 1.0f - movement;
     }
     else
     {
-        OnAxis(anchorMin, axis) = movement;
-        OnAxis(anchorMax, axis) = movement + m_Size;
+        ScrollbarAxis(anchorMin, axis) = movement;
+        ScrollbarAxis(anchorMax, axis) = movement + m_Size;
     }
     m_HandleRect->set_anchorMin(anchorMin);
     m_HandleRect->set_anchorMax(anchorMax);

@@ -39,8 +39,8 @@ dynamic_array<DynamicVBOChunkRecord>& OtherTable()
     return *table;
 }
 
-enum { kChannelNormal = 1, kChannelTangent = 7 };
-const uint32_t kNormalTangentMask = (1u << kChannelNormal) | (1u << kChannelTangent);
+enum { kDynamicChannelNormal = 1, kDynamicChannelTangent = 7 };
+const uint32_t kNormalTangentMask = (1u << kDynamicChannelNormal) | (1u << kDynamicChannelTangent);
 
 uint32_t NextPowerOfTwo(uint32_t v)
 {

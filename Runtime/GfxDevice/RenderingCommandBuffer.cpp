@@ -32,7 +32,7 @@ static_assert(sizeof(RenderCommandSetGlobalTexture) == 24 && sizeof(RenderComman
 
 namespace
 {
-CommandBufferServices gServices = {};
+CommandBufferServices gCommandBufferServices = {};
 
 const int kUnknownPreviousCommand = kRenderCommandCount;
 
@@ -78,12 +78,12 @@ bool Installed(Function* service, const char* name)
 
 void* Resolve(InstanceID id)
 {
-    return id != 0 && Installed(gServices.resolveObject, "resolveObject") ? gServices.resolveObject(id) : nullptr;
+    return id != 0 && Installed(gCommandBufferServices.resolveObject, "resolveObject") ? gCommandBufferServices.resolveObject(id) : nullptr;
 }
 } // namespace
 
-void SetCommandBufferServices(const CommandBufferServices& services) { gServices = services; }
-const CommandBufferServices& GetCommandBufferServices() { return gServices; }
+void SetCommandBufferServices(const CommandBufferServices& services) { gCommandBufferServices = services; }
+const CommandBufferServices& GetCommandBufferServices() { return gCommandBufferServices; }
 
 size_t RenderingCommandBuffer::GetRecordAlignment(RenderCommandType type)
 {
@@ -146,7 +146,7 @@ RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& oth
 {
     m_Commands.assign(other.m_Commands.begin(), other.m_Commands.end());
     for (ShaderPropertySheet* sheet : other.m_Sheets)
-        m_Sheets.push_back(sheet != nullptr && Installed(gServices.copySheet, "copySheet") ? gServices.copySheet(sheet) : nullptr);
+        m_Sheets.push_back(sheet != nullptr && Installed(gCommandBufferServices.copySheet, "copySheet") ? gCommandBufferServices.copySheet(sheet) : nullptr);
 }
 
 RenderingCommandBuffer::~RenderingCommandBuffer()
@@ -245,7 +245,7 @@ bool RenderingCommandBuffer::ResolveTarget(RenderTargetRef& ref, const char* wha
 {
     if (ref.builtinType == kBuiltinTargetCurrentActive)
     {
-        ref.resolved = Installed(gServices.activeRenderTexture, "activeRenderTexture") ? gServices.activeRenderTexture() : nullptr;
+        ref.resolved = Installed(gCommandBufferServices.activeRenderTexture, "activeRenderTexture") ? gCommandBufferServices.activeRenderTexture() : nullptr;
         return true;
     }
     if (ref.builtinType >= kBuiltinTargetCameraTarget && ref.builtinType < kCameraTargetCount)
@@ -271,19 +271,19 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
 {
     if (m_Commands.empty())
         return;
-    void* camera = Installed(gServices.currentCamera, "currentCamera") ? gServices.currentCamera() : nullptr;
-    const bool targets = camera != nullptr && Installed(gServices.cameraTarget, "cameraTarget");
+    void* camera = Installed(gCommandBufferServices.currentCamera, "currentCamera") ? gCommandBufferServices.currentCamera() : nullptr;
+    const bool targets = camera != nullptr && Installed(gCommandBufferServices.cameraTarget, "cameraTarget");
     for (int t = 0; t < kCameraTargetCount; ++t)
-        m_CameraTargets[t] = targets ? gServices.cameraTarget(camera, t) : nullptr;
+        m_CameraTargets[t] = targets ? gCommandBufferServices.cameraTarget(camera, t) : nullptr;
     int32_t nextNode = renderNodeQueueSize;
     renderNodeQueueSize += static_cast<int32_t>(m_RenderNodeCount);
 
     auto acquire = [this](void* material, void*& shader, void*& data) {
         shader = nullptr;
         data = nullptr;
-        if (material == nullptr || !Installed(gServices.acquireMaterial, "acquireMaterial"))
+        if (material == nullptr || !Installed(gCommandBufferServices.acquireMaterial, "acquireMaterial"))
             return false;
-        if (!gServices.acquireMaterial(material, &shader, &data))
+        if (!gCommandBufferServices.acquireMaterial(material, &shader, &data))
             return false;
         m_AcquiredMaterials.push_back(data);
         return true;
@@ -297,8 +297,8 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
                 void* renderer = Resolve(r->renderer);
                 void* material = Resolve(r->material);
                 r->nodeIndex = -1;
-                if (renderer != nullptr && material != nullptr && acquire(material, r->shader, r->materialData) && Installed(gServices.fillRenderNode, "fillRenderNode"))
-                    r->nodeIndex = gServices.fillRenderNode(type, r, renderNodeQueue, nextNode);
+                if (renderer != nullptr && material != nullptr && acquire(material, r->shader, r->materialData) && Installed(gCommandBufferServices.fillRenderNode, "fillRenderNode"))
+                    r->nodeIndex = gCommandBufferServices.fillRenderNode(type, r, renderNodeQueue, nextNode);
                 ++nextNode;
                 break;
             }
@@ -322,8 +322,8 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
                 void* mesh = Resolve(meshID);
                 void* material = Resolve(materialID);
                 *node = -1;
-                if (mesh != nullptr && material != nullptr && acquire(material, *shader, *data) && Installed(gServices.fillRenderNode, "fillRenderNode"))
-                    *node = gServices.fillRenderNode(type, record, renderNodeQueue, nextNode);
+                if (mesh != nullptr && material != nullptr && acquire(material, *shader, *data) && Installed(gCommandBufferServices.fillRenderNode, "fillRenderNode"))
+                    *node = gCommandBufferServices.fillRenderNode(type, record, renderNodeQueue, nextNode);
                 ++nextNode;
                 break;
             }
@@ -374,7 +374,7 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
                 void* material = Resolve(r->material);
                 static const int32_t mainTex = GetShaderPropertyID("_MainTex");
                 r->flags = 1;
-                if (r->resolvedSource != nullptr && material != nullptr && Installed(gServices.materialHasProperty, "materialHasProperty") && gServices.materialHasProperty(material, mainTex))
+                if (r->resolvedSource != nullptr && material != nullptr && Installed(gCommandBufferServices.materialHasProperty, "materialHasProperty") && gCommandBufferServices.materialHasProperty(material, mainTex))
                     r->flags = 3;
                 r->resolvedDestination = Resolve(r->destination);
                 acquire(material, r->shader, r->materialData);
@@ -384,9 +384,9 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
             {
                 RenderCommandAcquireTemporary* r = reinterpret_cast<RenderCommandAcquireTemporary*>(record);
                 const int stereo = IsGfxDeviceCreated() && GetGfxDevice().GetSinglePassStereo() == 1 ? 2 : 0;
-                r->texture = Installed(gServices.getTemporary, "getTemporary") ? gServices.getTemporary(*r, stereo) : nullptr;
-                if (r->texture != nullptr && Installed(gServices.setFilterMode, "setFilterMode"))
-                    gServices.setFilterMode(r->texture, r->filterMode);
+                r->texture = Installed(gCommandBufferServices.getTemporary, "getTemporary") ? gCommandBufferServices.getTemporary(*r, stereo) : nullptr;
+                if (r->texture != nullptr && Installed(gCommandBufferServices.setFilterMode, "setFilterMode"))
+                    gCommandBufferServices.setFilterMode(r->texture, r->filterMode);
                 m_Temporaries.push_back({r->nameID, r->texture});
                 break;
             }
@@ -403,7 +403,7 @@ namespace
 template<class Draw>
 void ForEachPass(int pass, bool allPasses, void* shader, const char* command, Draw&& draw)
 {
-    const int count = shader != nullptr && Installed(gServices.passCount, "passCount") ? gServices.passCount(shader) : 0;
+    const int count = shader != nullptr && Installed(gCommandBufferServices.passCount, "passCount") ? gCommandBufferServices.passCount(shader) : 0;
     if (allPasses)
     {
         for (int p = 0; p < count; ++p)
@@ -424,13 +424,13 @@ class DrawKeywordScope
 {
 public:
     DrawKeywordScope(void* context, void* materialData, bool instancing)
-        : m_Set(Installed(gServices.shaderKeywords, "shaderKeywords") ? gServices.shaderKeywords(context) : nullptr)
+        : m_Set(Installed(gCommandBufferServices.shaderKeywords, "shaderKeywords") ? gCommandBufferServices.shaderKeywords(context) : nullptr)
     {
         if (m_Set == nullptr)
             return;
         m_Saved = *m_Set;
-        const ShaderKeywordSet* material = materialData != nullptr && Installed(gServices.materialKeywords, "materialKeywords")
-                                         ? gServices.materialKeywords(materialData) : nullptr;
+        const ShaderKeywordSet* material = materialData != nullptr && Installed(gCommandBufferServices.materialKeywords, "materialKeywords")
+                                         ? gCommandBufferServices.materialKeywords(materialData) : nullptr;
         if (material != nullptr)
             *m_Set |= *material;
         if (instancing)
@@ -452,7 +452,7 @@ private:
 bool ApplyPass(void* shader, void* materialData, int pass, void* context, uint32_t& channels, const GpuProgramParameters** stages = nullptr)
 {
     channels = 0;
-    return gServices.applyPass(shader, materialData, pass, context, &channels, stages);
+    return gCommandBufferServices.applyPass(shader, materialData, pass, context, &channels, stages);
 }
 
 // Sub-mesh of a DrawRenderer request within the node's sub-meshes: requests
@@ -498,11 +498,11 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
     std::vector<SavedShadowMap> shadowMaps;
     // Without the shader system's pass service the render loops draw passes
     // themselves through drawPass.
-    const bool applyPasses = gServices.applyPass != nullptr;
+    const bool applyPasses = gCommandBufferServices.applyPass != nullptr;
     auto drawPass = [&](RenderCommandType type, const void* record) {
         return [&, type, record](int p) {
-            if (Installed(gServices.drawPass, "applyPass"))
-                gServices.drawPass(type, record, p, context);
+            if (Installed(gCommandBufferServices.drawPass, "applyPass"))
+                gCommandBufferServices.drawPass(type, record, p, context);
         };
     };
     auto applySheet = [&](int32_t index) {
@@ -627,7 +627,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                         return;
                     InstancedPropertyLayout layout;
                     layout.Build(stages);
-                    layout.defaults = Installed(gServices.materialProperties, "materialProperties") ? gServices.materialProperties(r->materialData) : nullptr;
+                    layout.defaults = Installed(gCommandBufferServices.materialProperties, "materialProperties") ? gCommandBufferServices.materialProperties(r->materialData) : nullptr;
                     // Without a block there are no transforms to draw.
                     if (block == nullptr)
                         return;
@@ -658,8 +658,8 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 RenderTargetRef ref{r->builtinType, r->nameID, r->texture, r->resolved};
                 if (!ResolveTarget(ref, "SetRenderTarget"))
                     break;
-                if (Installed(gServices.setActiveRenderTexture, "setActiveRenderTexture"))
-                    gServices.setActiveRenderTexture(ref.resolved, r->mipLevel, r->cubeFace, r->depthSlice);
+                if (Installed(gCommandBufferServices.setActiveRenderTexture, "setActiveRenderTexture"))
+                    gCommandBufferServices.setActiveRenderTexture(ref.resolved, r->mipLevel, r->cubeFace, r->depthSlice);
                 targetsChanged = true;
                 break;
             }
@@ -679,8 +679,8 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 ok = ok && ResolveTarget(depth, "SetRenderTarget depth buffer");
                 if (!ok)
                     break;
-                if (Installed(gServices.setActiveTextures, "setActiveTextures"))
-                    gServices.setActiveTextures(n, colors, depth.resolved, r->mipLevel, r->cubeFace, r->depthSlice);
+                if (Installed(gCommandBufferServices.setActiveTextures, "setActiveTextures"))
+                    gCommandBufferServices.setActiveTextures(n, colors, depth.resolved, r->mipLevel, r->cubeFace, r->depthSlice);
                 targetsChanged = true;
                 break;
             }
@@ -697,9 +697,9 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 RenderTargetRef destination{r->destinationType, r->destinationNameID, r->destination, r->resolvedDestination};
                 if (!ResolveTarget(destination, "Blit destination"))
                     break;
-                if (Installed(gServices.blit, "blit"))
+                if (Installed(gCommandBufferServices.blit, "blit"))
                     // A recorded blit keeps no material name for the message.
-                    gServices.blit(source, destination.resolved, r->materialData, r->shader, r->pass, r->flags, "(Unknown material)");
+                    gCommandBufferServices.blit(source, destination.resolved, r->materialData, r->shader, r->pass, r->flags, "(Unknown material)");
                 targetsChanged = true;
                 break;
             }
@@ -713,8 +713,8 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
             {
                 const RenderCommandAcquireTemporary* r = reinterpret_cast<const RenderCommandAcquireTemporary*>(record);
                 RenderTargetRef ref{-1, r->nameID, 0, nullptr};
-                if (ResolveTarget(ref, "Temporary Render Target") && Installed(gServices.setProperty, "setProperty"))
-                    gServices.setProperty(nullptr, kShaderPropTexture, r->nameID, ref.resolved, 1);
+                if (ResolveTarget(ref, "Temporary Render Target") && Installed(gCommandBufferServices.setProperty, "setProperty"))
+                    gCommandBufferServices.setProperty(nullptr, kShaderPropTexture, r->nameID, ref.resolved, 1);
                 break;
             }
             case kRenderCommandReleaseTemporaryTarget:
@@ -726,8 +726,8 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 const uint32_t index = static_cast<uint32_t>(r->nameID) & 0x3FFFFFFFu;
                 if (IsBuiltinVectorName(r->nameID) && index < kBuiltinVectorCount)
                     std::memcpy(&device.GetBuiltinVectors()[index], r->value, sizeof(r->value));
-                else if (Installed(gServices.setProperty, "setProperty"))
-                    gServices.setProperty(nullptr, kShaderPropVector, r->nameID, r->value, 1);
+                else if (Installed(gCommandBufferServices.setProperty, "setProperty"))
+                    gCommandBufferServices.setProperty(nullptr, kShaderPropVector, r->nameID, r->value, 1);
                 break;
             }
             case kRenderCommandSetGlobalMatrix:
@@ -736,20 +736,20 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 const uint32_t index = static_cast<uint32_t>(r->nameID) & 0x3FFFFFFFu;
                 if (IsBuiltinMatrixName(r->nameID) && index < kBuiltinMatrixCount)
                     std::memcpy(&device.GetBuiltinMatrices()[index], r->value, sizeof(r->value));
-                else if (Installed(gServices.setProperty, "setProperty"))
-                    gServices.setProperty(nullptr, kShaderPropMatrix, r->nameID, r->value, 1);
+                else if (Installed(gCommandBufferServices.setProperty, "setProperty"))
+                    gCommandBufferServices.setProperty(nullptr, kShaderPropMatrix, r->nameID, r->value, 1);
                 break;
             }
             case kRenderCommandSetShadowMapSampling:
             {
                 RenderCommandShadowSampling* r = reinterpret_cast<RenderCommandShadowSampling*>(record);
                 RenderTargetRef ref{r->builtinType, r->nameID, r->texture, r->resolved};
-                if (!ResolveTarget(ref, "Shadowmap") || ref.resolved == nullptr || !Installed(gServices.setShadowMapSampling, "setShadowMapSampling"))
+                if (!ResolveTarget(ref, "Shadowmap") || ref.resolved == nullptr || !Installed(gCommandBufferServices.setShadowMapSampling, "setShadowMapSampling"))
                     break;
                 const bool saved = std::any_of(shadowMaps.begin(), shadowMaps.end(),
                                                [&](const SavedShadowMap& m) { return m.texture == ref.resolved; });
                 int filter = 0;
-                if (gServices.setShadowMapSampling(ref.resolved, r->mode, &filter) && r->mode == 1 && !saved)
+                if (gCommandBufferServices.setShadowMapSampling(ref.resolved, r->mode, &filter) && r->mode == 1 && !saved)
                     shadowMaps.push_back({ref.resolved, filter});
                 break;
             }
@@ -767,9 +767,9 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
 
     for (const SavedShadowMap& saved : shadowMaps)
     {
-        gServices.setShadowMapSampling(saved.texture, 0, nullptr);
-        if (Installed(gServices.setFilterMode, "setFilterMode"))
-            gServices.setFilterMode(saved.texture, saved.filter);
+        gCommandBufferServices.setShadowMapSampling(saved.texture, 0, nullptr);
+        if (Installed(gCommandBufferServices.setFilterMode, "setFilterMode"))
+            gCommandBufferServices.setFilterMode(saved.texture, saved.filter);
     }
     if (targetsChanged)
     {
@@ -791,26 +791,26 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
 
 void RenderingCommandBuffer::ApplyPropertyCommand(RenderCommandType type, const uint8_t* record, ShaderPropertySheet* sheet)
 {
-    if (!Installed(gServices.setProperty, "setProperty"))
+    if (!Installed(gCommandBufferServices.setProperty, "setProperty"))
         return;
     switch (type)
     {
         case kRenderCommandSetGlobalFloat:
         {
             const RenderCommandSetGlobalFloat* r = reinterpret_cast<const RenderCommandSetGlobalFloat*>(record);
-            gServices.setProperty(sheet, kShaderPropFloat, r->nameID, &r->value, 1);
+            gCommandBufferServices.setProperty(sheet, kShaderPropFloat, r->nameID, &r->value, 1);
             break;
         }
         case kRenderCommandSetGlobalVector:
         {
             const RenderCommandSetGlobalVector* r = reinterpret_cast<const RenderCommandSetGlobalVector*>(record);
-            gServices.setProperty(sheet, kShaderPropVector, r->nameID, r->value, 1);
+            gCommandBufferServices.setProperty(sheet, kShaderPropVector, r->nameID, r->value, 1);
             break;
         }
         case kRenderCommandSetGlobalMatrix:
         {
             const RenderCommandSetGlobalMatrix* r = reinterpret_cast<const RenderCommandSetGlobalMatrix*>(record);
-            gServices.setProperty(sheet, kShaderPropMatrix, r->nameID, r->value, 1);
+            gCommandBufferServices.setProperty(sheet, kShaderPropMatrix, r->nameID, r->value, 1);
             break;
         }
         case kRenderCommandSetGlobalTexture:
@@ -824,13 +824,13 @@ void RenderingCommandBuffer::ApplyPropertyCommand(RenderCommandType type, const 
                     break;
                 texture = ref.resolved;
             }
-            gServices.setProperty(sheet, kShaderPropTexture, r->nameID, texture, 1);
+            gCommandBufferServices.setProperty(sheet, kShaderPropTexture, r->nameID, texture, 1);
             break;
         }
         case kRenderCommandSetGlobalBuffer:
         {
             const RenderCommandSetGlobalBuffer* r = reinterpret_cast<const RenderCommandSetGlobalBuffer*>(record);
-            gServices.setProperty(sheet, kShaderPropBuffer, r->nameID, &r->bufferID, 1);
+            gCommandBufferServices.setProperty(sheet, kShaderPropBuffer, r->nameID, &r->bufferID, 1);
             break;
         }
         case kRenderCommandSetGlobalFloatArray:
@@ -840,7 +840,7 @@ void RenderingCommandBuffer::ApplyPropertyCommand(RenderCommandType type, const 
             const RenderCommandArrayHeader* h = reinterpret_cast<const RenderCommandArrayHeader*>(record);
             const int kind = type == kRenderCommandSetGlobalFloatArray ? kShaderPropFloat
                            : type == kRenderCommandSetGlobalVectorArray ? kShaderPropVector : kShaderPropMatrix;
-            gServices.setProperty(sheet, kind | kCommandBufferArrayKind, h->nameID, record + sizeof(RenderCommandArrayHeader), h->count);
+            gCommandBufferServices.setProperty(sheet, kind | kCommandBufferArrayKind, h->nameID, record + sizeof(RenderCommandArrayHeader), h->count);
             break;
         }
         default:
@@ -874,8 +874,8 @@ void RenderingCommandBuffer::ApplyGlobalState(ShaderPropertySheet* sheet)
             {
                 const RenderCommandAcquireTemporary* r = reinterpret_cast<const RenderCommandAcquireTemporary*>(record);
                 RenderTargetRef ref{-1, r->nameID, 0, nullptr};
-                if (ResolveTarget(ref, "Temporary Render Target") && Installed(gServices.setProperty, "setProperty"))
-                    gServices.setProperty(sheet, kShaderPropTexture, r->nameID, ref.resolved, 1);
+                if (ResolveTarget(ref, "Temporary Render Target") && Installed(gCommandBufferServices.setProperty, "setProperty"))
+                    gCommandBufferServices.setProperty(sheet, kShaderPropTexture, r->nameID, ref.resolved, 1);
                 break;
             }
             default:
@@ -888,12 +888,12 @@ void RenderingCommandBuffer::ApplyGlobalState(ShaderPropertySheet* sheet)
 void RenderingCommandBuffer::ReleaseResources()
 {
     for (const Temporary& t : m_Temporaries)
-        if (t.texture != nullptr && Installed(gServices.releaseTemporary, "releaseTemporary"))
-            gServices.releaseTemporary(t.texture);
+        if (t.texture != nullptr && Installed(gCommandBufferServices.releaseTemporary, "releaseTemporary"))
+            gCommandBufferServices.releaseTemporary(t.texture);
     m_Temporaries.clear();
     for (void* data : m_AcquiredMaterials)
-        if (data != nullptr && Installed(gServices.releaseMaterialData, "releaseMaterialData"))
-            gServices.releaseMaterialData(data);
+        if (data != nullptr && Installed(gCommandBufferServices.releaseMaterialData, "releaseMaterialData"))
+            gCommandBufferServices.releaseMaterialData(data);
     m_AcquiredMaterials.clear();
 }
 
@@ -903,8 +903,8 @@ void RenderingCommandBuffer::Clear()
     m_RenderNodeCount = 0;
     m_GlobalState = 0;
     for (ShaderPropertySheet* sheet : m_Sheets)
-        if (sheet != nullptr && Installed(gServices.releaseSheet, "releaseSheet"))
-            gServices.releaseSheet(sheet);
+        if (sheet != nullptr && Installed(gCommandBufferServices.releaseSheet, "releaseSheet"))
+            gCommandBufferServices.releaseSheet(sheet);
     m_Sheets.clear();
 }
 

@@ -33,7 +33,7 @@ Record* RecordOf(ScriptingObjectPtr self)
     return record;
 }
 
-void SetRecordOf(ScriptingObjectPtr self, void* record)
+void SetNotificationRecordOf(ScriptingObjectPtr self, void* record)
 {
     std::memcpy(reinterpret_cast<char*>(self) + trx::kHeaderSize, &record, sizeof(record));
 }
@@ -239,7 +239,7 @@ void LocalNotification_CUSTOM_InitWrapper(ScriptingObjectPtr self)
     if (self == nullptr)
         RaiseNullReferenceExceptionForObject(self);
     DestroyLocalNotificationData(RecordOf<LocalNotificationData>(self));
-    SetRecordOf(self, NewLocalNotificationData());
+    SetNotificationRecordOf(self, NewLocalNotificationData());
 }
 
 void LocalNotification_CUSTOM_Destroy(ScriptingObjectPtr self)
@@ -247,7 +247,7 @@ void LocalNotification_CUSTOM_Destroy(ScriptingObjectPtr self)
     LocalNotificationData* data = RecordOf<LocalNotificationData>(self);
     if (data == nullptr)
         return;
-    SetRecordOf(self, nullptr);
+    SetNotificationRecordOf(self, nullptr);
     DestroyLocalNotificationData(data);
 }
 
@@ -403,7 +403,7 @@ void RemoteNotification_CUSTOM_Destroy(ScriptingObjectPtr self)
     RemoteNotificationData* data = RecordOf<RemoteNotificationData>(self);
     if (data == nullptr)
         return;
-    SetRecordOf(self, nullptr);
+    SetNotificationRecordOf(self, nullptr);
     delete data;
 }
 

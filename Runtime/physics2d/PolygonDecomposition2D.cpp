@@ -32,7 +32,7 @@ void GLAPIENTRY OnBegin(GLenum, void*)
 {
 }
 
-void GLAPIENTRY OnVertex(void* vertexData, void* stateData)
+void GLAPIENTRY OnDecompositionVertex(void* vertexData, void* stateData)
 {
     TessState& state = *static_cast<TessState*>(stateData);
     state.pending[state.pendingCount++] = static_cast<TessVertex*>(vertexData)->index;
@@ -51,11 +51,11 @@ void GLAPIENTRY OnEnd(void* stateData)
 }
 
 // Only there so that the tessellator hands out plain triangles.
-void GLAPIENTRY OnEdgeFlag(GLboolean, void*)
+void GLAPIENTRY OnDecompositionEdgeFlag(GLboolean, void*)
 {
 }
 
-void GLAPIENTRY OnCombine(GLdouble coordinates[3], void*[4], GLfloat[4], void** outData, void* stateData)
+void GLAPIENTRY OnDecompositionCombine(GLdouble coordinates[3], void*[4], GLfloat[4], void** outData, void* stateData)
 {
     TessState& state = *static_cast<TessState*>(stateData);
     TessVertex vertex;
@@ -239,10 +239,10 @@ bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
     gluTessNormal(tess, 0.0, 0.0, 1.0);
     gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnVertex));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnDecompositionVertex));
     gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnEnd));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnEdgeFlag));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnCombine));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnDecompositionEdgeFlag));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnDecompositionCombine));
     gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnError));
 
     for (size_t i = 0; i < total; ++i)

@@ -15,7 +15,7 @@ namespace
 {
 const uint32_t kCompilerPlatformByRenderer[22] = {19, 1, 4, 19, 19, 19, 19, 19, 5, 19, 19, 9, 10, 11, 12, 13, 14, 15, 4, 16, 17, 18};
 
-uint32_t ReadWord(const uint8_t* at)
+uint32_t ReadBlobWord(const uint8_t* at)
 {
     uint32_t value;
     std::memcpy(&value, at, 4);
@@ -32,7 +32,7 @@ public:
     {
         if (Left() < 4)
             return false;
-        value = ReadWord(m_At);
+        value = ReadBlobWord(m_At);
         m_At += 4;
         return true;
     }
@@ -256,7 +256,7 @@ uint32_t GetProgramBlobRecordCount(const uint8_t* blob, size_t blobSize)
 {
     if (blob == nullptr || blobSize < 4)
         return 0;
-    const uint32_t count = ReadWord(blob);
+    const uint32_t count = ReadBlobWord(blob);
     if ((uint64_t(count) * 8 + 4) > blobSize)
         return 0;
     return count;
@@ -267,8 +267,8 @@ bool GetProgramBlobRecord(const uint8_t* blob, size_t blobSize, uint32_t index, 
     const uint32_t count = GetProgramBlobRecordCount(blob, blobSize);
     if (index >= count)
         return false;
-    const uint32_t offset = ReadWord(blob + 4 + size_t(index) * 8);
-    const uint32_t length = ReadWord(blob + 8 + size_t(index) * 8);
+    const uint32_t offset = ReadBlobWord(blob + 4 + size_t(index) * 8);
+    const uint32_t length = ReadBlobWord(blob + 8 + size_t(index) * 8);
     if (uint64_t(offset) + length > blobSize)
         return false;
     begin = blob + offset;
@@ -278,9 +278,9 @@ bool GetProgramBlobRecord(const uint8_t* blob, size_t blobSize, uint32_t index, 
 
 uint32_t GetSubProgramRecordGpuProgramType(const uint8_t* begin, const uint8_t* end)
 {
-    if (begin == nullptr || end - begin < 8 || ReadWord(begin) != kSubProgramRecordVersion)
+    if (begin == nullptr || end - begin < 8 || ReadBlobWord(begin) != kSubProgramRecordVersion)
         return 0;
-    return ReadWord(begin + 4);
+    return ReadBlobWord(begin + 4);
 }
 
 SerializedSubProgram* ParseSubProgramRecord(const uint8_t* begin, const uint8_t* end)

@@ -22,7 +22,7 @@ trx::Object* Box(T value)
     return trx::BoxValue(trx::ClassOf<T>(), &value);
 }
 
-trx::String* Text(const std::string& text)
+trx::String* AnalyticsText(const std::string& text)
 {
     return trx::String::FromUtf8(text);
 }
@@ -34,10 +34,10 @@ void AnalyticsEventSender::Start()
     const std::string worldName = RunModel([world] { return LevelRecord::WorldName(world); });
     const int32_t level = RunModel([] { return GameSession::CurrentLevelNumber(); });
     EventData* data = EventData::New();
-    data->Add(Text(L::kEventWorldKey), Text(worldName));
-    data->Add(Text(L::kEventLevelKey), Box<int32_t>(level));
-    data->Add(Text(L::kEventVersionKey), Box<int32_t>(L::kDataVersion));
-    NorvaEngine::Analytics::AnalyticsEvents::SendEvent(Text(L::kLevelStartEvent), data);
+    data->Add(AnalyticsText(L::kEventWorldKey), AnalyticsText(worldName));
+    data->Add(AnalyticsText(L::kEventLevelKey), Box<int32_t>(level));
+    data->Add(AnalyticsText(L::kEventVersionKey), Box<int32_t>(L::kDataVersion));
+    NorvaEngine::Analytics::AnalyticsEvents::SendEvent(AnalyticsText(L::kLevelStartEvent), data);
     NorvaEngine::Object::Destroy(get_gameObject());
 }
 
@@ -45,16 +45,16 @@ void RoundAnalytics::SendRoundEvent(const std::string& world, int32_t level, int
                                     const std::string& playerType, float time)
 {
     EventData* data = EventData::New();
-    data->Add(Text(L::kEventWorldKey), Text(world));
-    data->Add(Text(L::kEventLevelKey), Box<int32_t>(level));
-    data->Add(Text(L::kEventBuildKey), Box<int32_t>(L::kDataVersion));
-    data->Add(Text(L::kEventTimeKey), Box<float>(time));
-    data->Add(Text(L::kEventScoreKey), Box<int32_t>(total));
-    data->Add(Text(L::kEventGradeKey), Text(grade));
-    data->Add(Text(L::kEventFinishedKey), Box<bool>(OptionFlags::roundFinished));
-    data->Add(Text(L::kEventExperienceKey), Box<int32_t>(experience));
-    data->Add(Text(L::kEventPlayerTypeKey), Text(playerType));
-    NorvaEngine::Analytics::AnalyticsEvents::SendEvent(Text(L::kRoundEvent), data);
+    data->Add(AnalyticsText(L::kEventWorldKey), AnalyticsText(world));
+    data->Add(AnalyticsText(L::kEventLevelKey), Box<int32_t>(level));
+    data->Add(AnalyticsText(L::kEventBuildKey), Box<int32_t>(L::kDataVersion));
+    data->Add(AnalyticsText(L::kEventTimeKey), Box<float>(time));
+    data->Add(AnalyticsText(L::kEventScoreKey), Box<int32_t>(total));
+    data->Add(AnalyticsText(L::kEventGradeKey), AnalyticsText(grade));
+    data->Add(AnalyticsText(L::kEventFinishedKey), Box<bool>(OptionFlags::roundFinished));
+    data->Add(AnalyticsText(L::kEventExperienceKey), Box<int32_t>(experience));
+    data->Add(AnalyticsText(L::kEventPlayerTypeKey), AnalyticsText(playerType));
+    NorvaEngine::Analytics::AnalyticsEvents::SendEvent(AnalyticsText(L::kRoundEvent), data);
 }
 } // namespace Game
 

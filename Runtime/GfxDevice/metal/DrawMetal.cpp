@@ -19,7 +19,7 @@
 
 namespace
 {
-Matrix4x4f Product(const Matrix4x4f& a, const Matrix4x4f& b)
+Matrix4x4f MetalProduct(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     Matrix4x4f r(a);
     r *= b;
@@ -618,7 +618,7 @@ void GfxDeviceMetal::BeforeDrawCall()
                 Matrix4x4f value;
                 switch (m)
                 {
-                    case 0: value = Product(GetDeviceProjectionMatrix(), modelView); break;
+                    case 0: value = MetalProduct(GetDeviceProjectionMatrix(), modelView); break;
                     case 1: value = modelView; break;
                     case 2: value = GetWorldMatrix(); break;
                     case 3: Matrix4x4f::InvertAffine(GetWorldMatrix(), value); break;

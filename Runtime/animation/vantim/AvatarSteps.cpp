@@ -70,7 +70,7 @@ float3 RotationAngles(const float4& q)
     return {2.0f * PolyAtan(q.x / w), 2.0f * PolyAtan(q.y / w), 2.0f * PolyAtan(q.z / w), 0.0f};
 }
 
-float HalfAngleTangent(float a)
+float StepHalfAngleTangent(float a)
 {
     constexpr float kPi = 3.14159265f;
     a = std::copysign(std::fmod(std::fabs(a) + kPi, 2.0f * kPi) - kPi, a);
@@ -82,7 +82,7 @@ float HalfAngleTangent(float a)
 
 float4 RotationFromAngles(const float3& r)
 {
-    return NormalizeQuaternion({HalfAngleTangent(r.x), HalfAngleTangent(r.y), HalfAngleTangent(r.z), 1.0f});
+    return NormalizeQuaternion({StepHalfAngleTangent(r.x), StepHalfAngleTangent(r.y), StepHalfAngleTangent(r.z), 1.0f});
 }
 
 float LimitFootSpeed(float speed, float still, float fast)

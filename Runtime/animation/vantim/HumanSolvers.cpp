@@ -21,7 +21,7 @@ float4 Mul(const float4& a, const float4& b)
     return QuaternionMultiply(a, b);
 }
 
-float3 Cross(const float3& a, const float3& b)
+float3 SolverCross(const float3& a, const float3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
@@ -45,7 +45,7 @@ float Clamp(float v, float lo, float hi)
 // identity when either direction is zero.
 float4 ShortestArc(const float3& u, const float3& v, float k)
 {
-    const float3 c = Cross(u, v);
+    const float3 c = SolverCross(u, v);
     return NormalizeQuaternion({c.x * k, c.y * k, c.z * k, Dot(u, v) + std::sqrt(Dot(u, u) * Dot(v, v))});
 }
 
@@ -67,7 +67,7 @@ float4 AxisAngle(const float3& axis, float angle)
     return {axis.x * k, axis.y * k, axis.z * k, c};
 }
 
-xform MulX(const xform& a, const xform& b)
+xform SolverMulX(const xform& a, const xform& b)
 {
     xform r;
     const float3 moved = Rotate(a.q, {a.s.x * b.t.x, a.s.y * b.t.y, a.s.z * b.t.z, 0.0f});
@@ -180,7 +180,7 @@ void SolveLookAt(const HumanConstant& human, const HumanPose& work, SkeletonPose
             const float angle = PolyAcos(Clamp(Dot(aim, toTarget) / (aimLength * distance), -1.0f, 1.0f));
             if (angle > limit)
             {
-                const float3 onCone = Rotate(AxisAngle(Cross(aim, toTarget), limit), aim);
+                const float3 onCone = Rotate(AxisAngle(SolverCross(aim, toTarget), limit), aim);
                 target = Madd(origin, onCone, distance / aimLength);
             }
         }
@@ -240,13 +240,13 @@ void RetargetHumanPoseToSkeleton(const HumanConstant& human, const HumanPose& po
     const float scale = human.m_Scale;
     CopyHumanPose(work, pose, false);
     work.m_RootX.t = Scale3(work.m_RootX.t, scale);
-    work.m_RootX = MulX(avatarX, work.m_RootX);
+    work.m_RootX = SolverMulX(avatarX, work.m_RootX);
     const HumanPose& goals = goalPose != nullptr ? *goalPose : pose;
     for (int32_t g = 0; g < kHumanGoalCount; ++g)
     {
         xform x = goals.m_GoalArray[g].m_X;
         x.t = Scale3(x.t, scale);
-        x = MulX(avatarX, x);
+        x = SolverMulX(avatarX, x);
         if (g == kLeftFootGoal || g == kRightFootGoal)
         {
             const BoneAxes* axes = SkeletonNodeAxes(*skeleton, human.m_HumanBoneIndex[g == kLeftFootGoal ? kLeftFoot : kRightFoot]);
@@ -322,7 +322,7 @@ void SolveTwoBoneLimb(const Skeleton& skeleton, int32_t top, int32_t middle, int
     const float reach = Length3(Sub(goal, pt));
     const float current = PolyAcos(Clamp((a * a + b * b - d * d) / (2.0f * a * b), -1.0f, 1.0f));
     const float wanted = PolyAcos(Clamp((a * a + b * b - reach * reach) / (2.0f * a * b), -1.0f, 1.0f));
-    const float4 bend = AxisAngle(Cross(upper, lower), current - wanted);
+    const float4 bend = AxisAngle(SolverCross(upper, lower), current - wanted);
     global.m_X[middle].q = NormalizeQuaternion(Mul(bend, global.m_X[middle].q));
     LocalRotationsAlongChain(skeleton, global, local, middle, middle);
 

@@ -21,7 +21,7 @@
 
 namespace
 {
-const float kInfinity = std::numeric_limits<float>::infinity();
+const float kLightRangeInfinity = std::numeric_limits<float>::infinity();
 
 int32_t LightmapModeOf(const SharedLightData& light)
 {
@@ -228,7 +228,7 @@ void FillDirectionalActiveLight(SharedLightData& light, ActiveLight& out)
     FillCommon(light, out);
     out.castsShadowsInView = true;
     out.drawnAsPixelLight = true;
-    out.bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(kInfinity, kInfinity, kInfinity));
+    out.bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(kLightRangeInfinity, kLightRangeInfinity, kLightRangeInfinity));
     out.screenRects[0] = out.screenRects[1] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
     out.offScreen = false;
     out.fade = 1.0f;
@@ -258,7 +258,7 @@ void FillLocalActiveLight(const LightViewPlane& view, const ShadowCullData& came
     {
         Vector3f p[5];
         CalculatePyramidCorners(light.localToWorld, p, light.range, light.cotanHalfSpotAngle);
-        float minDepth = kInfinity, maxDepth = -kInfinity;
+        float minDepth = kLightRangeInfinity, maxDepth = -kLightRangeInfinity;
         MinMaxAABB box;
         for (const Vector3f& point : p)
         {

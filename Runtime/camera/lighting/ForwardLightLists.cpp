@@ -23,7 +23,7 @@ namespace
 {
 enum
 {
-    kMaxBlocks = 16,
+    kMaxLightBlocks = 16,
     kPairsPerBlock = 500,
     kEntriesPerNode = 5,
     // Shader sub-shader paths of the deferred renderers.
@@ -40,8 +40,8 @@ struct ForwardLightListJob
     ForwardLightLists* output = nullptr;
     dynamic_array<uint8_t> forward{kMemTempJobAlloc};
     dynamic_array<uint32_t> offsets{kMemTempJobAlloc};
-    dynamic_array<ForwardLightEntry> entries[kMaxBlocks];
-    BlockRange blocks[kMaxBlocks];
+    dynamic_array<ForwardLightEntry> entries[kMaxLightBlocks];
+    BlockRange blocks[kMaxLightBlocks];
     int blockCount = 0;
 };
 

@@ -49,7 +49,7 @@ const float kCubeFaces[6][4][3] = {
 };
 const float kCornerUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 // The two triangles of a face by corner.
-const int kFaceCorners[6] = {0, 1, 2, 0, 2, 3};
+const int kSkyboxFaceCorners[6] = {0, 1, 2, 0, 2, 3};
 
 struct CubeVertex
 {
@@ -77,7 +77,7 @@ const CubeVertex* CubeVertices()
             for (int face = 0; face < 6; ++face)
                 for (int i = 0; i < 6; ++i)
                 {
-                    const int corner = kFaceCorners[i];
+                    const int corner = kSkyboxFaceCorners[i];
                     CubeVertex& v = vertices[face * 6 + i];
                     std::memcpy(v.position, kCubeFaces[face][corner], sizeof(v.position));
                     v.colour = kWhite;

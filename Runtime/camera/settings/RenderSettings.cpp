@@ -48,7 +48,7 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(RenderSettings)
 namespace
 {
 const int kGammaColorSpace = 0;
-const int kLinearColorSpace = 1;
+const int kSettingsLinearColorSpace = 1;
 
 InstanceID FindSoftSpotCookie()
 {
@@ -226,7 +226,7 @@ void RenderSettings::ResetFields()
 
 FogValues RenderSettings::GetFogValues() const
 {
-    return CalculateFogValues(m_Fog, m_FogMode, m_FogDensity, m_LinearFogStart, m_LinearFogEnd, m_FogColor, GetActiveColorSpace() == kLinearColorSpace);
+    return CalculateFogValues(m_Fog, m_FogMode, m_FogDensity, m_LinearFogStart, m_LinearFogEnd, m_FogColor, GetActiveColorSpace() == kSettingsLinearColorSpace);
 }
 
 void RenderSettings::AwakeAfterLoad(int mode)
@@ -297,7 +297,7 @@ SharedLightData* RenderSettings::GetSun() const
 
 AmbientValues RenderSettings::GetAmbientValues() const
 {
-    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    const bool linear = GetActiveColorSpace() == kSettingsLinearColorSpace;
     AmbientValues out;
     out.sky = ColorForColorSpace(m_AmbientSkyColor, linear);
     out.lightModelAmbient = out.sky * 0.5f;
@@ -380,7 +380,7 @@ void RenderSettings::UpgradeAfterConvertingRead(TransferFunction& transfer)
         m_AmbientSkyColor = m_AmbientEquatorColor;
     if (transfer.IsVersionSmallerOrEqual(5))
     {
-        if (m_AmbientMode != kAmbientTrilight && GetActiveColorSpace() == kLinearColorSpace)
+        if (m_AmbientMode != kAmbientTrilight && GetActiveColorSpace() == kSettingsLinearColorSpace)
             m_AmbientIntensity = LinearToGammaSpace(m_AmbientIntensity);
         m_ReflectionIntensity = LinearToGammaSpace(m_ReflectionIntensity);
     }

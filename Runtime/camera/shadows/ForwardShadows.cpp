@@ -27,7 +27,7 @@
 
 namespace
 {
-constinit const BuiltinVectorName kNorvaShadowFadeCenterAndType("norva_ShadowFadeCenterAndType");
+constinit const BuiltinVectorName kForwardShadowFadeCenterAndType("norva_ShadowFadeCenterAndType");
 } // namespace
 
 ForwardShadows::~ForwardShadows()
@@ -190,7 +190,7 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         float fadeRadius = 0.0f;
         const Vector4f fade = GetShadowFadeCenterAndType(level.shadowProjection == 1, out.cull.orthographic, out.cull.fieldOfView,
                                                          out.cull.cameraPosition, out.cull.viewDirection, out.cull.shadowDistance, fadeRadius);
-        SetBuiltinVectorValue(kNorvaShadowFadeCenterAndType, fade);
+        SetBuiltinVectorValue(kForwardShadowFadeCenterAndType, fade);
         out.lightShadowData = ComputeLightShadowData(out.cull.cameraFar, main.light->shadowStrength, out.cull.shadowDistance, fadeRadius);
         SetCascadedShadowParameters(*global, out.map.worldToShadow, out.map.cascadeCount, out.map.splits.distances, out.map.splitSpheres);
     };

@@ -22,10 +22,10 @@
 namespace
 {
 constinit const BuiltinVectorName kSetupLightPositionRange("_LightPositionRange");
-constinit const BuiltinVectorName kLightShadowData("_LightShadowData");
+constinit const BuiltinVectorName kSetupLightShadowData("_LightShadowData");
 constinit const BuiltinVectorName kLightSplitsFar("_LightSplitsFar");
 constinit const BuiltinVectorName kLightSplitsNear("_LightSplitsNear");
-constinit const BuiltinVectorName kNorvaLightmapFade("norva_LightmapFade");
+constinit const BuiltinVectorName kSetupLightmapFade("norva_LightmapFade");
 constinit const BuiltinVectorName kNorvaShadowCascadeScales("norva_ShadowCascadeScales");
 constinit const BuiltinVectorName kNorvaShadowSplitSqRadii("norva_ShadowSplitSqRadii");
 constinit const BuiltinMatrixName kNorvaWorldToShadow0("norva_WorldToShadow0");
@@ -57,7 +57,7 @@ bool TransformHomogeneous(const Matrix4x4f& m, const Vector3f& p, Vector3f& out)
     return true;
 }
 
-Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
+Matrix4x4f ShadowMultiply(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     Matrix4x4f out = a;
     out *= b;
@@ -388,12 +388,12 @@ void ComputeDirectionalCascade(const DirectionalCascadeInput& input, float fromF
     Matrix4x4f::InvertAffine(out.lightToWorld, inverseLight);
     Matrix4x4f flip = Matrix4x4f::identity;
     flip(2, 2) = -1.0f;
-    out.view = Multiply(flip, inverseLight);
+    out.view = ShadowMultiply(flip, inverseLight);
     Matrix4x4f deviceProjection = out.projection;
     if (input.reversedDepth)
         for (int c = 0; c < 4; ++c)
             deviceProjection(2, c) = -deviceProjection(2, c);
-    out.shadowMatrix = Multiply(Multiply(TextureMatrix(), deviceProjection), out.view);
+    out.shadowMatrix = ShadowMultiply(ShadowMultiply(TextureMatrix(), deviceProjection), out.view);
     out.valid = true;
     if (!cameraSpace)
     {
@@ -409,7 +409,7 @@ Matrix4x4f ApplyCascadeAtlas(const Matrix4x4f& shadowMatrix, int32_t column, int
     t(1, 1) = 1.0f / float(rows);
     t(0, 3) = float(column) / float(columns);
     t(1, 3) = float(row) / float(rows);
-    return Multiply(t, shadowMatrix);
+    return ShadowMultiply(t, shadowMatrix);
 }
 
 Matrix4x4f InvalidWorldToShadow(bool reversedDepth)
@@ -437,7 +437,7 @@ void ComputePointLightShadowFaces(const Vector3f& position, float range, float s
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 rotation(r, c) = kRows[f][r][c];
-        views[f] = Multiply(rotation, translate);
+        views[f] = ShadowMultiply(rotation, translate);
         projections[f].SetPerspective(90.0f, 1.0f, nearPlane, 1.01f * range);
         forwards[f] = Vector3f(-kRows[f][2][0], -kRows[f][2][1], -kRows[f][2][2]);
     }
@@ -448,7 +448,7 @@ void ComputeSpotLightShadowMatrices(const SharedLightData& light, bool reversedD
 {
     Matrix4x4f flip;
     flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    view = Multiply(flip, light.worldToLocal);
+    view = ShadowMultiply(flip, light.worldToLocal);
     const float reach = light.GetReach();
     const float nearPlane = std::max(light.shadowNearPlane, std::min(0.01f * reach, 0.1f));
     projection.SetPerspectiveCotan(light.cotanHalfSpotAngle, nearPlane, reach);
@@ -456,7 +456,7 @@ void ComputeSpotLightShadowMatrices(const SharedLightData& light, bool reversedD
     if (reversedDepth)
         for (int c = 0; c < 4; ++c)
             deviceProjection(2, c) = -deviceProjection(2, c);
-    worldToShadow = Multiply(Multiply(TextureMatrix(), deviceProjection), view);
+    worldToShadow = ShadowMultiply(ShadowMultiply(TextureMatrix(), deviceProjection), view);
 }
 
 int32_t GetShadowMapJobCount(int32_t lightType, int32_t workers, int32_t recordCount)
@@ -569,8 +569,8 @@ void SetupShadowParameters(GlobalShaderState& state, const SharedLightData& ligh
         const Vector3f p = light.GetPosition();
         SetBuiltinVectorValue(kSetupLightPositionRange, Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
     }
-    SetBuiltinVectorValue(kLightShadowData, lightShadowData);
-    SetBuiltinVectorValue(kNorvaLightmapFade, lightShadowData);
+    SetBuiltinVectorValue(kSetupLightShadowData, lightShadowData);
+    SetBuiltinVectorValue(kSetupLightmapFade, lightShadowData);
     const int32_t width = map != nullptr ? map->GetDataWidth() : 0;
     const int32_t height = map != nullptr ? map->GetDataHeight() : 0;
     const float u = width > 0 ? 0.5f / float(width) : 0.0f;

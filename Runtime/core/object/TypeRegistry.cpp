@@ -110,7 +110,7 @@ struct Registry
 
 Registry* s_Registry = nullptr;
 
-const char* NameOrEmpty(const char* name)
+const char* TypeNameOrEmpty(const char* name)
 {
     return name != nullptr ? name : "";
 }
@@ -243,7 +243,7 @@ void TypeRegistry::RegisterType(const TypeRegistrationDescriptor& d)
     }
     if (d.record == nullptr || d.name == nullptr || d.name[0] == 0 || d.classID == kClassIDMapEmptyKey)
     {
-        ErrorString(Format("Invalid type registration (class ID %d, name '%s').", d.classID, NameOrEmpty(d.name)));
+        ErrorString(Format("Invalid type registration (class ID %d, name '%s').", d.classID, TypeNameOrEmpty(d.name)));
         return;
     }
     if (s_Registry->typesInitialized)
@@ -257,7 +257,7 @@ void TypeRegistry::RegisterType(const TypeRegistrationDescriptor& d)
     if (existing != s_Registry->classIDMap.end())
     {
         ErrorString(Format("ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
-                           d.classID, d.name, NameOrEmpty(existing->second->name)));
+                           d.classID, d.name, TypeNameOrEmpty(existing->second->name)));
     }
 
     TypeRecord* record = d.record;
@@ -299,7 +299,7 @@ void TypeRegistry::RegisterCodeOnlyType(const TypeRegistrationDescriptor& d)
     if (s_Registry == nullptr || s_Registry->typesInitialized || d.record == nullptr || d.name == nullptr || d.name[0] == 0 ||
         d.base == nullptr)
     {
-        ErrorString(Format("Invalid code-only type registration ('%s').", NameOrEmpty(d.name)));
+        ErrorString(Format("Invalid code-only type registration ('%s').", TypeNameOrEmpty(d.name)));
         return;
     }
     TypeRecord* record = d.record;
@@ -498,7 +498,7 @@ int32_t ClassNameToClassID(const char* name)
 const char* ClassIDToName(int32_t classID)
 {
     const TypeRecord* type = FindTypeByClassID(classID);
-    return type != nullptr ? NameOrEmpty(type->name) : "";
+    return type != nullptr ? TypeNameOrEmpty(type->name) : "";
 }
 
 uint32_t GetRuntimeTypeCount()

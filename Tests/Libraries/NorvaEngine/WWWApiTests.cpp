@@ -12,16 +12,17 @@
 #include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/web/LoopbackServer.h"
 
-using NorvaEngine::WWW;
-
 namespace
 {
+// The engine keeps a class of its own by this name at global scope.
+using ManagedWWW = NorvaEngine::WWW;
+
 trx::String* Text(const std::string& text)
 {
     return trx::String::FromUtf8(text);
 }
 
-bool WaitDone(WWW* www)
+bool WaitDone(ManagedWWW* www)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!www->get_isDone() && std::chrono::steady_clock::now() < end)
@@ -41,7 +42,7 @@ TEST_F(WWWApiTest, PostsItsBodyAndThePairsOfItsHeaders)
     (*headers)[0] = Text("X-One");
     (*headers)[1] = Text("1");
     (*headers)[2] = Text("X-Dangling");
-    WWW* www = trx::New<WWW>();
+    ManagedWWW* www = trx::New<ManagedWWW>();
     www->ConstructPost(Text(server.Url("/echo")), body, headers);
     ASSERT_TRUE(WaitDone(www));
     EXPECT_EQ(nullptr, www->get_error());
@@ -59,7 +60,7 @@ TEST_F(WWWApiTest, PostsItsBodyAndThePairsOfItsHeaders)
 TEST_F(WWWApiTest, BytesAreEmptyWhileRunningAndADisposedRequestRaises)
 {
     LoopbackServer server;
-    WWW* www = WWW::New(Text(server.Url("/slow?ms=2000")));
+    ManagedWWW* www = ManagedWWW::New(Text(server.Url("/slow?ms=2000")));
     ASSERT_TRUE(server.WaitForRequest("/slow", 10.0));
     trx::Array<uint8_t>* running = www->get_bytes();
     ASSERT_NE(nullptr, running);
@@ -75,17 +76,17 @@ TEST_F(WWWApiTest, BytesAreEmptyWhileRunningAndADisposedRequestRaises)
 
 TEST_F(WWWApiTest, HeaderTextBecomesADictionaryByUpperCaseName)
 {
-    auto* headers = WWW::ParseHeaderText(Text("HTTP/1.1 200 OK\r\nX-Dup: a\r\nx-dup: b\r\nno separator\r\nA:b\n"));
+    auto* headers = ManagedWWW::ParseHeaderText(Text("HTTP/1.1 200 OK\r\nX-Dup: a\r\nx-dup: b\r\nno separator\r\nA:b\n"));
     trx::String* value = nullptr;
     ASSERT_TRUE(headers->TryGetValue(Text("X-DUP"), value));
     EXPECT_EQ("a, b", value->ToUtf8());
     ASSERT_TRUE(headers->TryGetValue(Text("STATUS"), value));
     EXPECT_EQ("HTTP/1.1 200 OK", value->ToUtf8());
     EXPECT_EQ(2, headers->get_Count());
-    EXPECT_EQ("System.ArgumentException", RaisedBy([] { WWW::ParseHeaderText(nullptr); }).className);
+    EXPECT_EQ("System.ArgumentException", RaisedBy([] { ManagedWWW::ParseHeaderText(nullptr); }).className);
 
     LoopbackServer server;
-    WWW* www = WWW::New(Text(server.Url("/ok")));
+    ManagedWWW* www = ManagedWWW::New(Text(server.Url("/ok")));
     ASSERT_TRUE(WaitDone(www));
     ASSERT_TRUE(www->get_responseHeaders()->TryGetValue(Text("CONTENT-TYPE"), value));
     EXPECT_EQ("text/plain", value->ToUtf8());
@@ -95,7 +96,7 @@ TEST_F(WWWApiTest, HeaderTextBecomesADictionaryByUpperCaseName)
 TEST_F(WWWApiTest, AMissingPageGivesItsErrorAndBody)
 {
     LoopbackServer server;
-    WWW* www = WWW::New(Text(server.Url("/missing")));
+    ManagedWWW* www = ManagedWWW::New(Text(server.Url("/missing")));
     ASSERT_TRUE(WaitDone(www));
     ASSERT_NE(nullptr, www->get_error());
     EXPECT_EQ("not found", www->get_error()->ToUtf8());
@@ -107,13 +108,13 @@ TEST_F(WWWApiTest, TextIsDecodedInTheCharsetOfItsContentType)
 {
     LoopbackServer server;
     // Quoted, followed by a further parameter.
-    WWW* latin = WWW::New(Text(server.Url("/latin1")));
+    ManagedWWW* latin = ManagedWWW::New(Text(server.Url("/latin1")));
     ASSERT_TRUE(WaitDone(latin));
     EXPECT_EQ("caf\xC3\xA9", latin->get_text()->ToUtf8());
     latin->Dispose();
 
     // A charset the runtime does not know is named in the log and UTF-8 used.
-    WWW* odd = WWW::New(Text(server.Url("/oddcharset")));
+    ManagedWWW* odd = ManagedWWW::New(Text(server.Url("/oddcharset")));
     ASSERT_TRUE(WaitDone(odd));
     LogCapture log;
     EXPECT_EQ("plain", odd->get_text()->ToUtf8());

@@ -6,7 +6,7 @@
 
 namespace
 {
-const float kDeg = 3.14159274f / 180.0f;
+const float kQuaternionDeg = 3.14159274f / 180.0f;
 const RotationOrder kOrders[] = {kOrderXYZ, kOrderXZY, kOrderYZX, kOrderYXZ, kOrderZXY, kOrderZYX};
 
 Matrix3x3f AxisRotation(int axis, float radians)
@@ -40,7 +40,7 @@ int MiddleAxis(RotationOrder order)
 
 TEST(Quaternion, EulerToQuaternionComposesAxesInTheOrdersSequence)
 {
-    const Vector3f e(25 * kDeg, -70 * kDeg, 130 * kDeg);
+    const Vector3f e(25 * kQuaternionDeg, -70 * kQuaternionDeg, 130 * kQuaternionDeg);
     for (RotationOrder order : kOrders)
     {
         Matrix3x3f m;
@@ -73,7 +73,7 @@ TEST(Quaternion, EulerRoundTripsForEveryOrder)
             const int a = (middle + 1) % 3, b = (middle + 2) % 3;
             if (std::fabs(degrees[middle]) > 89.0f)
                 std::swap(degrees[middle], degrees[std::fabs(degrees[a]) < std::fabs(degrees[b]) ? a : b]);
-            const Vector3f e = degrees * kDeg;
+            const Vector3f e = degrees * kQuaternionDeg;
             const Vector3f back = QuaternionToEuler(EulerToQuaternion(e, order), order);
             SCOPED_TRACE(testing::Message() << "order " << order << " angles " << degrees.x << " " << degrees.y << " " << degrees.z);
             ExpectVectorNear(e, back, 2e-3f);
@@ -89,7 +89,7 @@ TEST(Quaternion, EulerAtGimbalLockZeroesFirstAxisAndKeepsTheRotation)
         for (float middleDegrees : {90.0f, -90.0f})
         {
             Vector3f e(0.4f, -0.7f, 1.1f);
-            e[MiddleAxis(order)] = middleDegrees * kDeg;
+            e[MiddleAxis(order)] = middleDegrees * kQuaternionDeg;
             const Quaternionf q = EulerToQuaternion(e, order);
             const Vector3f back = QuaternionToEuler(q, order);
             SCOPED_TRACE(testing::Message() << "order " << order << " middle " << middleDegrees);
@@ -101,10 +101,10 @@ TEST(Quaternion, EulerAtGimbalLockZeroesFirstAxisAndKeepsTheRotation)
     }
 
     // The default order at x = 90: z folds into y.
-    const Vector3f back = QuaternionToEuler(EulerToQuaternion(Vector3f(90 * kDeg, 30 * kDeg, 20 * kDeg), kOrderZXY), kOrderZXY);
+    const Vector3f back = QuaternionToEuler(EulerToQuaternion(Vector3f(90 * kQuaternionDeg, 30 * kQuaternionDeg, 20 * kQuaternionDeg), kOrderZXY), kOrderZXY);
     EXPECT_EQ(0.0f, back.z);
-    EXPECT_NEAR(90 * kDeg, back.x, 1e-3f);
-    EXPECT_NEAR(10 * kDeg, back.y, 1e-3f);
+    EXPECT_NEAR(90 * kQuaternionDeg, back.x, 1e-3f);
+    EXPECT_NEAR(10 * kQuaternionDeg, back.y, 1e-3f);
 }
 
 TEST(Quaternion, MatrixToQuaternionRoundTripsThroughEveryBranch)
@@ -159,9 +159,9 @@ TEST(Quaternion, MultiplyQuaternionsIsHamiltonProduct)
 TEST(Quaternion, SlerpTakesArcOrNormalisedLinearPath)
 {
     const Quaternionf identity = Quaternionf::Identity();
-    const Quaternionf quarterZ = EulerToQuaternion(Vector3f(0, 0, 90 * kDeg), kOrderZXY);
+    const Quaternionf quarterZ = EulerToQuaternion(Vector3f(0, 0, 90 * kQuaternionDeg), kOrderZXY);
     const Quaternionf halfway = QuaternionSlerp(identity, quarterZ, 0.5f);
-    ExpectSameRotation(EulerToQuaternion(Vector3f(0, 0, 45 * kDeg), kOrderZXY), halfway, 1e-6f);
+    ExpectSameRotation(EulerToQuaternion(Vector3f(0, 0, 45 * kQuaternionDeg), kOrderZXY), halfway, 1e-6f);
 
     // Shorter arc: -quarterZ is the same rotation.
     ExpectSameRotation(halfway, QuaternionSlerp(identity, -quarterZ, 0.5f), 1e-6f);

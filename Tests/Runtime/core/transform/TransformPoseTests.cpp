@@ -13,7 +13,7 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 
-Quaternionf AxisAngle(const Vector3f& axis, float degrees)
+Quaternionf PoseAxisAngle(const Vector3f& axis, float degrees)
 {
     const float half = degrees * kPi / 360.0f;
     const float s = std::sin(half);
@@ -87,12 +87,12 @@ TEST_F(TransformPoseTest, WorldQueriesWalkTheParents)
 {
     Transform* parent = scene.AddTransform("Parent");
     Transform* child = scene.AddTransform("Child", parent);
-    parent->SetLocalTRS(Vector3f(1, 2, 3), AxisAngle(Vector3f(0, 0, 1), 90.0f), Vector3f(2, 2, 2));
+    parent->SetLocalTRS(Vector3f(1, 2, 3), PoseAxisAngle(Vector3f(0, 0, 1), 90.0f), Vector3f(2, 2, 2));
     child->SetLocalPosition(Vector3f(1, 0, 0));
-    child->SetLocalRotation(AxisAngle(Vector3f(1, 0, 0), 90.0f));
+    child->SetLocalRotation(PoseAxisAngle(Vector3f(1, 0, 0), 90.0f));
 
     ExpectNear(child->GetPosition(), Vector3f(1, 4, 3));
-    const Quaternionf expectedRotation = AxisAngle(Vector3f(0, 0, 1), 90.0f) * AxisAngle(Vector3f(1, 0, 0), 90.0f);
+    const Quaternionf expectedRotation = PoseAxisAngle(Vector3f(0, 0, 1), 90.0f) * PoseAxisAngle(Vector3f(1, 0, 0), 90.0f);
     ExpectSameRotation(child->GetRotation(), expectedRotation);
     ExpectNear(child->TransformPoint(Vector3f(0, 1, 0)), child->GetLocalToWorldMatrix().MultiplyPoint3(Vector3f(0, 1, 0)));
     ExpectNear(child->InverseTransformPoint(child->TransformPoint(Vector3f(3, -1, 2))), Vector3f(3, -1, 2));
@@ -104,16 +104,16 @@ TEST_F(TransformPoseTest, WorldQueriesWalkTheParents)
     ExpectNear(child->GetPosition(), Vector3f(-3, 0, 1));
     child->SetRotation(Quaternionf(0, 0, 0, 1));
     ExpectSameRotation(child->GetRotation(), Quaternionf(0, 0, 0, 1));
-    child->SetPositionAndRotation(Vector3f(4, 4, 4), AxisAngle(Vector3f(0, 1, 0), 30.0f));
+    child->SetPositionAndRotation(Vector3f(4, 4, 4), PoseAxisAngle(Vector3f(0, 1, 0), 30.0f));
     ExpectNear(child->GetPosition(), Vector3f(4, 4, 4));
-    ExpectSameRotation(child->GetRotation(), AxisAngle(Vector3f(0, 1, 0), 30.0f));
+    ExpectSameRotation(child->GetRotation(), PoseAxisAngle(Vector3f(0, 1, 0), 30.0f));
 }
 
 TEST_F(TransformPoseTest, MirroringParentFlipsRotationAxesAndDirections)
 {
     Transform* parent = scene.AddTransform("Parent");
     Transform* child = scene.AddTransform("Child", parent);
-    const Quaternionf parentRotation = AxisAngle(Vector3f(0, 1, 0), 45.0f);
+    const Quaternionf parentRotation = PoseAxisAngle(Vector3f(0, 1, 0), 45.0f);
     parent->SetLocalRotation(parentRotation);
     parent->SetLocalScale(Vector3f(-1, 1, 1));
 
@@ -143,7 +143,7 @@ TEST_F(TransformPoseTest, LossyScaleOfRotatedChild)
     Transform* parent = scene.AddTransform("Parent");
     Transform* child = scene.AddTransform("Child", parent);
     parent->SetLocalScale(Vector3f(1, 3, 1));
-    child->SetLocalRotation(AxisAngle(Vector3f(0, 0, 1), 90.0f));
+    child->SetLocalRotation(PoseAxisAngle(Vector3f(0, 0, 1), 90.0f));
     child->SetLocalScale(Vector3f(2, 1, 1));
     ExpectNear(child->GetWorldScaleLossy(), Vector3f(6, 1, 1));
 }
@@ -153,9 +153,9 @@ TEST_F(TransformPoseTest, KeepingWorldPoseAcrossScaledParents)
     Transform* a = scene.AddTransform("A");
     Transform* b = scene.AddTransform("B");
     Transform* child = scene.AddTransform("Child", a);
-    a->SetLocalTRS(Vector3f(1, 0, 0), AxisAngle(Vector3f(0, 0, 1), 30.0f), Vector3f(2, 2, 2));
-    b->SetLocalTRS(Vector3f(0, 5, 0), AxisAngle(Vector3f(1, 0, 0), 60.0f), Vector3f(0.5f, 0.5f, 0.5f));
-    child->SetLocalTRS(Vector3f(1, 1, 1), AxisAngle(Vector3f(0, 1, 0), 20.0f), Vector3f(1, 2, 3));
+    a->SetLocalTRS(Vector3f(1, 0, 0), PoseAxisAngle(Vector3f(0, 0, 1), 30.0f), Vector3f(2, 2, 2));
+    b->SetLocalTRS(Vector3f(0, 5, 0), PoseAxisAngle(Vector3f(1, 0, 0), 60.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    child->SetLocalTRS(Vector3f(1, 1, 1), PoseAxisAngle(Vector3f(0, 1, 0), 20.0f), Vector3f(1, 2, 3));
     const Vector3f position = child->GetPosition();
     const Quaternionf rotation = child->GetRotation();
     const Vector3f scale = child->GetWorldScaleLossy();
