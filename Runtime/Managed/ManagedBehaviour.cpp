@@ -238,7 +238,11 @@ void ManagedBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPt
 
 bool ManagedBehaviour::CanAssignScript(PPtr<ManagedScript> reference) const
 {
-    const ManagedScript* script = reference;
+    return CanAssignResolvedScript(reference);
+}
+
+bool ManagedBehaviour::CanAssignResolvedScript(const ManagedScript* script) const
+{
     if (script == nullptr)
         return true;
     const int32_t type = script->GetScriptType();
@@ -260,8 +264,12 @@ void ManagedBehaviour::SetScript(PPtr<ManagedScript> reference, ScriptingObjectP
         WarnIfScriptMissing();
         return;
     }
-    ManagedScript* script = reference;
-    if (!CanAssignScript(reference))
+    AssignScript(reference, reference, existing);
+}
+
+void ManagedBehaviour::AssignScript(PPtr<ManagedScript> reference, ManagedScript* script, ScriptingObjectPtr existing)
+{
+    if (!CanAssignResolvedScript(script))
     {
         ErrorStringObject(Format("The script '%s' can not be run by this component: its class is not a script component's.", script->GetScriptFullClassName().c_str()),
                           GetInstanceID());
@@ -330,7 +338,7 @@ ManagedScript* FindLiveScript(InstanceID id)
 
 bool ManagedBehaviour::ApplyStoredScript(PPtr<ManagedScript> reference, bool canCreate)
 {
-    const ManagedScript* script = FindLiveScript(reference.GetInstanceID());
+    ManagedScript* script = FindLiveScript(reference.GetInstanceID());
     // The scripts are loaded before what uses them, so the script is
     // normally here and the instance is made now, ready for the stored
     // fields that follow. A missing reference is reported at awakening, on
@@ -339,7 +347,10 @@ bool ManagedBehaviour::ApplyStoredScript(PPtr<ManagedScript> reference, bool can
     if (bindNow)
     {
         m_ScriptPending = false;
-        SetScript(reference, nullptr);
+        if (reference == m_Script)
+            WarnIfScriptMissing();
+        else
+            AssignScript(reference, script, nullptr);
         return true;
     }
     m_Script = reference;

@@ -178,6 +178,11 @@ private:
     void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void WarnIfScriptMissing() const;
+    // SetScript with the reference already resolved to script: the loading
+    // thread resolves it under the creation lock and must not resolve it
+    // again through the registry, which only the main thread reads unlocked.
+    void AssignScript(PPtr<ManagedScript> reference, ManagedScript* script, ScriptingObjectPtr existing);
+    bool CanAssignResolvedScript(const ManagedScript* script) const;
     // The script reference just read: bound now, on whatever thread reads,
     // when its script is loaded and knows its class (canCreate: the thread
     // may make script instances), else at awakening. True when bound now.

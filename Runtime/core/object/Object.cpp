@@ -13,6 +13,7 @@
 #include "Runtime/core/object/SparseHashAllocator.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/InitCleanup.h"
@@ -489,7 +490,20 @@ Object* ResolvePPtrInstanceID(InstanceID id)
 {
     if (id == kInstanceIDNone)
         return nullptr;
-    Object* object = LookupLiveObject(id);
+    // The main thread reads the table without the lock: every other thread
+    // registers under it. Another thread (the loading thread reading a
+    // reference) takes it for the look-up, or it could read a table that a
+    // registration is growing and freeing.
+    Object* object = nullptr;
+    if (Thread::CurrentThreadIsMainThread())
+    {
+        object = LookupLiveObject(id);
+    }
+    else
+    {
+        ObjectCreationLock creationLock;
+        object = LookupLiveObject(id);
+    }
     if (object != nullptr)
         return object;
     return LoadPersistentObject(id);

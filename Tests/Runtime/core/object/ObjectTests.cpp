@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Trevix/Gc.h"
@@ -231,6 +233,42 @@ TEST_F(ObjectRegistry, PPtrResolvesWithoutAskingTheLoaderForRunTimeIDs)
     manager.loadableObject = loaded;
     EXPECT_EQ(static_cast<TestObject*>(PPtr<TestObject>(1234)), loaded);
     EXPECT_EQ(manager.loadRequests, std::vector<InstanceID>{1234});
+}
+
+// The loading thread resolves references while the main thread registers
+// and destroys objects, growing and shrinking the table: the reader never
+// meets a table being freed and always finds its object.
+TEST_F(ObjectRegistry, PPtrResolvedOffTheMainThreadWhileObjectsComeAndGo)
+{
+    TestObject* target = Make<TestObject>();
+    const InstanceID id = target->GetInstanceID();
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> misses{0};
+    std::thread reader([&] {
+        while (!stop.load(std::memory_order_acquire))
+        {
+            if (static_cast<TestObject*>(PPtr<TestObject>(id)) != target)
+                misses.fetch_add(1, std::memory_order_relaxed);
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    std::vector<Object*> batch;
+    for (int round = 0; round < 8; ++round)
+    {
+        for (int i = 0; i < 1500; ++i)
+            batch.push_back(NewTestObject<TestObject>());
+        for (Object* object : batch)
+            DestroyObject(object);
+        batch.clear();
+    }
+    // However the threads were scheduled, the reader gets some reads in
+    // while the table still changes.
+    while (reads.load(std::memory_order_relaxed) < 1000)
+        DestroyObject(NewTestObject<TestObject>());
+    stop.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(misses.load(), 0);
 }
 
 TEST_F(ObjectRegistry, PPtrOfTheWrongTypeReadsAsNull)
