@@ -23,8 +23,12 @@ void RuntimeAnimatorController::CleanupBeforeDestroy()
 
 void RuntimeAnimatorController::UnlinkClips()
 {
+    // Only a clip that is still loaded holds this controller among its
+    // users; loading one here would also take the persistent manager's locks
+    // while a batch delete holds the creation lock (the loading thread takes
+    // them the other way round).
     for (InstanceID id : m_ClipLinks)
-        if (Object* object = FindObjectByInstanceID(id))
+        if (Object* object = FindLiveObject(id))
             if (object->IsDerivedFrom(TypeOf<Motion>()))
                 static_cast<Motion*>(object)->RemoveUser(*this);
     m_ClipLinks.clear();

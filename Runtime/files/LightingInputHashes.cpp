@@ -170,12 +170,6 @@ size_t CollectLights(const GILightCandidate* candidates, size_t count, int32_t b
     return appended;
 }
 
-Object* FindLiveObject(int32_t instanceID)
-{
-    // The locked lookup never loads.
-    return instanceID != 0 ? FindObjectByInstanceID(InstanceID(instanceID), true) : nullptr;
-}
-
 Object* FindObjectOfExactType(int32_t instanceID, const TypeRecord* type)
 {
     Object* object = FindLiveObject(instanceID);

@@ -97,10 +97,8 @@ class Object;
 class Texture2D;
 struct TypeRecord;
 
-// The object registered under the ID, without loading anything; null when
-// there is none.
-Object* FindLiveObject(int32_t instanceID);
-// That object when its class is exactly type (not a class derived from it).
+// The object registered under the ID (the object table's FindLiveObject)
+// when its class is exactly type (not a class derived from it).
 Object* FindObjectOfExactType(int32_t instanceID, const TypeRecord* type);
 
 // A GI lighting texture of width x height RGBA32 pixels, one mip, all zero,

@@ -89,7 +89,7 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
 
 Canvas::~Canvas()
 {
-    ++s_DestructionGeneration;
+    s_DestructionGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Canvas::InitializeClass()
@@ -553,7 +553,7 @@ void Canvas::RemoveFromManager()
 void Canvas::CleanupBeforeDestroy()
 {
     m_BeingDestroyed = true;
-    ++s_DestructionGeneration;
+    s_DestructionGeneration.fetch_add(1, std::memory_order_relaxed);
     LeaveTree();
     // Canvases below that took this one as their parent (a disabled canvas
     // stays a parent) look for another before it goes.

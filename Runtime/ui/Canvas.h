@@ -4,6 +4,7 @@
 // of the renderers that draw through it, its batches and geometry buffers,
 // and sizes the rect transform of a screen-space root to its display. The
 // CanvasManager updates and draws every canvas once a frame. Main thread.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/core/math/Vector2.h"
@@ -32,8 +33,9 @@ public:
     static void InitializeClass();
     static void CleanupClass();
     // Grows whenever a canvas is destroyed, so pointers kept to canvases
-    // are known to need a fresh lookup.
-    static uint32_t GetDestructionGeneration() { return s_DestructionGeneration; }
+    // are known to need a fresh lookup. Atomic: the batch-delete thread runs
+    // the destructors.
+    static uint32_t GetDestructionGeneration() { return s_DestructionGeneration.load(std::memory_order_relaxed); }
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int mode) override;
@@ -152,6 +154,6 @@ private:
     bool m_CachedOverrideSorting;
     float m_CachedBucketSize;
     bool m_BeingDestroyed;
-    static inline uint32_t s_DestructionGeneration = 1;
+    static inline std::atomic<uint32_t> s_DestructionGeneration{1};
 };
 } // namespace UI

@@ -20,6 +20,7 @@
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/SpookyHash.h"
 #include "Runtime/core/object/GlobalCallbacks.h"

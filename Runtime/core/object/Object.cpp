@@ -118,6 +118,22 @@ dynamic_array<dynamic_array<Object*>>* ObjectTypeLists::s_Lists = nullptr;
 namespace
 {
 
+// How deep this thread is in unregistering objects. That runs under the
+// creation lock, and the persistent manager's locks come before that lock
+// (the loading thread takes them in that order), so no clean-up may load an
+// object or look into the manager's queue: it would risk a deadlock, and an
+// object of the same batch, already unregistered, would be read again from
+// its file while it is being destroyed.
+thread_local int t_CleanupDepth = 0;
+
+struct CleanupScope
+{
+    CleanupScope() { ++t_CleanupDepth; }
+    ~CleanupScope() { --t_CleanupDepth; }
+    CleanupScope(const CleanupScope&) = delete;
+    CleanupScope& operator=(const CleanupScope&) = delete;
+};
+
 Object* LookupLiveObject(InstanceID id)
 {
     if (s_IDToPointer == nullptr)
@@ -337,6 +353,9 @@ void Object::RegisterLoadedObjectUnlocked(Object* object)
 
 void Object::Unregister(Object* object)
 {
+    // What the destroy callbacks and the clean-up look up must already be
+    // loaded: see ResolvePPtrInstanceID.
+    const CleanupScope cleanup;
     s_UnregisterCount.fetch_add(1, std::memory_order_acq_rel);
     if (object->m_EventList != nullptr)
     {
@@ -504,7 +523,7 @@ Object* ResolvePPtrInstanceID(InstanceID id)
         ObjectCreationLock creationLock;
         object = LookupLiveObject(id);
     }
-    if (object != nullptr)
+    if (object != nullptr || t_CleanupDepth > 0)
         return object;
     return LoadPersistentObject(id);
 }
@@ -517,6 +536,14 @@ bool IsInstanceIDLive(InstanceID id)
     return LookupLiveObject(id) != nullptr;
 }
 
+Object* FindLiveObject(InstanceID id)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    ObjectCreationLock creationLock;
+    return LookupLiveObject(id);
+}
+
 Object* FindObjectByInstanceID(InstanceID id, bool lock)
 {
     if (!lock)
@@ -526,7 +553,7 @@ Object* FindObjectByInstanceID(InstanceID id, bool lock)
     {
         ObjectCreationLock creationLock;
         Object* object = LookupLiveObject(id);
-        if (object != nullptr)
+        if (object != nullptr || t_CleanupDepth > 0)
             return object;
     }
     PersistentManager* manager = GetPersistentManagerPtr();

@@ -202,6 +202,11 @@ Object* FindObjectByInstanceID(InstanceID id, bool lock = false);
 // Whether the object table holds the ID, under the creation lock; never asks
 // the persistent manager.
 bool IsInstanceIDLive(InstanceID id);
+// The object the table holds under the ID, or null: never loads and never
+// asks the persistent manager, so code that runs under the creation lock
+// (an object's clean-up before it is destroyed) may call it without taking
+// the persistent manager's locks after the creation lock.
+Object* FindLiveObject(InstanceID id);
 // Null for 0 and for run-time IDs; otherwise asks the persistent manager to load.
 Object* LoadPersistentObject(InstanceID id);
 // Used by read back-ends: with deferred (the transfer's deferred-reference

@@ -427,18 +427,23 @@ void DestroyAllObjects()
     DestroyRootGameObjects(false);
     DestroyRootGameObjects(true);
 
-    ObjectCreationLock lock;
-    // The text module's cached generators hold fonts and meshes: they go
-    // while those still exist, as do the pooled render textures.
-    TextRendering::DestroyTextRenderingModule();
-    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-        pool->DestroyAllTemporaries();
-    const TypeRecord* managerType = TypeOf<GameManager>();
-    DestroyObjectsWhere([managerType](const Object& object) { return !IsKeptThroughShutdown(object) && !object.IsDerivedFrom(managerType); });
+    {
+        ObjectCreationLock lock;
+        // The text module's cached generators hold fonts and meshes: they go
+        // while those still exist, as do the pooled render textures.
+        TextRendering::DestroyTextRenderingModule();
+        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+            pool->DestroyAllTemporaries();
+        const TypeRecord* managerType = TypeOf<GameManager>();
+        DestroyObjectsWhere([managerType](const Object& object) { return !IsKeptThroughShutdown(object) && !object.IsDerivedFrom(managerType); });
 
-    GetGlobalCallbacks().shutdownAfterSceneObjectsDestroyed.Invoke();
-    DestroyObjectsWhere([managerType](const Object& object) { return !object.IsDerivedFrom(managerType); });
+        GetGlobalCallbacks().shutdownAfterSceneObjectsDestroyed.Invoke();
+        DestroyObjectsWhere([managerType](const Object& object) { return !object.IsDerivedFrom(managerType); });
+    }
 
+    // Each manager leaves its file before the creation lock is taken to
+    // destroy it: the persistent manager's locks come first, as on the
+    // loading thread.
     PersistentManager* persistent = GetPersistentManagerPtr();
     for (int index = kGameManagerCount - 1; index >= 1; --index)
     {
@@ -447,10 +452,11 @@ void DestroyAllObjects()
             continue;
         if (persistent != nullptr)
             persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
-        DestroyObjectUnlocked(manager);
+        DestroyObject(manager);
         SetGameManager(index, nullptr);
     }
 
+    ObjectCreationLock lock;
     // The player settings outlive the other managers, but the table must not
     // keep pointing at them once they are gone.
     Object* playerSettings = GetGameManagerPtr(kPlayerSettingsIndex);

@@ -9,6 +9,8 @@ NORVA_IMPLEMENT_OBJECT(LoadTestManager)
 NORVA_IMPLEMENT_OBJECT_FACTORY(LoadTestManager)
 
 bool LoadTestValue::s_DereferenceWhileReading = false;
+bool LoadTestValue::s_ResolveOtherOnCleanup = false;
+std::vector<Object*> LoadTestValue::s_ResolvedOnCleanup;
 std::vector<InstanceID> LoadTestValue::s_AwakeLog;
 
 LoadTestValue::LoadTestValue(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
@@ -19,6 +21,16 @@ void LoadTestValue::AwakeAfterLoad(int mode)
     s_AwakeLog.push_back(GetInstanceID());
     if (m_DestroyOnAwake != 0)
         DestroyObject(FindObjectByInstanceID(m_DestroyOnAwake));
+}
+
+void LoadTestValue::CleanupBeforeDestroy()
+{
+    if (s_ResolveOtherOnCleanup)
+    {
+        s_ResolvedOnCleanup.push_back(static_cast<Object*>(m_Other));
+        s_ResolvedOnCleanup.push_back(FindObjectByInstanceID(m_Other.GetInstanceID(), true));
+    }
+    Super::CleanupBeforeDestroy();
 }
 
 template<class TransferFunction>

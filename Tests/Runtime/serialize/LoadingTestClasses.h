@@ -25,6 +25,9 @@ class LoadTestValue : public NamedObject
 public:
     LoadTestValue(MemoryLabel label, ObjectCreationMode mode);
     void AwakeAfterLoad(int mode) override;
+    // While s_ResolveOtherOnCleanup is set, resolves m_Other (and by
+    // FindObjectByInstanceID with the lock) into s_ResolvedOnCleanup.
+    void CleanupBeforeDestroy() override;
 
     int32_t m_Value = 0;
     PPtr<Object> m_Other;
@@ -33,6 +36,8 @@ public:
 
     // While set, reading dereferences m_Other from inside the transfer.
     static bool s_DereferenceWhileReading;
+    static bool s_ResolveOtherOnCleanup;
+    static std::vector<Object*> s_ResolvedOnCleanup;
     static std::vector<InstanceID> s_AwakeLog;
 };
 

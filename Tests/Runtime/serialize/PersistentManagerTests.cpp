@@ -36,7 +36,19 @@ void WriteAll(const std::string& path, const dynamic_array<uint8_t>& bytes)
 }
 }
 
-using PersistentManagerTest = LoadingTest;
+class PersistentManagerTest : public LoadingTest
+{
+protected:
+    // "assets": object 1 holds 5 and references object 2, which holds 6.
+    bool WriteLinkedValues()
+    {
+        LoadTestValue* first = MakeValue(5);
+        LoadTestValue* second = MakeValue(6);
+        first->m_Other = second;
+        SerializedFileWriter writer;
+        return writer.AddObject(*first, 1) && writer.AddObject(*second, 2) && writer.WriteToFile(Path("assets").c_str());
+    }
+};
 
 TEST_F(PersistentManagerTest, FileObjectsGetEvenIDsAndReferencesResolveThroughTheFileTables)
 {
@@ -58,13 +70,7 @@ TEST_F(PersistentManagerTest, FileObjectsGetEvenIDsAndReferencesResolveThroughTh
 
 TEST_F(PersistentManagerTest, ResolvingAReferenceLoadsTheObjectAndWhatItReferences)
 {
-    LoadTestValue* first = MakeValue(5);
-    LoadTestValue* second = MakeValue(6);
-    first->m_Other = second;
-    SerializedFileWriter writer;
-    ASSERT_TRUE(writer.AddObject(*first, 1));
-    ASSERT_TRUE(writer.AddObject(*second, 2));
-    ASSERT_TRUE(writer.WriteToFile(Path("assets").c_str()));
+    ASSERT_TRUE(WriteLinkedValues());
 
     const InstanceID id = m_Manager->GetInstanceIDFromPathAndLocalID("assets", 1);
     DestroyAfterTest(id);
@@ -93,6 +99,33 @@ TEST_F(PersistentManagerTest, ResolvingAReferenceLoadsTheObjectAndWhatItReferenc
     m_Manager->Lock();
     EXPECT_EQ(m_Manager->GetFileHoldingObject(m_Manager->GetFileIndex(std::string("assets"), false), 2), nullptr);
     m_Manager->Unlock();
+}
+
+// A clean-up runs under the creation lock, after the persistent manager's
+// locks in the loading thread's order: it sees only what is loaded, and an
+// object it references is not read from its file while another goes.
+TEST_F(PersistentManagerTest, AnObjectsCleanUpFindsOnlyLoadedObjectsAndLoadsNothing)
+{
+    ASSERT_TRUE(WriteLinkedValues());
+
+    const InstanceID id = m_Manager->GetInstanceIDFromPathAndLocalID("assets", 1);
+    const InstanceID otherID = m_Manager->GetInstanceIDFromPathAndLocalID("assets", 2);
+    LoadTestValue* loaded = PPtr<LoadTestValue>(id);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(LoadTestValue::s_AwakeLog.size(), 1u);
+
+    LoadTestValue::s_ResolvedOnCleanup.clear();
+    LoadTestValue::s_ResolveOtherOnCleanup = true;
+    DestroyObject(loaded);
+    LoadTestValue::s_ResolveOtherOnCleanup = false;
+    EXPECT_EQ(LoadTestValue::s_ResolvedOnCleanup, (std::vector<Object*>{nullptr, nullptr}));
+    EXPECT_EQ(LoadTestValue::s_AwakeLog.size(), 1u);
+    EXPECT_EQ(FindObjectByInstanceID(otherID, true), nullptr);
+
+    // Outside a clean-up the same reference loads its object as before.
+    DestroyAfterTest(otherID);
+    EXPECT_NE(static_cast<LoadTestValue*>(PPtr<LoadTestValue>(otherID)), nullptr);
+    EXPECT_EQ(LoadTestValue::s_AwakeLog.size(), 2u);
 }
 
 TEST_F(PersistentManagerTest, SceneModeComputesIDsFromThePreallocatedRange)
