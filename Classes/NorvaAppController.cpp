@@ -277,7 +277,7 @@ NorvaAppController::NorvaAppController(const ShellPlatform& platform, const std:
     : m_Platform(platform), m_BundlePath(bundlePath), m_Info(info)
 {
     s_Controller = this;
-    s_ShellState = ShellState();
+    s_ShellState.Reset();
     m_KeyTouches.Configure(info.keyTouches);
     InstallEngineHooks();
 }

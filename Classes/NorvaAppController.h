@@ -4,6 +4,7 @@
 // event into engine calls in a fixed order, and drives one engine frame per
 // display-link tick. Its rendering half is NorvaAppControllerRendering.cpp,
 // its view-handling half UI/NorvaAppControllerViewHandling.cpp.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,9 +45,18 @@ struct ShellState
     bool engineStarted = false;
     bool graphicsReady = false;
     bool pausedBeforeResign = false;
-    bool presentSuppressed = false;
-    bool renderingSuspended = false;
+    // Read by the device's present too, which a threaded device runs on its
+    // render thread.
+    std::atomic<bool> presentSuppressed{false};
+    std::atomic<bool> renderingSuspended{false};
     bool firstActivationScheduled = false;
+
+    void Reset()
+    {
+        engineStarted = graphicsReady = pausedBeforeResign = firstActivationScheduled = false;
+        presentSuppressed = false;
+        renderingSuspended = false;
+    }
 };
 ShellState& GetShellState();
 
@@ -253,7 +263,9 @@ private:
     std::shared_ptr<mtl::Device> m_MetalDevice;
     int32_t m_FrameInterval = 1;
     bool m_InputPump = false;
-    bool m_DevicePresented = false;
+    // Set by the device's present, which a threaded device runs on its
+    // render thread.
+    std::atomic<bool> m_DevicePresented{false};
 
     std::deque<std::function<void()>> m_MainQueue;
     // The application is in the foreground: a focus report that says so

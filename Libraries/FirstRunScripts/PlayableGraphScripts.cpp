@@ -91,13 +91,18 @@ void PlayableGraphProbe::Start()
     trx::Array<Playable>* two = trx::Array<Playable>::New(2);
     two->Data()[0] = a;
     two->Data()[1] = b;
-    PlayableSay("set two inputs " + Bool(mixer.SetInputs(two)) + " weights " + Weights(root) + " input 2 valid " + Bool(root.GetInput(2).IsValid()));
+    // Each change is made before the line that reports on it is built: the
+    // operands of a chain of string additions may be evaluated in any order.
+    const bool setTwo = mixer.SetInputs(two);
+    PlayableSay("set two inputs " + Bool(setTwo) + " weights " + Weights(root) + " input 2 valid " + Bool(root.GetInput(2).IsValid()));
 
-    PlayableSay("connect b again " + Bool(Playables::Connect(b, c, 0, -1)) + " c inputs " + std::to_string(c.get_inputCount()));
+    const bool connectedAgain = Playables::Connect(b, c, 0, -1);
+    PlayableSay("connect b again " + Bool(connectedAgain) + " c inputs " + std::to_string(c.get_inputCount()));
     Playables::Disconnect(root, 1);
     PlayableSay("after disconnect inputs " + std::to_string(root.get_inputCount()) + " input 1 valid " + Bool(root.GetInput(1).IsValid()) + " weight " +
         Number(root.GetInputWeight(1)));
-    PlayableSay("connect b to c " + Bool(Playables::Connect(b, c, 0, -1)) + " c inputs " + std::to_string(c.get_inputCount()));
+    const bool connectedToC = Playables::Connect(b, c, 0, -1);
+    PlayableSay("connect b to c " + Bool(connectedToC) + " c inputs " + std::to_string(c.get_inputCount()));
 
     root.set_duration(2.5);
     root.set_time(1.5);
@@ -119,8 +124,8 @@ void PlayableGraphProbe::Start()
     Caught("destroy again", [&] { copy.Destroy(); });
     destroyedInput = a;
 
-    PlayableSay("remove all inputs " + Bool(GenericMixerPlayable{c}.RemoveAllInputs()) + " c inputs " + std::to_string(c.get_inputCount()) + " input 0 valid " +
-        Bool(c.GetInput(0).IsValid()));
+    const bool removedAll = GenericMixerPlayable{c}.RemoveAllInputs();
+    PlayableSay("remove all inputs " + Bool(removedAll) + " c inputs " + std::to_string(c.get_inputCount()) + " input 0 valid " + Bool(c.GetInput(0).IsValid()));
     c.Destroy();
 
     // Two mixers wired into each other: the time and the state are passed

@@ -222,6 +222,10 @@ inline ConnectionImpl* Impl(DSPConnection* c) { return static_cast<ConnectionImp
 struct Output {
   virtual ~Output() = default;
   virtual Result Start(SystemImpl& system) = 0;
+  // Lets a started device begin pulling blocks. Called after init has let go
+  // of the system's lock: a device thread takes that lock for every block
+  // while its own device lock is held.
+  virtual void Resume() {}
   virtual void Stop() = 0;
   virtual bool RealTime() const { return true; }
   // Non-real-time outputs get every block mixBlocks makes.

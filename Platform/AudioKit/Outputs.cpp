@@ -197,8 +197,11 @@ class SdlOutput final : public Output {
     SDL_AudioSpec have{};
     m_Device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
     if (m_Device == 0) return Fail();
-    SDL_PauseAudioDevice(m_Device, 0);
     return OK;
+  }
+
+  void Resume() override {
+    if (m_Device != 0) SDL_PauseAudioDevice(m_Device, 0);
   }
 
   void Stop() override {

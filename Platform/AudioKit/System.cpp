@@ -402,8 +402,8 @@ Result System::getSoftwareChannels(int* count) {
   return OK;
 }
 
-Result System::init(int maxChannels, unsigned, void*) {
-  SystemImpl* s = Impl(this);
+namespace {
+Result InitLocked(SystemImpl* s, int maxChannels) {
   Guard guard(s->lock);
   if (s->initialized) return ERR_UNSUPPORTED;
   if (maxChannels < 1 || maxChannels > kMaxChannelsLimit) return ERR_INVALID_PARAM;
@@ -449,6 +449,14 @@ Result System::init(int maxChannels, unsigned, void*) {
   s->deviceOpen = true;
   s->StartLoader();
   return OK;
+}
+}  // namespace
+
+Result System::init(int maxChannels, unsigned, void*) {
+  SystemImpl* s = Impl(this);
+  const Result result = InitLocked(s, maxChannels);
+  if (result == OK) s->output->Resume();
+  return result;
 }
 
 // ---------------------------------------------------------------- objects

@@ -3,6 +3,8 @@
 // which sleeps until the next frame is due, and a fixed-step clock that
 // advances by the same amount every frame without waiting, so a run is
 // reproducible.
+#include <atomic>
+
 #include "Classes/ShellPlatform.h"
 
 class RealShellClock : public ShellClock
@@ -21,10 +23,12 @@ class FixedStepShellClock : public ShellClock
 {
 public:
     explicit FixedStepShellClock(double step) : m_Step(step) {}
-    double Now() const override { return m_Time; }
-    void WaitForNextFrame(int) override { m_Time += m_Step; }
+    double Now() const override { return m_Time.load(std::memory_order_relaxed); }
+    // Only the frame loop advances the time; any thread may read it (the
+    // engine's time since start-up, stamped on downloads by the web threads).
+    void WaitForNextFrame(int) override { m_Time.store(m_Time.load(std::memory_order_relaxed) + m_Step, std::memory_order_relaxed); }
 
 private:
     double m_Step;
-    double m_Time = 0.0;
+    std::atomic<double> m_Time{0.0};
 };

@@ -898,6 +898,10 @@ bool GfxDeviceClient::CreateColorSurface(RenderSurfaceBase* surface, int colorFo
     {
         WriteCommand(kGfxCmdCreateColorSurface);
         Write<ClientSurface*>(record);
+        // The description as it is now: the main thread goes on changing
+        // the record (its load and store actions) before the render thread
+        // replays this.
+        Write<RenderSurfaceBase>(*record);
         Write<int32_t>(colorFormat);
         return true;
     }
@@ -912,6 +916,10 @@ bool GfxDeviceClient::CreateDepthSurface(RenderSurfaceBase* surface, int depthFo
     {
         WriteCommand(kGfxCmdCreateDepthSurface);
         Write<ClientSurface*>(record);
+        // The description as it is now: the main thread goes on changing
+        // the record (its load and store actions) before the render thread
+        // replays this.
+        Write<RenderSurfaceBase>(*record);
         Write<int32_t>(depthFormat);
         return true;
     }

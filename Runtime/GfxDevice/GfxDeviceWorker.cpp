@@ -333,15 +333,15 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
         case kGfxCmdCreateDepthSurface:
         {
             ClientSurface* record = Read<ClientSurface*>(stream);
+            const RenderSurfaceBase description = Read<RenderSurfaceBase>(stream);
             const int32_t format = Read<int32_t>(stream);
-            std::memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record), sizeof(RenderSurfaceBase));
+            std::memcpy(static_cast<void*>(record->real), &description, sizeof(RenderSurfaceBase));
             const bool created = id == kGfxCmdCreateColorSurface ? device.CreateColorSurface(record->real, format)
                                                                  : device.CreateDepthSurface(record->real, format);
+            // Only the device's own surface records the failure: the
+            // client's record belongs to the main thread.
             if (!created)
-            {
                 record->real->flags |= kSurfaceCreateNoTexture;
-                record->flags |= kSurfaceCreateNoTexture;
-            }
             release = true;
             break;
         }

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <atomic>
+#include <mutex>
 #include <google/dense_hash_map>
 
 #include "Runtime/core/math/IntegerHash.h"
@@ -17,12 +18,17 @@ struct TextureIDHash
 
 typedef google::dense_hash_map<uint32_t, void*, TextureIDHash> TextureMap;
 TextureMap* gMap = nullptr;
+// A threaded device registers and finds its textures on its render thread
+// while the main thread enters and erases the display's blit texture.
+std::mutex gMapLock;
 
-TextureMap& Map()
+void InitializeUnlocked()
 {
-    if (gMap == nullptr)
-        TextureIdMap::Initialize();
-    return *gMap;
+    if (gMap != nullptr)
+        return;
+    gMap = new TextureMap();
+    gMap->set_empty_key(0xFFFFFFFFu);   // -1
+    gMap->set_deleted_key(0xFFFFFFFEu); // -2
 }
 } // namespace
 
@@ -31,15 +37,13 @@ ComputeBufferID AllocateComputeBufferID() { return ComputeBufferID(gComputeBuffe
 
 void TextureIdMap::Initialize()
 {
-    if (gMap != nullptr)
-        return;
-    gMap = new TextureMap();
-    gMap->set_empty_key(0xFFFFFFFFu);   // -1
-    gMap->set_deleted_key(0xFFFFFFFEu); // -2
+    std::lock_guard<std::mutex> lock(gMapLock);
+    InitializeUnlocked();
 }
 
 void TextureIdMap::Cleanup()
 {
+    std::lock_guard<std::mutex> lock(gMapLock);
     delete gMap;
     gMap = nullptr;
 }
@@ -48,22 +52,32 @@ void TextureIdMap::Register(TextureID id, void* nativeTexture)
 {
     if (id.m_ID >= 0xFFFFFFFEu)
         return; // the map's reserved keys
-    Map()[id.m_ID] = nativeTexture;
+    std::lock_guard<std::mutex> lock(gMapLock);
+    InitializeUnlocked();
+    (*gMap)[id.m_ID] = nativeTexture;
 }
 
 bool TextureIdMap::Unregister(TextureID id)
 {
-    if (gMap == nullptr || id.m_ID >= 0xFFFFFFFEu)
+    if (id.m_ID >= 0xFFFFFFFEu)
         return false;
-    return gMap->erase(id.m_ID) != 0;
+    std::lock_guard<std::mutex> lock(gMapLock);
+    return gMap != nullptr && gMap->erase(id.m_ID) != 0;
 }
 
 void* TextureIdMap::Find(TextureID id)
 {
-    if (gMap == nullptr || id.m_ID >= 0xFFFFFFFEu)
+    if (id.m_ID >= 0xFFFFFFFEu)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(gMapLock);
+    if (gMap == nullptr)
         return nullptr;
     TextureMap::const_iterator it = gMap->find(id.m_ID);
     return it == gMap->end() ? nullptr : it->second;
 }
 
-size_t TextureIdMap::Size() { return gMap ? gMap->size() : 0; }
+size_t TextureIdMap::Size()
+{
+    std::lock_guard<std::mutex> lock(gMapLock);
+    return gMap ? gMap->size() : 0;
+}

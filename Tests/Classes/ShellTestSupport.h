@@ -99,7 +99,7 @@ inline void ResetShellProcessState()
     SetFramePresentationServices(nullptr);
     ClearPlayerLoopCallbacks();
     SetPlayerPauseState(0);
-    GetShellState() = ShellState();
+    GetShellState().Reset();
 }
 
 // A null device for every renderer, created for the shell's chosen API and

@@ -40,6 +40,12 @@ Thread::Thread()
     , m_TempAllocatorBlockSize(kDefaultTempAllocatorBlockSize)
     , m_Name(nullptr)
 {
+    pthread_mutex_init(&m_StartLock, nullptr);
+}
+
+Thread::~Thread()
+{
+    pthread_mutex_destroy(&m_StartLock);
 }
 
 bool Thread::Run(Routine routine, void* userData, size_t stackSize, int processorMask)
@@ -49,15 +55,19 @@ bool Thread::Run(Routine routine, void* userData, size_t stackSize, int processo
     m_UserData = userData;
     m_Thread.processorMask = processorMask;
     m_Running.store(true);
-    if (!CreatePlatformThread(stackSize))
+    pthread_mutex_lock(&m_StartLock);
+    const bool created = CreatePlatformThread(stackSize);
+    if (!created)
     {
         // Nothing to join: a later WaitForExit must not touch the handle.
         m_Running.store(false);
-        return false;
     }
-    if (m_Priority != kNormalPriority)
+    else if (m_Priority != kNormalPriority)
+    {
         ApplyPriority();
-    return true;
+    }
+    pthread_mutex_unlock(&m_StartLock);
+    return created;
 }
 
 bool Thread::CreatePlatformThread(size_t stackSize)
@@ -98,6 +108,8 @@ bool Thread::CreatePlatformThread(size_t stackSize)
 void* Thread::RunThreadWrapper(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
+    pthread_mutex_lock(&thread->m_StartLock);
+    pthread_mutex_unlock(&thread->m_StartLock);
     g_ThreadMemoryInitialize(thread->m_TempAllocatorBlockSize);
 
     char platformName[kMaxPlatformNameLength + 1];

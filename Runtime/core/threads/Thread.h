@@ -27,6 +27,7 @@ public:
     static const size_t kMaxPlatformNameLength = 15;
 
     Thread();
+    ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
@@ -94,4 +95,8 @@ private:
     int m_Priority;
     size_t m_TempAllocatorBlockSize;
     const char* m_Name;
+    // Held by Run until the handle and the start priority are stored: the new
+    // thread takes it once before its routine, so what the routine reads of
+    // this object (its own priority, the handle) is complete.
+    pthread_mutex_t m_StartLock;
 };

@@ -437,6 +437,27 @@ TEST_F(ThreadedClientFixture, SurfacesGetTheirRealRecordsOnTheRenderThread)
     EXPECT_EQ(m_Mock->CountCalls("DeallocRenderSurface"), 1u);
 }
 
+// The render thread creates the surface from its description at the time of
+// the request, not from the record the main thread goes on changing (an
+// activation takes the record's load and store actions meanwhile).
+TEST_F(ThreadedClientFixture, ASurfaceIsMadeFromItsDescriptionAtTheRequest)
+{
+    RenderSurfaceHandle surface = m_Client->CreateRenderColorSurface(TextureID(301), 8, 4, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(surface, nullptr);
+    const uint8_t requestedStore = surface->storeAction;
+    surface->loadAction = kGfxRTLoadActionDontCare;
+    surface->storeAction = uint8_t(requestedStore + 1);
+    m_Client->FinishCommands();
+    const RenderSurfaceBase* real = m_Client->GetPlatformSurface(surface);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->width, 8);
+    EXPECT_EQ(real->height, 4);
+    EXPECT_EQ(real->loadAction, 0);
+    EXPECT_EQ(real->storeAction, requestedStore);
+    m_Client->DestroyRenderSurface(surface);
+    m_Client->FinishCommands();
+}
+
 TEST(GfxDeviceClient, WithoutARenderThreadCallsGoStraightToTheDevice)
 {
     SetGfxDeviceFactory(kGfxRendererMetal, CreateUploadMock);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -70,4 +71,32 @@ TEST(GfxDeviceClientStress, AMillionCommandsArriveInOrderThroughStalls)
     EXPECT_EQ(real->expected, kCommands);
     delete device;
     SetGfxDeviceFactory(kGfxRendererMetal, nullptr);
+}
+
+// A threaded device enters and finds its textures on the render thread while
+// the main thread enters and erases the display's texture: the table grows
+// and shrinks under both.
+TEST(TextureIdMap, TwoThreadsEnterFindAndEraseAtOnce)
+{
+    constexpr uint32_t kCount = 4000;
+    auto churn = [](uint32_t first, std::atomic<uint32_t>* misses) {
+        for (uint32_t i = 0; i < kCount; ++i)
+        {
+            const TextureID id(first + i);
+            TextureIdMap::Register(id, reinterpret_cast<void*>(uintptr_t(first + i)));
+            if (TextureIdMap::Find(id) != reinterpret_cast<void*>(uintptr_t(first + i)))
+                misses->fetch_add(1);
+            if (i % 2 == 1 && !TextureIdMap::Unregister(TextureID(first + i - 1)))
+                misses->fetch_add(1);
+        }
+        for (uint32_t i = 1; i < kCount; i += 2)
+            TextureIdMap::Unregister(TextureID(first + i));
+    };
+    std::atomic<uint32_t> misses{0};
+    std::thread renderThread(churn, 0x70000000u, &misses);
+    churn(0x71000000u, &misses);
+    renderThread.join();
+    EXPECT_EQ(misses.load(), 0u);
+    EXPECT_EQ(TextureIdMap::Find(TextureID(0x70000001u)), nullptr);
+    EXPECT_EQ(TextureIdMap::Find(TextureID(0x71000001u)), nullptr);
 }

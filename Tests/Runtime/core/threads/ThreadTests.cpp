@@ -119,6 +119,29 @@ TEST(Thread, RunsNamedOffTheMainThread)
     thread.WaitForExit();
 }
 
+namespace
+{
+    void* LowerOwnPriority(void* userData)
+    {
+        Thread* thread = static_cast<Thread*>(userData);
+        thread->SetPriority(Thread::kBelowNormalPriority);
+        return nullptr;
+    }
+}
+
+// A routine may change its own thread's priority as it starts (the GI
+// workers do): the handle it needs is stored before the routine runs.
+TEST(Thread, ARoutineSetsItsOwnPriorityAsItStarts)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        Thread thread;
+        ASSERT_TRUE(thread.Run(LowerOwnPriority, &thread));
+        thread.WaitForExit();
+        EXPECT_EQ(thread.GetPriority(), Thread::kBelowNormalPriority);
+    }
+}
+
 TEST(Thread, WaitForExitCanSignalQuit)
 {
     QuitPoller poller;
