@@ -88,6 +88,12 @@ elseif(NOT NORVA_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "NORVA_DEBUG_INFO is full, lines or none, not '${NORVA_DEBUG_INFO}'.")
 endif()
 
+# A managed stack trace is read from the native frames; a call in tail
+# position would replace its caller's frame (optimised builds do that), and a
+# script's message, logged as its method's last call, would lose that method
+# and every caller from its trace.
+add_compile_options(-fno-optimize-sibling-calls)
+
 if(NORVA_VALIDATE)
   add_compile_definitions(NORVA_VALIDATE=1)
 endif()
