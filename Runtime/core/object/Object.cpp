@@ -528,20 +528,17 @@ Object* ResolvePPtrInstanceID(InstanceID id)
     return LoadPersistentObject(id);
 }
 
-bool IsInstanceIDLive(InstanceID id)
-{
-    if (id == kInstanceIDNone)
-        return false;
-    ObjectCreationLock creationLock;
-    return LookupLiveObject(id) != nullptr;
-}
-
 Object* FindLiveObject(InstanceID id)
 {
     if (id == kInstanceIDNone)
         return nullptr;
     ObjectCreationLock creationLock;
     return LookupLiveObject(id);
+}
+
+bool IsInstanceIDLive(InstanceID id)
+{
+    return FindLiveObject(id) != nullptr;
 }
 
 Object* FindObjectByInstanceID(InstanceID id, bool lock)
