@@ -1,0 +1,1 @@
+../../builtin/shaders/ShadowLookup.glsl
