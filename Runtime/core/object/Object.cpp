@@ -536,11 +536,6 @@ Object* FindLiveObject(InstanceID id)
     return LookupLiveObject(id);
 }
 
-bool IsInstanceIDLive(InstanceID id)
-{
-    return FindLiveObject(id) != nullptr;
-}
-
 Object* FindObjectByInstanceID(InstanceID id, bool lock)
 {
     if (!lock)

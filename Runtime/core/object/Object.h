@@ -199,9 +199,6 @@ void SetRuntimeInstanceIDCounterForTesting(InstanceID value);
 // lock false: as PPtr<Object> (may load). lock true: the map under the mutex,
 // then an object the persistent manager already produced (never loads).
 Object* FindObjectByInstanceID(InstanceID id, bool lock = false);
-// Whether the object table holds the ID, under the creation lock; never asks
-// the persistent manager.
-bool IsInstanceIDLive(InstanceID id);
 // The object the table holds under the ID, or null: never loads and never
 // asks the persistent manager, so code that runs under the creation lock
 // (an object's clean-up before it is destroyed) may call it without taking

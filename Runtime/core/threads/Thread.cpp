@@ -40,12 +40,6 @@ Thread::Thread()
     , m_TempAllocatorBlockSize(kDefaultTempAllocatorBlockSize)
     , m_Name(nullptr)
 {
-    pthread_mutex_init(&m_StartLock, nullptr);
-}
-
-Thread::~Thread()
-{
-    pthread_mutex_destroy(&m_StartLock);
 }
 
 bool Thread::Run(Routine routine, void* userData, size_t stackSize, int processorMask)
@@ -55,19 +49,16 @@ bool Thread::Run(Routine routine, void* userData, size_t stackSize, int processo
     m_UserData = userData;
     m_Thread.processorMask = processorMask;
     m_Running.store(true);
-    pthread_mutex_lock(&m_StartLock);
-    const bool created = CreatePlatformThread(stackSize);
-    if (!created)
+    Mutex::AutoLock startLock(m_StartLock);
+    if (!CreatePlatformThread(stackSize))
     {
         // Nothing to join: a later WaitForExit must not touch the handle.
         m_Running.store(false);
+        return false;
     }
-    else if (m_Priority != kNormalPriority)
-    {
+    if (m_Priority != kNormalPriority)
         ApplyPriority();
-    }
-    pthread_mutex_unlock(&m_StartLock);
-    return created;
+    return true;
 }
 
 bool Thread::CreatePlatformThread(size_t stackSize)
@@ -108,8 +99,8 @@ bool Thread::CreatePlatformThread(size_t stackSize)
 void* Thread::RunThreadWrapper(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
-    pthread_mutex_lock(&thread->m_StartLock);
-    pthread_mutex_unlock(&thread->m_StartLock);
+    thread->m_StartLock.Lock();
+    thread->m_StartLock.Unlock();
     g_ThreadMemoryInitialize(thread->m_TempAllocatorBlockSize);
 
     char platformName[kMaxPlatformNameLength + 1];

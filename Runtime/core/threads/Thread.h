@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <ctime>
 
+#include "Runtime/core/threads/Mutex.h"
+
 class Thread
 {
 public:
@@ -27,7 +29,6 @@ public:
     static const size_t kMaxPlatformNameLength = 15;
 
     Thread();
-    ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
@@ -98,5 +99,5 @@ private:
     // Held by Run until the handle and the start priority are stored: the new
     // thread takes it once before its routine, so what the routine reads of
     // this object (its own priority, the handle) is complete.
-    pthread_mutex_t m_StartLock;
+    Mutex m_StartLock;
 };

@@ -686,7 +686,7 @@ QueuedObject* PersistentManager::ProduceObject(SerializedFile& file, int32_t fil
         // loading thread reads on (registering them under this lock), so an
         // object missing from the queue may have gone live since the caller
         // looked: never make a second object for its ID.
-        if (IsInstanceIDLive(id))
+        if (FindLiveObject(id) != nullptr)
             return nullptr;
         object = CreateObjectFromFile(file, fileIndex, localID, id, script);
         if (object == nullptr)
