@@ -9,6 +9,7 @@
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/util/InvariantNumber.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
@@ -73,7 +74,8 @@ trx::Ref<trx::IEnumerator> ExperienceBar::Fill()
         pending -= added;
         if (slider->get_value() == slider->get_maxValue())
         {
-            ++level;
+            // The store's level stops at the int32 limit; the bar's follows it.
+            level = SaturatingAdd(level, 1);
             LevelUp();
             slider->set_value(0.0f);
             co_yield Seconds(kRollTime);
