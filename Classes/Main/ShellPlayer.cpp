@@ -256,6 +256,8 @@ public:
             ErrorString(Format("Screenshot of frame %u could not be written to '%s': %s. No more screenshots are taken.", frame,
                                path.c_str(), read ? "the file could not be written" : "the back buffer could not be read"));
             m_ScreenshotsFailed = true;
+            // The run was asked for pictures it did not make: not a success.
+            m_ExitStatus = 1;
         }
     }
 
