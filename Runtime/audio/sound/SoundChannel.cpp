@@ -11,7 +11,14 @@
 namespace
 {
 constexpr const char* kSoundChannelSourceFile = "Runtime/audio/sound/SoundChannel.cpp";
-#define CHANNEL_KIT_CHECK(call) AUDIO_KIT_CHECK(kSoundChannelSourceFile, call)
+// A voice the mixer has finished answers "invalid handle" until the kit's
+// next update tells its end, which destroys this instance: a call in between
+// has nothing left to change and is no failure to report.
+bool CheckChannelCall(audiokit::Result result, int line, const char* callText)
+{
+    return result != audiokit::ERR_INVALID_HANDLE && CheckAudioKitCall(result, kSoundChannelSourceFile, line, callText);
+}
+#define CHANNEL_KIT_CHECK(call) CheckChannelCall((call), __LINE__, #call)
 
 class ChannelSharedData : public WeakPtrSharedData
 {

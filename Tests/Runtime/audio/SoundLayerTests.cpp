@@ -361,3 +361,37 @@ TEST_F(AudioTest, AClipWithEncoderPrimingLoopsPastThePrimingFrames)
     EXPECT_EQ(2112u, start);
     EXPECT_EQ(unsigned(0.1f * kRate + 2112.0), end);
 }
+
+// The mixer finishes a voice between two kit updates: until the update tells
+// its end, the kit answers "invalid handle" for it, and a source changing the
+// channel's volume, pitch or pan meanwhile (music fading as its clip ends) is
+// no error.
+TEST_F(AudioTest, AChannelTheMixerHasFinishedTakesChangesQuietlyUntilItsEndIsTold)
+{
+    AudioManager& manager = StartManager();
+    AudioClip* clip = MakeClip(MakeWav(kRate, 1, 441, 440.0, 0.5), kRate, 1, 0.01f);
+    SoundHandle handle = manager.GetSoundManager()->GetHandle(ResourceOf(*clip), 0, clip->GetMode(), 0, clip);
+    ASSERT_FALSE(handle.IsNull());
+    SoundChannel channel = handle.CreateChannel(true);
+    ASSERT_TRUE(channel.HasInstance());
+    SoundChannelInstance& instance = *channel.GetInstance();
+    ASSERT_NE(nullptr, instance.GetFMODChannel());
+    channel->setChannelGroup(manager.GetChannelGroup_FX_UseVolume());
+    channel->SetLoop(false);
+    channel->m_Paused = false;
+    channel->UpdatePauseState();
+    Mix(manager, 8);
+    bool playing = true;
+    ASSERT_EQ(audiokit::ERR_INVALID_HANDLE, instance.GetFMODChannel()->isPlaying(&playing)) << "ended, its end not told yet";
+    {
+        LogCapture log;
+        instance.m_Volume = 0.5f;
+        instance.UpdateVolume();
+        instance.m_Pitch = 2.0f;
+        instance.UpdatePitch();
+        instance.setPan(-1.0f);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+    }
+    manager.GetFMODSystem()->update();
+    EXPECT_FALSE(channel.HasInstance()) << "the end callback destroyed it";
+}
