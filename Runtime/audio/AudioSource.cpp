@@ -41,6 +41,14 @@ namespace
 {
 constexpr const char* kAudioSourceSourceFile = "Runtime/audio/AudioSource.cpp";
 #define SOURCE_KIT_CHECK(call) AUDIO_KIT_CHECK(kAudioSourceSourceFile, call)
+// The source's channel can end in the mixer at any moment; until the kit's
+// next update tells its end the kit answers "invalid handle" for it, which
+// is no failure to report (the channel reports nothing either).
+bool CheckSourceChannelCall(audiokit::Result result, int line, const char* callText)
+{
+    return result != audiokit::ERR_INVALID_HANDLE && CheckAudioKitCall(result, kAudioSourceSourceFile, line, callText);
+}
+#define SOURCE_CHANNEL_CHECK(call) CheckSourceChannelCall((call), __LINE__, #call)
 
 void HandleComponentAdded(AudioSource& source, MessageData&)
 {
@@ -564,8 +572,8 @@ void AudioSource::RefreshCone()
     if (channel == nullptr)
         return;
     audiokit::Vector vec{};
-    SOURCE_KIT_CHECK(channel->get3DConeOrientation(&vec));
-    SOURCE_KIT_CHECK(channel->set3DConeOrientation(&vec));
+    SOURCE_CHANNEL_CHECK(channel->get3DConeOrientation(&vec));
+    SOURCE_CHANNEL_CHECK(channel->set3DConeOrientation(&vec));
 }
 
 void AudioSource::SetAudioClip(AudioClip* clip)
@@ -801,15 +809,15 @@ void AudioSource::ApplyDistanceCurves(SoundChannelInstance& channel, float dista
     const float spatialBlendLevel = blend;
     if (m_SpatializerDSP != nullptr)
     {
-        SOURCE_KIT_CHECK(channel.set3DPanLevel(0.0f));
-        SOURCE_KIT_CHECK(channel.set3DSpread(spread * 360.0f));
-        SOURCE_KIT_CHECK(channel.setPan(0.0f));
+        SOURCE_CHANNEL_CHECK(channel.set3DPanLevel(0.0f));
+        SOURCE_CHANNEL_CHECK(channel.set3DSpread(spread * 360.0f));
+        SOURCE_CHANNEL_CHECK(channel.setPan(0.0f));
     }
     else
     {
-        SOURCE_KIT_CHECK(channel.set3DPanLevel(spatialBlendLevel));
-        SOURCE_KIT_CHECK(channel.set3DSpread(spread * 360.0f));
-        SOURCE_KIT_CHECK(channel.setPan(stereoPan));
+        SOURCE_CHANNEL_CHECK(channel.set3DPanLevel(spatialBlendLevel));
+        SOURCE_CHANNEL_CHECK(channel.set3DSpread(spread * 360.0f));
+        SOURCE_CHANNEL_CHECK(channel.setPan(stereoPan));
     }
     if (m_SpatializerData != nullptr)
     {
@@ -822,7 +830,7 @@ void AudioSource::ApplyDistanceCurves(SoundChannelInstance& channel, float dista
 void AudioSource::ApplyReverbSend(SoundChannelInstance& channel, float distance)
 {
     audiokit::ReverbChannelProperties props{};
-    SOURCE_KIT_CHECK(channel.getReverbProperties(&props));
+    SOURCE_CHANNEL_CHECK(channel.getReverbProperties(&props));
     float room = -10000.0f;
     if (m_SpatializerData == nullptr && !m_BypassReverbZones)
     {
@@ -835,7 +843,7 @@ void AudioSource::ApplyReverbSend(SoundChannelInstance& channel, float distance)
             room = std::log10(m) * 2000.0f;
     }
     props.Room = int(room);
-    SOURCE_KIT_CHECK(channel.setReverbProperties(&props));
+    SOURCE_CHANNEL_CHECK(channel.setReverbProperties(&props));
 }
 
 void AudioSource::ApplyDoppler(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float distance)

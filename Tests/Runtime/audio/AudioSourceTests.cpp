@@ -412,3 +412,25 @@ TEST_F(AudioSourceTest, ASpatializedSourcePlaysThroughTheSpatializerItsProjectNa
     EXPECT_EQ(1u, log.Count("Audio source failed to initialize audio spatializer."));
     UnregisterAudioPluginLibrary(&SpatializerLibrary);
 }
+
+// The source's clip ends in the mixer between two kit updates: until the next
+// update tells the end, the kit answers "invalid handle" for the channel, and
+// the source's own calls on it (here the cone its spatialize switch refreshes)
+// report nothing.
+TEST_F(AudioSourceTest, ASourceWhoseClipTheMixerHasFinishedReportsNoErrorBeforeTheEndIsTold)
+{
+    m_Clip = MakeClip(MakeWav(kSourceRate, 1, 480, 440.0, 0.5), kSourceRate, 1, 0.01f, 0, "short.resource");
+    AudioSource* source = MakeSource(Vector3f(0, 0, 0));
+    source->Play();
+    Frame();
+    SoundChannelInstance* channel = source->GetChannelInstance();
+    ASSERT_NE(nullptr, channel);
+    ASSERT_NE(nullptr, channel->GetFMODChannel());
+    Mix(*m_Manager, 8);
+    bool playing = true;
+    ASSERT_EQ(audiokit::ERR_INVALID_HANDLE, channel->GetFMODChannel()->isPlaying(&playing)) << "ended, its end not told yet";
+    LogCapture log;
+    source->SetSpatialize(true);
+    source->SetSpatialize(false);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
