@@ -8,6 +8,7 @@
 
 #include "Runtime/audio/AudioCommon.h"
 #include "Runtime/audio/sound/SoundChannel.h"
+#include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -336,6 +337,11 @@ TEST_F(AudioDeathTest, AChannelCallFromAnotherThreadEndsTheProcess)
     (void)manager;
     EXPECT_DEATH(
         {
+            // This runs in a process of its own that made its own folders
+            // and ends without its tear-down or exit handlers.
+            std::error_code ignored;
+            std::filesystem::remove_all(m_Folder, ignored);
+            std::filesystem::remove_all(ScriptingDataFolderForTests(), ignored);
             std::thread worker([instance]() { instance->setPan(0.5f); });
             worker.join();
         },
