@@ -19,6 +19,11 @@ bool CheckAudioKitCall(audiokit::Result result, const char* sourceFile, int line
     return false;
 }
 
+bool CheckAudioKitChannelCall(audiokit::Result result, const char* sourceFile, int line, const char* callText)
+{
+    return result != audiokit::ERR_INVALID_HANDLE && CheckAudioKitCall(result, sourceFile, line, callText);
+}
+
 void CheckAudioMainThread(const char* signature)
 {
     if (Thread::CurrentThreadIsMainThread())

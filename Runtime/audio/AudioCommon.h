@@ -21,6 +21,12 @@ inline const char* KitErrorText(int result)
 // whether the call succeeded; the caller goes on as if it had done nothing.
 bool CheckAudioKitCall(audiokit::Result result, const char* sourceFile, int line, const char* callText);
 #define AUDIO_KIT_CHECK(sourceFile, call) CheckAudioKitCall((call), (sourceFile), __LINE__, #call)
+// The same for a call on a playing channel: a voice the mixer has finished
+// answers "invalid handle" until the kit's next update tells its end (which
+// destroys the engine's channel), and a call in between has nothing left to
+// change, so that answer is no failure to report.
+bool CheckAudioKitChannelCall(audiokit::Result result, const char* sourceFile, int line, const char* callText);
+#define AUDIO_KIT_CHANNEL_CHECK(sourceFile, call) CheckAudioKitChannelCall((call), (sourceFile), __LINE__, #call)
 
 // The audio layer's objects are main-thread only: a call from another thread
 // is a programming error that is logged with the operation's signature

@@ -41,14 +41,8 @@ namespace
 {
 constexpr const char* kAudioSourceSourceFile = "Runtime/audio/AudioSource.cpp";
 #define SOURCE_KIT_CHECK(call) AUDIO_KIT_CHECK(kAudioSourceSourceFile, call)
-// The source's channel can end in the mixer at any moment; until the kit's
-// next update tells its end the kit answers "invalid handle" for it, which
-// is no failure to report (the channel reports nothing either).
-bool CheckSourceChannelCall(audiokit::Result result, int line, const char* callText)
-{
-    return result != audiokit::ERR_INVALID_HANDLE && CheckAudioKitCall(result, kAudioSourceSourceFile, line, callText);
-}
-#define SOURCE_CHANNEL_CHECK(call) CheckSourceChannelCall((call), __LINE__, #call)
+// Calls on the source's channel, which the mixer may have finished already.
+#define SOURCE_CHANNEL_CHECK(call) AUDIO_KIT_CHANNEL_CHECK(kAudioSourceSourceFile, call)
 
 void HandleComponentAdded(AudioSource& source, MessageData&)
 {

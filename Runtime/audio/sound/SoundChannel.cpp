@@ -11,14 +11,8 @@
 namespace
 {
 constexpr const char* kSoundChannelSourceFile = "Runtime/audio/sound/SoundChannel.cpp";
-// A voice the mixer has finished answers "invalid handle" until the kit's
-// next update tells its end, which destroys this instance: a call in between
-// has nothing left to change and is no failure to report.
-bool CheckChannelCall(audiokit::Result result, int line, const char* callText)
-{
-    return result != audiokit::ERR_INVALID_HANDLE && CheckAudioKitCall(result, kSoundChannelSourceFile, line, callText);
-}
-#define CHANNEL_KIT_CHECK(call) CheckChannelCall((call), __LINE__, #call)
+// Calls on the kit channel, which the mixer may have finished already.
+#define CHANNEL_KIT_CHECK(call) AUDIO_KIT_CHANNEL_CHECK(kSoundChannelSourceFile, call)
 
 class ChannelSharedData : public WeakPtrSharedData
 {
