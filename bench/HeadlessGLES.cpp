@@ -16,6 +16,8 @@ bool SilentConsole(int, const char*, va_list) { return false; }
 
 GfxDeviceGLES* StartHeadlessGLESMainDevice()
 {
+    // The figures are those of a window's drawing, with its rasteriser threads.
+    LimitRasteriserThreads(RasteriserUse::kWindow);
     InstallHeadlessGLContextPlatform();
     if (!CreateMasterGraphicsContext(3))
         return nullptr;

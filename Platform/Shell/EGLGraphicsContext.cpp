@@ -68,7 +68,7 @@ bool MakeCurrent(GLNativeContext context)
 EGLDisplay HeadlessDisplay()
 {
     static EGLDisplay display = []() -> EGLDisplay {
-        LimitRasteriserThreads();
+        LimitRasteriserThreads(RasteriserUse::kHeadless);
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
         {
@@ -200,12 +200,17 @@ int ProbeThreads(long count)
 }
 }
 
-void LimitRasteriserThreads()
+void LimitRasteriserThreads(RasteriserUse use)
 {
     static bool done = false;
     if (done || getenv("LP_NUM_THREADS") != nullptr)
         return;
     done = true;
+    if (use == RasteriserUse::kHeadless)
+    {
+        setenv("LP_NUM_THREADS", "0", 1);
+        return;
+    }
     constexpr long kRasteriserThreads = 4;
     // The processors this process may run on (a taskset or a container
     // grants fewer than the machine has), as the job system counts them.

@@ -13,7 +13,18 @@ void ShutdownGLContextPlatform();
 
 // Mesa's software rasteriser starts two threads per processor by default
 // (its rasteriser and its compute pool); measured on the game, four of
-// each draw a 1920x1080 frame as fast as fifteen. Sets that count unless
-// LP_NUM_THREADS already says otherwise, or none (drawing on the caller's
-// thread) where the system would refuse them; call before the driver loads.
-void LimitRasteriserThreads();
+// each draw a 1920x1080 frame as fast as fifteen. A window gets that count,
+// or none (drawing on the caller's thread) where the system would refuse
+// them. Headless drawing always runs on the caller's thread: the threaded
+// rasteriser of Mesa 22.3 can free a frame's fence while its last thread is
+// still signalling it, and that write into freed memory corrupts the heap
+// about once in a few hundred long runs (a window keeps the threads for its
+// frame rate: 34 frames a second instead of 100 at 1280x720). Nothing is
+// set when LP_NUM_THREADS already says otherwise; call before the driver
+// loads.
+enum class RasteriserUse
+{
+    kHeadless,
+    kWindow,
+};
+void LimitRasteriserThreads(RasteriserUse use);

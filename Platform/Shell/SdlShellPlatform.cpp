@@ -285,7 +285,7 @@ std::unique_ptr<SdlShellPlatform> SdlShellPlatform::Create(int32_t width, int32_
     // D-Bus, which SDL never tears down.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     auto window = std::make_unique<Window>();
-    LimitRasteriserThreads();
+    LimitRasteriserThreads(RasteriserUse::kWindow);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0)
     {
         error = Format("SDL could not start: %s", SDL_GetError());

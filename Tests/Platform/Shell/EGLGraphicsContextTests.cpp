@@ -4,6 +4,10 @@
 #include <EGL/eglext.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,42 @@ TEST_F(EGLGraphicsContext, ActivatingBeforeCreatingTakesTheContextFromTheProvide
     EXPECT_NE(kGLNoNativeContext, master);
     EXPECT_TRUE(CreateMasterGraphicsContext(3));
     EXPECT_EQ(master, GetCurrentGraphicsContext()) << "one master context";
+}
+
+// What the process was started with, before anything it ran changed it.
+bool StartedWith(const std::string& variable)
+{
+    std::ifstream environ("/proc/self/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(environ, entry, '\0'))
+        if (entry.compare(0, variable.size() + 1, variable + "=") == 0)
+            return true;
+    return false;
+}
+
+int ThreadsNamed(const std::string& prefix)
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+// Mesa's threaded rasteriser can free a fence its last thread still signals;
+// headless drawing keeps off those threads.
+TEST_F(EGLGraphicsContext, HeadlessDrawingStartsNoRasteriserThreads)
+{
+    if (StartedWith("LP_NUM_THREADS"))
+        GTEST_SKIP() << "LP_NUM_THREADS was set from outside";
+    InstallHeadlessGLContextPlatform();
+    ASSERT_TRUE(CreateMasterGraphicsContext(3));
+    EXPECT_STREQ("0", getenv("LP_NUM_THREADS"));
+    EXPECT_EQ(0, ThreadsNamed("llvmpipe"));
 }
 
 TEST_F(EGLGraphicsContext, WithoutAProviderContextsFailLoudly)
