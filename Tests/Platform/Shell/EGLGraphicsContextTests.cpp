@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 #include "Tests/common/LogCapture.h"
+#include "Tests/common/ProcessThreads.h"
 
 namespace
 {
@@ -69,19 +69,6 @@ bool StartedWith(const std::string& variable)
     return false;
 }
 
-int ThreadsNamed(const std::string& prefix)
-{
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-    {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-    }
-    return count;
-}
-
 // Mesa's threaded rasteriser can free a fence its last thread still signals;
 // headless drawing keeps off those threads.
 TEST_F(EGLGraphicsContext, HeadlessDrawingStartsNoRasteriserThreads)
@@ -91,7 +78,7 @@ TEST_F(EGLGraphicsContext, HeadlessDrawingStartsNoRasteriserThreads)
     InstallHeadlessGLContextPlatform();
     ASSERT_TRUE(CreateMasterGraphicsContext(3));
     EXPECT_STREQ("0", getenv("LP_NUM_THREADS"));
-    EXPECT_EQ(0, ThreadsNamed("llvmpipe"));
+    EXPECT_EQ(0u, CountThreadsNamed("llvmpipe"));
 }
 
 TEST_F(EGLGraphicsContext, WithoutAProviderContextsFailLoudly)

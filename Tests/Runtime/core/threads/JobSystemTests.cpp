@@ -15,6 +15,7 @@
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Tests/common/LogCapture.h"
+#include "Tests/common/ProcessThreads.h"
 
 namespace
 {
@@ -394,26 +395,6 @@ TEST(JobSystem, StoppingWhenIdleFinishesQueuedJobsAndStoppingNowDropsThem)
         stopper.join();
         EXPECT_EQ(ran.load(), c.expectedRuns) << "stop mode " << c.mode;
         DestroyJobQueue(kJobQueueCloud, cloud);
-    }
-}
-
-namespace
-{
-    // Threads of this process with the given name: the sanitizers and the
-    // collector start threads of their own whenever they like, so only the
-    // workers' own name tells them apart.
-    size_t CountThreadsNamed(const std::string& name)
-    {
-        size_t count = 0;
-        std::error_code error;
-        for (auto it = std::filesystem::directory_iterator("/proc/self/task", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        {
-            std::ifstream comm(it->path() / "comm");
-            std::string line;
-            if (std::getline(comm, line) && line == name)
-                ++count;
-        }
-        return count;
     }
 }
 
