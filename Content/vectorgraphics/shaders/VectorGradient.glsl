@@ -97,11 +97,13 @@ void main()
         t = 1.0 - abs(mod(t, 2.0) - 1.0);
     t = clamp(t, 0.0, 1.0);
     // The ramp's two neighbouring columns blended by hand: the strip's rows
-    // are all alike, so a filtered read would fetch twice the texels.
+    // are all alike, so a filtered read would fetch twice the texels. A
+    // strip outside the page reads the page's nearest texels, as a filtered
+    // read with clamped edges would.
     float x = strip.x + 1.0 + t * (_GradientAtlasLayout.z - 3.0);
     float column = floor(x);
     ivec2 last = max(ivec2(_GradientAtlasLayout.xy) - 1, ivec2(0));
-    ivec2 at = min(ivec2(int(column), int(strip.y + floor(_GradientAtlasLayout.w * 0.5))), last);
+    ivec2 at = clamp(ivec2(int(column), int(strip.y + floor(_GradientAtlasLayout.w * 0.5))), ivec2(0), last);
     vec4 left = texelFetch(_GradientAtlas, at, 0);
     vec4 right = texelFetch(_GradientAtlas, ivec2(min(at.x + 1, last.x), at.y), 0);
     vec4 c = mix(left, right, x - column) * color;
