@@ -91,10 +91,13 @@ void main()
     }
     else
         t = angleTurns(clamp(uv, 0.0, 1.0) - vec2(0.5));
-    if (shape < 1.5 && ramp.y > 1.5)
-        t = fract(t);
-    else if (shape < 1.5 && ramp.y > 0.5)
-        t = 1.0 - abs(mod(t, 2.0) - 1.0);
+    if (shape < 1.5)
+    {
+        if (ramp.y > 1.5)
+            t = fract(t);
+        else if (ramp.y > 0.5)
+            t = 1.0 - abs(mod(t, 2.0) - 1.0);
+    }
     t = clamp(t, 0.0, 1.0);
     // The ramp's two neighbouring columns blended by hand: the strip's rows
     // are all alike, so a filtered read would fetch twice the texels. A
