@@ -3,6 +3,8 @@ emblem, an SVG document of Content/game imported by norva-content, the
 vector image in the menu's top bar that shows it, the overlay's stored
 opacity, and the test build's intro probe."""
 
+import game_menu_art
+
 EMBLEM_SOURCE = "intro/emblem.svg"
 # The six player types' craft, drawn for the course (Content/game/course/art).
 CRAFT_NAMES = ["scout", "glider", "brute", "dart", "comet", "titan"]
@@ -24,7 +26,8 @@ def intro_image(f, parent, rect, resources):
     name = "IntroImage"
     f.node(name, parent, rect)
     f.comp(name, "CanvasRenderer", "R")
-    f.script(name, "VectorGraphics.SVGImage", {"m_RaycastTarget": False, "vectorGraphics": {"ref": EMBLEM, "file": resources},
+    f.script(name, "VectorGraphics.SVGImage", {"m_Material": game_menu_art.UI_PLAIN_MATERIAL, "m_RaycastTarget": False,
+                                               "vectorGraphics": {"ref": EMBLEM, "file": resources},
                                                "preserveAspect": True}, suffix="Image")
     f.script(name, "Game.IntroImageSwap")
     return name
@@ -74,5 +77,6 @@ def preview_craft(f, preview, size):
     f.comp(name, "MeshFilter", "Filter")
     f.comp(name, "MeshRenderer", "MeshRenderer", {"m_Enabled": True})
     looks = [{"ref": "Craft" + n.capitalize()} for n in CRAFT_NAMES]
-    f.script(name, "VectorGraphics.SVGRenderer", {"vectorGraphics": looks[0], "sortingOrder": 1}, suffix="Vector")
+    f.script(name, "VectorGraphics.SVGRenderer", {"vectorGraphics": looks[0], "sortingOrder": 1, "transparentMaterial": game_menu_art.PLAIN_VECTOR_MATERIAL},
+             suffix="Vector")
     f.script(name, "Game.PlayerTypeLook", {"looks": looks}, suffix="Look")

@@ -98,6 +98,7 @@ class File:
         return self.comp(node, "ManagedBehaviour", suffix or class_name.split(".")[-1], f)
 
     def write(self):
+        self.check_plain_images()
         for node in self.nodes.values():
             node["go"]["fields"]["m_Component"] = [{"component": {"ref": c}} for c in node["components"]]
             if node["children"]:
@@ -107,6 +108,26 @@ class File:
         lines.append(",\n".join("    " + json.dumps(o) for o in self.objects))
         lines += ['  ]', '}']
         return "\n".join(lines) + "\n"
+
+
+    def check_plain_images(self):
+        """The interface art's plain-colour material does not clip: no image
+        drawn with it may lie under a rectangle mask."""
+        by_name = {o["name"]: o for o in self.objects}
+        father = {child[:-1]: name for name, node in self.nodes.items() for child in node["children"]}
+
+        def script_of(component):
+            return by_name[component].get("fields", {}).get("m_Script", {}).get("class")
+
+        for name, node in self.nodes.items():
+            plain = any(script_of(c) == "VectorGraphics.SVGImage" and by_name[c]["fields"].get("m_Material") == game_menu_art.UI_PLAIN_MATERIAL
+                        for c in node["components"])
+            above = father.get(name)
+            while plain and above is not None:
+                if any(script_of(c) == "NorvaEngine.UI.RectMask2D" for c in self.nodes[above]["components"]):
+                    raise SystemExit("%s: the image %s lies under the rectangle mask of %s, which its plain material cannot clip"
+                                     % (self.name, name, above))
+                above = father.get(above)
 
 
 def rect(amin, amax, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
@@ -837,6 +858,7 @@ def write_probe_variant(folder):
     shutil.copytree("%s/audio" % OUT, "%s/audio" % folder, dirs_exist_ok=True)
     shutil.copytree("%s/intro" % OUT, "%s/intro" % folder, dirs_exist_ok=True)
     shutil.copytree("%s/ui" % OUT, "%s/ui" % folder, dirs_exist_ok=True)
+    shutil.copytree("%s/shaders" % OUT, "%s/shaders" % folder, dirs_exist_ok=True)
     # The player types' craft of the previews are the course's drawings.
     shutil.copytree("%s/course/art" % OUT, "%s/course/art" % folder, dirs_exist_ok=True)
     for name, make in FILES.items():

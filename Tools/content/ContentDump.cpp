@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -144,6 +145,15 @@ bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json,
     static bool s_Incompatible = false;
     s_Incompatible = false;
     SetIncompatibleBuildExitFunction([](int) { s_Incompatible = true; });
+    // Writing an object may load what it references from another file (a
+    // material's shader, say): those are told apart from what was here before.
+    std::unordered_set<InstanceID> present;
+    {
+        dynamic_array<Object*> existing(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<Object>(), existing);
+        for (Object* object : existing)
+            present.insert(object->GetInstanceID());
+    }
     std::vector<InstanceID> scripting;
     bool ok = LoadScriptingFor(*manager, absolute.parent_path(), name, externals, classes, scripting, error);
     AwakeAfterLoadQueue loaded(kMemTempAlloc);
@@ -196,6 +206,17 @@ bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json,
     for (auto it = scripting.rbegin(); it != scripting.rend(); ++it)
         if (Object* object = FindObjectByInstanceID(*it, true))
             DestroyObject(object);
+    {
+        dynamic_array<Object*> remaining(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<Object>(), remaining);
+        std::vector<InstanceID> readWhileWriting;
+        for (Object* object : remaining)
+            if (object->IsPersistent() && present.count(object->GetInstanceID()) == 0)
+                readWhileWriting.push_back(object->GetInstanceID());
+        for (InstanceID id : readWhileWriting)
+            if (Object* object = FindObjectByInstanceID(id, true))
+                DestroyObject(object);
+    }
     manager->UnloadStream(name, true);
     if (!ok)
         return false;

@@ -11,6 +11,7 @@ track, corners rounded with circles or arcs, nothing thinner than 0.06
 units (two pixels at 1280x720)."""
 import math
 import random
+import re
 
 INK = '#1b2233'
 # How finely the import cuts curves, in points a unit: enough for round
@@ -106,12 +107,22 @@ class Svg:
         return ((self.box[0] + self.box[2]) / 2, (self.box[1] + self.box[3]) / 2)
 
     def text(self):
+        for part in self.parts:
+            if _NOT_PLAIN.search(part):
+                raise SystemExit('%s: %s asks for a gradient, which the game\'s plain-colour materials do not draw'
+                                 % (self.title, part))
         x0, y0, x1, y1 = self.box
         width, height = (x1 - x0) * 100, (y1 - y0) * 100
         head = '<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s" viewBox="%s %s %s %s">' % (
             _n(width), _n(height), _n(x0 * 100), _n(-y1 * 100), _n(width), _n(height))
         return '\n'.join(['<?xml version="1.0" encoding="UTF-8"?>', '<!-- %s -->' % self.title, head] +
                          ['  ' + p for p in self.parts] + ['</svg>']) + '\n'
+
+
+# The game draws its art with plain-colour materials, which never read the
+# gradient atlas: a drawing that asks for a gradient (or any paint server)
+# is refused when written.
+_NOT_PLAIN = re.compile(r'url\(|[Gg]radient|[Pp]attern')
 
 
 def _n(value):

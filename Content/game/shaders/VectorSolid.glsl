@@ -1,0 +1,1 @@
+../../vectorgraphics/shaders/VectorSolid.glsl
