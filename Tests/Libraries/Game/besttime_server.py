@@ -73,8 +73,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-server.daemon_threads = True
+class Server(http.server.ThreadingHTTPServer):
+    # The game opens up to nine downloads at once: with the default backlog
+    # of five, the connections past it are dropped and come back a second
+    # later, so fewer are in flight than the game let go.
+    request_queue_size = 64
+    daemon_threads = True
+
+
+server = Server(('127.0.0.1', 0), Handler)
 say('port %d' % server.server_address[1])
 timer = threading.Timer(max(1, min(options.seconds, 120)), server.shutdown)
 timer.daemon = True
