@@ -69,24 +69,10 @@ def scenery(f, number):
     return asset(f, 'world-' + name, lambda: art.world_backdrop_doc(number))
 
 
-# The game's art has no gradients (art.py refuses them): its interface
-# images draw with the game's plain-colour material (kept by the managers'
-# assets), which never reads the gradient atlas the vector art's default
-# material samples for every pixel. Its shader is the vector art's plain
-# one with the interface's stencil states; it does not clip to a rectangle
-# mask (generate-game-menu.py keeps its images out from under one), since
-# each value it would interpolate costs the rasteriser a share of each of
-# the art's many small triangles.
-UI_PLAIN_MATERIAL = {'ref': 'UIVectorPlainMaterial', 'file': 'globalgamemanagers.assets'}
-# The same for the drawings shown in the world, whose renderers take it for
-# the imported mesh's one see-through sub-mesh.
-PLAIN_VECTOR_MATERIAL = {'ref': 'VectorPlainMaterial', 'file': 'globalgamemanagers.assets'}
-
-
 def vector_image(f, node, ref, colour, raycast=False, sliced=False, suffix='Image'):
     """A vector image on node (a sliced face, or a mark kept in its aspect)."""
     f.comp(node, 'CanvasRenderer', 'R')
-    return f.script(node, 'VectorGraphics.SVGImage', {'m_Material': UI_PLAIN_MATERIAL, 'm_Color': colour, 'm_RaycastTarget': raycast, 'vectorGraphics': ref,
+    return f.script(node, 'VectorGraphics.SVGImage', {'m_Material': art.UI_PLAIN_MATERIAL, 'm_Color': colour, 'm_RaycastTarget': raycast, 'vectorGraphics': ref,
                                                       'imageType': 1 if sliced else 0, 'preserveAspect': not sliced}, suffix=suffix)
 
 
@@ -209,7 +195,7 @@ def backdrop_layer(f, node, parent, name, make, z):
     transform["fields"]["m_LocalPosition"] = {"x": round(cx, 4), "y": round(cy, 4), "z": z}
     f.comp(node, "MeshFilter", "Filter")
     f.comp(node, "MeshRenderer", "Renderer", {"m_Enabled": True})
-    f.script(node, "VectorGraphics.SVGRenderer", {"vectorGraphics": ref, "sortingOrder": -10, "transparentMaterial": PLAIN_VECTOR_MATERIAL}, suffix="Vector")
+    f.script(node, "VectorGraphics.SVGRenderer", {"vectorGraphics": ref, "sortingOrder": -10, "transparentMaterial": art.PLAIN_VECTOR_MATERIAL}, suffix="Vector")
 
 
 def menu_backdrop(f, camera):

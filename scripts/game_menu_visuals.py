@@ -3,7 +3,7 @@ emblem, an SVG document of Content/game imported by norva-content, the
 vector image in the menu's top bar that shows it, the overlay's stored
 opacity, and the test build's intro probe."""
 
-import game_menu_art
+from game_menu_art import art
 
 EMBLEM_SOURCE = "intro/emblem.svg"
 # The six player types' craft, drawn for the course (Content/game/course/art).
@@ -26,7 +26,7 @@ def intro_image(f, parent, rect, resources):
     name = "IntroImage"
     f.node(name, parent, rect)
     f.comp(name, "CanvasRenderer", "R")
-    f.script(name, "VectorGraphics.SVGImage", {"m_Material": game_menu_art.UI_PLAIN_MATERIAL, "m_RaycastTarget": False,
+    f.script(name, "VectorGraphics.SVGImage", {"m_Material": art.UI_PLAIN_MATERIAL, "m_RaycastTarget": False,
                                                "vectorGraphics": {"ref": EMBLEM, "file": resources},
                                                "preserveAspect": True}, suffix="Image")
     f.script(name, "Game.IntroImageSwap")
@@ -77,6 +77,6 @@ def preview_craft(f, preview, size):
     f.comp(name, "MeshFilter", "Filter")
     f.comp(name, "MeshRenderer", "MeshRenderer", {"m_Enabled": True})
     looks = [{"ref": "Craft" + n.capitalize()} for n in CRAFT_NAMES]
-    f.script(name, "VectorGraphics.SVGRenderer", {"vectorGraphics": looks[0], "sortingOrder": 1, "transparentMaterial": game_menu_art.PLAIN_VECTOR_MATERIAL},
+    f.script(name, "VectorGraphics.SVGRenderer", {"vectorGraphics": looks[0], "sortingOrder": 1, "transparentMaterial": art.PLAIN_VECTOR_MATERIAL},
              suffix="Vector")
     f.script(name, "Game.PlayerTypeLook", {"looks": looks}, suffix="Look")

@@ -109,7 +109,6 @@ class File:
         lines += ['  ]', '}']
         return "\n".join(lines) + "\n"
 
-
     def check_plain_images(self):
         """The interface art's plain-colour material does not clip: no image
         drawn with it may lie under a rectangle mask."""
@@ -120,7 +119,7 @@ class File:
             return by_name[component].get("fields", {}).get("m_Script", {}).get("class")
 
         for name, node in self.nodes.items():
-            plain = any(script_of(c) == "VectorGraphics.SVGImage" and by_name[c]["fields"].get("m_Material") == game_menu_art.UI_PLAIN_MATERIAL
+            plain = any(script_of(c) == "VectorGraphics.SVGImage" and by_name[c]["fields"].get("m_Material") == game_menu_art.art.UI_PLAIN_MATERIAL
                         for c in node["components"])
             above = father.get(name)
             while plain and above is not None:

@@ -123,6 +123,15 @@ class Svg:
 # gradient atlas: a drawing that asks for a gradient (or any paint server)
 # is refused when written.
 _NOT_PLAIN = re.compile(r'url\(|[Gg]radient|[Pp]attern')
+# The two, kept by the managers' assets: the interface images' (the vector
+# art's plain fill with the interface's stencil states; it does not clip to
+# a rectangle mask, and generate-game-menu.py keeps its images out from
+# under one, since each value it would interpolate costs the rasteriser a
+# share of each of the art's many small triangles), and the renderers' for
+# the imported mesh's one see-through sub-mesh (the vector art's plain
+# transparent shader). The atlas's default materials sample it every pixel.
+UI_PLAIN_MATERIAL = {'ref': 'UIVectorPlainMaterial', 'file': 'globalgamemanagers.assets'}
+PLAIN_VECTOR_MATERIAL = {'ref': 'VectorPlainMaterial', 'file': 'globalgamemanagers.assets'}
 
 
 def _n(value):

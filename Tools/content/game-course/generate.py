@@ -197,19 +197,12 @@ def add_vector_assets(file):
         file.add('ManagedBehaviour', 'Art' + name, fields, svg={'source': '%s/%s.svg' % (ART, name)})
 
 
-# The game's drawings have no gradients (art.py refuses them): its
-# renderers draw their one see-through sub-mesh with a plain-colour material
-# instead of the gradient material the import gives it, which reads the
-# gradient atlas for every pixel.
-PLAIN_VECTOR_MATERIAL = {'ref': 'VectorPlainMaterial', 'file': 'globalgamemanagers.assets'}
-
-
 def vector_components(file, name, order=0, looks=None, look_class='Game.ThemeLook'):
     """A vector renderer showing an asset (with a look that picks another
     of the list where the player's choices decide)."""
     components = [('MeshFilter', {}), ('MeshRenderer', {'m_Enabled': True}),
                   ('VectorGraphics.SVGRenderer', {'vectorGraphics': vector_asset(file, name), 'sortingOrder': order,
-                                                  'transparentMaterial': PLAIN_VECTOR_MATERIAL})]
+                                                  'transparentMaterial': art.PLAIN_VECTOR_MATERIAL})]
     if looks:
         components.append((look_class, {'looks': [vector_asset(file, n) for n in looks]}))
     return components
@@ -430,20 +423,13 @@ def ui_panel(name, fill, rim, accent=None):
     return name
 
 
-# The game's art has no gradients: its interface images draw with the
-# game's plain-colour material (kept by the managers' assets), which never
-# reads the gradient atlas the vector art's default material samples for
-# every pixel.
-UI_PLAIN_MATERIAL = {'ref': 'UIVectorPlainMaterial', 'file': 'globalgamemanagers.assets'}
-
-
 def ui_vector(name, raycast=False, sliced=False, colour=None):
     """A vector image of the HUD: a sliced panel or an icon kept in its
     aspect."""
     if name not in ART_DOCS:
         art_doc(name, art.icon_doc(name[len('icon-'):]))
     return [('CanvasRenderer', {}), ('VectorGraphics.SVGImage', {
-        'm_Material': UI_PLAIN_MATERIAL,
+        'm_Material': art.UI_PLAIN_MATERIAL,
         'm_Color': colour or rgba(1, 1, 1), 'm_RaycastTarget': raycast, 'vectorGraphics': {'ref': 'Art' + name, 'file': ASSETS},
         'imageType': 1 if sliced else 0, 'preserveAspect': not sliced})]
 
@@ -897,8 +883,8 @@ def fixture_global_assets():
     # The interface art's plain-colour material, as the game's managers keep
     # it (the fixture's "shaders" links to the game's).
     f.add('Shader', 'UIVectorPlainShader', shader='shaders/UIVectorPlain.json')
-    f.add('Material', UI_PLAIN_MATERIAL['ref'], {'m_Name': 'UI Vector Plain', 'm_Shader': {'ref': 'UIVectorPlainShader'}})
-    f.add('Material', PLAIN_VECTOR_MATERIAL['ref'], {'m_Name': 'Vector Plain', 'm_Shader': {'ref': 'SolidTransparentShader', 'file': VECTOR_ASSETS}})
+    f.add('Material', art.UI_PLAIN_MATERIAL['ref'], {'m_Name': 'UI Vector Plain', 'm_Shader': {'ref': 'UIVectorPlainShader'}})
+    f.add('Material', art.PLAIN_VECTOR_MATERIAL['ref'], {'m_Name': 'Vector Plain', 'm_Shader': {'ref': 'SolidTransparentShader', 'file': VECTOR_ASSETS}})
     return f
 
 
