@@ -174,8 +174,12 @@ TEST(TrxCoroutine, AbandonedEnumeratorIsCollectedWithItsFrame)
 TEST(TrxCoroutine, ExceptionInTheBodyReachesTheCallerOfMoveNext)
 {
     Routines* routines = New<Routines>();
-    Object* enumerator = dynamic_cast<Object*>(routines->FailAfterOne().Get());
+    // Started through its method, as a script starts it: a direct call may
+    // be inlined into this test, which no trace names.
     Exception* exception = nullptr;
+    Object* enumerator = InvokeManagedMethod(FindMethod(ClassOf<Routines>(), "FailAfterOne", 0), routines, nullptr, 0, &exception, false);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(enumerator, nullptr);
     ASSERT_TRUE(HostMoveNext(enumerator, &exception));
     EXPECT_EQ(HostCurrent(enumerator), routines);
 
