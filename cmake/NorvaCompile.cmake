@@ -38,6 +38,10 @@ endif()
 # follows the program's link order, as in the play build.
 if(NORVA_SHARED_LIBS)
   set(NORVA_LIBRARY_TYPE SHARED)
+  # Programs find the libraries relative to themselves, so a build's programs
+  # are the same bytes in whichever folder it lies (the test cases' content
+  # cache knows the builder by its bytes).
+  set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 else()
   set(NORVA_LIBRARY_TYPE STATIC)
 endif()
