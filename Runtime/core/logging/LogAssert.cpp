@@ -233,17 +233,14 @@ void DispatchLogEntry(const LogEntry& entry)
 
 namespace
 {
-// A source path as the compiler saw it names the build machine's checkout:
-// absolute (a unity batch includes its sources so), or relative to the build
-// folder (the compiler cache makes paths under the checkout relative).
-// Messages name it from the source root, whose two forms the build gives.
-#ifndef NORVA_SOURCE_ROOT
-#define NORVA_SOURCE_ROOT ""
-#endif
+// A source path as the compiler saw it: from the source root (the build maps
+// the checkout's folder away), or relative to the build folder (the compiler
+// cache makes paths under the checkout relative, and the map then misses
+// them). Messages name it from the source root.
 #ifndef NORVA_SOURCE_ROOT_FROM_BUILD
 #define NORVA_SOURCE_ROOT_FROM_BUILD ""
 #endif
-constexpr std::string_view kSourceRoots[] = {NORVA_SOURCE_ROOT, NORVA_SOURCE_ROOT_FROM_BUILD};
+constexpr std::string_view kSourceRoots[] = {NORVA_SOURCE_ROOT_FROM_BUILD};
 } // namespace
 
 std::string SourcePathFromRoot(const char* file)
