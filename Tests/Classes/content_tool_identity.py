@@ -68,9 +68,11 @@ def main():
         else:
             digest.update(f"{path}|{info.st_size}\0".encode())
     identity = digest.hexdigest()
-    # The folder in use is the newest, so the pruning below keeps it.
-    os.makedirs(os.path.join(root, identity), exist_ok=True)
-    os.utime(os.path.join(root, identity))
+    # The folder in use is the newest, so the pruning below keeps it. The
+    # cases make the folders: a build that runs none leaves the cache alone.
+    current = os.path.join(root, identity)
+    if os.path.isdir(current):
+        os.utime(current)
     prune(root, identity)
     with open(out + ".new", "w") as file:
         file.write(identity + "\n" + root + "\n" + "\n".join(stamps) + "\n")
