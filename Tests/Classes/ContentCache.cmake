@@ -10,10 +10,9 @@
 # its own, or passes more than --out and source folders, builds as before.
 #
 # The tool is known by the identity its build writes beside it
-# (content_tool_identity.py: its bytes and its engine libraries', without the
-# build folder's path), and the cache then sits in the user's cache folder,
-# where a fresh clone of the same sources finds it as its compiles find the
-# compiler cache. Without a current identity (no Python at build time, or a
+# (content_tool_identity.py: its bytes and its engine libraries'), and the
+# cache then sits in the user's cache folder, where a fresh clone of the same
+# sources finds it as its compiles find the compiler cache. Without a current identity (no Python at build time, or a
 # library rebuilt since) the cache sits beside the tool and the tool counts by
 # its size and time (hashing its few hundred megabytes would cost a third of
 # a second a case).

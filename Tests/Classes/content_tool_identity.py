@@ -5,11 +5,10 @@ The player cases keep the bundles they build in a cache outside the build
 folder (ContentCache.cmake), so that a fresh clone of the same sources, as CI
 makes, finds the bundles an earlier clone built. The cache is keyed on what
 the builder is: the bytes of the program and of the engine libraries it loads
-from the build folder, read with the build folder's path left out (the
-libraries' search path names it, and a clone elsewhere gives another), and
-the path and size of every other library it loads. A rebuilt builder that
-differs in one byte gets a folder of its own; the oldest folders beyond the
-newest few are removed.
+from the build folder (which find each other relative to themselves, so a
+clone elsewhere links the same bytes), and the path and size of every other
+library it loads. A rebuilt builder that differs in one byte gets a folder of
+its own; the oldest folders beyond the newest few are removed.
 
   content_tool_identity.py TOOL BUILD_DIR CACHE_ROOT OUT
 OUT gets the identity on its first line, CACHE_ROOT on its second and one
@@ -54,17 +53,17 @@ def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
     tool, build_dir, root, out = sys.argv[1:]
-    build_dir = os.path.realpath(build_dir).encode() + b"/"
+    build_dir = os.path.realpath(build_dir) + "/"
     digest = hashlib.sha1()
     stamps = []
     for path in [os.path.realpath(tool)] + loaded_libraries(tool):
         info = os.stat(path)
         stamps.append(f"{path}|{info.st_size}|{int(info.st_mtime)}")
-        if path.encode().startswith(build_dir):
+        if path.startswith(build_dir):
+            digest.update(os.path.relpath(path, build_dir).encode() + b"\0")
             with open(path, "rb") as file:
-                data = file.read()
-            digest.update(os.path.relpath(path, build_dir.decode()).encode() + b"\0")
-            digest.update(data.replace(build_dir, b"/"))
+                for block in iter(lambda: file.read(1 << 20), b""):
+                    digest.update(block)
         else:
             digest.update(f"{path}|{info.st_size}\0".encode())
     identity = digest.hexdigest()
