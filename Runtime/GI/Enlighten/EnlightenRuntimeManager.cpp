@@ -290,6 +290,7 @@ bool EnlightenRuntimeManager::LoadProbeSetData(const std::string& folder, const 
 
 void EnlightenRuntimeManager::DropSystemData(const Hash128& hash)
 {
+    m_RefusedOutputs.erase(hash);
     const auto found = m_SystemData.find(hash);
     if (found != m_SystemData.end())
     {
@@ -465,6 +466,10 @@ void EnlightenRuntimeManager::SynchroniseSystems(const HashedSet<HashEntry>& wan
         }
         RadiosityData& d = data->second;
         const Hash128 guid = FromGuid(Geo::GetCoreGuid(d.systemCore->m_Header));
+        int32_t width = 0, height = 0;
+        Enlighten::GetOutputSize(d.systemCore, width, height);
+        if (!OutputFitsAtlas(hash, width, height))
+            continue;
         AtlasedSystem* system = static_cast<AtlasedSystem*>(Enlighten::AllocateSystem(*m_UpdateManager, d.inputWorkspace, d.visibilityData, 1));
         if (system == nullptr)
         {
@@ -474,8 +479,6 @@ void EnlightenRuntimeManager::SynchroniseSystems(const HashedSet<HashEntry>& wan
         // The kit knows the system by the core's identity.
         system->SetId(ToGuid(guid));
         Enlighten::IGpuTexture* outputs[2] = {nullptr, nullptr};
-        int32_t width = 0, height = 0;
-        Enlighten::GetOutputSize(d.systemCore, width, height);
         bool haveOutputs = true;
         for (int i = 0; i < 2; ++i)
         {
@@ -486,7 +489,9 @@ void EnlightenRuntimeManager::SynchroniseSystems(const HashedSet<HashEntry>& wan
                 haveOutputs = false;
                 continue;
             }
-            outputs[i] = NorvaGPUTexture::Create(new NorvaGPUTextureUpdater(atlas->atlasSize * 4, width, height, texels, GetActiveColorSpace(), i));
+            const EnlightenSystemInformation* info = Settings()->GetEnlightenSceneMapping().GetSystem(hash);
+            outputs[i] = NorvaGPUTexture::Create(new NorvaGPUTextureUpdater(atlas->atlasSize * 4, width, height, texels, GetActiveColorSpace(), i,
+                                                                            atlas->atlasSize - info->atlasOffsetX, atlas->atlasSize - info->atlasOffsetY));
         }
         if (!haveOutputs)
         {
@@ -648,6 +653,27 @@ void EnlightenRuntimeManager::ApplyWorkerProperties(bool force)
     m_UpdateManager->IssueIntegerParameterCommand(-1);
 }
 
+bool EnlightenRuntimeManager::OutputFitsAtlas(const Hash128& systemHash, int32_t width, int32_t height)
+{
+    const LightmapSettings* settings = Settings();
+    const EnlightenSceneMapping* mapping = settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+    const EnlightenSystemInformation* info = mapping != nullptr ? mapping->GetSystem(systemHash) : nullptr;
+    const EnlightenSystemAtlasInformation* atlas = info != nullptr ? mapping->GetSystemAtlas(info) : nullptr;
+    // Without an atlas the system gets no output memory, which is no danger.
+    if (atlas == nullptr || atlas->atlasSize <= 0)
+        return true;
+    const int64_t size = atlas->atlasSize;
+    if (width >= 0 && height >= 0 && info->atlasOffsetX >= 0 && info->atlasOffsetY >= 0 && int64_t(info->atlasOffsetX) + width <= size &&
+        int64_t(info->atlasOffsetY) + height <= size)
+        return true;
+    if (!m_RefusedOutputs.insert(systemHash).second)
+        return false;
+    ErrorString(Format("Error adding Enlighten system %s: its %dx%d output at (%d, %d) does not fit its %dx%d atlas.",
+                       Hash128ToString(systemHash).c_str(), int(width), int(height), int(info->atlasOffsetX), int(info->atlasOffsetY), int(size),
+                       int(size)));
+    return false;
+}
+
 uint8_t* EnlightenRuntimeManager::GetOrCreateAtlasTextures(const Hash128& /*guid*/, const Hash128& systemHash, AtlasedSystem& system, int outputIndex)
 {
     const LightmapSettings* settings = Settings();
@@ -731,8 +757,14 @@ void EnlightenRuntimeManager::ReleaseAtlasRecords(bool all)
             ++it;
             continue;
         }
-        if (record.refCount.load() > 0 && !all)
+        // A record still in use keeps its textures: a system's output points
+        // into their pixels.
+        if (record.refCount.load() > 0)
+        {
             ErrorString("Attempting to release atlas texture that is in use. Cannot release texture.");
+            ++it;
+            continue;
+        }
         for (uint32_t id : record.textures)
             if (Texture2D* texture = ResolveTexture(id))
                 DestroyObject(texture);

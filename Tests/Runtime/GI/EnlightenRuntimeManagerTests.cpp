@@ -255,6 +255,49 @@ TEST_F(EnlightenRuntimeManagerTest, TwoSystemsShareTheirAtlasTexturesUntilBothAr
         EXPECT_EQ(FindLiveObject(int32_t(id)), nullptr);
 }
 
+TEST_F(EnlightenRuntimeManagerTest, AnOutputLeavingItsAtlasIsRefusedAndTheOthersAreAdded)
+{
+    // The second 8 x 8 system at offsets at and past the 16 x 16 atlas edge.
+    struct Case
+    {
+        int32_t x, y;
+        bool fits;
+    };
+    for (const Case& c : {Case{8, 8, true}, Case{9, 0, false}, Case{8, 9, false}, Case{-1, 0, false}, Case{0, 16, false}})
+    {
+        m_Manager.reset();
+        TwoSystemsInOneAtlas();
+        m_Settings->GetEnlightenSceneMapping().GetSystems()[1].atlasOffsetX = c.x;
+        m_Settings->GetEnlightenSceneMapping().GetSystems()[1].atlasOffsetY = c.y;
+        LogCapture log;
+        Manager().UpdateFromSceneMapping(Folder());
+        const std::string refusal = "Error adding Enlighten system " + Hash128ToString(TestHash(2)) + ": its 8x8 output at (" + std::to_string(c.x) +
+                                    ", " + std::to_string(c.y) + ") does not fit its 16x16 atlas.";
+        EXPECT_EQ(log.Count(refusal), c.fits ? 0u : 1u) << c.x << "," << c.y;
+        EXPECT_EQ(log.Messages().size(), c.fits ? 0u : 1u) << c.x << "," << c.y;
+        EXPECT_EQ(Manager().GetSystemCount(), c.fits ? 2u : 1u);
+        // The kit writes the systems that are left; nothing past the atlas.
+        Frames(3);
+        const AtlasTextureRecord* record = Manager().FindAtlasRecord(TestHash(1000));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->refCount.load(), c.fits ? 4 : 2);
+    }
+}
+
+TEST_F(EnlightenRuntimeManagerTest, ReleasingAllKeepsARecordInUseWithItsTextures)
+{
+    TwoSystemsInOneAtlas();
+    Manager().UpdateFromSceneMapping(Folder());
+    const AtlasTextureRecord* record = Manager().FindAtlasRecord(TestHash(1000));
+    ASSERT_NE(record, nullptr);
+    const uint32_t id = record->textures[0];
+    LogCapture log;
+    Manager().ReleaseAtlasRecords(true);
+    EXPECT_EQ(log.Count("Attempting to release atlas texture that is in use. Cannot release texture."), 1u);
+    EXPECT_EQ(Manager().FindAtlasRecord(TestHash(1000)), record);
+    EXPECT_NE(FindLiveObject(int32_t(id)), nullptr);
+}
+
 TEST_F(EnlightenRuntimeManagerTest, TheSameMappingTwiceReadsNoFile)
 {
     TwoSystemsInOneAtlas();
