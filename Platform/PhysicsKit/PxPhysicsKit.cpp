@@ -400,8 +400,12 @@ PxShape* PxRigidActor::ShapeOfPart(int index) const
 {
     if (m_Shapes.empty())
         return nullptr;
-    if (m_Object->getCollisionShape() != m_Compound || index < 0 || size_t(index) >= m_Shapes.size())
+    if (m_Object->getCollisionShape() != m_Compound)
         return m_Shapes[0];
+    // An index that names no child names no shape: taking shape 0 for it
+    // would report, or solve, a contact as another shape's.
+    if (index < 0 || size_t(index) >= m_Shapes.size())
+        return nullptr;
     return m_Shapes[size_t(index)];
 }
 
@@ -430,6 +434,9 @@ void PxRigidActor::ShapesChanged()
     m_Object->setCollisionShape(single ? m_Shapes[0]->m_Shape : static_cast<btCollisionShape*>(m_Compound));
     int flags = m_Object->getCollisionFlags();
     flags = allTriggers ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE) : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    // A compound's contact points get their child's index as they are added
+    // (see NameCompoundChild).
+    flags = single ? (flags & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK) : (flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     m_Object->setCollisionFlags(flags);
     if (!m_Shapes.empty())
     {

@@ -212,6 +212,35 @@ struct SingleRayResult : btCollisionWorld::RayResultCallback
 
 namespace
 {
+// The index of the compound child a contact's side lies in, or -1 when that
+// side is no compound's child. The wrappers nest from the object (no
+// parent) through the compound's child down to a triangle of a mesh child.
+int CompoundChildIndex(const btCollisionObjectWrapper* wrapper)
+{
+    if (wrapper == nullptr)
+        return -1;
+    const btCollisionObjectWrapper* child = wrapper;
+    while (child->m_parent != nullptr && child->m_parent->m_parent != nullptr)
+        child = child->m_parent;
+    if (child->m_parent == nullptr || child->m_parent->getCollisionShape() == nullptr || !child->m_parent->getCollisionShape()->isCompound())
+        return -1;
+    return child->m_index;
+}
+
+// Bullet's points carry a compound child's index, but a triangle-mesh
+// child's carry the triangle's instead: every point of a compound gets its
+// child's index back, so that events and the solver see the shape that
+// touched.
+bool NameCompoundChild(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int, const btCollisionObjectWrapper* wrapper1, int, int)
+{
+    const int child0 = CompoundChildIndex(wrapper0), child1 = CompoundChildIndex(wrapper1);
+    if (child0 >= 0)
+        point.m_index0 = child0;
+    if (child1 >= 0)
+        point.m_index1 = child1;
+    return false;
+}
+
 // Bullet decides about pushing back per body, but a trigger is a shape: an
 // actor with solid shapes and a trigger keeps its solid contacts while the
 // trigger's own contacts (one manifold per child pair) are left out of the
@@ -267,6 +296,7 @@ PxScene::PxScene(const PxSceneDesc& desc)
     m_Kit->filter.scene = this;
     m_World = new btDiscreteDynamicsWorld(&m_Kit->dispatcher, &m_Kit->broadphase, &m_Kit->solver, &m_Kit->configuration);
     m_World->getPairCache()->setOverlapFilterCallback(&m_Kit->filter);
+    gContactAddedCallback = &NameCompoundChild;
     m_FilterShader = desc.filterShader;
     m_TaskManager.dispatcher = desc.cpuDispatcher;
     m_StepTask.scene = this;

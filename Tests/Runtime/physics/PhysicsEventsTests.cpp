@@ -267,6 +267,44 @@ TEST_F(PhysicsEventsTest, ATriggerShapeOnAnActorWithASolidShapeLetsBodiesThrough
     }
 }
 
+TEST_F(PhysicsEventsTest, AMeshShapeBesideAnotherShapeOfItsActorHoldsTheBodiesAndNamesItself)
+{
+    // One static actor: shape 0 a box far off (solid or a trigger), shape 1
+    // an 8 x 8 triangle-mesh floor of its own collider; four boxes land.
+    for (bool trigger : {false, true})
+    {
+        Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+        TestCollider* far = MakeStatic("FarBox", physx::PxBoxGeometry(physx::PxVec3(1, 1, 1)), Vector3f(0, 0, 0), physx::PxQuat(), trigger);
+        physx::PxRigidActor* actor = m_Actors.back();
+        actor->getShape(0)->setLocalPose(physx::PxTransform(physx::PxVec3(50, 0, 0)));
+        Mesh* mesh = MakeMesh("FloorMesh", {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}}, {0, 2, 1, 0, 3, 2});
+        auto* kitMesh = static_cast<physx::PxTriangleMesh*>(GetIPhysics()->CreateMeshFromMesh(mesh, false, false, Matrix4x4f::identity, 0, 0.025f));
+        ASSERT_NE(nullptr, kitMesh);
+        TestCollider* floor = AddCollider(*MakeObject("MeshFloor", Vector3f(0, 0, 0)), ColliderShapeDescription::kMesh);
+        physx::PxShape* floorShape = actor->createShape(physx::PxTriangleMeshGeometry(kitMesh), *GetFallbackPhysicsMaterial());
+        floorShape->userData = floor;
+        floor->SetShape(floorShape);
+        RequestContactReports(*far);
+        RequestContactReports(*floor);
+        Record(far->GetGameObject());
+        Record(floor->GetGameObject());
+        std::vector<DoubleBody*> landers;
+        for (int i = 0; i < 4; ++i)
+            landers.push_back(MakeBody(Format("Lander%d", i).c_str(), Vector3f(float(i) * 1.5f - 2.25f, 1.0f, 0), Vector3f(0.25f, 0.25f, 0.25f)));
+        Received().clear();
+        Step(100);
+        for (DoubleBody* lander : landers)
+            EXPECT_NEAR(0.25f, lander->m_Actor->getGlobalPose().p.y, 0.05f) << "the floor holds the box, trigger " << trigger;
+        EXPECT_EQ(4, std::count(Received().begin(), Received().end(), "MeshFloor OnCollisionEnter side 1")) << trigger;
+        for (const std::string& line : Received())
+            EXPECT_EQ(std::string::npos, line.find("FarBox")) << line;
+        physx::PxTriangleMesh* release = kitMesh;
+        TearDown();
+        release->release();
+        SetUp();
+    }
+}
+
 TEST_F(PhysicsEventsTest, ContactRecordsGoToBothSidesInTheirOrder)
 {
     TestCollider* wall = MakeStatic("Wall", physx::PxBoxGeometry(physx::PxVec3(1, 1, 1)), Vector3f(0, 0, 0));
