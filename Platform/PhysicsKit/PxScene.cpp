@@ -229,15 +229,12 @@ int CompoundChildIndex(const btCollisionObjectWrapper* wrapper)
 
 // Bullet's points carry a compound child's index, but a triangle-mesh
 // child's carry the triangle's instead: every point of a compound gets its
-// child's index back, so that events and the solver see the shape that
-// touched.
+// child's index as its part, so that events and the solver see the shape
+// that touched, and the triangle stays the point's face.
 bool NameCompoundChild(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int, const btCollisionObjectWrapper* wrapper1, int, int)
 {
-    const int child0 = CompoundChildIndex(wrapper0), child1 = CompoundChildIndex(wrapper1);
-    if (child0 >= 0)
-        point.m_index0 = child0;
-    if (child1 >= 0)
-        point.m_index1 = child1;
+    point.m_partId0 = CompoundChildIndex(wrapper0);
+    point.m_partId1 = CompoundChildIndex(wrapper1);
     return false;
 }
 
@@ -254,8 +251,8 @@ bool ManifoldTouchesTrigger(const btPersistentManifold& manifold)
     if (actor0 == nullptr || actor1 == nullptr)
         return false;
     const btManifoldPoint& first = manifold.getContactPoint(0);
-    const PxShape* shape0 = actor0->ShapeOfPart(first.m_index0);
-    const PxShape* shape1 = actor1->ShapeOfPart(first.m_index1);
+    const PxShape* shape0 = actor0->ShapeOfPart(first.m_partId0);
+    const PxShape* shape1 = actor1->ShapeOfPart(first.m_partId1);
     const PxU32 flags = (shape0 != nullptr ? shape0->getFlags() : 0u) | (shape1 != nullptr ? shape1->getFlags() : 0u);
     return (flags & PxShapeFlag::eTRIGGER_SHAPE) != 0;
 }

@@ -41,10 +41,13 @@ class EventRecorder : public Norva::Component
 public:
     EventRecorder(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
     static void InitializeClass();
-    uint32_t GetSupportedMessageMask() const override { return wantsStay ? 0x200u : 0u; }
+    uint32_t GetSupportedMessageMask() const override { return (wantsStay ? 0x200u : 0u) | (wantsVelocity ? 0x20u : 0u); }
     void Note(const char* message, const std::string& argument) { Received().push_back(GetGameObject().GetName() + std::string(" ") + message + " " + argument); }
 
     bool wantsStay = false;
+    bool wantsVelocity = false;
+    // The velocities of the velocity-change messages it heard.
+    std::vector<Vector3f> velocities;
     // The last collision record it saw, copied.
     Collision lastCollision;
     std::vector<ContactPoint> lastPoints;
@@ -73,6 +76,7 @@ void OnCollision(EventRecorder& recorder, MessageData& data)
 }
 
 void OnJointBreak(EventRecorder& recorder, MessageData&) { recorder.Note("OnJointBreak", ""); }
+void OnVelocityChange(EventRecorder& recorder, MessageData& data) { recorder.velocities.push_back(*static_cast<const Vector3f*>(data.GetPointer())); }
 void OnControllerHit(EventRecorder&, MessageData&) {}
 
 constexpr char kEnter[] = "OnTriggerEnter";
@@ -132,6 +136,7 @@ void EventRecorder::InitializeClass()
     RegisterMessageHandler<EventRecorder, &OnCollision<kCollisionStay>>(Messages::kOnCollisionStay, Messages::kOnCollisionStay.parameterType);
     RegisterMessageHandler<EventRecorder, &OnCollision<kCollisionExit>>(Messages::kOnCollisionExit, Messages::kOnCollisionExit.parameterType);
     RegisterMessageHandler<EventRecorder, &OnJointBreak>(Messages::kOnJointBreak, Messages::kOnJointBreak.parameterType);
+    RegisterMessageHandler<EventRecorder, &OnVelocityChange>(Messages::kOnDidVelocityChange, Messages::kOnDidVelocityChange.parameterType);
     RegisterMessageHandler<EventRecorder, &OnControllerHit>(Messages::kOnControllerColliderHit, Messages::kOnControllerColliderHit.parameterType);
 }
 
@@ -386,6 +391,34 @@ TEST_F(PhysicsEventsTest, TheKitReportsAStackedBoxFoundThenPersistingThenLost)
     EXPECT_EQ(StepAndTake(), (Lines{"Box OnCollisionExit side 0", "Floor OnCollisionExit side 1"}));
 }
 
+TEST_F(PhysicsEventsTest, AStackThatFallsAsleepStopsStayingUntilItWakes)
+{
+    Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    TestCollider* floor = MakeStatic("Floor", physx::PxBoxGeometry(physx::PxVec3(5, 0.5f, 5)), Vector3f(0, -0.5f, 0));
+    RequestContactReports(*floor);
+    Record(floor->GetGameObject());
+    std::vector<DoubleBody*> stack;
+    for (int i = 0; i < 3; ++i)
+        stack.push_back(MakeBody(Format("Box%d", i).c_str(), Vector3f(0, 0.5f + float(i), 0), Vector3f(0.5f, 0.5f, 0.5f)));
+    for (DoubleBody* box : stack)
+        Record(*box->m_GameObject);
+    int steps = 0;
+    while (steps < 300 && !std::all_of(stack.begin(), stack.end(), [](DoubleBody* box) { return box->m_Actor->isSleeping(); }))
+    {
+        Step(1);
+        ++steps;
+    }
+    ASSERT_LT(steps, 300) << "the stack never slept";
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(StepAndTake(), Lines{}) << "a sleeping stack stays in silence";
+    // Woken, the touching pairs persist again; none is found anew.
+    stack[0]->m_Actor->wakeUp();
+    const Lines woken = StepAndTake();
+    EXPECT_NE(std::find(woken.begin(), woken.end(), "Box0 OnCollisionStay side 0"), woken.end());
+    for (const std::string& line : woken)
+        EXPECT_EQ(std::string::npos, line.find("Enter")) << line;
+}
+
 TEST_F(PhysicsEventsTest, ABrokenJointIsDestroyedAndHeardOnlyOnAnActiveObject)
 {
     for (bool active : {true, false})
@@ -428,6 +461,47 @@ TEST_F(PhysicsEventsTest, FrozenAxesKeepTheTransformsCoordinateAndLoseTheirVeloc
     Step(1);
     EXPECT_NEAR(2.0f, body->m_Actor->getAngularVelocity().z, 1e-3f);
     EXPECT_EQ(0.0f, body->m_Actor->getMassSpaceInertiaTensor().x);
+}
+
+TEST_F(PhysicsEventsTest, ABodyWithFrozenRotationsRestsAndSleepsAsSoonAsAFreeOne)
+{
+    Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    MakeStatic("Floor", physx::PxBoxGeometry(physx::PxVec3(10, 0.5f, 10)), Vector3f(0, -0.5f, 0));
+    DoubleBody* free = MakeBody("Free", Vector3f(-3, 0.6f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    DoubleBody* frozen = MakeBody("Upright", Vector3f(3, 0.6f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    // Rotation X and Z frozen, as a walking character's body is.
+    frozen->m_Constraints = 0x10 | 0x40;
+    int freeAsleep = -1, frozenAsleep = -1;
+    for (int i = 0; i < 300 && (freeAsleep < 0 || frozenAsleep < 0); ++i)
+    {
+        Step(1);
+        if (freeAsleep < 0 && free->m_Actor->isSleeping())
+            freeAsleep = i;
+        if (frozenAsleep < 0 && frozen->m_Actor->isSleeping())
+            frozenAsleep = i;
+    }
+    ASSERT_GE(freeAsleep, 0);
+    ASSERT_GE(frozenAsleep, 0) << "the constrained body never slept";
+    EXPECT_LE(frozenAsleep, freeAsleep + 5);
+    // Asleep it stays: the constraints leave a sleeping body alone.
+    Step(50);
+    EXPECT_TRUE(frozen->m_Actor->isSleeping());
+    EXPECT_NEAR(0.5f, frozen->m_GameObject->GetTransform()->GetPosition().y, 0.02f);
+}
+
+TEST_F(PhysicsEventsTest, ABodyThatAsksHearsItsVelocityAfterEachStepItMoves)
+{
+    Manager().SetGravity(Vector3f(0.0f, -10.0f, 0.0f));
+    DoubleBody* body = MakeBody("Falling", Vector3f(0, 10, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    EventRecorder* recorder = Record(*body->m_GameObject);
+    Step(1);
+    EXPECT_TRUE(recorder->velocities.empty()) << "it did not ask";
+    recorder->wantsVelocity = true;
+    body->m_GameObject->UpdateSupportedMessages();
+    Step(2);
+    ASSERT_EQ(2u, recorder->velocities.size());
+    EXPECT_NEAR(-0.6f, recorder->velocities[1].y, 0.01f);
+    EXPECT_FLOAT_EQ(body->m_Actor->getLinearVelocity().y, recorder->velocities[1].y);
 }
 
 TEST_F(PhysicsEventsTest, MassDistributionFollowsTheShapesAndTriggerOnlyBodiesGetUnitInertia)
