@@ -264,7 +264,18 @@ bool EnlightenRuntimeManager::LoadSystemData(const std::string& folder, const Ha
             core = false;
         }
         else
+        {
+            // The dilation reads the grid only at the size the albedo is
+            // rendered at; any other leaves every chart's colour free to
+            // spread into its neighbours'.
+            const GIValueGrid* grid = data.texelIdGrid;
+            int32_t w = 0, h = 0;
+            if (grid != nullptr && grid->data != nullptr && Enlighten::GetTextureSize(data.systemCore, w, h, 1) &&
+                (grid->width != 2 * w || grid->height != 2 * h))
+                WarningString(Format("The texel identifier grid of Enlighten system %s is %dx%d, not the %dx%d its albedo is rendered at: it is not used.",
+                                     Hash128ToString(hash).c_str(), int(grid->width), int(grid->height), int(2 * w), int(2 * h)));
             m_NewSystems.Add(HashEntry{hash});
+        }
     }
     RadiosityData& after = m_SystemData[hash];
     ok = LoadClusterAlbedoWorkspaceMaterialData(after.materialData, folder, hash, platform) && ok;

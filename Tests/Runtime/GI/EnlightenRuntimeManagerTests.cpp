@@ -284,6 +284,29 @@ TEST_F(EnlightenRuntimeManagerTest, AnOutputLeavingItsAtlasIsRefusedAndTheOthers
     }
 }
 
+TEST_F(EnlightenRuntimeManagerTest, ATexelGridOfAnotherSizeThanTheRenderedAlbedoIsReportedOnce)
+{
+    // The 8 x 8 systems render their albedo at 16 x 16: a grid of the
+    // output's size cannot be read by the dilation.
+    TwoSystemsInOneAtlas();
+    for (int32_t side : {8, 16})
+    {
+        m_Manager.reset();
+        Store(TestHash(2), "ecm", [side](Geo::IGeoStream& s) {
+            const int32_t sizes[2] = {side, side};
+            const std::vector<float> values(size_t(side) * size_t(side), 1.0f);
+            return s.Write(sizes, 4, 2) == 2 && s.Write(values.data(), 4, values.size()) == values.size();
+        });
+        LogCapture log;
+        Manager().UpdateFromSceneMapping(Folder());
+        Frames(2);
+        EXPECT_EQ(log.Count("The texel identifier grid of Enlighten system " + Hash128ToString(TestHash(2)) +
+                            " is 8x8, not the 16x16 its albedo is rendered at: it is not used."),
+                  side == 8 ? 1u : 0u);
+        EXPECT_EQ(Manager().GetSystemCount(), 2u);
+    }
+}
+
 TEST_F(EnlightenRuntimeManagerTest, ReleasingAllKeepsARecordInUseWithItsTextures)
 {
     TwoSystemsInOneAtlas();
