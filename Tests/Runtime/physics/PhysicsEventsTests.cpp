@@ -599,6 +599,33 @@ TEST_F(PhysicsEventsTest, BoxExtentsArePositiveWithAFloorAndNegativeScaleQueuesT
     }
 }
 
+TEST_F(PhysicsEventsTest, ACentreUnderAScaledTurnedParentLiesWhereTheTransformPutsIt)
+{
+    // A parent at (1, 2, 3), turned 90 degrees about y, scaled 2: the
+    // child's centre (1, 0, 0) lies 2 along the parent's x, which is the
+    // world's -z.
+    GameObject* parent = MakeObject("Parent", Vector3f(1, 2, 3));
+    parent->GetTransform()->SetRotation(Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f));
+    parent->GetTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    GameObject* child = MakeObject("Child", Vector3f(0, 0, 0), parent);
+    // Parenting kept the child's world pose: it now takes the parent's.
+    child->GetTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+    child->GetTransform()->SetLocalRotation(Quaternionf::Identity());
+    child->GetTransform()->SetLocalScale(Vector3f(1, 1, 1));
+    TestCollider* collider = AddCollider(*child, ColliderShapeDescription::kBox);
+    const Vector3f centre = collider->GetGlobalCenter(Vector3f(1, 0, 0));
+    EXPECT_NEAR(1.0f, centre.x, 1e-5f);
+    EXPECT_NEAR(2.0f, centre.y, 1e-5f);
+    EXPECT_NEAR(1.0f, centre.z, 1e-5f);
+}
+
+TEST(SphereSizeTest, TheLargestScaleComponentSizesTheSphere)
+{
+    EXPECT_FLOAT_EQ(6.0f, GetSphereGlobalSize(0.5f, Vector3f(1.0f, -6.0f, 2.0f)));
+    EXPECT_FLOAT_EQ(2.0f, GetSphereGlobalSize(-1.0f, Vector3f(1.0f, 1.0f, 1.0f)));
+    EXPECT_FLOAT_EQ(0.0f, GetSphereGlobalSize(1.0f, Vector3f(0.0f, 0.0f, 0.0f)));
+}
+
 TEST(CapsuleExtentsTest, TheSpheresFillShortCapsulesAndTheWidestCrossAxisScalesTheRadius)
 {
     struct Case
