@@ -201,6 +201,14 @@ void TestPhysicsBody::Start()
             NorvaEngine::Debug::LogError(trx::String::FromUtf8("TestPhysicsBody's floor has no cooked triangle mesh"));
             return;
         }
+        if (kind == kMeshFloor && wellHalf > 0.0f)
+        {
+            const float w = std::max(wellHalf, 0.001f);
+            physx::PxShape* well = actor->createShape(physx::PxBoxGeometry(physx::PxVec3(w, w, w)), *GetFallbackPhysicsMaterial(),
+                                                      physx::PxTransform(physx::PxVec3(wellX, wellY, wellZ)));
+            well->setFlag(physx::PxShapeFlag::eTRIGGER_SHAPE, true);
+            well->userData = collider;
+        }
         shape = actor->createShape(mesh != nullptr ? physx::PxTriangleMeshGeometry(mesh) : physx::PxBoxGeometry(half), *GetFallbackPhysicsMaterial());
         if (kind == kTriggerBox)
             shape->setFlag(physx::PxShapeFlag::eTRIGGER_SHAPE, true);
@@ -212,6 +220,7 @@ void TestPhysicsBody::Start()
         body->m_GameObject = gameObject;
         body->m_InstanceID = gameObject->GetInstanceID();
         body->m_Mass = mass;
+        body->m_Constraints = uint8_t(freeze);
         body->m_Actor = physics->createRigidDynamic(pose);
         body->m_Actor->userData = body;
         shape = body->m_Actor->createShape(physx::PxBoxGeometry(half), *GetFallbackPhysicsMaterial());
@@ -224,13 +233,21 @@ void TestPhysicsBody::Start()
     shape->userData = collider;
     collider->SetShape(shape);
     collider->UpdateLayer();
+    auto* actor = static_cast<physx::PxRigidActor*>(m_Actor);
+    // The well takes the floor's layer and collider words as well.
+    for (physx::PxU32 i = 0; i < actor->getNbShapes(); ++i)
+        if (actor->getShape(i) != shape)
+        {
+            actor->getShape(i)->setSimulationFilterData(shape->getSimulationFilterData());
+            actor->getShape(i)->setQueryFilterData(shape->getQueryFilterData());
+        }
     if (kind == kMeshFloor)
         RequestContactReports(*shape);
-    scene->addActor(*static_cast<physx::PxRigidActor*>(m_Actor));
+    scene->addActor(*actor);
     if (kind == kHangingBox)
     {
         auto* joint = static_cast<TestBodyJoint*>(AddComponent(*gameObject, "TestBodyJoint", nullptr));
-        joint->kit = physx::PxFixedJointCreate(*physics, static_cast<physx::PxRigidActor*>(m_Actor), physx::PxTransform(), nullptr, pose);
+        joint->kit = physx::PxFixedJointCreate(*physics, actor, physx::PxTransform(), nullptr, pose);
         if (joint->kit != nullptr)
         {
             joint->kit->userData = static_cast<Joint*>(joint);

@@ -18,9 +18,11 @@ endif()
 
 # 3D bodies in the running player (Content/physics3d with the test build's
 # body script): a stack of three boxes on a triangle-mesh floor comes to
-# rest and sleeps; a small box falls through a trigger (entering and leaving
-# it once) onto the floor; a box hangs on a joint that breaks at once under
-# its weight, and it falls onto the floor. Every body says what it heard.
+# rest and sleeps, the top one with its X and Z rotations frozen; a small
+# box falls through a trigger (entering and leaving it once) onto the floor;
+# a box hangs on a joint that breaks at once under its weight and falls
+# through a trigger that is the floor actor's first shape, beside the
+# triangles that hold everything up. Every body says what it heard.
 if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
   set(_gp_source "${CMAKE_SOURCE_DIR}/Content/physics3d")
   set(_gp_dir "${CMAKE_CURRENT_BINARY_DIR}/physics3d-bodies")
