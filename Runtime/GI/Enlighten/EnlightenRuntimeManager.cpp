@@ -826,6 +826,11 @@ bool EnlightenRuntimeManager::AreOutputTexturesReady() const
     return true;
 }
 
+bool EnlightenRuntimeManager::AreSystemsReady() const
+{
+    return !RealtimeEnabled() || AreOutputTexturesReady();
+}
+
 // ---- inspection textures ----
 bool EnlightenRuntimeManager::ProduceGIContent(const Hash128& guid, int type, int32_t& w, int32_t& h, std::vector<uint32_t>& texels)
 {

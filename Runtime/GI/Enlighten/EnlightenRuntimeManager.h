@@ -102,6 +102,7 @@ public:
 
     void Update();
     bool AreOutputTexturesReady() const;
+    bool AreSystemsReady() const override;
     // An inspection texture of the system (types: 1 albedo, 2 emission, 3
     // and 4 its rectangles of the two output textures, 7 its input points'
     // lit colours; 0, 5 and 6 give none), named "Norva GI textype:%d (%dx%d)".
