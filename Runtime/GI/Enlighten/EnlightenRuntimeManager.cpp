@@ -723,9 +723,15 @@ uint8_t* EnlightenRuntimeManager::GetOrCreateAtlasTextures(const Hash128& /*guid
         if (data != m_SystemData.end() && data->second.rgbImage != nullptr && pixels != nullptr && pixels->HasStorage())
         {
             const Geo::GeoRGBXTexture& rgb = *data->second.rgbImage;
+            // The image stays inside the system's own rectangle: a larger
+            // stored one would write over its neighbours' directions.
+            int32_t width = 0, height = 0;
+            Enlighten::GetOutputSize(data->second.systemCore, width, height);
+            width = std::min(width, rgb.width);
+            height = std::min(height, rgb.height);
             uint8_t* out = static_cast<uint8_t*>(pixels->GetData());
-            for (int32_t y = 0; y < rgb.height && info->atlasOffsetY + y < size; ++y)
-                for (int32_t x = 0; x < rgb.width && info->atlasOffsetX + x < size; ++x)
+            for (int32_t y = 0; y < height && info->atlasOffsetY + y < size; ++y)
+                for (int32_t x = 0; x < width && info->atlasOffsetX + x < size; ++x)
                     std::memcpy(out + (size_t(info->atlasOffsetY + y) * size_t(size) + size_t(info->atlasOffsetX + x)) * 4,
                                 &rgb.texels[size_t(y) * size_t(rgb.width) + size_t(x)], 4);
         }

@@ -307,6 +307,31 @@ TEST_F(EnlightenRuntimeManagerTest, ATexelGridOfAnotherSizeThanTheRenderedAlbedo
     }
 }
 
+TEST_F(EnlightenRuntimeManagerTest, AStoredDirectionImageLargerThanItsOutputStaysInItsRectangle)
+{
+    TwoSystemsInOneAtlas();
+    // The left system's "rgb" image is 16 x 16 for its 8 x 8 output.
+    Store(TestHash(1), "rgb", [](Geo::IGeoStream& s) {
+        std::vector<uint32_t> texels(256, 0xAAAAAAAAu);
+        Geo::GeoRGBXTexture rgb;
+        rgb.width = rgb.height = 16;
+        rgb.texels = texels.data();
+        return Geo::WriteRGBXTexture(s, rgb);
+    });
+    Manager().UpdateFromSceneMapping(Folder());
+    const AtlasTextureRecord* record = Manager().FindAtlasRecord(TestHash(1000));
+    ASSERT_NE(record, nullptr);
+    Texture2D* directions = dynamic_cast<Texture2D*>(FindLiveObject(int32_t(record->textures[2])));
+    ASSERT_NE(directions, nullptr);
+    uint32_t inside = 0, right = 0, below = 0;
+    std::memcpy(&inside, Pixels(directions) + (7 * 16 + 7) * 4, 4);
+    std::memcpy(&right, Pixels(directions) + (3 * 16 + 10) * 4, 4);
+    std::memcpy(&below, Pixels(directions) + (12 * 16 + 2) * 4, 4);
+    EXPECT_EQ(inside, 0xAAAAAAAAu);
+    EXPECT_EQ(right, 0x55667788u) << "the neighbour's directions are its own";
+    EXPECT_EQ(below, 0u);
+}
+
 TEST_F(EnlightenRuntimeManagerTest, ReleasingAllKeepsARecordInUseWithItsTextures)
 {
     TwoSystemsInOneAtlas();
