@@ -35,6 +35,16 @@ Transform* Collision::get_transform() { return RequireParty(OtherParty(m_Rigidbo
 GameObject* Collision::get_gameObject() { return RequireParty(OtherParty(m_Rigidbody, m_Collider))->get_gameObject(); }
 Component* Collision::get_other() { return OtherParty(m_Rigidbody, m_Collider); }
 
+trx::IEnumerator* Collision::GetEnumerator()
+{
+    if (m_Contacts == nullptr)
+        trx::RaiseNullReferenceException();
+    auto* contacts = trx::List<ContactPoint>::New(m_Contacts->Length());
+    for (int32_t i = 0; i < m_Contacts->Length(); ++i)
+        contacts->Add(m_Contacts->Data()[i]);
+    return contacts->GetEnumerator();
+}
+
 Rigidbody* ControllerColliderHit::get_rigidbody() { return static_cast<Collider*>(RequireParty(m_Collider))->get_attachedRigidbody(); }
 GameObject* ControllerColliderHit::get_gameObject() { return RequireParty(m_Collider)->get_gameObject(); }
 Transform* ControllerColliderHit::get_transform() { return RequireParty(m_Collider)->get_transform(); }
@@ -115,6 +125,7 @@ void RegisterPhysicsApi()
         .Method("get_transform", &Collision::get_transform)
         .Method("get_gameObject", &Collision::get_gameObject)
         .Method("get_contacts", &Collision::get_contacts)
+        .Method("GetEnumerator", &Collision::GetEnumerator)
         .Method("get_impulse", &Collision::get_impulse)
         .Method("get_impactForceSum", &Collision::get_impactForceSum)
         .Method("get_other", &Collision::get_other);

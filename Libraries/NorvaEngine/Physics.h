@@ -9,6 +9,7 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/corlib/Collections.h"
 
 namespace NorvaEngine
 {
@@ -80,6 +81,9 @@ public:
     Transform* get_transform();
     GameObject* get_gameObject();
     trx::Array<ContactPoint>* get_contacts() { return m_Contacts; }
+    // Over the contact points, each handed out boxed; a collision without
+    // its array raises a NullReferenceException.
+    trx::IEnumerator* GetEnumerator();
     Vector3 get_impulse() { return m_Impulse; }
     // Kept for scripts written against the old name; always zero.
     Vector3 get_impactForceSum() { return Vector3{}; }

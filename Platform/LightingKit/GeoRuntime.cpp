@@ -536,7 +536,20 @@ bool CpuSystemSolutionSpace::Initialise(const Geo::RadSystemCore* core, IGpuText
     }
     if (outputs != nullptr)
         for (int i = 0; i < 2; ++i)
+        {
+            // An output larger than the room its texture leaves would be
+            // written into other systems' texels or past the texture.
+            IGpuTextureUpdater* updater = outputs[i] != nullptr ? outputs[i]->GetUpdater() : nullptr;
+            if (updater != nullptr && updater->GetTexels() != nullptr &&
+                (updater->GetRoomColumns() < m_Width || updater->GetRoomRows() < m_Height || updater->GetRowPitch() < m_Width * 4))
+            {
+                Geo::ReportMessage(2, "AllocateSolutionSpace: the output does not fit its texture");
+                for (int k = 0; k < i; ++k)
+                    m_Outputs[k] = nullptr;
+                return false;
+            }
             m_Outputs[i] = outputs[i];
+        }
     return true;
 }
 

@@ -53,6 +53,10 @@ public:
     // memory to write to.
     virtual void* GetTexels() = 0;
     virtual int GetRowPitch() = 0;
+    // Texels from the first one to the right and bottom edges of the
+    // texture: a system's output must fit in them.
+    virtual int GetRoomColumns() = 0;
+    virtual int GetRoomRows() = 0;
     virtual bool IsKind(int kind) const = 0;
 
 protected:

@@ -48,6 +48,12 @@ struct PairRecord
     PxU32 pointCount;
 };
 
+// A dynamic actor that is not asleep (kinematic ones included).
+bool Awake(const PxRigidActor* actor)
+{
+    return actor != nullptr && actor->getType() == PxActorType::eRIGID_DYNAMIC && !static_cast<const PxRigidDynamic*>(actor)->isSleeping();
+}
+
 // The pairs of one step, in the order the manifolds gave them.
 struct PairSet
 {
@@ -187,8 +193,8 @@ void PxScene::ReportEvents()
         if (actor0 == nullptr || actor1 == nullptr)
             continue;
         const btManifoldPoint& first = manifold->getContactPoint(0);
-        PxShape* shape0 = actor0->ShapeOfPart(first.m_index0);
-        PxShape* shape1 = actor1->ShapeOfPart(first.m_index1);
+        PxShape* shape0 = actor0->ShapeOfPart(first.m_partId0);
+        PxShape* shape1 = actor1->ShapeOfPart(first.m_partId1);
         if (shape0 == nullptr || shape1 == nullptr)
             continue;
         const bool trigger = ((shape0->getFlags() | shape1->getFlags()) & PxShapeFlag::eTRIGGER_SHAPE) != 0;
@@ -311,8 +317,11 @@ void PxScene::ReportEvents()
         for (const PairRecord& record : events.current.records)
         {
             const bool known = events.last.index.count(KeyOf(record.serials[0], record.serials[1])) != 0;
-            // Triggers report only their beginning and end.
-            const PxPairFlags happened = known ? (record.trigger ? 0u : PxU32(PxPairFlag::eNOTIFY_TOUCH_PERSISTS)) : PxU32(PxPairFlag::eNOTIFY_TOUCH_FOUND);
+            // Triggers report only their beginning and end; a contact pair
+            // whose bodies all sleep keeps touching in silence (Bullet keeps
+            // its points) until one of them wakes or they part.
+            const bool persists = !record.trigger && (Awake(record.actors[0]) || Awake(record.actors[1]));
+            const PxPairFlags happened = known ? (persists ? PxU32(PxPairFlag::eNOTIFY_TOUCH_PERSISTS) : 0u) : PxU32(PxPairFlag::eNOTIFY_TOUCH_FOUND);
             if ((happened & record.wanted) != 0)
                 report(record, happened & record.wanted, events.points.data(), 0);
         }

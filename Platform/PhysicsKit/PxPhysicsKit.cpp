@@ -330,7 +330,7 @@ PxTransform PxRigidActor::getGlobalPose() const
     return PxTransform(PxVec3(body.getOrigin().x(), body.getOrigin().y(), body.getOrigin().z()), PxQuat(q.x(), q.y(), q.z(), q.w()));
 }
 
-void PxRigidActor::setGlobalPose(const PxTransform& pose)
+void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 {
     PxTransform unit;
     if (!NormalisedPose(pose, unit))
@@ -341,7 +341,7 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose)
     const btTransform t = ToKit(unit) * CMassOf(*this);
     m_Object->setWorldTransform(t);
     m_Object->setInterpolationWorldTransform(t);
-    if (m_Type == PxActorType::eRIGID_DYNAMIC)
+    if (m_Type == PxActorType::eRIGID_DYNAMIC && autowake)
         m_Object->activate();
     if (m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr)
         m_Scene->getKitWorld()->updateSingleAabb(m_Object);
@@ -396,13 +396,17 @@ PxFilterObjectAttributes PxRigidActor::getFilterAttributes() const
     return attributes;
 }
 
-PxShape* PxRigidActor::ShapeOfPart(int index) const
+PxShape* PxRigidActor::ShapeOfPart(int part) const
 {
     if (m_Shapes.empty())
         return nullptr;
-    if (m_Object->getCollisionShape() != m_Compound || index < 0 || size_t(index) >= m_Shapes.size())
+    if (m_Object->getCollisionShape() != m_Compound)
         return m_Shapes[0];
-    return m_Shapes[size_t(index)];
+    // A part that names no child names no shape: taking shape 0 for it
+    // would report, or solve, a contact as another shape's.
+    if (part < 0 || size_t(part) >= m_Shapes.size())
+        return nullptr;
+    return m_Shapes[size_t(part)];
 }
 
 void PxRigidActor::ShapesChanged()
@@ -430,6 +434,9 @@ void PxRigidActor::ShapesChanged()
     m_Object->setCollisionShape(single ? m_Shapes[0]->m_Shape : static_cast<btCollisionShape*>(m_Compound));
     int flags = m_Object->getCollisionFlags();
     flags = allTriggers ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE) : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    // A compound's contact points get their child's index as they are added
+    // (see NameCompoundChild).
+    flags = single ? (flags & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK) : (flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     m_Object->setCollisionFlags(flags);
     if (!m_Shapes.empty())
     {
@@ -636,7 +643,7 @@ PxVec3 PxRigidDynamic::getAngularVelocity() const
     return PxVec3(v.x(), v.y(), v.z());
 }
 
-void PxRigidDynamic::setLinearVelocity(const PxVec3& velocity)
+void PxRigidDynamic::setLinearVelocity(const PxVec3& velocity, bool autowake)
 {
     if (!Finite(velocity))
     {
@@ -644,10 +651,11 @@ void PxRigidDynamic::setLinearVelocity(const PxVec3& velocity)
         return;
     }
     getKitBody()->setLinearVelocity(btVector3(velocity.x, velocity.y, velocity.z));
-    getKitBody()->activate();
+    if (autowake)
+        getKitBody()->activate();
 }
 
-void PxRigidDynamic::setAngularVelocity(const PxVec3& velocity)
+void PxRigidDynamic::setAngularVelocity(const PxVec3& velocity, bool autowake)
 {
     if (!Finite(velocity))
     {
@@ -655,7 +663,8 @@ void PxRigidDynamic::setAngularVelocity(const PxVec3& velocity)
         return;
     }
     getKitBody()->setAngularVelocity(btVector3(velocity.x, velocity.y, velocity.z));
-    getKitBody()->activate();
+    if (autowake)
+        getKitBody()->activate();
 }
 
 void PxRigidDynamic::setLinearDamping(PxReal damping)

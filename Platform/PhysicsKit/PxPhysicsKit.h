@@ -461,7 +461,8 @@ class PxRigidActor
 public:
     PxActorType::Enum getType() const { return m_Type; }
     PxTransform getGlobalPose() const;
-    void setGlobalPose(const PxTransform& pose);
+    // autowake false leaves a sleeping body asleep.
+    void setGlobalPose(const PxTransform& pose, bool autowake = true);
     // Null for a geometry the kit cannot build (reported as invalid).
     PxShape* createShape(const PxGeometry& geometry, PxMaterial& material, const PxTransform& localPose = PxTransform());
     void detachShape(PxShape& shape);
@@ -476,9 +477,10 @@ public:
     btCollisionObject* getKitObject() const { return m_Object; }
     // The attributes the filter shader sees for this actor.
     PxFilterObjectAttributes getFilterAttributes() const;
-    // The shape a contact point's part index names: the compound child, or
-    // the only shape of an actor without a compound.
-    PxShape* ShapeOfPart(int index) const;
+    // The shape a contact point's part names: the compound child (the
+    // scene gives every point of a compound its child's index as its part),
+    // or the only shape of an actor without a compound.
+    PxShape* ShapeOfPart(int part) const;
 
     virtual ~PxRigidActor();
 
@@ -534,8 +536,8 @@ public:
     void ApplyKinematicTarget(PxReal dt);
     PxVec3 getLinearVelocity() const;
     PxVec3 getAngularVelocity() const;
-    void setLinearVelocity(const PxVec3& velocity);
-    void setAngularVelocity(const PxVec3& velocity);
+    void setLinearVelocity(const PxVec3& velocity, bool autowake = true);
+    void setAngularVelocity(const PxVec3& velocity, bool autowake = true);
     void setLinearDamping(PxReal damping);
     void setAngularDamping(PxReal damping);
     bool isSleeping() const;

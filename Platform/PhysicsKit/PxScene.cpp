@@ -212,6 +212,32 @@ struct SingleRayResult : btCollisionWorld::RayResultCallback
 
 namespace
 {
+// The index of the compound child a contact's side lies in, or -1 when that
+// side is no compound's child. The wrappers nest from the object (no
+// parent) through the compound's child down to a triangle of a mesh child.
+int CompoundChildIndex(const btCollisionObjectWrapper* wrapper)
+{
+    if (wrapper == nullptr)
+        return -1;
+    const btCollisionObjectWrapper* child = wrapper;
+    while (child->m_parent != nullptr && child->m_parent->m_parent != nullptr)
+        child = child->m_parent;
+    if (child->m_parent == nullptr || child->m_parent->getCollisionShape() == nullptr || !child->m_parent->getCollisionShape()->isCompound())
+        return -1;
+    return child->m_index;
+}
+
+// Bullet's points carry a compound child's index, but a triangle-mesh
+// child's carry the triangle's instead: every point of a compound gets its
+// child's index as its part, so that events and the solver see the shape
+// that touched, and the triangle stays the point's face.
+bool NameCompoundChild(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int, const btCollisionObjectWrapper* wrapper1, int, int)
+{
+    point.m_partId0 = CompoundChildIndex(wrapper0);
+    point.m_partId1 = CompoundChildIndex(wrapper1);
+    return false;
+}
+
 // Bullet decides about pushing back per body, but a trigger is a shape: an
 // actor with solid shapes and a trigger keeps its solid contacts while the
 // trigger's own contacts (one manifold per child pair) are left out of the
@@ -225,8 +251,8 @@ bool ManifoldTouchesTrigger(const btPersistentManifold& manifold)
     if (actor0 == nullptr || actor1 == nullptr)
         return false;
     const btManifoldPoint& first = manifold.getContactPoint(0);
-    const PxShape* shape0 = actor0->ShapeOfPart(first.m_index0);
-    const PxShape* shape1 = actor1->ShapeOfPart(first.m_index1);
+    const PxShape* shape0 = actor0->ShapeOfPart(first.m_partId0);
+    const PxShape* shape1 = actor1->ShapeOfPart(first.m_partId1);
     const PxU32 flags = (shape0 != nullptr ? shape0->getFlags() : 0u) | (shape1 != nullptr ? shape1->getFlags() : 0u);
     return (flags & PxShapeFlag::eTRIGGER_SHAPE) != 0;
 }
@@ -267,6 +293,7 @@ PxScene::PxScene(const PxSceneDesc& desc)
     m_Kit->filter.scene = this;
     m_World = new btDiscreteDynamicsWorld(&m_Kit->dispatcher, &m_Kit->broadphase, &m_Kit->solver, &m_Kit->configuration);
     m_World->getPairCache()->setOverlapFilterCallback(&m_Kit->filter);
+    gContactAddedCallback = &NameCompoundChild;
     m_FilterShader = desc.filterShader;
     m_TaskManager.dispatcher = desc.cpuDispatcher;
     m_StepTask.scene = this;

@@ -431,11 +431,16 @@ void LightmapSettings::OnSceneUnloaded(int32_t scene)
         return;
     LightmapIndexShift dynamicShift;
     const int32_t range = manager->m_EnlightenSceneMapping.FindSceneRange(scene);
+    // Only a scene that brought GI systems changes what GI solves: another
+    // unload rebuilds nothing (no albedo rendered again, no environment
+    // sent again).
     if (range >= 0)
+    {
         dynamicShift = manager->m_EnlightenSceneMapping.RemoveSceneRange(range);
+        if (IEnlighten* gi = GetIEnlighten())
+            gi->UpdateFromSceneMapping(std::string());
+    }
     const LightmapIndexShift staticShift = manager->RemoveSceneLightmaps(scene);
-    if (IEnlighten* gi = GetIEnlighten())
-        gi->UpdateFromSceneMapping(std::string());
     if (!staticShift.Moves() && !dynamicShift.Moves())
         return;
     dynamic_array<Object*> renderers(kMemTempAlloc);

@@ -192,12 +192,16 @@ Texture2D* CreateGITexture(int width, int height, int kind, const char* name)
     if (name != nullptr)
         texture->SetName(name);
     GLTextureSettings& settings = texture->GetSettingsForWrite();
-    // Lookup tables of kinds 2 and 3 are read texel by texel; the others
-    // blend between texels. None of them repeats.
-    settings.m_FilterMode = kind == 2 || kind == 3 ? 0 : 1;
-    settings.m_WrapMode = 1;
+    // The realtime lightmaps (kinds 3 and 4) blend between texels, so that
+    // a floor's lighting runs smoothly; the inspection kinds 0, 1, 2 and 7
+    // show their texels as they are. None of them repeats.
     if (kind == 0 || kind == 1 || kind == 2 || kind == 7)
-        settings.m_Aniso = 0;
+        settings.m_FilterMode = 0;
+    settings.m_WrapMode = 1;
+    // Kinds 2 and 3 hold linear values in the lightmap encoding.
+    const bool linear = kind == 2 || kind == 3;
+    texture->SetUsageMode(linear ? 2 : 0);
+    texture->SetStoredColorSpaceNoApply(linear ? 0 : 1);
     if (SharedTextureData* data = texture->GetTextureData(); data != nullptr && data->HasStorage())
         std::memset(data->GetData(), 0, size_t(data->GetDataSize()));
     texture->ApplyWithoutMipMaps();

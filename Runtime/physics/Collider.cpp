@@ -117,6 +117,17 @@ Vector3f Collider::GetBoxGlobalExtents(const Vector3f& size, const Vector3f& f)
     return Vector3f(floor(h.x), floor(h.y), floor(h.z));
 }
 
+Vector3f Collider::GetGlobalCenter(const Vector3f& centre)
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransform() : nullptr;
+    return transform != nullptr ? transform->TransformPoint(centre) : centre;
+}
+
+float GetSphereGlobalSize(float radius, const Vector3f& lossyScale)
+{
+    return 2.0f * std::fabs(radius) * std::max({std::fabs(lossyScale.x), std::fabs(lossyScale.y), std::fabs(lossyScale.z)});
+}
+
 CapsuleExtents GetCapsuleGlobalExtents(float radius, float height, int32_t direction, const Vector3f& lossyScale, const Vector3f& f)
 {
     const float a[3] = {lossyScale.x * f.x, lossyScale.y * f.y, lossyScale.z * f.z};

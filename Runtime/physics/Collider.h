@@ -66,6 +66,9 @@ public:
     // world scale times f; a negative scale queues the warning that the box
     // is made positive. Each component is at least 2^-23.
     Vector3f GetBoxGlobalExtents(const Vector3f& size, const Vector3f& f);
+    // A box's or capsule's centre (in the game object's space) in world
+    // space; the centre itself without a Transform.
+    Vector3f GetGlobalCenter(const Vector3f& centre);
 
     DeferredWarning& GetDeferredWarning() { return m_DeferredWarning; }
 
@@ -96,3 +99,6 @@ struct CapsuleExtents
     float length;
 };
 CapsuleExtents GetCapsuleGlobalExtents(float radius, float height, int32_t direction, const Vector3f& lossyScale, const Vector3f& f);
+// A sphere's world diameter: twice its radius under the largest lossy scale
+// component, so that it stays round under any scale.
+float GetSphereGlobalSize(float radius, const Vector3f& lossyScale);

@@ -47,6 +47,9 @@ struct PhysicsKitObjects
 PhysicsKitObjects s_Kit;
 
 const Vector3f kDefaultGravity(0.0f, -9.81f, 0.0f);
+// A game object with this bit in its supported-message mask hears each
+// step's velocity of its body.
+constexpr uint32_t kVelocityChangeMessagesBit = 0x20;
 constexpr int kMinimumIterations = 1;
 constexpr int kMaximumIterations = 255;
 
@@ -480,19 +483,18 @@ void PhysicsManager::Simulate()
     s_Kit.completion.Wait();
     s_Kit.scene->fetchResults(true);
 
-    for (List<Rigidbody>& list : m_BodyLists)
-        for (ListNode<Rigidbody>* node = list.first(); node != nullptr; node = list.next(node))
-            if (node->GetOwner()->m_Constraints != 0 && node->GetOwner()->m_Actor != nullptr)
-                ApplyBodyConstraints(*node->GetOwner());
-
     SetTransformMessagesEnabled(false);
     for (List<Rigidbody>& list : m_BodyLists)
     {
         for (ListNode<Rigidbody>* node = list.first(); node != nullptr; node = list.next(node))
         {
             Rigidbody& body = *node->GetOwner();
+            // A sleeping body is left alone: constraining it would wake it
+            // every step, and it would never stop paying the solver.
             if (body.m_Actor == nullptr || body.m_Actor->isSleeping())
                 continue;
+            if (body.m_Constraints != 0)
+                ApplyBodyConstraints(body);
             if ((body.m_Flags & Rigidbody::kNoWriteBack) != 0 || body.m_GameObject == nullptr)
                 continue;
             Transform* transform = body.m_GameObject->GetTransform();
@@ -506,6 +508,13 @@ void PhysicsManager::Simulate()
             }
             else
                 transform->SetPositionAndRotation(FromKit(pose.p), FromKit(pose.q));
+            if ((body.m_GameObject->GetSupportedMessages() & kVelocityChangeMessagesBit) != 0)
+            {
+                Vector3f velocity = FromKit(body.m_Actor->getLinearVelocity());
+                MessageData data;
+                data.SetPointer(&velocity, Messages::kOnDidVelocityChange.parameterType);
+                body.m_GameObject->DispatchMessage(Messages::kOnDidVelocityChange, data);
+            }
         }
     }
     SetTransformMessagesEnabled(true);

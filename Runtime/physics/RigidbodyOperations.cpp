@@ -59,7 +59,7 @@ void ApplyBodyConstraints(Rigidbody& body)
             Axis(velocity, i) = 0.0f;
         }
         if (!body.m_Kinematic)
-            actor->setLinearVelocity(ToKit(velocity));
+            actor->setLinearVelocity(ToKit(velocity), false);
     }
 
     if ((body.m_Constraints & kFreezeRotationMask) != 0)
@@ -86,7 +86,7 @@ void ApplyBodyConstraints(Rigidbody& body)
     }
 
     const Vector3f position = centre - RotateVectorByQuat(rotation, offset);
-    actor->setGlobalPose(physx::PxTransform(ToKit(position), pose.q));
+    actor->setGlobalPose(physx::PxTransform(ToKit(position), pose.q), false);
 }
 
 void UpdateBodyMassDistribution(Rigidbody& body)

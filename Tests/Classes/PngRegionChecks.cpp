@@ -17,6 +17,8 @@
 //                           times the plain one's
 //   hsmoother:REGION:F      the same for horizontal neighbours only (a blur
 //                           along x)
+//   hsteps:REGION:T         no channel of the effect changes by more than T
+//                           between horizontal neighbours (no blocky texels)
 //   darker:REGION:F         the effect's mean luma is at most F times plain's
 //   sepia:REGION:T          the effect's mean colour is within T of the
 //                           plain pixels through the sepia matrix (clamped)
@@ -248,6 +250,17 @@ bool Check(const Picture& plain, const Picture& effect, const std::string& check
         std::snprintf(line, sizeof(line), "horizontal neighbour difference %.2f against %.2f", b.across, a.across);
         figures = line;
         return b.across <= a.across * limit;
+    }
+    if (kind == "hsteps")
+    {
+        int worst = 0;
+        for (unsigned y = region.y0; y < region.y1; ++y)
+            for (unsigned x = region.x0; x + 1 < region.x1; ++x)
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(effect.At(x + 1, y, unsigned(c)) - effect.At(x, y, unsigned(c))));
+        std::snprintf(line, sizeof(line), "largest step %d", worst);
+        figures = line;
+        return worst <= limit;
     }
     if (kind == "smoother")
     {

@@ -71,6 +71,16 @@ foreach(path IN LISTS DAMAGE)
   file(WRITE "${BUNDLE}/${path}" "RIFF damaged audio data that is no sound at all")
 endforeach()
 
+# PREPARE=command;argument;...: run with the built bundle's folder added,
+# to change its files in ways no content source can (a stored size past its
+# limits, say) before the run.
+if(PREPARE)
+  execute_process(COMMAND ${PREPARE} "${BUNDLE}" RESULT_VARIABLE prepared OUTPUT_VARIABLE prepare_out ERROR_VARIABLE prepare_err)
+  if(NOT prepared EQUAL 0)
+    message(FATAL_ERROR "preparing the bundle failed (${prepared}): ${prepare_out}${prepare_err}")
+  endif()
+endif()
+
 if(DATA_FILES)
   file(GLOB data_files RELATIVE "${BUNDLE}/Data" "${BUNDLE}/Data/*")
   list(SORT data_files)

@@ -156,6 +156,35 @@ void Rasterise(const Renderer& renderer, uint32_t cluster, int32_t width, int32_
     }
 }
 
+// The identifiers the player's albedo dilation reads: one per texel of the
+// albedo as it is rendered, at twice the output size, naming the renderer
+// whose chart the output texel shows. An empty texel next to a chart is
+// the chart's, as the kit fills it; the dilation spreads colour only within
+// one identifier, so a renderer's colour stays out of its neighbour's
+// texels.
+std::vector<float> TexelIdentifiers(const SystemOutput& output, int32_t width, int32_t height)
+{
+    const auto at = [&](int32_t x, int32_t y) -> float {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return -1.0f;
+        const int32_t point = output.texels[size_t(y) * size_t(width) + size_t(x)];
+        return point >= 0 ? float(output.points[size_t(point)].cluster) : -1.0f;
+    };
+    std::vector<float> grid(size_t(width) * size_t(height) * 4, -1.0f);
+    const int offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            float identifier = at(x, y);
+            for (int i = 0; i < 4 && identifier < 0.0f; ++i)
+                identifier = at(x + offsets[i][0], y + offsets[i][1]);
+            for (int32_t dy = 0; dy < 2; ++dy)
+                for (int32_t dx = 0; dx < 2; ++dx)
+                    grid[size_t(2 * y + dy) * size_t(2 * width) + size_t(2 * x + dx)] = identifier;
+        }
+    return grid;
+}
+
 // A point sees another that lies in front of it, when it is seen from
 // the front as well; and itself.
 Geo::PointVisibility VisibilityOf(const std::vector<Geo::InputPoint>& points)
@@ -314,8 +343,8 @@ void BuildSystems(const ContentGIScene& scene, const rapidjson::Value& gi, const
             rgb.texels = directions.data();
             WriteDataFile(folder, hash, "rgb", [&](Geo::IGeoStream& s) { return Geo::WriteRGBXTexture(s, rgb); }, where);
             WriteDataFile(folder, hash, "ecm", [&](Geo::IGeoStream& s) {
-                std::vector<float> values(output.texels.begin(), output.texels.end());
-                const int32_t sizes[2] = {width, height};
+                const std::vector<float> values = TexelIdentifiers(output, width, height);
+                const int32_t sizes[2] = {2 * width, 2 * height};
                 return s.Write(sizes, 4, 2) == 2 && s.Write(values.data(), 4, values.size()) == values.size();
             }, where);
         }

@@ -264,7 +264,18 @@ bool EnlightenRuntimeManager::LoadSystemData(const std::string& folder, const Ha
             core = false;
         }
         else
+        {
+            // The dilation reads the grid only at the size the albedo is
+            // rendered at; any other leaves every chart's colour free to
+            // spread into its neighbours'.
+            const GIValueGrid* grid = data.texelIdGrid;
+            int32_t w = 0, h = 0;
+            if (grid != nullptr && grid->data != nullptr && Enlighten::GetTextureSize(data.systemCore, w, h, 1) &&
+                (grid->width != 2 * w || grid->height != 2 * h))
+                WarningString(Format("The texel identifier grid of Enlighten system %s is %dx%d, not the %dx%d its albedo is rendered at: it is not used.",
+                                     Hash128ToString(hash).c_str(), int(grid->width), int(grid->height), int(2 * w), int(2 * h)));
             m_NewSystems.Add(HashEntry{hash});
+        }
     }
     RadiosityData& after = m_SystemData[hash];
     ok = LoadClusterAlbedoWorkspaceMaterialData(after.materialData, folder, hash, platform) && ok;
@@ -290,6 +301,7 @@ bool EnlightenRuntimeManager::LoadProbeSetData(const std::string& folder, const 
 
 void EnlightenRuntimeManager::DropSystemData(const Hash128& hash)
 {
+    m_RefusedOutputs.erase(hash);
     const auto found = m_SystemData.find(hash);
     if (found != m_SystemData.end())
     {
@@ -465,6 +477,10 @@ void EnlightenRuntimeManager::SynchroniseSystems(const HashedSet<HashEntry>& wan
         }
         RadiosityData& d = data->second;
         const Hash128 guid = FromGuid(Geo::GetCoreGuid(d.systemCore->m_Header));
+        int32_t width = 0, height = 0;
+        Enlighten::GetOutputSize(d.systemCore, width, height);
+        if (!OutputFitsAtlas(hash, width, height))
+            continue;
         AtlasedSystem* system = static_cast<AtlasedSystem*>(Enlighten::AllocateSystem(*m_UpdateManager, d.inputWorkspace, d.visibilityData, 1));
         if (system == nullptr)
         {
@@ -474,8 +490,6 @@ void EnlightenRuntimeManager::SynchroniseSystems(const HashedSet<HashEntry>& wan
         // The kit knows the system by the core's identity.
         system->SetId(ToGuid(guid));
         Enlighten::IGpuTexture* outputs[2] = {nullptr, nullptr};
-        int32_t width = 0, height = 0;
-        Enlighten::GetOutputSize(d.systemCore, width, height);
         bool haveOutputs = true;
         for (int i = 0; i < 2; ++i)
         {
@@ -486,7 +500,9 @@ void EnlightenRuntimeManager::SynchroniseSystems(const HashedSet<HashEntry>& wan
                 haveOutputs = false;
                 continue;
             }
-            outputs[i] = NorvaGPUTexture::Create(new NorvaGPUTextureUpdater(atlas->atlasSize * 4, width, height, texels, GetActiveColorSpace(), i));
+            const EnlightenSystemInformation* info = Settings()->GetEnlightenSceneMapping().GetSystem(hash);
+            outputs[i] = NorvaGPUTexture::Create(new NorvaGPUTextureUpdater(atlas->atlasSize * 4, width, height, texels, GetActiveColorSpace(), i,
+                                                                            atlas->atlasSize - info->atlasOffsetX, atlas->atlasSize - info->atlasOffsetY));
         }
         if (!haveOutputs)
         {
@@ -648,6 +664,27 @@ void EnlightenRuntimeManager::ApplyWorkerProperties(bool force)
     m_UpdateManager->IssueIntegerParameterCommand(-1);
 }
 
+bool EnlightenRuntimeManager::OutputFitsAtlas(const Hash128& systemHash, int32_t width, int32_t height)
+{
+    const LightmapSettings* settings = Settings();
+    const EnlightenSceneMapping* mapping = settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+    const EnlightenSystemInformation* info = mapping != nullptr ? mapping->GetSystem(systemHash) : nullptr;
+    const EnlightenSystemAtlasInformation* atlas = info != nullptr ? mapping->GetSystemAtlas(info) : nullptr;
+    // Without an atlas the system gets no output memory, which is no danger.
+    if (atlas == nullptr || atlas->atlasSize <= 0)
+        return true;
+    const int64_t size = atlas->atlasSize;
+    if (width >= 0 && height >= 0 && info->atlasOffsetX >= 0 && info->atlasOffsetY >= 0 && int64_t(info->atlasOffsetX) + width <= size &&
+        int64_t(info->atlasOffsetY) + height <= size)
+        return true;
+    if (!m_RefusedOutputs.insert(systemHash).second)
+        return false;
+    ErrorString(Format("Error adding Enlighten system %s: its %dx%d output at (%d, %d) does not fit its %dx%d atlas.",
+                       Hash128ToString(systemHash).c_str(), int(width), int(height), int(info->atlasOffsetX), int(info->atlasOffsetY), int(size),
+                       int(size)));
+    return false;
+}
+
 uint8_t* EnlightenRuntimeManager::GetOrCreateAtlasTextures(const Hash128& /*guid*/, const Hash128& systemHash, AtlasedSystem& system, int outputIndex)
 {
     const LightmapSettings* settings = Settings();
@@ -686,9 +723,15 @@ uint8_t* EnlightenRuntimeManager::GetOrCreateAtlasTextures(const Hash128& /*guid
         if (data != m_SystemData.end() && data->second.rgbImage != nullptr && pixels != nullptr && pixels->HasStorage())
         {
             const Geo::GeoRGBXTexture& rgb = *data->second.rgbImage;
+            // The image stays inside the system's own rectangle: a larger
+            // stored one would write over its neighbours' directions.
+            int32_t width = 0, height = 0;
+            Enlighten::GetOutputSize(data->second.systemCore, width, height);
+            width = std::min(width, rgb.width);
+            height = std::min(height, rgb.height);
             uint8_t* out = static_cast<uint8_t*>(pixels->GetData());
-            for (int32_t y = 0; y < rgb.height && info->atlasOffsetY + y < size; ++y)
-                for (int32_t x = 0; x < rgb.width && info->atlasOffsetX + x < size; ++x)
+            for (int32_t y = 0; y < height && info->atlasOffsetY + y < size; ++y)
+                for (int32_t x = 0; x < width && info->atlasOffsetX + x < size; ++x)
                     std::memcpy(out + (size_t(info->atlasOffsetY + y) * size_t(size) + size_t(info->atlasOffsetX + x)) * 4,
                                 &rgb.texels[size_t(y) * size_t(rgb.width) + size_t(x)], 4);
         }
@@ -731,8 +774,14 @@ void EnlightenRuntimeManager::ReleaseAtlasRecords(bool all)
             ++it;
             continue;
         }
-        if (record.refCount.load() > 0 && !all)
+        // A record still in use keeps its textures: a system's output points
+        // into their pixels.
+        if (record.refCount.load() > 0)
+        {
             ErrorString("Attempting to release atlas texture that is in use. Cannot release texture.");
+            ++it;
+            continue;
+        }
         for (uint32_t id : record.textures)
             if (Texture2D* texture = ResolveTexture(id))
                 DestroyObject(texture);
@@ -781,6 +830,11 @@ bool EnlightenRuntimeManager::AreOutputTexturesReady() const
                     return false;
     }
     return true;
+}
+
+bool EnlightenRuntimeManager::AreSystemsReady() const
+{
+    return !RealtimeEnabled() || AreOutputTexturesReady();
 }
 
 // ---- inspection textures ----

@@ -5,6 +5,7 @@
 // light-probe coefficients once per frame.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ public:
 
     void Update();
     bool AreOutputTexturesReady() const;
+    bool AreSystemsReady() const override;
     // An inspection texture of the system (types: 1 albedo, 2 emission, 3
     // and 4 its rectangles of the two output textures, 7 its input points'
     // lit colours; 0, 5 and 6 give none), named "Norva GI textype:%d (%dx%d)".
@@ -116,6 +118,9 @@ public:
     size_t GetProbeSetCount() const { return m_ProbeSets.size(); }
     size_t GetLoadedSystemCount() const { return m_SystemData.size(); }
     const AtlasTextureRecord* FindAtlasRecord(const Hash128& atlasHash) const;
+    // Releases the records no system uses, or all of them: a record in use
+    // is refused with an error and keeps its textures.
+    void ReleaseAtlasRecords(bool all);
     const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
     void SetProcessorCount(int count) { m_ProcessorCount = count; }
     const HashedSet<LightEntry>& GetLightSet() const { return m_LightSet; }
@@ -143,8 +148,10 @@ private:
     void RecreateUpdateManager();
     void ApplyWorkerProperties(bool force);
     void PublishOutputTextures();
+    // False, with one error naming the system, when its output rectangle
+    // leaves its atlas.
+    bool OutputFitsAtlas(const Hash128& systemHash, int32_t width, int32_t height);
     uint8_t* GetOrCreateAtlasTextures(const Hash128& guid, const Hash128& systemHash, AtlasedSystem& system, int outputIndex);
-    void ReleaseAtlasRecords(bool all);
     bool EnsureMaterialBuffers(RadiosityData& data);
     bool RecomputeAlbedo(const Hash128& guid, bool renderEmission);
     bool SendAlbedo(const Hash128& guid);
@@ -161,6 +168,8 @@ private:
     uint32_t m_OutputTextureVersion = 0;
     HashedSet<HashEntry> m_LoadedSystems, m_NewSystems, m_LoadedProbeSets, m_NewProbeSets;
     std::map<Hash128, RadiosityData> m_SystemData;
+    // Systems whose output leaves their atlas, refused once per loaded data.
+    std::set<Hash128> m_RefusedOutputs;
     std::map<Hash128, ProbeSetData> m_ProbeSetData;
     int m_WorkerCount = 1;
     HLRTManager* m_UpdateManager = nullptr;

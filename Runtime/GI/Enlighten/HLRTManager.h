@@ -63,13 +63,18 @@ public:
 class NorvaGPUTextureUpdater : public Enlighten::IGpuTextureUpdater
 {
 public:
-    NorvaGPUTextureUpdater(int rowPitch, int width, int height, void* texels, int colorSpace, int outputIndex)
-        : m_RowPitch(rowPitch), m_Width(width), m_Height(height), m_Texels(texels), m_ColorSpace(colorSpace), m_OutputIndex(outputIndex)
+    // roomColumns and roomRows: the texels from the first one to the atlas
+    // texture's right and bottom edges.
+    NorvaGPUTextureUpdater(int rowPitch, int width, int height, void* texels, int colorSpace, int outputIndex, int roomColumns, int roomRows)
+        : m_RowPitch(rowPitch), m_Width(width), m_Height(height), m_Texels(texels), m_ColorSpace(colorSpace), m_OutputIndex(outputIndex),
+          m_RoomColumns(roomColumns), m_RoomRows(roomRows)
     {
     }
     void Release() override { delete this; }
     void* GetTexels() override { return m_Texels; }
     int GetRowPitch() override { return m_RowPitch; }
+    int GetRoomColumns() override { return m_RoomColumns; }
+    int GetRoomRows() override { return m_RoomRows; }
     bool IsKind(int kind) const override { return kind == m_Kind; }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
@@ -86,6 +91,8 @@ private:
     int m_ColorSpace;
     int m_Constant = 5;
     int m_OutputIndex;
+    int m_RoomColumns;
+    int m_RoomRows;
 };
 
 class NorvaGPUTexture : public Enlighten::IGpuTexture

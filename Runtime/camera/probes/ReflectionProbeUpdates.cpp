@@ -14,6 +14,8 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/SpookyHash.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/IEnlighten.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
@@ -174,12 +176,21 @@ bool ReflectionProbeUpdates::TimeSlicedUpdate()
     m_CachedRealtimeSetting = quality != nullptr && quality->GetCurrent().realtimeReflectionProbes ? 1 : 0;
     if (m_CachedRealtimeSetting == 0)
         return false;
-    // Without a realtime GI runtime nothing holds back the on-awake probes.
-    // A step may queue more; those wait for the next frame.
+    // An on-awake probe waits for realtime GI's first output, so that it
+    // captures the scene lit by it; without realtime GI nothing holds it
+    // back. A step may queue more; those wait for the next frame.
+    const IEnlighten* gi = GetIEnlighten();
+    const bool giReady = gi == nullptr || gi->AreSystemsReady();
     dynamic_array<Step> immediate(m_Immediate);
     m_Immediate.resize_uninitialized(0);
     for (const Step& step : immediate)
-        Execute(step);
+    {
+        const ReflectionProbeUpdateRecord* record = giReady ? nullptr : Find(step.probe);
+        if (record != nullptr && record->refreshMode == kProbeRefreshOnAwake)
+            m_Immediate.push_back(step);
+        else
+            Execute(step);
+    }
     if (m_TimeSliced.empty())
         return false;
     const Step step = m_TimeSliced.front();

@@ -24,4 +24,7 @@ public:
     // Rebuilds systems, probe sets and outputs from the scene mapping.
     virtual void UpdateFromSceneMapping(const std::string& /*folder*/) {}
     virtual void RequestAllAlbedoUpdates() {}
+    // True once every realtime GI system has output to show (and whenever
+    // realtime GI solves nothing): on-awake reflection probes wait for it.
+    virtual bool AreSystemsReady() const { return true; }
 };

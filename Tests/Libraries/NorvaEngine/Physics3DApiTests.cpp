@@ -12,6 +12,7 @@
 #include "Libraries/NorvaEngine/PhysicsCalls.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -227,7 +228,19 @@ TEST_F(Physics3DApiTest, EachSideOfACollisionSeesTheOtherWithItsOwnColliderFirst
         EXPECT_EQ(-0.02f, contact.m_Separation);
         EXPECT_EQ(Wrapper(side == 0 ? second->GetGameObjectPtr() : first->GetGameObjectPtr()),
                   reinterpret_cast<trx::Object*>(managed->get_gameObject()));
+        // Enumerated, the points come boxed, in order.
+        trx::IEnumerator* points = managed->GetEnumerator();
+        ASSERT_NE(nullptr, points);
+        ASSERT_TRUE(points->MoveNext());
+        trx::Object* boxed = points->get_Current();
+        ASSERT_NE(nullptr, boxed);
+        EXPECT_EQ(contact.m_Separation, static_cast<const NorvaEngine::ContactPoint*>(trx::UnboxValue(boxed))->m_Separation);
+        EXPECT_FALSE(points->MoveNext());
     }
+    auto* bare = static_cast<NorvaEngine::Collision*>(GetIPhysics()->ConvertCollision(record));
+    ASSERT_NE(nullptr, bare);
+    bare->m_Contacts = nullptr;
+    EXPECT_EQ("System.NullReferenceException", RaisedBy([bare] { bare->GetEnumerator(); }).className) << "a collision without its array";
 }
 
 TEST_F(Physics3DApiTest, ScriptsOnABoxFallingThroughATriggerOntoAFloorHearEachMessageInTurn)

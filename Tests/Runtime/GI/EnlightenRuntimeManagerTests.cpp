@@ -255,6 +255,97 @@ TEST_F(EnlightenRuntimeManagerTest, TwoSystemsShareTheirAtlasTexturesUntilBothAr
         EXPECT_EQ(FindLiveObject(int32_t(id)), nullptr);
 }
 
+TEST_F(EnlightenRuntimeManagerTest, AnOutputLeavingItsAtlasIsRefusedAndTheOthersAreAdded)
+{
+    // The second 8 x 8 system at offsets at and past the 16 x 16 atlas edge.
+    struct Case
+    {
+        int32_t x, y;
+        bool fits;
+    };
+    for (const Case& c : {Case{8, 8, true}, Case{9, 0, false}, Case{8, 9, false}, Case{-1, 0, false}, Case{0, 16, false}})
+    {
+        m_Manager.reset();
+        TwoSystemsInOneAtlas();
+        m_Settings->GetEnlightenSceneMapping().GetSystems()[1].atlasOffsetX = c.x;
+        m_Settings->GetEnlightenSceneMapping().GetSystems()[1].atlasOffsetY = c.y;
+        LogCapture log;
+        Manager().UpdateFromSceneMapping(Folder());
+        const std::string refusal = "Error adding Enlighten system " + Hash128ToString(TestHash(2)) + ": its 8x8 output at (" + std::to_string(c.x) +
+                                    ", " + std::to_string(c.y) + ") does not fit its 16x16 atlas.";
+        EXPECT_EQ(log.Count(refusal), c.fits ? 0u : 1u) << c.x << "," << c.y;
+        EXPECT_EQ(log.Messages().size(), c.fits ? 0u : 1u) << c.x << "," << c.y;
+        EXPECT_EQ(Manager().GetSystemCount(), c.fits ? 2u : 1u);
+        // The kit writes the systems that are left; nothing past the atlas.
+        Frames(3);
+        const AtlasTextureRecord* record = Manager().FindAtlasRecord(TestHash(1000));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->refCount.load(), c.fits ? 4 : 2);
+    }
+}
+
+TEST_F(EnlightenRuntimeManagerTest, ATexelGridOfAnotherSizeThanTheRenderedAlbedoIsReportedOnce)
+{
+    // The 8 x 8 systems render their albedo at 16 x 16: a grid of the
+    // output's size cannot be read by the dilation.
+    TwoSystemsInOneAtlas();
+    for (int32_t side : {8, 16})
+    {
+        m_Manager.reset();
+        Store(TestHash(2), "ecm", [side](Geo::IGeoStream& s) {
+            const int32_t sizes[2] = {side, side};
+            const std::vector<float> values(size_t(side) * size_t(side), 1.0f);
+            return s.Write(sizes, 4, 2) == 2 && s.Write(values.data(), 4, values.size()) == values.size();
+        });
+        LogCapture log;
+        Manager().UpdateFromSceneMapping(Folder());
+        Frames(2);
+        EXPECT_EQ(log.Count("The texel identifier grid of Enlighten system " + Hash128ToString(TestHash(2)) +
+                            " is 8x8, not the 16x16 its albedo is rendered at: it is not used."),
+                  side == 8 ? 1u : 0u);
+        EXPECT_EQ(Manager().GetSystemCount(), 2u);
+    }
+}
+
+TEST_F(EnlightenRuntimeManagerTest, AStoredDirectionImageLargerThanItsOutputStaysInItsRectangle)
+{
+    TwoSystemsInOneAtlas();
+    // The left system's "rgb" image is 16 x 16 for its 8 x 8 output.
+    Store(TestHash(1), "rgb", [](Geo::IGeoStream& s) {
+        std::vector<uint32_t> texels(256, 0xAAAAAAAAu);
+        Geo::GeoRGBXTexture rgb;
+        rgb.width = rgb.height = 16;
+        rgb.texels = texels.data();
+        return Geo::WriteRGBXTexture(s, rgb);
+    });
+    Manager().UpdateFromSceneMapping(Folder());
+    const AtlasTextureRecord* record = Manager().FindAtlasRecord(TestHash(1000));
+    ASSERT_NE(record, nullptr);
+    Texture2D* directions = dynamic_cast<Texture2D*>(FindLiveObject(int32_t(record->textures[2])));
+    ASSERT_NE(directions, nullptr);
+    uint32_t inside = 0, right = 0, below = 0;
+    std::memcpy(&inside, Pixels(directions) + (7 * 16 + 7) * 4, 4);
+    std::memcpy(&right, Pixels(directions) + (3 * 16 + 10) * 4, 4);
+    std::memcpy(&below, Pixels(directions) + (12 * 16 + 2) * 4, 4);
+    EXPECT_EQ(inside, 0xAAAAAAAAu);
+    EXPECT_EQ(right, 0x55667788u) << "the neighbour's directions are its own";
+    EXPECT_EQ(below, 0u);
+}
+
+TEST_F(EnlightenRuntimeManagerTest, ReleasingAllKeepsARecordInUseWithItsTextures)
+{
+    TwoSystemsInOneAtlas();
+    Manager().UpdateFromSceneMapping(Folder());
+    const AtlasTextureRecord* record = Manager().FindAtlasRecord(TestHash(1000));
+    ASSERT_NE(record, nullptr);
+    const uint32_t id = record->textures[0];
+    LogCapture log;
+    Manager().ReleaseAtlasRecords(true);
+    EXPECT_EQ(log.Count("Attempting to release atlas texture that is in use. Cannot release texture."), 1u);
+    EXPECT_EQ(Manager().FindAtlasRecord(TestHash(1000)), record);
+    EXPECT_NE(FindLiveObject(int32_t(id)), nullptr);
+}
+
 TEST_F(EnlightenRuntimeManagerTest, TheSameMappingTwiceReadsNoFile)
 {
     TwoSystemsInOneAtlas();

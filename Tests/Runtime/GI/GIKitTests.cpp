@@ -309,6 +309,32 @@ TEST_F(KitTest, RedEmissiveWallTintsTheFloorNextToIt)
     EXPECT_EQ(floorSystem->GetLitPoints(), first);
 }
 
+TEST_F(KitTest, AnOutputLargerThanTheRoomOfItsTextureGetsNoSolutionSpace)
+{
+    const float up[3] = {0, 1, 0}, x[3] = {1, 0, 0}, z[3] = {0, 0, 1}, origin[3] = {0, 0, 0};
+    auto data = MakeData(Plane(origin, x, z, up, 2, 2, 1.0f), 4, 2, 2);
+    std::vector<uint8_t> atlas(4 * 4 * 4, 0xEE);
+    // A 2 x 2 output in the room (columns, rows) its texture leaves.
+    struct Case
+    {
+        int columns, rows;
+        bool fits;
+    };
+    for (const Case& c : {Case{2, 2, true}, Case{1, 2, false}, Case{2, 1, false}})
+    {
+        Enlighten::IGpuTexture* outputs[2] = {NorvaGPUTexture::Create(new NorvaGPUTextureUpdater(16, 2, 2, atlas.data(), 1, 0, c.columns, c.rows)),
+                                              nullptr};
+        LogCapture log;
+        Enlighten::CpuSystemSolutionSpace* space = Enlighten::AllocateSolutionSpace(&data->core, outputs, 6);
+        EXPECT_EQ(space != nullptr, c.fits) << c.columns << "x" << c.rows;
+        EXPECT_EQ(log.Count("AllocateSolutionSpace: the output does not fit its texture"), c.fits ? 0u : 1u);
+        if (space != nullptr)
+            delete space;
+        else
+            outputs[0]->Release();
+    }
+}
+
 TEST_F(KitTest, OutputIsWrittenAsRGBMOnlyWhereTheEngineGaveMemory)
 {
     MakeManager(1);
@@ -317,7 +343,7 @@ TEST_F(KitTest, OutputIsWrittenAsRGBMOnlyWhereTheEngineGaveMemory)
     auto bare = MakeData(Plane(origin, x, z, up, 2, 2, 1.0f), 5, 2, 2);
     // The atlas is 4 texels wide; the system writes its 2 x 2 block.
     std::vector<uint8_t> atlas(4 * 4 * 4, 0xEE);
-    Enlighten::IGpuTexture* outputs[2] = {NorvaGPUTexture::Create(new NorvaGPUTextureUpdater(16, 2, 2, atlas.data(), 1, 0)), nullptr};
+    Enlighten::IGpuTexture* outputs[2] = {NorvaGPUTexture::Create(new NorvaGPUTextureUpdater(16, 2, 2, atlas.data(), 1, 0, 4, 4)), nullptr};
     EXPECT_EQ(NorvaGPUTexture::Create(nullptr), nullptr);
     Add(*data, outputs);
     Add(*bare, nullptr);

@@ -4,6 +4,8 @@
 #include "Runtime/GI/LightmapSnapshot.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/camera/lighting/LightProbes.h"
+#include "Runtime/core/object/IEnlighten.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
@@ -243,6 +245,30 @@ TEST_F(LightmapSettingsTest, UnloadingAnEarlierSceneMovesLaterIndicesDown)
     // A scene without ranges changes nothing.
     LightmapSettings::OnSceneUnloaded(9);
     EXPECT_EQ(later->GetLightmapIndex(), 3);
+}
+
+TEST_F(LightmapSettingsTest, OnlyUnloadingASceneWithGISystemsRebuildsGI)
+{
+    // Counts the rebuilds the unloads ask the GI module for.
+    struct CountingGI : IEnlighten
+    {
+        bool UpdateDynamicEmission(Renderer&, const ColorRGBAf&) override { return false; }
+        void UpdateFromSceneMapping(const std::string&) override { ++rebuilds; }
+        int rebuilds = 0;
+    } gi;
+    IEnlighten* saved = GetIEnlighten();
+    SetIEnlighten(&gi);
+    LightmapSettings& manager = *m_Manager;
+    FillTestMapping(manager.GetEnlightenSceneMapping(), {{{1}, 0, 1}}, 1);
+    AwakeAfterLoadQueue queue(kMemTempAlloc);
+    LightmapSettings::OnSceneLoaded(4, queue, kSceneLoadSingle);
+    manager.AppendLightmaps(5, Lightmaps(2));
+    // An additive scene with lightmaps but no GI systems.
+    LightmapSettings::OnSceneUnloaded(5);
+    EXPECT_EQ(gi.rebuilds, 0);
+    LightmapSettings::OnSceneUnloaded(4);
+    EXPECT_EQ(gi.rebuilds, 1);
+    SetIEnlighten(saved);
 }
 
 TEST_F(LightmapSettingsTest, SingleLoadMakesTheManagerOwnEverything)

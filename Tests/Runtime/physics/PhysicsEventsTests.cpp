@@ -41,10 +41,13 @@ class EventRecorder : public Norva::Component
 public:
     EventRecorder(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
     static void InitializeClass();
-    uint32_t GetSupportedMessageMask() const override { return wantsStay ? 0x200u : 0u; }
+    uint32_t GetSupportedMessageMask() const override { return (wantsStay ? 0x200u : 0u) | (wantsVelocity ? 0x20u : 0u); }
     void Note(const char* message, const std::string& argument) { Received().push_back(GetGameObject().GetName() + std::string(" ") + message + " " + argument); }
 
     bool wantsStay = false;
+    bool wantsVelocity = false;
+    // The velocities of the velocity-change messages it heard.
+    std::vector<Vector3f> velocities;
     // The last collision record it saw, copied.
     Collision lastCollision;
     std::vector<ContactPoint> lastPoints;
@@ -73,6 +76,7 @@ void OnCollision(EventRecorder& recorder, MessageData& data)
 }
 
 void OnJointBreak(EventRecorder& recorder, MessageData&) { recorder.Note("OnJointBreak", ""); }
+void OnVelocityChange(EventRecorder& recorder, MessageData& data) { recorder.velocities.push_back(*static_cast<const Vector3f*>(data.GetPointer())); }
 void OnControllerHit(EventRecorder&, MessageData&) {}
 
 constexpr char kEnter[] = "OnTriggerEnter";
@@ -132,6 +136,7 @@ void EventRecorder::InitializeClass()
     RegisterMessageHandler<EventRecorder, &OnCollision<kCollisionStay>>(Messages::kOnCollisionStay, Messages::kOnCollisionStay.parameterType);
     RegisterMessageHandler<EventRecorder, &OnCollision<kCollisionExit>>(Messages::kOnCollisionExit, Messages::kOnCollisionExit.parameterType);
     RegisterMessageHandler<EventRecorder, &OnJointBreak>(Messages::kOnJointBreak, Messages::kOnJointBreak.parameterType);
+    RegisterMessageHandler<EventRecorder, &OnVelocityChange>(Messages::kOnDidVelocityChange, Messages::kOnDidVelocityChange.parameterType);
     RegisterMessageHandler<EventRecorder, &OnControllerHit>(Messages::kOnControllerColliderHit, Messages::kOnControllerColliderHit.parameterType);
 }
 
@@ -267,6 +272,44 @@ TEST_F(PhysicsEventsTest, ATriggerShapeOnAnActorWithASolidShapeLetsBodiesThrough
     }
 }
 
+TEST_F(PhysicsEventsTest, AMeshShapeBesideAnotherShapeOfItsActorHoldsTheBodiesAndNamesItself)
+{
+    // One static actor: shape 0 a box far off (solid or a trigger), shape 1
+    // an 8 x 8 triangle-mesh floor of its own collider; four boxes land.
+    for (bool trigger : {false, true})
+    {
+        Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+        TestCollider* far = MakeStatic("FarBox", physx::PxBoxGeometry(physx::PxVec3(1, 1, 1)), Vector3f(0, 0, 0), physx::PxQuat(), trigger);
+        physx::PxRigidActor* actor = m_Actors.back();
+        actor->getShape(0)->setLocalPose(physx::PxTransform(physx::PxVec3(50, 0, 0)));
+        Mesh* mesh = MakeMesh("FloorMesh", {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}}, {0, 2, 1, 0, 3, 2});
+        auto* kitMesh = static_cast<physx::PxTriangleMesh*>(GetIPhysics()->CreateMeshFromMesh(mesh, false, false, Matrix4x4f::identity, 0, 0.025f));
+        ASSERT_NE(nullptr, kitMesh);
+        TestCollider* floor = AddCollider(*MakeObject("MeshFloor", Vector3f(0, 0, 0)), ColliderShapeDescription::kMesh);
+        physx::PxShape* floorShape = actor->createShape(physx::PxTriangleMeshGeometry(kitMesh), *GetFallbackPhysicsMaterial());
+        floorShape->userData = floor;
+        floor->SetShape(floorShape);
+        RequestContactReports(*far);
+        RequestContactReports(*floor);
+        Record(far->GetGameObject());
+        Record(floor->GetGameObject());
+        std::vector<DoubleBody*> landers;
+        for (int i = 0; i < 4; ++i)
+            landers.push_back(MakeBody(Format("Lander%d", i).c_str(), Vector3f(float(i) * 1.5f - 2.25f, 1.0f, 0), Vector3f(0.25f, 0.25f, 0.25f)));
+        Received().clear();
+        Step(100);
+        for (DoubleBody* lander : landers)
+            EXPECT_NEAR(0.25f, lander->m_Actor->getGlobalPose().p.y, 0.05f) << "the floor holds the box, trigger " << trigger;
+        EXPECT_EQ(4, std::count(Received().begin(), Received().end(), "MeshFloor OnCollisionEnter side 1")) << trigger;
+        for (const std::string& line : Received())
+            EXPECT_EQ(std::string::npos, line.find("FarBox")) << line;
+        physx::PxTriangleMesh* release = kitMesh;
+        TearDown();
+        release->release();
+        SetUp();
+    }
+}
+
 TEST_F(PhysicsEventsTest, ContactRecordsGoToBothSidesInTheirOrder)
 {
     TestCollider* wall = MakeStatic("Wall", physx::PxBoxGeometry(physx::PxVec3(1, 1, 1)), Vector3f(0, 0, 0));
@@ -348,6 +391,34 @@ TEST_F(PhysicsEventsTest, TheKitReportsAStackedBoxFoundThenPersistingThenLost)
     EXPECT_EQ(StepAndTake(), (Lines{"Box OnCollisionExit side 0", "Floor OnCollisionExit side 1"}));
 }
 
+TEST_F(PhysicsEventsTest, AStackThatFallsAsleepStopsStayingUntilItWakes)
+{
+    Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    TestCollider* floor = MakeStatic("Floor", physx::PxBoxGeometry(physx::PxVec3(5, 0.5f, 5)), Vector3f(0, -0.5f, 0));
+    RequestContactReports(*floor);
+    Record(floor->GetGameObject());
+    std::vector<DoubleBody*> stack;
+    for (int i = 0; i < 3; ++i)
+        stack.push_back(MakeBody(Format("Box%d", i).c_str(), Vector3f(0, 0.5f + float(i), 0), Vector3f(0.5f, 0.5f, 0.5f)));
+    for (DoubleBody* box : stack)
+        Record(*box->m_GameObject);
+    int steps = 0;
+    while (steps < 300 && !std::all_of(stack.begin(), stack.end(), [](DoubleBody* box) { return box->m_Actor->isSleeping(); }))
+    {
+        Step(1);
+        ++steps;
+    }
+    ASSERT_LT(steps, 300) << "the stack never slept";
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(StepAndTake(), Lines{}) << "a sleeping stack stays in silence";
+    // Woken, the touching pairs persist again; none is found anew.
+    stack[0]->m_Actor->wakeUp();
+    const Lines woken = StepAndTake();
+    EXPECT_NE(std::find(woken.begin(), woken.end(), "Box0 OnCollisionStay side 0"), woken.end());
+    for (const std::string& line : woken)
+        EXPECT_EQ(std::string::npos, line.find("Enter")) << line;
+}
+
 TEST_F(PhysicsEventsTest, ABrokenJointIsDestroyedAndHeardOnlyOnAnActiveObject)
 {
     for (bool active : {true, false})
@@ -390,6 +461,47 @@ TEST_F(PhysicsEventsTest, FrozenAxesKeepTheTransformsCoordinateAndLoseTheirVeloc
     Step(1);
     EXPECT_NEAR(2.0f, body->m_Actor->getAngularVelocity().z, 1e-3f);
     EXPECT_EQ(0.0f, body->m_Actor->getMassSpaceInertiaTensor().x);
+}
+
+TEST_F(PhysicsEventsTest, ABodyWithFrozenRotationsRestsAndSleepsAsSoonAsAFreeOne)
+{
+    Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    MakeStatic("Floor", physx::PxBoxGeometry(physx::PxVec3(10, 0.5f, 10)), Vector3f(0, -0.5f, 0));
+    DoubleBody* free = MakeBody("Free", Vector3f(-3, 0.6f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    DoubleBody* frozen = MakeBody("Upright", Vector3f(3, 0.6f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    // Rotation X and Z frozen, as a walking character's body is.
+    frozen->m_Constraints = 0x10 | 0x40;
+    int freeAsleep = -1, frozenAsleep = -1;
+    for (int i = 0; i < 300 && (freeAsleep < 0 || frozenAsleep < 0); ++i)
+    {
+        Step(1);
+        if (freeAsleep < 0 && free->m_Actor->isSleeping())
+            freeAsleep = i;
+        if (frozenAsleep < 0 && frozen->m_Actor->isSleeping())
+            frozenAsleep = i;
+    }
+    ASSERT_GE(freeAsleep, 0);
+    ASSERT_GE(frozenAsleep, 0) << "the constrained body never slept";
+    EXPECT_LE(frozenAsleep, freeAsleep + 5);
+    // Asleep it stays: the constraints leave a sleeping body alone.
+    Step(50);
+    EXPECT_TRUE(frozen->m_Actor->isSleeping());
+    EXPECT_NEAR(0.5f, frozen->m_GameObject->GetTransform()->GetPosition().y, 0.02f);
+}
+
+TEST_F(PhysicsEventsTest, ABodyThatAsksHearsItsVelocityAfterEachStepItMoves)
+{
+    Manager().SetGravity(Vector3f(0.0f, -10.0f, 0.0f));
+    DoubleBody* body = MakeBody("Falling", Vector3f(0, 10, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    EventRecorder* recorder = Record(*body->m_GameObject);
+    Step(1);
+    EXPECT_TRUE(recorder->velocities.empty()) << "it did not ask";
+    recorder->wantsVelocity = true;
+    body->m_GameObject->UpdateSupportedMessages();
+    Step(2);
+    ASSERT_EQ(2u, recorder->velocities.size());
+    EXPECT_NEAR(-0.6f, recorder->velocities[1].y, 0.01f);
+    EXPECT_FLOAT_EQ(body->m_Actor->getLinearVelocity().y, recorder->velocities[1].y);
 }
 
 TEST_F(PhysicsEventsTest, MassDistributionFollowsTheShapesAndTriggerOnlyBodiesGetUnitInertia)
@@ -485,6 +597,33 @@ TEST_F(PhysicsEventsTest, BoxExtentsArePositiveWithAFloorAndNegativeScaleQueuesT
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(PhysicsEventsTest, ACentreUnderAScaledTurnedParentLiesWhereTheTransformPutsIt)
+{
+    // A parent at (1, 2, 3), turned 90 degrees about y, scaled 2: the
+    // child's centre (1, 0, 0) lies 2 along the parent's x, which is the
+    // world's -z.
+    GameObject* parent = MakeObject("Parent", Vector3f(1, 2, 3));
+    parent->GetTransform()->SetRotation(Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f));
+    parent->GetTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    GameObject* child = MakeObject("Child", Vector3f(0, 0, 0), parent);
+    // Parenting kept the child's world pose: it now takes the parent's.
+    child->GetTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+    child->GetTransform()->SetLocalRotation(Quaternionf::Identity());
+    child->GetTransform()->SetLocalScale(Vector3f(1, 1, 1));
+    TestCollider* collider = AddCollider(*child, ColliderShapeDescription::kBox);
+    const Vector3f centre = collider->GetGlobalCenter(Vector3f(1, 0, 0));
+    EXPECT_NEAR(1.0f, centre.x, 1e-5f);
+    EXPECT_NEAR(2.0f, centre.y, 1e-5f);
+    EXPECT_NEAR(1.0f, centre.z, 1e-5f);
+}
+
+TEST(SphereSizeTest, TheLargestScaleComponentSizesTheSphere)
+{
+    EXPECT_FLOAT_EQ(6.0f, GetSphereGlobalSize(0.5f, Vector3f(1.0f, -6.0f, 2.0f)));
+    EXPECT_FLOAT_EQ(2.0f, GetSphereGlobalSize(-1.0f, Vector3f(1.0f, 1.0f, 1.0f)));
+    EXPECT_FLOAT_EQ(0.0f, GetSphereGlobalSize(1.0f, Vector3f(0.0f, 0.0f, 0.0f)));
 }
 
 TEST(CapsuleExtentsTest, TheSpheresFillShortCapsulesAndTheWidestCrossAxisScalesTheRadius)

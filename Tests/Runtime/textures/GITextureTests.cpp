@@ -12,13 +12,17 @@ class GITextureTest : public TextureTest
 
 TEST_F(GITextureTest, TexturesAreHiddenZeroedRgbaWithTheirKindsSampling)
 {
+    // The realtime lightmaps (3, 4) blend their texels; the inspection
+    // kinds 0, 1, 2 and 7 show them point-sampled. Kinds 2 and 3 are linear
+    // in the lightmap encoding.
     struct Case
     {
         int kind;
         int filter;
-        int aniso;
+        int usage;
+        int colorSpace;
     };
-    const Case cases[] = {{0, 1, 0}, {2, 0, 0}, {3, 0, 1}, {5, 1, 1}, {7, 1, 0}};
+    const Case cases[] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 2, 0}, {3, 1, 2, 0}, {4, 1, 0, 1}, {5, 1, 0, 1}, {7, 0, 0, 1}};
     for (const Case& c : cases)
     {
         Texture2D* texture = CreateGITexture(8, 4, c.kind, "GI Output");
@@ -31,7 +35,9 @@ TEST_F(GITextureTest, TexturesAreHiddenZeroedRgbaWithTheirKindsSampling)
         EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGBA32);
         EXPECT_EQ(texture->GetMipmapCount(), 1);
         EXPECT_EQ(texture->GetSettings().m_FilterMode, c.filter) << c.kind;
-        EXPECT_EQ(texture->GetSettings().m_Aniso, c.aniso) << c.kind;
+        EXPECT_EQ(texture->GetSettings().m_Aniso, 1) << c.kind;
+        EXPECT_EQ(texture->GetUsageMode(), c.usage) << c.kind;
+        EXPECT_EQ(texture->GetStoredColorSpace(), c.colorSpace) << c.kind;
         EXPECT_EQ(texture->GetSettings().m_WrapMode, 1);
         const SharedTextureData* data = texture->GetTextureData();
         ASSERT_NE(data, nullptr);

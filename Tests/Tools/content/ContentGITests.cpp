@@ -136,11 +136,15 @@ TEST_F(ContentGITest, EveryFileTheStepWroteLoadsBack)
     Geo::GeoRGBXTexture* rgb = nullptr;
     ASSERT_TRUE(LoadRGBXTexture(rgb, folder, system, -1));
     EXPECT_EQ(rgb->width, 8);
+    // The texel identifiers at the albedo's rendered size, twice the
+    // output's: each output texel's four name the renderer it shows.
     GIValueGrid* grid = nullptr;
     ASSERT_TRUE(LoadValueGrid(grid, folder, system, -1));
-    ASSERT_EQ(grid->width * grid->height, 64);
+    ASSERT_EQ(grid->width, 16);
+    ASSERT_EQ(grid->height, 16);
     for (const Geo::InputPoint& point : points)
-        EXPECT_EQ(points[size_t(grid->data[point.texelY * 8 + point.texelX])].texelX, point.texelX);
+        for (int d = 0; d < 4; ++d)
+            EXPECT_EQ(grid->data[(2 * point.texelY + d / 2) * 16 + 2 * point.texelX + d % 2], float(point.cluster));
 
     ASSERT_EQ(mapping["m_Probesets"].Size(), 1u);
     const Hash128 probeSet = HashOf(mapping["m_Probesets"][0]);

@@ -12,6 +12,8 @@
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/IEnlighten.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
@@ -102,6 +104,36 @@ TEST(ReflectionProbeResolution, OutOfRangeSizesAreClampedWithTheirWarnings)
         else
             EXPECT_TRUE(log.Messages().empty()) << c.asked;
     }
+}
+
+TEST_F(ProbeUpdateFixture, AnOnAwakeProbeWaitsForRealtimeGIOutputAndOthersDoNot)
+{
+    struct WaitingGI : IEnlighten
+    {
+        bool UpdateDynamicEmission(Renderer&, const ColorRGBAf&) override { return false; }
+        bool AreSystemsReady() const override { return ready; }
+        bool ready = false;
+    } gi;
+    IEnlighten* saved = GetIEnlighten();
+    SetIEnlighten(&gi);
+    const InstanceID byRequest = kProbe + 1;
+    ReflectionProbeUpdateRecord record;
+    record.probe = byRequest;
+    record.name = "Asked";
+    record.resolution = 16;
+    record.refreshMode = kProbeRefreshViaScripting;
+    updates.AddProbe(record);
+    updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, false);
+    updates.RequestUpdate(byRequest, kProbeSliceNoTimeSlicing, nullptr, false);
+    for (int frame = 0; frame < 3; ++frame)
+        updates.TimeSlicedUpdate();
+    EXPECT_FALSE(updates.FindProbe(kProbe)->textureValid) << "it waits for GI";
+    EXPECT_TRUE(updates.FindProbe(byRequest)->textureValid);
+    gi.ready = true;
+    updates.TimeSlicedUpdate();
+    EXPECT_TRUE(updates.FindProbe(kProbe)->textureValid);
+    updates.RemoveProbe(byRequest);
+    SetIEnlighten(saved);
 }
 
 TEST_F(ProbeUpdateFixture, IndividualFacesTakeEightFramesAndTheProbeEndsWithItsTexture)
