@@ -180,15 +180,30 @@ void NetworkManager::SetClocks(Clock wallSeconds, Clock realtime)
 
 // --- logging by m_DebugLevel ---
 
+bool NetworkManager::AdmitLine(const std::string& line) const
+{
+    if (m_Packet == nullptr || !m_Packet->fromPeer)
+        return true;
+    const double now = (m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)();
+    std::string summary;
+    const RakNet::SystemAddress& sender = m_Packet->systemAddress;
+    if (m_PeerLog.Admit(sender.binaryAddress, uint8_t(m_PacketID), line, now, summary, sender.ToString()))
+        return true;
+    if (!summary.empty())
+        ErrorString(NetworkLogText(summary));
+    return false;
+}
+
 void NetworkManager::LogError(const std::string& text) const
 {
-    if (m_DebugLevel >= 0)
+    if (m_DebugLevel >= 0 && AdmitLine(text))
         ErrorString(NetworkLogText(text));
 }
 
 void NetworkManager::LogErrorAlways(const std::string& text) const
 {
-    ErrorString(NetworkLogText(text));
+    if (AdmitLine(text))
+        ErrorString(NetworkLogText(text));
 }
 
 void NetworkManager::LogInfo(const std::string& text) const
@@ -451,6 +466,7 @@ void NetworkManager::FrameUpdate()
         if (id == RakNet::ID_TIMESTAMP)
             id = packet->length >= 10 ? packet->data[9] : int(RakNet::ID_TIMESTAMP);
         MasterServerInterface* master = GetMasterServerInterfacePtr();
+        m_PacketID = id;
         if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
             master->HandlePacket(*packet);
         else if (packet->length > 0)
@@ -577,6 +593,10 @@ void NetworkManager::PlayerDisconnected(const SystemAddress& address)
     if (it->slotIndex >= 0 && size_t(it->slotIndex) < m_UsedSlots.size())
         m_UsedSlots[size_t(it->slotIndex)] = false;
     m_Players.erase(it);
+    // A reconnect is a new player: the calls the old one buffered would
+    // otherwise stay for every later joiner, beyond any budget.
+    m_RPCBuffer.erase(std::remove_if(m_RPCBuffer.begin(), m_RPCBuffer.end(), [&](const BufferedRPC& entry) { return entry.playerID == playerID; }),
+                      m_RPCBuffer.end());
 }
 
 std::string NetworkManager::GetIPAddress(int32_t player) const

@@ -21,6 +21,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/GUID.h"
 #include "Runtime/network/NetworkViewID.h"
+#include "Runtime/network/PeerLogThrottle.h"
 #include "Runtime/network/ViewIDAllocator.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
@@ -193,6 +194,9 @@ public:
     void LogInfo(const std::string& text) const;
     void LogFull(const std::string& text) const;
     void LogAlways(const std::string& text) const;
+    // Whether an error line may be written now: always, unless a peer's
+    // message is being handled, whose lines are throttled per peer.
+    bool AdmitLine(const std::string& line) const;
     // RPCs. A server passes calls for other players on by the call's mode
     // (1 all others, 2 all, 3 one named player; bit 2 buffers it for players
     // that join later). A client does nothing here.
@@ -206,8 +210,12 @@ public:
     // Player -1 and a zero view match every entry; a client asks the server.
     void RemoveRPCs(int32_t player, const NetworkViewID& view, uint32_t groupMask);
     const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
-    // Calls one player may have buffered; more are passed on but not kept.
+    // Calls one player may have buffered, and their bytes, and the bytes of
+    // all buffered calls; more are passed on but not kept, since every later
+    // player is sent them all.
     static constexpr size_t kMaxBufferedRPCsPerPlayer = 1024;
+    static constexpr size_t kMaxBufferedRPCBytesPerPlayer = 256 * 1024;
+    static constexpr size_t kMaxBufferedRPCBytes = 4 * 1024 * 1024;
     // The names scripts declare as RPCs: each arrives at NetworkView.
     static void RegisterScriptRPCName(const char* name);
 
@@ -277,6 +285,8 @@ private:
     int32_t m_MaxConnections = 0;
     RakNet::RakPeerInterface* m_Peer = nullptr;
     RakNet::Packet* m_Packet = nullptr;
+    int m_PacketID = 0;
+    mutable PeerLogThrottle m_PeerLog;
     RakNet::BitStream m_Scratch;
     RakNet::SystemAddress m_ServerAddress;
     std::string m_ServerPassword;

@@ -197,6 +197,9 @@ void NetworkView::SetInitialStateSent(int32_t slot, bool sent)
 
 void NetworkView::LogViewError(const std::string& text) const
 {
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && !manager->AdmitLine(text))
+        return;
     ErrorStringObject(text, GetInstanceID());
 }
 

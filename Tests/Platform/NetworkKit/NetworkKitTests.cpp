@@ -488,6 +488,78 @@ TEST(EnetPeerTest, AConnectThatNeverHandshakesHoldsNoSlotPastTheDeadline)
     enet_host_destroy(bare);
 }
 
+TEST(EnetPeerTest, APeersBytesComeOutMarkedAsItsOwnUnlikeTheKitsEvents)
+{
+    EnetPeer server, client;
+    ASSERT_TRUE(server.Startup(2, 0, "127.0.0.1"));
+    ASSERT_TRUE(client.Startup(1, 0, "127.0.0.1"));
+    const uint16_t port = server.GetInternalID().port;
+    ASSERT_TRUE(client.Connect("127.0.0.1", port, nullptr, 0, 0, 12, 500, 0));
+    std::vector<std::pair<uint8_t, bool>> seen;
+    bool sent = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end && seen.size() < 2)
+    {
+        while (Packet* packet = server.Receive())
+        {
+            seen.emplace_back(packet->data[0], packet->fromPeer);
+            server.DeallocatePacket(packet);
+        }
+        while (Packet* packet = client.Receive())
+        {
+            // The bytes of "connection accepted", sent as data.
+            const uint8_t forged[1] = {ID_CONNECTION_REQUEST_ACCEPTED};
+            if (packet->data[0] == ID_CONNECTION_REQUEST_ACCEPTED && !sent)
+                sent = client.Send(forged, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, LoopbackAddress(port), false);
+            client.DeallocatePacket(packet);
+        }
+        RakSleep(1);
+    }
+    const std::vector<std::pair<uint8_t, bool>> expected = {{ID_NEW_INCOMING_CONNECTION, false}, {ID_CONNECTION_REQUEST_ACCEPTED, true}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(EnetPeerTest, BeforeItsHandshakeAConnectionCanSendNothingLargerThanAHandshake)
+{
+    EnetPeer server;
+    ASSERT_TRUE(server.Startup(2, 0, "127.0.0.1"));
+    const uint16_t port = server.GetInternalID().port;
+    // A bare ENet client that sends a 200 KB message in place of the
+    // handshake: the server must hold none of it.
+    ENetHost* bare = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(bare, nullptr);
+    ENetAddress address;
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = port;
+    ENetPeer* peer = enet_host_connect(bare, &address, 2, 0);
+    ASSERT_NE(peer, nullptr);
+    bool sent = false;
+    size_t mostWaiting = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        ENetEvent event;
+        while (enet_host_service(bare, &event, 0) > 0)
+            if (event.type == ENET_EVENT_TYPE_CONNECT && !sent)
+            {
+                const std::vector<uint8_t> large(200 * 1024, 0x41);
+                sent = enet_peer_send(peer, 0, enet_packet_create(large.data(), large.size(), ENET_PACKET_FLAG_RELIABLE)) == 0;
+            }
+            else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        while (Packet* packet = server.Receive())
+        {
+            ADD_FAILURE() << "the connection produced message " << int(packet->data[0]);
+            server.DeallocatePacket(packet);
+        }
+        mostWaiting = std::max(mostWaiting, server.GetBytesWaiting());
+        RakSleep(1);
+    }
+    ASSERT_TRUE(sent);
+    EXPECT_LE(mostWaiting, kMaxHandshakeLength);
+    enet_host_destroy(bare);
+}
+
 TEST(EnetPeerTest, AConnectNobodyAnswersFailsWithinItsAttempts)
 {
     EnetPeer silent, client;
