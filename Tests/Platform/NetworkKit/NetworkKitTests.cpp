@@ -50,6 +50,18 @@ bool Pump(std::vector<EnetPeer*> peers, std::vector<std::vector<uint8_t>>& ids, 
     return false;
 }
 
+// A bare ENet client host (not our protocol) connecting to the port on
+// 127.0.0.1; the connecting peer in peer.
+ENetHost* BareClient(uint16_t port, ENetPeer*& peer)
+{
+    ENetHost* bare = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress address;
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = port;
+    peer = bare != nullptr ? enet_host_connect(bare, &address, 2, 0) : nullptr;
+    return bare;
+}
+
 bool Has(const std::vector<uint8_t>& ids, uint8_t id)
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -458,12 +470,9 @@ TEST(EnetPeerTest, AConnectThatNeverHandshakesHoldsNoSlotPastTheDeadline)
     server.SetHandshakeTimeout(200);
     const uint16_t port = server.GetInternalID().port;
     // A bare ENet client: it connects and says nothing.
-    ENetHost* bare = enet_host_create(nullptr, 1, 2, 0, 0);
-    ASSERT_NE(bare, nullptr);
-    ENetAddress address;
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = port;
-    ASSERT_NE(enet_host_connect(bare, &address, 2, 0), nullptr);
+    ENetPeer* peer = nullptr;
+    ENetHost* bare = BareClient(port, peer);
+    ASSERT_NE(peer, nullptr);
     bool sawSlot = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < end)
@@ -526,12 +535,8 @@ TEST(EnetPeerTest, BeforeItsHandshakeAConnectionCanSendNothingLargerThanAHandsha
     const uint16_t port = server.GetInternalID().port;
     // A bare ENet client that sends a 200 KB message in place of the
     // handshake: the server must hold none of it.
-    ENetHost* bare = enet_host_create(nullptr, 1, 2, 0, 0);
-    ASSERT_NE(bare, nullptr);
-    ENetAddress address;
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = port;
-    ENetPeer* peer = enet_host_connect(bare, &address, 2, 0);
+    ENetPeer* peer = nullptr;
+    ENetHost* bare = BareClient(port, peer);
     ASSERT_NE(peer, nullptr);
     bool sent = false;
     size_t mostWaiting = 0;
