@@ -323,7 +323,23 @@ TEST(LightweightDatabaseTest, TablesRoundTripAndCountsMustFitTheirBits)
     std::vector<uint8_t> cut = StreamBytes(out);
     cut.resize(cut.size() / 2);
     BitStream half(cut.data(), uint32_t(cut.size()), false);
-    for (BitStream* bad : {&manyRows, &longBlob, &half})
+    // The widest table of empty cells (65,535 columns, 120 rows, 1.2 MB):
+    // one bit a cell on the wire, 7.8 million cells decoded.
+    BitStream wide;
+    wide.Write(uint16_t(0xFFFF));
+    for (int c = 0; c < 0xFFFF; ++c)
+    {
+        StringCompressor::Instance()->EncodeString("", kStringCompressorLimit, &wide);
+        wide.Write(uint8_t(kNumericCell));
+    }
+    wide.Write(uint32_t(120));
+    for (uint32_t r = 0; r < 120; ++r)
+    {
+        wide.Write(r);
+        for (int c = 0; c < 0xFFFF; ++c)
+            wide.Write(true);
+    }
+    for (BitStream* bad : {&manyRows, &longBlob, &half, &wide})
         EXPECT_FALSE(DeserializeDatabaseTable(*bad, read));
 
     // The client's requests go to the server through the attached peer.

@@ -162,6 +162,32 @@ TEST_F(MasterServerTest, AHostListReplyKeepsTheWellFormedRows)
     EXPECT_TRUE(WasSent("OnMasterServerEvent", 4));
 }
 
+TEST_F(MasterServerTest, OnlyTheMasterServerMayAnswerTheQueryPeer)
+{
+    QueryPeer().Startup(1, 0, nullptr);
+    QueryPeer().connected.push_back(kMaster);
+    m_Master->QueryHostList("type");
+    RakNet::DatabaseTable table;
+    table.columns.resize(13);
+    table.rows.resize(1);
+    table.rows[0].cells.resize(13);
+    BitStream reply;
+    reply.Write(uint8_t(RakNet::ID_DATABASE_QUERY_REPLY));
+    RakNet::SerializeDatabaseTable(reply, table);
+    const SystemAddress stranger = LoopbackAddress(23999);
+    LogCapture log;
+    for (int i = 0; i < 100; ++i)
+        QueryPeer().Inject(PacketBytes(reply), stranger, true);
+    QueryPeer().Inject({RakNet::ID_CONNECTION_REQUEST_ACCEPTED}, kMaster, true);
+    m_Master->NetworkUpdate();
+    EXPECT_TRUE(m_Master->GetHostList().empty());
+    EXPECT_FALSE(WasSent("OnMasterServerEvent", 4));
+    EXPECT_EQ(log.Count("Dropped message 78 from 127.0.0.1:23999: only the master server answers here"), 1u);
+    EXPECT_EQ(log.Count("Dropped message 14 from master server 127.0.0.1:23466: only the network kit makes it"), 1u);
+    EXPECT_LE(log.Messages().size(), 3u);
+    EXPECT_EQ(QueryPeer().closed, std::vector<SystemAddress>(100, stranger));
+}
+
 TEST_F(MasterServerTest, ARedirectOnAClientQueriesTheNewMasterServer)
 {
     m_Master->QueryHostList("type");
