@@ -1,10 +1,12 @@
 // A peer that forges messages at a network server, over the networking kit:
-//   network_test_peer PORT [PASSWORD]
+//   network_test_peer PORT [PASSWORD] [--linger]
 // It connects to 127.0.0.1:PORT and sends what only others may send: a
 // relayed envelope (only the proxy may), a client initialisation (only a
 // server may), a second initialisation request from its address, and a
-// timestamp prefix too short to name a message. Every wait is bounded.
+// timestamp prefix too short to name a message. With --linger it stays
+// connected (at most 60 s) until SIGTERM. Every wait is bounded.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,13 @@ bool WaitFor(EnetPeer& peer, uint8_t id, int milliseconds)
     return false;
 }
 
+volatile std::sig_atomic_t g_Stop = 0;
+
+void Stop(int)
+{
+    g_Stop = 1;
+}
+
 bool SendTo(EnetPeer& peer, const BitStream& stream, const SystemAddress& server)
 {
     const bool sent = peer.Send(&stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false);
@@ -52,7 +61,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const int port = std::atoi(argv[1]);
-    const std::string password = argc > 2 ? argv[2] : "";
+    const bool linger = std::strcmp(argv[argc - 1], "--linger") == 0;
+    const std::string password = argc > 2 && std::strcmp(argv[2], "--linger") != 0 ? argv[2] : "";
+    std::signal(SIGTERM, &Stop);
     EnetPeer peer;
     if (port <= 0 || port > 65535 || !peer.Startup(1, 0, "127.0.0.1") ||
         !peer.Connect("127.0.0.1", uint16_t(port), password.c_str(), int(password.size()), 0, 12, 500, 0))
@@ -168,12 +179,16 @@ int main(int argc, char** argv)
            peer.RPC("__RPCNetworkInstantiate", &instantiate, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr) &&
            peer.RPC("__RPCNetworkInstantiate", &instantiateOwn, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr);
     WaitFor(peer, 0, 300);
+    std::printf("forged messages sent\n");
+    std::fflush(stdout);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (linger && g_Stop == 0 && std::chrono::steady_clock::now() < end)
+        WaitFor(peer, 0, 20);
     peer.Shutdown(300, 0, LOW_PRIORITY);
     if (!sent)
     {
         std::fprintf(stderr, "network_test_peer: a send failed\n");
         return 1;
     }
-    std::printf("forged messages sent\n");
     return 0;
 }
