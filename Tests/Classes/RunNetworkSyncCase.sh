@@ -25,8 +25,7 @@ finish() {
 
 XDG_DATA_HOME="$bundle-a" "$player" --bundle "$bundle" --headless --frames 1000000 -networkServer 0 > "$alog" 2>&1 &
 apid=$!
-wait_for "$alog" "Network server running on 127.0.0.1 port" || finish "A did not start serving"
-port=$(sed -n 's/.*Network server running on 127.0.0.1 port \([0-9]*\).*/\1/p' "$alog" | head -1)
+port=$(served_port "$alog") || finish "A did not start serving"
 [ -n "$port" ] && [ "$port" -ne 0 ] || finish "A logged no port"
 
 XDG_DATA_HOME="$bundle-b" "$player" --bundle "$bundle" --headless --frames 1000000 -networkConnect "127.0.0.1:$port" > "$blog" 2>&1 &
