@@ -521,16 +521,26 @@ void NetworkManager::RefreshViewOwners()
 
 int32_t NetworkManager::AllocateInitIndex()
 {
+    // A reused slot must not keep what its last player was sent or kept
+    // out of: the new player gets every view's full state.
     for (size_t i = 0; i < m_UsedSlots.size(); ++i)
     {
         if (!m_UsedSlots[i])
         {
             m_UsedSlots[i] = true;
+            for (NetworkView* view : m_AllViews)
+            {
+                view->SetInitialStateSent(int32_t(i), false);
+                view->SetScope(int32_t(i), true);
+            }
             return int32_t(i);
         }
     }
     m_UsedSlots.push_back(true);
-    return int32_t(m_UsedSlots.size() - 1);
+    const int32_t index = int32_t(m_UsedSlots.size() - 1);
+    for (NetworkView* view : m_AllViews)
+        view->SetScope(index, true);
+    return index;
 }
 
 int32_t NetworkManager::GetPlayerIndex(const SystemAddress& address) const

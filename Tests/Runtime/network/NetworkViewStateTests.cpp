@@ -184,6 +184,29 @@ TEST_F(NetworkViewStateTest, AChangeThatCouldNotBeSentIsFollowedByAFullState)
     EXPECT_EQ(StateID(peer.sent[0]), kInitialStateMessage) << "the player has no base for a change";
 }
 
+TEST_F(NetworkViewStateTest, AReusedPlayerSlotIsInScopeAndGetsTheFullState)
+{
+    NetworkManager* server = Use(MakeManager(true));
+    ASSERT_TRUE(server->StartServer(0, 8, ""));
+    FakePeer& peer = Fake(server);
+    NetworkView* view = MakeView("Mover", NetworkViewID::Scene(1, 0));
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5001));
+    Frame(server);
+    ASSERT_EQ(server->GetPlayers().back().slotIndex, 0);
+    EXPECT_TRUE(view->GetInitialStateSent(0));
+    view->SetScope(0, false);
+    peer.Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, LoopbackAddress(5001));
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5002));
+    server->FrameUpdate();
+    ASSERT_EQ(server->GetPlayers().back().slotIndex, 0);
+    EXPECT_TRUE(view->IsInScope(0));
+    EXPECT_FALSE(view->GetInitialStateSent(0));
+    peer.sent.clear();
+    Frame(server);
+    ASSERT_EQ(peer.sent.size(), 1u);
+    EXPECT_EQ(StateID(peer.sent[0]), kInitialStateMessage);
+}
+
 TEST_F(NetworkViewStateTest, AClientTakesStatesOnlyFromItsServerAndOnlyFiniteOnes)
 {
     const SystemAddress server = LoopbackAddress(6000);
