@@ -126,6 +126,11 @@ void MasterServerInterface::SetInterfaceLister(InterfaceLister lister)
     s_InterfaceLister = lister != nullptr ? lister : &ListInterfaceAddresses;
 }
 
+std::vector<std::string> MasterServerInterface::ListLocalAddresses()
+{
+    return s_InterfaceLister();
+}
+
 std::string MasterServerInterface::CollectLocalIPv4(const std::vector<std::string>& addresses)
 {
     std::string slots(kMaxHostAddresses * kHostAddressSlot, '\0');

@@ -79,6 +79,8 @@ public:
     typedef std::vector<std::string> (*InterfaceLister)();
     static void SetInterfaceLister(InterfaceLister lister);
     static std::string CollectLocalIPv4(const std::vector<std::string>& addresses);
+    // The IPv4 addresses of the interfaces that are up, through the lister.
+    static std::vector<std::string> ListLocalAddresses();
     static constexpr size_t kMaxHostAddresses = 10;
     static constexpr size_t kHostAddressSlot = 16;
 

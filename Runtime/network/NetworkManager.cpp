@@ -1,10 +1,17 @@
 #include "Runtime/network/NetworkManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -170,6 +177,49 @@ const NorvaGUID* NetworkManager::FindAssetOfPrefab(InstanceID prefab) const
 {
     auto it = m_PrefabToAsset.find(prefab);
     return it != m_PrefabToAsset.end() ? &it->second : nullptr;
+}
+
+std::string NetworkManager::GetLocalIP() const
+{
+    const auto fallback = [] {
+        const std::vector<std::string> addresses = MasterServerInterface::ListLocalAddresses();
+        return addresses.empty() ? std::string("0.0.0.0") : addresses.front();
+    };
+    const int socketHandle = socket(AF_INET, SOCK_DGRAM, 0);
+    if (socketHandle <= 0)
+    {
+        ErrorString(Format("GetLocalIP: Error setting socket: %s", std::strerror(errno)));
+        if (socketHandle == 0)
+            close(socketHandle);
+        return "0.0.0.0";
+    }
+    std::string answer;
+    // Connecting a UDP socket sends nothing: it only picks the route, and
+    // with it the address this device would be seen from.
+    sockaddr_in target = {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(m_PublicAddress.port);
+    target.sin_addr.s_addr = m_PublicAddress.binaryAddress;
+    sockaddr_in own = {};
+    socklen_t ownLength = sizeof(own);
+    char text[INET_ADDRSTRLEN] = {};
+    if (m_PublicAddress.binaryAddress == 0 || m_PublicAddress == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+        answer = fallback();
+    else if (connect(socketHandle, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0)
+    {
+        ErrorString(Format("GetLocalIP: Error during connect: %s", std::strerror(errno)));
+        answer = fallback();
+    }
+    else if (getsockname(socketHandle, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 ||
+             inet_ntop(AF_INET, &own.sin_addr, text, sizeof(text)) == nullptr)
+    {
+        ErrorString(Format("GetLocalIP: Error using getsockname: %s", std::strerror(errno)));
+        answer = fallback();
+    }
+    else
+        answer = text;
+    close(socketHandle);
+    return answer;
 }
 
 void NetworkManager::SetClocks(Clock wallSeconds, Clock realtime)
@@ -399,6 +449,7 @@ void NetworkManager::ApplyCommandLineSession()
     if (ReadAddressSwitch("networkProxy", m_ProxyAddress))
         m_UseProxy = true;
     ReadAddressSwitch("natFacilitator", m_FacilitatorAddress);
+    ReadAddressSwitch("networkPublicAddress", m_PublicAddress);
     if (HasCommandLineArgument("networkServer"))
     {
         const std::string text = GetFirstCommandLineValue("networkServer");

@@ -134,6 +134,12 @@ public:
     std::string GetExternalIP() const;
     uint16_t GetExternalPort() const;
     uint16_t GetLocalPort() const;
+    // This device's IPv4 address as text: the one a UDP socket aimed at the
+    // public address setting ("-networkPublicAddress IPV4:PORT", unset by
+    // default, so nothing outside is named) takes, else the first address
+    // of the interface list, else "0.0.0.0".
+    std::string GetLocalIP() const;
+    void SetPublicAddress(const RakNet::SystemAddress& address) { m_PublicAddress = address; }
 
     // View IDs.
     int32_t GetViewIDOwner(const NetworkViewID& id) const { return m_Allocator.FindOwner(id); }
@@ -314,6 +320,12 @@ private:
     std::unique_ptr<ConnectionTester> m_ConnTester;
 
     RakNet::SystemAddress m_ProxyAddress;
+    RakNet::SystemAddress m_PublicAddress = [] {
+        RakNet::SystemAddress unset;
+        unset.binaryAddress = 0;
+        unset.port = 80;
+        return unset;
+    }();
     bool m_UseProxy = false;
     std::string m_ProxyPassword;
     std::string m_DefaultProxyHost;

@@ -284,3 +284,22 @@ TEST_F(MasterServerTest, TheCommandLineNamesTheMasterServerUnlessAScriptDid)
     m_Master->QueryHostList("type");
     EXPECT_EQ(m_Master->GetMasterServerAddress(), kMaster);
 }
+
+TEST_F(MasterServerTest, TheLocalAddressIsTheOneAUDPSocketTakesTowardsThePublicAddress)
+{
+    // Without a public address the interface list answers, quietly.
+    {
+        LogCapture log;
+        EXPECT_EQ(m_Network->GetLocalIP(), "127.0.0.1");
+        EXPECT_TRUE(log.Messages().empty());
+    }
+    MasterServerInterface::SetInterfaceLister([] { return std::vector<std::string>{}; });
+    EXPECT_EQ(m_Network->GetLocalIP(), "0.0.0.0");
+    // Aimed at 127.0.0.2:80, the socket takes a loopback address.
+    SystemAddress publicAddress;
+    publicAddress.SetIPv4(127, 0, 0, 2);
+    publicAddress.port = 80;
+    m_Network->SetPublicAddress(publicAddress);
+    const std::string local = m_Network->GetLocalIP();
+    EXPECT_EQ(local.rfind("127.", 0), 0u) << local;
+}
