@@ -712,12 +712,17 @@ uint16_t NetworkManager::GetLocalPort() const
 
 // --- views ---
 
+void NetworkManager::LinkView(NetworkView* view)
+{
+    if (view != nullptr && std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
+        m_AllViews.push_back(view);
+}
+
 void NetworkManager::AddView(NetworkView* view)
 {
     if (view == nullptr)
         return;
-    if (std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
-        m_AllViews.push_back(view);
+    LinkView(view);
     std::vector<NetworkView*>& list = view->GetStateSynchronization() != 0 ? m_SyncViews : m_NonSyncViews;
     if (std::find(list.begin(), list.end(), view) == list.end())
         list.push_back(view);
@@ -771,8 +776,14 @@ NetworkView* NetworkManager::FindView(const NetworkViewID& id) const
 
 void NetworkManager::RemoveView(NetworkView* view)
 {
-    for (std::vector<NetworkView*>* list : {&m_AllViews, &m_SyncViews, &m_NonSyncViews})
+    for (std::vector<NetworkView*>* list : {&m_SyncViews, &m_NonSyncViews})
         list->erase(std::remove(list->begin(), list->end(), view), list->end());
+}
+
+void NetworkManager::UnlinkView(NetworkView* view)
+{
+    RemoveView(view);
+    m_AllViews.erase(std::remove(m_AllViews.begin(), m_AllViews.end(), view), m_AllViews.end());
 }
 
 NetworkViewID NetworkManager::NextSceneViewID() const

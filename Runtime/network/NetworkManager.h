@@ -147,8 +147,13 @@ public:
     NetworkViewID NextSceneViewID() const;
     NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id) const;
     ViewIDAllocator& GetAllocator() { return m_Allocator; }
+    // A loaded view joins the all-views list, enabled or not; enabling adds
+    // it to the synchronised or unsynchronised list and disabling takes it
+    // out of that one only; destruction unlinks it from all three.
+    void LinkView(NetworkView* view);
     void AddView(NetworkView* view);
     void RemoveView(NetworkView* view);
+    void UnlinkView(NetworkView* view);
     // The level prefix scene views take when they awake after loading.
     uint32_t GetLevelPrefix() const { return m_LevelPrefix; }
     void SetLevelPrefix(uint32_t prefix) { m_LevelPrefix = prefix; }

@@ -82,14 +82,27 @@ NetworkView::NetworkView(MemoryLabel label, ObjectCreationMode mode) : Super(lab
     m_OwnerAddress.binaryAddress = 0;
 }
 
-NetworkView::~NetworkView() = default;
+NetworkView::~NetworkView()
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->UnlinkView(this);
+}
 
 void NetworkView::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
-    // A scene view takes the level prefix current when it awakes.
-    if (NetworkManager* manager = GetNetworkManagerPtr(); manager != nullptr && m_ViewID.m_Type == NetworkViewID::kSceneID)
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->LinkView(this);
+    // A view loaded with a scene takes the level prefix current when it
+    // awakes, and an ID no other view holds: a scene ID 0, or a second
+    // view of one ID, would leave every peer finding the first.
+    if ((mode & 1) != 0 && m_ViewID.m_Type == NetworkViewID::kSceneID)
+    {
         m_ViewID.m_LevelPrefix = manager->GetLevelPrefix();
+        m_ViewID = manager->ValidateSceneViewID(this, m_ViewID);
+    }
 }
 
 void NetworkView::Reset()

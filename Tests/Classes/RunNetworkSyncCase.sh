@@ -4,7 +4,8 @@
 # A serves (-networkServer 0, the kernel picks the port it logs); B connects
 # to that port and gets player ID 1; a test peer forges messages at A, which
 # drops each with one line and keeps B; A's quit reaches B as the server's
-# disconnect. A's script moves a networked view whose Transform reaches B;
+# disconnect. Each player repairs the scene's second view of one ID as it
+# loads. A's script moves a networked view whose Transform reaches B;
 # the peer's buffered RPC runs at A and B, and a late client C, joining
 # while the peer is still there, gets it from A's buffer. A view A moves every frame reaches B at most 15 times a
 # second, and goes on reaching B after C has left. Every wait is bounded.
@@ -32,6 +33,11 @@ XDG_DATA_HOME="$bundle-b" "$player" --bundle "$bundle" --headless --frames 10000
 bpid=$!
 wait_for "$blog" "Set player ID to 1" || finish "B got no player ID"
 wait_for "$blog" "OnConnectedToServer" || finish "B's script did not hear OnConnectedToServer"
+# The scene's disabled Twin view holds the Sweeper's ID 3: each player gives
+# it the next free scene ID on load, with one line.
+for log in "$alog" "$blog"; do
+  [ "$(grep -c "Fixing invalid scene view ID SceneID: 3 Level Prefix: 0" "$log")" -eq 1 ] || finish "a player did not repair the Twin's view ID once"
+done
 wait_for "$alog" "Sent initalization to player 1" || finish "A did not initialise player 1"
 wait_for "$alog" "OnPlayerConnected 1" || finish "A's script did not hear OnPlayerConnected 1"
 
