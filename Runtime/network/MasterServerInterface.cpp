@@ -457,12 +457,17 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         const RakNet::SystemAddress newMaster = RakNet::AddressFromEnvelope(master, masterPort);
         const RakNet::SystemAddress newFacilitator = RakNet::AddressFromEnvelope(facilitator, facilitatorPort);
         const RakNet::SystemAddress oldMaster = m_MasterServerAddress;
+        if (network != nullptr)
+        {
+            network->SwapFacilitator(newFacilitator);
+            network->SetPreviousMasterServerAddress(oldMaster);
+        }
         m_MasterServerAddress = newMaster;
         m_RegistrationPending = false;
         m_Registered = false;
         if (server)
         {
-            if (network->GetPeer() != nullptr)
+            if (network != nullptr && network->GetPeer() != nullptr)
                 network->GetPeer()->CloseConnection(oldMaster, true);
             LogInfoLevel(Format("Redirecting master server host updates to %s", newMaster.ToString().c_str()));
             LogInfoLevel(Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));

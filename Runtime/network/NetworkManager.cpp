@@ -712,6 +712,17 @@ uint16_t NetworkManager::GetLocalPort() const
 
 // --- views ---
 
+void NetworkManager::SwapFacilitator(const SystemAddress& address)
+{
+    const bool connected = m_Peer != nullptr && m_Peer->IsConnected(m_FacilitatorAddress);
+    if (connected)
+        m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, RakNet::LOW_PRIORITY);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (connected && !m_Peer->Connect(address.ToString(false).c_str(), address.port, nullptr, 0, 0, 12, 500, 0))
+        LogErrorAlways("Internal problem connecting to new facilitator address");
+}
+
 void NetworkManager::LinkView(NetworkView* view)
 {
     if (view != nullptr && std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())

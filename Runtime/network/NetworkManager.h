@@ -169,6 +169,12 @@ public:
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
     void SetDefaultProxyHost(const std::string& host) { m_DefaultProxyHost = host; }
     const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // A master server's redirect: the facilitator moves (a connection to the
+    // old one moves with it), and the old master server and facilitator are
+    // remembered, so their disconnect notices are not taken for a player's.
+    void SwapFacilitator(const RakNet::SystemAddress& address);
+    void SetPreviousMasterServerAddress(const RakNet::SystemAddress& address) { m_PreviousMasterServerAddress = address; }
+    const RakNet::SystemAddress& GetPreviousFacilitatorAddress() const { return m_PreviousFacilitatorAddress; }
 
     int32_t GetPeerType() const { return m_PeerType; }
     const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
@@ -317,6 +323,8 @@ private:
 
     RakNet::NatPunchthroughClient m_NatPunchthrough;
     RakNet::SystemAddress m_FacilitatorAddress;
+    RakNet::SystemAddress m_PreviousFacilitatorAddress;
+    RakNet::SystemAddress m_PreviousMasterServerAddress;
     bool m_InternalConnectPending = false;
     double m_InternalConnectStart = 0.0;
     std::vector<RakNet::SystemAddress> m_InternalConnectTargets;

@@ -292,6 +292,9 @@ void NetworkManager::ProcessConnectionAccepted(const SystemAddress& sender)
 void NetworkManager::ProcessDisconnectNotice(int id, const SystemAddress& sender)
 {
     const std::string from = sender.ToString();
+    // A master server or facilitator this server was redirected from.
+    if (m_PeerType == kServer && (sender == m_PreviousMasterServerAddress || sender == m_PreviousFacilitatorAddress))
+        return;
     if (sender == m_ConnTesterAddress)
         return;
     if (sender == m_FacilitatorAddress && m_PeerType == kServer)

@@ -1,6 +1,7 @@
 // The master server's client: registration and its updates over the
 // networking manager's peer, host-list replies, identifiers, redirects and
 // texts, over fake kit peers standing in for a master server.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,37 @@ TEST_F(MasterServerTest, ARedirectOnAClientQueriesTheNewMasterServer)
     EXPECT_EQ(m_Master->GetMasterServerAddress(), newMaster);
     ASSERT_EQ(QueryPeer().connects.size(), 2u);
     EXPECT_EQ(QueryPeer().connects[1], newMaster);
+}
+
+TEST_F(MasterServerTest, ARedirectOnAServerMovesTheFacilitatorAndLeavesTheOldSystemsUnheard)
+{
+    ServeConnected();
+    const SystemAddress oldFacilitator = m_Network->GetFacilitatorAddress();
+    SystemAddress newMaster;
+    newMaster.SetIPv4(127, 0, 0, 2);
+    newMaster.port = 23467;
+    SystemAddress facilitator;
+    facilitator.SetIPv4(127, 0, 0, 3);
+    facilitator.port = 50005;
+    BitStream redirect;
+    redirect.Write(uint8_t(201));
+    redirect.Write(RakNet::EnvelopeIPv4(newMaster));
+    redirect.Write(newMaster.port);
+    redirect.Write(RakNet::EnvelopeIPv4(facilitator));
+    redirect.Write(facilitator.port);
+    NetworkPeer().Inject(PacketBytes(redirect), kMaster, true);
+    m_Network->FrameUpdate();
+    EXPECT_EQ(m_Master->GetMasterServerAddress(), newMaster);
+    EXPECT_EQ(m_Network->GetFacilitatorAddress(), facilitator);
+    EXPECT_EQ(m_Network->GetPreviousFacilitatorAddress(), oldFacilitator);
+    EXPECT_EQ(NetworkPeer().closed, std::vector<SystemAddress>{kMaster});
+    // The old master server's goodbye is not a player leaving.
+    LogCapture log;
+    NetworkPeer().Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, kMaster);
+    NetworkPeer().Inject({RakNet::ID_CONNECTION_LOST}, oldFacilitator);
+    m_Network->FrameUpdate();
+    EXPECT_EQ(log.Count("disconnected"), 0u);
+    EXPECT_EQ(std::count(NetworkPeer().connects.begin(), NetworkPeer().connects.end(), oldFacilitator), 0) << "nothing reconnects to the old facilitator";
 }
 
 TEST_F(MasterServerTest, AMastersTextIsReadOnlyAsFarAsItGoesAndPrintedClean)
