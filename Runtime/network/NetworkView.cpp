@@ -363,7 +363,8 @@ bool NetworkView::PackState(RakNet::BitStream& stream, const std::vector<uint8_t
         // A state without its view ID names nothing at the receiver: say so
         // here, once, and send nothing.
         if (!m_ViewIDErrorLogged)
-            LogViewError(Format("Network view %s is not synchronized: its view ID cannot be encoded (scene IDs go up to 16383, level prefixes to 32767)",
+            LogViewError(Format("Network view %s is not synchronized: its view ID cannot be encoded "
+                                "(scene IDs go up to 16383, level prefixes to 32767)",
                                 m_ViewID.ToString().c_str()));
         m_ViewIDErrorLogged = true;
         stream.Reset();

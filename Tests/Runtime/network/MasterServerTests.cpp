@@ -242,7 +242,8 @@ TEST_F(MasterServerTest, ARedirectOnAServerMovesTheFacilitatorAndLeavesTheOldSys
     NetworkPeer().Inject({RakNet::ID_CONNECTION_LOST}, oldFacilitator);
     m_Network->FrameUpdate();
     EXPECT_EQ(log.Count("disconnected"), 0u);
-    EXPECT_EQ(std::count(NetworkPeer().connects.begin(), NetworkPeer().connects.end(), oldFacilitator), 0) << "nothing reconnects to the old facilitator";
+    const std::vector<SystemAddress>& connects = NetworkPeer().connects;
+    EXPECT_EQ(std::count(connects.begin(), connects.end(), oldFacilitator), 0) << "nothing reconnects to the old facilitator";
 }
 
 TEST_F(MasterServerTest, AMastersTextIsReadOnlyAsFarAsItGoesAndPrintedClean)
