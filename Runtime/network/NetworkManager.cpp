@@ -482,6 +482,22 @@ void NetworkManager::FrameUpdate()
 {
     if (!m_CommandLineApplied)
         ApplyCommandLineSession();
+    // The first packet is taken before the NAT, tester and ping steps; it
+    // becomes the current one (whose sender the log throttle reads) only
+    // when its turn comes.
+    m_Packet = nullptr;
+    RakNet::Packet* first = m_Peer != nullptr && m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
+
+    if (m_InternalConnectPending)
+    {
+        const double now = std::floor((m_WallSeconds != nullptr ? m_WallSeconds : &NetworkWallSeconds)());
+        if (now - m_InternalConnectStart >= kInternalConnectTimeout)
+        {
+            m_InternalConnectPending = false;
+            LogError("Unable to connect internally to NAT target(s), no response.");
+            FailedToConnect(-5);
+        }
+    }
     if (m_ConnTester != nullptr)
         m_ConnTesterStatus = m_ConnTester->Update();
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
@@ -495,21 +511,8 @@ void NetworkManager::FrameUpdate()
     }
     if (m_Peer == nullptr)
         return;
-    m_Packet = nullptr;
-    if (m_MessageQueueRunning)
-        m_Packet = m_Peer->ReceiveIgnoreRPC();
 
-    if (m_InternalConnectPending)
-    {
-        const double now = std::floor((m_WallSeconds != nullptr ? m_WallSeconds : &NetworkWallSeconds)());
-        if (now - m_InternalConnectStart >= kInternalConnectTimeout)
-        {
-            m_InternalConnectPending = false;
-            LogError("Unable to connect internally to NAT target(s), no response.");
-            FailedToConnect(-5);
-        }
-    }
-
+    m_Packet = first;
     while (m_Packet != nullptr)
     {
         RakNet::Packet* packet = m_Packet;
