@@ -320,6 +320,7 @@ void NorvaAppController::InstallEngineHooks()
     ShellEngineHooks hooks = {};
     hooks.selectedRenderingAPI = &EngineSelectedAPI;
     hooks.isGyroAvailable = &IsGyroAvailable;
+    hooks.isHeadingAvailable = &IsCompassAvailable;
     hooks.screenCount = &EngineScreenCount;
     hooks.displayRenderingExtents = &EngineDisplayRenderingExtents;
     hooks.displaySystemExtentsOf = &DisplaySystemExtents;

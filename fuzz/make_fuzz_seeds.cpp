@@ -1116,6 +1116,14 @@ void WriteNetworkSeeds()
     // envelope from the proxy.
     const char packets[] = {2, 0, 3, 27, 1, 2, 1, 4, char(135), 0, 0, 27};
     WriteSeed("network_packet_fuzz", "packets", std::string(packets, sizeof(packets)));
+
+    // The kit's own event ids sent as data by the server's first player
+    // (a server, mode 1) and by a client's server (mode 0): nothing changes.
+    const char events[] = {0, 1, 23, 0, 9, 69, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 18, 0, 2, 74, 1, 0, 1, 14, 0, 1, 19, 0, 1, 20,
+                           0, 10, 27, 0, 0, 0, 0, 0, 0, 0, 1, 14};
+    for (char mode : {char(1), char(0)})
+        WriteSeed("network_packet_fuzz", mode == 1 ? "kit-events-at-a-server" : "kit-events-at-a-client",
+                  std::string(1, mode) + std::string(events, sizeof(events)));
 }
 
 // Our cooked collision meshes as the cooker writes them: a quad's triangles

@@ -7,10 +7,16 @@
 // Network.Destroy reach them), and a master server whose replies (host
 // lists, identifiers, redirects, texts) reach the master-server client.
 // Reads past a packet's end must fail cleanly and counts from the wire must
-// stay within it.
+// stay within it. Input that holds no message anybody may act on (the
+// kit's own event ids sent as data, ids nobody handles) must leave the
+// manager's players, addresses, views, buffered calls and connections as
+// they were.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Platform/NetworkKit/Handshake.h"
@@ -44,6 +50,33 @@ NetworkManager* MakeManager()
     manager->Reset();
     manager->SetDebugLevel(2);
     return manager;
+}
+
+// Whether a packet from a peer other than the master server holds nothing
+// anybody may act on: ids outside the RPC and the engine's messages,
+// behind a timestamp or not.
+bool IsInert(const std::vector<uint8_t>& packet)
+{
+    int id = packet[0];
+    if (id == RakNet::ID_TIMESTAMP && packet.size() >= 10)
+        id = packet[9];
+    return id != RakNet::ID_RPC && !(id >= kStateUpdateMessage && id <= kProxyServerInitializationMessage);
+}
+
+// What the peer's input may change, as text.
+std::string StateOf(NetworkManager& manager, FakePeer& peer, GameObject* const* objects, int count)
+{
+    std::string state = std::to_string(manager.GetPeerType()) + " " + std::to_string(manager.GetPlayerID()) + " " +
+                        manager.GetServerAddress().ToString() + " rpcs " + std::to_string(manager.GetRPCBuffer().size()) + " connects " +
+                        std::to_string(peer.connects.size()) + " closed " + std::to_string(peer.closed.size()) + " players";
+    for (const NetworkPlayerRecord& record : manager.GetPlayers())
+        state += " " + std::to_string(record.playerID) + "@" + record.address.ToString();
+    for (int i = 0; i < count; ++i)
+    {
+        const NetworkView* view = objects[i]->QueryComponent<NetworkView>();
+        state += " view " + view->GetViewID().ToString() + " owner " + view->GetOwnerAddress().ToString();
+    }
+    return state;
 }
 } // namespace
 
@@ -107,6 +140,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         view->SetViewID(ids[i]);
         view->SetStateSynchronization(1 + (mode >> 2) % 2);
     }
+    // A server has its first player at the server's address.
+    if ((mode & 1) != 0)
+    {
+        RakNet::BitStream join;
+        join.Write(uint8_t(kClientInitializationRequestMessage));
+        join.Write(int32_t(1));
+        peer.Inject(std::vector<uint8_t>(join.GetData(), join.GetData() + join.GetNumberOfBytesUsed()), server, true);
+    }
+    manager->FrameUpdate();
+    const std::string before = StateOf(*manager, peer, objects, 2);
+    bool inert = true;
     // The rest: packets, each a sender byte, a length byte and the bytes.
     size_t at = 1;
     for (int packets = 0; at + 2 <= size && packets < 64; ++packets)
@@ -118,10 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             std::vector<uint8_t> packet(data + at, data + at + length);
             const int from = who % 4;
-            peer.Inject(packet, from == 0 ? server : from == 1 ? proxy : from == 2 ? stranger : masterAddress);
+            peer.Inject(packet, from == 0 ? server : from == 1 ? proxy : from == 2 ? stranger : masterAddress, true);
+            inert = inert && from != 3 && (who & 0x80) == 0 && IsInert(packet);
             // The master server also answers host-list queries on the client's own peer.
             if (from == 3 && master != nullptr && master->GetQueryPeer() != nullptr)
-                static_cast<FakePeer*>(master->GetQueryPeer())->Inject(packet, masterAddress);
+                static_cast<FakePeer*>(master->GetQueryPeer())->Inject(packet, masterAddress, true);
             if ((who & 0x80) != 0)
                 peer.HandleRPCPacket(packet.data(), uint32_t(packet.size()), stranger);
         }
@@ -129,6 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     manager->FrameUpdate();
     manager->FrameUpdate();
+    const std::string after = StateOf(*manager, peer, objects, 2);
+    if (inert && after != before)
+    {
+        std::fprintf(stderr, "input that holds no message changed the manager:\n  before %s\n  after  %s\n", before.c_str(), after.c_str());
+        std::abort();
+    }
     if (master != nullptr)
     {
         master->GetQueryPeer()->Startup(1, 0, nullptr);

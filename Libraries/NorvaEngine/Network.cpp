@@ -30,6 +30,19 @@ trx::String* NetworkPlayer::get_externalIP() { return Internal_GetExternalIP(); 
 int32_t NetworkPlayer::get_externalPort() { return Internal_GetExternalPort(); }
 trx::String* NetworkPlayer::ToString() const { return trx::String::FromUtf8(std::to_string(index).c_str()); }
 
+bool NetworkPlayer::Equals(trx::Object* other) const
+{
+    if (other == nullptr || other->GetClass() != trx::ClassOf<NetworkPlayer>())
+        return false;
+    return static_cast<const NetworkPlayer*>(trx::UnboxValue(other))->index == index;
+}
+
+void NetworkPlayer::Construct(trx::String*, int32_t)
+{
+    Debug::LogError(trx::String::FromUtf8("NetworkPlayer cannot be made from an IP address and a port: players are given by the network manager"));
+    index = 0;
+}
+
 trx::String* NetworkPlayer::Internal_GetIPAddress(int32_t player) { return NORVA_CHECKED_CALL(NetworkPlayer, Internal_GetIPAddress)(player); }
 int32_t NetworkPlayer::Internal_GetPort(int32_t player) { return NORVA_CHECKED_CALL(NetworkPlayer, Internal_GetPort)(player); }
 trx::String* NetworkPlayer::Internal_GetExternalIP() { return NORVA_CHECKED_CALL(NetworkPlayer, Internal_GetExternalIP)(); }
@@ -65,6 +78,13 @@ trx::String* NetworkViewID::ToString() const
     return INTERNAL_CALL_Internal_GetString(copy);
 }
 bool NetworkViewID::op_Equality(NetworkViewID first, NetworkViewID second) { return INTERNAL_CALL_Internal_Compare(first, second); }
+
+bool NetworkViewID::Equals(trx::Object* other) const
+{
+    if (other == nullptr || other->GetClass() != trx::ClassOf<NetworkViewID>())
+        return false;
+    return op_Equality(*this, *static_cast<const NetworkViewID*>(trx::UnboxValue(other)));
+}
 
 void NetworkViewID::INTERNAL_get_unassigned(NetworkViewID& value) { NORVA_CHECKED_CALL(NetworkViewID, INTERNAL_get_unassigned)(value); }
 bool NetworkViewID::INTERNAL_CALL_Internal_IsMine(NetworkViewID& value) { return NORVA_CHECKED_CALL(NetworkViewID, INTERNAL_CALL_Internal_IsMine)(value); }
@@ -149,6 +169,8 @@ void RegisterNetworkApi()
         .Method("get_unassigned", &NetworkPlayer::get_unassigned)
         .Method("op_Equality", &NetworkPlayer::op_Equality)
         .Method("op_Inequality", &NetworkPlayer::op_Inequality)
+        .Method("Equals", &NetworkPlayer::Equals, trx::kMethodPublic | trx::kMethodVirtual)
+        .Constructor(&NetworkPlayer::Construct)
         .Method("GetHashCode", &NetworkPlayer::GetHashCode, trx::kMethodPublic | trx::kMethodVirtual)
         .Method("ToString", &NetworkPlayer::ToString, trx::kMethodPublic | trx::kMethodVirtual);
     RegisterClass<NetworkViewID>(image, "NorvaEngine", "NetworkViewID")
@@ -160,6 +182,7 @@ void RegisterNetworkApi()
         .Method("get_owner", &NetworkViewID::get_owner)
         .Method("op_Equality", &NetworkViewID::op_Equality)
         .Method("op_Inequality", &NetworkViewID::op_Inequality)
+        .Method("Equals", &NetworkViewID::Equals, trx::kMethodPublic | trx::kMethodVirtual)
         .Method("GetHashCode", &NetworkViewID::GetHashCode, trx::kMethodPublic | trx::kMethodVirtual)
         .Method("ToString", &NetworkViewID::ToString, trx::kMethodPublic | trx::kMethodVirtual);
     RegisterClass<NetworkMessageInfo>(image, "NorvaEngine", "NetworkMessageInfo")

@@ -29,8 +29,12 @@ struct NetworkPlayer
     static NetworkPlayer get_unassigned() { return NetworkPlayer{}; }
     static bool op_Equality(NetworkPlayer a, NetworkPlayer b) { return a.index == b.index; }
     static bool op_Inequality(NetworkPlayer a, NetworkPlayer b) { return a.index != b.index; }
+    // True only for a boxed player of the same index.
+    bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const { return index; }
     trx::String* ToString() const;
+    // A player cannot be made from an address: says so, and names the server.
+    void Construct(trx::String* ip, int32_t port);
 
     static trx::String* Internal_GetIPAddress(int32_t index);
     static int32_t Internal_GetPort(int32_t index);
@@ -56,6 +60,8 @@ struct NetworkViewID
     trx::String* ToString() const;
     static bool op_Equality(NetworkViewID a, NetworkViewID b);
     static bool op_Inequality(NetworkViewID a, NetworkViewID b) { return !op_Equality(a, b); }
+    // True only for a boxed view ID that compares equal.
+    bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const { return a ^ b ^ c; }
 
     static void INTERNAL_get_unassigned(NetworkViewID& value);

@@ -4,6 +4,8 @@
 
 #include <enet/enet.h>
 
+#include <stddef.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -20,6 +22,59 @@ constexpr size_t kSpareSlots = 4;
 constexpr size_t kChannelCount = 2;
 // One receive handles at most this many ENet events before it returns.
 constexpr int kMaxEventsPerReceive = 4096;
+
+// The peer whose host is being serviced on this thread: ENet's datagram
+// hook gets only the host.
+thread_local const EnetPeer* t_Servicing = nullptr;
+
+uint16_t ReadBigEndian16(const uint8_t* bytes)
+{
+    return uint16_t((bytes[0] << 8) | bytes[1]);
+}
+
+// True when a datagram carries a message larger than a handshake: a
+// fragment of one (a handshake is never split) or a send whose data is
+// longer. Only the command walk of ENet's own layout is needed here.
+bool CarriesMoreThanAHandshake(const uint8_t* data, size_t length, size_t offset)
+{
+    while (offset + sizeof(ENetProtocolCommandHeader) <= length)
+    {
+        const uint8_t command = data[offset] & ENET_PROTOCOL_COMMAND_MASK;
+        if (command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT || command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
+            return true;
+        const size_t size = enet_protocol_command_size(command);
+        if (size == 0 || offset + size > length)
+            return false;
+        size_t dataLength = 0;
+        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
+            dataLength = ReadBigEndian16(data + offset + offsetof(ENetProtocolSendReliable, dataLength));
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE)
+            dataLength = ReadBigEndian16(data + offset + offsetof(ENetProtocolSendUnreliable, dataLength));
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED)
+            dataLength = ReadBigEndian16(data + offset + offsetof(ENetProtocolSendUnsequenced, dataLength));
+        if (dataLength > kMaxHandshakeLength)
+            return true;
+        offset += size + dataLength;
+    }
+    return false;
+}
+
+int ENET_CALLBACK InterceptDatagram(ENetHost* host, ENetEvent*)
+{
+    const uint8_t* data = host->receivedData;
+    const size_t length = host->receivedDataLength;
+    if (t_Servicing == nullptr || data == nullptr || length < 2)
+        return 0;
+    const uint16_t header = ReadBigEndian16(data);
+    const size_t peerID = header & ~uint16_t(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (peerID >= host->peerCount || t_Servicing->MayCarryMessages(peerID))
+        return 0;
+    const size_t offset = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? sizeof(ENetProtocolHeader) : sizeof(enet_uint16);
+    // A connection that has not shown it speaks our protocol may send no
+    // more than the handshake: ENet would otherwise buffer up to a whole
+    // message for it. The datagram is left unanswered.
+    return CarriesMoreThanAHandshake(data, length, offset) ? 1 : 0;
+}
 
 void InitializeEnetOnce()
 {
@@ -62,6 +117,9 @@ bool EnetPeer::Startup(uint16_t maxConnections, uint16_t port, const char* bindH
     m_Host = enet_host_create(&address, slots, kChannelCount, 0, 0);
     if (m_Host == nullptr)
         return false;
+    m_Host->maximumPacketSize = kMaxMessageLength;
+    m_Host->maximumWaitingData = kMaxWaitingData;
+    m_Host->intercept = &InterceptDatagram;
     m_MaxConnections = maxConnections;
     m_Connections.assign(slots, Connection());
     return true;
@@ -165,7 +223,7 @@ void EnetPeer::CloseConnection(const SystemAddress& target, bool notify, uint8_t
 
 bool EnetPeer::Send(const uint8_t* data, uint32_t length, int, int reliability, char, const SystemAddress& target, bool broadcast)
 {
-    if (m_Host == nullptr || data == nullptr || length == 0)
+    if (m_Host == nullptr || data == nullptr || length == 0 || length > kMaxMessageLength)
         return false;
     uint32_t flags = 0;
     uint8_t channel = 1;
@@ -257,6 +315,14 @@ bool EnetPeer::IsConnected(const SystemAddress& target) const
     return connection != nullptr && connection->stage == Stage::kOpen;
 }
 
+bool EnetPeer::MayCarryMessages(size_t slot) const
+{
+    if (slot >= m_Connections.size())
+        return false;
+    const Connection& connection = m_Connections[slot];
+    return connection.stage == Stage::kOpen || connection.outgoing;
+}
+
 size_t EnetPeer::GetSlotsInUse() const
 {
     if (m_Host == nullptr)
@@ -265,6 +331,14 @@ size_t EnetPeer::GetSlotsInUse() const
     for (size_t i = 0; i < m_Host->peerCount; ++i)
         count += m_Host->peers[i].state != ENET_PEER_STATE_DISCONNECTED ? 1 : 0;
     return count;
+}
+
+size_t EnetPeer::GetBytesWaiting() const
+{
+    size_t bytes = 0;
+    for (size_t i = 0; m_Host != nullptr && i < m_Host->peerCount; ++i)
+        bytes += m_Host->peers[i].totalWaitingData;
+    return bytes;
 }
 
 void EnetPeer::Flush()
@@ -295,7 +369,10 @@ Packet* EnetPeer::ReceiveNext(bool runRPCs)
         if (!m_Queue.empty())
             continue;
         ENetEvent event;
-        if (enet_host_service(m_Host, &event, 0) <= 0)
+        t_Servicing = this;
+        const int serviced = enet_host_service(m_Host, &event, 0);
+        t_Servicing = nullptr;
+        if (serviced <= 0)
             return nullptr;
         HandleEvent(event);
     }
@@ -336,8 +413,10 @@ void EnetPeer::HandleEvent(ENetEvent& event)
             HandleHandshake(*connection, event.packet->data, event.packet->dataLength);
         else if (connection->stage == Stage::kOpen && event.packet->dataLength > 0)
         {
-            const uint32_t length = uint32_t(std::min<size_t>(event.packet->dataLength, UINT32_MAX / 8));
-            m_Queue.push_back(AllocatePacket(event.packet->data, length, connection->address, connection->guid));
+            const uint32_t length = uint32_t(std::min<size_t>(event.packet->dataLength, kMaxMessageLength));
+            Packet* packet = AllocatePacket(event.packet->data, length, connection->address, connection->guid);
+            packet->fromPeer = true;
+            m_Queue.push_back(packet);
         }
         enet_packet_destroy(event.packet);
         break;

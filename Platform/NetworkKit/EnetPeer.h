@@ -47,8 +47,16 @@ public:
     void SetHandshakeTimeout(uint32_t milliseconds) { m_HandshakeTimeout = milliseconds; }
     // Connections that hold an ENet slot, in any stage.
     size_t GetSlotsInUse() const;
+    // Bytes of received messages ENet holds for all connections, whole or
+    // still arriving.
+    size_t GetBytesWaiting() const;
     // Sends what is queued now instead of at the next receive.
     void Flush();
+    // Whether the connection in the ENet slot has finished its handshake
+    // (or is one this system opened): only those may send whole messages.
+    bool MayCarryMessages(size_t slot) const;
+    // What one connection may have waiting in ENet at once.
+    static constexpr size_t kMaxWaitingData = 4 * size_t(kMaxMessageLength);
 
 private:
     enum class Stage

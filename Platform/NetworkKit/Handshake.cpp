@@ -12,8 +12,6 @@ namespace
 constexpr uint32_t kRequestMagic = 0x4E4B4831;  // "NKH1"
 constexpr uint32_t kReplyMagic = 0x4E4B4832;    // "NKH2"
 constexpr uint16_t kHandshakeVersion = 1;
-// Longer is not a message of ours: a request is at most 271 bytes.
-constexpr size_t kMaxHandshakeLength = 512;
 } // namespace
 
 void WriteHandshakeRequest(BitStream& out, const HandshakeRequest& request)

@@ -26,6 +26,10 @@ struct HandshakeReply
     SystemAddress observed;
 };
 
+// Longer is not a message of ours (a request is at most 271 bytes): before
+// its handshake a connection may send nothing larger.
+constexpr size_t kMaxHandshakeLength = 512;
+
 void WriteHandshakeRequest(BitStream& out, const HandshakeRequest& request);
 void WriteHandshakeReply(BitStream& out, const HandshakeReply& reply);
 // False for anything that is not a whole message of our protocol.

@@ -12,6 +12,7 @@ constexpr int kDatabaseTextLimit = kStringCompressorLimit;
 // Bits the smallest column and the smallest row take, to bound their counts.
 constexpr uint32_t kMinColumnBits = 16 + 8;
 constexpr uint32_t kMinRowBits = 32;
+constexpr uint64_t kCellsPerInputByte = 2;
 
 void WriteText(BitStream& out, const std::string& text, size_t limit)
 {
@@ -96,6 +97,9 @@ void SerializeDatabaseTable(BitStream& out, const DatabaseTable& table)
 bool DeserializeDatabaseTable(BitStream& in, DatabaseTable& table)
 {
     table = DatabaseTable();
+    // An empty cell travels as one bit but costs a whole cell here: a table
+    // may hold only so many cells for its size.
+    const uint64_t cellBudget = kCellsPerInputByte * (in.GetNumberOfUnreadBits() / 8 + 1);
     uint16_t columnCount = 0;
     if (!in.Read(columnCount) || uint64_t(columnCount) * kMinColumnBits > in.GetNumberOfUnreadBits())
         return false;
@@ -109,7 +113,7 @@ bool DeserializeDatabaseTable(BitStream& in, DatabaseTable& table)
     }
     uint32_t rowCount = 0;
     const uint64_t rowBits = kMinRowBits + uint64_t(columnCount);  // at least an empty flag a cell
-    if (!in.Read(rowCount) || uint64_t(rowCount) * rowBits > in.GetNumberOfUnreadBits())
+    if (!in.Read(rowCount) || uint64_t(rowCount) * rowBits > in.GetNumberOfUnreadBits() || uint64_t(rowCount) * columnCount > cellBudget)
         return false;
     table.rows.resize(rowCount);
     for (DatabaseRow& row : table.rows)

@@ -75,7 +75,9 @@ public:
 void WriteDatabaseRequest(BitStream& out, uint8_t id, const char* tableName, const char* password);
 void WriteDatabaseCell(BitStream& out, DatabaseCellType type, const DatabaseCell& cell);
 bool ReadDatabaseCell(BitStream& in, DatabaseCellType type, DatabaseCell& cell);
-// Reply 78 after its id: the table. Counts are bounded by the bits left.
+// Reply 78 after its id: the table. Counts are bounded by the bits left,
+// and the cells by twice the bytes left, so a table costs memory in
+// proportion to its size.
 void SerializeDatabaseTable(BitStream& out, const DatabaseTable& table);
 bool DeserializeDatabaseTable(BitStream& in, DatabaseTable& table);
 } // namespace RakNet

@@ -96,6 +96,10 @@ struct Packet
     uint32_t length = 0;
     uint32_t bitSize = 0;
     uint8_t* data = nullptr;
+    // True for bytes a connected system sent, false for the kit's own
+    // events: a peer may send any byte, so only this tells a real
+    // "connection accepted" from a forged one.
+    bool fromPeer = false;
 };
 // A packet holding a copy of the bytes, in one allocation with it.
 Packet* AllocatePacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, const RakNetGUID& guid);

@@ -48,6 +48,9 @@ protected:
 void WriteRPCPacket(BitStream& out, const char* name, const BitStream* parameters, const RakNetTime* timestamp);
 
 constexpr int kMaxIncomingPasswordLength = 255;
+// The largest message a peer sends or takes (1 MiB): longer ones are refused
+// at the socket, so no peer can make this system buffer more per message.
+constexpr uint32_t kMaxMessageLength = 1u << 20;
 
 class RakPeerInterface
 {

@@ -95,6 +95,7 @@ void InitGraphicsCapsDefaults(GraphicsCaps& caps)
     caps.hasAdvancedBlend = false;
     caps.hasCoherentAdvancedBlend = false;
     caps.supports3DTextures = false;
+    caps.supportsGPUTimerQueries = false;
     caps.supports2DArrayTextures = false;
     caps.supportsCubeArrayTextures = false;
     caps.npotSupport = 0;

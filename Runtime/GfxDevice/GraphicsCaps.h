@@ -71,6 +71,7 @@ struct GraphicsCaps
     bool hasAdvancedBlend;
     bool hasCoherentAdvancedBlend;
     bool supports3DTextures;
+    bool supportsGPUTimerQueries;
     bool supports2DArrayTextures;
     bool supportsCubeArrayTextures;
     int32_t npotSupport; // 0 none, 1 restricted, 2 full

@@ -1,9 +1,5 @@
 // Native bodies of the legacy networking script API: players, view IDs,
 // NetworkView.Find and the BitStream a script's state method is handed.
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <net/if.h>
 
 #include <cstring>
 #include <string>
@@ -45,28 +41,6 @@ StateSyncPacker& PackerOrThrow(ScriptingObjectPtr self)
     return *packer;
 }
 
-// The first address of an interface that is up and not the loopback one.
-std::string LocalIPv4()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return "0.0.0.0";
-    std::string found = "0.0.0.0";
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
-    {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0)
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof(text)) != nullptr)
-        {
-            found = text;
-            break;
-        }
-    }
-    freeifaddrs(list);
-    return found;
-}
 } // namespace
 
 ScriptingStringPtr NetworkPlayer_CUSTOM_Internal_GetIPAddress(int32_t index)
@@ -91,7 +65,8 @@ int32_t NetworkPlayer_CUSTOM_Internal_GetExternalPort()
 }
 ScriptingStringPtr NetworkPlayer_CUSTOM_Internal_GetLocalIP()
 {
-    return Text(LocalIPv4());
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return Text(manager != nullptr ? manager->GetLocalIP() : std::string("0.0.0.0"));
 }
 int32_t NetworkPlayer_CUSTOM_Internal_GetLocalPort()
 {

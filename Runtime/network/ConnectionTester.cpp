@@ -100,6 +100,16 @@ int32_t ConnectionTester::Update()
         if (packet == nullptr)
             break;
         const int id = packet->length > 0 ? packet->data[0] : -1;
+        // Only the tester answers, and the kit's own events come from the
+        // kit: anything else would end the test with a made-up result.
+        if (packet->systemAddress != m_Tester ||
+            (packet->fromPeer && id >= RakNet::ID_CONNECTION_REQUEST_ACCEPTED && id <= RakNet::ID_INVALID_PASSWORD))
+        {
+            const std::string from = packet->systemAddress.ToString();
+            TesterLogInfo(Format("Ignored message %d from %s: it is not the connection tester's answer", id, from.c_str()));
+            m_Peer->DeallocatePacket(packet);
+            continue;
+        }
         bool finished = true;
         switch (id)
         {

@@ -126,6 +126,11 @@ void MasterServerInterface::SetInterfaceLister(InterfaceLister lister)
     s_InterfaceLister = lister != nullptr ? lister : &ListInterfaceAddresses;
 }
 
+std::vector<std::string> MasterServerInterface::ListLocalAddresses()
+{
+    return s_InterfaceLister();
+}
+
 std::string MasterServerInterface::CollectLocalIPv4(const std::vector<std::string>& addresses)
 {
     std::string slots(kMaxHostAddresses * kHostAddressSlot, '\0');
@@ -360,6 +365,12 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
     const std::string from = packet.systemAddress.ToString();
     RakNet::BitStream in(packet.data, packet.length, false);
     in.IgnoreBits(8);
+    // The kit's connection events come from the kit, not from the master.
+    if (packet.fromPeer && packet.data[0] >= RakNet::ID_CONNECTION_REQUEST_ACCEPTED && packet.data[0] <= RakNet::ID_INVALID_PASSWORD)
+    {
+        ErrorString(Format("Dropped message %d from master server %s: only the network kit makes it", int(packet.data[0]), from.c_str()));
+        return;
+    }
     switch (packet.data[0])
     {
     case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
@@ -446,12 +457,17 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         const RakNet::SystemAddress newMaster = RakNet::AddressFromEnvelope(master, masterPort);
         const RakNet::SystemAddress newFacilitator = RakNet::AddressFromEnvelope(facilitator, facilitatorPort);
         const RakNet::SystemAddress oldMaster = m_MasterServerAddress;
+        if (network != nullptr)
+        {
+            network->SwapFacilitator(newFacilitator);
+            network->SetPreviousMasterServerAddress(oldMaster);
+        }
         m_MasterServerAddress = newMaster;
         m_RegistrationPending = false;
         m_Registered = false;
         if (server)
         {
-            if (network->GetPeer() != nullptr)
+            if (network != nullptr && network->GetPeer() != nullptr)
                 network->GetPeer()->CloseConnection(oldMaster, true);
             LogInfoLevel(Format("Redirecting master server host updates to %s", newMaster.ToString().c_str()));
             LogInfoLevel(Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));
@@ -564,6 +580,23 @@ void MasterServerInterface::NetworkUpdate()
     }
     while (RakNet::Packet* packet = m_QueryPeer->Receive())
     {
+        // The query peer talks to the master server only: a host list from
+        // anybody else could name any host.
+        if (packet->systemAddress != m_MasterServerAddress)
+        {
+            const uint8_t id = packet->length > 0 ? packet->data[0] : 0;
+            const std::string from = packet->systemAddress.ToString();
+            const std::string line = Format("Dropped message %d from %s: only the master server answers here", int(id), from.c_str());
+            std::string summary;
+            if (m_StrangerLog.Admit(packet->systemAddress.binaryAddress, id, line, now, summary, from))
+                ErrorString(line);
+            else if (!summary.empty())
+                ErrorString(summary);
+            if (id == RakNet::ID_NEW_INCOMING_CONNECTION || packet->fromPeer)
+                m_QueryPeer->CloseConnection(packet->systemAddress, false);
+            m_QueryPeer->DeallocatePacket(packet);
+            continue;
+        }
         HandlePacket(*packet);
         m_QueryPeer->DeallocatePacket(packet);
         if (m_QueryPeer == nullptr || !m_QueryPeer->IsActive())

@@ -12,6 +12,7 @@
 #include "Platform/NetworkKit/LightweightDatabase.h"
 #include "Platform/NetworkKit/NetworkTypes.h"
 #include "Runtime/core/object/GameManager.h"
+#include "Runtime/network/PeerLogThrottle.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
 namespace RakNet
@@ -78,6 +79,8 @@ public:
     typedef std::vector<std::string> (*InterfaceLister)();
     static void SetInterfaceLister(InterfaceLister lister);
     static std::string CollectLocalIPv4(const std::vector<std::string>& addresses);
+    // The IPv4 addresses of the interfaces that are up, through the lister.
+    static std::vector<std::string> ListLocalAddresses();
     static constexpr size_t kMaxHostAddresses = 10;
     static constexpr size_t kHostAddressSlot = 16;
 
@@ -94,6 +97,9 @@ private:
 
     RakNet::RakPeerInterface* m_QueryPeer = nullptr;
     RakNet::LightweightDatabaseClient m_QueryClient;
+    // Lines about systems other than the master server that reach the
+    // query peer.
+    PeerLogThrottle m_StrangerLog;
     RakNet::LightweightDatabaseClient m_RegistrationClient;
     bool m_RegistrationPending = false;
     bool m_QueryPending = false;

@@ -1,10 +1,17 @@
 #include "Runtime/network/NetworkManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -172,6 +179,49 @@ const NorvaGUID* NetworkManager::FindAssetOfPrefab(InstanceID prefab) const
     return it != m_PrefabToAsset.end() ? &it->second : nullptr;
 }
 
+std::string NetworkManager::GetLocalIP() const
+{
+    const auto fallback = [] {
+        const std::vector<std::string> addresses = MasterServerInterface::ListLocalAddresses();
+        return addresses.empty() ? std::string("0.0.0.0") : addresses.front();
+    };
+    const int socketHandle = socket(AF_INET, SOCK_DGRAM, 0);
+    if (socketHandle <= 0)
+    {
+        ErrorString(Format("GetLocalIP: Error setting socket: %s", std::strerror(errno)));
+        if (socketHandle == 0)
+            close(socketHandle);
+        return "0.0.0.0";
+    }
+    std::string answer;
+    // Connecting a UDP socket sends nothing: it only picks the route, and
+    // with it the address this device would be seen from.
+    sockaddr_in target = {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(m_PublicAddress.port);
+    target.sin_addr.s_addr = m_PublicAddress.binaryAddress;
+    sockaddr_in own = {};
+    socklen_t ownLength = sizeof(own);
+    char text[INET_ADDRSTRLEN] = {};
+    if (m_PublicAddress.binaryAddress == 0 || m_PublicAddress == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+        answer = fallback();
+    else if (connect(socketHandle, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0)
+    {
+        ErrorString(Format("GetLocalIP: Error during connect: %s", std::strerror(errno)));
+        answer = fallback();
+    }
+    else if (getsockname(socketHandle, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 ||
+             inet_ntop(AF_INET, &own.sin_addr, text, sizeof(text)) == nullptr)
+    {
+        ErrorString(Format("GetLocalIP: Error using getsockname: %s", std::strerror(errno)));
+        answer = fallback();
+    }
+    else
+        answer = text;
+    close(socketHandle);
+    return answer;
+}
+
 void NetworkManager::SetClocks(Clock wallSeconds, Clock realtime)
 {
     m_WallSeconds = wallSeconds;
@@ -180,15 +230,30 @@ void NetworkManager::SetClocks(Clock wallSeconds, Clock realtime)
 
 // --- logging by m_DebugLevel ---
 
+bool NetworkManager::AdmitLine(const std::string& line) const
+{
+    if (m_Packet == nullptr || !m_Packet->fromPeer)
+        return true;
+    const double now = (m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)();
+    std::string summary;
+    const RakNet::SystemAddress& sender = m_Packet->systemAddress;
+    if (m_PeerLog.Admit(sender.binaryAddress, uint8_t(m_PacketID), line, now, summary, sender.ToString()))
+        return true;
+    if (!summary.empty())
+        ErrorString(NetworkLogText(summary));
+    return false;
+}
+
 void NetworkManager::LogError(const std::string& text) const
 {
-    if (m_DebugLevel >= 0)
+    if (m_DebugLevel >= 0 && AdmitLine(text))
         ErrorString(NetworkLogText(text));
 }
 
 void NetworkManager::LogErrorAlways(const std::string& text) const
 {
-    ErrorString(NetworkLogText(text));
+    if (AdmitLine(text))
+        ErrorString(NetworkLogText(text));
 }
 
 void NetworkManager::LogInfo(const std::string& text) const
@@ -384,6 +449,7 @@ void NetworkManager::ApplyCommandLineSession()
     if (ReadAddressSwitch("networkProxy", m_ProxyAddress))
         m_UseProxy = true;
     ReadAddressSwitch("natFacilitator", m_FacilitatorAddress);
+    ReadAddressSwitch("networkPublicAddress", m_PublicAddress);
     if (HasCommandLineArgument("networkServer"))
     {
         const std::string text = GetFirstCommandLineValue("networkServer");
@@ -416,6 +482,22 @@ void NetworkManager::FrameUpdate()
 {
     if (!m_CommandLineApplied)
         ApplyCommandLineSession();
+    // The first packet is taken before the NAT, tester and ping steps; it
+    // becomes the current one (whose sender the log throttle reads) only
+    // when its turn comes.
+    m_Packet = nullptr;
+    RakNet::Packet* first = m_Peer != nullptr && m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
+
+    if (m_InternalConnectPending)
+    {
+        const double now = std::floor((m_WallSeconds != nullptr ? m_WallSeconds : &NetworkWallSeconds)());
+        if (now - m_InternalConnectStart >= kInternalConnectTimeout)
+        {
+            m_InternalConnectPending = false;
+            LogError("Unable to connect internally to NAT target(s), no response.");
+            FailedToConnect(-5);
+        }
+    }
     if (m_ConnTester != nullptr)
         m_ConnTesterStatus = m_ConnTester->Update();
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
@@ -429,21 +511,8 @@ void NetworkManager::FrameUpdate()
     }
     if (m_Peer == nullptr)
         return;
-    m_Packet = nullptr;
-    if (m_MessageQueueRunning)
-        m_Packet = m_Peer->ReceiveIgnoreRPC();
 
-    if (m_InternalConnectPending)
-    {
-        const double now = std::floor((m_WallSeconds != nullptr ? m_WallSeconds : &NetworkWallSeconds)());
-        if (now - m_InternalConnectStart >= kInternalConnectTimeout)
-        {
-            m_InternalConnectPending = false;
-            LogError("Unable to connect internally to NAT target(s), no response.");
-            FailedToConnect(-5);
-        }
-    }
-
+    m_Packet = first;
     while (m_Packet != nullptr)
     {
         RakNet::Packet* packet = m_Packet;
@@ -451,6 +520,7 @@ void NetworkManager::FrameUpdate()
         if (id == RakNet::ID_TIMESTAMP)
             id = packet->length >= 10 ? packet->data[9] : int(RakNet::ID_TIMESTAMP);
         MasterServerInterface* master = GetMasterServerInterfacePtr();
+        m_PacketID = id;
         if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
             master->HandlePacket(*packet);
         else if (packet->length > 0)
@@ -505,16 +575,26 @@ void NetworkManager::RefreshViewOwners()
 
 int32_t NetworkManager::AllocateInitIndex()
 {
+    // A reused slot must not keep what its last player was sent or kept
+    // out of: the new player gets every view's full state.
     for (size_t i = 0; i < m_UsedSlots.size(); ++i)
     {
         if (!m_UsedSlots[i])
         {
             m_UsedSlots[i] = true;
+            for (NetworkView* view : m_AllViews)
+            {
+                view->SetInitialStateSent(int32_t(i), false);
+                view->SetScope(int32_t(i), true);
+            }
             return int32_t(i);
         }
     }
     m_UsedSlots.push_back(true);
-    return int32_t(m_UsedSlots.size() - 1);
+    const int32_t index = int32_t(m_UsedSlots.size() - 1);
+    for (NetworkView* view : m_AllViews)
+        view->SetScope(index, true);
+    return index;
 }
 
 int32_t NetworkManager::GetPlayerIndex(const SystemAddress& address) const
@@ -577,6 +657,10 @@ void NetworkManager::PlayerDisconnected(const SystemAddress& address)
     if (it->slotIndex >= 0 && size_t(it->slotIndex) < m_UsedSlots.size())
         m_UsedSlots[size_t(it->slotIndex)] = false;
     m_Players.erase(it);
+    // A reconnect is a new player: the calls the old one buffered would
+    // otherwise stay for every later joiner, beyond any budget.
+    m_RPCBuffer.erase(std::remove_if(m_RPCBuffer.begin(), m_RPCBuffer.end(), [&](const BufferedRPC& entry) { return entry.playerID == playerID; }),
+                      m_RPCBuffer.end());
 }
 
 std::string NetworkManager::GetIPAddress(int32_t player) const
@@ -631,12 +715,28 @@ uint16_t NetworkManager::GetLocalPort() const
 
 // --- views ---
 
+void NetworkManager::SwapFacilitator(const SystemAddress& address)
+{
+    const bool connected = m_Peer != nullptr && m_Peer->IsConnected(m_FacilitatorAddress);
+    if (connected)
+        m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, RakNet::LOW_PRIORITY);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (connected && !m_Peer->Connect(address.ToString(false).c_str(), address.port, nullptr, 0, 0, 12, 500, 0))
+        LogErrorAlways("Internal problem connecting to new facilitator address");
+}
+
+void NetworkManager::LinkView(NetworkView* view)
+{
+    if (view != nullptr && std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
+        m_AllViews.push_back(view);
+}
+
 void NetworkManager::AddView(NetworkView* view)
 {
     if (view == nullptr)
         return;
-    if (std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
-        m_AllViews.push_back(view);
+    LinkView(view);
     std::vector<NetworkView*>& list = view->GetStateSynchronization() != 0 ? m_SyncViews : m_NonSyncViews;
     if (std::find(list.begin(), list.end(), view) == list.end())
         list.push_back(view);
@@ -690,8 +790,14 @@ NetworkView* NetworkManager::FindView(const NetworkViewID& id) const
 
 void NetworkManager::RemoveView(NetworkView* view)
 {
-    for (std::vector<NetworkView*>* list : {&m_AllViews, &m_SyncViews, &m_NonSyncViews})
+    for (std::vector<NetworkView*>* list : {&m_SyncViews, &m_NonSyncViews})
         list->erase(std::remove(list->begin(), list->end(), view), list->end());
+}
+
+void NetworkManager::UnlinkView(NetworkView* view)
+{
+    RemoveView(view);
+    m_AllViews.erase(std::remove(m_AllViews.begin(), m_AllViews.end(), view), m_AllViews.end());
 }
 
 NetworkViewID NetworkManager::NextSceneViewID() const

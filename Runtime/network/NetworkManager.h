@@ -21,6 +21,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/GUID.h"
 #include "Runtime/network/NetworkViewID.h"
+#include "Runtime/network/PeerLogThrottle.h"
 #include "Runtime/network/ViewIDAllocator.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
@@ -133,6 +134,12 @@ public:
     std::string GetExternalIP() const;
     uint16_t GetExternalPort() const;
     uint16_t GetLocalPort() const;
+    // This device's IPv4 address as text: the one a UDP socket aimed at the
+    // public address setting ("-networkPublicAddress IPV4:PORT", unset by
+    // default, so nothing outside is named) takes, else the first address
+    // of the interface list, else "0.0.0.0".
+    std::string GetLocalIP() const;
+    void SetPublicAddress(const RakNet::SystemAddress& address) { m_PublicAddress = address; }
 
     // View IDs.
     int32_t GetViewIDOwner(const NetworkViewID& id) const { return m_Allocator.FindOwner(id); }
@@ -140,8 +147,13 @@ public:
     NetworkViewID NextSceneViewID() const;
     NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id) const;
     ViewIDAllocator& GetAllocator() { return m_Allocator; }
+    // A loaded view joins the all-views list, enabled or not; enabling adds
+    // it to the synchronised or unsynchronised list and disabling takes it
+    // out of that one only; destruction unlinks it from all three.
+    void LinkView(NetworkView* view);
     void AddView(NetworkView* view);
     void RemoveView(NetworkView* view);
+    void UnlinkView(NetworkView* view);
     // The level prefix scene views take when they awake after loading.
     uint32_t GetLevelPrefix() const { return m_LevelPrefix; }
     void SetLevelPrefix(uint32_t prefix) { m_LevelPrefix = prefix; }
@@ -157,6 +169,12 @@ public:
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
     void SetDefaultProxyHost(const std::string& host) { m_DefaultProxyHost = host; }
     const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // A master server's redirect: the facilitator moves (a connection to the
+    // old one moves with it), and the old master server and facilitator are
+    // remembered, so their disconnect notices are not taken for a player's.
+    void SwapFacilitator(const RakNet::SystemAddress& address);
+    void SetPreviousMasterServerAddress(const RakNet::SystemAddress& address) { m_PreviousMasterServerAddress = address; }
+    const RakNet::SystemAddress& GetPreviousFacilitatorAddress() const { return m_PreviousFacilitatorAddress; }
 
     int32_t GetPeerType() const { return m_PeerType; }
     const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
@@ -193,6 +211,9 @@ public:
     void LogInfo(const std::string& text) const;
     void LogFull(const std::string& text) const;
     void LogAlways(const std::string& text) const;
+    // Whether an error line may be written now: always, unless a peer's
+    // message is being handled, whose lines are throttled per peer.
+    bool AdmitLine(const std::string& line) const;
     // RPCs. A server passes calls for other players on by the call's mode
     // (1 all others, 2 all, 3 one named player; bit 2 buffers it for players
     // that join later). A client does nothing here.
@@ -206,8 +227,12 @@ public:
     // Player -1 and a zero view match every entry; a client asks the server.
     void RemoveRPCs(int32_t player, const NetworkViewID& view, uint32_t groupMask);
     const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
-    // Calls one player may have buffered; more are passed on but not kept.
+    // Calls one player may have buffered, and their bytes, and the bytes of
+    // all buffered calls; more are passed on but not kept, since every later
+    // player is sent them all.
     static constexpr size_t kMaxBufferedRPCsPerPlayer = 1024;
+    static constexpr size_t kMaxBufferedRPCBytesPerPlayer = 256 * 1024;
+    static constexpr size_t kMaxBufferedRPCBytes = 4 * 1024 * 1024;
     // The names scripts declare as RPCs: each arrives at NetworkView.
     static void RegisterScriptRPCName(const char* name);
 
@@ -277,6 +302,8 @@ private:
     int32_t m_MaxConnections = 0;
     RakNet::RakPeerInterface* m_Peer = nullptr;
     RakNet::Packet* m_Packet = nullptr;
+    int m_PacketID = 0;
+    mutable PeerLogThrottle m_PeerLog;
     RakNet::BitStream m_Scratch;
     RakNet::SystemAddress m_ServerAddress;
     std::string m_ServerPassword;
@@ -296,6 +323,8 @@ private:
 
     RakNet::NatPunchthroughClient m_NatPunchthrough;
     RakNet::SystemAddress m_FacilitatorAddress;
+    RakNet::SystemAddress m_PreviousFacilitatorAddress;
+    RakNet::SystemAddress m_PreviousMasterServerAddress;
     bool m_InternalConnectPending = false;
     double m_InternalConnectStart = 0.0;
     std::vector<RakNet::SystemAddress> m_InternalConnectTargets;
@@ -304,6 +333,12 @@ private:
     std::unique_ptr<ConnectionTester> m_ConnTester;
 
     RakNet::SystemAddress m_ProxyAddress;
+    RakNet::SystemAddress m_PublicAddress = [] {
+        RakNet::SystemAddress unset;
+        unset.binaryAddress = 0;
+        unset.port = 80;
+        return unset;
+    }();
     bool m_UseProxy = false;
     std::string m_ProxyPassword;
     std::string m_DefaultProxyHost;

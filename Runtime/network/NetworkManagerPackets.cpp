@@ -29,6 +29,13 @@ std::string NetworkGUIDAt(const RakNet::Packet& packet, uint32_t offset)
     value.g = guid;
     return value.ToString();
 }
+
+// The kit's own events: only the kit makes them, never a peer's bytes.
+bool IsKitEvent(int id)
+{
+    return (id >= RakNet::ID_CONNECTION_REQUEST_ACCEPTED && id <= RakNet::ID_INVALID_PASSWORD) || id == RakNet::ID_MODIFIED_PACKET ||
+           (id >= RakNet::ID_NAT_TARGET_NOT_CONNECTED && id <= RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED);
+}
 } // namespace
 
 bool NetworkManager::IsFromProxy(const SystemAddress& sender) const
@@ -43,6 +50,11 @@ void NetworkManager::ProcessPacket(int id)
         return;
     const SystemAddress sender = packet->systemAddress;
     const std::string from = sender.ToString();
+    if (packet->fromPeer && IsKitEvent(id))
+    {
+        LogError(Format("Dropped message %d from %s: only the network kit makes it", id, from.c_str()));
+        return;
+    }
     switch (id)
     {
     case RakNet::ID_PING:
@@ -280,6 +292,9 @@ void NetworkManager::ProcessConnectionAccepted(const SystemAddress& sender)
 void NetworkManager::ProcessDisconnectNotice(int id, const SystemAddress& sender)
 {
     const std::string from = sender.ToString();
+    // A master server or facilitator this server was redirected from.
+    if (m_PeerType == kServer && (sender == m_PreviousMasterServerAddress || sender == m_PreviousFacilitatorAddress))
+        return;
     if (sender == m_ConnTesterAddress)
         return;
     if (sender == m_FacilitatorAddress && m_PeerType == kServer)

@@ -3,6 +3,7 @@
 // that create and destroy networked objects on the receiving side.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -117,10 +118,26 @@ void NetworkManager::AddRPCToBuffer(const char* name, int32_t player, const Netw
 {
     // A player may fill the buffer only so far: every later player is sent
     // all of it.
-    const size_t held = size_t(std::count_if(m_RPCBuffer.begin(), m_RPCBuffer.end(), [&](const BufferedRPC& entry) { return entry.playerID == player; }));
+    size_t held = 0, heldBytes = 0, allBytes = 0;
+    for (const BufferedRPC& entry : m_RPCBuffer)
+    {
+        const size_t bytes = entry.name.size() + entry.payload.size();
+        allBytes += bytes;
+        if (entry.playerID == player)
+        {
+            ++held;
+            heldBytes += bytes;
+        }
+    }
+    const size_t bytes = std::strlen(name) + payload.GetNumberOfBytesUsed();
     if (held >= kMaxBufferedRPCsPerPlayer)
     {
         LogError(Format("Dropped buffering of RPC '%s' from player %d: it has %d calls buffered already", name, player, int(held)));
+        return;
+    }
+    if (heldBytes + bytes > kMaxBufferedRPCBytesPerPlayer || allBytes + bytes > kMaxBufferedRPCBytes)
+    {
+        LogError(Format("Dropped buffering of RPC '%s' from player %d: its %u bytes would pass the buffer's budget", name, player, unsigned(bytes)));
         return;
     }
     BufferedRPC entry;

@@ -82,14 +82,27 @@ NetworkView::NetworkView(MemoryLabel label, ObjectCreationMode mode) : Super(lab
     m_OwnerAddress.binaryAddress = 0;
 }
 
-NetworkView::~NetworkView() = default;
+NetworkView::~NetworkView()
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->UnlinkView(this);
+}
 
 void NetworkView::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
-    // A scene view takes the level prefix current when it awakes.
-    if (NetworkManager* manager = GetNetworkManagerPtr(); manager != nullptr && m_ViewID.m_Type == NetworkViewID::kSceneID)
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->LinkView(this);
+    // A view loaded with a scene takes the level prefix current when it
+    // awakes, and an ID no other view holds: a scene ID 0, or a second
+    // view of one ID, would leave every peer finding the first.
+    if ((mode & 1) != 0 && m_ViewID.m_Type == NetworkViewID::kSceneID)
+    {
         m_ViewID.m_LevelPrefix = manager->GetLevelPrefix();
+        m_ViewID = manager->ValidateSceneViewID(this, m_ViewID);
+    }
 }
 
 void NetworkView::Reset()
@@ -197,6 +210,9 @@ void NetworkView::SetInitialStateSent(int32_t slot, bool sent)
 
 void NetworkView::LogViewError(const std::string& text) const
 {
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && !manager->AdmitLine(text))
+        return;
     ErrorStringObject(text, GetInstanceID());
 }
 
@@ -343,7 +359,17 @@ bool NetworkView::PackState(RakNet::BitStream& stream, const std::vector<uint8_t
     stream.Write(uint64_t(RakNet::GetTime()));
     stream.Write(messageID);
     if (!m_ViewID.Write(stream))
+    {
+        // A state without its view ID names nothing at the receiver: say so
+        // here, once, and send nothing.
+        if (!m_ViewIDErrorLogged)
+            LogViewError(Format("Network view %s is not synchronized: its view ID cannot be encoded "
+                                "(scene IDs go up to 16383, level prefixes to 32767)",
+                                m_ViewID.ToString().c_str()));
+        m_ViewIDErrorLogged = true;
+        stream.Reset();
         return false;
+    }
     StateSyncPacker packer(&stream, false, previous != nullptr && !previous->empty() ? previous->data() : nullptr,
                            previous != nullptr ? int32_t(previous->size()) : 0, newState);
     NetworkMessageInfo info;
@@ -418,8 +444,14 @@ void NetworkView::SendStateUpdate(const RakNet::SystemAddress& target, bool broa
         {
             const int reliability = delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED;
             for (const NetworkPlayerRecord* player : updates)
-                sendTo(message, *player, reliability, "Failed to send relayed state update",
-                       "Sending state update relay message through proxy, destination is %s", "Failed to send state update");
+            {
+                // A player that missed a delta has no base for the next one:
+                // it gets a full state again.
+                if (!sendTo(message, *player, reliability, "Failed to send relayed state update",
+                            "Sending state update relay message through proxy, destination is %s", "Failed to send state update") &&
+                    delta)
+                    SetInitialStateSent(player->slotIndex, false);
+            }
             manager->LogFull(Format("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
             m_LastSentState.swap(packed);
         }

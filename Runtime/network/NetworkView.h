@@ -127,4 +127,5 @@ private:
     bool m_InManager = false;
     // A rigid body that cannot be reached is said once per view.
     bool m_RigidbodyErrorLogged = false;
+    bool m_ViewIDErrorLogged = false;
 };

@@ -123,7 +123,9 @@ void CloudServiceEvent::Write(std::string& out, uint32_t version, const char* pr
     {
         char versionText[16];
         std::snprintf(versionText, sizeof(versionText), "v%u", version);
-        std::string type = (prefix != nullptr) ? std::string(prefix) + "." + m_Name + "." + versionText : m_Name + "." + versionText;
+        // An empty prefix names no group: no leading dot.
+        std::string type =
+            (prefix != nullptr && prefix[0] != '\0') ? std::string(prefix) + "." + m_Name + "." + versionText : m_Name + "." + versionText;
         transfer.Transfer(type, "type");
         CloudEventFields fields = {this};
         transfer.Transfer(fields, "msg");

@@ -292,8 +292,12 @@ uint32_t GetGfxFeatureBits()
         bits |= 1u << 7;
     if (caps.supportsLinearRendering)
         bits |= 1u << 9;
+    if (caps.supportsGPUTimerQueries)
+        bits |= 1u << 12;
     if (caps.supports3DTextures)
         bits |= 1u << 13;
+    if (GetGfxThreadingMode() == kGfxThreadingModeThreaded)
+        bits |= 1u << 15;
     return bits;
 }
 
@@ -302,6 +306,8 @@ uint32_t GetSensorBits()
     uint32_t bits = (1u << 1) | (1u << 2);
     if (NorvaIsGyroAvailable())
         bits |= 1u;
+    if (NorvaIsHeadingAvailable())
+        bits |= 1u << 3;
     if (IsMultiTouchEnabled())
         bits |= 1u << 4;
     if (IsIPhoneModel())

@@ -339,6 +339,11 @@ bool NorvaIsGyroAvailable()
     return s_Hooks.isGyroAvailable != nullptr && s_Hooks.isGyroAvailable();
 }
 
+bool NorvaIsHeadingAvailable()
+{
+    return s_Hooks.isHeadingAvailable != nullptr && s_Hooks.isHeadingAvailable();
+}
+
 bool NorvaIsDisplayRendered(int32_t displayIndex)
 {
     return displayIndex == 0;

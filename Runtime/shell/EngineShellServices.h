@@ -72,6 +72,8 @@ constexpr int32_t kNorvaDisplayRecordCount = 8;
 // The rendering-API code the shell chose (0 none, 2, 3, 4).
 int GetSelectedRenderingAPI();
 bool NorvaIsGyroAvailable();
+// Whether the device reports a compass heading.
+bool NorvaIsHeadingAvailable();
 // Only display 0 renders.
 bool NorvaIsDisplayRendered(int32_t displayIndex);
 // Null above index 7 and at or past the number of screens the shell reports.
@@ -120,6 +122,7 @@ struct ShellEngineHooks
 {
     int (*selectedRenderingAPI)();
     bool (*isGyroAvailable)();
+    bool (*isHeadingAvailable)();
     int32_t (*screenCount)();
     // The rendering size of the display of that screen, building its
     // view and surface first where it has none; false when there is none.

@@ -15,3 +15,8 @@ wait_gone() {
   done
   return 1
 }
+# Waits for a serving player's log to name its port, and prints it.
+served_port() {
+  wait_for "$1" "Network server running on 127.0.0.1 port" || return 1
+  sed -n 's/.*Network server running on 127.0.0.1 port \([0-9]*\).*/\1/p' "$1" | head -1
+}

@@ -4,9 +4,10 @@
 # A serves (-networkServer 0, the kernel picks the port it logs); B connects
 # to that port and gets player ID 1; a test peer forges messages at A, which
 # drops each with one line and keeps B; A's quit reaches B as the server's
-# disconnect. A's script moves a networked view whose Transform reaches B;
-# the peer's buffered RPC runs at A and B, and a late client C gets it from
-# A's buffer. A view A moves every frame reaches B at most 15 times a
+# disconnect. Each player repairs the scene's second view of one ID as it
+# loads. A's script moves a networked view whose Transform reaches B;
+# the peer's buffered RPC runs at A and B, and a late client C, joining
+# while the peer is still there, gets it from A's buffer. A view A moves every frame reaches B at most 15 times a
 # second, and goes on reaching B after C has left. Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; peer="$5"
@@ -15,9 +16,9 @@ rm -rf "$bundle" "$bundle"-a "$bundle"-b "$bundle"-c
   || { cat "$bundle-content.log"; echo "content build failed"; exit 1; }
 
 alog="$bundle-a.log"; blog="$bundle-b.log"; clog="$bundle-c.log"
-apid=""; bpid=""; cpid=""
+apid=""; bpid=""; cpid=""; ppid=""
 finish() {
-  for pid in $apid $bpid $cpid; do kill -KILL "$pid" 2> /dev/null; done
+  for pid in $apid $bpid $cpid $ppid; do kill -KILL "$pid" 2> /dev/null; done
   echo "--- A"; cat "$alog"; echo "--- B"; cat "$blog" 2> /dev/null; echo "--- C"; cat "$clog" 2> /dev/null
   echo "$1"; exit 1
 }
@@ -25,18 +26,26 @@ finish() {
 
 XDG_DATA_HOME="$bundle-a" "$player" --bundle "$bundle" --headless --frames 1000000 -networkServer 0 > "$alog" 2>&1 &
 apid=$!
-wait_for "$alog" "Network server running on 127.0.0.1 port" || finish "A did not start serving"
-port=$(sed -n 's/.*Network server running on 127.0.0.1 port \([0-9]*\).*/\1/p' "$alog" | head -1)
+port=$(served_port "$alog") || finish "A did not start serving"
 [ -n "$port" ] && [ "$port" -ne 0 ] || finish "A logged no port"
 
 XDG_DATA_HOME="$bundle-b" "$player" --bundle "$bundle" --headless --frames 1000000 -networkConnect "127.0.0.1:$port" > "$blog" 2>&1 &
 bpid=$!
 wait_for "$blog" "Set player ID to 1" || finish "B got no player ID"
 wait_for "$blog" "OnConnectedToServer" || finish "B's script did not hear OnConnectedToServer"
+# The scene's disabled Twin view holds the Sweeper's ID 3: each player gives
+# it the next free scene ID on load, with one line.
+for log in "$alog" "$blog"; do
+  [ "$(grep -c "Fixing invalid scene view ID SceneID: 3 Level Prefix: 0" "$log")" -eq 1 ] || finish "a player did not repair the Twin's view ID once"
+done
 wait_for "$alog" "Sent initalization to player 1" || finish "A did not initialise player 1"
 wait_for "$alog" "OnPlayerConnected 1" || finish "A's script did not hear OnPlayerConnected 1"
 
-timeout 30 "$peer" "$port" > "$bundle-peer.log" 2>&1 || { cat "$bundle-peer.log"; finish "the test peer failed"; }
+# The peer stays connected until C has joined: a player's buffered calls go
+# when it leaves.
+"$peer" "$port" --linger > "$bundle-peer.log" 2>&1 &
+ppid=$!
+wait_for "$bundle-peer.log" "forged messages sent" || { cat "$bundle-peer.log"; finish "the test peer failed"; }
 for line in "Dropped relayed message from 127.0.0.1:[0-9]*: it is not the proxy server" \
             "Dropped client initialisation from 127.0.0.1:[0-9]*: it is not the server we connected to" \
             "Sent initalization to player 2" \
@@ -50,7 +59,6 @@ for line in "Dropped relayed message from 127.0.0.1:[0-9]*: it is not the proxy 
             "Added RPC '__RPCNetworkInstantiate' to buffer."; do
   wait_for "$alog" "$line" || finish "A did not log: $line"
 done
-wait_for "$alog" "Player ID 2" || finish "A did not see the test peer leave"
 # A's view, moved by A's script, reaches B: its full state, then updates.
 wait_for "$alog" "Mover moved to 5.0" || finish "A's script did not move the view"
 wait_for "$blog" "Mover seen at 5.0" || finish "B was not given the view's last position"
@@ -94,6 +102,13 @@ cpid=""
 [ "$cstatus" -eq 0 ] || finish "C ended with $cstatus"
 # C is gone: A sends it nothing more, and B's states carry on.
 wait_for "$alog" "OnPlayerDisconnected 3" || finish "A did not hear C leave"
+# The peer leaves, and its buffered calls with it.
+kill -TERM "$ppid"
+wait_gone "$ppid" || finish "the test peer did not quit within 10 s"
+wait "$ppid"; pstatus=$?
+ppid=""
+[ "$pstatus" -eq 0 ] || { cat "$bundle-peer.log"; finish "the test peer ended with $pstatus"; }
+wait_for "$alog" "Player ID 2" || finish "A did not see the test peer leave"
 seen=$(sweeps)
 for _ in $(seq 1 3000); do [ "$(sweeps)" -ge $((seen + 5)) ] && break; sleep 0.01; done
 [ "$(sweeps)" -ge $((seen + 5)) ] || finish "B was sent no states after C left"

@@ -349,6 +349,7 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
     caps.hasAdvancedBlend = gl.hasAdvancedBlend;
     caps.hasCoherentAdvancedBlend = gl.hasAdvancedBlendCoherent;
     caps.supports3DTextures = gl.has3DTexture;
+    caps.supportsGPUTimerQueries = gl.hasTimerQuery || gl.hasDisjointTimerQuery;
     caps.supports2DArrayTextures = gl.has2DArrayTexture;
     caps.supportsCubeArrayTextures = gl.hasCubeArrayTexture;
     caps.supportsComputeShaders = gl.hasComputeShader;

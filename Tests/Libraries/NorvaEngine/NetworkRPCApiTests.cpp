@@ -13,6 +13,7 @@
 #include "Platform/NetworkKit/StringCompressor.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
@@ -371,6 +372,30 @@ TEST_F(NetworkRPCApiTest, ViewIDsPlayersAndStreamsAnswerScripts)
     const ::NetworkViewID native = view->GetViewID();
     NorvaEngine::NetworkViewID managed{int32_t(native.m_LevelPrefix), int32_t(native.m_ID), int32_t(native.m_Type)};
     EXPECT_EQ(reinterpret_cast<trx::Object*>(NorvaEngine::NetworkView::Find(managed)), GetManagedWrapper(view));
+
+    // Boxed players and view IDs are equal only to their own kind.
+    const NorvaEngine::NetworkPlayer one{1}, alsoOne{1}, two{2};
+    trx::Object* boxedOne = trx::BoxValue(trx::ClassOf<NorvaEngine::NetworkPlayer>(), &alsoOne);
+    EXPECT_TRUE(one.Equals(boxedOne));
+    EXPECT_FALSE(two.Equals(boxedOne));
+    const int32_t plainOne = 1;
+    EXPECT_FALSE(one.Equals(trx::BoxValue(trx::ClassOf<int32_t>(), &plainOne)));
+    EXPECT_FALSE(one.Equals(nullptr));
+    const NorvaEngine::NetworkViewID scene{2, 5, 1}, sameScene{2, 5, 1}, allocated{0, 5, 0};
+    EXPECT_TRUE(scene.Equals(trx::BoxValue(trx::ClassOf<NorvaEngine::NetworkViewID>(), &sameScene)));
+    EXPECT_FALSE(allocated.Equals(trx::BoxValue(trx::ClassOf<NorvaEngine::NetworkViewID>(), &sameScene)));
+    EXPECT_FALSE(scene.Equals(boxedOne));
+    for (const trx::Class* klass : {trx::ClassOf<NorvaEngine::NetworkPlayer>(), trx::ClassOf<NorvaEngine::NetworkViewID>()})
+        EXPECT_NE(trx::FindMethod(klass, "Equals", 1), nullptr);
+    // A player made from an address says it cannot be, and is the server.
+    ASSERT_NE(trx::FindMethod(trx::ClassOf<NorvaEngine::NetworkPlayer>(), ".ctor", 2), nullptr);
+    {
+        LogCapture log;
+        NorvaEngine::NetworkPlayer made;
+        made.Construct(trx::String::FromUtf8("10.0.0.1"), 25000);
+        EXPECT_EQ(made.index, 0);
+        EXPECT_EQ(log.Count("NetworkPlayer cannot be made from an IP address and a port"), 1u);
+    }
 
     // A master server's host record keeps what a script puts in it.
     auto* host = reinterpret_cast<NorvaEngine::HostData*>(NewManagedObject(FindManagedClass("NorvaEngine.dll", "NorvaEngine", "HostData")));

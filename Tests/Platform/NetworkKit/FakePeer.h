@@ -90,9 +90,11 @@ public:
         return false;
     }
 
-    void Inject(const std::vector<uint8_t>& bytes, const RakNet::SystemAddress& sender)
+    // The kit's own event by default; fromPeer makes it bytes the sender sent.
+    void Inject(const std::vector<uint8_t>& bytes, const RakNet::SystemAddress& sender, bool fromPeer = false)
     {
         queue.push_back(RakNet::AllocatePacket(bytes.data(), uint32_t(bytes.size()), sender, RakNet::RakNetGUID{42, 0}));
+        queue.back()->fromPeer = fromPeer;
     }
 
     std::deque<RakNet::Packet*> queue;

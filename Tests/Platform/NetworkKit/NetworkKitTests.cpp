@@ -50,6 +50,18 @@ bool Pump(std::vector<EnetPeer*> peers, std::vector<std::vector<uint8_t>>& ids, 
     return false;
 }
 
+// A bare ENet client host (not our protocol) connecting to the port on
+// 127.0.0.1; the connecting peer in peer.
+ENetHost* BareClient(uint16_t port, ENetPeer*& peer)
+{
+    ENetHost* bare = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress address;
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = port;
+    peer = bare != nullptr ? enet_host_connect(bare, &address, 2, 0) : nullptr;
+    return bare;
+}
+
 bool Has(const std::vector<uint8_t>& ids, uint8_t id)
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -311,7 +323,23 @@ TEST(LightweightDatabaseTest, TablesRoundTripAndCountsMustFitTheirBits)
     std::vector<uint8_t> cut = StreamBytes(out);
     cut.resize(cut.size() / 2);
     BitStream half(cut.data(), uint32_t(cut.size()), false);
-    for (BitStream* bad : {&manyRows, &longBlob, &half})
+    // The widest table of empty cells (65,535 columns, 120 rows, 1.2 MB):
+    // one bit a cell on the wire, 7.8 million cells decoded.
+    BitStream wide;
+    wide.Write(uint16_t(0xFFFF));
+    for (int c = 0; c < 0xFFFF; ++c)
+    {
+        StringCompressor::Instance()->EncodeString("", kStringCompressorLimit, &wide);
+        wide.Write(uint8_t(kNumericCell));
+    }
+    wide.Write(uint32_t(120));
+    for (uint32_t r = 0; r < 120; ++r)
+    {
+        wide.Write(r);
+        for (int c = 0; c < 0xFFFF; ++c)
+            wide.Write(true);
+    }
+    for (BitStream* bad : {&manyRows, &longBlob, &half, &wide})
         EXPECT_FALSE(DeserializeDatabaseTable(*bad, read));
 
     // The client's requests go to the server through the attached peer.
@@ -458,12 +486,9 @@ TEST(EnetPeerTest, AConnectThatNeverHandshakesHoldsNoSlotPastTheDeadline)
     server.SetHandshakeTimeout(200);
     const uint16_t port = server.GetInternalID().port;
     // A bare ENet client: it connects and says nothing.
-    ENetHost* bare = enet_host_create(nullptr, 1, 2, 0, 0);
-    ASSERT_NE(bare, nullptr);
-    ENetAddress address;
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = port;
-    ASSERT_NE(enet_host_connect(bare, &address, 2, 0), nullptr);
+    ENetPeer* peer = nullptr;
+    ENetHost* bare = BareClient(port, peer);
+    ASSERT_NE(peer, nullptr);
     bool sawSlot = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < end)
@@ -485,6 +510,74 @@ TEST(EnetPeerTest, AConnectThatNeverHandshakesHoldsNoSlotPastTheDeadline)
     EXPECT_TRUE(sawSlot);
     EXPECT_EQ(server.GetSlotsInUse(), 0u);
     EXPECT_EQ(server.NumberOfConnections(), 0);
+    enet_host_destroy(bare);
+}
+
+TEST(EnetPeerTest, APeersBytesComeOutMarkedAsItsOwnUnlikeTheKitsEvents)
+{
+    EnetPeer server, client;
+    ASSERT_TRUE(server.Startup(2, 0, "127.0.0.1"));
+    ASSERT_TRUE(client.Startup(1, 0, "127.0.0.1"));
+    const uint16_t port = server.GetInternalID().port;
+    ASSERT_TRUE(client.Connect("127.0.0.1", port, nullptr, 0, 0, 12, 500, 0));
+    std::vector<std::pair<uint8_t, bool>> seen;
+    bool sent = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end && seen.size() < 2)
+    {
+        while (Packet* packet = server.Receive())
+        {
+            seen.emplace_back(packet->data[0], packet->fromPeer);
+            server.DeallocatePacket(packet);
+        }
+        while (Packet* packet = client.Receive())
+        {
+            // The bytes of "connection accepted", sent as data.
+            const uint8_t forged[1] = {ID_CONNECTION_REQUEST_ACCEPTED};
+            if (packet->data[0] == ID_CONNECTION_REQUEST_ACCEPTED && !sent)
+                sent = client.Send(forged, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, LoopbackAddress(port), false);
+            client.DeallocatePacket(packet);
+        }
+        RakSleep(1);
+    }
+    const std::vector<std::pair<uint8_t, bool>> expected = {{ID_NEW_INCOMING_CONNECTION, false}, {ID_CONNECTION_REQUEST_ACCEPTED, true}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(EnetPeerTest, BeforeItsHandshakeAConnectionCanSendNothingLargerThanAHandshake)
+{
+    EnetPeer server;
+    ASSERT_TRUE(server.Startup(2, 0, "127.0.0.1"));
+    const uint16_t port = server.GetInternalID().port;
+    // A bare ENet client that sends a 200 KB message in place of the
+    // handshake: the server must hold none of it.
+    ENetPeer* peer = nullptr;
+    ENetHost* bare = BareClient(port, peer);
+    ASSERT_NE(peer, nullptr);
+    bool sent = false;
+    size_t mostWaiting = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        ENetEvent event;
+        while (enet_host_service(bare, &event, 0) > 0)
+            if (event.type == ENET_EVENT_TYPE_CONNECT && !sent)
+            {
+                const std::vector<uint8_t> large(200 * 1024, 0x41);
+                sent = enet_peer_send(peer, 0, enet_packet_create(large.data(), large.size(), ENET_PACKET_FLAG_RELIABLE)) == 0;
+            }
+            else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        while (Packet* packet = server.Receive())
+        {
+            ADD_FAILURE() << "the connection produced message " << int(packet->data[0]);
+            server.DeallocatePacket(packet);
+        }
+        mostWaiting = std::max(mostWaiting, server.GetBytesWaiting());
+        RakSleep(1);
+    }
+    ASSERT_TRUE(sent);
+    EXPECT_LE(mostWaiting, kMaxHandshakeLength);
     enet_host_destroy(bare);
 }
 

@@ -61,6 +61,18 @@ TEST_F(ConnectionTesterTest, EachAnswerOfTheTesterGivesItsStatus)
     }
 }
 
+TEST_F(ConnectionTesterTest, OnlyTheTestersOwnAnswersCount)
+{
+    FakeTester fake(ConnectionTester::kNATTypeTest);
+    // A result from another system, and the tester's bytes of a kit event.
+    fake.peer().Inject({RakNet::ID_NAT_TYPE_DETECTION_RESULT, 0}, LoopbackAddress(10738), true);
+    fake.peer().Inject({RakNet::ID_CONNECTION_ATTEMPT_FAILED}, LoopbackAddress(10737), true);
+    EXPECT_EQ(fake.tester->Update(), -1);
+    EXPECT_TRUE(fake.peer().IsActive());
+    fake.peer().Inject({RakNet::ID_NAT_TYPE_DETECTION_RESULT, 0}, LoopbackAddress(10737), true);
+    EXPECT_EQ(fake.tester->Update(), 2);
+}
+
 TEST_F(ConnectionTesterTest, AnAlreadyConnectedAnswerStartsTheTestAgainAndTheTestEndsAtSixtyOneSeconds)
 {
     FakeTester fake(ConnectionTester::kPublicAddressTest);

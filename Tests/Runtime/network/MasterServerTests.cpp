@@ -1,6 +1,7 @@
 // The master server's client: registration and its updates over the
 // networking manager's peer, host-list replies, identifiers, redirects and
 // texts, over fake kit peers standing in for a master server.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,32 @@ TEST_F(MasterServerTest, AHostListReplyKeepsTheWellFormedRows)
     EXPECT_TRUE(WasSent("OnMasterServerEvent", 4));
 }
 
+TEST_F(MasterServerTest, OnlyTheMasterServerMayAnswerTheQueryPeer)
+{
+    QueryPeer().Startup(1, 0, nullptr);
+    QueryPeer().connected.push_back(kMaster);
+    m_Master->QueryHostList("type");
+    RakNet::DatabaseTable table;
+    table.columns.resize(13);
+    table.rows.resize(1);
+    table.rows[0].cells.resize(13);
+    BitStream reply;
+    reply.Write(uint8_t(RakNet::ID_DATABASE_QUERY_REPLY));
+    RakNet::SerializeDatabaseTable(reply, table);
+    const SystemAddress stranger = LoopbackAddress(23999);
+    LogCapture log;
+    for (int i = 0; i < 100; ++i)
+        QueryPeer().Inject(PacketBytes(reply), stranger, true);
+    QueryPeer().Inject({RakNet::ID_CONNECTION_REQUEST_ACCEPTED}, kMaster, true);
+    m_Master->NetworkUpdate();
+    EXPECT_TRUE(m_Master->GetHostList().empty());
+    EXPECT_FALSE(WasSent("OnMasterServerEvent", 4));
+    EXPECT_EQ(log.Count("Dropped message 78 from 127.0.0.1:23999: only the master server answers here"), 1u);
+    EXPECT_EQ(log.Count("Dropped message 14 from master server 127.0.0.1:23466: only the network kit makes it"), 1u);
+    EXPECT_LE(log.Messages().size(), 3u);
+    EXPECT_EQ(QueryPeer().closed, std::vector<SystemAddress>(100, stranger));
+}
+
 TEST_F(MasterServerTest, ARedirectOnAClientQueriesTheNewMasterServer)
 {
     m_Master->QueryHostList("type");
@@ -185,6 +212,38 @@ TEST_F(MasterServerTest, ARedirectOnAClientQueriesTheNewMasterServer)
     EXPECT_EQ(m_Master->GetMasterServerAddress(), newMaster);
     ASSERT_EQ(QueryPeer().connects.size(), 2u);
     EXPECT_EQ(QueryPeer().connects[1], newMaster);
+}
+
+TEST_F(MasterServerTest, ARedirectOnAServerMovesTheFacilitatorAndLeavesTheOldSystemsUnheard)
+{
+    ServeConnected();
+    const SystemAddress oldFacilitator = m_Network->GetFacilitatorAddress();
+    SystemAddress newMaster;
+    newMaster.SetIPv4(127, 0, 0, 2);
+    newMaster.port = 23467;
+    SystemAddress facilitator;
+    facilitator.SetIPv4(127, 0, 0, 3);
+    facilitator.port = 50005;
+    BitStream redirect;
+    redirect.Write(uint8_t(201));
+    redirect.Write(RakNet::EnvelopeIPv4(newMaster));
+    redirect.Write(newMaster.port);
+    redirect.Write(RakNet::EnvelopeIPv4(facilitator));
+    redirect.Write(facilitator.port);
+    NetworkPeer().Inject(PacketBytes(redirect), kMaster, true);
+    m_Network->FrameUpdate();
+    EXPECT_EQ(m_Master->GetMasterServerAddress(), newMaster);
+    EXPECT_EQ(m_Network->GetFacilitatorAddress(), facilitator);
+    EXPECT_EQ(m_Network->GetPreviousFacilitatorAddress(), oldFacilitator);
+    EXPECT_EQ(NetworkPeer().closed, std::vector<SystemAddress>{kMaster});
+    // The old master server's goodbye is not a player leaving.
+    LogCapture log;
+    NetworkPeer().Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, kMaster);
+    NetworkPeer().Inject({RakNet::ID_CONNECTION_LOST}, oldFacilitator);
+    m_Network->FrameUpdate();
+    EXPECT_EQ(log.Count("disconnected"), 0u);
+    const std::vector<SystemAddress>& connects = NetworkPeer().connects;
+    EXPECT_EQ(std::count(connects.begin(), connects.end(), oldFacilitator), 0) << "nothing reconnects to the old facilitator";
 }
 
 TEST_F(MasterServerTest, AMastersTextIsReadOnlyAsFarAsItGoesAndPrintedClean)
@@ -257,4 +316,23 @@ TEST_F(MasterServerTest, TheCommandLineNamesTheMasterServerUnlessAScriptDid)
     ParseCommandLine(3, args);
     m_Master->QueryHostList("type");
     EXPECT_EQ(m_Master->GetMasterServerAddress(), kMaster);
+}
+
+TEST_F(MasterServerTest, TheLocalAddressIsTheOneAUDPSocketTakesTowardsThePublicAddress)
+{
+    // Without a public address the interface list answers, quietly.
+    {
+        LogCapture log;
+        EXPECT_EQ(m_Network->GetLocalIP(), "127.0.0.1");
+        EXPECT_TRUE(log.Messages().empty());
+    }
+    MasterServerInterface::SetInterfaceLister([] { return std::vector<std::string>{}; });
+    EXPECT_EQ(m_Network->GetLocalIP(), "0.0.0.0");
+    // Aimed at 127.0.0.2:80, the socket takes a loopback address.
+    SystemAddress publicAddress;
+    publicAddress.SetIPv4(127, 0, 0, 2);
+    publicAddress.port = 80;
+    m_Network->SetPublicAddress(publicAddress);
+    const std::string local = m_Network->GetLocalIP();
+    EXPECT_EQ(local.rfind("127.", 0), 0u) << local;
 }

@@ -3,6 +3,7 @@
 // 127.0.0.1 (player IDs, slots, batches, refused connections).
 #include <cstring>
 
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/network/NetworkView.h"
 #include "Tests/Runtime/network/NetworkTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -374,31 +375,138 @@ TEST_F(NetworkManagerTest, AnUnsetProxyAddressComesFromTheDefaultProxyHost)
     EXPECT_EQ(manager->GetProxyAddress().ToString(), "127.0.0.4:10746");
 }
 
+namespace
+{
+// What a peer's bytes must not change at a manager.
+struct ManagerState
+{
+    int32_t peerType;
+    int32_t playerID;
+    std::string serverAddress;
+    std::vector<std::string> players;
+    size_t buffered;
+    size_t connects;
+    bool operator==(const ManagerState& o) const
+    {
+        return peerType == o.peerType && playerID == o.playerID && serverAddress == o.serverAddress && players == o.players &&
+               buffered == o.buffered && connects == o.connects;
+    }
+};
+
+ManagerState StateOf(NetworkManager* manager, FakePeer& peer)
+{
+    ManagerState state{manager->GetPeerType(), manager->GetPlayerID(), manager->GetServerAddress().ToString(), {},
+                       manager->GetRPCBuffer().size(), peer.connects.size()};
+    for (const NetworkPlayerRecord& record : manager->GetPlayers())
+        state.players.push_back(std::to_string(record.playerID) + "@" + record.address.ToString());
+    return state;
+}
+} // namespace
+
+TEST_F(NetworkManagerTest, KitEventsSentAsPeerDataAreDroppedWithOneLineEach)
+{
+    // The bytes of the kit's own events, sent by a connected system: none
+    // may fail a connection, punch a NAT, connect, or disconnect anybody.
+    const std::vector<std::vector<uint8_t>> forged = {
+        {23}, {69, 1, 2, 3, 4, 5, 6, 7, 8}, {18}, {74, 1}, {14}, {19}, {20}, {15}, {16}, {17}, {21}, {22}, {26}, {71}, {73, 1},
+        {27, 0, 0, 0, 0, 0, 0, 0, 1, 14},
+    };
+    const SystemAddress player = LoopbackAddress(5001);
+    const SystemAddress server = LoopbackAddress(6000);
+    for (bool asServer : {true, false})
+    {
+        NetworkManager* manager = MakeManager(true, 0);
+        FakePeer& peer = Fake(manager);
+        if (asServer)
+        {
+            StartFakeServer(manager);
+            peer.Inject(ClientRequest(), player, true);
+        }
+        else
+        {
+            ASSERT_EQ(manager->ConnectToServer("127.0.0.1", 6000, "secret"), 0);
+            peer.Inject({RakNet::ID_CONNECTION_REQUEST_ACCEPTED}, server);
+        }
+        manager->FrameUpdate();
+        const ManagerState before = StateOf(manager, peer);
+        const size_t sentBefore = peer.sent.size();
+        SentScriptMessages().clear();
+        LogCapture log;
+        const SystemAddress from = asServer ? player : server;
+        for (int round = 0; round < 3; ++round)
+            for (const std::vector<uint8_t>& bytes : forged)
+                peer.Inject(bytes, from, true);
+        manager->FrameUpdate();
+        EXPECT_EQ(StateOf(manager, peer), before) << asServer;
+        EXPECT_EQ(peer.sent.size(), sentBefore) << asServer;
+        EXPECT_TRUE(SentScriptMessages().empty()) << asServer;
+        for (int id : {23, 69, 18, 74, 14, 19})
+            EXPECT_EQ(log.Count(Format("Dropped message %d from %s: only the network kit makes it", id, from.ToString().c_str())), 1u) << id;
+        EXPECT_LE(log.Messages().size(), forged.size() + 1) << "each id once, then one summary";
+    }
+}
+
 TEST_F(NetworkManagerTest, FuzzedBytesOfEveryIdChangeNothingUnsafely)
 {
-    // Short and garbled payloads for every id reach the manager as server
-    // and as client; nothing may crash or read past the packet.
+    // Short and garbled payloads of every id from a connected system reach
+    // the manager as server and as client: none is a whole valid message,
+    // so players, addresses, buffered calls and connections stay as they
+    // were and no script hears of it.
     for (bool server : {true, false})
     {
         NetworkManager* manager = MakeManager(true, 0);
-        if (server)
-            StartFakeServer(manager);
-        else
-            manager->ConnectToServer("127.0.0.1", 6000, "");
-        manager->SetProxy(LoopbackAddress(10746), true, "");
         FakePeer& peer = Fake(manager);
+        if (server)
+        {
+            StartFakeServer(manager);
+            peer.Inject(ClientRequest(), LoopbackAddress(6000), true);
+        }
+        else
+        {
+            manager->ConnectToServer("127.0.0.1", 6000, "");
+            peer.Inject({RakNet::ID_CONNECTION_REQUEST_ACCEPTED}, LoopbackAddress(6000));
+        }
+        manager->FrameUpdate();
+        const ManagerState before = StateOf(manager, peer);
+        SentScriptMessages().clear();
         LogCapture log;
         for (int id = 0; id < 256; ++id)
             for (size_t length = 1; length < 20; length += 6)
             {
+                // A join from a new address, the server's initialisation
+                // of its client: these are whole messages when long enough.
+                if (id == (server ? kClientInitializationRequestMessage : kClientInitializationMessage))
+                    continue;
                 std::vector<uint8_t> packet(length, uint8_t(id * 7 + length));
                 packet[0] = uint8_t(id);
-                peer.Inject(packet, LoopbackAddress(10746));
-                peer.Inject(packet, LoopbackAddress(6000));
+                peer.Inject(packet, LoopbackAddress(10746), true);
+                peer.Inject(packet, LoopbackAddress(6000), true);
             }
         manager->FrameUpdate();
         EXPECT_TRUE(peer.queue.empty());
+        EXPECT_EQ(StateOf(manager, peer), before) << server;
+        EXPECT_TRUE(SentScriptMessages().empty()) << server;
     }
+}
+
+TEST_F(NetworkManagerTest, AFloodOfJunkFromOnePeerWritesAFewLines)
+{
+    NetworkManager* manager = StartFakeServer(MakeManager(true, 0));
+    FakePeer& peer = Fake(manager);
+    LogCapture log;
+    for (int i = 0; i < 10000; ++i)
+    {
+        peer.Inject({200}, LoopbackAddress(5000), true);
+        if (i % 100 == 0)
+        {
+            manager->FrameUpdate();
+            FakeRealtime() += 0.04; // 4 s in all
+        }
+    }
+    manager->FrameUpdate();
+    EXPECT_EQ(log.Count("Unhandled message 200 from 127.0.0.1:5000"), 1u);
+    EXPECT_LE(log.Messages().size(), 3u);
+    EXPECT_GE(log.Messages().size(), 2u) << "the left-out lines are counted";
 }
 
 TEST_F(NetworkManagerTest, PeersOnLoopbackGetPlayerIDsAndAreRefusedWithReasons)

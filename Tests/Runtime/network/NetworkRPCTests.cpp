@@ -33,6 +33,20 @@ std::vector<uint8_t> HelloCall(const NetworkViewID& view, uint8_t mode, int32_t 
     return PacketBytes(packet);
 }
 
+// A buffered call of "Hello" (mode 4) carrying the number of bytes.
+std::vector<uint8_t> LargeBufferedCall(const NetworkViewID& view, size_t bytes)
+{
+    BitStream parameters;
+    view.Write(parameters);
+    const uint8_t mode = 4;
+    parameters.WriteBits(&mode, 3, true);
+    const std::vector<uint8_t> filler(bytes, 0x5A);
+    parameters.WriteBytes(filler.data(), uint32_t(filler.size()));
+    BitStream packet;
+    RakNet::WriteRPCPacket(packet, "Hello", &parameters, nullptr);
+    return PacketBytes(packet);
+}
+
 // Name and time of a sent RPC packet; empty name for anything else.
 struct SentCall
 {
@@ -191,6 +205,32 @@ TEST_F(NetworkRPCTest, ACallersBufferedCallsAreCapped)
     m_Server->AddRPCToBuffer("Hello", 2, m_View->GetViewID(), 0, payload);
     EXPECT_EQ(m_Server->GetRPCBuffer().size(), NetworkManager::kMaxBufferedRPCsPerPlayer + 1);
     EXPECT_EQ(log.Count("Dropped buffering of RPC 'Hello' from player 1: it has 1024 calls buffered already"), 1u);
+}
+
+TEST_F(NetworkRPCTest, BufferedCallsHaveAByteBudgetAndLeaveWithTheirPlayer)
+{
+    // Players in turn buffer four 100 KB calls and leave; each reconnect is
+    // a new player ID, and the buffer must end where one connection left it.
+    LogCapture log;
+    for (uint16_t round = 0; round < 3; ++round)
+    {
+        const SystemAddress address = LoopbackAddress(uint16_t(6000 + round));
+        Fake(m_Server).Inject(PlayerJoinRequest(), address);
+        for (int i = 0; i < 4; ++i)
+            Fake(m_Server).Inject(LargeBufferedCall(m_View->GetViewID(), 100 * 1024), address, true);
+        m_Server->FrameUpdate();
+        size_t bytes = 0;
+        for (const BufferedRPC& entry : m_Server->GetRPCBuffer())
+            bytes += entry.payload.size();
+        EXPECT_EQ(m_Server->GetRPCBuffer().size(), 2u) << round;
+        EXPECT_LE(bytes, NetworkManager::kMaxBufferedRPCBytesPerPlayer);
+        Fake(m_Server).Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, address);
+        m_Server->FrameUpdate();
+        EXPECT_TRUE(m_Server->GetRPCBuffer().empty()) << round;
+    }
+    // Lines are throttled per address: reconnecting gives no new ones.
+    EXPECT_EQ(log.Count("Dropped buffering of RPC 'Hello' from player 3: its 1024"), 1u);
+    EXPECT_EQ(log.Count("would pass the buffer's budget"), 1u);
 }
 
 namespace

@@ -96,7 +96,10 @@ TEST_F(NetworkStoredFormTest, AViewRoundTripsAndTakesTheLevelPrefixWhenItAwakes)
         EXPECT_EQ(read->GetStateSynchronization(), 2);
         EXPECT_EQ(read->GetObserved().GetInstanceID(), 68);
         EXPECT_EQ(read->GetViewID(), NetworkViewID::Scene(12, 0));
-        read->AwakeAfterLoad(0);
+        // Awoken as loaded from a file; a view made in code keeps its prefix.
+        read->AwakeAfterLoad(8);
+        EXPECT_EQ(read->GetViewID(), NetworkViewID::Scene(12, 0));
+        read->AwakeAfterLoad(3);
         EXPECT_EQ(read->GetViewID(), NetworkViewID::Scene(12, 6));
         DestroyObjectChecked(read);
     }

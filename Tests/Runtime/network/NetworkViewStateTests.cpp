@@ -149,6 +149,64 @@ TEST_F(NetworkViewStateTest, AViewObservingWhatHasNoPackedFormSendsNothingAndSay
     EXPECT_EQ(log.Count("Network View synchronization of  NetworkView is not supported. Pack the state manually from a script."), 1u);
 }
 
+TEST_F(NetworkViewStateTest, AViewWhoseIDCannotBeEncodedSendsNothingAndSaysSoOnce)
+{
+    NetworkManager* server = Use(MakeManager(true));
+    ASSERT_TRUE(server->StartServer(0, 8, ""));
+    FakePeer& peer = Fake(server);
+    MakeView("Sweeper", NetworkViewID::Scene(20000, 0));
+    LogCapture log;
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5001));
+    server->FrameUpdate();
+    peer.sent.clear();
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(server);
+    EXPECT_TRUE(peer.sent.empty()) << "no state without its view ID";
+    EXPECT_EQ(log.Count("Network view SceneID: 20000 Level Prefix: 0 is not synchronized: its view ID cannot be encoded"), 1u);
+}
+
+TEST_F(NetworkViewStateTest, AChangeThatCouldNotBeSentIsFollowedByAFullState)
+{
+    NetworkManager* server = Use(MakeManager(true));
+    ASSERT_TRUE(server->StartServer(0, 8, ""));
+    FakePeer& peer = Fake(server);
+    NetworkView* view = MakeView("Mover", NetworkViewID::Scene(1, 0));
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5001));
+    Frame(server);
+    TransformOf(*view).SetLocalPosition(Vector3f(2, 0, 0));
+    peer.sendsSucceed = false;
+    Frame(server);
+    peer.sendsSucceed = true;
+    peer.sent.clear();
+    TransformOf(*view).SetLocalPosition(Vector3f(3, 0, 0));
+    Frame(server);
+    ASSERT_EQ(peer.sent.size(), 1u);
+    EXPECT_EQ(StateID(peer.sent[0]), kInitialStateMessage) << "the player has no base for a change";
+}
+
+TEST_F(NetworkViewStateTest, AReusedPlayerSlotIsInScopeAndGetsTheFullState)
+{
+    NetworkManager* server = Use(MakeManager(true));
+    ASSERT_TRUE(server->StartServer(0, 8, ""));
+    FakePeer& peer = Fake(server);
+    NetworkView* view = MakeView("Mover", NetworkViewID::Scene(1, 0));
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5001));
+    Frame(server);
+    ASSERT_EQ(server->GetPlayers().back().slotIndex, 0);
+    EXPECT_TRUE(view->GetInitialStateSent(0));
+    view->SetScope(0, false);
+    peer.Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, LoopbackAddress(5001));
+    peer.Inject(PlayerJoinRequest(), LoopbackAddress(5002));
+    server->FrameUpdate();
+    ASSERT_EQ(server->GetPlayers().back().slotIndex, 0);
+    EXPECT_TRUE(view->IsInScope(0));
+    EXPECT_FALSE(view->GetInitialStateSent(0));
+    peer.sent.clear();
+    Frame(server);
+    ASSERT_EQ(peer.sent.size(), 1u);
+    EXPECT_EQ(StateID(peer.sent[0]), kInitialStateMessage);
+}
+
 TEST_F(NetworkViewStateTest, AClientTakesStatesOnlyFromItsServerAndOnlyFiniteOnes)
 {
     const SystemAddress server = LoopbackAddress(6000);

@@ -1,5 +1,6 @@
 // View-ID batches: owners on a server and a client, and the repair of scene
 // view IDs that are invalid or taken.
+#include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/network/NetworkView.h"
 #include "Runtime/network/ViewIDAllocator.h"
 #include "Tests/Runtime/network/NetworkTestSupport.h"
@@ -36,6 +37,7 @@ using SceneViewIDTest = NetworkTest;
 TEST_F(SceneViewIDTest, InvalidAndTakenSceneIDsAreReplaced)
 {
     NetworkManager* manager = MakeManager(true);
+    SetGameManager(kNetworkManagerIndex, manager);
     auto* first = static_cast<NetworkView*>(Object::Produce(TypeOf<NetworkView>(), 0, kMemBaseObject, kCreateOnMainThread));
     first->SetViewID(NetworkViewID::Scene(4, 0));
     manager->AddView(first);
@@ -51,7 +53,42 @@ TEST_F(SceneViewIDTest, InvalidAndTakenSceneIDsAreReplaced)
         EXPECT_EQ(manager->ValidateSceneViewID(nullptr, NetworkViewID::Allocated(9)), NetworkViewID::Scene(5, 0));
         EXPECT_EQ(log.Count("Fixing invalid scene view ID"), 2u);
     }
+    // A disabled view keeps its ID; a destroyed one gives it up.
     manager->RemoveView(first);
+    EXPECT_EQ(manager->NextSceneViewID(), NetworkViewID::Scene(5, 0));
     DestroyObjectChecked(first);
     EXPECT_EQ(manager->NextSceneViewID(), NetworkViewID::Scene(1, 0));
+    SetGameManager(kNetworkManagerIndex, nullptr);
+}
+
+TEST_F(SceneViewIDTest, ViewsLoadedWithASceneGetIDsNoOtherViewHolds)
+{
+    NetworkManager* manager = MakeManager(true);
+    SetGameManager(kNetworkManagerIndex, manager);
+    const struct
+    {
+        NetworkViewID stored;
+        NetworkViewID given;
+    } loaded[] = {
+        {NetworkViewID::Scene(3, 0), NetworkViewID::Scene(3, 0)},
+        {NetworkViewID::Scene(3, 0), NetworkViewID::Scene(4, 0)},  // a second view of ID 3
+        {NetworkViewID::Scene(0, 0), NetworkViewID::Scene(5, 0)},
+        {NetworkViewID::Scene(9, 0), NetworkViewID::Scene(9, 0)},
+    };
+    std::vector<NetworkView*> views;
+    LogCapture log;
+    for (const auto& entry : loaded)
+    {
+        auto* view = static_cast<NetworkView*>(Object::Produce(TypeOf<NetworkView>(), 0, kMemBaseObject, kCreateOnMainThread));
+        view->SetViewID(entry.stored);
+        view->AwakeAfterLoad(3);  // loaded from a file: never enabled here
+        views.push_back(view);
+        EXPECT_EQ(view->GetViewID(), entry.given) << entry.stored.ToString();
+    }
+    EXPECT_EQ(log.Count("Fixing invalid scene view ID SceneID: 3 Level Prefix: 0"), 1u);
+    EXPECT_EQ(log.Count("Fixing invalid scene view ID SceneID: 0 Level Prefix: 0"), 1u);
+    EXPECT_EQ(log.Count("Fixing invalid scene view ID"), 2u);
+    for (NetworkView* view : views)
+        DestroyObjectChecked(view);
+    SetGameManager(kNetworkManagerIndex, nullptr);
 }

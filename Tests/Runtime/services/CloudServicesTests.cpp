@@ -142,6 +142,7 @@ TEST(CloudServiceEvent, WritesTypeAndFieldsByVersionAndPrefix)
     const Case cases[] = {
         {1, "analytics", R"({"type":"analytics.custom.v1","msg":{"ts":1234,"name":"level","score":2.0,"won":true}})"},
         {3, nullptr, R"({"type":"custom.v3","msg":{"ts":1234,"name":"level","score":2.0,"won":true}})"},
+        {2, "", R"({"type":"custom.v2","msg":{"ts":1234,"name":"level","score":2.0,"won":true}})"},
         {0, "analytics", R"({"type":"custom","ts":1234,"name":"level","score":2.0,"won":true})"},
     };
     for (const Case& c : cases)

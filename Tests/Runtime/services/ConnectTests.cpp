@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/files/ApplicationDataPaths.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
@@ -25,6 +27,7 @@
 #include "Runtime/services/NorvaConnect.h"
 #include "Runtime/services/NorvaConnectSettings.h"
 #include "Runtime/services/VRDeviceRegistration.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Tests/Runtime/services/CloudTestSupport.h"
 #include "Tests/Runtime/web/LoopbackServer.h"
@@ -786,3 +789,46 @@ TEST(ConnectVRDevices, NamesMatchWithoutCaseAndARegistrationMovesToTheEnd)
     ClearRegisteredVRDevices();
 }
 } // namespace
+
+TEST(ConnectDeviceBits, TheFiveBitSetsFollowTheCapsTheRenderThreadAndTheShell)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    const GfxThreadingMode savedMode = GetGfxThreadingMode();
+    std::memset(caps.supportsTextureFormat, 0, sizeof(caps.supportsTextureFormat));
+    std::memset(caps.supportsRenderTextureFormat, 0, sizeof(caps.supportsRenderTextureFormat));
+    caps.supportsTextureFormat[12] = caps.supportsTextureFormat[17] = 1;
+    caps.supportsRenderTextureFormat[3] = 1;
+    caps.npotSupport = 1;
+    caps.supportsComputeShaders = caps.supportsInstancing = caps.shadowMapTargetsAreDepthTextures = false;
+    caps.supportsSparseTextures = caps.hasHalfVertexInput = caps.supportsLinearRendering = caps.supports3DTextures = false;
+    caps.supportsGPUTimerQueries = true;
+    caps.supportsDepthTextures = true;
+    const uint32_t always = 1u | (1u << 4) | (1u << 10) | (1u << 11) | (1u << 14);
+    const struct
+    {
+        GfxThreadingMode mode;
+        bool sensors;
+        uint32_t gfx;
+        uint32_t sensorBits;  // bits 0 to 3: gyroscope, two always set, heading
+    } cases[] = {
+        {kGfxThreadingModeThreaded, true, always | (1u << 12) | (1u << 15), 0xFu},
+        {kGfxThreadingModeNonThreaded, false, always | (1u << 12), 0x6u},
+    };
+    for (const auto& c : cases)
+    {
+        SetGfxThreadingMode(c.mode);
+        ShellEngineHooks hooks = {};
+        hooks.isGyroAvailable = [] { return true; };
+        hooks.isHeadingAvailable = [] { return true; };
+        SetShellEngineHooks(c.sensors ? &hooks : nullptr);
+        EXPECT_EQ(GetGfxFeatureBits(), c.gfx) << c.mode;
+        EXPECT_EQ(GetSensorBits() & 0xFu, c.sensorBits) << c.mode;
+        SetShellEngineHooks(nullptr);
+    }
+    EXPECT_EQ(GetTextureFormatBits(), 1u | (1u << 1) | (1u << 8));
+    EXPECT_EQ(GetRenderTextureFormatBits(), 1u | (1u << 2));
+    EXPECT_EQ(GetPlatformFlagBits(), (1u << 6) | (1u << 11) | (1u << 24) | (1u << 30) | (1u << 31));
+    caps = saved;
+    SetGfxThreadingMode(savedMode);
+}

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# A server and a client player on 127.0.0.1 under attack by a hostile peer:
+#   RunNetworkHostileCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE TEST_PEER
+# A serves the network-sync scene and B joins. A's resident memory is read
+# over a quiet stretch; then the peer (network_test_peer --hostile) opens
+# six connections that never handshake, each sending an 8 MB message, and
+# joins three times in turn, sending the kit's event ids as data, messages
+# forging their sender or owner, 900 KB buffered calls, a host-list table
+# of a million bytes and a second of junk. A must obey none of it: no
+# script hears a failure or a disconnect, B stays player 1; states and
+# calls go on reaching B; A's memory stays within 10% of the quiet stretch
+# and A writes a few dozen lines for all of it. Every wait is bounded.
+set -u
+player="$1"; content="$2"; source="$3"; bundle="$4"; peer="$5"
+rm -rf "$bundle" "$bundle"-a "$bundle"-b
+"$content" --out "$bundle" "$source/Content/builtin" "$source/Content/network-sync" > "$bundle-content.log" 2>&1 \
+  || { cat "$bundle-content.log"; echo "content build failed"; exit 1; }
+
+alog="$bundle-a.log"; blog="$bundle-b.log"; plog="$bundle-peer.log"
+apid=""; bpid=""; ppid=""
+finish() {
+  for pid in $apid $bpid $ppid; do kill -KILL "$pid" 2> /dev/null; done
+  echo "--- A"; cat "$alog"; echo "--- B"; tail -50 "$blog" 2> /dev/null; echo "--- peer"; cat "$plog" 2> /dev/null
+  echo "$1"; exit 1
+}
+. "$(dirname "$0")/NetworkCaseWaits.sh"
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2> /dev/null || echo 0; }
+# The most resident memory of the process over the seconds, in kB.
+peak_rss() {
+  local most=0 now
+  for _ in $(seq 1 $(($2 * 20))); do
+    now=$(rss "$1"); [ "${now:-0}" -gt "$most" ] && most=$now
+    sleep 0.05
+  done
+  echo "$most"
+}
+
+# The sanitizer keeps freed memory back for a while (256 MB by default),
+# which a player returns at once: with a small quarantine the resident
+# memory is the player's own.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4" \
+  XDG_DATA_HOME="$bundle-a" "$player" --bundle "$bundle" --headless --frames 1000000 -networkServer 0 > "$alog" 2>&1 &
+apid=$!
+port=$(served_port "$alog") || finish "A did not start serving"
+[ -n "$port" ] && [ "$port" -ne 0 ] || finish "A logged no port"
+XDG_DATA_HOME="$bundle-b" "$player" --bundle "$bundle" --headless --frames 1000000 -networkConnect "127.0.0.1:$port" > "$blog" 2>&1 &
+bpid=$!
+wait_for "$blog" "Set player ID to 1" || finish "B got no player ID"
+wait_for "$alog" "OnPlayerConnected 1" || finish "A's script did not hear OnPlayerConnected 1"
+sweeps() { grep -c "^Sweep seen" "$blog"; }
+for _ in $(seq 1 3000); do [ "$(sweeps)" -ge 20 ] && break; sleep 0.01; done
+[ "$(sweeps)" -ge 20 ] || finish "B was given too few of the sweeping view's states"
+
+quiet=$(peak_rss "$apid" 4)
+before=$(wc -l < "$alog")
+"$peer" "$port" --hostile > "$plog" 2>&1 &
+ppid=$!
+hostile=$(peak_rss "$apid" 4)
+for _ in $(seq 1 600); do kill -0 "$ppid" 2> /dev/null || break; now=$(rss "$apid"); [ "$now" -gt "$hostile" ] && hostile=$now; sleep 0.05; done
+wait "$ppid"; pstatus=$?
+ppid=""
+[ "$pstatus" -eq 0 ] || finish "the hostile peer ended with $pstatus"
+# The connections that never handshook are dropped at A's deadline.
+after=$(peak_rss "$apid" 7)
+echo "A's resident memory: quiet $quiet kB, under attack at most $hostile kB, after $after kB"
+
+# Nothing the peer sent was obeyed.
+for line in "Dropped message 14 from 127.0.0.1:[0-9]*: only the network kit makes it" \
+            "Dropped message 74 from 127.0.0.1:[0-9]*: only the network kit makes it" \
+            "Unhandled message 78 from 127.0.0.1:" "Unhandled message 200 from 127.0.0.1:" \
+            "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:[0-9]*: only its owner or the server may destroy it"; do
+  grep -q -- "$line" "$alog" || finish "A did not log: $line"
+done
+for line in "OnFailedToConnect" "Successfully performed NAT punchthrough" "Connected to " "OnPlayerDisconnected 1" \
+            "Player ID 1, IP" "Set player ID to 5" "Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from .* destroyed"; do
+  grep -q -- "$line" "$alog" && finish "A obeyed the hostile peer: $line"
+done
+grep -q "OnDisconnectedFromServer" "$blog" && finish "B lost the session"
+grep -q "Added RPC 'Shout' to buffer" "$alog" && finish "A buffered a 900 KB call"
+# States and calls go on reaching B.
+seen=$(sweeps)
+for _ in $(seq 1 3000); do [ "$(sweeps)" -ge $((seen + 5)) ] && break; sleep 0.01; done
+[ "$(sweeps)" -ge $((seen + 5)) ] || finish "B was sent no states after the attack"
+grep -q "Shout hi (1.0, 2.0, 3.0) from player 0" "$blog" || finish "B was passed no call"
+# Memory and lines stay bounded.
+awk -v q="$quiet" -v h="$hostile" -v a="$after" 'BEGIN { exit !(h <= q * 1.10 && a <= q * 1.10) }' \
+  || finish "A's resident memory grew beyond 10% of its quiet $quiet kB (at most $hostile kB, after $after kB)"
+lines=$(tail -n +"$((before + 1))" "$alog" | grep -cE "127\.0\.0\.1|[Dd]ropped|[Uu]nhandled|more lines caused")
+echo "A wrote $lines lines about the attack"
+[ "$lines" -le 40 ] || finish "A wrote $lines lines about the attack, more than a few dozen"
+
+kill -TERM "$bpid"; wait_gone "$bpid" || finish "B did not quit within 10 s"
+wait "$bpid"; bstatus=$?; bpid=""
+kill -TERM "$apid"; wait_gone "$apid" || finish "A did not quit within 10 s"
+wait "$apid"; astatus=$?; apid=""
+[ "$astatus" -eq 0 ] || finish "A ended with $astatus"
+[ "$bstatus" -eq 0 ] || finish "B ended with $bstatus"
+echo "--- A (from the attack on)"; tail -n +"$((before + 1))" "$alog"; echo "--- peer"; cat "$plog"
+exit 0
