@@ -505,6 +505,9 @@ void DirectorManager::DestroyPlayable(Playable* playable)
             input->SetLifecycleFlags(input->GetLifecycleFlags() | kPlayableQueuedForDestruction);
             pending.push_back(input);
         }
+        // A parent outside the destroyed tree loses its port now, not when
+        // the node is freed, so no script reads a dying input through it.
+        current->DetachFromNeighbours();
         Push(m_PendingDestroys, current);
     }
 }

@@ -394,13 +394,8 @@ void AnimationPlayable::DestroyTree(MemoryLabel label)
 
 void AnimationPlayable::Destroy(MemoryLabel label)
 {
-    // A port that still names this playable (a script's mixer between two
-    // animation playables) is emptied, so nothing reaches freed memory.
-    for (int32_t o = 0; o < GetOutputCount(); ++o)
-        if (Playable* output = GetOutput(o))
-            for (int32_t i = 0; i < output->GetInputCount(); ++i)
-                if (output->GetInput(i) == this)
-                    Playable::Disconnect(output, i);
+    // The destructor empties every port that still names this playable (a
+    // script's mixer between two animation playables).
     NORVA_DELETE(this, label);
 }
 
