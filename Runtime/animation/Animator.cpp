@@ -697,6 +697,11 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
         {
             animator->m_StepDeltaTime =
                 animator->m_UpdateMode == kUpdateUnscaledTime && IsPlaying() && time != nullptr ? float(time->GetUnscaledDeltaTime()) : step;
+            if (vantim::AvatarStepInput* input = animator->m_AvatarData.stepInput)
+            {
+                input->deltaTime = animator->m_StepDeltaTime;
+                input->velocitiesPerSecond = animator->m_LinearVelocityBlending ? 1 : 0;
+            }
             if (forced)
                 animator->PrepareForcedStep(animator->m_StepDeltaTime);
             else if (animator->m_ControllerPlayable != nullptr && (animator->m_ControllerPlayable->needsRebind != 0 || animator->m_ControllerPlayable->needsBind != 0))

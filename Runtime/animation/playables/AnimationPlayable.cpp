@@ -622,6 +622,16 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
             record.gravityWeight = muscle.m_LoopBlendPositionY ? 1.0f : 0.0f;
         else
             record.gravityWeight = 1.0f;
+        // Velocities times the clip's own delta time are the distances moved
+        // this step; the Animator divides the blended result by its step, so
+        // the clip's motion comes out the same at every frame rate.
+        if (input.stepInput == nullptr || input.stepInput->velocitiesPerSecond == 0)
+        {
+            const float dt = record.deltaTime;
+            record.linearVelocity = {record.linearVelocity.x * dt, record.linearVelocity.y * dt, record.linearVelocity.z * dt, record.linearVelocity.w};
+            record.angularVelocity = {record.angularVelocity.x * dt, record.angularVelocity.y * dt, record.angularVelocity.z * dt,
+                                      record.angularVelocity.w};
+        }
         if (input.stepInput != nullptr && input.stepInput->targetBodyPart != -1)
             ComputeMatchTarget(muscle, request, *input.stepInput, constant, record);
     }

@@ -1228,3 +1228,60 @@ TEST_F(AnimatorTest, AnotherGraphPlayedOnTheAnimatorReplacesItsControllerAndDriv
     DestroyObjectChecked(&animator->GetGameObject());
     NORVA_DELETE(swing, kMemDirector);
 }
+
+TEST_F(AnimatorTest, RootMotionMovesTheClipsDistanceAtEveryFrameRate)
+{
+    // Idle's clip moves its motion 1 along x over its looping second; the
+    // Animator applies it to the craft, with and without per-second blending.
+    struct Row
+    {
+        int32_t fps;
+        bool linearVelocityBlending;
+    };
+    for (const Row row : {Row{50, false}, Row{30, false}, Row{50, true}})
+    {
+        AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+        TestController builder(&controller->GetBlobAllocator());
+        builder.Build(controller->CreateControllerConstant());
+        builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+        controller->m_ControllerSize = 4096;
+        for (const char* name : {"Mover", "Still"})
+        {
+            AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
+            clip->SetName(name);
+            clip->m_Legacy = false;
+            clip->m_SampleRate = 30.0f;
+            AnimationClip::FloatCurve motion;
+            motion.attribute = "MotionT.x";
+            motion.classID = 95;
+            motion.curve = FloatLine(0.0f, name[0] == 'M' ? 1.0f : 0.0f);
+            clip->m_FloatCurves.push_back(motion);
+            std::string field, error;
+            ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+            clip->GetMuscleClipConstantForEditing()->m_LoopTime = true;
+            controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+        }
+        controller->AwakeAfterLoad(0);
+        Animator* animator = Craft(controller);
+        animator->m_ApplyRootMotion = true;
+        animator->m_LinearVelocityBlending = row.linearVelocityBlending;
+        Transform& craft = *animator->GetGameObject().GetTransform();
+        auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i)
+            {
+                FakeClock::s_Now += 1.0 / row.fps;
+                AdvanceFrames(1, row.fps);
+                PlayerLoop();
+            }
+        };
+        frames(3);
+        const float before = craft.GetPosition().x;
+        frames(row.fps);
+        EXPECT_NEAR(1.0f, craft.GetPosition().x - before, 0.02f) << row.fps << " fps, per-second blending " << row.linearVelocityBlending;
+        frames(1);
+        const float last = craft.GetPosition().x;
+        frames(1);
+        EXPECT_NEAR(1.0f / float(row.fps), craft.GetPosition().x - last, 0.002f) << row.fps << " fps";
+        DestroyObjectChecked(&animator->GetGameObject());
+    }
+}
