@@ -704,9 +704,15 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
             }
             if (forced)
                 animator->PrepareForcedStep(animator->m_StepDeltaTime);
-            else if (animator->m_ControllerPlayable != nullptr && (animator->m_ControllerPlayable->needsRebind != 0 || animator->m_ControllerPlayable->needsBind != 0))
-                // The state machines rewired clips in this frame's walk.
-                SetEvaluationConstantOnTree(animator->m_ControllerPlayable, animator->m_EvaluationConstant);
+            else if (AnimatorControllerPlayable* controller = animator->m_ControllerPlayable)
+            {
+                // An interruption in this frame's walk freezes the pose each
+                // layer gave last; rewired clips bind to the constant again.
+                if (controller->needsBind != 0)
+                    controller->BindEvaluationConstant(animator->m_EvaluationConstant, nullptr);
+                if (controller->needsRebind != 0)
+                    SetEvaluationConstantOnTree(controller, animator->m_EvaluationConstant);
+            }
         }
         // Skinning jobs still reading a pose finish before it is evaluated again.
         for (Animator* animator : kept)
@@ -817,6 +823,8 @@ void Animator::PrepareForcedStep(float deltaTime)
     if (m_ControllerPlayable == nullptr || !m_ControllerPlayable->IsValid())
         return;
     m_ControllerPlayable->StepStateMachines(deltaTime);
+    if (m_ControllerPlayable->needsBind != 0)
+        m_ControllerPlayable->BindEvaluationConstant(m_EvaluationConstant, nullptr);
     SetEvaluationConstantOnTree(m_ControllerPlayable, m_EvaluationConstant);
 }
 

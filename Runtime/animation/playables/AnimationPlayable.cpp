@@ -930,6 +930,11 @@ LayerMixerSettings* AnimationLayerMixerPlayable::GetLayerSettings(int32_t index)
     return index >= 0 && size_t(index) < m_LayerSettings.size() ? &m_LayerSettings[size_t(index)] : nullptr;
 }
 
+const EvaluationBuffers* AnimationLayerMixerPlayable::GetLayerBuffers(int32_t index) const
+{
+    return index >= 0 && size_t(index) < m_LayerBuffers.size() ? m_LayerBuffers[size_t(index)] : nullptr;
+}
+
 void AnimationLayerMixerPlayable::Bind(const AnimationEvaluationConstant& constant)
 {
     if (!IsBound() && constant.valueConstant != nullptr)

@@ -272,6 +272,9 @@ public:
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
     void CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
     LayerMixerSettings* GetLayerSettings(int32_t index);
+    // What layer index gave at the last evaluation; null before the first bind.
+    const EvaluationBuffers* GetLayerBuffers(int32_t index) const;
+    void ClearInputsChanged() { m_InputsChanged = 0; }
 
 private:
     void FreeLayerBuffers();

@@ -245,6 +245,21 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable*)
     StepStateMachines(dt);
 }
 
+void AnimatorControllerPlayable::BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers*)
+{
+    if (m_Memory == nullptr || GetInputCount() == 0)
+        return;
+    m_InputsChanged = 0;
+    auto* layers = dynamic_cast<AnimationLayerMixerPlayable*>(GetInput(0));
+    if (layers == nullptr)
+        return;
+    layers->ClearInputsChanged();
+    for (int32_t i = 0; i < layers->GetInputCount(); ++i)
+        if (AnimationPlayable* machine = layers->GetAnimationInput(i))
+            machine->BindEvaluationConstant(constant, layers->GetLayerBuffers(i));
+    needsBind = 0;
+}
+
 void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
 {
     needsBind = 0;

@@ -111,6 +111,9 @@ public:
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
     Object* GetSourceObject() const override;
     void ReleaseScriptInstance() override;
+    // Each layer's state machine gets that layer's last evaluated pose, which
+    // a pose playable freezes when a transition is interrupted.
+    void BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers* argument) override;
 
 private:
     // Queues the selector messages of one state machine, up to a bound

@@ -1285,3 +1285,75 @@ TEST_F(AnimatorTest, RootMotionMovesTheClipsDistanceAtEveryFrameRate)
         DestroyObjectChecked(&animator->GetGameObject());
     }
 }
+
+TEST_F(AnimatorTest, AnInterruptedTransitionBlendsFromTheFrozenPoseWithoutAJump)
+{
+    // Idle holds Body x at -1 and moves to Go (x -2) in 0.5 s while Thrust
+    // holds; Go's own transitions may interrupt that one, and Go moves to
+    // Stop (x 1) in 0.1 s once Thrust is cleared.
+    AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+    controller->SetName("Interrupted");
+    TestController builder(&controller->GetBlobAllocator());
+    builder.Build(controller->CreateControllerConstant());
+    builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    vantim::StateMachineConstant& machine = builder.Machine();
+    machine.m_AnyStateTransitionConstantArray.count = 0;
+    vantim::StateConstant* idle = machine.m_StateConstantArray[0].Get();
+    vantim::StateConstant* go = machine.m_StateConstantArray[1].Get();
+    machine.m_StateConstantArray.Allocate(builder.allocator, 3);
+    machine.m_StateConstantArray[0] = idle;
+    machine.m_StateConstantArray[1] = go;
+    vantim::StateConstant* stop = builder.New<vantim::StateConstant>();
+    machine.m_StateConstantArray[2] = stop;
+    stop->m_NameID = TestNameHash("Stop");
+    stop->m_BlendTreeConstantIndexArray.Allocate(builder.allocator, 1);
+    stop->m_BlendTreeConstantArray.Allocate(builder.allocator, 1);
+    stop->m_BlendTreeConstantArray[0] = builder.Leaf(2);
+    idle->m_TransitionConstantArray[0]->m_TransitionDuration = 0.5f;
+    idle->m_TransitionConstantArray[0]->m_InterruptionSource = 2;
+    go->m_BlendTreeConstantArray[0] = builder.Leaf(1);
+    go->m_TransitionConstantArray.Allocate(builder.allocator, 1);
+    vantim::TransitionConstant* toStop = builder.Transition(2);
+    go->m_TransitionConstantArray[0] = toStop;
+    toStop->m_TransitionDuration = 0.1f;
+    toStop->m_ConditionConstantArray.Allocate(builder.allocator, 1);
+    toStop->m_ConditionConstantArray[0] = builder.New<vantim::ConditionConstant>();
+    toStop->m_ConditionConstantArray[0]->m_ConditionMode = vantim::kConditionIfNot;
+    toStop->m_ConditionConstantArray[0]->m_EventID = TestNameHash("Thrust");
+    controller->m_ControllerSize = 4096;
+    for (const auto& [name, x] : {std::pair<const char*, float>{"Idle", -1.0f}, {"Go", -2.0f}, {"Stop", 1.0f}})
+    {
+        AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
+        clip->SetName(name);
+        clip->m_Legacy = false;
+        clip->m_SampleRate = 50.0f;
+        AnimationClip::Vector3Curve position;
+        position.path = "Body";
+        position.curve = Line(0.0f, Vector3f(x, 0, 0), 1.0f, Vector3f(x, 0, 0));
+        clip->m_PositionCurves.push_back(position);
+        std::string field, error;
+        ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    }
+    controller->AwakeAfterLoad(0);
+
+    Animator* animator = Craft(controller);
+    Frames(3);
+    EXPECT_FLOAT_EQ(-1.0f, BodyX());
+    animator->SetBoolID(int32_t(TestNameHash("Thrust")), true);
+    std::vector<float> xs;
+    for (int i = 0; i < 20; ++i)
+    {
+        if (i == 8)
+            animator->SetBoolID(int32_t(TestNameHash("Thrust")), false);
+        Frames(1);
+        xs.push_back(BodyX());
+    }
+    // The 0.5 s blend moves 0.04 a frame; the 0.1 s one a fifth of the way
+    // from the frozen pose (-1.28) to Stop a frame.
+    EXPECT_NEAR(-1.28f, xs[7], 1e-4f);
+    EXPECT_NEAR(-1.28f, xs[8], 1e-4f);
+    for (size_t i = 1; i < xs.size(); ++i)
+        EXPECT_LT(std::fabs(xs[i] - xs[i - 1]), 0.46f) << "frame " << i << ": " << xs[i - 1] << " -> " << xs[i];
+    EXPECT_FLOAT_EQ(1.0f, xs.back());
+}
