@@ -128,14 +128,7 @@ protected:
     // With gear, a Gear child holds still at (0, 1, 0).
     AnimationClip* Clip(const char* name, float endX, bool scale = false, bool moveRoot = false, bool gear = false)
     {
-        AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
-        clip->SetName(name);
-        clip->m_Legacy = false;
-        clip->m_SampleRate = 50.0f;
-        AnimationClip::Vector3Curve position;
-        position.path = "Body";
-        position.curve = Line(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(endX, 0, 0));
-        clip->m_PositionCurves.push_back(position);
+        AnimationClip* clip = BodyClip(name, 0.0f, endX);
         if (scale)
         {
             AnimationClip::Vector3Curve grow;
@@ -159,6 +152,19 @@ protected:
         }
         std::string field, error;
         EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        return clip;
+    }
+    // A clip not yet authored whose Body x runs from startX to endX over one second.
+    AnimationClip* BodyClip(const char* name, float startX, float endX)
+    {
+        AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
+        clip->SetName(name);
+        clip->m_Legacy = false;
+        clip->m_SampleRate = 50.0f;
+        AnimationClip::Vector3Curve position;
+        position.path = "Body";
+        position.curve = Line(0.0f, Vector3f(startX, 0, 0), 1.0f, Vector3f(endX, 0, 0));
+        clip->m_PositionCurves.push_back(position);
         return clip;
     }
     // Idle plays clip 0 and moves to Thrust (clip 1) in 0.25 s while the bool holds.
@@ -1323,14 +1329,7 @@ TEST_F(AnimatorTest, AnInterruptedTransitionBlendsFromTheFrozenPoseWithoutAJump)
     controller->m_ControllerSize = 4096;
     for (const auto& [name, x] : {std::pair<const char*, float>{"Idle", -1.0f}, {"Go", -2.0f}, {"Stop", 1.0f}})
     {
-        AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
-        clip->SetName(name);
-        clip->m_Legacy = false;
-        clip->m_SampleRate = 50.0f;
-        AnimationClip::Vector3Curve position;
-        position.path = "Body";
-        position.curve = Line(0.0f, Vector3f(x, 0, 0), 1.0f, Vector3f(x, 0, 0));
-        clip->m_PositionCurves.push_back(position);
+        AnimationClip* clip = BodyClip(name, x, x);
         std::string field, error;
         ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
