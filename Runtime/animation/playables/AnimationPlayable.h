@@ -76,8 +76,9 @@ void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& d
 
 struct AnimationEvaluationInput
 {
-    // The Animator's step input (target matching); null outside an Animator.
-    const vantim::AvatarStepInput* stepInput = nullptr;
+    // The Animator's step input (target matching, which the controller
+    // playable ends after its transition); null outside an Animator.
+    vantim::AvatarStepInput* stepInput = nullptr;
     uint8_t additive = 0;
     const vantim::HumanPoseMask* bodyMask = nullptr;
     const vantim::ValueArray* baseValues = nullptr;

@@ -260,6 +260,30 @@ void AnimatorControllerPlayable::BindEvaluationConstant(const AnimationEvaluatio
     needsBind = 0;
 }
 
+void AnimatorControllerPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
+{
+    AnimationPlayable::Evaluate(constant, input, output);
+    if (!IsValid())
+        return;
+    if (m_Memory->GetStateMachineCount() > 0 && input.stepInput != nullptr)
+        if (const vantim::StateMachineMemory* first = m_Memory->m_StateMachineMemory[0].Get(); first != nullptr && first->m_CleanAfterTransition)
+            input.stepInput->targetBodyPart = -1;
+    CopyCurveValuesToParameters(constant, *output.buffers.values);
+}
+
+void AnimatorControllerPlayable::CopyCurveValuesToParameters(const AnimationEvaluationConstant& constant, const vantim::ValueArray& evaluated)
+{
+    const AnimationSetBindings* bindings = GetController()->GetAnimationSetBindings();
+    const ControllerClipSet* set = bindings != nullptr ? bindings->clipBindingSet : nullptr;
+    const vantim::ValueArrayConstant* parameters = m_Constant->m_Values.Get();
+    // The table holds one entry per parameter of this constant, naming an
+    // entry of the layout the evaluation wrote.
+    if (set == nullptr || set->parameterBindings == nullptr || parameters == nullptr || set->parameterCount != parameters->m_ValueArray.count ||
+        constant.valueConstant == nullptr || constant.valueConstant != set->values)
+        return;
+    vantim::CopyValueArrayByDestinationMap(*constant.valueConstant, evaluated, *parameters, *m_Memory->m_Values, set->parameterBindings);
+}
+
 void AnimatorControllerPlayable::StepStateMachines(float deltaTime)
 {
     needsBind = 0;

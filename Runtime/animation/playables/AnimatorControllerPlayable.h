@@ -114,6 +114,9 @@ public:
     // Each layer's state machine gets that layer's last evaluated pose, which
     // a pose playable freezes when a transition is interrupted.
     void BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers* argument) override;
+    // The layers into the output; then target matching ends with its
+    // transition, and parameters a clip curve drives take the curve's value.
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
 
 private:
     // Queues the selector messages of one state machine, up to a bound
@@ -141,6 +144,7 @@ private:
 
     void Rebuild();
     void ReleaseState();
+    void CopyCurveValuesToParameters(const AnimationEvaluationConstant& constant, const vantim::ValueArray& evaluated);
     void BuildGraph();
     void DestroyGraph();
     template<class T>

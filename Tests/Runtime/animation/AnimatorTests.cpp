@@ -1356,3 +1356,52 @@ TEST_F(AnimatorTest, AnInterruptedTransitionBlendsFromTheFrozenPoseWithoutAJump)
         EXPECT_LT(std::fabs(xs[i] - xs[i - 1]), 0.46f) << "frame " << i << ": " << xs[i - 1] << " -> " << xs[i];
     EXPECT_FLOAT_EQ(1.0f, xs.back());
 }
+
+TEST_F(AnimatorTest, AParameterACurveDrivesFollowsItAndItsConditionFires)
+{
+    // Idle's clip drives the float "Speed" from 0 to 1 over its second;
+    // Idle moves to Thrust once Speed is greater than 0.5.
+    AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+    controller->SetName("Curved");
+    TestController builder(&controller->GetBlobAllocator());
+    builder.Build(controller->CreateControllerConstant());
+    builder.constant->m_Values->m_ValueArray.Allocate(builder.allocator, 2);
+    builder.constant->m_Values->m_ValueArray[0] = vantim::ValueConstant{TestNameHash("Thrust"), vantim::kBoolType, 0};
+    builder.constant->m_Values->m_ValueArray[1] = vantim::ValueConstant{TestNameHash("Speed"), vantim::kFloatType, 0};
+    builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    builder.constant->m_DefaultValues->m_FloatValues.Allocate(builder.allocator, 1);
+    builder.constant->m_DefaultValues->m_FloatValues[0] = 0.0f;
+    builder.Machine().m_AnyStateTransitionConstantArray.count = 0;
+    vantim::ConditionConstant& condition = *builder.Machine().m_StateConstantArray[0]->m_TransitionConstantArray[0]->m_ConditionConstantArray[0];
+    condition.m_ConditionMode = vantim::kConditionGreater;
+    condition.m_EventID = TestNameHash("Speed");
+    condition.m_EventThreshold = 0.5f;
+    builder.Machine().m_StateConstantArray[1]->m_BlendTreeConstantArray[0] = builder.Leaf(1);
+    controller->m_ControllerSize = 4096;
+    for (const char* name : {"Idle", "Thrust"})
+    {
+        AnimationClip* clip = BodyClip(name, 0.0f, name[0] == 'I' ? 1.0f : -2.0f);
+        AnimationClip::FloatCurve speed;
+        speed.attribute = "Speed";
+        speed.classID = 95;
+        speed.curve = FloatLine(0.0f, name[0] == 'I' ? 1.0f : 0.0f);
+        clip->m_FloatCurves.push_back(speed);
+        std::string field, error;
+        ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    }
+    controller->AwakeAfterLoad(0);
+
+    Animator* animator = Craft(controller);
+    AnimatorControllerPlayable& playable = *animator->GetControllerPlayable();
+    EXPECT_EQ(16u, playable.SetFloat(TestNameHash("Speed"), 0.9f)) << "a curve drives it";
+    Frames(11);
+    float speed = -1.0f;
+    ASSERT_EQ(1u, playable.GetFloat(TestNameHash("Speed"), speed));
+    EXPECT_NEAR(BodyX(), speed, 1e-4f) << "the parameter is where the clip's curves are";
+    EXPECT_GT(speed, 0.15f);
+    EXPECT_EQ(TestNameHash("Idle"), uint32_t(CurrentState(*animator)));
+    EXPECT_FALSE(playable.IsInTransition(0));
+    Frames(20);
+    EXPECT_TRUE(playable.IsInTransition(0)) << "Speed passed 0.5";
+}
