@@ -778,6 +778,16 @@ AnimationCurve FloatLine(float a, float b)
     return curve;
 }
 
+// An Animator curve of the clip's root object running from 0 to end over one second.
+void AddAnimatorCurve(AnimationClip& clip, const char* attribute, float end)
+{
+    AnimationClip::FloatCurve curve;
+    curve.attribute = attribute;
+    curve.classID = 95;
+    curve.curve = FloatLine(0.0f, end);
+    clip.m_FloatCurves.push_back(curve);
+}
+
 // The test humanoid as an avatar whose skeleton is the human's, under a
 // "Root" child of the Animator; every node a GameObject at its rest pose.
 struct HumanoidRig
@@ -1253,15 +1263,8 @@ TEST_F(AnimatorTest, RootMotionMovesTheClipsDistanceAtEveryFrameRate)
         controller->m_ControllerSize = 4096;
         for (const char* name : {"Mover", "Still"})
         {
-            AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
-            clip->SetName(name);
-            clip->m_Legacy = false;
-            clip->m_SampleRate = 30.0f;
-            AnimationClip::FloatCurve motion;
-            motion.attribute = "MotionT.x";
-            motion.classID = 95;
-            motion.curve = FloatLine(0.0f, name[0] == 'M' ? 1.0f : 0.0f);
-            clip->m_FloatCurves.push_back(motion);
+            AnimationClip* clip = BodyClip(name, 0.0f, 0.0f);
+            AddAnimatorCurve(*clip, "MotionT.x", name[0] == 'M' ? 1.0f : 0.0f);
             std::string field, error;
             ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
             clip->GetMuscleClipConstantForEditing()->m_LoopTime = true;
@@ -1381,11 +1384,7 @@ TEST_F(AnimatorTest, AParameterACurveDrivesFollowsItAndItsConditionFires)
     for (const char* name : {"Idle", "Thrust"})
     {
         AnimationClip* clip = BodyClip(name, 0.0f, name[0] == 'I' ? 1.0f : -2.0f);
-        AnimationClip::FloatCurve speed;
-        speed.attribute = "Speed";
-        speed.classID = 95;
-        speed.curve = FloatLine(0.0f, name[0] == 'I' ? 1.0f : 0.0f);
-        clip->m_FloatCurves.push_back(speed);
+        AddAnimatorCurve(*clip, "Speed", name[0] == 'I' ? 1.0f : 0.0f);
         std::string field, error;
         ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
