@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/RuntimeAnimatorController.h"
 #include "Runtime/animation/director/DirectorManager.h"
@@ -63,6 +64,11 @@ bool AnimatorControllerPlayable::IsValid() const
 {
     RuntimeAnimatorController* controller = GetController();
     return m_Memory != nullptr && controller != nullptr && controller->GetControllerConstant(0) == m_Constant;
+}
+
+ScriptingClassPtr AnimatorControllerPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animatorControllerPlayable;
 }
 
 Object* AnimatorControllerPlayable::GetSourceObject() const

@@ -108,6 +108,7 @@ public:
     void PrepareFrame(const FrameData& frame, Playable* parent) override;
     void SetPlayState(uint32_t state) override { m_PlayState = state; }
     const char* GetTypeName() const override { return "AnimatorControllerPlayable"; }
+    ScriptingClassPtr GetScriptingClass() const override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
     Object* GetSourceObject() const override;
     void ReleaseScriptInstance() override;
