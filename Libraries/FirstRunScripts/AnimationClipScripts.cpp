@@ -67,11 +67,11 @@ NorvaEngine::Animator* AnimatorOf(NorvaEngine::ManagedBehaviour& behaviour)
 }
 } // namespace
 
-void LogStateMessage(const char* message, NorvaEngine::Animator* animator, const NorvaEngine::AnimatorStateInfo& info, int32_t layerIndex)
+void LogStateMessage(const char* message, NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
 {
-    const char* state = info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Idle"))     ? "Idle"
-                        : info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Thrust")) ? "Thrust"
-                                                                                                                : "another state";
+    const char* state = info.IsName(trx::String::FromUtf8("Idle"))     ? "Idle"
+                        : info.IsName(trx::String::FromUtf8("Thrust")) ? "Thrust"
+                                                                       : "another state";
     NorvaEngine::Debug::Log(trx::String::FromUtf8(std::string("StateLogger ") + message + " " + state + " on layer " + std::to_string(layerIndex) +
                                                   (animator != nullptr ? " of " + trx::ToUtf8(animator->get_name()) : std::string()) + " at frame " +
                                                   std::to_string(NorvaEngine::Time::get_frameCount())));
@@ -203,8 +203,8 @@ void StateRecorder::OnStateUpdate(NorvaEngine::Animator* animator, NorvaEngine::
 {
     char text[160];
     std::snprintf(text, sizeof(text), "AnimDemo %s frame %d state %d on layer %d at %a",
-                  animator != nullptr ? trx::ToUtf8(animator->get_name()).c_str() : "?", int(NorvaEngine::Time::get_frameCount()), int(info.m_Name),
-                  int(layerIndex), double(info.m_NormalizedTime));
+                  animator != nullptr ? trx::ToUtf8(animator->get_name()).c_str() : "?", int(NorvaEngine::Time::get_frameCount()), int(info.get_shortNameHash()),
+                  int(layerIndex), double(info.get_normalizedTime()));
     NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
 }
 } // namespace FirstRun
