@@ -1018,11 +1018,17 @@ int32_t Animator::StringToHash(const char* name)
 template<class Setter>
 uint32_t Animator::ForEachControllerPlayable(Setter setter)
 {
-    if (m_OutputHandle.GetPlayable() == nullptr)
+    auto* output = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable());
+    if (output == nullptr)
         return 64;
-    if (m_ControllerPlayable == nullptr || m_OutputHandle.GetPlayable() != m_ControllerPlayable)
-        return 0;
-    return setter(*m_ControllerPlayable);
+    // Collected at every call rather than kept: a script may destroy a
+    // controller playable of its graph between two calls.
+    dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
+    output->CollectControllerPlayables(playables);
+    uint32_t code = 0;
+    for (AnimatorControllerPlayable* playable : playables)
+        code |= setter(*playable);
+    return code;
 }
 
 uint32_t Animator::SetBoolID(int32_t id, bool value)

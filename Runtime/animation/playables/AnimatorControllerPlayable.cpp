@@ -71,6 +71,12 @@ ScriptingClassPtr AnimatorControllerPlayable::GetScriptingClass() const
     return GetAnimationScriptingClasses().animatorControllerPlayable;
 }
 
+void AnimatorControllerPlayable::CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables)
+{
+    playables.push_back(this);
+    AnimationPlayable::CollectControllerPlayables(playables);
+}
+
 Object* AnimatorControllerPlayable::GetSourceObject() const
 {
     return GetController();

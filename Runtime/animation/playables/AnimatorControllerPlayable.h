@@ -109,6 +109,8 @@ public:
     void SetPlayState(uint32_t state) override { m_PlayState = state; }
     const char* GetTypeName() const override { return "AnimatorControllerPlayable"; }
     ScriptingClassPtr GetScriptingClass() const override;
+    // This playable first, then those below it.
+    void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
     Object* GetSourceObject() const override;
     void ReleaseScriptInstance() override;

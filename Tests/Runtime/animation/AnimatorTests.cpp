@@ -1245,6 +1245,39 @@ TEST_F(AnimatorTest, AnotherGraphPlayedOnTheAnimatorReplacesItsControllerAndDriv
     NORVA_DELETE(swing, kMemDirector);
 }
 
+TEST_F(AnimatorTest, ParameterSettersReachEveryControllerPlayableOfTheGraphPlayedOnTheAnimator)
+{
+    Animator* animator = Craft(Controller());
+    Frames(1);
+    // A script's mixer over two controller playables of the same controller.
+    auto* mixer = NORVA_NEW(AnimationMixerPlayable, kMemDirector)();
+    AnimatorControllerPlayable* parts[2];
+    for (AnimatorControllerPlayable*& part : parts)
+    {
+        part = NORVA_NEW(AnimatorControllerPlayable, kMemDirector)();
+        part->SetController(animator->GetRuntimeAnimatorController());
+        ASSERT_TRUE(Playable::Connect(part, 0, mixer, -1));
+    }
+    animator->Play(mixer->GetHandle(), nullptr);
+    ASSERT_EQ(mixer, animator->GetOutputHandle().GetPlayable());
+    EXPECT_EQ(1u, animator->SetBoolID(int32_t(TestNameHash("Thrust")), true));
+    for (AnimatorControllerPlayable* part : parts)
+    {
+        uint8_t thrust = 0;
+        ASSERT_EQ(1u, part->GetBool(TestNameHash("Thrust"), thrust));
+        EXPECT_EQ(1, thrust);
+    }
+    // One of them without a controller answers 8 beside the other's 1.
+    parts[1]->SetController(nullptr);
+    EXPECT_EQ(1u | 8u, animator->ResetTriggerID(int32_t(TestNameHash("Thrust"))));
+    EXPECT_EQ(4u | 8u, animator->SetBoolID(int32_t(TestNameHash("Nothing")), true));
+
+    DestroyObjectChecked(&animator->GetGameObject());
+    NORVA_DELETE(mixer, kMemDirector);
+    for (AnimatorControllerPlayable* part : parts)
+        NORVA_DELETE(part, kMemDirector);
+}
+
 TEST_F(AnimatorTest, RootMotionMovesTheClipsDistanceAtEveryFrameRate)
 {
     // Idle's clip moves its motion 1 along x over its looping second; the
