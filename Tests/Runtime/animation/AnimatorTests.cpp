@@ -1406,7 +1406,7 @@ TEST_F(AnimatorTest, AParameterACurveDrivesFollowsItAndItsConditionFires)
     builder.constant->m_Values->m_ValueArray[1] = vantim::ValueConstant{TestNameHash("Speed"), vantim::kFloatType, 0};
     builder.constant->m_DefaultValues->m_BoolValues[0] = false;
     builder.constant->m_DefaultValues->m_FloatValues.Allocate(builder.allocator, 1);
-    builder.constant->m_DefaultValues->m_FloatValues[0] = 0.0f;
+    builder.constant->m_DefaultValues->m_FloatValues[0] = 0.25f;
     builder.Machine().m_AnyStateTransitionConstantArray.count = 0;
     vantim::ConditionConstant& condition = *builder.Machine().m_StateConstantArray[0]->m_TransitionConstantArray[0]->m_ConditionConstantArray[0];
     condition.m_ConditionMode = vantim::kConditionGreater;
@@ -1416,8 +1416,10 @@ TEST_F(AnimatorTest, AParameterACurveDrivesFollowsItAndItsConditionFires)
     controller->m_ControllerSize = 4096;
     for (const char* name : {"Idle", "Thrust"})
     {
+        // Thrust's clip leaves Speed to the controller's default.
         AnimationClip* clip = BodyClip(name, 0.0f, name[0] == 'I' ? 1.0f : -2.0f);
-        AddAnimatorCurve(*clip, "Speed", name[0] == 'I' ? 1.0f : 0.0f);
+        if (name[0] == 'I')
+            AddAnimatorCurve(*clip, "Speed", 1.0f);
         std::string field, error;
         ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
@@ -1436,4 +1438,9 @@ TEST_F(AnimatorTest, AParameterACurveDrivesFollowsItAndItsConditionFires)
     EXPECT_FALSE(playable.IsInTransition(0));
     Frames(20);
     EXPECT_TRUE(playable.IsInTransition(0)) << "Speed passed 0.5";
+    Frames(15);
+    ASSERT_FALSE(playable.IsInTransition(0));
+    EXPECT_EQ(TestNameHash("Thrust"), uint32_t(CurrentState(*animator)));
+    ASSERT_EQ(1u, playable.GetFloat(TestNameHash("Speed"), speed));
+    EXPECT_EQ(0.25f, speed) << "without its curve the parameter rests at its default";
 }
