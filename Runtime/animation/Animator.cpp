@@ -599,8 +599,7 @@ void Animator::SetVisible(bool seen)
                 m_AvatarData.frameState->m_FirstEval = true;
                 m_AvatarData.frameState->m_SkeletonPoseOutputReady = false;
             }
-            m_CurrentRecord->frame.previousTime = m_CurrentRecord->frame.time;
-            m_CurrentRecord->frame.time += double(dt);
+            DirectorManager::AdvanceRecord(*m_CurrentRecord, dt, time->GetTimeScale());
             dynamic_array<PhaseEntry> batch(kMemTempAlloc);
             batch.push_back(PhaseEntry{m_CurrentRecord, this, 0, m_ControllerPlayable, 0});
             RunPasses(batch, forceStateMachines, true, true);

@@ -379,8 +379,19 @@ TEST_F(AnimatorTest, CullingWriteBackAdvancesUnseenAndCullingEverythingFreezesTh
     ASSERT_TRUE(frozen->GetControllerPlayable()->GetStateInfo(0, 0, still));
     EXPECT_GT(advanced.normalizedTime, still.normalizedTime);
 
-    // Seen again, the frozen one is updated and written at once.
+    // Seen again, the frozen one is updated and written at once, its
+    // frame moved on as the Director's advance moves it.
+    PlayRecord& record = *frozen->GetCurrentRecord();
+    const int32_t frameId = record.frame.frameId;
+    const double before = record.frame.time;
+    record.frame.flags = 1;
+    record.frame.timeScale = 0.5f;
     frozen->SetVisible(true);
+    EXPECT_EQ(frameId + 1, record.frame.frameId);
+    EXPECT_EQ(0u, uint32_t(record.frame.flags));
+    EXPECT_EQ(1.0f, record.frame.timeScale);
+    EXPECT_DOUBLE_EQ(before, record.frame.previousTime);
+    EXPECT_NEAR(before + 0.02, record.frame.time, 1e-6);
     EXPECT_NE(5.0f, frozenBody->GetLocalPosition().x);
     EXPECT_LT(frozenBody->GetLocalPosition().x, 0.1f);
 }
