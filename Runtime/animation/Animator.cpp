@@ -703,15 +703,8 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
             }
             if (forced)
                 animator->PrepareForcedStep(animator->m_StepDeltaTime);
-            else if (AnimatorControllerPlayable* controller = animator->m_ControllerPlayable)
-            {
-                // An interruption in this frame's walk freezes the pose each
-                // layer gave last; rewired clips bind to the constant again.
-                if (controller->needsBind != 0)
-                    controller->BindEvaluationConstant(animator->m_EvaluationConstant, nullptr);
-                if (controller->needsRebind != 0)
-                    SetEvaluationConstantOnTree(controller, animator->m_EvaluationConstant);
-            }
+            else
+                animator->BindAfterWalk();
         }
         // Skinning jobs still reading a pose finish before it is evaluated again.
         for (Animator* animator : kept)
@@ -815,6 +808,26 @@ void Animator::ScheduleTransformWrites(const dynamic_array<Animator*>& writers)
             alone.push_back(owners[i].animator);
     }
     RunAnimatorJobs(&Animator::WritePoseJob, alone);
+}
+
+void Animator::BindAfterWalk()
+{
+    // The owned controller playable, or the root of the graph played here.
+    AnimationPlayable* root = m_ControllerPlayable;
+    if (root == nullptr)
+        root = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable());
+    if (root == nullptr)
+        return;
+    // An interruption in this frame's walk freezes the pose each layer gave
+    // last; rewired clips bind to the constant again.
+    if (root->needsBind != 0)
+        root->BindEvaluationConstant(m_EvaluationConstant, nullptr);
+    if (root->needsRebind != 0)
+        SetEvaluationConstantOnTree(root, m_EvaluationConstant);
+    // A controller playable lowers its own flags at its next step; another
+    // root only ever has them raised, so they are lowered once served.
+    if (root != m_ControllerPlayable)
+        root->needsBind = root->needsRebind = 0;
 }
 
 void Animator::PrepareForcedStep(float deltaTime)

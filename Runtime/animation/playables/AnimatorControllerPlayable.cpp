@@ -237,7 +237,29 @@ void AnimatorControllerPlayable::BuildGraph()
     m_InputsChanged = 0;
 }
 
-void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable*)
+namespace
+{
+// The animation playable at the top of the single-output chain above p, or
+// null when the chain forks or leaves animation playables.
+AnimationPlayable* FindAnimationRoot(Playable* p)
+{
+    // Bounded by the playable count: a chain that loops back ends the walk.
+    for (uint32_t steps = 0; p != nullptr && steps < 1u << 20; ++steps)
+    {
+        if (p->GetOutputCount() > 1)
+            return nullptr;
+        Playable* above = p->GetOutput(0);
+        if (above == nullptr)
+            return p->GetKind() == kPlayableKindAnimation ? static_cast<AnimationPlayable*>(p) : nullptr;
+        if (above->GetKind() != kPlayableKindAnimation)
+            return nullptr;
+        p = above;
+    }
+    return nullptr;
+}
+} // namespace
+
+void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable* parent)
 {
     if (m_PlayState != kPlayStatePlaying || m_Memory == nullptr || GetInputCount() == 0 || GetInput(0) == nullptr)
         return;
@@ -255,6 +277,13 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable*)
     if (m_Memory->m_FirstEval == 0 && dt != 0.0f)
         m_Memory->m_FirstEval = 1;
     StepStateMachines(dt);
+    // Inside a script's graph the Animator evaluates from the graph's root:
+    // it learns there that this step froze a pose or rewired clips.
+    if (AnimationPlayable* root = FindAnimationRoot(parent))
+    {
+        root->needsRebind |= needsRebind;
+        root->needsBind |= needsBind;
+    }
 }
 
 void AnimatorControllerPlayable::BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers*)

@@ -1278,6 +1278,13 @@ TEST_F(AnimatorTest, ParameterSettersReachEveryControllerPlayableOfTheGraphPlaye
         ASSERT_EQ(1u, part->GetBool(TestNameHash("Thrust"), thrust));
         EXPECT_EQ(1, thrust);
     }
+    // A step that rewires clips tells the graph's root, which the Animator evaluates.
+    mixer->needsRebind = 0;
+    FrameData frame = {1, 0.04, 0.02, 1.0f, 0, nullptr};
+    parts[0]->PrepareFrame(frame, mixer);
+    EXPECT_EQ(1, parts[0]->needsRebind);
+    EXPECT_EQ(1, mixer->needsRebind);
+
     // One of them without a controller answers 8 beside the other's 1.
     parts[1]->SetController(nullptr);
     EXPECT_EQ(1u | 8u, animator->ResetTriggerID(int32_t(TestNameHash("Thrust"))));
