@@ -195,13 +195,15 @@ struct TreeFixture
         scratch = CreateBlendWeightScratch(children + 1, heap);
         return root;
     }
+    const ClipMuscleConstant* const* clips = nullptr;
+    uint32_t clipCount = 0;
     std::vector<float> Evaluate(float x, float y, float z = 0.0f)
     {
         values->m_FloatValues[0] = x;
         values->m_FloatValues[1] = y;
         values->m_FloatValues[2] = z;
         BlendParameterSource source{parameters, values};
-        EvaluateBlendTree(*tree, source, *leaves, *scratch, nullptr, 0);
+        EvaluateBlendTree(*tree, source, *leaves, *scratch, clips, clipCount);
         std::vector<float> weights(tree->m_NodeArray.size() - 1, 0.0f);
         for (uint32_t k = 0; k < leaves->capacity; ++k)
             if (leaves->leaves[k].clipIndex != kNoClip)
@@ -361,6 +363,35 @@ TEST(BlendTree, DirectWeightsNormaliseOnlyAboveOne)
     ExpectWeights({2, 0}, f.Evaluate(2.0f, -1.0f));
     // The leaf weights sum to 2: the duration is the plain weighted sum.
     ExpectWeights({2.0f / 3.0f, 1.0f / 3.0f}, f.Evaluate(2.0f, 1.0f));
+}
+
+TEST(BlendTree, DurationIsTheWeightedLengthOverAWeightSumBelowOne)
+{
+    // Clips of 2 and 4 seconds under a direct node that does not normalise.
+    TreeFixture f;
+    BlendTreeNodeConstant* root = f.Build(kBlendDirect, 2);
+    BlendDirectDataConstant* data = NewBlobRecord<BlendDirectDataConstant>(f.blob);
+    data->m_ChildBlendEventIDArray.Allocate(f.blob, 2);
+    data->m_ChildBlendEventIDArray[0] = 100;
+    data->m_ChildBlendEventIDArray[1] = 101;
+    root->m_BlendDirectData = data;
+    ClipMuscleConstant two, four;
+    two.m_StopTime = 2.0f;
+    four.m_StopTime = 4.0f;
+    const ClipMuscleConstant* clips[2] = {&two, &four};
+    f.clips = clips;
+    f.clipCount = 2;
+    struct Row
+    {
+        float a, b, duration;
+    };
+    // W < 1 divides the sum by W; W >= 1 keeps it; W = 0 gives 1.
+    for (const Row& row : {Row{0.5f, 0.25f, (2.0f * 0.5f + 4.0f * 0.25f) / 0.75f}, Row{2.0f, 1.0f, 2.0f * 2.0f + 4.0f * 1.0f}, Row{0.0f, 0.0f, 1.0f},
+                           Row{1.0f, 0.0f, 2.0f}})
+    {
+        f.Evaluate(row.a, row.b);
+        EXPECT_NEAR(row.duration, f.leaves->duration, 1e-5f) << row.a << ", " << row.b;
+    }
 }
 
 namespace
