@@ -350,16 +350,25 @@ TEST(BlendTree, FreeformWeightsFollowTheirPairRules)
     }
 }
 
-TEST(BlendTree, DirectWeightsNormaliseOnlyAboveOne)
+namespace
 {
-    TreeFixture f;
+// A direct node over two clips, weighed by parameters 100 and 101.
+void DirectTree(TreeFixture& f, bool normalised)
+{
     BlendTreeNodeConstant* root = f.Build(kBlendDirect, 2);
     BlendDirectDataConstant* data = NewBlobRecord<BlendDirectDataConstant>(f.blob);
     data->m_ChildBlendEventIDArray.Allocate(f.blob, 2);
     data->m_ChildBlendEventIDArray[0] = 100;
     data->m_ChildBlendEventIDArray[1] = 101;
-    data->m_NormalizedBlendValues = true;
+    data->m_NormalizedBlendValues = normalised;
     root->m_BlendDirectData = data;
+}
+} // namespace
+
+TEST(BlendTree, DirectWeightsNormaliseOnlyAboveOne)
+{
+    TreeFixture f;
+    DirectTree(f, true);
     ExpectWeights({2, 0}, f.Evaluate(2.0f, -1.0f));
     // The leaf weights sum to 2: the duration is the plain weighted sum.
     ExpectWeights({2.0f / 3.0f, 1.0f / 3.0f}, f.Evaluate(2.0f, 1.0f));
@@ -369,12 +378,7 @@ TEST(BlendTree, DurationIsTheWeightedLengthOverAWeightSumBelowOne)
 {
     // Clips of 2 and 4 seconds under a direct node that does not normalise.
     TreeFixture f;
-    BlendTreeNodeConstant* root = f.Build(kBlendDirect, 2);
-    BlendDirectDataConstant* data = NewBlobRecord<BlendDirectDataConstant>(f.blob);
-    data->m_ChildBlendEventIDArray.Allocate(f.blob, 2);
-    data->m_ChildBlendEventIDArray[0] = 100;
-    data->m_ChildBlendEventIDArray[1] = 101;
-    root->m_BlendDirectData = data;
+    DirectTree(f, false);
     ClipMuscleConstant two, four;
     two.m_StopTime = 2.0f;
     four.m_StopTime = 4.0f;
