@@ -1162,7 +1162,8 @@ void WriteCookedMeshSeeds()
 // Clips as the builder makes them (dense and constant curves, compressed
 // rotations, events, legacy) and constants that do not hold together: a
 // streamed key naming a missing curve, dense samples that are not frames x
-// curves, an attribute slot past the curves, a huge array count.
+// curves, an attribute slot past the curves, a huge array count, a dense
+// sample that is not a number.
 void WriteAnimationClipSeeds()
 {
     auto make = [](bool legacy, bool compressed) {
@@ -1206,6 +1207,7 @@ void WriteAnimationClipSeeds()
         {"dense-no-frames", [](vantim::ClipMuscleConstant& c) { c.m_Clip->m_DenseClip.m_FrameCount = 0; }},
         {"index-past-curves", [](vantim::ClipMuscleConstant& c) { c.m_IndexArray[3] = 1000; }},
         {"streamed-count", [](vantim::ClipMuscleConstant& c) { c.m_Clip->m_StreamedClip.curveCount = 40000; }},
+        {"dense-nan", [](vantim::ClipMuscleConstant& c) { c.m_Clip->m_DenseClip.m_SampleArray[0] = std::numeric_limits<float>::quiet_NaN(); }},
     };
     AnimationClip* clip = make(false, false);
     WriteSeed("animation_clip_fuzz", "dense-constant", write(clip));

@@ -67,11 +67,11 @@ NorvaEngine::Animator* AnimatorOf(NorvaEngine::ManagedBehaviour& behaviour)
 }
 } // namespace
 
-void LogStateMessage(const char* message, NorvaEngine::Animator* animator, const NorvaEngine::AnimatorStateInfo& info, int32_t layerIndex)
+void LogStateMessage(const char* message, NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
 {
-    const char* state = info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Idle"))     ? "Idle"
-                        : info.m_Name == NorvaEngine::Animator::StringToHash(trx::String::FromUtf8("Thrust")) ? "Thrust"
-                                                                                                                : "another state";
+    const char* state = info.IsName(trx::String::FromUtf8("Idle"))     ? "Idle"
+                        : info.IsName(trx::String::FromUtf8("Thrust")) ? "Thrust"
+                                                                       : "another state";
     NorvaEngine::Debug::Log(trx::String::FromUtf8(std::string("StateLogger ") + message + " " + state + " on layer " + std::to_string(layerIndex) +
                                                   (animator != nullptr ? " of " + trx::ToUtf8(animator->get_name()) : std::string()) + " at frame " +
                                                   std::to_string(NorvaEngine::Time::get_frameCount())));
@@ -104,6 +104,11 @@ void AnimatorProbe::Update()
     {
         animator->SetBool(trx::String::FromUtf8("Thrust"), true);
         NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorProbe thrust on at frame " + std::to_string(m_Frame)));
+    }
+    if (animator != nullptr && releaseFrame > 0 && m_Frame == releaseFrame)
+    {
+        animator->SetBool(trx::String::FromUtf8("Thrust"), false);
+        NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorProbe thrust off at frame " + std::to_string(m_Frame)));
     }
     NorvaEngine::Transform* body = get_transform()->GetChild(0);
     char line[96];
@@ -170,12 +175,36 @@ void AnimDemoDriver::Update()
                                                   " thrust on"));
 }
 
+void RootMotionProbe::Update()
+{
+    const float x = get_transform()->get_position().x;
+    // The first frames run before the clock settles on its step.
+    if (NorvaEngine::Time::get_frameCount() < 3)
+        return;
+    if (m_Elapsed < 0.0f)
+    {
+        m_Elapsed = 0.0f;
+        m_StartX = x;
+        return;
+    }
+    if (m_Elapsed >= 1.0f)
+        return;
+    m_Elapsed += NorvaEngine::Time::get_deltaTime();
+    // A little short of a second still counts: the frame times are rounded.
+    if (m_Elapsed < 0.9999f)
+        return;
+    char line[128];
+    std::snprintf(line, sizeof(line), "RootMotionProbe %s moved %.3f in %.3f s", trx::ToUtf8(get_name()).c_str(), double(x - m_StartX), double(m_Elapsed));
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+    m_Elapsed = 1.0f;
+}
+
 void StateRecorder::OnStateUpdate(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
 {
     char text[160];
     std::snprintf(text, sizeof(text), "AnimDemo %s frame %d state %d on layer %d at %a",
-                  animator != nullptr ? trx::ToUtf8(animator->get_name()).c_str() : "?", int(NorvaEngine::Time::get_frameCount()), int(info.m_Name),
-                  int(layerIndex), double(info.m_NormalizedTime));
+                  animator != nullptr ? trx::ToUtf8(animator->get_name()).c_str() : "?", int(NorvaEngine::Time::get_frameCount()), int(info.get_shortNameHash()),
+                  int(layerIndex), double(info.get_normalizedTime()));
     NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
 }
 } // namespace FirstRun
@@ -187,3 +216,4 @@ TRX_DEFINE_CLASS(FirstRun::StateLogger)
 TRX_DEFINE_CLASS(FirstRun::AnimDemoRecorder)
 TRX_DEFINE_CLASS(FirstRun::AnimDemoDriver)
 TRX_DEFINE_CLASS(FirstRun::StateRecorder)
+TRX_DEFINE_CLASS(FirstRun::RootMotionProbe)

@@ -35,12 +35,14 @@ public:
     TRX_METHODS(Start)
 };
 // The script of the Animator scene: it sets the craft's thrust at a given
-// frame, logs, each frame, where the craft's first child stands, and logs
-// the clip events the craft's Animator calls.
+// frame (and clears it at another, when one is given), logs, each frame,
+// where the craft's first child stands, and logs the clip events the
+// craft's Animator calls.
 class AnimatorProbe : public NorvaEngine::ManagedBehaviour
 {
 public:
     int32_t thrustFrame = 0;
+    int32_t releaseFrame = 0;
     int32_t m_Frame = 0;
 
     void Start();
@@ -48,7 +50,7 @@ public:
     void Pulse(trx::String* data);
 
     TRX_DECLARE_CLASS(AnimatorProbe, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(thrustFrame)
+    TRX_FIELDS(thrustFrame, releaseFrame)
     TRX_METHODS(Start, Update, Pulse)
 };
 // A behaviour of the craft controller's states: logs what it hears.
@@ -76,6 +78,20 @@ public:
     TRX_DECLARE_CLASS(AnimDemoRecorder, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(label)
     TRX_METHODS(LateUpdate, Pulse, Blink)
+};
+// Logs once how far root motion carried its object over one second of play
+// from its third frame, so a run at any frame rate can be read against the
+// clip's motion.
+class RootMotionProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float m_Elapsed = -1.0f;
+    float m_StartX = 0.0f;
+
+    void Update();
+
+    TRX_DECLARE_CLASS(RootMotionProbe, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Update)
 };
 // Turns the thrust of the Animator on its object on when the space key goes down.
 class AnimDemoDriver : public NorvaEngine::ManagedBehaviour

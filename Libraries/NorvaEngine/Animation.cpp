@@ -145,6 +145,28 @@ int32_t AnimationEvent::GetHashCode()
     return int32_t(uint32_t(timeHash) + 33u * uint32_t(trx::ManagedStringHash(m_FunctionName)));
 }
 
+bool AnimatorStateInfo::IsName(trx::String* name)
+{
+    const int32_t hash = Animator::StringToHash(name);
+    return hash == m_FullPath || hash == m_Name || hash == m_Path;
+}
+
+bool AnimatorStateInfo::IsTag(trx::String* tag)
+{
+    return Animator::StringToHash(tag) == m_Tag;
+}
+
+bool AnimatorTransitionInfo::IsName(trx::String* name)
+{
+    const int32_t hash = Animator::StringToHash(name);
+    return hash == m_Name || hash == m_FullPath;
+}
+
+bool AnimatorTransitionInfo::IsUserName(trx::String* name)
+{
+    return Animator::StringToHash(name) == m_UserName;
+}
+
 void RegisterAnimationApi()
 {
     using trx::RegisterClass;
@@ -160,14 +182,34 @@ void RegisterAnimationApi()
         .Field("m_Speed", &AnimatorStateInfo::m_Speed, trx::kFieldPrivate)
         .Field("m_SpeedMultiplier", &AnimatorStateInfo::m_SpeedMultiplier, trx::kFieldPrivate)
         .Field("m_Tag", &AnimatorStateInfo::m_Tag, trx::kFieldPrivate)
-        .Field("m_Loop", &AnimatorStateInfo::m_Loop, trx::kFieldPrivate);
+        .Field("m_Loop", &AnimatorStateInfo::m_Loop, trx::kFieldPrivate)
+        .Method("get_fullPathHash", &AnimatorStateInfo::get_fullPathHash)
+        .Method("get_nameHash", &AnimatorStateInfo::get_nameHash)
+        .Method("get_shortNameHash", &AnimatorStateInfo::get_shortNameHash)
+        .Method("get_normalizedTime", &AnimatorStateInfo::get_normalizedTime)
+        .Method("get_length", &AnimatorStateInfo::get_length)
+        .Method("get_speed", &AnimatorStateInfo::get_speed)
+        .Method("get_speedMultiplier", &AnimatorStateInfo::get_speedMultiplier)
+        .Method("get_tagHash", &AnimatorStateInfo::get_tagHash)
+        .Method("get_loop", &AnimatorStateInfo::get_loop)
+        .Method("IsName", &AnimatorStateInfo::IsName)
+        .Method("IsTag", &AnimatorStateInfo::IsTag);
     RegisterClass<AnimatorTransitionInfo>(image, "NorvaEngine", "AnimatorTransitionInfo")
         .Field("m_FullPath", &AnimatorTransitionInfo::m_FullPath, trx::kFieldPrivate)
         .Field("m_UserName", &AnimatorTransitionInfo::m_UserName, trx::kFieldPrivate)
         .Field("m_Name", &AnimatorTransitionInfo::m_Name, trx::kFieldPrivate)
         .Field("m_NormalizedTime", &AnimatorTransitionInfo::m_NormalizedTime, trx::kFieldPrivate)
         .Field("m_AnyState", &AnimatorTransitionInfo::m_AnyState, trx::kFieldPrivate)
-        .Field("m_TransitionType", &AnimatorTransitionInfo::m_TransitionType, trx::kFieldPrivate);
+        .Field("m_TransitionType", &AnimatorTransitionInfo::m_TransitionType, trx::kFieldPrivate)
+        .Method("get_fullPathHash", &AnimatorTransitionInfo::get_fullPathHash)
+        .Method("get_nameHash", &AnimatorTransitionInfo::get_nameHash)
+        .Method("get_userNameHash", &AnimatorTransitionInfo::get_userNameHash)
+        .Method("get_normalizedTime", &AnimatorTransitionInfo::get_normalizedTime)
+        .Method("get_anyState", &AnimatorTransitionInfo::get_anyState)
+        .Method("get_entry", &AnimatorTransitionInfo::get_entry)
+        .Method("get_exit", &AnimatorTransitionInfo::get_exit)
+        .Method("IsName", &AnimatorTransitionInfo::IsName)
+        .Method("IsUserName", &AnimatorTransitionInfo::IsUserName);
     RegisterClass<AnimatorClipInfo>(image, "NorvaEngine", "AnimatorClipInfo")
         .Field("m_ClipInstanceID", &AnimatorClipInfo::m_ClipInstanceID, trx::kFieldPrivate)
         .Field("m_Weight", &AnimatorClipInfo::m_Weight, trx::kFieldPrivate);

@@ -22,6 +22,8 @@ public:
     void* m_Ptr = nullptr;
 };
 
+// The state one layer of an Animator plays: which (by name hashes), where
+// in it and how fast. IsName matches the full path, the short name or the path.
 struct AnimatorStateInfo
 {
     int32_t m_Name = 0;
@@ -33,8 +35,22 @@ struct AnimatorStateInfo
     float m_SpeedMultiplier = 0.0f;
     int32_t m_Tag = 0;
     int32_t m_Loop = 0;
+
+    int32_t get_fullPathHash() { return m_FullPath; }
+    int32_t get_nameHash() { return m_Path; }
+    int32_t get_shortNameHash() { return m_Name; }
+    float get_normalizedTime() { return m_NormalizedTime; }
+    float get_length() { return m_Length; }
+    float get_speed() { return m_Speed; }
+    float get_speedMultiplier() { return m_SpeedMultiplier; }
+    int32_t get_tagHash() { return m_Tag; }
+    bool get_loop() { return m_Loop != 0; }
+    bool IsName(trx::String* name);
+    bool IsTag(trx::String* tag);
 };
 
+// The transition one layer of an Animator runs; the entry and exit getters
+// read bits 1 and 2 of its flags.
 struct AnimatorTransitionInfo
 {
     int32_t m_FullPath = 0;
@@ -43,6 +59,16 @@ struct AnimatorTransitionInfo
     float m_NormalizedTime = 0.0f;
     bool m_AnyState = false;
     int32_t m_TransitionType = 0;
+
+    int32_t get_fullPathHash() { return m_FullPath; }
+    int32_t get_nameHash() { return m_Name; }
+    int32_t get_userNameHash() { return m_UserName; }
+    float get_normalizedTime() { return m_NormalizedTime; }
+    bool get_anyState() { return m_AnyState; }
+    bool get_entry() { return (m_TransitionType & 2) != 0; }
+    bool get_exit() { return (m_TransitionType & 4) != 0; }
+    bool IsName(trx::String* name);
+    bool IsUserName(trx::String* name);
 };
 
 struct AnimatorClipInfo

@@ -500,6 +500,14 @@ void AnimationClip::Transfer(TransferFunction& transfer)
             event.animatorStateInfo = nullptr;
             event.animatorClipInfo = nullptr;
         }
+        // The range divides by the rate: zero, negative or not finite would
+        // give an object-reference curve an endless length.
+        if (!(m_SampleRate > 0.0f && std::isfinite(m_SampleRate)))
+        {
+            ErrorStringObject(Format("AnimationClip '%s': its sample rate %g is not a positive number; 60 is used.", GetName(), double(m_SampleRate)),
+                              GetInstanceID());
+            m_SampleRate = 60.0f;
+        }
         CheckMuscleClipAfterRead();
     }
 }

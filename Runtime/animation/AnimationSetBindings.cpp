@@ -7,7 +7,7 @@
 #include <sparsehash/dense_hash_map>
 
 #include "Runtime/animation/vantim/MuscleClipAttributes.h"
-#include "Runtime/core/utility/Checksum.h"
+#include "Runtime/animation/vantim/PortNames.h"
 
 namespace
 {
@@ -440,8 +440,7 @@ AnimationSetBindings* BuildAnimationSetBindings(AnimationClip* const* clips, uin
                 if (parameters->m_ValueArray[p].m_ID == binding.attribute)
                     clipSet->parameterBindings[p] = int32_t(i);
         }
-    static const uint32_t kGravityWeight = ComputeCRC32("GravityWeight", 13);
-    const int32_t gravity = FindValueIndex(clipSet->values, kGravityWeight);
+    const int32_t gravity = FindValueIndex(clipSet->values, GetPortId(kGravityWeightPort));
     clipSet->gravityWeightIndex = gravity >= 0 ? int32_t(clipSet->values->m_ValueArray[gravity].m_Index) : -1;
     return set;
 }

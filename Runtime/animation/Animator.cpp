@@ -599,8 +599,7 @@ void Animator::SetVisible(bool seen)
                 m_AvatarData.frameState->m_FirstEval = true;
                 m_AvatarData.frameState->m_SkeletonPoseOutputReady = false;
             }
-            m_CurrentRecord->frame.previousTime = m_CurrentRecord->frame.time;
-            m_CurrentRecord->frame.time += double(dt);
+            DirectorManager::AdvanceRecord(*m_CurrentRecord, dt, time->GetTimeScale());
             dynamic_array<PhaseEntry> batch(kMemTempAlloc);
             batch.push_back(PhaseEntry{m_CurrentRecord, this, 0, m_ControllerPlayable, 0});
             RunPasses(batch, forceStateMachines, true, true);
@@ -697,11 +696,15 @@ void Animator::RunPasses(dynamic_array<PhaseEntry>& batch, bool stateMachines, b
         {
             animator->m_StepDeltaTime =
                 animator->m_UpdateMode == kUpdateUnscaledTime && IsPlaying() && time != nullptr ? float(time->GetUnscaledDeltaTime()) : step;
+            if (vantim::AvatarStepInput* input = animator->m_AvatarData.stepInput)
+            {
+                input->deltaTime = animator->m_StepDeltaTime;
+                input->velocitiesPerSecond = animator->m_LinearVelocityBlending ? 1 : 0;
+            }
             if (forced)
                 animator->PrepareForcedStep(animator->m_StepDeltaTime);
-            else if (animator->m_ControllerPlayable != nullptr && (animator->m_ControllerPlayable->needsRebind != 0 || animator->m_ControllerPlayable->needsBind != 0))
-                // The state machines rewired clips in this frame's walk.
-                SetEvaluationConstantOnTree(animator->m_ControllerPlayable, animator->m_EvaluationConstant);
+            else
+                animator->BindAfterWalk();
         }
         // Skinning jobs still reading a pose finish before it is evaluated again.
         for (Animator* animator : kept)
@@ -807,11 +810,33 @@ void Animator::ScheduleTransformWrites(const dynamic_array<Animator*>& writers)
     RunAnimatorJobs(&Animator::WritePoseJob, alone);
 }
 
+void Animator::BindAfterWalk()
+{
+    // The owned controller playable, or the root of the graph played here.
+    AnimationPlayable* root = m_ControllerPlayable;
+    if (root == nullptr)
+        root = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable());
+    if (root == nullptr)
+        return;
+    // An interruption in this frame's walk freezes the pose each layer gave
+    // last; rewired clips bind to the constant again.
+    if (root->needsBind != 0)
+        root->BindEvaluationConstant(m_EvaluationConstant, nullptr);
+    if (root->needsRebind != 0)
+        SetEvaluationConstantOnTree(root, m_EvaluationConstant);
+    // A controller playable lowers its own flags at its next step; another
+    // root only ever has them raised, so they are lowered once served.
+    if (root != m_ControllerPlayable)
+        root->needsBind = root->needsRebind = 0;
+}
+
 void Animator::PrepareForcedStep(float deltaTime)
 {
     if (m_ControllerPlayable == nullptr || !m_ControllerPlayable->IsValid())
         return;
     m_ControllerPlayable->StepStateMachines(deltaTime);
+    if (m_ControllerPlayable->needsBind != 0)
+        m_ControllerPlayable->BindEvaluationConstant(m_EvaluationConstant, nullptr);
     SetEvaluationConstantOnTree(m_ControllerPlayable, m_EvaluationConstant);
 }
 
@@ -1005,11 +1030,17 @@ int32_t Animator::StringToHash(const char* name)
 template<class Setter>
 uint32_t Animator::ForEachControllerPlayable(Setter setter)
 {
-    if (m_OutputHandle.GetPlayable() == nullptr)
+    auto* output = static_cast<AnimationPlayable*>(m_OutputHandle.GetPlayable());
+    if (output == nullptr)
         return 64;
-    if (m_ControllerPlayable == nullptr || m_OutputHandle.GetPlayable() != m_ControllerPlayable)
-        return 0;
-    return setter(*m_ControllerPlayable);
+    // Collected at every call rather than kept: a script may destroy a
+    // controller playable of its graph between two calls.
+    dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
+    output->CollectControllerPlayables(playables);
+    uint32_t code = 0;
+    for (AnimatorControllerPlayable* playable : playables)
+        code |= setter(*playable);
+    return code;
 }
 
 uint32_t Animator::SetBoolID(int32_t id, bool value)

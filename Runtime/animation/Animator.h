@@ -230,6 +230,8 @@ private:
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
     void CaptureAvatarFrame(bool position, bool rotation, bool scale);
     void PrepareForcedStep(float deltaTime);
+    // Binds what this frame's graph walk asked for before the evaluation.
+    void BindAfterWalk();
     void ApplyRootMotion();
     void ApplyBuiltinRootMotion();
     void FinishWrite(float deltaTime);

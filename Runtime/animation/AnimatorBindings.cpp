@@ -294,6 +294,11 @@ AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetB
     for (size_t i = 0; i < constant->pptrCurves.size() && i < defaults.m_IntValues.size(); ++i)
         if (constant->pptrCurves[i].bindType != kUnbound)
             defaults.m_IntValues[i] = GetBoundCurvePPtrValue(constant->pptrCurves[i]);
+    // A parameter a curve drives rests at the controller's default where no
+    // clip writes it, as it would without the curve.
+    if (controller != nullptr && !controller->m_Values.IsNull() && !controller->m_DefaultValues.IsNull() && clipSet.parameterBindings != nullptr &&
+        clipSet.parameterCount == controller->m_Values->m_ValueArray.count)
+        vantim::CopyValueArrayBySourceMap(*controller->m_Values, *controller->m_DefaultValues, *clipSet.values, defaults, clipSet.parameterBindings);
     constant->validatedUnregisterCount = GetObjectUnregisterCount();
     return constant;
 }

@@ -79,17 +79,12 @@ public:
     void Transfer(TransferFunction& transfer);
 };
 
-typedef AnimationCurveTpl<Quaternionf> QuaternionCurve;
-
 // A stored rotation curve: key times in hundredths of a second as
-// differences, values as quaternions, slopes in 6 bits.
+// differences, values as quaternions, slopes in 6 bits. The animation clip
+// owns the codec (CompressRotationCurve and its reader).
 class CompressedAnimationCurve
 {
 public:
-    void CompressQuaternionCurve(const QuaternionCurve& curve, const std::string& path);
-    // False (and an empty curve) when the stored arrays cannot hold the keys.
-    bool DecompressQuaternionCurve(QuaternionCurve& curve, std::string& path) const;
-
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -2,7 +2,9 @@
 # The anim-demo scene played from its tape:
 #   RunAnimDemoCase.sh PLAYER CONTENT_TOOL PNG_PROBE OUT BUILTIN DEMO TAPE GOLDEN_DIR
 # Builds Content/anim-demo and runs it headless for 91 frames with the tape
-# (thrust on at frame 30, the button pressed at frame 60) twice: with one
+# (thrust on at frame 30, the button pressed at frame 60; off the screen, a
+# root-motion mover, an interrupted transition and a curve-driven parameter
+# play on their own) twice: with one
 # job worker and with four (the workers follow the cores the player may
 # use). The recorder's lines (exact local transforms, state hashes and
 # times, events) must equal GOLDEN_DIR/anim-demo.log in both runs, the

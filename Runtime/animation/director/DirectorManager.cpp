@@ -505,6 +505,9 @@ void DirectorManager::DestroyPlayable(Playable* playable)
             input->SetLifecycleFlags(input->GetLifecycleFlags() | kPlayableQueuedForDestruction);
             pending.push_back(input);
         }
+        // A parent outside the destroyed tree loses its port now, not when
+        // the node is freed, so no script reads a dying input through it.
+        current->DetachFromNeighbours();
         Push(m_PendingDestroys, current);
     }
 }
@@ -557,8 +560,13 @@ void DirectorManager::AdvanceRecordJob(void* userData, unsigned index)
     const AdvanceJob& job = *static_cast<const AdvanceJob*>(userData);
     PlayRecord& record = *job.records[index];
     const float delta = record.timeMode <= kTimeModeScaledAlternate ? job.scaledDelta : record.timeMode == kTimeModeUnscaled ? job.unscaledDelta : 0.0f;
+    AdvanceRecord(record, delta, job.timeScale);
+}
+
+void DirectorManager::AdvanceRecord(PlayRecord& record, float delta, float timeScale)
+{
     record.frame.flags = 0;
-    record.frame.timeScale = job.timeScale;
+    record.frame.timeScale = timeScale;
     record.frame.frameId += 1;
     record.frame.previousTime = record.frame.time;
     record.frame.time = record.frame.time + double(delta);

@@ -240,6 +240,13 @@ private:
         float timeScale;
     };
     static void AdvanceRecordJob(void* userData, unsigned index);
+
+public:
+    // One frame's time advance of a record: a new frame id, no flags, the
+    // time scale, and time moved on by delta.
+    static void AdvanceRecord(PlayRecord& record, float delta, float timeScale);
+
+private:
     static void WalkEntryJob(void* userData, unsigned index);
     static void WalkEntry(PhaseEntry& entry);
     void AdvanceRecords(const dynamic_array<PlayRecord*>& records, float scaledDelta, float unscaledDelta);

@@ -78,6 +78,7 @@ void Playable::Construct(uint32_t kind)
 
 Playable::~Playable()
 {
+    DetachFromNeighbours();
     if (DirectorManager* manager = GetDirectorManagerPtr())
         manager->GetPortPool().Release(m_Ports);
     m_Ports = nullptr;
@@ -286,6 +287,28 @@ void Playable::Disconnect(Playable* target, int32_t inputIndex)
         if (!input->m_Ports->outputs.empty())
             input->m_Ports->outputs[0].playable = nullptr;
     port.playable = nullptr;
+}
+
+void Playable::DetachFromNeighbours()
+{
+    if (m_Ports == nullptr)
+        return;
+    for (PlayableOutputPort& output : m_Ports->outputs)
+    {
+        if (Playable* parent = output.playable; parent != nullptr && parent != this && parent->m_Ports != nullptr)
+            for (PlayableInputPort& port : parent->m_Ports->inputs)
+                if (port.playable == this)
+                    port.playable = nullptr;
+        output.playable = nullptr;
+    }
+    for (PlayableInputPort& input : m_Ports->inputs)
+    {
+        if (Playable* child = input.playable; child != nullptr && child != this && child->m_Ports != nullptr)
+            for (PlayableOutputPort& port : child->m_Ports->outputs)
+                if (port.playable == this)
+                    port.playable = nullptr;
+        input.playable = nullptr;
+    }
 }
 
 void Playable::SetInputWeight(int32_t index, float weight)

@@ -101,6 +101,9 @@ public:
 
     static bool Connect(Playable* source, int32_t sourceOutputIndex, Playable* target, int32_t targetInputIndex);
     static void Disconnect(Playable* target, int32_t inputIndex);
+    // Empties every port of a neighbour that names this playable, on both
+    // sides, so nothing keeps its address once it is destroyed or freed.
+    void DetachFromNeighbours();
 
     void SetInputWeight(int32_t index, float weight);
     // -1 for an index out of range.

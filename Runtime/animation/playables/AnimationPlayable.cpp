@@ -394,13 +394,8 @@ void AnimationPlayable::DestroyTree(MemoryLabel label)
 
 void AnimationPlayable::Destroy(MemoryLabel label)
 {
-    // A port that still names this playable (a script's mixer between two
-    // animation playables) is emptied, so nothing reaches freed memory.
-    for (int32_t o = 0; o < GetOutputCount(); ++o)
-        if (Playable* output = GetOutput(o))
-            for (int32_t i = 0; i < output->GetInputCount(); ++i)
-                if (output->GetInput(i) == this)
-                    Playable::Disconnect(output, i);
+    // The destructor empties every port that still names this playable (a
+    // script's mixer between two animation playables).
     NORVA_DELETE(this, label);
 }
 
@@ -627,6 +622,16 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
             record.gravityWeight = muscle.m_LoopBlendPositionY ? 1.0f : 0.0f;
         else
             record.gravityWeight = 1.0f;
+        // Velocities times the clip's own delta time are the distances moved
+        // this step; the Animator divides the blended result by its step, so
+        // the clip's motion comes out the same at every frame rate.
+        if (input.stepInput == nullptr || input.stepInput->velocitiesPerSecond == 0)
+        {
+            const float dt = record.deltaTime;
+            record.linearVelocity = {record.linearVelocity.x * dt, record.linearVelocity.y * dt, record.linearVelocity.z * dt, record.linearVelocity.w};
+            record.angularVelocity = {record.angularVelocity.x * dt, record.angularVelocity.y * dt, record.angularVelocity.z * dt,
+                                      record.angularVelocity.w};
+        }
         if (input.stepInput != nullptr && input.stepInput->targetBodyPart != -1)
             ComputeMatchTarget(muscle, request, *input.stepInput, constant, record);
     }
@@ -923,6 +928,11 @@ void AnimationLayerMixerPlayable::CollectClipEventRanges(dynamic_array<Animation
 LayerMixerSettings* AnimationLayerMixerPlayable::GetLayerSettings(int32_t index)
 {
     return index >= 0 && size_t(index) < m_LayerSettings.size() ? &m_LayerSettings[size_t(index)] : nullptr;
+}
+
+const EvaluationBuffers* AnimationLayerMixerPlayable::GetLayerBuffers(int32_t index) const
+{
+    return index >= 0 && size_t(index) < m_LayerBuffers.size() ? m_LayerBuffers[size_t(index)] : nullptr;
 }
 
 void AnimationLayerMixerPlayable::Bind(const AnimationEvaluationConstant& constant)

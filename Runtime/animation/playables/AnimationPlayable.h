@@ -76,8 +76,9 @@ void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& d
 
 struct AnimationEvaluationInput
 {
-    // The Animator's step input (target matching); null outside an Animator.
-    const vantim::AvatarStepInput* stepInput = nullptr;
+    // The Animator's step input (target matching, which the controller
+    // playable ends after its transition); null outside an Animator.
+    vantim::AvatarStepInput* stepInput = nullptr;
     uint8_t additive = 0;
     const vantim::HumanPoseMask* bodyMask = nullptr;
     const vantim::ValueArray* baseValues = nullptr;
@@ -272,6 +273,9 @@ public:
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
     void CollectClipEventRanges(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
     LayerMixerSettings* GetLayerSettings(int32_t index);
+    // What layer index gave at the last evaluation; null before the first bind.
+    const EvaluationBuffers* GetLayerBuffers(int32_t index) const;
+    void ClearInputsChanged() { m_InputsChanged = 0; }
 
 private:
     void FreeLayerBuffers();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/RuntimeAnimatorController.h"
 #include "Runtime/animation/director/DirectorManager.h"
@@ -63,6 +64,17 @@ bool AnimatorControllerPlayable::IsValid() const
 {
     RuntimeAnimatorController* controller = GetController();
     return m_Memory != nullptr && controller != nullptr && controller->GetControllerConstant(0) == m_Constant;
+}
+
+ScriptingClassPtr AnimatorControllerPlayable::GetScriptingClass() const
+{
+    return GetAnimationScriptingClasses().animatorControllerPlayable;
+}
+
+void AnimatorControllerPlayable::CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables)
+{
+    playables.push_back(this);
+    AnimationPlayable::CollectControllerPlayables(playables);
 }
 
 Object* AnimatorControllerPlayable::GetSourceObject() const
@@ -225,7 +237,29 @@ void AnimatorControllerPlayable::BuildGraph()
     m_InputsChanged = 0;
 }
 
-void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable*)
+namespace
+{
+// The animation playable at the top of the single-output chain above p, or
+// null when the chain forks or leaves animation playables.
+AnimationPlayable* FindAnimationRoot(Playable* p)
+{
+    // Bounded by the playable count: a chain that loops back ends the walk.
+    for (uint32_t steps = 0; p != nullptr && steps < 1u << 20; ++steps)
+    {
+        if (p->GetOutputCount() > 1)
+            return nullptr;
+        Playable* above = p->GetOutput(0);
+        if (above == nullptr)
+            return p->GetKind() == kPlayableKindAnimation ? static_cast<AnimationPlayable*>(p) : nullptr;
+        if (above->GetKind() != kPlayableKindAnimation)
+            return nullptr;
+        p = above;
+    }
+    return nullptr;
+}
+} // namespace
+
+void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable* parent)
 {
     if (m_PlayState != kPlayStatePlaying || m_Memory == nullptr || GetInputCount() == 0 || GetInput(0) == nullptr)
         return;
@@ -243,6 +277,52 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable*)
     if (m_Memory->m_FirstEval == 0 && dt != 0.0f)
         m_Memory->m_FirstEval = 1;
     StepStateMachines(dt);
+    // Inside a script's graph the Animator evaluates from the graph's root:
+    // it learns there that this step froze a pose or rewired clips.
+    if (AnimationPlayable* root = FindAnimationRoot(parent))
+    {
+        root->needsRebind |= needsRebind;
+        root->needsBind |= needsBind;
+    }
+}
+
+void AnimatorControllerPlayable::BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers*)
+{
+    if (m_Memory == nullptr || GetInputCount() == 0)
+        return;
+    m_InputsChanged = 0;
+    auto* layers = dynamic_cast<AnimationLayerMixerPlayable*>(GetInput(0));
+    if (layers == nullptr)
+        return;
+    layers->ClearInputsChanged();
+    for (int32_t i = 0; i < layers->GetInputCount(); ++i)
+        if (AnimationPlayable* machine = layers->GetAnimationInput(i))
+            machine->BindEvaluationConstant(constant, layers->GetLayerBuffers(i));
+    needsBind = 0;
+}
+
+void AnimatorControllerPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
+{
+    AnimationPlayable::Evaluate(constant, input, output);
+    if (!IsValid())
+        return;
+    if (m_Memory->GetStateMachineCount() > 0 && input.stepInput != nullptr)
+        if (const vantim::StateMachineMemory* first = m_Memory->m_StateMachineMemory[0].Get(); first != nullptr && first->m_CleanAfterTransition)
+            input.stepInput->targetBodyPart = -1;
+    CopyCurveValuesToParameters(constant, *output.buffers.values);
+}
+
+void AnimatorControllerPlayable::CopyCurveValuesToParameters(const AnimationEvaluationConstant& constant, const vantim::ValueArray& evaluated)
+{
+    const AnimationSetBindings* bindings = GetController()->GetAnimationSetBindings();
+    const ControllerClipSet* set = bindings != nullptr ? bindings->clipBindingSet : nullptr;
+    const vantim::ValueArrayConstant* parameters = m_Constant->m_Values.Get();
+    // The table holds one entry per parameter of this constant, naming an
+    // entry of the layout the evaluation wrote.
+    if (set == nullptr || set->parameterBindings == nullptr || parameters == nullptr || set->parameterCount != parameters->m_ValueArray.count ||
+        constant.valueConstant == nullptr || constant.valueConstant != set->values)
+        return;
+    vantim::CopyValueArrayByDestinationMap(*constant.valueConstant, evaluated, *parameters, *m_Memory->m_Values, set->parameterBindings);
 }
 
 void AnimatorControllerPlayable::StepStateMachines(float deltaTime)

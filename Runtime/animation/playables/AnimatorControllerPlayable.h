@@ -108,9 +108,18 @@ public:
     void PrepareFrame(const FrameData& frame, Playable* parent) override;
     void SetPlayState(uint32_t state) override { m_PlayState = state; }
     const char* GetTypeName() const override { return "AnimatorControllerPlayable"; }
+    ScriptingClassPtr GetScriptingClass() const override;
+    // This playable first, then those below it.
+    void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
     Object* GetSourceObject() const override;
     void ReleaseScriptInstance() override;
+    // Each layer's state machine gets that layer's last evaluated pose, which
+    // a pose playable freezes when a transition is interrupted.
+    void BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers* argument) override;
+    // The layers into the output; then target matching ends with its
+    // transition, and parameters a clip curve drives take the curve's value.
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
 
 private:
     // Queues the selector messages of one state machine, up to a bound
@@ -138,6 +147,7 @@ private:
 
     void Rebuild();
     void ReleaseState();
+    void CopyCurveValuesToParameters(const AnimationEvaluationConstant& constant, const vantim::ValueArray& evaluated);
     void BuildGraph();
     void DestroyGraph();
     template<class T>

@@ -57,7 +57,9 @@ void* ChainedAllocator::Allocate(uint64_t size, uint64_t alignment)
     const uint64_t capacity = std::max(m_BlockSize, size);
     const uint64_t w = std::max<uint64_t>(alignment, 16);
     const uint64_t bytes = AlignUp(sizeof(Block), w) + AlignUp(capacity, w);
-    void* memory = AllocateMemory(size_t(bytes), 16, kMemAnimation, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    // The block itself takes the wider alignment, so the aligned data start
+    // never passes the room set aside for the header.
+    void* memory = AllocateMemory(size_t(bytes), size_t(w), kMemAnimation, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     Block* block = static_cast<Block*>(memory);

@@ -1,5 +1,6 @@
 #include "Runtime/animation/vantim/AvatarSteps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/animation/vantim/HumanSolvers.h"
@@ -388,7 +389,11 @@ void WriteHumanRigToAvatarPose(const AvatarConstant& constant, const AvatarStepI
         humanGlobal.m_X[0] = humanLocal.m_X[0];
         SkeletonPoseLocalToGlobalChain(humanSkeleton, humanLocal, humanGlobal, 1, 1);
         xform avatarGlobal = avatarLocal.m_X[d];
-        for (int32_t n = SkeletonParent(*avatarSkeleton, d); n >= 0; n = SkeletonParent(*avatarSkeleton, n))
+        // A parent must precede its child, as the skeleton's own walks
+        // require: a looping or out-of-range parent table ends the chain.
+        const uint32_t nodes = std::min<uint32_t>(avatarSkeleton->m_Node.count, avatarLocal.m_X.count);
+        for (int32_t child = d, n = uint32_t(d) < nodes ? SkeletonParent(*avatarSkeleton, d) : -1; n >= 0 && n < child;
+             child = n, n = SkeletonParent(*avatarSkeleton, n))
             avatarGlobal = Compose(avatarLocal.m_X[n], avatarGlobal);
         humanGlobal.m_X[0] = avatarGlobal;
         SkeletonPoseGlobalToLocalChain(humanSkeleton, humanGlobal, humanLocal, 1, 1);

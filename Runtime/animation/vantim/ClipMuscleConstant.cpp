@@ -106,6 +106,14 @@ uint64_t GetClipCurveCount(const ClipMuscleConstant& constant)
 
 namespace
 {
+bool AllFinite(const float* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
 bool CheckStream(const StreamedClip& streamed, std::string& reason)
 {
     const uint32_t* words = streamed.data.begin();
@@ -128,19 +136,100 @@ bool CheckStream(const StreamedClip& streamed, std::string& reason)
             reason = Format("streamed frame at word %llu holds %u keys that do not fit the data", (unsigned long long)at, keys);
             return false;
         }
-        if (std::isnan(time) || time < previousTime)
+        if (!std::isfinite(time) || time < previousTime)
         {
-            reason = "streamed frames are not in ascending time";
+            reason = "streamed frames are not in ascending finite time";
             return false;
         }
         previousTime = time;
         at += 2;
         for (uint32_t k = 0; k < keys; ++k, at += 5)
+        {
             if (words[at] >= streamed.curveCount)
             {
                 reason = Format("a streamed key names curve %u of %u", words[at], streamed.curveCount);
                 return false;
             }
+            float coefficients[4];
+            std::memcpy(coefficients, &words[at + 1], sizeof(coefficients));
+            if (!AllFinite(coefficients, 4))
+            {
+                reason = Format("a streamed key of curve %u that is not finite", words[at]);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool AllFinite(const float3& value)
+{
+    return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z);
+}
+
+bool AllFinite(const float4& value)
+{
+    return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z) && std::isfinite(value.w);
+}
+
+bool AllFinite(const xform& value)
+{
+    return AllFinite(value.t) && AllFinite(value.q) && AllFinite(value.s);
+}
+
+bool AllFinite(const HandPose& hand)
+{
+    return AllFinite(hand.m_GrabX) && AllFinite(hand.m_DoFArray.begin(), hand.m_DoFArray.capacity()) && std::isfinite(hand.m_Override) &&
+           std::isfinite(hand.m_CloseOpen) && std::isfinite(hand.m_InOut) && std::isfinite(hand.m_Grab);
+}
+
+bool AllFinite(const HumanPose& pose)
+{
+    if (!AllFinite(pose.m_RootX) || !AllFinite(pose.m_LookAtPosition) || !AllFinite(pose.m_LookAtWeight) || !AllFinite(pose.m_LeftHandPose) ||
+        !AllFinite(pose.m_RightHandPose) || !AllFinite(pose.m_DoFArray.begin(), pose.m_DoFArray.capacity()))
+        return false;
+    for (const HumanGoal& goal : pose.m_GoalArray)
+        if (!AllFinite(goal.m_X) || !std::isfinite(goal.m_WeightT) || !std::isfinite(goal.m_WeightR) || !AllFinite(goal.m_HintT) ||
+            !std::isfinite(goal.m_HintWeightT))
+            return false;
+    for (const float3& value : pose.m_TDoFArray)
+        if (!AllFinite(value))
+            return false;
+    return true;
+}
+
+// A value that is not finite would reach the Transforms the clip drives.
+bool CheckClipValues(const ClipMuscleConstant& constant, std::string& reason)
+{
+    if (!AllFinite(constant.m_DeltaPose) || !AllFinite(constant.m_StartX) || !AllFinite(constant.m_StopX) || !AllFinite(constant.m_LeftFootStartX) ||
+        !AllFinite(constant.m_RightFootStartX) || !AllFinite(constant.m_AverageSpeed))
+    {
+        reason = "a root, foot or pose value that is not finite";
+        return false;
+    }
+    for (const ValueDelta& delta : constant.m_ValueArrayDelta)
+        if (!std::isfinite(delta.m_Start) || !std::isfinite(delta.m_Stop))
+        {
+            reason = "a value delta that is not finite";
+            return false;
+        }
+    if (!AllFinite(constant.m_ValueArrayReferencePose.begin(), constant.m_ValueArrayReferencePose.count))
+    {
+        reason = "a reference value that is not finite";
+        return false;
+    }
+    if (const Clip* clip = constant.m_Clip.Get())
+    {
+        if (!std::isfinite(clip->m_DenseClip.m_BeginTime) || !AllFinite(clip->m_DenseClip.m_SampleArray.begin(), clip->m_DenseClip.m_SampleArray.count))
+        {
+            reason = "a dense sample that is not finite";
+            return false;
+        }
+        if (!AllFinite(clip->m_ConstantClip.data.begin(), clip->m_ConstantClip.data.count))
+        {
+            reason = "a constant value that is not finite";
+            return false;
+        }
     }
     return true;
 }
@@ -188,6 +277,8 @@ bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t bou
                 return false;
             }
     }
+    if (!CheckClipValues(constant, reason))
+        return false;
     for (int32_t index : constant.m_IndexArray)
         if (index < -1 || (index >= 0 && uint64_t(index) >= curves))
         {

@@ -1,5 +1,6 @@
 #include "Runtime/animation/vantim/ControllerConstant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -303,7 +304,8 @@ private:
 
     bool CheckDestination(uint32_t destination, uint32_t stateCount, uint32_t selectorCount, bool allowNone)
     {
-        if (destination < stateCount || (allowNone && destination == 0xFFFFFFFFu))
+        // Numbers from the selector base on name selectors, however many states there are.
+        if (destination < std::min(stateCount, kSelectorBase) || (allowNone && destination == 0xFFFFFFFFu))
             return true;
         if (destination >= kSelectorBase && destination - kSelectorBase < selectorCount)
             return true;

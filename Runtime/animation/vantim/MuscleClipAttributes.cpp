@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/animation/vantim/PortNames.h"
 #include "Runtime/core/utility/Checksum.h"
 
 namespace vantim
@@ -12,21 +13,10 @@ namespace vantim
 namespace
 {
 const char* const kGoalBones[4] = {"LeftFoot", "RightFoot", "LeftHand", "RightHand"};
-const char* const kBodyMuscles[52] = {
-    "Spine Front-Back", "Spine Left-Right", "Spine Twist Left-Right", "Chest Front-Back", "Chest Left-Right", "Chest Twist Left-Right",
-    "Neck Nod Down-Up", "Neck Tilt Left-Right", "Neck Turn Left-Right", "Head Nod Down-Up", "Head Tilt Left-Right", "Head Turn Left-Right",
-    "Left Eye Down-Up", "Left Eye In-Out", "Right Eye Down-Up", "Right Eye In-Out", "Jaw Close", "Jaw Left-Right",
-    "Left Upper Leg Front-Back", "Left Upper Leg In-Out", "Left Upper Leg Twist In-Out", "Left Lower Leg Stretch",
-    "Left Lower Leg Twist In-Out", "Left Foot Up-Down", "Left Foot Twist In-Out", "Left Toes Up-Down", "Right Upper Leg Front-Back",
-    "Right Upper Leg In-Out", "Right Upper Leg Twist In-Out", "Right Lower Leg Stretch", "Right Lower Leg Twist In-Out",
-    "Right Foot Up-Down", "Right Foot Twist In-Out", "Right Toes Up-Down", "Left Shoulder Down-Up", "Left Shoulder Front-Back",
-    "Left Arm Down-Up", "Left Arm Front-Back", "Left Arm Twist In-Out", "Left Forearm Stretch", "Left Forearm Twist In-Out",
-    "Left Hand Down-Up", "Left Hand In-Out", "Right Shoulder Down-Up", "Right Shoulder Front-Back", "Right Arm Down-Up",
-    "Right Arm Front-Back", "Right Arm Twist In-Out", "Right Forearm Stretch", "Right Forearm Twist In-Out", "Right Hand Down-Up",
-    "Right Hand In-Out"};
-const char* const kFingers[5] = {"Thumb", "Index", "Middle", "Ring", "Little"};
-const char* const kFingerMuscles[4] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
-const char* const kTranslationBones[7] = {"Spine", "Chest", "Neck", "LeftUpperLeg", "RightUpperLeg", "LeftShoulder", "RightShoulder"};
+constexpr int32_t kBodyMuscleCount = 52;
+constexpr int32_t kFingerCount = 5;
+constexpr int32_t kFingerMuscleCount = 4;
+constexpr int32_t kTranslationBoneCount = 7;
 
 struct SlotHash
 {
@@ -70,15 +60,16 @@ void Build()
         for (const char* axis : xyzw)
             SetName(slot++, bone, "Q", axis);
     }
-    for (const char* muscle : kBodyMuscles)
-        SetName(slot++, muscle);
+    // The muscle, finger and bone names are the core's own lists.
+    for (int32_t muscle = 0; muscle < kBodyMuscleCount; ++muscle)
+        SetName(slot++, GetMuscleName(muscle));
     for (const char* hand : {"LeftHand.", "RightHand."})
-        for (const char* finger : kFingers)
-            for (const char* muscle : kFingerMuscles)
-                SetName(slot++, hand, finger, ".", muscle);
-    for (const char* bone : kTranslationBones)
+        for (int32_t finger = 0; finger < kFingerCount; ++finger)
+            for (int32_t muscle = 0; muscle < kFingerMuscleCount; ++muscle)
+                SetName(slot++, hand, GetFingerName(finger), ".", GetFingerDoFName(muscle));
+    for (int32_t tdof = 0; tdof < kTranslationBoneCount; ++tdof)
         for (const char* axis : xyz)
-            SetName(slot++, bone, "TDOF", axis);
+            SetName(slot++, GetBoneName(GetTDoFBoneIndex(tdof)), "TDOF", axis);
     for (int i = 0; i < kMuscleClipAttributeCount; ++i)
     {
         g_Table.hashes[i] = ComputeCRC32(g_Table.names[i], std::strlen(g_Table.names[i]));

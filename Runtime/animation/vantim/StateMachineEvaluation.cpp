@@ -846,6 +846,9 @@ void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachin
         {
             if (!memory.m_InInterruptedTransition)
                 output.graph->SwapPorts(i, kCurrentStatePort, kSparePosePort);
+            // The state left behind at the spare port takes no part in the
+            // blend from the frozen pose; its weight came along with it.
+            output.graph->SetPortWeight(i, kSparePosePort, 0.0f);
         }
         memory.m_InInterruptedTransition = true;
         for (uint32_t i = 0; output.graph != nullptr && i < setCount; ++i)

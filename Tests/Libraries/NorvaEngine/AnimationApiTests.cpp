@@ -160,3 +160,51 @@ TEST_F(AnimationApiTest, AScriptMadeEventStartsEmptyAndNamesItsSenderMistakes)
     }
     NorvaEngine::AnimationEvent::MarshalCleanup(record);
 }
+
+TEST_F(AnimationApiTest, StateAndTransitionInfoGettersAndNameTests)
+{
+    auto hash = [](const char* name) { return NorvaEngine::Animator::StringToHash(trx::String::FromUtf8(name)); };
+    NorvaEngine::AnimatorStateInfo state;
+    state.m_Name = hash("Idle");
+    state.m_Path = hash("Base.Idle");
+    state.m_FullPath = hash("Base Layer.Idle");
+    state.m_NormalizedTime = 1.25f;
+    state.m_Length = 2.0f;
+    state.m_Speed = 0.5f;
+    state.m_SpeedMultiplier = 3.0f;
+    state.m_Tag = hash("Calm");
+    state.m_Loop = 7;
+    EXPECT_EQ(hash("Base Layer.Idle"), state.get_fullPathHash());
+    EXPECT_EQ(hash("Base.Idle"), state.get_nameHash());
+    EXPECT_EQ(hash("Idle"), state.get_shortNameHash());
+    EXPECT_EQ(1.25f, state.get_normalizedTime());
+    EXPECT_EQ(2.0f, state.get_length());
+    EXPECT_EQ(0.5f, state.get_speed());
+    EXPECT_EQ(3.0f, state.get_speedMultiplier());
+    EXPECT_EQ(hash("Calm"), state.get_tagHash());
+    EXPECT_TRUE(state.get_loop());
+    for (const char* name : {"Idle", "Base.Idle", "Base Layer.Idle"})
+        EXPECT_TRUE(state.IsName(trx::String::FromUtf8(name))) << name;
+    EXPECT_FALSE(state.IsName(trx::String::FromUtf8("Thrust")));
+    EXPECT_TRUE(state.IsTag(trx::String::FromUtf8("Calm")));
+    EXPECT_FALSE(state.IsTag(trx::String::FromUtf8("Idle")));
+
+    NorvaEngine::AnimatorTransitionInfo transition;
+    transition.m_FullPath = hash("Base Layer.Idle -> Base Layer.Thrust");
+    transition.m_UserName = hash("Launch");
+    transition.m_Name = hash("Idle -> Thrust");
+    transition.m_NormalizedTime = 0.25f;
+    transition.m_AnyState = true;
+    transition.m_TransitionType = 4;
+    EXPECT_EQ(transition.m_FullPath, transition.get_fullPathHash());
+    EXPECT_EQ(hash("Launch"), transition.get_userNameHash());
+    EXPECT_EQ(hash("Idle -> Thrust"), transition.get_nameHash());
+    EXPECT_EQ(0.25f, transition.get_normalizedTime());
+    EXPECT_TRUE(transition.get_anyState());
+    EXPECT_FALSE(transition.get_entry());
+    EXPECT_TRUE(transition.get_exit());
+    EXPECT_TRUE(transition.IsName(trx::String::FromUtf8("Idle -> Thrust")));
+    EXPECT_TRUE(transition.IsName(trx::String::FromUtf8("Base Layer.Idle -> Base Layer.Thrust")));
+    EXPECT_FALSE(transition.IsName(trx::String::FromUtf8("Launch")));
+    EXPECT_TRUE(transition.IsUserName(trx::String::FromUtf8("Launch")));
+}

@@ -99,6 +99,31 @@ TEST_F(PlayablesApiTest, NullAndStaleHandlesRaiseTheirTexts)
     EXPECT_EQ(nullptr, Playables::CastTo(nullptr, copy));
 }
 
+TEST_F(PlayablesApiTest, ADestroyedInputLeavesAnEmptyPortAndNewNodesNeverShowThroughIt)
+{
+    NorvaEngine::Playable parent = GenericMixerPlayable::Create().handle;
+    NorvaEngine::Playable input = GenericMixerPlayable::Create().handle;
+    ASSERT_TRUE(Playables::Connect(input, parent, 0, -1));
+    input.Destroy();
+    GetDirectorManager().ProcessPhase(2);
+    // New mixers may reuse the freed memory; none is ever the parent's input.
+    std::vector<NorvaEngine::Playable> made;
+    for (int i = 0; i < 8; ++i)
+    {
+        made.push_back(GenericMixerPlayable::Create().handle);
+        EXPECT_FALSE(parent.GetInput(0).IsValid());
+    }
+    parent.set_time(1.0);
+    Playables::Disconnect(parent, 0);
+    EXPECT_EQ(1, parent.get_inputCount());
+    EXPECT_TRUE(Playables::Connect(made[0], parent, 0, 0));
+    EXPECT_TRUE(NorvaEngine::Playable::op_Equality(parent.GetInput(0), made[0]));
+    // Destroying the parent takes its input along.
+    parent.Destroy();
+    for (size_t i = 1; i < made.size(); ++i)
+        made[i].Destroy();
+}
+
 namespace PlayableScriptTests
 {
 TRX_MANAGED_IMAGE("TestScripts.dll", "PlayableScriptTests");

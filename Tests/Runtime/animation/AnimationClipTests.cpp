@@ -304,6 +304,29 @@ TEST(AnimationClipTransfer, AConstantThatDoesNotHoldTogetherIsDroppedWithOneErro
     ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_Clip->m_StreamedClip.curveCount = 40000; }, "more than 32767");
 }
 
+TEST(AnimationClipTransfer, AValueThatIsNotFiniteDropsTheConstantBeforeItReachesAPose)
+{
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_Clip->m_DenseClip.m_SampleArray[4] = std::numeric_limits<float>::quiet_NaN(); },
+                  "a dense sample that is not finite");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_Clip->m_ConstantClip.data[0] = -std::numeric_limits<float>::infinity(); },
+                  "a constant value that is not finite");
+    ExpectDropped(
+        [](AnimationClip& c)
+        {
+            const float bad = std::numeric_limits<float>::infinity();
+            std::memcpy(&c.GetMuscleClipConstantForEditing()->m_Clip->m_StreamedClip.data[5], &bad, 4);
+        },
+        "a streamed key of curve 0 that is not finite");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_ValueArrayDelta[1].m_Stop = std::numeric_limits<float>::quiet_NaN(); },
+                  "a value delta that is not finite");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_StopX.q.w = std::numeric_limits<float>::quiet_NaN(); },
+                  "a root, foot or pose value that is not finite");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_DeltaPose.m_GoalArray[2].m_HintT.y = std::numeric_limits<float>::infinity(); },
+                  "a root, foot or pose value that is not finite");
+    ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_DeltaPose.m_DoFArray[51] = std::numeric_limits<float>::quiet_NaN(); },
+                  "a root, foot or pose value that is not finite");
+}
+
 namespace
 {
 // The goal array of an older writer with more entries than the reader holds.
@@ -429,6 +452,27 @@ TEST(AnimationClipRange, CurvesEventsAndTheConstantMakeTheRange)
     sprites->m_Events.push_back(never);
     EXPECT_FLOAT_EQ(sprites->GetRange().second, 1.0f + 1.0f / 30.0f);
     EXPECT_EQ(sprites->GetRange().first, 0.0f);
+}
+
+TEST(AnimationClipTransfer, AStoredSampleRateThatIsNotPositiveIsRepairedWithOneLine)
+{
+    for (float rate : {0.0f, -30.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        ScopedClip sprites("Flip");
+        sprites->m_SampleRate = rate;
+        AnimationClip::PPtrCurve frames;
+        frames.curve.push_back(AnimationClip::PPtrKeyframe{0.0f, PPtr<Object>()});
+        frames.curve.push_back(AnimationClip::PPtrKeyframe{1.0f, PPtr<Object>()});
+        sprites->m_PPtrCurves.push_back(frames);
+        const Bytes bytes = WriteClip(*sprites);
+        ScopedClip back("Flip");
+        LogCapture log;
+        ReadClip<BinaryReadTransfer>(bytes, *back);
+        ASSERT_EQ(log.Messages().size(), 1u) << rate;
+        EXPECT_NE(log.Messages()[0].message.find("AnimationClip 'Flip': its sample rate"), std::string::npos) << log.Messages()[0].message;
+        EXPECT_EQ(back->m_SampleRate, 60.0f);
+        EXPECT_FLOAT_EQ(back->GetRange().second, 1.0f + 1.0f / 60.0f);
+    }
 }
 
 namespace

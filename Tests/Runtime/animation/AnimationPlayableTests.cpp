@@ -21,6 +21,7 @@
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/director/DirectorPlayer.h"
 #include "Runtime/animation/playables/AnimationPlayable.h"
+#include "Runtime/animation/playables/AnimatorControllerPlayable.h"
 #include "Runtime/animation/vantim/MuscleClipAttributes.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -53,6 +54,7 @@ struct HandleValue
 };
 using AnimationClipPlayable = HandleValue<0>;
 using AnimationPlayable = HandleValue<1>;
+using AnimatorControllerPlayable = HandleValue<2>;
 
 template<class T>
 void RegisterHandleValue(const char* name)
@@ -63,6 +65,7 @@ void RegisterCastClasses()
 {
     RegisterHandleValue<AnimationClipPlayable>("AnimationClipPlayable");
     RegisterHandleValue<AnimationPlayable>("AnimationPlayable");
+    RegisterHandleValue<AnimatorControllerPlayable>("AnimatorControllerPlayable");
 }
 const bool kCastClassesAdded = trx::AddImageRegistration(&RegisterCastClasses);
 } // namespace AnimationPlayableCastClasses
@@ -272,6 +275,13 @@ TEST_F(AnimationPlayables, ClipPlayableCastsToItsOwnClassAndAnimationPlayableBut
     AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
     EXPECT_NE(nullptr, mixer->CastTo(classes.animationPlayable));
     EXPECT_EQ(nullptr, mixer->CastTo(classes.animationClipPlayable));
+    // The controller playable has its own class and is an animation playable too.
+    ASSERT_NE(nullptr, classes.animatorControllerPlayable);
+    AnimatorControllerPlayable* controller = Make<AnimatorControllerPlayable>();
+    EXPECT_NE(nullptr, controller->CastTo(classes.animatorControllerPlayable));
+    EXPECT_NE(nullptr, controller->CastTo(classes.animationPlayable));
+    EXPECT_EQ(nullptr, controller->CastTo(classes.animationClipPlayable));
+    EXPECT_EQ(nullptr, mixer->CastTo(classes.animatorControllerPlayable));
 }
 
 TEST_F(AnimationPlayables, PlayerLoopAdvancesSharedAndPausedClipsAndThePlayerEvaluatesAfterPhaseTwo)

@@ -128,14 +128,7 @@ protected:
     // With gear, a Gear child holds still at (0, 1, 0).
     AnimationClip* Clip(const char* name, float endX, bool scale = false, bool moveRoot = false, bool gear = false)
     {
-        AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
-        clip->SetName(name);
-        clip->m_Legacy = false;
-        clip->m_SampleRate = 50.0f;
-        AnimationClip::Vector3Curve position;
-        position.path = "Body";
-        position.curve = Line(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(endX, 0, 0));
-        clip->m_PositionCurves.push_back(position);
+        AnimationClip* clip = BodyClip(name, 0.0f, endX);
         if (scale)
         {
             AnimationClip::Vector3Curve grow;
@@ -159,6 +152,19 @@ protected:
         }
         std::string field, error;
         EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        return clip;
+    }
+    // A clip not yet authored whose Body x runs from startX to endX over one second.
+    AnimationClip* BodyClip(const char* name, float startX, float endX)
+    {
+        AnimationClip* clip = Keep(ProduceObject<AnimationClip>());
+        clip->SetName(name);
+        clip->m_Legacy = false;
+        clip->m_SampleRate = 50.0f;
+        AnimationClip::Vector3Curve position;
+        position.path = "Body";
+        position.curve = Line(0.0f, Vector3f(startX, 0, 0), 1.0f, Vector3f(endX, 0, 0));
+        clip->m_PositionCurves.push_back(position);
         return clip;
     }
     // Idle plays clip 0 and moves to Thrust (clip 1) in 0.25 s while the bool holds.
@@ -373,8 +379,19 @@ TEST_F(AnimatorTest, CullingWriteBackAdvancesUnseenAndCullingEverythingFreezesTh
     ASSERT_TRUE(frozen->GetControllerPlayable()->GetStateInfo(0, 0, still));
     EXPECT_GT(advanced.normalizedTime, still.normalizedTime);
 
-    // Seen again, the frozen one is updated and written at once.
+    // Seen again, the frozen one is updated and written at once, its
+    // frame moved on as the Director's advance moves it.
+    PlayRecord& record = *frozen->GetCurrentRecord();
+    const int32_t frameId = record.frame.frameId;
+    const double before = record.frame.time;
+    record.frame.flags = 1;
+    record.frame.timeScale = 0.5f;
     frozen->SetVisible(true);
+    EXPECT_EQ(frameId + 1, record.frame.frameId);
+    EXPECT_EQ(0u, uint32_t(record.frame.flags));
+    EXPECT_EQ(1.0f, record.frame.timeScale);
+    EXPECT_DOUBLE_EQ(before, record.frame.previousTime);
+    EXPECT_NEAR(before + 0.02, record.frame.time, 1e-6);
     EXPECT_NE(5.0f, frozenBody->GetLocalPosition().x);
     EXPECT_LT(frozenBody->GetLocalPosition().x, 0.1f);
 }
@@ -770,6 +787,16 @@ AnimationCurve FloatLine(float a, float b)
     curve.AddKey(KeyframeTpl<float>(1.0f, b));
     curve.SetLinear();
     return curve;
+}
+
+// An Animator curve of the clip's root object running from 0 to end over one second.
+void AddAnimatorCurve(AnimationClip& clip, const char* attribute, float end)
+{
+    AnimationClip::FloatCurve curve;
+    curve.attribute = attribute;
+    curve.classID = 95;
+    curve.curve = FloatLine(0.0f, end);
+    clip.m_FloatCurves.push_back(curve);
 }
 
 // The test humanoid as an avatar whose skeleton is the human's, under a
@@ -1227,4 +1254,211 @@ TEST_F(AnimatorTest, AnotherGraphPlayedOnTheAnimatorReplacesItsControllerAndDriv
 
     DestroyObjectChecked(&animator->GetGameObject());
     NORVA_DELETE(swing, kMemDirector);
+}
+
+TEST_F(AnimatorTest, ParameterSettersReachEveryControllerPlayableOfTheGraphPlayedOnTheAnimator)
+{
+    Animator* animator = Craft(Controller());
+    Frames(1);
+    // A script's mixer over two controller playables of the same controller.
+    auto* mixer = NORVA_NEW(AnimationMixerPlayable, kMemDirector)();
+    AnimatorControllerPlayable* parts[2];
+    for (AnimatorControllerPlayable*& part : parts)
+    {
+        part = NORVA_NEW(AnimatorControllerPlayable, kMemDirector)();
+        part->SetController(animator->GetRuntimeAnimatorController());
+        ASSERT_TRUE(Playable::Connect(part, 0, mixer, -1));
+    }
+    animator->Play(mixer->GetHandle(), nullptr);
+    ASSERT_EQ(mixer, animator->GetOutputHandle().GetPlayable());
+    EXPECT_EQ(1u, animator->SetBoolID(int32_t(TestNameHash("Thrust")), true));
+    for (AnimatorControllerPlayable* part : parts)
+    {
+        uint8_t thrust = 0;
+        ASSERT_EQ(1u, part->GetBool(TestNameHash("Thrust"), thrust));
+        EXPECT_EQ(1, thrust);
+    }
+    // A step that rewires clips tells the graph's root, which the Animator evaluates.
+    mixer->needsRebind = 0;
+    FrameData frame = {1, 0.04, 0.02, 1.0f, 0, nullptr};
+    parts[0]->PrepareFrame(frame, mixer);
+    EXPECT_EQ(1, parts[0]->needsRebind);
+    EXPECT_EQ(1, mixer->needsRebind);
+
+    // One of them without a controller answers 8 beside the other's 1.
+    parts[1]->SetController(nullptr);
+    EXPECT_EQ(1u | 8u, animator->ResetTriggerID(int32_t(TestNameHash("Thrust"))));
+    EXPECT_EQ(4u | 8u, animator->SetBoolID(int32_t(TestNameHash("Nothing")), true));
+
+    DestroyObjectChecked(&animator->GetGameObject());
+    NORVA_DELETE(mixer, kMemDirector);
+    for (AnimatorControllerPlayable* part : parts)
+        NORVA_DELETE(part, kMemDirector);
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheClipsDistanceAtEveryFrameRate)
+{
+    // Idle's clip moves its motion 1 along x over its looping second; the
+    // Animator applies it to the craft, with and without per-second blending.
+    struct Row
+    {
+        int32_t fps;
+        bool linearVelocityBlending;
+    };
+    for (const Row row : {Row{50, false}, Row{30, false}, Row{50, true}})
+    {
+        AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+        TestController builder(&controller->GetBlobAllocator());
+        builder.Build(controller->CreateControllerConstant());
+        builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+        controller->m_ControllerSize = 4096;
+        for (const char* name : {"Mover", "Still"})
+        {
+            AnimationClip* clip = BodyClip(name, 0.0f, 0.0f);
+            AddAnimatorCurve(*clip, "MotionT.x", name[0] == 'M' ? 1.0f : 0.0f);
+            std::string field, error;
+            ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+            clip->GetMuscleClipConstantForEditing()->m_LoopTime = true;
+            controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+        }
+        controller->AwakeAfterLoad(0);
+        Animator* animator = Craft(controller);
+        animator->m_ApplyRootMotion = true;
+        animator->m_LinearVelocityBlending = row.linearVelocityBlending;
+        Transform& craft = *animator->GetGameObject().GetTransform();
+        auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i)
+            {
+                FakeClock::s_Now += 1.0 / row.fps;
+                AdvanceFrames(1, row.fps);
+                PlayerLoop();
+            }
+        };
+        frames(3);
+        const float before = craft.GetPosition().x;
+        frames(row.fps);
+        EXPECT_NEAR(1.0f, craft.GetPosition().x - before, 0.02f) << row.fps << " fps, per-second blending " << row.linearVelocityBlending;
+        frames(1);
+        const float last = craft.GetPosition().x;
+        frames(1);
+        EXPECT_NEAR(1.0f / float(row.fps), craft.GetPosition().x - last, 0.002f) << row.fps << " fps";
+        DestroyObjectChecked(&animator->GetGameObject());
+    }
+}
+
+TEST_F(AnimatorTest, AnInterruptedTransitionBlendsFromTheFrozenPoseWithoutAJump)
+{
+    // Idle holds Body x at -1 and moves to Go (x -2) in 0.5 s while Thrust
+    // holds; Go's own transitions may interrupt that one, and Go moves to
+    // Stop (x 1) in 0.1 s once Thrust is cleared.
+    AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+    controller->SetName("Interrupted");
+    TestController builder(&controller->GetBlobAllocator());
+    builder.Build(controller->CreateControllerConstant());
+    builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    vantim::StateMachineConstant& machine = builder.Machine();
+    machine.m_AnyStateTransitionConstantArray.count = 0;
+    vantim::StateConstant* idle = machine.m_StateConstantArray[0].Get();
+    vantim::StateConstant* go = machine.m_StateConstantArray[1].Get();
+    machine.m_StateConstantArray.Allocate(builder.allocator, 3);
+    machine.m_StateConstantArray[0] = idle;
+    machine.m_StateConstantArray[1] = go;
+    vantim::StateConstant* stop = builder.New<vantim::StateConstant>();
+    machine.m_StateConstantArray[2] = stop;
+    stop->m_NameID = TestNameHash("Stop");
+    stop->m_BlendTreeConstantIndexArray.Allocate(builder.allocator, 1);
+    stop->m_BlendTreeConstantArray.Allocate(builder.allocator, 1);
+    stop->m_BlendTreeConstantArray[0] = builder.Leaf(2);
+    idle->m_TransitionConstantArray[0]->m_TransitionDuration = 0.5f;
+    idle->m_TransitionConstantArray[0]->m_InterruptionSource = 2;
+    go->m_BlendTreeConstantArray[0] = builder.Leaf(1);
+    go->m_TransitionConstantArray.Allocate(builder.allocator, 1);
+    vantim::TransitionConstant* toStop = builder.Transition(2);
+    go->m_TransitionConstantArray[0] = toStop;
+    toStop->m_TransitionDuration = 0.1f;
+    toStop->m_ConditionConstantArray.Allocate(builder.allocator, 1);
+    toStop->m_ConditionConstantArray[0] = builder.New<vantim::ConditionConstant>();
+    toStop->m_ConditionConstantArray[0]->m_ConditionMode = vantim::kConditionIfNot;
+    toStop->m_ConditionConstantArray[0]->m_EventID = TestNameHash("Thrust");
+    controller->m_ControllerSize = 4096;
+    for (const auto& [name, x] : {std::pair<const char*, float>{"Idle", -1.0f}, {"Go", -2.0f}, {"Stop", 1.0f}})
+    {
+        AnimationClip* clip = BodyClip(name, x, x);
+        std::string field, error;
+        ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    }
+    controller->AwakeAfterLoad(0);
+
+    Animator* animator = Craft(controller);
+    Frames(3);
+    EXPECT_FLOAT_EQ(-1.0f, BodyX());
+    animator->SetBoolID(int32_t(TestNameHash("Thrust")), true);
+    std::vector<float> xs;
+    for (int i = 0; i < 20; ++i)
+    {
+        if (i == 8)
+            animator->SetBoolID(int32_t(TestNameHash("Thrust")), false);
+        Frames(1);
+        xs.push_back(BodyX());
+    }
+    // The 0.5 s blend moves 0.04 a frame; the 0.1 s one a fifth of the way
+    // from the frozen pose (-1.28) to Stop a frame.
+    EXPECT_NEAR(-1.28f, xs[7], 1e-4f);
+    EXPECT_NEAR(-1.28f, xs[8], 1e-4f);
+    for (size_t i = 1; i < xs.size(); ++i)
+        EXPECT_LT(std::fabs(xs[i] - xs[i - 1]), 0.46f) << "frame " << i << ": " << xs[i - 1] << " -> " << xs[i];
+    EXPECT_FLOAT_EQ(1.0f, xs.back());
+}
+
+TEST_F(AnimatorTest, AParameterACurveDrivesFollowsItAndItsConditionFires)
+{
+    // Idle's clip drives the float "Speed" from 0 to 1 over its second;
+    // Idle moves to Thrust once Speed is greater than 0.5.
+    AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+    controller->SetName("Curved");
+    TestController builder(&controller->GetBlobAllocator());
+    builder.Build(controller->CreateControllerConstant());
+    builder.constant->m_Values->m_ValueArray.Allocate(builder.allocator, 2);
+    builder.constant->m_Values->m_ValueArray[0] = vantim::ValueConstant{TestNameHash("Thrust"), vantim::kBoolType, 0};
+    builder.constant->m_Values->m_ValueArray[1] = vantim::ValueConstant{TestNameHash("Speed"), vantim::kFloatType, 0};
+    builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    builder.constant->m_DefaultValues->m_FloatValues.Allocate(builder.allocator, 1);
+    builder.constant->m_DefaultValues->m_FloatValues[0] = 0.25f;
+    builder.Machine().m_AnyStateTransitionConstantArray.count = 0;
+    vantim::ConditionConstant& condition = *builder.Machine().m_StateConstantArray[0]->m_TransitionConstantArray[0]->m_ConditionConstantArray[0];
+    condition.m_ConditionMode = vantim::kConditionGreater;
+    condition.m_EventID = TestNameHash("Speed");
+    condition.m_EventThreshold = 0.5f;
+    builder.Machine().m_StateConstantArray[1]->m_BlendTreeConstantArray[0] = builder.Leaf(1);
+    controller->m_ControllerSize = 4096;
+    for (const char* name : {"Idle", "Thrust"})
+    {
+        // Thrust's clip leaves Speed to the controller's default.
+        AnimationClip* clip = BodyClip(name, 0.0f, name[0] == 'I' ? 1.0f : -2.0f);
+        if (name[0] == 'I')
+            AddAnimatorCurve(*clip, "Speed", 1.0f);
+        std::string field, error;
+        ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    }
+    controller->AwakeAfterLoad(0);
+
+    Animator* animator = Craft(controller);
+    AnimatorControllerPlayable& playable = *animator->GetControllerPlayable();
+    EXPECT_EQ(16u, playable.SetFloat(TestNameHash("Speed"), 0.9f)) << "a curve drives it";
+    Frames(11);
+    float speed = -1.0f;
+    ASSERT_EQ(1u, playable.GetFloat(TestNameHash("Speed"), speed));
+    EXPECT_NEAR(BodyX(), speed, 1e-4f) << "the parameter is where the clip's curves are";
+    EXPECT_GT(speed, 0.15f);
+    EXPECT_EQ(TestNameHash("Idle"), uint32_t(CurrentState(*animator)));
+    EXPECT_FALSE(playable.IsInTransition(0));
+    Frames(20);
+    EXPECT_TRUE(playable.IsInTransition(0)) << "Speed passed 0.5";
+    Frames(15);
+    ASSERT_FALSE(playable.IsInTransition(0));
+    EXPECT_EQ(TestNameHash("Thrust"), uint32_t(CurrentState(*animator)));
+    ASSERT_EQ(1u, playable.GetFloat(TestNameHash("Speed"), speed));
+    EXPECT_EQ(0.25f, speed) << "without its curve the parameter rests at its default";
 }

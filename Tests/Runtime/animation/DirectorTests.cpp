@@ -240,6 +240,32 @@ TEST_F(DirectorTest, DestroyedPlayableLeavesEveryHandleCopyInvalid)
     EXPECT_EQ(nullptr, copy.GetPlayable());
 }
 
+TEST_F(DirectorTest, DestroyedInputLeavesItsOutputsPortEmpty)
+{
+    CountingPlayable* parent = Make();
+    CountingPlayable* input = NORVA_NEW(CountingPlayable, kMemDirector)();
+    ASSERT_TRUE(Playable::Connect(input, 0, parent, -1));
+    GetDirectorManager().DestroyPlayable(input);
+    EXPECT_EQ(nullptr, parent->GetInput(0));
+    GetDirectorManager().ProcessPhase(2);
+    // A new playable may land at the freed address: the port never names it.
+    CountingPlayable* next = Make();
+    EXPECT_EQ(nullptr, parent->GetInput(0));
+    EXPECT_EQ(nullptr, next->GetOutput(0));
+    Playable::Disconnect(parent, 0);
+    ASSERT_TRUE(Playable::Connect(next, 0, parent, 0));
+    EXPECT_EQ(next, parent->GetInput(0));
+
+    // Freeing a connected node directly empties both sides as well.
+    CountingPlayable* child = NORVA_NEW(CountingPlayable, kMemDirector)();
+    ASSERT_TRUE(Playable::Connect(child, 0, next, -1));
+    NORVA_DELETE(next, kMemDirector);
+    m_Playables.pop_back();
+    EXPECT_EQ(nullptr, parent->GetInput(0));
+    EXPECT_EQ(nullptr, child->GetOutput(0));
+    NORVA_DELETE(child, kMemDirector);
+}
+
 TEST_F(DirectorTest, TopologyHashFollowsTheFormulaAndThePortOrder)
 {
     CountingPlayable* root = Make();

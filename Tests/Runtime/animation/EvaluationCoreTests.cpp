@@ -195,13 +195,15 @@ struct TreeFixture
         scratch = CreateBlendWeightScratch(children + 1, heap);
         return root;
     }
+    const ClipMuscleConstant* const* clips = nullptr;
+    uint32_t clipCount = 0;
     std::vector<float> Evaluate(float x, float y, float z = 0.0f)
     {
         values->m_FloatValues[0] = x;
         values->m_FloatValues[1] = y;
         values->m_FloatValues[2] = z;
         BlendParameterSource source{parameters, values};
-        EvaluateBlendTree(*tree, source, *leaves, *scratch, nullptr, 0);
+        EvaluateBlendTree(*tree, source, *leaves, *scratch, clips, clipCount);
         std::vector<float> weights(tree->m_NodeArray.size() - 1, 0.0f);
         for (uint32_t k = 0; k < leaves->capacity; ++k)
             if (leaves->leaves[k].clipIndex != kNoClip)
@@ -261,19 +263,139 @@ TEST(BlendTree, SimpleDirectionalAroundACentreChild)
     ExpectWeights({0, 0, 0}, f.Evaluate(0.5f, 0.5f));
 }
 
-TEST(BlendTree, DirectWeightsNormaliseOnlyAboveOne)
+namespace
 {
-    TreeFixture f;
+// Freeform children: positions, and the pair data a builder precomputes for
+// them, every child a neighbour of every other. Cartesian pairs hold p_j - p_i
+// with 1 / |p_j - p_i|^2; directional pairs hold the signed angle from p_i to
+// p_j with m_j - m_i and 1 / ((m_i + m_j) / 2).
+void SetFreeform(TreeFixture& f, BlendTreeNodeConstant& root, const std::vector<Vector2f>& points, bool directional)
+{
+    const uint32_t n = uint32_t(points.size());
+    Blend2dDataConstant* data = NewBlobRecord<Blend2dDataConstant>(f.blob);
+    data->m_ChildPositionArray.Allocate(f.blob, n);
+    data->m_ChildMagnitudeArray.Allocate(f.blob, n);
+    data->m_ChildPairVectorArray.Allocate(f.blob, n * n);
+    data->m_ChildPairAvgMagInvArray.Allocate(f.blob, n * n);
+    data->m_ChildNeighborListArray.Allocate(f.blob, n);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        data->m_ChildPositionArray[i] = points[i];
+        data->m_ChildMagnitudeArray[i] = std::sqrt(points[i].x * points[i].x + points[i].y * points[i].y);
+        data->m_ChildNeighborListArray[i].m_NeighborArray.Allocate(f.blob, n - 1);
+        for (uint32_t j = 0, k = 0; j < n; ++j)
+            if (j != i)
+                data->m_ChildNeighborListArray[i].m_NeighborArray[k++] = j;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            const Vector2f a = points[i], b = points[j];
+            const float mi = data->m_ChildMagnitudeArray[i], mj = data->m_ChildMagnitudeArray[j];
+            if (directional)
+            {
+                const float angle = std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+                data->m_ChildPairVectorArray[j * n + i] = Vector2f(angle, mj - mi);
+                data->m_ChildPairAvgMagInvArray[j * n + i] = mi + mj > 0.0f ? 2.0f / (mi + mj) : 0.0f;
+            }
+            else
+            {
+                const Vector2f d(b.x - a.x, b.y - a.y);
+                const float squared = d.x * d.x + d.y * d.y;
+                data->m_ChildPairVectorArray[j * n + i] = d;
+                data->m_ChildPairAvgMagInvArray[j * n + i] = squared > 0.0f ? 1.0f / squared : 0.0f;
+            }
+        }
+    root.m_Blend2dData = data;
+}
+} // namespace
+
+TEST(BlendTree, FreeformWeightsFollowTheirPairRules)
+{
+    constexpr float kPi = 3.14159265f;
+    struct Row
+    {
+        const char* name;
+        uint32_t type;
+        std::vector<Vector2f> points;
+        float x, y;
+        std::vector<float> expected;
+    };
+    // Directional, children at (1, 0) and (0, 2), input 1.5 at 22.5 degrees:
+    // work points (pi/8, 0.5) and (-3pi/8, -0.5); pair terms
+    // h01 = 1 - (1 * 0.5 * 2/3 + pi/2 * pi/8) / (1 + pi^2/4),
+    // h10 = 1 - (-1 * -0.5 * 2/3 + -pi/2 * -3pi/8) / (1 + pi^2/4);
+    // w0 = min(7/8, h01), w1 = min(5/8, h10), then normalised.
+    const float denominator = 1.0f + kPi * kPi / 4.0f;
+    const float w0 = std::min(0.875f, 1.0f - (1.0f / 3.0f + kPi * kPi / 16.0f) / denominator);
+    const float w1 = std::min(0.625f, 1.0f - (1.0f / 3.0f + 3.0f * kPi * kPi / 16.0f) / denominator);
+    const float r = 1.5f, a = kPi / 8.0f;
+    const Row rows[] = {
+        // Cartesian, (0, 0) and (1, 0): 1 - x and x, clamped at 0 and 1.
+        {"cartesian between two", kBlend2dFreeformCartesian, {{0, 0}, {1, 0}}, 0.25f, 0.0f, {0.75f, 0.25f}},
+        {"cartesian past the last", kBlend2dFreeformCartesian, {{0, 0}, {1, 0}}, 1.5f, 0.0f, {0.0f, 1.0f}},
+        // Three corners at (0.25, 0.5): min terms 0.5, 0.25 and 0.5, over their sum 1.25.
+        {"cartesian in a triangle", kBlend2dFreeformCartesian, {{0, 0}, {1, 0}, {0, 1}}, 0.25f, 0.5f, {0.4f, 0.2f, 0.4f}},
+        // Same magnitudes at 22.5 degrees: min(7/8, 3/4) and min(5/8, 1/4).
+        {"directional, one ring", kBlend2dFreeformDirectional, {{1, 0}, {0, 1}}, std::cos(a), std::sin(a), {0.75f, 0.25f}},
+        {"directional, two rings", kBlend2dFreeformDirectional, {{1, 0}, {0, 2}}, r * std::cos(a), r * std::sin(a), {w0 / (w0 + w1), w1 / (w0 + w1)}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TreeFixture f;
+        BlendTreeNodeConstant* root = f.Build(row.type, uint32_t(row.points.size()));
+        SetFreeform(f, *root, row.points, row.type == kBlend2dFreeformDirectional);
+        ExpectWeights(row.expected, f.Evaluate(row.x, row.y));
+    }
+}
+
+namespace
+{
+// A direct node over two clips, weighed by parameters 100 and 101.
+void DirectTree(TreeFixture& f, bool normalised)
+{
     BlendTreeNodeConstant* root = f.Build(kBlendDirect, 2);
     BlendDirectDataConstant* data = NewBlobRecord<BlendDirectDataConstant>(f.blob);
     data->m_ChildBlendEventIDArray.Allocate(f.blob, 2);
     data->m_ChildBlendEventIDArray[0] = 100;
     data->m_ChildBlendEventIDArray[1] = 101;
-    data->m_NormalizedBlendValues = true;
+    data->m_NormalizedBlendValues = normalised;
     root->m_BlendDirectData = data;
+}
+} // namespace
+
+TEST(BlendTree, DirectWeightsNormaliseOnlyAboveOne)
+{
+    TreeFixture f;
+    DirectTree(f, true);
     ExpectWeights({2, 0}, f.Evaluate(2.0f, -1.0f));
     // The leaf weights sum to 2: the duration is the plain weighted sum.
     ExpectWeights({2.0f / 3.0f, 1.0f / 3.0f}, f.Evaluate(2.0f, 1.0f));
+}
+
+TEST(BlendTree, DurationIsTheWeightedLengthOverAWeightSumBelowOne)
+{
+    // Clips of 2 and 4 seconds under a direct node that does not normalise.
+    TreeFixture f;
+    DirectTree(f, false);
+    ClipMuscleConstant two, four;
+    two.m_StopTime = 2.0f;
+    four.m_StopTime = 4.0f;
+    const ClipMuscleConstant* clips[2] = {&two, &four};
+    f.clips = clips;
+    f.clipCount = 2;
+    struct Row
+    {
+        float a, b, duration;
+    };
+    // W < 1 divides the sum by W; W >= 1 keeps it; W = 0 gives 1.
+    for (const Row& row : {Row{0.5f, 0.25f, (2.0f * 0.5f + 4.0f * 0.25f) / 0.75f}, Row{2.0f, 1.0f, 2.0f * 2.0f + 4.0f * 1.0f}, Row{0.0f, 0.0f, 1.0f},
+                           Row{1.0f, 0.0f, 2.0f}})
+    {
+        f.Evaluate(row.a, row.b);
+        EXPECT_NEAR(row.duration, f.leaves->duration, 1e-5f) << row.a << ", " << row.b;
+    }
 }
 
 namespace

@@ -61,6 +61,22 @@ TEST(ChainedAllocator, AnAllocationEndingAtTheBlockEndFitsAndOneByteMoreChains)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 4, 0u);
 }
 
+TEST(ChainedAllocator, AFullBlockAtAnyAlignmentLiesInsideItsMemory)
+{
+    // Each request fills a block of its own; writing all of it stays inside
+    // what the block took from the engine (the sanitizer build sees it).
+    for (uint64_t alignment = 16; alignment <= 4096; alignment *= 2)
+    {
+        ChainedAllocator allocator;
+        ASSERT_NE(allocator.Allocate(8, 8), nullptr);
+        auto* p = static_cast<uint8_t*>(allocator.Allocate(4096, alignment));
+        ASSERT_NE(p, nullptr) << alignment;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u) << alignment;
+        std::memset(p, 0xAB, 4096);
+        EXPECT_EQ(p[4095], 0xAB);
+    }
+}
+
 TEST(InPlaceAllocator, AnswersNullWhenTooSmallAndStillServesASmallRequest)
 {
     alignas(16) uint8_t buffer[64];
