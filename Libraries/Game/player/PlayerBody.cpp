@@ -152,8 +152,7 @@ void PlayerBody::Hit()
 {
     CameraRig::Shake();
     // The knock is heard where the craft carries a sound for it.
-    if (NorvaEngine::AudioSource* knock = NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this); Exists(knock))
-        knock->Play();
+    PlayEffect(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this));
     if (RunModel([] { return OptionFlags::Get(GameOption::Vibration); }))
         NorvaEngine::Handheld::Vibrate();
     if (GetSpeed() > 2.0f)

@@ -673,7 +673,7 @@ def shared_assets():
     container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[
         child(f, 'TapPromptVisual', position=v3(0, 0, Z_CRAFT + 0.2), scale=v3(1.2, 1.2, 1), components=vector_components(f, prompt[0], 6))])))
     # Every score rings as its number rises.
-    container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {}), effect_source({'ref': 'CoinSound'}, True)], children=[child(f, 'ScorePopupText', components=[
+    container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {}), effect_source({'ref': 'CoinSound'}, False)], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
         ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': POPUP_CHARACTER_SIZE, 'm_FontSize': 0,
                       'm_Color': POPUP_COLOUR})] + visuals.popup_text_components(f))])))
