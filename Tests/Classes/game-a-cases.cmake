@@ -26,3 +26,42 @@ if(TARGET norva-content)
   set_tests_properties(player_e2e_game_options_mix PROPERTIES LABELS norva_player
                        FIXTURES_REQUIRED "game_a_menu_bundle;game_a_course_bundle")
 endif()
+if(TARGET norva-content)
+  set(_game_a_reject "${_load_failures};${_scripting_failures};${_shader_failures};${_script_failures};${_error_lines};GL error")
+  set(_game_a_course_args "--out;${_game_a}/BUNDLE;${_game_a_sources};${CMAKE_SOURCE_DIR}/Tests/fixtures/game-course;${_game_a_play}")
+  # One run of the course fixture's round: NAME, the player's switches, what
+  # its log must hold and must not hold.
+  function(game_a_course_case name args expect reject)
+    string(REPLACE "BUNDLE" "${name}" _content "${_game_a_course_args}")
+    set(_reject "${_game_a_reject}")
+    if(reject)
+      list(APPEND _reject ${reject})
+    endif()
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                     "-DCONTENT_ARGS=${_content}" -DBUNDLE=${_game_a}/${name} "-DFRESH_DATA=${_game_a}/${name}-data" -DEXPECT_EXIT=0
+                     "-DARGS=--fixed-dt 0.02 --size 640x360 ${args}" "-DEXPECT=${expect}" "-DREJECT=${_reject}"
+                     ${ARGN} -P ${_run})
+    set_tests_properties(${name} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_a}/${name}-data")
+  endfunction()
+  # Lesson 3 done as it says (the tape holds both left switches through the
+  # count): the backward push has room behind the start, so no wall stuns
+  # the craft, and the lesson ends booked with three stars (grade 0).
+  game_a_course_case(player_e2e_game_lesson_3_obeyed
+                     "--frames 700 -courseWorld 3 -courseLevel 3 -courseMode 5 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-lesson-3.tape"
+                     "Popup: Hold both blinking switches and count to four\n([^\n]*\n)*Lesson 3 is done\n([^\n]*\n)*Results: time [0-9.]+, best [0-9.]+, score [0-9]+, grade 0\n"
+                     "Round music plays clip;PlayerBody:Stun;not booked;next level locked")
+  # The clock and the score's point a second wait: under the countdown, and
+  # in lesson 1 while its first text shows (nobody taps it away); Meadow's
+  # round starts from 0 at the release.
+  set(_clock_moved "clock (0\\.0[1-9]|0\\.[1-9]|[1-9])[^,]*, score [0-9]+, a popup shows;score [1-9][0-9]*, a popup shows;score [1-9][0-9]*(, a popup shows)?, the craft waits")
+  game_a_course_case(player_e2e_game_lesson_clock_held "--frames 400 -courseWorld 3 -courseLevel 1 -courseMode 5 -clockReport 10"
+                     "The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0.00, score 0, a popup shows\n([^\n]*\n)*Course driver: clock 0.00, score 0, a popup shows\n"
+                     "${_clock_moved}")
+  game_a_course_case(player_e2e_game_meadow_clock_released "--frames 260 -courseWorld 4 -courseLevel 1 -courseMode 2 -clockReport 5"
+                     "Course driver: clock 0.00, score 0, the craft waits\n([^\n]*\n)*The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0\\.[0-9]+, score 0\n"
+                     "${_clock_moved}")
+  # A round's first stun says how to recover, once.
+  game_a_course_case(player_e2e_game_stun_hint "--frames 260 -courseWorld 4 -courseLevel 1 -courseMode 2 -playStun 150"
+                     "Toast [0-9]: Tap the craft to recover" "" "-DEXPECT_ONCE=Tap the craft to recover")
+endif()

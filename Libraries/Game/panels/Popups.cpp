@@ -120,6 +120,15 @@ bool PopupQueue::IsPopupShowing()
     return Exists(NorvaEngine::FindObjectOfType<MessagePopup>());
 }
 
+bool PopupQueue::IsReadingPopupShowing()
+{
+    trx::Array<PopupCloseControl*>* shown = NorvaEngine::FindObjectsOfType<PopupCloseControl>();
+    for (int32_t i = 0; shown != nullptr && i < shown->Length(); ++i)
+        if ((*shown)[i]->get_enabled())
+            return true;
+    return false;
+}
+
 void PopupQueue::Enqueue(const PopupRequest& request)
 {
     if (!IsPopupShowing())

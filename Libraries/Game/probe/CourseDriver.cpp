@@ -25,7 +25,9 @@
 // -goalReport N writes the goal progress label's text every N frames.
 // With -playReport the craft visual's turn and alpha follow each craft line.
 // -pauseReport N writes the pause panel's Resume button's scale and face
-// colour every N frames while the panel shows.
+// colour every N frames while the panel shows; -clockReport N the round's
+// clock, its score, and whether a popup to read shows or the craft still
+// waits for the countdown, every N frames.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,10 +41,12 @@
 #include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/goals/Goals.h"
+#include "Libraries/Game/panels/Popups.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -149,6 +153,7 @@ public:
         m_StunEach = Argument(arguments, "-playStunEach", 0);
         m_GoalReport = Argument(arguments, "-goalReport", 0);
         m_PauseReport = Argument(arguments, "-pauseReport", 0);
+        m_ClockReport = Argument(arguments, "-clockReport", 0);
         if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
         {
             GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
@@ -225,6 +230,9 @@ public:
             ReportGoalProgress();
         if (m_PauseReport > 0 && m_Frames % m_PauseReport == 0)
             ReportPauseButton();
+        if (m_ClockReport > 0 && m_Frames % m_ClockReport == 0)
+            Say("Course driver: clock " + GameClock::ElapsedText() + ", score " + std::to_string(ScoreKeeper::Instance()->get_Score()) +
+                (PopupQueue::IsReadingPopupShowing() ? ", a popup shows" : "") + (GameClock::timerStarted ? "" : ", the craft waits"));
         if (m_Stun > 0 && m_Frames == m_Stun)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
@@ -468,6 +476,7 @@ private:
     int32_t m_StunEach = 0;
     int32_t m_GoalReport = 0;
     int32_t m_PauseReport = 0;
+    int32_t m_ClockReport = 0;
     int32_t m_SceneFrames = 0;
     int32_t m_BuilderId = 0;
 

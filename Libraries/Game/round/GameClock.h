@@ -30,6 +30,8 @@ public:
     static bool paused;
     static float pauseStartTime;
     static float pausedTotal;
+    // When the popup the player reads opened (negative: none shows).
+    static float readingSince;
 
     void Start();
     void Update();
@@ -42,6 +44,10 @@ public:
     static void Pause();
     static void Resume();
     static bool IsPaused() { return paused; }
+    // Round time stands still before the craft is released, while paused
+    // and while the player reads a popup.
+    static bool IsHeld();
+    static void HoldWhileReading();
 
     // "s.hh" below a minute, "m:ss.hh" from one; clamped to 0..99:59.99,
     // "--" for NaN (a time never set reads as no time, not as garbage).
