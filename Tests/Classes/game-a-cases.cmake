@@ -64,4 +64,26 @@ if(TARGET norva-content)
   # A round's first stun says how to recover, once.
   game_a_course_case(player_e2e_game_stun_hint "--frames 260 -courseWorld 4 -courseLevel 1 -courseMode 2 -playStun 150"
                      "Toast [0-9]: Tap the craft to recover" "" "-DEXPECT_ONCE=Tap the craft to recover")
+  # The results of a slow round with no star say what it lacked: the total
+  # and the points a star needs; the summary shows the time as the Time row
+  # does. (Put on the line after 40 s, the round's time bonus is negative.)
+  game_a_course_case(player_e2e_game_results_star_need "--frames 2300 -courseWorld 4 -courseLevel 1 -courseMode 2 -playFinish 2000"
+                     "Results notice: Total -?[0-9]+: [0-9]+ more points earn a star and open the next level; pickups add points;Results summary: Time [0-9]+\\.[0-9][0-9] s, score [0-9]+"
+                     "" -DPLAYER_TIMEOUT=300)
+  # A round that completes its world (levels 2 to 9 stored as played)
+  # announces the craft it unlocked on the results, over the experience
+  # bar, and chooses it: the next round flies it.
+  set(_unlock "player_e2e_game_unlock_announced")
+  game_a_course_case(${_unlock} "--frames 420 -fillWorld 4 -courseWorld 4 -courseLevel 1 -courseMode 2 -playFinish 150 --screenshot-dir ${_game_a}/${_unlock}-shots --screenshot-frames 400"
+                     "World 4 is complete: the Glider is unlocked\n([^\n]*\n)*The unlocked player type is chosen" ""
+                     -DPNG_PROBE=$<TARGET_FILE:player_png_probe> "-DPNG_PIXELS=${_game_a}/${_unlock}-shots/frame-00400.png;160,248=25,81,107,255;480,248=25,81,107,255")
+  set_tests_properties(${_unlock} PROPERTIES FIXTURES_SETUP game_a_unlocked)
+  string(REPLACE "BUNDLE" "player_e2e_game_unlock_stored" _stored_content "${_game_a_course_args}")
+  add_test(NAME player_e2e_game_unlock_stored
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=${_stored_content}" -DBUNDLE=${_game_a}/player_e2e_game_unlock_stored -DEXPECT_EXIT=0
+                   "-DARGS=--fixed-dt 0.02 --size 160x120 --frames 30 -courseWorld 4 -courseLevel 2 -courseMode 2"
+                   "-DEXPECT=Course driver: the craft is the Glider" "-DREJECT=${_game_a_reject}" -P ${_run})
+  set_tests_properties(player_e2e_game_unlock_stored PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_a_unlocked
+                       ENVIRONMENT "XDG_DATA_HOME=${_game_a}/${_unlock}-data")
 endif()

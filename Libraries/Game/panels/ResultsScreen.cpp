@@ -73,6 +73,10 @@ void ResultsScreen::Start()
     const int32_t grade = RunModel([] { return GameSession::Grade(ScoreKeeper::Instance()->TotalWithBonus()); });
     Log().Log("Results: time " + GameClock::TimeToText(GameClock::GetShownTime()) + ", best " + RoundLabels::TimeText(best) + ", score " +
               RoundTotalText() + ", grade " + std::to_string(grade) + (NextLevelLocked() ? ", next level locked" : ""));
+    // The craft a completed world unlocks is announced on this screen.
+    if (OptionFlags::unlockPending)
+        if (UnlockAnnouncement* banner = NorvaEngine::GetComponentInChildren<UnlockAnnouncement>(this, true); Exists(banner))
+            banner->get_gameObject()->SetActive(true);
 }
 
 void ResultsScreen::PlayIntro()
@@ -151,9 +155,20 @@ bool ResultsScreen::NextLevelIntroPlayed()
 void LockedLevelNotice::Start()
 {
     text = Required(NorvaEngine::GetComponent<NorvaUI::Text>(this));
-    message = trx::String::FromUtf8(kLockedNotice);
     Required(NorvaEngine::GetComponentInParent<ResultsScreen>(this));
-    SetOn(ResultsScreen::NextLevelLocked());
+    // The notice says how far the round's total was from its next star (a
+    // course of no level has no stars to tell of).
+    const bool locked = ResultsScreen::NextLevelLocked();
+    ScoreKeeper* keeper = NorvaEngine::FindObjectOfType<ScoreKeeper>();
+    const std::string need = RunModel([&] {
+        const std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
+        return level != nullptr && SceneLoader::currentLevel && Exists(keeper) ? LevelRecord::StarNeedText(level->world, keeper->TotalWithBonus(), locked)
+                                                                               : std::string();
+    });
+    message = trx::String::FromUtf8(need.empty() ? kLockedNotice : need);
+    if (!need.empty())
+        Log().Log("Results notice: " + need);
+    SetOn(locked || !need.empty());
 }
 
 void LockedLevelNotice::SetOn(bool value)

@@ -41,7 +41,6 @@
 #include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/goals/Goals.h"
-#include "Libraries/Game/panels/Popups.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
@@ -159,8 +158,22 @@ public:
             GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
             Say("Course driver: goal " + GoalBoard::Instance().GetGoals().back()->Description());
         }
+        // -fillWorld N stores levels 2 to 9 of world N as played to three
+        // stars, so a star on level 1 completes the world.
+        if (const int32_t fill = Argument(arguments, "-fillWorld", 0); fill >= 1 && fill <= 10)
+            RunModel([&] {
+                for (int32_t n = 2; n <= 9; ++n)
+                    WorldCatalog::ByNumber(fill)->GetLevel(n)->RaiseBestScore(100000);
+                Say("Course driver: levels 2 to 9 of world " + std::to_string(fill) + " hold a best score of 100000");
+            });
         if (const int32_t set = Argument(arguments, "-musicSet", -1); set >= 0)
             SoundController::SwitchMusicSet(set);
+        // The stored player type the round flies.
+        RunModel([] {
+            const std::shared_ptr<PlayerType> type = PlayerType::Current();
+            if (type != nullptr && type->id >= 1 && type->id <= 6)
+                Say(std::string("Course driver: the craft is the ") + GameLiterals::kPlayerTypeNames[type->id]);
+        });
         // -playerType flies the craft of that type (id 1..6), as the player
         // panel would choose it.
         if (const int32_t type = Argument(arguments, "-playerType", 0); type >= 1 && type <= 6)
@@ -232,7 +245,7 @@ public:
             ReportPauseButton();
         if (m_ClockReport > 0 && m_Frames % m_ClockReport == 0)
             Say("Course driver: clock " + GameClock::ElapsedText() + ", score " + std::to_string(ScoreKeeper::Instance()->get_Score()) +
-                (PopupQueue::IsReadingPopupShowing() ? ", a popup shows" : "") + (GameClock::timerStarted ? "" : ", the craft waits"));
+                (GameClock::IsReading() ? ", a popup shows" : "") + (GameClock::timerStarted ? "" : ", the craft waits"));
         if (m_Stun > 0 && m_Frames == m_Stun)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
