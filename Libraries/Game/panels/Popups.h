@@ -50,9 +50,6 @@ class PopupQueue
 public:
     static PopupQueue& Instance();
     static bool IsPopupShowing();
-    // A popup the player reads and taps away (not a line that stays while
-    // the craft flies).
-    static bool IsReadingPopupShowing();
     void Enqueue(const PopupRequest& request);
     void Enqueue(const std::string& text, int32_t style = 0) { Enqueue(PopupRequest(text, style)); }
     void ShowRequest(const PopupRequest& request);

@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "Libraries/Game/audio/Music.h"
-#include "Libraries/Game/panels/Popups.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/util/InvariantNumber.h"
@@ -26,6 +25,7 @@ bool GameClock::paused = false;
 float GameClock::pauseStartTime = 0.0f;
 float GameClock::pausedTotal = 0.0f;
 float GameClock::readingSince = -1.0f;
+NorvaEngine::Object* GameClock::readingPopup = nullptr;
 
 void GameClock::Start()
 {
@@ -54,9 +54,14 @@ void GameClock::Update()
     shownTime = Elapsed();
 }
 
+bool GameClock::IsReading()
+{
+    return NorvaEngine::Object::op_Implicit(readingPopup);
+}
+
 bool GameClock::IsHeld()
 {
-    return !timerStarted || paused || PopupQueue::IsReadingPopupShowing();
+    return !timerStarted || paused || IsReading();
 }
 
 void GameClock::HoldWhileReading()
@@ -66,7 +71,7 @@ void GameClock::HoldWhileReading()
     // closes, as a pause does.
     if (!timerStarted || paused)
         return;
-    const bool reading = PopupQueue::IsReadingPopupShowing();
+    const bool reading = IsReading();
     const float now = NorvaEngine::Time::get_timeSinceLevelLoad();
     if (reading && readingSince < 0.0f)
         readingSince = now;

@@ -32,6 +32,9 @@ public:
     static float pausedTotal;
     // When the popup the player reads opened (negative: none shows).
     static float readingSince;
+    // The popup shown to be read and tapped away (gone once closed); the
+    // popups' library sets it, the clock waits while it is there.
+    static NorvaEngine::Object* readingPopup;
 
     void Start();
     void Update();
@@ -48,6 +51,7 @@ public:
     // and while the player reads a popup.
     static bool IsHeld();
     static void HoldWhileReading();
+    static bool IsReading();
 
     // "s.hh" below a minute, "m:ss.hh" from one; clamped to 0..99:59.99,
     // "--" for NaN (a time never set reads as no time, not as garbage).
