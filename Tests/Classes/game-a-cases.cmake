@@ -86,4 +86,20 @@ if(TARGET norva-content)
                    "-DEXPECT=Course driver: the craft is the Glider" "-DREJECT=${_game_a_reject}" -P ${_run})
   set_tests_properties(player_e2e_game_unlock_stored PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_a_unlocked
                        ENVIRONMENT "XDG_DATA_HOME=${_game_a}/${_unlock}-data")
+  # A key held over the finish line into the results never reaches the
+  # HUD under them: Return presses none of its buttons, the finished round
+  # is not paused.
+  game_a_course_case(player_e2e_game_held_key_finish
+                     "--frames 560 -courseWorld 4 -courseLevel 1 -courseMode 2 -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-finish.tape"
+                     "Results: time" "The music is paused;PauseButton:Toggle;RestartButton:Restart")
+  # Escape closes the menu's board mode popup, as its toggle does: its
+  # close slide starts.
+  set(_boards "player_e2e_game_boards_escape")
+  add_test(NAME ${_boards}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_game_a}/${_boards};${_game_a_sources};${CMAKE_SOURCE_DIR}/Content/game;${_game_a_play}"
+                   -DBUNDLE=${_game_a}/${_boards} "-DFRESH_DATA=${_game_a}/${_boards}-data" -DEXPECT_EXIT=0
+                   "-DARGS=--fixed-dt 0.02 --size 640x360 --frames 140 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-boards-escape.tape"
+                   "-DEXPECT=The board mode panel closes" "-DEXPECT_ONCE=The board mode panel closes" "-DREJECT=${_game_a_reject}" -P ${_run})
+  set_tests_properties(${_boards} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_a}/${_boards}-data")
 endif()
