@@ -823,10 +823,8 @@ def panel_resources():
 
 def popup(f, name, back):
     """A message popup: its text, the hint that a tap closes it (emptied
-    when it can't be closed) and its closing control on the whole panel.
-    It keeps to the top of the screen, under the HUD's bar: the craft flies
-    in the middle, and the player reading a lesson's text sees it."""
-    f.node(name, None, stretch(0.15, 0.58, 0.85, 0.86))
+    when it can't be closed) and its closing control on the whole panel."""
+    f.node(name, None, stretch(0.15, 0.35, 0.85, 0.65))
     img = game_menu_art.popup_face(f, name, back)
     f.script(name, "Game.MessagePopup", suffix="Popup")
     f.script(name, "Game.PopupCloseControl", suffix="Close")

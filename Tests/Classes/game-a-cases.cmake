@@ -51,15 +51,15 @@ if(TARGET norva-content)
                      "--frames 700 -courseWorld 3 -courseLevel 3 -courseMode 5 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-lesson-3.tape"
                      "Popup: Hold both blinking switches and count to four\n([^\n]*\n)*Lesson 3 is done\n([^\n]*\n)*Results: time [0-9.]+, best [0-9.]+, score [0-9]+, grade 0\n"
                      "Round music plays clip;PlayerBody:Stun;not booked;next level locked")
-  # The clock and the score's point a second wait: under the countdown, and
-  # in lesson 1 while its first text shows (nobody taps it away); Meadow's
-  # round starts from 0 at the release.
-  set(_clock_moved "clock (0\\.0[1-9]|0\\.[1-9]|[1-9])[^,]*, score [0-9]+, a popup shows;score [1-9][0-9]*, a popup shows;score [1-9][0-9]*(, a popup shows)?, the craft waits")
+  # The clock waits: under the countdown, and in lesson 1 while its first
+  # text shows (nobody taps it away); Meadow's round starts from 0 at the
+  # release.
+  set(_clock_moved "clock (0\\.0[1-9]|0\\.[1-9]|[1-9])[^,]*, score [0-9]+(, a popup shows)?, the craft waits;clock (0\\.0[1-9]|0\\.[1-9]|[1-9])[^,]*, score [0-9]+, a popup shows")
   game_a_course_case(player_e2e_game_lesson_clock_held "--frames 400 -courseWorld 3 -courseLevel 1 -courseMode 5 -clockReport 10"
-                     "The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0.00, score 0, a popup shows\n([^\n]*\n)*Course driver: clock 0.00, score 0, a popup shows\n"
+                     "The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0.00, score [0-9]+, a popup shows\n([^\n]*\n)*Course driver: clock 0.00, score [0-9]+, a popup shows\n"
                      "${_clock_moved}")
   game_a_course_case(player_e2e_game_meadow_clock_released "--frames 260 -courseWorld 4 -courseLevel 1 -courseMode 2 -clockReport 5"
-                     "Course driver: clock 0.00, score 0, the craft waits\n([^\n]*\n)*The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0\\.[0-9]+, score 0\n"
+                     "Course driver: clock 0.00, score [0-9]+, the craft waits\n([^\n]*\n)*The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0\\.[0-9]+, score [0-9]+\n"
                      "${_clock_moved}")
   # A round's first stun says how to recover, once.
   game_a_course_case(player_e2e_game_stun_hint "--frames 260 -courseWorld 4 -courseLevel 1 -courseMode 2 -playStun 150"

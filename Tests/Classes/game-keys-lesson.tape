@@ -6,11 +6,11 @@
 # Its "Lessons" (y 165 to 201) starts lesson 1 in the play scene.
 60 touch 0 began 320 183
 61 touch 0 ended 320 183
-# The lesson's two instructions (x 96..544, y 50..151): a click closes each.
-130 touch 0 began 320 100
-131 touch 0 ended 320 100
-170 touch 0 began 320 100
-171 touch 0 ended 320 100
+# The lesson's two instructions (x 96..544, y 126..234): a click closes each.
+130 touch 0 began 320 180
+131 touch 0 ended 320 180
+170 touch 0 began 320 180
+171 touch 0 ended 320 180
 # S holds switch B (a touch on it) through four checks of the count; a key
 # no switch takes and a repeat of S change nothing.
 190 key s down
@@ -19,8 +19,8 @@
 192 key z up
 450 key s up
 # The closing text's dismissal ends the lesson.
-480 touch 0 began 320 100
-481 touch 0 ended 320 100
+480 touch 0 began 320 180
+481 touch 0 ended 320 180
 # On the results the keyboard types the player's name into the name entry
 # (its letters hold no switch: the Menu and Next buttons under the
 # switches' places stay unclicked), and Return presses Send, the screen's

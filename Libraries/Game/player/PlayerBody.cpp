@@ -296,9 +296,7 @@ trx::Ref<trx::IEnumerator> PlayerBody::ScoreTick()
     for (;;)
     {
         co_yield Seconds(1.0f);
-        // A point a second of the round's own time: none under the
-        // countdown or a lesson's text.
-        if (state == 0 && !GameClock::IsHeld())
+        if (state == 0)
             ScoreKeeper::Instance()->AddPoints(1);
     }
 }

@@ -59,11 +59,6 @@ bool GameClock::IsReading()
     return NorvaEngine::Object::op_Implicit(readingPopup);
 }
 
-bool GameClock::IsHeld()
-{
-    return !timerStarted || paused || IsReading();
-}
-
 void GameClock::HoldWhileReading()
 {
     // The time a lesson's text is read is not the player's: the clock

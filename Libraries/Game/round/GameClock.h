@@ -47,9 +47,6 @@ public:
     static void Pause();
     static void Resume();
     static bool IsPaused() { return paused; }
-    // Round time stands still before the craft is released, while paused
-    // and while the player reads a popup.
-    static bool IsHeld();
     static void HoldWhileReading();
     static bool IsReading();
 
