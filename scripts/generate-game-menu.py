@@ -715,8 +715,9 @@ def panel_resources():
     f.node(title, "Backdrop", stretch(0.1, 0.82, 0.9, 0.96))
     game_menu_art.card_face(f, title, BAR)
     f.script(title, "Game.ResultsElement1", suffix="Element")
-    # The title keeps clear of the record offer at the bar's right end.
-    label(f, title, "LevelTitle", stretch(0.02, 0.05, 0.74, 0.95), "", 20, extra=["Game.LevelTitleLabel"], fit=True)
+    # The title stands in the bar's middle, as wide to the left as the
+    # record offer at the bar's right end leaves it to the right.
+    label(f, title, "LevelTitle", stretch(0.25, 0.05, 0.75, 0.95), "", 20, extra=["Game.LevelTitleLabel"], fit=True)
     score = "ResultsScore"
     f.node(score, "Backdrop", stretch(0.1, 0.64, 0.9, 0.8))
     game_menu_art.card_face(f, score, PANEL)
@@ -792,6 +793,15 @@ def panel_resources():
     f.script("NextLock", "Game.SpriteCycler", {"sprites": [{"ref": "LockSprite%d" % i} for i in range(2)]})
     f.script("NextLock", "Game.FanfareDisplay", suffix="Display")
     f.script("NextLock", "Game.UnlockFanfare", suffix="Fanfare")
+    # A round that completed its world announces the craft it unlocked (the
+    # screen shows the banner only then, over the experience bar); the
+    # announcement chooses it.
+    unlock = "UnlockBanner"
+    f.node(unlock, "Backdrop", stretch(0.2, 0.25, 0.8, 0.38), active=False)
+    game_menu_art.card_face(f, unlock, BAR)
+    f.script(unlock, "Game.UnlockAnnouncement", suffix="Announcement")
+    label(f, unlock, "UnlockCaption", stretch(0.04, 0.5, 0.96, 0.95), "New craft unlocked and chosen", 12, fit=True)
+    label(f, unlock, "UnlockedType", stretch(0.04, 0.05, 0.96, 0.5), "", 16, LEVEL, ["Game.UnlockedTypeLabel"], fit=True)
     # Popups shown over the results (the milestone messages) go here, above
     # everything else of the screen.
     # On an object of its own: in the lesson world it removes itself.

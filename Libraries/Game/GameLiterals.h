@@ -109,6 +109,8 @@ inline constexpr const char* kPopupHintLabelName = "CloseHint";
 inline constexpr int32_t kDataVersion = 160717;
 
 // The keys of a desktop, shown once on the first lesson.
+// Told at a round's first stun: nothing else says how a stun ends.
+inline constexpr const char* kStunHintText = "Tap the craft to recover";
 inline constexpr const char* kKeyHintText = "Keys: A S and K L hold the switches, the arrows push and turn, Esc pauses";
 
 // ---- preference keys -------------------------------------------------------

@@ -25,9 +25,9 @@ int32_t SoundController::musicSet = 0;
 
 namespace
 {
-// The sound option's setter turns the playlist on and off.
-const bool g_SoundOptionLinked = [] {
-    OptionFlags::soundOptionChanged() = [](bool on) { SoundController::ApplyMusicOption(on); };
+// The music option's setter turns the playlist on and off.
+const bool g_MusicOptionLinked = [] {
+    OptionFlags::musicOptionChanged() = [](bool on) { SoundController::ApplyMusicOption(on); };
     return true;
 }();
 
@@ -54,6 +54,17 @@ NorvaEngine::GameObject* NewHolder(const char* name)
     return holder;
 }
 } // namespace
+
+bool EffectsOn()
+{
+    return RunModel([] { return OptionFlags::Get(GameOption::Sound); });
+}
+
+void PlayEffect(NorvaEngine::AudioSource* source)
+{
+    if (Exists(source) && EffectsOn())
+        source->Play();
+}
 
 float MusicSeconds(float deltaTime, float timeScale)
 {
@@ -158,7 +169,9 @@ void SoundController::Awake()
         LoadSet1();
     else
         LoadSet0();
-    if (RunModel([] { return OptionFlags::Get(GameOption::Sound); }) || musicSet == 1)
+    // Every set answers to the music option: a player who turned the music
+    // off hears none, whichever set the scene asks for.
+    if (RunModel([] { return OptionFlags::Get(GameOption::Music); }))
         SetPlaying(true);
 }
 

@@ -107,6 +107,12 @@ public:
     TRX_METHODS(Start)
 };
 
+// The sound option, as every short effect reads it (the music answers to
+// the music option alone).
+bool EffectsOn();
+// Plays an effect's source when the sound option is on.
+void PlayEffect(NorvaEngine::AudioSource* source);
+
 // Seconds of the clip's own time that passed this frame: none while the
 // game is paused (time scale 0), where the frame time over the scale has
 // no value.

@@ -167,6 +167,11 @@ void BoardModePanel::Close(BoardModePanel* panel)
 {
     if (!Exists(panel))
         trx::RaiseNullReferenceException();
+    // One close a panel: a second press while it slides out changes nothing.
+    if (panel->closing)
+        return;
+    panel->closing = true;
+    Log().Log("The board mode panel closes");
     panel->StartCoroutine(panel->CloseSlide().Get());
 }
 

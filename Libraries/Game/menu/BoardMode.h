@@ -90,6 +90,9 @@ public:
 
     trx::Ref<trx::IEnumerator> CloseSlide();
 
+    // Its close slide has started.
+    bool closing = false;
+
     TRX_DECLARE_CLASS(BoardModePanel, PanelSlider)
     TRX_METHODS(Start)
 };

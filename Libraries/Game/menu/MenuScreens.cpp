@@ -96,6 +96,10 @@ void MainMenuController::Update()
         return GoalRewardPicker::Hide();
     if (NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<GoalPanel>()))
         return GoalPanel::Hide();
+    // The board mode popup lies over the panels too: the back key closes it
+    // as its toggle does.
+    if (BoardModePanel* boards = NorvaEngine::FindObjectOfType<BoardModePanel>(); Exists(boards))
+        return BoardModePanel::Close(boards);
     // A panel over the worlds goes back to the world shown before it, as its
     // "Worlds" does; removing it alone would leave the menu without a panel.
     MenuPanel* open = NorvaEngine::FindObjectOfType<MenuPanel>();

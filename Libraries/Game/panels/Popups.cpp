@@ -5,6 +5,7 @@
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -68,6 +69,8 @@ MessagePopup* MessagePopup::Show(const std::string& text, int32_t style, bool cl
             rect->set_anchorMax(NorvaEngine::Vector2{0.85f, 0.86f});
         }
     }
+    // The round's clock waits while the player reads a popup to tap away.
+    GameClock::readingPopup = closable ? popup : nullptr;
     Log().Log("Popup: " + text);
     return popup;
 }

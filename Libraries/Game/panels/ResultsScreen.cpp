@@ -6,6 +6,7 @@
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/play/ControlPad.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/remote/RemoteDataLoader.h"
 #include "Libraries/Game/round/GameClock.h"
@@ -17,6 +18,7 @@
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/UI/Selectable.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -73,6 +75,17 @@ void ResultsScreen::Start()
     const int32_t grade = RunModel([] { return GameSession::Grade(ScoreKeeper::Instance()->TotalWithBonus()); });
     Log().Log("Results: time " + GameClock::TimeToText(GameClock::GetShownTime()) + ", best " + RoundLabels::TimeText(best) + ", score " +
               RoundTotalText() + ", grade " + std::to_string(grade) + (NextLevelLocked() ? ", next level locked" : ""));
+    // The selection keeps to this screen's buttons: the HUD's under it
+    // take no key or controller.
+    if (RestartButton* restart = NorvaEngine::FindObjectOfType<RestartButton>(); Exists(restart))
+        restart->SetButtonEnabled(false);
+    if (PauseButton* pause = NorvaEngine::FindObjectOfType<PauseButton>(); Exists(pause))
+        if (NorvaUI::Selectable* button = NorvaEngine::GetComponent<NorvaUI::Selectable>(pause); Exists(button))
+            button->set_interactable(false);
+    // The craft a completed world unlocks is announced on this screen.
+    if (OptionFlags::unlockPending)
+        if (UnlockAnnouncement* banner = NorvaEngine::GetComponentInChildren<UnlockAnnouncement>(this, true); Exists(banner))
+            banner->get_gameObject()->SetActive(true);
 }
 
 void ResultsScreen::PlayIntro()
@@ -93,6 +106,8 @@ void ResultsScreen::CloseOverlay()
 
 void ResultsScreen::GoToMenu()
 {
+    // The menu's music and time run, as every way out of a round leaves them.
+    GameClock::Resume();
     MainMenuController::LoadMenuScene();
 }
 
@@ -151,9 +166,20 @@ bool ResultsScreen::NextLevelIntroPlayed()
 void LockedLevelNotice::Start()
 {
     text = Required(NorvaEngine::GetComponent<NorvaUI::Text>(this));
-    message = trx::String::FromUtf8(kLockedNotice);
     Required(NorvaEngine::GetComponentInParent<ResultsScreen>(this));
-    SetOn(ResultsScreen::NextLevelLocked());
+    // The notice says how far the round's total was from its next star (a
+    // course of no level has no stars to tell of).
+    const bool locked = ResultsScreen::NextLevelLocked();
+    ScoreKeeper* keeper = NorvaEngine::FindObjectOfType<ScoreKeeper>();
+    const std::string need = RunModel([&] {
+        const std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
+        return level != nullptr && SceneLoader::currentLevel && Exists(keeper) ? LevelRecord::StarNeedText(level->world, keeper->TotalWithBonus(), locked)
+                                                                               : std::string();
+    });
+    message = trx::String::FromUtf8(need.empty() ? kLockedNotice : need);
+    if (!need.empty())
+        Log().Log("Results notice: " + need);
+    SetOn(locked || !need.empty());
 }
 
 void LockedLevelNotice::SetOn(bool value)

@@ -233,7 +233,7 @@ int32_t TripleCountLabel::Total()
 
 std::string ResultsSummaryLabel::SummaryText()
 {
-    std::string text = std::string(L::kSummaryTimeText) + FormatInvariantFloat(GameClock::GetShownTime()) + L::kSummaryScoreText +
+    std::string text = std::string(L::kSummaryTimeText) + GameClock::TimeToText(GameClock::GetShownTime()) + L::kSummaryScoreText +
                        std::to_string(ScoreKeeper::Instance()->score);
     PlayStatsStore* stats = PlayStatsStore::Instance();
     for (int32_t kind : ElementKindTable::SpawnOrder())

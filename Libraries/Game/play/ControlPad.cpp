@@ -253,6 +253,10 @@ void PauseButton::Update()
 
 void PauseButton::Toggle()
 {
+    // A round that is over has nothing left to pause, however the button
+    // was pressed (a key held over the finish line may reach it).
+    if (!GameClock::IsClockRunning() && !GameClock::IsPaused())
+        return;
     const bool resume = GameClock::IsPaused();
     if (resume)
         GameClock::Resume(), Required(panel)->Hide();

@@ -9,9 +9,11 @@
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/course/SeededRandom.h"
 #include "Libraries/Game/fx/ParticleEffects.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/play/TapInput.h"
+#include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -36,6 +38,8 @@ namespace L = GameLiterals;
 using NorvaEngine::Vector2;
 using NorvaEngine::Vector3;
 
+bool PlayerBody::stunHintShown = false;
+
 std::function<void(bool)>& PlayerBody::switchVisibility()
 {
     static std::function<void(bool)> show;
@@ -56,6 +60,7 @@ const char* InputName(int32_t input)
 void PlayerBody::Start()
 {
     OptionFlags::roundFinished = false;
+    stunHintShown = false;
     body = NorvaEngine::GetComponent<NorvaEngine::Rigidbody2D>(this);
     state = 0;
     const std::shared_ptr<PlayerType> type = RunModel([] { return PlayerType::Current(); });
@@ -152,8 +157,7 @@ void PlayerBody::Hit()
 {
     CameraRig::Shake();
     // The knock is heard where the craft carries a sound for it.
-    if (NorvaEngine::AudioSource* knock = NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this); Exists(knock))
-        knock->Play();
+    PlayEffect(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this));
     if (RunModel([] { return OptionFlags::Get(GameOption::Vibration); }))
         NorvaEngine::Handheld::Vibrate();
     if (GetSpeed() > 2.0f)
@@ -189,6 +193,11 @@ void PlayerBody::Stun()
         return;
     state = 1;
     MusicPlayer::Create();
+    if (!stunHintShown)
+    {
+        stunHintShown = true;
+        ToastSpawner::Show(L::kStunHintText);
+    }
     StartCoroutine(StunRoutine().Get());
 }
 

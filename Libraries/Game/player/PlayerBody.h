@@ -76,6 +76,8 @@ public:
     void Boost();
     void SpawnFollowTargetLater();
     static void SpawnFollowTarget();
+    // The round's first stun says how to recover; later ones trust the player.
+    static bool stunHintShown;
     static void SetSwitchesVisible(bool on);
     float get_speedFactor();
     void set_speedFactor(float value);

@@ -25,7 +25,9 @@
 // -goalReport N writes the goal progress label's text every N frames.
 // With -playReport the craft visual's turn and alpha follow each craft line.
 // -pauseReport N writes the pause panel's Resume button's scale and face
-// colour every N frames while the panel shows.
+// colour every N frames while the panel shows; -clockReport N the round's
+// clock, its score, and whether a popup to read shows or the craft still
+// waits for the countdown, every N frames.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +45,7 @@
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -149,13 +152,28 @@ public:
         m_StunEach = Argument(arguments, "-playStunEach", 0);
         m_GoalReport = Argument(arguments, "-goalReport", 0);
         m_PauseReport = Argument(arguments, "-pauseReport", 0);
+        m_ClockReport = Argument(arguments, "-clockReport", 0);
         if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
         {
             GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
             Say("Course driver: goal " + GoalBoard::Instance().GetGoals().back()->Description());
         }
+        // -fillWorld N stores levels 2 to 9 of world N as played to three
+        // stars, so a star on level 1 completes the world.
+        if (const int32_t fill = Argument(arguments, "-fillWorld", 0); fill >= 1 && fill <= 10)
+            RunModel([&] {
+                for (int32_t n = 2; n <= 9; ++n)
+                    WorldCatalog::ByNumber(fill)->GetLevel(n)->RaiseBestScore(100000);
+                Say("Course driver: levels 2 to 9 of world " + std::to_string(fill) + " hold a best score of 100000");
+            });
         if (const int32_t set = Argument(arguments, "-musicSet", -1); set >= 0)
             SoundController::SwitchMusicSet(set);
+        // The stored player type the round flies.
+        RunModel([] {
+            const std::shared_ptr<PlayerType> type = PlayerType::Current();
+            if (type != nullptr && type->id >= 1 && type->id <= 6)
+                Say(std::string("Course driver: the craft is the ") + GameLiterals::kPlayerTypeNames[type->id]);
+        });
         // -playerType flies the craft of that type (id 1..6), as the player
         // panel would choose it.
         if (const int32_t type = Argument(arguments, "-playerType", 0); type >= 1 && type <= 6)
@@ -225,6 +243,9 @@ public:
             ReportGoalProgress();
         if (m_PauseReport > 0 && m_Frames % m_PauseReport == 0)
             ReportPauseButton();
+        if (m_ClockReport > 0 && m_Frames % m_ClockReport == 0)
+            Say("Course driver: clock " + GameClock::ElapsedText() + ", score " + std::to_string(ScoreKeeper::Instance()->get_Score()) +
+                (GameClock::IsReading() ? ", a popup shows" : "") + (GameClock::timerStarted ? "" : ", the craft waits"));
         if (m_Stun > 0 && m_Frames == m_Stun)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
@@ -468,6 +489,7 @@ private:
     int32_t m_StunEach = 0;
     int32_t m_GoalReport = 0;
     int32_t m_PauseReport = 0;
+    int32_t m_ClockReport = 0;
     int32_t m_SceneFrames = 0;
     int32_t m_BuilderId = 0;
 

@@ -24,6 +24,8 @@ float GameClock::shownTime = 0.0f;
 bool GameClock::paused = false;
 float GameClock::pauseStartTime = 0.0f;
 float GameClock::pausedTotal = 0.0f;
+float GameClock::readingSince = -1.0f;
+NorvaEngine::Object* GameClock::readingPopup = nullptr;
 
 void GameClock::Start()
 {
@@ -33,6 +35,7 @@ void GameClock::Start()
     paused = false;
     pauseStartTime = 0.0f;
     pausedTotal = 0.0f;
+    readingSince = -1.0f;
     clockRunning = true;
     timerStarted = false;
     label = NorvaEngine::GetComponent<NorvaUI::Text>(this);
@@ -46,21 +49,48 @@ void GameClock::Update()
         return;
     if (!NorvaEngine::Object::op_Implicit(label))
         trx::RaiseNullReferenceException();
+    HoldWhileReading();
     label->set_text(trx::String::FromUtf8(ElapsedText()));
     shownTime = Elapsed();
+}
+
+bool GameClock::IsReading()
+{
+    return NorvaEngine::Object::op_Implicit(readingPopup);
+}
+
+void GameClock::HoldWhileReading()
+{
+    // The time a lesson's text is read is not the player's: the clock
+    // stands from the popup's first frame and takes the stretch off when it
+    // closes, as a pause does.
+    if (!timerStarted || paused)
+        return;
+    const bool reading = IsReading();
+    const float now = NorvaEngine::Time::get_timeSinceLevelLoad();
+    if (reading && readingSince < 0.0f)
+        readingSince = now;
+    else if (!reading && readingSince >= 0.0f)
+    {
+        pausedTotal += now - readingSince;
+        readingSince = -1.0f;
+    }
 }
 
 void GameClock::StartTimer()
 {
     timerStarted = true;
     startTime = NorvaEngine::Time::get_timeSinceLevelLoad();
+    readingSince = -1.0f;
+    HoldWhileReading();
 }
 
 float GameClock::Elapsed()
 {
     if (!timerStarted)
         return 0.0f;
-    return NorvaEngine::Time::get_timeSinceLevelLoad() - startTime - pausedTotal;
+    const float now = readingSince >= 0.0f ? readingSince : NorvaEngine::Time::get_timeSinceLevelLoad();
+    return now - startTime - pausedTotal;
 }
 
 void GameClock::Pause()

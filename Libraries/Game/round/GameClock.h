@@ -30,6 +30,11 @@ public:
     static bool paused;
     static float pauseStartTime;
     static float pausedTotal;
+    // When the popup the player reads opened (negative: none shows).
+    static float readingSince;
+    // The popup shown to be read and tapped away (gone once closed); the
+    // popups' library sets it, the clock waits while it is there.
+    static NorvaEngine::Object* readingPopup;
 
     void Start();
     void Update();
@@ -42,6 +47,8 @@ public:
     static void Pause();
     static void Resume();
     static bool IsPaused() { return paused; }
+    static void HoldWhileReading();
+    static bool IsReading();
 
     // "s.hh" below a minute, "m:ss.hh" from one; clamped to 0..99:59.99,
     // "--" for NaN (a time never set reads as no time, not as garbage).

@@ -165,6 +165,20 @@ int32_t LevelRecord::GradeOfScore(int32_t world, int32_t score)
     return 3;
 }
 
+std::string LevelRecord::StarNeedText(int32_t world, int32_t total, bool nextLocked)
+{
+    const int32_t grade = GradeOfScore(world, total);
+    if (grade == 0)
+        return std::string();
+    const int32_t target = grade == 3 ? OneStarScore(world) : grade == 2 ? TwoStarScore(world) : ThreeStarScore(world);
+    const char* star = grade == 3 ? "a star" : grade == 2 ? "a second star" : "the third star";
+    const int32_t missing = SaturatingAdd(target, -total);
+    std::string text = "Total " + std::to_string(total) + ": " + std::to_string(missing) + (missing == 1 ? " more point earns " : " more points earn ") + star;
+    if (nextLocked)
+        text += " and open the next level";
+    return text + "; pickups add points";
+}
+
 int32_t LevelRecord::GetGrade() const
 {
     const std::string gradeKey = LevelKey() + L::kGradeSuffix;

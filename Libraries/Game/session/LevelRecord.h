@@ -59,6 +59,9 @@ public:
     static int32_t TwoStarScore(int32_t world);
     static int32_t OneStarScore(int32_t world);
     static int32_t GradeOfScore(int32_t world, int32_t score);
+    // What a round's total lacks for its next star in the world, as the
+    // results tell the player; empty when it earned all three.
+    static std::string StarNeedText(int32_t world, int32_t total, bool nextLocked);
 
     std::optional<float> GetLocalBestTime() const;
     void SetLocalBestTimeIfLower(std::optional<float> time) const;

@@ -15,7 +15,7 @@ namespace L = GameLiterals;
 bool OptionFlags::roundFinished = false;
 int32_t OptionFlags::nextNumber = 0;
 bool OptionFlags::unlockPending = false;
-std::function<void(bool)>& OptionFlags::soundOptionChanged()
+std::function<void(bool)>& OptionFlags::musicOptionChanged()
 {
     static std::function<void(bool)> changed;
     return changed;
@@ -51,8 +51,10 @@ bool OptionFlags::Get(GameOption option)
 void OptionFlags::Set(GameOption option, bool on)
 {
     Prefs().SetInt(kOptions[size_t(option)].key, on ? 1 : 0);
-    if (option == GameOption::Sound && soundOptionChanged())
-        soundOptionChanged()(on);
+    // The music option switches the playlist, as a player reads its label;
+    // the sound option is read where each effect plays.
+    if (option == GameOption::Music && musicOptionChanged())
+        musicOptionChanged()(on);
     if (option == GameOption::ClassicCamera)
         Set(GameOption::CameraFraming, !on);
 }

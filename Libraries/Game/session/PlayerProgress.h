@@ -31,11 +31,11 @@ struct OptionFlags
     static constexpr int32_t gridCellsX = 10;
     static constexpr int32_t gridCellsY = 10;
     static bool unlockPending;
-    // Run by the sound option's setter (the music controller listens). The
+    // Run by the music option's setter (the music controller listens). The
     // music's library sets it while the program starts, so it is built on
     // first use: a static object of its own could be constructed after that
     // assignment and drop it, depending on the order the objects link in.
-    static std::function<void(bool)>& soundOptionChanged();
+    static std::function<void(bool)>& musicOptionChanged();
 
     // A missing key is first written with the default (through the setter);
     // a stored value other than 0 or 1, or one of another type, reads as

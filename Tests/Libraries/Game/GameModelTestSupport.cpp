@@ -11,7 +11,7 @@ void GameModelTest::SetUp()
     GameSession::ResetForTests();
     OptionFlags::roundFinished = false;
     OptionFlags::nextNumber = 0;
-    OptionFlags::soundOptionChanged() = nullptr;
+    OptionFlags::musicOptionChanged() = nullptr;
 }
 
 void GameModelTest::TearDown()

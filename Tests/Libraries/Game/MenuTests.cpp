@@ -19,6 +19,8 @@
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/panels/ResultsWidgets.h"
 #include "Libraries/Game/remote/RemoteDataLoader.h"
+#include "Libraries/Game/round/GameClock.h"
+#include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/remote/RemoteModel.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -454,10 +456,20 @@ TEST_F(MenuTest, NextLevelOnALockedLevelTogglesTheNoticeOnly)
         EXPECT_TRUE(notice->IsOn());
         // The level stays where it was: nothing was played.
         EXPECT_EQ(Game::SceneLoader::currentLevel->levelNumber, 1);
-        // Unlocked, the next level shows no notice.
+        // Unlocked, the next level needs no word; the notice tells what the
+        // next star needs, and nothing after a three-star round.
         Game::WorldCatalog::ByNumber(4)->GetLevel(2)->SetUnlocked(1);
+        Game::GameClock::shownTime = 30.0f; // a round of 30 s earns no time bonus
+        Game::ScoreKeeper* keeper = Add<Game::ScoreKeeper>(root);
+        keeper->score = 500;
+        notice->Start();
+        EXPECT_TRUE(notice->IsOn());
+        EXPECT_NE(trx::ToUtf8(text->get_text()).find("more points earn a second star; pickups add points"), std::string::npos);
+        EXPECT_EQ(trx::ToUtf8(text->get_text()).find("open the next level"), std::string::npos);
+        keeper->score = 100000;
         notice->Start();
         EXPECT_FALSE(notice->IsOn());
+        Game::GameClock::shownTime = 0.0f;
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     text->get_cachedTextGenerator()->Dispose();

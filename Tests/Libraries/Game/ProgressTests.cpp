@@ -18,14 +18,19 @@ namespace L = GameLiterals;
 
 TEST_F(ProgressModel, FreshInstallWritesEveryOptionKey)
 {
-    int soundCalls = 0;
-    OptionFlags::soundOptionChanged() = [&](bool) { ++soundCalls; };
+    int musicCalls = 0;
+    OptionFlags::musicOptionChanged() = [&](bool) { ++musicCalls; };
     const bool defaults[] = {true, true, true, true, false, true};
     for (int32_t i = 0; i < int32_t(GameOption::Count); ++i)
         EXPECT_EQ(OptionFlags::Get(GameOption(i)), defaults[i]) << i;
     for (const char* key : {L::kVibrationKey, L::kSoundKey, L::kMusicKey, L::kGhostKey, L::kClassicCameraKey, L::kCameraFramingKey})
         EXPECT_TRUE(prefs.HasKey(key)) << key;
-    EXPECT_EQ(soundCalls, 1);
+    EXPECT_EQ(musicCalls, 1);
+    // The sound option leaves the playlist alone; the music option switches it.
+    OptionFlags::Set(GameOption::Sound, false);
+    EXPECT_EQ(musicCalls, 1);
+    OptionFlags::Set(GameOption::Music, false);
+    EXPECT_EQ(musicCalls, 2);
     OptionFlags::Set(GameOption::ClassicCamera, true);
     EXPECT_EQ(prefs.GetInt(L::kCameraFramingKey, -1), 0);
     OptionFlags::Set(GameOption::ClassicCamera, false);

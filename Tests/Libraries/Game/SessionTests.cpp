@@ -44,6 +44,17 @@ TEST_F(SessionModel, GradesFollowTheWorldThresholds)
     EXPECT_EQ(LevelRecord::ScoreFactor(11), 1);
 }
 
+TEST_F(SessionModel, TheResultsTellWhatTheNextStarNeeds)
+{
+    // Meadow's clean first run: 336 of the 450 a star needs.
+    EXPECT_EQ(LevelRecord::StarNeedText(4, 336, true), "Total 336: 114 more points earn a star and open the next level; pickups add points");
+    EXPECT_EQ(LevelRecord::StarNeedText(4, -150, false), "Total -150: 600 more points earn a star; pickups add points");
+    EXPECT_EQ(LevelRecord::StarNeedText(4, 450, false), "Total 450: 1000 more points earn a second star; pickups add points");
+    EXPECT_EQ(LevelRecord::StarNeedText(4, 1749, false), "Total 1749: 1 more point earns the third star; pickups add points");
+    EXPECT_EQ(LevelRecord::StarNeedText(4, 1750, false), "");
+    EXPECT_EQ(LevelRecord::StarNeedText(3, -500, true), ""); // the lessons give three stars to any total
+}
+
 TEST_F(SessionModel, StoredGradeCanOnlyImprove)
 {
     auto level = WorldCatalog::ByNumber(5)->GetLevel(1);

@@ -223,7 +223,7 @@ TEST_F(WidgetTest, TheSummaryNamesEveryKindCountedInSpawnOrder)
         Labelled<Game::ResultsSummaryLabel>("Summary")->Refresh();
     });
     ASSERT_EQ(raised.className, "(nothing)") << raised.message;
-    const std::string expected = "Time 0 s, score 240, Gem x3, " + std::string(L::kElementNames[4]) + " x1, Coin x1";
+    const std::string expected = "Time 0.00 s, score 240, Gem x3, " + std::string(L::kElementNames[4]) + " x1, Coin x1";
     EXPECT_EQ(Shown(0), expected);
     EXPECT_TRUE(log.Contains("Results summary: " + expected));
 }

@@ -242,26 +242,41 @@ def piece(file, name, father=None, closed=False):
     half = PIECE_LENGTH / 2
     looks = piece_art()
     # The course's first piece is closed behind the craft: a craft pushed
-    # backwards meets a wall, not the void.
-    back = [child(file, 'WallBack', position=v3(TRACK_X, -half, 0), components=[
-        ('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': PIECE_WIDTH, 'y': 0.3}})], children=[
-        vector_child(file, 'WallBackArt', looks['back'], Z_WALLS)])] if closed else []
+    # backwards meets a wall, not the void. The wall stands an apron of
+    # straight track behind the start, so the lessons' backward push (four
+    # held seconds) never reaches it.
+    back_y = -half - APRON_PIECES * PIECE_LENGTH
+    back = [child(file, 'Apron%d' % k, position=v3(0, -k * PIECE_LENGTH, 0), children=track(file))
+            for k in range(1, APRON_PIECES + 1)] + [child(file, 'WallBack', position=v3(TRACK_X, back_y, 0), components=[
+                ('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': PIECE_WIDTH, 'y': 0.3}})], children=[
+                vector_child(file, 'WallBackArt', looks['back'], Z_WALLS)])] if closed else []
     return file.node(name, father=father, layer=PIECE_LAYER, components=[
         ('Game.CoursePiece', {}),
         ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': PIECE_LENGTH}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
         ('Game.PieceMarker', {}),
-    ], children=[
-        vector_child(file, 'Surface', shifted(looks['surface'], TRACK_X), Z_SURFACE),
-        vector_child(file, 'Walls', shifted(looks['walls'], TRACK_X), Z_WALLS),
-        vector_child(file, 'WallRounds', shifted(looks['rounds'], TRACK_X), Z_ROUNDS),
+    ], children=track(file)[:3] + [
         child(file, 'ForwardLink', position=v3(TRACK_X, half, 0), components=[('Game.PieceLink', {})]),
         child(file, 'BackLink', position=v3(TRACK_X, -half, 0), components=[('Game.PieceBackLink', {})]),
         child(file, 'ElementAnchor', position=v3(0, ANCHOR_Y, 0), components=[('Game.ElementAnchor', {})]),
+    ] + track(file)[3:] + joint_walls(file, half) + back)
+
+
+# Straight pieces of track behind the first piece's start.
+APRON_PIECES = 3
+
+
+def track(file):
+    """A piece's surface, its walls' art and its side walls."""
+    looks = piece_art()
+    return [
+        vector_child(file, 'Surface', shifted(looks['surface'], TRACK_X), Z_SURFACE),
+        vector_child(file, 'Walls', shifted(looks['walls'], TRACK_X), Z_WALLS),
+        vector_child(file, 'WallRounds', shifted(looks['rounds'], TRACK_X), Z_ROUNDS),
         child(file, 'WallLeft', position=v3(TRACK_X - PIECE_WIDTH / 2, 0, 0),
               components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
         child(file, 'WallRight', position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0),
               components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
-    ] + joint_walls(file, half) + back)
+    ]
 
 
 def joint_walls(file, half):
@@ -673,7 +688,7 @@ def shared_assets():
     container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[
         child(f, 'TapPromptVisual', position=v3(0, 0, Z_CRAFT + 0.2), scale=v3(1.2, 1.2, 1), components=vector_components(f, prompt[0], 6))])))
     # Every score rings as its number rises.
-    container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {}), effect_source({'ref': 'CoinSound'}, True)], children=[child(f, 'ScorePopupText', components=[
+    container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {}), effect_source({'ref': 'CoinSound'}, False)], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
         ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': POPUP_CHARACTER_SIZE, 'm_FontSize': 0,
                       'm_Color': POPUP_COLOUR})] + visuals.popup_text_components(f))])))
