@@ -194,13 +194,7 @@ void ParticleSystem::QueueSubEmission(EmissionState& emission, int32_t kind, int
     {
         if (record.emission.GetBurstCount() == 0)
             return;
-        const uint32_t lo = uint32_t(record.emission.cnt[0]), hi = uint32_t(record.emission.cntmax[0]);
-        uint32_t n = lo;
-        if (lo <= hi)
-            n = lo + RandomGet(emission.random) % (hi - lo + 1u);
-        else if (lo != hi + 1u)
-            n = lo - RandomGet(emission.random) % (lo - hi - 1u);
-        count = n;
+        count = record.emission.DrawBurst(emission, 0);
     }
     if (count == 0 || state.emitRequestCount >= state.emitRequestCapacity)
         return;

@@ -10,6 +10,7 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/particles/ParticleSystemManager.h"
@@ -62,7 +63,7 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
       m_ForceModule(nullptr), m_ExternalForcesModule(nullptr), m_ClampVelocityModule(nullptr), m_NoiseModule(nullptr), m_SizeBySpeedModule(nullptr),
       m_RotationBySpeedModule(nullptr), m_ColorBySpeedModule(nullptr), m_CollisionModule(nullptr), m_TrailModule(nullptr), m_TriggerModule(nullptr),
       m_SubModule(nullptr), m_LightsModule(nullptr), m_UpdateDeltaTime(1.0f), m_CollisionQuality(0), m_CollisionQueryInterval(0),
-      m_CollisionQueryCountdown(0), m_RaycastBudget(0), m_ManagerIndex(-1)
+      m_CollisionQueryCountdown(0), m_RaycastBudget(0), m_ManagerIndex(-1), m_WarningsGiven(0), m_StepCapReached(false)
 {
     try
     {
@@ -176,6 +177,18 @@ void ParticleSystem::CleanupClass()
     UnregisterParticleSystemPropertyBinding();
     RemoveParticleLightsCallback();
     CleanupParticleSystemClass();
+}
+
+void ParticleSystem::WarnOnce(ClampWarning kind, const char* what)
+{
+    if ((m_WarningsGiven & kind) != 0)
+        return;
+    m_WarningsGiven |= kind;
+    if (kind == kWarnWrittenValueClamped)
+        WarningStringObject(Format("ParticleSystem '%s': a value written to %s was out of range and is clamped (later ones are clamped silently).", GetName(), what),
+                            GetInstanceID());
+    else
+        WarningStringObject(Format("ParticleSystem '%s': %s; the rest of the update's time is dropped.", GetName(), what), GetInstanceID());
 }
 
 ParticleSystemModule* ParticleSystem::GetModule(ParticleModuleIndex index)

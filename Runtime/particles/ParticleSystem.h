@@ -248,6 +248,15 @@ public:
     // The modules in stored order.
     ParticleSystemModule* GetModule(ParticleModuleIndex index);
 
+    // One warning per system and kind: a value a clip or script wrote was
+    // out of range and clamped, or an update hit its cap on steps.
+    enum ClampWarning : uint8_t
+    {
+        kWarnWrittenValueClamped = 1,
+        kWarnStepCapReached = 2,
+    };
+    void WarnOnce(ClampWarning kind, const char* what);
+
 private:
     void DestroyOwnedParts();
     float DrawStartDelay() const;
@@ -285,6 +294,8 @@ private:
     int32_t m_CollisionQueryCountdown;
     int32_t m_RaycastBudget;
     int32_t m_ManagerIndex;
+    uint8_t m_WarningsGiven;
+    bool m_StepCapReached;
 };
 
 // The seed a new or restarted system draws when it renews its seed.

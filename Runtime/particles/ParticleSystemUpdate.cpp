@@ -17,6 +17,7 @@
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/ParticleVector4.h"
+#include "Runtime/particles/modules/ParticleModuleChecks.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
 
 namespace ParticleUpdateSteps
@@ -117,7 +118,7 @@ void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
     }
     m_Particles->collisionEvents.clear();
     EnsureArrays();
-    const float e = std::max(settings.simulationSpeed, 0.0f) * dt;
+    const float e = ClampModuleValue(settings.simulationSpeed, 0.0f, 100.0f) * dt;
     const float h = CalculateSubStep((flags & kParticleUpdateFixedStep) != 0, e);
     if (!(h >= 0.00001f))
         return;
@@ -147,9 +148,20 @@ void ParticleSystem::UpdateSteps(uint32_t flags, float subStep)
     const bool deferred = (flags & kParticleUpdateDeferredEmission) != 0;
     const bool delayAtEntry = state.time == 0.0f;
     const float kCatchUpStep = 0.2f;
+    // Long catch-ups run one-second steps: an hour of simulated time fits,
+    // while a time too large for its float to shrink by a step ends here.
+    constexpr int32_t kMaxStepsPerUpdate = 10000;
+    int32_t steps = 0;
     float s = subStep;
     do
     {
+        if (++steps > kMaxStepsPerUpdate)
+        {
+            // A job logs nothing: the end of the update warns for it.
+            m_StepCapReached = true;
+            state.accumulatedDt = 0.0f;
+            break;
+        }
         if (state.accumulatedDt > 10.0f)
         {
             if (!(s > 1.0f))
@@ -415,6 +427,11 @@ bool ParticleSystem::NeedsWorldCollisionQueries() const
 
 void ParticleSystem::EndUpdate()
 {
+    if (m_StepCapReached)
+    {
+        m_StepCapReached = false;
+        WarnOnce(kWarnStepCapReached, "its update reached the cap of 10000 steps");
+    }
     SendCollisionAndTriggerEvents();
     m_ExternalForcesModule->EndUpdate();
     m_CollisionModule->FreePlanes();
