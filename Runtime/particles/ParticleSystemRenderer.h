@@ -68,8 +68,10 @@ public:
     void FillGeometryJob(ParticleSystem& system, const Camera* camera, const Matrix4x4f& worldToCamera, ParticleSystemGeometryJob& job,
                          float viewWidth) const;
     // Mesh mode: the meshes (one reference each) and the chunk ends of the
-    // particles; warns when eight chunks do not hold them all.
-    void FillMeshGeometry(ParticleMeshGeometry& geometry, const ParticleSystemParticles& particles) const;
+    // particles in the order the job writes them (sortMode's order for the
+    // camera of localToCamera); warns when eight chunks do not hold them all.
+    void FillMeshGeometry(ParticleMeshGeometry& geometry, const ParticleSystemParticles& particles, int sortMode = 0,
+                          const Matrix4x4f& localToCamera = Matrix4x4f::identity) const;
     // The first used mesh exists and has vertices with float positions.
     bool HasUsableFirstMesh() const;
 

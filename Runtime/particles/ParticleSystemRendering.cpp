@@ -465,7 +465,7 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
         if (mode == kParticleRenderMesh)
         {
             ParticleMeshGeometry& geometry = job.meshGeometry;
-            renderer->FillMeshGeometry(geometry, *particles);
+            renderer->FillMeshGeometry(geometry, *particles, job.settings.sortMode, job.localToCamera);
             const int last = std::max(geometry.chunkCount - 1, 0);
             entry.vertexCount = uint32_t(geometry.chunkVertexEnd[last]);
             entry.indexCount = uint32_t(geometry.chunkIndexEnd[last]);

@@ -47,7 +47,7 @@ protected:
 // A record for a mesh-mode system, with areas as preparation sizes them.
 struct MeshJob
 {
-    MeshJob(ParticleSystem& system, ParticleSystemRenderer& renderer)
+    MeshJob(ParticleSystem& system, ParticleSystemRenderer& renderer, uint16_t sortMode = 0)
     {
         list = ParticleGeometryJobList::Create(1, 0);
         ParticleSystemGeometryJob& job = list->jobs[0];
@@ -59,7 +59,9 @@ struct MeshJob
         job.settings.streamFlags = renderer.GetStreamFlags();
         job.settings.vertexStride = renderer.GetVertexStride();
         job.settings.uvChannelCount = renderer.GetUVChannelCount();
-        renderer.FillMeshGeometry(job.meshGeometry, system.GetParticles());
+        job.settings.sortMode = sortMode;
+        job.localToCamera = LookAlongZ();
+        renderer.FillMeshGeometry(job.meshGeometry, system.GetParticles(), sortMode, job.localToCamera);
         const ParticleMeshGeometry& g = job.meshGeometry;
         DynamicGeometryJobEntry& entry = list->entries[0];
         entry.vertexCount = uint32_t(g.chunkVertexEnd[g.chunkCount - 1]);
@@ -156,6 +158,45 @@ TEST_F(ParticleMeshTrails, ChunksHoldAtMost65534VerticesAndEightChunksPerSystem)
         EXPECT_EQ(2, mesh->GetSharedData().GetRefCount()) << "one reference for the record";
         geometry.ReleaseMeshes();
         EXPECT_EQ(1, mesh->GetSharedData().GetRefCount());
+    }
+}
+
+// Sorted particles of a large and a small mesh: preparation's chunks follow
+// the job's order, so every index lies within its chunk's draw range.
+TEST_F(ParticleMeshTrails, SortedMeshesOfUnequalSizesIndexWithinTheirChunks)
+{
+    ScopedMesh large, small;
+    FillMesh(*large, 9000, {0, 4500, 8999});
+    FillMesh(*small, 60, {0, 30, 59});
+    for (uint16_t sortMode : {uint16_t(0), uint16_t(1), uint16_t(2)})
+    {
+        ParticleSystem& system = MakeMeshSystem(60, large.get(), small.get());
+        ParticleSystemParticles& p = system.GetParticles();
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            p.agePercent[i] = float(i);
+        MeshJob job(system, RendererOf(system), sortMode);
+        const ParticleMeshGeometry& g = job.list->jobs[0].meshGeometry;
+        ASSERT_GT(g.chunkCount, 1) << "the case needs several chunks";
+        int32_t vertexStart = 0, indexStart = 0, total = 0;
+        for (int c = 0; c < g.chunkCount; ++c)
+        {
+            total += g.chunkParticleEnd[c] - (c > 0 ? g.chunkParticleEnd[c - 1] : 0);
+            EXPECT_LT(g.chunkVertexEnd[c] - vertexStart, 65535) << "chunk " << c;
+            vertexStart = g.chunkVertexEnd[c];
+        }
+        EXPECT_EQ(60, total);
+        job.Run();
+        vertexStart = 0;
+        for (int c = 0; c < g.chunkCount; ++c)
+        {
+            const int32_t range = g.chunkVertexEnd[c] - vertexStart;
+            for (int32_t k = indexStart; k < g.chunkIndexEnd[c]; ++k)
+                ASSERT_LT(int32_t(job.indices[size_t(k)]), range) << "sort " << sortMode << ", chunk " << c << ", index " << k;
+            vertexStart = g.chunkVertexEnd[c];
+            indexStart = g.chunkIndexEnd[c];
+        }
+        // The last written vertex is a particle's, not the padding's.
+        EXPECT_NE(Vector3f(0, 0, 0), job.Position(size_t(g.chunkVertexEnd[g.chunkCount - 1] - 1))) << "sort " << sortMode;
     }
 }
 
