@@ -224,13 +224,7 @@ TEST_F(ParticleBindings, BurstCountsWrittenOutOfOrderEmitNothingOnDeaths)
         ParticleSystem& child = MakeSystem(0, "Child");
         child.GetEmissionModule().m_BurstCount = 1;
         child.GetInitialModule().maxNumParticles = 50;
-        SubModule& sub = parent.GetSubModule();
-        sub.enabled = true;
-        sub.subEmitters.clear();
-        SubEmitterData entry;
-        entry.emitter = &child;
-        entry.type = kSubEmitterDeath;
-        sub.subEmitters.push_back(entry);
+        AddDeathChild(parent, child);
         LogCapture log;
         Write(child, "EmissionModule.cnt0", pair[0]);
         Write(child, "EmissionModule.cntmax0", pair[1]);

@@ -684,6 +684,44 @@ TEST_F(ParticleMeshTrails, ACubeEmitsFromItsFacesOrOnlyItsCorners)
     }
 }
 
+// A death child shaped by a mesh bursts over the mesh, whether it is idle
+// or its own update has already let its mesh go.
+TEST_F(ParticleMeshTrails, AMeshShapedDeathChildBurstsOverItsMesh)
+{
+    ScopedMesh cube;
+    FillCube(*cube);
+    for (const bool childPlays : {false, true})
+    {
+        ParticleSystem& parent = MakeSystem(0, "Parent");
+        ParticleSystem& child = UseMeshShape(MakeSystem(0, "Child"), *cube, 0);
+        EmissionModule& burst = child.GetEmissionModule();
+        burst.m_BurstCount = 1;
+        burst.cnt[0] = burst.cntmax[0] = 40;
+        AddDeathChild(parent, child);
+        parent.Play();
+        parent.Emit(1);
+        parent.GetParticles().agePercent[0] = 99.99f;
+        if (childPlays)
+        {
+            child.Play();
+            child.UpdateImmediate(0, 0, 0.02f);
+        }
+        parent.UpdateImmediate(0, 0, 0.02f);
+        const ParticleSystemParticles& p = child.GetParticles();
+        // A playing child has burst once itself before the parent's burst.
+        ASSERT_EQ(childPlays ? 80u : 40u, p.GetParticleCount());
+        Vector3f low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+        for (size_t i = p.GetParticleCount() - 40; i < p.GetParticleCount(); ++i)
+            for (int a = 0; a < 3; ++a)
+            {
+                low[a] = std::min(low[a], p.position[a][i]);
+                high[a] = std::max(high[a], p.position[a][i]);
+            }
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(1.0f, high[a] - low[a], 0.05f) << "the cube's corners, axis " << a << (childPlays ? ", child playing" : ", child idle");
+    }
+}
+
 TEST_F(ParticleMeshTrails, MeshShapeCachesFollowTheirMesh)
 {
     // Index 7 on two sub-meshes becomes 1.
