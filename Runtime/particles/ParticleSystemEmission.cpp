@@ -240,9 +240,11 @@ void ParticleSystem::FlushPendingEmissions()
                 p.velocity[a][i] = gravity[a] * lived + e * direction;
             }
         }
-        if (from == to)
+        if (from == count)
         {
-            // Nothing came of it: the last record takes its place.
+            // Nothing came of it or of any record after it: the last record
+            // takes its place. An empty record before others keeps its slot,
+            // so every record's range stays its own.
             state.pendingEmissions[r] = state.pendingEmissions.back();
             state.pendingEmissions.pop_back();
             starts[r] = starts.back();

@@ -574,6 +574,36 @@ TEST_F(ParticleSimulation, PrewarmedSystemStartsFull)
     EXPECT_EQ(kParticlePlaying, system.GetState().playState);
 }
 
+// Deferred records at 1 s (lived past their lifetime), 2, 3 and 4 s: each
+// record's particles start at the speed of their own time.
+TEST_F(ParticleSimulation, ADeferredFlushGivesEachRecordItsOwnTime)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetSettings().lengthInSec = 5.0f;
+    system.GetInitialModule().startLifetime = MakeConstantCurve(1.0f);
+    system.GetInitialModule().gravityModifier = MakeConstantCurve(0.0f);
+    MinMaxCurve& speed = system.GetInitialModule().startSpeed;
+    speed = MakeConstantCurve(10.0f);
+    speed.minMaxState = kMinMaxCurveCurve;
+    speed.maxCurve.GetKeys().clear();
+    speed.maxCurve.GetKeys().push_back(Keyframe(0.0f, 0.0f));
+    speed.maxCurve.GetKeys().push_back(Keyframe(1.0f, 1.0f));
+    for (Keyframe& key : speed.maxCurve.GetKeys())
+        key.inSlope = key.outSlope = 1.0f;
+    speed.BuildTwoSegmentPolynomials();
+    system.Play();
+    ParticleSystemState& state = system.GetState();
+    for (const float t : {1.0f, 2.0f, 3.0f, 4.0f})
+        state.pendingEmissions.push_back(PendingEmission{t, t == 1.0f ? 2.0f : 0.0f, 0.0f, 0.0f, 4, 0});
+    system.FlushPendingEmissions();
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(12u, p.GetParticleCount());
+    std::vector<float> speeds;
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        speeds.push_back(std::round(std::sqrt(p.velocity[0][i] * p.velocity[0][i] + p.velocity[1][i] * p.velocity[1][i] + p.velocity[2][i] * p.velocity[2][i])));
+    EXPECT_EQ(std::vector<float>({4, 4, 4, 4, 6, 6, 6, 6, 8, 8, 8, 8}), speeds);
+}
+
 TEST_F(ParticleSimulation, SubEmitterChainsExtendTheLifetimeAndCyclesEnd)
 {
     ParticleSystem& parent = MakeSystem("Parent");
