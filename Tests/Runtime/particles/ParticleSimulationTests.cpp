@@ -604,6 +604,84 @@ TEST_F(ParticleSimulation, ADeferredFlushGivesEachRecordItsOwnTime)
     EXPECT_EQ(std::vector<float>({4, 4, 4, 4, 6, 6, 6, 6, 8, 8, 8, 8}), speeds);
 }
 
+// Two constants whose curves fall from 10 to 0 after their first keys read
+// 10 in every module, whatever the time.
+TEST_F(ParticleSimulation, TwoConstantsAreTheFirstKeysInEveryModule)
+{
+    const auto falling = []() {
+        MinMaxCurve curve = MakeConstantCurve(1.0f);
+        curve.minMaxState = kMinMaxCurveTwoConstants;
+        for (AnimationCurve* c : {&curve.maxCurve, &curve.minCurve})
+        {
+            c->GetKeys().clear();
+            c->GetKeys().push_back(Keyframe(0.0f, 10.0f));
+            c->GetKeys().push_back(Keyframe(0.5f, 0.0f));
+            c->GetKeys().push_back(Keyframe(0.75f, 0.0f));
+            c->GetKeys().push_back(Keyframe(1.0f, 0.0f));
+        }
+        curve.BuildTwoSegmentPolynomials();
+        return curve;
+    };
+    const auto speedOf = [](const ParticleSystemParticles& p, size_t i, bool animated) {
+        float s = 0.0f;
+        for (int a = 0; a < 3; ++a)
+        {
+            const float v = animated ? p.animatedVelocity[a][i] : p.velocity[a][i];
+            s += v * v;
+        }
+        return std::sqrt(s);
+    };
+    const struct
+    {
+        const char* module;
+        void (*use)(ParticleSystem&, const MinMaxCurve&);
+        float expected;
+    } cases[] = {
+        {"EmissionModule.rateOverTime", [](ParticleSystem& s, const MinMaxCurve& c) { s.GetEmissionModule().rateOverTime = c; }, 10.0f},
+        {"InitialModule.startSpeed", [](ParticleSystem& s, const MinMaxCurve& c) { s.GetInitialModule().startSpeed = c; }, 10.0f},
+        {"InitialModule.startSize", [](ParticleSystem& s, const MinMaxCurve& c) { s.GetInitialModule().startSize = c; }, 10.0f},
+        {"VelocityModule.x", [](ParticleSystem& s, const MinMaxCurve& c) {
+             VelocityModule& velocity = s.GetVelocityModule();
+             velocity.enabled = true;
+             velocity.x = c;
+         }, 10.0f},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleSystem& system = MakeSystem();
+        system.GetSettings().lengthInSec = 2.0f;
+        system.GetInitialModule().startLifetime = MakeConstantCurve(4.0f);
+        const MinMaxCurve curve = falling();
+        c.use(system, curve);
+        system.Play();
+        // Just over a second of the loop: from its middle on, the curves
+        // read 0.
+        for (int frame = 0; frame < 51; ++frame)
+            system.UpdateImmediate(0, 0, 0.02f);
+        const ParticleSystemParticles& p = system.GetParticles();
+        float measured = 0.0f;
+        if (std::strcmp(c.module, "EmissionModule.rateOverTime") == 0)
+            measured = float(p.GetParticleCount());
+        else
+        {
+            system.Emit(1);
+            const size_t last = p.GetParticleCount() - 1;
+            if (std::strcmp(c.module, "InitialModule.startSpeed") == 0)
+                measured = speedOf(p, last, false);
+            else if (std::strcmp(c.module, "InitialModule.startSize") == 0)
+                measured = p.size[0][last];
+            else
+            {
+                // Past the middle of its life, where the curves read 0.
+                system.GetParticles().agePercent[last] = 60.0f;
+                system.UpdateImmediate(0, 0, 0.02f);
+                measured = speedOf(p, last, true);
+            }
+        }
+        EXPECT_NEAR(c.expected, measured, 0.01f) << c.module;
+    }
+}
+
 TEST_F(ParticleSimulation, SubEmitterChainsExtendTheLifetimeAndCyclesEnd)
 {
     ParticleSystem& parent = MakeSystem("Parent");
