@@ -221,16 +221,31 @@ ParticleSystemModule* ParticleSystem::GetModule(ParticleModuleIndex index)
     return nullptr;
 }
 
+namespace ParticleSystemSteps
+{
+// A colour module's reset keeps its gradients and two colours: only the
+// switch, the state and (by speed) the range go back to their defaults.
+template<class Module>
+void ResetKeepingGradient(Module& module)
+{
+    MinMaxGradient kept = module.gradient;
+    ResetParticleModule(module);
+    kept.minMaxState = module.gradient.minMaxState;
+    module.gradient = kept;
+}
+} // namespace ParticleSystemSteps
+
 void ParticleSystem::Reset()
 {
     Super::Reset();
     m_Settings->Reset();
+    m_Settings->randomSeed = DrawParticleSystemSeed();
     ResetParticleModule(*m_InitialModule);
     ResetParticleModule(m_ShapeModule);
     ResetParticleModule(m_EmissionModule);
     ResetParticleModule(*m_SizeModule);
     ResetParticleModule(*m_RotationModule);
-    ResetParticleModule(*m_ColorModule);
+    ParticleSystemSteps::ResetKeepingGradient(*m_ColorModule);
     ResetParticleModule(*m_UVModule);
     ResetParticleModule(*m_VelocityModule);
     ResetParticleModule(*m_InheritVelocityModule);
@@ -240,7 +255,7 @@ void ParticleSystem::Reset()
     ResetParticleModule(*m_NoiseModule);
     ResetParticleModule(*m_SizeBySpeedModule);
     ResetParticleModule(*m_RotationBySpeedModule);
-    ResetParticleModule(*m_ColorBySpeedModule);
+    ParticleSystemSteps::ResetKeepingGradient(*m_ColorBySpeedModule);
     ResetParticleModule(*m_CollisionModule);
     ResetParticleModule(*m_TriggerModule);
     ResetParticleModule(*m_SubModule);
@@ -259,7 +274,6 @@ void ParticleSystem::ResetForNewObject()
             LogString(error.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID(), 0);
     }
     Reset();
-    m_Settings->randomSeed = DrawParticleSystemSeed();
 }
 
 bool ParticleSystem::SupportsProceduralMode() const

@@ -682,6 +682,31 @@ TEST_F(ParticleSimulation, TwoConstantsAreTheFirstKeysInEveryModule)
     }
 }
 
+// A reset disables the colour modules and puts them back in gradient mode but
+// keeps their edited gradients and colours, and draws the system a new seed.
+TEST_F(ParticleSimulation, ResetKeepsTheColourGradientsAndDrawsASeed)
+{
+    ParticleSystem& system = MakeSystem();
+    ColorModule& colour = system.GetColorModule();
+    colour.enabled = true;
+    colour.gradient.minMaxState = kMinMaxGradientColor;
+    colour.gradient.maxGradient.GetKey(0) = ColorRGBA32(255, 0, 0, 255);
+    colour.gradient.maxColor = ColorRGBA32(1, 2, 3, 4);
+    ColorBySpeedModule& bySpeed = system.GetColorBySpeedModule();
+    bySpeed.range = Vector2f(3, 9);
+    bySpeed.gradient.minGradient.GetKey(1) = ColorRGBA32(0, 255, 0, 255);
+    system.Reset();
+    EXPECT_FALSE(colour.enabled);
+    EXPECT_EQ(kMinMaxGradientGradient, colour.gradient.minMaxState);
+    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), colour.gradient.maxGradient.GetKey(0));
+    EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), colour.gradient.maxColor);
+    EXPECT_EQ(Vector2f(0, 1), bySpeed.range);
+    EXPECT_EQ(ColorRGBA32(0, 255, 0, 255), bySpeed.gradient.minGradient.GetKey(1));
+    const uint32_t first = system.GetSettings().randomSeed;
+    system.Reset();
+    EXPECT_NE(first, system.GetSettings().randomSeed) << "each reset draws its own seed";
+}
+
 TEST_F(ParticleSimulation, SubEmitterChainsExtendTheLifetimeAndCyclesEnd)
 {
     ParticleSystem& parent = MakeSystem("Parent");
