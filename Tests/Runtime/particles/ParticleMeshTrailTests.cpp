@@ -722,6 +722,30 @@ TEST_F(ParticleMeshTrails, AMeshShapedDeathChildBurstsOverItsMesh)
     }
 }
 
+// The mesh shapes' emission box is their mesh's bounds.
+TEST_F(ParticleMeshTrails, MeshShapesGiveTheirMeshBoundsForEmission)
+{
+    ScopedMesh cube;
+    FillCube(*cube);
+    ParticleSystem& system = UseMeshShape(MakeSystem(0), *cube, 0);
+    ShapeModule& shape = system.GetShapeModule();
+    shape.AcquireMeshData(&system);
+    shape.ReleaseMeshData();
+    float travel[2] = {0.0f, 0.0f};
+    Vector3f lo, hi;
+    shape.GetEmissionBounds(lo, hi, Vector3f(2, 2, 2), travel);
+    ExpectNear(Vector3f(-1, -1, -1), lo, 1e-6f, "mesh shape, minimum");
+    ExpectNear(Vector3f(1, 1, 1), hi, 1e-6f, "mesh shape, maximum");
+    for (const int32_t type : {int32_t(kShapeMeshRenderer), int32_t(kShapeSkinnedMeshRenderer)})
+    {
+        shape.type = type;
+        shape.meshCache.meshBounds = AABB(Vector3f(1, 0, 0), Vector3f(2, 2, 2));
+        shape.GetEmissionBounds(lo, hi, Vector3f(1, 1, 1), travel);
+        ExpectNear(Vector3f(-1, -2, -2), lo, 1e-6f, "renderer shape, minimum");
+        ExpectNear(Vector3f(3, 2, 2), hi, 1e-6f, "renderer shape, maximum");
+    }
+}
+
 TEST_F(ParticleMeshTrails, MeshShapeCachesFollowTheirMesh)
 {
     // Index 7 on two sub-meshes becomes 1.
