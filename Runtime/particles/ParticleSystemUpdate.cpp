@@ -84,7 +84,7 @@ void ParticleSystem::PreUpdate(uint32_t, float dt)
     if (m_LightsModule->enabled)
     {
         const ParticleSystemRenderer* renderer = GetRenderer();
-        m_LightsModule->PrepareUpdate(renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh);
+        m_LightsModule->PrepareUpdate(renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh, GetInstanceID());
     }
 }
 
