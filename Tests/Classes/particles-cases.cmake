@@ -18,3 +18,15 @@ if(TARGET norva-content)
                    "-DREJECT=${_load_failures};${_error_lines};runtime error;cap of 10000 steps" -P ${_run})
   set_tests_properties(player_e2e_particles_hostile_clip PROPERTIES LABELS norva_player TIMEOUT 300 ENVIRONMENT "XDG_DATA_HOME=${_bundle}-data")
 endif()
+# Content/particles/meshes-trails with a dropper whose particles die into an
+# idle death child shaped by the orb mesh (vertex placement, scale 2.5),
+# seen by a camera of its own: the screenshot at frame 60 shows the burst
+# spread over the orb's vertices, not stacked on the point of death.
+if(TARGET norva-content)
+  add_test(NAME player_e2e_particles_mesh_burst_spread
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/RunParticleBurstSpreadCase.sh $<TARGET_FILE:norva-player> $<TARGET_FILE:norva-content>
+                   $<TARGET_FILE:player_png_probe> ${_bundles}/player_e2e_particles_mesh_burst_spread ${CMAKE_SOURCE_DIR}/Content/builtin
+                   ${CMAKE_SOURCE_DIR}/Content/particles ${CMAKE_SOURCE_DIR}/Content/particles/meshes-trails
+                   ${CMAKE_SOURCE_DIR}/Tests/fixtures/particles-mesh-burst)
+  set_tests_properties(player_e2e_particles_mesh_burst_spread PROPERTIES LABELS norva_player)
+endif()
