@@ -12,12 +12,53 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/Component.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Tests/common/LogCapture.h"
+
+// Deactivates a chosen game object when its own system's trigger message
+// arrives, as a script's handler may.
+class TriggerDeactivator : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(TriggerDeactivator, Norva::Component)
+public:
+    TriggerDeactivator(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    static GameObject* s_Target;
+};
+
+NORVA_IMPLEMENT_OBJECT(TriggerDeactivator)
+NORVA_IMPLEMENT_OBJECT_FACTORY(TriggerDeactivator)
+
+GameObject* TriggerDeactivator::s_Target = nullptr;
+
+namespace
+{
+void Deactivate(TriggerDeactivator&, MessageData&)
+{
+    if (TriggerDeactivator::s_Target != nullptr)
+        TriggerDeactivator::s_Target->SetActive(false);
+    TriggerDeactivator::s_Target = nullptr;
+}
+
+void InitializeTriggerDeactivator()
+{
+    RegisterMessageHandler<TriggerDeactivator, &Deactivate>(Messages::kOnParticleTrigger, Messages::kOnParticleTrigger.parameterType);
+}
+
+void RegisterTriggerDeactivator()
+{
+    TypeRegistry::RegisterType(MakeTypeDescriptor<TriggerDeactivator>(2980, "TriggerDeactivator", "", &InitializeTriggerDeactivator));
+}
+
+NativeClassRegistrar s_TriggerDeactivatorRegistrar(&RegisterTriggerDeactivator);
+} // namespace
 
 namespace
 {
@@ -177,6 +218,49 @@ TEST_F(ParticleSimulation, RemovingTheFirstOfThreeMovesTheThirdIntoItsPlace)
     EXPECT_EQ(first, c.GetManagerIndex());
     EXPECT_EQ(&c, manager.systems[size_t(first)]);
     EXPECT_EQ(before + 2, manager.systems.size());
+}
+
+// A trigger handler that deactivates an earlier system unlists it; the last
+// system, moved into its slot, still gets its end step: its death burst.
+TEST_F(ParticleSimulation, TheEndStepsReachEverySystemWhenAHandlerUnlistsOne)
+{
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    ParticleSystem& first = MakeSystem("First");
+    ParticleSystem& handler = MakeSystem("Handler");
+    ParticleSystem& last = MakeSystem("Last");
+    ParticleSystem& child = MakeSystem("Child");
+    std::string error;
+    ASSERT_NE(nullptr, AddComponent(handler.GetGameObject(), 2980, &error)) << error;
+    handler.GetTriggerModule().enabled = true;
+    last.GetSubModule().enabled = true;
+    last.GetSubModule().subEmitters[0].emitter = &child;
+    last.GetSubModule().subEmitters[0].type = kSubEmitterDeath;
+    EmissionModule& burst = child.GetEmissionModule();
+    burst.m_BurstCount = 1;
+    burst.cnt[0] = burst.cntmax[0] = 5;
+    for (ParticleSystem* system : {&first, &handler, &last})
+    {
+        system->Play();
+        system->Emit(2);
+    }
+    ParticleSystemParticles& dying = last.GetParticles();
+    for (size_t i = 0; i < dying.GetParticleCount(); ++i)
+        dying.agePercent[i] = 99.99f;
+    // Only these three listed, in this order.
+    const std::vector<ParticleSystem*> listed(manager.systems.begin(), manager.systems.end());
+    for (ParticleSystem* system : listed)
+        if (system != &first && system != &handler && system != &last)
+            system->RemoveFromManager();
+    ASSERT_EQ(3u, manager.systems.size());
+    ASSERT_EQ(&first, manager.systems[0]);
+    ASSERT_EQ(&last, manager.systems[2]);
+    TriggerDeactivator::s_Target = &first.GetGameObject();
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::SyncJobs(true);
+    EXPECT_FALSE(first.GetGameObject().IsSelfActive());
+    EXPECT_EQ(-1, first.GetManagerIndex()) << "deactivating unlists the system";
+    EXPECT_EQ(0u, dying.GetParticleCount());
+    EXPECT_EQ(10u, child.GetParticles().GetParticleCount()) << "the last system's end step ran its deaths' bursts";
 }
 
 // Many small systems share a few update jobs; a big one gets its own.
