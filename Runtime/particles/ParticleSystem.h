@@ -262,6 +262,9 @@ private:
     float DrawStartDelay() const;
     void StopAndClear();
     ParticleSystemRenderer* GetRenderer() const;
+    // The renderer's settings an update reads: looked up afresh on the main
+    // thread, in a job those of the last main-thread look-up.
+    const ParticleRendererUpdateSettings& RendererSettingsForUpdate();
     void HandOverRendererBounds();
 
     ParticleSystemParticles* m_Particles;

@@ -9,6 +9,7 @@
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
@@ -34,6 +35,22 @@ ParticleSystemRenderer* ParticleSystem::GetRenderer() const
 {
     GameObject* gameObject = GetGameObjectPtr();
     return gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+}
+
+const ParticleRendererUpdateSettings& ParticleSystem::RendererSettingsForUpdate()
+{
+    ParticleRendererUpdateSettings& captured = m_State->renderer;
+    if (Thread::CurrentThreadIsMainThread())
+    {
+        const ParticleSystemRenderer* renderer = GetRenderer();
+        captured.present = renderer != nullptr;
+        captured.renderMode = renderer != nullptr ? int32_t(renderer->m_RenderMode) : 0;
+        captured.lengthScale = renderer != nullptr ? renderer->m_LengthScale : 0.0f;
+        captured.velocityScale = renderer != nullptr ? renderer->m_VelocityScale : 0.0f;
+        captured.largestMeshExtent = renderer != nullptr ? renderer->GetLargestMeshExtent() : 0.0f;
+        captured.pivot = renderer != nullptr ? renderer->m_Pivot : Vector3f(0, 0, 0);
+    }
+    return captured;
 }
 
 void ParticleSystem::HandOverRendererBounds()

@@ -81,11 +81,10 @@ void ParticleSystem::PreUpdate(uint32_t, float dt)
     PrepareMotionModules(dt);
     // The mesh shapes' data is held for the update's emission, on workers too.
     m_ShapeModule.AcquireMeshData(this);
+    // The renderer's settings for the job, which looks up no components.
+    const ParticleRendererUpdateSettings& renderer = RendererSettingsForUpdate();
     if (m_LightsModule->enabled)
-    {
-        const ParticleSystemRenderer* renderer = GetRenderer();
-        m_LightsModule->PrepareUpdate(renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh, GetInstanceID());
-    }
+        m_LightsModule->PrepareUpdate(renderer.present && renderer.renderMode == kParticleRenderMesh, GetInstanceID());
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
@@ -332,8 +331,8 @@ void ParticleSystem::KillParticle(size_t index, size_t& count)
 void ParticleSystem::EnsureArrays()
 {
     ParticleSystemParticles& p = *m_Particles;
-    const ParticleSystemRenderer* renderer = GetRenderer();
-    if (renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh)
+    const ParticleRendererUpdateSettings& renderer = RendererSettingsForUpdate();
+    if (renderer.present && renderer.renderMode == kParticleRenderMesh)
         p.EnsureAxisOfRotation();
     const bool rotation3D = (m_InitialModule->enabled && m_InitialModule->rotation3D) || (m_ShapeModule.enabled && m_ShapeModule.alignToDirection) ||
                             (m_RotationModule->enabled && m_RotationModule->separateAxes) ||
