@@ -84,6 +84,7 @@ void ParticleSystem::AwakeAfterLoad(int mode)
     Super::AwakeAfterLoad(mode);
     if (mode == 16)
         return;
+    m_ShapeModule.Awake(this);
     ReseedModules();
     if (GetGameObjectPtr() == nullptr || mode == 0 || !GetGameObject().IsActiveInHierarchy())
         return;

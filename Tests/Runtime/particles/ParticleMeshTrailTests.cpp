@@ -757,8 +757,8 @@ TEST_F(ParticleMeshTrails, MeshShapeCachesFollowTheirMesh)
     two->SetTriangles(second, 3, 1, false);
     ParticleSystem& a = UseMeshShape(MakeSystem(0, "A"), *two, 2);
     a.GetShapeModule().m_MeshMaterialIndex = 7;
-    a.GetShapeModule().ResolveMeshSource(&a);
-    EXPECT_EQ(1, a.GetShapeModule().m_MeshMaterialIndex);
+    a.AwakeAfterLoad(0);
+    EXPECT_EQ(1, a.GetShapeModule().m_MeshMaterialIndex) << "clamped when the system awakes after loading";
     EXPECT_EQ(2u, a.GetShapeModule().meshCache.triangleCount);
 
     // A changed mesh rebuilds the cache through the system's message.
