@@ -205,8 +205,10 @@ public:
 
     // The closed-form (procedural) simulation is possible for this set-up.
     bool SupportsProceduralMode() const;
-    // Seeds the random states of the modules that keep one.
-    void ReseedModules();
+    // Seeds the random states of the modules that keep one, and those of
+    // the sub-emitter systems unless only the system's own are asked for
+    // (awaking after load reseeds the system alone).
+    void ReseedModules(bool withChildren = true);
 
     ParticleSystemSettings& GetSettings() { return *m_Settings; }
     const ParticleSystemSettings& GetSettings() const { return *m_Settings; }

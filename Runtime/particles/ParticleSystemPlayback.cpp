@@ -85,7 +85,9 @@ void ParticleSystem::AwakeAfterLoad(int mode)
     if (mode == 16)
         return;
     m_ShapeModule.Awake(this);
-    ReseedModules();
+    // A child keeps its random states through its parent's awake; a restart
+    // of the parent reseeds it.
+    ReseedModules(false);
     if (GetGameObjectPtr() == nullptr || mode == 0 || !GetGameObject().IsActiveInHierarchy())
         return;
     RefreshSpaceMatrices();
@@ -533,7 +535,7 @@ void ParticleSystem::PlayPrewarm()
         Simulate(kParticleSimulateFixedStep | kParticleSimulateRestart, 0.0f);
 }
 
-void ParticleSystem::ReseedModules()
+void ParticleSystem::ReseedModules(bool withChildren)
 {
     auto reseed = [](ParticleSystem& system) {
         const uint32_t seed = system.m_Settings->randomSeed;
@@ -545,7 +547,8 @@ void ParticleSystem::ReseedModules()
         system.m_NoiseModule->ResetScroll();
     };
     reseed(*this);
-    ForEachChildSystem(*m_SubModule, reseed);
+    if (withChildren)
+        ForEachChildSystem(*m_SubModule, reseed);
 }
 
 void ParticleSystem::ClearParticles()

@@ -791,6 +791,23 @@ TEST_F(ParticleSimulation, ResetKeepsTheColourGradientsAndDrawsASeed)
     EXPECT_NE(first, system.GetSettings().randomSeed) << "each reset draws its own seed";
 }
 
+// Awaking after load reseeds the system's own modules only: a sub-emitter
+// child keeps its random states through its parent's awake.
+TEST_F(ParticleSimulation, AChildKeepsItsRandomStatesThroughItsParentsAwake)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& child = MakeSystem("Child");
+    parent.GetSubModule().enabled = true;
+    parent.GetSubModule().subEmitters[0].emitter = &child;
+    parent.GetSubModule().subEmitters[0].type = kSubEmitterDeath;
+    child.Emit(8);
+    const RandX4 drawn = child.GetInitialModule().random;
+    parent.AwakeAfterLoad(0);
+    EXPECT_EQ(0, std::memcmp(&drawn, &child.GetInitialModule().random, sizeof(RandX4)));
+    parent.ReseedModules();
+    EXPECT_NE(0, std::memcmp(&drawn, &child.GetInitialModule().random, sizeof(RandX4))) << "a restart reseeds the child";
+}
+
 TEST_F(ParticleSimulation, SubEmitterChainsExtendTheLifetimeAndCyclesEnd)
 {
     ParticleSystem& parent = MakeSystem("Parent");
