@@ -183,7 +183,7 @@ public:
     float GetStartDelay() const;
     void SetStartDelay(float value);
     float GetSimulationSpeed() const { return m_Settings->simulationSpeed; }
-    void SetSimulationSpeed(float value) { m_Settings->simulationSpeed = value; }
+    void SetSimulationSpeed(float value) { m_Settings->simulationSpeed = ClampWrittenValue(value, 0.0f, 100.0f, "simulationSpeed"); }
     bool GetLooping() const { return m_Settings->looping; }
     void SetLooping(bool value) { m_Settings->looping = value; }
 
@@ -258,6 +258,8 @@ public:
         kWarnStepCapReached = 2,
     };
     void WarnOnce(ClampWarning kind, const char* what);
+    // value within [low, high] (NaN to low), warning once when it was not.
+    float ClampWrittenValue(float value, float low, float high, const char* what);
 
 private:
     void DestroyOwnedParts();

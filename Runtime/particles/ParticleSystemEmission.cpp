@@ -9,6 +9,7 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/particles/modules/ParticleModuleChecks.h"
 
 namespace ParticleEmissionSteps
 {
@@ -308,10 +309,18 @@ float ParticleSystem::GetStartSpeed() const
     return m_InitialModule->startSpeed.scalar;
 }
 
+float ParticleSystem::ClampWrittenValue(float value, float low, float high, const char* what)
+{
+    const float clamped = ClampModuleValue(value, low, high);
+    if (!(clamped == value))
+        WarnOnce(kWarnWrittenValueClamped, what);
+    return clamped;
+}
+
 void ParticleSystem::SetStartSpeed(float value)
 {
     m_State->invalidateProcedural = true;
-    m_InitialModule->startSpeed.scalar = value;
+    m_InitialModule->startSpeed.scalar = ClampWrittenValue(value, -100000.0f, 100000.0f, "startSpeed");
     m_InitialModule->startSpeed.BuildTwoSegmentPolynomials();
 }
 
@@ -322,7 +331,7 @@ float ParticleSystem::GetStartDelay() const
 
 void ParticleSystem::SetStartDelay(float value)
 {
-    m_Settings->startDelay.scalar = value;
+    m_Settings->startDelay.scalar = ClampWrittenValue(value, 0.0f, kNoUpperBound, "startDelay");
     m_Settings->startDelay.BuildTwoSegmentPolynomials();
 }
 

@@ -182,6 +182,23 @@ TEST_F(ParticleBindings, WrittenValuesAreClampedAsStoredOnesWithOneWarning)
     EXPECT_EQ(1u, log.Messages().size()) << "values in range warn nothing";
 }
 
+// The setters scripts reach clamp as the binding does, warning once.
+TEST_F(ParticleBindings, ScriptSettersClampAsStoredValuesAre)
+{
+    ParticleSystem& system = MakeSystem(0, "Scripted");
+    LogCapture log;
+    system.SetStartSpeed(1e9f);
+    EXPECT_EQ(100000.0f, system.GetStartSpeed());
+    system.SetSimulationSpeed(INFINITY);
+    EXPECT_EQ(100.0f, system.GetSettings().simulationSpeed);
+    system.SetStartDelay(-1.0f);
+    EXPECT_EQ(0.0f, system.GetStartDelay());
+    system.SetStartSpeed(4.0f);
+    EXPECT_EQ(4.0f, system.GetStartSpeed());
+    EXPECT_EQ(1u, log.Count("ParticleSystem 'Scripted': a value written to startSpeed was out of range and is clamped"));
+    EXPECT_EQ(1u, log.Messages().size());
+}
+
 // Any pair of burst counts, stored or written, gives a defined draw.
 TEST_F(ParticleBindings, BurstCountsDrawWithinTheirPairWhateverThePair)
 {
