@@ -399,9 +399,6 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
         renderer->m_CachedWorldToCamera = worldToCamera;
         renderer->m_CachedWorldToClip = worldToClip;
         renderer->m_CachedCullingMask = cullingMask;
-        // The meshes are looked up again: one may have been destroyed since.
-        if (renderer->m_RenderMode == kParticleRenderMesh)
-            renderer->RebuildMeshList();
         renderer->UpdateVertexFormat();
         renderer->m_DrawStride = renderer->m_VertexStride;
         renderer->m_Mirrored = false;

@@ -200,6 +200,37 @@ TEST_F(ParticleMeshTrails, SortedMeshesOfUnequalSizesIndexWithinTheirChunks)
     }
 }
 
+// The used meshes follow their meshes' messages: a changed strip is converted
+// again, and a deleted first mesh leaves its slot empty, so nothing draws
+// rather than every particle as the second mesh.
+TEST_F(ParticleMeshTrails, UsedMeshesFollowTheirMeshesChangesAndDeletion)
+{
+    ScopedMesh second;
+    FillMesh(*second, 4, {0, 1, 2});
+    // Destroyed by the test itself, not at the end of the scope.
+    Mesh* first = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    first->Reset();
+    first->AwakeAfterLoad(4);
+    FillMesh(*first, 3, {0, 1, 2});
+    ParticleSystem& system = MakeMeshSystem(6, first, second.get());
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    ASSERT_EQ(first, renderer.GetUsedMesh(0));
+    ASSERT_EQ(second.get(), renderer.GetUsedMesh(1));
+
+    const uint32_t strip[4] = {0, 1, 2, 3};
+    second->SetIndices(strip, 4, 0, kPrimitiveTriangleStrip, 0);
+    EXPECT_EQ(6u, renderer.GetMeshTriangleList(1).size()) << "the changed strip converted to two triangles";
+
+    DestroyObjectChecked(first);
+    EXPECT_EQ(nullptr, renderer.GetUsedMesh(0));
+    EXPECT_EQ(second.get(), renderer.GetUsedMesh(1)) << "the other slots keep their places";
+    EXPECT_FALSE(renderer.HasUsableFirstMesh());
+    ParticleMeshGeometry geometry;
+    renderer.FillMeshGeometry(geometry, system.GetParticles());
+    EXPECT_EQ(0, geometry.meshCount) << "nothing draws without the first mesh";
+    geometry.ReleaseMeshes();
+}
+
 TEST_F(ParticleMeshTrails, TwoMeshesSplitTheParticlesAndKeepThemFrameToFrame)
 {
     ScopedMesh a, b;
