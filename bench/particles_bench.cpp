@@ -322,7 +322,7 @@ void BM_ParticleGeometry(benchmark::State& state)
     }
     DestroyJobSystem();
 }
-BENCHMARK(BM_ParticleGeometry)->ArgsProduct({{16384, 50000}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_ParticleGeometry)->ArgsProduct({{16384, 50000, 100000}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 
 // The same view-aligned quads of size 1 (position, normal, colour, UV) for
 // the same particles, written by a plain loop.
@@ -360,7 +360,7 @@ void BM_PlainQuads(benchmark::State& state)
     state.counters["ns_per_particle"] = benchmark::Counter(double(int64_t(state.iterations()) * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     DestroyObjectChecked(gameObject);
 }
-BENCHMARK(BM_PlainQuads)->Arg(16384)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_PlainQuads)->Arg(16384)->Arg(50000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 
 // A frame of 20,000 live particles: their update, then preparation and
 // geometry for one camera (run on 2 cores for the budget of 8 ms).

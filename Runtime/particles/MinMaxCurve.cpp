@@ -340,8 +340,42 @@ MinMaxCurve::MinMaxCurve() : scalar(1.0f), minMaxState(kMinMaxCurveConstant), fi
     SetCurveConstant(minCurve, fittedMin, 0.0f);
 }
 
+namespace MinMaxCurveHelpers
+{
+float FirstKeyValue(const AnimationCurve& curve)
+{
+    const dynamic_array<Keyframe>& keys = curve.GetKeys();
+    return keys.empty() ? 0.0f : keys[0].value;
+}
+
+// A flat curve at v: the form of one of the two constants.
+AnimationCurve FlatCurve(float v)
+{
+    AnimationCurve curve;
+    curve.GetKeys().push_back(Keyframe(0.0f, v));
+    curve.GetKeys().push_back(Keyframe(1.0f, v));
+    return curve;
+}
+} // namespace MinMaxCurveHelpers
+
+float MinMaxCurve::LowConstant() const
+{
+    return MinMaxCurveHelpers::FirstKeyValue(minCurve) * scalar;
+}
+
+float MinMaxCurve::HighConstant() const
+{
+    return MinMaxCurveHelpers::FirstKeyValue(maxCurve) * scalar;
+}
+
 bool MinMaxCurve::BuildTwoSegmentPolynomials()
 {
+    if (minMaxState == kMinMaxCurveTwoConstants)
+    {
+        fitted = fittedMax.BuildFromCurve(MinMaxCurveHelpers::FlatCurve(MinMaxCurveHelpers::FirstKeyValue(maxCurve)), scalar) &&
+                 fittedMin.BuildFromCurve(MinMaxCurveHelpers::FlatCurve(MinMaxCurveHelpers::FirstKeyValue(minCurve)), scalar);
+        return fitted;
+    }
     if (!fittedMax.BuildFromCurve(maxCurve, scalar))
     {
         fitted = false;
@@ -353,11 +387,19 @@ bool MinMaxCurve::BuildTwoSegmentPolynomials()
 
 bool MinMaxCurve::IsPiecewiseBuildable() const
 {
+    if (minMaxState == kMinMaxCurveTwoConstants)
+        return true;
     return PiecewisePolynomial::IsBuildable(maxCurve) && (!UsesMinCurve() || PiecewisePolynomial::IsBuildable(minCurve));
 }
 
 void MinMaxCurve::BuildPiecewisePolynomials(PiecewisePolynomialPair& out) const
 {
+    if (minMaxState == kMinMaxCurveTwoConstants)
+    {
+        out.max.BuildFromCurve(MinMaxCurveHelpers::FlatCurve(MinMaxCurveHelpers::FirstKeyValue(maxCurve)), scalar);
+        out.min.BuildFromCurve(MinMaxCurveHelpers::FlatCurve(MinMaxCurveHelpers::FirstKeyValue(minCurve)), scalar);
+        return;
+    }
     out.max.BuildFromCurve(maxCurve, scalar);
     out.min.BuildFromCurve(UsesMinCurve() ? minCurve : maxCurve, scalar);
 }
@@ -366,6 +408,11 @@ float MinMaxCurve::Evaluate(float t, float r) const
 {
     if (minMaxState == kMinMaxCurveConstant)
         return scalar;
+    if (minMaxState == kMinMaxCurveTwoConstants && !fitted)
+    {
+        const float lower = LowConstant();
+        return lower + r * (HighConstant() - lower);
+    }
     if (fitted)
     {
         const float upper = fittedMax.Evaluate(t);
@@ -398,6 +445,11 @@ float4 MinMaxCurve::Evaluate(float4 t, float4 r) const
 
 MinMaxRange MinMaxCurve::GetValueRange() const
 {
+    if (minMaxState == kMinMaxCurveTwoConstants)
+    {
+        const float low = MinMaxCurveHelpers::FirstKeyValue(minCurve), high = MinMaxCurveHelpers::FirstKeyValue(maxCurve);
+        return MinMaxRange(std::min(low, high) * scalar, std::max(low, high) * scalar);
+    }
     MinMaxRange range(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
     CurveValueRange(range, maxCurve);
     if (UsesMinCurve())

@@ -136,7 +136,9 @@ public:
     // Fits both curves (the minimum one only in the two random-curve states,
     // else the maximum one again) with the scalar folded in; stores and
     // returns the result in `fitted`. A failed maximum fit leaves fittedMin
-    // as it was.
+    // as it was. In the two-constants state every form (fitted, piecewise,
+    // range and value) holds the two curves' first key values: the
+    // constants, whatever the curves do after their first key.
     bool BuildTwoSegmentPolynomials();
     void BuildPiecewisePolynomials(PiecewisePolynomialPair& out) const;
     bool IsPiecewiseBuildable() const;
@@ -151,6 +153,10 @@ public:
     MinMaxRange GetDoubleIntegralRange() const;
 
     bool UsesMinCurve() const { return minMaxState == kMinMaxCurveTwoCurves || minMaxState == kMinMaxCurveTwoConstants; }
+    // The two constants of the two-constants state, scalar applied: the
+    // first key values of the minimum and maximum curves (0 without keys).
+    float LowConstant() const;
+    float HighConstant() const;
 
     static const char* GetTypeString() { return "MinMaxCurve"; }
     template<class TransferFunction>

@@ -194,13 +194,7 @@ void ParticleSystem::QueueSubEmission(EmissionState& emission, int32_t kind, int
     {
         if (record.emission.GetBurstCount() == 0)
             return;
-        const uint32_t lo = uint32_t(record.emission.cnt[0]), hi = uint32_t(record.emission.cntmax[0]);
-        uint32_t n = lo;
-        if (lo <= hi)
-            n = lo + RandomGet(emission.random) % (hi - lo + 1u);
-        else if (lo != hi + 1u)
-            n = lo - RandomGet(emission.random) % (lo - hi - 1u);
-        count = n;
+        count = record.emission.DrawBurst(emission, 0);
     }
     if (count == 0 || state.emitRequestCount >= state.emitRequestCapacity)
         return;
@@ -329,11 +323,18 @@ void ParticleSystem::EmitFromRequest(const SubEmitterRequest& request)
         time = std::fmod(time, settings.lengthInSec);
     m_InitialModule->SetEmitParams(request.color, request.size, request.rotation, request.axisOfRotation);
     EnsureArrays();
+    // A mesh shape holds its mesh only through its own update; an idle child,
+    // or one whose update ended first, takes it for the burst.
+    const bool meshHeld = m_ShapeModule.meshCache.sharedMeshData != nullptr;
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.AcquireMeshData(this);
     uint64_t count = uint64_t(request.count);
     size_t oldCount = 0;
     const size_t first = AllocateEmittedParticles(count, oldCount);
     StartParticles(request.emission, true, velocity, emission, request.deltaTime, time, 0.0f, first, uint64_t(request.rateCount), count,
                    SqrMagnitude(request.axisOfRotation) < 0.00001f);
+    if (!meshHeld)
+        m_ShapeModule.ReleaseMeshData();
     m_InitialModule->SetEmitParams();
     if (first == 0)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/particles/ParticleSystemManager.h"
@@ -62,7 +63,7 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
       m_ForceModule(nullptr), m_ExternalForcesModule(nullptr), m_ClampVelocityModule(nullptr), m_NoiseModule(nullptr), m_SizeBySpeedModule(nullptr),
       m_RotationBySpeedModule(nullptr), m_ColorBySpeedModule(nullptr), m_CollisionModule(nullptr), m_TrailModule(nullptr), m_TriggerModule(nullptr),
       m_SubModule(nullptr), m_LightsModule(nullptr), m_UpdateDeltaTime(1.0f), m_CollisionQuality(0), m_CollisionQueryInterval(0),
-      m_CollisionQueryCountdown(0), m_RaycastBudget(0), m_ManagerIndex(-1)
+      m_CollisionQueryCountdown(0), m_RaycastBudget(0), m_ManagerIndex(-1), m_WarningsGiven(0), m_StepCapReached(false)
 {
     try
     {
@@ -178,6 +179,18 @@ void ParticleSystem::CleanupClass()
     CleanupParticleSystemClass();
 }
 
+void ParticleSystem::WarnOnce(ClampWarning kind, const char* what)
+{
+    if ((m_WarningsGiven & kind) != 0)
+        return;
+    m_WarningsGiven |= kind;
+    if (kind == kWarnWrittenValueClamped)
+        WarningStringObject(Format("ParticleSystem '%s': a value written to %s was out of range and is clamped (later ones are clamped silently).", GetName(), what),
+                            GetInstanceID());
+    else
+        WarningStringObject(Format("ParticleSystem '%s': %s; the rest of the update's time is dropped.", GetName(), what), GetInstanceID());
+}
+
 ParticleSystemModule* ParticleSystem::GetModule(ParticleModuleIndex index)
 {
     switch (index)
@@ -208,16 +221,31 @@ ParticleSystemModule* ParticleSystem::GetModule(ParticleModuleIndex index)
     return nullptr;
 }
 
+namespace ParticleSystemSteps
+{
+// A colour module's reset keeps its gradients and two colours: only the
+// switch, the state and (by speed) the range go back to their defaults.
+template<class Module>
+void ResetKeepingGradient(Module& module)
+{
+    MinMaxGradient kept = module.gradient;
+    ResetParticleModule(module);
+    kept.minMaxState = module.gradient.minMaxState;
+    module.gradient = kept;
+}
+} // namespace ParticleSystemSteps
+
 void ParticleSystem::Reset()
 {
     Super::Reset();
     m_Settings->Reset();
+    m_Settings->randomSeed = DrawParticleSystemSeed();
     ResetParticleModule(*m_InitialModule);
     ResetParticleModule(m_ShapeModule);
     ResetParticleModule(m_EmissionModule);
     ResetParticleModule(*m_SizeModule);
     ResetParticleModule(*m_RotationModule);
-    ResetParticleModule(*m_ColorModule);
+    ParticleSystemSteps::ResetKeepingGradient(*m_ColorModule);
     ResetParticleModule(*m_UVModule);
     ResetParticleModule(*m_VelocityModule);
     ResetParticleModule(*m_InheritVelocityModule);
@@ -227,7 +255,7 @@ void ParticleSystem::Reset()
     ResetParticleModule(*m_NoiseModule);
     ResetParticleModule(*m_SizeBySpeedModule);
     ResetParticleModule(*m_RotationBySpeedModule);
-    ResetParticleModule(*m_ColorBySpeedModule);
+    ParticleSystemSteps::ResetKeepingGradient(*m_ColorBySpeedModule);
     ResetParticleModule(*m_CollisionModule);
     ResetParticleModule(*m_TriggerModule);
     ResetParticleModule(*m_SubModule);
@@ -246,7 +274,6 @@ void ParticleSystem::ResetForNewObject()
             LogString(error.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID(), 0);
     }
     Reset();
-    m_Settings->randomSeed = DrawParticleSystemSeed();
 }
 
 bool ParticleSystem::SupportsProceduralMode() const

@@ -183,7 +183,7 @@ public:
     float GetStartDelay() const;
     void SetStartDelay(float value);
     float GetSimulationSpeed() const { return m_Settings->simulationSpeed; }
-    void SetSimulationSpeed(float value) { m_Settings->simulationSpeed = value; }
+    void SetSimulationSpeed(float value) { m_Settings->simulationSpeed = ClampWrittenValue(value, 0.0f, 100.0f, "simulationSpeed"); }
     bool GetLooping() const { return m_Settings->looping; }
     void SetLooping(bool value) { m_Settings->looping = value; }
 
@@ -205,8 +205,10 @@ public:
 
     // The closed-form (procedural) simulation is possible for this set-up.
     bool SupportsProceduralMode() const;
-    // Seeds the random states of the modules that keep one.
-    void ReseedModules();
+    // Seeds the random states of the modules that keep one, and those of
+    // the sub-emitter systems unless only the system's own are asked for
+    // (awaking after load reseeds the system alone).
+    void ReseedModules(bool withChildren = true);
 
     ParticleSystemSettings& GetSettings() { return *m_Settings; }
     const ParticleSystemSettings& GetSettings() const { return *m_Settings; }
@@ -248,11 +250,25 @@ public:
     // The modules in stored order.
     ParticleSystemModule* GetModule(ParticleModuleIndex index);
 
+    // One warning per system and kind: a value a clip or script wrote was
+    // out of range and clamped, or an update hit its cap on steps.
+    enum ClampWarning : uint8_t
+    {
+        kWarnWrittenValueClamped = 1,
+        kWarnStepCapReached = 2,
+    };
+    void WarnOnce(ClampWarning kind, const char* what);
+    // value within [low, high] (NaN to low), warning once when it was not.
+    float ClampWrittenValue(float value, float low, float high, const char* what);
+
 private:
     void DestroyOwnedParts();
     float DrawStartDelay() const;
     void StopAndClear();
     ParticleSystemRenderer* GetRenderer() const;
+    // The renderer's settings an update reads: looked up afresh on the main
+    // thread, in a job those of the last main-thread look-up.
+    const ParticleRendererUpdateSettings& RendererSettingsForUpdate();
     void HandOverRendererBounds();
 
     ParticleSystemParticles* m_Particles;
@@ -285,6 +301,8 @@ private:
     int32_t m_CollisionQueryCountdown;
     int32_t m_RaycastBudget;
     int32_t m_ManagerIndex;
+    uint8_t m_WarningsGiven;
+    bool m_StepCapReached;
 };
 
 // The seed a new or restarted system draws when it renews its seed.

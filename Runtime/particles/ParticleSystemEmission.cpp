@@ -9,6 +9,7 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/particles/modules/ParticleModuleChecks.h"
 
 namespace ParticleEmissionSteps
 {
@@ -240,9 +241,11 @@ void ParticleSystem::FlushPendingEmissions()
                 p.velocity[a][i] = gravity[a] * lived + e * direction;
             }
         }
-        if (from == to)
+        if (from == count)
         {
-            // Nothing came of it: the last record takes its place.
+            // Nothing came of it or of any record after it: the last record
+            // takes its place. An empty record before others keeps its slot,
+            // so every record's range stays its own.
             state.pendingEmissions[r] = state.pendingEmissions.back();
             state.pendingEmissions.pop_back();
             starts[r] = starts.back();
@@ -306,10 +309,18 @@ float ParticleSystem::GetStartSpeed() const
     return m_InitialModule->startSpeed.scalar;
 }
 
+float ParticleSystem::ClampWrittenValue(float value, float low, float high, const char* what)
+{
+    const float clamped = ClampModuleValue(value, low, high);
+    if (!(clamped == value))
+        WarnOnce(kWarnWrittenValueClamped, what);
+    return clamped;
+}
+
 void ParticleSystem::SetStartSpeed(float value)
 {
     m_State->invalidateProcedural = true;
-    m_InitialModule->startSpeed.scalar = value;
+    m_InitialModule->startSpeed.scalar = ClampWrittenValue(value, -100000.0f, 100000.0f, "startSpeed");
     m_InitialModule->startSpeed.BuildTwoSegmentPolynomials();
 }
 
@@ -320,7 +331,7 @@ float ParticleSystem::GetStartDelay() const
 
 void ParticleSystem::SetStartDelay(float value)
 {
-    m_Settings->startDelay.scalar = value;
+    m_Settings->startDelay.scalar = ClampWrittenValue(value, 0.0f, kNoUpperBound, "startDelay");
     m_Settings->startDelay.BuildTwoSegmentPolynomials();
 }
 
@@ -330,9 +341,9 @@ void ParticleSystem::UpdateBounds()
 {
     ParticleSystemParticles& p = *m_Particles;
     ParticleSystemState& state = *m_State;
-    const ParticleSystemRenderer* renderer = GetRenderer();
+    const ParticleRendererUpdateSettings& renderer = RendererSettingsForUpdate();
     const bool world = m_Settings->moveWithTransform == kParticleSpaceWorld;
-    const bool stretched = renderer != nullptr && renderer->m_RenderMode == kParticleRenderStretch;
+    const bool stretched = renderer.present && renderer.renderMode == kParticleRenderStretch;
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
     const size_t c = p.GetParticleCount();
@@ -389,8 +400,8 @@ void ParticleSystem::UpdateBounds()
                 const Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
                                  p.velocity[2][i] + p.animatedVelocity[2][i]);
                 const float squared = Dot(v, v);
-                const float term = squared > 0.00001f ? p.size[0][i] * renderer->m_LengthScale / std::sqrt(squared) : 0.0f;
-                include(position - v * (renderer->m_VelocityScale + term));
+                const float term = squared > 0.00001f ? p.size[0][i] * renderer.lengthScale / std::sqrt(squared) : 0.0f;
+                include(position - v * (renderer.velocityScale + term));
             }
             if (m_TrailModule->enabled && p.usesTrails && i < p.trailHistory.count.size() && p.trailHistory.count[i] != 0)
             {
@@ -429,9 +440,9 @@ void ParticleSystem::UpdateBounds()
         {
             const float sMax = Magnitude(speed);
             const float S = initial.size3D ? initial.startSizeY.GetValueRange().second : initial.startSize.GetValueRange().second;
-            float k = renderer->m_VelocityScale;
+            float k = renderer.velocityScale;
             if (sMax > 0.00001f)
-                k += renderer->m_LengthScale * S / sMax;
+                k += renderer.lengthScale * S / sMax;
             const float o = k * 0.5f * sMax;
             lo = lo - Vector3f(o, o, o);
             hi = hi + Vector3f(o, o, o);
@@ -452,12 +463,12 @@ void ParticleSystem::UpdateBounds()
     if (m_SizeBySpeedModule->enabled)
         m *= curveFactor(m_SizeBySpeedModule->curve, m_SizeBySpeedModule->y, m_SizeBySpeedModule->z);
     m = std::max(m, state.boundsMargin);
-    if (renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh && renderer->GetLargestMeshExtent() != 0.0f)
-        m *= renderer->GetLargestMeshExtent();
+    if (renderer.present && renderer.renderMode == kParticleRenderMesh && renderer.largestMeshExtent != 0.0f)
+        m *= renderer.largestMeshExtent;
     if (world)
         m *= std::max({state.systemScale.x, state.systemScale.y, state.systemScale.z});
-    if (renderer != nullptr)
-        m += std::max({std::fabs(renderer->m_Pivot.x), std::fabs(renderer->m_Pivot.y), std::fabs(renderer->m_Pivot.z)});
+    if (renderer.present)
+        m += std::max({std::fabs(renderer.pivot.x), std::fabs(renderer.pivot.y), std::fabs(renderer.pivot.z)});
     m = FiniteOr(m, 0.0f);
     for (int a = 0; a < 3; ++a)
     {

@@ -769,6 +769,13 @@ void SortParticles(const Matrix4x4f& localToCamera, const Matrix4x4f& cameraToLo
     PadEntries(entries, count);
 }
 
+void SortParticlesForCamera(const Matrix4x4f& localToCamera, const ParticleSystemParticles& particles, int sortMode, ParticleSortEntry* entries)
+{
+    Matrix4x4f inverse;
+    Matrix4x4f::InvertAffine(localToCamera, inverse);
+    SortParticles(localToCamera, inverse, particles, sortMode, entries);
+}
+
 void ParticleSystem::FillRenderValues(const ParticleRenderModules& modules, const ParticleSystemParticles& particles, ParticleRenderValues& values)
 {
     const size_t count = particles.GetParticleCount();
@@ -815,11 +822,7 @@ void PrepareParticleRenderValues(ParticleSystemGeometryJob& job, ParticleRenderV
     const Matrix4x4f& M = job.worldToCamera;
     job.cameraVelocity = M.MultiplyVector3(job.cameraVelocity);
     if (job.settings.sortMode != 0 && values.sort != nullptr)
-    {
-        Matrix4x4f inverse;
-        Matrix4x4f::InvertAffine(job.localToCamera, inverse);
-        SortParticles(job.localToCamera, inverse, particles, job.settings.sortMode, values.sort);
-    }
+        SortParticlesForCamera(job.localToCamera, particles, job.settings.sortMode, values.sort);
     if (values.frame != nullptr)
         std::fill(values.frame, values.frame + (particles.GetParticleCount() + 3) / 4 * 4, 0.0f);
     ParticleSystem::FillRenderValues(job.modules, particles, values);

@@ -226,6 +226,10 @@ void FastSinCos(float a, float& s, float& c);
 // other than 1 to 3 leave the entries in array order.
 void SortParticles(const Matrix4x4f& localToCamera, const Matrix4x4f& cameraToLocal, const ParticleSystemParticles& particles, int sortMode,
                    ParticleSortEntry* entries);
+// The order the geometry job writes a record's particles in: its sort
+// mode's order for the camera of localToCamera. Preparation counts mesh
+// chunks in the same order, so the draw ranges match what the job wrote.
+void SortParticlesForCamera(const Matrix4x4f& localToCamera, const ParticleSystemParticles& particles, int sortMode, ParticleSortEntry* entries);
 
 // Per-system set-up the writers read: camera velocity in camera space, sort,
 // render values, tiles, axes, flags, normal bend and the shared rotation.

@@ -105,11 +105,20 @@ void LightsModule::AssignLights(ParticleSystemParticles& particles, size_t first
     }
 }
 
-void LightsModule::PrepareUpdate(bool meshRendering)
+void LightsModule::PrepareUpdate(bool meshRendering, InstanceID owner)
 {
     ReleaseLightData();
     pool.meshRendering = meshRendering;
-    SharedLightData* light = gResolver.load()(this->light);
+    const ParticleLightTemplateResolver resolver = gResolver.load();
+    SharedLightData* light = resolver(this->light);
+    // A template light names a light component this player does not have:
+    // say so once rather than light nothing in silence.
+    if (light == nullptr && resolver == &ResolveNothing && this->light.instanceID != kInstanceIDNone && !pool.reportedNoTemplate)
+    {
+        pool.reportedNoTemplate = true;
+        ErrorStringObject("Particle system lights: no light component is available in this player, so the lights module's template light gives no lights",
+                          owner);
+    }
     if (light == nullptr)
         return;
     light->Retain();

@@ -326,10 +326,19 @@ void ParticleSystem::SyncJobs(bool waitForDevice)
         manager->jobsInFlight = false;
         if (GetParticleTimeValues().deltaTime != 0.0f)
         {
-            // An end step may unlist a system (a sub-emitter's target, a
-            // destroyed object); walk by index over what is left.
-            for (size_t i = 0; i < manager->systems.size(); ++i)
-                manager->systems[i]->EndUpdate();
+            // An end step's handlers may unlist or destroy systems (the list
+            // then moves its last one into the gap): walk the systems whose
+            // update ran, each once, as long as it exists.
+            dynamic_array<InstanceID> updated(kMemTempAlloc);
+            updated.reserve(manager->systems.size());
+            for (ParticleSystem* system : manager->systems)
+                updated.push_back(system->GetInstanceID());
+            for (const InstanceID id : updated)
+            {
+                Object* object = FindObjectByInstanceID(id);
+                if (object != nullptr && object->Is<ParticleSystem>())
+                    static_cast<ParticleSystem*>(object)->EndUpdate();
+            }
         }
     }
     if (waitForDevice)

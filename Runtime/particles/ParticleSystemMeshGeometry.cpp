@@ -400,10 +400,14 @@ void WriteMeshParticleGeometry(uint8_t* out, uint16_t* indices, const ParticleSy
         {
             if (++chunks == kMaxParticleMeshChunks)
                 break;
+            // Preparation counted the same walk; where it did not, nothing
+            // more is written rather than past a draw range.
+            if (chunks >= geometry.chunkCount || verticesWritten != uint64_t(geometry.chunkVertexEnd[chunks - 1]))
+                break;
             vertexBase = 0;
         }
-        // Preparation counted the same walk; a record never writes past it.
-        if (verticesWritten + meshVertices > vertexRoom || indicesWritten + uint64_t(mesh.indexCount) > indexRoom)
+        if (chunks >= geometry.chunkCount || verticesWritten + meshVertices > uint64_t(std::max(geometry.chunkVertexEnd[chunks], 0)) ||
+            indicesWritten + uint64_t(std::max(mesh.indexCount, 0)) > uint64_t(std::max(geometry.chunkIndexEnd[chunks], 0)))
             break;
         float sx = values.sizeX[i], sy = values.sizeY[i], sz = values.sizeZ[i];
         if (P.agePercent[i] >= 100.0f)
@@ -487,7 +491,8 @@ bool ParticleSystemRenderer::HasUsableFirstMesh() const
     return mesh != nullptr && HasFloatPositions(mesh->GetSharedData());
 }
 
-void ParticleSystemRenderer::FillMeshGeometry(ParticleMeshGeometry& geometry, const ParticleSystemParticles& particles) const
+void ParticleSystemRenderer::FillMeshGeometry(ParticleMeshGeometry& geometry, const ParticleSystemParticles& particles, int sortMode,
+                                              const Matrix4x4f& localToCamera) const
 {
     geometry.ReleaseMeshes();
     geometry.largestVertexCount = 0;
@@ -517,11 +522,25 @@ void ParticleSystemRenderer::FillMeshGeometry(ParticleMeshGeometry& geometry, co
     geometry.meshCount = uint16_t(n);
     geometry.chunkCount = 0;
     const size_t P = particles.GetParticleCount();
+    // Meshes of unequal sizes cut chunks by the order of the walk: the job's.
+    dynamic_array<ParticleSortEntry> order(kMemTempAlloc);
+    if (sortMode != 0 && n > 0 && P > 0)
+    {
+        if (!order.resize_uninitialized((P + 3) / 4 * 4))
+        {
+            // Without the order no chunk can be counted: nothing is drawn.
+            geometry.chunkCount = 1;
+            geometry.chunkParticleEnd[0] = geometry.chunkVertexEnd[0] = geometry.chunkIndexEnd[0] = 0;
+            return;
+        }
+        SortParticlesForCamera(localToCamera, particles, sortMode, order.data());
+    }
     uint64_t V = 0, I = 0, B = 0;
     bool full = false;
     for (size_t k = 0; k < P && n > 0; ++k)
     {
-        const ParticleMeshEntry& mesh = geometry.meshes[ChooseParticleMesh(particles.randomSeed[k], n)];
+        const size_t i = order.empty() ? k : size_t(order[k].index);
+        const ParticleMeshEntry& mesh = geometry.meshes[ChooseParticleMesh(particles.randomSeed[i], n)];
         const uint64_t meshVertices = mesh.data->m_VertexData.GetVertexCount();
         if (V + meshVertices >= B + kParticleMeshChunkVertices)
         {

@@ -21,11 +21,24 @@ void QueueCollisionSubEmissions(void* system, size_t particle)
 {
     static_cast<ParticleSystem*>(system)->QueueEventSubEmissions(kSubEmitterCollision, particle);
 }
+
+// The physics the collision and trigger modules ask: the test's when set.
+ParticleCollisionQueries CurrentQueries()
+{
+    if (s_QueriesForTests != nullptr)
+        return *s_QueriesForTests;
+    ParticleCollisionQueries queries;
+    queries.raycast = GetIRaycast();
+    queries.physics2D = GetIPhysics2D();
+    return queries;
+}
 } // namespace ParticleMotionSeams
 
 void ParticleSystem::PrepareMotionModules(float dt)
 {
     PrepareSubEmitters(dt);
+    if (m_TriggerModule->enabled)
+        m_TriggerModule->ResolveColliders(ParticleMotionSeams::CurrentQueries());
     if (m_CollisionModule->enabled)
     {
         m_CollisionModule->CachePlanes();
@@ -71,16 +84,7 @@ void ParticleSystem::UpdatePostIntegrationModules(size_t from, float dt)
     }
     if (!m_CollisionModule->enabled && !m_TriggerModule->enabled)
         return;
-    ParticleCollisionQueries queries;
-    if (ParticleMotionSeams::s_QueriesForTests != nullptr)
-    {
-        queries = *ParticleMotionSeams::s_QueriesForTests;
-    }
-    else
-    {
-        queries.raycast = GetIRaycast();
-        queries.physics2D = GetIPhysics2D();
-    }
+    const ParticleCollisionQueries queries = ParticleMotionSeams::CurrentQueries();
     const bool collisionChildren = m_SubModule->recordCounts[kSubEmitterCollision] > 0;
     m_CollisionModule->onCollision = collisionChildren ? &ParticleMotionSeams::QueueCollisionSubEmissions : nullptr;
     m_CollisionModule->onCollisionUserData = collisionChildren ? this : nullptr;

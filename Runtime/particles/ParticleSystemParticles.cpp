@@ -71,15 +71,25 @@ void ParticleTrailHistory::Resize(uint64_t c, int64_t pointsArgument)
     if (!grows && perParticle == pointsPerParticle)
         return;
     const uint64_t rows = std::max(c, columns);
-    if (grows)
-    {
-        newest.resize_filled(size_t(c), perParticle > 0 ? perParticle - 1 : 0);
-        oldest.resize_filled(size_t(c), 0);
-        count.resize_filled(size_t(c), 0);
-    }
+    // Nothing changes until every array has its room: the rings and the
+    // three per-particle arrays keep one length whatever fails.
     dynamic_array<Vector4f> rebuilt(kMemDynamicArray);
+    if (perParticle != 0 && rows > UINT64_MAX / perParticle)
+        return;
     if (!rebuilt.resize_initialized(size_t(rows * perParticle)))
         return;
+    if (grows)
+    {
+        const size_t before = newest.size();
+        if (!newest.resize_filled(size_t(c), perParticle > 0 ? perParticle - 1 : 0) || !oldest.resize_filled(size_t(c), 0) ||
+            !count.resize_filled(size_t(c), 0))
+        {
+            newest.resize_filled(before, 0);
+            oldest.resize_filled(before, 0);
+            count.resize_filled(before, 0);
+            return;
+        }
+    }
     for (uint64_t p = 0; p < columns; ++p)
     {
         const uint64_t stored = count[size_t(p)];

@@ -9,6 +9,7 @@
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
@@ -34,6 +35,22 @@ ParticleSystemRenderer* ParticleSystem::GetRenderer() const
 {
     GameObject* gameObject = GetGameObjectPtr();
     return gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+}
+
+const ParticleRendererUpdateSettings& ParticleSystem::RendererSettingsForUpdate()
+{
+    ParticleRendererUpdateSettings& captured = m_State->renderer;
+    if (Thread::CurrentThreadIsMainThread())
+    {
+        const ParticleSystemRenderer* renderer = GetRenderer();
+        captured.present = renderer != nullptr;
+        captured.renderMode = renderer != nullptr ? int32_t(renderer->m_RenderMode) : 0;
+        captured.lengthScale = renderer != nullptr ? renderer->m_LengthScale : 0.0f;
+        captured.velocityScale = renderer != nullptr ? renderer->m_VelocityScale : 0.0f;
+        captured.largestMeshExtent = renderer != nullptr ? renderer->GetLargestMeshExtent() : 0.0f;
+        captured.pivot = renderer != nullptr ? renderer->m_Pivot : Vector3f(0, 0, 0);
+    }
+    return captured;
 }
 
 void ParticleSystem::HandOverRendererBounds()
@@ -67,7 +84,10 @@ void ParticleSystem::AwakeAfterLoad(int mode)
     Super::AwakeAfterLoad(mode);
     if (mode == 16)
         return;
-    ReseedModules();
+    m_ShapeModule.Awake(this);
+    // A child keeps its random states through its parent's awake; a restart
+    // of the parent reseeds it.
+    ReseedModules(false);
     if (GetGameObjectPtr() == nullptr || mode == 0 || !GetGameObject().IsActiveInHierarchy())
         return;
     RefreshSpaceMatrices();
@@ -515,7 +535,7 @@ void ParticleSystem::PlayPrewarm()
         Simulate(kParticleSimulateFixedStep | kParticleSimulateRestart, 0.0f);
 }
 
-void ParticleSystem::ReseedModules()
+void ParticleSystem::ReseedModules(bool withChildren)
 {
     auto reseed = [](ParticleSystem& system) {
         const uint32_t seed = system.m_Settings->randomSeed;
@@ -527,7 +547,8 @@ void ParticleSystem::ReseedModules()
         system.m_NoiseModule->ResetScroll();
     };
     reseed(*this);
-    ForEachChildSystem(*m_SubModule, reseed);
+    if (withChildren)
+        ForEachChildSystem(*m_SubModule, reseed);
 }
 
 void ParticleSystem::ClearParticles()

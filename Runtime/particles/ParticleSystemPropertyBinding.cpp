@@ -9,6 +9,7 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/utility/Checksum.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/modules/ParticleModuleChecks.h"
 #include "Runtime/particles/modules/ParticleModuleEntryPoints.h"
 
 namespace ParticleBindingSteps
@@ -180,7 +181,7 @@ const PropertyDescriptor kForce[] = {
 const PropertyDescriptor kInheritVelocity[] = {
     NORVA_PS_SCALAR(GetInheritVelocityModule, m_Curve, "InheritVelocityModule.m_Curve.scalar"),
 };
-// The first three are the main settings' and do not wait for the jobs.
+// The first three are the main settings'.
 const PropertyDescriptor kInitial[] = {
     NORVA_PS_BOOL(GetSettings, looping, "looping"),
     NORVA_PS_FLOAT(GetSettings, simulationSpeed, "simulationSpeed"),
@@ -197,7 +198,6 @@ const PropertyDescriptor kInitial[] = {
     NORVA_PS_FLOAT(GetInitialModule, randomizeRotationDirection, "InitialModule.randomizeRotationDirection"),
     NORVA_PS_SCALAR(GetInitialModule, gravityModifier, "InitialModule.gravityModifier.scalar"),
 };
-constexpr int32_t kMainSettingsEntries = 3;
 const PropertyDescriptor kLights[] = {
     NORVA_PS_FLOAT(GetLightsModule, ratio, "LightsModule.ratio"),
     NORVA_PS_BOOL(GetLightsModule, randomDistribution, "LightsModule.randomDistribution"),
@@ -280,14 +280,42 @@ const PropertyDescriptor kVelocity[] = {
 #undef NORVA_PS_BOOL
 #undef NORVA_PS_FLOAT
 
-// The properties of one module class; the first `unsynced` entries are
-// written without waiting for the particle jobs.
+// The repairs a module's stored values get at load, run again after a clip
+// or script writes one of its properties.
+using ConsistencyCheck = void (*)(ParticleSystem&);
+
+template<class Module, Module& (ParticleSystem::*Getter)()>
+void CheckModule(ParticleSystem& system)
+{
+    (system.*Getter)().CheckConsistency();
+}
+
+// The main settings' written values take the load clamps of speed and delay
+// only: the looping and prewarm repairs would undo a clip's own sequence.
+void CheckInitial(ParticleSystem& system)
+{
+    ParticleSystemSettings& settings = system.GetSettings();
+    settings.simulationSpeed = ClampModuleValue(settings.simulationSpeed, 0.0f, 100.0f);
+    if (!(settings.startDelay.scalar >= 0.0f))
+    {
+        settings.startDelay.scalar = 0.0f;
+        settings.startDelay.BuildTwoSegmentPolynomials();
+    }
+    system.GetInitialModule().CheckConsistency();
+}
+
+bool SameValue(float a, float b)
+{
+    return a == b || (a != a && b != b);
+}
+
+// The properties of one module class with the repairs their values take.
 class ModulePropertyBindings final : public IParticleSystemModulePropertyBindings
 {
 public:
     template<size_t N>
-    constexpr ModulePropertyBindings(const PropertyDescriptor (&properties)[N], int32_t unsynced = 0)
-        : m_Properties(properties), m_Count(int32_t(N)), m_Unsynced(unsynced)
+    constexpr ModulePropertyBindings(const PropertyDescriptor (&properties)[N], ConsistencyCheck check = nullptr)
+        : m_Properties(properties), m_Count(int32_t(N)), m_Check(check)
     {
     }
     void RegisterBindings(dynamic_array<PropertyBindingEntry>& table) const override
@@ -305,29 +333,51 @@ public:
     {
         if (index < 0 || index >= m_Count)
             return;
-        // No job may see a half-written curve.
-        if (index >= m_Unsynced)
-            ParticleSystem::SyncJobs(true);
-        Write(m_Properties[index].locate(system), value);
+        // No job may see a half-written curve or a value before its repair.
+        ParticleSystem::SyncJobs(true);
+        const ValueRef target = m_Properties[index].locate(system);
+        Write(target, value);
+        if (m_Check == nullptr)
+            return;
+        const float written = Read(target);
+        m_Check(system);
+        if (!SameValue(written, Read(target)))
+            system.WarnOnce(ParticleSystem::kWarnWrittenValueClamped, m_Properties[index].path);
     }
 
 private:
     const PropertyDescriptor* m_Properties;
     int32_t m_Count;
-    int32_t m_Unsynced;
+    ConsistencyCheck m_Check;
 };
+
+#define NORVA_PS_CHECK(Module, Getter) &CheckModule<Module, &ParticleSystem::Getter>
 
 // In the order the tables register.
 const ModulePropertyBindings kModuleBindings[] = {
-    ModulePropertyBindings(kClampVelocity), ModulePropertyBindings(kCollision), ModulePropertyBindings(kColorBySpeed),
-    ModulePropertyBindings(kColor),         ModulePropertyBindings(kExternalForces), ModulePropertyBindings(kEmission),
-    ModulePropertyBindings(kForce),         ModulePropertyBindings(kInheritVelocity),
-    ModulePropertyBindings(kInitial, kMainSettingsEntries),
-    ModulePropertyBindings(kLights),        ModulePropertyBindings(kNoise),     ModulePropertyBindings(kRotationBySpeed),
-    ModulePropertyBindings(kRotation),      ModulePropertyBindings(kShape),     ModulePropertyBindings(kSizeBySpeed),
-    ModulePropertyBindings(kSize),          ModulePropertyBindings(kTrail),     ModulePropertyBindings(kTrigger),
-    ModulePropertyBindings(kUV),            ModulePropertyBindings(kVelocity),
+    ModulePropertyBindings(kClampVelocity, NORVA_PS_CHECK(ClampVelocityModule, GetClampVelocityModule)),
+    ModulePropertyBindings(kCollision, NORVA_PS_CHECK(CollisionModule, GetCollisionModule)),
+    ModulePropertyBindings(kColorBySpeed, NORVA_PS_CHECK(ColorBySpeedModule, GetColorBySpeedModule)),
+    ModulePropertyBindings(kColor),
+    ModulePropertyBindings(kExternalForces),
+    ModulePropertyBindings(kEmission, NORVA_PS_CHECK(EmissionModule, GetEmissionModule)),
+    ModulePropertyBindings(kForce),
+    ModulePropertyBindings(kInheritVelocity, NORVA_PS_CHECK(InheritVelocityModule, GetInheritVelocityModule)),
+    ModulePropertyBindings(kInitial, &CheckInitial),
+    ModulePropertyBindings(kLights, NORVA_PS_CHECK(LightsModule, GetLightsModule)),
+    ModulePropertyBindings(kNoise, NORVA_PS_CHECK(NoiseModule, GetNoiseModule)),
+    ModulePropertyBindings(kRotationBySpeed, NORVA_PS_CHECK(RotationBySpeedModule, GetRotationBySpeedModule)),
+    ModulePropertyBindings(kRotation),
+    ModulePropertyBindings(kShape, NORVA_PS_CHECK(ShapeModule, GetShapeModule)),
+    ModulePropertyBindings(kSizeBySpeed, NORVA_PS_CHECK(SizeBySpeedModule, GetSizeBySpeedModule)),
+    ModulePropertyBindings(kSize),
+    ModulePropertyBindings(kTrail, NORVA_PS_CHECK(TrailModule, GetTrailModule)),
+    ModulePropertyBindings(kTrigger, NORVA_PS_CHECK(TriggerModule, GetTriggerModule)),
+    ModulePropertyBindings(kUV, NORVA_PS_CHECK(UVModule, GetUVModule)),
+    ModulePropertyBindings(kVelocity),
 };
+
+#undef NORVA_PS_CHECK
 
 ParticleSystemPropertyBinding* s_Binding = nullptr;
 

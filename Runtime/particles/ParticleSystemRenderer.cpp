@@ -6,6 +6,9 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/core/math/TriangleStrip.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
 #include "Runtime/particles/ParticleSystem.h"
@@ -18,7 +21,9 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreation
     : Super(label, mode, kRendererTypeParticle), m_LayoutCustomStreams(false), m_StreamFlags(0), m_VertexStride(0), m_LargestMeshExtent(0.0f),
       m_UsedMeshes{nullptr, nullptr, nullptr, nullptr},
       m_MeshTriangleLists{dynamic_array<uint16_t>(kMemDynamicArray), dynamic_array<uint16_t>(kMemDynamicArray), dynamic_array<uint16_t>(kMemDynamicArray),
-                          dynamic_array<uint16_t>(kMemDynamicArray)}
+                          dynamic_array<uint16_t>(kMemDynamicArray)},
+      m_MeshLinks{ListNode<Norva::Component>(this), ListNode<Norva::Component>(this), ListNode<Norva::Component>(this),
+                  ListNode<Norva::Component>(this)}
 {
     SetStoredDefaults();
     SetCastShadows(0);
@@ -30,9 +35,53 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreation
 
 ParticleSystemRenderer::~ParticleSystemRenderer() = default;
 
+namespace ParticleRendererSteps
+{
+void HandleUsedMeshModified(ParticleSystemRenderer& renderer, MessageData&)
+{
+    renderer.OnUsedMeshModified();
+}
+
+void HandleUsedMeshDeleted(ParticleSystemRenderer& renderer, MessageData& data)
+{
+    renderer.OnUsedMeshDeleted(static_cast<const Mesh*>(data.GetObject()));
+}
+} // namespace ParticleRendererSteps
+
 void ParticleSystemRenderer::InitializeClass()
 {
     RegisterRendererListCullingCallback(kRendererTypeParticle, &ParticleSystemRenderer::PrepareRenderers);
+    RegisterMessageHandler<ParticleSystemRenderer, &ParticleRendererSteps::HandleUsedMeshModified>(Messages::kOnDidModifyMesh,
+                                                                                                   Messages::kOnDidModifyMesh.parameterType);
+    RegisterMessageHandler<ParticleSystemRenderer, &ParticleRendererSteps::HandleUsedMeshDeleted>(Messages::kOnDidModifyMeshDelete,
+                                                                                                  Messages::kOnDidModifyMeshDelete.parameterType);
+}
+
+void ParticleSystemRenderer::CleanupBeforeDestroy()
+{
+    for (ListNode<Norva::Component>& link : m_MeshLinks)
+        link.RemoveFromList();
+    for (Mesh*& mesh : m_UsedMeshes)
+        mesh = nullptr;
+    Super::CleanupBeforeDestroy();
+}
+
+void ParticleSystemRenderer::OnUsedMeshModified()
+{
+    RebuildMeshList();
+}
+
+void ParticleSystemRenderer::OnUsedMeshDeleted(const Mesh* mesh)
+{
+    // The other slots keep their places: with the first one gone nothing draws.
+    for (int k = 0; k < kMaxMeshes; ++k)
+    {
+        if (m_UsedMeshes[k] == nullptr || (mesh != nullptr && m_UsedMeshes[k] != mesh))
+            continue;
+        m_UsedMeshes[k] = nullptr;
+        m_MeshLinks[k].RemoveFromList();
+        m_MeshTriangleLists[k].resize_uninitialized(0);
+    }
 }
 
 void ParticleSystemRenderer::CleanupClass()
@@ -69,6 +118,8 @@ void ParticleSystemRenderer::Reset()
     m_LargestMeshExtent = 0.0f;
     for (Mesh*& mesh : m_UsedMeshes)
         mesh = nullptr;
+    for (ListNode<Norva::Component>& link : m_MeshLinks)
+        link.RemoveFromList();
     m_WorldBounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
 }
 
@@ -97,12 +148,17 @@ void ParticleSystemRenderer::RebuildMeshList()
     int used = 0;
     for (Mesh*& mesh : m_UsedMeshes)
         mesh = nullptr;
+    for (ListNode<Norva::Component>& link : m_MeshLinks)
+        link.RemoveFromList();
     for (int j = 0; j < kMaxMeshes; ++j)
     {
         Mesh* mesh = m_Mesh[j];
         if (mesh == nullptr || mesh->GetSubMeshCount() != 1)
             continue;
         ConvertStripMesh(mesh->GetSharedData(), m_MeshTriangleLists[used]);
+        // One link per mesh, however many slots name it: its messages come once.
+        if (std::find(m_UsedMeshes, m_UsedMeshes + used, mesh) == m_UsedMeshes + used)
+            mesh->GetUsers().push_front(m_MeshLinks[used]);
         m_UsedMeshes[used++] = mesh;
         const Vector3f& extent = mesh->GetBounds().m_Extent;
         m_LargestMeshExtent = std::max(m_LargestMeshExtent, std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z));

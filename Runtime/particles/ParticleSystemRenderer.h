@@ -11,6 +11,7 @@
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/meshes/IntrusiveList.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 
 class Camera;
@@ -68,8 +69,10 @@ public:
     void FillGeometryJob(ParticleSystem& system, const Camera* camera, const Matrix4x4f& worldToCamera, ParticleSystemGeometryJob& job,
                          float viewWidth) const;
     // Mesh mode: the meshes (one reference each) and the chunk ends of the
-    // particles; warns when eight chunks do not hold them all.
-    void FillMeshGeometry(ParticleMeshGeometry& geometry, const ParticleSystemParticles& particles) const;
+    // particles in the order the job writes them (sortMode's order for the
+    // camera of localToCamera); warns when eight chunks do not hold them all.
+    void FillMeshGeometry(ParticleMeshGeometry& geometry, const ParticleSystemParticles& particles, int sortMode = 0,
+                          const Matrix4x4f& localToCamera = Matrix4x4f::identity) const;
     // The first used mesh exists and has vertices with float positions.
     bool HasUsableFirstMesh() const;
 
@@ -93,8 +96,13 @@ public:
 
     // The meshes of the mesh render mode that exist and have one sub-mesh,
     // compacted to the front in slot order; a strip mesh's triangles are
-    // kept beside it as a list.
+    // kept beside it as a list. Rebuilt after loading and when a used mesh
+    // changes; a used mesh that is deleted leaves its slot empty.
     void RebuildMeshList();
+    // The handlers of a used mesh's change and deletion.
+    void OnUsedMeshModified();
+    void OnUsedMeshDeleted(const Mesh* mesh);
+    void CleanupBeforeDestroy() override;
     int GetUsedMeshCount() const;
     Mesh* GetUsedMesh(int index) const { return m_UsedMeshes[index]; }
     const dynamic_array<uint16_t>& GetMeshTriangleList(int index) const { return m_MeshTriangleLists[index]; }
@@ -129,6 +137,8 @@ private:
     Mesh* m_UsedMeshes[kMaxMeshes];
     // Triangle lists of the used strip meshes (empty for any other topology).
     dynamic_array<uint16_t> m_MeshTriangleLists[kMaxMeshes];
+    // This renderer in each used mesh's list of users (one link per mesh).
+    ListNode<Norva::Component> m_MeshLinks[kMaxMeshes];
     AABB m_WorldBounds;
 
     // Per-camera render state.

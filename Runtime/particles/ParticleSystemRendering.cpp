@@ -399,9 +399,6 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
         renderer->m_CachedWorldToCamera = worldToCamera;
         renderer->m_CachedWorldToClip = worldToClip;
         renderer->m_CachedCullingMask = cullingMask;
-        // The meshes are looked up again: one may have been destroyed since.
-        if (renderer->m_RenderMode == kParticleRenderMesh)
-            renderer->RebuildMeshList();
         renderer->UpdateVertexFormat();
         renderer->m_DrawStride = renderer->m_VertexStride;
         renderer->m_Mirrored = false;
@@ -465,7 +462,7 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
         if (mode == kParticleRenderMesh)
         {
             ParticleMeshGeometry& geometry = job.meshGeometry;
-            renderer->FillMeshGeometry(geometry, *particles);
+            renderer->FillMeshGeometry(geometry, *particles, job.settings.sortMode, job.localToCamera);
             const int last = std::max(geometry.chunkCount - 1, 0);
             entry.vertexCount = uint32_t(geometry.chunkVertexEnd[last]);
             entry.indexCount = uint32_t(geometry.chunkIndexEnd[last]);

@@ -1,14 +1,6 @@
 #include "Runtime/particles/ParticleSystemSettings.h"
 
-namespace ParticleSettingsHelpers
-{
-// NaN lands on the lower bound.
-float ClampSetting(float value, float low, float high)
-{
-    return value >= low ? (value <= high ? value : high) : low;
-}
-} // namespace ParticleSettingsHelpers
-using namespace ParticleSettingsHelpers;
+#include "Runtime/particles/modules/ParticleModuleChecks.h"
 
 ParticleSystemSettings::ParticleSystemSettings()
 {
@@ -32,11 +24,11 @@ void ParticleSystemSettings::Reset()
 
 void ParticleSystemSettings::CheckConsistency()
 {
-    lengthInSec = ClampSetting(lengthInSec, 0.1f, 100000.0f);
+    lengthInSec = ClampModuleValue(lengthInSec, 0.1f, 100000.0f);
     if (!(startDelay.scalar > 0.0f))
         startDelay.scalar = 0.0f;
     startDelay.BuildTwoSegmentPolynomials();
-    simulationSpeed = ClampSetting(simulationSpeed, 0.0f, 100.0f);
+    simulationSpeed = ClampModuleValue(simulationSpeed, 0.0f, 100.0f);
     if (!looping)
         prewarm = false;
     else if (prewarm)

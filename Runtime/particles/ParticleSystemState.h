@@ -63,6 +63,18 @@ struct SubEmitterRequest
     float age;
 };
 
+// What an update reads of the system's renderer, taken on the main thread
+// (a job does not look up components).
+struct ParticleRendererUpdateSettings
+{
+    bool present = false;
+    int32_t renderMode = 0;
+    float lengthScale = 0.0f;
+    float velocityScale = 0.0f;
+    float largestMeshExtent = 0.0f;
+    Vector3f pivot = Vector3f(0, 0, 0);
+};
+
 struct ParticleSystemState
 {
     ParticleSystemState();
@@ -91,6 +103,7 @@ struct ParticleSystemState
     bool supportsProcedural = true;
     bool invalidateProcedural = false;
     bool scalingModeChanged = false;
+    ParticleRendererUpdateSettings renderer;
     bool keep3DRotation = false;
     bool keep3DSize = false;
     bool culled = false;

@@ -17,6 +17,7 @@
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/ParticleVector4.h"
+#include "Runtime/particles/modules/ParticleModuleChecks.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
 
 namespace ParticleUpdateSteps
@@ -80,11 +81,10 @@ void ParticleSystem::PreUpdate(uint32_t, float dt)
     PrepareMotionModules(dt);
     // The mesh shapes' data is held for the update's emission, on workers too.
     m_ShapeModule.AcquireMeshData(this);
+    // The renderer's settings for the job, which looks up no components.
+    const ParticleRendererUpdateSettings& renderer = RendererSettingsForUpdate();
     if (m_LightsModule->enabled)
-    {
-        const ParticleSystemRenderer* renderer = GetRenderer();
-        m_LightsModule->PrepareUpdate(renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh);
-    }
+        m_LightsModule->PrepareUpdate(renderer.present && renderer.renderMode == kParticleRenderMesh, GetInstanceID());
 }
 
 void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
@@ -117,7 +117,7 @@ void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float dt)
     }
     m_Particles->collisionEvents.clear();
     EnsureArrays();
-    const float e = std::max(settings.simulationSpeed, 0.0f) * dt;
+    const float e = ClampModuleValue(settings.simulationSpeed, 0.0f, 100.0f) * dt;
     const float h = CalculateSubStep((flags & kParticleUpdateFixedStep) != 0, e);
     if (!(h >= 0.00001f))
         return;
@@ -147,9 +147,20 @@ void ParticleSystem::UpdateSteps(uint32_t flags, float subStep)
     const bool deferred = (flags & kParticleUpdateDeferredEmission) != 0;
     const bool delayAtEntry = state.time == 0.0f;
     const float kCatchUpStep = 0.2f;
+    // Long catch-ups run one-second steps: an hour of simulated time fits,
+    // while a time too large for its float to shrink by a step ends here.
+    constexpr int32_t kMaxStepsPerUpdate = 10000;
+    int32_t steps = 0;
     float s = subStep;
     do
     {
+        if (++steps > kMaxStepsPerUpdate)
+        {
+            // A job logs nothing: the end of the update warns for it.
+            m_StepCapReached = true;
+            state.accumulatedDt = 0.0f;
+            break;
+        }
         if (state.accumulatedDt > 10.0f)
         {
             if (!(s > 1.0f))
@@ -320,8 +331,8 @@ void ParticleSystem::KillParticle(size_t index, size_t& count)
 void ParticleSystem::EnsureArrays()
 {
     ParticleSystemParticles& p = *m_Particles;
-    const ParticleSystemRenderer* renderer = GetRenderer();
-    if (renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh)
+    const ParticleRendererUpdateSettings& renderer = RendererSettingsForUpdate();
+    if (renderer.present && renderer.renderMode == kParticleRenderMesh)
         p.EnsureAxisOfRotation();
     const bool rotation3D = (m_InitialModule->enabled && m_InitialModule->rotation3D) || (m_ShapeModule.enabled && m_ShapeModule.alignToDirection) ||
                             (m_RotationModule->enabled && m_RotationModule->separateAxes) ||
@@ -415,6 +426,11 @@ bool ParticleSystem::NeedsWorldCollisionQueries() const
 
 void ParticleSystem::EndUpdate()
 {
+    if (m_StepCapReached)
+    {
+        m_StepCapReached = false;
+        WarnOnce(kWarnStepCapReached, "its update reached the cap of 10000 steps");
+    }
     SendCollisionAndTriggerEvents();
     m_ExternalForcesModule->EndUpdate();
     m_CollisionModule->FreePlanes();

@@ -68,24 +68,25 @@ uint64_t TakeWhole(EmissionState& state, float amount)
 }
 } // namespace EmissionModuleSteps
 
+uint32_t EmissionModule::DrawBurst(EmissionState& state, int32_t i) const
+{
+    const int64_t low = cnt[i];
+    const int64_t high = int64_t(cntmax[i]) + 1;
+    int64_t count = low;
+    if (low < high)
+        count = low + int64_t(uint64_t(RandomGet(state.random)) % uint64_t(high - low));
+    else if (low > high)
+        count = low - int64_t(uint64_t(RandomGet(state.random)) % uint64_t(low - high));
+    return uint32_t(std::clamp<int64_t>(count, 0, 0xFFFFFFFF));
+}
+
 uint32_t EmissionModule::CountBursts(EmissionState& state, float from, float to) const
 {
     uint64_t total = 0;
     const int32_t bursts = GetBurstCount();
     for (int32_t i = 0; i < bursts; ++i)
-    {
-        if (!(from <= time[i] && time[i] < to))
-            continue;
-        const int64_t low = cnt[i];
-        const int64_t high = int64_t(cntmax[i]) + 1;
-        int64_t count = low;
-        if (low < high)
-            count = low + int64_t(uint64_t(RandomGet(state.random)) % uint64_t(high - low));
-        else if (low > high)
-            count = low - int64_t(uint64_t(RandomGet(state.random)) % uint64_t(low - high));
-        if (count > 0)
-            total += uint64_t(count);
-    }
+        if (from <= time[i] && time[i] < to)
+            total += DrawBurst(state, i);
     return uint32_t(std::min<uint64_t>(total, 0xFFFFFFFFu));
 }
 

@@ -29,6 +29,9 @@ public:
     uint64_t EmitOverDistance(EmissionState& state, const Vector3f& velocity, float time, float interval, float duration) const;
     // The burst particles of the slots timed in [from, to).
     uint32_t CountBursts(EmissionState& state, float from, float to) const;
+    // The particles of burst slot i, drawn between its two counts; any pair
+    // of counts, stored or animated, gives a defined count of at least 0.
+    uint32_t DrawBurst(EmissionState& state, int32_t i) const;
 
     static const char* GetTypeString() { return "EmissionModule"; }
     template<class TransferFunction>

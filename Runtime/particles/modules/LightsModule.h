@@ -32,6 +32,7 @@ struct ParticleLightPool
     dynamic_array<ParticleLightNode*> spare;
     SharedLightData* heldTemplate = nullptr;
     bool meshRendering = false;
+    bool reportedNoTemplate = false;
 
     ParticleLightPool();
     ParticleLightPool(const ParticleLightPool&) : ParticleLightPool() {}
@@ -76,7 +77,7 @@ public:
     void AssignLights(ParticleSystemParticles& particles, size_t first, size_t count);
     // Main thread, before the update job: holds the template's data; mesh
     // rendering sizes the lights by all three size axes.
-    void PrepareUpdate(bool meshRendering);
+    void PrepareUpdate(bool meshRendering, InstanceID owner);
     // After the update: places, colours and sizes one node per lit particle.
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 const ParticleRenderModules& modules);

@@ -66,14 +66,9 @@ float EvaluateWithCaches(const MinMaxCurve& curve, float t, float r, CurveCaches
 {
     if (curve.minMaxState == kMinMaxCurveConstant)
         return curve.scalar;
-    if (curve.fitted)
-    {
-        const float upper = curve.fittedMax.Evaluate(t);
-        if (!curve.UsesMinCurve())
-            return upper;
-        const float lower = curve.fittedMin.Evaluate(t);
-        return lower + r * (upper - lower);
-    }
+    // The fitted forms and the two constants need no curve caches.
+    if (curve.fitted || curve.minMaxState == kMinMaxCurveTwoConstants)
+        return curve.Evaluate(t, r);
     const float upper = curve.maxCurve.Evaluate(t, &caches.max) * curve.scalar;
     if (!curve.UsesMinCurve())
         return upper;

@@ -244,11 +244,8 @@ inline float EvaluateCurveReadingFirstKeys(const MinMaxCurve& curve, float t, fl
 {
     if (curve.minMaxState == kMinMaxCurveTwoConstants)
     {
-        const dynamic_array<Keyframe>& lowKeys = curve.minCurve.GetKeys();
-        const dynamic_array<Keyframe>& highKeys = curve.maxCurve.GetKeys();
-        const float low = (lowKeys.empty() ? 0.0f : lowKeys[0].value) * curve.scalar;
-        const float high = (highKeys.empty() ? 0.0f : highKeys[0].value) * curve.scalar;
-        return low + r * (high - low);
+        const float low = curve.LowConstant();
+        return low + r * (curve.HighConstant() - low);
     }
     if (curve.minMaxState == kMinMaxCurveConstant)
         return curve.scalar;

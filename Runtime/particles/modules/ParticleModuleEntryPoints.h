@@ -50,9 +50,9 @@
 //     MinMaxGradient::InitializeOptimized           MinMaxGradient::BakeGradients
 //
 // Settled where the two sides disagree on what a routine does:
-// - Unfitted curves in the two-constants state interpolate the minimum and
-//   maximum curves by the random value, as in the two-curves state
-//   (MinMaxCurve::Evaluate).
+// - The two-constants state is the two curves' first key values in every
+//   module and every form (MinMaxCurve::Evaluate, its fitted and piecewise
+//   forms and its range), whatever the curves do after their first key.
 // - MinMaxGradient::Evaluate of a state above 3 reads the maximum gradient at
 //   the particle's random value.
 // - RotationBySpeedModule::CheckConsistency raises range.y to range.x + 0.001;

@@ -211,8 +211,8 @@ void ColorModule::Update(const ParticleSystemParticles& particles, ColorRGBA32* 
 
 ColorRGBA32 ColorModule::UpdateSingle(const ParticleSnapshot& particle, ColorRGBA32& color) const
 {
-    const GradientFactor factor(gradient);
-    const ColorRGBA32 g = factor(SnapshotAge(particle), RandomFromSeed(particle.randomSeed + kColorKey));
+    // One particle reads the gradient itself, not the table the passes bake.
+    const ColorRGBA32 g = gradient.Evaluate(SnapshotAge(particle), RandomFromSeed(particle.randomSeed + kColorKey));
     color = MultiplySingle(color, g);
     return g;
 }
@@ -231,9 +231,8 @@ void ColorBySpeedModule::Update(const ParticleSystemParticles& particles, ColorR
 
 ColorRGBA32 ColorBySpeedModule::UpdateSingle(const ParticleSnapshot& particle, ColorRGBA32& color) const
 {
-    const GradientFactor factor(gradient);
     const auto [scale, offset] = SpeedRangeToScaleOffset(range);
-    const ColorRGBA32 g = factor(ClampUnit(offset + scale * SnapshotSpeed(particle)), RandomFromSeed(particle.randomSeed + kColorBySpeedKey));
+    const ColorRGBA32 g = gradient.Evaluate(ClampUnit(offset + scale * SnapshotSpeed(particle)), RandomFromSeed(particle.randomSeed + kColorBySpeedKey));
     color = MultiplySingle(color, g);
     return g;
 }

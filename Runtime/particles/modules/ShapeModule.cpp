@@ -322,7 +322,12 @@ void ShapeModule::GetEmissionBounds(Vector3f& boundsMin, Vector3f& boundsMax, co
         }
         case kShapeCircle: case kShapeCircleRim: lo = Vector3f(-R, -R, -0.1f); hi = Vector3f(R, R, 0.1f); break;
         case kShapeLine: lo = Vector3f(-R, -0.1f, -0.1f); hi = Vector3f(R, 0.1f, 0.1f); break;
-        default: break;  // the mesh shapes: no mesh data here, the emitter's point
+        case kShapeMesh: case kShapeMeshRenderer: case kShapeSkinnedMeshRenderer:
+            // The mesh's bounds as the cache last resolved them.
+            lo = meshCache.meshBounds.GetMin();
+            hi = meshCache.meshBounds.GetMax();
+            break;
+        default: break;
     }
     lo = Vector3f(lo.x * scale.x, lo.y * scale.y, lo.z * scale.z);
     hi = Vector3f(hi.x * scale.x, hi.y * scale.y, hi.z * scale.z);

@@ -138,6 +138,9 @@ public:
     Renderer* GetSourceRenderer() const;
     void DetachFromMesh() { meshCache.meshUserLink.RemoveFromList(); }
     // Main thread, before emission work: holds the mesh data the samplers read.
+    // After loading: the mesh shapes resolve their mesh and its cache (the
+    // sub-mesh index clamped to the mesh's sub-meshes) for owner.
+    void Awake(Norva::Component* owner);
     void AcquireMeshData(Norva::Component* owner);
     void ReleaseMeshData();
     // The mesh branch of InitializeParticles.

@@ -339,6 +339,12 @@ void ShapeModule::BuildTriangleList()
     std::sort(cache.triangles.begin(), cache.triangles.end(), [](const ShapeTriangle& a, const ShapeTriangle& b) { return a.area > b.area; });
 }
 
+void ShapeModule::Awake(Norva::Component* owner)
+{
+    if (IsMeshShape())
+        ResolveMeshSource(owner);
+}
+
 void ShapeModule::AcquireMeshData(Norva::Component* owner)
 {
     ShapeMeshCache& cache = meshCache;

@@ -29,6 +29,24 @@ void Kill(ParticleSystemParticles& particles, size_t i)
 } // namespace TriggerModuleSteps
 using namespace TriggerModuleSteps;
 
+void TriggerModule::ResolveColliders(const ParticleCollisionQueries& queries)
+{
+    resolved3DCount = 0;
+    resolved2D.clear();
+    int32_t ids[kMaxShapes];
+    for (int s = 0; s < kMaxShapes; ++s)
+    {
+        ids[s] = collisionShapes[s].GetInstanceID();
+        Object* object = ids[s] != 0 ? FindObjectByInstanceID(ids[s]) : nullptr;
+        Norva::Component* component = object != nullptr && object->Is<Norva::Component>() ? static_cast<Norva::Component*>(object) : nullptr;
+        GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+        if (Collider* collider = gameObject != nullptr ? gameObject->QueryComponent<Collider>() : nullptr)
+            resolved3D[resolved3DCount++] = collider;
+    }
+    if (queries.physics2D != nullptr)
+        queries.physics2D->GetColliders(ids, kMaxShapes, resolved2D);
+}
+
 bool TriggerModule::TracksInside() const
 {
     return enter == kTriggerCallback || exit == kTriggerKill || exit == kTriggerCallback;
@@ -49,23 +67,9 @@ void TriggerModule::Update(const ParticleSystemSettings& settings, const Particl
     if (tracking && particles.triggerFlags.bitCount < count)
         particles.triggerFlags.Resize(count);
 
-    Collider* colliders3D[kMaxShapes];
-    int32_t count3D = 0;
-    int32_t ids[kMaxShapes];
-    for (int s = 0; s < kMaxShapes; ++s)
-    {
-        ids[s] = collisionShapes[s].GetInstanceID();
-        Object* object = ids[s] != 0 ? FindObjectByInstanceID(ids[s]) : nullptr;
-        Norva::Component* component = object != nullptr && object->Is<Norva::Component>() ? static_cast<Norva::Component*>(object) : nullptr;
-        GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
-        if (Collider* collider = gameObject != nullptr ? gameObject->QueryComponent<Collider>() : nullptr)
-            colliders3D[count3D++] = collider;
-    }
-    dynamic_array<Collider2D*> colliders2D(kMemTempJobAlloc);
-    if (queries.physics2D != nullptr)
-        queries.physics2D->GetColliders(ids, kMaxShapes, colliders2D);
-    if (queries.raycast == nullptr)
-        count3D = 0;
+    Collider* const* colliders3D = resolved3D;
+    int32_t count3D = queries.raycast != nullptr ? resolved3DCount : 0;
+    const dynamic_array<Collider2D*>& colliders2D = resolved2D;
 
     if (count3D == 0 && colliders2D.empty())
     {

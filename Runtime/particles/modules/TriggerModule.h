@@ -6,6 +6,7 @@
 
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/particles/modules/CollisionModule.h"
 #include "Runtime/particles/modules/ParticleSystemModule.h"
 
@@ -16,6 +17,8 @@ enum ParticleTriggerAction : int32_t
     kTriggerCallback = 2,
 };
 
+class Collider;
+class Collider2D;
 class ParticleSystemParticles;
 class ParticleSystemSettings;
 struct ParticleSystemState;
@@ -27,8 +30,11 @@ public:
 
     TriggerModule() : inside(kTriggerKill), outside(kTriggerIgnore), enter(kTriggerIgnore), exit(kTriggerIgnore), radiusScale(1.0f) {}
     void CheckConsistency() { radiusScale = radiusScale >= 0.01f ? radiusScale : 0.01f; }
+    // Main thread, before the update job: the colliders of the referenced
+    // objects, looked up here so that the job reads no object tables.
+    void ResolveColliders(const ParticleCollisionQueries& queries);
     // The post-update step for [first, live count): each particle's swept
-    // sphere against the referenced objects' colliders, then the actions.
+    // sphere against the colliders ResolveColliders found, then the actions.
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first, float dt,
                 const ParticleCollisionQueries& queries) const;
     // Whether the particles keep a bit saying they were inside.
@@ -56,4 +62,9 @@ public:
     int32_t enter;
     int32_t exit;
     float radiusScale;
+
+    // What ResolveColliders found.
+    Collider* resolved3D[kMaxShapes] = {};
+    int32_t resolved3DCount = 0;
+    dynamic_array<Collider2D*> resolved2D{kMemParticles};
 };

@@ -228,14 +228,25 @@ TEST(MinMaxCurve, EvaluationFollowsTheStateFittedOrNot)
     EXPECT_FLOAT_EQ(0.25f, fittedValue);
     const particles::float4 lanes = between.Evaluate(particles::float4(0.0f, 0.5f, 0.75f, 1.0f), particles::float4(0.25f));
     EXPECT_FLOAT_EQ(fittedValue, lanes.Lane(1)) << "four lanes give the single value";
-    // The same curves unfitted, in the two-constants state too, blend both.
-    for (int16_t state : {int16_t(kMinMaxCurveTwoCurves), int16_t(kMinMaxCurveTwoConstants)})
+    // The same curves unfitted blend both.
+    MinMaxCurve unfitted = between;
+    unfitted.fitted = false;
+    EXPECT_FLOAT_EQ(0.25f, unfitted.Evaluate(0.5f, 0.25f));
+    // Two constants are the curves' first keys, fitted or not, at any time.
+    MinMaxCurve constants = between;
+    constants.minMaxState = kMinMaxCurveTwoConstants;
+    constants.maxCurve = CurveOf({Key(0, 3), Key(1, 0)});
+    constants.minCurve = CurveOf({Key(0, 1), Key(1, 5)});
+    ASSERT_TRUE(constants.BuildTwoSegmentPolynomials());
+    for (const bool fitted : {true, false})
     {
-        MinMaxCurve unfitted = between;
-        unfitted.minMaxState = state;
-        unfitted.fitted = false;
-        EXPECT_FLOAT_EQ(0.25f, unfitted.Evaluate(0.5f, 0.25f)) << state;
+        constants.fitted = fitted;
+        for (const float t : {0.0f, 0.5f, 1.0f})
+            EXPECT_FLOAT_EQ(2.0f * (1.0f + 0.25f * (3.0f - 1.0f)), constants.Evaluate(t, 0.25f)) << fitted << " " << t;
+        EXPECT_FLOAT_EQ(6.0f, constants.Evaluate(particles::float4(0.9f), particles::float4(1.0f)).Lane(2)) << fitted;
     }
+    EXPECT_EQ(2.0f, constants.GetValueRange().first);
+    EXPECT_EQ(6.0f, constants.GetValueRange().second);
     EXPECT_EQ(-3.0f, MakeConstantCurve(-3.0f).Evaluate(0.9f, 0.1f));
 }
 

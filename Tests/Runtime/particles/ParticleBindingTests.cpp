@@ -10,6 +10,7 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/particles/ParticleSystemPropertyBinding.h"
 #include "Runtime/particles/modules/ParticleModuleEntryPoints.h"
+#include "Tests/common/LogCapture.h"
 #include "Tests/common/RecordingAnimation.h"
 
 namespace
@@ -40,6 +41,14 @@ protected:
     }
 
     ParticleSystemPropertyBinding binding;
+};
+
+// A value written through the binding and the value read back.
+struct WrittenValue
+{
+    const char* path;
+    float written;
+    float read;
 };
 } // namespace
 
@@ -89,12 +98,8 @@ TEST_F(ParticleBindings, UnknownPathsAndObjectReferenceCurvesDoNotBind)
 TEST_F(ParticleBindings, WritesFollowTheValueRules)
 {
     ParticleSystem& system = MakeSystem(0);
-    const struct
-    {
-        const char* path;
-        float written;
-        float read;
-    } cases[] = {
+    LogCapture log;
+    const WrittenValue cases[] = {
         {"ColorModule.gradient.maxColor.r", 300.0f, 44.0f},
         {"ColorModule.gradient.maxColor.g", -1.0f, 255.0f},
         {"ColorModule.gradient.maxColor.b", 12.9f, 12.0f},
@@ -102,8 +107,8 @@ TEST_F(ParticleBindings, WritesFollowTheValueRules)
         {"ForceModule.randomizePerFrame", 0.5f, 1.0f},
         {"EmissionModule.cnt2", -7.8f, -7.0f},
         {"EmissionModule.cntmax1", 1e30f, float(INT32_MAX)},
-        {"InitialModule.randomizeRotationDirection", 7.5f, 7.5f},
-        {"simulationSpeed", 250.0f, 250.0f},
+        {"InitialModule.randomizeRotationDirection", 7.5f, 1.0f},
+        {"simulationSpeed", 250.0f, 100.0f},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.read, Write(system, c.path, c.written)) << c.path;
@@ -118,9 +123,9 @@ TEST_F(ParticleBindings, WritesFollowTheValueRules)
 TEST_F(ParticleBindings, ValuesWrittenOutOfRangeStayHarmlessAtUse)
 {
     ParticleSystem& system = MakeSystem(0);
-    Write(system, "EmissionModule.m_BurstCount", 14.0f);
-    EXPECT_EQ(14, system.GetEmissionModule().m_BurstCount);
-    EXPECT_EQ(4, system.GetEmissionModule().GetBurstCount()) << "four burst slots exist";
+    LogCapture log;
+    EXPECT_EQ(4.0f, Write(system, "EmissionModule.m_BurstCount", 14.0f)) << "four burst slots exist";
+    EXPECT_EQ(4, system.GetEmissionModule().GetBurstCount());
 
     Write(system, "SizeBySpeedModule.range.x", 2.0f);
     Write(system, "SizeBySpeedModule.range.y", 2.0f);
@@ -133,25 +138,139 @@ TEST_F(ParticleBindings, ValuesWrittenOutOfRangeStayHarmlessAtUse)
     }
 }
 
-TEST_F(ParticleBindings, ModuleWritesWaitForTheUpdateJobsMainSettingsWritesDoNot)
+TEST_F(ParticleBindings, WritesWaitForTheUpdateJobs)
 {
     ParticleSystem& system = MakeSystem(0);
     system.AddToManager();
     ParticleSystemManager& manager = *GetParticleSystemManager();
-    const struct
-    {
-        const char* path;
-        bool waits;
-    } cases[] = {{"looping", false}, {"simulationSpeed", false}, {"startDelay", false}, {"VelocityModule.x.scalar", true}, {"ShapeModule.m_MeshMaterialIndex", true}};
-    for (const auto& c : cases)
+    for (const char* path : {"looping", "simulationSpeed", "startDelay", "VelocityModule.x.scalar", "ShapeModule.m_MeshMaterialIndex"})
     {
         ParticleSystem::BeginUpdateAll();
         ASSERT_TRUE(manager.jobsInFlight);
-        Write(system, c.path, 1.0f);
-        EXPECT_EQ(c.waits, !manager.jobsInFlight) << c.path;
+        Write(system, path, 1.0f);
+        EXPECT_FALSE(manager.jobsInFlight) << path;
         ParticleSystem::SyncJobs(true);
     }
     system.RemoveFromManager();
+}
+
+// Written values take the clamps stored ones get, with one warning per system.
+TEST_F(ParticleBindings, WrittenValuesAreClampedAsStoredOnesWithOneWarning)
+{
+    ParticleSystem& system = MakeSystem(0, "Clamped");
+    LogCapture log;
+    const WrittenValue cases[] = {
+        {"simulationSpeed", 1e9f, 100.0f},
+        {"simulationSpeed", INFINITY, 100.0f},
+        {"simulationSpeed", NAN, 0.0f},
+        {"simulationSpeed", -3.0f, 0.0f},
+        {"startDelay", -2.0f, 0.0f},
+        {"InitialModule.startLifetime.scalar", 0.0f, 0.05f},
+        {"EmissionModule.rateOverTime.scalar", -5.0f, 0.0f},
+        {"TrailModule.ratio", 4.0f, 1.0f},
+        {"simulationSpeed", 2.0f, 2.0f},
+    };
+    system.GetEmissionModule().m_BurstCount = 1;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.read, Write(system, c.path, c.written)) << c.path << " " << c.written;
+    EXPECT_EQ(0.0f, Write(system, "EmissionModule.cnt0", -4.0f));
+    EXPECT_EQ(0.0f, Write(system, "EmissionModule.cntmax0", -1.0f)) << "the maximum is at least the count";
+    EXPECT_EQ(1u, log.Count("ParticleSystem 'Clamped': a value written to simulationSpeed was out of range and is clamped")) << "once per system";
+    EXPECT_EQ(1u, log.Messages().size());
+    ParticleSystem& other = MakeSystem(0, "InRange");
+    Write(other, "simulationSpeed", 50.0f);
+    EXPECT_EQ(1u, log.Messages().size()) << "values in range warn nothing";
+}
+
+// The setters scripts reach clamp as the binding does, warning once.
+TEST_F(ParticleBindings, ScriptSettersClampAsStoredValuesAre)
+{
+    ParticleSystem& system = MakeSystem(0, "Scripted");
+    LogCapture log;
+    system.SetStartSpeed(1e9f);
+    EXPECT_EQ(100000.0f, system.GetStartSpeed());
+    system.SetSimulationSpeed(INFINITY);
+    EXPECT_EQ(100.0f, system.GetSettings().simulationSpeed);
+    system.SetStartDelay(-1.0f);
+    EXPECT_EQ(0.0f, system.GetStartDelay());
+    system.SetStartSpeed(4.0f);
+    EXPECT_EQ(4.0f, system.GetStartSpeed());
+    EXPECT_EQ(1u, log.Count("ParticleSystem 'Scripted': a value written to startSpeed was out of range and is clamped"));
+    EXPECT_EQ(1u, log.Messages().size());
+}
+
+// Any pair of burst counts, stored or written, gives a defined draw.
+TEST_F(ParticleBindings, BurstCountsDrawWithinTheirPairWhateverThePair)
+{
+    const struct
+    {
+        int32_t low, high;
+        uint32_t least, most;
+    } cases[] = {
+        {0, -1, 0, 0},
+        {-1, 0, 0, 0},
+        {INT32_MAX, INT32_MAX, uint32_t(INT32_MAX), uint32_t(INT32_MAX)},
+        {INT32_MIN, INT32_MAX, 0, uint32_t(INT32_MAX)},
+        {INT32_MAX, INT32_MIN, 0, uint32_t(INT32_MAX)},
+        {3, 5, 3, 5},
+    };
+    EmissionModule emission;
+    EmissionState state;
+    state.Seed(5);
+    for (const auto& c : cases)
+    {
+        emission.cnt[0] = c.low;
+        emission.cntmax[0] = c.high;
+        for (int draw = 0; draw < 16; ++draw)
+        {
+            const uint32_t n = emission.DrawBurst(state, 0);
+            EXPECT_GE(n, c.least) << c.low << " " << c.high;
+            EXPECT_LE(n, c.most) << c.low << " " << c.high;
+        }
+    }
+}
+
+// A death child whose burst a clip writes as 0 and -1 (or the reverse)
+// bursts nothing, and the parent's deaths run on.
+TEST_F(ParticleBindings, BurstCountsWrittenOutOfOrderEmitNothingOnDeaths)
+{
+    const float pairs[][2] = {{0.0f, -1.0f}, {-1.0f, 0.0f}, {2147483647.0f, 2147483647.0f}};
+    for (const auto& pair : pairs)
+    {
+        ParticleSystem& parent = MakeSystem(0, "Parent");
+        ParticleSystem& child = MakeSystem(0, "Child");
+        child.GetEmissionModule().m_BurstCount = 1;
+        child.GetInitialModule().maxNumParticles = 50;
+        AddDeathChild(parent, child);
+        LogCapture log;
+        Write(child, "EmissionModule.cnt0", pair[0]);
+        Write(child, "EmissionModule.cntmax0", pair[1]);
+        parent.Play();
+        parent.Emit(3);
+        ParticleSystemParticles& p = parent.GetParticles();
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            p.agePercent[i] = 99.99f;
+        parent.UpdateImmediate(0, 0, 0.02f);
+        EXPECT_EQ(0u, parent.GetParticles().GetParticleCount());
+        EXPECT_EQ(pair[0] > 1.0f ? 50u : 0u, child.GetParticles().GetParticleCount()) << pair[0] << " " << pair[1];
+    }
+}
+
+// However much time an update is given, it ends within its cap of steps.
+TEST_F(ParticleBindings, AnUpdateEndsWithinItsCapOfSteps)
+{
+    ParticleSystem& system = MakeSystem(0, "Long");
+    system.GetEmissionModule().rateOverTime = MakeConstantCurve(10.0f);
+    system.Play();
+    LogCapture log;
+    Write(system, "simulationSpeed", 1e9f);
+    system.UpdateImmediate(0, 0, 0.02f);
+    EXPECT_TRUE(log.Messages().size() == 1u) << "only the clamp warns: 100 x 0.02 s is two seconds";
+    system.Simulate(0, 1e9f);
+    EXPECT_EQ(1u, log.Count("ParticleSystem 'Long': its update reached the cap of 10000 steps; the rest of the update's time is dropped."));
+    EXPECT_LT(system.GetState().accumulatedDt, 1.0f);
+    system.Simulate(0, 1e9f);
+    EXPECT_EQ(2u, log.Messages().size()) << "the cap warns once per system";
 }
 
 TEST_F(ParticleBindings, StartUpRegistersTheBindingWhenAnAnimationModuleAnswers)
@@ -228,7 +347,7 @@ TEST_F(ParticleBindings, TheMotionModulesListTheirPropertiesInOrderAndWritesReac
         EXPECT_EQ(c.index, entry->index) << c.path;
         // A value that no default has; bools read it back as 1.
         const bool storesBool = c.kind == kB || std::strcmp(c.path, "CollisionModule.collidesWithDynamic") == 0;
-        const float value = 0.003f, stored = storesBool ? 1.0f : value;
+        const float value = 0.03f, stored = storesBool ? 1.0f : value;
         EXPECT_EQ(stored, Write(system, c.path, value)) << c.path;
         EXPECT_EQ(stored, c.field(system)) << c.path;
     }

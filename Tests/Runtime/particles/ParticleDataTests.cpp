@@ -15,6 +15,7 @@
 #include "Runtime/particles/ParticleSystemSettings.h"
 #include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/ParticleModuleEntryPoints.h"
+#include "Tests/common/LogCapture.h"
 
 TEST(ParticleData, ANewRecordIsEmptyAndHeldOnce)
 {
@@ -109,6 +110,23 @@ TEST(ParticleData, TrailRingsKeepTheirNewestPointsOldestFirst)
     EXPECT_EQ(2.0f, history.points[2 + 0].x);
     EXPECT_EQ(3.0f, history.points[2 + 1].x);
     EXPECT_EQ(0u, history.count[2]);
+}
+
+// Rings too large to allocate leave the history as it was: the arrays the
+// trail passes walk keep the length of the rings.
+TEST(ParticleData, ATrailRingRebuildThatFailsChangesNothing)
+{
+    ParticleTrailHistory history;
+    history.Resize(4, 4);
+    history.count[3] = 2;
+    LogCapture log;
+    history.Resize(8, int64_t(1) << 60);
+    EXPECT_EQ(4u, history.columns);
+    EXPECT_EQ(4u, history.pointsPerParticle);
+    EXPECT_EQ(16u, history.points.size());
+    for (const size_t size : {history.newest.size(), history.oldest.size(), history.count.size()})
+        EXPECT_EQ(4u, size);
+    EXPECT_EQ(2u, history.count[3]);
 }
 
 TEST(ParticleSettings, PlaybackTimeWrapsOncePerAdvance)

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/LightsModule.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ protected:
     void Step(ParticleSystem& system)
     {
         LightsModule& lights = system.GetLightsModule();
-        lights.PrepareUpdate(false);
+        lights.PrepareUpdate(false, kInstanceIDNone);
         lights.Update(system.GetSettings(), system.GetState(), system.GetParticles(), system.GetRenderModules());
         lights.ReleaseLightData();
     }
@@ -88,6 +89,26 @@ struct TestCulling
     LightViewPlane view;
 };
 } // namespace
+
+// Without a light component in the player a template light cannot resolve:
+// the system says so once instead of lighting nothing in silence.
+TEST_F(ParticleLights, ATemplateLightWithoutALightComponentIsReportedOnce)
+{
+    SetParticleLightTemplateResolver(nullptr);
+    ParticleSystem& system = MakeSystem(4, "Lit");
+    LightsModule& lights = system.GetLightsModule();
+    lights.enabled = true;
+    lights.ratio = 1.0f;
+    lights.light.instanceID = system.GetInstanceID();
+    LogCapture log;
+    system.Play();
+    for (int frame = 0; frame < 3; ++frame)
+        system.UpdateImmediate(0, 0, 0.02f);
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_EQ("Particle system lights: no light component is available in this player, so the lights module's template light gives no lights",
+              log.Messages()[0].message);
+    EXPECT_EQ(system.GetInstanceID(), log.Messages()[0].instanceID);
+}
 
 TEST_F(ParticleLights, ARatioOfAQuarterLightsEveryFourthNewParticle)
 {

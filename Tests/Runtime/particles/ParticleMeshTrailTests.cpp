@@ -47,7 +47,7 @@ protected:
 // A record for a mesh-mode system, with areas as preparation sizes them.
 struct MeshJob
 {
-    MeshJob(ParticleSystem& system, ParticleSystemRenderer& renderer)
+    MeshJob(ParticleSystem& system, ParticleSystemRenderer& renderer, uint16_t sortMode = 0)
     {
         list = ParticleGeometryJobList::Create(1, 0);
         ParticleSystemGeometryJob& job = list->jobs[0];
@@ -59,7 +59,9 @@ struct MeshJob
         job.settings.streamFlags = renderer.GetStreamFlags();
         job.settings.vertexStride = renderer.GetVertexStride();
         job.settings.uvChannelCount = renderer.GetUVChannelCount();
-        renderer.FillMeshGeometry(job.meshGeometry, system.GetParticles());
+        job.settings.sortMode = sortMode;
+        job.localToCamera = LookAlongZ();
+        renderer.FillMeshGeometry(job.meshGeometry, system.GetParticles(), sortMode, job.localToCamera);
         const ParticleMeshGeometry& g = job.meshGeometry;
         DynamicGeometryJobEntry& entry = list->entries[0];
         entry.vertexCount = uint32_t(g.chunkVertexEnd[g.chunkCount - 1]);
@@ -157,6 +159,76 @@ TEST_F(ParticleMeshTrails, ChunksHoldAtMost65534VerticesAndEightChunksPerSystem)
         geometry.ReleaseMeshes();
         EXPECT_EQ(1, mesh->GetSharedData().GetRefCount());
     }
+}
+
+// Sorted particles of a large and a small mesh: preparation's chunks follow
+// the job's order, so every index lies within its chunk's draw range.
+TEST_F(ParticleMeshTrails, SortedMeshesOfUnequalSizesIndexWithinTheirChunks)
+{
+    ScopedMesh large, small;
+    FillMesh(*large, 9000, {0, 4500, 8999});
+    FillMesh(*small, 60, {0, 30, 59});
+    for (uint16_t sortMode : {uint16_t(0), uint16_t(1), uint16_t(2)})
+    {
+        ParticleSystem& system = MakeMeshSystem(60, large.get(), small.get());
+        ParticleSystemParticles& p = system.GetParticles();
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            p.agePercent[i] = float(i);
+        MeshJob job(system, RendererOf(system), sortMode);
+        const ParticleMeshGeometry& g = job.list->jobs[0].meshGeometry;
+        ASSERT_GT(g.chunkCount, 1) << "the case needs several chunks";
+        int32_t vertexStart = 0, indexStart = 0, total = 0;
+        for (int c = 0; c < g.chunkCount; ++c)
+        {
+            total += g.chunkParticleEnd[c] - (c > 0 ? g.chunkParticleEnd[c - 1] : 0);
+            EXPECT_LT(g.chunkVertexEnd[c] - vertexStart, 65535) << "chunk " << c;
+            vertexStart = g.chunkVertexEnd[c];
+        }
+        EXPECT_EQ(60, total);
+        job.Run();
+        vertexStart = 0;
+        for (int c = 0; c < g.chunkCount; ++c)
+        {
+            const int32_t range = g.chunkVertexEnd[c] - vertexStart;
+            for (int32_t k = indexStart; k < g.chunkIndexEnd[c]; ++k)
+                ASSERT_LT(int32_t(job.indices[size_t(k)]), range) << "sort " << sortMode << ", chunk " << c << ", index " << k;
+            vertexStart = g.chunkVertexEnd[c];
+            indexStart = g.chunkIndexEnd[c];
+        }
+        // The last written vertex is a particle's, not the padding's.
+        EXPECT_NE(Vector3f(0, 0, 0), job.Position(size_t(g.chunkVertexEnd[g.chunkCount - 1] - 1))) << "sort " << sortMode;
+    }
+}
+
+// The used meshes follow their meshes' messages: a changed strip is converted
+// again, and a deleted first mesh leaves its slot empty, so nothing draws
+// rather than every particle as the second mesh.
+TEST_F(ParticleMeshTrails, UsedMeshesFollowTheirMeshesChangesAndDeletion)
+{
+    ScopedMesh second;
+    FillMesh(*second, 4, {0, 1, 2});
+    // Destroyed by the test itself, not at the end of the scope.
+    Mesh* first = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    first->Reset();
+    first->AwakeAfterLoad(4);
+    FillMesh(*first, 3, {0, 1, 2});
+    ParticleSystem& system = MakeMeshSystem(6, first, second.get());
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    ASSERT_EQ(first, renderer.GetUsedMesh(0));
+    ASSERT_EQ(second.get(), renderer.GetUsedMesh(1));
+
+    const uint32_t strip[4] = {0, 1, 2, 3};
+    second->SetIndices(strip, 4, 0, kPrimitiveTriangleStrip, 0);
+    EXPECT_EQ(6u, renderer.GetMeshTriangleList(1).size()) << "the changed strip converted to two triangles";
+
+    DestroyObjectChecked(first);
+    EXPECT_EQ(nullptr, renderer.GetUsedMesh(0));
+    EXPECT_EQ(second.get(), renderer.GetUsedMesh(1)) << "the other slots keep their places";
+    EXPECT_FALSE(renderer.HasUsableFirstMesh());
+    ParticleMeshGeometry geometry;
+    renderer.FillMeshGeometry(geometry, system.GetParticles());
+    EXPECT_EQ(0, geometry.meshCount) << "nothing draws without the first mesh";
+    geometry.ReleaseMeshes();
 }
 
 TEST_F(ParticleMeshTrails, TwoMeshesSplitTheParticlesAndKeepThemFrameToFrame)
@@ -643,6 +715,68 @@ TEST_F(ParticleMeshTrails, ACubeEmitsFromItsFacesOrOnlyItsCorners)
     }
 }
 
+// A death child shaped by a mesh bursts over the mesh, whether it is idle
+// or its own update has already let its mesh go.
+TEST_F(ParticleMeshTrails, AMeshShapedDeathChildBurstsOverItsMesh)
+{
+    ScopedMesh cube;
+    FillCube(*cube);
+    for (const bool childPlays : {false, true})
+    {
+        ParticleSystem& parent = MakeSystem(0, "Parent");
+        ParticleSystem& child = UseMeshShape(MakeSystem(0, "Child"), *cube, 0);
+        EmissionModule& burst = child.GetEmissionModule();
+        burst.m_BurstCount = 1;
+        burst.cnt[0] = burst.cntmax[0] = 40;
+        AddDeathChild(parent, child);
+        parent.Play();
+        parent.Emit(1);
+        parent.GetParticles().agePercent[0] = 99.99f;
+        if (childPlays)
+        {
+            child.Play();
+            child.UpdateImmediate(0, 0, 0.02f);
+        }
+        parent.UpdateImmediate(0, 0, 0.02f);
+        const ParticleSystemParticles& p = child.GetParticles();
+        // A playing child has burst once itself before the parent's burst.
+        ASSERT_EQ(childPlays ? 80u : 40u, p.GetParticleCount());
+        Vector3f low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+        for (size_t i = p.GetParticleCount() - 40; i < p.GetParticleCount(); ++i)
+            for (int a = 0; a < 3; ++a)
+            {
+                low[a] = std::min(low[a], p.position[a][i]);
+                high[a] = std::max(high[a], p.position[a][i]);
+            }
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(1.0f, high[a] - low[a], 0.05f) << "the cube's corners, axis " << a << (childPlays ? ", child playing" : ", child idle");
+    }
+}
+
+// The mesh shapes' emission box is their mesh's bounds.
+TEST_F(ParticleMeshTrails, MeshShapesGiveTheirMeshBoundsForEmission)
+{
+    ScopedMesh cube;
+    FillCube(*cube);
+    ParticleSystem& system = UseMeshShape(MakeSystem(0), *cube, 0);
+    ShapeModule& shape = system.GetShapeModule();
+    shape.AcquireMeshData(&system);
+    shape.ReleaseMeshData();
+    float travel[2] = {0.0f, 0.0f};
+    Vector3f lo, hi;
+    shape.GetEmissionBounds(lo, hi, Vector3f(2, 2, 2), travel);
+    ExpectNear(Vector3f(-1, -1, -1), lo, 1e-6f, "mesh shape, minimum");
+    ExpectNear(Vector3f(1, 1, 1), hi, 1e-6f, "mesh shape, maximum");
+    for (const int32_t type : {int32_t(kShapeMeshRenderer), int32_t(kShapeSkinnedMeshRenderer)})
+    {
+        shape.type = type;
+        shape.meshCache.meshBounds = AABB(Vector3f(1, 0, 0), Vector3f(2, 2, 2));
+        shape.GetEmissionBounds(lo, hi, Vector3f(1, 1, 1), travel);
+        ExpectNear(Vector3f(-1, -2, -2), lo, 1e-6f, "renderer shape, minimum");
+        ExpectNear(Vector3f(3, 2, 2), hi, 1e-6f, "renderer shape, maximum");
+    }
+}
+
 TEST_F(ParticleMeshTrails, MeshShapeCachesFollowTheirMesh)
 {
     // Index 7 on two sub-meshes becomes 1.
@@ -654,8 +788,8 @@ TEST_F(ParticleMeshTrails, MeshShapeCachesFollowTheirMesh)
     two->SetTriangles(second, 3, 1, false);
     ParticleSystem& a = UseMeshShape(MakeSystem(0, "A"), *two, 2);
     a.GetShapeModule().m_MeshMaterialIndex = 7;
-    a.GetShapeModule().ResolveMeshSource(&a);
-    EXPECT_EQ(1, a.GetShapeModule().m_MeshMaterialIndex);
+    a.AwakeAfterLoad(0);
+    EXPECT_EQ(1, a.GetShapeModule().m_MeshMaterialIndex) << "clamped when the system awakes after loading";
     EXPECT_EQ(2u, a.GetShapeModule().meshCache.triangleCount);
 
     // A changed mesh rebuilds the cache through the system's message.

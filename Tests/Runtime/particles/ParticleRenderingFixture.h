@@ -157,6 +157,17 @@ protected:
         return system;
     }
     ParticleSystemRenderer& RendererOf(ParticleSystem& system) { return *system.GetGameObject().QueryComponent<ParticleSystemRenderer>(); }
+    // child bursts where each of parent's particles dies.
+    static void AddDeathChild(ParticleSystem& parent, ParticleSystem& child)
+    {
+        SubModule& sub = parent.GetSubModule();
+        sub.enabled = true;
+        sub.subEmitters.clear();
+        SubEmitterData entry;
+        entry.emitter = &child;
+        entry.type = kSubEmitterDeath;
+        sub.subEmitters.push_back(entry);
+    }
 
     ParticleTimeValues time;
     std::vector<InstanceID> objects;

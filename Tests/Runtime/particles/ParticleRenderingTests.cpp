@@ -400,6 +400,38 @@ TEST_F(ParticleRendering, ColourOverLifetimeRoundsLikeTheDrawnFrame)
     EXPECT_EQ(0, single.r);
 }
 
+// One particle's colour reads the gradient itself: black to white gives the
+// gradient's 127 at half its life where the baked table gives 126.
+TEST_F(ParticleRendering, SingleParticleColourReadsTheGradient)
+{
+    ParticleSystem& system = MakeSystem(0);
+    ColorModule& color = system.GetColorModule();
+    color.enabled = true;
+    Gradient& g = color.gradient.maxGradient;
+    g.GetKey(0) = ColorRGBA32(0, 0, 0, 255);
+    g.GetKey(1) = ColorRGBA32(255, 255, 255, 255);
+    for (const int16_t state : {int16_t(kMinMaxGradientGradient), int16_t(4)})
+    {
+        color.gradient.minMaxState = state;
+        for (const float age : {0.0f, 0.5f, 1.0f})
+        {
+            ParticleSnapshot snapshot{};
+            snapshot.startLifetime = 2.0f;
+            snapshot.remainingLifetime = 2.0f * (1.0f - age);
+            ColorRGBA32 single(255, 255, 255, 255);
+            const ColorRGBA32 read = color.UpdateSingle(snapshot, single);
+            const float r = RandomFromSeed(snapshot.randomSeed + 0x591BC05Cu);
+            EXPECT_EQ(color.gradient.Evaluate(age, r), read) << state << " " << age;
+        }
+    }
+    color.gradient.minMaxState = kMinMaxGradientGradient;
+    ParticleSnapshot half{};
+    half.startLifetime = 2.0f;
+    half.remainingLifetime = 1.0f;
+    ColorRGBA32 single(255, 255, 255, 255);
+    EXPECT_EQ(127, color.UpdateSingle(half, single).r);
+}
+
 TEST_F(ParticleRendering, SizeStepsNeverGoNegativeAndBothPathsAgree)
 {
     ParticleSystem& system = MakeSystem(4);

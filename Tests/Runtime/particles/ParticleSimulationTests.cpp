@@ -12,12 +12,53 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/Component.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Tests/common/LogCapture.h"
+
+// Deactivates a chosen game object when its own system's trigger message
+// arrives, as a script's handler may.
+class TriggerDeactivator : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(TriggerDeactivator, Norva::Component)
+public:
+    TriggerDeactivator(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    static GameObject* s_Target;
+};
+
+NORVA_IMPLEMENT_OBJECT(TriggerDeactivator)
+NORVA_IMPLEMENT_OBJECT_FACTORY(TriggerDeactivator)
+
+GameObject* TriggerDeactivator::s_Target = nullptr;
+
+namespace
+{
+void Deactivate(TriggerDeactivator&, MessageData&)
+{
+    if (TriggerDeactivator::s_Target != nullptr)
+        TriggerDeactivator::s_Target->SetActive(false);
+    TriggerDeactivator::s_Target = nullptr;
+}
+
+void InitializeTriggerDeactivator()
+{
+    RegisterMessageHandler<TriggerDeactivator, &Deactivate>(Messages::kOnParticleTrigger, Messages::kOnParticleTrigger.parameterType);
+}
+
+void RegisterTriggerDeactivator()
+{
+    TypeRegistry::RegisterType(MakeTypeDescriptor<TriggerDeactivator>(2980, "TriggerDeactivator", "", &InitializeTriggerDeactivator));
+}
+
+NativeClassRegistrar s_TriggerDeactivatorRegistrar(&RegisterTriggerDeactivator);
+} // namespace
 
 namespace
 {
@@ -177,6 +218,49 @@ TEST_F(ParticleSimulation, RemovingTheFirstOfThreeMovesTheThirdIntoItsPlace)
     EXPECT_EQ(first, c.GetManagerIndex());
     EXPECT_EQ(&c, manager.systems[size_t(first)]);
     EXPECT_EQ(before + 2, manager.systems.size());
+}
+
+// A trigger handler that deactivates an earlier system unlists it; the last
+// system, moved into its slot, still gets its end step: its death burst.
+TEST_F(ParticleSimulation, TheEndStepsReachEverySystemWhenAHandlerUnlistsOne)
+{
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    ParticleSystem& first = MakeSystem("First");
+    ParticleSystem& handler = MakeSystem("Handler");
+    ParticleSystem& last = MakeSystem("Last");
+    ParticleSystem& child = MakeSystem("Child");
+    std::string error;
+    ASSERT_NE(nullptr, AddComponent(handler.GetGameObject(), 2980, &error)) << error;
+    handler.GetTriggerModule().enabled = true;
+    last.GetSubModule().enabled = true;
+    last.GetSubModule().subEmitters[0].emitter = &child;
+    last.GetSubModule().subEmitters[0].type = kSubEmitterDeath;
+    EmissionModule& burst = child.GetEmissionModule();
+    burst.m_BurstCount = 1;
+    burst.cnt[0] = burst.cntmax[0] = 5;
+    for (ParticleSystem* system : {&first, &handler, &last})
+    {
+        system->Play();
+        system->Emit(2);
+    }
+    ParticleSystemParticles& dying = last.GetParticles();
+    for (size_t i = 0; i < dying.GetParticleCount(); ++i)
+        dying.agePercent[i] = 99.99f;
+    // Only these three listed, in this order.
+    const std::vector<ParticleSystem*> listed(manager.systems.begin(), manager.systems.end());
+    for (ParticleSystem* system : listed)
+        if (system != &first && system != &handler && system != &last)
+            system->RemoveFromManager();
+    ASSERT_EQ(3u, manager.systems.size());
+    ASSERT_EQ(&first, manager.systems[0]);
+    ASSERT_EQ(&last, manager.systems[2]);
+    TriggerDeactivator::s_Target = &first.GetGameObject();
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::SyncJobs(true);
+    EXPECT_FALSE(first.GetGameObject().IsSelfActive());
+    EXPECT_EQ(-1, first.GetManagerIndex()) << "deactivating unlists the system";
+    EXPECT_EQ(0u, dying.GetParticleCount());
+    EXPECT_EQ(10u, child.GetParticles().GetParticleCount()) << "the last system's end step ran its deaths' bursts";
 }
 
 // Many small systems share a few update jobs; a big one gets its own.
@@ -572,6 +656,156 @@ TEST_F(ParticleSimulation, PrewarmedSystemStartsFull)
     EXPECT_NEAR(40.0, double(system.GetParticles().GetParticleCount()), 4.0) << "a lifetime's worth at once";
     EXPECT_EQ(0.0f, system.GetState().time);
     EXPECT_EQ(kParticlePlaying, system.GetState().playState);
+}
+
+// Deferred records at 1 s (lived past their lifetime), 2, 3 and 4 s: each
+// record's particles start at the speed of their own time.
+TEST_F(ParticleSimulation, ADeferredFlushGivesEachRecordItsOwnTime)
+{
+    ParticleSystem& system = MakeSystem();
+    system.GetSettings().lengthInSec = 5.0f;
+    system.GetInitialModule().startLifetime = MakeConstantCurve(1.0f);
+    system.GetInitialModule().gravityModifier = MakeConstantCurve(0.0f);
+    MinMaxCurve& speed = system.GetInitialModule().startSpeed;
+    speed = MakeConstantCurve(10.0f);
+    speed.minMaxState = kMinMaxCurveCurve;
+    speed.maxCurve.GetKeys().clear();
+    speed.maxCurve.GetKeys().push_back(Keyframe(0.0f, 0.0f));
+    speed.maxCurve.GetKeys().push_back(Keyframe(1.0f, 1.0f));
+    for (Keyframe& key : speed.maxCurve.GetKeys())
+        key.inSlope = key.outSlope = 1.0f;
+    speed.BuildTwoSegmentPolynomials();
+    system.Play();
+    ParticleSystemState& state = system.GetState();
+    for (const float t : {1.0f, 2.0f, 3.0f, 4.0f})
+        state.pendingEmissions.push_back(PendingEmission{t, t == 1.0f ? 2.0f : 0.0f, 0.0f, 0.0f, 4, 0});
+    system.FlushPendingEmissions();
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(12u, p.GetParticleCount());
+    std::vector<float> speeds;
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        speeds.push_back(std::round(std::sqrt(p.velocity[0][i] * p.velocity[0][i] + p.velocity[1][i] * p.velocity[1][i] + p.velocity[2][i] * p.velocity[2][i])));
+    EXPECT_EQ(std::vector<float>({4, 4, 4, 4, 6, 6, 6, 6, 8, 8, 8, 8}), speeds);
+}
+
+// Two constants whose curves fall from 10 to 0 after their first keys read
+// 10 in every module, whatever the time.
+TEST_F(ParticleSimulation, TwoConstantsAreTheFirstKeysInEveryModule)
+{
+    const auto falling = []() {
+        MinMaxCurve curve = MakeConstantCurve(1.0f);
+        curve.minMaxState = kMinMaxCurveTwoConstants;
+        for (AnimationCurve* c : {&curve.maxCurve, &curve.minCurve})
+        {
+            c->GetKeys().clear();
+            c->GetKeys().push_back(Keyframe(0.0f, 10.0f));
+            c->GetKeys().push_back(Keyframe(0.5f, 0.0f));
+            c->GetKeys().push_back(Keyframe(0.75f, 0.0f));
+            c->GetKeys().push_back(Keyframe(1.0f, 0.0f));
+        }
+        curve.BuildTwoSegmentPolynomials();
+        return curve;
+    };
+    const auto speedOf = [](const ParticleSystemParticles& p, size_t i, bool animated) {
+        float s = 0.0f;
+        for (int a = 0; a < 3; ++a)
+        {
+            const float v = animated ? p.animatedVelocity[a][i] : p.velocity[a][i];
+            s += v * v;
+        }
+        return std::sqrt(s);
+    };
+    const struct
+    {
+        const char* module;
+        void (*use)(ParticleSystem&, const MinMaxCurve&);
+        float expected;
+    } cases[] = {
+        {"EmissionModule.rateOverTime", [](ParticleSystem& s, const MinMaxCurve& c) { s.GetEmissionModule().rateOverTime = c; }, 10.0f},
+        {"InitialModule.startSpeed", [](ParticleSystem& s, const MinMaxCurve& c) { s.GetInitialModule().startSpeed = c; }, 10.0f},
+        {"InitialModule.startSize", [](ParticleSystem& s, const MinMaxCurve& c) { s.GetInitialModule().startSize = c; }, 10.0f},
+        {"VelocityModule.x", [](ParticleSystem& s, const MinMaxCurve& c) {
+             VelocityModule& velocity = s.GetVelocityModule();
+             velocity.enabled = true;
+             velocity.x = c;
+         }, 10.0f},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleSystem& system = MakeSystem();
+        system.GetSettings().lengthInSec = 2.0f;
+        system.GetInitialModule().startLifetime = MakeConstantCurve(4.0f);
+        const MinMaxCurve curve = falling();
+        c.use(system, curve);
+        system.Play();
+        // Just over a second of the loop: from its middle on, the curves
+        // read 0.
+        for (int frame = 0; frame < 51; ++frame)
+            system.UpdateImmediate(0, 0, 0.02f);
+        const ParticleSystemParticles& p = system.GetParticles();
+        float measured = 0.0f;
+        if (std::strcmp(c.module, "EmissionModule.rateOverTime") == 0)
+            measured = float(p.GetParticleCount());
+        else
+        {
+            system.Emit(1);
+            const size_t last = p.GetParticleCount() - 1;
+            if (std::strcmp(c.module, "InitialModule.startSpeed") == 0)
+                measured = speedOf(p, last, false);
+            else if (std::strcmp(c.module, "InitialModule.startSize") == 0)
+                measured = p.size[0][last];
+            else
+            {
+                // Past the middle of its life, where the curves read 0.
+                system.GetParticles().agePercent[last] = 60.0f;
+                system.UpdateImmediate(0, 0, 0.02f);
+                measured = speedOf(p, last, true);
+            }
+        }
+        EXPECT_NEAR(c.expected, measured, 0.01f) << c.module;
+    }
+}
+
+// A reset disables the colour modules and puts them back in gradient mode but
+// keeps their edited gradients and colours, and draws the system a new seed.
+TEST_F(ParticleSimulation, ResetKeepsTheColourGradientsAndDrawsASeed)
+{
+    ParticleSystem& system = MakeSystem();
+    ColorModule& colour = system.GetColorModule();
+    colour.enabled = true;
+    colour.gradient.minMaxState = kMinMaxGradientColor;
+    colour.gradient.maxGradient.GetKey(0) = ColorRGBA32(255, 0, 0, 255);
+    colour.gradient.maxColor = ColorRGBA32(1, 2, 3, 4);
+    ColorBySpeedModule& bySpeed = system.GetColorBySpeedModule();
+    bySpeed.range = Vector2f(3, 9);
+    bySpeed.gradient.minGradient.GetKey(1) = ColorRGBA32(0, 255, 0, 255);
+    system.Reset();
+    EXPECT_FALSE(colour.enabled);
+    EXPECT_EQ(kMinMaxGradientGradient, colour.gradient.minMaxState);
+    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), colour.gradient.maxGradient.GetKey(0));
+    EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), colour.gradient.maxColor);
+    EXPECT_EQ(Vector2f(0, 1), bySpeed.range);
+    EXPECT_EQ(ColorRGBA32(0, 255, 0, 255), bySpeed.gradient.minGradient.GetKey(1));
+    const uint32_t first = system.GetSettings().randomSeed;
+    system.Reset();
+    EXPECT_NE(first, system.GetSettings().randomSeed) << "each reset draws its own seed";
+}
+
+// Awaking after load reseeds the system's own modules only: a sub-emitter
+// child keeps its random states through its parent's awake.
+TEST_F(ParticleSimulation, AChildKeepsItsRandomStatesThroughItsParentsAwake)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& child = MakeSystem("Child");
+    parent.GetSubModule().enabled = true;
+    parent.GetSubModule().subEmitters[0].emitter = &child;
+    parent.GetSubModule().subEmitters[0].type = kSubEmitterDeath;
+    child.Emit(8);
+    const RandX4 drawn = child.GetInitialModule().random;
+    parent.AwakeAfterLoad(0);
+    EXPECT_EQ(0, std::memcmp(&drawn, &child.GetInitialModule().random, sizeof(RandX4)));
+    parent.ReseedModules();
+    EXPECT_NE(0, std::memcmp(&drawn, &child.GetInitialModule().random, sizeof(RandX4))) << "a restart reseeds the child";
 }
 
 TEST_F(ParticleSimulation, SubEmitterChainsExtendTheLifetimeAndCyclesEnd)

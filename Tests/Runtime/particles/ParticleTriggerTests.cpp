@@ -60,7 +60,11 @@ protected:
             particles.size[0][i] = 0.1f;
         }
     }
-    void Step(const TriggerModule& module) { module.Update(settings, state, particles, 0, 0.1f, queries); }
+    void Step(TriggerModule& module)
+    {
+        module.ResolveColliders(queries);
+        module.Update(settings, state, particles, 0, 0.1f, queries);
+    }
     std::vector<int32_t> List(int which) const { return std::vector<int32_t>(particles.triggerEvents[which].begin(), particles.triggerEvents[which].end()); }
 
     ParticleSystemParticles particles;
@@ -81,6 +85,22 @@ TEST_F(ParticleTrigger, TheDefaultKillsInsideAndLeavesOneUpdate)
     EXPECT_EQ(particles.agePercent[0], 100.0f);
     EXPECT_EQ(particles.agePercent[1], 10.0f);
     EXPECT_EQ(particles.triggerFlags.bitCount, 0u);
+}
+
+// The update job tests against the colliders resolved on the main thread
+// before it: a list a script changes meanwhile waits for the next update.
+TEST_F(ParticleTrigger, TheJobUsesTheCollidersResolvedBeforeIt)
+{
+    module.collisionShapes[0] = PPtr<Norva::Component>(InstanceID(5));
+    module.ResolveColliders(queries);
+    module.collisionShapes[0] = PPtr<Norva::Component>();
+    MakeParticles({-1.0f});
+    module.Update(settings, state, particles, 0, 0.1f, queries);
+    EXPECT_EQ(particles.agePercent[0], 100.0f) << "killed by the collider resolved before the job";
+    module.ResolveColliders(queries);
+    MakeParticles({-1.0f});
+    module.Update(settings, state, particles, 0, 0.1f, queries);
+    EXPECT_EQ(particles.agePercent[0], 10.0f) << "the next resolution finds none";
 }
 
 TEST_F(ParticleTrigger, AllIgnoredDoesNothing)
