@@ -38,8 +38,7 @@ tport=$(sed -n 's/^tester port \([0-9]*\)$/\1/p' "$mlog" | head -1)
 
 XDG_DATA_HOME="$bundle-data" "$player" --bundle "$bundle" --headless --frames 1000000 -networkServer 0 -masterServer "127.0.0.1:$mport" -connectionTester "127.0.0.1:$tport" > "$alog" 2>&1 &
 apid=$!
-wait_for "$alog" "Network server running on 127.0.0.1 port" || finish "the player did not start serving"
-port=$(sed -n 's/.*Network server running on 127.0.0.1 port \([0-9]*\).*/\1/p' "$alog" | head -1)
+port=$(served_port "$alog") || finish "the player did not start serving"
 wait_for "$mlog" "^row 1 of 'NorvaSyncTest' from 127.0.0.1:$port" || finish "the master server got no registration from the player's port"
 wait_for "$alog" "Master server event 3" || finish "the script did not hear that the registration succeeded"
 wait_for "$mlog" "^answered a query for 'NorvaSyncTest'" || finish "the master server got no host-list query"

@@ -27,13 +27,11 @@ password="proxied-sesame"
 : > "$plog"
 "$proxy" 40 > "$plog" 2>&1 &
 ppid=$!
-wait_for "$plog" "^proxy port [0-9]" || finish "the proxy did not start"
-pport=$(sed -n 's/^proxy port \([0-9]*\)$/\1/p' "$plog" | head -1)
+pport=$(logged_number "$plog" "proxy port ") || finish "the proxy did not start"
 
 XDG_DATA_HOME="$bundle-a" "$player" --bundle "$bundle" --headless --frames 1000000 -networkServer 0 -networkPassword "$password" > "$alog" 2>&1 &
 apid=$!
-wait_for "$alog" "Network server running on 127.0.0.1 port" || finish "A did not start serving"
-port=$(sed -n 's/.*Network server running on 127.0.0.1 port \([0-9]*\).*/\1/p' "$alog" | head -1)
+port=$(served_port "$alog") || finish "A did not start serving"
 
 XDG_DATA_HOME="$bundle-b" "$player" --bundle "$bundle" --headless --frames 1000000 -networkProxy "127.0.0.1:$pport" \
   -networkConnect "127.0.0.1:$port" -networkPassword "$password" > "$blog" 2>&1 &
