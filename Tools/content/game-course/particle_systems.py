@@ -30,7 +30,8 @@ def system(seed, rate, lifetime, speed, size, radius, play, max_particles, loopi
     initial = {'enabled': True, 'startLifetime': {'scalar': lifetime}, 'startSpeed': {'scalar': speed},
                'startSize': {'scalar': size}, 'maxNumParticles': max_particles}
     if colours:
-        initial['startColor'] = {'minMaxState': 2, 'minColor': rgba(*colours[0]), 'maxColor': rgba(*colours[1])}
+        # Start colours are kept in bytes: each channel a whole 255th.
+        initial['startColor'] = {'minMaxState': 2, 'minColor': rgba(*map(byte, colours[0])), 'maxColor': rgba(*map(byte, colours[1]))}
     emission = {'enabled': True, 'rateOverTime': {'scalar': rate}, 'm_BurstCount': 0}
     if burst:
         emission.update({'cnt0': burst, 'cntmax0': burst, 'time0': 0, 'm_BurstCount': 1})
@@ -48,6 +49,10 @@ def system(seed, rate, lifetime, speed, size, radius, play, max_particles, loopi
     if trail:
         fields['TrailModule'] = trail
     return ('ParticleSystem', fields)
+
+
+def byte(channel):
+    return round(channel * 255) / 255
 
 
 def rgba(r, g, b, a=1.0):
@@ -134,7 +139,7 @@ def craft_children(file, child, assets):
     return [child(file, 'HitBurst', components=[system(4101, 14, 0.55, 4, 0.5, 0.3, False, 64, colours=((1, 1, 0.8), (1, 0.7, 0.3)),
                                                        fade=SPARK, shrink=SHRINK), renderer(file, ADDITIVE_MATERIAL),
                                                 ('Game.ParticleBurst', {})]),
-            child(file, 'CraftTrail', components=[system(4102, 0, TRAIL_PARTICLE_LIFETIME, 0, 0.45, 0, True, 1, burst=1, length=TRAIL_PARTICLE_LIFETIME, world=False, trail=TRAIL,
+            child(file, 'CraftTrail', components=[system(4102, 0, TRAIL_PARTICLE_LIFETIME, 0, 0.45, 0.01, True, 1, burst=1, length=TRAIL_PARTICLE_LIFETIME, world=False, trail=TRAIL,
                                                          colours=(TRAIL_COLOUR, TRAIL_COLOUR)),
                                                   renderer(file, ALPHA_MATERIAL, m_RenderMode=5, m_Materials=[material(file, ALPHA_MATERIAL), trail])]),
             child(file, 'ScrapeSparks', components=[system(4103, 70, 0.35, 3.5, 0.32, 0.1, False, 64, colours=((1, 1, 0.7), (1, 0.6, 0.2)),
