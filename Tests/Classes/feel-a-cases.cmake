@@ -5,7 +5,9 @@
 #   craft and the craft leaves its pale trail behind it, neither of which
 #   the still frame before the push holds; the lens shows 14 units across
 #   the screen's short side (size 7 landscape, 12.425 portrait) at rest and
-#   widens by 7% or more at the craft's full speed (5 units a second);
+#   widens by 7% or more at the craft's full speed (5 units a second),
+#   and the track's left edge line, seen from further off, stands 6 pixels
+#   or more nearer the middle of the screen at the pickup than at rest;
 # - a hit throws the camera sideways: the track's left edge line stands
 #   some pixels off where it stood the frame before;
 # and at 1280x720
@@ -54,7 +56,8 @@ if(TARGET norva-content)
   set(_feel_tape_640x1136 "${_bundles}/feel-push-640x1136.tape")
   file(WRITE "${_feel_tape_640x1136}" "150 touch 0 began 442 1028\n150 touch 1 began 570 1028\n")
   # Per size: the lens at rest and at full speed, the pickup's region round
-  # the craft and the trail's below it, the row and columns of the edge line.
+  # the craft and the trail's below it, the row and columns of the left
+  # edge line.
   set(_feel_1280x720 "7\\.0000;7\\.[5-9];540,180,740,360;590,300,690,440;400:200,620")
   set(_feel_640x1136 "12\\.4250;13\\.[3-9];220,440,420,600;280,500,360,640;600:40,320")
   foreach(_size 1280x720 640x1136)
@@ -62,7 +65,7 @@ if(TARGET norva-content)
     list(POP_FRONT _feel _lens _fast _burst _trail _edge)
     feel_case(feel_round_pickup_${_size} ${_size} 300 ${_feel_tape_${_size}} "-placeItem 150 -screenReport 50" "148;202"
               "Course driver: an item of kind 0 is put ahead of the craft;Craft on screen at frame 100: \\([0-9.]+, [0-9.]+\\) lens ${_lens}\n;Craft on screen at frame 300: \\([0-9.]+, [0-9.]+\\) lens ${_fast}"
-              "" "colour:${_burst}:200,255,150,255,0,150:150;colour:${_trail}:90,215,130,250,140,255:60:25")
+              "" "colour:${_burst}:200,255,150,255,0,150:150;colour:${_trail}:90,215,130,250,140,255:60:25;moved:${_edge}:200:6")
     feel_case(feel_round_hit_${_size} ${_size} 264 ${_feel_tape_${_size}} "-playHit 260" "259;262" "Course driver: the craft is hit at frame 260" ""
               "moved:${_edge}:200:4")
   endforeach()
