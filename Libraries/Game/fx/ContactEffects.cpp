@@ -59,6 +59,7 @@ void WallScrape::Touch(NorvaEngine::Collision2D* collision)
     if (points == nullptr || points->Length() == 0)
         return;
     m_Point = (*points)[0].m_Point;
+    m_LastTouch = NorvaEngine::Time::get_time();
     // The sparks fly from where the craft rubs the wall.
     if (Exists(sparks))
     {
@@ -72,6 +73,16 @@ void WallScrape::Update()
 {
     if (!scraping)
         return;
+    // A wall that goes while touched (the builder trims the pieces behind
+    // the craft) may never say the contact ended: one no step has touched
+    // for a tenth of a second is over.
+    if (NorvaEngine::Time::get_time() - m_LastTouch > kTouchTimeout)
+    {
+        contacts = 0;
+        contactTime = 0.0f;
+        SetScraping(false);
+        return;
+    }
     contactTime += NorvaEngine::Time::get_deltaTime();
     if (contactTime < pinnedTime)
         return;

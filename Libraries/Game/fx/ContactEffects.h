@@ -48,7 +48,9 @@ public:
     TRX_METHODS(Start, OnCollisionEnter2D, OnCollisionStay2D, OnCollisionExit2D, Update)
 
 private:
+    static constexpr float kTouchTimeout = 0.1f;
     NorvaEngine::Vector2 m_Point;
+    float m_LastTouch = 0.0f;
 
     void Touch(NorvaEngine::Collision2D* collision);
     void SetScraping(bool on);
