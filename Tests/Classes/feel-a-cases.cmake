@@ -14,6 +14,7 @@
 # - a craft turned and pushed into the right wall bounces off it and, held
 #   there, is pushed off: no contact lasts 2 s, and hot sparks (which the
 #   edge lines' gold and glow never reach) fly where it rubs;
+# - put on the finish line, the craft sets off the line's confetti;
 # - pushed up and then back down the straight, the craft stays clear of the
 #   switches along the bottom (its screen height never below 0.36 once it
 #   is released; at the start the camera swings to it).
@@ -82,6 +83,10 @@ if(TARGET norva-content)
   feel_case(feel_wall_bend 1280x720 1150 ${_feel_tape_1280x720} "-wallReport 1" ""
             "Wall scrape starts at frame 9[0-9][0-9]\n([^\n]*\n)*Wall scrape ends at frame [0-9]+ after [0-9]+ frames"
             "Wall scrape holds the craft for 100 frames" "")
+  # Put on the finish line, the craft sets off the line's confetti (the test
+  # build's particle probe sees it play for the 0.6 s flash).
+  feel_case(feel_round_finish 1280x720 300 ${_feel_tape_1280x720} "-playFinish 150" ""
+            "The craft crosses the finish line\n([^\n]*\n)*TestParticleProbe ConfettiLeft plays with [0-9]+ particles\n([^\n]*\n)*TestParticleProbe ConfettiLeft stops emitting after 0\\.(5[89]|6[0-9]) s" "" "")
   # Up the straight for 3 s, then A and B (141 and 397, 601) push it back
   # down for 3.2 s.
   set(_feel_reverse_tape "${_bundles}/feel-reverse.tape")
