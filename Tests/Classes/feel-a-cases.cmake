@@ -87,6 +87,18 @@ if(TARGET norva-content)
   # build's particle probe sees it play for the 0.6 s flash).
   feel_case(feel_round_finish 1280x720 300 ${_feel_tape_1280x720} "-playFinish 150" ""
             "The craft crosses the finish line\n([^\n]*\n)*TestParticleProbe ConfettiLeft plays with [0-9]+ particles\n([^\n]*\n)*TestParticleProbe ConfettiLeft stops emitting after 0\\.(5[89]|6[0-9]) s" "" "")
+  # The countdown beeps as each marker goes and as the craft is released,
+  # over the round's music (feel_countdown_sound.py reads the mix).
+  set(_bundle "${_bundles}/feel_round_countdown")
+  add_test(NAME feel_round_countdown_bundle
+           COMMAND ${CMAKE_COMMAND} -DCONTENT_TOOL=$<TARGET_FILE:norva-content> "-DCONTENT_ARGS=--out;${_bundle};${_feel_content}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/BuildContent.cmake)
+  set_tests_properties(feel_round_countdown_bundle PROPERTIES FIXTURES_SETUP feel_round_countdown_bundle)
+  add_test(NAME feel_round_countdown
+           COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/feel_countdown_sound.py ${_bundle}-data ${_bundle}-mix.wav
+                   $<TARGET_FILE:norva-player> --bundle ${_bundle} --headless --frames 150 --fixed-dt 0.02 --size 160x120
+                   -courseWorld 4 -courseLevel 1 -courseMode 2 -courseQuiet 1)
+  set_tests_properties(feel_round_countdown PROPERTIES LABELS norva_player FIXTURES_REQUIRED feel_round_countdown_bundle)
   # Up the straight for 3 s, then A and B (141 and 397, 601) push it back
   # down for 3.2 s.
   set(_feel_reverse_tape "${_bundles}/feel-reverse.tape")
