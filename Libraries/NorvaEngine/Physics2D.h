@@ -34,6 +34,7 @@ public:
     // Takes the body explicitly: a null reference raises here, before any call.
     static void set_isKinematic(Rigidbody2D* self, bool kinematic);
     void AddRelativeForce(Vector2 relativeForce) { INTERNAL_CALL_AddRelativeForce(this, relativeForce, kForceMode2DForce); }
+    void AddRelativeImpulse(Vector2 relativeImpulse) { INTERNAL_CALL_AddRelativeForce(this, relativeImpulse, kForceMode2DImpulse); }
     void AddTorque(float torque) { AddTorqueWithMode(torque, kForceMode2DForce); }
     void AddTorqueWithMode(float torque, int32_t mode);
 

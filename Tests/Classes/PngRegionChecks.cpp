@@ -50,6 +50,15 @@
 //   tint:REGION:F           the effect's mean red is at least F times its
 //                           mean green
 //   redder:REGION:T         the effect's mean red is at least T above plain's
+//   colour:REGION:R0,R1,G0,G1,B0,B1:N[:D]
+//                           the effect has at least N more pixels whose
+//                           channels lie in those ranges (ends included),
+//                           and whose blue exceeds their red by D or more
+//                           when D is given, than plain (a particle or
+//                           trail colour)
+//   moved:ROW:X0,X1:L:D     on that row, the first columns from X0 to X1
+//                           whose luma reaches L (a bright line) in plain
+//                           and in the effect are at least D apart
 //   redfalls:REGION:T       in the effect, the region's right-most column
 //                           has a mean red at least T above its left-most
 #include "PngRead.h"
@@ -211,6 +220,48 @@ bool Check(const Picture& plain, const Picture& effect, const std::string& check
         std::snprintf(line, sizeof(line), "red from %d green from %d", red, green);
         figures = line;
         return red >= 0 && green >= 0 && std::abs(red - green) >= std::atoi(parts[3].c_str());
+    }
+    if (kind == "moved" && parts.size() == 5)
+    {
+        unsigned row = 0, x0 = 0, x1 = 0;
+        if (std::sscanf(parts[1].c_str(), "%u", &row) != 1 || std::sscanf(parts[2].c_str(), "%u,%u", &x0, &x1) != 2 || row >= effect.height ||
+            x1 > effect.width || x0 >= x1)
+            return figures = "bad row or columns", false;
+        const double level = std::atof(parts[3].c_str());
+        auto first = [&](const Picture& picture) {
+            for (unsigned x = x0; x < x1; ++x)
+                if (picture.Luma(x, row) >= level)
+                    return int(x);
+            return -1;
+        };
+        const int before = first(plain), after = first(effect);
+        std::snprintf(line, sizeof(line), "bright from %d against %d", after, before);
+        figures = line;
+        return before >= 0 && after >= 0 && std::abs(after - before) >= std::atoi(parts[4].c_str());
+    }
+    if (kind == "colour" && (parts.size() == 4 || parts.size() == 5))
+    {
+        const int bluer = parts.size() == 5 ? std::atoi(parts[4].c_str()) : -256;
+        int range[6] = {0, 0, 0, 0, 0, 0};
+        if (!ParseRegion(parts[1], effect, region) ||
+            std::sscanf(parts[2].c_str(), "%d,%d,%d,%d,%d,%d", &range[0], &range[1], &range[2], &range[3], &range[4], &range[5]) != 6)
+            return figures = "bad region or ranges", false;
+        auto count = [&](const Picture& picture) {
+            long found = 0;
+            for (unsigned y = region.y0; y < region.y1; ++y)
+                for (unsigned x = region.x0; x < region.x1; ++x)
+                {
+                    bool inside = true;
+                    for (unsigned c = 0; c < 3; ++c)
+                        inside = inside && picture.At(x, y, c) >= range[2 * c] && picture.At(x, y, c) <= range[2 * c + 1];
+                    found += inside && picture.At(x, y, 2) - picture.At(x, y, 0) >= bluer ? 1 : 0;
+                }
+            return found;
+        };
+        const long before = count(plain), after = count(effect);
+        std::snprintf(line, sizeof(line), "%ld pixels in range against %ld", after, before);
+        figures = line;
+        return after - before >= std::atol(parts[3].c_str());
     }
     const size_t regionPart = kind == "warp" ? 3 : 1;
     if (parts.size() != regionPart + 2 || !ParseRegion(parts[regionPart], effect, region))

@@ -144,7 +144,26 @@ def hat(_frequency, _seconds, seed=11):
     return out
 
 
-INSTRUMENTS = {"pluck": pluck, "pad": pad, "bass": bass, "lead": lead, "square": square, "kick": kick, "snare": snare, "hat": hat}
+def rasp(_frequency, seconds, seed=23):
+    """Metal dragged along a wall: noise kept to its middle band (a low-pass
+    less a slower one), in a grinding flutter of 25 beats a second, level
+    from end to end so the clip loops while the contact lasts."""
+    noise = Noise(seed)
+    total = int(round(seconds * RATE))
+    out = [0.0] * total
+    fast = slow = 0.0
+    for i in range(total):
+        t = i / RATE
+        value = noise.next()
+        fast += 0.35 * (value - fast)
+        slow += 0.04 * (value - slow)
+        flutter = 0.55 + 0.45 * abs(math.sin(math.pi * 25.0 * t)) * (0.7 + 0.3 * math.sin(TWO_PI * 5.0 * t))
+        out[i] = (fast - slow) * flutter
+    return out
+
+
+INSTRUMENTS = {"pluck": pluck, "pad": pad, "bass": bass, "lead": lead, "square": square, "kick": kick, "snare": snare, "hat": hat,
+               "rasp": rasp}
 
 
 # ---- pieces -----------------------------------------------------------------------------
@@ -300,14 +319,38 @@ def hit():
     return [(0.0, 0.1, "", "kick", 1.0), (0.0, 0.1, "", "snare", 0.8), (0.0, 0.12, "E2", "bass", 0.7)], 0.32
 
 
+def scrape():
+    # The loop is a whole number of the rasp's flutters (0.6 s, 15 beats).
+    return [(0.0, 0.6, "", "rasp", 1.0)], 0.6
+
+
+def countdown():
+    # On the round's countdown clock: a beep as each of the markers 3, 2
+    # and 1 goes (0.65 s apart from 0.65 s), and a higher, longer one as the
+    # craft is released at 2.6 s.
+    notes = [(at, 0.12, "A5", "square", 0.7) for at in (0.65, 1.3, 1.95)]
+    notes += [(2.6, 0.35, "A6", "square", 0.8), (2.6, 0.35, "E6", "square", 0.4)]
+    return notes, 3.1
+
+
+def finish():
+    # A rising arpeggio into a held major chord.
+    notes = [(0.1 * i, 0.12, n, "square", 0.6) for i, n in enumerate(["C5", "E5", "G5"])]
+    notes += [(0.3, 0.6, n, "lead", 0.5) for n in ("C6", "E6", "G6")]
+    notes += [(0.3, 0.6, "C3", "bass", 0.6), (0.3, 0.3, "", "snare", 0.4)]
+    return notes, 1.2
+
+
 # Folder below Content/game, file name, piece, whether it loops.
 CLIPS = [
     ("audio", "menu-a.wav", menu_a, True), ("audio", "menu-b.wav", menu_b, True),
     ("audio", "drive-a.wav", drive_a, True), ("audio", "drive-b.wav", drive_b, True), ("audio", "drive-c.wav", drive_c, True),
     ("audio", "calm.wav", calm, True), ("audio", "stun-a.wav", stun_a, True), ("audio", "stun-b.wav", stun_b, True),
     ("course/audio", "coin.wav", coin, False), ("course/audio", "hit.wav", hit, False),
+    ("course/audio", "scrape.wav", scrape, True), ("course/audio", "countdown.wav", countdown, False),
+    ("course/audio", "finish.wav", finish, False),
 ]
-GAINS = {"kick": 0.9, "snare": 0.6, "hat": 0.5, "pad": 0.8, "pluck": 0.9, "bass": 0.9, "lead": 0.8, "square": 0.5}
+GAINS = {"kick": 0.9, "snare": 0.6, "hat": 0.5, "pad": 0.8, "pluck": 0.9, "bass": 0.9, "lead": 0.8, "square": 0.5, "rasp": 1.0}
 
 
 def main():

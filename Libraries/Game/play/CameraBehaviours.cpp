@@ -121,8 +121,8 @@ trx::Ref<trx::IEnumerator> CameraRig::ShakeRoutine()
     while (NorvaEngine::Time::get_time() < start + 0.35f)
     {
         Transform* transform = get_transform();
-        const float dx = NorvaEngine::Random::Range(-0.13f, 0.13f);
-        const float dy = NorvaEngine::Random::Range(-0.13f, 0.13f);
+        const float dx = NorvaEngine::Random::Range(-shakeReach, shakeReach);
+        const float dy = NorvaEngine::Random::Range(-shakeReach, shakeReach);
         Vector3 at = transform->get_localPosition();
         transform->set_localPosition(Vector3{at.x + dx, at.y + dy, at.z});
         co_yield Seconds(0.1f);
@@ -145,6 +145,72 @@ trx::Ref<trx::IEnumerator> CameraRig::ZoomRoutine(bool on, float duration)
         Required(target)->SetZ(from + elapsed / duration * (to - from));
         co_yield nullptr;
     }
+}
+
+// ---- lens ------------------------------------------------------------------------------
+
+namespace
+{
+// The camera's distance from the course's plane (z 0), which it faces.
+float CourseDistance(Transform* camera)
+{
+    return std::fabs(camera->get_position().z);
+}
+} // namespace
+
+void CameraLens::Start()
+{
+    restDistance = CourseDistance(get_transform());
+    LateUpdate();
+}
+
+float CameraLens::SizeFor(float shortSide, int32_t width, int32_t height, float distance, float restDistance, float zoomGain)
+{
+    if (!std::isfinite(shortSide) || shortSide <= 0.0f)
+        shortSide = 1.0f;
+    if (width <= 0 || height <= 0)
+        return 0.5f * shortSide;
+    // The size is half the view's height: a portrait screen's short side is its width.
+    float size = 0.5f * shortSide * std::max(1.0f, float(height) / float(width));
+    if (std::isfinite(distance) && std::isfinite(restDistance) && restDistance > 1e-3f && std::isfinite(zoomGain))
+        size *= std::clamp(1.0f + zoomGain * (distance / restDistance - 1.0f), 0.25f, 4.0f);
+    return size;
+}
+
+Vector2 CameraLens::LeadFor(Vector2 velocity, float leadTime, float leadReach)
+{
+    if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y) || !std::isfinite(leadTime) || !std::isfinite(leadReach))
+        return Vector2{0.0f, 0.0f};
+    Vector2 ahead{velocity.x * leadTime, velocity.y * leadTime};
+    const float length = std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y);
+    if (length > leadReach && length > 0.0f)
+        ahead = Vector2{ahead.x * leadReach / length, ahead.y * leadReach / length};
+    return ahead;
+}
+
+void CameraLens::LateUpdate()
+{
+    NorvaEngine::Camera* camera = NorvaEngine::GetComponent<NorvaEngine::Camera>(this);
+    if (!Exists(camera) || !camera->get_orthographic())
+        return;
+    Vector2 velocity{0.0f, 0.0f};
+    if (PlayerBody* player = NorvaEngine::FindObjectOfType<PlayerBody>(); Exists(player))
+        if (NorvaEngine::Rigidbody2D* body = NorvaEngine::GetComponent<NorvaEngine::Rigidbody2D>(player); Exists(body))
+            velocity = body->get_velocity();
+    // The lead eases in and out over about a third of a second, on scaled
+    // time: a pause holds it.
+    const Vector2 wanted = LeadFor(velocity, leadTime, leadReach);
+    const float k = std::clamp(3.0f * DeltaTime(), 0.0f, 1.0f);
+    lead = Vector2{lead.x + (wanted.x - lead.x) * k, lead.y + (wanted.y - lead.y) * k};
+    // The lead moves the zoom target (the rig's parent) across: the rig's
+    // own place is the shake's, and the zoom keeps the target's x and y.
+    if (Transform* parent = get_transform()->get_parent(); Exists(parent))
+    {
+        const Vector3 at = parent->get_localPosition();
+        parent->set_localPosition(Vector3{lead.x, lead.y + viewBias, at.z});
+    }
+    camera->set_orthographicSize(SizeFor(shortSide, NorvaEngine::Screen::get_width(), NorvaEngine::Screen::get_height(),
+                                         CourseDistance(get_transform()), restDistance, zoomGain));
 }
 
 // ---- sort mode ---------------------------------------------------------------------
@@ -392,5 +458,6 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
 
 TRX_DEFINE_CLASS(Game::CameraZoomTarget)
 TRX_DEFINE_CLASS(Game::CameraRig)
+TRX_DEFINE_CLASS(Game::CameraLens)
 TRX_DEFINE_CLASS(Game::CameraSortMode)
 TRX_DEFINE_CLASS(Game::CameraFollow)

@@ -33,6 +33,9 @@ public:
     bool zoomed = false;
     float restZ = 0.0f;
     float zoomedZ = 0.25f;
+    // How far a shake throws the camera each way, in world units: the
+    // scene chooses one that reads at its lens.
+    float shakeReach = 0.13f;
 
     void Start();
     // Shakes the main camera's rig, when it has one.
@@ -49,8 +52,42 @@ public:
     trx::Ref<trx::IEnumerator> ZoomRoutine(bool on, float duration);
 
     TRX_DECLARE_CLASS(CameraRig, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(shaking, zoomed, restZ, zoomedZ)
+    TRX_FIELDS(shaking, zoomed, restZ, zoomedZ, shakeReach)
     TRX_METHODS(Start, ShakeNow, SetZoomed, Zoom)
+};
+
+// The play camera's lens, each frame after the follow has moved: the
+// orthographic size that shows shortSide units across the screen's short
+// side, so a craft reads alike on a small landscape screen and a tall one;
+// the zooms that move the camera along z (towards the course when the
+// craft is stunned, back as it speeds) scale that size as they would a
+// perspective view, zoomGain times over; and the view leads the craft's
+// velocity by up to leadReach units, so it shows where the craft goes and
+// keeps it clear of the screen's edges, and stands viewBias units above
+// the craft (up the screen), so the craft rests in the part of the screen
+// that the HUD leaves free.
+class CameraLens : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float shortSide = 14.0f;
+    float zoomGain = 1.0f;
+    float leadTime = 0.3f;
+    float leadReach = 1.5f;
+    float viewBias = 0.0f;
+    float restDistance = 0.0f;
+    NorvaEngine::Vector2 lead;
+
+    void Start();
+    void LateUpdate();
+    // The size for a screen of width by height pixels whose camera stands
+    // distance from the course where it rests at restDistance.
+    static float SizeFor(float shortSide, int32_t width, int32_t height, float distance, float restDistance, float zoomGain);
+    // The lead for a velocity: leadTime of it, no longer than leadReach.
+    static NorvaEngine::Vector2 LeadFor(NorvaEngine::Vector2 velocity, float leadTime, float leadReach);
+
+    TRX_DECLARE_CLASS(CameraLens, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(shortSide, zoomGain, leadTime, leadReach, viewBias, restDistance, lead)
+    TRX_METHODS(Start, LateUpdate)
 };
 
 class CameraSortMode : public NorvaEngine::ManagedBehaviour

@@ -24,6 +24,12 @@
 // F frames into every play scene (each round of a retried daily course ends).
 // -goalReport N writes the goal progress label's text every N frames.
 // With -playReport the craft visual's turn and alpha follow each craft line.
+// -placeItem F moves an item of the course to three units ahead of the
+// craft (up the track) at frame F, for a flight through it in view.
+// -playHit F hits the craft at frame F (as a wall would), -screenReport N
+// writes where the craft stands on the screen (in viewport units) every N
+// frames, and -wallReport 1 says when the craft's wall scrape starts and
+// ends, how long it lasted, and when one has held the craft for 100 frames.
 // -pauseReport N writes the pause panel's Resume button's scale and face
 // colour every N frames while the panel shows; -clockReport N the round's
 // clock, its score, and whether a popup to read shows or the craft still
@@ -40,6 +46,7 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/fx/ContactEffects.h"
 #include "Libraries/Game/goals/Goals.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/PlayHelpers.h"
@@ -53,6 +60,7 @@
 #include "Libraries/Game/util/EngineHelpers.h"
 #include "Libraries/Game/util/InvariantNumber.h"
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -153,6 +161,10 @@ public:
         m_GoalReport = Argument(arguments, "-goalReport", 0);
         m_PauseReport = Argument(arguments, "-pauseReport", 0);
         m_ClockReport = Argument(arguments, "-clockReport", 0);
+        m_Hit = Argument(arguments, "-playHit", 0);
+        m_PlaceItem = Argument(arguments, "-placeItem", 0);
+        m_ScreenReport = Argument(arguments, "-screenReport", 0);
+        m_WallReport = Argument(arguments, "-wallReport", 0) != 0;
         if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
         {
             GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
@@ -249,6 +261,18 @@ public:
         if (m_Stun > 0 && m_Frames == m_Stun)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
+        if (m_Hit > 0 && m_Frames == m_Hit)
+            if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
+            {
+                Say("Course driver: the craft is hit at frame " + std::to_string(m_Frames));
+                craft->Hit();
+            }
+        if (m_PlaceItem > 0 && m_Frames == m_PlaceItem)
+            PlaceItemAhead();
+        if (m_ScreenReport > 0 && m_Frames % m_ScreenReport == 0)
+            ReportCraftOnScreen();
+        if (m_WallReport)
+            ReportWallScrape();
         if (m_Hazard > 0 && m_Frames >= m_Hazard && !m_OnHazard)
             MoveCraftOntoHazard();
         if (m_Coin > 0 && m_Frames >= m_Coin && !m_OnCoin)
@@ -368,6 +392,48 @@ private:
         if (Alive(renderer) && colour != nullptr)
             alpha = Fixed(reinterpret_cast<const NorvaEngine::Color*>(reinterpret_cast<const char*>(renderer) + colour->offset)->a);
         Say("Craft visual at frame " + std::to_string(m_Frames) + ": turn " + Fixed(turn) + " alpha " + alpha);
+    }
+
+    void PlaceItemAhead()
+    {
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        Collectible* item = NorvaEngine::FindObjectOfType<Collectible>();
+        if (!Alive(craft) || !Alive(item))
+            return;
+        const NorvaEngine::Vector3 at = craft->get_transform()->get_position();
+        item->get_transform()->set_position(NorvaEngine::Vector3{at.x, at.y + 3.0f, item->get_transform()->get_position().z});
+        Say("Course driver: an item of kind " + std::to_string(item->kind) + " is put ahead of the craft");
+    }
+
+    void ReportCraftOnScreen()
+    {
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        NorvaEngine::Camera* camera = NorvaEngine::Camera::get_main();
+        if (!Alive(craft) || !Alive(camera))
+            return;
+        const NorvaEngine::Vector3 at = camera->WorldToViewportPoint(craft->get_transform()->get_position());
+        Say("Craft on screen at frame " + std::to_string(m_Frames) + ": (" + Fixed(at.x) + ", " + Fixed(at.y) + ") lens " +
+            Fixed(camera->get_orthographicSize()));
+    }
+
+    void ReportWallScrape()
+    {
+        WallScrape* scrape = NorvaEngine::FindObjectOfType<WallScrape>();
+        const bool on = Alive(scrape) && scrape->scraping;
+        if (on && m_Scraping && m_Frames - m_ScrapeStart == 100)
+            Say("Wall scrape holds the craft for 100 frames");
+        if (on == m_Scraping)
+            return;
+        m_Scraping = on;
+        if (on)
+        {
+            m_ScrapeStart = m_Frames;
+            Say("Wall scrape starts at frame " + std::to_string(m_Frames));
+        }
+        else
+        {
+            Say("Wall scrape ends at frame " + std::to_string(m_Frames) + " after " + std::to_string(m_Frames - m_ScrapeStart) + " frames");
+        }
     }
 
     void MoveCraftOntoItem()
@@ -491,6 +557,12 @@ private:
     int32_t m_PauseReport = 0;
     int32_t m_ClockReport = 0;
     int32_t m_SceneFrames = 0;
+    int32_t m_Hit = 0;
+    int32_t m_PlaceItem = 0;
+    int32_t m_ScreenReport = 0;
+    bool m_WallReport = false;
+    bool m_Scraping = false;
+    int32_t m_ScrapeStart = 0;
     int32_t m_BuilderId = 0;
 
     TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)

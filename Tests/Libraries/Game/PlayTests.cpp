@@ -14,6 +14,7 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/fx/ContactEffects.h"
 #include "Libraries/Game/lessons/SupportBehaviours.h"
 #include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
@@ -207,6 +208,51 @@ TEST(CameraFollow, ARecentreKeepsACraftReversingFromTheEdgeOnScreen)
     EXPECT_LT(farthest, 5.0f);
     EXPECT_FLOAT_EQ(Game::CameraFollow::RecentreWeight(0.5f), 0.5f);
     EXPECT_FLOAT_EQ(Game::CameraFollow::RecentreWeight(NAN), 0.1f);
+}
+
+TEST(CameraLens, TheSizeShowsTheShortSideAndScalesWithTheCamerasDistance)
+{
+    // short side, screen, distance, rest distance, gain -> orthographic size.
+    const struct
+    {
+        float shortSide;
+        int32_t width, height;
+        float distance, rest, gain, size;
+    } table[] = {
+        {14.0f, 1280, 720, 10.0f, 10.0f, 4.0f, 7.0f},    {14.0f, 640, 360, 10.0f, 10.0f, 4.0f, 7.0f},
+        {14.0f, 640, 1136, 10.0f, 10.0f, 4.0f, 12.425f}, {14.0f, 720, 720, 10.0f, 10.0f, 4.0f, 7.0f},
+        // Pulled back a quarter unit: four times the 2.5% of a perspective view.
+        {14.0f, 1280, 720, 10.25f, 10.0f, 4.0f, 7.7f},   {14.0f, 1280, 720, 9.75f, 10.0f, 1.0f, 6.825f},
+        // Damaged screens, distances and gains keep a size that shows something.
+        {14.0f, 0, 720, 10.0f, 10.0f, 4.0f, 7.0f},       {14.0f, 1280, 720, NAN, 10.0f, 4.0f, 7.0f},
+        {14.0f, 1280, 720, 10.0f, 0.0f, 4.0f, 7.0f},     {14.0f, 1280, 720, 100.0f, 10.0f, 4.0f, 28.0f},
+        {14.0f, 1280, 720, 0.0f, 10.0f, 4.0f, 1.75f},    {NAN, 1280, 720, 10.0f, 10.0f, 4.0f, 0.5f},
+    };
+    for (const auto& row : table)
+        EXPECT_NEAR(Game::CameraLens::SizeFor(row.shortSide, row.width, row.height, row.distance, row.rest, row.gain), row.size, 1e-4f)
+            << row.width << "x" << row.height << " at " << row.distance;
+}
+
+TEST(CameraLens, TheLeadIsAShareOfTheVelocityNoLongerThanItsReach)
+{
+    const NorvaEngine::Vector2 slow = Game::CameraLens::LeadFor(NorvaEngine::Vector2{0.0f, 2.0f}, 0.3f, 1.0f);
+    EXPECT_FLOAT_EQ(slow.y, 0.6f);
+    const NorvaEngine::Vector2 fast = Game::CameraLens::LeadFor(NorvaEngine::Vector2{-6.0f, 8.0f}, 0.3f, 1.0f);
+    EXPECT_FLOAT_EQ(fast.x, -0.6f);
+    EXPECT_FLOAT_EQ(fast.y, 0.8f);
+    const NorvaEngine::Vector2 broken = Game::CameraLens::LeadFor(NorvaEngine::Vector2{NAN, 1.0f}, 0.3f, 1.0f);
+    EXPECT_EQ(broken.x, 0.0f);
+    EXPECT_EQ(broken.y, 0.0f);
+}
+
+TEST(WallScrape, ThePushOffPointsFromTheContactToTheCraftsCentre)
+{
+    const NorvaEngine::Vector2 push = Game::WallScrape::PushOffImpulse(NorvaEngine::Vector2{1.0f, 1.0f}, NorvaEngine::Vector2{1.4f, 1.0f}, 120.0f);
+    EXPECT_FLOAT_EQ(push.x, -120.0f);
+    EXPECT_FLOAT_EQ(push.y, 0.0f);
+    const NorvaEngine::Vector2 none = Game::WallScrape::PushOffImpulse(NorvaEngine::Vector2{1.0f, 1.0f}, NorvaEngine::Vector2{1.0f, 1.0f}, 120.0f);
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.y, 0.0f);
 }
 
 // The round's end books by game mode: the coin balance, the rounds played

@@ -238,6 +238,20 @@ def shifted(docs, dx):
     return [(n, (cx + dx, cy)) for n, (cx, cy) in docs]
 
 
+# The walls give: a craft that hits one bounces off a little and slides
+# along it (little friction), where the default would hold it.
+WALL_MATERIAL = ('WallMaterial', {'m_Name': 'Wall', 'friction': 0.05, 'bounciness': 0.35})
+CRAFT_MATERIAL = ('CraftMaterial', {'m_Name': 'Craft', 'friction': 0.05, 'bounciness': 0.35})
+
+
+def asset_ref(file, name):
+    return {'ref': name} if file.name == ASSETS else {'ref': name, 'file': ASSETS}
+
+
+def wall_collider(file, size, enabled=True):
+    return ('BoxCollider2D', {'m_Enabled': enabled, 'm_Size': size, 'm_Material': asset_ref(file, WALL_MATERIAL[0])})
+
+
 def piece(file, name, father=None, closed=False):
     half = PIECE_LENGTH / 2
     looks = piece_art()
@@ -248,7 +262,7 @@ def piece(file, name, father=None, closed=False):
     back_y = -half - APRON_PIECES * PIECE_LENGTH
     back = [child(file, 'Apron%d' % k, position=v3(0, -k * PIECE_LENGTH, 0), children=track(file))
             for k in range(1, APRON_PIECES + 1)] + [child(file, 'WallBack', position=v3(TRACK_X, back_y, 0), components=[
-                ('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': PIECE_WIDTH, 'y': 0.3}})], children=[
+                wall_collider(file, {'x': PIECE_WIDTH, 'y': 0.3})], children=[
                 vector_child(file, 'WallBackArt', looks['back'], Z_WALLS)])] if closed else []
     return file.node(name, father=father, layer=PIECE_LAYER, components=[
         ('Game.CoursePiece', {}),
@@ -273,9 +287,9 @@ def track(file):
         vector_child(file, 'Walls', shifted(looks['walls'], TRACK_X), Z_WALLS),
         vector_child(file, 'WallRounds', shifted(looks['rounds'], TRACK_X), Z_ROUNDS),
         child(file, 'WallLeft', position=v3(TRACK_X - PIECE_WIDTH / 2, 0, 0),
-              components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
+              components=[wall_collider(file, {'x': 0.3, 'y': PIECE_LENGTH})]),
         child(file, 'WallRight', position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0),
-              components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.3, 'y': PIECE_LENGTH}})]),
+              components=[wall_collider(file, {'x': 0.3, 'y': PIECE_LENGTH})]),
     ]
 
 
@@ -291,7 +305,7 @@ def joint_walls(file, half):
     walls = []
     for name, side in ((L['kJointWallRight'], 1), (L['kJointWallLeft'], -1)):
         walls.append(child(file, name, position=v3(round(TRACK_X + side * along * math.cos(turn / 2), 4), round(-half - along * math.sin(turn / 2), 4), 0),
-                           euler_z=-side * round(math.degrees(turn / 2), 4), components=[('BoxCollider2D', {'m_Enabled': False, 'm_Size': {'x': 0.3, 'y': round(chord + 0.3, 4)}})]))
+                           euler_z=-side * round(math.degrees(turn / 2), 4), components=[wall_collider(file, {'x': 0.3, 'y': round(chord + 0.3, 4)}, False)]))
     return walls
 
 
@@ -320,7 +334,7 @@ def element(file, kind):
     name = L['kElementNames'][kind]
     children = []
     if kind == 12:
-        components = [('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}})]
+        components = [wall_collider(file, {'x': 1, 'y': 1})]
         scale = v3(0.6, 1.4, 1)
     elif kind in COLLECTIBLE:
         # The item adds its own trigger when it starts.
@@ -350,6 +364,8 @@ def element(file, kind):
     extra_components, extra_children = particle_systems.element_parts(file, child, kind, placements.EFFECTOR_KINDS, placements.SCORE_ZONE_KIND)
     components += extra_components
     children = children + extra_children
+    if kind in COLLECTIBLE or kind == 6:
+        children = children + particle_systems.pickup_children(file, child, kind)
     # Drawn by the element's own object (each document centred on it).
     doc = art_doc('element-%s' % name.lower(), art.element_doc(kind, name, kind in HAZARD))
     components += vector_components(file, doc[0], 3)
@@ -372,11 +388,15 @@ def decor(file, number):
 
 def line(file, name, script, finish):
     doc = art_doc('line-%s' % ('finish' if finish else 'start'), art.line_doc(finish, PIECE_WIDTH / 2 - WALL / 2, 0.6))
+    # The finish throws confetti from its ends and sounds its fanfare as
+    # the craft crosses it.
+    cheer = [('Game.ParticleToggle', {}), ('Game.TouchSound', {}), effect_source({'ref': 'FinishSound'}, False)] if finish else []
+    confetti = particle_systems.finish_children(file, child, PIECE_WIDTH / 2 - WALL, TRACK_X) if finish else []
     return file.node(name, components=[
         (script, {}),
         ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': 0.4}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
-    ], children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, Z_THINGS),
-                       components=vector_components(file, doc[0], 2) + (visuals.finish_stripe_components() if finish else []))])
+    ] + cheer, children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, Z_THINGS),
+                               components=vector_components(file, doc[0], 2) + (visuals.finish_stripe_components() if finish else []))] + confetti)
 
 
 def hud_font(f):
@@ -655,8 +675,9 @@ def effect_source(clip, on_awake):
     return ('AudioSource', {'m_Enabled': True, 'm_audioClip': clip, 'm_PlayOnAwake': on_awake, 'm_Volume': 0.8, 'm_Pitch': 1, 'Loop': False})
 
 
-# The craft is 0.8 units across: 24 pixels on a 720-pixel screen.
-CRAFT_SIZE = 0.8
+# The craft's drawing is a unit across (its body, the collider, 0.8): some
+# 50 pixels on a 720-line screen through the play camera's lens.
+CRAFT_SIZE = 1.0
 CRAFT_DOCS = [art_doc('craft-%s' % art.CRAFT_TYPES[i][0], art.craft(i)) for i in range(6)]
 COUNTDOWN_DOCS = [art_doc('countdown-%d' % n, art.numeral_doc(n)) for n in (1, 2, 3)]
 
@@ -686,20 +707,25 @@ def shared_assets():
         child(f, 'GhostVisual', position=v3(0, 0, Z_CRAFT + 0.1), scale=v3(CRAFT_SIZE, CRAFT_SIZE, 1), components=ghost)])))
     prompt = art_doc('tap-prompt', art.disc_doc('The tap prompt round a stunned craft', '#ffffff', '#ff5a5a'))
     container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[
-        child(f, 'TapPromptVisual', position=v3(0, 0, Z_CRAFT + 0.2), scale=v3(1.2, 1.2, 1), components=vector_components(f, prompt[0], 6))])))
+        child(f, 'TapPromptVisual', position=v3(0, 0, Z_CRAFT + 0.2), scale=v3(1.2, 1.2, 1), components=vector_components(f, prompt[0], 6))]
+        + particle_systems.stun_children(f, child))))
     # Every score rings as its number rises.
     container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {}), effect_source({'ref': 'CoinSound'}, False)], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
         ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': POPUP_CHARACTER_SIZE, 'm_FontSize': 0,
-                      'm_Color': POPUP_COLOUR})] + visuals.popup_text_components(f))])))
+                      'm_Color': POPUP_COLOUR})] + visuals.popup_text_components(f))] + particle_systems.popup_children(f, child))))
     for slot in range(3):
         container.append((L['kToastPrefabPrefix'] + str(slot), toast(f, slot)))
     for name in L['kLevelFileNames']:
         f.add('TextAsset', 'Level' + name, {'m_Name': name, 'm_Script': level_file_text(name)})
         container.append((L['kLevelFileFolder'] + L['kLevelFileSeparator'] + name, 'Level' + name))
     # The round's sound effects (Tools/sounds/generate-game-sounds.py).
-    for name, source in (('CoinSound', 'audio/coin.wav'), ('HitSound', 'audio/hit.wav')):
+    for name, source in (('CoinSound', 'audio/coin.wav'), ('HitSound', 'audio/hit.wav'), ('ScrapeSound', 'audio/scrape.wav'),
+                         ('FinishSound', 'audio/finish.wav'), ('CountdownSound', 'audio/countdown.wav')):
         f.add('AudioClip', name, {'m_Name': name}, audio={'source': source})
+    for name, fields in (WALL_MATERIAL, CRAFT_MATERIAL):
+        f.add('PhysicsMaterial2D', name, fields)
+    particle_systems.trail_material(f, 'White')
     # The play camera's glow; the shaders are the image effects' own (the
     # course folder's "shaders" links to Content/imagefx/shaders).
     f.add('Shader', 'BloomOptimizedShader', shader='shaders/BloomOptimized.json')
@@ -729,6 +755,17 @@ def ANIMATOR(controller, update_mode=0):
     return ('Animator', {'m_Enabled': True, 'm_Controller': {'ref': controller, 'file': 'animation-resources.assets'}, 'm_UpdateMode': update_mode})
 
 
+# The play camera's lens: 14 units across the screen's short side (the
+# track's 9.6 and its walls with grass beside them), so the craft is some
+# 40 pixels on a 720-line screen and half that on a 360-line one; its zooms
+# (in at a stun, out with speed) at four times what they would move a
+# perspective camera at its distance, a tenth at full speed; the view a
+# third of a second ahead of the craft, at most a unit. A hit
+# throws the camera up to a third of a unit (some 15 pixels at 720 lines).
+CAMERA_LENS = {'shortSide': 14.0, 'zoomGain': 4.0, 'leadTime': 0.3, 'leadReach': 1.0}
+CAMERA_SHAKE = 0.3
+
+
 def play_scene():
     f = SerializedFile('level3', [ASSETS])
     camera_fields = {'m_Enabled': True, 'm_ClearFlags': 2, 'm_BackGroundColor': rgba(0.05, 0.06, 0.1),
@@ -736,15 +773,16 @@ def play_scene():
     f.node('CameraHolder', position=v3(TRACK_X, 6, 0), components=[('Game.CameraFollow', {})], children=[
         child(f, 'ZoomTarget', components=[('Game.CameraZoomTarget', {})], children=[
             child(f, L['kCameraObjectName'], position=v3(0, 0, -10), tag=5, components=[
-                ('Camera', camera_fields), ('AudioListener', {'m_Enabled': True}), ('Game.CameraRig', {'zoomedZ': 0.25}),
-                ('Game.CameraSortMode', {'sortMode': 0}), PLAY_CAMERA_GLOW]),
+                ('Camera', camera_fields), ('AudioListener', {'m_Enabled': True}), ('Game.CameraRig', {'zoomedZ': 0.25, 'shakeReach': CAMERA_SHAKE}),
+                ('Game.CameraSortMode', {'sortMode': 0}), PLAY_CAMERA_GLOW, ('Game.CameraLens', CAMERA_LENS)]),
         ]),
     ])
     # Heavy and damped: the pad's pushes are strong, and the craft should
     # coast to rest between them.
     f.node('Craft', position=v3(TRACK_X, 0, 0), components=[
-        ('Rigidbody2D', {'m_BodyType': 0, 'm_Mass': 40, 'm_LinearDrag': 2, 'm_AngularDrag': 4, 'm_GravityScale': 0}),
-        ('CircleCollider2D', {'m_Enabled': True, 'm_Radius': 0.4}),
+        ('Rigidbody2D', {'m_BodyType': 0, 'm_Mass': 40, 'm_LinearDrag': 2, 'm_AngularDrag': 4, 'm_GravityScale': 0,
+                         'm_Material': asset_ref(f, CRAFT_MATERIAL[0])}),
+        ('CircleCollider2D', {'m_Enabled': True, 'm_Radius': 0.4, 'm_Material': asset_ref(f, CRAFT_MATERIAL[0])}),
         # The craft's own animator turns its visual as it thrusts and wobbles
         # it when stunned; the visual's blinks and fades it.
         ANIMATOR('CraftController'),
@@ -754,13 +792,13 @@ def play_scene():
         # before any follow-target copy.
         ('Game.FollowTargetMarker', {}),
         effect_source({'ref': 'HitSound', 'file': ASSETS}, False),
-    ], children=[
+    ] + particle_systems.craft_components(), children=[
         # The chosen player type's craft, the drawing of the player panel's preview.
         child(f, 'CraftVisual', position=v3(0, 0, Z_CRAFT), scale=v3(CRAFT_SIZE, CRAFT_SIZE, 1),
               components=vector_components(f, CRAFT_DOCS[0][0], 5, [n for n, _ in CRAFT_DOCS], 'Game.PlayerTypeLook') + [ANIMATOR('CraftVisualController'), ('Game.CraftVisual', {})]),
         child(f, 'CraftAnchor', components=[('Game.PlayerAnchor', {})]),
         child(f, 'ChargeBar', position=v3(0.7, 0, 0), scale=v3(0.15, 1, 1), components=[('Game.ChargeBar', {}), sprite(f, rgba(0.3, 1, 0.4), 6)]),
-    ] + particle_systems.craft_children(f, child))
+    ] + particle_systems.craft_children(f, child, ASSETS))
     f.node('ChargeFrame', position=v3(20, 0, 0), components=[('Game.ChargeFrame', {})])
     f.node('Course', tag=20000, components=[('Game.LevelBuilder', {})])
     f.node(L['kBurstWatcherName'], components=[('Game.BurstWatcher', {}), ('Game.PlayStatsStore', {})])
@@ -770,6 +808,9 @@ def play_scene():
     # The countdown removes its object when it is done: the recovery time
     # lives apart from it.
     f.node('RecoveryTimer', components=[('Game.RecoveryTimer', {'timeLeft': 0, 'duration': 3.5})])
+    # The countdown's beeps, one as each marker goes and a higher one as the
+    # craft is released (one clip on the countdown's clock, from the start).
+    f.node('CountdownBeeps', components=[effect_source({'ref': 'CountdownSound', 'file': ASSETS}, True)])
     f.node('Round', components=[('Game.RoundStartCountdown', {})], children=[
         child(f, 'Marker%d' % n, position=v3(TRACK_X - 3.2 + 1.6 * n, 2.2, Z_CRAFT), scale=v3(1.3, 1.3, 1),
               components=[('Game.CountdownMarker', {'number': n})] + vector_components(f, COUNTDOWN_DOCS[n - 1][0], 7)) for n in (1, 2, 3)])

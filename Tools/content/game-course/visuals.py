@@ -46,8 +46,9 @@ def fixture_debug_objects(f):
 
 def fixture_probe_components():
     """The course fixture's effects probe beside its driver, with the test
-    build's particle probe following the craft's hit burst (test builds only)."""
-    return [('Game.VisualProbe', {}), ('FirstRun.TestParticleProbe', {'watch': 'HitBurst'})]
+    build's particle probes following the craft's hit burst and the finish
+    line's confetti (test builds only)."""
+    return [('Game.VisualProbe', {}), ('FirstRun.TestParticleProbe', {'watch': 'HitBurst'}), ('FirstRun.TestParticleProbe', {'watch': 'ConfettiLeft'})]
 
 
 def element_hit_look(removed, hazard):
