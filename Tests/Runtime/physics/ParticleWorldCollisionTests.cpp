@@ -74,7 +74,11 @@ TEST_F(ParticleWorldCollision, ATriggerBoxKillsTheParticlesInsideIt)
     settings.moveWithTransform = kParticleSpaceWorld;
     TriggerModule module;
     module.collisionShapes[0] = PPtr<Norva::Component>(zone);
-    module.Update(settings, state, particles, 0, 0.1f, ParticleCollisionQueries{GetIRaycast(), nullptr});
+    // The system resolves its trigger colliders on the main thread before its
+    // update jobs run; the module reads only what was resolved.
+    const ParticleCollisionQueries queries{GetIRaycast(), nullptr};
+    module.ResolveColliders(queries);
+    module.Update(settings, state, particles, 0, 0.1f, queries);
     // x = -0.4, -0.2, 0, 0.2, 0.4: the middle three lie in the zone.
     EXPECT_EQ(particles.agePercent[0], 10.0f);
     EXPECT_EQ(particles.agePercent[1], 100.0f);

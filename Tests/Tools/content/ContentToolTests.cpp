@@ -1453,7 +1453,9 @@ TEST_F(ContentTool, ControllersGetTheirConstantNamesAndClips)
     for (const auto& object : dumped["objects"].GetArray())
         if (std::string(object["class"].GetString()) == "AnimatorController")
             controllers[object["fields"]["m_Name"].GetString()] = &object["fields"];
-    ASSERT_EQ(controllers.size(), 3u);
+    // The craft, the button and the blend tree, then the root-motion mover,
+    // the interrupted transition and the curve-driven lift.
+    ASSERT_EQ(controllers.size(), 6u);
 
     const rapidjson::Value& craft = *controllers["Craft"];
     EXPECT_GT(craft["m_ControllerSize"].GetInt(), 0);
