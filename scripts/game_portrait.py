@@ -49,7 +49,9 @@ RESOURCES = {
     # fills the space behind the tiles (its middle, with the course).
     "WorldScenery": (-0.43, 0.27, 1.43, 0.86),
     "WorldName": (0.2, 0.2, 0.8, 0.255),
-    "Levels": (0.03, 0.27, 0.97, 0.85),
+    # The grid's tiles keep a margin inside it: their edges stand close to
+    # the screen's.
+    "Levels": (-0.024, 0.27, 1.014, 0.85),
     "StartTitle": (0.1, 0.74, 0.9, 0.84),
     "UnlockButton": _wide_button(0.56, 0.66),
     "LessonsButton": _wide_button(0.44, 0.54),
