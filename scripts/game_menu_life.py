@@ -72,7 +72,8 @@ def ping(mod, f, node, period=1.6):
 
 
 def cloud_doc():
-    """A soft cloud: overlapping white puffs on a flat foot."""
+    """A soft cloud: overlapping puffs on a flat foot (the image tints it
+    the sky's pale blue, never a grey over the dark track)."""
     s = art.Svg('A cloud drifting over the scenery')
     puffs = [(-0.9, 0.0, 0.45), (-0.35, 0.25, 0.6), (0.3, 0.2, 0.55), (0.85, -0.02, 0.4)]
 
@@ -100,7 +101,7 @@ def clouds(mod, f, scenery):
         # along it, about the lane's middle.
         f.node(name + "Lane", scenery, mod.stretch(0, lane, 1, lane))
         f.node(name, name + "Lane", mod.rect((0.5, 0.5), (0.5, 0.5), (0, 0), (120, 52)))
-        game_menu_art.vector_image(f, name, ref, mod.colour(1, 1, 1, 0.55))
+        game_menu_art.vector_image(f, name, ref, mod.colour(0.88, 0.95, 1, 0.55))
         start, end = -way * CLOUD_HALF_PATH, way * CLOUD_HALF_PATH
         path = [(0, start), (seconds, end)]
         move = [game_menu_legacy._vector_key(t, (x, 0, 0), (r, 0, 0)) for t, x, r in _keys(path)]

@@ -329,6 +329,7 @@ def panel_root(f, name, markers, background=None):
     f.node(name, None, stretch(0, 0, 1, 1))
     if background:
         image(f, name, background)
+        game_menu_looks.panel_card(sys.modules[__name__], f, name)
     f.script(name, "Game.MenuPanel")
     ui_sound(f, name, "UiPanel", on_start=True)
     for m in markers:
@@ -533,7 +534,7 @@ def goal_screen(f, name, class_name, suffix, box_rect):
     f.script(name, class_name, suffix=suffix)
     box = name + "Box"
     f.node(box, name, box_rect)
-    image(f, box, PANEL)
+    game_menu_art.card_face(f, box, PANEL)
     return box
 
 
@@ -548,6 +549,7 @@ def goal_screens(f):
         x0, y1 = 0.06 + (i % 2) * 0.47, 0.78 - (i // 2) * 0.3
         button(f, box, "Reward%d" % (i + 1), stretch(x0, y1 - 0.26, x0 + 0.41, y1), text_,
                [listener(picker + "Picker", "ChooseReward%d" % (i + 1))], col=LEVEL)
+        game_menu_looks.reward_card(sys.modules[__name__], f, "Reward%d" % (i + 1), i)
     button(f, box, "SkipButton", stretch(0.3, 0.04, 0.7, 0.18), "Skip", [listener(picker + "Picker", "Skip")])
     panel = "GoalPanel"
     box = goal_screen(f, panel, "Game.GoalPanel", "Panel", stretch(0.2, 0.2, 0.8, 0.8))
@@ -669,6 +671,7 @@ def entry_scene():
     f = File("level1")
     scene_basics(f, NAVY)
     c = canvas(f)
+    game_menu_looks.entry_backdrop(sys.modules[__name__], f, c)
     f.node("Intro", c, stretch(0.1, 0.15, 0.9, 0.85))
     game_menu_art.card_face(f, "Intro", PANEL)
     f.script("Intro", "Game.ResultsPanel")
