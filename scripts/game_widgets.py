@@ -29,7 +29,8 @@ def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size, 
         f.script(name, class_name, fields, suffix=suffix)
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [
-                 g.listener(name + scripts[0][2], method) if argument is None else string_listener(g, name + scripts[0][2], method, argument)]}}},
+                 g.listener(name + scripts[0][2], method) if argument is None else string_listener(g, name + scripts[0][2], method, argument)] +
+                 g.ui_sound(f, name, "UiClick")}}},
              suffix="Button")
     inset = g.stretch(0.04, 0.05, 0.96, 0.95) if fit else g.stretch(0, 0, 1, 1)
     g.label(f, name, name + "Caption", inset, caption, size, g.colour(*INK), fit=fit)

@@ -190,10 +190,8 @@ UI_SOUNDS = {"UiClick": "audio/ui-click.wav", "UiToggle": "audio/ui-toggle.wav",
 def ui_sound(f, node, clip, on_start=False):
     """The node's sound (its own audio source), heard under the sound
     option; returns the listener that plays it. The panels over the play
-    scene, a content folder of their own, have none."""
-    if f.name == PANELS:
-        return []
-    ref = {"ref": clip} if f.name == RESOURCES else {"ref": clip, "file": RESOURCES}
+    scene, a content folder of their own, hold their own click."""
+    ref = {"ref": clip} if f.name in (RESOURCES, PANELS) else {"ref": clip, "file": RESOURCES}
     f.comp(node, "AudioSource", "Source", {"m_Enabled": True, "m_audioClip": ref, "m_PlayOnAwake": False, "m_Volume": 0.8, "m_Pitch": 1,
                                            "Loop": False})
     f.script(node, "Game.UiSound", {"playOnStart": on_start}, suffix="Sound")
@@ -746,6 +744,7 @@ def slider(f, parent, name, r, fill_colour, scripts):
 def panel_resources():
     f = File(PANELS)
     dynamic_font(f, "PanelFont")
+    f.add("AudioClip", "UiClick", {"m_Name": "UiClick"}, audio={"source": UI_SOUNDS["UiClick"]})
     # The results screen brings its own canvas, drawn over the play
     # scene's HUD; its backdrop takes the touches the HUD would get.
     screen = "ResultsScreen"

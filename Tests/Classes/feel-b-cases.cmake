@@ -110,3 +110,17 @@ if(TARGET norva-content)
                    "-DEXPECT=Course driver: world 4 level 1.*The keys are shown: Keys: A S and K L" "-DREJECT=${_art_reject}" -P ${_run})
   set_tests_properties(game_art_meadow_keys PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_bundle}-data")
 endif()
+# The results screen's buttons click too (the panels over the play scene
+# hold their own click): two presses of the name entry, each heard.
+if(TARGET norva-content)
+  set(_bundle "${_bundles}/game_results_clicks")
+  add_test(NAME game_results_clicks
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_bundle};${_art_content}" -DBUNDLE=${_bundle} "-DFRESH_DATA=${_bundle}-data" -DEXPECT_EXIT=0
+                   "-DARGS=--frames 440 --fixed-dt 0.02 --size 1280x720 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-results-clicks.tape -courseWorld 4 -courseLevel 1 -courseMode 2 -courseQuiet 1 -playFinish 150"
+                   "-DEXPECT=Course driver: world 4 level 1" "-DREJECT=${_art_reject}" -P ${_run})
+  set_tests_properties(game_results_clicks PROPERTIES LABELS norva_player FIXTURES_SETUP game_results_clicks
+                       ENVIRONMENT "XDG_DATA_HOME=${_bundle}-data;NORVA_AUDIO_WAV=${_bundle}-mix.wav")
+  add_test(NAME game_results_clicks_heard COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/game_menu_clicks.py ${_bundle}-mix.wav 0.02 361 401)
+  set_tests_properties(game_results_clicks_heard PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_results_clicks)
+endif()

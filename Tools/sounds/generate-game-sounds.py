@@ -321,7 +321,8 @@ CLIPS = [
     ("audio", "calm.wav", calm, True), ("audio", "stun-a.wav", stun_a, True), ("audio", "stun-b.wav", stun_b, True),
     ("course/audio", "coin.wav", coin, False), ("course/audio", "hit.wav", hit, False),
 ]
-CLIPS += [("audio", "ui-click.wav", ui_click, False), ("audio", "ui-toggle.wav", ui_toggle, False), ("audio", "ui-panel.wav", ui_panel, False)]
+CLIPS += [("audio", "ui-click.wav", ui_click, False), ("audio", "ui-toggle.wav", ui_toggle, False), ("audio", "ui-panel.wav", ui_panel, False),
+          ("panels/audio", "ui-click.wav", ui_click, False)]
 GAINS = {"kick": 0.9, "snare": 0.6, "hat": 0.5, "pad": 0.8, "pluck": 0.9, "bass": 0.9, "lead": 0.8, "square": 0.5}
 
 
