@@ -12,7 +12,9 @@ course of that bundle.
 One tape, written for a 640x360 screen, drives every run: its touches are
 scaled to each size (the menus and the HUD lay out in proportion to the
 screen). The PNGs are DIR/<shot>-<W>x<H>.png; with no --size the sizes are
-640x360 (the README's small pictures), 1280x720 and 640x1136."""
+640x360 (the README's small pictures), 1280x720 and 640x1136. The shots:
+menu, start-panel, world, entry, countdown, round, player, options, stats,
+daily, boards, results and course."""
 import argparse
 import os
 import shutil
@@ -55,6 +57,14 @@ PLAYER_TAPE = ((30, 480, 25),)
 PLAYER_TAPE_PORTRAIT = [(30, 0.5, 0.095)]
 PLAYER_SHOTS = {'player': 60}
 PLAYER_FRAMES = 62
+# The menu's other panels on a fresh install, each opened by one touch: the
+# options (the bottom bar's Options), the statistics (the top bar's Stats),
+# the daily rewards (Daily) and the Boards popup (the bottom bar's Boards).
+PANEL_TAPES = {
+    'options': ((30, 457, 339),), 'stats': ((30, 550, 25),), 'daily': ((30, 121, 25),), 'boards': ((30, 573, 339),),
+}
+PANEL_TAPES_PORTRAIT = {'options': [(30, 0.5, 0.959)], 'stats': [(30, 0.83, 0.096)], 'daily': [(30, 0.17, 0.096)], 'boards': [(30, 0.825, 0.959)]}
+PANEL_FRAMES = 92
 
 
 def tape(points, push, size):
@@ -74,6 +84,7 @@ def tape(points, push, size):
 
 
 PORTRAIT = {MENU_TAPE: MENU_TAPE_PORTRAIT, PLAYER_TAPE: PLAYER_TAPE_PORTRAIT}
+PORTRAIT.update({PANEL_TAPES[name]: PANEL_TAPES_PORTRAIT[name] for name in PANEL_TAPES})
 
 
 def run(player, bundle, size, points, push, shots, frames, out, work, extra=()):
@@ -122,6 +133,8 @@ def main():
         for size in sizes:
             run(args.player, bundle, size, MENU_TAPE, PUSH, ROUND_SHOTS, ROUND_FRAMES, args.out, work)
             run(args.player, bundle, size, PLAYER_TAPE, [], PLAYER_SHOTS, PLAYER_FRAMES, args.out, work)
+            for name, points in PANEL_TAPES.items():
+                run(args.player, bundle, size, points, [], {name: PANEL_FRAMES - 2}, PANEL_FRAMES, args.out, work)
             run(args.player, course, size, [], [], RESULTS_SHOTS, RESULTS_FRAMES, args.out, work, RESULTS_ARGS)
             run(args.player, course, size, [], [], COURSE_SHOTS, COURSE_FRAMES, args.out, work, COURSE_ARGS)
     finally:

@@ -49,7 +49,9 @@ RESOURCES = {
     # fills the space behind the tiles (its middle, with the course).
     "WorldScenery": (-0.43, 0.27, 1.43, 0.86),
     "WorldName": (0.2, 0.2, 0.8, 0.255),
-    "Levels": (0.03, 0.27, 0.97, 0.85),
+    # The grid's tiles keep a margin inside it: their edges stand close to
+    # the screen's.
+    "Levels": (-0.024, 0.27, 1.014, 0.85),
     "StartTitle": (0.1, 0.74, 0.9, 0.84),
     "UnlockButton": _wide_button(0.56, 0.66),
     "LessonsButton": _wide_button(0.44, 0.54),
@@ -71,7 +73,7 @@ RESOURCES = {
     "ExtraWorlds": _wide_button(0.1, 0.2),
     "ResumeButton": _wide_button(0.5, 0.6),
     "BackButton": _wide_button(0.36, 0.46),
-    "BoardModePanel": (0.5, 0.165, 0.98, 0.4),
+    "BoardModePanel": (0.45, 0.275, 0.98, 0.52),
     "RatePanel": (0.05, 0.38, 0.95, 0.62),
     "RecordBanner": (0.05, 0.76, 0.95, 0.84),
     "RewardPickerBox": (0.04, 0.2, 0.96, 0.8),
@@ -85,12 +87,15 @@ for _i, _cls in enumerate(["Sound", "Music", "Vibration", "ClassicCamera"]):
     _y = 0.64 - _i * 0.09
     RESOURCES[_cls + "Option"] = (0.12, _y, 0.88, _y + 0.07)
 for _i, _name in enumerate(["MenuCoins", "MenuPlayTime", "MenuRounds", "MenuKindSix", "MenuLevel"]):
-    _y1 = 0.74 - _i * 0.045
-    RESOURCES[_name + "Caption"] = (0.08, _y1 - 0.045, 0.5, _y1)
-    RESOURCES[_name] = (0.5, _y1 - 0.045, 0.92, _y1)
+    _y1 = 0.71 - _i * 0.04
+    RESOURCES[_name + "Caption"] = (0.08, _y1 - 0.04, 0.5, _y1)
+    RESOURCES[_name] = (0.5, _y1 - 0.04, 0.92, _y1)
 for _i, _name in enumerate(["SpeedFactor", "OptionLevel0", "OptionLevel1", "OptionLevel2"]):
-    _y1 = 0.49 - _i * 0.05
+    _y1 = 0.45 - _i * 0.05
     RESOURCES[_name] = (0.08, _y1 - 0.05, 0.92, _y1)
+# Their cards, one above the other, each heading above its rows.
+RESOURCES["StatsPlayCard"] = (0.05, 0.5, 0.95, 0.755)
+RESOURCES["StatsUpgradesCard"] = (0.05, 0.23, 0.95, 0.5)
 
 ENTRY = {
     "Back": (0.03, 0.9, 0.33, 0.96),

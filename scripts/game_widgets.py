@@ -2,6 +2,7 @@
 choice, placed into the scenes and prefabs that scripts/generate-game-menu.py
 writes (it imports this module and passes its own helpers in)."""
 import game_menu_art
+import game_menu_looks
 
 # The player types' colours, in index order (the preview shows them, and
 # the type buttons' tiles in a darker tone under each type's craft).
@@ -28,7 +29,8 @@ def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size, 
         f.script(name, class_name, fields, suffix=suffix)
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [
-                 g.listener(name + scripts[0][2], method) if argument is None else string_listener(g, name + scripts[0][2], method, argument)]}}},
+                 g.listener(name + scripts[0][2], method) if argument is None else string_listener(g, name + scripts[0][2], method, argument)] +
+                 g.ui_sound(f, name, "UiClick")}}},
              suffix="Button")
     inset = g.stretch(0.04, 0.05, 0.96, 0.95) if fit else g.stretch(0, 0, 1, 1)
     g.label(f, name, name + "Caption", inset, caption, size, g.colour(*INK), fit=fit)
@@ -137,7 +139,7 @@ def result_panels(g, f):
 
 LIFETIME_ROWS = [("Coins", "PanelCoins", "CoinsLabel", None), ("Play time", "PanelPlayTime", "PlayTimeLabel", None),
                  ("Rounds", "PanelRounds", "RoundsPlayedLabel", None), ("Coins collected", "PanelKindSix", "KindSixTotalLabel", None),
-                 ("Player", "PanelLevel", "PlayerLevelLabel", {"prefix": "Level"})]
+                 ("Player level", "PanelLevel", "PlayerLevelLabel", {"prefix": ""})]
 
 
 def entry_widgets(g, f, intro):
@@ -189,10 +191,11 @@ def menu_panels(g, f):
     extra = "ExtraPanel"
     set_text(f, extra + "Title", "Statistics")
     f.script(extra, "Game.WorldReselector", suffix="Reselector")
-    stat_rows(g, f, extra, [(c, "Menu" + n[5:], cls, fields) for c, n, cls, fields in LIFETIME_ROWS], 0.05, 0.48, 0.72, 0.09)
+    game_menu_looks.stats_cards(g, f, extra)
+    stat_rows(g, f, extra, [(c, "Menu" + n[5:], cls, fields) for c, n, cls, fields in LIFETIME_ROWS], 0.07, 0.47, 0.61, 0.066)
     for i, (name, cls) in enumerate([("SpeedFactor", "SpeedFactorLabel"), ("OptionLevel0", "OptionLevel0Label"),
                                      ("OptionLevel1", "OptionLevel1Label"), ("OptionLevel2", "OptionLevel2Label")]):
-        f.node(name, extra, g.stretch(0.55, 0.58 - i * 0.1, 0.95, 0.68 - i * 0.1))
+        f.node(name, extra, g.stretch(0.57, 0.544 - i * 0.066, 0.93, 0.61 - i * 0.066))
         g.text(f, name, "", 14, align=3)
         f.script(name, "Game." + cls, suffix="Label")
     g.button(f, extra, "ExtraWorlds", g.stretch(0.3, 0.14, 0.7, 0.24), "Worlds", [g.listener("ExtraPanelReselector", "Reselect")])

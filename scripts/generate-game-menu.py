@@ -14,6 +14,8 @@ import sys
 import game_animation
 import game_menu_art
 import game_menu_legacy
+import game_menu_life
+import game_menu_looks
 import game_widgets
 import game_menu_visuals
 import game_placements
@@ -180,8 +182,25 @@ SELECTED_TINT = {"m_NormalColor": colour(1, 1, 1), "m_HighlightedColor": colour(
                  "m_DisabledColor": colour(0.78, 0.78, 0.78, 0.5), "m_ColorMultiplier": 1, "m_FadeDuration": 0.1}
 
 
+# The menus' sounds (Tools/sounds/generate-game-sounds.py synthesises them),
+# clips of the menu resources.
+UI_SOUNDS = {"UiClick": "audio/ui-click.wav", "UiToggle": "audio/ui-toggle.wav", "UiPanel": "audio/ui-panel.wav"}
+
+
+def ui_sound(f, node, clip, on_start=False):
+    """The node's sound (its own audio source), heard under the sound
+    option; returns the listener that plays it. The panels over the play
+    scene, a content folder of their own, hold their own click."""
+    ref = {"ref": clip} if f.name in (RESOURCES, PANELS) else {"ref": clip, "file": RESOURCES}
+    f.comp(node, "AudioSource", "Source", {"m_Enabled": True, "m_audioClip": ref, "m_PlayOnAwake": False, "m_Volume": 0.8, "m_Pitch": 1,
+                                           "Loop": False})
+    f.script(node, "Game.UiSound", {"playOnStart": on_start}, suffix="Sound")
+    return [listener(node + "Sound", "Play")]
+
+
 def button(f, parent, name, r, caption, listeners, col=colour(0.85, 0.88, 0.92), caption_col=colour(0.08, 0.12, 0.2), size=16):
     f.node(name, parent, r)
+    listeners = listeners + ui_sound(f, name, "UiClick")
     # A white rounded face in a grey rim, tinted in the button's colour.
     img = game_menu_art.vector_image(f, name, game_menu_art.panel(f, "button", "#ffffff", "#9aa9c0"), col, raycast=True, sliced=True)
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": SELECTED_TINT,
@@ -222,7 +241,9 @@ def scene_basics(f, background):
 NAVY = colour(0.06, 0.1, 0.18)
 BAR = colour(0.1, 0.32, 0.42)
 LEVEL = colour(0.93, 0.76, 0.25)
-LOCK = colour(0.06, 0.1, 0.18, 0.6)
+# A locked level is frosted: a pale blue wash over its face, under which
+# its dark number still reads.
+LOCK = colour(0.62, 0.72, 0.86, 0.72)
 PANEL = colour(0.16, 0.22, 0.34)
 
 
@@ -261,7 +282,8 @@ def menu_scene(probe=False):
         f.script(name, "Game.WorldButton", {"worldNumber": world})
         f.script(name, "Game.SpriteToggle")
         f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
-                 "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("MenuWorldPanelNavigator", "OpenWorld%d" % world)]}}},
+                 "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("MenuWorldPanelNavigator", "OpenWorld%d" % world)] +
+                                                         ui_sound(f, name, "UiClick")}}},
                  suffix="Button")
         label(f, name, name + "Caption", stretch(0, 0, 1, 1), str(i + 1), 14, colour(0.08, 0.12, 0.2))
     goal_layer(f, c)
@@ -272,7 +294,8 @@ def menu_scene(probe=False):
     game_menu_art.vector_image(f, "BoardToggle", game_menu_art.panel(f, "button", "#ffffff", "#9aa9c0"), colour(0.85, 0.88, 0.92), raycast=True, sliced=True)
     f.script("BoardToggle", "Game.BoardModePanelToggle")
     f.script("BoardToggle", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BoardToggleImage"},
-             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BoardToggleBoardModePanelToggle", "Click")]}}}, suffix="Button")
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BoardToggleBoardModePanelToggle", "Click")] +
+                                                     ui_sound(f, "BoardToggle", "UiClick")}}}, suffix="Button")
     label(f, "BoardToggle", "BoardToggleCaption", stretch(0, 0, 1, 1), "Boards", 16, colour(0.08, 0.12, 0.2))
     # Started after the canvas's objects (the world buttons keep their
     # sprite before the first panel lights one). The navigator starts
@@ -290,6 +313,7 @@ def menu_scene(probe=False):
     f.script("Music", "Game.MusicSetSwitch", {"musicSet": 0})
     # Keys and controllers start on Start.
     f.script("StartButton", "Game.SelectOnShow", suffix="Select")
+    game_menu_life.ping(sys.modules[__name__], f, "StartButton")
     game_placements.menu_top_bar(sys.modules[__name__], f, "TopBar", c)
     game_placements.menu_markers(f)
     game_placements.menu_camera(sys.modules[__name__], f, "Main Camera")
@@ -303,7 +327,9 @@ def panel_root(f, name, markers, background=None):
     f.node(name, None, stretch(0, 0, 1, 1))
     if background:
         image(f, name, background)
+        game_menu_looks.panel_card(sys.modules[__name__], f, name)
     f.script(name, "Game.MenuPanel")
+    ui_sound(f, name, "UiPanel", on_start=True)
     for m in markers:
         f.script(name, m)
     return name
@@ -311,9 +337,11 @@ def panel_root(f, name, markers, background=None):
 
 def level_button(f, parent, n):
     col, row = (n - 1) % 3, (n - 1) // 3
-    x0, y1 = 0.02 + col * 0.33, 0.98 - row * 0.33
+    # The tiles keep inside the scenery, which keeps its drawing's shape:
+    # on a wide screen it is narrower than the grid's box.
+    x0, y1 = 0.07 + col * 0.3, 0.98 - row * 0.33
     name = "Level%d" % n
-    f.node(name, parent, stretch(x0, y1 - 0.29, x0 + 0.29, y1))
+    f.node(name, parent, stretch(x0, y1 - 0.29, x0 + 0.26, y1))
     # A gold tile with its number; a locked level is shaded in the
     # background's navy with a lock in its corner; the stars earned come in
     # along its foot.
@@ -322,7 +350,8 @@ def level_button(f, parent, n):
     f.script(name, "Game.LevelButton", {"levelNumber": n})
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Colors": SELECTED_TINT, "m_Transition": 3,
              "m_AnimationTriggers": game_animation.animation_triggers(),
-             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("WorldPanelMenuShortcuts", "PlayLevel", n)]}}}, suffix="Button")
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("WorldPanelMenuShortcuts", "PlayLevel", n)] +
+                                                     ui_sound(f, name, "UiClick")}}}, suffix="Button")
     game_animation.animated_button(f, name)
     # The lock's own image is clear: its shade (rounded as the tile) and
     # its mark come and go with it.
@@ -360,12 +389,15 @@ def resources():
     f = File(RESOURCES)
     dynamic_font(f, "MenuFont")
     game_menu_visuals.intro_asset(f)
-    # The loading indicator's frames: three turning quarters of the
-    # built-in cube picture, then the idle look (frame 2 doubles as the
-    # error look).
+    # The loading indicator's frames: a ring of dots whose bright head
+    # turns a third each frame, then the idle look, which is clear: the
+    # indicator shows only while boards load (frame 2 doubles as the error
+    # look, which the idle look follows).
+    f.add("Texture2D", "Loading", {"m_Name": "Loading", "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}},
+          image={"source": LOADING_PNG, "format": 4, "mipmaps": False})
     for i, (x, y) in enumerate([(0, 0), (32, 0), (32, 32), (0, 32)]):
         f.add("Sprite", "LoadingSprite%d" % i, {"m_Name": "Loading%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
-                                                 "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
+                                                 "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": {"ref": "Loading"}}})
     f.add("Texture2D", "WorldLit", {"m_Name": "WorldLit", "m_TextureSettings": {"m_FilterMode": 0, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}},
           image={"source": WORLD_LIT["file"], "format": 4, "mipmaps": False})
     f.add("Sprite", "WorldLitSprite", {"m_Name": "WorldLit", "m_Rect": {"x": 0, "y": 0, "width": WORLD_LIT["size"], "height": WORLD_LIT["size"]},
@@ -376,6 +408,7 @@ def resources():
     looks = [game_menu_art.scenery(f, number) for number in range(1, 10)]
     game_menu_art.vector_image(f, "WorldScenery", looks[3], colour(1, 1, 1))
     f.script("WorldScenery", "Game.WorldPanelLook", {"looks": looks}, suffix="Look")
+    game_menu_life.clouds(sys.modules[__name__], f, "WorldScenery")
     label(f, world, "WorldName", stretch(0.3, 0.12, 0.7, 0.2), "", 14, extra=["Game.WorldNameLabel"])
     # Drags anywhere on the level grid (the buttons take clicks only, so
     # drags reach the grid) swipe the carousel.
@@ -387,6 +420,7 @@ def resources():
         for event, method in swipe]}, suffix="Trigger")
     for n in range(1, 10):
         level_button(f, "Levels", n)
+    game_menu_life.grid_entrance(f, "Levels")
     # "Worlds" on a panel goes back to the world shown before it.
     start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldReselector"], PANEL)
     label(f, start, "StartTitle", stretch(0.1, 0.7, 0.9, 0.84), "Start", 24)
@@ -414,18 +448,8 @@ def resources():
     button(f, results, "ResumeButton", stretch(0.3, 0.5, 0.7, 0.6), "Resume", [listener("ResultsPanelResultsPanel", "Resume")])
     button(f, results, "BackButton", stretch(0.3, 0.36, 0.7, 0.46), "Back", [listener("ResultsPanelResultsPanel", "Back")])
     game_placements.panel_markers(f, ["WorldPanel", "StartPanel", "GuardedPanel", "ResultsPanel", "Overlay"])
-    mode = "BoardModePanel"
-    f.node(mode, None, stretch(0.55, 0.14, 0.98, 0.5))
-    image(f, mode, PANEL)
-    f.script(mode, "Game.BoardModePanel")
-    for i, (cls, caption) in enumerate([("OwnBestModeButton", "Own best"), ("Board1ModeButton", "Board 1"), ("Board2ModeButton", "Board 2")]):
-        name = cls[:-6]
-        f.node(name, mode, stretch(0.1, 0.7 - i * 0.3, 0.9, 0.95 - i * 0.3))
-        img = image(f, name, colour(0.85, 0.88, 0.92))
-        f.script(name, "Game." + cls, suffix="Mode")
-        f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
-                 "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Mode", "Click")]}}}, suffix="Button")
-        label(f, name, name + "Caption", stretch(0, 0, 1, 1), caption, 14, colour(0.08, 0.12, 0.2))
+    game_menu_looks.board_mode_panel(sys.modules[__name__], f, "BoardModePanel",
+                                     [("OwnBestModeButton", "Own best"), ("Board1ModeButton", "Board 1"), ("Board2ModeButton", "Board 2")])
     # The rating prompt is instantiated on its own, so it brings its own
     # canvas, drawn over the scene's.
     prompt = "RatePrompt"
@@ -469,6 +493,8 @@ def resources():
         game_menu_visuals.preview_craft(f, name, game_widgets.PREVIEW_SPRITE / 100.0 * 0.8)
     for clip in CLIPS:
         f.add("AudioClip", clip["name"], {"m_Name": clip["name"]}, audio={"source": clip["file"]})
+    for name, source in UI_SOUNDS.items():
+        f.add("AudioClip", name, {"m_Name": name}, audio={"source": source})
     # A level's stars: three in a row along the button's foot, the earned
     # ones filled.
     for stars in range(4):
@@ -506,7 +532,7 @@ def goal_screen(f, name, class_name, suffix, box_rect):
     f.script(name, class_name, suffix=suffix)
     box = name + "Box"
     f.node(box, name, box_rect)
-    image(f, box, PANEL)
+    game_menu_art.card_face(f, box, PANEL)
     return box
 
 
@@ -521,6 +547,7 @@ def goal_screens(f):
         x0, y1 = 0.06 + (i % 2) * 0.47, 0.78 - (i // 2) * 0.3
         button(f, box, "Reward%d" % (i + 1), stretch(x0, y1 - 0.26, x0 + 0.41, y1), text_,
                [listener(picker + "Picker", "ChooseReward%d" % (i + 1))], col=LEVEL)
+        game_menu_looks.reward_card(sys.modules[__name__], f, "Reward%d" % (i + 1), i)
     button(f, box, "SkipButton", stretch(0.3, 0.04, 0.7, 0.18), "Skip", [listener(picker + "Picker", "Skip")])
     panel = "GoalPanel"
     box = goal_screen(f, panel, "Game.GoalPanel", "Panel", stretch(0.2, 0.2, 0.8, 0.8))
@@ -533,16 +560,9 @@ def goal_screens(f):
 
 def toggle_row(f, parent, cls, caption, y, on):
     name = cls[:-6] + "Option"
-    f.node(name, parent, stretch(0.3, y, 0.7, y + 0.1))
-    label(f, name, name + "Caption", stretch(0.25, 0, 1, 1), caption, 16, align=3)
-    box = name + "Box"
-    f.node(box, name, stretch(0, 0.1, 0.12, 0.9))
-    img = image(f, box, colour(0.85, 0.88, 0.92))
-    check = name + "Check"
-    f.node(check, box, stretch(0.2, 0.2, 0.8, 0.8))
-    mark = image(f, check, colour(0.2, 0.7, 0.3), raycast=False)
-    f.script(name, "NorvaEngine.UI.Toggle", {"m_TargetGraphic": {"ref": img}, "toggleTransition": 0, "graphic": {"ref": mark}, "m_IsOn": on,
-             "onValueChanged": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Option", "OnToggleChanged")]}}}, suffix="Toggle")
+    game_menu_looks.toggle_row(sys.modules[__name__], f, parent, name, y, on,
+                               lambda: [listener(name + "Option", "OnToggleChanged")] + ui_sound(f, name, "UiToggle"))
+    label(f, name, name + "Caption", stretch(0.2, 0, 1, 1), caption, 16, align=3)
     f.script(name, "Game." + cls, suffix="Option")
 
 
@@ -612,6 +632,28 @@ def lock_png():
     return png_bytes(64, texel)
 
 
+# The loading indicator's picture: its four 32-pixel frames (rows from the
+# bottom of the picture, as the sprites' rectangles count them).
+LOADING_PNG = "ui/loading.png"
+
+
+def loading_png():
+    def texel(x, y):
+        cell_x, cell_y = x // 32, 1 - y // 32
+        frame = {(0, 0): 0, (1, 0): 1, (1, 1): 2}.get((cell_x, cell_y))
+        if frame is None:
+            return (0, 0, 0, 0)
+        px, py = x % 32 + 0.5 - 16, y % 32 + 0.5 - 16
+        for dot in range(9):
+            angle = -2 * math.pi * dot / 9
+            if math.hypot(px - 11 * math.cos(angle), py - 11 * math.sin(angle)) < 2.6:
+                age = (dot - 3 * frame) % 9
+                light = max(0.25, 1.0 - age * 0.12)
+                return (255, int(201 + 54 * (1 - light)), int(60 + 195 * (1 - light)), int(255 * light))
+        return (0, 0, 0, 0)
+    return png_bytes(64, texel)
+
+
 def png_bytes(size, texel):
     import struct
     import zlib
@@ -627,6 +669,7 @@ def entry_scene():
     f = File("level1")
     scene_basics(f, NAVY)
     c = canvas(f)
+    game_menu_looks.entry_backdrop(sys.modules[__name__], f, c)
     f.node("Intro", c, stretch(0.1, 0.15, 0.9, 0.85))
     game_menu_art.card_face(f, "Intro", PANEL)
     f.script("Intro", "Game.ResultsPanel")
@@ -701,6 +744,7 @@ def slider(f, parent, name, r, fill_colour, scripts):
 def panel_resources():
     f = File(PANELS)
     dynamic_font(f, "PanelFont")
+    f.add("AudioClip", "UiClick", {"m_Name": "UiClick"}, audio={"source": UI_SOUNDS["UiClick"]})
     # The results screen brings its own canvas, drawn over the play
     # scene's HUD; its backdrop takes the touches the HUD would get.
     screen = "ResultsScreen"
@@ -905,7 +949,7 @@ def main():
     # The vector art the files just made show.
     for name, content in sorted(game_menu_art.files().items()):
         write_or_check("%s/%s" % (OUT, name), content.encode("utf-8"), check, stale)
-    for name, data in [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png()), ("panels/" + LOCK_PNG, lock_png())]:
+    for name, data in [(WORLD_LIT["file"], world_lit_png()), (CRAFT["file"], craft_png()), ("panels/" + LOCK_PNG, lock_png()), (LOADING_PNG, loading_png())]:
         write_or_check("%s/%s" % (OUT, name), data, check, stale)
     if stale:
         print("Not current (run scripts/generate-game-menu.py): " + ", ".join(stale))

@@ -205,10 +205,11 @@ void SVGImage::OnPopulateMesh(NorvaUI::VertexHelper* vh)
     float unit = 0.0f, scaleX = 0.0f, scaleY = 0.0f;
     if (sliced)
     {
+        // An image whose canvas is off (a hidden screen whose art still
+        // animates) slices at the canvas's default of 100 pixels a unit.
         NorvaEngine::Canvas* canvas = get_canvas();
-        if (ImageIsNull(canvas))
-            trx::RaiseNullReferenceException();
-        unit = canvas->get_referencePixelsPerUnit() * vectorGraphics->scale * 100.0f;
+        const float pixelsPerUnit = ImageIsNull(canvas) ? 100.0f : canvas->get_referencePixelsPerUnit();
+        unit = pixelsPerUnit * vectorGraphics->scale * 100.0f;
         scaleX = left + right != 0.0f ? Mathf::Clamp01(r.width / ((left + right) * unit)) : 0.0f;
         scaleY = bottom + top != 0.0f ? Mathf::Clamp01(r.height / ((bottom + top) * unit)) : 0.0f;
     }

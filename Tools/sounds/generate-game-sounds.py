@@ -341,6 +341,20 @@ def finish():
     return notes, 1.2
 
 
+# The menus' sounds: a bright click for a button, a rising tick for a
+# toggle, a quick two-note chime over a breath of noise for a panel.
+def ui_click():
+    return [(0.0, 0.02, "E6", "square", 0.8), (0.0, 0.03, "", "hat", 1.0)], 0.09
+
+
+def ui_toggle():
+    return [(0.0, 0.025, "C6", "square", 0.8), (0.04, 0.03, "G6", "square", 0.8)], 0.12
+
+
+def ui_panel():
+    return [(0.0, 0.05, "G5", "pluck", 0.7), (0.05, 0.05, "D6", "pluck", 0.7), (0.0, 0.06, "", "hat", 0.6)], 0.22
+
+
 # Folder below Content/game, file name, piece, whether it loops.
 CLIPS = [
     ("audio", "menu-a.wav", menu_a, True), ("audio", "menu-b.wav", menu_b, True),
@@ -350,6 +364,8 @@ CLIPS = [
     ("course/audio", "scrape.wav", scrape, True), ("course/audio", "countdown.wav", countdown, False),
     ("course/audio", "finish.wav", finish, False),
 ]
+CLIPS += [("audio", "ui-click.wav", ui_click, False), ("audio", "ui-toggle.wav", ui_toggle, False), ("audio", "ui-panel.wav", ui_panel, False),
+          ("panels/audio", "ui-click.wav", ui_click, False)]
 GAINS = {"kick": 0.9, "snare": 0.6, "hat": 0.5, "pad": 0.8, "pluck": 0.9, "bass": 0.9, "lead": 0.8, "square": 0.5, "rasp": 1.0}
 
 

@@ -159,17 +159,15 @@ void LessonPump::Update()
     RunModel([] { g_Stage.Look(); });
 }
 
-bool KeyHint::ShouldShow(int32_t world, int32_t level, bool desktop, bool shownBefore)
+bool KeyHint::ShouldShow(bool desktop, bool shownBefore)
 {
-    return desktop && !shownBefore && world == 3 && level == 1;
+    return desktop && !shownBefore;
 }
 
 void KeyHint::Start()
 {
-    const int32_t world = GameSession::Instance().world;
-    const int32_t level = RunModel([] { return GameSession::CurrentLevelNumber(); });
     const bool shownBefore = RunModel([] { return Prefs().GetInt(GameLiterals::kKeyHintShownKey, 0) != 0; });
-    if (!ShouldShow(world, level, NorvaEngine::Input::get_mousePresent(), shownBefore))
+    if (!ShouldShow(NorvaEngine::Input::get_mousePresent(), shownBefore))
     {
         NorvaEngine::Object::Destroy(get_gameObject());
         return;

@@ -30,14 +30,14 @@ public:
     TRX_METHODS(Start)
 };
 // On a desktop (the shell reports a mouse, so no touch screen) the first
-// lesson shows the keys once, on a strip of the HUD that leaves the craft,
-// the switches and the messages free; anywhere else, and ever after, the
-// strip goes at once.
+// round played, of whatever level, shows the keys once, on a strip of the
+// HUD that leaves the craft, the switches and the messages free; on a touch
+// screen, and ever after, the strip goes at once.
 class KeyHint : public NorvaEngine::ManagedBehaviour
 {
 public:
     void Start();
-    static bool ShouldShow(int32_t world, int32_t level, bool desktop, bool shownBefore);
+    static bool ShouldShow(bool desktop, bool shownBefore);
 
     TRX_DECLARE_CLASS(KeyHint, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Start)

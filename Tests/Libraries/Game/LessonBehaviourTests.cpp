@@ -268,15 +268,12 @@ TEST_F(LessonBehaviourTest, TheNextLevelsLockTextGoesOnlyWhileThatLevelIsLocked)
 }
 } // namespace
 
-TEST(KeyHint, OnlyADesktopsFirstLessonShowsTheKeysAndOnlyOnce)
+TEST(KeyHint, OnlyADesktopsFirstRoundShowsTheKeysAndOnlyOnce)
 {
     const struct
     {
-        int32_t world, level;
         bool desktop, shownBefore, shown;
-    } table[] = {{3, 1, true, false, true}, {3, 1, true, true, false}, {3, 1, false, false, false},
-                 {3, 2, true, false, false}, {4, 1, true, false, false}};
+    } table[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
     for (const auto& row : table)
-        EXPECT_EQ(Game::KeyHint::ShouldShow(row.world, row.level, row.desktop, row.shownBefore), row.shown)
-            << row.world << " " << row.level << " " << row.desktop << " " << row.shownBefore;
+        EXPECT_EQ(Game::KeyHint::ShouldShow(row.desktop, row.shownBefore), row.shown) << row.desktop << " " << row.shownBefore;
 }

@@ -1,6 +1,7 @@
 // The UI image as a graphic on a canvas: the mesh stretched over its
 // rectangle, the aspect kept inside it, moved by the asset's pivot,
-// nine-slicing with borders that keep their size or shrink together, the
+// nine-slicing with borders that keep their size or shrink together (off
+// a canvas too), the
 // native size it gives its rectangle, the layout sizes the layout system
 // reads, the tint, the atlas material it hands the canvas renderer and a
 // mesh without colours refused by the canvas update with a logged error.
@@ -168,6 +169,15 @@ TEST_F(ImageTest, ASlicedImageNarrowerThanItsBordersShrinksBothTogether)
     EXPECT_NEAR(Vertex(1).position.x, 20.0f, 1e-4);
     EXPECT_NEAR(Vertex(2).position.x, 20.0f, 1e-4);
     EXPECT_EQ(Vertex(3).position.x, 40.0f);
+
+    // Off any canvas (a hidden screen whose art still animates) it slices
+    // at a canvas's default of 100 pixels a unit.
+    m_Rect->SetParent(nullptr);
+    ASSERT_EQ(m_Image->get_canvas(), nullptr);
+    m_Rect->set_sizeDelta({300, 100});
+    m_Image->OnPopulateMesh(m_Helper);
+    EXPECT_NEAR(Vertex(1).position.x, 33.333f, 1e-3);
+    EXPECT_NEAR(Vertex(2).position.x, 266.667f, 1e-3);
 }
 
 TEST_F(ImageTest, NativeSizeLayoutTintAndMaterialComeFromTheAsset)

@@ -585,17 +585,19 @@ def hud(f):
                         pause_button(f, 'PauseRestart', ui_rect(0.35, 0.12, 0.65, 0.42), 'Restart', key_of('RestartButton', 'Game.RestartButton', 2), 'Restart'),
                         pause_button(f, 'PauseQuit', ui_rect(0.66, 0.12, 0.96, 0.42), 'Menu', key_of(pause_panel, 'Game.PausePanel', 2), 'Quit')]),
         child(f, 'PauseButton', rect=ui_rect(0.88, 0.88, 0.98, 0.98), components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
-            ('Game.PauseButton', {'pauseColour': rgba(0, 0, 1, 1)}),
+            # While paused its face takes the HUD's cyan accent, under which
+            # its ink caption still reads.
+            ('Game.PauseButton', {'pauseColour': hex_rgba('#4fd1ff')}),
             ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of('PauseButton', 'VectorGraphics.SVGImage', 1)},
                                        'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle')]}}}),
             portrait(0.76, 0.885, 0.98, 0.928)],
-              children=[hud_button_mark(f, 'PauseMark', 'pause'), child(f, 'PauseCaption', rect=ui_rect(0.28, 0.05, 0.97, 0.95), components=ui_caption('Pause'))]),
+              children=[hud_button_mark(f, 'PauseMark', 'pause'), child(f, 'PauseCaption', rect=HUD_CAPTION_RECT, components=ui_caption('Pause'))]),
         child(f, 'RestartButton', rect=ui_rect(0.76, 0.88, 0.86, 0.98), components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
             ('Game.RestartButton', {}),
             ('NorvaEngine.UI.Button', {'m_Enabled': False, 'm_TargetGraphic': {'ref': key_of('RestartButton', 'VectorGraphics.SVGImage', 1)},
                                        'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}}),
             portrait(0.52, 0.885, 0.74, 0.928)],
-              children=[hud_button_mark(f, 'RestartMark', 'restart'), child(f, 'RestartCaption', rect=ui_rect(0.3, 0.05, 0.97, 0.95), components=ui_caption('Restart'))]),
+              children=[hud_button_mark(f, 'RestartMark', 'restart'), child(f, 'RestartCaption', rect=HUD_CAPTION_RECT, components=ui_caption('Restart'))]),
         child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
         goal_progress_label(f),
@@ -605,6 +607,11 @@ def hud(f):
 # The selected button of the pause is warmed to gold, as the menus' are.
 PAUSE_TINT = {'m_NormalColor': rgba(1, 1, 1), 'm_HighlightedColor': rgba(1, 0.86, 0.45), 'm_PressedColor': rgba(0.78, 0.78, 0.78),
               'm_DisabledColor': rgba(0.78, 0.78, 0.78, 0.5), 'm_ColorMultiplier': 1, 'm_FadeDuration': 0.1}
+
+
+# The HUD buttons' captions, right of their marks and clear of the rim: on
+# a small screen the type shrinks to fit inside.
+HUD_CAPTION_RECT = ui_rect(0.32, 0.14, 0.9, 0.86)
 
 
 def hud_button_mark(f, name, icon):

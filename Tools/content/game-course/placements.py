@@ -93,11 +93,12 @@ def decor_extras(file, number, g):
 
 
 def key_hint(f, g):
-    """The keys of a desktop, on a strip above the switches: the first lesson
-    shows it once (under the messages and the pause, clear of the craft);
-    it goes at once everywhere else."""
+    """The keys of a desktop, on a strip above the switches: the first round
+    played, of any level, shows it once for twelve seconds of play (under
+    the messages and the pause, clear of the craft); it goes at once
+    everywhere else."""
     return g.child(f, 'KeyHint', rect=g.ui_rect(0.08, 0.303, 0.92, 0.355), components=g.ui_image(g.rgba(0.06, 0.1, 0.18, 0.8)) + [
-        ('Game.KeyHint', {})], children=[
+        ('Game.KeyHint', {}), ('Game.TimedDestroy', {'delay': 12.0})], children=[
         g.child(f, 'KeyHintText', rect=g.ui_rect(0.02, 0, 0.98, 1), components=fitted(g.ui_text('', 12, g.rgba(1, 0.93, 0.6))))])
 
 
