@@ -199,7 +199,12 @@ void MainMenuController::SeedFromClock()
 
 void MainMenuController::PlayDailyCourse()
 {
-    RunModel([] { GameSession::Instance().StartDailyCourse(); });
+    // The daily course is flown on world 4's first level: the scene loader
+    // holds it as the current level, so what reads the level finds one.
+    RunModel([] {
+        SceneLoader::StartLevel(WorldCatalog::ByNumber(4)->GetLevel(1), kModeLevel);
+        GameSession::Instance().StartDailyCourse();
+    });
     LoadCourseScene();
 }
 

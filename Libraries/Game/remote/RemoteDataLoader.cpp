@@ -187,7 +187,7 @@ void RemoteDataLoader::StartDownload(int32_t world, int32_t level, int32_t kind,
 
 void RemoteDataLoader::DownloadBoards(int32_t world, int32_t level, RemoteCallback onSuccess, RemoteCallback onFailure)
 {
-    Log().Log("Downloading the best times of " + LevelRecord::WorldName(world) + " level " + std::to_string(level));
+    Log().Detail("Downloading the best times of " + LevelRecord::WorldName(world) + " level " + std::to_string(level));
     StartDownload(world, level, 2, onSuccess, onFailure);
     StartDownload(world, level, 1, onSuccess, onFailure);
 }

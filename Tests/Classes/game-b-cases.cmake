@@ -1,0 +1,28 @@
+# Cases of the game as a player meets it: quiet logs, bounded remote
+# answers, the stun's recovery, the screenshot key.
+if(TARGET norva-content AND DEFINED _game_menu_reject)
+  # Three minutes of ordinary play (a round flown to its finish and its
+  # name sent, the menu, the round again, a pause, a restart, the menu and
+  # its panels): stderr carries no error or warning and fewer than 100
+  # lines, plain game lines without a stack after them, the fallback level
+  # never, and the GL extension list only for -verbose.
+  file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-keys-menu.tape" _menu)
+  game_moved_tape(_flight "${_steering}" 484)
+  math(EXPR _finish "484 + ${_crossing}")
+  game_moved_tape(_results "${CMAKE_CURRENT_SOURCE_DIR}/game-round-results-keys.tape" ${_finish})
+  game_moved_tape(_ordinary "${CMAKE_CURRENT_SOURCE_DIR}/game-ordinary-play.tape" ${_finish})
+  set(_ordinary_tape "${_bundles}/game-ordinary-play.tape")
+  file(WRITE "${_ordinary_tape}" "${_menu}${_flight}${_results}${_ordinary}")
+  set(_bundle_name "player_e2e_game_quiet_log")
+  set(_bundle "${_bundles}/${_bundle_name}")
+  add_test(NAME ${_bundle_name}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_bundle};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${CMAKE_SOURCE_DIR}/Content/game${_game_course_arg}" -DBUNDLE=${_bundle} "-DFRESH_DATA=${_game_menu_data}/${_bundle_name}" -DEXPECT_EXIT=0
+                   "-DARGS=--frames 9000 --fixed-dt 0.02 --size 640x360 --events ${_ordinary_tape}" -DPLAYER_TIMEOUT=400 -DMAX_ERR_LINES=99
+                   "-DEXPECT=The craft crosses the finish line.*Board submit: NOV .*Opening level 1 of Meadow.*The round starts.*The round starts.*The music is paused: pitch 0\nThe music plays on: pitch 1\nUnloading"
+                   "-DEXPECT_ONCE=The craft crosses the finish line;Board submit: NOV "
+                   "-DREJECT=${_game_menu_reject};[Ww]arning;NorvaEngine\\.Debug:Log;DebugBindings;GL_EXT_;The music plays clip;Course piece of world"
+                   -P ${_run})
+  set_tests_properties(${_bundle_name} PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_menu_fresh ENVIRONMENT "XDG_DATA_HOME=${_game_menu_data}/${_bundle_name}")
+endif()
+
