@@ -48,7 +48,8 @@ inline constexpr const char* kAnimatorControllerResources[4] = {"Animators/Craft
                                                                 "Animators/MenuButton"};
 inline constexpr const char* kDebugPointsKey = "p";
 inline constexpr const char* kDebugEndRoundKey = "e";
-inline constexpr const char* kScreenshotKey = "s";
+// F12: the letter keys hold the switches (kKeyHintText).
+inline constexpr const char* kScreenshotKey = "f12";
 
 // ---- stored enumerator names -----------------------------------------------
 // WorldId 1 to 10 (index 0 unused). They appear in preference keys and in

@@ -26,3 +26,13 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
   set_tests_properties(${_bundle_name} PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_menu_fresh ENVIRONMENT "XDG_DATA_HOME=${_game_menu_data}/${_bundle_name}")
 endif()
 
+# Course-fixture cases (the course cases' function, with its folders).
+if(COMMAND norva_add_course_case)
+  set(_course_bundles "${CMAKE_BINARY_DIR}/Tests/bundles")
+  set(_course_reject "[Ee]xception" "[^_]error[: ]" "Error:" "Error assigning" "[Ff]ailed" "could not be loaded" "Unable to find" "There is no" "runtime error")
+  # Two stuns, each recovered by taps: every recovery spawns a camera
+  # target 0.5 s later, and the second replaces the first's.
+  norva_add_course_case(game_play_stun_twice "--frames 520 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-stun-twice.tape -courseWorld 4 -courseLevel 1 -courseMode 2 -playReport 10 -playStun 140 -playStunEach 300 -followReport 510"
+    "Craft at frame 230: [^\n]* state 0 ([^\n]*\n)*Craft at frame 310: [^\n]* state 1 ([^\n]*\n)*Craft at frame 400: [^\n]* state 0 "
+    "Follow targets at frame 510: 1\n" SIZE 320x240)
+endif()

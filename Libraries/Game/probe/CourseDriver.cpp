@@ -26,6 +26,7 @@
 // With -playReport the craft visual's turn and alpha follow each craft line.
 // -pauseReport N writes the pause panel's Resume button's scale and face
 // colour every N frames while the panel shows.
+// -followReport F writes the number of spawned camera targets at frame F.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -147,6 +148,7 @@ public:
         m_MusicSwitch = Argument(arguments, "-musicSwitch", -1);
         m_Items = Argument(arguments, "-playItems", 0);
         m_StunEach = Argument(arguments, "-playStunEach", 0);
+        m_FollowReport = Argument(arguments, "-followReport", 0);
         m_GoalReport = Argument(arguments, "-goalReport", 0);
         m_PauseReport = Argument(arguments, "-pauseReport", 0);
         if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
@@ -225,6 +227,8 @@ public:
             ReportGoalProgress();
         if (m_PauseReport > 0 && m_Frames % m_PauseReport == 0)
             ReportPauseButton();
+        if (m_FollowReport > 0 && m_Frames == m_FollowReport)
+            ReportFollowTargets();
         if (m_Stun > 0 && m_Frames == m_Stun)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
@@ -318,6 +322,17 @@ private:
         const NorvaEngine::Color tint = Alive(static_cast<NorvaEngine::Object*>(face)) ? face->get_color() : NorvaEngine::Color{0.0f, 0.0f, 0.0f, 0.0f};
         Say("Pause button at frame " + std::to_string(m_Frames) + ": scale " + Fixed(scale.x) + " face " + Fixed(tint.r) + " " + Fixed(tint.g) + " " +
             Fixed(tint.b) + " " + Fixed(tint.a));
+    }
+
+    // The camera targets a stun's recovery spawned: the objects of that name.
+    void ReportFollowTargets()
+    {
+        int32_t count = 0;
+        trx::Array<FollowTargetMarker*>* markers = NorvaEngine::FindObjectsOfType<FollowTargetMarker>();
+        for (int32_t i = 0; markers != nullptr && i < markers->Length(); ++i)
+            if (Alive((*markers)[i]) && trx::ToUtf8((*markers)[i]->get_gameObject()->get_name()) == GameLiterals::kFollowTargetName)
+                ++count;
+        Say("Follow targets at frame " + std::to_string(m_Frames) + ": " + std::to_string(count));
     }
 
     void ReportCraft()
@@ -466,6 +481,7 @@ private:
     int32_t m_Items = 0;
     int32_t m_ItemsTaken = 0;
     int32_t m_StunEach = 0;
+    int32_t m_FollowReport = 0;
     int32_t m_GoalReport = 0;
     int32_t m_PauseReport = 0;
     int32_t m_SceneFrames = 0;
