@@ -36,3 +36,14 @@ if(COMMAND norva_add_course_case)
     "Craft at frame 230: [^\n]* state 0 ([^\n]*\n)*Craft at frame 310: [^\n]* state 1 ([^\n]*\n)*Craft at frame 400: [^\n]* state 0 "
     "Follow targets at frame 510: 1\n" SIZE 320x240)
 endif()
+
+# A best-time service answering every board request with 32 MB: the round's
+# board downloads stop at the answer's 8 KiB budget, so the run's peak
+# memory stays within 20 MB of a run with no service.
+if(TARGET norva-content)
+  add_test(NAME game_remote_answer_budget
+           COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/game_remote_budget.py $<TARGET_FILE:norva-player> $<TARGET_FILE:norva-content>
+                   ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget 20)
+  set_tests_properties(game_remote_answer_budget PROPERTIES LABELS norva_player TIMEOUT 300
+                       ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget-data")
+endif()

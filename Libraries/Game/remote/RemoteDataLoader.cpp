@@ -7,6 +7,7 @@
 
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/json/JsonTree.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/remote/RemoteModel.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -297,7 +298,8 @@ trx::Ref<trx::IEnumerator> RemoteDataLoader::WebRequestJob(int32_t id)
             co_return;
         ++RemoteState::runningRequests;
         found->second.running = true;
-        request = NorvaEngine::WWW::New(trx::String::FromUtf8(DownloadAddress(found->second.kind, found->second.world, found->second.level)));
+        request = NorvaEngine::WWW::NewWithBodyLimit(trx::String::FromUtf8(DownloadAddress(found->second.kind, found->second.world, found->second.level)),
+                                                     static_cast<int32_t>(kBoardAnswerLimits.maxBytes));
     }
     co_yield request;
     Job job = TakeJob(id);
