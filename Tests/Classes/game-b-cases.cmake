@@ -56,3 +56,8 @@ if(COMMAND norva_add_course_case)
     "Course driver: the craft is put on a coin\n([^\n]*\n)*Goal claimed\n([^\n]*\n)*Toast 0: Speed \\+0\\.3\n([^\n]*\n)*Craft at frame 450: " FRESH SIZE 160x120)
   set_tests_properties(game_play_daily_goal_midround PROPERTIES FAIL_REGULAR_EXPRESSION "The round is over|Craft at frame 400: [^\n]*\n([^\n]*\n)*Goal claimed")
 endif()
+
+# The placement check counts only code that runs: on a small game tree a
+# class made only inside a function nothing calls is reported.
+add_test(NAME game_placement_check_reachability
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/Tests/Libraries/Game/game_placement_check_test.py)
