@@ -48,6 +48,18 @@ if(TARGET norva-content)
                        ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget-data")
 endif()
 
+# A round flown to its finish stores its ghost from the craft's release:
+# no two leading frames are the same still pose at time 0.
+if(COMMAND norva_add_course_case)
+  norva_add_course_case(game_play_ghost_from_release "--frames 400 -courseWorld 4 -courseLevel 1 -courseMode 2 -courseQuiet 1 -playFinish 150"
+    "The round starts: the craft is released\n([^\n]*\n)*The round is over" FRESH SIZE 160x120)
+  set_tests_properties(game_play_ghost_from_release PROPERTIES FIXTURES_SETUP game_ghost_from_release)
+  add_test(NAME game_play_ghost_from_release_frames
+           COMMAND python3 -c "import plistlib, sys; p = plistlib.load(open(sys.argv[1], 'rb')); g = [v for k, v in p.items() if k.startswith('ghost.') and k.count('.') == 3]; f = g[0].split(';') if g else []; print(f[:3]); sys.exit(0 if len(f) > 2 and f[0] != f[1] and f[0].split('^')[0] != f[1].split('^')[0] else 1)"
+                   ${_course_bundles}/game_play_ghost_from_release-data/norva/com.norva.gamecourse/PlayerPrefs.plist)
+  set_tests_properties(game_play_ghost_from_release_frames PROPERTIES FIXTURES_REQUIRED game_ghost_from_release)
+endif()
+
 # A daily course with a goal of one coin, flown on after the pickup: the
 # round's goal checker claims the goal within its 5 s, with the reward's
 # toast, while the round still runs.
