@@ -109,6 +109,9 @@ inline constexpr const char* kPopupHintLabelName = "CloseHint";
 // ---- the data version sent with uploads and events ------------------------
 inline constexpr int32_t kDataVersion = 160717;
 
+// The menu's toast when the stored progress was damaged and starts afresh.
+inline constexpr const char* kProgressLostText = "Your saved progress could not be read: the game starts afresh";
+
 // The keys of a desktop, shown once on the first lesson.
 inline constexpr const char* kKeyHintText = "Keys: A S and K L hold the switches, the arrows push and turn, Esc pauses";
 

@@ -73,3 +73,34 @@ endif()
 # class made only inside a function nothing calls is reported.
 add_test(NAME game_placement_check_reachability
          COMMAND python3 ${CMAKE_SOURCE_DIR}/Tests/Libraries/Game/game_placement_check_test.py)
+
+# Stored progress that cannot be read (a preferences file cut short): the
+# engine moves it aside and starts afresh, and the menu says so with a toast.
+if(TARGET norva-content AND DEFINED _game_menu_reject)
+  set(_bundle_name "player_e2e_game_progress_damaged")
+  set(_bundle "${_bundles}/${_bundle_name}")
+  set(_damaged_data "${_game_menu_data}/${_bundle_name}")
+  add_test(NAME ${_bundle_name}_setup
+           COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/norva/com.norva.drift\" && printf '<?xml version=\"1.0\"?><plist><dict><key>stats.plays</key><integ' > \"$0/norva/com.norva.drift/PlayerPrefs.plist\""
+                   "${_damaged_data}")
+  set_tests_properties(${_bundle_name}_setup PROPERTIES FIXTURES_SETUP game_progress_damaged)
+  add_test(NAME ${_bundle_name}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_bundle};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${CMAKE_SOURCE_DIR}/Content/game${_game_course_arg}" -DBUNDLE=${_bundle} -DEXPECT_EXIT=0
+                   "-DARGS=--frames 60 --fixed-dt 0.02 --size 640x360"
+                   "-DEXPECT=is unreadable \\([^)]*\\); it was moved to '[^']*PlayerPrefs.plist.corrupt'"
+                   "-DEXPECT_ONCE=Toast 0: Your saved progress could not be read: the game starts afresh"
+                   "-DREJECT=${_load_failures};${_scripting_failures};${_shader_failures};${_script_failures};[Ee]xception"
+                   -P ${_run})
+  set_tests_properties(${_bundle_name} PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_progress_damaged FIXTURES_SETUP game_progress_damaged_run
+                       ENVIRONMENT "XDG_DATA_HOME=${_damaged_data}")
+  # The next start reads the fresh store the first one wrote: no toast.
+  add_test(NAME ${_bundle_name}_next
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_bundle}_next;${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${CMAKE_SOURCE_DIR}/Content/game${_game_course_arg}" -DBUNDLE=${_bundle}_next -DEXPECT_EXIT=0
+                   "-DARGS=--frames 60 --fixed-dt 0.02 --size 640x360"
+                   "-DREJECT=${_game_menu_reject};saved progress could not be read;unreadable"
+                   -P ${_run})
+  set_tests_properties(${_bundle_name}_next PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_progress_damaged_run
+                       ENVIRONMENT "XDG_DATA_HOME=${_damaged_data}")
+endif()
