@@ -79,7 +79,8 @@ add_test(NAME game_placement_check_reachability
 if(TARGET norva-content AND DEFINED _game_menu_reject)
   set(_bundle_name "player_e2e_game_progress_damaged")
   set(_bundle "${_bundles}/${_bundle_name}")
-  set(_damaged_data "${_game_menu_data}/${_bundle_name}")
+  # Outside the menu cases' data folder, which their fresh install empties.
+  set(_damaged_data "${_bundles}/${_bundle_name}-data")
   add_test(NAME ${_bundle_name}_setup
            COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/norva/com.norva.drift\" && printf '<?xml version=\"1.0\"?><plist><dict><key>stats.plays</key><integ' > \"$0/norva/com.norva.drift/PlayerPrefs.plist\""
                    "${_damaged_data}")
