@@ -137,7 +137,7 @@ def result_panels(g, f):
     stat_rows(g, f, b, LIFETIME_ROWS, 0.1, 0.9, 0.9, 0.15)
 
 
-LIFETIME_ROWS = [("Coins", "PanelCoins", "CoinsLabel", None), ("Play time", "PanelPlayTime", "PlayTimeLabel", None),
+LIFETIME_ROWS = [("Points banked", "PanelCoins", "CoinsLabel", None), ("Play time", "PanelPlayTime", "PlayTimeLabel", None),
                  ("Rounds", "PanelRounds", "RoundsPlayedLabel", None), ("Coins collected", "PanelKindSix", "KindSixTotalLabel", None),
                  ("Player level", "PanelLevel", "PlayerLevelLabel", {"prefix": ""})]
 

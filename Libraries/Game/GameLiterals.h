@@ -48,7 +48,8 @@ inline constexpr const char* kAnimatorControllerResources[4] = {"Animators/Craft
                                                                 "Animators/MenuButton"};
 inline constexpr const char* kDebugPointsKey = "p";
 inline constexpr const char* kDebugEndRoundKey = "e";
-inline constexpr const char* kScreenshotKey = "s";
+// F12: the letter keys hold the switches (kKeyHintText).
+inline constexpr const char* kScreenshotKey = "f12";
 
 // ---- stored enumerator names -----------------------------------------------
 // WorldId 1 to 10 (index 0 unused). They appear in preference keys and in
@@ -107,6 +108,9 @@ inline constexpr const char* kPopupHintLabelName = "CloseHint";
 
 // ---- the data version sent with uploads and events ------------------------
 inline constexpr int32_t kDataVersion = 160717;
+
+// The menu's toast when the stored progress was damaged and starts afresh.
+inline constexpr const char* kProgressLostText = "Your saved progress could not be read: the game starts afresh";
 
 // The keys of a desktop, shown once on the first lesson.
 // Told at a round's first stun: nothing else says how a stun ends.

@@ -69,6 +69,11 @@ bool PlayerPrefs::HasKey(trx::String* key)
     return NORVA_CHECKED_CALL(PlayerPrefs, HasKey)(key);
 }
 
+bool PlayerPrefs::WasDamagedStoreMovedAside()
+{
+    return NORVA_CHECKED_CALL(PlayerPrefs, WasDamagedStoreMovedAside)();
+}
+
 void PlayerPrefs::DeleteKey(trx::String* key)
 {
     NORVA_CHECKED_CALL(PlayerPrefs, DeleteKey)(key);

@@ -26,6 +26,9 @@ public:
     static trx::String* GetString(trx::String* key);
     static trx::String* GetStringOr(trx::String* key, trx::String* defaultValue);
     static bool HasKey(trx::String* key);
+    // Whether this run found the stored preferences damaged and started
+    // them empty.
+    static bool WasDamagedStoreMovedAside();
     static void DeleteKey(trx::String* key);
     static void DeleteAll();
     // Deletes the entries whose keys begin with the prefix; answers how

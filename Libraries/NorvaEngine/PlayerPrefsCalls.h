@@ -18,6 +18,7 @@
     X(PlayerPrefs, DeleteKeysWithPrefix, "(System.String)", int32_t, trx::String*)                       \
     X(PlayerPrefs, DeleteAll, "()", void)                                                                \
     X(PlayerPrefs, Save, "()", void)                                                                     \
+    X(PlayerPrefs, WasDamagedStoreMovedAside, "()", bool)                                                \
     X(SystemInfo, get_operatingSystemFamily, "()", int32_t)                                              \
     X(SystemInfo, get_graphicsShaderLevel, "()", int32_t)                                                \
     X(SystemInfo, get_supportsRenderTextures, "()", bool)                                                \

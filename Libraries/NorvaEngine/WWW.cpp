@@ -34,6 +34,13 @@ WWW* WWW::New(trx::String* url)
     return www;
 }
 
+WWW* WWW::NewWithBodyLimit(trx::String* url, int32_t maxBodyBytes)
+{
+    WWW* www = trx::New<WWW>();
+    NORVA_CHECKED_CALL(WWW, InitWWWWithBodyLimit)(www, url, maxBodyBytes);
+    return www;
+}
+
 bool WWW::get_isDone()
 {
     return NORVA_CHECKED_CALL(WWW, get_isDone)(this);

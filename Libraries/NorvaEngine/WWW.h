@@ -26,6 +26,9 @@ public:
     void ConstructPost(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers);
     // For engine-side C++ scripts: new WWW(url).
     static WWW* New(trx::String* url);
+    // A GET whose answer's body may hold at most maxBodyBytes: a longer one
+    // ends the request with an error, never held whole.
+    static WWW* NewWithBodyLimit(trx::String* url, int32_t maxBodyBytes);
 
     bool get_isDone();
     // Null when there is no error.

@@ -60,6 +60,11 @@ bool PlayerPrefs_CUSTOM_HasKey(ScriptingStringPtr key)
     return PlayerPrefs::HasKey(PrefsBindingsUtf8(key));
 }
 
+bool PlayerPrefs_CUSTOM_WasDamagedStoreMovedAside()
+{
+    return PlayerPrefs::WasDamagedStoreMovedAside();
+}
+
 void PlayerPrefs_CUSTOM_DeleteKey(ScriptingStringPtr key)
 {
     PlayerPrefs::DeleteKey(PrefsBindingsUtf8(key));

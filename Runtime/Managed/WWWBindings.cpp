@@ -75,6 +75,22 @@ void WWW_CUSTOM_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, Scripti
         WWW::Dispose(previous, true);
 }
 
+// A GET whose answer may hold at most maxBodyBytes (above 0): a longer
+// body ends the request with the transport's body-limit error.
+void WWW_CUSTOM_InitWWWWithBodyLimit(ScriptingObjectPtr self, ScriptingStringPtr url, int32_t maxBodyBytes)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("WWW class has already been disposed.");
+    if (maxBodyBytes <= 0)
+        RaiseArgumentException("The body limit must be above 0");
+    const std::string address = ManagedStringArg(url).ToUtf8();
+    WWW* request = CreateWWW(address.c_str(), nullptr, -1, {}, false, 0, 0, 0, static_cast<uint64_t>(maxBodyBytes));
+    WWW* previous = GetRequest(self);
+    std::memcpy(RequestField(self), &request, sizeof(request));
+    if (previous != nullptr)
+        WWW::Dispose(previous, true);
+}
+
 void WWW_CUSTOM_DestroyWWW(ScriptingObjectPtr self, bool cancel)
 {
     WWW* request = GetRequest(self);

@@ -1,5 +1,6 @@
 #include "Runtime/shell/PlayerPrefs.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,9 +82,13 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to)
     return unlink(from.c_str()) == 0;
 }
 
+// Set once a damaged store was moved aside in this run.
+std::atomic<bool> s_MovedAside{false};
+
 // A damaged file is kept beside the store for inspection and never overwritten silently.
 void MoveAside(const std::string& path, const char* reason)
 {
+    s_MovedAside.store(true);
     std::string aside;
     for (int copy = 0; copy < kMaximumAsideCopies; ++copy)
     {
@@ -237,6 +242,11 @@ bool WriteAll(int fd, const char* data, size_t size)
 
 namespace PlayerPrefs
 {
+bool WasDamagedStoreMovedAside()
+{
+    return s_MovedAside.load();
+}
+
 std::string MapKey(const std::string& key)
 {
     std::string mapped = key;

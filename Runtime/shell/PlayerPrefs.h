@@ -32,6 +32,10 @@ void DeleteAll();
 // could not be written, in which case the previous file is untouched.
 bool Sync();
 
+// Whether this run found the store damaged and started it empty (the
+// damaged file moved aside), so the game can tell the player.
+bool WasDamagedStoreMovedAside();
+
 // The stored form of a key.
 std::string MapKey(const std::string& key);
 

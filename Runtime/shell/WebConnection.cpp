@@ -46,6 +46,8 @@ struct PlatformWebRequest
 
     // Transfer state, touched only by the pool thread.
     WebTransportLimits limits;
+    // The caller's own body budget; 0 leaves the transport's.
+    uint64_t maxBodyBytes = 0;
     std::chrono::steady_clock::time_point startTime;
     std::vector<std::string> headerLines;
     int32_t status = 0;
@@ -654,10 +656,18 @@ void StartWebRequest(PlatformWebRequest* request, const void* body, uint32_t bod
     }
     request->manualRedirect = waitSynchronously;
     request->limits = GetWebTransportLimits();
+    if (request->maxBodyBytes != 0 && request->maxBodyBytes < request->limits.maxBodyBytes)
+        request->limits.maxBodyBytes = request->maxBodyBytes;
     Retain(request);
     GetPool(request->isFile).Add(request, request->isFile ? GetProcessorCount() : 5 * GetProcessorCount());
     if (waitSynchronously)
         WaitWebRequest(request);
+}
+
+void SetWebRequestMaxBodyBytes(PlatformWebRequest* request, uint64_t maxBodyBytes)
+{
+    if (request != nullptr && !request->started.load())
+        request->maxBodyBytes = maxBodyBytes;
 }
 
 bool IsWebRequestDone(PlatformWebRequest* request)

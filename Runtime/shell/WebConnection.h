@@ -42,6 +42,11 @@ PlatformWebRequest* CreateWebRequest(void* userData, const WebRequestCallbacks* 
 // waitSynchronously, a redirect is reported as the final response (its
 // "Location" made absolute) and the call returns once the request ended.
 void StartWebRequest(PlatformWebRequest* request, const void* body, uint32_t bodyLength, bool waitSynchronously);
+// Before the start: a response body beyond maxBodyBytes (when below the
+// transport's own bound) ends the request with the body-limit error, so an
+// answer bigger than its reader's budget is never held whole. 0: no bound
+// of its own.
+void SetWebRequestMaxBodyBytes(PlatformWebRequest* request, uint64_t maxBodyBytes);
 bool IsWebRequestDone(PlatformWebRequest* request);
 void WaitWebRequest(PlatformWebRequest* request);
 // No callback reaches the engine once this returns.

@@ -38,6 +38,9 @@ public:
               const WWWHeaders* headers, UploadHandler* upload, DownloadHandler* download, StatusWithHeaders* status,
               bool waitSynchronously);
 
+    // Before Start: the most body bytes the request takes (0: the transport's bound).
+    void SetMaxBodyBytes(uint64_t maxBodyBytes) { m_MaxBodyBytes = maxBodyBytes; }
+
     void OnResponse(int32_t status, int32_t expectedLength, const char* headerText);
     // False when the download handler took fewer bytes than it was given.
     bool OnData(const void* bytes, int32_t length, uint32_t expectedLength);
@@ -68,4 +71,5 @@ private:
     PlatformWebRequest* m_Request = nullptr;
     std::atomic<bool> m_Aborted{false};
     bool m_CompletionPending = false;
+    uint64_t m_MaxBodyBytes = 0;
 };

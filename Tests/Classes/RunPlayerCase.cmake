@@ -2,7 +2,7 @@
 #   cmake -DPLAYER=... -DBUNDLE=... [-DFIXTURE=... -DKIND=...] [-DCONTENT_TOOL=... -DCONTENT_DIR=...]
 #         -DEXPECT_EXIT=0|nonzero|any -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
 #         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] [-DPNG_SIZE=WxH] [-DWINDOWED=1]
-#         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
+#         [-DDATA_FILES=name;...] [-DMAX_ERR_LINES=count] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
 #         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;...[;file.png;...] -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
 #         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_COMPARE=plain.png;effect.png;check;... [-DPNG_COMPARE_NEXT=...] -DPNG_PROBE=...] [-DPATCH=file;marker=value;... -DPATCH_TOOL=...]
@@ -156,6 +156,17 @@ foreach(pattern IN LISTS REJECT)
     fail("output has: ${pattern}")
   endif()
 endforeach()
+# MAX_ERR_LINES: the most non-empty lines the player may print on stderr
+# (the engine's blank separator lines do not count).
+if(MAX_ERR_LINES)
+  string(REPLACE ";" "," err_text "${err}")
+  string(REGEX MATCHALL "[^\n]*[^\n \t][^\n]*" err_lines "${err_text}")
+  list(LENGTH err_lines err_count)
+  if(err_count GREATER MAX_ERR_LINES)
+    fail("stderr holds ${err_count} lines, at most ${MAX_ERR_LINES} expected")
+  endif()
+  message("stderr holds ${err_count} lines")
+endif()
 foreach(text IN LISTS EXPECT_ONCE)
   string(REPLACE "${text}" "" without "${all}")
   string(LENGTH "${all}" all_length)

@@ -147,6 +147,7 @@ void SoundController::SetPlaying(bool on)
         return;
     }
     Required(source)->Stop();
+    Log().Detail("The music stops");
 }
 
 void SoundController::Awake()
@@ -218,7 +219,7 @@ trx::Ref<trx::IEnumerator> SoundController::MusicPlaylist()
         if (delayedStart)
             source->set_volume(0.0f);
         source->Play();
-        Log().Log("The music plays clip " + std::to_string(playCount % count));
+        Log().Detail("The music plays clip " + std::to_string(playCount % count));
         float elapsed = 0.0f;
         while (elapsed <= Required(clip)->get_length())
         {
@@ -341,7 +342,7 @@ trx::Ref<trx::IEnumerator> MusicPlayer::Playlist()
     source->set_clip(clip);
     source->set_priority(220);
     source->Play();
-    Log().Log("Round music plays clip " + std::to_string(clipIndex));
+    Log().Detail("Round music plays clip " + std::to_string(clipIndex));
     float elapsed = 0.0f;
     RoundController::Instance();
     while (elapsed <= clip->get_length())

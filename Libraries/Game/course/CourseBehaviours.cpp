@@ -505,7 +505,7 @@ void LevelBuilder::BuildFromStream(bool isLast)
         GameSession& session = GameSession::Instance();
         if (!session.spawnTable)
             Raise(GameErrorKind::General, "No course was started: there is no spawn table");
-        Log().Log("Course piece of world " + WorldEnumText(session.world) + " from " + session.spawnTable->tableName);
+        Log().Detail("Course piece of world " + WorldEnumText(session.world) + " from " + session.spawnTable->tableName);
         PieceLayout layout = MakeLayout(kind, *session.spawnTable, isLast, spawnElements);
         Place(m_Sides->Decorate(layout));
     });

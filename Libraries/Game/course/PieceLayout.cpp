@@ -85,7 +85,7 @@ int32_t PieceKindStream::Next()
     {
         m_Step = 2;
         section = ChooseSection();
-        Log().Log(std::string("Course section: ") + SectionName(section));
+        Log().Detail(std::string("Course section: ") + SectionName(section));
         changeChance = ChangeChance(section);
         currentKind = ChooseKind();
         return currentKind;

@@ -32,7 +32,7 @@ void IntroActorA::Trigger(NorvaEngine::Component* on)
 
 void IntroActorB::Trigger(NorvaEngine::Component* on)
 {
-    Log().Log(L::kIntroActorBLog);
+    Log().Detail(L::kIntroActorBLog);
     SetIntroTrigger(on);
 }
 

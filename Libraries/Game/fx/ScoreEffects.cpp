@@ -46,7 +46,7 @@ void ScorePopup::Start()
     renderer->set_sortingOrder(10);
     renderer->set_sortingLayerName(trx::String::FromUtf8(L::kScorePopupSortingLayer));
     Required(NorvaEngine::GetComponentInChildren<NorvaEngine::TextMesh>(this))->set_text(text != nullptr ? text : trx::String::FromUtf8(""));
-    Log().Log("Score popup " + (text != nullptr ? trx::ToUtf8(text) : std::string()));
+    Log().Detail("Score popup " + (text != nullptr ? trx::ToUtf8(text) : std::string()));
     // Its chirp is an effect: heard while the sound option is on.
     PlayEffect(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this));
     NorvaEngine::AddComponent<TimedDestroy>(get_gameObject())->delay = 2.0f;

@@ -244,7 +244,12 @@ trx::Ref<trx::IEnumerator> GhostRecorder::Record()
 {
     // Samples about every half second plus a frame while the run lasts, and
     // one last pose at its end. Recording stops there: the stored ghost is
-    // the run, not the results screen after it.
+    // the run, not the results screen after it. The run starts when the
+    // countdown releases the craft (the clock's own start comes first):
+    // poses before that are one still pose at time 0.
+    co_yield nullptr;
+    while (!GameClock::timerStarted && !GameSession::roundOver)
+        co_yield nullptr;
     current->RecordFrame();
     while (true)
     {

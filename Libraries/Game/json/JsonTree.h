@@ -81,8 +81,10 @@ struct JsonParseLimits
     size_t maxBytes = size_t(16) << 20;
     size_t maxNodes = size_t(1) << 20;
 };
-// A level file of the game's resources.
-inline constexpr JsonParseLimits kLevelFileLimits{size_t(4) << 20, size_t(1) << 19};
+// A level file of the game's resources: the shipped ones are about 1 KB,
+// so 64 KB leaves room for a long hand-made course while a damaged or
+// hostile file costs a few megabytes at most.
+inline constexpr JsonParseLimits kLevelFileLimits{size_t(64) << 10, size_t(16) << 10};
 // One answer of the best-time service: a short list of a name and a time.
 inline constexpr JsonParseLimits kBoardAnswerLimits{size_t(8) << 10, 256};
 

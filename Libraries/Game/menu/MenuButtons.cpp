@@ -77,7 +77,7 @@ void GhostToggle::Start()
 {
     if (!RunModel([] { return GhostStore::HasGhost(); }))
     {
-        Log().Log("This course has no ghost yet: its ghost option is not offered");
+        Log().Detail("This course has no ghost yet: its ghost option is not offered");
         NorvaEngine::Object::Destroy(get_gameObject());
     }
     Refresh();

@@ -23,6 +23,7 @@
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/ParticleSystem.h"
+#include "Libraries/NorvaEngine/PlayerPrefs.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Array.h"
@@ -126,6 +127,13 @@ void MainMenuController::Start()
     navigator = NorvaEngine::FindObjectOfType<WorldPanelNavigator>();
     if (!Exists(navigator))
         trx::RaiseNullReferenceException();
+    // Damaged stored progress starts afresh: the player hears of it once.
+    static bool s_DamageTold = false;
+    if (!s_DamageTold && NorvaEngine::PlayerPrefs::WasDamagedStoreMovedAside())
+    {
+        s_DamageTold = true;
+        ShowMenuNotice(GameLiterals::kProgressLostText);
+    }
     if (!openStartPanel)
     {
         navigator->ShowCurrentWorld();
@@ -203,7 +211,12 @@ void MainMenuController::SeedFromClock()
 
 void MainMenuController::PlayDailyCourse()
 {
-    RunModel([] { GameSession::Instance().StartDailyCourse(); });
+    // The daily course is flown on world 4's first level: the scene loader
+    // holds it as the current level, so what reads the level finds one.
+    RunModel([] {
+        SceneLoader::StartLevel(WorldCatalog::ByNumber(4)->GetLevel(1), kModeLevel);
+        GameSession::Instance().StartDailyCourse();
+    });
     LoadCourseScene();
 }
 

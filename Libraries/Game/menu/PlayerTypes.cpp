@@ -132,7 +132,7 @@ void PlayerTypePreview::Start()
     transform->set_localEulerDegrees(NorvaEngine::Vector3{0, 0, 0});
     NorvaEngine::SpriteRenderer* renderer = Required(NorvaEngine::GetComponentInChildren<NorvaEngine::SpriteRenderer>(copy));
     renderer->set_color(NorvaEngine::Color{type->color.r, type->color.g, type->color.b, type->color.a});
-    Log().Log("Player type preview: " + path + " in the colour of " + L::kPlayerTypeNames[type->id]);
+    Log().Detail("Player type preview: " + path + " in the colour of " + L::kPlayerTypeNames[type->id]);
 }
 
 // ---- world panel --------------------------------------------------------------------------

@@ -196,7 +196,7 @@ void AnchoredOffset::SetOffset(float x)
 
 void AnimationPlayer::Play()
 {
-    Log().Log("Animation player: playing the animation of " + trx::ToUtf8(get_gameObject()->get_name()));
+    Log().Detail("Animation player: playing the animation of " + trx::ToUtf8(get_gameObject()->get_name()));
     Required(NorvaEngine::GetComponent<NorvaEngine::Animation>(this))->Play();
 }
 

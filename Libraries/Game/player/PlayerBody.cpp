@@ -326,6 +326,16 @@ trx::Ref<trx::IEnumerator> PlayerBody::SpawnLater(float delay)
 
 void PlayerBody::SpawnFollowTarget()
 {
+    // Each recovery spawns one: the copy an earlier recovery left goes, so
+    // a round of many stuns holds a single spawned target.
+    trx::Array<FollowTargetMarker*>* markers = NorvaEngine::FindObjectsOfType<FollowTargetMarker>();
+    for (int32_t i = 0; markers != nullptr && i < markers->Length(); ++i)
+    {
+        FollowTargetMarker* earlier = (*markers)[i];
+        if (Exists(earlier) && !Exists(NorvaEngine::GetComponent<PlayerBody>(earlier)) &&
+            trx::ToUtf8(earlier->get_gameObject()->get_name()) == L::kFollowTargetName)
+            NorvaEngine::Object::Destroy(earlier->get_gameObject());
+    }
     NorvaEngine::GameObject* target = InstantiatePrefab(L::kFollowTargetPrefab);
     target->set_name(trx::String::FromUtf8(L::kFollowTargetName));
     PlayerBody* player = Required(NorvaEngine::FindObjectOfType<PlayerBody>());

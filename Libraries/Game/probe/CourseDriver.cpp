@@ -34,6 +34,7 @@
 // colour every N frames while the panel shows; -clockReport N the round's
 // clock, its score, and whether a popup to read shows or the craft still
 // waits for the countdown, every N frames.
+// -followReport F writes the number of spawned camera targets at frame F.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -158,6 +159,7 @@ public:
         m_MusicSwitch = Argument(arguments, "-musicSwitch", -1);
         m_Items = Argument(arguments, "-playItems", 0);
         m_StunEach = Argument(arguments, "-playStunEach", 0);
+        m_FollowReport = Argument(arguments, "-followReport", 0);
         m_GoalReport = Argument(arguments, "-goalReport", 0);
         m_PauseReport = Argument(arguments, "-pauseReport", 0);
         m_ClockReport = Argument(arguments, "-clockReport", 0);
@@ -258,6 +260,8 @@ public:
         if (m_ClockReport > 0 && m_Frames % m_ClockReport == 0)
             Say("Course driver: clock " + GameClock::ElapsedText() + ", score " + std::to_string(ScoreKeeper::Instance()->get_Score()) +
                 (GameClock::IsReading() ? ", a popup shows" : "") + (GameClock::timerStarted ? "" : ", the craft waits"));
+        if (m_FollowReport > 0 && m_Frames == m_FollowReport)
+            ReportFollowTargets();
         if (m_Stun > 0 && m_Frames == m_Stun)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
@@ -363,6 +367,17 @@ private:
         const NorvaEngine::Color tint = Alive(static_cast<NorvaEngine::Object*>(face)) ? face->get_color() : NorvaEngine::Color{0.0f, 0.0f, 0.0f, 0.0f};
         Say("Pause button at frame " + std::to_string(m_Frames) + ": scale " + Fixed(scale.x) + " face " + Fixed(tint.r) + " " + Fixed(tint.g) + " " +
             Fixed(tint.b) + " " + Fixed(tint.a));
+    }
+
+    // The camera targets a stun's recovery spawned: the objects of that name.
+    void ReportFollowTargets()
+    {
+        int32_t count = 0;
+        trx::Array<FollowTargetMarker*>* markers = NorvaEngine::FindObjectsOfType<FollowTargetMarker>();
+        for (int32_t i = 0; markers != nullptr && i < markers->Length(); ++i)
+            if (Alive((*markers)[i]) && trx::ToUtf8((*markers)[i]->get_gameObject()->get_name()) == GameLiterals::kFollowTargetName)
+                ++count;
+        Say("Follow targets at frame " + std::to_string(m_Frames) + ": " + std::to_string(count));
     }
 
     void ReportCraft()
@@ -553,6 +568,7 @@ private:
     int32_t m_Items = 0;
     int32_t m_ItemsTaken = 0;
     int32_t m_StunEach = 0;
+    int32_t m_FollowReport = 0;
     int32_t m_GoalReport = 0;
     int32_t m_PauseReport = 0;
     int32_t m_ClockReport = 0;

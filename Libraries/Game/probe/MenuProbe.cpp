@@ -199,6 +199,12 @@ public:
             co_yield nullptr;
         co_yield nullptr;
         Say("statistics: coins " + Shown<CoinsLabel>() + ", play time " + Shown<PlayTimeLabel>() + ", rounds " + Shown<RoundsPlayedLabel>());
+        // The caption the balance stands under.
+        NorvaEngine::GameObject* caption = NorvaEngine::GameObject::Find(trx::String::FromUtf8("MenuCoinsCaption"));
+        NorvaUI::Text* captionText =
+            NorvaEngine::Object::op_Implicit(caption) ? NorvaEngine::GetComponent<NorvaUI::Text>(caption->get_transform()) : nullptr;
+        Say("statistics: the balance stands under \"" +
+            (NorvaEngine::Object::op_Implicit(captionText) ? trx::ToUtf8(captionText->get_text()) : std::string("(none)")) + "\"");
     }
 
     TRX_DECLARE_CLASS(MenuProbe, NorvaEngine::ManagedBehaviour)

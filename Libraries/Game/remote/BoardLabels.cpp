@@ -106,7 +106,7 @@ void LocalBestTimeLabel::Start()
         SetTextUtf8(GameClock::TimeToText(*time));
         return;
     }
-    Log().Log("The level has no local best time to show");
+    Log().Detail("The level has no local best time to show");
     NorvaEngine::Object::Destroy(get_gameObject());
 }
 

@@ -7,6 +7,7 @@
 
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/json/JsonTree.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/remote/RemoteModel.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -187,7 +188,7 @@ void RemoteDataLoader::StartDownload(int32_t world, int32_t level, int32_t kind,
 
 void RemoteDataLoader::DownloadBoards(int32_t world, int32_t level, RemoteCallback onSuccess, RemoteCallback onFailure)
 {
-    Log().Log("Downloading the best times of " + LevelRecord::WorldName(world) + " level " + std::to_string(level));
+    Log().Detail("Downloading the best times of " + LevelRecord::WorldName(world) + " level " + std::to_string(level));
     StartDownload(world, level, 2, onSuccess, onFailure);
     StartDownload(world, level, 1, onSuccess, onFailure);
 }
@@ -297,7 +298,8 @@ trx::Ref<trx::IEnumerator> RemoteDataLoader::WebRequestJob(int32_t id)
             co_return;
         ++RemoteState::runningRequests;
         found->second.running = true;
-        request = NorvaEngine::WWW::New(trx::String::FromUtf8(DownloadAddress(found->second.kind, found->second.world, found->second.level)));
+        request = NorvaEngine::WWW::NewWithBodyLimit(trx::String::FromUtf8(DownloadAddress(found->second.kind, found->second.world, found->second.level)),
+                                                     static_cast<int32_t>(kBoardAnswerLimits.maxBytes));
     }
     co_yield request;
     Job job = TakeJob(id);

@@ -157,7 +157,7 @@ int32_t WeeklyLevelSource::WeekNumber()
 std::shared_ptr<LevelRecord> WeeklyLevelSource::WeeklyLevel()
 {
     const int32_t week = WeekNumber();
-    Log().Log("Weekly level " + std::to_string(week));
+    Log().Detail("Weekly level " + std::to_string(week));
     return WeeklyLevelOfWeek(week);
 }
 

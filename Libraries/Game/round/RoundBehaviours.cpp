@@ -203,6 +203,10 @@ void RoundController::Start()
     trx::Array<RoundController*>* all = NorvaEngine::FindObjectsOfType<RoundController>();
     if (all != nullptr && all->Length() > 1)
         trx::Raise(trx::CreateEngineException("The scene holds more than one round controller"));
+    // The daily course's goals are checked (and claimed) every 5 s while
+    // it is flown, not only when it ends.
+    if (GameSession::Instance().mode == kModeDaily)
+        NorvaEngine::AddComponent<GoalChecker>(get_gameObject());
     if (GameSession::Instance().mode == kModeCrafted)
         NorvaEngine::AddComponent<RoundFinishFlag>(get_gameObject());
     ended = false;

@@ -4,6 +4,7 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/LevelTextLoader.h"
 #include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/util/EngineHelpers.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -65,6 +66,7 @@ void InstallEngineServices()
     static EnginePrefStore prefs;
     static EngineRandomSource random;
     static EngineLog log;
+    log.showDetails = HasPlayerSwitch("-verbose");
     static EngineSceneHost scenes;
     InstallGameServices(GameServices{&prefs, &random, &log, &scenes});
     // Level files are text assets of the resources; another class at the

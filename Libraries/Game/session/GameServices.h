@@ -52,6 +52,15 @@ public:
     virtual ~GameLog() = default;
     virtual void Log(const std::string& text) = 0;
     virtual void LogWarning(const std::string& text) = 0;
+    // A line only a developer wants (one per course piece, music clip or
+    // score popup): logged while details are shown, which the engine's log
+    // leaves to the player's "-verbose" switch.
+    void Detail(const std::string& text)
+    {
+        if (showDetails)
+            Log(text);
+    }
+    bool showDetails = true;
 };
 
 struct GameServices

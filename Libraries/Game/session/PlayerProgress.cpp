@@ -125,7 +125,7 @@ std::vector<std::shared_ptr<PlayerType>> PlayerType::All()
 std::shared_ptr<PlayerType> PlayerType::ByIndex(int32_t index)
 {
     const std::string name = index >= 0 && index < 6 ? L::kPlayerTypeNames[index + 1] : std::to_string(index);
-    Log().Log("Player type " + name);
+    Log().Detail("Player type " + name);
     return index >= 0 && index < 6 ? OfId(index + 1) : nullptr;
 }
 

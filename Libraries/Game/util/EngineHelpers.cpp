@@ -1,5 +1,6 @@
 #include "Libraries/Game/util/EngineHelpers.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -29,6 +30,12 @@ std::string PlayerCommandLineValue(const std::string& name)
         if (arguments[i] == name)
             return arguments[i + 1];
     return std::string();
+}
+
+bool HasPlayerSwitch(const std::string& name)
+{
+    const std::vector<std::string> arguments = PlayerCommandLine();
+    return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
 }
 
 bool DelegateContains(trx::Delegate* list, trx::Delegate* target)

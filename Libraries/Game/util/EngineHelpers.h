@@ -47,6 +47,8 @@ struct RectStretch
 // after the first one equal to name ("" when there is none).
 std::vector<std::string> PlayerCommandLine();
 std::string PlayerCommandLineValue(const std::string& name);
+// Whether an argument equal to name is on the command line.
+bool HasPlayerSwitch(const std::string& name);
 
 // Destroys (at the end of the frame) every element that is not null.
 template<class T>

@@ -195,10 +195,12 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
     PrintConsole("Vendor:   %s\n", caps.vendorString.c_str());
     PrintConsole("Version:  %s\n", caps.versionString.c_str());
     PrintConsole("GLES:     %d\n", gl.glesMajorVersion);
+    // The extension list runs to several kilobytes: it is printed for the
+    // "-verbose" switch only, a failure to read it always.
     const std::string extensions = api.GetExtensionString();
     if (extensions.empty())
         PrintConsole("glGetString(GL_EXTENSIONS) - failure\n");
-    else
+    else if (HasCommandLineArgument("verbose"))
     {
         // One line per run of whole names: the console cuts longer lines at
         // a fixed length, which would split a name in two.

@@ -250,10 +250,10 @@ TEST_F(CourseModel, BadFactorsKeepScaleOneAndRowsOffTheGridAreSkipped)
 
 TEST_F(CourseModel, AFileDamagedAllOverCostsABoundedNumberOfLines)
 {
-    // A megabyte of rows, every one off the course.
+    // Rows up to the size limit, every one off the course.
     std::string text = "{\"levels\":[{\"id\":1,\"factor\":1,\"rows\":[\n";
     const std::string row = "{\"y\":99,\"cells\":\"coin\"},\n";
-    while (text.size() < (size_t(1) << 20))
+    while (text.size() + 2 * row.size() < kLevelFileLimits.maxBytes)
         text += row;
     text += "]}]}";
     AddFile("Damaged", text);

@@ -66,6 +66,9 @@ protected:
         m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "Game.dll", "TestScripts.dll"});
         m_Previous = Game::InstallGameServices(Game::GameServices{});
         Game::InstallEngineServices();
+        m_DetailsShown = Game::Log().showDetails;
+        // The cases read the game's detail lines, which -verbose shows.
+        Game::Log().showDetails = true;
         Game::GameSession::ResetForTests();
     }
     void TearDown() override
@@ -111,10 +114,26 @@ protected:
     }
 
     ScopedDataFolder m_Data;
+    // Whether the engine's log showed detail lines as installed.
+    bool m_DetailsShown = true;
 
 private:
     Game::GameServices m_Previous;
 };
+
+TEST_F(GameEngineTest, TheEnginesLogKeepsDetailLinesForTheVerboseSwitch)
+{
+    EXPECT_FALSE(m_DetailsShown) << "the tests run without -verbose";
+    LogCapture log;
+    Game::Log().showDetails = false;
+    Game::Log().Detail("A detail line");
+    Game::Log().Log("A plain line");
+    EXPECT_FALSE(log.Contains("A detail line"));
+    EXPECT_TRUE(log.Contains("A plain line"));
+    Game::Log().showDetails = true;
+    Game::Log().Detail("Another detail line");
+    EXPECT_TRUE(log.Contains("Another detail line"));
+}
 
 TEST_F(GameEngineTest, TheModelsErrorsReachScriptsAsTheirManagedKind)
 {

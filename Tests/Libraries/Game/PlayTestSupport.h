@@ -20,6 +20,8 @@ protected:
         m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "NorvaEngine.UI.dll", "Game.dll", "TestScripts.dll"});
         m_Previous = Game::InstallGameServices(Game::GameServices{});
         Game::InstallEngineServices();
+        // The cases read the game's detail lines, which -verbose shows.
+        Game::Log().showDetails = true;
         Game::GameSession::ResetForTests();
     }
     void TearDown() override

@@ -63,8 +63,19 @@ TEST_F(GLCaps, ES3ContextOnLlvmpipe)
     EXPECT_NE(std::string::npos, text.find("Vendor:   "));
     EXPECT_NE(std::string::npos, text.find("Version:  OpenGL ES 3"));
     EXPECT_NE(std::string::npos, text.find("GLES:     3\n"));
-    EXPECT_NE(std::string::npos, text.find("GL_EXT_texture_filter_anisotropic"));
+    EXPECT_EQ(std::string::npos, text.find("GL_EXT_texture_filter_anisotropic")) << "the extension list waits for -verbose";
     EXPECT_EQ("Mesa", caps.driverVersionString);
+}
+
+TEST_F(GLCaps, TheVerboseSwitchPrintsTheExtensionList)
+{
+    ScopedCommandLine verbose({"-verbose"});
+    GraphicsCaps caps;
+    InitGraphicsCapsDefaults(caps);
+    GLLayerGLES layer;
+    ConsoleCapture console;
+    ASSERT_TRUE(layer.Init(kGfxLevelES3, caps));
+    EXPECT_NE(std::string::npos, console.Text().find(" GL_EXT_texture_filter_anisotropic")) << console.Text().substr(0, 400);
 }
 
 TEST_F(GLCaps, ForceClampedDropsExtensionsButKeepsWhatES3Guarantees)
