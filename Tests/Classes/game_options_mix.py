@@ -34,6 +34,9 @@ WINDOW = 0.05
 OPEN = "30 touch 0 began 457 339\n31 touch 0 ended 457 339\n"
 BOXES = {"sound": (80, 119), "music": (100, 162)}
 MENU_FRAMES = 300
+# The countdown's last beep ends 2.95 s into the round; the coin is put on
+# the craft after it, at frame 200.
+COUNTDOWN_END = 3.0
 
 
 def deviation(values):
@@ -102,7 +105,7 @@ def main():
                 raise SystemExit("%s: the menu stored %d preference files" % (name, len(stored)))
             course_wav = os.path.join(work, name + "-round.wav")
             course_command = [player, "--bundle", course_bundle, "--headless", "--frames", "300", "--fixed-dt", str(DT), "--size", "160x120",
-                              "-courseWorld", "4", "-courseLevel", "1", "-courseMode", "2", "-playCoin", "140"]
+                              "-courseWorld", "4", "-courseLevel", "1", "-courseMode", "2", "-playCoin", "200"]
             course_data = os.path.join(work, name + "-course")
             env = dict(os.environ, XDG_DATA_HOME=course_data, NORVA_AUDIO_WAV=course_wav)
             # A first short run makes the product's folder; the menu's
@@ -121,7 +124,8 @@ def main():
             menu_level = level(rate, left, 3.0, MENU_FRAMES * DT)
             rate, left = mix(course_wav)
             pickup = (int(taken.group(1)) - 2) * DT
-            round_level = level(rate, left, 1.0, pickup - 0.2)
+            # The round's music once the countdown's beeps (an effect) are over.
+            round_level = level(rate, left, COUNTDOWN_END, pickup - 0.2)
             chirp = onset(rate, left, pickup)
             print("%s: menu music %.4f, round music %.4f, chirp %s" % (name, menu_level, round_level, "at %.3f s" % chirp if chirp is not None else "none"))
             for where, value in (("menu", menu_level), ("round", round_level)):

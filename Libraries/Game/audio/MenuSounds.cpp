@@ -1,5 +1,6 @@
 #include "Libraries/Game/audio/MenuSounds.h"
 
+#include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/PlayerProgress.h"
@@ -15,9 +16,7 @@ void UiSound::Start()
 
 void UiSound::Play()
 {
-    if (!RunModel([] { return OptionFlags::Get(GameOption::Sound); }))
-        return;
-    Required(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this))->Play();
+    PlayEffect(Required(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this)));
 }
 } // namespace Game
 

@@ -1,7 +1,7 @@
 #pragma once
-// The sounds of the menus: a click on each button, a tick on each toggle
-// and a chime as a panel slides in, each the audio source of its own
-// object, heard while the sound option is on.
+// A sound effect of its own object's audio source, heard while the sound
+// option is on: the menus' click on each button, tick on each toggle and
+// chime as a panel slides in, and the round's countdown beeps.
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"

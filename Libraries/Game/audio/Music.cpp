@@ -62,7 +62,9 @@ bool EffectsOn()
 
 void PlayEffect(NorvaEngine::AudioSource* source)
 {
-    if (Exists(source) && EffectsOn())
+    // A button that closes its own panel is switched off before its click
+    // plays: that click goes unheard rather than asking a disabled source.
+    if (Exists(source) && source->get_isActiveAndEnabled() && EffectsOn())
         source->Play();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/NorvaEngine/Application.h"
@@ -114,7 +115,7 @@ void WallScrape::SetScraping(bool on)
     if (Exists(rasp))
     {
         if (on)
-            rasp->Play();
+            PlayEffect(rasp);
         else
             rasp->Stop();
     }
@@ -126,8 +127,7 @@ void TouchSound::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
 {
     if (other == nullptr || !Exists(NorvaEngine::GetComponent<PlayerBody>(other)))
         return;
-    if (NorvaEngine::AudioSource* sound = NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this); Exists(sound))
-        sound->Play();
+    PlayEffect(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this));
 }
 } // namespace Game
 

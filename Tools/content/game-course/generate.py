@@ -817,7 +817,7 @@ def play_scene():
     f.node('RecoveryTimer', components=[('Game.RecoveryTimer', {'timeLeft': 0, 'duration': 3.5})])
     # The countdown's beeps, one as each marker goes and a higher one as the
     # craft is released (one clip on the countdown's clock, from the start).
-    f.node('CountdownBeeps', components=[effect_source({'ref': 'CountdownSound', 'file': ASSETS}, True)])
+    f.node('CountdownBeeps', components=[effect_source({'ref': 'CountdownSound', 'file': ASSETS}, False), ('Game.UiSound', {'playOnStart': True})])
     f.node('Round', components=[('Game.RoundStartCountdown', {})], children=[
         child(f, 'Marker%d' % n, position=v3(TRACK_X - 3.2 + 1.6 * n, 2.2, Z_CRAFT), scale=v3(1.3, 1.3, 1),
               components=[('Game.CountdownMarker', {'number': n})] + vector_components(f, COUNTDOWN_DOCS[n - 1][0], 7)) for n in (1, 2, 3)])
