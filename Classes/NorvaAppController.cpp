@@ -243,6 +243,11 @@ ShellState& GetShellState()
     return s_ShellState;
 }
 
+void InitRenderingMetal()
+{
+    s_ShellState.multisamplingSupported = true;
+}
+
 NorvaView* GetNorvaView()
 {
     return s_Controller != nullptr ? s_Controller->norvaView() : nullptr;

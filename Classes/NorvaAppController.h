@@ -50,15 +50,20 @@ struct ShellState
     std::atomic<bool> presentSuppressed{false};
     std::atomic<bool> renderingSuspended{false};
     bool firstActivationScheduled = false;
+    // Whether display surfaces honour sample counts: set when graphics come
+    // up, by the GL extension check or on Metal.
+    bool multisamplingSupported = false;
 
     void Reset()
     {
-        engineStarted = graphicsReady = pausedBeforeResign = firstActivationScheduled = false;
+        engineStarted = graphicsReady = pausedBeforeResign = firstActivationScheduled = multisamplingSupported = false;
         presentSuppressed = false;
         renderingSuspended = false;
     }
 };
 ShellState& GetShellState();
+// Graphics came up on Metal: its display surfaces honour sample counts.
+void InitRenderingMetal();
 
 // Watches the frames the controller runs (the player's screenshots, event
 // tape and frame count hang on it). Frames are numbered from 1 by the ticks

@@ -73,13 +73,8 @@ void NorvaAppController::SelectRenderingAPI()
                 break;
         }
     }
-    if (m_RenderingAPI == 0)
+    if (m_RenderingAPI == 0 || m_RenderingAPI == 4)
         return;
-    if (m_RenderingAPI == 4)
-    {
-        SetMSAASupported(true);
-        return;
-    }
     m_MainContext = GetCurrentGraphicsContext();
     if (!LoadShellGL(*m_Platform.gl))
     {
@@ -173,6 +168,8 @@ void NorvaAppController::CallbackGfxInited()
 {
     if (m_RenderingAPI == 2 || m_RenderingAPI == 3)
         InitRenderingGLES(m_RenderingAPI);
+    else if (m_RenderingAPI == 4)
+        InitRenderingMetal();
     GetShellState().graphicsReady = true;
     if (m_MainDisplay != nullptr)
         m_MainDisplay->InitRendering();

@@ -1,6 +1,7 @@
 // Scenes of the 2D physics components on the engine's objects: triggers
 // crossed by moving bodies (the contact messages), effectors pushing a crowd
-// of bodies, and ray, point and circle queries over a settled rain of shapes.
+// of bodies, a pile of bodies at one point loaded, stepped and unloaded, and
+// ray, point and circle queries over a settled rain of shapes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -252,6 +253,47 @@ void BM_Effectors(benchmark::State& state)
     world.SetGravity(b2Vec2(0.0f, -9.81f));
 }
 BENCHMARK(BM_Effectors)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+// 1000 dynamic 1x1 boxes heaped at one point over a ground box: every two
+// overlap. The figures are the load (the components made), two steps, and
+// the unload (each box destroyed, which costs its own contact pairs).
+void BM_PileAtOnePoint(benchmark::State& state)
+{
+    double loadMs = 0.0;
+    double stepMs = 0.0;
+    double unloadMs = 0.0;
+    size_t pairs = 0;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        {
+            ComponentScene scene;
+            scene.Box(*scene.Make(Vector3f(0, -0.5f, 0)), Vector2f(16, 1));
+            for (int i = 0; i < 1000; ++i)
+            {
+                GameObject* box = scene.Make(Vector3f(0, 2, 0));
+                scene.Body(*box);
+                scene.Box(*box, Vector2f(1, 1));
+            }
+            loadMs += MillisecondsSince(start);
+            start = Clock::now();
+            Physics2DManager& manager = *GetPhysics2DManager();
+            manager.Simulate();
+            manager.Simulate();
+            stepMs += MillisecondsSince(start);
+            pairs = GetCollisionListener2D()->GetPairCount();
+            start = Clock::now();
+        }
+        unloadMs += MillisecondsSince(start);
+        ++runs;
+    }
+    state.counters["load_ms"] = loadMs / runs;
+    state.counters["two_steps_ms"] = stepMs / runs;
+    state.counters["unload_ms"] = unloadMs / runs;
+    state.counters["pairs"] = double(pairs);
+}
+BENCHMARK(BM_PileAtOnePoint)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // 10k raycasts, 10k point overlaps and 1k circle casts a step over a rain
 // of 1000 circles and boxes settled in a U of box colliders.

@@ -14,7 +14,6 @@
 namespace
 {
 bool s_DiscardSupported = false;
-bool s_MSAASupported = false;
 bool s_PackedDepthStencil = false;
 
 constexpr int kDrawFramebuffer = 0;
@@ -126,22 +125,24 @@ void InitRenderingGLES(int api)
     }
     if (api == 3)
     {
-        s_DiscardSupported = s_MSAASupported = s_PackedDepthStencil = true;
+        s_DiscardSupported = s_PackedDepthStencil = true;
+        GetShellState().multisamplingSupported = true;
         return;
     }
     s_DiscardSupported = NorvaGLESHasExtension("GL_EXT_discard_framebuffer");
-    s_MSAASupported = NorvaGLESHasExtension("GL_APPLE_framebuffer_multisample");
+    GetShellState().multisamplingSupported = NorvaGLESHasExtension("GL_APPLE_framebuffer_multisample");
     s_PackedDepthStencil = NorvaGLESHasExtension("GL_OES_packed_depth_stencil");
 }
 
 bool IsDiscardSupported() { return s_DiscardSupported; }
-bool IsMSAASupported() { return s_MSAASupported; }
+bool IsMSAASupported() { return GetShellState().multisamplingSupported; }
 bool IsPackedDepthStencilSupported() { return s_PackedDepthStencil; }
-void SetMSAASupported(bool supported) { s_MSAASupported = supported; }
+void SetMSAASupported(bool supported) { GetShellState().multisamplingSupported = supported; }
 
 void ResetRenderingGLESFlags()
 {
-    s_DiscardSupported = s_MSAASupported = s_PackedDepthStencil = false;
+    s_DiscardSupported = s_PackedDepthStencil = false;
+    GetShellState().multisamplingSupported = false;
 }
 
 void CreateSystemRenderingSurfaceGLES(NorvaDisplaySurfaceGLES* surface)

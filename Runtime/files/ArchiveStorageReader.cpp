@@ -50,6 +50,9 @@ std::atomic<uint64_t> g_BlockSizeLimit{512ull << 20};
 // when its bytes repeat (a padded chunk packs each window to a few hundred
 // bytes); windows of a chunk that packs worse are dropped least recently used.
 std::atomic<uint64_t> g_WindowStoreBudget{32ull << 20};
+// What the stores of every open reader hold together: the budget is one for
+// the process, so N archives never keep N budgets.
+std::atomic<uint64_t> g_StoredWindowBytesAll{0};
 // What one stored window costs besides its bytes: its list node and index.
 constexpr uint64_t kStoredWindowOverhead = 96;
 
@@ -137,6 +140,11 @@ void SetArchiveBlockSizeLimit(uint64_t bytes)
 uint64_t GetArchiveWindowStoreBudget()
 {
     return g_WindowStoreBudget.load();
+}
+
+uint64_t GetArchiveWindowStoreBytes()
+{
+    return g_StoredWindowBytesAll.load();
 }
 
 void SetArchiveWindowStoreBudget(uint64_t bytes)
@@ -963,17 +971,29 @@ void ArchiveStorageReader::StoreWindow(const CachedBlock* entry)
     const uint64_t cost = storedSize + kStoredWindowOverhead;
     if (cost > budget)
         return;
-    while (!m_StoredWindows.empty() && m_StoredWindowBytes + cost > budget)
+    // This reader's oldest windows make room; what other readers hold stays
+    // theirs, and a window that still does not fit is not kept.
+    while (!m_StoredWindows.empty() && g_StoredWindowBytesAll.load() + cost > budget)
     {
         StoredWindow& oldest = m_StoredWindows.back();
         m_StoredWindowBytes -= oldest.storedSize + kStoredWindowOverhead;
+        g_StoredWindowBytesAll.fetch_sub(oldest.storedSize + kStoredWindowOverhead);
         m_StoredWindowIndex.erase(oldest.key);
         FreeMemory(oldest.bytes, kMemFile);
         m_StoredWindows.pop_back();
     }
+    uint64_t held = g_StoredWindowBytesAll.load();
+    do
+    {
+        if (held + cost > budget)
+            return;
+    } while (!g_StoredWindowBytesAll.compare_exchange_weak(held, held + cost));
     uint8_t* bytes = static_cast<uint8_t*>(AllocateMemory(storedSize, kDefaultMemoryAlignment, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (bytes == nullptr)
+    {
+        g_StoredWindowBytesAll.fetch_sub(cost);
         return;
+    }
     memcpy(bytes, packed ? m_StoreScratch.data() : entry->decoded.data, storedSize);
     StoredWindow stored;
     stored.key = key;
@@ -993,6 +1013,7 @@ void ArchiveStorageReader::FreeStoredWindows()
         FreeMemory(stored.bytes, kMemFile);
     m_StoredWindows.clear();
     m_StoredWindowIndex.clear();
+    g_StoredWindowBytesAll.fetch_sub(m_StoredWindowBytes);
     m_StoredWindowBytes = 0;
 }
 

@@ -21,11 +21,13 @@
 uint64_t GetArchiveBlockSizeLimit();
 void SetArchiveBlockSizeLimit(uint64_t bytes);
 
-// Memory one reader may spend keeping the decoded windows of large chunks
-// (packed), so that reading back inside such a chunk does not decode it again
-// from its start.
+// Memory all open readers together may spend keeping the decoded windows of
+// large chunks (packed), so that reading back inside such a chunk does not
+// decode it again from its start.
 uint64_t GetArchiveWindowStoreBudget();
 void SetArchiveWindowStoreBudget(uint64_t bytes);
+// What the window stores of all open readers hold together.
+uint64_t GetArchiveWindowStoreBytes();
 
 class ArchiveStorageReader
 {

@@ -174,6 +174,9 @@ void ParticleSystem::PostInitializeClass()
 
 void ParticleSystem::CleanupClass()
 {
+    // The renderer class has no cleanup step of its own: its culling hook
+    // leaves with the particle system's.
+    ParticleSystemRenderer::CleanupClass();
     UnregisterParticleSystemPropertyBinding();
     RemoveParticleLightsCallback();
     CleanupParticleSystemClass();

@@ -95,7 +95,7 @@ const ContactPair2D* GetMessageContactPair(const MessageData& data)
     return reinterpret_cast<const ContactPair2D*>(uintptr_t(data.payload.raw));
 }
 
-CollisionListener2D::CollisionListener2D() : m_Queue(kMemPhysics2D), m_Sending(false)
+CollisionListener2D::CollisionListener2D() : m_Queue(kMemPhysics2D), m_QueueIndexed(false), m_Sending(false)
 {
     m_Pairs.set_empty_key(kEmptyKey);
     m_Pairs.set_deleted_key(kDeletedKey);
@@ -118,7 +118,9 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     {
         ContactPair2D& record = m_Pairs[key];
         record.entered = 0;
-        StartRecord(record, contact, colliderA, colliderB, kContactPairEnter);
+        IndexPair(key.first, key);
+        IndexPair(key.second, key);
+        Restart(key, record, contact, colliderA, colliderB, kContactPairEnter);
         return;
     }
     ContactPair2D& record = found->second;
@@ -130,11 +132,11 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
         ++record.touchingCount;
         break;
     case kContactPairRebuilt:
-        StartRecord(record, contact, colliderA, colliderB, kContactPairStay);
+        Restart(key, record, contact, colliderA, colliderB, kContactPairStay);
         break;
     default:
         record.entered = 0;
-        StartRecord(record, contact, colliderA, colliderB, kContactPairEnter);
+        Restart(key, record, contact, colliderA, colliderB, kContactPairEnter);
         break;
     }
 }
@@ -210,17 +212,17 @@ void CollisionListener2D::SendMessages()
             m_Queue.push_back(enter);
             record.state = kContactPairExit;
             m_Queue.push_back(record);
-            m_Pairs.erase(it);
+            ErasePair(it);
             break;
         }
         case kContactPairRebuilt:
         case kContactPairExit:
             record.state = kContactPairExit;
             m_Queue.push_back(record);
-            m_Pairs.erase(it);
+            ErasePair(it);
             break;
         case kContactPairNone:
-            m_Pairs.erase(it);
+            ErasePair(it);
             break;
         case kContactPairEnter:
             record.entered = 1;
@@ -241,9 +243,15 @@ void CollisionListener2D::SendMessages()
         }
     }
 
+    // A table emptied by a pile that came apart gives its buckets back, or
+    // every later step would walk them.
+    m_Pairs.resize(0);
+
     for (size_t i = 0; i < m_Queue.size(); ++i)
         Deliver(m_Queue[i]);
     m_Queue.clear_and_free();
+    m_QueueByOwner.clear();
+    m_QueueIndexed = false;
     m_Sending = false;
 }
 
@@ -293,51 +301,121 @@ void CollisionListener2D::Deliver(ContactPair2D& record)
     }
 }
 
+void CollisionListener2D::Restart(const ColliderPairKey& key, ContactPair2D& record, b2Contact* contact, Collider2D* colliderA, Collider2D* colliderB, int32_t state)
+{
+    Rigidbody2D* const oldA = record.rigidbodyA;
+    Rigidbody2D* const oldB = record.rigidbodyB;
+    StartRecord(record, contact, colliderA, colliderB, state);
+    if (oldA == record.rigidbodyA && oldB == record.rigidbodyB)
+        return;
+    UnindexPair(oldA, key);
+    UnindexPair(oldB, key);
+    IndexPair(record.rigidbodyA, key);
+    IndexPair(record.rigidbodyB, key);
+}
+
+void CollisionListener2D::IndexPair(const void* owner, const ColliderPairKey& key)
+{
+    if (owner != nullptr)
+        m_PairsByOwner[owner].insert(key);
+}
+
+void CollisionListener2D::UnindexPair(const void* owner, const ColliderPairKey& key)
+{
+    if (owner == nullptr)
+        return;
+    std::unordered_map<const void*, PairKeySet>::iterator found = m_PairsByOwner.find(owner);
+    if (found == m_PairsByOwner.end())
+        return;
+    found->second.erase(key);
+    if (found->second.empty())
+        m_PairsByOwner.erase(found);
+}
+
+void CollisionListener2D::ErasePair(PairTable::iterator it)
+{
+    const ColliderPairKey key = it->first;
+    UnindexPair(key.first, key);
+    UnindexPair(key.second, key);
+    UnindexPair(it->second.rigidbodyA, key);
+    UnindexPair(it->second.rigidbodyB, key);
+    m_Pairs.erase(it);
+}
+
+dynamic_array<ColliderPairKey> CollisionListener2D::PairsOf(const void* owner) const
+{
+    dynamic_array<ColliderPairKey> keys(kMemTempAlloc);
+    std::unordered_map<const void*, PairKeySet>::const_iterator found = m_PairsByOwner.find(owner);
+    if (found == m_PairsByOwner.end())
+        return keys;
+    keys.reserve(found->second.size());
+    for (const ColliderPairKey& key : found->second)
+        keys.push_back(key);
+    return keys;
+}
+
+void CollisionListener2D::DropQueued(const void* owner)
+{
+    if (m_Queue.empty())
+        return;
+    if (!m_QueueIndexed)
+    {
+        for (size_t i = 0; i < m_Queue.size(); ++i)
+        {
+            const ContactPair2D& queued = m_Queue[i];
+            const void* owners[4] = {queued.colliderA, queued.colliderB, queued.rigidbodyA, queued.rigidbodyB};
+            for (const void* owner : owners)
+            {
+                if (owner != nullptr)
+                    m_QueueByOwner[owner].push_back(uint32_t(i));
+            }
+        }
+        m_QueueIndexed = true;
+    }
+    std::unordered_map<const void*, dynamic_array<uint32_t>>::const_iterator found = m_QueueByOwner.find(owner);
+    if (found == m_QueueByOwner.end())
+        return;
+    for (uint32_t index : found->second)
+        m_Queue[index].state = kContactPairNone;
+}
+
 void CollisionListener2D::SetColliderPairsState(const Collider2D& collider, int32_t state)
 {
-    for (PairTable::iterator it = m_Pairs.begin(); it != m_Pairs.end(); ++it)
+    for (const ColliderPairKey& key : PairsOf(&collider))
     {
-        if ((it->first.first == &collider || it->first.second == &collider) && it->second.state != kContactPairNone)
+        PairTable::iterator it = m_Pairs.find(key);
+        if (it != m_Pairs.end() && it->second.state != kContactPairNone)
             it->second.state = state;
     }
-    for (ContactPair2D& queued : m_Queue)
-    {
-        if (queued.colliderA == &collider || queued.colliderB == &collider)
-            queued.state = kContactPairNone;
-    }
+    DropQueued(&collider);
 }
 
 void CollisionListener2D::ForgetCollider(const Collider2D& collider)
 {
-    for (PairTable::iterator it = m_Pairs.begin(); it != m_Pairs.end(); ++it)
+    for (const ColliderPairKey& key : PairsOf(&collider))
     {
-        if (it->first.first == &collider || it->first.second == &collider)
-            m_Pairs.erase(it);
+        PairTable::iterator it = m_Pairs.find(key);
+        if (it != m_Pairs.end())
+            ErasePair(it);
     }
-    for (ContactPair2D& queued : m_Queue)
-    {
-        if (queued.colliderA == &collider || queued.colliderB == &collider)
-            queued.state = kContactPairNone;
-    }
+    DropQueued(&collider);
 }
 
 void CollisionListener2D::ForgetRigidbody(const Rigidbody2D& rigidbody)
 {
-    for (PairTable::iterator it = m_Pairs.begin(); it != m_Pairs.end(); ++it)
+    for (const ColliderPairKey& key : PairsOf(&rigidbody))
     {
-        if (it->second.rigidbodyA == &rigidbody || it->second.rigidbodyB == &rigidbody)
-            m_Pairs.erase(it);
+        PairTable::iterator it = m_Pairs.find(key);
+        if (it != m_Pairs.end())
+            ErasePair(it);
     }
-    for (ContactPair2D& queued : m_Queue)
-    {
-        if (queued.rigidbodyA == &rigidbody || queued.rigidbodyB == &rigidbody)
-            queued.state = kContactPairNone;
-    }
+    DropQueued(&rigidbody);
 }
 
 void CollisionListener2D::Clear()
 {
     m_Pairs.clear();
+    m_PairsByOwner.clear();
     for (ContactPair2D& queued : m_Queue)
         queued.state = kContactPairNone;
 }

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include <sparsehash/dense_hash_map>
 
 #include "Runtime/core/math/Vector2.h"
@@ -113,11 +116,30 @@ public:
 
 private:
     typedef google::dense_hash_map<ColliderPairKey, ContactPair2D, ColliderPairKeyHash> PairTable;
+    typedef std::unordered_set<ColliderPairKey, ColliderPairKeyHash> PairKeySet;
 
     void Deliver(ContactPair2D& record);
+    // (Re)starts a record, keeping the body index in step when the record's
+    // bodies change.
+    void Restart(const ColliderPairKey& key, ContactPair2D& record, b2Contact* contact, Collider2D* colliderA, Collider2D* colliderB, int32_t state);
+    void IndexPair(const void* owner, const ColliderPairKey& key);
+    void UnindexPair(const void* owner, const ColliderPairKey& key);
+    void ErasePair(PairTable::iterator it);
+    // The keys of the pairs that name an owner, copied: erasing them changes the index.
+    dynamic_array<ColliderPairKey> PairsOf(const void* owner) const;
+    // Marks the queued messages that name an owner as dropped.
+    void DropQueued(const void* owner);
 
     PairTable m_Pairs;
+    // The pairs of each collider (on either side) and each body (on either
+    // side), so that a collider or body going away costs what its own pairs
+    // cost, not a walk of the whole table.
+    std::unordered_map<const void*, PairKeySet> m_PairsByOwner;
     dynamic_array<ContactPair2D> m_Queue;
+    // The queued messages by the colliders and bodies they name; built the
+    // first time one of them goes away while the messages are delivered.
+    std::unordered_map<const void*, dynamic_array<uint32_t>> m_QueueByOwner;
+    bool m_QueueIndexed;
     bool m_Sending;
 };
 

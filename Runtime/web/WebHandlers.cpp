@@ -1,5 +1,7 @@
 #include "Runtime/web/WebHandlers.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -11,30 +13,45 @@ void DownloadHandler::Release()
         delete this;
 }
 
+DownloadHandlerBuffer::~DownloadHandlerBuffer()
+{
+    if (m_Data != nullptr)
+        munmap(m_Data, size_t(kMaxBodySize));
+}
+
 uint32_t DownloadHandlerBuffer::ReceiveData(const void* data, uint32_t length)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    if (m_Data.size() + length > kMaxBodySize)
+    if (m_Size + length > kMaxBodySize)
     {
         ErrorString("Web response body is larger than the download limit; the download stops");
         return 0;
     }
-    if (m_Data.size() + length > m_Data.capacity())
+    if (length == 0)
+        return 0;
+    if (m_Data == nullptr)
     {
-        // Doubling keeps a stream of small chunks linear; never past the
-        // limit, which no body may outgrow anyway.
-        size_t grown = m_Data.capacity() * 2;
-        if (grown < m_Data.size() + length)
-            grown = m_Data.size() + length;
-        if (grown > kMaxBodySize)
-            grown = size_t(kMaxBodySize);
-        m_Data.reserve(grown);
+        void* stretch = mmap(nullptr, size_t(kMaxBodySize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (stretch == MAP_FAILED)
+        {
+            ErrorString("Web response body: no address space for the download; the download stops");
+            return 0;
+        }
+        m_Data = static_cast<uint8_t*>(stretch);
     }
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    m_Data.insert(m_Data.end(), bytes, bytes + length);
+    if (m_Size + length > m_Reserved)
+    {
+        // Reported as a doubling array would be, never past the limit.
+        uint64_t grown = m_Reserved * 2;
+        if (grown < m_Size + length)
+            grown = m_Size + length;
+        m_Reserved = grown < kMaxBodySize ? grown : kMaxBodySize;
+    }
+    std::memcpy(m_Data + m_Size, data, length);
+    m_Size += length;
     m_TotalReceived += length;
-    if (m_Data.size() > m_Capacity)
-        m_Capacity = m_Data.capacity();
+    if (m_Size > m_Capacity)
+        m_Capacity = m_Reserved;
     return length;
 }
 
@@ -43,9 +60,6 @@ void DownloadHandlerBuffer::OnContentLength(uint64_t length)
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (length > m_Capacity)
         m_Capacity = length;
-    const uint64_t reserve = length < kMaxReservation ? length : kMaxReservation;
-    if (reserve > m_Data.capacity())
-        m_Data.reserve(static_cast<size_t>(reserve));
 }
 
 void DownloadHandlerBuffer::CompleteContent()
@@ -62,7 +76,7 @@ uint64_t DownloadHandlerBuffer::GetCapacity()
 uint64_t DownloadHandlerBuffer::GetSize()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    return m_Data.size();
+    return m_Size;
 }
 
 float DownloadHandlerBuffer::GetProgress()
@@ -72,7 +86,7 @@ float DownloadHandlerBuffer::GetProgress()
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (m_Capacity == 0)
         return 0.0f;
-    const float progress = static_cast<float>(m_Data.size()) / static_cast<float>(m_Capacity);
+    const float progress = static_cast<float>(m_Size) / static_cast<float>(m_Capacity);
     return progress < 1.0f ? progress : 1.0f;
 }
 

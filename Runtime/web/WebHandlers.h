@@ -38,21 +38,20 @@ private:
 };
 
 // Keeps the body in memory. Reads on other threads than the connection's go
-// under Lock/Unlock (the array moves when it grows); once done it no longer
-// changes.
+// under Lock/Unlock; once done it no longer changes.
 class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
+    DownloadHandlerBuffer() = default;
+    ~DownloadHandlerBuffer() override;
+
     // No response body grows past this; the transfer then fails.
     static constexpr uint64_t kMaxBodySize = 256ull * 1024 * 1024;
-    // An announced length reserves at most this much up front; a server's
-    // Content-Length is no promise of data.
-    static constexpr uint64_t kMaxReservation = 16ull * 1024 * 1024;
 
     uint32_t ReceiveData(const void* data, uint32_t length) override;
     void OnContentLength(uint64_t length) override;
     void CompleteContent() override;
-    const uint8_t* GetData() override { return m_Data.data(); }
+    const uint8_t* GetData() override { return m_Data; }
     uint64_t GetCapacity() override;
     uint64_t GetSize() override;
     float GetProgress() override;
@@ -65,7 +64,12 @@ protected:
     std::recursive_mutex m_Lock;
     uint64_t m_TotalReceived = 0;
     uint64_t m_Capacity = 0; // the announced or reserved capacity
-    std::vector<uint8_t> m_Data;
+    uint64_t m_Reserved = 0; // what a growing array would hold: the capacity without an announced length
+    // The body, in one stretch of address space as long as the limit whose
+    // pages the system provides only as bytes arrive: the body never moves or
+    // copies, so a body at the limit costs the limit in memory and no more.
+    uint8_t* m_Data = nullptr;
+    uint64_t m_Size = 0;
 };
 
 class UploadHandler

@@ -4,7 +4,8 @@
 # The server (the web tests' loopback server, on a port the kernel picks)
 # answers /big?n=1234 with 1234 bytes; the scene's script downloads the
 # address given after -webFetchUrl in a coroutine that yields the request,
-# and logs the body's length once the engine resumes it. Every wait is bounded.
+# and logs the body's length once the engine resumes it; an endless body is
+# refused at the download limit within bounded memory. Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; serve="$5"
 rm -rf "$bundle"
@@ -23,8 +24,18 @@ for _ in $(seq 1 500); do
 done
 [ -n "$port" ] || { cat "$serverlog"; kill "$server"; echo "the test server did not start"; exit 1; }
 
+# measured LOG PEAK COMMAND...: runs COMMAND with its output in LOG and
+# writes its peak resident memory in kB to PEAK.
+measured() {
+  python3 -c 'import resource, subprocess, sys
+with open(sys.argv[1], "w") as log:
+    status = subprocess.run(sys.argv[3:], stdout=log, stderr=subprocess.STDOUT).returncode
+open(sys.argv[2], "w").write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))
+sys.exit(status)' "$@"
+}
+
 log="$bundle.log"
-timeout 60 "$player" --bundle "$bundle" --headless --frames 150 -webFetchUrl "http://127.0.0.1:$port/big?n=1234" > "$log" 2>&1
+measured "$log" "$bundle.peak" timeout 60 "$player" --bundle "$bundle" --headless --frames 150 -webFetchUrl "http://127.0.0.1:$port/big?n=1234"
 status=$?
 # A run that ends while its download still trickles in quits at once: the
 # shutdown ends the transfer instead of waiting for the server.
@@ -33,6 +44,13 @@ started=$(date +%s)
 timeout 60 "$player" --bundle "$bundle" --headless --frames 20 -webFetchUrl "http://127.0.0.1:$port/slow?ms=40000" > "$slowlog" 2>&1
 slowstatus=$?
 took=$(( $(date +%s) - started ))
+# An endless chunked body ends at the download limit (256 MiB): the run's
+# peak resident memory exceeds the small fetch's by that limit and a small
+# margin at most, where a growing array held twice the limit at its last
+# growth.
+endlesslog="$bundle-endless.log"
+measured "$endlesslog" "$bundle-endless.peak" timeout 120 "$player" --bundle "$bundle" --headless --frames 1000 -webFetchUrl "http://127.0.0.1:$port/endless"
+endlessstatus=$?
 kill "$server" 2> /dev/null
 wait "$server" 2> /dev/null
 cat "$log"
@@ -48,4 +66,10 @@ fi
 if grep -E "Fetched|[Ff]ailed|Exception|Script error" "$slowlog"; then
   echo "the slow run finished its fetch or printed an error"; exit 1
 fi
+[ "$endlessstatus" -eq 0 ] || { cat "$endlesslog"; echo "the endless run ended with $endlessstatus"; exit 1; }
+grep -q "Fetch refused" "$endlesslog" || { cat "$endlesslog"; echo "the endless body was not refused"; exit 1; }
+small=$(cat "$bundle.peak"); endless=$(cat "$bundle-endless.peak")
+echo "peak resident memory: $small kB with a small body, $endless kB with an endless one"
+# 256 MiB and a quarter more, in kB.
+[ $((endless - small)) -le 327680 ] || { echo "the endless body cost $(( (endless - small) / 1024 )) MiB"; exit 1; }
 exit 0

@@ -84,6 +84,7 @@ float ToLinearComponent(float v)
 }
 
 EnlightenRuntimeManager* s_Manager = nullptr;
+uint64_t s_CameraRenders = 0;
 // The largest inspection texture side.
 constexpr int32_t kMaxGITextureSize = 16384;
 
@@ -1433,6 +1434,7 @@ void EnlightenModuleStartup()
         return;
     InstallLightingKitHooks();
     s_Manager = new EnlightenRuntimeManager();
+    s_CameraRenders = 0;
     SetIEnlighten(s_Manager);
     // The kit writes into textures: it stops before the engine destroys them.
     GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Register(&EnlightenModuleShutdown);
@@ -1460,7 +1462,16 @@ bool IsRealtimeGIRunning()
     return s_Manager != nullptr && RealtimeEnabled();
 }
 
-void NotifyRealtimeGICameraRendered() {}
+void NotifyRealtimeGICameraRendered()
+{
+    if (s_Manager != nullptr)
+        ++s_CameraRenders;
+}
+
+uint64_t GetRealtimeGICameraRenderCount()
+{
+    return s_Manager != nullptr ? s_CameraRenders : 0;
+}
 
 bool AreRealtimeGISystemsReady()
 {

@@ -204,6 +204,9 @@ EnlightenRuntimeManager* GetEnlightenRuntimeManager();
 
 // Module present and realtime lightmaps on.
 bool IsRealtimeGIRunning();
+// A camera rendered while realtime GI runs; the count is kept for the
+// module's lifetime.
 void NotifyRealtimeGICameraRendered();
+uint64_t GetRealtimeGICameraRenderCount();
 // Every system's output is ready; true without the module.
 bool AreRealtimeGISystemsReady();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDebugDrawing.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -518,6 +519,10 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         if (FindObjectByInstanceID(self) == &camera)
             FireManagedCameraCallback(camera, CameraScriptCallback::kPostRender);
     }
+    // Realtime GI hears of every render of an enabled camera (or one
+    // rendered even though disabled).
+    if (FindObjectByInstanceID(self) == &camera && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled()) && IsRealtimeGIRunning())
+        NotifyRealtimeGICameraRendered();
     // The loops may have changed the winding; materials and shaders changed
     // during the render are brought up to date before the next one.
     device.SetUserBackfaceMode(false);

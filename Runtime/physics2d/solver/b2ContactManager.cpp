@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/physics2d/solver/b2Contact.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
@@ -167,6 +169,13 @@ void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         return;
     if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
         return;
+    if (m_contactCount >= b2_maxContacts)
+    {
+        if (!m_contactLimitWarned)
+            WarningString(Format("2D physics: the world holds %d contacts, the most it keeps; colliders that overlap further get no contact until others part.", int(b2_maxContacts)));
+        m_contactLimitWarned = true;
+        return;
+    }
 
     b2Contact* c = b2Contact::Create(fixtureA, indexA, fixtureB, indexB, m_allocator);
     if (c == nullptr)

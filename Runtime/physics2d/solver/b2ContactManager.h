@@ -58,6 +58,8 @@ public:
     b2ContactListener* m_contactListener;
     b2BlockAllocator* m_allocator;
     bool m_suppressPairs = false;
+    // Set once the contact bound was met and said.
+    bool m_contactLimitWarned = false;
 
 private:
     // The existing contacts by their fixture children: a new pair is checked

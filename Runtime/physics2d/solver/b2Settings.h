@@ -16,6 +16,10 @@ constexpr float b2_linearSlop = 0.005f;
 constexpr float b2_angularSlop = 0.03490659f;
 constexpr int32_t b2_maxPolygonVertices = 8;
 constexpr int32_t b2_maxManifoldPoints = 2;
+// The most contacts a world keeps. Bodies heaped at one point make a contact
+// for every two of them; past this bound new overlaps get none (the world
+// warns once), so such a heap costs bounded time and memory.
+constexpr int32_t b2_maxContacts = 131072;
 // Margin on every side of a proxy's fat box, and the factor its displacement
 // is stretched by so that a moving proxy is not reinserted every step.
 constexpr float b2_aabbExtension = 0.1f;

@@ -207,4 +207,27 @@ TEST_F(DisplaySurfaceTest, AScreenThatGoesIsTakenOffItsCamerasOnlyWhenItRendered
     EXPECT_FALSE(DisplayAvailable(2));
     EXPECT_NE(nullptr, manager.mainDisplay());
 }
+
+// On Metal the multisampling flag is the graphics set-up's to raise, as the
+// extension check raises it on OpenGL ES: choosing the device leaves it down.
+TEST(MetalGraphicsSetUp, MarksMultisamplingSupportedWhenGraphicsComeUp)
+{
+    ResetShellProcessState();
+    s_GraphicsAPIs = {16, 11};
+    EngineEntryPhases phases = {};
+    phases.getGraphicsAPIs = &GraphicsAPIs;
+    SetEngineEntryPhases(&phases);
+    NoWaitClock clock;
+    HeadlessShellPlatform headless(kScreenWidth, kScreenHeight, std::vector<TapeEvent>());
+    {
+        NorvaAppController controller(headless.Platform(&clock), "/bundle", ApplicationInfo());
+        controller.SelectRenderingAPI();
+        ASSERT_EQ(4, controller.SelectedRenderingAPI());
+        EXPECT_FALSE(GetShellState().multisamplingSupported);
+        controller.CallbackGfxInited();
+        EXPECT_TRUE(GetShellState().multisamplingSupported);
+        EXPECT_TRUE(IsMSAASupported());
+    }
+    ResetShellProcessState();
+}
 } // namespace

@@ -318,6 +318,40 @@ TEST_F(ArchiveStorageReaderTest, WindowsBeyondTheStoreBudgetAreDecodedAgain)
     EXPECT_LE(m_Reader->GetWindowedChunkStartCount(), 6u);
 }
 
+// Two readers of chunks that do not pack share the one budget: what their
+// stores hold together stays within it, and both read right.
+TEST_F(ArchiveStorageReaderTest, TwoReadersStoreWindowsWithinOneBudget)
+{
+    struct BudgetScope
+    {
+        uint64_t saved = GetArchiveWindowStoreBudget();
+        ~BudgetScope() { SetArchiveWindowStoreBudget(saved); }
+    } scope;
+    constexpr uint64_t kBudget = 300 << 10;
+    SetArchiveWindowStoreBudget(kBudget);
+    const std::string data = RandomBytes(5 << 20, 32);
+    const std::string archive = BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}});
+    const std::string otherPath = Path("other");
+    WriteFile(otherPath, archive);
+    ArchiveStorageReader* other = NORVA_NEW(ArchiveStorageReader, kMemFile)();
+    ASSERT_EQ(other->OpenArchive(otherPath.c_str(), 0), kArchiveReadOk);
+    ASSERT_EQ(Open(archive), kArchiveReadOk);
+    const uint64_t positions[] = {data.size() - 100000, 10, 3 << 20, 65530};
+    for (const uint64_t position : positions)
+    {
+        SCOPED_TRACE(position);
+        ASSERT_EQ(Read(position, 20000), data.substr(position, 20000));
+        std::string out(20000, '\0');
+        uint64_t got = 0;
+        ASSERT_TRUE(other->Read(position, out.size(), &out[0], &got));
+        EXPECT_EQ(out, data.substr(position, 20000));
+        EXPECT_LE(GetArchiveWindowStoreBytes(), kBudget);
+    }
+    EXPECT_GT(GetArchiveWindowStoreBytes(), kBudget / 2);
+    other->CloseFile();
+    other->Release();
+}
+
 // A few kilobytes that claim 512 MiB, as a chunk and as a stream: reading
 // such a block backwards would decode it again from its start each time, so
 // it is refused however it is read.

@@ -340,3 +340,45 @@ TEST_F(ContactMessages2DTest, ImmediateDestructionIsRefusedWhileMessagesAreDeliv
     EXPECT_EQ(2u, TakeLog().size());
 }
 }
+
+namespace
+{
+// Four trigger boxes heaped at one point (triggers, so that they stay) make
+// a pair for every two of them. Taking a collider away drops its own pairs
+// and leaves the others; taking a body away drops the pairs made through it,
+// although its collider now sits on the ground body.
+TEST_F(ContactMessages2DTest, ACollidersOrBodysDepartureDropsItsOwnPairsOnly)
+{
+    std::vector<Rigidbody2D*> bodies;
+    std::vector<BoxCollider2D*> boxes;
+    for (int i = 0; i < 4; ++i)
+    {
+        bodies.push_back(AddBody(*MakeRecorded("Box", Vector3f(0.0f, 3.0f, 0.0f))));
+        bodies.back()->SetGravityScale(0.0f);
+        boxes.push_back(AddBox(bodies.back()->GetGameObject()));
+        boxes.back()->SetIsTrigger(true);
+    }
+    Step(1);
+    CollisionListener2D& listener = *GetCollisionListener2D();
+    EXPECT_EQ(6u, listener.GetPairCount());
+
+    boxes[0]->SetEnabled(false);
+    Step(1);
+    EXPECT_EQ(3u, listener.GetPairCount());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(nullptr, listener.FindPair(boxes[0], boxes[size_t(i)]));
+    EXPECT_NE(nullptr, listener.FindPair(boxes[1], boxes[2]));
+
+    DestroyObjectChecked(bodies[1]);
+    EXPECT_EQ(1u, listener.GetPairCount());
+    EXPECT_EQ(nullptr, listener.FindPair(boxes[1], boxes[2]));
+    EXPECT_EQ(nullptr, listener.FindPair(boxes[1], boxes[3]));
+    EXPECT_NE(nullptr, listener.FindPair(boxes[2], boxes[3]));
+
+    DestroyObjectChecked(boxes[3]);
+    EXPECT_EQ(0u, listener.GetPairCount());
+    boxes[0]->SetEnabled(true);
+    Step(1);
+    EXPECT_NE(nullptr, listener.FindPair(boxes[0], boxes[2]));
+}
+}

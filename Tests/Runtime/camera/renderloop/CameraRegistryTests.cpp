@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
@@ -29,6 +31,7 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/Runtime/player/SettingsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
 // A component on the camera's game object that records the render messages
@@ -755,6 +758,31 @@ TEST_F(RegistryFixture, RenderCallbacksAndHooksRunInTheirOrder)
     SetPlayerLoopSlot(99, saved[0]);
     SetPlayerLoopSlot(100, saved[1]);
     s_Steps.clear();
+}
+
+// Realtime GI hears of each render of an enabled camera once, and of none
+// while it is not running.
+TEST_F(RegistryFixture, RealtimeGIHearsOfEachRenderOfAnEnabledCamera)
+{
+    RecordingDeviceScope device;
+    ScopedManager<LightmapSettings> settings;
+    LightmapSettings* saved = GetLightmapSettings();
+    SetGameManager(kLightmapSettingsIndex, settings.Get());
+    settings->GetGISettings().m_EnableRealtimeLightmaps = true;
+    CameraObject a(0);
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(0u, GetRealtimeGICameraRenderCount());
+
+    EnlightenModuleStartup();
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(1u, GetRealtimeGICameraRenderCount());
+    ASSERT_TRUE(StandaloneRender(*a.camera, kCameraRenderSetTarget, nullptr, nullptr));
+    EXPECT_EQ(2u, GetRealtimeGICameraRenderCount());
+    settings->GetGISettings().m_EnableRealtimeLightmaps = false;
+    ASSERT_TRUE(StandaloneRender(*a.camera, kCameraRenderSetTarget, nullptr, nullptr));
+    EXPECT_EQ(2u, GetRealtimeGICameraRenderCount());
+    EnlightenModuleShutdown();
+    SetGameManager(kLightmapSettingsIndex, saved);
 }
 
 // A camera asking for HDR renders with "NORVA_HDR_ON" on where the device has

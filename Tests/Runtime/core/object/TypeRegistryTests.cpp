@@ -163,8 +163,11 @@ TEST(TypeRegistry, ClassCallbacksRunInClassIDOrder)
               (std::vector<int32_t>{TestClassID::TestObject, TestClassID::TestDerivedObject, TestClassID::TestNamedObject}));
 }
 
-// The callbacks column of the engine's class list, for every class whose code
-// exists (classes still placeholders supply none yet).
+// The callbacks column of the engine's class list, row by row. Three rows
+// supply more than the column gives them, for steps other parts of the
+// engine ask of them: ParticleSystem's post step registers its animation
+// binding once the animation module's interface exists, and LightmapSettings
+// and DirectorPlayer keep the hooks their own subsystems install.
 TEST(TypeRegistry, EachClassSuppliesTheCallbacksOfItsRow)
 {
     const uint32_t I = TypeRegistry::kClassInitialize, P = TypeRegistry::kClassPostInitialize, C = TypeRegistry::kClassCleanup;
@@ -176,13 +179,17 @@ TEST(TypeRegistry, EachClassSuppliesTheCallbacksOfItsRow)
         {1, I | C},   {2, 0},       {3, 0},       {4, I | C},   {5, 0},       {6, 0},       {8, I | C},   {9, 0},
         {11, I | C},  {13, I | C},  {18, 0},      {19, I | C},  {20, I | C},  {21, I | C},  {23, I},      {25, I | P | C},
         {27, I | C},  {28, I | C},  {30, I | C},  {33, I | C},  {43, 0},      {47, I | C},  {48, 0},      {49, 0},
-        {50, I | C},  {53, I | C},  {58, 0},      {60, I | C},  {61, 0},      {62, 0},      {78, 0},      {81, I | C},
-        {82, I | C},  {83, I | C},  {84, 0},      {89, 0},      {92, I | C},  {94, 0},      {98, 0},      {102, I | C},
-        {104, I | P | C}, {114, I | C}, {115, 0}, {116, 0},     {117, 0},     {124, 0},     {128, I | C}, {129, I | P | C},
-        {130, 0},     {141, 0},     {147, 0},     {150, 0},     {180, 0},     {187, 0},     {212, I | C}, {213, 0},
-        {222, I | C}, {223, I | C}, {224, I | C}, {225, I | C}, {248, 0},     {249, I | C}, {250, 0},     {271, I | C},
-        {300, I | C},
+        {50, I | C},  {53, I | C},  {55, I | C},  {56, I | C},  {58, 0},      {60, I | C},  {61, 0},      {62, 0},
+        {74, I | C},  {78, 0},      {81, I | C},  {82, I | C},  {83, I | C},  {84, 0},      {89, 0},      {91, I | C},
+        {92, I | C},  {93, 0},      {94, 0},      {95, I | C},  {98, 0},      {102, I | C}, {104, I | P | C}, {111, I | C},
+        {114, I | C}, {115, 0},     {116, 0},     {117, 0},     {124, 0},     {128, I | C}, {129, I | P | C}, {130, 0},
+        {141, 0},     {147, 0},     {148, I | C}, {149, I | C}, {150, 0},     {155, 0},     {157, I | C}, {180, 0},
+        {187, 0},     {198, I | P | C}, {199, I}, {207, 0},     {212, I | C}, {213, 0},     {222, I | C}, {223, I | C},
+        {224, I | C}, {225, I | C}, {248, 0},     {249, I | C}, {250, 0},     {271, I | C}, {300, I | C}, {301, 0},
+        {303, 0},     {310, 0},     {320, I | C},
     };
+    // Every row of the list but Object's.
+    EXPECT_EQ(sizeof(rows) / sizeof(rows[0]), 83u);
     for (const auto& row : rows)
         EXPECT_EQ(TypeRegistry::GetClassCallbackKinds(row.classID), row.kinds) << ClassIDToName(row.classID);
     EXPECT_EQ(TypeRegistry::GetClassCallbackKinds(-1), 0u);

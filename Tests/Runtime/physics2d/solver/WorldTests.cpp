@@ -13,6 +13,7 @@
 
 #include "Runtime/physics2d/solver/b2EdgeShape.h"
 #include "Tests/Runtime/physics2d/solver/WorldTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 extern char** environ;
 
@@ -142,26 +143,36 @@ TEST(World, ABoxComesToRestOnTheGroundAndSleeps)
 // Every box of a pile at one point overlaps every other, so its first step
 // makes n (n - 1) / 2 contacts at once, each of which must be found once
 // however long the bodies' contact lists are (the cost once grew with the
-// cube of the pile: 91 s for 1000 boxes). Sensors keep the solver out of the
-// measure (the benchmark times solid piles); the bound is generous for a
-// sanitizer build.
-TEST(World, APileAtOnePointMakesEachContactOnceInABoundedFirstStep)
+// cube of the pile). Sensors keep the solver out of the measure (the
+// benchmark times solid piles). A pile past the world's contact bound keeps
+// the bound and says so once.
+TEST(World, APileAtOnePointMakesEachContactOnceUpToTheBound)
 {
-    constexpr int kCount = 1000;
-    b2World world(b2Vec2(0.0f, -9.81f));
-    AddGround(world);
-    const b2PolygonShape box = MakeBox(0.5f, 0.5f);
-    BodySpec spec;
-    spec.position.Set(0.0f, 2.0f);
-    spec.sensor = true;
-    for (int i = 0; i < kCount; ++i)
-        AddBody(world, box, spec);
-    world.Step(0.02f, 8, 3);
-    // The pile starts above the ground: only the boxes touch, each pair once
-    // (the step's speed is BM_CoLocatedFirstStep's to measure).
-    EXPECT_EQ(kCount * (kCount - 1) / 2, world.GetContactCount());
-    for (const b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext())
-        EXPECT_TRUE(std::isfinite(body->GetPosition().x) && std::isfinite(body->GetPosition().y));
+    const struct
+    {
+        int count;
+        int contacts;
+        size_t warnings;
+    } cases[] = {{500, 500 * 499 / 2, 0}, {600, b2_maxContacts, 1}};
+    for (const auto& pile : cases)
+    {
+        LogCapture log;
+        b2World world(b2Vec2(0.0f, -9.81f));
+        AddGround(world);
+        const b2PolygonShape box = MakeBox(0.5f, 0.5f);
+        BodySpec spec;
+        spec.position.Set(0.0f, 2.0f);
+        spec.sensor = true;
+        for (int i = 0; i < pile.count; ++i)
+            AddBody(world, box, spec);
+        world.Step(0.02f, 8, 3);
+        world.Step(0.02f, 8, 3);
+        // The pile starts above the ground: only the boxes touch, each pair once.
+        EXPECT_EQ(pile.contacts, world.GetContactCount()) << pile.count;
+        EXPECT_EQ(pile.warnings, log.Count("the most it keeps")) << pile.count;
+        for (const b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext())
+            EXPECT_TRUE(std::isfinite(body->GetPosition().x) && std::isfinite(body->GetPosition().y));
+    }
 }
 
 namespace
