@@ -115,11 +115,65 @@ int32_t PropertyId(const char* name)
     return id;
 }
 
+// ---- StoredRanges, BlitPassOrCopy ---------------------------------------------
+
+void StoredRanges::Clamp(const char* field, int32_t& value, int32_t lowest, int32_t highest)
+{
+    if (value >= lowest && value <= highest)
+        return;
+    const int32_t used = std::clamp(value, lowest, highest);
+    moved += std::string(moved.empty() ? "" : "; ") + field + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + ".." +
+             std::to_string(highest) + ", " + std::to_string(used) + " is used";
+    value = used;
+}
+
+void StoredRanges::Clamp(const char* field, float& value, float lowest, float highest)
+{
+    if (value >= lowest && value <= highest)
+        return;
+    // Not a number counts as the lowest.
+    const float used = value > highest ? highest : lowest;
+    moved += std::string(moved.empty() ? "" : "; ") + field + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + ".." +
+             std::to_string(highest) + ", " + std::to_string(used) + " is used";
+    value = used;
+}
+
+void StoredRanges::Report(NorvaEngine::Object* component)
+{
+    if (moved.empty())
+        return;
+    NorvaEngine::Debug::LogWarning(trx::String::FromUtf8("The stored settings of " + TextOf(component) + " are clamped: " + moved));
+    moved.clear();
+}
+
+void BlitPassOrCopy(RenderTexture* source, RenderTexture* destination, Material* material, int32_t pass, NorvaEngine::Object* component,
+                    bool& reported)
+{
+    const int32_t passes = Exists(material) ? material->get_passCount() : 0;
+    if (pass >= 0 && pass < passes)
+    {
+        NorvaEngine::Graphics::Blit(source, destination, material, pass);
+        return;
+    }
+    if (!reported)
+        NorvaEngine::Debug::LogWarning(trx::String::FromUtf8("The image effect " + TextOf(component) + " has no pass " + std::to_string(pass) +
+                                                             " (its material has " + std::to_string(passes) + "): the image is copied"));
+    reported = true;
+    NorvaEngine::Graphics::Blit(source, destination);
+}
+
 // ---- CameraEffectBase --------------------------------------------------------
 
 void CameraEffectBase::TrxMore(trx::ClassBuilder<CameraEffectBase> builder)
 {
     builder.Method("PrepareResources", &CameraEffectBase::PrepareResources, trx::kMethodPublic | trx::kMethodVirtual);
+}
+
+void CameraEffectBase::Awake()
+{
+    StoredRanges ranges;
+    RepairStoredRanges(ranges);
+    ranges.Report(this);
 }
 
 std::string CameraEffectBase::Describe()

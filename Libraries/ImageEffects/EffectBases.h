@@ -31,6 +31,26 @@ bool Exists(NorvaEngine::Object* object);
 // The property's shader-wide ID, looked up once a name.
 int32_t PropertyId(const char* name);
 
+// Stored settings brought into the ranges an effect draws with as its
+// component wakes in the player; one warning names the component and every
+// value moved.
+class StoredRanges
+{
+public:
+    void Clamp(const char* field, int32_t& value, int32_t lowest, int32_t highest);
+    void Clamp(const char* field, float& value, float lowest, float highest);
+    void Report(NorvaEngine::Object* component);
+
+private:
+    std::string moved;
+};
+
+// A blit through the material's pass when the material has it. A pass it
+// lacks would leave the destination unwritten (a black camera): the source
+// is copied instead and said once for the component, which reported keeps.
+void BlitPassOrCopy(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination, NorvaEngine::Material* material, int32_t pass,
+                    NorvaEngine::Object* component, bool& reported);
+
 class CameraEffectBase : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -61,17 +81,23 @@ public:
 
     void OnEnable();
     void Start();
+    // Loaded settings outside their ranges are clamped, with one warning.
+    void Awake();
+    // The effect's own stored ranges; most effects have none to keep.
+    virtual void RepairStoredRanges(StoredRanges&) {}
 
     TRX_DECLARE_CLASS(CameraEffectBase, NorvaEngine::ManagedBehaviour)
     // The check results are run-time state, never stored.
     TRX_PRIVATE_FIELDS(hdrTargetsSupported, computeTierSupported, supported)
-    TRX_METHODS(OnEnable, Start)
+    TRX_METHODS(Awake, OnEnable, Start)
     static void TrxMore(trx::ClassBuilder<CameraEffectBase> builder);
 
 protected:
     // The effect's text form, for messages.
     std::string Describe();
     NorvaEngine::Camera* OwnCamera();
+    // Whether a pass the material lacks has been said for this component.
+    bool badPassReported = false;
 };
 
 class SimpleEffectBase : public NorvaEngine::ManagedBehaviour

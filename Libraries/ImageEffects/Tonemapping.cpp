@@ -37,6 +37,12 @@ void Tonemapping::TrxMore(trx::ClassBuilder<Tonemapping> builder)
                    {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectTransformsToLDR>())});
 }
 
+void Tonemapping::RepairStoredRanges(StoredRanges& ranges)
+{
+    ranges.Clamp("toneOperator", toneOperator, 0, kLastOperator);
+    ranges.Clamp("adaptiveSize", adaptiveSize, kMinAdaptiveSize, kMaxAdaptiveSize);
+}
+
 bool Tonemapping::PrepareResources()
 {
     VerifyPlatformSupport(false, true);
@@ -146,9 +152,10 @@ void Tonemapping::OnRenderImage(RenderTexture* source, RenderTexture* destinatio
 void Tonemapping::Adaptive(RenderTexture* source, RenderTexture* destination)
 {
     const bool fresh = CreateLuminanceTexture();
-    // Below 2 there is nothing to reduce to; above the device's largest
-    // render texture the square could not be made.
-    const int32_t largest = std::max(kMinAdaptiveSize, NorvaEngine::SystemInfo::get_maxRenderTextureSize());
+    // Below 2 there is nothing to reduce to; a script's write past the
+    // stored range costs what the range's end does, and above the device's
+    // largest render texture the square could not be made.
+    const int32_t largest = std::clamp(NorvaEngine::SystemInfo::get_maxRenderTextureSize(), kMinAdaptiveSize, kMaxAdaptiveSize);
     adaptiveSize = std::clamp(adaptiveSize, kMinAdaptiveSize, largest);
     RenderTexture* square = RenderTexture::GetTemporary(adaptiveSize, adaptiveSize, 0, luminanceFormat);
     Graphics::Blit(source, square);

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -646,13 +648,65 @@ TEST_F(ImageEffectsTest, ScreenOverlayDrawsWithThePassItsBlendNames)
     Render(effect, source);
     EXPECT_EQ(Draws(), before + 1);
     EXPECT_EQ(VectorOf(effect->blendMaterial, N::kUvTransform).a, 1.0f);
-    // The pass index goes to the blit unchanged.
+    // A blend the shader has no pass for copies the image (a blank camera
+    // would hide the scene), said once however many frames it lasts.
     LogCapture log;
     effect->overlayBlend = 7;
     before = Draws();
     Render(effect, source);
-    EXPECT_EQ(Draws(), before);
-    EXPECT_EQ(log.Count("Invalid pass number (7) for Graphics.Blit"), 1u);
+    Render(effect, source);
+    EXPECT_EQ(Draws(), before + 2);
+    EXPECT_EQ(log.Count("Invalid pass number"), 0u);
+    EXPECT_EQ(log.Count("has no pass 7 (its material has 5): the image is copied"), 1u);
+}
+
+// Stored settings out of range are clamped as the component wakes, with one
+// warning naming the component and every value moved; values in range load
+// without a word.
+TEST_F(ImageEffectsTest, StoredPassesAndSizesOutOfRangeAreClampedOnLoadWithOneWarning)
+{
+    auto* tone = AddEffect<ImageEffects::Tonemapping>();
+    auto* overlay = AddEffect<ImageEffects::ScreenOverlay>();
+    auto* edges = AddEffect<ImageEffects::EdgeDetection>();
+    auto* tilt = AddEffect<ImageEffects::TiltShift>();
+    auto* obscurance = AddEffect<ImageEffects::ScreenSpaceAmbientObscurance>();
+    auto* occlusion = AddEffect<ImageEffects::ScreenSpaceAmbientOcclusion>();
+    auto wake = [&] {
+        for (ImageEffects::CameraEffectBase* effect : std::initializer_list<ImageEffects::CameraEffectBase*>{tone, overlay, edges, tilt, obscurance})
+            effect->Awake();
+        occlusion->Awake();
+    };
+    LogCapture log;
+    wake();
+    EXPECT_EQ(log.Messages().size(), 0u);
+    tone->adaptiveSize = 1000000;
+    tone->toneOperator = -3;
+    overlay->overlayBlend = 9;
+    edges->edgeMode = 7;
+    tilt->sampleQuality = 9;
+    obscurance->obscuranceDownsample = 1;
+    obscurance->obscuranceBlurIterations = 1 << 30;
+    occlusion->aoSampleLevel = 9;
+    occlusion->aoRadius = std::numeric_limits<float>::quiet_NaN();
+    wake();
+    EXPECT_EQ(tone->adaptiveSize, ImageEffects::Tonemapping::kMaxAdaptiveSize);
+    EXPECT_EQ(tone->toneOperator, 0);
+    EXPECT_EQ(overlay->overlayBlend, 4);
+    EXPECT_EQ(edges->edgeMode, 4);
+    EXPECT_EQ(tilt->sampleQuality, 2);
+    EXPECT_EQ(obscurance->obscuranceDownsample, 1);
+    EXPECT_EQ(obscurance->obscuranceBlurIterations, 3);
+    EXPECT_EQ(occlusion->aoSampleLevel, 2);
+    EXPECT_EQ(occlusion->aoRadius, 0.05f);
+    ASSERT_EQ(log.Messages().size(), 6u);
+    EXPECT_EQ(log.Count("Tonemapping) are clamped: toneOperator -3 is outside 0..6, 0 is used; adaptiveSize 1000000 is outside 2..1024, 1024 is "
+                        "used"),
+              1u);
+    EXPECT_EQ(log.Count("ScreenOverlay) are clamped: overlayBlend 9 is outside 0..4, 4 is used"), 1u);
+    EXPECT_EQ(log.Count("EdgeDetection) are clamped: edgeMode 7"), 1u);
+    EXPECT_EQ(log.Count("TiltShift) are clamped: sampleQuality 9"), 1u);
+    EXPECT_EQ(log.Count("ScreenSpaceAmbientObscurance) are clamped: obscuranceBlurIterations 1073741824"), 1u);
+    EXPECT_EQ(log.Count("ScreenSpaceAmbientOcclusion) are clamped: aoSampleLevel 9 is outside 0..2, 2 is used; aoRadius nan"), 1u);
 }
 
 TEST_F(ImageEffectsTest, SimpleEffectsCopyWithoutTheirShaderAndMakeTheirMaterialOnce)
@@ -1156,6 +1210,13 @@ TEST_F(ImageEffectsColorTest, TonemappingClampsItsValuesAndReducesTheAdaptiveSqu
         Render(effect, source);
         EXPECT_EQ(effect->adaptiveSize, kept) << stored;
     }
+    // On a device with larger textures a script's million costs what the
+    // stored range's end does.
+    (*m_Caps)->maxRenderTargetSize = 16384;
+    effect->adaptiveSize = 1000000;
+    Render(effect, source);
+    EXPECT_EQ(effect->adaptiveSize, ImageEffects::Tonemapping::kMaxAdaptiveSize);
+    EXPECT_POOL_HAS(1024, 1024, effect->luminanceFormat);
 
     // Operator 7: the adaptive steps, an error, a copy.
     LogCapture log;
@@ -1452,8 +1513,12 @@ TEST_F(ImageEffectsDepthTest, AmbientOcclusionClampsItsSettingsAndSkipsTheBlurAt
     effect->aoBlur = 7;
     effect->aoRadius = 9.0f;
     effect->aoMinDepth = 0.0f;
+    effect->aoSampleLevel = 9;
+    LogCapture log;
     size_t before = Draws();
     Render(effect, NewSource(64, 48));
+    EXPECT_EQ(log.Messages().size(), 0u);
+    EXPECT_EQ(effect->aoSampleLevel, 2);
     EXPECT_EQ(effect->aoDownsample, 1);
     EXPECT_EQ(effect->aoBlur, 4);
     EXPECT_EQ(effect->aoRadius, 1.0f);
@@ -1479,9 +1544,10 @@ TEST_F(ImageEffectsDepthTest, AmbientOcclusionWithoutItsShaderOrWithTheWrongPass
         RunDelayedCalls();
         EXPECT_FALSE(effect->aoReady) << passes;
         EXPECT_FALSE(effect->get_enabled());
+        // The frame it is called for still shows the camera's image.
         const size_t before = Draws();
         Render(effect, NewSource(64, 48));
-        EXPECT_EQ(Draws(), before);
+        EXPECT_EQ(Draws(), before + 1);
     }
 }
 
@@ -1669,12 +1735,17 @@ TEST_F(ImageEffectsDepthTest, TiltShiftDrawsOncePassByQualityAndModeOrThroughARe
     EXPECT_EQ(Draws(), before + 2);
     EXPECT_POOL_HAS(32, 24, 7);
     // The pass is quality x 2 + the mode: 5 here, which a shader of five
-    // passes refuses (and then the composite's 6).
+    // passes lacks (and then the composite's 6): the image is copied both
+    // times, and that is said once.
     effect->tiltShader = NewShader(5);
     LogCapture log;
+    before = Draws();
     Render(effect, NewSource(64, 48));
-    EXPECT_EQ(log.Count("Invalid pass number (5)"), 1u);
-    EXPECT_EQ(log.Count("Invalid pass number (6)"), 1u);
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 4);
+    EXPECT_EQ(log.Count("Invalid pass number"), 0u);
+    EXPECT_EQ(log.Count("has no pass 5 (its material has 5): the image is copied"), 1u);
+    EXPECT_EQ(log.Messages().size(), 1u);
 }
 class ImageEffectsLayeredTest : public ImageEffectsDepthTest
 {
