@@ -61,4 +61,9 @@ if(TARGET norva-content)
   # gigabytes a frame.
   norva_fx_case(tonemapping_adaptivehuge hdr tonemapping "toneOperator=5;adaptiveSize=1000000" hdr "differs:all:5;unclipped:all:0"
                 ONCE "(Tonemapping) are clamped: adaptiveSize 1000000 is outside 2..1024, 1024 is used")
+
+  # Colour lookups from textures other than the identity: a stored volume
+  # converted from a strip that swaps red and blue, and a ramp that inverts.
+  norva_fx_case(lookupswap "" lookupswap "" plain "swapped:all:3")
+  norva_fx_case(rampinverted "" rampinverted "" plain "negated:all:3")
 endif()
