@@ -66,4 +66,11 @@ if(TARGET norva-content)
   # converted from a strip that swaps red and blue, and a ramp that inverts.
   norva_fx_case(lookupswap "" lookupswap "" plain "swapped:all:3")
   norva_fx_case(rampinverted "" rampinverted "" plain "negated:all:3")
+
+  # Depth effects in the modes their defaults leave out.
+  norva_fx_case(obscurance_halfsize depthscene obscurance "obscuranceDownsample=1" depthplain "dimmer:25,42,44,43:5;${_fx_floor}")
+  norva_fx_case(sunshafts_nodepth depthscene sunshafts "shaftUseDepth=false" depthplain "brighter:48,14,80,22:2")
+  foreach(_fx_mode 0 1 2 4)
+    norva_fx_case(edges_mode${_fx_mode} depthscene edges "edgeMode=${_fx_mode}" depthplain "${_fx_floor};darker:all:0.99")
+  endforeach()
 endif()
