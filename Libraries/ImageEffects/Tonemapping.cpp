@@ -158,7 +158,10 @@ void Tonemapping::Adaptive(RenderTexture* source, RenderTexture* destination)
     const int32_t largest = std::clamp(NorvaEngine::SystemInfo::get_maxRenderTextureSize(), kMinAdaptiveSize, kMaxAdaptiveSize);
     adaptiveSize = std::clamp(adaptiveSize, kMinAdaptiveSize, largest);
     RenderTexture* square = RenderTexture::GetTemporary(adaptiveSize, adaptiveSize, 0, luminanceFormat);
-    Graphics::Blit(source, square);
+    // The log luminance is taken from the source's three channels: the
+    // square may keep only two, and a copy into it first would weigh a blue
+    // scene as dark.
+    Graphics::Blit(source, square, toneMaterial, 1);
     const int32_t side = Exists(square) ? square->get_width() : adaptiveSize;
     const int32_t n = std::clamp(int32_t(NorvaEngine::Mathf::Log(float(side), 2.0f)), 1, kMaxReductionSteps);
     RenderTexture* steps[kMaxReductionSteps] = {};
@@ -167,7 +170,7 @@ void Tonemapping::Adaptive(RenderTexture* source, RenderTexture* destination)
         const int32_t s = std::max(1, side >> (i + 1));
         steps[i] = RenderTexture::GetTemporary(s, s, 0, luminanceFormat);
     }
-    Graphics::Blit(square, steps[0], toneMaterial, 1);
+    Graphics::Blit(square, steps[0]);
     for (int32_t i = 0; i + 1 < n; ++i)
     {
         if (toneOperator == 6)

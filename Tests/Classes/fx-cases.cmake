@@ -73,4 +73,20 @@ if(TARGET norva-content)
   foreach(_fx_mode 0 1 2 4)
     norva_fx_case(edges_mode${_fx_mode} depthscene edges "edgeMode=${_fx_mode}" depthplain "${_fx_floor};darker:all:0.99")
   endforeach()
+
+  # Every mode and operator that changes the picture, beyond the defaults
+  # the cases of CMakeLists.txt run: each differs from its reference and
+  # keeps its mean luma near it (a black picture would not).
+  foreach(_fx_operator 0 1 2 4 5 6)
+    norva_fx_case(tonemapping_operator${_fx_operator} hdr tonemapping "toneOperator=${_fx_operator}" hdr "differs:all:20;luma:all:80")
+  endforeach()
+  foreach(_fx_mode 0 2 3 4 5 6)
+    norva_fx_case(antialiasing_mode${_fx_mode} "" antialiasing "aaMode=${_fx_mode}" plain "intermediate:86,8,128,72:20")
+  endforeach()
+  foreach(_fx_mode 0 1 4)
+    norva_fx_case(motionblur_mode${_fx_mode} "depthscene,turning" motionblur "blurMode=${_fx_mode}" turning "hsmoother:0,14,128,44:0.92")
+  endforeach()
+  foreach(_fx_blend 0 1 2 3 4)
+    norva_fx_case(overlay_blend${_fx_blend} "" overlay "overlayBlend=${_fx_blend}" plain "differs:all:10;luma:all:70")
+  endforeach()
 endif()

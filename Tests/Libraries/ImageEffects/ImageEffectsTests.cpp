@@ -1195,7 +1195,8 @@ TEST_F(ImageEffectsColorTest, TonemappingClampsItsValuesAndReducesTheAdaptiveSqu
     Render(effect, source);
     ASSERT_TRUE(ImageEffects::Exists(effect->luminanceTexture));
     EXPECT_EQ(effect->luminanceTexture->get_width(), 1);
-    // Copy, log luminance, seven reductions, adaptation, the final pass.
+    // Log luminance into the square, its first halving, seven reductions,
+    // adaptation, the final pass.
     EXPECT_EQ(Draws(), before + 1 + 1 + 7 + 1 + 1);
     for (int32_t side = 128; side >= 1; side /= 2)
         EXPECT_POOL_HAS(side, side, effect->luminanceFormat);
