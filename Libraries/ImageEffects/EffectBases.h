@@ -131,6 +131,7 @@ public:
     static void CopyWithMaterial(NorvaEngine::Material* material, NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
 
     TRX_DECLARE_CLASS(DistortionMath, trx::Object)
+    static void TrxMore(trx::ClassBuilder<DistortionMath> builder);
 };
 
 class FullScreenQuadDrawer : public NorvaEngine::ManagedBehaviour
@@ -146,6 +147,7 @@ public:
 
     TRX_DECLARE_CLASS(FullScreenQuadDrawer, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Start)
+    static void TrxMore(trx::ClassBuilder<FullScreenQuadDrawer> builder);
 };
 
 // Meshes of width x height elements whose corners coincide, one element a
@@ -162,6 +164,11 @@ public:
     static NorvaEngine::Mesh* BuildMesh(int32_t count, int32_t first, int32_t width, int32_t height);
     static bool HasLiveMeshes();
     static void Release();
+
+protected:
+    // The four operations, callable from scripts on the named cache.
+    template<class Cache>
+    static void RegisterOperations(trx::ClassBuilder<Cache> builder);
 };
 
 // Quads of four coincident corners, 10833 a mesh.
@@ -171,6 +178,7 @@ public:
     static constexpr int32_t kQuadsPerMesh = 10833;
 
     TRX_DECLARE_CLASS(QuadMeshCache, trx::Object)
+    static void TrxMore(trx::ClassBuilder<QuadMeshCache> builder) { RegisterOperations(builder); }
 };
 
 // Triangles of three coincident corners, 21666 a mesh.
@@ -180,6 +188,7 @@ public:
     static constexpr int32_t kTrianglesPerMesh = 21666;
 
     TRX_DECLARE_CLASS(TriangleMeshCache, trx::Object)
+    static void TrxMore(trx::ClassBuilder<TriangleMeshCache> builder) { RegisterOperations(builder); }
 };
 } // namespace ImageEffects
 

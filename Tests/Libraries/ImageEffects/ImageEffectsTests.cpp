@@ -38,9 +38,11 @@
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/NorvaEngine/Rendering.h"
+#include "Platform/Trevix/Attributes.h"
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -309,6 +311,48 @@ TEST_F(ImageEffectsTest, QuadMeshesHoldTenThousandEightHundredThirtyThreeQuadsAn
     EXPECT_EQ(QuadMeshCache::AcquireMeshes(64, 0), none);
     QuadMeshCache::Release();
     EXPECT_EQ(QuadMeshCache::cachedMeshes, nullptr);
+}
+
+// The helpers are the scripts' too: their operations resolve by name and
+// count, the two copies say what replaces them, and the quad drawer asks for
+// a camera.
+TEST_F(ImageEffectsTest, HelperOperationsResolveForScripts)
+{
+    struct Expected
+    {
+        const trx::Class* klass;
+        const char* name;
+        int parameters;
+    };
+    const Expected operations[] = {
+        {trx::ClassOf<ImageEffects::DistortionMath>(), "ApplyDistortion", 6},
+        {trx::ClassOf<ImageEffects::DistortionMath>(), "CopyImage", 2},
+        {trx::ClassOf<ImageEffects::DistortionMath>(), "CopyWithMaterial", 3},
+        {trx::ClassOf<ImageEffects::FullScreenQuadDrawer>(), "DrawCameraPlaneQuad", 5},
+        {trx::ClassOf<ImageEffects::FullScreenQuadDrawer>(), "DrawEdgeStrips", 2},
+        {trx::ClassOf<ImageEffects::FullScreenQuadDrawer>(), "DrawRectQuad", 7},
+        {trx::ClassOf<ImageEffects::QuadMeshCache>(), "AcquireMeshes", 2},
+        {trx::ClassOf<ImageEffects::QuadMeshCache>(), "BuildMesh", 4},
+        {trx::ClassOf<ImageEffects::QuadMeshCache>(), "HasLiveMeshes", 0},
+        {trx::ClassOf<ImageEffects::QuadMeshCache>(), "Release", 0},
+        {trx::ClassOf<ImageEffects::TriangleMeshCache>(), "AcquireMeshes", 2},
+        {trx::ClassOf<ImageEffects::TriangleMeshCache>(), "Release", 0},
+    };
+    for (const Expected& operation : operations)
+        EXPECT_NE(trx::FindMethod(operation.klass, operation.name, operation.parameters), nullptr) << operation.name;
+    auto obsoleteText = [](const char* name, int parameters) {
+        trx::ArrayBase* marks = trx::GetCustomAttributes(trx::FindMethod(trx::ClassOf<ImageEffects::DistortionMath>(), name, parameters),
+                                                         trx::ClassOf<trx::ObsoleteAttribute>());
+        if (marks == nullptr || marks->Length() != 1)
+            return std::string("(no mark)");
+        return static_cast<trx::ObsoleteAttribute*>(static_cast<trx::Object**>(marks->RawData())[0])->get_Message()->ToUtf8();
+    };
+    EXPECT_EQ(obsoleteText("CopyImage", 2), "Use Graphics.Blit(source,dest) instead");
+    EXPECT_EQ(obsoleteText("CopyWithMaterial", 3), "Use Graphics.Blit(source, destination, material) instead");
+    trx::ArrayBase* required =
+        trx::GetCustomAttributes(trx::ClassOf<ImageEffects::FullScreenQuadDrawer>(), trx::ClassOf<NorvaEngine::RequiredComponents>(), false);
+    ASSERT_NE(required, nullptr);
+    EXPECT_EQ(required->Length(), 1);
 }
 
 TEST_F(ImageEffectsTest, MeshCachesRefuseMoreCellsThanTheyHoldAndTriangleMeshesHoldTwiceAsMany)
