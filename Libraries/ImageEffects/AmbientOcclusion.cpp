@@ -29,6 +29,7 @@ namespace
 constexpr int32_t kOcclusionPassCount = 5;
 constexpr int32_t kOcclusionBlurPass = 3;
 constexpr int32_t kOcclusionCompositePass = 4;
+constexpr int32_t kOcclusionLastSampleLevel = 2;
 constexpr int32_t kObscuranceLargestShift = 1;
 constexpr int32_t kObscuranceMostIterations = 3;
 } // namespace
@@ -41,6 +42,12 @@ void ScreenSpaceAmbientObscurance::TrxMore(trx::ClassBuilder<ScreenSpaceAmbientO
     EffectAttributes<ScreenSpaceAmbientObscurance, kMenu>(builder, true);
     builder.Method("OnRenderImage", &ScreenSpaceAmbientObscurance::OnRenderImage, trx::kMethodPublic,
                    {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectOpaque>())});
+}
+
+void ScreenSpaceAmbientObscurance::RepairStoredRanges(StoredRanges& ranges)
+{
+    ranges.Clamp("obscuranceDownsample", obscuranceDownsample, 0, kObscuranceLargestShift);
+    ranges.Clamp("obscuranceBlurIterations", obscuranceBlurIterations, 0, kObscuranceMostIterations);
 }
 
 bool ScreenSpaceAmbientObscurance::PrepareResources()
@@ -80,8 +87,8 @@ void ScreenSpaceAmbientObscurance::OnRenderImage(RenderTexture* source, RenderTe
     m->SetFloat(PropertyId(N::kBlurFilterDistance), obscuranceBlurDistance);
 
     const int32_t w = source->get_width(), h = source->get_height();
-    // A stored value outside the settings' ranges would size an empty
-    // texture or loop for as long as it says: both are used within them.
+    // A value outside the settings' ranges would size an empty texture or
+    // loop for as long as it says: what scripts wrote is used within them.
     const int32_t shift = std::clamp(obscuranceDownsample, 0, kObscuranceLargestShift);
     const int32_t iterations = std::clamp(obscuranceBlurIterations, 0, kObscuranceMostIterations);
     RenderTexture* a = RenderTexture::GetTemporary(w >> shift, h >> shift, 0);
@@ -117,6 +124,24 @@ void ScreenSpaceAmbientOcclusion::TrxMore(trx::ClassBuilder<ScreenSpaceAmbientOc
     EffectAttributes<ScreenSpaceAmbientOcclusion, kMenu>(builder, true);
     builder.Method("OnRenderImage", &ScreenSpaceAmbientOcclusion::OnRenderImage, trx::kMethodPublic,
                    {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectOpaque>())});
+}
+
+void ScreenSpaceAmbientOcclusion::ClampSettings(StoredRanges& ranges)
+{
+    ranges.Clamp("aoSampleLevel", aoSampleLevel, 0, kOcclusionLastSampleLevel);
+    ranges.Clamp("aoDownsample", aoDownsample, 1, 6);
+    ranges.Clamp("aoRadius", aoRadius, 0.05f, 1.0f);
+    ranges.Clamp("aoMinDepth", aoMinDepth, 0.00001f, 0.5f);
+    ranges.Clamp("aoIntensity", aoIntensity, 0.5f, 4.0f);
+    ranges.Clamp("aoAttenuation", aoAttenuation, 0.2f, 2.0f);
+    ranges.Clamp("aoBlur", aoBlur, 0, 4);
+}
+
+void ScreenSpaceAmbientOcclusion::Awake()
+{
+    StoredRanges ranges;
+    ClampSettings(ranges);
+    ranges.Report(this);
 }
 
 Material* ScreenSpaceAmbientOcclusion::MakeHiddenMaterial(Shader* shader)
@@ -181,23 +206,24 @@ void ScreenSpaceAmbientOcclusion::OnDisable()
 void ScreenSpaceAmbientOcclusion::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
     NorvaEngine::Camera* camera = NorvaEngine::GetComponent<NorvaEngine::Camera>(this);
+    // Not ready, the frame still shows the camera's image: the source is
+    // copied before the effect turns itself off.
     if (!aoReady || !ShaderUsable() || !Exists(camera))
     {
+        Graphics::Blit(source, destination);
         set_enabled(false);
         return;
     }
     BuildMaterial();
     if (!Exists(aoMaterial))
     {
+        Graphics::Blit(source, destination);
         set_enabled(false);
         return;
     }
-    aoDownsample = std::clamp(aoDownsample, 1, 6);
-    aoRadius = std::clamp(aoRadius, 0.05f, 1.0f);
-    aoMinDepth = std::clamp(aoMinDepth, 0.00001f, 0.5f);
-    aoIntensity = std::clamp(aoIntensity, 0.5f, 4.0f);
-    aoAttenuation = std::clamp(aoAttenuation, 0.2f, 2.0f);
-    aoBlur = std::clamp(aoBlur, 0, 4);
+    // What scripts wrote is drawn within the ranges too, without a word.
+    StoredRanges written;
+    ClampSettings(written);
 
     const int32_t sw = source->get_width(), sh = source->get_height();
     Material* m = aoMaterial;

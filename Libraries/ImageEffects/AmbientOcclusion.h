@@ -21,6 +21,7 @@ public:
     bool PrepareResources() override;
     void OnDisable();
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+    void RepairStoredRanges(StoredRanges& ranges) override;
 
     TRX_DECLARE_CLASS(ScreenSpaceAmbientObscurance, CameraEffectBase)
     TRX_FIELDS(obscuranceIntensity, obscuranceRadius, obscuranceBlurIterations, obscuranceBlurDistance, obscuranceDownsample, obscuranceNoise,
@@ -52,11 +53,15 @@ public:
     void BuildMaterial();
     static NorvaEngine::Material* MakeHiddenMaterial(NorvaEngine::Shader* shader);
     static void DropMaterial(NorvaEngine::Material* material);
+    // Loaded settings outside their ranges are clamped, with one warning.
+    void Awake();
+    // The settings within the ranges the occlusion is drawn with.
+    void ClampSettings(StoredRanges& ranges);
 
     TRX_DECLARE_CLASS(ScreenSpaceAmbientOcclusion, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(aoRadius, aoSampleLevel, aoIntensity, aoBlur, aoDownsample, aoAttenuation, aoMinDepth, aoShader, aoNoiseTexture)
     TRX_PRIVATE_FIELDS(aoMaterial, aoReady)
-    TRX_METHODS(Start, OnEnable, OnDisable)
+    TRX_METHODS(Awake, Start, OnEnable, OnDisable)
     static void TrxMore(trx::ClassBuilder<ScreenSpaceAmbientOcclusion> builder);
 
 private:

@@ -183,10 +183,16 @@ bool ColorCorrectionLookup::PrepareResources()
     return supported && Exists(lookupMaterial);
 }
 
+void ColorCorrectionLookup::DropOwnLookup()
+{
+    if (Exists(lookupTexture) && lookupTexture->get_hideFlags() == kHideFlagsUnsaved)
+        NorvaEngine::Object::DestroyImmediate(lookupTexture);
+    lookupTexture = nullptr;
+}
+
 void ColorCorrectionLookup::ReplaceLookup(int32_t size, trx::Array<Color>* colors)
 {
-    if (Exists(lookupTexture))
-        NorvaEngine::Object::DestroyImmediate(lookupTexture);
+    DropOwnLookup();
     lookupTexture = trx::New<Texture3D>();
     lookupTexture->Construct(size, size, size, kFormatRgba32, false);
     lookupTexture->set_hideFlags(kHideFlagsUnsaved);
@@ -253,9 +259,7 @@ void ColorCorrectionLookup::OnDisable()
 
 void ColorCorrectionLookup::OnDestroy()
 {
-    if (Exists(lookupTexture))
-        NorvaEngine::Object::DestroyImmediate(lookupTexture);
-    lookupTexture = nullptr;
+    DropOwnLookup();
 }
 
 void ColorCorrectionLookup::OnRenderImage(RenderTexture* source, RenderTexture* destination)

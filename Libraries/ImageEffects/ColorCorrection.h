@@ -59,6 +59,8 @@ class ColorCorrectionLookup : public CameraEffectBase
 public:
     NorvaEngine::Shader* lookupShader = nullptr;
     NorvaEngine::Material* lookupMaterial = nullptr;
+    // Stored: a scene keeps the lookup it was given (a content volume or
+    // one a script converted).
     NorvaEngine::Texture3D* lookupTexture = nullptr;
     // The strip the lookup was made from; empty for the identity.
     trx::String* lookupSource = nullptr;
@@ -74,13 +76,16 @@ public:
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
 
     TRX_DECLARE_CLASS(ColorCorrectionLookup, CameraEffectBase)
-    TRX_FIELDS(lookupShader, lookupSource)
-    TRX_PRIVATE_FIELDS(lookupMaterial, lookupTexture)
+    TRX_FIELDS(lookupShader, lookupTexture, lookupSource)
+    TRX_PRIVATE_FIELDS(lookupMaterial)
     TRX_METHODS(BuildIdentityLookup, IsValidStrip, ImportStrip, OnDisable, OnDestroy, OnRenderImage)
     static void TrxMore(trx::ClassBuilder<ColorCorrectionLookup> builder);
 
 private:
     void ReplaceLookup(int32_t size, trx::Array<NorvaEngine::Color>* colors);
+    // Destroys the lookup when this component made it; a loaded one is an
+    // asset others may share.
+    void DropOwnLookup();
 };
 
 class ColorCorrectionRamp : public SimpleEffectBase

@@ -189,7 +189,11 @@ void EdgeDetection::OnRenderImage(RenderTexture* source, RenderTexture* destinat
     m->SetColor(PropertyId(N::kBgColor), edgesOnlyColour);
     m->SetFloat(PropertyId(N::kExponent), edgeExponent);
     m->SetFloat(PropertyId(N::kLumThreshold), luminanceThreshold);
-    // A mode outside the shader's passes is the blit's to report.
-    Graphics::Blit(source, destination, m, edgeMode);
+    BlitPassOrCopy(source, destination, m, edgeMode, this, badPassReported);
+}
+
+void EdgeDetection::RepairStoredRanges(StoredRanges& ranges)
+{
+    ranges.Clamp("edgeMode", edgeMode, 0, kLastMode);
 }
 } // namespace ImageEffects

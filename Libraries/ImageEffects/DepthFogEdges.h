@@ -45,12 +45,16 @@ public:
     NorvaEngine::Material* edgeMaterial = nullptr;
     int32_t previousMode = 3;
 
+    // Modes 0..4, one pass each.
+    static constexpr int32_t kLastMode = 4;
+
     bool PrepareResources() override;
     // Asks the camera for the texture the mode reads; never clears a bit.
     void ApplyCameraMode();
     void Start();
     void OnEnable();
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+    void RepairStoredRanges(StoredRanges& ranges) override;
 
     TRX_DECLARE_CLASS(EdgeDetection, CameraEffectBase)
     TRX_FIELDS(edgeMode, depthSensitivity, normalSensitivity, luminanceThreshold, edgeExponent, sampleDistance, edgesOnlyAmount, edgesOnlyColour,

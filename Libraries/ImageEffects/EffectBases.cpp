@@ -14,6 +14,7 @@
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
 
 TRX_DEFINE_CLASS(ImageEffects::CameraEffectBase)
 TRX_DEFINE_CLASS(ImageEffects::SimpleEffectBase)
@@ -115,11 +116,65 @@ int32_t PropertyId(const char* name)
     return id;
 }
 
+// ---- StoredRanges, BlitPassOrCopy ---------------------------------------------
+
+void StoredRanges::Clamp(const char* field, int32_t& value, int32_t lowest, int32_t highest)
+{
+    if (value >= lowest && value <= highest)
+        return;
+    const int32_t used = std::clamp(value, lowest, highest);
+    moved += std::string(moved.empty() ? "" : "; ") + field + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + ".." +
+             std::to_string(highest) + ", " + std::to_string(used) + " is used";
+    value = used;
+}
+
+void StoredRanges::Clamp(const char* field, float& value, float lowest, float highest)
+{
+    if (value >= lowest && value <= highest)
+        return;
+    // Not a number counts as the lowest.
+    const float used = value > highest ? highest : lowest;
+    moved += std::string(moved.empty() ? "" : "; ") + field + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + ".." +
+             std::to_string(highest) + ", " + std::to_string(used) + " is used";
+    value = used;
+}
+
+void StoredRanges::Report(NorvaEngine::Object* component)
+{
+    if (moved.empty())
+        return;
+    NorvaEngine::Debug::LogWarning(trx::String::FromUtf8("The stored settings of " + TextOf(component) + " are clamped: " + moved));
+    moved.clear();
+}
+
+void BlitPassOrCopy(RenderTexture* source, RenderTexture* destination, Material* material, int32_t pass, NorvaEngine::Object* component,
+                    bool& reported)
+{
+    const int32_t passes = Exists(material) ? material->get_passCount() : 0;
+    if (pass >= 0 && pass < passes)
+    {
+        NorvaEngine::Graphics::Blit(source, destination, material, pass);
+        return;
+    }
+    if (!reported)
+        NorvaEngine::Debug::LogWarning(trx::String::FromUtf8("The image effect " + TextOf(component) + " has no pass " + std::to_string(pass) +
+                                                             " (its material has " + std::to_string(passes) + "): the image is copied"));
+    reported = true;
+    NorvaEngine::Graphics::Blit(source, destination);
+}
+
 // ---- CameraEffectBase --------------------------------------------------------
 
 void CameraEffectBase::TrxMore(trx::ClassBuilder<CameraEffectBase> builder)
 {
     builder.Method("PrepareResources", &CameraEffectBase::PrepareResources, trx::kMethodPublic | trx::kMethodVirtual);
+}
+
+void CameraEffectBase::Awake()
+{
+    StoredRanges ranges;
+    RepairStoredRanges(ranges);
+    ranges.Report(this);
 }
 
 std::string CameraEffectBase::Describe()
@@ -290,6 +345,30 @@ void SimpleEffectBase::OnDisable()
 
 // ---- DistortionMath ------------------------------------------------------------
 
+namespace
+{
+// A member kept for older scripts; text names what replaces it.
+template<const char* kText>
+trx::AttributeUse ObsoleteFor()
+{
+    return trx::AttributeWith<trx::ObsoleteAttribute>([]() -> trx::Object* {
+        auto* attribute = trx::New<trx::ObsoleteAttribute>();
+        attribute->Construct(trx::String::FromUtf8(kText));
+        return attribute;
+    });
+}
+constexpr int kPublicStatic = trx::kMethodPublic | trx::kMethodStatic;
+} // namespace
+
+void DistortionMath::TrxMore(trx::ClassBuilder<DistortionMath> builder)
+{
+    static constexpr char kCopy[] = "Use Graphics.Blit(source,dest) instead";
+    static constexpr char kCopyWithMaterial[] = "Use Graphics.Blit(source, destination, material) instead";
+    builder.Method("ApplyDistortion", &DistortionMath::ApplyDistortion, kPublicStatic)
+        .Method("CopyImage", &DistortionMath::CopyImage, kPublicStatic, {ObsoleteFor<kCopy>()})
+        .Method("CopyWithMaterial", &DistortionMath::CopyWithMaterial, kPublicStatic, {ObsoleteFor<kCopyWithMaterial>()});
+}
+
 void DistortionMath::ApplyDistortion(Material* material, RenderTexture* source, RenderTexture* destination, float angle, Vector2 center,
                                      Vector2 radius)
 {
@@ -319,6 +398,14 @@ void DistortionMath::CopyWithMaterial(Material* material, RenderTexture* source,
 }
 
 // ---- FullScreenQuadDrawer --------------------------------------------------------
+
+void FullScreenQuadDrawer::TrxMore(trx::ClassBuilder<FullScreenQuadDrawer> builder)
+{
+    builder.Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresCamera)
+        .Method("DrawCameraPlaneQuad", &FullScreenQuadDrawer::DrawCameraPlaneQuad, kPublicStatic)
+        .Method("DrawEdgeStrips", &FullScreenQuadDrawer::DrawEdgeStrips, kPublicStatic)
+        .Method("DrawRectQuad", &FullScreenQuadDrawer::DrawRectQuad, kPublicStatic);
+}
 
 void FullScreenQuadDrawer::DrawCameraPlaneQuad(float distance, RenderTexture* source, RenderTexture* destination, Material* material,
                                                NorvaEngine::Camera* camera)
@@ -459,6 +546,18 @@ void CoincidentMeshCache<kPerMesh, kCorners>::Release()
     cachedMeshes = nullptr;
 }
 
+template<int32_t kPerMesh, int kCorners>
+template<class Cache>
+void CoincidentMeshCache<kPerMesh, kCorners>::RegisterOperations(trx::ClassBuilder<Cache> builder)
+{
+    builder.Method("AcquireMeshes", &Cache::AcquireMeshes, kPublicStatic)
+        .Method("BuildMesh", &Cache::BuildMesh, kPublicStatic)
+        .Method("HasLiveMeshes", &Cache::HasLiveMeshes, kPublicStatic)
+        .Method("Release", &Cache::Release, kPublicStatic);
+}
+
+template void CoincidentMeshCache<10833, 4>::RegisterOperations(trx::ClassBuilder<QuadMeshCache>);
+template void CoincidentMeshCache<21666, 3>::RegisterOperations(trx::ClassBuilder<TriangleMeshCache>);
 template class CoincidentMeshCache<10833, 4>;
 template class CoincidentMeshCache<21666, 3>;
 } // namespace ImageEffects

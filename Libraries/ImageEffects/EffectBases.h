@@ -31,6 +31,26 @@ bool Exists(NorvaEngine::Object* object);
 // The property's shader-wide ID, looked up once a name.
 int32_t PropertyId(const char* name);
 
+// Stored settings brought into the ranges an effect draws with as its
+// component wakes in the player; one warning names the component and every
+// value moved.
+class StoredRanges
+{
+public:
+    void Clamp(const char* field, int32_t& value, int32_t lowest, int32_t highest);
+    void Clamp(const char* field, float& value, float lowest, float highest);
+    void Report(NorvaEngine::Object* component);
+
+private:
+    std::string moved;
+};
+
+// A blit through the material's pass when the material has it. A pass it
+// lacks would leave the destination unwritten (a black camera): the source
+// is copied instead and said once for the component, which reported keeps.
+void BlitPassOrCopy(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination, NorvaEngine::Material* material, int32_t pass,
+                    NorvaEngine::Object* component, bool& reported);
+
 class CameraEffectBase : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -61,17 +81,23 @@ public:
 
     void OnEnable();
     void Start();
+    // Loaded settings outside their ranges are clamped, with one warning.
+    void Awake();
+    // The effect's own stored ranges; most effects have none to keep.
+    virtual void RepairStoredRanges(StoredRanges&) {}
 
     TRX_DECLARE_CLASS(CameraEffectBase, NorvaEngine::ManagedBehaviour)
     // The check results are run-time state, never stored.
     TRX_PRIVATE_FIELDS(hdrTargetsSupported, computeTierSupported, supported)
-    TRX_METHODS(OnEnable, Start)
+    TRX_METHODS(Awake, OnEnable, Start)
     static void TrxMore(trx::ClassBuilder<CameraEffectBase> builder);
 
 protected:
     // The effect's text form, for messages.
     std::string Describe();
     NorvaEngine::Camera* OwnCamera();
+    // Whether a pass the material lacks has been said for this component.
+    bool badPassReported = false;
 };
 
 class SimpleEffectBase : public NorvaEngine::ManagedBehaviour
@@ -105,6 +131,7 @@ public:
     static void CopyWithMaterial(NorvaEngine::Material* material, NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
 
     TRX_DECLARE_CLASS(DistortionMath, trx::Object)
+    static void TrxMore(trx::ClassBuilder<DistortionMath> builder);
 };
 
 class FullScreenQuadDrawer : public NorvaEngine::ManagedBehaviour
@@ -120,6 +147,7 @@ public:
 
     TRX_DECLARE_CLASS(FullScreenQuadDrawer, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Start)
+    static void TrxMore(trx::ClassBuilder<FullScreenQuadDrawer> builder);
 };
 
 // Meshes of width x height elements whose corners coincide, one element a
@@ -136,6 +164,11 @@ public:
     static NorvaEngine::Mesh* BuildMesh(int32_t count, int32_t first, int32_t width, int32_t height);
     static bool HasLiveMeshes();
     static void Release();
+
+protected:
+    // The four operations, callable from scripts on the named cache.
+    template<class Cache>
+    static void RegisterOperations(trx::ClassBuilder<Cache> builder);
 };
 
 // Quads of four coincident corners, 10833 a mesh.
@@ -145,6 +178,7 @@ public:
     static constexpr int32_t kQuadsPerMesh = 10833;
 
     TRX_DECLARE_CLASS(QuadMeshCache, trx::Object)
+    static void TrxMore(trx::ClassBuilder<QuadMeshCache> builder) { RegisterOperations(builder); }
 };
 
 // Triangles of three coincident corners, 21666 a mesh.
@@ -154,6 +188,7 @@ public:
     static constexpr int32_t kTrianglesPerMesh = 21666;
 
     TRX_DECLARE_CLASS(TriangleMeshCache, trx::Object)
+    static void TrxMore(trx::ClassBuilder<TriangleMeshCache> builder) { RegisterOperations(builder); }
 };
 } // namespace ImageEffects
 

@@ -57,7 +57,12 @@ void ScreenOverlay::OnRenderImage(RenderTexture* source, RenderTexture* destinat
     blendMaterial->SetColor(PropertyId(N::kUvTransform), Color{1.0f, 0.0f, 0.0f, 1.0f});
     blendMaterial->SetFloat(PropertyId(N::kIntensity), overlayIntensity);
     blendMaterial->SetTexture(PropertyId(N::kOverlay), overlayTexture);
-    Graphics::Blit(source, destination, blendMaterial, overlayBlend);
+    BlitPassOrCopy(source, destination, blendMaterial, overlayBlend, this, badPassReported);
+}
+
+void ScreenOverlay::RepairStoredRanges(StoredRanges& ranges)
+{
+    ranges.Clamp("overlayBlend", overlayBlend, 0, kLastBlend);
 }
 
 void VignetteAndChromaticAberration::TrxMore(trx::ClassBuilder<VignetteAndChromaticAberration> builder)

@@ -15,8 +15,12 @@ public:
     NorvaEngine::Shader* blendShader = nullptr;
     NorvaEngine::Material* blendMaterial = nullptr;
 
+    // Blends 0..4: add-subtract, screen, multiply, overlay, alpha blend.
+    static constexpr int32_t kLastBlend = 4;
+
     bool PrepareResources() override;
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+    void RepairStoredRanges(StoredRanges& ranges) override;
 
     TRX_DECLARE_CLASS(ScreenOverlay, CameraEffectBase)
     TRX_FIELDS(overlayBlend, overlayIntensity, overlayTexture, blendShader)

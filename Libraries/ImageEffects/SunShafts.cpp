@@ -75,6 +75,9 @@ void SunShafts::OnRenderImage(RenderTexture* source, RenderTexture* destination)
         const int32_t format = camera->get_hdr() ? kShaftFormatDefaultHdr : kShaftFormatDefault;
         RenderTexture* t = RenderTexture::GetTemporary(source->get_width(), source->get_height(), 0, format);
         RenderTexture::set_active(t);
+        // The background first: a camera without a skybox draws none, and
+        // the pooled texture would compare the image with stale pixels.
+        NorvaEngine::GL::Clear(false, true, camera->get_backgroundColor());
         NorvaEngine::GL::ClearWithSkybox(false, camera);
         shafts->SetTexture(PropertyId(N::kSkybox), t);
         Graphics::Blit(source, m, shafts, kShaftSkyboxMask);

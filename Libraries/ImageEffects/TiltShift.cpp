@@ -17,6 +17,13 @@ namespace N = PropertyNames;
 namespace
 {
 constexpr int32_t kTiltComposite = 6;
+// Qualities 0..2 select the blur passes 0..5 (two a quality).
+constexpr int32_t kTiltBestQuality = 2;
+} // namespace
+
+void TiltShift::RepairStoredRanges(StoredRanges& ranges)
+{
+    ranges.Clamp("sampleQuality", sampleQuality, 0, kTiltBestQuality);
 }
 
 void TiltShift::TrxMore(trx::ClassBuilder<TiltShift> builder)
@@ -53,12 +60,15 @@ void TiltShift::OnRenderImage(RenderTexture* source, RenderTexture* destination)
         if (Exists(target))
             target->set_filterMode(1);
     }
-    // A pass outside the shader's is the blit's to report.
-    Graphics::Blit(source, target, tiltMaterial, sampleQuality * 2 + (shiftMode != 0 ? 1 : 0));
+    // A quality scripts set outside the shader's passes draws the image
+    // unblurred, said once.
+    const bool known = sampleQuality >= 0 && sampleQuality <= kTiltBestQuality;
+    const int32_t blurPass = known ? sampleQuality * 2 + (shiftMode != 0 ? 1 : 0) : -1;
+    BlitPassOrCopy(source, target, tiltMaterial, blurPass, this, badPassReported);
     if (downsampleShift > 0)
     {
         tiltMaterial->SetTexture(PropertyId(N::kBlurredTex), target);
-        Graphics::Blit(source, destination, tiltMaterial, kTiltComposite);
+        BlitPassOrCopy(source, destination, tiltMaterial, kTiltComposite, this, badPassReported);
     }
     if (target != destination)
         RenderTexture::ReleaseTemporary(target);

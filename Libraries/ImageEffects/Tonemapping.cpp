@@ -37,6 +37,12 @@ void Tonemapping::TrxMore(trx::ClassBuilder<Tonemapping> builder)
                    {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectTransformsToLDR>())});
 }
 
+void Tonemapping::RepairStoredRanges(StoredRanges& ranges)
+{
+    ranges.Clamp("toneOperator", toneOperator, 0, kLastOperator);
+    ranges.Clamp("adaptiveSize", adaptiveSize, kMinAdaptiveSize, kMaxAdaptiveSize);
+}
+
 bool Tonemapping::PrepareResources()
 {
     VerifyPlatformSupport(false, true);
@@ -146,12 +152,16 @@ void Tonemapping::OnRenderImage(RenderTexture* source, RenderTexture* destinatio
 void Tonemapping::Adaptive(RenderTexture* source, RenderTexture* destination)
 {
     const bool fresh = CreateLuminanceTexture();
-    // Below 2 there is nothing to reduce to; above the device's largest
-    // render texture the square could not be made.
-    const int32_t largest = std::max(kMinAdaptiveSize, NorvaEngine::SystemInfo::get_maxRenderTextureSize());
+    // Below 2 there is nothing to reduce to; a script's write past the
+    // stored range costs what the range's end does, and above the device's
+    // largest render texture the square could not be made.
+    const int32_t largest = std::clamp(NorvaEngine::SystemInfo::get_maxRenderTextureSize(), kMinAdaptiveSize, kMaxAdaptiveSize);
     adaptiveSize = std::clamp(adaptiveSize, kMinAdaptiveSize, largest);
     RenderTexture* square = RenderTexture::GetTemporary(adaptiveSize, adaptiveSize, 0, luminanceFormat);
-    Graphics::Blit(source, square);
+    // The log luminance is taken from the source's three channels: the
+    // square may keep only two, and a copy into it first would weigh a blue
+    // scene as dark.
+    Graphics::Blit(source, square, toneMaterial, 1);
     const int32_t side = Exists(square) ? square->get_width() : adaptiveSize;
     const int32_t n = std::clamp(int32_t(NorvaEngine::Mathf::Log(float(side), 2.0f)), 1, kMaxReductionSteps);
     RenderTexture* steps[kMaxReductionSteps] = {};
@@ -160,7 +170,7 @@ void Tonemapping::Adaptive(RenderTexture* source, RenderTexture* destination)
         const int32_t s = std::max(1, side >> (i + 1));
         steps[i] = RenderTexture::GetTemporary(s, s, 0, luminanceFormat);
     }
-    Graphics::Blit(square, steps[0], toneMaterial, 1);
+    Graphics::Blit(square, steps[0]);
     for (int32_t i = 0; i + 1 < n; ++i)
     {
         if (toneOperator == 6)

@@ -16,7 +16,7 @@ class Tonemapping : public CameraEffectBase
 public:
     int32_t toneOperator = 3;
     // Side of the square the adaptive operators reduce from, kept within
-    // 2..the device's largest render texture.
+    // 2..kMaxAdaptiveSize (and the device's largest render texture).
     int32_t adaptiveSize = 256;
     NorvaEngine::AnimationCurve* toneCurve = nullptr;
     NorvaEngine::Texture2D* curveTexture = nullptr;
@@ -30,12 +30,17 @@ public:
     int32_t luminanceFormat = 2;
 
     static constexpr int32_t kMinAdaptiveSize = 2;
+    // A square past a 1280x720 frame's larger side samples nothing the
+    // average would miss; a stored million would cost gigabytes a frame.
+    static constexpr int32_t kMaxAdaptiveSize = 1024;
+    static constexpr int32_t kLastOperator = 6;
 
     bool PrepareResources() override;
     float BuildCurveTexture();
     bool CreateLuminanceTexture();
     void OnDisable();
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+    void RepairStoredRanges(StoredRanges& ranges) override;
 
     TRX_DECLARE_CLASS(Tonemapping, CameraEffectBase)
     TRX_FIELDS(toneOperator, adaptiveSize, toneCurve, exposure, middleGreyLevel, whiteLevel, adaptionRate, toneShader)

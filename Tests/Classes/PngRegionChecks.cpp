@@ -38,6 +38,8 @@
 //   near:REGION:T           every channel of every pixel within T of plain's
 //   inverted:REGION:T       red is 255 less plain's red, green and blue are
 //                           plain's, each to a mean difference of at most T
+//   negated:REGION:T        every channel is 255 less plain's, to a mean
+//                           difference of at most T
 //   swapped:REGION:T        the effect's mean red is plain's mean blue and
 //                           its mean blue plain's mean red, within T
 //   sharper:REGION:F        the neighbour difference is at least F times plain's
@@ -402,7 +404,7 @@ bool Check(const Picture& plain, const Picture& effect, const std::string& check
         figures = line;
         return a.luma - b.luma >= limit;
     }
-    if (kind == "near" || kind == "inverted")
+    if (kind == "near" || kind == "inverted" || kind == "negated")
     {
         int worst = 0;
         double total = 0;
@@ -410,7 +412,8 @@ bool Check(const Picture& plain, const Picture& effect, const std::string& check
             for (unsigned x = region.x0; x < region.x1; ++x)
                 for (unsigned c = 0; c < 3; ++c)
                 {
-                    const int expected = kind == "inverted" && c == 0 ? 255 - plain.At(x, y, c) : plain.At(x, y, c);
+                    const bool flipped = kind == "negated" || (kind == "inverted" && c == 0);
+                    const int expected = flipped ? 255 - plain.At(x, y, c) : plain.At(x, y, c);
                     const int difference = std::abs(effect.At(x, y, c) - expected);
                     worst = std::max(worst, difference);
                     total += difference;

@@ -69,6 +69,7 @@
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/Texture3D.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/text/Font.h"
@@ -588,8 +589,8 @@ private:
             }
             if (entry.HasMember("image"))
             {
-                if (object.type != TypeOf<Texture2D>())
-                    Fail(described + ", field \"image\": only a Texture2D takes its pixels from a picture file");
+                if (object.type != TypeOf<Texture2D>() && object.type != TypeOf<Texture3D>())
+                    Fail(described + ", field \"image\": only a Texture2D or Texture3D takes its pixels from a picture file");
                 if (!entry["image"].IsObject())
                     Fail(described + ", field \"image\": must be an object {\"source\", \"format\", \"mipmaps\"}");
                 object.image = &entry["image"];
@@ -1546,7 +1547,11 @@ private:
                 fail("\"mipmaps\" must be true or false");
             mipmaps = image["mipmaps"].GetBool();
         }
-        Texture2D& texture = *static_cast<Texture2D*>(described.object);
+        const bool volume = described.type == TypeOf<Texture3D>();
+        // A picture file is decoded through a scratch texture when the
+        // described one is a volume.
+        Texture2D* decoder = volume ? static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateOnMainThread))
+                                    : static_cast<Texture2D*>(described.object);
         Image picture;
         if (generated)
         {
@@ -1557,15 +1562,23 @@ private:
         else
         {
             const std::string bytes = ReadTextFile(ResolveContentFile(file, described, "image", source, kLargestPictureFile));
-            if (!LoadImageIntoTexture(texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
+            if (!LoadImageIntoTexture(*decoder, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
                 fail("\"" + source + "\" is not a PNG or JPEG picture the engine can read");
             ImageRef decoded;
-            if (!texture.GetImageReference(decoded, 0, 0))
+            if (!decoder->GetImageReference(decoded, 0, 0))
                 fail("\"" + source + "\" gave no pixels");
             picture.CopyFrom(decoded, true);
         }
+        if (volume)
+            DestroyObject(decoder);
         if (format == -1)
             format = picture.GetFormat();
+        if (volume)
+        {
+            ImportLookupStrip(*static_cast<Texture3D*>(described.object), picture, format, source, fail);
+            return;
+        }
+        Texture2D& texture = *static_cast<Texture2D*>(described.object);
         if (!texture.InitTexture(picture.GetWidth(), picture.GetHeight(), format, mipmaps ? Texture2D::kMipMapsFlag : 0, 1, -1, nullptr))
             fail("\"" + source + "\": a texture of " + std::to_string(picture.GetWidth()) + "x" + std::to_string(picture.GetHeight()) +
                  " in format " + std::to_string(format) + " cannot be made");
@@ -1574,6 +1587,31 @@ private:
             fail("\"" + source + "\" gave no pixels");
         level0.BlitImage(picture, kBlitCopy);
         texture.RebuildMipMap();
+    }
+
+    // A colour lookup strip (n slices of n x n side by side, n from 2 to
+    // 256) made into the n^3 volume the lookup effect samples: texel (r, g,
+    // b) of the volume is the strip's texel (b n + r, n - 1 - g) counted from
+    // the bottom row, as the effect's own strip import reads it.
+    template<class Fail>
+    static void ImportLookupStrip(Texture3D& volume, const Image& picture, TextureFormat format, const std::string& source, Fail fail)
+    {
+        const int n = picture.GetHeight();
+        if (n < 2 || n > 256 || picture.GetWidth() != n * n)
+            fail("\"" + source + "\" is " + std::to_string(picture.GetWidth()) + "x" + std::to_string(n) +
+                 ", not a colour lookup strip of n slices of n x n (n from 2 to 256)");
+        Image strip(n * n, n, format);
+        strip.BlitImage(picture, kBlitCopy);
+        if (!volume.InitTexture(n, n, n, format, false))
+            fail("\"" + source + "\": a volume of " + std::to_string(n) + "^3 in format " + std::to_string(format) + " cannot be made");
+        const size_t texel = size_t(GetBytesPerPixel(format));
+        uint8_t* out = volume.GetPixelData();
+        for (int b = 0; b < n; ++b)
+            for (int g = 0; g < n; ++g)
+            {
+                const uint8_t* row = strip.GetImageData() + size_t(n - 1 - g) * size_t(strip.GetRowBytes()) + size_t(b * n) * texel;
+                std::memcpy(out + (size_t(b) * size_t(n) + size_t(g)) * size_t(n) * texel, row, size_t(n) * texel);
+            }
     }
 
     static constexpr uintmax_t kLargestPictureFile = 64u << 20;

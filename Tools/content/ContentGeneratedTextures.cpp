@@ -66,6 +66,24 @@ bool GenerateEffectPicture(const std::string& kind, Image& picture, std::string&
             out[3] = 255;
         });
     }
+    else if (kind == "strip-swapped")
+    {
+        // The lookup that swaps red and blue, laid out as a strip import
+        // reads it (green counted down from the top row).
+        Fill(picture, 256, 16, [](int x, int y, uint8_t* out) {
+            out[0] = Byte(float(x / 16) / 15.0f);
+            out[1] = Byte(float(15 - y) / 15.0f);
+            out[2] = Byte(float(x % 16) / 15.0f);
+            out[3] = 255;
+        });
+    }
+    else if (kind == "ramp-inverted")
+    {
+        Fill(picture, 256, 1, [](int x, int, uint8_t* out) {
+            out[0] = out[1] = out[2] = uint8_t(255 - x);
+            out[3] = 255;
+        });
+    }
     else if (kind == "edgemask")
     {
         Fill(picture, 64, 64, [](int x, int y, uint8_t* out) {
@@ -107,7 +125,7 @@ bool GenerateEffectPicture(const std::string& kind, Image& picture, std::string&
     }
     else
     {
-        error = "\"" + kind + "\" is not a generated picture (noise, ramp, strip, edgemask, scratch, disc or particle)";
+        error = "\"" + kind + "\" is not a generated picture (noise, ramp, ramp-inverted, strip, strip-swapped, edgemask, scratch, disc or particle)";
         return false;
     }
     return true;

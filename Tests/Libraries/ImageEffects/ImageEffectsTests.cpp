@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,9 +38,11 @@
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/NorvaEngine/Rendering.h"
+#include "Platform/Trevix/Attributes.h"
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -307,6 +311,48 @@ TEST_F(ImageEffectsTest, QuadMeshesHoldTenThousandEightHundredThirtyThreeQuadsAn
     EXPECT_EQ(QuadMeshCache::AcquireMeshes(64, 0), none);
     QuadMeshCache::Release();
     EXPECT_EQ(QuadMeshCache::cachedMeshes, nullptr);
+}
+
+// The helpers are the scripts' too: their operations resolve by name and
+// count, the two copies say what replaces them, and the quad drawer asks for
+// a camera.
+TEST_F(ImageEffectsTest, HelperOperationsResolveForScripts)
+{
+    struct Expected
+    {
+        const trx::Class* klass;
+        const char* name;
+        int parameters;
+    };
+    const Expected operations[] = {
+        {trx::ClassOf<ImageEffects::DistortionMath>(), "ApplyDistortion", 6},
+        {trx::ClassOf<ImageEffects::DistortionMath>(), "CopyImage", 2},
+        {trx::ClassOf<ImageEffects::DistortionMath>(), "CopyWithMaterial", 3},
+        {trx::ClassOf<ImageEffects::FullScreenQuadDrawer>(), "DrawCameraPlaneQuad", 5},
+        {trx::ClassOf<ImageEffects::FullScreenQuadDrawer>(), "DrawEdgeStrips", 2},
+        {trx::ClassOf<ImageEffects::FullScreenQuadDrawer>(), "DrawRectQuad", 7},
+        {trx::ClassOf<ImageEffects::QuadMeshCache>(), "AcquireMeshes", 2},
+        {trx::ClassOf<ImageEffects::QuadMeshCache>(), "BuildMesh", 4},
+        {trx::ClassOf<ImageEffects::QuadMeshCache>(), "HasLiveMeshes", 0},
+        {trx::ClassOf<ImageEffects::QuadMeshCache>(), "Release", 0},
+        {trx::ClassOf<ImageEffects::TriangleMeshCache>(), "AcquireMeshes", 2},
+        {trx::ClassOf<ImageEffects::TriangleMeshCache>(), "Release", 0},
+    };
+    for (const Expected& operation : operations)
+        EXPECT_NE(trx::FindMethod(operation.klass, operation.name, operation.parameters), nullptr) << operation.name;
+    auto obsoleteText = [](const char* name, int parameters) {
+        trx::ArrayBase* marks = trx::GetCustomAttributes(trx::FindMethod(trx::ClassOf<ImageEffects::DistortionMath>(), name, parameters),
+                                                         trx::ClassOf<trx::ObsoleteAttribute>());
+        if (marks == nullptr || marks->Length() != 1)
+            return std::string("(no mark)");
+        return static_cast<trx::ObsoleteAttribute*>(static_cast<trx::Object**>(marks->RawData())[0])->get_Message()->ToUtf8();
+    };
+    EXPECT_EQ(obsoleteText("CopyImage", 2), "Use Graphics.Blit(source,dest) instead");
+    EXPECT_EQ(obsoleteText("CopyWithMaterial", 3), "Use Graphics.Blit(source, destination, material) instead");
+    trx::ArrayBase* required =
+        trx::GetCustomAttributes(trx::ClassOf<ImageEffects::FullScreenQuadDrawer>(), trx::ClassOf<NorvaEngine::RequiredComponents>(), false);
+    ASSERT_NE(required, nullptr);
+    EXPECT_EQ(required->Length(), 1);
 }
 
 TEST_F(ImageEffectsTest, MeshCachesRefuseMoreCellsThanTheyHoldAndTriangleMeshesHoldTwiceAsMany)
@@ -646,13 +692,65 @@ TEST_F(ImageEffectsTest, ScreenOverlayDrawsWithThePassItsBlendNames)
     Render(effect, source);
     EXPECT_EQ(Draws(), before + 1);
     EXPECT_EQ(VectorOf(effect->blendMaterial, N::kUvTransform).a, 1.0f);
-    // The pass index goes to the blit unchanged.
+    // A blend the shader has no pass for copies the image (a blank camera
+    // would hide the scene), said once however many frames it lasts.
     LogCapture log;
     effect->overlayBlend = 7;
     before = Draws();
     Render(effect, source);
-    EXPECT_EQ(Draws(), before);
-    EXPECT_EQ(log.Count("Invalid pass number (7) for Graphics.Blit"), 1u);
+    Render(effect, source);
+    EXPECT_EQ(Draws(), before + 2);
+    EXPECT_EQ(log.Count("Invalid pass number"), 0u);
+    EXPECT_EQ(log.Count("has no pass 7 (its material has 5): the image is copied"), 1u);
+}
+
+// Stored settings out of range are clamped as the component wakes, with one
+// warning naming the component and every value moved; values in range load
+// without a word.
+TEST_F(ImageEffectsTest, StoredPassesAndSizesOutOfRangeAreClampedOnLoadWithOneWarning)
+{
+    auto* tone = AddEffect<ImageEffects::Tonemapping>();
+    auto* overlay = AddEffect<ImageEffects::ScreenOverlay>();
+    auto* edges = AddEffect<ImageEffects::EdgeDetection>();
+    auto* tilt = AddEffect<ImageEffects::TiltShift>();
+    auto* obscurance = AddEffect<ImageEffects::ScreenSpaceAmbientObscurance>();
+    auto* occlusion = AddEffect<ImageEffects::ScreenSpaceAmbientOcclusion>();
+    auto wake = [&] {
+        for (ImageEffects::CameraEffectBase* effect : std::initializer_list<ImageEffects::CameraEffectBase*>{tone, overlay, edges, tilt, obscurance})
+            effect->Awake();
+        occlusion->Awake();
+    };
+    LogCapture log;
+    wake();
+    EXPECT_EQ(log.Messages().size(), 0u);
+    tone->adaptiveSize = 1000000;
+    tone->toneOperator = -3;
+    overlay->overlayBlend = 9;
+    edges->edgeMode = 7;
+    tilt->sampleQuality = 9;
+    obscurance->obscuranceDownsample = 1;
+    obscurance->obscuranceBlurIterations = 1 << 30;
+    occlusion->aoSampleLevel = 9;
+    occlusion->aoRadius = std::numeric_limits<float>::quiet_NaN();
+    wake();
+    EXPECT_EQ(tone->adaptiveSize, ImageEffects::Tonemapping::kMaxAdaptiveSize);
+    EXPECT_EQ(tone->toneOperator, 0);
+    EXPECT_EQ(overlay->overlayBlend, 4);
+    EXPECT_EQ(edges->edgeMode, 4);
+    EXPECT_EQ(tilt->sampleQuality, 2);
+    EXPECT_EQ(obscurance->obscuranceDownsample, 1);
+    EXPECT_EQ(obscurance->obscuranceBlurIterations, 3);
+    EXPECT_EQ(occlusion->aoSampleLevel, 2);
+    EXPECT_EQ(occlusion->aoRadius, 0.05f);
+    ASSERT_EQ(log.Messages().size(), 6u);
+    EXPECT_EQ(log.Count("Tonemapping) are clamped: toneOperator -3 is outside 0..6, 0 is used; adaptiveSize 1000000 is outside 2..1024, 1024 is "
+                        "used"),
+              1u);
+    EXPECT_EQ(log.Count("ScreenOverlay) are clamped: overlayBlend 9 is outside 0..4, 4 is used"), 1u);
+    EXPECT_EQ(log.Count("EdgeDetection) are clamped: edgeMode 7"), 1u);
+    EXPECT_EQ(log.Count("TiltShift) are clamped: sampleQuality 9"), 1u);
+    EXPECT_EQ(log.Count("ScreenSpaceAmbientObscurance) are clamped: obscuranceBlurIterations 1073741824"), 1u);
+    EXPECT_EQ(log.Count("ScreenSpaceAmbientOcclusion) are clamped: aoSampleLevel 9 is outside 0..2, 2 is used; aoRadius nan"), 1u);
 }
 
 TEST_F(ImageEffectsTest, SimpleEffectsCopyWithoutTheirShaderAndMakeTheirMaterialOnce)
@@ -1141,7 +1239,8 @@ TEST_F(ImageEffectsColorTest, TonemappingClampsItsValuesAndReducesTheAdaptiveSqu
     Render(effect, source);
     ASSERT_TRUE(ImageEffects::Exists(effect->luminanceTexture));
     EXPECT_EQ(effect->luminanceTexture->get_width(), 1);
-    // Copy, log luminance, seven reductions, adaptation, the final pass.
+    // Log luminance into the square, its first halving, seven reductions,
+    // adaptation, the final pass.
     EXPECT_EQ(Draws(), before + 1 + 1 + 7 + 1 + 1);
     for (int32_t side = 128; side >= 1; side /= 2)
         EXPECT_POOL_HAS(side, side, effect->luminanceFormat);
@@ -1156,6 +1255,13 @@ TEST_F(ImageEffectsColorTest, TonemappingClampsItsValuesAndReducesTheAdaptiveSqu
         Render(effect, source);
         EXPECT_EQ(effect->adaptiveSize, kept) << stored;
     }
+    // On a device with larger textures a script's million costs what the
+    // stored range's end does.
+    (*m_Caps)->maxRenderTargetSize = 16384;
+    effect->adaptiveSize = 1000000;
+    Render(effect, source);
+    EXPECT_EQ(effect->adaptiveSize, ImageEffects::Tonemapping::kMaxAdaptiveSize);
+    EXPECT_POOL_HAS(1024, 1024, effect->luminanceFormat);
 
     // Operator 7: the adaptive steps, an error, a copy.
     LogCapture log;
@@ -1452,8 +1558,12 @@ TEST_F(ImageEffectsDepthTest, AmbientOcclusionClampsItsSettingsAndSkipsTheBlurAt
     effect->aoBlur = 7;
     effect->aoRadius = 9.0f;
     effect->aoMinDepth = 0.0f;
+    effect->aoSampleLevel = 9;
+    LogCapture log;
     size_t before = Draws();
     Render(effect, NewSource(64, 48));
+    EXPECT_EQ(log.Messages().size(), 0u);
+    EXPECT_EQ(effect->aoSampleLevel, 2);
     EXPECT_EQ(effect->aoDownsample, 1);
     EXPECT_EQ(effect->aoBlur, 4);
     EXPECT_EQ(effect->aoRadius, 1.0f);
@@ -1479,9 +1589,10 @@ TEST_F(ImageEffectsDepthTest, AmbientOcclusionWithoutItsShaderOrWithTheWrongPass
         RunDelayedCalls();
         EXPECT_FALSE(effect->aoReady) << passes;
         EXPECT_FALSE(effect->get_enabled());
+        // The frame it is called for still shows the camera's image.
         const size_t before = Draws();
         Render(effect, NewSource(64, 48));
-        EXPECT_EQ(Draws(), before);
+        EXPECT_EQ(Draws(), before + 1);
     }
 }
 
@@ -1669,12 +1780,17 @@ TEST_F(ImageEffectsDepthTest, TiltShiftDrawsOncePassByQualityAndModeOrThroughARe
     EXPECT_EQ(Draws(), before + 2);
     EXPECT_POOL_HAS(32, 24, 7);
     // The pass is quality x 2 + the mode: 5 here, which a shader of five
-    // passes refuses (and then the composite's 6).
+    // passes lacks (and then the composite's 6): the image is copied both
+    // times, and that is said once.
     effect->tiltShader = NewShader(5);
     LogCapture log;
+    before = Draws();
     Render(effect, NewSource(64, 48));
-    EXPECT_EQ(log.Count("Invalid pass number (5)"), 1u);
-    EXPECT_EQ(log.Count("Invalid pass number (6)"), 1u);
+    Render(effect, NewSource(64, 48));
+    EXPECT_EQ(Draws(), before + 4);
+    EXPECT_EQ(log.Count("Invalid pass number"), 0u);
+    EXPECT_EQ(log.Count("has no pass 5 (its material has 5): the image is copied"), 1u);
+    EXPECT_EQ(log.Messages().size(), 1u);
 }
 class ImageEffectsLayeredTest : public ImageEffectsDepthTest
 {

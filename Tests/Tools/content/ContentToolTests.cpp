@@ -1626,7 +1626,46 @@ TEST_F(ContentTool, GeneratedPicturesAreMadeByTheirKind)
     describe(R"({"generate":"plasma"})");
     const Result failed = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content));
     EXPECT_NE(failed.status, 0);
-    EXPECT_NE(failed.output.find(R"(field "image": "plasma" is not a generated picture (noise, ramp, strip, edgemask, scratch, disc or particle))"),
+    EXPECT_NE(failed.output.find(R"(field "image": "plasma" is not a generated picture (noise, ramp, ramp-inverted, strip, strip-swapped, edgemask, )"
+                                 R"(scratch, disc or particle))"),
+              std::string::npos)
+        << failed.output;
+}
+
+// A colour lookup volume made from a strip: texel (r, g, b) of the 16^3
+// volume is the strip's column b x 16 + r, row 15 - g, so the swapping strip
+// gives red where blue was; a picture that is no strip fails naming it.
+TEST_F(ContentTool, ALookupVolumeIsMadeFromAStrip)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    auto describe = [&](const std::string& image) {
+        std::ofstream(content / "sharedassets0.json")
+            << R"({"file":"sharedassets0.assets","objects":[{"class":"Texture3D","pathID":1,"name":"Lookup","image":)" << image
+            << R"(,"fields":{"m_Name":"Lookup"}}]})";
+    };
+    describe(R"({"generate":"strip-swapped","format":4})");
+    rapidjson::Document dumped;
+    ASSERT_NO_FATAL_FAILURE(BuildAndDump(Quoted(content), "sharedassets0.assets", dumped));
+    const rapidjson::Value& volume = dumped["objects"][0]["fields"];
+    EXPECT_EQ(volume["m_Width"].GetInt(), 16);
+    EXPECT_EQ(volume["m_Height"].GetInt(), 16);
+    EXPECT_EQ(volume["m_Depth"].GetInt(), 16);
+    const rapidjson::Value& bytes = volume["image data"];
+    ASSERT_EQ(bytes.Size(), 16u * 16u * 16u * 4u);
+    auto texel = [&](int r, int g, int b) {
+        const rapidjson::SizeType at = rapidjson::SizeType(((b * 16 + g) * 16 + r) * 4);
+        return std::vector<int>{bytes[at].GetInt(), bytes[at + 1].GetInt(), bytes[at + 2].GetInt(), bytes[at + 3].GetInt()};
+    };
+    EXPECT_EQ(texel(1, 0, 0), (std::vector<int>{0, 0, 17, 255}));
+    EXPECT_EQ(texel(0, 1, 0), (std::vector<int>{0, 17, 0, 255}));
+    EXPECT_EQ(texel(0, 0, 15), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(texel(15, 15, 0), (std::vector<int>{0, 255, 255, 255}));
+
+    describe(R"({"generate":"ramp","format":4})");
+    const Result failed = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content));
+    EXPECT_NE(failed.status, 0);
+    EXPECT_NE(failed.output.find(R"(field "image": "ramp" is 256x1, not a colour lookup strip of n slices of n x n (n from 2 to 256))"),
               std::string::npos)
         << failed.output;
 }
