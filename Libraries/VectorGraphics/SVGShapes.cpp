@@ -124,10 +124,16 @@ std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForContour
                                                style.get_strokeMiterLimit(), style.get_strokeDashOffset(), SVGConversionState::RoundDensity());
 }
 
+std::u16string_view SVGShapeElement::get_tagName() const
+{
+    return KindText(kind);
+}
+
 SVGShapeElement::SVGShapeElement(int32_t shapeKind, const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
     : SVGTransformable(inherited), kind(shapeKind), attributes(node.attributes),
       style(parentStyle, node.attributes, SVGStyleContext::UserSpaceOf(inherited, node.attributes))
 {
+    const SVGConversionLog::ElementScope element(get_tagName(), attributes.Get(u"id"));
     if (kind >= SVG_ELEMENT_RECT && kind <= SVG_ELEMENT_ELLIPSE)
         for (int32_t i = 0; i < 6; ++i)
             if (const char16_t* name = kLengthNames[kind][i])
@@ -249,6 +255,7 @@ std::optional<SVGContourList> SVGShapeElement::GetClipContours(const SVGMatrix& 
 SVGPathElement::SVGPathElement(const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
     : SVGTransformable(inherited), attributes(node.attributes), style(parentStyle, node.attributes, SVGStyleContext::UserSpaceOf(inherited, node.attributes))
 {
+    const SVGConversionLog::ElementScope element(u"path", attributes.Get(u"id"));
     SetUpTransforms(*this, attributes, style);
     segments = SVGPathSegList(attributes.Get(u"d"));
 }

@@ -361,10 +361,14 @@ TEST(SVGXmlParser, BoundsNestingAndExpansion)
         deep += u"<g>";
     SVGXmlParser parser;
     RecordingHandler handler;
+    // Elements deeper than the limit are read past (said once); the text
+    // then ends with them open, which no document may.
+    LogCapture log;
     const std::optional<SVGXmlParseException> nested = FailureOf(parser, deep, handler);
     ASSERT_TRUE(nested.has_value());
-    EXPECT_NE(nested->get_text().find("nested deeper than 256"), std::string::npos);
+    EXPECT_NE(nested->get_text().find("ends while element 'g' is open"), std::string::npos) << nested->get_text();
     EXPECT_EQ(handler.events.size(), 1u + SVGXmlParser::kMaxDepth);
+    EXPECT_EQ(log.Count("elements nest more than 256 deep; the inner ones are left out"), 1u);
 
     // Entities with a literal value are expanded within a budget: a chain
     // that grows tenfold at each step is refused at the budget, one that
