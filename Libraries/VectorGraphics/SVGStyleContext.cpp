@@ -269,12 +269,14 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
 {
     if (properties.empty())
         return;
-    auto length = [](const std::u16string& text) { return SVGLength(text).get_value(); };
     // An unreadable opacity is not given: it leaves what is inherited.
     auto factor = [](const std::u16string& text) {
         float number = 0.0f;
         uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
-        return SVGLength::TryParseLength(text, number, unit) ? SVGLength(unit, number).get_value() : 1.0f;
+        if (!SVGLength::TryParseLength(text, number, unit))
+            return 1.0f;
+        // A percentage is a fraction of full opacity.
+        return unit == SVG_LENGTHTYPE_PERCENTAGE ? number * 0.01f : SVGLength(unit, number).get_value();
     };
     Keyword(Find(properties, u"visibility"), std::array{u"visible", u"hidden", u"collapse"}, visibility, 0);
     if (const std::u16string* value = Find(properties, u"display"); value != nullptr && display != kDisplayNone)
@@ -351,8 +353,14 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
         const std::vector<std::u16string> parts = SVGAttributeText::SplitList(*value);
         std::vector<float> dashes;
         dashes.reserve(parts.size());
+        // Relative dashes measure the viewport's diagonal, as a width does.
         for (const std::u16string& part : parts)
-            dashes.push_back(length(part));
+        {
+            const SVGLength dash(part);
+            const uint16_t unit = dash.get_unitType();
+            dashes.push_back(unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE ? Resolve(dash, 2)
+                                                                                                                           : dash.get_value());
+        }
         strokeDashArray = std::move(dashes);
     }
     if (const std::u16string* value = Find(properties, u"stroke-dashoffset"))

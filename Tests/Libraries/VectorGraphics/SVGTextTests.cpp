@@ -14,6 +14,7 @@
 #include "Libraries/VectorGraphics/SVGPathData.h"
 #include "Libraries/VectorGraphics/SVGTransform.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Tests/common/LogCapture.h"
 
 using namespace VectorGraphics;
@@ -86,6 +87,8 @@ TEST(SVGLength, RefusesBadAndHugeNumbers)
 {
     for (std::u16string_view text : {u"1.2.3", u"1e+", u"1.5e-em", u"-", u"1e39", u"3e38in", u"10-20"})
     {
+        // Each as the first of a document: a text is said once per document.
+        SVGConversionLog::Begin();
         LogCapture log;
         const SVGLength length(text);
         EXPECT_EQ(length.unitType, SVG_LENGTHTYPE_UNKNOWN) << ToUtf8(text);
