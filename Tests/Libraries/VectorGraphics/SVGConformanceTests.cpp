@@ -625,6 +625,10 @@ TEST_F(SVGConformanceTest, FillsTakeTheirOpacityAndTheirFallbackColour)
          SVG_OPEN u"<rect width='20' height='20' fill='blue'/><pattern id='p' width='2' height='2'/><rect width='10' height='10' fill='url(#p)'/></svg>",
          {{5, 5, kBlue}}},
         {"a reference to no element falls back", SVG_OPEN u"<rect width='10' height='10' fill='url(#missing) blue'/></svg>", {{5, 5, kBlue}}},
+        // A gradient of one stop paints its colour.
+        {"a gradient of one stop", SVG_OPEN u"<linearGradient id='g'><stop offset='0.3' stop-color='blue'/></linearGradient>"
+                                    u"<rect width='10' height='10' fill='url(#g)'/></svg>",
+         {{1, 5, kBlue}, {9, 5, kBlue}}},
     };
     RunColourCases(
         *this, cases, [&](const std::u16string& text) { return Convert(text); }, [&](float x, float y) { return ColourAt(x, y); });
