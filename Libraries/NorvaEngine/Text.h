@@ -98,8 +98,11 @@ public:
     static constexpr int32_t kErrorFontSize = 1;
     static constexpr int32_t kErrorFontStyle = 2;
     static constexpr int32_t kErrorNoFont = 4;
-    // The most characters one layout places, the closing line break included.
-    static constexpr int32_t kMostCharacters = 16383;
+    // The most characters of a text one layout places (the engine's layout
+    // holds the same figure, checked where the two meet), and with the
+    // closing line break it adds.
+    static constexpr int32_t kCharacterLimit = 16382;
+    static constexpr int32_t kMostCharacters = kCharacterLimit + 1;
 
     trx::IntPtr nativeHandle;
     trx::String* m_LastString = nullptr;

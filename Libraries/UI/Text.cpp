@@ -27,7 +27,7 @@ constexpr int32_t kMaxFontSize = 300;
 constexpr int32_t kDefaultGeneratorCapacity = 50;
 // The engine's layout places at most this many characters of a text, and
 // reports the cut itself.
-constexpr int32_t kGeneratorCharacterLimit = 16382;
+constexpr int32_t kGeneratorCharacterLimit = NorvaEngine::TextGenerator::kCharacterLimit;
 
 trx::Dictionary<Font*, IndexedSet<Text*>*>* Tracked()
 {

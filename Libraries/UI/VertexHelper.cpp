@@ -1,9 +1,11 @@
 #include "Libraries/UI/VertexHelper.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/ComponentMenu.h"
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Exception.h"
 
@@ -295,9 +297,27 @@ void Shadow::ApplyShadowZeroAlloc(trx::List<UIVertex>* verts, Color32 color, int
     }
 }
 
+bool Shadow::CopiesFit(VertexHelper* verts, int32_t copies)
+{
+    const int64_t vertices = int64_t(verts->get_currentIndexCount()) * copies;
+    if (vertices < VertexHelper::kMaxVertices)
+    {
+        m_SaidTooMany = false;
+        return true;
+    }
+    if (!m_SaidTooMany)
+        NorvaEngine::Debug::LogWarningWithContext(
+            trx::String::FromUtf8((std::string(copies == 5 ? "Outline" : "Shadow") + " on '" + trx::ToUtf8(get_gameObject()->get_name()) + "' would make " +
+                                   std::to_string(vertices) + " vertices, more than a mesh holds; it is left out.")
+                                      .c_str()),
+            get_gameObject());
+    m_SaidTooMany = true;
+    return false;
+}
+
 void Shadow::ModifyMesh(VertexHelper* verts)
 {
-    if (!IsActive())
+    if (!IsActive() || !CopiesFit(verts, 2))
         return;
     PooledList<UIVertex> output;
     verts->GetUIVertexStream(output.Get());
@@ -308,7 +328,7 @@ void Shadow::ModifyMesh(VertexHelper* verts)
 
 void Outline::ModifyMesh(VertexHelper* verts)
 {
-    if (!IsActive())
+    if (!IsActive() || !CopiesFit(verts, 5))
         return;
     PooledList<UIVertex> output;
     verts->GetUIVertexStream(output.Get());

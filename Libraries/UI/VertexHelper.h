@@ -166,6 +166,17 @@ public:
         ApplyShadowZeroAlloc(verts, color, start, end, x, y);
     }
 
+protected:
+    // False, with one warning until it fits again, when the copies of the
+    // graphic's triangles would pass what a mesh holds: the effect is then
+    // left out and the graphic drawn without it.
+    bool CopiesFit(VertexHelper* verts, int32_t copies);
+
+private:
+    bool m_SaidTooMany = false;
+
+public:
+
     TRX_DECLARE_CLASS(Shadow, BaseMeshEffect)
     TRX_METHODS(get_effectColor, set_effectColor, get_effectDistance, set_effectDistance, get_useGraphicAlpha, set_useGraphicAlpha, ModifyMesh)
     static void TrxMore(trx::ClassBuilder<Shadow> builder);

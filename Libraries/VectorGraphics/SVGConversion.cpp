@@ -259,6 +259,7 @@ void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacit
     {
         if (!Drawn(shape->get_style()))
             return;
+        const SVGConversionLog::ElementScope named(shape->get_tagName(), shape->get_attributes().Get(u"id"));
         const SVGMatrix matrix = shape->CombinedMatrix();
         SVGPoints outline = shape->BuildOutline(matrix);
         SVGConversionState::s_CurrentOutline = outline;
@@ -270,6 +271,7 @@ void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacit
     {
         if (!Drawn(path->get_style()))
             return;
+        const SVGConversionLog::ElementScope named(u"path", path->get_attributes().Get(u"id"));
         const SVGMatrix matrix = path->CombinedMatrix();
         RenderOutlines(path->Flatten(matrix), path->get_attributes(), path->get_style(), matrix, true, SVGMeshUtility::kClosedWhenEndsMeet);
     }

@@ -1,15 +1,18 @@
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
+#include "Platform/Trevix/String.h"
 #include "Runtime/core/logging/LogAssert.h"
 
 namespace VectorGraphics
 {
 std::string SVGConversionLog::s_FirstError;
+std::string SVGConversionLog::s_Element;
 std::set<std::string, std::less<>> SVGConversionLog::s_Said;
 
 void SVGConversionLog::Begin()
 {
     s_FirstError.clear();
+    s_Element.clear();
     s_Said.clear();
 }
 
@@ -23,6 +26,32 @@ void SVGConversionLog::Error(const std::string& message, const char* file, int l
 void SVGConversionLog::Warning(const std::string& message, const char* file, int line)
 {
     LogString(LogMessageText(message), 0, file, line, kLogModeWarning, 0, 0);
+}
+
+void SVGConversionLog::LeftOut(const std::string& message, const char* file, int line)
+{
+    if (s_Element.empty())
+    {
+        Warning(message, file, line);
+        return;
+    }
+    std::string named = message;
+    if (!named.empty() && named.back() == '.')
+        named.pop_back();
+    Warning(named + " (" + s_Element + ").", file, line);
+}
+
+SVGConversionLog::ElementScope::ElementScope(std::u16string_view name, const std::u16string& id) : m_Outer(s_Element)
+{
+    s_Element = "<" + trx::Utf16ToUtf8(name);
+    if (!id.empty())
+        s_Element += " id=\"" + trx::Utf16ToUtf8(std::u16string_view(id).substr(0, 64)) + "\"";
+    s_Element += ">";
+}
+
+SVGConversionLog::ElementScope::~ElementScope()
+{
+    s_Element = std::move(m_Outer);
 }
 
 bool SVGConversionLog::FirstTime(std::string_view topic)

@@ -26,7 +26,23 @@ public:
     // Logged the first time the topic comes up in this document only.
     static void ErrorOnce(std::string_view topic, const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     static void WarningOnce(std::string_view topic, const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    // A part of a document that is not drawn (too many pieces, points or
+    // levels): a warning naming the element in hand, and the conversion goes on.
+    static void LeftOut(const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     static bool HasError() { return !s_FirstError.empty(); }
+
+    // The element being read or converted while it is held, for LeftOut.
+    class ElementScope
+    {
+    public:
+        ElementScope(std::u16string_view name, const std::u16string& id);
+        ~ElementScope();
+        ElementScope(const ElementScope&) = delete;
+        ElementScope& operator=(const ElementScope&) = delete;
+
+    private:
+        std::string m_Outer;
+    };
     static const std::string& FirstError() { return s_FirstError; }
 
 private:
@@ -34,6 +50,7 @@ private:
     static bool FirstTime(std::string_view topic);
 
     static std::string s_FirstError;
+    static std::string s_Element;
     static std::set<std::string, std::less<>> s_Said;
 };
 } // namespace VectorGraphics

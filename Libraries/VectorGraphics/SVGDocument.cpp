@@ -39,7 +39,10 @@ void AddGroup(SVGDocumentReader& reader, SVGElements& elements, const SVGStyleCo
 {
     if (s_GroupNesting >= SVGGroupElement::kMaxNesting)
     {
-        SVGConversionLog::Error("SVG document: groups nest more than " + std::to_string(SVGGroupElement::kMaxNesting) + " deep; the inner ones are left out.");
+        const SVGNode& node = *reader.Current();
+        const char16_t* tag = node.kind == SVG_ELEMENT_SVG ? u"svg" : node.kind == SVG_ELEMENT_SYMBOL ? u"symbol" : u"g";
+        const SVGConversionLog::ElementScope element(tag, node.attributes.Get(u"id"));
+        SVGConversionLog::LeftOut("SVG document: groups nest more than " + std::to_string(SVGGroupElement::kMaxNesting) + " deep; the inner ones are left out.");
         SkipSubtree(reader);
         return;
     }

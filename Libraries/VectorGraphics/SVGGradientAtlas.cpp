@@ -1,8 +1,10 @@
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/VectorGraphics/SVGFill.h"
@@ -100,20 +102,29 @@ Texture2D* SVGGradientAtlas::get_parameterTexture()
         texture->set_filterMode(kFilterTrilinear);
         texture->set_wrapMode(kWrapClamp);
         // Red: the linear coordinate; green: the distance from the centre;
-        // blue: the angle around it.
-        const float c = float(size) * 0.5f;
-        auto* pixels = trx::Array<Color32>::New(size * size);
-        for (int32_t i = 0; i < size * size; ++i)
+        // blue: the angle around it. The same for every texture of a size:
+        // worked out once, as every document converted makes the texture anew.
+        static std::vector<Color32> s_Pixels;
+        static int32_t s_PixelsSize = -1;
+        if (s_PixelsSize != size)
         {
-            const float x = float(i % size), y = float(i / size);
-            const float linear = size > 1 ? x / float(size - 1) : 0.0f;
-            const float radius = c != 1.0f ? std::sqrt((c - x) * (c - x) + (c - y) * (c - y)) / (c - 1.0f) : 0.0f;
-            float angle = std::atan2(y - c, x - c);
-            if (angle < 0.0f)
-                angle += kTwoPi;
-            pixels->Data()[i] = {uint8_t(Mathf::RoundToInt(linear * 255.0f)), uint8_t(Mathf::RoundToInt(Mathf::Clamp01(radius) * 255.0f)),
-                                 uint8_t(Mathf::RoundToInt(Mathf::Clamp01(angle / kTwoPi) * 255.0f)), 255};
+            const float c = float(size) * 0.5f;
+            s_Pixels.assign(size_t(size) * size_t(size), Color32());
+            for (int32_t i = 0; i < size * size; ++i)
+            {
+                const float x = float(i % size), y = float(i / size);
+                const float linear = size > 1 ? x / float(size - 1) : 0.0f;
+                const float radius = c != 1.0f ? std::sqrt((c - x) * (c - x) + (c - y) * (c - y)) / (c - 1.0f) : 0.0f;
+                float angle = std::atan2(y - c, x - c);
+                if (angle < 0.0f)
+                    angle += kTwoPi;
+                s_Pixels[size_t(i)] = {uint8_t(Mathf::RoundToInt(linear * 255.0f)), uint8_t(Mathf::RoundToInt(Mathf::Clamp01(radius) * 255.0f)),
+                                       uint8_t(Mathf::RoundToInt(Mathf::Clamp01(angle / kTwoPi) * 255.0f)), 255};
+            }
+            s_PixelsSize = size;
         }
+        auto* pixels = trx::Array<Color32>::New(size * size);
+        std::copy(s_Pixels.begin(), s_Pixels.end(), pixels->Data());
         texture->SetPixels32(pixels);
         texture->Apply(true);
         s_ParameterTexture = texture;

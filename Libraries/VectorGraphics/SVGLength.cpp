@@ -1,7 +1,10 @@
 #include "Libraries/VectorGraphics/SVGLength.h"
+#include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGColorNames.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <system_error>
 
@@ -110,6 +113,35 @@ bool ParseInvariantFloat(std::u16string_view text, float& result)
     return true;
 }
 
+namespace
+{
+// Words some lengths take instead of a number (auto radii, font sizes,
+// inherited values): read by their callers, no error here.
+bool IsLengthKeyword(std::u16string_view text)
+{
+    static constexpr std::u16string_view kKeywords[] = {u"auto",    u"inherit", u"initial",  u"unset",    u"none",     u"normal",  u"medium", u"small",
+                                                        u"large",   u"x-small", u"x-large",  u"xx-small", u"xx-large", u"smaller", u"larger"};
+    const std::u16string lower = ToLowerInvariant(SVGAttributeText::Trim(text));
+    for (std::u16string_view keyword : kKeywords)
+        if (lower == keyword)
+            return true;
+    return false;
+}
+
+// A number written right but too large for a float (1e999).
+bool IsOutOfFloatRange(std::u16string_view numberText)
+{
+    std::string ascii;
+    for (char16_t c : numberText)
+        if (c != u' ' && c != u'+')
+            ascii += char(c);
+    double value = 0.0;
+    const auto [ptr, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
+    (void)ptr;
+    return error == std::errc::result_out_of_range || (error == std::errc() && !(std::fabs(value) <= double(FLT_MAX)));
+}
+} // namespace
+
 SVGLength::SVGLength(uint16_t unit, float number) : unitType(unit), valueInSpecifiedUnits(number), value(ConvertToUserUnits(unit, number)) {}
 
 SVGLength::SVGLength(float number) : unitType(SVG_LENGTHTYPE_NUMBER), valueInSpecifiedUnits(number), value(number) {}
@@ -172,18 +204,27 @@ bool SVGLength::TryParseLength(std::u16string_view text, float& number, uint16_t
         numberText.pop_back();
         i = text.find_last_of(u'e', i - 1);
     }
+    // An unreadable value counts as not given (the attribute's default, or
+    // what is inherited), said once per text and document; keywords that
+    // some lengths take are no error.
+    const std::string shown = ToUtf8(text.substr(0, 64));
     if (numberText.empty())
-        return false;
-    float parsed = 0.0f;
-    if (!ParseInvariantFloat(numberText, parsed))
     {
-        SVGConversionLog::Error("SVG length '" + ToUtf8(text) + "' holds no readable number.");
+        if (!SVGAttributeText::Trim(text).empty() && !IsLengthKeyword(text))
+            SVGConversionLog::WarningOnce("length " + shown, "SVG length '" + shown + "' holds no readable number; it counts as not given.");
         return false;
     }
+    float parsed = 0.0f;
     const uint16_t parsedUnit = UnitOf(text.substr(i));
+    if (!ParseInvariantFloat(numberText, parsed))
+    {
+        const char* fault = IsOutOfFloatRange(numberText) ? "is beyond the float range" : "holds no readable number";
+        SVGConversionLog::WarningOnce("length " + shown, "SVG length '" + shown + "' " + fault + "; it counts as not given.");
+        return false;
+    }
     if (!std::isfinite(ConvertToUserUnits(parsedUnit, parsed)))
     {
-        SVGConversionLog::Error("SVG length '" + ToUtf8(text) + "' is beyond the float range.");
+        SVGConversionLog::WarningOnce("length " + shown, "SVG length '" + shown + "' is beyond the float range; it counts as not given.");
         return false;
     }
     number = parsed;

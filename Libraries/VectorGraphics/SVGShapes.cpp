@@ -119,15 +119,36 @@ std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForContour
             if (std::optional<SVGSegments> segments = SegmentsOfOutline(contour))
                 paths.push_back(std::move(*segments));
     std::vector<float> dashes = style.strokeDashArray.value_or(std::vector<float>());
+    // A document's dash offset is how far into the pattern the path starts;
+    // the stroke builder takes where along the path the first dash starts:
+    // the pattern is laid from one period or less before the path's start.
+    float patternStart = style.get_strokeDashOffset();
+    float period = 0.0f;
+    for (float dash : dashes)
+        period += std::fabs(dash);
+    if (dashes.size() % 2 == 1)
+        period *= 2.0f;
+    if (period > 0.0f && std::isfinite(period) && std::isfinite(patternStart))
+    {
+        patternStart = -std::fmod(patternStart, period);
+        if (patternStart > 0.0f)
+            patternStart -= period;
+    }
     return SVGMeshUtility::BuildStrokeOutlines(paths, JoinCode(style.strokeLineJoin), CapCode(style.strokeLineCap),
                                                style.strokeDashArray ? &dashes : nullptr, closeMode, style.get_strokeWidth(),
-                                               style.get_strokeMiterLimit(), style.get_strokeDashOffset(), SVGConversionState::RoundDensity());
+                                               style.get_strokeMiterLimit(), patternStart, SVGConversionState::RoundDensity());
+}
+
+std::u16string_view SVGShapeElement::get_tagName() const
+{
+    return KindText(kind);
 }
 
 SVGShapeElement::SVGShapeElement(int32_t shapeKind, const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
     : SVGTransformable(inherited), kind(shapeKind), attributes(node.attributes),
       style(parentStyle, node.attributes, SVGStyleContext::UserSpaceOf(inherited, node.attributes))
 {
+    const SVGConversionLog::ElementScope element(get_tagName(), attributes.Get(u"id"));
     if (kind >= SVG_ELEMENT_RECT && kind <= SVG_ELEMENT_ELLIPSE)
         for (int32_t i = 0; i < 6; ++i)
             if (const char16_t* name = kLengthNames[kind][i])
@@ -139,6 +160,19 @@ SVGShapeElement::SVGShapeElement(int32_t shapeKind, const SVGNode& node, const S
                 if (unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE)
                     lengths[i] = SVGLength(SVG_LENGTHTYPE_NUMBER, style.Resolve(lengths[i], kLengthAxes[kind][i]));
             }
+    // An ellipse radius given as auto, or not given, is the other one.
+    if (kind == SVG_ELEMENT_ELLIPSE)
+    {
+        auto isAuto = [&](const char16_t* name) {
+            const std::u16string_view text = SVGAttributeText::Trim(attributes.Get(name));
+            return text.empty() || ToLowerInvariant(text) == u"auto";
+        };
+        const bool rxAuto = isAuto(u"rx"), ryAuto = isAuto(u"ry");
+        if (rxAuto && !ryAuto)
+            lengths[2] = lengths[3];
+        else if (ryAuto && !rxAuto)
+            lengths[3] = lengths[2];
+    }
     // A negative size is an error in the document: the shape is not drawn.
     const bool negative = (kind == SVG_ELEMENT_RECT && (lengths[2].get_value() < 0.0f || lengths[3].get_value() < 0.0f || lengths[4].get_value() < 0.0f ||
                                                         lengths[5].get_value() < 0.0f)) ||
@@ -249,6 +283,7 @@ std::optional<SVGContourList> SVGShapeElement::GetClipContours(const SVGMatrix& 
 SVGPathElement::SVGPathElement(const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
     : SVGTransformable(inherited), attributes(node.attributes), style(parentStyle, node.attributes, SVGStyleContext::UserSpaceOf(inherited, node.attributes))
 {
+    const SVGConversionLog::ElementScope element(u"path", attributes.Get(u"id"));
     SetUpTransforms(*this, attributes, style);
     segments = SVGPathSegList(attributes.Get(u"d"));
 }

@@ -87,6 +87,7 @@ public:
     SVGShapeElement(int32_t kind, const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle);
 
     int32_t get_kind() const { return kind; }
+    std::u16string_view get_tagName() const;
     const AttributeList& get_attributes() const { return attributes; }
     const SVGStyleContext& get_style() const { return style; }
 

@@ -269,7 +269,15 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
 {
     if (properties.empty())
         return;
-    auto length = [](const std::u16string& text) { return SVGLength(text).get_value(); };
+    // An unreadable opacity is not given: it leaves what is inherited.
+    auto factor = [](const std::u16string& text) {
+        float number = 0.0f;
+        uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
+        if (!SVGLength::TryParseLength(text, number, unit))
+            return 1.0f;
+        // A percentage is a fraction of full opacity.
+        return unit == SVG_LENGTHTYPE_PERCENTAGE ? number * 0.01f : SVGLength(unit, number).get_value();
+    };
     Keyword(Find(properties, u"visibility"), std::array{u"visible", u"hidden", u"collapse"}, visibility, 0);
     if (const std::u16string* value = Find(properties, u"display"); value != nullptr && display != kDisplayNone)
     {
@@ -302,23 +310,35 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
     if (const std::u16string* value = Find(properties, u"fill"))
     {
         if (HasUrl(*value))
+        {
+            // A paint server this conversion does not draw (a pattern, or
+            // no gradient of that id) paints the colour given after the
+            // reference, else nothing, never the inherited or default black.
             fillGradientId = SVGAttributeText::ReferenceId(*value);
+            const size_t close = value->find(u')');
+            const std::u16string_view fallback =
+                close == std::u16string::npos ? std::u16string_view() : SVGAttributeText::Trim(std::u16string_view(*value).substr(close + 1));
+            fill = SVGPaint(fallback.empty() ? std::u16string_view(u"none") : fallback);
+        }
         else
             fill = SVGPaint(*value);
     }
     if (const std::u16string* value = Find(properties, u"opacity"))
-        opacity *= length(*value);
+        opacity *= factor(*value);
     if (const std::u16string* value = Find(properties, u"fill-opacity"))
-        fillOpacity *= length(*value);
+        fillOpacity *= factor(*value);
     if (const std::u16string* value = Find(properties, u"stroke-opacity"))
-        strokeOpacity *= length(*value);
+        strokeOpacity *= factor(*value);
     Keyword(Find(properties, u"fill-rule"), std::array{u"nonzero", u"evenodd"}, fillRule, 0);
     if (const std::u16string* value = Find(properties, u"stroke"))
         stroke = SVGPaint(*value);
-    if (const std::u16string* value = Find(properties, u"stroke-width"))
+    // An unreadable width is not given: the inherited one, or 1, is kept.
+    float widthNumber = 0.0f;
+    uint16_t widthUnit = SVG_LENGTHTYPE_UNKNOWN;
+    if (const std::u16string* value = Find(properties, u"stroke-width"); value != nullptr && SVGLength::TryParseLength(*value, widthNumber, widthUnit))
     {
         strokeWidthGiven = true;
-        strokeWidth = SVGLength(*value);
+        strokeWidth = SVGLength(widthUnit, widthNumber);
         const uint16_t unit = strokeWidth.get_unitType();
         if (unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE)
             strokeWidth = SVGLength(SVG_LENGTHTYPE_NUMBER, Resolve(strokeWidth, 2));
@@ -333,8 +353,14 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
         const std::vector<std::u16string> parts = SVGAttributeText::SplitList(*value);
         std::vector<float> dashes;
         dashes.reserve(parts.size());
+        // Relative dashes measure the viewport's diagonal, as a width does.
         for (const std::u16string& part : parts)
-            dashes.push_back(length(part));
+        {
+            const SVGLength dash(part);
+            const uint16_t unit = dash.get_unitType();
+            dashes.push_back(unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE ? Resolve(dash, 2)
+                                                                                                                           : dash.get_value());
+        }
         strokeDashArray = std::move(dashes);
     }
     if (const std::u16string* value = Find(properties, u"stroke-dashoffset"))
@@ -435,9 +461,9 @@ void SVGStyleContext::ApplyClipPath(std::u16string_view value)
 
 bool SVGStyleContext::HasFill() const
 {
-    if (fill)
-        return fill->kind != SVG_PAINTKIND_NONE;
-    return IsLinearGradientFill() || IsRadialGradientFill();
+    if (IsLinearGradientFill() || IsRadialGradientFill())
+        return true;
+    return fill && fill->kind != SVG_PAINTKIND_NONE;
 }
 
 bool SVGStyleContext::HasStroke() const

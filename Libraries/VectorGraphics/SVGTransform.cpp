@@ -26,7 +26,8 @@ std::vector<float> ReadNumbers(std::u16string_view text)
         float value = 0.0f;
         if (!ParseInvariantFloat(piece, value))
         {
-            LogStringMsg("SVG transform: '" + ToUtf8(piece) + "' is no number; it counts as 0.");
+            const std::string shown = ToUtf8(std::u16string_view(piece).substr(0, 64));
+            SVGConversionLog::WarningOnce("transform number " + shown, "SVG transform: '" + shown + "' is no number; it counts as 0.");
             value = 0.0f;
         }
         numbers.push_back(value);
@@ -414,7 +415,7 @@ SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attribute
     auto absolute = [](const SVGLength& length) { return length.get_unitType() != SVG_LENGTHTYPE_PERCENTAGE && length.get_value() > 0.0f; };
     if (pieces.size() == 4 && absolute(givenWidth) && absolute(givenHeight) && viewport.width > 0.0f && viewport.height > 0.0f &&
         std::isfinite(viewport.width) && std::isfinite(viewport.height) && std::isfinite(vx) && std::isfinite(vy))
-        return SVGMatrix::Identity().Translate(vx, vy).Multiply(SVGMatrix::Identity().Translate(vx, vy)).Multiply(
+        return SVGMatrix::Identity().Translate(vx, vy).Multiply(
             FitViewBoxInto(attributes, viewport, givenWidth.get_value(), givenHeight.get_value(), false));
     return SVGMatrix::Identity().Translate(vx, vy);
 }

@@ -196,6 +196,7 @@ void SVGXmlParser::Parse(std::u16string_view documentText, SVGXmlContentHandler&
     expandedValues.clear();
     expanding.clear();
     expandedUnits = 0;
+    saidTooDeep = false;
     handler->OnStartParsing(*this);
     while (Peek() >= 0)
         ReadContent();
@@ -276,7 +277,8 @@ void SVGXmlParser::ReadEndTag()
     elementNames.pop_back();
     if (name != expected)
         Fail("End tag '" + ToUtf8(name) + "' does not close element '" + ToUtf8(expected) + "'.");
-    handler->OnEndElement(name);
+    if (elementNames.size() < kMaxDepth)
+        handler->OnEndElement(name);
     Expect(u'>');
 }
 
@@ -363,23 +365,32 @@ void SVGXmlParser::ReadStartTag()
     for (char16_t& c : lowered)
         if (c >= u'A' && c <= u'Z')
             c = char16_t(c - u'A' + u'a');
+    // Elements nested deeper than the limit are read past, said once, and
+    // the rest of the document is kept.
+    const bool tooDeep = elementNames.size() >= kMaxDepth;
+    if (tooDeep && !saidTooDeep)
+    {
+        saidTooDeep = true;
+        const SVGConversionLog::ElementScope element(name, std::u16string());
+        SVGConversionLog::LeftOut("SVG document: elements nest more than " + std::to_string(kMaxDepth) + " deep; the inner ones are left out.");
+    }
     if (lowered == u"style")
     {
-        ReadStyleElement(name);
+        ReadStyleElement(name, tooDeep);
         return;
     }
     ReadAttributes();
     if (Peek() == '/')
     {
-        handler->OnEmptyElement(name, attributes);
+        if (!tooDeep)
+            handler->OnEmptyElement(name, attributes);
         Read();
         attributes.Clear();
         Expect(u'>');
         return;
     }
-    if (elementNames.size() >= kMaxDepth)
-        Fail("Element '" + ToUtf8(name) + "' is nested deeper than " + std::to_string(kMaxDepth) + " elements.");
-    handler->OnStartElement(name, attributes);
+    if (!tooDeep)
+        handler->OnStartElement(name, attributes);
     elementNames.push_back(name);
     attributes.Clear();
     Expect(u'>');
@@ -404,7 +415,7 @@ void SVGXmlParser::ReadAttributes()
     SkipWhitespace(false);
 }
 
-void SVGXmlParser::ReadStyleElement(const std::u16string& name)
+void SVGXmlParser::ReadStyleElement(const std::u16string& name, bool leftOut)
 {
     ReadAttributes();
     if (Peek() == '/')
@@ -431,7 +442,8 @@ void SVGXmlParser::ReadStyleElement(const std::u16string& name)
         }
         candidate = CleanStyleText(candidate);
     }
-    handler->OnStyleElement(name, attributes, candidate);
+    if (!leftOut)
+        handler->OnStyleElement(name, attributes, candidate);
     attributes.Clear();
     ReadUntil(u'>', false);
 }

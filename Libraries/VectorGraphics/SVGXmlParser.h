@@ -90,7 +90,7 @@ private:
 class SVGXmlParser
 {
 public:
-    // Elements open at once beyond this make the document an error.
+    // Elements open at once beyond this are left out, with one warning.
     static constexpr size_t kMaxDepth = 256;
 
     SVGXmlParser();
@@ -130,7 +130,7 @@ private:
     void ReadDeclaration();
     void ReadStartTag();
     void ReadAttributes();
-    void ReadStyleElement(const std::u16string& name);
+    void ReadStyleElement(const std::u16string& name, bool leftOut);
     void ReadReference();
     // The replacement text of a declared entity, its own references
     // expanded (empty for an external one); refused past the budget.
@@ -144,6 +144,7 @@ private:
     std::u16string_view text;
     size_t position = 0;
     std::vector<std::u16string> elementNames;
+    bool saidTooDeep = false;
     std::u16string textBuffer;
     std::u16string nameBuffer;
     // Names of the entities the document's DOCTYPE declares, and the

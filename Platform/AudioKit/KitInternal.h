@@ -84,6 +84,8 @@ struct ChannelImpl : Channel {
   bool mute = false;
   bool isVirtual = false;
   bool stopping = false;
+  // Set while the voice stands at frequency 0 and adds nothing.
+  bool standing = false;
   int priority = 128;
   uint64_t delayStart = 0, delayEnd = 0, delayPause = 0;
   bool hasDelayStart = false, hasDelayEnd = false, hasDelayPause = false;

@@ -189,9 +189,41 @@ void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned fram
     return;
   }
   const Walk span{total, loop, loopStart, loopEnd, step};
-  const bool playing = stream != nullptr
-                           ? MixFrames(ch, span, snd.data.channels, g, dst, frames, StreamFrames{stream})
-                           : MixFrames(ch, span, snd.data.channels, g, dst, frames, SampleFrames{snd.data.samples.Data()});
+  auto mix = [&](float* into, unsigned count) {
+    return stream != nullptr ? MixFrames(ch, span, snd.data.channels, g, into, count, StreamFrames{stream})
+                             : MixFrames(ch, span, snd.data.channels, g, into, count, SampleFrames{snd.data.samples.Data()});
+  };
+  // A voice at frequency 0 stands still (a paused tune's pitch): it adds
+  // nothing, where its held sample would add a level for as long as it
+  // stands, and it fades out of and back into its sound over a few frames
+  // so that neither change clicks.
+  constexpr unsigned kRampFrames = 64;
+  const bool standing = step == 0.0;
+  if (standing != ch.standing) {
+    ch.standing = standing;
+    const unsigned count = std::min(frames, kRampFrames);
+    float ramp[2 * kRampFrames] = {};
+    const double from = ch.position;
+    const bool sounding = mix(ramp, count);
+    for (unsigned i = 0; i < count; ++i) {
+      const float w = standing ? 1.0f - static_cast<float>(i + 1) / count : static_cast<float>(i + 1) / count;
+      dst[2 * i] += ramp[2 * i] * w;
+      dst[2 * i + 1] += ramp[2 * i + 1] * w;
+    }
+    if (!sounding) {
+      EndChannel(ch);
+      return;
+    }
+    if (standing) {
+      ch.position = from;
+      return;
+    }
+    dst += 2 * count;
+    frames -= count;
+  } else if (standing) {
+    return;
+  }
+  const bool playing = frames == 0 || mix(dst, frames);
   if (!playing || !Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
 }
 

@@ -98,9 +98,13 @@ uint64_t ComputeMetadataHash()
     for (const Image* image : images)
     {
         hasher.Add(image->name);
-        std::vector<const Class*> classes(image->classes.begin(), image->classes.end());
-        std::sort(classes.begin(), classes.end(), [](const Class* a, const Class* b) { return a->FullName() < b->FullName(); });
-        for (const Class* klass : classes)
+        // Each full name is built once, not at every comparison of the sort.
+        std::vector<std::pair<std::string, const Class*>> classes;
+        classes.reserve(image->classes.size());
+        for (const Class* klass : image->classes)
+            classes.emplace_back(klass->FullName(), klass);
+        std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [name, klass] : classes)
             HashClass(hasher, klass, 0);
     }
     return hasher.value;

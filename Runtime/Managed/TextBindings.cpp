@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Libraries/NorvaEngine/Text.h"
 #include "Libraries/NorvaEngine/TextCalls.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -32,6 +33,7 @@ struct NativeTextGenerator
 static_assert(sizeof(NorvaEngine::UIVertex) == sizeof(TextRendering::UIVertex), "vertices cross as the generator's own");
 static_assert(sizeof(NorvaEngine::UICharInfo) == sizeof(TextRendering::TextCharInfo), "characters cross as the generator's own");
 static_assert(sizeof(NorvaEngine::UILineInfo) == sizeof(TextRendering::TextLineInfo), "lines cross as the generator's own");
+static_assert(NorvaEngine::TextGenerator::kCharacterLimit == TextRendering::kMaxTextCharacters, "scripts cut texts where the layout does");
 
 // The generator's nativeHandle field; null when self is none or no generator.
 intptr_t* HandleOf(ScriptingObjectPtr self)
@@ -146,9 +148,16 @@ bool TextGenerator_CUSTOM_INTERNAL_CALL_Populate_Internal_cpp(ScriptingObjectPtr
     settings.keepOverflowingLines = generateOutOfBounds;
     settings.alignByGlyphBounds = alignByGeometry;
     const std::string utf8 = ManagedStringArg(text).ToUtf8();
-    TextRendering::PopulateText(generator.result, utf8.data(), utf8.size(), settings);
-    error = generator.result.error;
-    return generator.result.valid;
+    bool valid = false;
+    {
+        // A rebuilt notice's handler may dispose this generator (or destroy
+        // the Text owning it): the notices wait until its result is read.
+        TextRendering::TextLayoutScope notices;
+        TextRendering::PopulateText(generator.result, utf8.data(), utf8.size(), settings);
+        error = generator.result.error;
+        valid = generator.result.valid;
+    }
+    return valid;
 }
 
 void TextGenerator_CUSTOM_INTERNAL_get_rectExtents(ScriptingObjectPtr self, NorvaEngine::Rect& extents)

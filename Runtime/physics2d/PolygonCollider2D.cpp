@@ -131,9 +131,9 @@ bool PolygonCollider2D::DecomposePaths(const Matrix4x4f& matrix, dynamic_array<b
         total += m_Points.GetPath(p).size();
     // The tessellator's work grows with the points: beyond the limit the
     // paths are refused before anything is copied.
-    if (total > kMaxDecompositionPoints)
+    if (total > kMaxColliderPoints)
     {
-        ReportRefusal(Format("paths hold %zu points; at most %zu are decomposed", total, kMaxDecompositionPoints));
+        ReportRefusal(Format("paths hold %zu points; at most %zu are taken", total, kMaxColliderPoints));
         return false;
     }
     for (size_t p = 0; p < m_Points.GetPathCount(); ++p)
@@ -172,11 +172,13 @@ bool PolygonCollider2D::DecomposePaths(const Matrix4x4f& matrix, dynamic_array<b
 
     ConvexPieces2D pieces;
     std::string refusal;
-    if (!DecomposeContours(points.data(), counts.data(), counts.size(), pieces, refusal))
-    {
+    // A group of outlines beyond the decomposition's limits is left out and
+    // said once; the others are kept.
+    const bool decomposed = DecomposeContours(points.data(), counts.data(), counts.size(), pieces, refusal);
+    if (!refusal.empty())
         ReportRefusal(refusal);
+    if (!decomposed)
         return false;
-    }
     for (size_t piece = 0; piece < pieces.GetPieceCount(); ++piece)
     {
         b2Vec2 gathered[8];

@@ -3,8 +3,10 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <deque>
 #include <unordered_map>
+#include <vector>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/SegmentMeeting.h"
@@ -202,9 +204,8 @@ void MergeTriangles(const dynamic_array<b2Vec2>& vertices, const dynamic_array<i
             out.pieces.push_back(k < loops[p].size() ? loops[p][k] : -1);
     }
 }
-}
 
-bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal)
+bool DecomposeGroup(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal)
 {
     out.vertices.clear();
     out.pieces.clear();
@@ -277,4 +278,115 @@ bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t
         vertices.push_back(b2Vec2(float(vertex.coordinates[0]), float(vertex.coordinates[1])));
     MergeTriangles(vertices, state.triangles, out);
     return true;
+}
+
+struct ContourBounds
+{
+    float low[2];
+    float high[2];
+    size_t start;
+    size_t count;
+};
+
+// Splits the contours into groups whose bounds lie apart, cutting along one
+// axis and then the other until no group splits further (each round sorts:
+// the whole costs n log n a round, a few rounds).
+std::vector<std::vector<size_t>> GroupApartContours(const std::vector<ContourBounds>& bounds)
+{
+    std::vector<std::vector<size_t>> groups(1);
+    for (size_t c = 0; c < bounds.size(); ++c)
+        groups[0].push_back(c);
+    constexpr int kMostRounds = 8;
+    int unsplit = 0;
+    for (int round = 0; round < kMostRounds && unsplit < 2; ++round)
+    {
+        const int axis = round % 2;
+        std::vector<std::vector<size_t>> next;
+        for (std::vector<size_t>& group : groups)
+        {
+            std::stable_sort(group.begin(), group.end(), [&](size_t a, size_t b) { return bounds[a].low[axis] < bounds[b].low[axis]; });
+            float reach = -FLT_MAX;
+            bool first = true;
+            for (size_t c : group)
+            {
+                if (first || bounds[c].low[axis] > reach)
+                {
+                    next.emplace_back();
+                    reach = bounds[c].high[axis];
+                    first = false;
+                }
+                next.back().push_back(c);
+                reach = std::max(reach, bounds[c].high[axis]);
+            }
+        }
+        unsplit = next.size() == groups.size() ? unsplit + 1 : 0;
+        groups = std::move(next);
+    }
+    return groups;
+}
+} // namespace
+
+bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal)
+{
+    out.vertices.clear();
+    out.pieces.clear();
+    size_t total = 0;
+    for (size_t c = 0; c < contourCount; ++c)
+        total += contourCounts[c];
+    if (total > kMaxColliderPoints)
+    {
+        refusal = Format("paths hold %zu points; at most %zu are taken", total, kMaxColliderPoints);
+        return false;
+    }
+    std::vector<ContourBounds> bounds(contourCount);
+    size_t start = 0;
+    for (size_t c = 0; c < contourCount; ++c)
+    {
+        ContourBounds& box = bounds[c];
+        box.low[0] = box.low[1] = FLT_MAX;
+        box.high[0] = box.high[1] = -FLT_MAX;
+        box.start = start;
+        box.count = contourCounts[c];
+        for (size_t i = start; i < start + contourCounts[c]; ++i)
+        {
+            box.low[0] = std::min(box.low[0], points[i].x);
+            box.low[1] = std::min(box.low[1], points[i].y);
+            box.high[0] = std::max(box.high[0], points[i].x);
+            box.high[1] = std::max(box.high[1], points[i].y);
+        }
+        start += contourCounts[c];
+    }
+    const std::vector<std::vector<size_t>> groups = bounds.size() > 1 ? GroupApartContours(bounds) : std::vector<std::vector<size_t>>(1, {0});
+    bool refused = false;
+    dynamic_array<b2Vec2> gathered(kMemTempAlloc);
+    dynamic_array<size_t> counts(kMemTempAlloc);
+    ConvexPieces2D pieces;
+    for (const std::vector<size_t>& group : groups)
+    {
+        gathered.clear();
+        counts.clear();
+        // Kept in the contours' own order, so a group decomposes as it would alone.
+        std::vector<size_t> ordered(group);
+        std::sort(ordered.begin(), ordered.end());
+        for (size_t c : ordered)
+        {
+            for (size_t i = bounds[c].start; i < bounds[c].start + bounds[c].count; ++i)
+                gathered.push_back(points[i]);
+            counts.push_back(bounds[c].count);
+        }
+        std::string groupRefusal;
+        if (!DecomposeGroup(gathered.data(), counts.data(), counts.size(), pieces, groupRefusal))
+        {
+            if (!refused)
+                refusal = groupRefusal;
+            refused = true;
+            continue;
+        }
+        const int base = int(out.vertices.size());
+        for (const b2Vec2& vertex : pieces.vertices)
+            out.vertices.push_back(vertex);
+        for (int index : pieces.pieces)
+            out.pieces.push_back(index < 0 ? -1 : index + base);
+    }
+    return !refused || !out.pieces.empty();
 }

@@ -31,6 +31,12 @@ constexpr size_t kMaxDecompositionCrossings = 4096;
 // stacked along one line took it 24 s under the sanitizers); the most taken.
 constexpr size_t kMaxDecompositionWork = 50000000;
 
+// The most points one collider's paths hold in all. Contours whose bounds
+// lie apart from each other's are decomposed as separate groups (the odd
+// rule cannot join them), so the limits above hold per group: an asset of
+// thousands of small outlines is decomposed group by group.
+constexpr size_t kMaxColliderPoints = 262144;
+
 // What a collider hands over: a path with a point farther than a million
 // units (or not finite) is left out, and a point closer than the weld
 // distance to the one before it is merged into it.
@@ -41,4 +47,6 @@ constexpr float kPolygonWeldSquared = 6.25e-6f;
 // False, with the reason in refusal for the caller to report against its
 // collider, when the input is beyond the limits or the tessellator fails; an
 // empty result is not a failure.
+// Groups beyond the limits are left out (the first one's reason in refusal)
+// and the others kept: false only when nothing could be decomposed for that.
 bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal);

@@ -6,7 +6,8 @@ its sample rate, and that stretches of it are heard.
 
 START and END are seconds from the file's start, or from its end when
 negative ("-2:0" is its last two seconds). Each stretch must hold a root
-mean square level of at least 0.005 (about -46 dB). Prints every level;
+mean square level of at least 0.005 (about -46 dB) about its mean: a level
+that stands still (a voice held at pitch 0) is no sound. Prints every level;
 exit 0 when the rate and every stretch are as wanted."""
 import math
 import struct
@@ -48,7 +49,8 @@ def main():
         start = start if start >= 0 else seconds + start
         end = end if end > 0 else seconds + end
         window = left[max(0, int(start * rate)):max(0, int(end * rate))]
-        level = math.sqrt(sum(v * v for v in window) / len(window)) if window else 0.0
+        mean = sum(window) / len(window) if window else 0.0
+        level = math.sqrt(sum((v - mean) * (v - mean) for v in window) / len(window)) if window else 0.0
         print("%.2f to %.2f s: level %.4f" % (start, end, level))
         ok = ok and level >= LOUD
     return 0 if ok else 1

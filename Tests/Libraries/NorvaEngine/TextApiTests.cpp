@@ -231,6 +231,28 @@ TEST_F(TextApiTest, ARebuiltNoticeRaisedDuringALayoutWaitsForItsEnd)
     EXPECT_EQ(calls, "own;");
 }
 
+// A handler of the rebuilt notice may dispose the generator whose populate
+// grew the font's texture: the populate has read its result by then.
+TEST_F(TextApiTest, AGeneratorDisposedByTheRebuiltNoticeOfItsOwnPopulateIsNotReadAfterwards)
+{
+    int notices = 0;
+    auto* disposeIt = trx::MakeClosureDelegate<NorvaEngine::FontTextureRebuiltHandler>([&](NorvaEngine::Font*) {
+        ++notices;
+        m_Generator->Dispose();
+    });
+    NorvaEngine::Font::add_textureRebuilt(disposeIt);
+    TextGenerationSettings settings = Settings();
+    settings.fontSize = 120;
+    std::string letters;
+    for (char c = '!'; c <= '~'; ++c)
+        letters.push_back(c);
+    m_Generator->PopulateWithError(Text(letters.c_str()), settings);
+    NorvaEngine::Font::remove_textureRebuilt(disposeIt);
+    EXPECT_GE(notices, 1);
+    EXPECT_EQ(RaisedBy([&] { m_Generator->get_lineCount(); }).message, "GetRef");
+    m_Generator->Construct();
+}
+
 TEST_F(TextApiTest, ATextMeshTakesItsTextAndItsColourAsBytes)
 {
     ::GameObject* go = CreateGameObject("Label", "Transform", "TextMesh", nullptr);

@@ -6,6 +6,7 @@
 #include "Libraries/UI/Containers.h"
 #include "Libraries/UI/VertexHelper.h"
 #include "Tests/Libraries/UI/UITestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 using NorvaEngine::Color32;
 using NorvaEngine::UIVertex;
@@ -110,5 +111,38 @@ TEST_F(VertexHelperTest, ShadowDrawsOneHalfAlphaCopyBehindAndOutlineFour)
     EXPECT_EQ(outlined->get_currentVertCount(), 30);
     vh->Dispose();
     outlined->Dispose();
+}
+// Copies that would pass what a mesh holds leave the effect out, said once,
+// and the graphic is drawn without it (not dropped whole at FillMesh).
+TEST_F(VertexHelperTest, AnEffectThatWouldPassTheMeshLimitIsLeftOutOnceAndTheGraphicKept)
+{
+    auto* outline = Add<NorvaUI::Outline>(NewGameObject("Long"));
+    auto* shadow = Add<NorvaUI::Shadow>(NewGameObject("Shadowed"));
+    VertexHelper* vh = VertexHelper::New();
+    const Color32 white{255, 255, 255, 255};
+    // 4,000 quads, as a Text of 4,000 characters: 24,000 triangle corners.
+    for (int32_t q = 0; q < 4000; ++q)
+    {
+        const float x = float(q);
+        vh->AddVert({x, 0, 0}, white, {0, 0});
+        vh->AddVert({x, 1, 0}, white, {0, 1});
+        vh->AddVert({x + 1, 1, 0}, white, {1, 1});
+        vh->AddVert({x + 1, 0, 0}, white, {1, 0});
+        vh->AddTriangle(4 * q, 4 * q + 1, 4 * q + 2);
+        vh->AddTriangle(4 * q + 2, 4 * q + 3, 4 * q);
+    }
+    LogCapture log;
+    outline->ModifyMesh(vh);
+    outline->ModifyMesh(vh);
+    EXPECT_EQ(vh->get_currentVertCount(), 16000);
+    EXPECT_EQ(log.Count("Outline on 'Long' would make 120000 vertices, more than a mesh holds; it is left out."), 1u);
+    NorvaEngine::Mesh* mesh = NewMesh();
+    EXPECT_EQ(RaisedBy([&]() { vh->FillMesh(mesh); }).className, "(nothing)");
+    EXPECT_EQ(mesh->get_vertexCount(), 16000);
+    // Two copies fit: the shadow is drawn.
+    shadow->ModifyMesh(vh);
+    EXPECT_EQ(vh->get_currentVertCount(), 48000);
+    EXPECT_EQ(log.Messages().size(), 1u);
+    vh->Dispose();
 }
 } // namespace

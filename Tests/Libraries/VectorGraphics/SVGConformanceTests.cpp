@@ -530,3 +530,106 @@ TEST_F(SVGConformanceTest, EntitiesPastTheBudgetAreRefusedWithOneLine)
     }
 }
 } // namespace
+
+namespace
+{
+constexpr float kCornerLoss = 4.0f - 3.14159265f; // a square's corners outside its inscribed circle, per unit radius squared
+}
+
+// Shapes, dashes, clips and viewports by the rules of the format, each row's
+// figures worked out by hand: the area covered and the bounds.
+TEST_F(SVGConformanceTest, RadiiDashesClipsAndViewportsFollowTheirRules)
+{
+    const struct
+    {
+        const char* rule;
+        const char16_t* text;
+        float area;
+        float minX, minY, maxX, maxY;
+    } cases[] = {
+        // rx 10% of the 200 wide viewport is 20; ry, not given, is rx.
+        {"a corner radius of a percentage, the other auto", SVG_OPEN u"<rect width='100' height='50' rx='10%'/></svg>", 5000.0f - kCornerLoss * 400.0f,
+         0, 0, 100, 50},
+        {"a corner radius given as ry alone", SVG_OPEN u"<rect width='100' height='50' ry='10'/></svg>", 5000.0f - kCornerLoss * 100.0f, 0, 0, 100, 50},
+        // rx 80 and ry (auto) 80 are each cut to half their side less 2,
+        // as the conversion cuts them: 48 and 23.
+        {"corner radii past half the sides", SVG_OPEN u"<rect width='100' height='50' rx='80'/></svg>", 5000.0f - kCornerLoss * 48.0f * 23.0f, 0, 0, 100,
+         50},
+        {"an ellipse of percentages", SVG_OPEN u"<ellipse cx='50%' cy='50%' rx='10%' ry='5%'/></svg>", 3.14159265f * 20.0f * 10.0f, 80, 90, 120, 110},
+        {"an ellipse with ry auto", SVG_OPEN u"<ellipse cx='50' cy='50' rx='10' ry='auto'/></svg>", 3.14159265f * 100.0f, 40, 40, 60, 60},
+        {"an ellipse with rx not given", SVG_OPEN u"<ellipse cx='50' cy='50' ry='10%'/></svg>", 3.14159265f * 400.0f, 30, 30, 70, 70},
+        // An odd dash list is repeated: 5 on, 5 off along 30 units, 2 wide.
+        {"an odd dash list repeats", SVG_OPEN u"<line x1='0' y1='1' x2='30' y2='1' stroke='red' stroke-width='2' stroke-dasharray='5'/></svg>", 30.0f, 0, 0,
+         25, 2},
+        {"a negative dash draws the line whole", SVG_OPEN u"<line x1='0' y1='1' x2='30' y2='1' stroke='red' stroke-width='2' stroke-dasharray='5 -1'/></svg>",
+         60.0f, 0, 0, 30, 2},
+        {"dashes of zero length in all draw the line whole",
+         SVG_OPEN u"<line x1='0' y1='1' x2='30' y2='1' stroke='red' stroke-width='2' stroke-dasharray='0 0'/></svg>", 60.0f, 0, 0, 30, 2},
+        // 10% of the viewport's normalised diagonal (200) is 20: 20 on, 20 off.
+        {"a dash of a percentage", SVG_OPEN u"<line x1='0' y1='1' x2='30' y2='1' stroke='red' stroke-width='2' stroke-dasharray='10%'/></svg>", 40.0f, 0, 0,
+         20, 2},
+        {"a dash offset moves the pattern", SVG_OPEN u"<line x1='0' y1='1' x2='30' y2='1' stroke='red' stroke-width='2' stroke-dasharray='10' stroke-dashoffset='5'/></svg>",
+         30.0f, 0, 0, 25, 2},
+        // The clip path is in the user space of the element it clips.
+        {"a clip path on a transformed child", SVG_OPEN u"<clipPath id='c'><rect width='10' height='10'/></clipPath>"
+                                                u"<g transform='translate(20,0)'><rect width='100' height='100' clip-path='url(#c)'/></g></svg>",
+         100.0f, 20, 0, 30, 10},
+        {"a clip path whose shape is transformed", SVG_OPEN u"<clipPath id='c'><rect width='10' height='10' transform='translate(5,5)'/></clipPath>"
+                                                    u"<rect width='100' height='100' clip-path='url(#c)'/></svg>",
+         100.0f, 5, 5, 15, 15},
+        // A 10 x 10 viewBox met in 100 x 50: scale 5, laid at the right.
+        {"a nested svg meets its viewBox at the right", SVG_OPEN u"<svg width='100' height='50' viewBox='0 0 10 10' preserveAspectRatio='xMaxYMid meet'>"
+                                                         u"<rect width='10' height='10'/></svg></svg>",
+         2500.0f, 50, 0, 100, 50},
+        {"a nested svg slices its viewBox", SVG_OPEN u"<svg width='100' height='50' viewBox='0 0 10 10' preserveAspectRatio='xMinYMin slice'>"
+                                             u"<rect width='10' height='10'/></svg></svg>",
+         5000.0f, 0, 0, 100, 50},
+        {"a nested svg stretches its viewBox", SVG_OPEN u"<svg width='100' height='50' viewBox='0 0 10 10' preserveAspectRatio='none'>"
+                                                u"<rect width='10' height='10'/></svg></svg>",
+         5000.0f, 0, 0, 100, 50},
+        {"a symbol placed by its use meets its viewBox", SVG_OPEN u"<defs><symbol id='s' viewBox='0 0 10 10' preserveAspectRatio='xMidYMax meet'>"
+                                                          u"<rect width='10' height='10'/></symbol></defs><use href='#s' width='100' height='50'/></svg>",
+         2500.0f, 25, 0, 75, 50},
+        {"a use moves the svg it places", SVG_OPEN u"<defs><svg id='s' width='10' height='10'><rect width='10' height='10'/></svg></defs>"
+                                           u"<use href='#s' x='30' y='40'/></svg>",
+         100.0f, 30, 40, 40, 50},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        Convert(c.text);
+        EXPECT_NEAR(Area(), c.area, c.area * 0.01f + 0.05f) << c.rule;
+        ASSERT_NE(m_Mesh, nullptr) << c.rule;
+        const NorvaEngine::Bounds bounds = m_Mesh->get_bounds();
+        EXPECT_NEAR(bounds.get_min().x, c.minX, 0.05f) << c.rule;
+        EXPECT_NEAR(bounds.get_min().y, c.minY, 0.05f) << c.rule;
+        EXPECT_NEAR(bounds.get_max().x, c.maxX, 0.05f) << c.rule;
+        EXPECT_NEAR(bounds.get_max().y, c.maxY, 0.05f) << c.rule;
+        EXPECT_EQ(ErrorLines(log), 0u) << c.rule;
+    }
+}
+
+// Fills by the colour drawn at a point: opacities multiply the paint's
+// alpha, a paint server that is not drawn gives its fallback colour or
+// nothing (never black).
+TEST_F(SVGConformanceTest, FillsTakeTheirOpacityAndTheirFallbackColour)
+{
+    const std::vector<ColourCase> cases = {
+        {"fill-opacity multiplies the alpha", SVG_OPEN u"<rect width='10' height='10' fill='red' fill-opacity='0.5'/></svg>", {{5, 5, {255, 0, 0, 128}}}},
+        {"fill-opacity of a percentage", SVG_OPEN u"<rect width='10' height='10' fill='red' fill-opacity='25%'/></svg>", {{5, 5, {255, 0, 0, 64}}}},
+        {"a group's fill-opacity is inherited", SVG_OPEN u"<g fill-opacity='0.5'><rect width='10' height='10' fill='blue'/></g></svg>",
+         {{5, 5, {0, 0, 255, 128}}}},
+        {"a pattern fill with a fallback colour",
+         SVG_OPEN u"<pattern id='p' width='2' height='2'/><rect width='10' height='10' fill='url(#p) red'/></svg>", {{5, 5, kRed}}},
+        {"a pattern fill without one draws nothing over what is beneath",
+         SVG_OPEN u"<rect width='20' height='20' fill='blue'/><pattern id='p' width='2' height='2'/><rect width='10' height='10' fill='url(#p)'/></svg>",
+         {{5, 5, kBlue}}},
+        {"a reference to no element falls back", SVG_OPEN u"<rect width='10' height='10' fill='url(#missing) blue'/></svg>", {{5, 5, kBlue}}},
+        // A gradient of one stop paints its colour.
+        {"a gradient of one stop", SVG_OPEN u"<linearGradient id='g'><stop offset='0.3' stop-color='blue'/></linearGradient>"
+                                    u"<rect width='10' height='10' fill='url(#g)'/></svg>",
+         {{1, 5, kBlue}, {9, 5, kBlue}}},
+    };
+    RunColourCases(
+        *this, cases, [&](const std::u16string& text) { return Convert(text); }, [&](float x, float y) { return ColourAt(x, y); });
+}

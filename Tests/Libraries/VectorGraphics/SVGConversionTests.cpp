@@ -229,6 +229,50 @@ TEST_F(SVGConversionTest, CommonFormsOfValidDocumentsDrawOrAreSaidOnce)
     }
 }
 
+// What cannot be drawn, or read, is said once with the element or the text
+// named, and the rest of the document is drawn: values that do not read
+// count as not given, a paint server that is not drawn paints its fallback
+// colour or nothing, and parts beyond the limits are left out.
+TEST_F(SVGConversionTest, UnreadableValuesAndPartsLeftOutWarnOnceAndTheRestIsDrawn)
+{
+    std::u16string deep;
+    for (int i = 0; i < 520; ++i)
+        deep += u"<g>";
+    deep += u"<rect x='50' width='10' height='10'/>";
+    for (int i = 0; i < 520; ++i)
+        deep += u"</g>";
+    const struct
+    {
+        std::u16string text;
+        float area;
+        const char* warning;
+    } cases[] = {
+        {u"<svg><rect width='abc' height='10'/><rect x='20' width='10' height='10'/></svg>", 100.0f, "SVG length 'abc' holds no readable number"},
+        {u"<svg><circle r='1e999'/><rect width='10' height='10'/></svg>", 100.0f, "SVG length '1e999' is beyond the float range"},
+        // The unreadable width is not given: 1 wide, a ring of 40 units.
+        {u"<svg><rect width='10' height='10' fill='none' stroke='black' stroke-width='abc'/></svg>", 40.0f, "SVG length 'abc'"},
+        {u"<svg><rect width='10' height='10' opacity='abc'/></svg>", 100.0f, "SVG length 'abc'"},
+        {u"<svg><rect width='10' height='10' transform='rotate(abc)'/></svg>", 100.0f, "SVG transform: 'abc' is no number; it counts as 0."},
+        {u"<svg><pattern id='p'/><rect width='10' height='10' fill='url(#p)'/><rect x='20' width='10' height='10' fill='url(#p) red'/></svg>", 100.0f,
+         "pattern elements are not drawn"},
+        {u"<svg><line id='fine' x1='0' y1='1' x2='100' y2='1' stroke='black' stroke-width='2' stroke-dasharray='0.001 0.001'/>"
+         u"<rect width='10' height='10'/></svg>",
+         100.0f, "it is not drawn (<line id=\"fine\">)."},
+        {u"<svg>" + deep + u"<rect width='10' height='10'/></svg>", 100.0f, "deep; the inner ones are left out (<g>)."},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string shown = trx::Utf16ToUtf8(c.text).substr(0, 160);
+        LogCapture log;
+        Mesh* mesh = Convert(c.text.c_str());
+        ASSERT_NE(mesh, nullptr) << shown;
+        EXPECT_NEAR(Area(mesh), c.area, c.area * 0.01f + 0.5f) << shown;
+        EXPECT_EQ(ErrorLines(log), 0u) << shown;
+        ASSERT_EQ(log.Messages().size(), 1u) << shown;
+        EXPECT_TRUE(log.Contains(c.warning)) << shown << ": " << log.Messages()[0].message;
+    }
+}
+
 TEST_F(SVGConversionTest, TextsThatDrawNothingGiveNoMesh)
 {
     LogCapture log;

@@ -442,41 +442,56 @@ std::vector<std::vector<Vector2>> Triangles(int count)
     return outlines;
 }
 
-TEST_F(SVGColliderTest, ManyOutlinesBuildTheColliderOnce)
+std::vector<Vector2> Circle(float x, float y, float r, int points)
+{
+    std::vector<Vector2> outline;
+    for (int k = 0; k < points; ++k)
+    {
+        const float a = 6.2831853f * float(k) / float(points);
+        outline.push_back({x + r * std::cos(a), y + r * std::sin(a)});
+    }
+    return outline;
+}
+
+// Outlines apart from each other are decomposed group by group, so an asset
+// of thousands of them (far more points than one decomposition takes) gets
+// every one as fixtures, without a line.
+TEST_F(SVGColliderTest, ThousandsOfOutlinesAllBecomeFixtures)
 {
     {
         LogCapture log;
-        Rig rig = MakeRig(OutlinedAsset(Triangles(1000)), 1.0f);
-        EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 1000u);
+        Rig rig = MakeRig(OutlinedAsset(Triangles(2000)), 1.0f);
+        EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 2000u);
         EXPECT_TRUE(rig.polygon->GetEnabled());
-        EXPECT_FALSE(rig.polygon->GetFixtures().empty());
-        EXPECT_EQ(ErrorLines(log), 0u);
+        EXPECT_EQ(rig.polygon->GetFixtures().size(), 2000u);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
     }
+    std::vector<std::vector<Vector2>> circles;
+    for (int i = 0; i < 5000; ++i)
+        circles.push_back(Circle(float(i % 100) * 4.0f, float(i / 100) * 4.0f, 1.5f, 12));
     LogCapture log;
-    Rig rig = MakeRig(OutlinedAsset(Triangles(2000)), 1.0f);
-    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 2000u);
-    EXPECT_TRUE(rig.polygon->GetEnabled());
-    // One refusal per build: the rig builds it when the collider is enabled
-    // and once more when it updates it (not once per outline past the limit).
-    EXPECT_EQ(log.Count("are decomposed"), 2u);
+    Rig rig = MakeRig(OutlinedAsset(circles), 1.0f);
+    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 5000u);
+    // A 12-gon takes two convex pieces of at most eight corners (the
+    // solver's own polygon checks, under another test's tuning, may drop a
+    // sliver or so).
+    EXPECT_GT(rig.polygon->GetFixtures().size(), 9500u);
+    EXPECT_LE(rig.polygon->GetFixtures().size(), 10000u);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
 
-// More outlines than a 2D polygon collider takes: the refusal is said once
-// per build, the collider keeps no paths and stays switched on, so the next, smaller
-// asset builds its collider.
-TEST_F(SVGColliderTest, MoreOutlinesThanTheColliderTakesAreSaidOnceAndLeaveItOn)
+// A group of outlines beyond what one decomposition takes is left out, said
+// once; the outlines apart from it keep their fixtures.
+TEST_F(SVGColliderTest, AGroupBeyondTheDecompositionIsSaidOnceAndTheRestKept)
 {
+    std::vector<std::vector<Vector2>> outlines = Triangles(3);
+    outlines.push_back(Circle(500.0f, 500.0f, 50.0f, 5000));
     LogCapture log;
-    Rig rig = MakeRig(OutlinedAsset(Triangles(5000)), 1.0f);
-    // Once per build: the rig builds when the collider is enabled and when
-    // it updates it.
-    EXPECT_EQ(log.Count("5000 outlines cannot become one 2D collider"), 2u);
-    EXPECT_EQ(log.Count("cannot become"), 2u);
-    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 0u);
+    Rig rig = MakeRig(OutlinedAsset(outlines), 1.0f);
+    EXPECT_EQ(log.Count("paths hold 5000 points; at most 4096 are decomposed"), 1u);
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 4u);
+    EXPECT_EQ(rig.polygon->GetFixtures().size(), 3u);
     EXPECT_TRUE(rig.polygon->GetEnabled());
-    rig.renderer->vectorGraphics = OutlinedAsset(Triangles(3));
-    rig.collider->UpdateCollider();
-    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 3u);
-    EXPECT_FALSE(rig.polygon->GetFixtures().empty());
 }
 } // namespace

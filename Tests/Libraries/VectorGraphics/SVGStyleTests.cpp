@@ -98,8 +98,16 @@ TEST(SVGStyleContext, ReadsStrokeSettingsAndGradientFills)
     EXPECT_EQ(group.GetFillKind(), 1);
     EXPECT_EQ(SVGStyleContext(&group, StyleAttributes({})).GetFillKind(), 1);
     EXPECT_EQ(SVGStyleContext(&group, StyleAttributes({{u"fill", u"url(#g2)"}})).GetFillKind(), 2);
-    // A reference to no gradient falls through to the paint: unset, drawn black.
-    EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"fill", u"url(#nothing)"}})).GetFillKind(), 0);
+    // A reference to no gradient (or to a pattern, which is not drawn)
+    // paints the colour after it, else nothing: never the default black.
+    EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"fill", u"url(#nothing)"}})).GetFillKind(), 5);
+    const SVGStyleContext fallback(&root, StyleAttributes({{u"fill", u"url(#nothing) #00ff00"}}));
+    EXPECT_EQ(fallback.GetFillKind(), 0);
+    EXPECT_EQ(fallback.fill->color.g, 1.0f);
+    EXPECT_EQ(fallback.fill->color.r, 0.0f);
+    // Under a black group, a child naming no paint server does not inherit it.
+    const SVGStyleContext black(&root, StyleAttributes({{u"fill", u"black"}}));
+    EXPECT_EQ(SVGStyleContext(&black, StyleAttributes({{u"fill", u"url(#p)"}})).GetFillKind(), 5);
     EXPECT_EQ(SVGStyleContext(nullptr, StyleAttributes({{u"fill", u"none"}})).GetFillKind(), 5);
     EXPECT_EQ(SVGStyleContext(nullptr, StyleAttributes({{u"fill", u"none"}, {u"stroke", u"red"}})).GetFillKind(), 4);
 }

@@ -14,6 +14,7 @@
 #include "Libraries/VectorGraphics/SVGPathData.h"
 #include "Libraries/VectorGraphics/SVGTransform.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Tests/common/LogCapture.h"
 
 using namespace VectorGraphics;
@@ -86,6 +87,8 @@ TEST(SVGLength, RefusesBadAndHugeNumbers)
 {
     for (std::u16string_view text : {u"1.2.3", u"1e+", u"1.5e-em", u"-", u"1e39", u"3e38in", u"10-20"})
     {
+        // Each as the first of a document: a text is said once per document.
+        SVGConversionLog::Begin();
         LogCapture log;
         const SVGLength length(text);
         EXPECT_EQ(length.unitType, SVG_LENGTHTYPE_UNKNOWN) << ToUtf8(text);
@@ -361,10 +364,14 @@ TEST(SVGXmlParser, BoundsNestingAndExpansion)
         deep += u"<g>";
     SVGXmlParser parser;
     RecordingHandler handler;
+    // Elements deeper than the limit are read past (said once); the text
+    // then ends with them open, which no document may.
+    LogCapture log;
     const std::optional<SVGXmlParseException> nested = FailureOf(parser, deep, handler);
     ASSERT_TRUE(nested.has_value());
-    EXPECT_NE(nested->get_text().find("nested deeper than 256"), std::string::npos);
+    EXPECT_NE(nested->get_text().find("ends while element 'g' is open"), std::string::npos) << nested->get_text();
     EXPECT_EQ(handler.events.size(), 1u + SVGXmlParser::kMaxDepth);
+    EXPECT_EQ(log.Count("elements nest more than 256 deep; the inner ones are left out"), 1u);
 
     // Entities with a literal value are expanded within a budget: a chain
     // that grows tenfold at each step is refused at the budget, one that

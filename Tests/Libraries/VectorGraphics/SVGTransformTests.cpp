@@ -104,15 +104,16 @@ TEST(SVGTransform, ViewportsFitTheirViewBoxes)
     EXPECT_EQ(shape.x, 9.0f);
 
     // The root fits its viewBox into its size (here 50 / 3 to the unit,
-    // centred across), the viewport laid where the viewBox starts, and is
-    // moved on by the viewBox's origin as an unscaled root is.
+    // centred across), the viewport laid where the viewBox starts: the
+    // viewBox's origin moves it once.
     NorvaEngine::Rect root;
     const SVGMatrix fitted = SVGTransformable::RootViewportTransform(TransformAttributes({{u"width", u"100"}, {u"height", u"50"}, {u"viewBox", u"10 20 2 3"}}), root);
-    ExpectPoint(fitted.TransformPoint(10, 20), 20.0f + 100.0f / 3.0f, 40.0f, 1e-3f);
-    ExpectPoint(fitted.TransformPoint(12, 23), 20.0f + 200.0f / 3.0f, 90.0f, 1e-3f);
+    ExpectPoint(fitted.TransformPoint(10, 20), 10.0f + 100.0f / 3.0f, 20.0f, 1e-3f);
+    ExpectPoint(fitted.TransformPoint(12, 23), 10.0f + 200.0f / 3.0f, 70.0f, 1e-3f);
+    // Art whose size is its viewBox's is drawn in its own units.
     ExpectPoint(SVGTransformable::RootViewportTransform(TransformAttributes({{u"width", u"2"}, {u"height", u"3"}, {u"viewBox", u"10 20 2 3"}}), root)
-                    .TransformPoint(0, 0),
-                10, 20);
+                    .TransformPoint(11, 21),
+                11, 21);
     // The root's content is drawn in viewBox units: so is its viewport.
     EXPECT_EQ(root.width, 2.0f);
     EXPECT_EQ(root.height, 3.0f);

@@ -449,6 +449,34 @@ TEST_F(AudioKitTest, LengthFrequencyAndLoopingShapeThePlayback) {
   }
 }
 
+// Pitch 0 stands a voice still: it adds nothing while it stands (no level
+// of its held sample), keeps its place, and fades out and back in over a few
+// frames, so no step in the mix is larger than the sound's own.
+TEST_F(AudioKitTest, AVoiceAtFrequencyZeroAddsNothingAndFadesOutAndIn) {
+  Channel* ch = Play(MakeSound(Sine(440.0f, 0.5f, kRate, kRate), 1, MODE_LOOP_NORMAL));
+  float base = 0;
+  ch->getFrequency(&base);
+  std::vector<float> out = Mix(2);
+  ch->setFrequency(0.0f);
+  unsigned before = 0, after = 0;
+  ch->getPosition(&before, TIMEUNIT_PCM);
+  const std::vector<float> stood = Mix(3);
+  ch->getPosition(&after, TIMEUNIT_PCM);
+  EXPECT_EQ(before, after);
+  ch->setFrequency(base);
+  const std::vector<float> resumed = Mix(2);
+  out.insert(out.end(), stood.begin(), stood.end());
+  out.insert(out.end(), resumed.begin(), resumed.end());
+  // The blocks after the fade are silent: mean and deviation 0.
+  for (size_t f = 2 * kBlock + 64; f < 5 * kBlock; ++f) ASSERT_EQ(out[2 * f], 0.0f) << f;
+  float largest = 0.0f;
+  for (size_t f = 1; f < out.size() / 2; ++f) largest = std::max(largest, std::fabs(out[2 * f] - out[2 * (f - 1)]));
+  // A 440 Hz sine of 0.5 moves at most 0.029 a frame at 48 kHz.
+  EXPECT_LT(largest, 0.04f);
+  EXPECT_GT(Rms(out, 5 * kBlock + 64, 7 * kBlock, 0), 0.3);
+  ch->stop();
+}
+
 TEST_F(AudioKitTest, PauseFreezesThePosition) {
   Channel* ch = Play(MakeSound(std::vector<float>(20 * kBlock, 0.5f)));
   Mix(2);
