@@ -10,6 +10,7 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/Rendering.h"
+#include "Libraries/NorvaEngine/TextCalls.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Collections.h"
 #include "Platform/Trevix/corlib/Misc.h"
@@ -98,10 +99,9 @@ public:
     static constexpr int32_t kErrorFontSize = 1;
     static constexpr int32_t kErrorFontStyle = 2;
     static constexpr int32_t kErrorNoFont = 4;
-    // The most characters of a text one layout places (the engine's layout
-    // holds the same figure, checked where the two meet), and with the
-    // closing line break it adds.
-    static constexpr int32_t kCharacterLimit = 16382;
+    // The most characters of a text one layout places, and with the closing
+    // line break it adds.
+    static constexpr int32_t kCharacterLimit = kTextCharacterLimit;
     static constexpr int32_t kMostCharacters = kCharacterLimit + 1;
 
     trx::IntPtr nativeHandle;

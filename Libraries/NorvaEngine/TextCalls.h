@@ -8,6 +8,14 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/String.h"
 
+namespace NorvaEngine
+{
+// The most characters of a text one layout places: the script side cuts
+// texts there, and the engine's layout holds the same figure (checked where
+// the two meet, in the text bindings).
+constexpr int32_t kTextCharacterLimit = 16382;
+} // namespace NorvaEngine
+
 // In the order the engine registers them: TextMesh, Font, TextGenerator.
 #define NORVA_TEXT_CALLS(X)                                                                                              \
     X(TextMesh, set_text, "(System.String)", void, trx::Object*, trx::String*)                                           \

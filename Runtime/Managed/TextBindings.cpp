@@ -4,7 +4,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Libraries/NorvaEngine/Text.h"
 #include "Libraries/NorvaEngine/TextCalls.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -33,7 +32,7 @@ struct NativeTextGenerator
 static_assert(sizeof(NorvaEngine::UIVertex) == sizeof(TextRendering::UIVertex), "vertices cross as the generator's own");
 static_assert(sizeof(NorvaEngine::UICharInfo) == sizeof(TextRendering::TextCharInfo), "characters cross as the generator's own");
 static_assert(sizeof(NorvaEngine::UILineInfo) == sizeof(TextRendering::TextLineInfo), "lines cross as the generator's own");
-static_assert(NorvaEngine::TextGenerator::kCharacterLimit == TextRendering::kMaxTextCharacters, "scripts cut texts where the layout does");
+static_assert(NorvaEngine::kTextCharacterLimit == TextRendering::kMaxTextCharacters, "scripts cut texts where the layout does");
 
 // The generator's nativeHandle field; null when self is none or no generator.
 intptr_t* HandleOf(ScriptingObjectPtr self)
