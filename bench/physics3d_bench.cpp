@@ -1,7 +1,8 @@
 // The 3D physics glue against raw Bullet on the same scenes, in one process:
 // 0, 100 and 1000 boxes and spheres dropped on a ground box, the same shapes,
 // margins, iterations and one step of 0.02 s per call. The glue steps
-// through its kit (scene step as a job, the main thread helping) and through
+// through its kit (a small world's step on the calling thread, a larger
+// one's as a job, the main thread helping) and through
 // the manager's fixed step with the pose write-back to Transforms; raw
 // Bullet calls stepSimulation. Queries: 10,000 closest rays into 1000
 // shapes against btCollisionWorld::rayTest, and BatchRaycast over 10,000

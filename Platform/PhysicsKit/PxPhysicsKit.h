@@ -976,6 +976,8 @@ private:
     public:
         void submitTask(PxBaseTask& task) override;
         PxCpuDispatcher* dispatcher = nullptr;
+        // The step under way runs its tasks on the thread that submits them.
+        bool runHere = false;
     };
     class StepTask : public PxLightCpuTask
     {

@@ -435,9 +435,14 @@ bool PxScene::PairCollides(const PxRigidActor& a, const PxRigidActor& b) const
 }
 
 // --- stepping ---
+namespace
+{
+constexpr PxU32 kStepHereBodies = 128;
+} // namespace
+
 void PxScene::SceneTaskManager::submitTask(PxBaseTask& task)
 {
-    if (dispatcher != nullptr)
+    if (dispatcher != nullptr && !runHere)
     {
         dispatcher->submitTask(task);
         return;
@@ -466,6 +471,9 @@ void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, Px
         return;
     }
     m_StepTime = elapsedTime;
+    // A world of few moving bodies steps on the calling thread: handing its
+    // step to a worker and back costs about as much as the step itself.
+    m_TaskManager.runHere = m_NbDynamic <= kStepHereBodies;
     BeforeStep(elapsedTime);
     m_StepDone.store(false, std::memory_order_release);
     m_Simulating.store(true, std::memory_order_release);

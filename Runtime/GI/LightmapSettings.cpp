@@ -154,6 +154,7 @@ SharedLightmapSettingsData* SharedLightmapSettingsData::Clone() const
 {
     SharedLightmapSettingsData* copy = NORVA_NEW(SharedLightmapSettingsData, kMemDefault)();
     copy->m_LightmapsMode = m_LightmapsMode;
+    copy->m_RealtimeLightmapsEnabled = m_RealtimeLightmapsEnabled;
     copy->SetLightmapTextureIDs(m_TextureIDs, m_TextureIDCount);
     copy->SetDynamicLightmapTextures(m_DynamicTextures, m_DynamicTextureCount);
     return copy;
@@ -250,12 +251,14 @@ void LightmapSettings::UpdateLightmapTextureIDs()
     for (const LightmapData& lightmap : m_Lightmaps)
         ids.push_back(LightmapTextureIDs{TextureIDOrBlack(lightmap.m_Lightmap), TextureIDOrBlack(lightmap.m_IndirectLightmap)});
     GetSharedData().SetLightmapTextureIDs(ids.data(), uint32_t(ids.size()));
+    GetSharedData().SetRealtimeLightmapsEnabled(m_GISettings.m_EnableRealtimeLightmaps);
 }
 
 void LightmapSettings::SetDynamicLightmapTextures(const DynamicLightmapTextures* textures, uint32_t count)
 {
     UnshareData();
     GetSharedData().SetDynamicLightmapTextures(textures, count);
+    GetSharedData().SetRealtimeLightmapsEnabled(m_GISettings.m_EnableRealtimeLightmaps);
 }
 
 void LightmapSettings::SetLightmapsMode(int32_t mode)

@@ -110,6 +110,10 @@ public:
     uint32_t GetLightmapCount() const { return m_TextureIDCount; }
     const DynamicLightmapTextures* GetDynamicLightmapTextures() const { return m_DynamicTextures; }
     uint32_t GetDynamicLightmapCount() const { return m_DynamicTextureCount; }
+    // While realtime lightmaps are off nothing is solved into them, so a
+    // renderer's realtime lightmap index is drawn as none.
+    bool GetRealtimeLightmapsEnabled() const { return m_RealtimeLightmapsEnabled; }
+    void SetRealtimeLightmapsEnabled(bool enabled) { m_RealtimeLightmapsEnabled = enabled; }
 
     void SetLightmapTextureIDs(const LightmapTextureIDs* ids, uint32_t count);
     void SetDynamicLightmapTextures(const DynamicLightmapTextures* textures, uint32_t count);
@@ -120,6 +124,7 @@ private:
     uint32_t m_TextureIDCount = 0;
     DynamicLightmapTextures* m_DynamicTextures = nullptr;
     uint32_t m_DynamicTextureCount = 0;
+    bool m_RealtimeLightmapsEnabled = true;
 };
 
 class LightmapSettings : public LevelGameManager

@@ -12,6 +12,7 @@
 
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -259,6 +260,12 @@ public:
     virtual void SetForceCullMode(int mode) = 0;
     virtual void SetWireframe(bool wire) = 0;
     virtual bool GetWireframe() const = 0;
+    // Set while realtime GI renders the sky into its environment: the
+    // skybox then takes the main light's direction from the device.
+    void SetRenderingEnvironment(bool rendering) { m_RenderingEnvironment = rendering; }
+    bool IsRenderingEnvironment() const { return m_RenderingEnvironment; }
+    void SetMainLightDirection(const Vector3f& direction) { m_MainLightDirection = direction; }
+    const Vector3f& GetMainLightDirection() const { return m_MainLightDirection; }
     virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType);
     virtual void SetWorldMatrix(const Matrix4x4f& matrix);
     virtual void SetViewMatrix(const Matrix4x4f& matrix);
@@ -496,6 +503,8 @@ protected:
     int m_StencilRef = 0;
     bool m_InvertProjectionMatrix = false;
     bool m_UserBackfaceMode = false;
+    bool m_RenderingEnvironment = false;
+    Vector3f m_MainLightDirection{0, 0, -1};
     int m_ForceCullMode = -1;
     GfxRendererType m_Renderer = 0;
     int m_MaxBufferedFrames = 0;

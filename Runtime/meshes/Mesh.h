@@ -284,6 +284,10 @@ public:
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool CanAccess() const { return m_IsReadable; }
+    // The game object or component the mesh belongs to, named by the errors
+    // of its collision data; 0 for a mesh that belongs to no object.
+    InstanceID GetOwner() const { return m_Owner; }
+    void SetOwner(InstanceID owner) { m_Owner = owner; }
     bool GetKeepVertices() const { return m_KeepVertices; }
     bool GetKeepIndices() const { return m_KeepIndices; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
@@ -415,6 +419,7 @@ private:
     uint32_t m_PositionsBoxCount = 0;
     uint8_t m_MeshCompression;
     bool m_IsReadable;
+    InstanceID m_Owner = 0;
     bool m_KeepVertices;
     bool m_KeepIndices;
     uint8_t m_StateBits;

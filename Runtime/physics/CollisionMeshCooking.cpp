@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/PhysicsKit/PxPhysicsKit.h"
+#include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/TriangleStrip.h"
@@ -49,9 +50,10 @@ struct CookingParamsScope
 
 std::string DescribeCollisionMesh(const Mesh& mesh)
 {
-    // Meshes here keep no owner reference, so the owner text stays empty;
-    // assets have no path at run time.
-    return std::string(", Mesh asset path \"\" Mesh name \"") + mesh.GetName() + "\"";
+    // The owner text names the object the mesh belongs to, when it still
+    // lives; assets have no path at run time.
+    const Object* owner = mesh.GetOwner() != 0 ? FindLiveObject(mesh.GetOwner()) : nullptr;
+    return GetSceneHierarchyPathText(owner) + ", Mesh asset path \"\" Mesh name \"" + mesh.GetName() + "\"";
 }
 
 bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap)

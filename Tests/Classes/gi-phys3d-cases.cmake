@@ -53,3 +53,38 @@ if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
                    "-DREJECT=${_load_failures};${_script_failures};LeakSanitizer;[Ww]arning;[^_]error[: ];Error:;[Ee]xception;cannot be read" -P ${_run})
   set_tests_properties(player_e2e_physics3d_bodies PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_gp_bundle}-data")
 endif()
+
+# Two neighbouring renderers in one GI system: the floor's chart is the left
+# half of the Floor system, the red emissive wall's the right half (meshes
+# whose second texture coordinates cover one half each). The GI debug view
+# shows the system's emission as the player rendered and dilated it (16x16
+# texels drawn 70x70 at (5, 5), the floor's layout blended over its half):
+# the wall's half is red from column 40, and the floor's texels next to the
+# seam (column 37) stay as dark as its others, the wall's red kept out of
+# them by the texel identifiers norva-content writes.
+if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
+  set(_gp_quad "{\"class\": \"Mesh\", \"pathID\": 5, \"name\": \"QuadMesh\"")
+  set(_gp_half "\"m_SubMeshes\": [{\"firstByte\": 0, \"indexCount\": 6, \"topology\": 0, \"firstVertex\": 0, \"vertexCount\": 4, \"localAABB\": {\"m_Center\": {\"x\": 0, \"y\": 0, \"z\": 0}, \"m_Extent\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0}}}], \"m_IndexBuffer\": [0, 0, 2, 0, 1, 0, 2, 0, 3, 0, 1, 0], \"m_LocalAABB\": {\"m_Center\": {\"x\": 0, \"y\": 0, \"z\": 0}, \"m_Extent\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0}}")
+  set(_gp_left "{\"class\": \"Mesh\", \"pathID\": 7, \"name\": \"LeftQuadMesh\", \"fields\": {\"m_Name\": \"Left Quad\", ${_gp_half}, \"m_VertexData\": {\"m_CurrentChannels\": 25, \"m_VertexCount\": 4, \"m_DataSize\": [-0.5, -0.5, 0, 0, 0, 0, 0, 0.5, -0.5, 0, 1, 0, 0.5, 0, -0.5, 0.5, 0, 0, 1, 0, 1, 0.5, 0.5, 0, 1, 1, 0.5, 1]}}}")
+  set(_gp_right "{\"class\": \"Mesh\", \"pathID\": 8, \"name\": \"RightQuadMesh\", \"fields\": {\"m_Name\": \"Right Quad\", ${_gp_half}, \"m_VertexData\": {\"m_CurrentChannels\": 25, \"m_VertexCount\": 4, \"m_DataSize\": [-0.5, -0.5, 0, 0, 0, 0.5, 0, 0.5, -0.5, 0, 1, 0, 1, 0, -0.5, 0.5, 0, 0, 1, 0.5, 1, 0.5, 0.5, 0, 1, 1, 1, 1]}}}")
+  set(_rtgi_change_seam ${_rtgi_change_debug})
+  list(TRANSFORM _rtgi_change_seam REPLACE "\"textureType\": 3" "\"textureType\": 2")
+  list(APPEND _rtgi_change_seam
+       sharedassets0.json "${_gp_quad}" "${_gp_left}, ${_gp_right}, ${_gp_quad}"
+       level0.json "\"renderers\": [\"FloorRenderer\"]" "\"renderers\": [\"FloorRenderer\", \"WallRenderer\"]"
+       level0.json "{\"name\": \"Wall\", \"renderers\": [\"WallRenderer\"], \"outputSize\": [16, 16], \"atlas\": 0, \"atlasOffset\": [16, 0]},\n           {\"name\": \"Back\"" "{\"name\": \"Back\""
+       level0.json "\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_Mesh\": {\"ref\": \"QuadMesh\"" "\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_Mesh\": {\"ref\": \"LeftQuadMesh\""
+       level0.json "\"m_GameObject\": {\"ref\": \"Wall\"}, \"m_Mesh\": {\"ref\": \"QuadMesh\"" "\"m_GameObject\": {\"ref\": \"Wall\"}, \"m_Mesh\": {\"ref\": \"RightQuadMesh\""
+       level0.json "\"m_LightmapTilingOffsetDynamic\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0.5, \"w\": 0}" "\"m_LightmapTilingOffsetDynamic\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0, \"w\": 0}")
+  norva_realtime_gi_variant(seam)
+  set(_gp_bundle "${_bundles}/player_e2e_realtime_gi_seam")
+  set(_gp_shot "${_gp_bundle}-shots/frame-00299.png")
+  add_test(NAME player_e2e_realtime_gi_seam
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_gp_bundle};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/lit-shaders;${CMAKE_CURRENT_BINARY_DIR}/realtime-gi-seam"
+                   -DBUNDLE=${_gp_bundle} -DEXPECT_EXIT=0 "-DARGS=${_rtgi_args} --screenshot-dir ${_gp_bundle}-shots --screenshot-frames 299"
+                   "-DEXISTS=${_gp_shot}" -DPNG_SIZE=160x80 -DPNG_PROBE=$<TARGET_FILE:player_png_probe> "-DEXPECT=TestGIDebugView shows GI texture type 2"
+                   "-DPNG_NEAR=${_gp_shot};8;10,40=47,66,93,195;37,15=47,66,93,195;37,40=47,66,93,195;37,65=47,66,93,195;42,40=255,0,0,255;70,40=255,0,0,255"
+                   "-DREJECT=${_rtgi_reject};${_script_failures};${_scripting_failures}" -P ${_run})
+  set_tests_properties(player_e2e_realtime_gi_seam PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_gp_bundle}-data")
+endif()

@@ -22,11 +22,13 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/SpookyHash.h"
+#include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/core/transform/NorvaScene.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -1311,6 +1313,19 @@ void EnlightenRuntimeManager::UpdateEnvironment()
     m_EnvironmentHash = h;
 }
 
+namespace
+{
+// The sky's light comes from (0, 0, -1) under the scene's sun, when it has
+// one.
+Vector3f SunDirection()
+{
+    const RenderSettings* render = GetRenderSettings();
+    Object* sun = render != nullptr && render->m_Sun.instanceID != kInstanceIDNone ? FindObjectByInstanceID(render->m_Sun.instanceID) : nullptr;
+    Transform* transform = sun != nullptr && sun->Is<Norva::Component>() ? GetTransformOf(sun) : nullptr;
+    return transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, -1)) : Vector3f(0, 0, -1);
+}
+} // namespace
+
 bool RenderSkyboxEnvironment(Material& skybox, int32_t resolution, float* faces)
 {
     GlobalShaderState* global = GetGlobalShaderState();
@@ -1341,6 +1356,8 @@ bool RenderSkyboxEnvironment(Material& skybox, int32_t resolution, float* faces)
     RenderTexture* active = RenderTexture::GetActive();
     const bool sRGBWrite = device.GetSRGBWrite();
     RenderTexture::SetActive(target);
+    device.SetRenderingEnvironment(true);
+    device.SetMainLightDirection(SunDirection());
     RenderLoopCameraState camera;
     camera.nearClip = 0.1f;
     camera.farClip = 0.5f; // the sky cube is drawn ten times this, inside the far plane
@@ -1365,6 +1382,7 @@ bool RenderSkyboxEnvironment(Material& skybox, int32_t resolution, float* faces)
         ConvertCubeFace(GIEnvironmentTarget{faces, 1.0f}, pixels.data(), half ? kGIFaceFormatRGBAFloat : kGIFaceFormatRGBA8, resolution,
                         size_t(resolution) * texel, face, linearise);
     }
+    device.SetRenderingEnvironment(false);
     device.SetSRGBWrite(sRGBWrite);
     RenderTexture::SetActive(active);
     device.SetViewMatrix(view);

@@ -451,7 +451,7 @@ void SetupNodeLightmaps(const LightmapBindings& data, uint16_t lightmapIndex, ui
 {
     ShaderKeywordSet& keywords = state.GetKeywords();
     const bool hasStatic = lightmapIndex < 0xFFFE;
-    const bool hasRealtime = dynamicLightmapIndex != 0xFFFF;
+    const bool hasRealtime = dynamicLightmapIndex != 0xFFFF && data.realtimeEnabled;
     keywords.Disable(DrawKeywords::kDirLightmapCombined);
     keywords.Disable(DrawKeywords::kDirLightmapSeparate);
     if ((hasStatic || hasRealtime) && data.mode != 2)
@@ -494,6 +494,7 @@ LightmapBindings GetLightmapBindings(const SharedLightmapSettingsData* data)
     bindings.staticCount = data->GetLightmapCount();
     bindings.realtimeMaps = data->GetDynamicLightmapTextures();
     bindings.realtimeCount = data->GetDynamicLightmapCount();
+    bindings.realtimeEnabled = data->GetRealtimeLightmapsEnabled();
     return bindings;
 }
 

@@ -50,12 +50,16 @@ struct LightmapBindings
     uint32_t staticCount = 0;
     const DynamicLightmapTextures* realtimeMaps = nullptr;
     uint32_t realtimeCount = 0;
+    // Off while the scene's realtime lightmaps are: realtime indices then
+    // mean none.
+    bool realtimeEnabled = true;
 };
 // The bindings of a snapshot; its lightmaps mode is the directional mode.
 LightmapBindings GetLightmapBindings(const SharedLightmapSettingsData* data);
 
 // A node's lightmap keywords and built-in lightmap textures: static index
-// 65534 or 65535 and realtime index 65535 mean none; an index past the maps
+// 65534 or 65535 and realtime index 65535 mean none, as does every realtime
+// index while realtime lightmaps are off; an index past the maps
 // still turns its keyword on and binds texture ID 0.
 void SetupNodeLightmaps(const LightmapBindings& data, uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state);
 // "norva_Lightmap_HDR" and "norva_DynamicLightmap_HDR" on the pass context's

@@ -299,8 +299,10 @@ void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalS
     device.UpdateViewProjectionMatrix();
     device.SetWorldMatrix(world);
 
-    // No light class exists, so no scene has a sun.
-    SetBuiltinVectorValue(kSkyboxWorldSpaceLightPos0, Vector4f(0, 0, -1, 0));
+    // No light class exists, so no scene has a sun; the environment of
+    // realtime GI is drawn under the direction it gave the device.
+    const Vector3f sun = device.IsRenderingEnvironment() ? device.GetMainLightDirection() : Vector3f(0, 0, -1);
+    SetBuiltinVectorValue(kSkyboxWorldSpaceLightPos0, Vector4f(sun.x, sun.y, sun.z, 0));
     SetBuiltinVectorValue(kSkyboxLightColor0, Vector4f(0, 0, 0, 0));
     SetVertexLitLightConstantsWithoutLights(state);
     static constinit const BuiltinVectorName kProbeNames[] = {BuiltinVectorName("norva_SHAr"), BuiltinVectorName("norva_SHAg"),

@@ -87,6 +87,24 @@ TEST_F(CollisionMeshCookingTest, BadMeshDataFailsWithOneErrorNamingTheMesh)
     }
 }
 
+TEST_F(CollisionMeshCookingTest, AnErrorNamesTheObjectTheMeshBelongsTo)
+{
+    GameObject* root = MakeObject("Level", Vector3f(0, 0, 0));
+    GameObject* crate = MakeObject("Crate", Vector3f(0, 0, 0), root);
+    Mesh* mesh = MakeMesh("Quads", kSquare, {0, 1, 2, 3}, 2);
+    mesh->SetOwner(crate->GetInstanceID());
+    LogCapture capture;
+    EXPECT_EQ(nullptr, GetIPhysics()->CreateMeshFromMesh(mesh, false, false, Matrix4x4f::identity, 0, 0.025f));
+    ASSERT_EQ(1u, capture.Messages().size());
+    const std::string& text = capture.Messages()[0].message;
+    const std::string tail = " Scene hierarchy path \"Level/Crate\", Mesh asset path \"\" Mesh name \"Quads\"";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+    // An owner that is gone leaves the owner text empty.
+    mesh->SetOwner(crate->GetInstanceID() + 1000000);
+    EXPECT_EQ(Described("Quads"), DescribeCollisionMesh(*mesh).insert(0, " "));
+}
+
 TEST_F(CollisionMeshCookingTest, AnIndexPastTheVerticesIsRefusedBeforeTheKitSeesIt)
 {
     Mesh* mesh = MakeMesh("Broken", kSquare, kSquareTriangles);

@@ -12,6 +12,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIInputRendering.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/PPtr.h"
@@ -111,7 +113,12 @@ TEST_F(GIDraw, ASkyboxGivesEveryEnvironmentFaceItsLinearColour)
     sky->SetColor(MakeFastPropertyName("_Color"), ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
     const int32_t r = 8;
     std::vector<float> faces(size_t(6) * r * r * 4, -1.0f);
+    // The sky is drawn as an environment under the sun's direction, (0, 0, -1)
+    // without a sun; the device's flag is cleared again.
+    GetGfxDevice().SetMainLightDirection(Vector3f(1, 0, 0));
     ASSERT_TRUE(RenderSkyboxEnvironment(*sky, r, faces.data()));
+    EXPECT_FALSE(GetGfxDevice().IsRenderingEnvironment());
+    EXPECT_EQ(Vector3f(0, 0, -1), GetGfxDevice().GetMainLightDirection());
     const float want[4] = {GIToLinear(0.2f), GIToLinear(0.4f), GIToLinear(0.6f), 1.0f};
     for (size_t t = 0; t < faces.size() / 4; ++t)
         for (int k = 0; k < 4; ++k)

@@ -476,6 +476,14 @@ TEST(ForwardLoop, NodeLightmapsSetTheirKeywordsAndBindTheirTextures)
         EXPECT_EQ(0u, texture("norva_LightmapInd"));
     }
     EXPECT_FALSE(state.GetKeywords().IsEnabled(13));
+
+    // With realtime lightmaps off nothing is solved into them: a realtime
+    // index draws as none, the static lightmap as before.
+    LightmapBindings off = data;
+    off.realtimeEnabled = false;
+    SetupNodeLightmaps(off, 0, 0, state);
+    EXPECT_TRUE(state.GetKeywords().IsEnabled(11));
+    EXPECT_FALSE(state.GetKeywords().IsEnabled(14));
 }
 
 TEST(ForwardLoop, LightmapDecodeValuesGoToTheGlobalProperties)

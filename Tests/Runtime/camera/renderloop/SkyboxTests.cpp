@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/camera/renderloop/SkyboxComponent.h"
@@ -213,6 +214,17 @@ TEST(Skybox, SixPassesDrawSixFacesLeavingOutDisabledPasses)
     const size_t buffers = device.Device().CountLiveBuffers(0);
     DrawSkybox(*material, camera, *GetGlobalShaderState());
     EXPECT_EQ(buffers, device.Device().CountLiveBuffers(0)) << "the cube is uploaded once";
+
+    // The sky's light: (0, 0, -1) without a sun; while realtime GI renders
+    // its environment, the direction it gave the device.
+    static constinit const BuiltinVectorName kLightPos("_WorldSpaceLightPos0");
+    device.Device().SetMainLightDirection(Vector3f(1, 0, 0));
+    DrawSkybox(*material, camera, *GetGlobalShaderState());
+    EXPECT_EQ(Vector4f(0, 0, -1, 0), *GetBuiltinVectorSlot(kLightPos));
+    device.Device().SetRenderingEnvironment(true);
+    DrawSkybox(*material, camera, *GetGlobalShaderState());
+    EXPECT_EQ(Vector4f(1, 0, 0, 0), *GetBuiltinVectorSlot(kLightPos));
+    device.Device().SetRenderingEnvironment(false);
 
     DestroyObjectChecked(material);
     DestroyObjectChecked(shader);
