@@ -23,6 +23,7 @@
 #include "Runtime/core/utility/Checksum.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/meshes/renderers/RendererAnimationBinding.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -170,8 +171,38 @@ void Animator::RemoveFromManager()
 void Animator::Deactivate(int mode)
 {
     Super::Deactivate(mode);
+    ReleasePropertyRenderers();
     ClearBindings();
     ClearCullingRenderers();
+}
+
+void Animator::CollectPropertyRenderers()
+{
+    m_PropertyRenderers.clear();
+    if (m_GenericBindings == nullptr)
+        return;
+    const Object* previous = nullptr;
+    bool any = false;
+    for (const BoundCurve& curve : m_GenericBindings->genericCurves)
+    {
+        if (curve.bindType != RendererMaterialAnimationBinding::kBindingKind || (any && curve.targetObject == previous))
+            continue;
+        m_PropertyRenderers.push_back(curve.targetObject != nullptr ? curve.targetObject->GetInstanceID() : kInstanceIDNone);
+        previous = curve.targetObject;
+        any = true;
+    }
+}
+
+void Animator::ReleasePropertyRenderers()
+{
+    // The renderers show their materials' own values again.
+    for (InstanceID id : m_PropertyRenderers)
+    {
+        Object* object = FindObjectByInstanceID(id, true);
+        if (object != nullptr && object->IsDerivedFrom(TypeOf<Renderer>()))
+            static_cast<Renderer*>(object)->ClearPropertyBlock();
+    }
+    m_PropertyRenderers.clear_and_free();
 }
 
 void Animator::RemoveFromLoadedController()
@@ -287,6 +318,7 @@ void Animator::Rebind()
     {
         CreateGenericBindings();
         CreateControllerPlayable();
+        CollectPropertyRenderers();
     }
 }
 

@@ -226,6 +226,8 @@ private:
     void DestroyControllerPlayable();
     void HandleGraphTopologyChange(Playable* root, int32_t outputIndex);
     void ClearCullingRenderers();
+    void CollectPropertyRenderers();
+    void ReleasePropertyRenderers();
     bool AnyCullingRendererVisible() const;
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
     void CaptureAvatarFrame(bool position, bool rotation, bool scale);
@@ -315,6 +317,9 @@ private:
     InstanceID m_BoundControllerID = kInstanceIDNone;
     const vantim::ControllerConstant* m_BoundConstant = nullptr;
     dynamic_array<InstanceID> m_CullingRenderers{kMemDynamicArray};
+    // The renderers whose material values the bound curves write, in the
+    // order of those curves.
+    dynamic_array<InstanceID> m_PropertyRenderers{kMemDynamicArray};
     AvatarFrame m_AvatarX;
     Vector3f m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
     Quaternionf m_DeltaRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);

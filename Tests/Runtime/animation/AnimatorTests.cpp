@@ -28,6 +28,13 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScript.h"
@@ -1461,4 +1468,67 @@ TEST_F(AnimatorTest, AParameterACurveDrivesFollowsItAndItsConditionFires)
     EXPECT_EQ(TestNameHash("Thrust"), uint32_t(CurrentState(*animator)));
     ASSERT_EQ(1u, playable.GetFloat(TestNameHash("Speed"), speed));
     EXPECT_EQ(0.25f, speed) << "without its curve the parameter rests at its default";
+}
+
+TEST_F(AnimatorTest, ADeactivatedOrDestroyedAnimatorGivesTheRenderersTheirMaterialValuesBack)
+{
+    // The renderer bindings register as the player registers them, once the
+    // animation module is up.
+    IAnimation* before = GetIAnimation();
+    if (before == nullptr)
+        CreateAnimationModule();
+    Renderer::PostInitializeClass();
+    const FastPropertyName color = MakeFastPropertyName("_Color");
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    m_IDs.push_back(material->GetInstanceID());
+    material->SetColor(color, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    // Idle's clip runs the body's red from 0 to 1 over its second.
+    AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+    TestController builder(&controller->GetBlobAllocator());
+    builder.Build(controller->CreateControllerConstant());
+    builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    controller->m_ControllerSize = 4096;
+    for (const char* name : {"Idle", "Thrust"})
+    {
+        AnimationClip* clip = BodyClip(name, 0.0f, 0.0f);
+        AnimationClip::FloatCurve red;
+        red.path = "Body";
+        red.attribute = "material._Color.r";
+        red.classID = ClassID::MeshRenderer;
+        red.curve = FloatLine(0.0f, 1.0f);
+        clip->m_FloatCurves.push_back(red);
+        std::string field, error;
+        ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    }
+    controller->AwakeAfterLoad(0);
+    const auto animatedRed = [&](const Renderer& renderer) {
+        const ShaderPropertySheet* sheet = renderer.GetCustomProperties();
+        const int32_t index = sheet != nullptr ? sheet->FindPropertyIndex(color, kShaderPropVector) : -1;
+        return index >= 0 ? sheet->GetVector(index).x : -1.0f;
+    };
+    for (const bool destroy : {false, true})
+    {
+        LogCapture log;
+        Animator* animator = Craft(controller);
+        auto* renderer = static_cast<Renderer*>(AddComponent(*m_Body->GetGameObjectPtr(), "MeshRenderer", nullptr));
+        ASSERT_NE(nullptr, renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+        animator->RebindAll(false);
+        Frames(10);
+        EXPECT_NEAR(0.2f, animatedRed(*renderer), 0.03f) << "the clip writes the renderer's own red";
+        GameObject& craft = animator->GetGameObject();
+        if (destroy)
+            DestroyObjectChecked(animator);
+        else
+            craft.SetActive(false);
+        EXPECT_EQ(nullptr, renderer->GetCustomProperties()) << (destroy ? "destroyed" : "deactivated") << ": the material's own values show again";
+        EXPECT_EQ(0.5f, material->GetColor(color).r);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+        DestroyObjectChecked(&craft);
+    }
+    Renderer::CleanupClass();
+    if (before == nullptr)
+        DestroyAnimationModule();
 }
