@@ -357,7 +357,7 @@ void Animator::CreateGenericBindings()
         const AnimationSetBindings* set = controller->GetAnimationSetBindings();
         if (set == nullptr || constant == nullptr || root == nullptr)
             return;
-        m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
+        m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BindingAllocator, RootMotionNodeID());
         if (m_GenericBindings == nullptr)
             return;
     }
@@ -376,6 +376,15 @@ void Animator::CreateGenericBindings()
         BuildSkeletonValueMap();
     UnbindHumanBoneCurves();
     UpdateEvaluationConstant();
+}
+
+uint32_t Animator::RootMotionNodeID() const
+{
+    const vantim::AvatarConstant* avatar = m_AvatarData.constant;
+    const vantim::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton == nullptr || avatar->m_RootMotionBoneIndex < 0 || uint32_t(avatar->m_RootMotionBoneIndex) >= skeleton->m_ID.size())
+        return 0;
+    return skeleton->m_ID[uint32_t(avatar->m_RootMotionBoneIndex)];
 }
 
 void Animator::UpdateEvaluationConstant()

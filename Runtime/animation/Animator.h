@@ -223,6 +223,8 @@ private:
     void CreateGenericBindings();
     void CreateControllerPlayable();
     void UpdateEvaluationConstant();
+    // The skeleton node ID of the avatar's root-motion bone; 0 (the root) without one.
+    uint32_t RootMotionNodeID() const;
     void DestroyControllerPlayable();
     void HandleGraphTopologyChange(Playable* root, int32_t outputIndex);
     void ClearCullingRenderers();

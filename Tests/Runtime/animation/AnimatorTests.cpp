@@ -554,11 +554,20 @@ TEST_F(AnimatorTest, ClipEventsFireAfterTheEvaluationWithTheStateTheyPlayIn)
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
 
-TEST_F(AnimatorTest, LayersPastTheFirstCarryRootMotionWhenTheirClipsMoveTheRoot)
+TEST_F(AnimatorTest, LayersCarryRootMotionByTheirMaskOfTheRootElseByLayerAndClips)
 {
-    // Two layers over the one state machine; the second takes the root's
-    // motion only when a clip it plays has motion curves.
-    auto twoLayers = [this](bool motionCurves) {
+    // Two layers over the one state machine. A layer whose skeleton mask
+    // names the root (path hash 0 without a root-motion bone) carries its
+    // motion when the root's weight is above 0; otherwise layer 0 does, and
+    // another layer when a clip it plays has motion curves.
+    enum Mask
+    {
+        kNoMask,
+        kRootWeighted,
+        kRootUnweighted,
+        kOtherNode
+    };
+    auto twoLayers = [this](bool motionCurves, Mask mask) {
         AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
         TestController builder(&controller->GetBlobAllocator());
         builder.Build(controller->CreateControllerConstant());
@@ -568,6 +577,15 @@ TEST_F(AnimatorTest, LayersPastTheFirstCarryRootMotionWhenTheirClipsMoveTheRoot)
         builder.constant->m_LayerArray[0] = base;
         builder.constant->m_LayerArray[1] = builder.New<vantim::LayerConstant>();
         builder.constant->m_LayerArray[1]->m_DefaultWeight = 1.0f;
+        if (mask != kNoMask)
+            for (vantim::LayerConstant* layer : {base, builder.constant->m_LayerArray[1].Get()})
+            {
+                vantim::SkeletonMask* skeletonMask = builder.New<vantim::SkeletonMask>();
+                skeletonMask->m_Data.Allocate(builder.allocator, 1);
+                skeletonMask->m_Data[0].m_PathHash = mask == kOtherNode ? TestNameHash("Body") : 0u;
+                skeletonMask->m_Data[0].m_Weight = mask == kRootUnweighted ? 0.0f : 1.0f;
+                layer->m_SkeletonMask = skeletonMask;
+            }
         controller->m_ControllerSize = 4096;
         AnimationClip* idle = Clip("Idle", 1.0f);
         if (motionCurves)
@@ -577,15 +595,23 @@ TEST_F(AnimatorTest, LayersPastTheFirstCarryRootMotionWhenTheirClipsMoveTheRoot)
         controller->AwakeAfterLoad(0);
         return controller;
     };
-    for (bool motionCurves : {false, true})
+    struct Row
     {
-        Animator* animator = Craft(twoLayers(motionCurves));
+        bool motionCurves;
+        Mask mask;
+        int32_t first, second;
+    };
+    const Row rows[] = {{false, kNoMask, 1, 0},        {true, kNoMask, 1, 1},         {false, kRootWeighted, 1, 1},
+                        {true, kRootUnweighted, 0, 0}, {false, kOtherNode, 1, 0},     {true, kOtherNode, 1, 1}};
+    for (const Row& row : rows)
+    {
+        Animator* animator = Craft(twoLayers(row.motionCurves, row.mask));
         ASSERT_TRUE(animator->IsBound());
         auto* layers = static_cast<AnimationLayerMixerPlayable*>(animator->GetControllerPlayable()->GetInput(0));
         ASSERT_NE(nullptr, layers);
         ASSERT_NE(nullptr, layers->GetLayerSettings(1));
-        EXPECT_EQ(1, layers->GetLayerSettings(0)->rootMotion);
-        EXPECT_EQ(motionCurves ? 1 : 0, layers->GetLayerSettings(1)->rootMotion) << "motion curves " << motionCurves;
+        EXPECT_EQ(row.first, layers->GetLayerSettings(0)->rootMotion) << "motion curves " << row.motionCurves << ", mask " << row.mask;
+        EXPECT_EQ(row.second, layers->GetLayerSettings(1)->rootMotion) << "motion curves " << row.motionCurves << ", mask " << row.mask;
     }
 }
 
@@ -1216,6 +1242,12 @@ TEST_F(AnimatorTest, ConstantCurvesMatchingTheSceneAtTheEndArePrunedAndDiffering
         EXPECT_EQ(c.kept, bindings->keptTransformCount) << c.gearPosition.y;
         EXPECT_EQ(c.kept, uint64_t(bindings->transformCurves.size()));
         EXPECT_EQ(c.matchDefaults, bindings->constantsMatchDefaults);
+        // One 64-byte aligned block: the header, then the kept transform
+        // curves and the float curves, each run on from the last.
+        const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+        EXPECT_EQ(0u, at(bindings) % 64);
+        EXPECT_EQ(at(bindings) + ((sizeof(AnimatorGenericBindingConstant) + 7) & ~size_t(7)), at(bindings->transformCurves.data()));
+        EXPECT_EQ(at(bindings->transformCurves.data() + c.kept), at(bindings->genericCurves.data()));
         Frames(10);
         // The body still plays with the pruned curves left unsampled; a kept
         // gear takes the clips' constant, a pruned one keeps its own.
