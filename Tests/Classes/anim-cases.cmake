@@ -53,3 +53,18 @@ if(TARGET norva-content)
     set_tests_properties(player_e2e_anim_demo_motion_${_rate} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_motion}-data")
   endforeach()
 endif()
+
+# A copy of the anim demo whose Sprint clip holds a dense sample that is not
+# a number (its x of 2.8 at its seventh frame): the clip is refused on load
+# with one line naming it, and the scene still runs to its end.
+if(TARGET norva-content)
+  set(_nan_demo "${_bundles}/player_e2e_anim_demo_nan_sample")
+  add_test(NAME player_e2e_anim_demo_nan_sample
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_nan_demo};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/anim-demo" -DBUNDLE=${_nan_demo}
+                   -DPATCH_TOOL=$<TARGET_FILE:player_float_patch> "-DPATCH=Data/globalgamemanagers.assets;2.8=nan" -DEXPECT_EXIT=0
+                   "-DARGS=--frames 40 --fixed-dt 0.02" "-DEXPECT=AnimationClip 'Sprint': its muscle clip constant is damaged.*${_demo_order}"
+                   "-DEXPECT_ONCE=AnimationClip 'Sprint': its muscle clip constant is damaged (a dense sample that is not finite); the clip's constant is dropped.;${_demo_lines}"
+                   "-DREJECT=${_load_failures};${_scripting_failures};${_script_failures};not valid;AnimationClip '(Idle|Thrust|Walk|Run|Mover|Lift|Up|Beacon)'; nan" -P ${_run})
+  set_tests_properties(player_e2e_anim_demo_nan_sample PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_nan_demo}-data")
+endif()
