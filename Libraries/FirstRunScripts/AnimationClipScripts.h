@@ -103,7 +103,8 @@ public:
     TRX_METHODS(Update)
 };
 // A state behaviour of the anim-demo controllers: logs the state each
-// Animator plays in every update, by name hash and normalized time.
+// Animator plays in every update through every getter of its state info:
+// its name (by IsName), hashes, normalized time, length, speeds, tag and loop.
 class StateRecorder : public NorvaEngine::StateMachineBehaviour
 {
 public:

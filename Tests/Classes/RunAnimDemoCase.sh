@@ -6,7 +6,7 @@
 # root-motion mover, an interrupted transition and a curve-driven parameter
 # play on their own) twice: with one
 # job worker and with four (the workers follow the cores the player may
-# use). The recorder's lines (exact local transforms, state hashes and
+# use). The recorder's lines (exact local transforms, state infos with
 # times, events) must equal GOLDEN_DIR/anim-demo.log in both runs, the
 # screenshots at frames 1, 45 and 90 of the two runs must be the same, and
 # the first run's must lie near the golden ones (every channel within 24,
