@@ -175,6 +175,16 @@ void AnimDemoDriver::Update()
                                                   " thrust on"));
 }
 
+void AnimatorRemover::Update()
+{
+    if (++m_Frame != removeFrame)
+        return;
+    NorvaEngine::Animator* animator = AnimatorOf(*this);
+    NorvaEngine::Object::Destroy(animator);
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorRemover " + trx::ToUtf8(get_name()) + (animator != nullptr ? " removed its Animator" : " found no Animator") +
+                                                  " at frame " + std::to_string(m_Frame)));
+}
+
 void RootMotionProbe::Update()
 {
     const float x = get_transform()->get_position().x;
@@ -224,3 +234,4 @@ TRX_DEFINE_CLASS(FirstRun::AnimDemoRecorder)
 TRX_DEFINE_CLASS(FirstRun::AnimDemoDriver)
 TRX_DEFINE_CLASS(FirstRun::StateRecorder)
 TRX_DEFINE_CLASS(FirstRun::RootMotionProbe)
+TRX_DEFINE_CLASS(FirstRun::AnimatorRemover)

@@ -200,7 +200,7 @@ void Animator::ReleasePropertyRenderers()
     {
         Object* object = FindObjectByInstanceID(id, true);
         if (object != nullptr && object->IsDerivedFrom(TypeOf<Renderer>()))
-            static_cast<Renderer*>(object)->ClearPropertyBlock();
+            static_cast<Renderer*>(object)->ReleaseAnimatedProperties();
     }
     m_PropertyRenderers.clear_and_free();
 }
