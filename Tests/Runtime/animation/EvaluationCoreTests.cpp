@@ -457,25 +457,37 @@ TEST(RootMotionRecord, ALoopCrossingAddsOneStartToStopDisplacement)
 
 namespace
 {
-// A clip whose root slots 7 to 13 read curves 0 to 6 of the samples.
-struct RootClip
+// A clip whose xform groups from slot 7 on (the root, then the feet) read
+// the samples' curves from 0, each group's rotation the identity.
+template<uint32_t kGroups>
+struct GroupClip
 {
+    static constexpr uint32_t kCurves = 7 * kGroups;
     memory::ChainedAllocator blob;
     ClipMuscleConstant* clip = nullptr;
-    float previous[7] = {0, 0, 0, 0, 0, 0, 1};
-    float current[7] = {0, 0, 0, 0, 0, 0, 1};
-    ClipSampleBuffer previousSamples{previous, 7};
-    ClipSampleBuffer currentSamples{current, 7};
+    float previous[kCurves] = {};
+    float current[kCurves] = {};
+    ClipSampleBuffer previousSamples{previous, kCurves};
+    ClipSampleBuffer currentSamples{current, kCurves};
 
-    RootClip()
+    GroupClip()
     {
         clip = NewBlobRecord<ClipMuscleConstant>(blob);
-        clip->m_ValueArrayDelta.Allocate(blob, 7);
-        for (uint32_t i = 0; i < 7; ++i)
+        clip->m_ValueArrayDelta.Allocate(blob, kCurves);
+        for (uint32_t i = 0; i < kCurves; ++i)
             clip->m_IndexArray[7 + i] = int32_t(i);
-        clip->m_ValueArrayDelta[6] = ValueDelta{1.0f, 1.0f};
+        for (uint32_t w = 6; w < kCurves; w += 7)
+        {
+            clip->m_ValueArrayDelta[w] = ValueDelta{1.0f, 1.0f};
+            previous[w] = current[w] = 1.0f;
+        }
         clip->m_KeepOriginalPositionY = false;
     }
+};
+
+// The root's slots 7 to 13 only.
+struct RootClip : GroupClip<1>
+{
     RootMotionRecord Compute(float previousTime, float currentTime, float speed = 1.0f)
     {
         ClipSampleRequest request;
@@ -518,30 +530,10 @@ TEST(ClipRootMotion, MovingRootReportsItsVelocityAndTheFlagsKeepMotionInThePose)
 
 namespace
 {
-// A humanoid clip whose root slots 7 to 13, left foot slots 14 to 20 and
-// right foot slots 21 to 27 read curves 0 to 20 of the samples.
-struct HumanoidRootClip
+// A humanoid clip: the root's slots 7 to 13, the left foot's 14 to 20 and
+// the right foot's 21 to 27.
+struct HumanoidRootClip : GroupClip<3>
 {
-    memory::ChainedAllocator blob;
-    ClipMuscleConstant* clip = nullptr;
-    float previous[21] = {};
-    float current[21] = {};
-    ClipSampleBuffer previousSamples{previous, 21};
-    ClipSampleBuffer currentSamples{current, 21};
-
-    HumanoidRootClip()
-    {
-        clip = NewBlobRecord<ClipMuscleConstant>(blob);
-        clip->m_ValueArrayDelta.Allocate(blob, 21);
-        for (uint32_t i = 0; i < 21; ++i)
-            clip->m_IndexArray[7 + i] = int32_t(i);
-        for (uint32_t w : {6u, 13u, 20u})
-        {
-            clip->m_ValueArrayDelta[w] = ValueDelta{1.0f, 1.0f};
-            previous[w] = current[w] = 1.0f;
-        }
-        clip->m_KeepOriginalPositionY = false;
-    }
     // Root and feet positions (the feet relative to the body root) at both times.
     void Place(float* samples, const float3& root, const float3& left, const float3& right)
     {
