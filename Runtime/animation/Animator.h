@@ -195,6 +195,8 @@ public:
     bool ComputeSkeletonPose(int32_t node, AnimatorSkeletonPose& pose);
     void ReleaseSkeletonPose(AnimatorSkeletonPose& pose);
     const vantim::AvatarEvaluationBuffers* GetAvatarEvaluationBuffers() const { return m_AvatarData.buffers; }
+    // What the last evaluation of the output graph left: its values and root motion.
+    const EvaluationBuffers* GetEvaluationBuffers() const { return m_Buffers; }
     const vantim::AvatarMemory* GetAvatarFrameState() const { return m_AvatarData.frameState; }
 
     // Stored.

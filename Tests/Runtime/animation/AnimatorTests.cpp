@@ -860,7 +860,7 @@ const char* MuscleAttribute(int32_t muscle)
 // The walker: a humanoid under "Root", its Animator playing a controller
 // whose first state holds a walk clip of root height and four muscles.
 template<class Keep>
-Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false)
+Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false, bool leftFootGoal = false)
 {
     AnimatorController* controller = keep(ProduceObject<AnimatorController>());
     controller->SetName("Walker");
@@ -901,6 +901,9 @@ Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bo
             c.curve = curve;
             clip->m_FloatCurves.push_back(c);
         }
+        // When asked, the left foot goal runs 1 along x over the second.
+        if (leftFootGoal)
+            AddAnimatorCurve(*clip, vantim::GetMuscleClipAttributeName(14), 1.0f);
         std::string field, error;
         EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
@@ -996,6 +999,27 @@ TEST_F(AnimatorTest, AHumanoidClipPlaysOntoTheAvatarsBonesAlikeWithOneAndFourWor
     for (size_t i = 0; i < one.size(); ++i)
         EXPECT_NEAR(kGolden[i], one[i], 1e-4f) << "entry " << i;
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+TEST_F(AnimatorTest, AHumanoidClipsFootGoalMovesItsFootInTheAnimatorsRootMotion)
+{
+    // Through the Animator's avatar: the left foot goal moves 1 a second
+    // beside a body root that stays; the right foot has no curve.
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kTestAvatarID, rig.constant, "Humanoid");
+    std::vector<Transform*> nodes;
+    Animator* animator = Walker(rig, nodes, [&](auto* object) { return Keep(object); }, false, false, true);
+    Frames(10);
+    const EvaluationBuffers* buffers = animator->GetEvaluationBuffers();
+    ASSERT_NE(nullptr, buffers);
+    ASSERT_NE(nullptr, buffers->rootMotion);
+    const vantim::RootMotionRecord& record = *buffers->rootMotion;
+    EXPECT_NEAR(1.0f, record.leftFootTranslationSpeed, 0.05f);
+    EXPECT_NEAR(0.0f, record.rightFootTranslationSpeed, 1e-4f);
+    EXPECT_NEAR(0.02f, std::sqrt(record.leftFoot.t.x * record.leftFoot.t.x + record.leftFoot.t.y * record.leftFoot.t.y + record.leftFoot.t.z * record.leftFoot.t.z),
+                0.002f)
+        << "a frame's movement of the foot";
 }
 
 TEST_F(AnimatorTest, HumanoidIKPassesHearOnAnimatorIKPerLayerWithImmediateDestructionRefused)
