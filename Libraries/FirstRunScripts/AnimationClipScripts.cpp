@@ -175,6 +175,16 @@ void AnimDemoDriver::Update()
                                                   " thrust on"));
 }
 
+void AnimatorRemover::Update()
+{
+    if (++m_Frame != removeFrame)
+        return;
+    NorvaEngine::Animator* animator = AnimatorOf(*this);
+    NorvaEngine::Object::Destroy(animator);
+    NorvaEngine::Debug::Log(trx::String::FromUtf8("AnimatorRemover " + trx::ToUtf8(get_name()) + (animator != nullptr ? " removed its Animator" : " found no Animator") +
+                                                  " at frame " + std::to_string(m_Frame)));
+}
+
 void RootMotionProbe::Update()
 {
     const float x = get_transform()->get_position().x;
@@ -201,10 +211,17 @@ void RootMotionProbe::Update()
 
 void StateRecorder::OnStateUpdate(NorvaEngine::Animator* animator, NorvaEngine::AnimatorStateInfo info, int32_t layerIndex)
 {
-    char text[160];
-    std::snprintf(text, sizeof(text), "AnimDemo %s frame %d state %d on layer %d at %a",
+    // The state by its name, as a script tells its states apart.
+    static const char* const kStateNames[] = {"Idle", "Thrust", "Normal", "Highlighted", "Pressed", "Disabled", "Go", "Stop", "Move", "Rest", "Up"};
+    const char* name = "another state";
+    for (const char* candidate : kStateNames)
+        if (info.IsName(trx::String::FromUtf8(candidate)))
+            name = candidate;
+    char text[320];
+    std::snprintf(text, sizeof(text), "AnimDemo %s frame %d state %d %s full %d path %d on layer %d at %a of %a s speed %a x %a tag %d %s",
                   animator != nullptr ? trx::ToUtf8(animator->get_name()).c_str() : "?", int(NorvaEngine::Time::get_frameCount()), int(info.get_shortNameHash()),
-                  int(layerIndex), double(info.get_normalizedTime()));
+                  name, int(info.get_fullPathHash()), int(info.get_nameHash()), int(layerIndex), double(info.get_normalizedTime()), double(info.get_length()),
+                  double(info.get_speed()), double(info.get_speedMultiplier()), int(info.get_tagHash()), info.get_loop() ? "loops" : "once");
     NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
 }
 } // namespace FirstRun
@@ -217,3 +234,4 @@ TRX_DEFINE_CLASS(FirstRun::AnimDemoRecorder)
 TRX_DEFINE_CLASS(FirstRun::AnimDemoDriver)
 TRX_DEFINE_CLASS(FirstRun::StateRecorder)
 TRX_DEFINE_CLASS(FirstRun::RootMotionProbe)
+TRX_DEFINE_CLASS(FirstRun::AnimatorRemover)

@@ -93,6 +93,20 @@ public:
     TRX_DECLARE_CLASS(RootMotionProbe, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Update)
 };
+// Destroys the Animator on its object at removeFrame, so the renderer it
+// tinted shows its material's own colour again.
+class AnimatorRemover : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t removeFrame = 0;
+    int32_t m_Frame = 0;
+
+    void Update();
+
+    TRX_DECLARE_CLASS(AnimatorRemover, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(removeFrame)
+    TRX_METHODS(Update)
+};
 // Turns the thrust of the Animator on its object on when the space key goes down.
 class AnimDemoDriver : public NorvaEngine::ManagedBehaviour
 {
@@ -103,7 +117,8 @@ public:
     TRX_METHODS(Update)
 };
 // A state behaviour of the anim-demo controllers: logs the state each
-// Animator plays in every update, by name hash and normalized time.
+// Animator plays in every update through every getter of its state info:
+// its name (by IsName), hashes, normalized time, length, speeds, tag and loop.
 class StateRecorder : public NorvaEngine::StateMachineBehaviour
 {
 public:

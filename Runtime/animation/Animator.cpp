@@ -23,6 +23,7 @@
 #include "Runtime/core/utility/Checksum.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/meshes/renderers/RendererAnimationBinding.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -170,8 +171,38 @@ void Animator::RemoveFromManager()
 void Animator::Deactivate(int mode)
 {
     Super::Deactivate(mode);
+    ReleasePropertyRenderers();
     ClearBindings();
     ClearCullingRenderers();
+}
+
+void Animator::CollectPropertyRenderers()
+{
+    m_PropertyRenderers.clear();
+    if (m_GenericBindings == nullptr)
+        return;
+    const Object* previous = nullptr;
+    bool any = false;
+    for (const BoundCurve& curve : m_GenericBindings->genericCurves)
+    {
+        if (curve.bindType != RendererMaterialAnimationBinding::kBindingKind || (any && curve.targetObject == previous))
+            continue;
+        m_PropertyRenderers.push_back(curve.targetObject != nullptr ? curve.targetObject->GetInstanceID() : kInstanceIDNone);
+        previous = curve.targetObject;
+        any = true;
+    }
+}
+
+void Animator::ReleasePropertyRenderers()
+{
+    // The renderers show their materials' own values again.
+    for (InstanceID id : m_PropertyRenderers)
+    {
+        Object* object = FindObjectByInstanceID(id, true);
+        if (object != nullptr && object->IsDerivedFrom(TypeOf<Renderer>()))
+            static_cast<Renderer*>(object)->ReleaseAnimatedProperties();
+    }
+    m_PropertyRenderers.clear_and_free();
 }
 
 void Animator::RemoveFromLoadedController()
@@ -287,6 +318,7 @@ void Animator::Rebind()
     {
         CreateGenericBindings();
         CreateControllerPlayable();
+        CollectPropertyRenderers();
     }
 }
 
@@ -325,7 +357,7 @@ void Animator::CreateGenericBindings()
         const AnimationSetBindings* set = controller->GetAnimationSetBindings();
         if (set == nullptr || constant == nullptr || root == nullptr)
             return;
-        m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
+        m_GenericBindings = CreateGenericBindingConstant(set, *root, constant, m_AllowConstantClipSamplingOptimization, m_BindingAllocator, RootMotionNodeID());
         if (m_GenericBindings == nullptr)
             return;
     }
@@ -344,6 +376,15 @@ void Animator::CreateGenericBindings()
         BuildSkeletonValueMap();
     UnbindHumanBoneCurves();
     UpdateEvaluationConstant();
+}
+
+uint32_t Animator::RootMotionNodeID() const
+{
+    const vantim::AvatarConstant* avatar = m_AvatarData.constant;
+    const vantim::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton == nullptr || avatar->m_RootMotionBoneIndex < 0 || uint32_t(avatar->m_RootMotionBoneIndex) >= skeleton->m_ID.size())
+        return 0;
+    return skeleton->m_ID[uint32_t(avatar->m_RootMotionBoneIndex)];
 }
 
 void Animator::UpdateEvaluationConstant()

@@ -195,6 +195,8 @@ public:
     bool ComputeSkeletonPose(int32_t node, AnimatorSkeletonPose& pose);
     void ReleaseSkeletonPose(AnimatorSkeletonPose& pose);
     const vantim::AvatarEvaluationBuffers* GetAvatarEvaluationBuffers() const { return m_AvatarData.buffers; }
+    // What the last evaluation of the output graph left: its values and root motion.
+    const EvaluationBuffers* GetEvaluationBuffers() const { return m_Buffers; }
     const vantim::AvatarMemory* GetAvatarFrameState() const { return m_AvatarData.frameState; }
 
     // Stored.
@@ -223,9 +225,13 @@ private:
     void CreateGenericBindings();
     void CreateControllerPlayable();
     void UpdateEvaluationConstant();
+    // The skeleton node ID of the avatar's root-motion bone; 0 (the root) without one.
+    uint32_t RootMotionNodeID() const;
     void DestroyControllerPlayable();
     void HandleGraphTopologyChange(Playable* root, int32_t outputIndex);
     void ClearCullingRenderers();
+    void CollectPropertyRenderers();
+    void ReleasePropertyRenderers();
     bool AnyCullingRendererVisible() const;
     static void OnRendererEvent(void* userData, Object* renderer, int kind);
     void CaptureAvatarFrame(bool position, bool rotation, bool scale);
@@ -315,6 +321,9 @@ private:
     InstanceID m_BoundControllerID = kInstanceIDNone;
     const vantim::ControllerConstant* m_BoundConstant = nullptr;
     dynamic_array<InstanceID> m_CullingRenderers{kMemDynamicArray};
+    // The renderers whose material values the bound curves write, in the
+    // order of those curves.
+    dynamic_array<InstanceID> m_PropertyRenderers{kMemDynamicArray};
     AvatarFrame m_AvatarX;
     Vector3f m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
     Quaternionf m_DeltaRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);

@@ -508,7 +508,8 @@ void Animator::DropOptimizedTransformCurves()
     if (m_HasTransformHierarchy || m_GenericBindings == nullptr)
         return;
     AnimatorGenericBindingConstant& constant = *m_GenericBindings;
-    constant.transformCurves.clear_and_free();
+    // The curves' memory stays with the block; none is written any more.
+    constant.transformCurves.count = 0;
     constant.rootPositionIndex = -1;
     constant.rootRotationIndex = -1;
     constant.rootScaleIndex = -1;

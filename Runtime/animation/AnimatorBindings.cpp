@@ -1,6 +1,7 @@
 #include "Runtime/animation/AnimatorBindings.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +123,54 @@ bool LayerClipsMoveTheRoot(const vantim::ControllerConstant& controller, const C
     }
     return false;
 }
+
+uint64_t AlignTo8(uint64_t size)
+{
+    return (size + 7) & ~uint64_t(7);
+}
+
+// The header and its three runs of unbound curves in one block.
+AnimatorGenericBindingConstant* AllocateGenericBindingConstant(uint64_t transforms, uint64_t floats, uint64_t pptrs, vantim::memory::Allocator& allocator)
+{
+    const uint64_t header = AlignTo8(sizeof(AnimatorGenericBindingConstant));
+    const uint64_t counts[3] = {transforms, floats, pptrs};
+    uint64_t size = header;
+    for (uint64_t count : counts)
+    {
+        // The counts come from a built set; a count no block could hold refuses the binding.
+        if (count > (uint64_t(1) << 40) / sizeof(BoundCurve))
+            return nullptr;
+        size += AlignTo8(count * sizeof(BoundCurve));
+    }
+    auto* block = static_cast<uint8_t*>(allocator.Allocate(size, 64));
+    if (block == nullptr)
+        return nullptr;
+    auto* constant = new (block) AnimatorGenericBindingConstant();
+    uint64_t offset = header;
+    BoundCurveRun* runs[3] = {&constant->transformCurves, &constant->genericCurves, &constant->pptrCurves};
+    for (int r = 0; r < 3; ++r)
+    {
+        runs[r]->curves = reinterpret_cast<BoundCurve*>(block + offset);
+        runs[r]->count = size_t(counts[r]);
+        for (size_t i = 0; i < runs[r]->count; ++i)
+            new (&runs[r]->curves[i]) BoundCurve();
+        offset += AlignTo8(counts[r] * sizeof(BoundCurve));
+    }
+    return constant;
+}
+
+// A layer whose skeleton mask names the root-motion node carries its motion
+// when that node weighs above 0; without such an entry the first layer does,
+// and the others when a clip they play moves the root.
+bool LayerCarriesRootMotion(const vantim::ControllerConstant& controller, const ControllerClipSet& clipSet, uint32_t layerIndex, uint32_t rootNodeID)
+{
+    const vantim::LayerConstant* layer = controller.m_LayerArray[layerIndex].Get();
+    if (const vantim::SkeletonMask* mask = layer != nullptr ? layer->m_SkeletonMask.Get() : nullptr)
+        for (uint32_t e = 0; e < mask->m_Data.size(); ++e)
+            if (mask->m_Data[e].m_PathHash == rootNodeID)
+                return mask->m_Data[e].m_Weight > 0.0f;
+    return layerIndex == 0 || LayerClipsMoveTheRoot(controller, clipSet, layerIndex);
+}
 } // namespace
 
 uint64_t CountNeededTransformBindings(const AnimationSetBindings& set, const dynamic_array<TransformPathEntry>& entries)
@@ -182,21 +231,23 @@ uint64_t CountNeededTransformBindings(const AnimationSetBindings& set, const dyn
 
 AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings* set, Transform& root,
                                                              const vantim::ControllerConstant* controller, bool allowConstantPruning,
-                                                             vantim::memory::Allocator& allocator)
+                                                             vantim::memory::Allocator& allocator, uint32_t rootMotionNodeID)
 {
     if (set == nullptr || set->clipBindingSet == nullptr || set->clipBindingSet->values == nullptr)
         return nullptr;
-    auto* constant = NORVA_NEW(AnimatorGenericBindingConstant, kMemAnimation)();
-    constant->set = set;
     dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
     CollectTransformHierarchyPaths(root, entries);
+    const uint64_t kept = allowConstantPruning ? CountNeededTransformBindings(*set, entries) : set->transformBindingCount;
+    AnimatorGenericBindingConstant* constant = AllocateGenericBindingConstant(kept, set->genericBindingCount, set->pptrBindingCount, allocator);
+    if (constant == nullptr)
+        return nullptr;
+    constant->set = set;
 
     // Transform curves, counted per kind so that the root's channel indices
     // are the positions of its curves among those of their kind.
     int32_t positions = 0, rotations = 0, scales = 0;
-    constant->keptTransformCount = allowConstantPruning ? CountNeededTransformBindings(*set, entries) : set->transformBindingCount;
+    constant->keptTransformCount = kept;
     constant->constantsMatchDefaults = allowConstantPruning && constant->keptTransformCount == set->nonConstantTransformCount;
-    constant->transformCurves.resize_initialized(size_t(constant->keptTransformCount));
     for (uint64_t i = 0; i < constant->keptTransformCount; ++i)
     {
         const TransformBinding& binding = set->transformBindings[i];
@@ -227,7 +278,6 @@ AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetB
     }
 
     GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache();
-    constant->genericCurves.resize_initialized(size_t(set->genericBindingCount));
     for (uint64_t i = 0; i < set->genericBindingCount; ++i)
     {
         BoundCurve& curve = constant->genericCurves[size_t(i)];
@@ -236,7 +286,6 @@ AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetB
             curve = BoundCurve();
         Remember(*constant, curve);
     }
-    constant->pptrCurves.resize_initialized(size_t(set->pptrBindingCount));
     for (uint64_t i = 0; i < set->pptrBindingCount; ++i)
     {
         BoundCurve& curve = constant->pptrCurves[size_t(i)];
@@ -249,11 +298,9 @@ AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetB
     const ControllerClipSet& clipSet = *set->clipBindingSet;
     if (controller != nullptr)
     {
-        // Without skeleton masks layer 0 carries the root's motion; the
-        // others when one of their clips moves the root.
         constant->layerRootMotion.resize_filled(controller->GetLayerCount(), 0);
         for (uint32_t i = 0; i < controller->GetLayerCount(); ++i)
-            constant->layerRootMotion[i] = i == 0 || LayerClipsMoveTheRoot(*controller, clipSet, i) ? 1 : 0;
+            constant->layerRootMotion[i] = LayerCarriesRootMotion(*controller, clipSet, i, rootMotionNodeID) ? 1 : 0;
     }
 
     // The defaults are what the scene holds now: unwritten values leave
@@ -308,7 +355,8 @@ void DestroyGenericBindingConstant(AnimatorGenericBindingConstant* constant, van
     if (constant == nullptr)
         return;
     vantim::DestroyValueArray(constant->defaultValues, allocator);
-    NORVA_DELETE(constant, kMemAnimation);
+    constant->~AnimatorGenericBindingConstant();
+    allocator.Deallocate(constant);
 }
 
 bool AreBoundTargetsAlive(AnimatorGenericBindingConstant& constant)

@@ -27,12 +27,28 @@ struct TransformPathEntry
     Transform* transform;
 };
 
+// A run of bound curves inside the constant's own block.
+struct BoundCurveRun
+{
+    BoundCurve* curves = nullptr;
+    size_t count = 0;
+
+    BoundCurve* begin() const { return curves; }
+    BoundCurve* end() const { return curves + count; }
+    BoundCurve* data() const { return curves; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    BoundCurve& operator[](size_t i) const { return curves[i]; }
+};
+
+// One 64-byte aligned block: this header, then the transform, float and
+// object-reference curves, each run 8-byte aligned.
 struct AnimatorGenericBindingConstant
 {
     const AnimationSetBindings* set = nullptr;
-    dynamic_array<BoundCurve> transformCurves{kMemAnimation};
-    dynamic_array<BoundCurve> genericCurves{kMemAnimation};
-    dynamic_array<BoundCurve> pptrCurves{kMemAnimation};
+    BoundCurveRun transformCurves;
+    BoundCurveRun genericCurves;
+    BoundCurveRun pptrCurves;
     dynamic_array<AnimatorBoundTarget> targets{kMemAnimation};
     // The Transforms written, once each, for the change propagation.
     dynamic_array<Transform*> animatedTransforms{kMemAnimation};
@@ -63,9 +79,11 @@ void CollectTransformHierarchyPaths(Transform& root, dynamic_array<TransformPath
 uint64_t CountNeededTransformBindings(const AnimationSetBindings& set, const dynamic_array<TransformPathEntry>& entries);
 
 // Null when the set is null or out of memory. The first entry at a path wins.
+// rootMotionNodeID is the skeleton node ID of the avatar's root-motion bone
+// (0, the root, without one), which the layers' skeleton masks may name.
 AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings* set, Transform& root,
                                                              const vantim::ControllerConstant* controller, bool allowConstantPruning,
-                                                             vantim::memory::Allocator& allocator);
+                                                             vantim::memory::Allocator& allocator, uint32_t rootMotionNodeID = 0);
 void DestroyGenericBindingConstant(AnimatorGenericBindingConstant* constant, vantim::memory::Allocator& allocator);
 
 // False when an object a curve writes into has left the registry since the

@@ -1,5 +1,7 @@
 #include "Runtime/animation/AnimatorController.h"
 
+#include "Runtime/core/object/MessageIdentifiers.h"
+
 #include <algorithm>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/vantim/ControllerConstant.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -43,6 +46,15 @@ void AnimatorController::ClearBuiltData()
 void AnimatorController::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
+    // A constant that failed its check is never bound: whoever bound the
+    // one read before lets go of it first, then its blob and the set built
+    // in it go, so repeated damaged reads do not pile up.
+    if (m_NotValid)
+    {
+        NotifyUsers(Messages::kOnDidModifyAnimatorController);
+        ClearConstant();
+        return;
+    }
     // Built once: every Animator that uses the controller binds this one set.
     if (m_AnimationSetBindings != nullptr || m_Controller == nullptr)
         return;

@@ -168,6 +168,12 @@ void SpriteRenderer::AwakeAfterLoad(int mode)
     RefreshSpriteLink();
 }
 
+void SpriteRenderer::ReleaseAnimatedProperties()
+{
+    ClearPropertyBlock();
+    UpdateSpriteProperties();
+}
+
 void SpriteRenderer::ResetForNewObject()
 {
     Super::ResetForNewObject();

@@ -33,6 +33,8 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int mode) override;
+    // The sprite's texture lives in the same sheet: it is set again.
+    void ReleaseAnimatedProperties() override;
     void Reset() override {}
     void ResetForNewObject() override;
     void UpdateTransformInfo() override;

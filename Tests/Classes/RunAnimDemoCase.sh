@@ -2,11 +2,12 @@
 # The anim-demo scene played from its tape:
 #   RunAnimDemoCase.sh PLAYER CONTENT_TOOL PNG_PROBE OUT BUILTIN DEMO TAPE GOLDEN_DIR
 # Builds Content/anim-demo and runs it headless for 91 frames with the tape
-# (thrust on at frame 30, the button pressed at frame 60; off the screen, a
+# (thrust on at frame 30, the button pressed at frame 60, the Tinter's Animator
+# destroyed at frame 60 and its sprite untinted; off the screen, a
 # root-motion mover, an interrupted transition and a curve-driven parameter
 # play on their own) twice: with one
 # job worker and with four (the workers follow the cores the player may
-# use). The recorder's lines (exact local transforms, state hashes and
+# use). The recorder's lines (exact local transforms, state infos with
 # times, events) must equal GOLDEN_DIR/anim-demo.log in both runs, the
 # screenshots at frames 1, 45 and 90 of the two runs must be the same, and
 # the first run's must lie near the golden ones (every channel within 24,

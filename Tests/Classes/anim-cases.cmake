@@ -53,3 +53,36 @@ if(TARGET norva-content)
     set_tests_properties(player_e2e_anim_demo_motion_${_rate} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_motion}-data")
   endforeach()
 endif()
+
+# A copy of the anim demo whose Sprint clip holds a dense sample that is not
+# a number (its x of 2.8 at its seventh frame): the clip is refused on load
+# with one line naming it, and the scene still runs to its end.
+if(TARGET norva-content)
+  set(_nan_demo "${_bundles}/player_e2e_anim_demo_nan_sample")
+  add_test(NAME player_e2e_anim_demo_nan_sample
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_nan_demo};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/anim-demo" -DBUNDLE=${_nan_demo}
+                   -DPATCH_TOOL=$<TARGET_FILE:player_float_patch> "-DPATCH=Data/globalgamemanagers.assets;2.8=nan" -DEXPECT_EXIT=0
+                   "-DARGS=--frames 40 --fixed-dt 0.02" "-DEXPECT=AnimationClip 'Sprint': its muscle clip constant is damaged.*${_demo_order}"
+                   "-DEXPECT_ONCE=AnimationClip 'Sprint': its muscle clip constant is damaged (a dense sample that is not finite); the clip's constant is dropped.;${_demo_lines}"
+                   "-DREJECT=${_load_failures};${_scripting_failures};${_script_failures};not valid;AnimationClip '(Idle|Thrust|Walk|Run|Mover|Lift|Up|Beacon)'; nan" -P ${_run})
+  set_tests_properties(player_e2e_anim_demo_nan_sample PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_nan_demo}-data")
+endif()
+
+# The anim demo's Tinter: its Animator's clip tints the checker sprite's
+# material colour to (1, 0.2, 0.2) in the renderer's own values, so at frame
+# 45 the checker's dark (230, 80, 40) and light (250, 240, 220) squares keep
+# their red and show a fifth of their green and blue; a script destroys the
+# Animator at frame 60, and at frame 90 the sprite shows its texture's own
+# colours again (the sprite's texture is set again with them).
+if(TARGET norva-content AND TARGET player_png_probe)
+  set(_tint "${_bundles}/player_e2e_anim_demo_tint")
+  add_test(NAME player_e2e_anim_demo_tint
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_tint};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/anim-demo" -DBUNDLE=${_tint} -DEXPECT_EXIT=0
+                   "-DARGS=--frames 91 --fixed-dt 0.02 --size 160x120 --screenshot-dir ${_tint}-shots --screenshot-frames 45,90"
+                   "-DEXPECT_ONCE=AnimatorRemover Tinter removed its Animator at frame 60" -DPNG_PROBE=$<TARGET_FILE:player_png_probe>
+                   "-DPNG_PIXELS=${_tint}-shots/frame-00045.png;21,90=230,16,8,255;24,90=250,48,44,255;${_tint}-shots/frame-00090.png;21,90=230,80,40,255;24,90=250,240,220,255"
+                   "-DREJECT=${_load_failures};${_scripting_failures};${_script_failures};${_error_lines};not valid;does not exist" -P ${_run})
+  set_tests_properties(player_e2e_anim_demo_tint PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_tint}-data")
+endif()

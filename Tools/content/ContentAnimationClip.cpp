@@ -8,6 +8,7 @@
 
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Checksum.h"
@@ -30,6 +31,23 @@ constexpr uint64_t kMaxDenseSamples = 4u << 20;
 uint32_t Hash(const EngineString& text)
 {
     return ComputeCRC32(text.data(), text.size());
+}
+
+// A property that another class's animation binding animates (a renderer's
+// material values) is stored with that binding's kind and attribute, as the
+// player would resolve it; false when no registered binding knows it.
+bool ResolveCustomBinding(const AnimationClip::FloatCurve& curve, AnimationClip::GenericBinding& out)
+{
+    const GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache();
+    if (cache == nullptr || curve.classID == kAnimatorClassID)
+        return false;
+    GenericBinding resolved;
+    cache->CreateGenericBinding(std::string(curve.path.c_str()), curve.classID, curve.script.GetInstanceID(), std::string(curve.attribute.c_str()), false, resolved);
+    if (resolved.customType == 0)
+        return false;
+    out.customType = resolved.customType;
+    out.attribute = resolved.attribute;
+    return true;
 }
 
 // One binding with its curves' values at the sample times.
@@ -357,7 +375,7 @@ bool AuthorAnimationClip(AnimationClip& clip, std::string& field, std::string& e
             b.binding.customType = kAnimatorAttribute;
             b.binding.attribute = uint32_t(slot);
         }
-        else
+        else if (!ResolveCustomBinding(c, b.binding))
             b.binding.attribute = Hash(c.attribute);
         bindings.push_back(b);
         SampleCurve(c.curve, times, bindings.back(), 1, [](float v, int) { return v; });

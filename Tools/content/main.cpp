@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Managed/ManagedRuntimeLog.h"
+#include "Runtime/animation/VantimAnimation.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
@@ -67,6 +68,10 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
     InstallManagedRuntimeLogSink();
+    // As in the player, the animation module is up before the classes
+    // register their animation bindings, so clips store the bindings'
+    // own kinds for the properties those bindings animate.
+    CreateAnimationModule();
     InitializeEngineTypesForTests();
     // Meshes that ask for collision meshes are baked as they are written.
     PhysicsModuleInitialize();
@@ -80,6 +85,7 @@ int main(int argc, char** argv)
     StopContentScripting();
     PhysicsModuleCleanup();
     CleanupEngineTypesForTests();
+    DestroyAnimationModule();
     RunCleanupEntries();
     return result;
 }

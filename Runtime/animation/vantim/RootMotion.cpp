@@ -1,6 +1,7 @@
 #include "Runtime/animation/vantim/RootMotion.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/animation/vantim/VantimMath.h"
@@ -147,6 +148,39 @@ xform RootRelativeToMotion(const xform& motion, const xform& root)
     result.t = Rotate(inverse, Sub(root.t, motion.t));
     result.q = QuaternionMultiply(inverse, root.q);
     return result;
+}
+
+constexpr uint32_t kLeftFootSlot = 14;
+constexpr uint32_t kRightFootSlot = 21;
+
+// The height of a foot at the clip's stop: its start xform carried back by
+// its goal's change over the clip, then by the root's stop xform.
+float FootAtStop(const ClipMuscleConstant& clip, const xform& footStart, const xform& footDelta)
+{
+    const float3 back = Rotate(QuaternionConjugate(footDelta.q), Scale3(footDelta.t, -1.0f));
+    const float3 point = Add(footStart.t, Rotate(footStart.q, back));
+    return Add(clip.m_StopX.t, Rotate(clip.m_StopX.q, Mul(clip.m_StopX.s, point))).y;
+}
+
+// Across the YZ plane.
+xform MirrorXform(const xform& x)
+{
+    xform result = x;
+    result.t.x = -x.t.x;
+    result.q = {x.q.x, -x.q.y, -x.q.z, x.q.w};
+    return result;
+}
+
+// How a foot moved from the previous to the current motion frame, and how fast.
+void FootMovement(const xform& previous, const xform& current, const xform& delta, float dt, xform& movement, float& translationSpeed, float& rotationSpeed)
+{
+    movement = Relative(previous, Compose(delta, current));
+    const float3& t = movement.t;
+    translationSpeed = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z) / dt;
+    const float4& q = movement.q;
+    const float w = std::fabs(q.w) < 1e-6f ? 1e-6f : q.w;
+    const float ax = 2.0f * std::atan(q.x / w), ay = 2.0f * std::atan(q.y / w), az = 2.0f * std::atan(q.z / w);
+    rotationSpeed = std::sqrt(ax * ax + ay * ay + az * az) / dt;
 }
 
 xform PartialXform(const xform& x, float u)
@@ -361,6 +395,17 @@ void ComputeClipRootMotion(const ClipMuscleConstant& clip, const ClipSampleReque
 
     const xform r1 = SampledXform(clip, currentSamples, 7);
     const xform r0 = SampledXform(clip, previousSamples, 7);
+    // The feet, current and previous: the goals' xforms relative to the body root.
+    xform f1l, f1r, f0l, f0r;
+    if (humanoid)
+    {
+        f1l = SampledXform(clip, currentSamples, kLeftFootSlot);
+        f1r = SampledXform(clip, currentSamples, kRightFootSlot);
+        f0l = SampledXform(clip, previousSamples, kLeftFootSlot);
+        f0r = SampledXform(clip, previousSamples, kRightFootSlot);
+    }
+    const xform& deltaLeft = clip.m_DeltaPose.m_GoalArray[0].m_X;
+    const xform& deltaRight = clip.m_DeltaPose.m_GoalArray[1].m_X;
     xform ms, me, mp, mc;
     if (motionCurves)
     {
@@ -377,6 +422,14 @@ void ComputeClipRootMotion(const ClipMuscleConstant& clip, const ClipSampleReque
         mp = r0;
         for (xform* x : {&ms, &me, &mc, &mp})
             x->q = VerticalTwist(x->q);
+        if (humanoid && clip.m_HeightFromFeet)
+        {
+            // The motion never rises above the lower foot of its moment.
+            ms.t.y = std::fmin(ms.t.y, std::fmin(Compose(clip.m_StartX, clip.m_LeftFootStartX).t.y, Compose(clip.m_StartX, clip.m_RightFootStartX).t.y));
+            me.t.y = std::fmin(me.t.y, std::fmin(FootAtStop(clip, clip.m_LeftFootStartX, deltaLeft), FootAtStop(clip, clip.m_RightFootStartX, deltaRight)));
+            mc.t.y = std::fmin(mc.t.y, std::fmin(Compose(r1, f1l).t.y, Compose(r1, f1r).t.y));
+            mp.t.y = std::fmin(mp.t.y, std::fmin(Compose(r0, f0l).t.y, Compose(r0, f0r).t.y));
+        }
         float a = clip.m_OrientationOffsetY * 0.017453292f;
         a = std::copysign(std::fmod(std::fabs(a) + 3.14159265f, 6.2831853f) - 3.14159265f, a);
         const float half = std::fmin(std::fmax(a * 0.5f, -1.5707954f), 1.5707954f);
@@ -414,12 +467,29 @@ void ComputeClipRootMotion(const ClipMuscleConstant& clip, const ClipSampleReque
     }
 
     xform b1 = RootRelativeToMotion(mc, r1);
+    xform b0 = RootRelativeToMotion(mp, r0);
     if (clip.m_LoopTime && clip.m_LoopBlend)
     {
         const xform startRel = RootRelativeToMotion(ms, clip.m_StartX);
         const xform stopRel = RootRelativeToMotion(me, clip.m_StopX);
         const xform mismatch = RootRelativeToMotion(stopRel, startRel);
         b1 = Compose(b1, PartialXform(mismatch, p1));
+        if (humanoid)
+        {
+            b0 = Compose(b0, PartialXform(mismatch, p0));
+            f1l = Compose(f1l, PartialXform(deltaLeft, p1));
+            f1r = Compose(f1r, PartialXform(deltaRight, p1));
+            f0l = Compose(f0l, PartialXform(deltaLeft, p0));
+            f0r = Compose(f0r, PartialXform(deltaRight, p0));
+        }
+    }
+    if (humanoid)
+    {
+        // The feet in motion space.
+        f1l = Compose(b1, f1l);
+        f1r = Compose(b1, f1r);
+        f0l = Compose(b0, f0l);
+        f0r = Compose(b0, f0r);
     }
 
     xform delta;
@@ -450,12 +520,33 @@ void ComputeClipRootMotion(const ClipMuscleConstant& clip, const ClipSampleReque
     }
     delta.q = NormalizeQuaternion({v.x, v.y, v.z, 1.0f});
 
+    // A humanoid clip played the other way round than it was made moves
+    // mirrored across the YZ plane, its feet swapped.
+    if (humanoid && clip.m_Mirror != (request.mirror != 0))
+    {
+        for (xform* x : {&delta, &mc, &ms, &me, &b1})
+            *x = MirrorXform(*x);
+        std::swap(f1l, f1r);
+        std::swap(f0l, f0r);
+        for (xform* foot : {&f1l, &f1r, &f0l, &f0r})
+        {
+            const xform mirrored = MirrorXform(*foot);
+            foot->t = mirrored.t;
+            foot->q = NormalizeQuaternion(QuaternionMultiply(mirrored.q, {0.0f, 1.0f, 0.0f, 0.0f}));
+        }
+    }
+
     const float speed = std::fabs(request.speed);
     const float dt = speed != 0.0f ? (request.normalizedTime - request.previousNormalizedTime) * (clip.m_StopTime - clip.m_StartTime) / speed : 0.0f;
     record.deltaTime = dt;
     record.linearVelocity = dt != 0.0f ? Vec4(Scale3(delta.t, 1.0f / dt)) : float4{};
     SetAngularVelocityFromDelta(record, delta.q);
     record.bodyRoot = b1;
+    if (humanoid && dt != 0.0f)
+    {
+        FootMovement(f0l, f1l, delta, dt, record.leftFoot, record.leftFootTranslationSpeed, record.leftFootRotationSpeed);
+        FootMovement(f0r, f1r, delta, dt, record.rightFoot, record.rightFootTranslationSpeed, record.rightFootRotationSpeed);
+    }
     if (request.startRelative)
     {
         record.motion = Relative(ms, mc);

@@ -46,8 +46,8 @@ bool HasMotionCurves(const ClipMuscleConstant& clip);
 bool HasRootCurves(const ClipMuscleConstant& clip);
 void SetAngularVelocityFromDelta(RootMotionRecord& record, const float4& deltaRotation);
 
-// The generic part (motion and root curves); the humanoid feet come with the
-// humanoid steps.
+// The motion between two samples of a clip; a humanoid one also brings its
+// feet (heights, loop blend, mirroring, their movement and speeds).
 void ComputeClipRootMotion(const ClipMuscleConstant& clip, const ClipSampleRequest& request, const ClipSampleBuffer& previousSamples,
                            const ClipSampleBuffer& currentSamples, RootMotionRecord& record, bool humanoid);
 } // namespace vantim

@@ -104,6 +104,10 @@ public:
     // The renderer's own property sheet, private to it and ready to change.
     ShaderPropertySheet* GetWritablePropertyBlock();
     void ClearPropertyBlock();
+    // Drops the values an animation wrote into the renderer's own sheet, so
+    // its materials' values show again; a renderer that keeps values of its
+    // own there writes them back.
+    virtual void ReleaseAnimatedProperties() { ClearPropertyBlock(); }
     // Takes a reference to the sheet and drops the one held before.
     void SetCustomProperties(ShaderPropertySheet* sheet);
 

@@ -788,3 +788,154 @@ TEST_F(AnimationPlayables, AGenericRootMotionNodeGivesItsMotionToTheRootAndKeeps
     EXPECT_NEAR(0.5f, scene.buffers->rootMotion->motion.t.x, 1e-5f);
     vantim::DestroyAvatarConstant(avatar, m_Heap);
 }
+
+namespace
+{
+// A rotation from Euler degrees in rotation order 0 (qZ qY qX), by the
+// half-angle products with that order's sign vectors.
+vantim::float4 EulerOrderZero(float x, float y, float z)
+{
+    const float half = 3.14159265f / 360.0f;
+    const float cx = std::cos(x * half), sx = std::sin(x * half);
+    const float cy = std::cos(y * half), sy = std::sin(y * half);
+    const float cz = std::cos(z * half), sz = std::sin(z * half);
+    return {sx * cy * cz - cx * sy * sz, sx * cy * sz + cx * sy * cz, cx * cy * sz - sx * sy * cz, cx * cy * cz + sx * sy * sz};
+}
+
+vantim::float4 Conjugate(const vantim::float4& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
+
+vantim::float4 Multiply(const vantim::float4& a, const vantim::float4& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+vantim::float4 Normalized(const vantim::float4& q)
+{
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return {q.x / n, q.y / n, q.z / n, q.w / n};
+}
+} // namespace
+
+TEST_F(AnimationPlayables, ClipValuesOfEachKindFollowTheirFormulasPlainAdditiveAndLoopBlended)
+{
+    // Over one second Body's position runs x 1 -> 3, its Euler angles
+    // (10, 20, 0) -> (30, 100, 0) degrees, a float 0.2 -> 1.2, and an object
+    // reference is A until 0.5 s and B from then on.
+    constexpr InstanceID kA = 424242, kB = 434343;
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+    clip->m_Legacy = false;
+    clip->m_SampleRate = 50.0f;
+    AnimationClip::Vector3Curve position, euler;
+    position.path = euler.path = "Body";
+    position.curve = Line(0.0f, Vector3f(1, 0, 0), 1.0f, Vector3f(3, 0, 0));
+    euler.curve = Line(0.0f, Vector3f(10, 20, 0), 1.0f, Vector3f(30, 100, 0));
+    clip->m_PositionCurves.push_back(position);
+    clip->m_EulerCurves.push_back(euler);
+    AnimationClip::FloatCurve alpha;
+    alpha.path = "Body";
+    alpha.attribute = "m_Color.a";
+    alpha.classID = 212;
+    alpha.curve.AddKey(KeyframeTpl<float>(0.0f, 0.2f));
+    alpha.curve.AddKey(KeyframeTpl<float>(1.0f, 1.2f));
+    alpha.curve.SetLinear();
+    clip->m_FloatCurves.push_back(alpha);
+    AnimationClip::PPtrCurve sprite;
+    sprite.path = "Body";
+    sprite.attribute = "m_Sprite";
+    sprite.classID = 212;
+    for (const auto& [time, id] : {std::pair<float, InstanceID>{0.0f, kA}, {0.5f, kB}})
+    {
+        AnimationClip::PPtrKeyframe key;
+        key.time = time;
+        key.value = PPtr<Object>(id);
+        sprite.curve.push_back(key);
+    }
+    clip->m_PPtrCurves.push_back(sprite);
+    std::string field, error;
+    ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+    AnimationClip* clips[1] = {clip};
+    AnimationSetBindings* set = BuildAnimationSetBindings(clips, 1, 1, nullptr, m_Heap);
+    ASSERT_NE(nullptr, set);
+    AnimationEvaluationConstant constant;
+    constant.valueConstant = set->clipBindingSet->values;
+    constant.clipEntries = set->clipBindingSet->clips;
+    constant.clipCount = set->clipBindingSet->clipCount;
+    EvaluationBuffers* buffers = CreateEvaluationBuffers(*set->clipBindingSet->values, false, m_Heap);
+    ASSERT_NE(nullptr, buffers);
+    const vantim::ValueArray& values = *buffers->values;
+    ASSERT_EQ(1u, values.m_PositionValues.size());
+    ASSERT_EQ(1u, values.m_QuaternionValues.size());
+    ASSERT_EQ(1u, values.m_FloatValues.size());
+    ASSERT_EQ(1u, values.m_IntValues.size());
+    auto* playable = NORVA_NEW(AnimationClipPlayable, kMemDirector)();
+    playable->SetClip(clip);
+    SetEvaluationConstantOnTree(playable, constant);
+    vantim::ClipMuscleConstant& muscle = *clip->GetMuscleClipConstantForEditing();
+
+    enum Mode
+    {
+        kPlain,
+        kAdditive,
+        kLoopBlend
+    };
+    struct Row
+    {
+        Mode mode;
+        float time;
+        InstanceID reference;
+    };
+    // The object reference's sample is its key index between frames,
+    // truncated: half way into the step at 0.49 s it is still A.
+    const Row rows[] = {{kPlain, 0.25f, kA}, {kPlain, 0.49f, kA}, {kPlain, 0.5f, kB}, {kAdditive, 0.5f, kB}, {kAdditive, 0.8f, kB},
+                        {kLoopBlend, 0.5f, kB}, {kLoopBlend, 0.75f, kB}};
+    const vantim::float4 start = EulerOrderZero(10, 20, 0), stop = EulerOrderZero(30, 100, 0);
+    for (const Row& row : rows)
+    {
+        muscle.m_LoopTime = muscle.m_LoopBlend = row.mode == kLoopBlend;
+        playable->SetTime(row.time);
+        AnimationEvaluationInput input;
+        input.additive = row.mode == kAdditive ? 1 : 0;
+        AnimationEvaluationOutput output;
+        output.buffers = *buffers;
+        playable->Evaluate(constant, input, output);
+
+        const float t = row.time;
+        float x = 1.0f + 2.0f * t, a = 0.2f + t;
+        vantim::float4 q = EulerOrderZero(10.0f + 20.0f * t, 20.0f + 80.0f * t, 0.0f);
+        if (row.mode == kAdditive)
+        {
+            // Relative to the clip's start: its reference without a reference pose.
+            x -= 1.0f;
+            a -= 0.2f;
+            q = Normalized(Multiply(Conjugate(start), q));
+        }
+        else if (row.mode == kLoopBlend)
+        {
+            // Plus the cycle position times start minus stop.
+            x += t * (1.0f - 3.0f);
+            a += t * (0.2f - 1.2f);
+            q = Normalized({q.x + t * (start.x - stop.x), q.y + t * (start.y - stop.y), q.z + t * (start.z - stop.z), q.w + t * (start.w - stop.w)});
+        }
+        const char* modes[] = {"plain", "additive", "loop blend"};
+        SCOPED_TRACE(testing::Message() << modes[row.mode] << " at " << t);
+        EXPECT_NEAR(x, values.m_PositionValues[0].x, 1e-4f);
+        EXPECT_NEAR(0.0f, values.m_PositionValues[0].y, 1e-6f);
+        EXPECT_NEAR(a, values.m_FloatValues[0], 1e-4f);
+        const vantim::float4& got = values.m_QuaternionValues[0];
+        EXPECT_NEAR(q.x, got.x, 1e-3f);
+        EXPECT_NEAR(q.y, got.y, 1e-3f);
+        EXPECT_NEAR(q.z, got.z, 1e-3f);
+        EXPECT_NEAR(q.w, got.w, 1e-3f);
+        EXPECT_EQ(row.reference, values.m_IntValues[0]) << "object references are neither subtracted nor loop blended";
+        EXPECT_TRUE(buffers->written->m_IntValues[0] && buffers->written->m_QuaternionValues[0]);
+    }
+    playable->ReleaseScriptInstance();
+    NORVA_DELETE(playable, kMemDirector);
+    DestroyEvaluationBuffers(buffers, m_Heap);
+    DestroyAnimationSetBindings(set, m_Heap);
+    DestroyObjectChecked(clip);
+}

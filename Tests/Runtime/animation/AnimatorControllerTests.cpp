@@ -158,18 +158,34 @@ TEST_F(AnimatorControllerTest, ConvertedDataWithoutTheSwitchKeepsItOn)
 TEST_F(AnimatorControllerTest, ADamagedConstantIsReportedOnceAndPlaysNothing)
 {
     AnimatorController* source = Controller("Broken");
+    const Bytes good = WriteObjectBytes(*source);
     const_cast<vantim::ControllerConstant*>(source->GetControllerConstant(1))->m_LayerArray[0]->m_StateMachineIndex = 7;
     const Bytes bytes = WriteObjectBytes(*source);
     AnimatorController* read = Keep(Produce<AnimatorController>());
+    ReadObjectBytes<BinaryReadTransfer>(good, *read);
+    read->AwakeAfterLoad(0);
+    ASSERT_NE(nullptr, read->GetControllerConstant(1));
+    User("Bound", *read);
+    ControllerChangeRecorder::s_Heard.clear();
     LogCapture log;
-    ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
-    read->AwakeAfterLoad(0);
-    ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
-    read->AwakeAfterLoad(0);
+    // Each damaged read lets go of its blob: the users were told first, and
+    // nothing is left to bind.
+    for (int i = 0; i < 3; ++i)
+    {
+        ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
+        read->AwakeAfterLoad(0);
+        EXPECT_TRUE(read->GetBlobAllocator().IsEmpty()) << "read " << i;
+        EXPECT_EQ(nullptr, read->GetAnimationSetBindings()) << "read " << i;
+    }
     ASSERT_EQ(1u, log.Messages().size());
     EXPECT_TRUE(log.Contains("The Animator Controller (Broken) you have used is not valid. Animations will not play"));
+    EXPECT_EQ(std::vector<std::string>(3, "Bound"), ControllerChangeRecorder::s_Heard);
     EXPECT_EQ(nullptr, read->GetControllerConstant(1));
     EXPECT_FALSE(read->IsValid());
+    ReadObjectBytes<BinaryReadTransfer>(good, *read);
+    read->AwakeAfterLoad(0);
+    EXPECT_TRUE(read->IsValid());
+    EXPECT_NE(nullptr, read->GetControllerConstant(1));
 }
 
 TEST_F(AnimatorControllerTest, ClipChangesReachTheAnimatorsThroughTheController)

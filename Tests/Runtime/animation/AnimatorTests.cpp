@@ -28,6 +28,13 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScript.h"
@@ -547,11 +554,20 @@ TEST_F(AnimatorTest, ClipEventsFireAfterTheEvaluationWithTheStateTheyPlayIn)
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
 
-TEST_F(AnimatorTest, LayersPastTheFirstCarryRootMotionWhenTheirClipsMoveTheRoot)
+TEST_F(AnimatorTest, LayersCarryRootMotionByTheirMaskOfTheRootElseByLayerAndClips)
 {
-    // Two layers over the one state machine; the second takes the root's
-    // motion only when a clip it plays has motion curves.
-    auto twoLayers = [this](bool motionCurves) {
+    // Two layers over the one state machine. A layer whose skeleton mask
+    // names the root (path hash 0 without a root-motion bone) carries its
+    // motion when the root's weight is above 0; otherwise layer 0 does, and
+    // another layer when a clip it plays has motion curves.
+    enum Mask
+    {
+        kNoMask,
+        kRootWeighted,
+        kRootUnweighted,
+        kOtherNode
+    };
+    auto twoLayers = [this](bool motionCurves, Mask mask) {
         AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
         TestController builder(&controller->GetBlobAllocator());
         builder.Build(controller->CreateControllerConstant());
@@ -561,6 +577,15 @@ TEST_F(AnimatorTest, LayersPastTheFirstCarryRootMotionWhenTheirClipsMoveTheRoot)
         builder.constant->m_LayerArray[0] = base;
         builder.constant->m_LayerArray[1] = builder.New<vantim::LayerConstant>();
         builder.constant->m_LayerArray[1]->m_DefaultWeight = 1.0f;
+        if (mask != kNoMask)
+            for (vantim::LayerConstant* layer : {base, builder.constant->m_LayerArray[1].Get()})
+            {
+                vantim::SkeletonMask* skeletonMask = builder.New<vantim::SkeletonMask>();
+                skeletonMask->m_Data.Allocate(builder.allocator, 1);
+                skeletonMask->m_Data[0].m_PathHash = mask == kOtherNode ? TestNameHash("Body") : 0u;
+                skeletonMask->m_Data[0].m_Weight = mask == kRootUnweighted ? 0.0f : 1.0f;
+                layer->m_SkeletonMask = skeletonMask;
+            }
         controller->m_ControllerSize = 4096;
         AnimationClip* idle = Clip("Idle", 1.0f);
         if (motionCurves)
@@ -570,15 +595,23 @@ TEST_F(AnimatorTest, LayersPastTheFirstCarryRootMotionWhenTheirClipsMoveTheRoot)
         controller->AwakeAfterLoad(0);
         return controller;
     };
-    for (bool motionCurves : {false, true})
+    struct Row
     {
-        Animator* animator = Craft(twoLayers(motionCurves));
+        bool motionCurves;
+        Mask mask;
+        int32_t first, second;
+    };
+    const Row rows[] = {{false, kNoMask, 1, 0},        {true, kNoMask, 1, 1},         {false, kRootWeighted, 1, 1},
+                        {true, kRootUnweighted, 0, 0}, {false, kOtherNode, 1, 0},     {true, kOtherNode, 1, 1}};
+    for (const Row& row : rows)
+    {
+        Animator* animator = Craft(twoLayers(row.motionCurves, row.mask));
         ASSERT_TRUE(animator->IsBound());
         auto* layers = static_cast<AnimationLayerMixerPlayable*>(animator->GetControllerPlayable()->GetInput(0));
         ASSERT_NE(nullptr, layers);
         ASSERT_NE(nullptr, layers->GetLayerSettings(1));
-        EXPECT_EQ(1, layers->GetLayerSettings(0)->rootMotion);
-        EXPECT_EQ(motionCurves ? 1 : 0, layers->GetLayerSettings(1)->rootMotion) << "motion curves " << motionCurves;
+        EXPECT_EQ(row.first, layers->GetLayerSettings(0)->rootMotion) << "motion curves " << row.motionCurves << ", mask " << row.mask;
+        EXPECT_EQ(row.second, layers->GetLayerSettings(1)->rootMotion) << "motion curves " << row.motionCurves << ", mask " << row.mask;
     }
 }
 
@@ -827,7 +860,7 @@ const char* MuscleAttribute(int32_t muscle)
 // The walker: a humanoid under "Root", its Animator playing a controller
 // whose first state holds a walk clip of root height and four muscles.
 template<class Keep>
-Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false)
+Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false, bool leftFootGoal = false)
 {
     AnimatorController* controller = keep(ProduceObject<AnimatorController>());
     controller->SetName("Walker");
@@ -868,6 +901,9 @@ Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bo
             c.curve = curve;
             clip->m_FloatCurves.push_back(c);
         }
+        // When asked, the left foot goal runs 1 along x over the second.
+        if (leftFootGoal)
+            AddAnimatorCurve(*clip, vantim::GetMuscleClipAttributeName(14), 1.0f);
         std::string field, error;
         EXPECT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
         controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
@@ -963,6 +999,27 @@ TEST_F(AnimatorTest, AHumanoidClipPlaysOntoTheAvatarsBonesAlikeWithOneAndFourWor
     for (size_t i = 0; i < one.size(); ++i)
         EXPECT_NEAR(kGolden[i], one[i], 1e-4f) << "entry " << i;
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+TEST_F(AnimatorTest, AHumanoidClipsFootGoalMovesItsFootInTheAnimatorsRootMotion)
+{
+    // Through the Animator's avatar: the left foot goal moves 1 a second
+    // beside a body root that stays; the right foot has no curve.
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kTestAvatarID, rig.constant, "Humanoid");
+    std::vector<Transform*> nodes;
+    Animator* animator = Walker(rig, nodes, [&](auto* object) { return Keep(object); }, false, false, true);
+    Frames(10);
+    const EvaluationBuffers* buffers = animator->GetEvaluationBuffers();
+    ASSERT_NE(nullptr, buffers);
+    ASSERT_NE(nullptr, buffers->rootMotion);
+    const vantim::RootMotionRecord& record = *buffers->rootMotion;
+    EXPECT_NEAR(1.0f, record.leftFootTranslationSpeed, 0.05f);
+    EXPECT_NEAR(0.0f, record.rightFootTranslationSpeed, 1e-4f);
+    EXPECT_NEAR(0.02f, std::sqrt(record.leftFoot.t.x * record.leftFoot.t.x + record.leftFoot.t.y * record.leftFoot.t.y + record.leftFoot.t.z * record.leftFoot.t.z),
+                0.002f)
+        << "a frame's movement of the foot";
 }
 
 TEST_F(AnimatorTest, HumanoidIKPassesHearOnAnimatorIKPerLayerWithImmediateDestructionRefused)
@@ -1209,6 +1266,12 @@ TEST_F(AnimatorTest, ConstantCurvesMatchingTheSceneAtTheEndArePrunedAndDiffering
         EXPECT_EQ(c.kept, bindings->keptTransformCount) << c.gearPosition.y;
         EXPECT_EQ(c.kept, uint64_t(bindings->transformCurves.size()));
         EXPECT_EQ(c.matchDefaults, bindings->constantsMatchDefaults);
+        // One 64-byte aligned block: the header, then the kept transform
+        // curves and the float curves, each run on from the last.
+        const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+        EXPECT_EQ(0u, at(bindings) % 64);
+        EXPECT_EQ(at(bindings) + ((sizeof(AnimatorGenericBindingConstant) + 7) & ~size_t(7)), at(bindings->transformCurves.data()));
+        EXPECT_EQ(at(bindings->transformCurves.data() + c.kept), at(bindings->genericCurves.data()));
         Frames(10);
         // The body still plays with the pruned curves left unsampled; a kept
         // gear takes the clips' constant, a pruned one keeps its own.
@@ -1461,4 +1524,67 @@ TEST_F(AnimatorTest, AParameterACurveDrivesFollowsItAndItsConditionFires)
     EXPECT_EQ(TestNameHash("Thrust"), uint32_t(CurrentState(*animator)));
     ASSERT_EQ(1u, playable.GetFloat(TestNameHash("Speed"), speed));
     EXPECT_EQ(0.25f, speed) << "without its curve the parameter rests at its default";
+}
+
+TEST_F(AnimatorTest, ADeactivatedOrDestroyedAnimatorGivesTheRenderersTheirMaterialValuesBack)
+{
+    // The renderer bindings register as the player registers them, once the
+    // animation module is up.
+    IAnimation* before = GetIAnimation();
+    if (before == nullptr)
+        CreateAnimationModule();
+    Renderer::PostInitializeClass();
+    const FastPropertyName color = MakeFastPropertyName("_Color");
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    m_IDs.push_back(material->GetInstanceID());
+    material->SetColor(color, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    // Idle's clip runs the body's red from 0 to 1 over its second.
+    AnimatorController* controller = Keep(ProduceObject<AnimatorController>());
+    TestController builder(&controller->GetBlobAllocator());
+    builder.Build(controller->CreateControllerConstant());
+    builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    controller->m_ControllerSize = 4096;
+    for (const char* name : {"Idle", "Thrust"})
+    {
+        AnimationClip* clip = BodyClip(name, 0.0f, 0.0f);
+        AnimationClip::FloatCurve red;
+        red.path = "Body";
+        red.attribute = "material._Color.r";
+        red.classID = ClassID::MeshRenderer;
+        red.curve = FloatLine(0.0f, 1.0f);
+        clip->m_FloatCurves.push_back(red);
+        std::string field, error;
+        ASSERT_TRUE(AuthorAnimationClip(*clip, field, error)) << field << ": " << error;
+        controller->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    }
+    controller->AwakeAfterLoad(0);
+    const auto animatedRed = [&](const Renderer& renderer) {
+        const ShaderPropertySheet* sheet = renderer.GetCustomProperties();
+        const int32_t index = sheet != nullptr ? sheet->FindPropertyIndex(color, kShaderPropVector) : -1;
+        return index >= 0 ? sheet->GetVector(index).x : -1.0f;
+    };
+    for (const bool destroy : {false, true})
+    {
+        LogCapture log;
+        Animator* animator = Craft(controller);
+        auto* renderer = static_cast<Renderer*>(AddComponent(*m_Body->GetGameObjectPtr(), "MeshRenderer", nullptr));
+        ASSERT_NE(nullptr, renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+        animator->RebindAll(false);
+        Frames(10);
+        EXPECT_NEAR(0.2f, animatedRed(*renderer), 0.03f) << "the clip writes the renderer's own red";
+        GameObject& craft = animator->GetGameObject();
+        if (destroy)
+            DestroyObjectChecked(animator);
+        else
+            craft.SetActive(false);
+        EXPECT_EQ(nullptr, renderer->GetCustomProperties()) << (destroy ? "destroyed" : "deactivated") << ": the material's own values show again";
+        EXPECT_EQ(0.5f, material->GetColor(color).r);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+        DestroyObjectChecked(&craft);
+    }
+    Renderer::CleanupClass();
+    if (before == nullptr)
+        DestroyAnimationModule();
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Runtime/animation/vantim/BlendTree.h"
@@ -456,25 +457,37 @@ TEST(RootMotionRecord, ALoopCrossingAddsOneStartToStopDisplacement)
 
 namespace
 {
-// A clip whose root slots 7 to 13 read curves 0 to 6 of the samples.
-struct RootClip
+// A clip whose xform groups from slot 7 on (the root, then the feet) read
+// the samples' curves from 0, each group's rotation the identity.
+template<uint32_t kGroups>
+struct GroupClip
 {
+    static constexpr uint32_t kCurves = 7 * kGroups;
     memory::ChainedAllocator blob;
     ClipMuscleConstant* clip = nullptr;
-    float previous[7] = {0, 0, 0, 0, 0, 0, 1};
-    float current[7] = {0, 0, 0, 0, 0, 0, 1};
-    ClipSampleBuffer previousSamples{previous, 7};
-    ClipSampleBuffer currentSamples{current, 7};
+    float previous[kCurves] = {};
+    float current[kCurves] = {};
+    ClipSampleBuffer previousSamples{previous, kCurves};
+    ClipSampleBuffer currentSamples{current, kCurves};
 
-    RootClip()
+    GroupClip()
     {
         clip = NewBlobRecord<ClipMuscleConstant>(blob);
-        clip->m_ValueArrayDelta.Allocate(blob, 7);
-        for (uint32_t i = 0; i < 7; ++i)
+        clip->m_ValueArrayDelta.Allocate(blob, kCurves);
+        for (uint32_t i = 0; i < kCurves; ++i)
             clip->m_IndexArray[7 + i] = int32_t(i);
-        clip->m_ValueArrayDelta[6] = ValueDelta{1.0f, 1.0f};
+        for (uint32_t w = 6; w < kCurves; w += 7)
+        {
+            clip->m_ValueArrayDelta[w] = ValueDelta{1.0f, 1.0f};
+            previous[w] = current[w] = 1.0f;
+        }
         clip->m_KeepOriginalPositionY = false;
     }
+};
+
+// The root's slots 7 to 13 only.
+struct RootClip : GroupClip<1>
+{
     RootMotionRecord Compute(float previousTime, float currentTime, float speed = 1.0f)
     {
         ClipSampleRequest request;
@@ -513,4 +526,80 @@ TEST(ClipRootMotion, MovingRootReportsItsVelocityAndTheFlagsKeepMotionInThePose)
     EXPECT_EQ(0.0f, kept.horizontalWeight);
     // The root's vertical offset stays in the body root.
     EXPECT_NEAR(0.5f, kept.bodyRoot.t.y, 1e-5f);
+}
+
+namespace
+{
+// A humanoid clip: the root's slots 7 to 13, the left foot's 14 to 20 and
+// the right foot's 21 to 27.
+struct HumanoidRootClip : GroupClip<3>
+{
+    // Root and feet positions (the feet relative to the body root) at both times.
+    void Place(float* samples, const float3& root, const float3& left, const float3& right)
+    {
+        for (const auto& [first, p] : {std::pair<int, float3>{0, root}, {7, left}, {14, right}})
+        {
+            samples[first] = p.x;
+            samples[first + 1] = p.y;
+            samples[first + 2] = p.z;
+        }
+    }
+    RootMotionRecord Compute(bool mirror)
+    {
+        ClipSampleRequest request;
+        request.previousNormalizedTime = 0.0f;
+        request.normalizedTime = 0.5f;
+        request.mirror = mirror ? 1 : 0;
+        RootMotionRecord record;
+        ComputeClipRootMotion(*clip, request, previousSamples, currentSamples, record, true);
+        return record;
+    }
+};
+
+float Distance(const float3& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+} // namespace
+
+TEST(ClipRootMotion, HumanoidFeetMoveWithTheMotionAndSwapWhenMirrored)
+{
+    // In half a second the root moves 1 along x; the left foot goal from
+    // 0.1 to 0.6 beside it, the right one stays at -0.1.
+    HumanoidRootClip human;
+    human.Place(human.previous, {0, 0, 0, 0}, {0.1f, 0, 0, 0}, {-0.1f, 0, 0, 0});
+    human.Place(human.current, {1, 0, 0, 0}, {0.6f, 0, 0, 0}, {-0.1f, 0, 0, 0});
+    struct Row
+    {
+        bool mirror;
+        float velocityX, leftMoved, leftSpeed, rightMoved, rightSpeed;
+    };
+    // Unmirrored the left foot moves 1.5 (speed 3) and the right 1 (speed 2);
+    // mirrored the motion runs along -x and the feet trade their movements.
+    for (const Row& row : {Row{false, 2.0f, 1.5f, 3.0f, 1.0f, 2.0f}, Row{true, -2.0f, 1.0f, 2.0f, 1.5f, 3.0f}})
+    {
+        SCOPED_TRACE(row.mirror ? "mirrored" : "as made");
+        const RootMotionRecord record = human.Compute(row.mirror);
+        EXPECT_FLOAT_EQ(0.5f, record.deltaTime);
+        EXPECT_NEAR(row.velocityX, record.linearVelocity.x, 1e-4f);
+        EXPECT_NEAR(row.leftMoved, Distance(record.leftFoot.t), 1e-4f);
+        EXPECT_NEAR(row.leftSpeed, record.leftFootTranslationSpeed, 1e-3f);
+        EXPECT_NEAR(row.rightMoved, Distance(record.rightFoot.t), 1e-4f);
+        EXPECT_NEAR(row.rightSpeed, record.rightFootTranslationSpeed, 1e-3f);
+        EXPECT_NEAR(0.0f, record.leftFootRotationSpeed, 1e-3f) << "a foot turned a half turn both times does not turn";
+    }
+    // A clip made mirrored and played mirrored moves as made.
+    human.clip->m_Mirror = true;
+    EXPECT_NEAR(2.0f, human.Compute(true).linearVelocity.x, 1e-4f);
+
+    // With the height from the feet the motion stays at the lower foot: the
+    // root at y 1 over feet 0.9 and 0.8 below it moves the motion at 0.1.
+    human.clip->m_Mirror = false;
+    human.Place(human.previous, {0, 1, 0, 0}, {0, -0.9f, 0, 0}, {0, -0.8f, 0, 0});
+    human.Place(human.current, {0, 1, 0, 0}, {0, -0.9f, 0, 0}, {0, -0.8f, 0, 0});
+    EXPECT_NEAR(1.0f, human.Compute(false).motion.t.y, 1e-5f);
+    human.clip->m_HeightFromFeet = true;
+    const RootMotionRecord grounded = human.Compute(false);
+    EXPECT_NEAR(0.1f, grounded.motion.t.y, 1e-5f);
+    EXPECT_NEAR(0.9f, grounded.bodyRoot.t.y, 1e-5f) << "the body root sits above the motion by what the feet lift it";
 }

@@ -1454,8 +1454,18 @@ TEST_F(ContentTool, ControllersGetTheirConstantNamesAndClips)
         if (std::string(object["class"].GetString()) == "AnimatorController")
             controllers[object["fields"]["m_Name"].GetString()] = &object["fields"];
     // The craft, the button and the blend tree, then the root-motion mover,
-    // the interrupted transition and the curve-driven lift.
-    ASSERT_EQ(controllers.size(), 6u);
+    // the interrupted transition, the curve-driven lift and the tint.
+    ASSERT_EQ(controllers.size(), 7u);
+    // The tint's material colour curves are stored with the renderer
+    // material binding's kind, as the player resolves them.
+    for (const auto& object : dumped["objects"].GetArray())
+        if (std::string(object["class"].GetString()) == "AnimationClip" && std::string(object["fields"]["m_Name"].GetString()) == "Tint")
+        {
+            const rapidjson::Value& bindings = object["fields"]["m_ClipBindingConstant"]["genericBindings"];
+            ASSERT_EQ(bindings.Size(), 4u);
+            for (const auto& binding : bindings.GetArray())
+                EXPECT_EQ(binding["customType"].GetInt(), 22);
+        }
 
     const rapidjson::Value& craft = *controllers["Craft"];
     EXPECT_GT(craft["m_ControllerSize"].GetInt(), 0);
