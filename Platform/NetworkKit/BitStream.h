@@ -103,13 +103,26 @@ public:
     const uint8_t* GetData() const { return m_Borrowed != nullptr ? m_Borrowed : m_Bytes.data(); }
 
 private:
+    // The value's bytes reversed in one register (the host is little-endian).
     template<class T>
     static void ToBigEndian(T value, uint8_t* bytes)
     {
-        uint8_t raw[sizeof(T)];
-        std::memcpy(raw, &value, sizeof(T));
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bytes[i] = raw[sizeof(T) - 1 - i];
+        if constexpr (sizeof(T) == 1)
+            std::memcpy(bytes, &value, 1);
+        else
+        {
+            using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+            static_assert(sizeof(Bits) == sizeof(T), "values of 1, 2, 4 or 8 bytes");
+            Bits bits;
+            std::memcpy(&bits, &value, sizeof(T));
+            if constexpr (sizeof(T) == 2)
+                bits = __builtin_bswap16(bits);
+            else if constexpr (sizeof(T) == 4)
+                bits = __builtin_bswap32(bits);
+            else
+                bits = __builtin_bswap64(bits);
+            std::memcpy(bytes, &bits, sizeof(T));
+        }
     }
     template<class T>
     static T FromBigEndian(const uint8_t* bytes)

@@ -303,6 +303,16 @@ template<class T>
     }
 }
 
+// A thunk ends in a jump to its method, which then returns straight to the
+// caller. The build keeps calls in tail position for the stack traces' sake,
+// but a thunk is glue no trace names: its method's frame stays. (Only GCC
+// takes the option a function at a time; clang builds keep the call.)
+#if defined(__GNUC__) && !defined(__clang__)
+#define TRX_THUNK_ENTRY __attribute__((optimize("optimize-sibling-calls")))
+#else
+#define TRX_THUNK_ENTRY
+#endif
+
 template<class T, class Fn, class R, class... A>
 struct InstanceThunk
 {
@@ -317,7 +327,7 @@ struct InstanceThunk
     {
         Call(method, ThunkTarget<T>(method->klass, target), args, into, returned, std::index_sequence_for<A...>());
     }
-    static void Invoke(const Method* method, Object* target, void** args, void* into, Object** returned)
+    TRX_THUNK_ENTRY static void Invoke(const Method* method, Object* target, void** args, void* into, Object** returned)
     {
         if constexpr (std::is_base_of_v<Object, T>)
         {
@@ -337,7 +347,7 @@ struct StaticThunk
         Fn fn = LoadFunction<Fn>(method);
         CallAndWrap<R>([&]() -> R { return fn(ArgumentFrom<A>::Get(args[I])...); }, into, returned);
     }
-    static void Invoke(const Method* method, Object*, void** args, void* into, Object** returned)
+    TRX_THUNK_ENTRY static void Invoke(const Method* method, Object*, void** args, void* into, Object** returned)
     {
         Call(method, args, into, returned, std::index_sequence_for<A...>());
     }
@@ -354,7 +364,7 @@ struct SelfThunk
         Fn fn = LoadFunction<Fn>(method);
         CallAndWrap<R>([&]() -> R { return fn(self, ArgumentFrom<A>::Get(args[I])...); }, into, returned);
     }
-    static void Invoke(const Method* method, Object* target, void** args, void* into, Object** returned)
+    TRX_THUNK_ENTRY static void Invoke(const Method* method, Object* target, void** args, void* into, Object** returned)
     {
         Call(method, target, args, into, returned, std::index_sequence_for<A...>());
     }

@@ -1,6 +1,5 @@
 #include "Runtime/network/StateSyncPacker.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "Platform/NetworkKit/BitStream.h"
@@ -15,38 +14,6 @@ StateSyncPacker::StateSyncPacker(RakNet::BitStream* stream, bool reading, const 
     : m_Stream(stream), m_PreviousState(previous), m_PreviousSize(previous != nullptr && previousSize > 0 ? previousSize : 0),
       m_NewState(newState), m_Reading(reading)
 {
-}
-
-template<class T>
-T StateSyncPacker::ReadPrevious()
-{
-    T value{};
-    if (int64_t(m_PreviousReadPosition) + int64_t(sizeof(T)) <= int64_t(m_PreviousSize))
-        std::memcpy(&value, m_PreviousState + m_PreviousReadPosition, sizeof(T));
-    m_PreviousReadPosition += int32_t(sizeof(T));
-    return value;
-}
-
-template<class T>
-void StateSyncPacker::Record(const T& value)
-{
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
-    std::vector<uint8_t>& state = *m_NewState;
-    if (size_t(m_NewWritePosition) == state.size())
-    {
-        // Appending, byte by byte: the inline path of push_back, with no
-        // zero fill before a copy.
-        for (size_t i = 0; i < sizeof(T); ++i)
-            state.push_back(bytes[i]);
-    }
-    else
-    {
-        const size_t end = size_t(m_NewWritePosition) + sizeof(T);
-        if (state.size() < end)
-            state.resize(end);
-        std::memcpy(state.data() + m_NewWritePosition, bytes, sizeof(T));
-    }
-    m_NewWritePosition += int32_t(sizeof(T));
 }
 
 std::string StateSyncPacker::ReadPreviousText()
@@ -97,68 +64,10 @@ bool StateSyncPacker::ReadChangeBit(bool& changed)
     return m_Stream->ReadBit(changed);
 }
 
-template<class T>
-void StateSyncPacker::SerializePlain(T& value, float maxDelta)
-{
-    if (m_NewState == nullptr)
-    {
-        if (m_Reading)
-            m_Ok &= m_Stream->Read(value);
-        else
-        {
-            m_Stream->Write(value);
-            m_Changed = true;
-        }
-        return;
-    }
-    const T previous = ReadPrevious<T>();
-    if (!m_Reading)
-    {
-        bool unchanged;
-        if constexpr (std::is_floating_point_v<T>)
-            unchanged = maxDelta >= std::fabs(value - previous);  // false for NaN: always sent
-        else
-            unchanged = value == previous;
-        if (unchanged)
-        {
-            m_Stream->Write0();
-            Record(previous);
-        }
-        else
-        {
-            m_Stream->Write1();
-            m_Stream->Write(value);
-            Record(value);
-            m_Changed = true;
-        }
-        return;
-    }
-    bool changed = false;
-    if (!ReadChangeBit(changed))
-    {
-        m_Ok = false;
-        value = previous;
-    }
-    else if (changed)
-        m_Ok &= m_Stream->Read(value);
-    else
-        value = previous;
-    Record(value);
-}
-
 void StateSyncPacker::Serialize(bool& value)
 {
-    if (m_NewState == nullptr)
-    {
-        if (m_Reading)
-            m_Ok &= m_Stream->ReadBit(value);
-        else
-        {
-            m_Stream->WriteBit(value);
-            m_Changed = true;
-        }
+    if (SerializeWithoutDelta(value))
         return;
-    }
     const uint8_t previous = ReadPrevious<uint8_t>();
     if (m_Reading)
         m_Ok &= m_Stream->ReadBit(value);
@@ -169,26 +78,6 @@ void StateSyncPacker::Serialize(bool& value)
             m_Changed = true;
     }
     Record(uint8_t(value ? 1 : 0));
-}
-
-void StateSyncPacker::Serialize(char& value)
-{
-    SerializePlain(value, 0.0f);
-}
-
-void StateSyncPacker::Serialize(int16_t& value)
-{
-    SerializePlain(value, 0.0f);
-}
-
-void StateSyncPacker::Serialize(int32_t& value)
-{
-    SerializePlain(value, 0.0f);
-}
-
-void StateSyncPacker::Serialize(float& value, float maxDelta)
-{
-    SerializePlain(value, maxDelta);
 }
 
 void StateSyncPacker::Serialize(Vector3f& value, float maxDelta)

@@ -4,16 +4,16 @@
 // previous state it sends only what changed: an unchanged value costs one
 // bit. The state record (previous and new) holds the values in the host's
 // little-endian form, packed in call order.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "Platform/NetworkKit/BitStream.h"
 #include "Runtime/network/NetworkViewID.h"
 
-namespace RakNet
-{
-class BitStream;
-}
 struct Vector3f;
 struct Quaternionf;
 
@@ -27,10 +27,11 @@ public:
                     std::vector<uint8_t>* newState = nullptr);
 
     void Serialize(bool& value);
-    void Serialize(char& value);
-    void Serialize(int16_t& value);
-    void Serialize(int32_t& value);
-    void Serialize(float& value, float maxDelta = 0.0f);
+    // Inline, with the stream's writes: a state is many of these in a row.
+    void Serialize(char& value) { SerializePlain(value, 0.0f); }
+    void Serialize(int16_t& value) { SerializePlain(value, 0.0f); }
+    void Serialize(int32_t& value) { SerializePlain(value, 0.0f); }
+    void Serialize(float& value, float maxDelta = 0.0f) { SerializePlain(value, maxDelta); }
     void Serialize(Vector3f& value, float maxDelta = 0.0f);
     void Serialize(Quaternionf& value, float maxDelta = 0.0f);
     // Writing an ID outside the encodable ranges writes nothing and clears
@@ -47,6 +48,10 @@ public:
     RakNet::BitStream* GetStream() const { return m_Stream; }
 
 private:
+    // Without a state record the value goes out (or comes in) as it is:
+    // true then.
+    template<class T>
+    bool SerializeWithoutDelta(T& value);
     template<class T>
     void SerializePlain(T& value, float maxDelta);
     template<class T>
@@ -69,3 +74,88 @@ private:
     bool m_Reading = false;
     bool m_Ok = true;
 };
+
+template<class T>
+T StateSyncPacker::ReadPrevious()
+{
+    T value{};
+    if (int64_t(m_PreviousReadPosition) + int64_t(sizeof(T)) <= int64_t(m_PreviousSize))
+        std::memcpy(&value, m_PreviousState + m_PreviousReadPosition, sizeof(T));
+    m_PreviousReadPosition += int32_t(sizeof(T));
+    return value;
+}
+
+template<class T>
+void StateSyncPacker::Record(const T& value)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+    std::vector<uint8_t>& state = *m_NewState;
+    if (size_t(m_NewWritePosition) == state.size())
+    {
+        // Appending: one copy, with no zero fill before it.
+        state.insert(state.end(), bytes, bytes + sizeof(T));
+    }
+    else
+    {
+        const size_t end = size_t(m_NewWritePosition) + sizeof(T);
+        if (state.size() < end)
+            state.resize(end);
+        std::memcpy(state.data() + m_NewWritePosition, bytes, sizeof(T));
+    }
+    m_NewWritePosition += int32_t(sizeof(T));
+}
+
+template<class T>
+bool StateSyncPacker::SerializeWithoutDelta(T& value)
+{
+    if (m_NewState != nullptr)
+        return false;
+    if (m_Reading)
+        m_Ok &= m_Stream->Read(value);
+    else
+    {
+        m_Stream->Write(value);
+        m_Changed = true;
+    }
+    return true;
+}
+
+template<class T>
+void StateSyncPacker::SerializePlain(T& value, float maxDelta)
+{
+    if (SerializeWithoutDelta(value))
+        return;
+    const T previous = ReadPrevious<T>();
+    if (!m_Reading)
+    {
+        bool unchanged;
+        if constexpr (std::is_floating_point_v<T>)
+            unchanged = maxDelta >= std::fabs(value - previous);  // false for NaN: always sent
+        else
+            unchanged = value == previous;
+        if (unchanged)
+        {
+            m_Stream->Write0();
+            Record(previous);
+        }
+        else
+        {
+            m_Stream->Write1();
+            m_Stream->Write(value);
+            Record(value);
+            m_Changed = true;
+        }
+        return;
+    }
+    bool changed = false;
+    if (!ReadChangeBit(changed))
+    {
+        m_Ok = false;
+        value = previous;
+    }
+    else if (changed)
+        m_Ok &= m_Stream->Read(value);
+    else
+        value = previous;
+    Record(value);
+}

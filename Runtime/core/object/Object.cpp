@@ -5,15 +5,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include <sparsehash/dense_hash_map>
-
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/PPtr.h"
-#include "Runtime/core/object/SparseHashAllocator.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Mutex.h"
-#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/InitCleanup.h"
@@ -23,16 +19,12 @@
 namespace
 {
 
-typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_to<InstanceID>,
-                               SparseHashAllocator<std::pair<const InstanceID, Object*>, kMemBaseObject>>
-    InstanceIDMap;
+// IDs the engine never hands out, kept out of the table: the loading
+// queue's map keeps them as its empty and erased keys.
+constexpr InstanceID kReservedInstanceIDEmpty = -1;
+constexpr InstanceID kReservedInstanceIDErased = -2;
 
-constexpr InstanceID kInstanceIDMapEmptyKey = -1;
-constexpr InstanceID kInstanceIDMapDeletedKey = -2;
-// Room for about 65,000 live objects (131072 buckets at 50 % load) before growing.
-constexpr size_t kInstanceIDMapExpectedObjects = 65535;
-
-InstanceIDMap* s_IDToPointer = nullptr;
+bool s_ObjectSystemInitialized = false;
 InstanceID s_LowestRuntimeInstanceID = -10;
 std::atomic<uint32_t> s_DisableImmediateDestruction{0};
 
@@ -107,7 +99,7 @@ struct ObjectTypeLists
     }
 
     // The objects of the type and its descendants, in the ID map's own
-    // bucket order (callers see the same order as a walk of the map), or in
+    // table order (the same from one search to the next), or in
     // no particular order for a caller that sorts them itself.
     template<class Visit>
     static void ForEachOfType(const TypeRecord* type, bool mapOrder, Visit visit);
@@ -136,10 +128,7 @@ struct CleanupScope
 
 Object* LookupLiveObject(InstanceID id)
 {
-    if (s_IDToPointer == nullptr)
-        return nullptr;
-    InstanceIDMap::const_iterator it = s_IDToPointer->find(id);
-    return it != s_IDToPointer->end() ? it->second : nullptr;
+    return g_LiveObjects.Find(id);
 }
 
 uint32_t RuntimeTypeIndexOf(const Object* object)
@@ -326,23 +315,27 @@ void Object::RegisterInstanceID(Object* object)
 
 void Object::RegisterInstanceIDUnlocked(Object* object)
 {
-    if (s_IDToPointer == nullptr)
+    if (!s_ObjectSystemInitialized)
     {
         ErrorString("Object registered before the object system was initialized.");
         return;
     }
     InstanceID id = object->GetInstanceID();
-    // The map's own keys would corrupt the table.
-    if (id == kInstanceIDNone || id == kInstanceIDMapEmptyKey || id == kInstanceIDMapDeletedKey)
+    if (id == kInstanceIDNone || id == kReservedInstanceIDEmpty || id == kReservedInstanceIDErased)
     {
         ErrorString(Format("Cannot register an object with the reserved instance ID %d.", id));
         return;
     }
-    s_IDToPointer->resize(s_IDToPointer->size() + 1);
-    // A second object under a taken ID stays out of the map, and so out of
+    // A second object under a taken ID stays out of the table, and so out of
     // the searches.
-    if (s_IDToPointer->insert(InstanceIDMap::value_type(id, object)).second)
-        ObjectTypeLists::Add(object);
+    if (g_LiveObjects.Find(id) != nullptr)
+        return;
+    if (!g_LiveObjects.Insert(id, object))
+    {
+        ErrorString(Format("Out of memory registering the object with instance ID %d.", id));
+        return;
+    }
+    ObjectTypeLists::Add(object);
 }
 
 void Object::RegisterLoadedObjectUnlocked(Object* object)
@@ -362,17 +355,10 @@ void Object::Unregister(Object* object)
         object->InvokeEvent(kObjectEventDestroy);
         object->ReleaseAllEvents();
     }
-    if (s_IDToPointer != nullptr)
-    {
-        // Only the object's own entry: a different object registered under
-        // the same ID keeps its place.
-        InstanceIDMap::iterator it = s_IDToPointer->find(object->GetInstanceID());
-        if (it != s_IDToPointer->end() && it->second == object)
-        {
-            s_IDToPointer->erase(it);
-            ObjectTypeLists::Remove(object);
-        }
-    }
+    // Only the object's own entry: a different object registered under the
+    // same ID keeps its place.
+    if (g_LiveObjects.Erase(object->GetInstanceID(), object))
+        ObjectTypeLists::Remove(object);
     object->CleanupBeforeDestroy();
     object->SetInstanceIDInternal(kInstanceIDNone);
     if (object->m_ScriptingObject != nullptr)
@@ -505,26 +491,67 @@ void SetRuntimeInstanceIDCounterForTesting(InstanceID value)
 
 // --- lookup ---
 
-Object* ResolvePPtrInstanceID(InstanceID id)
+constinit InstanceIDTable g_LiveObjects;
+
+bool InstanceIDTable::Insert(InstanceID id, Object* object)
 {
-    if (id == kInstanceIDNone)
+    const uint32_t key = KeyOf(id);
+    std::atomic<Middle*>& top = m_Top[key >> kTopShift];
+    Middle* middle = top.load(std::memory_order_relaxed);
+    if (middle == nullptr)
+    {
+        middle = NORVA_NEW(Middle, kMemBaseObject)();
+        if (middle == nullptr)
+            return false;
+        top.store(middle, std::memory_order_release);
+    }
+    std::atomic<Leaf*>& leafEntry = middle->leaves[(key >> kLeafBits) & kMiddleMask];
+    Leaf* leaf = leafEntry.load(std::memory_order_relaxed);
+    if (leaf == nullptr)
+    {
+        leaf = NORVA_NEW(Leaf, kMemBaseObject)();
+        if (leaf == nullptr)
+            return false;
+        leafEntry.store(leaf, std::memory_order_release);
+    }
+    std::atomic<Object*>& slot = leaf->slots[key & kLeafMask];
+    if (slot.load(std::memory_order_relaxed) != nullptr)
+        return false;
+    slot.store(object, std::memory_order_release);
+    m_Size.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool InstanceIDTable::Erase(InstanceID id, const Object* object)
+{
+    const uint32_t key = KeyOf(id);
+    Middle* middle = m_Top[key >> kTopShift].load(std::memory_order_relaxed);
+    Leaf* leaf = middle != nullptr ? middle->leaves[(key >> kLeafBits) & kMiddleMask].load(std::memory_order_relaxed) : nullptr;
+    if (leaf == nullptr || leaf->slots[key & kLeafMask].load(std::memory_order_relaxed) != object)
+        return false;
+    leaf->slots[key & kLeafMask].store(nullptr, std::memory_order_release);
+    m_Size.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+void InstanceIDTable::Clear()
+{
+    for (std::atomic<Middle*>& top : m_Top)
+    {
+        Middle* middle = top.exchange(nullptr, std::memory_order_relaxed);
+        if (middle == nullptr)
+            continue;
+        for (std::atomic<Leaf*>& leaf : middle->leaves)
+            NORVA_DELETE(leaf.load(std::memory_order_relaxed), kMemBaseObject);
+        NORVA_DELETE(middle, kMemBaseObject);
+    }
+    m_Size.store(0, std::memory_order_relaxed);
+}
+
+Object* ResolveUnlistedInstanceID(InstanceID id)
+{
+    if (id == kInstanceIDNone || t_CleanupDepth > 0)
         return nullptr;
-    // The main thread reads the table without the lock: every other thread
-    // registers under it. Another thread (the loading thread reading a
-    // reference) takes it for the look-up, or it could read a table that a
-    // registration is growing and freeing.
-    Object* object = nullptr;
-    if (Thread::CurrentThreadIsMainThread())
-    {
-        object = LookupLiveObject(id);
-    }
-    else
-    {
-        ObjectCreationLock creationLock;
-        object = LookupLiveObject(id);
-    }
-    if (object != nullptr || t_CleanupDepth > 0)
-        return object;
     return LoadPersistentObject(id);
 }
 
@@ -609,11 +636,11 @@ bool DoesObjectWithInstanceIDExist(InstanceID id)
 
 void ClearLiveInstanceIDs(InstanceID* ids, int count)
 {
-    if (ids == nullptr || s_IDToPointer == nullptr)
+    if (ids == nullptr)
         return;
     for (int i = 0; i < count; ++i)
     {
-        if (ids[i] != kInstanceIDNone && s_IDToPointer->find(ids[i]) != s_IDToPointer->end())
+        if (ids[i] != kInstanceIDNone && LookupLiveObject(ids[i]) != nullptr)
             ids[i] = kInstanceIDNone;
     }
 }
@@ -656,27 +683,21 @@ void ObjectTypeLists::ForEachOfType(const TypeRecord* type, bool mapOrder, Visit
     }
     struct Found
     {
-        const void* bucket;
+        uint32_t key;
         Object* object;
     };
     dynamic_array<Found> found(kMemTempAlloc);
     for (uint32_t index = type->runtimeTypeIndex; index < end; ++index)
-    {
         for (Object* object : (*s_Lists)[index])
-        {
-            InstanceIDMap::const_iterator it = s_IDToPointer->find(object->GetInstanceID());
-            if (it != s_IDToPointer->end())
-                found.push_back(Found{&*it, object});
-        }
-    }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.bucket < b.bucket; });
+            found.push_back(Found{InstanceIDTable::KeyOf(object->GetInstanceID()), object});
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
     for (const Found& entry : found)
         visit(entry.object);
 }
 
 void FindObjectIDsOfType(const TypeRecord* type, dynamic_array<InstanceID>& out, bool sorted)
 {
-    if (type == nullptr || s_IDToPointer == nullptr)
+    if (type == nullptr || !s_ObjectSystemInitialized)
         return;
     size_t first = out.size();
     ObjectTypeLists::ForEachOfType(type, !sorted, [&](Object* object) { out.push_back(object->GetInstanceID()); });
@@ -686,7 +707,7 @@ void FindObjectIDsOfType(const TypeRecord* type, dynamic_array<InstanceID>& out,
 
 void FindObjectsOfType(const TypeRecord* type, dynamic_array<Object*>& out, bool sorted)
 {
-    if (type == nullptr || s_IDToPointer == nullptr)
+    if (type == nullptr || !s_ObjectSystemInitialized)
         return;
     size_t first = out.size();
     ObjectTypeLists::ForEachOfType(type, !sorted, [&](Object* object) { out.push_back(object); });
@@ -764,18 +785,13 @@ uint32_t IsImmediateDestructionDisabled()
 
 size_t GetLiveObjectCount()
 {
-    return s_IDToPointer != nullptr ? s_IDToPointer->size() : 0;
+    return g_LiveObjects.Size();
 }
 
 void InitializeObjectSystem()
 {
     CreateTypeRegistry();
-    if (s_IDToPointer == nullptr)
-    {
-        s_IDToPointer = NORVA_NEW(InstanceIDMap, kMemBaseObject)(kInstanceIDMapExpectedObjects);
-        s_IDToPointer->set_empty_key(kInstanceIDMapEmptyKey);
-        s_IDToPointer->set_deleted_key(kInstanceIDMapDeletedKey);
-    }
+    s_ObjectSystemInitialized = true;
 
     TypeRegistrationDescriptor d = {};
     d.base = nullptr;
@@ -792,11 +808,8 @@ void InitializeObjectSystem()
 
 void CleanupObjectSystem()
 {
-    if (s_IDToPointer != nullptr)
-    {
-        NORVA_DELETE(s_IDToPointer, kMemBaseObject);
-        s_IDToPointer = nullptr;
-    }
+    g_LiveObjects.Clear();
+    s_ObjectSystemInitialized = false;
     ObjectTypeLists::Destroy();
     if (s_EventPool != nullptr)
     {

@@ -2,10 +2,22 @@
 // PPtr<T>: a reference to an object by InstanceID. Dereferencing finds the
 // live object, or loads it through the persistent manager when the ID belongs
 // to a file object that is not alive yet.
+#include "Runtime/core/object/InstanceIDTable.h"
 #include "Runtime/core/object/Object.h"
 
-// The live object with that ID, else LoadPersistentObject; null for 0.
-Object* ResolvePPtrInstanceID(InstanceID id);
+// What ResolvePPtrInstanceID gives for an ID no live object holds: the object
+// LoadPersistentObject loads, or null (for 0, and while objects are being
+// unregistered).
+Object* ResolveUnlistedInstanceID(InstanceID id);
+
+// The live object with that ID, else LoadPersistentObject; null for 0. The
+// live object is one read of the table, on any thread and without a lock.
+inline Object* ResolvePPtrInstanceID(InstanceID id)
+{
+    if (Object* object = g_LiveObjects.Find(id))
+        return object;
+    return ResolveUnlistedInstanceID(id);
+}
 
 template<class T>
 class PPtr
