@@ -9,6 +9,8 @@
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/IPersistentObjects.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/object/SparseHashAllocator.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -18,7 +20,6 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/core/utility/MemoryPool.h"
-#include "Runtime/serialize/persistent/PersistentManager.h"
 
 namespace
 {
@@ -548,7 +549,7 @@ Object* FindObjectByInstanceID(InstanceID id, bool lock)
         if (object != nullptr || t_CleanupDepth > 0)
             return object;
     }
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager == nullptr)
         return nullptr;
     if (Object* queued = manager->GetCompletedQueuedObject(id))
@@ -580,7 +581,7 @@ Object* LoadPersistentObject(InstanceID id)
     // file to load it from.
     if (id <= 0)
         return nullptr;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     return manager != nullptr ? manager->LoadObject(id) : nullptr;
 }
 
@@ -590,7 +591,7 @@ Object* ResolveInstanceIDForRead(InstanceID id, bool deferred)
         return ResolvePPtrInstanceID(id);
     if (id == kInstanceIDNone)
         return nullptr;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager != nullptr)
         return manager->PreallocateObject(id);
     ObjectCreationLock lock;
@@ -603,7 +604,7 @@ bool DoesObjectWithInstanceIDExist(InstanceID id)
         return false;
     if (LookupLiveObject(id) != nullptr)
         return true;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     return manager != nullptr && manager->IsObjectAvailable(id);
 }
 
@@ -624,7 +625,7 @@ void InstanceIDToSerializedReference(InstanceID id, SerializedObjectReference& o
     out.pathID = 0;
     if (id == kInstanceIDNone)
         return;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager != nullptr)
         manager->InstanceIDToFileReference(id, out);
 }
@@ -634,7 +635,7 @@ void SerializedReferenceToInstanceID(const SerializedObjectReference& reference,
     out = kInstanceIDNone;
     if (reference.fileID == 0 && reference.pathID == 0)
         return;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager != nullptr)
         out = manager->FileReferenceToInstanceID(reference);
 }
@@ -705,7 +706,7 @@ void DestroyObjectInternal(Object* object)
         return;
     if (object->IsPersistent())
     {
-        PersistentManager* manager = GetPersistentManagerPtr();
+        IPersistentObjects* manager = GetIPersistentObjects();
         if (manager != nullptr)
             manager->MakeObjectUnpersistent(object->GetInstanceID(), 1);
     }
@@ -732,7 +733,7 @@ void DestroyObjectByInstanceID(InstanceID id)
 {
     if (id == kInstanceIDNone)
         return;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager != nullptr)
         manager->MakeObjectUnpersistent(id, 0);
     DestroyObject(LookupLiveObject(id));
