@@ -25,9 +25,9 @@ constexpr char kTextFormerAlignment[] = "alignment";
 constexpr char kFormerRichText[] = "richText";
 constexpr int32_t kMaxFontSize = 300;
 constexpr int32_t kDefaultGeneratorCapacity = 50;
-// The engine's layout places at most this many characters of a text, and
-// reports the cut itself.
-constexpr int32_t kGeneratorCharacterLimit = 16382;
+// The engine's layout places at most this many characters of a text (its
+// limit less the closing line break), and reports the cut itself.
+constexpr int32_t kGeneratorCharacterLimit = NorvaEngine::TextGenerator::kMostCharacters - 1;
 
 trx::Dictionary<Font*, IndexedSet<Text*>*>* Tracked()
 {
