@@ -74,7 +74,10 @@ TEST_F(ParticleWorldCollision, ATriggerBoxKillsTheParticlesInsideIt)
     settings.moveWithTransform = kParticleSpaceWorld;
     TriggerModule module;
     module.collisionShapes[0] = PPtr<Norva::Component>(zone);
-    module.Update(settings, state, particles, 0, 0.1f, ParticleCollisionQueries{GetIRaycast(), nullptr});
+    const ParticleCollisionQueries queries{GetIRaycast(), nullptr};
+    // The main thread resolves the colliders before the update runs.
+    module.ResolveColliders(queries);
+    module.Update(settings, state, particles, 0, 0.1f, queries);
     // x = -0.4, -0.2, 0, 0.2, 0.4: the middle three lie in the zone.
     EXPECT_EQ(particles.agePercent[0], 10.0f);
     EXPECT_EQ(particles.agePercent[1], 100.0f);

@@ -25,13 +25,13 @@
 
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Checksum.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/loading/PreloadManager.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
@@ -1453,7 +1453,7 @@ TEST_F(ContentTool, ControllersGetTheirConstantNamesAndClips)
     for (const auto& object : dumped["objects"].GetArray())
         if (std::string(object["class"].GetString()) == "AnimatorController")
             controllers[object["fields"]["m_Name"].GetString()] = &object["fields"];
-    ASSERT_EQ(controllers.size(), 3u);
+    ASSERT_EQ(controllers.size(), 6u);
 
     const rapidjson::Value& craft = *controllers["Craft"];
     EXPECT_GT(craft["m_ControllerSize"].GetInt(), 0);
