@@ -98,6 +98,18 @@ b2Mat33 PointAngleMass(float mA, float mB, float iA, float iB, const b2Vec2& rA,
     return K;
 }
 
+// The arms from each body's centre of mass to its anchor, in world axes at
+// the bodies' angles of this step.
+template<class BodyState>
+void AnchorArms(const b2SolverData& data, const BodyState& a, const BodyState& b, const b2Vec2& localAnchorA, const b2Vec2& localAnchorB, b2Vec2& rA,
+                b2Vec2& rB)
+{
+    const b2Rot qA(data.positions[a.index].a);
+    const b2Rot qB(data.positions[b.index].a);
+    rA = b2Mul(qA, localAnchorA - a.localCenter);
+    rB = b2Mul(qB, localAnchorB - b.localCenter);
+}
+
 // A friction joint and a motor joint both hold a linear and an angular
 // impulse between their bodies, each capped by a maximum force or torque over
 // the step; these are their shared steps, over the joint's own members.
@@ -797,15 +809,9 @@ void b2DistanceJoint::InitVelocityConstraints(const b2SolverData& data)
     m_a = GetBodyState(m_bodyA);
     m_b = GetBodyState(m_bodyB);
     const b2Vec2 cA = data.positions[m_a.index].c;
-    const float aA = data.positions[m_a.index].a;
     const b2Vec2 cB = data.positions[m_b.index].c;
-    const float aB = data.positions[m_b.index].a;
     PairVelocities v(data, m_a.index, m_b.index);
-
-    const b2Rot qA(aA);
-    const b2Rot qB(aB);
-    m_rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
-    m_rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
+    AnchorArms(data, m_a, m_b, m_localAnchorA, m_localAnchorB, m_rA, m_rB);
     m_u = cB + m_rB - cA - m_rA;
 
     const float length = m_u.Length();
@@ -936,15 +942,9 @@ void b2PulleyJoint::InitVelocityConstraints(const b2SolverData& data)
     m_a = GetBodyState(m_bodyA);
     m_b = GetBodyState(m_bodyB);
     const b2Vec2 cA = data.positions[m_a.index].c;
-    const float aA = data.positions[m_a.index].a;
     const b2Vec2 cB = data.positions[m_b.index].c;
-    const float aB = data.positions[m_b.index].a;
     PairVelocities v(data, m_a.index, m_b.index);
-
-    const b2Rot qA(aA);
-    const b2Rot qB(aB);
-    m_rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
-    m_rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
+    AnchorArms(data, m_a, m_b, m_localAnchorA, m_localAnchorB, m_rA, m_rB);
     m_uA = cA + m_rA - m_groundAnchorA;
     m_uB = cB + m_rB - m_groundAnchorB;
 
@@ -1624,14 +1624,8 @@ void b2FrictionJoint::InitVelocityConstraints(const b2SolverData& data)
 {
     m_a = GetBodyState(m_bodyA);
     m_b = GetBodyState(m_bodyB);
-    const float aA = data.positions[m_a.index].a;
-    const float aB = data.positions[m_b.index].a;
     PairVelocities v(data, m_a.index, m_b.index);
-
-    const b2Rot qA(aA);
-    const b2Rot qB(aB);
-    m_rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
-    m_rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
+    AnchorArms(data, m_a, m_b, m_localAnchorA, m_localAnchorB, m_rA, m_rB);
     const CappedPairImpulses impulses{m_a.invMass, m_b.invMass, m_a.invI, m_b.invI, m_rA, m_rB, m_linearMass, m_angularMass, m_linearImpulse, m_angularImpulse};
     impulses.Prepare(data, v);
 }
@@ -1670,15 +1664,9 @@ void b2RopeJoint::InitVelocityConstraints(const b2SolverData& data)
     m_a = GetBodyState(m_bodyA);
     m_b = GetBodyState(m_bodyB);
     const b2Vec2 cA = data.positions[m_a.index].c;
-    const float aA = data.positions[m_a.index].a;
     const b2Vec2 cB = data.positions[m_b.index].c;
-    const float aB = data.positions[m_b.index].a;
     PairVelocities v(data, m_a.index, m_b.index);
-
-    const b2Rot qA(aA);
-    const b2Rot qB(aB);
-    m_rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
-    m_rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
+    AnchorArms(data, m_a, m_b, m_localAnchorA, m_localAnchorB, m_rA, m_rB);
     m_u = cB + m_rB - cA - m_rA;
 
     m_length = m_u.Length();
