@@ -12,7 +12,6 @@
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -29,6 +28,7 @@
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/physics2d/solver/b2World.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 // Counts the 2D contact messages its game object receives.
 class ContactMessageCounter : public Norva::Component

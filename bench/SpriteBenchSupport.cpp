@@ -15,6 +15,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteDrawing.h"
 

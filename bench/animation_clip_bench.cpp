@@ -18,6 +18,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/meshes/PackedBitVector.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
 #include "Runtime/serialize/transfer/CacheReader.h"

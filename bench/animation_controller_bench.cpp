@@ -24,6 +24,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
 #include "Runtime/serialize/transfer/CacheReader.h"

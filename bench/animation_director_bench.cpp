@@ -18,6 +18,7 @@
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/loop/TimeManager.h"
 

@@ -16,11 +16,12 @@
 #include "Runtime/animation/legacy/Animation.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/player/application/NativeClasses.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace
 {

@@ -19,6 +19,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/player/application/NativeClasses.h"
 
 namespace
 {

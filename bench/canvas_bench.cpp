@@ -12,11 +12,11 @@
 #include <chrono>
 #include <vector>
 
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "bench/SpriteBenchSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/shaders/Material.h"

@@ -37,6 +37,7 @@
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/files/FileAccessor.h"
 #include "Runtime/files/FileSystem.h"
+#include "Runtime/player/application/NativeClasses.h"
 
 namespace
 {

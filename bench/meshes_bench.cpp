@@ -20,6 +20,7 @@
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "bench/HeadlessGLES.h"
 
 namespace

@@ -25,7 +25,6 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
@@ -33,6 +32,8 @@
 #include "Runtime/network/NetworkManager.h"
 #include "Runtime/network/NetworkView.h"
 #include "Runtime/network/StateSyncPacker.h"
+#include "Runtime/player/application/NativeClasses.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace
 {

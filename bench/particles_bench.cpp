@@ -26,7 +26,6 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/threads/Thread.h"
@@ -44,6 +43,8 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/TrailGeometry.h"
 #include "Runtime/core/math/Quaternion.h"
+#include "Runtime/player/application/NativeClasses.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "bench/CountingAllocator.h"
 
 namespace

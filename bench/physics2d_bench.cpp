@@ -29,6 +29,7 @@
 #include "Runtime/physics2d/solver/b2JointKinds.h"
 #include "Runtime/physics2d/solver/b2PolygonShape.h"
 #include "Runtime/physics2d/solver/b2World.h"
+#include "Runtime/player/application/NativeClasses.h"
 
 namespace
 {

@@ -23,7 +23,6 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
@@ -36,7 +35,9 @@
 #include "Runtime/physics/PhysicsBody.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/PhysicsQueries.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace
 {

@@ -11,16 +11,17 @@
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "bench/CountingAllocator.h"
 
 namespace

@@ -24,11 +24,12 @@
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/player/loop/BehaviourManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "bench/CountingAllocator.h"
 
 namespace scriptcomp_bench

@@ -27,7 +27,7 @@
 #include "Runtime/camera/shadows/ShadowMapRendering.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/Material.h"

@@ -27,6 +27,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/core/utility/UTF16String.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextGenerator.h"
 #include "Runtime/text/TextMeshGenerator.h"

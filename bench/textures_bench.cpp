@@ -18,6 +18,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 namespace fuzz
 {

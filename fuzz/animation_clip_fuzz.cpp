@@ -12,8 +12,8 @@
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/core/object/Component.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
 #include "Runtime/serialize/transfer/CacheWriter.h"

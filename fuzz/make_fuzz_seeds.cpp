@@ -43,6 +43,7 @@
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Platform/NetworkKit/Handshake.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/services/CloudServiceEvent.h"
 #include "Runtime/services/EventBlock.h"
 #include "Platform/LightingKit/GeoMemoryStream.h"

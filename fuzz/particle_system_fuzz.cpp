@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "Runtime/core/object/Object.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/MinMaxCurve.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -29,6 +28,7 @@
 #include "Runtime/particles/ParticleSystemGeometry.h"
 #include "Runtime/particles/ParticleSystemParticles.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
 #include "Runtime/serialize/transfer/CacheReader.h"

@@ -7,13 +7,13 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/IPhysics.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/physics/Collider.h"
 #include "Runtime/physics/PhysicsConversions.h"
 #include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 // The box collider of the test build: describes its world box as the
 // concrete colliders do; its kit shape comes from the script.

@@ -8,7 +8,6 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/IPhysics.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -21,6 +20,7 @@
 #include "Runtime/physics/PhysicsConversions.h"
 #include "Runtime/physics/PhysicsEvents.h"
 #include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace
 {

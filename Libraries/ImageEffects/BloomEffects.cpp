@@ -22,7 +22,6 @@ namespace N = PropertyNames;
 namespace
 {
 // The smallest normal float, the script API's epsilon.
-constexpr float kBloomEpsilon = 1.17549435e-38f;
 // Blur spreads are in units of 1/512 of the image.
 constexpr float kSpreadUnit = 0.001953125f;
 constexpr int32_t kFormatHalf = 2;
@@ -68,12 +67,6 @@ void SetFlareColors(Material* material, const Color (&tints)[4], float intensity
     material->SetColor(PropertyId(N::kFlareColorB), Scaled(tints[1], intensity));
     material->SetColor(PropertyId(N::kFlareColorC), Scaled(tints[2], intensity));
     material->SetColor(PropertyId(N::kFlareColorD), Scaled(tints[3], intensity));
-}
-
-// 1 / (1 - v), with v kept below 1 so a full threshold stays finite.
-float Stretch(float value)
-{
-    return 1.0f / (1.0f - std::min(value, 0.999f));
 }
 
 float AspectOf(RenderTexture* source)
@@ -222,7 +215,7 @@ void Bloom::OnRenderImage(RenderTexture* source, RenderTexture* destination)
         Graphics::Blit(quarter, bloom, compositeMaterial, 6);
     }
 
-    if (flareIntensity > kBloomEpsilon)
+    if (flareIntensity > kFloatEpsilon)
         FlareChain(quarter, bloom, highQuality, aspect);
 
     compositeMaterial->SetFloat(PropertyId(N::kIntensity), glowStrength);
@@ -397,7 +390,7 @@ bool BloomAndFlares::PrepareResources()
 
 void BloomAndFlares::BrightPass(RenderTexture* from, RenderTexture* to, float value, float weight)
 {
-    thresholdMaterial->SetColor(PropertyId(N::kThreshold), Color{value, hdrActive ? 1.0f : Stretch(value), 0.0f, 0.0f});
+    thresholdMaterial->SetColor(PropertyId(N::kThreshold), Color{value, hdrActive ? 1.0f : StretchBelowOne(value), 0.0f, 0.0f});
     thresholdMaterial->SetFloat(PropertyId(N::kAlphaWeight), weight);
     Graphics::Blit(from, to, thresholdMaterial);
 }
@@ -477,7 +470,7 @@ void BloomAndFlares::OnRenderImage(RenderTexture* source, RenderTexture* destina
         }
         else
         {
-            streakMaterial->SetColor(PropertyId(N::kThreshold), Color{flareThreshold, Stretch(flareThreshold), 0.0f, 0.0f});
+            streakMaterial->SetColor(PropertyId(N::kThreshold), Color{flareThreshold, StretchBelowOne(flareThreshold), 0.0f, 0.0f});
             streakMaterial->SetColor(PropertyId(N::kTintColor), Scaled(flareTint0, flareTint0.a * flareIntensity));
             Graphics::Blit(blur, bright, streakMaterial, 2);
             Discard(blur);

@@ -30,7 +30,6 @@ namespace
 constexpr int32_t kMotionFormatHalf4 = 2;
 constexpr int32_t kMotionFormatHalf2 = 13;
 constexpr int32_t kCameraClearNothing = 4;
-constexpr float kMotionBlurFloatEpsilon = 1.17549435e-38f;
 
 void SetPreviousMatrices(Material* m, const Matrix4x4& previous, const Matrix4x4& inverse)
 {
@@ -251,7 +250,7 @@ void CameraMotionBlur::OnRenderImage(RenderTexture* source, RenderTexture* desti
         const float pitch = Vector3::Angle(up, previousUp) * perDegree;
         const float yaw = Vector3::Angle(forward, previousForward) * perDegree;
         Color direction{rotationWeight * pitch, rotationWeight * lookUpDown * yaw, rotationWeight * (1.0f - lookUpDown) * yaw, 0.0f};
-        if (distance > kMotionBlurFloatEpsilon && translationWeight > kMotionBlurFloatEpsilon)
+        if (distance > kFloatEpsilon && translationWeight > kFloatEpsilon)
         {
             const float half = float(w) * 0.5f;
             direction.a = translationWeight * Vector3::Dot(forward, travel) * half;

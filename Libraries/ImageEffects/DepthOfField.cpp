@@ -52,8 +52,6 @@ constexpr int32_t kTopologyPoints = 5;
 // The scatter shader's point buffer: a compute-tier shader's name, never a
 // GLSL uniform of ours.
 constexpr char kPointBufferName[] = "pointBuffer";
-// A larger aperture would make the curve's 1 / (1 - a) infinite.
-constexpr float kLargestAperture = 0.999f;
 
 RenderTexture* HalfOf(RenderTexture* texture)
 {
@@ -197,8 +195,7 @@ void DepthOfField::OnRenderImage(RenderTexture* source, RenderTexture* destinati
     }
     else
         focusPoint01 = FocusDepth01(focusDistance);
-    const float aperture = std::min(apertureAmount, kLargestAperture);
-    mainMaterial->SetColor(PropertyId(N::kCurveParams), Color{1.0f, focusRange, 1.0f / (1.0f - aperture) - 1.0f, focusPoint01});
+    mainMaterial->SetColor(PropertyId(N::kCurveParams), Color{1.0f, focusRange, StretchBelowOne(apertureAmount) - 1.0f, focusPoint01});
 
     RenderTexture* w1 = nullptr;
     RenderTexture* w2 = nullptr;

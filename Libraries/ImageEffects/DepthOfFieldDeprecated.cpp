@@ -36,7 +36,6 @@ enum LayeredPass : int32_t
 };
 constexpr int32_t kLayeredBlurComposite = 3;
 constexpr int32_t kLayeredFormatHalf4 = 2;
-constexpr float kLayeredEpsilon = 1.17549435e-38f;
 // Sprite textures beyond this divider would be empty.
 constexpr int32_t kLargestSpriteDivider = 1 << 16;
 } // namespace
@@ -233,7 +232,7 @@ void DepthOfFieldDeprecated::OnRenderImage(RenderTexture* source, RenderTexture*
         activeNearCurve = nearCurve;
         activeFarCurve = farCurve;
     }
-    const bool foreground = layerMode >= 2 && focusPoint > n + kLayeredEpsilon;
+    const bool foreground = layerMode >= 2 && focusPoint > n + kFloatEpsilon;
     sourceAspect = source->get_height() > 0 ? float(source->get_width()) / float(source->get_height()) : 1.0f;
     texelScale = 1.0f / 512.0f;
 

@@ -4,6 +4,7 @@
 // that cannot run), the lighter base of the one-shader effects, the rotation
 // distortion of the twirl and vortex, immediate-mode quads into a render
 // texture, and cached meshes of many coincident quads or triangles.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,17 @@ namespace ImageEffects
 // HideFlags of what the effects make at run time: not saved, and hidden too.
 inline constexpr int32_t kHideFlagsUnsaved = 52;
 inline constexpr int32_t kHideFlagsHiddenUnsaved = 61;
+
+// The smallest normal float: the effects' "more than nothing" tests compare
+// against it.
+inline constexpr float kFloatEpsilon = 1.17549435e-38f;
+
+// 1 / (1 - v), with v kept below 1 so that a setting at its full value stays
+// finite.
+inline float StretchBelowOne(float value)
+{
+    return 1.0f / (1.0f - std::min(value, 0.999f));
+}
 
 // True for a reference whose engine object still exists.
 bool Exists(NorvaEngine::Object* object);

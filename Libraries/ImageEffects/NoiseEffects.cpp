@@ -26,7 +26,6 @@ namespace N = PropertyNames;
 
 namespace
 {
-constexpr float kGrainEpsilon = 1.17549435e-38f;
 
 // A cell step that is no number or no step draws one cell that side.
 float CellStep(float step)
@@ -108,8 +107,7 @@ int32_t NoiseAndGrain::TileNoise(RenderTexture* source, RenderTexture* target, M
 
 void NoiseAndGrain::SharedValues(Material* material)
 {
-    material->SetColor(PropertyId(N::kMidGrey), Color{greyPivot, 1.0f / (1.0f - std::min(greyPivot, 0.999f)),
-                                                      greyPivot != 0.0f ? -1.0f / greyPivot : 0.0f, 0.0f});
+    material->SetColor(PropertyId(N::kMidGrey), Color{greyPivot, StretchBelowOne(greyPivot), greyPivot != 0.0f ? -1.0f / greyPivot : 0.0f, 0.0f});
     material->SetColor(PropertyId(N::kNoiseAmount),
                        Color{overallAmount * amountScale, shadowAmount * amountScale, highlightAmount * amountScale, 0.0f});
 }
@@ -117,7 +115,7 @@ void NoiseAndGrain::SharedValues(Material* material)
 void NoiseAndGrain::Grain(RenderTexture* source, RenderTexture* destination, Material* material, int32_t tilePass, int32_t softTilePass,
                           int32_t compositePass)
 {
-    if (grainSoftness > kGrainEpsilon)
+    if (grainSoftness > kFloatEpsilon)
     {
         const int32_t w = int32_t(float(source->get_width()) * (1.0f - grainSoftness));
         const int32_t h = int32_t(float(source->get_height()) * (1.0f - grainSoftness));

@@ -18,7 +18,6 @@ namespace N = PropertyNames;
 namespace
 {
 // The smallest normal float, the script API's epsilon.
-constexpr float kFloatEpsilon = 1.17549435e-38f;
 
 bool NonZero(float value)
 {
@@ -28,7 +27,7 @@ bool NonZero(float value)
 // 1 / (1 - v) - 1, with v kept below 1 so a full strength stays finite.
 float Reciprocal(float value)
 {
-    return 1.0f / (1.0f - std::min(value, 0.999f)) - 1.0f;
+    return StretchBelowOne(value) - 1.0f;
 }
 } // namespace
 

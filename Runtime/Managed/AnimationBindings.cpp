@@ -4,12 +4,13 @@
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
-#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/RuntimeAnimatorController.h"
 #include "Runtime/animation/legacy/Animation.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 
 void Animation_CUSTOM_INTERNAL_CALL_Stop(ScriptingObjectPtr self)
 {
@@ -39,7 +40,7 @@ int32_t Animation_CUSTOM_GetStateCount(ScriptingObjectPtr self)
 ScriptingArrayPtr RuntimeAnimatorController_CUSTOM_get_animationClips(ScriptingObjectPtr self)
 {
     const dynamic_array<PPtr<AnimationClip>>& clips = NativeObjectOrThrow<RuntimeAnimatorController>(self).GetAnimationClips();
-    ScriptingArrayPtr array = NewManagedArray(GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "AnimationClip"), int64_t(clips.size()));
+    ScriptingArrayPtr array = NewManagedArray(GetManagedClassByName(kEngineAssembly, "NorvaEngine", "AnimationClip"), int64_t(clips.size()));
     for (size_t i = 0; i < clips.size(); ++i)
     {
         AnimationClip* clip = clips[i];

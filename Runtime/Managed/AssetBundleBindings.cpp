@@ -11,6 +11,7 @@
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/bundles/AssetBundleLoadOperation.h"
 #include "Runtime/bundles/AssetBundleManager.h"
@@ -51,7 +52,7 @@ T& OperationOrThrow(ScriptingObjectPtr self)
 // A handle of the named class owning the creator's reference of operation.
 ScriptingObjectPtr NewOperationHandle(const char* className, AsyncOperation* operation)
 {
-    ScriptingClassPtr klass = GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", className);
+    ScriptingClassPtr klass = GetManagedClassByName(kEngineAssembly, "NorvaEngine", className);
     ScriptingObjectPtr handle = klass != nullptr ? NewManagedObject(klass) : nullptr;
     if (handle == nullptr)
     {
@@ -144,7 +145,7 @@ ScriptingObjectPtr AssetBundleRequest_CUSTOM_get_asset(ScriptingObjectPtr self)
 ScriptingArrayPtr AssetBundleRequest_CUSTOM_get_allAssets(ScriptingObjectPtr self)
 {
     const std::vector<ScriptingObjectPtr> assets = LoadedAssetsOfClass(OperationOrThrow<ScriptAssetRequest>(self), false);
-    ScriptingArrayPtr array = NewManagedArray(GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "Object"), int64_t(assets.size()));
+    ScriptingArrayPtr array = NewManagedArray(GetManagedClassByName(kEngineAssembly, "NorvaEngine", "Object"), int64_t(assets.size()));
     for (size_t i = 0; i < assets.size(); ++i)
         SetManagedArrayObject(array, int64_t(i), assets[i]);
     return array;

@@ -9,6 +9,7 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/player/loading/PreloadManager.h"
@@ -112,7 +113,7 @@ ScriptingObjectPtr Resources_CUSTOM_LoadAsyncInternal(ScriptingStringPtr path, S
 {
     if (type == nullptr || GetClassFromSystemType(type) == nullptr)
         RaiseNullReferenceException("(null)");
-    ScriptingClassPtr klass = GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "ResourceRequest");
+    ScriptingClassPtr klass = GetManagedClassByName(kEngineAssembly, "NorvaEngine", "ResourceRequest");
     ScriptingObjectPtr handle = klass != nullptr ? NewManagedObject(klass) : nullptr;
     if (handle == nullptr)
         return nullptr;

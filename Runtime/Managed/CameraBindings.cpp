@@ -8,7 +8,7 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/core/logging/LogAssert.h"
-#include "Runtime/core/object/GameObjectQueries.h"
+#include "Runtime/player/objects/GameObjectQueries.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/RenderTexture.h"
 

@@ -5,7 +5,7 @@
 // continuation until its clean-up, a waiting coroutine while it waits.
 #include <cstdint>
 
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 class AsyncOperation;
 class ManagedBehaviour;

@@ -16,8 +16,6 @@
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectQueries.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/QueuedSendMessage.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -25,6 +23,8 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/player/objects/GameObjectQueries.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace
 {

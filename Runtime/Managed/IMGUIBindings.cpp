@@ -9,6 +9,7 @@
 #include "Platform/Trevix/Metadata.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -125,7 +126,7 @@ void ReleaseIMGUIScriptStatics()
             if (!state.ownsEvent)
                 state.currentEvent = nullptr;
         }
-    const trx::Image* image = trx::FindImage("NorvaEngine.dll");
+    const trx::Image* image = trx::FindImage(kEngineAssembly);
     const trx::Class* klass = image != nullptr ? trx::FindClass(image, "NorvaEngine", "GUIUtility") : nullptr;
     const trx::Method* release = klass != nullptr ? trx::FindMethod(klass, "Internal_ReleaseScriptStatics", 0) : nullptr;
     if (release == nullptr)

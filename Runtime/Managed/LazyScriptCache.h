@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 namespace LazyScriptCache
 {

@@ -6,7 +6,7 @@
 // looks up when it starts, and a checked view of an array's elements.
 #include <cstdint>
 
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 // The managed classes of the value types engine arrays hold.
 struct EngineValueClasses

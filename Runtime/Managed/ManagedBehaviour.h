@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 
 class ManagedScript;

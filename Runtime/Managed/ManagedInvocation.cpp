@@ -12,9 +12,9 @@
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/utility/Format.h"
 
 namespace

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "Platform/Trevix/Invoke.h"
-#include "Runtime/Managed/ScriptingSeam.h"
-#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 // One call of a managed method, normally on the caller's stack. Argument
 // pointers point into the record's own value slots, so a record is neither

@@ -10,6 +10,7 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -22,7 +23,6 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(ManagedManager)
 
 namespace
 {
-constexpr const char* kEngineAssembly = "NorvaEngine.dll";
 
 // The namespaces of the engine's image that native class names are looked
 // up in, first hit winning.

@@ -16,9 +16,9 @@
 #include "Runtime/Managed/ManagedArrays.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
-#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
 namespace trx

@@ -9,9 +9,9 @@
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/settings/SettingsSerializeTypes.h"
@@ -151,7 +151,7 @@ void ManagedScript::Transfer(TransferFunction& transfer)
                     m_AssemblyName = identifier;
                 if (m_AssemblyName == "Norva Engine Special")
                 {
-                    m_AssemblyName = "NorvaEngine.dll";
+                    m_AssemblyName = kEngineAssembly;
                     m_Namespace = "NorvaEngine";
                 }
                 else if (m_AssemblyName == "Norva Editor Special")

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/Managed/TextAsset.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/core/utility/Hash128.h"
 
 class ManagedScriptCache;

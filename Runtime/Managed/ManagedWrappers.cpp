@@ -13,9 +13,9 @@
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/utility/Format.h"
 
 namespace

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 class Object;
 

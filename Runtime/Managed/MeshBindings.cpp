@@ -11,8 +11,9 @@
 #include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
-#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshCombiner.h"
@@ -33,7 +34,7 @@ const char* ChannelName(int32_t channel)
 
 ScriptingClassPtr ValueClass(const char* name)
 {
-    return GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", name);
+    return GetManagedClassByName(kEngineAssembly, "NorvaEngine", name);
 }
 
 // A new array of the class with count elements of floatsPerElement floats

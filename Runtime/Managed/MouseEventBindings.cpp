@@ -69,7 +69,7 @@ int32_t Camera_CUSTOM_GetAllCameras(ScriptingObjectPtr into)
 {
     CheckNotNull(into);
     const ScriptingClassPtr arrayClass = into->GetClass();
-    const ScriptingClassPtr camera = GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "Camera");
+    const ScriptingClassPtr camera = GetManagedClassByName(kEngineAssembly, "NorvaEngine", "Camera");
     if (!arrayClass->IsArray() || arrayClass->elementClass == nullptr || camera == nullptr || !trx::IsSubclassOf(camera, arrayClass->elementClass))
         RaiseArgumentException("The array does not hold cameras.");
     auto* array = static_cast<trx::ArrayBase*>(into);

@@ -10,13 +10,13 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectQueries.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
+#include "Runtime/player/objects/GameObjectQueries.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 
 namespace

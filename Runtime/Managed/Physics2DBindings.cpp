@@ -26,7 +26,6 @@
 
 namespace
 {
-constexpr const char* kAssembly = "NorvaEngine.dll";
 
 struct alignas(16) Physics2DClassCache
 {
@@ -43,11 +42,11 @@ void FillPhysics2DClassCache()
 {
     if (s_Cache == nullptr)
         return;
-    s_Cache->collision2D = RequireManagedClass(kAssembly, "NorvaEngine", "Collision2D");
-    s_Cache->contactPoint2D = FindManagedClass(kAssembly, "NorvaEngine", "ContactPoint2D");
-    s_Cache->raycast = RequireManagedMethod(kAssembly, "NorvaEngine", "Physics2D", "Raycast");
-    s_Cache->getRayIntersectionAll = RequireManagedMethod(kAssembly, "NorvaEngine", "Physics2D", "GetRayIntersectionAll");
-    s_Cache->raycastHit2D = FindManagedClass(kAssembly, "NorvaEngine", "RaycastHit2D");
+    s_Cache->collision2D = RequireManagedClass(kEngineAssembly, "NorvaEngine", "Collision2D");
+    s_Cache->contactPoint2D = FindManagedClass(kEngineAssembly, "NorvaEngine", "ContactPoint2D");
+    s_Cache->raycast = RequireManagedMethod(kEngineAssembly, "NorvaEngine", "Physics2D", "Raycast");
+    s_Cache->getRayIntersectionAll = RequireManagedMethod(kEngineAssembly, "NorvaEngine", "Physics2D", "GetRayIntersectionAll");
+    s_Cache->raycastHit2D = FindManagedClass(kEngineAssembly, "NorvaEngine", "RaycastHit2D");
 }
 
 void ClearPhysics2DClassCache()

@@ -23,7 +23,6 @@
 
 namespace
 {
-constexpr const char* kAssembly = "NorvaEngine.dll";
 // A direction this short gives no query.
 constexpr float kMinimumDirectionLength = 0.00001f;
 
@@ -43,12 +42,12 @@ void FillPhysics3DClassCache()
 {
     if (s_Cache == nullptr)
         return;
-    s_Cache->collision = RequireManagedClass(kAssembly, "NorvaEngine", "Collision");
-    s_Cache->contactPoint = FindManagedClass(kAssembly, "NorvaEngine", "ContactPoint");
-    s_Cache->controllerColliderHit = RequireManagedClass(kAssembly, "NorvaEngine", "ControllerColliderHit");
-    s_Cache->raycast = RequireManagedMethod(kAssembly, "NorvaEngine", "Physics", "Raycast");
-    s_Cache->raycastAll = RequireManagedMethod(kAssembly, "NorvaEngine", "Physics", "RaycastAll");
-    s_Cache->raycastHit = FindManagedClass(kAssembly, "NorvaEngine", "RaycastHit");
+    s_Cache->collision = RequireManagedClass(kEngineAssembly, "NorvaEngine", "Collision");
+    s_Cache->contactPoint = FindManagedClass(kEngineAssembly, "NorvaEngine", "ContactPoint");
+    s_Cache->controllerColliderHit = RequireManagedClass(kEngineAssembly, "NorvaEngine", "ControllerColliderHit");
+    s_Cache->raycast = RequireManagedMethod(kEngineAssembly, "NorvaEngine", "Physics", "Raycast");
+    s_Cache->raycastAll = RequireManagedMethod(kEngineAssembly, "NorvaEngine", "Physics", "RaycastAll");
+    s_Cache->raycastHit = FindManagedClass(kEngineAssembly, "NorvaEngine", "RaycastHit");
 }
 
 void ClearPhysics3DClassCache()

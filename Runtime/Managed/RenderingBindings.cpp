@@ -22,7 +22,6 @@
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
@@ -31,6 +30,7 @@
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
@@ -1190,7 +1190,7 @@ ScriptingArrayPtr Renderer_CUSTOM_get_sharedMaterials(ScriptingObjectPtr self)
 {
     Renderer& renderer = NativeObjectOrThrow<Renderer>(self);
     const int32_t count = renderer.GetMaterialCount();
-    ScriptingArrayPtr array = NewManagedArray(GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "Material"), uint32_t(count));
+    ScriptingArrayPtr array = NewManagedArray(GetManagedClassByName(kEngineAssembly, "NorvaEngine", "Material"), uint32_t(count));
     if (array == nullptr)
         return nullptr;
     for (int32_t i = 0; i < count; ++i)

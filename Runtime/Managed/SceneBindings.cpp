@@ -15,9 +15,10 @@
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
-#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loading/LoadSceneOperation.h"
@@ -58,7 +59,7 @@ ScriptingObjectPtr FirstComponentOfClass(GameObject& gameObject, ScriptingClassP
 // A managed AsyncOperation that owns the caller's reference to operation.
 ScriptingObjectPtr NewAsyncOperationHandle(AsyncOperation* operation)
 {
-    ScriptingClassPtr klass = GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "AsyncOperation");
+    ScriptingClassPtr klass = GetManagedClassByName(kEngineAssembly, "NorvaEngine", "AsyncOperation");
     ScriptingObjectPtr handle = klass != nullptr ? NewManagedObject(klass) : nullptr;
     if (handle == nullptr)
     {

@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr const char* kEngineAssembly = "NorvaEngine.dll";
 constexpr const char* kCoreLibrary = "mscorlib.dll";
 
 struct CoreEntry

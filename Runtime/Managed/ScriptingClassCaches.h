@@ -7,12 +7,15 @@
 // engine asks of script classes.
 #include <cstdint>
 
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 namespace trx
 {
 struct Image;
 }
+
+// The engine's own managed image, which holds the script API's classes.
+constexpr const char* kEngineAssembly = "NorvaEngine.dll";
 
 // The engine table's entries in their fixed order: CLASS(member, namespace
 // below "NorvaEngine", class, optional) and METHOD(member, namespace, class,

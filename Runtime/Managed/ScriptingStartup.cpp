@@ -13,8 +13,8 @@
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/RectTransformBindings.h"
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 
 namespace
 {

@@ -7,13 +7,13 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/utility/Format.h"
 
 namespace

@@ -10,8 +10,6 @@ namespace
 {
 AnimationScriptingClasses* s_Classes = nullptr;
 bool s_Registered = false;
-
-constexpr const char* kImage = "NorvaEngine.dll";
 constexpr const char* kDirector = "NorvaEngine.Experimental.Director";
 
 struct ClassSlot
@@ -50,8 +48,8 @@ void FillAnimationScriptingClasses()
     s_Classes = new (memory) AnimationScriptingClasses();
     ScriptingClassPtr* slots = reinterpret_cast<ScriptingClassPtr*>(s_Classes);
     for (int i = 0; i < 16; ++i)
-        slots[i] = kSlots[i].required ? RequireManagedClass(kImage, kSlots[i].nameSpace, kSlots[i].name)
-                                      : FindManagedClass(kImage, kSlots[i].nameSpace, kSlots[i].name);
+        slots[i] = kSlots[i].required ? RequireManagedClass(kEngineAssembly, kSlots[i].nameSpace, kSlots[i].name)
+                                      : FindManagedClass(kEngineAssembly, kSlots[i].nameSpace, kSlots[i].name);
 }
 
 void ClearAnimationScriptingClasses()

@@ -1,7 +1,7 @@
 #pragma once
 // The managed classes the animation components hand to scripts, looked up in
 // the engine's image once and again whenever the assemblies load.
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 struct AnimationScriptingClasses
 {

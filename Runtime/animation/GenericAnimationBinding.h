@@ -13,7 +13,7 @@
 
 class Object;
 class Transform;
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 struct GenericPropertyRecord
 {

@@ -514,13 +514,23 @@ void AudioClip::SetMovie(void* movie)
     legacy.soundFormat = audiokit::SOUND_FORMAT_PCM16;
 }
 
+namespace
+{
+// The calls that only a legacy clip (one playing a movie's or a script's
+// samples) answers.
+void ReportNotLegacy(const char* function)
+{
+    ErrorString(Format("Trying to call %s on non-legacy AudioClip!", function));
+}
+} // namespace
+
 bool AudioClip::GetQueuedAudioData(void** destination, unsigned byteCount)
 {
     if (IsAudioDisabled())
         return false;
     if (m_LegacyData == nullptr)
     {
-        ErrorString(Format("Trying to call %s on non-legacy AudioClip!", "bool AudioClip::GetQueuedAudioData(void **, unsigned int)"));
+        ReportNotLegacy("bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
         return false;
     }
     Mutex::AutoLock lock(GetAudioGlobalMutex());
@@ -547,7 +557,7 @@ audiokit::Result AudioClip::moviepcmread(audiokit::Sound* sound, void* data, uns
         return audiokit::ERR_FILE_NOTFOUND;
     if (clip->m_LegacyData == nullptr)
     {
-        ErrorString(Format("Trying to call %s on non-legacy AudioClip!", "static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND *, void *, unsigned int)"));
+        ReportNotLegacy("static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND *, void *, unsigned int)");
         return audiokit::ERR_FILE_NOTFOUND;
     }
     return clip->GetQueuedAudioData(&data, dataLength) ? audiokit::OK : audiokit::ERR_NOTREADY;
@@ -560,8 +570,7 @@ audiokit::Result AudioClip::ScriptPCMReadCallback(audiokit::Sound* sound, void* 
         return audiokit::ERR_FILE_EOF;
     if (clip->m_LegacyData == nullptr)
     {
-        ErrorString(Format("Trying to call %s on non-legacy AudioClip!",
-                           "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)"));
+        ReportNotLegacy("static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
         return audiokit::ERR_FILE_EOF;
     }
     ManagedThreadScope scope(clip->m_LegacyData->domain);
@@ -592,8 +601,7 @@ audiokit::Result AudioClip::ScriptPCMSetPositionCallback(audiokit::Sound* sound,
         return audiokit::ERR_FILE_COULDNOTSEEK;
     if (clip->m_LegacyData == nullptr)
     {
-        ErrorString(Format("Trying to call %s on non-legacy AudioClip!",
-                           "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT)"));
+        ReportNotLegacy("static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT)");
         return audiokit::ERR_FILE_COULDNOTSEEK;
     }
     ManagedThreadScope scope(clip->m_LegacyData->domain);

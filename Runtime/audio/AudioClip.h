@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/audio/AudioList.h"
 #include "Runtime/audio/sound/SoundHandle.h"
 #include "Runtime/core/object/NamedObject.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/files/StreamedResource.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 

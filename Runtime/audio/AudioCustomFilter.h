@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "Platform/AudioKit/AudioKit.h"
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 class ManagedBehaviour;
 class AudioSource;

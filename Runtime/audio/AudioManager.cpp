@@ -37,6 +37,7 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AudioManager)
 
 namespace
 {
+constexpr const char* kChannelGroupsFailed = "FMOD failed to setup channel groups ... ";
 constexpr const char* kAudioManagerSourceFile = "Runtime/audio/AudioManager.cpp";
 #define MANAGER_KIT_CHECK(call) AUDIO_KIT_CHECK(kAudioManagerSourceFile, call)
 
@@ -295,7 +296,7 @@ bool AudioManager::StartAudioSystem()
         return fail();
     if (!ConfigureOutput())
         return fail();
-    if (!CheckKitResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
+    if (!CheckKitResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), kChannelGroupsFailed))
         return fail();
 
     AudioHostState& host = GetAudioHostState();
@@ -326,12 +327,12 @@ bool AudioManager::StartAudioSystem()
     audiokit::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                           &m_ChannelGroup_NoFX_UseVolume};
     for (int i = 0; i < 4; ++i)
-        if (!CheckKitResult(m_FMODSystem->createChannelGroup(names[i], groups[i]), "FMOD failed to setup channel groups ... "))
+        if (!CheckKitResult(m_FMODSystem->createChannelGroup(names[i], groups[i]), kChannelGroupsFailed))
             return fail();
-    if (!CheckKitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), "FMOD failed to setup channel groups ... ") ||
-        !CheckKitResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), "FMOD failed to setup channel groups ... ") ||
-        !CheckKitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), "FMOD failed to setup channel groups ... ") ||
-        !CheckKitResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), "FMOD failed to setup channel groups ... "))
+    if (!CheckKitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), kChannelGroupsFailed) ||
+        !CheckKitResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), kChannelGroupsFailed) ||
+        !CheckKitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), kChannelGroupsFailed) ||
+        !CheckKitResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), kChannelGroupsFailed))
         return fail();
     MoveReverbUnderMaster();
 

@@ -356,14 +356,9 @@ void AudioSource::Play(double time)
             SOURCE_KIT_CHECK(first->remove());
             audiokit::Channel* kitChannel = nullptr;
             const int result = manager->GetFMODSystem()->playDSP(audiokit::CHANNEL_FREE, first, true, &kitChannel);
-            if (result == audiokit::ERR_CHANNEL_ALLOC)
-            {
-                WarningStringObject("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
-                return;
-            }
             if (result != audiokit::OK || kitChannel == nullptr)
             {
-                ErrorStringObject(Format("Sound could not be played. FMOD Error: %s", KitErrorText(result)), GetInstanceID());
+                ReportSoundNotPlayed(result, GetInstanceID());
                 return;
             }
             SOURCE_KIT_CHECK(kitChannel->setMode(audiokit::MODE_SOFTWARE | audiokit::MODE_3D | audiokit::MODE_LOOP_NORMAL));

@@ -5,7 +5,7 @@
 // guarded by its own mutex, which the callback holds while it uses it.
 #include <cstdint>
 
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/core/threads/Mutex.h"
 
 class ScriptSampleBuffers

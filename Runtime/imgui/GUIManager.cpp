@@ -8,11 +8,12 @@
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/UserAuthorizationDialog.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Behaviour.h"
-#include "Runtime/core/utility/UserAuthorizationDialog.h"
 #include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/imgui/IMGUIDrawing.h"
 #include "Runtime/player/application/FramePresentation.h"
@@ -24,7 +25,6 @@ namespace
 {
 constexpr int kProcessInputEventsSlot = 46;
 constexpr int kRepaintHook = 104;
-constexpr const char* kEngineAssembly = "NorvaEngine.dll";
 constexpr const char* kEngineNamespace = "NorvaEngine";
 
 GUIManager* s_Manager = nullptr;

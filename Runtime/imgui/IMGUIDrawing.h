@@ -3,11 +3,11 @@
 // positions onto the 16 x 16 clip mask (inside the visible rectangle lands
 // on the mask's interior texels, anything else on its zero border), and
 // the default font styles fall back to.
-#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/core/utility/UTF16String.h"
 
 namespace TextRendering

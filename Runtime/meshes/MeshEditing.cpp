@@ -28,6 +28,8 @@
 
 namespace
 {
+constexpr const char* kVertexDataOutOfMemory = "Mesh: not enough memory for the vertex data.";
+
 // The mesh's channel read into an outside array of count elements of one
 // format (zeros where the mesh has no such channel).
 void ReadChannelInto(const VertexData& vertices, int channel, ChannelFormat format, void* destination, uint32_t count)
@@ -575,7 +577,7 @@ void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t forc
     SharedMeshData& data = *m_SharedData;
     if (!data.m_VertexData.Resize(vertexCount, forceChannels | (channels & ~present), present & ~channels, layout, formats, unsetChannels))
     {
-        ErrorStringObject("Mesh: not enough memory for the vertex data.", GetInstanceID());
+        ErrorStringObject(kVertexDataOutOfMemory, GetInstanceID());
         return;
     }
     if (!data.m_Skin.empty())
@@ -752,7 +754,7 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
             m_Staged.bytes[channel] = static_cast<uint8_t*>(NORVA_MALLOC_NULL(kMemVertexData, size));
             if (m_Staged.bytes[channel] == nullptr)
             {
-                ErrorStringObject("Mesh: not enough memory for the vertex data.", GetInstanceID());
+                ErrorStringObject(kVertexDataOutOfMemory, GetInstanceID());
                 return false;
             }
             m_Staged.sizes[channel] = size;
@@ -899,7 +901,7 @@ void Mesh::JoinStagedChannelsNow()
         if (!vertices.Resize(count, present | staged, 0, layout, formats, copied | staged))
         {
             vertices.Swap(old);
-            ErrorStringObject("Mesh: not enough memory for the vertex data.", GetInstanceID());
+            ErrorStringObject(kVertexDataOutOfMemory, GetInstanceID());
             DropStagedChannels(staged);
             return;
         }

@@ -16,7 +16,6 @@
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/CommandLine.h"
@@ -28,6 +27,7 @@
 #include "Runtime/network/PingTime.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/settings/SettingsSerializeTypes.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 

@@ -11,7 +11,7 @@
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
-#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/network/StateSyncPacker.h"
 #include "Runtime/player/objects/ObjectCloning.h"

@@ -9,8 +9,8 @@
 #include "Platform/NetworkKit/NetworkTypes.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/Component.h"
-#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/network/NetworkViewID.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 

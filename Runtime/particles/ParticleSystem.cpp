@@ -8,13 +8,13 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(ParticleSystem)

@@ -126,11 +126,19 @@ constexpr int32_t kBoolType = kBindingResultBool;
         NORVA_PS_CHANNEL(Getter, Field, Prefix ".minColor.b", minColor, 2), NORVA_PS_CHANNEL(Getter, Field, Prefix ".minColor.a", minColor, 3),       \
         NORVA_PS_CHANNEL(Getter, Field, Prefix ".maxColor.r", maxColor, 0), NORVA_PS_CHANNEL(Getter, Field, Prefix ".maxColor.g", maxColor, 1),       \
         NORVA_PS_CHANNEL(Getter, Field, Prefix ".maxColor.b", maxColor, 2), NORVA_PS_CHANNEL(Getter, Field, Prefix ".maxColor.a", maxColor, 3)
+// The three axes' curves of one module, in order, each keyed by its field's name.
+#define NORVA_PS_SCALAR3(Getter, Prefix, A, B, C)                                                                                              \
+    NORVA_PS_SCALAR(Getter, A, Prefix "." #A ".scalar"), NORVA_PS_SCALAR(Getter, B, Prefix "." #B ".scalar"),                                   \
+        NORVA_PS_SCALAR(Getter, C, Prefix "." #C ".scalar")
+// The speed range of a by-speed module.
+#define NORVA_PS_RANGE(Getter, Prefix) NORVA_PS_FLOAT(Getter, range.x, Prefix ".range.x"), NORVA_PS_FLOAT(Getter, range.y, Prefix ".range.y")
+// The four entries of one of the bursts' arrays, keyed by their index.
+#define NORVA_PS_BURSTS(Kind, Getter, Field, Prefix)                                                                                             \
+    NORVA_PS_##Kind(Getter, Field[0], Prefix #Field "0"), NORVA_PS_##Kind(Getter, Field[1], Prefix #Field "1"),                                 \
+        NORVA_PS_##Kind(Getter, Field[2], Prefix #Field "2"), NORVA_PS_##Kind(Getter, Field[3], Prefix #Field "3")
 
 const PropertyDescriptor kClampVelocity[] = {
-    NORVA_PS_SCALAR(GetClampVelocityModule, x, "ClampVelocityModule.x.scalar"),
-    NORVA_PS_SCALAR(GetClampVelocityModule, y, "ClampVelocityModule.y.scalar"),
-    NORVA_PS_SCALAR(GetClampVelocityModule, z, "ClampVelocityModule.z.scalar"),
+    NORVA_PS_SCALAR3(GetClampVelocityModule, "ClampVelocityModule", x, y, z),
     NORVA_PS_SCALAR(GetClampVelocityModule, magnitude, "ClampVelocityModule.magnitude"),
     NORVA_PS_FLOAT(GetClampVelocityModule, dampen, "ClampVelocityModule.dampen"),
 };
@@ -146,8 +154,7 @@ const PropertyDescriptor kCollision[] = {
 };
 const PropertyDescriptor kColorBySpeed[] = {
     NORVA_PS_GRADIENT(GetColorBySpeedModule, gradient, "ColorBySpeedModule.gradient"),
-    NORVA_PS_FLOAT(GetColorBySpeedModule, range.x, "ColorBySpeedModule.range.x"),
-    NORVA_PS_FLOAT(GetColorBySpeedModule, range.y, "ColorBySpeedModule.range.y"),
+    NORVA_PS_RANGE(GetColorBySpeedModule, "ColorBySpeedModule"),
 };
 const PropertyDescriptor kColor[] = {
     NORVA_PS_GRADIENT(GetColorModule, gradient, "ColorModule.gradient"),
@@ -158,24 +165,13 @@ const PropertyDescriptor kExternalForces[] = {
 const PropertyDescriptor kEmission[] = {
     NORVA_PS_SCALAR(GetEmissionModule, rateOverTime, "EmissionModule.rateOverTime.scalar"),
     NORVA_PS_SCALAR(GetEmissionModule, rateOverDistance, "EmissionModule.rateOverDistance.scalar"),
-    NORVA_PS_INT(GetEmissionModule, cnt[0], "EmissionModule.cnt0"),
-    NORVA_PS_INT(GetEmissionModule, cnt[1], "EmissionModule.cnt1"),
-    NORVA_PS_INT(GetEmissionModule, cnt[2], "EmissionModule.cnt2"),
-    NORVA_PS_INT(GetEmissionModule, cnt[3], "EmissionModule.cnt3"),
-    NORVA_PS_INT(GetEmissionModule, cntmax[0], "EmissionModule.cntmax0"),
-    NORVA_PS_INT(GetEmissionModule, cntmax[1], "EmissionModule.cntmax1"),
-    NORVA_PS_INT(GetEmissionModule, cntmax[2], "EmissionModule.cntmax2"),
-    NORVA_PS_INT(GetEmissionModule, cntmax[3], "EmissionModule.cntmax3"),
-    NORVA_PS_FLOAT(GetEmissionModule, time[0], "EmissionModule.time0"),
-    NORVA_PS_FLOAT(GetEmissionModule, time[1], "EmissionModule.time1"),
-    NORVA_PS_FLOAT(GetEmissionModule, time[2], "EmissionModule.time2"),
-    NORVA_PS_FLOAT(GetEmissionModule, time[3], "EmissionModule.time3"),
+    NORVA_PS_BURSTS(INT, GetEmissionModule, cnt, "EmissionModule."),
+    NORVA_PS_BURSTS(INT, GetEmissionModule, cntmax, "EmissionModule."),
+    NORVA_PS_BURSTS(FLOAT, GetEmissionModule, time, "EmissionModule."),
     NORVA_PS_INT(GetEmissionModule, m_BurstCount, "EmissionModule.m_BurstCount"),
 };
 const PropertyDescriptor kForce[] = {
-    NORVA_PS_SCALAR(GetForceModule, x, "ForceModule.x.scalar"),
-    NORVA_PS_SCALAR(GetForceModule, y, "ForceModule.y.scalar"),
-    NORVA_PS_SCALAR(GetForceModule, z, "ForceModule.z.scalar"),
+    NORVA_PS_SCALAR3(GetForceModule, "ForceModule", x, y, z),
     NORVA_PS_BOOL(GetForceModule, randomizePerFrame, "ForceModule.randomizePerFrame"),
 };
 const PropertyDescriptor kInheritVelocity[] = {
@@ -188,12 +184,8 @@ const PropertyDescriptor kInitial[] = {
     NORVA_PS_SCALAR(GetSettings, startDelay, "startDelay"),
     NORVA_PS_SCALAR(GetInitialModule, startLifetime, "InitialModule.startLifetime.scalar"),
     NORVA_PS_SCALAR(GetInitialModule, startSpeed, "InitialModule.startSpeed.scalar"),
-    NORVA_PS_SCALAR(GetInitialModule, startSize, "InitialModule.startSize.scalar"),
-    NORVA_PS_SCALAR(GetInitialModule, startSizeY, "InitialModule.startSizeY.scalar"),
-    NORVA_PS_SCALAR(GetInitialModule, startSizeZ, "InitialModule.startSizeZ.scalar"),
-    NORVA_PS_SCALAR(GetInitialModule, startRotationX, "InitialModule.startRotationX.scalar"),
-    NORVA_PS_SCALAR(GetInitialModule, startRotationY, "InitialModule.startRotationY.scalar"),
-    NORVA_PS_SCALAR(GetInitialModule, startRotation, "InitialModule.startRotation.scalar"),
+    NORVA_PS_SCALAR3(GetInitialModule, "InitialModule", startSize, startSizeY, startSizeZ),
+    NORVA_PS_SCALAR3(GetInitialModule, "InitialModule", startRotationX, startRotationY, startRotation),
     NORVA_PS_GRADIENT(GetInitialModule, startColor, "InitialModule.startColor"),
     NORVA_PS_FLOAT(GetInitialModule, randomizeRotationDirection, "InitialModule.randomizeRotationDirection"),
     NORVA_PS_SCALAR(GetInitialModule, gravityModifier, "InitialModule.gravityModifier.scalar"),
@@ -208,44 +200,30 @@ const PropertyDescriptor kLights[] = {
     NORVA_PS_SCALAR(GetLightsModule, intensityCurve, "LightsModule.intensityCurve.scalar"),
 };
 const PropertyDescriptor kNoise[] = {
-    NORVA_PS_SCALAR(GetNoiseModule, strength, "NoiseModule.strength.scalar"),
-    NORVA_PS_SCALAR(GetNoiseModule, strengthY, "NoiseModule.strengthY.scalar"),
-    NORVA_PS_SCALAR(GetNoiseModule, strengthZ, "NoiseModule.strengthZ.scalar"),
+    NORVA_PS_SCALAR3(GetNoiseModule, "NoiseModule", strength, strengthY, strengthZ),
     NORVA_PS_FLOAT(GetNoiseModule, frequency, "NoiseModule.frequency"),
     NORVA_PS_BOOL(GetNoiseModule, damping, "NoiseModule.damping"),
     NORVA_PS_FLOAT(GetNoiseModule, octaveMultiplier, "NoiseModule.octaveMultiplier"),
     NORVA_PS_FLOAT(GetNoiseModule, octaveScale, "NoiseModule.octaveScale"),
     NORVA_PS_SCALAR(GetNoiseModule, scrollSpeed, "NoiseModule.scrollSpeed.scalar"),
-    NORVA_PS_SCALAR(GetNoiseModule, remap, "NoiseModule.remap.scalar"),
-    NORVA_PS_SCALAR(GetNoiseModule, remapY, "NoiseModule.remapY.scalar"),
-    NORVA_PS_SCALAR(GetNoiseModule, remapZ, "NoiseModule.remapZ.scalar"),
+    NORVA_PS_SCALAR3(GetNoiseModule, "NoiseModule", remap, remapY, remapZ),
 };
 const PropertyDescriptor kRotationBySpeed[] = {
-    NORVA_PS_SCALAR(GetRotationBySpeedModule, x, "RotationBySpeedModule.x.scalar"),
-    NORVA_PS_SCALAR(GetRotationBySpeedModule, y, "RotationBySpeedModule.y.scalar"),
-    NORVA_PS_SCALAR(GetRotationBySpeedModule, curve, "RotationBySpeedModule.curve.scalar"),
-    NORVA_PS_FLOAT(GetRotationBySpeedModule, range.x, "RotationBySpeedModule.range.x"),
-    NORVA_PS_FLOAT(GetRotationBySpeedModule, range.y, "RotationBySpeedModule.range.y"),
+    NORVA_PS_SCALAR3(GetRotationBySpeedModule, "RotationBySpeedModule", x, y, curve),
+    NORVA_PS_RANGE(GetRotationBySpeedModule, "RotationBySpeedModule"),
 };
 const PropertyDescriptor kRotation[] = {
-    NORVA_PS_SCALAR(GetRotationModule, x, "RotationModule.x.scalar"),
-    NORVA_PS_SCALAR(GetRotationModule, y, "RotationModule.y.scalar"),
-    NORVA_PS_SCALAR(GetRotationModule, curve, "RotationModule.curve.scalar"),
+    NORVA_PS_SCALAR3(GetRotationModule, "RotationModule", x, y, curve),
 };
 const PropertyDescriptor kShape[] = {
     NORVA_PS_INT(GetShapeModule, m_MeshMaterialIndex, "ShapeModule.m_MeshMaterialIndex"),
 };
 const PropertyDescriptor kSizeBySpeed[] = {
-    NORVA_PS_SCALAR(GetSizeBySpeedModule, curve, "SizeBySpeedModule.curve.scalar"),
-    NORVA_PS_SCALAR(GetSizeBySpeedModule, y, "SizeBySpeedModule.y.scalar"),
-    NORVA_PS_SCALAR(GetSizeBySpeedModule, z, "SizeBySpeedModule.z.scalar"),
-    NORVA_PS_FLOAT(GetSizeBySpeedModule, range.x, "SizeBySpeedModule.range.x"),
-    NORVA_PS_FLOAT(GetSizeBySpeedModule, range.y, "SizeBySpeedModule.range.y"),
+    NORVA_PS_SCALAR3(GetSizeBySpeedModule, "SizeBySpeedModule", curve, y, z),
+    NORVA_PS_RANGE(GetSizeBySpeedModule, "SizeBySpeedModule"),
 };
 const PropertyDescriptor kSize[] = {
-    NORVA_PS_SCALAR(GetSizeModule, curve, "SizeModule.curve.scalar"),
-    NORVA_PS_SCALAR(GetSizeModule, y, "SizeModule.y.scalar"),
-    NORVA_PS_SCALAR(GetSizeModule, z, "SizeModule.z.scalar"),
+    NORVA_PS_SCALAR3(GetSizeModule, "SizeModule", curve, y, z),
 };
 const PropertyDescriptor kTrail[] = {
     NORVA_PS_FLOAT(GetTrailModule, ratio, "TrailModule.ratio"),
@@ -267,11 +245,12 @@ const PropertyDescriptor kUV[] = {
     NORVA_PS_SCALAR(GetUVModule, startFrame, "UVModule.startFrame.scalar"),
 };
 const PropertyDescriptor kVelocity[] = {
-    NORVA_PS_SCALAR(GetVelocityModule, x, "VelocityModule.x.scalar"),
-    NORVA_PS_SCALAR(GetVelocityModule, y, "VelocityModule.y.scalar"),
-    NORVA_PS_SCALAR(GetVelocityModule, z, "VelocityModule.z.scalar"),
+    NORVA_PS_SCALAR3(GetVelocityModule, "VelocityModule", x, y, z),
 };
 
+#undef NORVA_PS_BURSTS
+#undef NORVA_PS_RANGE
+#undef NORVA_PS_SCALAR3
 #undef NORVA_PS_GRADIENT
 #undef NORVA_PS_CHANNEL
 #undef NORVA_PS_SCALAR

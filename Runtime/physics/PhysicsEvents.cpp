@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/Object.h"
@@ -14,6 +13,7 @@
 #include "Runtime/physics/PhysicsBody.h"
 #include "Runtime/physics/PhysicsConversions.h"
 #include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace physics_events
 {

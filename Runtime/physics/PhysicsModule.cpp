@@ -5,7 +5,6 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/physics/Collider.h"
 #include "Runtime/physics/PhysicsConversions.h"
@@ -16,6 +15,7 @@
 #include "Runtime/physics/PhysicsQueries.h"
 #include "Runtime/physics/RigidbodyOperations.h"
 #include "Runtime/Managed/Physics3DClassCache.h"
+#include "Runtime/player/objects/GameObjectQueries.h"
 
 
 bool PhysicsModule::OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, int32_t layerMask,

@@ -16,8 +16,6 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(AreaEffector2D)
 namespace
 {
 constexpr float kMaximumAngle = 359.9999f;
-constexpr float kMaximumForce = 1000000.0f;
-constexpr float kMaximumDrag = 1000000.0f;
 }
 
 AreaEffector2D::AreaEffector2D(MemoryLabel label, ObjectCreationMode mode)
@@ -60,16 +58,16 @@ void AreaEffector2D::CheckConsistency()
 {
     Super::CheckConsistency();
     m_ForceAngle = RepairStoredFloat2D(*this, "force angle", m_ForceAngle, -kMaximumAngle, kMaximumAngle, 0.0f);
-    m_ForceMagnitude = RepairStoredFloat2D(*this, "force magnitude", m_ForceMagnitude, -kMaximumForce, kMaximumForce, 10.0f);
-    m_ForceVariation = RepairStoredFloat2D(*this, "force variation", m_ForceVariation, -kMaximumForce, kMaximumForce, 0.0f);
+    m_ForceMagnitude = RepairStoredFloat2D(*this, "force magnitude", m_ForceMagnitude, -kLargestValue2D, kLargestValue2D, 10.0f);
+    m_ForceVariation = RepairStoredFloat2D(*this, "force variation", m_ForceVariation, -kLargestValue2D, kLargestValue2D, 0.0f);
     m_ForceTarget = RepairStoredEnum2D(*this, "force target", m_ForceTarget, 2, 0);
-    m_Drag = RepairStoredFloat2D(*this, "drag", m_Drag, 0.0f, kMaximumDrag, 0.0f);
-    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kMaximumDrag, 0.0f);
+    m_Drag = RepairStoredFloat2D(*this, "drag", m_Drag, 0.0f, kLargestValue2D, 0.0f);
+    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kLargestValue2D, 0.0f);
 }
 
 void AreaEffector2D::SetForceMagnitude(float magnitude)
 {
-    m_ForceMagnitude = ClampEffectorValue(magnitude, -kMaximumForce, kMaximumForce);
+    m_ForceMagnitude = ClampEffectorValue(magnitude, -kLargestValue2D, kLargestValue2D);
 }
 
 void AreaEffector2D::ApplyForces(float timeStep)

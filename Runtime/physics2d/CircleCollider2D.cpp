@@ -18,7 +18,6 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(CircleCollider2D)
 namespace
 {
 constexpr float kMinimumRadius = 0.0001f;
-constexpr float kMaximumRadius = 1000000.0f;
 constexpr float kSameRadius = 0.000001f;
 
 // A radius that is not a number takes the minimum with the small ones.
@@ -26,7 +25,7 @@ float ClampRadius(float radius)
 {
     if (!(radius >= kMinimumRadius))
         return kMinimumRadius;
-    return radius > kMaximumRadius ? kMaximumRadius : radius;
+    return radius > kLargestValue2D ? kLargestValue2D : radius;
 }
 }
 
@@ -45,7 +44,7 @@ void CircleCollider2D::Reset()
 void CircleCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Radius = RepairStoredFloat2D(*this, "radius", m_Radius, kMinimumRadius, kMaximumRadius, 0.5f);
+    m_Radius = RepairStoredFloat2D(*this, "radius", m_Radius, kMinimumRadius, kLargestValue2D, 0.5f);
 }
 
 void CircleCollider2D::ResetForNewObject()

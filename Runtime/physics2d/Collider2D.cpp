@@ -26,7 +26,6 @@ NORVA_IMPLEMENT_OBJECT(Collider2D)
 
 namespace
 {
-constexpr float kMaximumDensity = 1000000.0f;
 constexpr float kSameScaleSquared = 1e-10f;
 constexpr float kSameMatrixElement = 1e-5f;
 constexpr float kSameOffsetSquared = 9.9999994e-11f;
@@ -164,7 +163,7 @@ void Collider2D::Reset()
 void Collider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Density = RepairStoredFloat2D(*this, "density", m_Density, 0.0f, kMaximumDensity, 1.0f);
+    m_Density = RepairStoredFloat2D(*this, "density", m_Density, 0.0f, kLargestValue2D, 1.0f);
     if (!IsFinite(m_Offset))
     {
         ReportStoredRepair2D(*this, "offset", Format("of (%g, %g) is not finite; (0, 0) is used instead", double(m_Offset.x), double(m_Offset.y)).c_str());

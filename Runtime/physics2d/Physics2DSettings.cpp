@@ -22,7 +22,6 @@ namespace
 {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kTuningMinimum = 0.0001f;
-constexpr float kTuningMaximum = 1000000.0f;
 
 // Each step runs the solver's passes this many times: a stored count in the
 // millions would hold a single fixed step for minutes.
@@ -105,7 +104,7 @@ void Physics2DSettings::CheckConsistency()
     }
     m_VelocityIterations = RepairStoredInt2D(*this, "velocity iterations", m_VelocityIterations, 1, kMaximumIterations);
     m_PositionIterations = RepairStoredInt2D(*this, "position iterations", m_PositionIterations, 1, kMaximumIterations);
-    auto tuning = [this](const char* field, float value, float fallback, float maximum = kTuningMaximum) {
+    auto tuning = [this](const char* field, float value, float fallback, float maximum = kLargestValue2D) {
         return RepairStoredFloat2D(*this, field, value, kTuningMinimum, maximum, fallback);
     };
     m_VelocityThreshold = tuning("velocity threshold", m_VelocityThreshold, 1.0f);

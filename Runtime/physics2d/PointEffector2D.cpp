@@ -15,10 +15,7 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(PointEffector2D)
 
 namespace
 {
-constexpr float kPointMaximumForce = 1000000.0f;
-constexpr float kPointMaximumDrag = 1000000.0f;
 constexpr float kMinimumDistanceScale = 0.0001f;
-constexpr float kMaximumDistanceScale = 1000000.0f;
 constexpr float kEpsilon = 1.1920929e-7f;
 }
 
@@ -53,19 +50,19 @@ void PointEffector2D::Reset()
 void PointEffector2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_ForceMagnitude = RepairStoredFloat2D(*this, "force magnitude", m_ForceMagnitude, -kPointMaximumForce, kPointMaximumForce, -10.0f);
-    m_ForceVariation = RepairStoredFloat2D(*this, "force variation", m_ForceVariation, -kPointMaximumForce, kPointMaximumForce, 0.0f);
-    m_DistanceScale = RepairStoredFloat2D(*this, "distance scale", m_DistanceScale, kMinimumDistanceScale, kMaximumDistanceScale, 1.0f);
+    m_ForceMagnitude = RepairStoredFloat2D(*this, "force magnitude", m_ForceMagnitude, -kLargestValue2D, kLargestValue2D, -10.0f);
+    m_ForceVariation = RepairStoredFloat2D(*this, "force variation", m_ForceVariation, -kLargestValue2D, kLargestValue2D, 0.0f);
+    m_DistanceScale = RepairStoredFloat2D(*this, "distance scale", m_DistanceScale, kMinimumDistanceScale, kLargestValue2D, 1.0f);
     m_ForceSource = RepairStoredEnum2D(*this, "force source", m_ForceSource, 2, 0);
     m_ForceTarget = RepairStoredEnum2D(*this, "force target", m_ForceTarget, 2, 0);
     m_ForceMode = RepairStoredInt2D(*this, "force mode", m_ForceMode, 0, 2);
-    m_Drag = RepairStoredFloat2D(*this, "drag", m_Drag, 0.0f, kPointMaximumDrag, 0.0f);
-    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kPointMaximumDrag, 0.0f);
+    m_Drag = RepairStoredFloat2D(*this, "drag", m_Drag, 0.0f, kLargestValue2D, 0.0f);
+    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kLargestValue2D, 0.0f);
 }
 
 void PointEffector2D::SetForceMagnitude(float magnitude)
 {
-    m_ForceMagnitude = ClampEffectorValue(magnitude, -kPointMaximumForce, kPointMaximumForce);
+    m_ForceMagnitude = ClampEffectorValue(magnitude, -kLargestValue2D, kLargestValue2D);
 }
 
 void PointEffector2D::ApplyForces(float timeStep)

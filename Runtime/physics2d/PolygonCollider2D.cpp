@@ -91,7 +91,7 @@ void PolygonCollider2D::ResetForNewObject()
     {
         if (Sprite* sprite = renderer->GetSprite())
         {
-            m_Points.GenerateFromSprite(sprite, 200, 1, Vector2f(0.0f, 0.0f), 0.25f);
+            GeneratePolygonFromSprite(m_Points, sprite, 200, 1, Vector2f(0.0f, 0.0f), 0.25f);
             if (m_Points.GetPathCount() > 0)
                 return;
         }

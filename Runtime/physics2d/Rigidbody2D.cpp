@@ -30,7 +30,6 @@ namespace
 constexpr float kBodyDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kMinimumMass = 0.0001f;
-constexpr float kBodyMaximumValue = 1000000.0f;
 constexpr float kDefaultMass = 1.0f;
 constexpr float kDefaultLinearDrag = 0.0f;
 constexpr float kDefaultAngularDrag = 0.05f;
@@ -183,10 +182,10 @@ void Rigidbody2D::CheckConsistency()
 {
     Super::CheckConsistency();
     m_BodyType = RepairStoredEnum2D(*this, "body type", m_BodyType, 3, kRigidbodyDynamic);
-    m_Mass = RepairStoredFloat2D(*this, "mass", m_Mass, kMinimumMass, kBodyMaximumValue, kDefaultMass);
-    m_LinearDrag = RepairStoredFloat2D(*this, "linear drag", m_LinearDrag, 0.0f, kBodyMaximumValue, kDefaultLinearDrag);
-    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kBodyMaximumValue, kDefaultAngularDrag);
-    m_GravityScale = RepairStoredFloat2D(*this, "gravity scale", m_GravityScale, -kBodyMaximumValue, kBodyMaximumValue, kDefaultGravityScale);
+    m_Mass = RepairStoredFloat2D(*this, "mass", m_Mass, kMinimumMass, kLargestValue2D, kDefaultMass);
+    m_LinearDrag = RepairStoredFloat2D(*this, "linear drag", m_LinearDrag, 0.0f, kLargestValue2D, kDefaultLinearDrag);
+    m_AngularDrag = RepairStoredFloat2D(*this, "angular drag", m_AngularDrag, 0.0f, kLargestValue2D, kDefaultAngularDrag);
+    m_GravityScale = RepairStoredFloat2D(*this, "gravity scale", m_GravityScale, -kLargestValue2D, kLargestValue2D, kDefaultGravityScale);
     m_Interpolate = RepairStoredEnum2D(*this, "interpolation", m_Interpolate, 3, kInterpolateNone);
     m_SleepingMode = RepairStoredEnum2D(*this, "sleeping mode", m_SleepingMode, 3, kSleepStartAwake);
     m_CollisionDetection = RepairStoredEnum2D(*this, "collision detection", m_CollisionDetection, 2, 0);
@@ -217,10 +216,10 @@ void Rigidbody2D::AwakeAfterLoad(int mode)
         }
         else
             SetMass(m_Mass);
-        m_LinearDrag = Clamp(m_LinearDrag, 0.0f, kBodyMaximumValue);
+        m_LinearDrag = Clamp(m_LinearDrag, 0.0f, kLargestValue2D);
         if (m_Body != nullptr && !m_MovePending)
             m_Body->SetLinearDamping(m_LinearDrag);
-        m_AngularDrag = Clamp(m_AngularDrag, 0.0f, kBodyMaximumValue);
+        m_AngularDrag = Clamp(m_AngularDrag, 0.0f, kLargestValue2D);
         if (m_Body != nullptr && !m_RotationMovePending)
             m_Body->SetAngularDamping(m_AngularDrag);
         SetGravityScale(m_GravityScale);
@@ -368,14 +367,14 @@ void Rigidbody2D::SetMass(float mass)
         return;
     }
     // A mass that is not a number would poison every velocity: it takes the smallest mass.
-    m_Mass = std::isnan(mass) ? kMinimumMass : Clamp(mass, kMinimumMass, kBodyMaximumValue);
+    m_Mass = std::isnan(mass) ? kMinimumMass : Clamp(mass, kMinimumMass, kLargestValue2D);
     if (m_Body != nullptr)
         m_Body->ResetMassData();
 }
 
 void Rigidbody2D::SetGravityScale(float scale)
 {
-    m_GravityScale = Clamp(scale, -kBodyMaximumValue, kBodyMaximumValue);
+    m_GravityScale = Clamp(scale, -kLargestValue2D, kLargestValue2D);
     if (m_Body == nullptr || !(std::fabs(m_Body->GetGravityScale() - m_GravityScale) > 0.000001f))
         return;
     m_Body->SetGravityScale(m_GravityScale);

@@ -8,6 +8,11 @@ class Object;
 // loaded, each with one warning that names the object's class, the object and
 // the field, so a damaged file shows what it changed.
 
+// The largest magnitude a 2D value (a force, drag, mass, radius, density or
+// solver setting) keeps, stored or written: far inside what the solver can
+// integrate without overflowing.
+constexpr float kLargestValue2D = 1000000.0f;
+
 // A value that is not a number takes the fallback (the field's reset value);
 // the others are clamped to [minimum, maximum].
 float RepairStoredFloat2D(const Object& object, const char* field, float value, float minimum, float maximum, float fallback);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/utility/CommandLine.h"
@@ -898,7 +899,7 @@ void NorvaConnectClient::ReadPrefsCallback(void* userData, const char* section, 
         return;
     client->m_RemoteUpdates.fetch_add(1);
     client->ScheduleOnMainThread([]() {
-        ManagedInvocation update = ManagedInvocation::ManagedInvocationInAssembly("NorvaEngine.dll", "NorvaEngine", "RemoteSettings", "CallOnUpdate");
+        ManagedInvocation update = ManagedInvocation::ManagedInvocationInAssembly(kEngineAssembly, "NorvaEngine", "RemoteSettings", "CallOnUpdate");
         if (update.method != nullptr)
             update.Invoke();
     });

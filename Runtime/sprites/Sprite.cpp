@@ -7,6 +7,7 @@
 #include <sparsehash/dense_hash_map>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 #include "Runtime/serialize/json/JsonSerializeTraits.h"
@@ -443,3 +444,21 @@ void Sprite::Transfer(TransferFunction& transfer)
 }
 
 NORVA_IMPLEMENT_TRANSFER(Sprite)
+
+void GeneratePolygonFromSprite(Polygon2D& polygon, Sprite* sprite, int alphaTolerance, int holeDetection, const Vector2f& offset,
+                               float tolerance)
+{
+    polygon.Clear();
+    if (sprite == nullptr)
+        return;
+    // The physics outline follows the pixels exactly: no extrusion.
+    dynamic_array<Polygon2D::Path> paths;
+    sprite->GenerateOutline(alphaTolerance, holeDetection != 0, paths, 0, tolerance);
+    polygon.SetPathCount(static_cast<int>(paths.size()));
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        for (Vector2f& p : paths[i])
+            p = Vector2f(p.x + offset.x, p.y + offset.y);
+        polygon.SetPath(static_cast<int>(i), paths[i]);
+    }
+}

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/meshes/IntrusiveList.h"
 
+class Polygon2D;
 class SpriteRenderer;
 class Texture2D;
 
@@ -149,3 +150,8 @@ private:
 // Every loaded sprite's UVs are made again before its next draw (the
 // texture sizes they were made for changed).
 void MarkAllSpriteUVsDirty();
+
+// The sprite's physics outline in its own units, moved by offset, replaces the
+// polygon's paths; no sprite leaves the polygon without paths.
+void GeneratePolygonFromSprite(Polygon2D& polygon, Sprite* sprite, int alphaTolerance, int holeDetection, const Vector2f& offset,
+                               float tolerance);

@@ -1,5 +1,6 @@
 #include "Runtime/sprites/SpriteRenderer.h"
 
+#include <cmath>
 #include <new>
 
 #include "Runtime/camera/RenderNodeQueue.h"
@@ -12,6 +13,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/GeometryHelpers.h"
 #include "Runtime/shaders/FastPropertyName.h"
@@ -129,12 +131,50 @@ SpriteRenderer::~SpriteRenderer()
     m_SpriteUser.RemoveFromList();
 }
 
+namespace
+{
+// A new rect transform on a game object that draws a sprite takes the
+// sprite's size in units and a pivot where the sprite's own pivot lies; with
+// no sprite yet it takes a unit square.
+NewRectTransformFit FitNewRectTransformToSprite(GameObject& gameObject)
+{
+    NewRectTransformFit fit;
+    SpriteRenderer* renderer = gameObject.QueryComponent<SpriteRenderer>();
+    if (renderer == nullptr)
+        return fit;
+    Sprite* sprite = renderer->GetSprite();
+    if (sprite == nullptr)
+    {
+        fit.setSize = true;
+        fit.size = Vector2f(1.0f, 1.0f);
+        return fit;
+    }
+    const Rectf& rect = sprite->GetRect();
+    const float pixelsPerUnit = sprite->GetPixelsToUnits();
+    const Vector2f size(rect.width / pixelsPerUnit, rect.height / pixelsPerUnit);
+    // A stored sprite can hold any float; a rectangle of infinite or NaN size
+    // would poison every layout below this transform.
+    if (!std::isfinite(size.x) || !std::isfinite(size.y))
+        return fit;
+    fit.setSize = true;
+    fit.size = size;
+    if (size.x == 0.0f || size.y == 0.0f)
+        return fit;
+    const AABB bounds = sprite->GetBounds(Vector2f(0.0f, 0.0f), false, false);
+    const Vector3f boundsMin = bounds.GetMin();
+    fit.setPivot = true;
+    fit.pivot = Vector2f(-boundsMin.x / size.x, -boundsMin.y / size.y);
+    return fit;
+}
+}
+
 void SpriteRenderer::InitializeClass()
 {
     s_MainTex.Init("_MainTex");
     s_AlphaTex.Init("_AlphaTex");
     s_MainTexTexelSize.Init("_MainTex_TexelSize");
     RegisterRendererTypeCallbacks(kRendererTypeSprite, &PrepareNodesMainThread, &PrepareNodesJob);
+    SetNewRectTransformFitFunction(&FitNewRectTransformToSprite);
     IAnimation* animation = GetIAnimation();
     if (animation == nullptr || s_Binding != nullptr)
         return;
@@ -145,6 +185,7 @@ void SpriteRenderer::InitializeClass()
 void SpriteRenderer::CleanupClass()
 {
     RegisterRendererTypeCallbacks(kRendererTypeSprite, nullptr, nullptr);
+    SetNewRectTransformFitFunction(nullptr);
     if (s_Binding == nullptr)
         return;
     if (IAnimation* animation = GetIAnimation())

@@ -42,13 +42,12 @@ ScriptingMethodPtr& s_InvokeTextureRebuilt = s_TextClasses.invokeTextureRebuilt;
 
 void FillTextClassCache()
 {
-    const char* const kAssembly = "NorvaEngine.dll";
-    s_TextClasses.characterInfo = FindManagedClass(kAssembly, "NorvaEngine", "CharacterInfo");
-    s_TextClasses.textGenerator = FindManagedClass(kAssembly, "NorvaEngine", "TextGenerator");
-    s_TextClasses.uiCharInfo = FindManagedClass(kAssembly, "NorvaEngine", "UICharInfo");
-    s_TextClasses.uiLineInfo = FindManagedClass(kAssembly, "NorvaEngine", "UILineInfo");
-    s_TextClasses.uiVertex = FindManagedClass(kAssembly, "NorvaEngine", "UIVertex");
-    s_InvokeTextureRebuilt = RequireManagedMethod(kAssembly, "NorvaEngine", "Font", "InvokeTextureRebuilt_Internal");
+    s_TextClasses.characterInfo = FindManagedClass(kEngineAssembly, "NorvaEngine", "CharacterInfo");
+    s_TextClasses.textGenerator = FindManagedClass(kEngineAssembly, "NorvaEngine", "TextGenerator");
+    s_TextClasses.uiCharInfo = FindManagedClass(kEngineAssembly, "NorvaEngine", "UICharInfo");
+    s_TextClasses.uiLineInfo = FindManagedClass(kEngineAssembly, "NorvaEngine", "UILineInfo");
+    s_TextClasses.uiVertex = FindManagedClass(kEngineAssembly, "NorvaEngine", "UIVertex");
+    s_InvokeTextureRebuilt = RequireManagedMethod(kEngineAssembly, "NorvaEngine", "Font", "InvokeTextureRebuilt_Internal");
 }
 
 void ClearTextClassCache()

@@ -11,8 +11,8 @@
 
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/object/NamedObject.h"
-#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/serialize/transfer/SerializeTraits.h"
 #include "Runtime/text/FontAllocator.h"

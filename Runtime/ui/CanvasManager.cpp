@@ -54,7 +54,7 @@ ScriptingMethodPtr s_SendWillRenderCanvases = nullptr;
 
 void FillCanvasClassCache()
 {
-    s_SendWillRenderCanvases = FindManagedMethodInAssembly("NorvaEngine.dll", "NorvaEngine", "Canvas", "SendWillRenderCanvases");
+    s_SendWillRenderCanvases = FindManagedMethodInAssembly(kEngineAssembly, "NorvaEngine", "Canvas", "SendWillRenderCanvases");
 }
 
 void ClearCanvasClassCache()

@@ -8,6 +8,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/player/application/NativeClasses.h"
 
 int main(int argc, char** argv)
 {

@@ -12,6 +12,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/physics/PhysicsModule.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Tools/content/ContentShaderValidate.h"
 #include "Tools/content/ContentTools.h"
 

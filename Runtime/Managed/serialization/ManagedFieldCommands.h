@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 namespace trx
 {

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/animation/director/Playable.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/core/threads/AtomicNode.h"
 #include "Runtime/core/threads/JobFence.h"
 #include "Runtime/core/utility/DynamicArray.h"

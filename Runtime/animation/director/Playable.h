@@ -7,7 +7,7 @@
 // moves on when a script destroys it.
 #include <cstdint>
 
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/core/threads/AtomicNode.h"
 
 class DirectorPlayer;

@@ -10,10 +10,10 @@
 #include "Runtime/animation/vantim/EvaluationRecords.h"
 #include "Runtime/animation/vantim/ValueArrayOperations.h"
 #include "Runtime/core/logging/LogAssert.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 
 namespace

@@ -32,6 +32,14 @@ InstanceID ContextOf(SampleClip* clip)
 }
 }
 
+void ReportSoundNotPlayed(int result, int32_t contextInstanceID)
+{
+    if (result == audiokit::ERR_CHANNEL_ALLOC)
+        WarningStringObject("Ran out of virtual channels. Sound will not be played.", contextInstanceID);
+    else
+        ErrorStringObject(Format("Sound could not be played. FMOD Error: %s", KitErrorText(result)), contextInstanceID);
+}
+
 // ------------------------------------------------------------------ handles
 
 SoundHandle::SoundHandle(Instance* instance) : m_SharedData(instance != nullptr ? instance->m_SharedData : nullptr)
@@ -312,10 +320,7 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& self, bool paused
         target->m_Channels.PushBack(channel->m_InstanceNode);
         return SoundChannel(channel);
     }
-    if (result == audiokit::ERR_CHANNEL_ALLOC)
-        WarningStringObject("Ran out of virtual channels. Sound will not be played.", ContextOf(m_Clip));
-    else
-        ErrorStringObject(Format("Sound could not be played. FMOD Error: %s", KitErrorText(result)), ContextOf(m_Clip));
+    ReportSoundNotPlayed(result, ContextOf(m_Clip));
     NORVA_DELETE(channel, kMemAudio);
     return SoundChannel();
 }
@@ -578,13 +583,11 @@ void SoundManager::StartPendingChannels(SoundHandle::Instance& instance)
             node->Unlink();
             channel.SetFMODChannel(kitChannel);
         }
-        else if (result == audiokit::ERR_CHANNEL_ALLOC)
-            WarningStringObject("Ran out of virtual channels. Sound will not be played.", ContextOf(instance.m_Clip));
         else if (result == audiokit::ERR_NOTREADY)
             WarningStringObject(Format("Streaming system overload -- deferring playback. FMOD Error: %s", KitErrorText(result)),
                                 ContextOf(instance.m_Clip));
         else
-            ErrorStringObject(Format("Sound could not be played. FMOD Error: %s", KitErrorText(result)), ContextOf(instance.m_Clip));
+            ReportSoundNotPlayed(result, ContextOf(instance.m_Clip));
         node = next;
     }
     if (!anyLive)

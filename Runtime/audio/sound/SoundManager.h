@@ -61,3 +61,7 @@ private:
 
 // The sub-sound of a bank, or null when it has none or not that one.
 audiokit::Sound* GetSubSound(audiokit::Sound* sound, int index);
+
+// Logs a play the sound system refused, against the object the sound plays
+// for: out of channels is a warning, anything else an error.
+void ReportSoundNotPlayed(int result, int32_t contextInstanceID);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Runtime/core/logging/LogAssert.h"
-#include "Runtime/sprites/Sprite.h"
 
 Polygon2D::Polygon2D()
 {
@@ -89,18 +88,3 @@ size_t Polygon2D::Sanitize()
     return replaced;
 }
 
-void Polygon2D::GenerateFromSprite(Sprite* sprite, int alphaTolerance, int holeDetection, const Vector2f& offset, float tolerance)
-{
-    Clear();
-    if (sprite == nullptr)
-        return;
-    // The physics outline follows the pixels exactly: no extrusion.
-    sprite->GenerateOutline(alphaTolerance, holeDetection != 0, m_Paths, 0, tolerance);
-    if (offset.x == 0.0f && offset.y == 0.0f)
-        return;
-    for (Path& path : m_Paths)
-    {
-        for (Vector2f& p : path)
-            p = Vector2f(p.x + offset.x, p.y + offset.y);
-    }
-}

@@ -7,7 +7,6 @@
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 
-class Sprite;
 
 class Polygon2D
 {
@@ -35,10 +34,6 @@ public:
     void MakeRegular(int count, const Vector2f& radius, const Vector2f& center);
     // Points with a non-finite coordinate become (0, 0); answers how many did.
     size_t Sanitize();
-
-    // The sprite's physics outline in its own units, moved by offset; no
-    // sprite leaves the polygon without paths.
-    void GenerateFromSprite(Sprite* sprite, int alphaTolerance, int holeDetection, const Vector2f& offset, float tolerance);
 
     static const char* GetTypeString() { return "Polygon2D"; }
     template<class TransferFunction>

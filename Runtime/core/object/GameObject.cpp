@@ -5,7 +5,6 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -43,6 +42,7 @@ void GameObjectListNode::InsertBefore(GameObjectListNode& position)
 
 namespace
 {
+AddComponentFunction* s_AddComponent = nullptr;
 GameObjectListNode* s_ActiveTagged = nullptr;
 GameObjectListNode* s_ActiveUntagged = nullptr;
 
@@ -78,6 +78,11 @@ InstanceID InstanceIDOfPair(const ComponentPair& pair)
 {
     return pair.component != nullptr ? pair.component->GetInstanceID() : kInstanceIDNone;
 }
+}
+
+void SetAddComponentFunction(AddComponentFunction* function)
+{
+    s_AddComponent = function;
 }
 
 GameObjectListNode* GetActiveTaggedGameObjects()
@@ -909,7 +914,12 @@ bool GameObject::MergeTransforms(bool preferPlainTransform, bool allowPersistent
     if (kept == nullptr)
     {
         ErrorStringObject("Transform component could not be found on game object. Adding one!", GetInstanceID());
-        kept = static_cast<Transform*>(AddComponentByClassID(*this, ClassID::Transform));
+        if (s_AddComponent == nullptr)
+        {
+            ErrorStringObject("No component rules are installed to add the Transform.", GetInstanceID());
+            return false;
+        }
+        kept = static_cast<Transform*>(s_AddComponent(*this, ClassID::Transform));
         if (kept == nullptr)
             return false;
         added = true;

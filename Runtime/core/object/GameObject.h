@@ -190,3 +190,10 @@ GameObjectListNode* GetActiveUntaggedGameObjects();
 // Moves the children (and scene) of a dropped Transform to the kept one; with
 // copyPose the kept one also takes the dropped one's local pose.
 void MergeTransformInto(Transform& dropped, Transform& kept, bool copyPose);
+
+// Adds a component of the class under the engine's add rules (its error
+// logged), or answers null. The rules live above the core, with the player's
+// object helpers, which install them at start-up; the core uses them to give
+// a game object its missing Transform.
+typedef Norva::Component* AddComponentFunction(GameObject& gameObject, int32_t classID);
+void SetAddComponentFunction(AddComponentFunction* function);

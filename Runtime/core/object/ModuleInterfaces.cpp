@@ -11,6 +11,7 @@ IEnlighten* s_Enlighten = nullptr;
 IIMGUI* s_IMGUI = nullptr;
 IParticleSystem* s_ParticleSystem = nullptr;
 IPhysics* s_Physics = nullptr;
+IPersistentObjects* s_PersistentObjects = nullptr;
 IPhysics2D* s_Physics2D = nullptr;
 IRaycast* s_Raycast = nullptr;
 TextRendering::ITextRendering* s_TextRendering = nullptr;
@@ -33,6 +34,8 @@ IParticleSystem* GetIParticleSystem() { return s_ParticleSystem; }
 void SetIParticleSystem(IParticleSystem* module) { s_ParticleSystem = module; }
 IPhysics* GetIPhysics() { return s_Physics; }
 void SetIPhysics(IPhysics* module) { s_Physics = module; }
+IPersistentObjects* GetIPersistentObjects() { return s_PersistentObjects; }
+void SetIPersistentObjects(IPersistentObjects* manager) { s_PersistentObjects = manager; }
 IPhysics2D* GetIPhysics2D() { return s_Physics2D; }
 void SetIPhysics2D(IPhysics2D* module) { s_Physics2D = module; }
 IRaycast* GetIRaycast() { return s_Raycast; }

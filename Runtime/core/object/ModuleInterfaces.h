@@ -15,6 +15,7 @@ class IEnlighten;
 class IIMGUI;
 class IParticleSystem;
 class IPhysics;
+class IPersistentObjects;
 class IPhysics2D;
 class IRaycast;
 namespace TextRendering { class ITextRendering; }
@@ -43,6 +44,8 @@ IParticleSystem* GetIParticleSystem();
 void SetIParticleSystem(IParticleSystem* module);
 IPhysics* GetIPhysics();
 void SetIPhysics(IPhysics* module);
+IPersistentObjects* GetIPersistentObjects();
+void SetIPersistentObjects(IPersistentObjects* manager);
 IPhysics2D* GetIPhysics2D();
 void SetIPhysics2D(IPhysics2D* module);
 IRaycast* GetIRaycast();

@@ -7,6 +7,8 @@
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/IPersistentObjects.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Mutex.h"
@@ -14,7 +16,6 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/core/utility/MemoryPool.h"
-#include "Runtime/serialize/persistent/PersistentManager.h"
 
 namespace
 {
@@ -575,7 +576,7 @@ Object* FindObjectByInstanceID(InstanceID id, bool lock)
         if (object != nullptr || t_CleanupDepth > 0)
             return object;
     }
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager == nullptr)
         return nullptr;
     if (Object* queued = manager->GetCompletedQueuedObject(id))
@@ -607,7 +608,7 @@ Object* LoadPersistentObject(InstanceID id)
     // file to load it from.
     if (id <= 0)
         return nullptr;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     return manager != nullptr ? manager->LoadObject(id) : nullptr;
 }
 
@@ -617,7 +618,7 @@ Object* ResolveInstanceIDForRead(InstanceID id, bool deferred)
         return ResolvePPtrInstanceID(id);
     if (id == kInstanceIDNone)
         return nullptr;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager != nullptr)
         return manager->PreallocateObject(id);
     ObjectCreationLock lock;
@@ -630,7 +631,7 @@ bool DoesObjectWithInstanceIDExist(InstanceID id)
         return false;
     if (LookupLiveObject(id) != nullptr)
         return true;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     return manager != nullptr && manager->IsObjectAvailable(id);
 }
 
@@ -651,7 +652,7 @@ void InstanceIDToSerializedReference(InstanceID id, SerializedObjectReference& o
     out.pathID = 0;
     if (id == kInstanceIDNone)
         return;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager != nullptr)
         manager->InstanceIDToFileReference(id, out);
 }
@@ -661,7 +662,7 @@ void SerializedReferenceToInstanceID(const SerializedObjectReference& reference,
     out = kInstanceIDNone;
     if (reference.fileID == 0 && reference.pathID == 0)
         return;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager != nullptr)
         out = manager->FileReferenceToInstanceID(reference);
 }
@@ -726,7 +727,7 @@ void DestroyObjectInternal(Object* object)
         return;
     if (object->IsPersistent())
     {
-        PersistentManager* manager = GetPersistentManagerPtr();
+        IPersistentObjects* manager = GetIPersistentObjects();
         if (manager != nullptr)
             manager->MakeObjectUnpersistent(object->GetInstanceID(), 1);
     }
@@ -753,7 +754,7 @@ void DestroyObjectByInstanceID(InstanceID id)
 {
     if (id == kInstanceIDNone)
         return;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentObjects* manager = GetIPersistentObjects();
     if (manager != nullptr)
         manager->MakeObjectUnpersistent(id, 0);
     DestroyObject(LookupLiveObject(id));

@@ -12,11 +12,11 @@
 #include <new>
 #include <type_traits>
 
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/object/ObjectDefines.h"
 #include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 
 template<class T>
 class dynamic_array;

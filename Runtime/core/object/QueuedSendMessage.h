@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 
 class GameObject;
 

@@ -3,9 +3,10 @@
 // start-up, then numbered depth-first (siblings in name order) so that
 // "derives from" is a range test on runtime type indices.
 //
-// Every native class is registered by RegisterNativeClasses before
-// InitializeAllTypes; a class registered after numbering would never get an
-// index. Test executables add their own classes with NativeClassRegistrar.
+// Every native class is registered before InitializeAllTypes, by the one
+// list the player's start-up holds (Runtime/player/application/NativeClasses.h);
+// a class registered after numbering would never get an index. Test
+// executables add their own classes with NativeClassRegistrar.
 #include <cstdint>
 
 #include "Runtime/core/object/ClassIDs.h"
@@ -74,7 +75,8 @@ public:
 void CreateTypeRegistry();
 void DestroyTypeRegistry();
 
-// Numbers every registered type; called once, after RegisterNativeClasses.
+// Numbers every registered type; called once, after the native class list
+// has registered every class.
 void InitializeAllTypes();
 
 const TypeRecord* FindTypeByClassID(int32_t classID);
@@ -97,12 +99,6 @@ RuntimeTypeIndexRange GetRuntimeTypeIndexRange(int32_t classID);
 
 // Appends the type and every type derived from it, in runtime-index order.
 void FindAllDerivedTypes(const TypeRecord* type, dynamic_array<const TypeRecord*>& out, bool onlyConcrete);
-
-// --- build registration lists ---
-// Pseudo types, then every native class except Object (which
-// InitializeObjectSystem registers), then the classes of NativeClassRegistrar.
-void RegisterNativeClasses();
-void RegisterPseudoTypes();
 
 // Descriptor of a C++ class declared with NORVA_DECLARE_(ABSTRACT_)OBJECT:
 // base, record, size, abstractness and the factory come from the class itself.
@@ -152,10 +148,3 @@ private:
     NativeClassRegistrar* m_Next;
 };
 
-// Number of native classes of the engine's list, Object included.
-int GetNativeClassCount();
-
-// What the player's start-up does for the types, for test executables: the
-// native classes (with the test's own registrars), numbering, class callbacks.
-void InitializeEngineTypesForTests();
-void CleanupEngineTypesForTests();

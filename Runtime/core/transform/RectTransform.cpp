@@ -16,8 +16,6 @@
 #include "Runtime/core/transform/TransformChangeDispatch.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/utility/Checksum.h"
-#include "Runtime/sprites/Sprite.h"
-#include "Runtime/sprites/SpriteRenderer.h"
 
 NORVA_IMPLEMENT_OBJECT(UI::RectTransform)
 NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)
@@ -25,6 +23,7 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)
 namespace
 {
 ReapplyDrivenPropertiesFunction* s_ReapplyDrivenProperties = nullptr;
+NewRectTransformFitFunction* s_NewRectTransformFit = nullptr;
 bool s_ReportedMissingReapplyHandler = false;
 
 // Animation curves reach the one rectangle property that the anchors do not
@@ -101,6 +100,11 @@ void SetReapplyDrivenPropertiesHandler(ReapplyDrivenPropertiesFunction* handler)
 {
     s_ReapplyDrivenProperties = handler;
     s_ReportedMissingReapplyHandler = false;
+}
+
+void SetNewRectTransformFitFunction(NewRectTransformFitFunction* function)
+{
+    s_NewRectTransformFit = function;
 }
 
 namespace UI
@@ -189,30 +193,15 @@ void RectTransform::ResetForNewObject()
 {
     Super::ResetForNewObject();
     GameObject* gameObject = GetGameObjectPtr();
-    SpriteRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<SpriteRenderer>() : nullptr;
-    if (renderer == nullptr)
+    if (gameObject == nullptr || s_NewRectTransformFit == nullptr)
         return;
-    Sprite* sprite = renderer->GetSprite();
-    if (sprite == nullptr)
-    {
-        m_SizeDelta = Vector2f(1.0f, 1.0f);
-        m_RectDirty = 1;
+    const NewRectTransformFit fit = s_NewRectTransformFit(*gameObject);
+    if (!fit.setSize)
         return;
-    }
-    const Rectf& rect = sprite->GetRect();
-    const float pixelsPerUnit = sprite->GetPixelsToUnits();
-    const Vector2f size(rect.width / pixelsPerUnit, rect.height / pixelsPerUnit);
-    // A stored sprite can hold any float; a rectangle of infinite or NaN size
-    // would poison every layout below this transform.
-    if (!std::isfinite(size.x) || !std::isfinite(size.y))
-        return;
-    m_SizeDelta = size;
+    m_SizeDelta = fit.size;
     m_RectDirty = 1;
-    if (size.x == 0.0f || size.y == 0.0f)
-        return;
-    const AABB bounds = sprite->GetBounds(Vector2f(0.0f, 0.0f), false, false);
-    const Vector3f boundsMin = bounds.GetMin();
-    m_Pivot = Vector2f(-boundsMin.x / size.x, -boundsMin.y / size.y);
+    if (fit.setPivot)
+        m_Pivot = fit.pivot;
 }
 
 void RectTransform::Deactivate(int mode)

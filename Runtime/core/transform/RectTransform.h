@@ -101,3 +101,17 @@ bool CompareApproximatelyUlps(float a, float b, int32_t maxUlps);
 // installed.
 typedef void ReapplyDrivenPropertiesFunction(UI::RectTransform& rectTransform);
 void SetReapplyDrivenPropertiesHandler(ReapplyDrivenPropertiesFunction* handler);
+
+// What a sprite drawn on the game object asks of a new rect transform: its
+// size and, with a size that is not empty, its pivot. The sprites module
+// installs the rule when its classes start; without it a new rect transform
+// keeps its reset size.
+struct NewRectTransformFit
+{
+    bool setSize = false;
+    Vector2f size;
+    bool setPivot = false;
+    Vector2f pivot;
+};
+typedef NewRectTransformFit NewRectTransformFitFunction(GameObject& gameObject);
+void SetNewRectTransformFitFunction(NewRectTransformFitFunction* function);

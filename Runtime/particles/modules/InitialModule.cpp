@@ -38,7 +38,6 @@ void InitialModule::CheckConsistency()
 
 namespace InitialModuleSteps
 {
-constexpr uint32_t kRotationSignKey = 0xFF2BB1A4u;
 constexpr uint32_t kGravityKey = 0xE2B7C3C3u;
 std::atomic<bool> s_GravityWarned{false};
 
@@ -86,11 +85,6 @@ void DrawGroupValues(InitialModule& module, const ParticleSystemParticles& parti
     float colorRandom[4];
     Lanes(RandomGetFloat(random), colorRandom);
     module.startColor.Evaluate4(t, colorRandom, v.colors);
-}
-
-float RotationSign(const InitialModule& module, uint32_t seed)
-{
-    return RandomFromSeed(seed + kRotationSignKey) > module.randomizeRotationDirection ? 1.0f : -1.0f;
 }
 
 // The per-particle attributes no start value covers.
@@ -179,7 +173,7 @@ void InitialModule::StartWithParams(const ParticleSystemSettings& settings, Part
                 particles.size[1][i] = emitSizeScale.y * std::max(0.0f, v.sizeY[k]);
                 particles.size[2][i] = emitSizeScale.z * std::max(0.0f, v.sizeZ[k]);
             }
-            const float sign = RotationSign(*this, seeds[k]);
+            const float sign = StartRotationSign(seeds[k], randomizeRotationDirection);
             particles.rotation[2][i] = sign * (emitRotationOffset.z + v.rotZ[k]);
             if (particles.uses3DRotation)
             {
@@ -257,7 +251,7 @@ void InitialModule::Start(const ParticleSystemSettings& settings, ParticleSystem
                 particles.size[1][i] = std::max(0.0f, v.sizeY[k]);
                 particles.size[2][i] = std::max(0.0f, v.sizeZ[k]);
             }
-            const float sign = RotationSign(*this, seeds[k]);
+            const float sign = StartRotationSign(seeds[k], randomizeRotationDirection);
             particles.rotation[2][i] = sign * v.rotZ[k];
             if (particles.uses3DRotation)
             {

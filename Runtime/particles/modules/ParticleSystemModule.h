@@ -101,6 +101,15 @@ inline float RandomFromSeed(uint32_t s)
     return RandomWordToFloat(w0 ^ (w0 >> 19) ^ t ^ (t >> 8));
 }
 
+// The sign of a particle's start rotation, from its seed: the initial module
+// turns a particle the other way by it, and the rotation modules spin that
+// particle the other way by the same sign.
+inline float StartRotationSign(uint32_t seed, float randomizeDirection)
+{
+    constexpr uint32_t kRotationSignKey = 0xFF2BB1A4u;
+    return RandomFromSeed(seed + kRotationSignKey) > randomizeDirection ? 1.0f : -1.0f;
+}
+
 // One draw in every lane.
 inline particles::uint4 RandomGet(RandX4& r)
 {

@@ -11,16 +11,8 @@
 
 namespace RotationModuleSteps
 {
-// The initial module's key for the start rotation's sign: a particle that
-// starts turned the other way also spins the other way.
-constexpr uint32_t kRotationSignKey = 0xFF2BB1A4u;
 constexpr uint32_t kRotationRandomKey = 0x6AED452Eu;
 constexpr uint32_t kRotationBySpeedRandomKey = 0xDEC4AEA1u;
-
-float RotationSign(uint32_t seed, float randomizeDirection)
-{
-    return RandomFromSeed(seed + kRotationSignKey) > randomizeDirection ? 1.0f : -1.0f;
-}
 
 // Adds sign * curve(time(i)) to the angular speed of each handled axis.
 template<class TimeOf>
@@ -53,7 +45,7 @@ void AddAngularSpeeds(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCu
             }
             EvaluateFittedFour(curve, path, particles::float4::Load(times), particles::float4::Load(r)).Store(values);
             for (size_t lane = 0; lane < 4; ++lane)
-                speed[i + lane] += RotationSign(particles.randomSeed[i + lane], randomizeDirection) * values[lane];
+                speed[i + lane] += StartRotationSign(particles.randomSeed[i + lane], randomizeDirection) * values[lane];
         }
         for (; i < end; ++i)
         {
@@ -61,7 +53,7 @@ void AddAngularSpeeds(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCu
             float value = curve.scalar;
             if (path != ParticleCurvePath::kConstant)
                 value = sampler.Evaluate(timeOf(i), random ? RandomFromSeed(seed + randomKey) : 0.0f);
-            speed[i] += RotationSign(seed, randomizeDirection) * value;
+            speed[i] += StartRotationSign(seed, randomizeDirection) * value;
         }
     }
 }
@@ -86,7 +78,7 @@ void RotationModule::CatchUp(ParticleSystemParticles& particles, size_t first, s
         {
             const uint32_t seed = particles.randomSeed[i];
             const float t = NormalizedParticleAge(particles.agePercent[i]);
-            rotation[i] += ParticleLifetime(particles.invStartLifetime[i]) * RotationSign(seed, randomizeDirection) *
+            rotation[i] += ParticleLifetime(particles.invStartLifetime[i]) * StartRotationSign(seed, randomizeDirection) *
                            integral.Single(t, RandomFromSeed(seed + kRotationRandomKey));
         }
     }

@@ -98,6 +98,99 @@ b2Mat33 PointAngleMass(float mA, float mB, float iA, float iB, const b2Vec2& rA,
     return K;
 }
 
+// The arms from each body's centre of mass to its anchor, in world axes at
+// the bodies' angles of this step.
+template<class BodyState>
+void AnchorArms(const b2SolverData& data, const BodyState& a, const BodyState& b, const b2Vec2& localAnchorA, const b2Vec2& localAnchorB, b2Vec2& rA,
+                b2Vec2& rB)
+{
+    const b2Rot qA(data.positions[a.index].a);
+    const b2Rot qB(data.positions[b.index].a);
+    rA = b2Mul(qA, localAnchorA - a.localCenter);
+    rB = b2Mul(qB, localAnchorB - b.localCenter);
+}
+
+// A friction joint and a motor joint both hold a linear and an angular
+// impulse between their bodies, each capped by a maximum force or torque over
+// the step; these are their shared steps, over the joint's own members.
+struct CappedPairImpulses
+{
+    float mA, mB, iA, iB;
+    const b2Vec2& rA;
+    const b2Vec2& rB;
+    b2Mat22& linearMass;
+    float& angularMass;
+    b2Vec2& linearImpulse;
+    float& angularImpulse;
+
+    // The masses, then last step's impulses scaled to this step (warm start)
+    // or cleared.
+    void Prepare(const b2SolverData& data, PairVelocities& v) const
+    {
+        linearMass = PointMass(mA, mB, iA, iB, rA, rB).GetInverse();
+        angularMass = iA + iB;
+        if (angularMass > 0.0f)
+            angularMass = 1.0f / angularMass;
+
+        if (data.step.warmStarting)
+        {
+            linearImpulse *= data.step.dtRatio;
+            angularImpulse *= data.step.dtRatio;
+            const b2Vec2 P = linearImpulse;
+            v.vA -= mA * P;
+            v.wA -= iA * (b2Cross(rA, P) + angularImpulse);
+            v.vB += mB * P;
+            v.wB += iB * (b2Cross(rB, P) + angularImpulse);
+        }
+        else
+        {
+            linearImpulse.SetZero();
+            angularImpulse = 0.0f;
+        }
+    }
+
+    // One velocity pass: the angular impulse, then the linear one. With
+    // kCorrects the relative velocities also take the biases that pull a
+    // motor's error back; friction has none.
+    template<bool kCorrects>
+    void Solve(const b2SolverData& data, PairVelocities& v, float maxForce, float maxTorque, float angularBias, const b2Vec2& linearBias) const
+    {
+        const float h = data.step.dt;
+        {
+            float Cdot = v.wB - v.wA;
+            if constexpr (kCorrects)
+                Cdot = Cdot + angularBias;
+            float impulse = -angularMass * Cdot;
+            const float oldImpulse = angularImpulse;
+            const float maxImpulse = h * maxTorque;
+            angularImpulse = b2Clamp(angularImpulse + impulse, -maxImpulse, maxImpulse);
+            impulse = angularImpulse - oldImpulse;
+            v.wA -= iA * impulse;
+            v.wB += iB * impulse;
+        }
+
+        {
+            b2Vec2 Cdot = v.vB + b2Cross(v.wB, rB) - v.vA - b2Cross(v.wA, rA);
+            if constexpr (kCorrects)
+                Cdot = Cdot + linearBias;
+            b2Vec2 impulse = -b2Mul(linearMass, Cdot);
+            const b2Vec2 oldImpulse = linearImpulse;
+            linearImpulse += impulse;
+            const float maxImpulse = h * maxForce;
+            if (linearImpulse.LengthSquared() > maxImpulse * maxImpulse)
+            {
+                linearImpulse.Normalize();
+                linearImpulse *= maxImpulse;
+            }
+            impulse = linearImpulse - oldImpulse;
+            v.vA -= mA * impulse;
+            v.wA -= iA * b2Cross(rA, impulse);
+            v.vB += mB * impulse;
+            v.wB += iB * b2Cross(rB, impulse);
+        }
+    }
+};
+
 void DumpHead(const char* definition, const b2Joint* joint, int32_t indexA, int32_t indexB)
 {
     b2Log("  %s jd;\n", definition);
@@ -716,15 +809,9 @@ void b2DistanceJoint::InitVelocityConstraints(const b2SolverData& data)
     m_a = GetBodyState(m_bodyA);
     m_b = GetBodyState(m_bodyB);
     const b2Vec2 cA = data.positions[m_a.index].c;
-    const float aA = data.positions[m_a.index].a;
     const b2Vec2 cB = data.positions[m_b.index].c;
-    const float aB = data.positions[m_b.index].a;
     PairVelocities v(data, m_a.index, m_b.index);
-
-    const b2Rot qA(aA);
-    const b2Rot qB(aB);
-    m_rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
-    m_rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
+    AnchorArms(data, m_a, m_b, m_localAnchorA, m_localAnchorB, m_rA, m_rB);
     m_u = cB + m_rB - cA - m_rA;
 
     const float length = m_u.Length();
@@ -855,15 +942,9 @@ void b2PulleyJoint::InitVelocityConstraints(const b2SolverData& data)
     m_a = GetBodyState(m_bodyA);
     m_b = GetBodyState(m_bodyB);
     const b2Vec2 cA = data.positions[m_a.index].c;
-    const float aA = data.positions[m_a.index].a;
     const b2Vec2 cB = data.positions[m_b.index].c;
-    const float aB = data.positions[m_b.index].a;
     PairVelocities v(data, m_a.index, m_b.index);
-
-    const b2Rot qA(aA);
-    const b2Rot qB(aB);
-    m_rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
-    m_rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
+    AnchorArms(data, m_a, m_b, m_localAnchorA, m_localAnchorB, m_rA, m_rB);
     m_uA = cA + m_rA - m_groundAnchorA;
     m_uB = cB + m_rB - m_groundAnchorB;
 
@@ -1080,79 +1161,43 @@ bool b2GearJoint::IsUsableDef(const b2GearJointDef* def)
     return usable(def->joint1) && usable(def->joint2);
 }
 
-namespace
-{
-// A gear's coordinate of one joint: its angle, or its translation along the
-// joint's axis, measured from its body A's frame (C or D).
-struct GearSide
-{
-    b2Vec2 localAnchorOther;
-    b2Vec2 localAnchorBody;
-    b2Vec2 localAxis;
-    float referenceAngle = 0.0f;
-};
-} // namespace
-
 b2GearJoint::b2GearJoint(const b2GearJointDef* def)
     : b2Joint(def), m_joint1(def->joint1), m_joint2(def->joint2), m_typeA(def->joint1->GetType()), m_typeB(def->joint2->GetType()),
       m_ratio(def->ratio)
 {
-    float coordinateA = 0.0f;
-    float coordinateB = 0.0f;
+    // A gear's coordinate of one joint: its angle, or its translation along
+    // the joint's axis, measured from the frame of the joint's body A (C or D).
+    auto readSide = [](const b2Joint* joint, b2JointType type, const b2Body* body, const b2Body* frame, b2Vec2& localAnchorFrame,
+                       b2Vec2& localAnchorBody, float& referenceAngle, b2Vec2& localAxis) {
+        const b2Transform xfBody = body->GetTransform();
+        const float aBody = body->GetAngle();
+        const b2Transform xfFrame = frame->GetTransform();
+        const float aFrame = frame->GetAngle();
+        if (type == e_revoluteJoint)
+        {
+            const b2RevoluteJoint* revolute = static_cast<const b2RevoluteJoint*>(joint);
+            localAnchorFrame = revolute->m_localAnchorA;
+            localAnchorBody = revolute->m_localAnchorB;
+            referenceAngle = revolute->m_referenceAngle;
+            localAxis.SetZero();
+            return aBody - aFrame - referenceAngle;
+        }
+        const b2PrismaticJoint* prismatic = static_cast<const b2PrismaticJoint*>(joint);
+        localAnchorFrame = prismatic->m_localAnchorA;
+        localAnchorBody = prismatic->m_localAnchorB;
+        referenceAngle = prismatic->m_referenceAngle;
+        localAxis = prismatic->m_localXAxisA;
+        const b2Vec2 pFrame = localAnchorFrame;
+        const b2Vec2 pBody = b2MulT(xfFrame.q, b2Mul(xfBody.q, localAnchorBody) + (xfBody.p - xfFrame.p));
+        return b2Dot(pBody - pFrame, localAxis);
+    };
 
     m_bodyC = m_joint1->GetBodyA();
     m_bodyA = m_joint1->GetBodyB();
-    const b2Transform xfA = m_bodyA->GetTransform();
-    const float aA = m_bodyA->GetAngle();
-    const b2Transform xfC = m_bodyC->GetTransform();
-    const float aC = m_bodyC->GetAngle();
-    if (m_typeA == e_revoluteJoint)
-    {
-        const b2RevoluteJoint* revolute = static_cast<const b2RevoluteJoint*>(m_joint1);
-        m_localAnchorC = revolute->m_localAnchorA;
-        m_localAnchorA = revolute->m_localAnchorB;
-        m_referenceAngleA = revolute->m_referenceAngle;
-        m_localAxisC.SetZero();
-        coordinateA = aA - aC - m_referenceAngleA;
-    }
-    else
-    {
-        const b2PrismaticJoint* prismatic = static_cast<const b2PrismaticJoint*>(m_joint1);
-        m_localAnchorC = prismatic->m_localAnchorA;
-        m_localAnchorA = prismatic->m_localAnchorB;
-        m_referenceAngleA = prismatic->m_referenceAngle;
-        m_localAxisC = prismatic->m_localXAxisA;
-        const b2Vec2 pC = m_localAnchorC;
-        const b2Vec2 pA = b2MulT(xfC.q, b2Mul(xfA.q, m_localAnchorA) + (xfA.p - xfC.p));
-        coordinateA = b2Dot(pA - pC, m_localAxisC);
-    }
-
+    const float coordinateA = readSide(m_joint1, m_typeA, m_bodyA, m_bodyC, m_localAnchorC, m_localAnchorA, m_referenceAngleA, m_localAxisC);
     m_bodyD = m_joint2->GetBodyA();
     m_bodyB = m_joint2->GetBodyB();
-    const b2Transform xfB = m_bodyB->GetTransform();
-    const float aB = m_bodyB->GetAngle();
-    const b2Transform xfD = m_bodyD->GetTransform();
-    const float aD = m_bodyD->GetAngle();
-    if (m_typeB == e_revoluteJoint)
-    {
-        const b2RevoluteJoint* revolute = static_cast<const b2RevoluteJoint*>(m_joint2);
-        m_localAnchorD = revolute->m_localAnchorA;
-        m_localAnchorB = revolute->m_localAnchorB;
-        m_referenceAngleB = revolute->m_referenceAngle;
-        m_localAxisD.SetZero();
-        coordinateB = aB - aD - m_referenceAngleB;
-    }
-    else
-    {
-        const b2PrismaticJoint* prismatic = static_cast<const b2PrismaticJoint*>(m_joint2);
-        m_localAnchorD = prismatic->m_localAnchorA;
-        m_localAnchorB = prismatic->m_localAnchorB;
-        m_referenceAngleB = prismatic->m_referenceAngle;
-        m_localAxisD = prismatic->m_localXAxisA;
-        const b2Vec2 pD = m_localAnchorD;
-        const b2Vec2 pB = b2MulT(xfD.q, b2Mul(xfB.q, m_localAnchorB) + (xfB.p - xfD.p));
-        coordinateB = b2Dot(pB - pD, m_localAxisD);
-    }
+    const float coordinateB = readSide(m_joint2, m_typeB, m_bodyB, m_bodyD, m_localAnchorD, m_localAnchorB, m_referenceAngleB, m_localAxisD);
 
     m_constant = coordinateA + m_ratio * coordinateB;
 }
@@ -1579,78 +1624,17 @@ void b2FrictionJoint::InitVelocityConstraints(const b2SolverData& data)
 {
     m_a = GetBodyState(m_bodyA);
     m_b = GetBodyState(m_bodyB);
-    const float aA = data.positions[m_a.index].a;
-    const float aB = data.positions[m_b.index].a;
     PairVelocities v(data, m_a.index, m_b.index);
-
-    const b2Rot qA(aA);
-    const b2Rot qB(aB);
-    m_rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
-    m_rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
-
-    const float mA = m_a.invMass;
-    const float mB = m_b.invMass;
-    const float iA = m_a.invI;
-    const float iB = m_b.invI;
-    m_linearMass = PointMass(mA, mB, iA, iB, m_rA, m_rB).GetInverse();
-    m_angularMass = iA + iB;
-    if (m_angularMass > 0.0f)
-        m_angularMass = 1.0f / m_angularMass;
-
-    if (data.step.warmStarting)
-    {
-        m_linearImpulse *= data.step.dtRatio;
-        m_angularImpulse *= data.step.dtRatio;
-        const b2Vec2 P = m_linearImpulse;
-        v.vA -= mA * P;
-        v.wA -= iA * (b2Cross(m_rA, P) + m_angularImpulse);
-        v.vB += mB * P;
-        v.wB += iB * (b2Cross(m_rB, P) + m_angularImpulse);
-    }
-    else
-    {
-        m_linearImpulse.SetZero();
-        m_angularImpulse = 0.0f;
-    }
+    AnchorArms(data, m_a, m_b, m_localAnchorA, m_localAnchorB, m_rA, m_rB);
+    const CappedPairImpulses impulses{m_a.invMass, m_b.invMass, m_a.invI, m_b.invI, m_rA, m_rB, m_linearMass, m_angularMass, m_linearImpulse, m_angularImpulse};
+    impulses.Prepare(data, v);
 }
 
 void b2FrictionJoint::SolveVelocityConstraints(const b2SolverData& data)
 {
     PairVelocities v(data, m_a.index, m_b.index);
-    const float mA = m_a.invMass;
-    const float mB = m_b.invMass;
-    const float iA = m_a.invI;
-    const float iB = m_b.invI;
-    const float h = data.step.dt;
-
-    {
-        const float Cdot = v.wB - v.wA;
-        float impulse = -m_angularMass * Cdot;
-        const float oldImpulse = m_angularImpulse;
-        const float maxImpulse = h * m_maxTorque;
-        m_angularImpulse = b2Clamp(m_angularImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_angularImpulse - oldImpulse;
-        v.wA -= iA * impulse;
-        v.wB += iB * impulse;
-    }
-
-    {
-        const b2Vec2 Cdot = v.vB + b2Cross(v.wB, m_rB) - v.vA - b2Cross(v.wA, m_rA);
-        b2Vec2 impulse = -b2Mul(m_linearMass, Cdot);
-        const b2Vec2 oldImpulse = m_linearImpulse;
-        m_linearImpulse += impulse;
-        const float maxImpulse = h * m_maxForce;
-        if (m_linearImpulse.LengthSquared() > maxImpulse * maxImpulse)
-        {
-            m_linearImpulse.Normalize();
-            m_linearImpulse *= maxImpulse;
-        }
-        impulse = m_linearImpulse - oldImpulse;
-        v.vA -= mA * impulse;
-        v.wA -= iA * b2Cross(m_rA, impulse);
-        v.vB += mB * impulse;
-        v.wB += iB * b2Cross(m_rB, impulse);
-    }
+    const CappedPairImpulses impulses{m_a.invMass, m_b.invMass, m_a.invI, m_b.invI, m_rA, m_rB, m_linearMass, m_angularMass, m_linearImpulse, m_angularImpulse};
+    impulses.Solve<false>(data, v, m_maxForce, m_maxTorque, 0.0f, b2Vec2(0.0f, 0.0f));
 }
 
 bool b2FrictionJoint::SolvePositionConstraints(const b2SolverData&)
@@ -1680,15 +1664,9 @@ void b2RopeJoint::InitVelocityConstraints(const b2SolverData& data)
     m_a = GetBodyState(m_bodyA);
     m_b = GetBodyState(m_bodyB);
     const b2Vec2 cA = data.positions[m_a.index].c;
-    const float aA = data.positions[m_a.index].a;
     const b2Vec2 cB = data.positions[m_b.index].c;
-    const float aB = data.positions[m_b.index].a;
     PairVelocities v(data, m_a.index, m_b.index);
-
-    const b2Rot qA(aA);
-    const b2Rot qB(aB);
-    m_rA = b2Mul(qA, m_localAnchorA - m_a.localCenter);
-    m_rB = b2Mul(qB, m_localAnchorB - m_b.localCenter);
+    AnchorArms(data, m_a, m_b, m_localAnchorA, m_localAnchorB, m_rA, m_rB);
     m_u = cB + m_rB - cA - m_rA;
 
     m_length = m_u.Length();
@@ -1812,74 +1790,20 @@ void b2MotorJoint::InitVelocityConstraints(const b2SolverData& data)
     const b2Rot qB(aB);
     m_rA = b2Mul(qA, -m_a.localCenter);
     m_rB = b2Mul(qB, -m_b.localCenter);
-
-    const float mA = m_a.invMass;
-    const float mB = m_b.invMass;
-    const float iA = m_a.invI;
-    const float iB = m_b.invI;
-    m_linearMass = PointMass(mA, mB, iA, iB, m_rA, m_rB).GetInverse();
-    m_angularMass = iA + iB;
-    if (m_angularMass > 0.0f)
-        m_angularMass = 1.0f / m_angularMass;
-
     m_linearError = cB + m_rB - cA - m_rA - b2Mul(qA, m_linearOffset);
     m_angularError = aB - aA - m_angularOffset;
-
-    if (data.step.warmStarting)
-    {
-        m_linearImpulse *= data.step.dtRatio;
-        m_angularImpulse *= data.step.dtRatio;
-        const b2Vec2 P = m_linearImpulse;
-        v.vA -= mA * P;
-        v.wA -= iA * (b2Cross(m_rA, P) + m_angularImpulse);
-        v.vB += mB * P;
-        v.wB += iB * (b2Cross(m_rB, P) + m_angularImpulse);
-    }
-    else
-    {
-        m_linearImpulse.SetZero();
-        m_angularImpulse = 0.0f;
-    }
+    const CappedPairImpulses impulses{m_a.invMass, m_b.invMass, m_a.invI, m_b.invI, m_rA, m_rB, m_linearMass, m_angularMass, m_linearImpulse, m_angularImpulse};
+    impulses.Prepare(data, v);
 }
 
 void b2MotorJoint::SolveVelocityConstraints(const b2SolverData& data)
 {
     PairVelocities v(data, m_a.index, m_b.index);
-    const float mA = m_a.invMass;
-    const float mB = m_b.invMass;
-    const float iA = m_a.invI;
-    const float iB = m_b.invI;
-    const float h = data.step.dt;
     const float inv_h = data.step.inv_dt;
-
-    {
-        const float Cdot = v.wB - v.wA + inv_h * m_correctionFactor * m_angularError;
-        float impulse = -m_angularMass * Cdot;
-        const float oldImpulse = m_angularImpulse;
-        const float maxImpulse = h * m_maxTorque;
-        m_angularImpulse = b2Clamp(m_angularImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_angularImpulse - oldImpulse;
-        v.wA -= iA * impulse;
-        v.wB += iB * impulse;
-    }
-
-    {
-        const b2Vec2 Cdot = v.vB + b2Cross(v.wB, m_rB) - v.vA - b2Cross(v.wA, m_rA) + inv_h * m_correctionFactor * m_linearError;
-        b2Vec2 impulse = -b2Mul(m_linearMass, Cdot);
-        const b2Vec2 oldImpulse = m_linearImpulse;
-        m_linearImpulse += impulse;
-        const float maxImpulse = h * m_maxForce;
-        if (m_linearImpulse.LengthSquared() > maxImpulse * maxImpulse)
-        {
-            m_linearImpulse.Normalize();
-            m_linearImpulse *= maxImpulse;
-        }
-        impulse = m_linearImpulse - oldImpulse;
-        v.vA -= mA * impulse;
-        v.wA -= iA * b2Cross(m_rA, impulse);
-        v.vB += mB * impulse;
-        v.wB += iB * b2Cross(m_rB, impulse);
-    }
+    const float angularBias = inv_h * m_correctionFactor * m_angularError;
+    const b2Vec2 linearBias = inv_h * m_correctionFactor * m_linearError;
+    const CappedPairImpulses impulses{m_a.invMass, m_b.invMass, m_a.invI, m_b.invI, m_rA, m_rB, m_linearMass, m_angularMass, m_linearImpulse, m_angularImpulse};
+    impulses.Solve<true>(data, v, m_maxForce, m_maxTorque, angularBias, linearBias);
 }
 
 bool b2MotorJoint::SolvePositionConstraints(const b2SolverData&)

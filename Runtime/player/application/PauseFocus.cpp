@@ -1,11 +1,11 @@
 #include "Runtime/player/application/PauseFocus.h"
 
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/IAudio.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/application/ScreenManager.h"

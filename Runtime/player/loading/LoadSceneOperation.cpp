@@ -9,7 +9,6 @@
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/IAudio.h"
 #include "Runtime/core/object/MessageData.h"
@@ -24,6 +23,7 @@
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/player/loading/UnloadPreviousSceneObjects.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/persistent/AwakeAfterLoadQueue.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 

@@ -8,16 +8,17 @@
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/Managed/ManagedInvocation.h"
-#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/player/loading/AssetBundleLoadingSeam.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/loading/LoadSceneOperation.h"
 #include "Runtime/player/loading/PreloadManager.h"
@@ -61,7 +62,7 @@ struct ManagedSceneValue
 // the managed runtime does not know it.
 void CallManagedSceneManager(const char* methodName, const ManagedSceneValue* first, const ManagedSceneValue* second, const int32_t* loadMode)
 {
-    ScriptingClassPtr klass = GetManagedClassByName("NorvaEngine.dll", "NorvaEngine.SceneManagement", "SceneManager");
+    ScriptingClassPtr klass = GetManagedClassByName(kEngineAssembly, "NorvaEngine.SceneManagement", "SceneManager");
     ScriptingMethodPtr method = FindManagedMethod(klass, methodName, -1);
     if (method == nullptr)
         return;

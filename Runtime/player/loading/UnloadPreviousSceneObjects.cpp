@@ -2,12 +2,12 @@
 
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/threads/PlatformTicks.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace
 {

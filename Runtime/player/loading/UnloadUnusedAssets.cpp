@@ -3,7 +3,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -14,6 +13,7 @@
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/threads/PlatformTicks.h"
 #include "Runtime/player/loading/AssetBundleLoadingSeam.h"
 #include "Runtime/player/loading/BatchDelete.h"

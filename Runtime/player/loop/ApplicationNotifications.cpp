@@ -1,9 +1,9 @@
 #include "Runtime/player/loop/ApplicationNotifications.h"
 
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace
 {

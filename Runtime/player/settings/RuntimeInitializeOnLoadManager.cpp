@@ -1,9 +1,9 @@
 #include "Runtime/player/settings/RuntimeInitializeOnLoadManager.h"
 
 #include "Runtime/Managed/ManagedInvocation.h"
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 

@@ -8,6 +8,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
@@ -91,7 +92,7 @@ PersistentManager::PersistentManager()
     : m_Remapper(NORVA_NEW(InstanceIDRemapper, kMemSerialization)()), m_ActiveReadingFileIndex(-1), m_ActiveWritingFileIndex(-1),
       m_Queue(NORVA_NEW(ActivationQueue, kMemDynamicArray)())
 {
-    s_PersistentManager = this;
+    SetPersistentManager(this);
 }
 
 PersistentManager::~PersistentManager()
@@ -108,7 +109,7 @@ PersistentManager::~PersistentManager()
         DeleteObjectWithoutUnregister(entry.second.object);
     NORVA_DELETE(m_Queue, kMemDynamicArray);
     if (s_PersistentManager == this)
-        s_PersistentManager = nullptr;
+        SetPersistentManager(nullptr);
 }
 
 int32_t PersistentManager::GetFileIndex(const FileIdentifier&, bool)
@@ -1064,7 +1065,9 @@ PersistentManager& GetPersistentManager()
 
 void SetPersistentManager(PersistentManager* manager)
 {
+    // The object registry reaches the manager through its own slot.
     s_PersistentManager = manager;
+    SetIPersistentObjects(manager);
 }
 
 void CreatePersistentManager()
@@ -1078,6 +1081,6 @@ void CleanupPersistentManager()
     PersistentManager* manager = s_PersistentManager;
     if (manager != nullptr)
         NORVA_DELETE(manager, kMemManager);
-    s_PersistentManager = nullptr;
+    SetPersistentManager(nullptr);
     DestroyAsyncReadManager();
 }

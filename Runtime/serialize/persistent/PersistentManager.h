@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Runtime/core/memory/MemoryLabel.h"
+#include "Runtime/core/object/IPersistentObjects.h"
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -64,11 +65,11 @@ struct LoadProgress
     void Call(Object* object) const;
 };
 
-class PersistentManager
+class PersistentManager : public IPersistentObjects
 {
 public:
     PersistentManager();
-    virtual ~PersistentManager();
+    ~PersistentManager() override;
     PersistentManager(const PersistentManager&) = delete;
     PersistentManager& operator=(const PersistentManager&) = delete;
 
@@ -78,20 +79,14 @@ public:
     virtual std::string GetPathName(int32_t fileIndex);
     virtual FileIdentifier GetFileIdentifier(int32_t fileIndex);
 
-    // --- what the object registry calls ---
-    // The object already produced for the ID, or read from its file; null
-    // when it cannot be loaded (or while the manager is itself reading).
-    virtual Object* LoadObject(InstanceID id);
-    // Finds or produces the object without reading it (deferred references).
-    virtual Object* PreallocateObject(InstanceID id);
-    // A produced and completely read object that is not registered yet.
-    virtual Object* GetCompletedQueuedObject(InstanceID id);
-    // A loaded file holds the object and its class is concrete.
-    virtual bool IsObjectAvailable(InstanceID id);
-    // Mode 1 also adds the object's local ID to its file's removed list.
-    virtual void MakeObjectUnpersistent(InstanceID id, int mode);
-    virtual InstanceID FileReferenceToInstanceID(const SerializedObjectReference& reference);
-    virtual void InstanceIDToFileReference(InstanceID id, SerializedObjectReference& out);
+    // --- what the object registry calls (IPersistentObjects) ---
+    Object* LoadObject(InstanceID id) override;
+    Object* PreallocateObject(InstanceID id) override;
+    Object* GetCompletedQueuedObject(InstanceID id) override;
+    bool IsObjectAvailable(InstanceID id) override;
+    void MakeObjectUnpersistent(InstanceID id, int mode) override;
+    InstanceID FileReferenceToInstanceID(const SerializedObjectReference& reference) override;
+    void InstanceIDToFileReference(InstanceID id, SerializedObjectReference& out) override;
 
     // --- identifiers ---
     bool InstanceIDToFileAndLocalID(InstanceID id, SerializedFileLocalID& out);

@@ -25,7 +25,7 @@
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/settings/ResourceManager.h"
 #include "Tests/Libraries/Game/PlayTestSupport.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"

@@ -14,7 +14,7 @@
 #include "Runtime/animation/AnimationScriptingClasses.h"
 #include "Runtime/animation/legacy/Animation.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
 

@@ -53,7 +53,7 @@
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 
 #define NORVA_UNBOUND_TEST_CALLS(X) X(Nowhere, Missing, "(System.Int32)", int32_t, int32_t)

@@ -17,7 +17,7 @@
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"

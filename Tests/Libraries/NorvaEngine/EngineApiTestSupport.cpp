@@ -7,10 +7,10 @@
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/tags/TagManager.h"
 #include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Tests/common/LogCapture.h"
 

@@ -12,8 +12,8 @@
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
 

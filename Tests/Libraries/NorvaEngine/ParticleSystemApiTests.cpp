@@ -9,11 +9,11 @@
 #include "Libraries/NorvaEngine/ParticleSystemCalls.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 
 namespace

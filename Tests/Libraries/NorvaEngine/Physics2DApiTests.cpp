@@ -9,7 +9,6 @@
 #include "Platform/Trevix/Array.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/IPhysics2D.h"
 #include "Runtime/core/transform/Transform.h"
@@ -23,6 +22,7 @@
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/physics2d/solver/b2World.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
 

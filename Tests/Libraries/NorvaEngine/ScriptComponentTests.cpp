@@ -17,7 +17,7 @@
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/common/RecordingAnimation.h"
 #include "Runtime/core/object/IAudio.h"
 #include "Runtime/core/object/IIMGUI.h"

@@ -11,7 +11,7 @@
 
 #include "Libraries/NorvaEngine/Text.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextMesh.h"
 #include "Runtime/Managed/InternalCallRegistry.h"

@@ -13,8 +13,8 @@
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Platform/Trevix/Gc.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/UI/UITestSupport.h"
 #include "Tests/common/LogCapture.h"
 

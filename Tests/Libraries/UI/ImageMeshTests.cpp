@@ -10,7 +10,7 @@
 #include "Libraries/UI/VertexHelper.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Tests/Libraries/UI/UITestSupport.h"

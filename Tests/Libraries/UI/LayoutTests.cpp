@@ -9,8 +9,8 @@
 #include <cmath>
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/UI/UITestSupport.h"
 
 using NorvaEngine::RectTransform;

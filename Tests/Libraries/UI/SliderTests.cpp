@@ -9,7 +9,7 @@
 #include "Platform/Trevix/corlib/Misc.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/UI/UITestSupport.h"
 
 using NorvaEngine::RectTransform;

@@ -10,7 +10,7 @@
 #include "Libraries/UI/Image.h"
 #include "Libraries/UI/MaskableGraphic.h"
 #include "Runtime/Managed/ManagedWrappers.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
 #include "Tests/Libraries/UI/UITestSupport.h"

@@ -17,9 +17,9 @@
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/loading/BatchDelete.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 

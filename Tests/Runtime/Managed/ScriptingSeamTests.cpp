@@ -7,7 +7,7 @@
 #include "Platform/Trevix/Runtime.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/String.h"
-#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Tests/common/LogCapture.h"
 
 TEST(ScriptingSeam, NoHandleRoundTripsBetweenEngineAndRuntime)

@@ -12,10 +12,10 @@
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/playables/AnimatorControllerPlayable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/animation/ControllerTestSupport.h"
 #include "Tests/common/LogCapture.h"
 

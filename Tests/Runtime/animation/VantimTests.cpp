@@ -12,9 +12,9 @@
 #include "Runtime/animation/vantim/MuscleClipAttributes.h"
 #include "Runtime/animation/vantim/OffsetPtr.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/utility/Checksum.h"
 #include "Runtime/meshes/PackedBitVector.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/common/LogCapture.h"
 
 using namespace vantim;

@@ -21,10 +21,10 @@
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 // A mono or stereo 16-bit PCM WAV file: a sine of the frequency at the
 // amplitude (0..1), frames long.

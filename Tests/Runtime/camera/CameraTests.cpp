@@ -10,10 +10,10 @@
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/player/loading/BatchDelete.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/camera/TypeTreeListing.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 

@@ -6,10 +6,10 @@
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/PropertySheetLoans.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/player/loading/BatchDelete.h"
 #include "Tests/Runtime/meshes/MeshTestDevice.h"

@@ -3,9 +3,9 @@
 // the stored form of an object.
 #include <vector>
 
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 
 // The stored form an object writes of itself.

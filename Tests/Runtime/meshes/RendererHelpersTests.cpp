@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/meshes/GeometryHelpers.h"
@@ -18,6 +17,7 @@
 #include "Runtime/meshes/renderers/LODGroupManager.h"
 #include "Runtime/meshes/renderers/TrailGeometry.h"
 #include "Runtime/player/loading/BatchDelete.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/shaders/ShaderKeywordSet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Tests/Runtime/meshes/MeshTestDevice.h"

@@ -7,12 +7,12 @@
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/IPhysics.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/network/NetworkView.h"
 #include "Runtime/physics/PhysicsBody.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/network/NetworkTestSupport.h"
 #include "Tests/common/LogCapture.h"
 

@@ -11,11 +11,11 @@
 
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/network/NetworkManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Platform/NetworkKit/FakePeer.h"
 
 // A test that gives the process a command line leaves it empty again.

@@ -8,13 +8,13 @@
 #include <limits>
 
 #include "Runtime/core/object/Object.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/ModuleSpace.h"
 #include "Runtime/particles/ParticleSystemParticles.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/ParticleSystemSettings.h"
 #include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/ParticleModuleEntryPoints.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/common/LogCapture.h"
 
 TEST(ParticleData, ANewRecordIsEmptyAndHeldOnce)

@@ -8,7 +8,6 @@
 
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemParticles.h"
@@ -16,6 +15,7 @@
 #include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/ParticleCurvePaths.h"
 #include "Runtime/particles/modules/ParticleModuleEntryPoints.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/shaders/TreeWind.h"
 #include "Tests/Runtime/particles/ParticleTestArrays.h"
 #include "Tests/Runtime/particles/ParticleTestScene.h"

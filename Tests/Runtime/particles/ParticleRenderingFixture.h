@@ -12,7 +12,6 @@
 #include "Runtime/core/math/OptimizedGradient.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -24,6 +23,7 @@
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/player/loading/BatchDelete.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/meshes/MeshTestDevice.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -21,6 +20,7 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/common/LogCapture.h"
 
 // Deactivates a chosen game object when its own system's trigger message

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Tests/Runtime/shaders/StoredFormTestSupport.h"
 

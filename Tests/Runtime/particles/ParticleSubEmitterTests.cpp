@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/particles/ParticleTestScene.h"
 
 namespace

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 class ParticleTestScene : public ::testing::Test
 {

@@ -10,7 +10,6 @@
 #include "Platform/PhysicsKit/PxPhysicsKit.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/IPhysics.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/Mesh.h"
@@ -18,6 +17,7 @@
 #include "Runtime/physics/PhysicsBody.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 // A collider of one kind, describing its world shape as the concrete
 // colliders do.

@@ -9,7 +9,6 @@
 
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/physics2d/Physics2DSettings.h"
@@ -17,6 +16,7 @@
 #include "Runtime/physics2d/solver/b2Settings.h"
 #include "Runtime/physics2d/solver/b2World.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/transfer/TransferFlags.h"
 

@@ -6,13 +6,13 @@
 
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/loading/BatchDelete.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/common/LogCapture.h"
 
 // Records, in order, the steps a new component goes through and the game

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Runtime/Managed/ManagedInvocation.h"
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 
 struct FakeManagedRuntime
 {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
-#include "Runtime/core/object/GameObjectQueries.h"
+#include "Runtime/player/objects/GameObjectQueries.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/player/loading/UnloadPreviousSceneObjects.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"

@@ -12,8 +12,8 @@
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
@@ -21,6 +21,7 @@
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/player/loop/TimeSinceStartup.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace
 {

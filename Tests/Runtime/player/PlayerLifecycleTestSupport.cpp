@@ -2,11 +2,11 @@
 
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/PlayerLoop.h"

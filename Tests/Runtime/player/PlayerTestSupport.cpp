@@ -2,13 +2,13 @@
 
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/player/loop/TimeSinceStartup.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 NORVA_IMPLEMENT_OBJECT(RecordingBehaviour)
 NORVA_IMPLEMENT_OBJECT_FACTORY(RecordingBehaviour)

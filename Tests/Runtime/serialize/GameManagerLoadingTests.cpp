@@ -7,8 +7,8 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/core/object/GameManagerLoading.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/player/loading/GameManagerLoading.h"
 #include "Runtime/player/loading/PreloadData.h"
 #include "Tests/Runtime/serialize/LoadingTestFixture.h"
 

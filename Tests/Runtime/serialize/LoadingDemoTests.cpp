@@ -6,13 +6,13 @@
 
 #include <cstdio>
 
-#include "Runtime/core/object/GameManagerLoading.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/loading/GameManagerLoading.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/persistent/InstanceIDRemapper.h"
 #include "Runtime/player/loading/LoadSceneOperation.h"
 #include "Runtime/player/loading/PreloadManager.h"

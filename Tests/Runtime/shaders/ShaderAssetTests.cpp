@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/files/Compression.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/transfer/PointerRemapTransfer.h"
 #include "Runtime/shaders/ProgramBlob.h"
 #include "Runtime/shaders/ScriptMapper.h"

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/ShaderKeywords.h"

@@ -260,7 +260,7 @@ TEST(SpriteOutline, APolygonFromASpriteHoldsItsOutlineMovedByTheOffset)
     for (const Vector2f offset : {Vector2f(0, 0), Vector2f(10, -3)})
     {
         Polygon2D polygon;
-        polygon.GenerateFromSprite(sprite.get(), 200, 1, offset, 0.25f);
+        GeneratePolygonFromSprite(polygon, sprite.get(), 200, 1, offset, 0.25f);
         ASSERT_EQ(polygon.GetPathCount(), 1u);
         ASSERT_EQ(polygon.GetPath(0).size(), outline[0].size());
         for (size_t i = 0; i < outline[0].size(); ++i)
@@ -270,10 +270,10 @@ TEST(SpriteOutline, APolygonFromASpriteHoldsItsOutlineMovedByTheOffset)
     // No sprite, or a sprite whose rectangle leaves its texture, gives no
     // paths: the default square is not kept.
     Polygon2D none;
-    none.GenerateFromSprite(nullptr, 200, 1, Vector2f(0, 0), 0.25f);
+    GeneratePolygonFromSprite(none, nullptr, 200, 1, Vector2f(0, 0), 0.25f);
     EXPECT_EQ(none.GetPathCount(), 0u);
     sprite->SetRect(Rectf(0, 0, 3.0e9f, 16));
     Polygon2D outside;
-    outside.GenerateFromSprite(sprite.get(), 200, 1, Vector2f(1, 1), 0.25f);
+    GeneratePolygonFromSprite(outside, sprite.get(), 200, 1, Vector2f(1, 1), 0.25f);
     EXPECT_EQ(outside.GetPathCount(), 0u);
 }

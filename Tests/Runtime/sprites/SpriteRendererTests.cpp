@@ -8,7 +8,7 @@
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/common/RecordingAnimation.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/RectTransform.h"

@@ -3,8 +3,8 @@
 // destroyed when the holder goes; stored forms written and read back.
 #include <vector>
 
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/text/TextMesh.h"
 #include "Runtime/text/TextMeshGenerator.h"

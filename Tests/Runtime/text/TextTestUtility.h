@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/FontFallback.h"
 #include "Runtime/textures/Texture2D.h"

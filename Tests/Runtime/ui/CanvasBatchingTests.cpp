@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/ui/CanvasBatching.h"
 
 using namespace UI;

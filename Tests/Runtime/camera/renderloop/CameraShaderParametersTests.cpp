@@ -11,8 +11,8 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/math/VectorKernels.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
 

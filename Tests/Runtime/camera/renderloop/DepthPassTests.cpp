@@ -10,7 +10,7 @@
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"

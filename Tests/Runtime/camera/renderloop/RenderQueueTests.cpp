@@ -13,7 +13,7 @@
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/threads/JobSystem.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"

@@ -16,7 +16,7 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/SerializedShader.h"

@@ -1,9 +1,9 @@
 #include "Tests/Runtime/core/object/ComponentTestClasses.h"
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 NORVA_IMPLEMENT_OBJECT(TestComponent)
 NORVA_IMPLEMENT_OBJECT_FACTORY(TestComponent)

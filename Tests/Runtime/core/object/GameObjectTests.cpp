@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Tests/Runtime/core/object/ComponentTestClasses.h"
 #include "Tests/common/LogCapture.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/core/object/ComponentTestClasses.h"
 #include "Tests/common/LogCapture.h"
 

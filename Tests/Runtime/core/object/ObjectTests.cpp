@@ -13,10 +13,10 @@
 
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Tests/Runtime/core/object/ObjectTestClasses.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
+#include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/player/application/StaticModules.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/DynamicArray.h"

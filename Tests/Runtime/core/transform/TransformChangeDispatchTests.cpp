@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/transform/TransformChangeDispatch.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/core/transform/TransformTestScene.h"
 #include "Tests/common/LogCapture.h"
 

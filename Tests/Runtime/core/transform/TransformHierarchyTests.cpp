@@ -6,8 +6,8 @@
 
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Tests/Runtime/core/transform/TransformTestScene.h"
 #include "Tests/common/LogCapture.h"

@@ -5,8 +5,8 @@
 #include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/core/transform/TransformTestScene.h"
 
 namespace

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 NORVA_IMPLEMENT_OBJECT(TransformMessageRecorder)
 NORVA_IMPLEMENT_OBJECT_FACTORY(TransformMessageRecorder)

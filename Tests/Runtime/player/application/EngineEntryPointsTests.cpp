@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/player/loop/ApplicationNotifications.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
@@ -14,6 +13,7 @@
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/textures/LowerResBlitTexture.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/PauseFocus.h"
 #include "Runtime/player/application/PlayerEntryPhases.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/application/ScreenManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/player/PlayerLifecycleTestSupport.h"
 
 namespace

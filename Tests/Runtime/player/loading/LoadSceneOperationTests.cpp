@@ -15,7 +15,6 @@
 
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/NamedObject.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
@@ -27,6 +26,7 @@
 #include "Runtime/player/loading/PreloadData.h"
 #include "Runtime/player/loading/PreloadManager.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Tests/common/LogCapture.h"

@@ -7,9 +7,9 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/player/loading/PreloadManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/common/LogCapture.h"
 
 namespace

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/player/loop/BehaviourManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 
 namespace

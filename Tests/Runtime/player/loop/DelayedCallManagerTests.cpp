@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 #include "Tests/common/LogCapture.h"
 

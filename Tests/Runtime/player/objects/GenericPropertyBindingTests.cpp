@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/utility/Checksum.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Tests/common/LogCapture.h"
 

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 

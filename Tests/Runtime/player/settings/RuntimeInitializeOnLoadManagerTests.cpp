@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/player/settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/AwakeAfterLoadQueue.h"

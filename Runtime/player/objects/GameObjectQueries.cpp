@@ -1,4 +1,4 @@
-#include "Runtime/core/object/GameObjectQueries.h"
+#include "Runtime/player/objects/GameObjectQueries.h"
 
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/object/ClassIDs.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Managed/ScriptingTypes.h"
+#include "Runtime/core/scripting/ScriptingTypes.h"
 
 class Object;
 

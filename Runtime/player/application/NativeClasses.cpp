@@ -3,7 +3,7 @@
 // size, factory and class callbacks through NORVA_CLASS_IMPLEMENTATION.
 // A class without code yet is registered as a placeholder record (no factory)
 // so that the type numbering is complete from the start.
-#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/application/NativeClasses.h"
 
 #include <array>
 #include <cstring>
@@ -38,6 +38,7 @@
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/NamedObject.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/tags/TagManager.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"

@@ -1,10 +1,10 @@
-#include "Runtime/core/utility/UserAuthorizationDialog.h"
+#include "Runtime/Managed/UserAuthorizationDialog.h"
 
 #include <cstring>
 
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -158,7 +158,19 @@ private:
 };
 
 ComponentRuleTables* ComponentRuleTables::s_Tables = nullptr;
-InitCleanupRegistration s_ComponentRuleTablesRegistration(nullptr, &ComponentRuleTables::Release);
+// The core gives a game object its missing Transform through these rules.
+void InstallComponentRules(void*)
+{
+    SetAddComponentFunction(&AddComponentByClassID);
+}
+
+void ReleaseComponentRules(void* owner)
+{
+    SetAddComponentFunction(nullptr);
+    ComponentRuleTables::Release(owner);
+}
+
+InitCleanupRegistration s_ComponentRuleTablesRegistration(&InstallComponentRules, &ReleaseComponentRules);
 
 bool IsMultipleAllowed(int32_t classID)
 {

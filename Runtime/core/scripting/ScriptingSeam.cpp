@@ -1,4 +1,4 @@
-#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/core/scripting/ScriptingSeam.h"
 
 #include "Platform/Trevix/Gc.h"
 #include "Runtime/core/logging/LogAssert.h"

@@ -1,4 +1,4 @@
-#include "Runtime/core/object/GameManagerLoading.h"
+#include "Runtime/player/loading/GameManagerLoading.h"
 
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/Object.h"
