@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Platform/PhysicsKit/PxPhysicsKit.h"
-#include "Runtime/core/object/GameObjectQueries.h"
+#include "Runtime/player/objects/GameObjectQueries.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/TriangleStrip.h"

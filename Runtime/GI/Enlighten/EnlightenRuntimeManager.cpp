@@ -22,7 +22,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/SpookyHash.h"
-#include "Runtime/core/object/GameObjectQueries.h"
+#include "Runtime/player/objects/GameObjectQueries.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
