@@ -211,6 +211,10 @@ NorvaConnectService::NorvaConnectService()
     callbacks.sceneLoaded.Register(&OnSceneLoadedForSession, this);
     callbacks.applicationPauseOrFocusChanged.Register(&OnPauseForSession, this);
     callbacks.applicationQuit.Register(&OnQuitForSession, this);
+    // Two more lists stop the session too; nothing in this player raises
+    // them, so a session ends here only through the quit.
+    callbacks.registeredNeverInvoked1.Register(&OnQuitForSession, this);
+    callbacks.registeredNeverInvoked31.Register(&OnQuitForSession, this);
 }
 
 NorvaConnectService::~NorvaConnectService()
@@ -221,6 +225,8 @@ NorvaConnectService::~NorvaConnectService()
     callbacks.sceneLoaded.Unregister(&OnSceneLoadedForSession, this);
     callbacks.applicationPauseOrFocusChanged.Unregister(&OnPauseForSession, this);
     callbacks.applicationQuit.Unregister(&OnQuitForSession, this);
+    callbacks.registeredNeverInvoked1.Unregister(&OnQuitForSession, this);
+    callbacks.registeredNeverInvoked31.Unregister(&OnQuitForSession, this);
     m_Subscribed = false;
 }
 

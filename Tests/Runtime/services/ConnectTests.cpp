@@ -137,6 +137,28 @@ TEST_F(ConnectTest, BeforeTheFirstStartOnlyAStartCounts)
     EXPECT_EQ(events.states, (std::vector<int32_t>{kSessionStarted, kSessionPaused, kSessionResumed, kSessionStopped}));
 }
 
+// The quit and the two lists nothing in the player raises each stop a
+// running session; a service that is gone hears none of them.
+TEST_F(ConnectTest, TheQuitAndTheTwoSilentListsStopTheSession)
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    CallbackArray* lists[] = {&callbacks.applicationQuit, &callbacks.registeredNeverInvoked1, &callbacks.registeredNeverInvoked31};
+    for (CallbackArray* list : lists)
+    {
+        NorvaConnectService service;
+        service.SetSessionState(kSessionStarted);
+        ASSERT_EQ(service.GetState(), kSessionStarted);
+        list->Invoke();
+        EXPECT_EQ(service.GetState(), kSessionStopped);
+    }
+    SessionEvents events;
+    callbacks.connectSessionState.Register(&SessionEvents::Record, &events);
+    for (CallbackArray* list : lists)
+        list->Invoke();
+    callbacks.connectSessionState.Unregister(&SessionEvents::Record, &events);
+    EXPECT_TRUE(events.states.empty());
+}
+
 TEST(ConnectSessionId, TheTopBitIsAlwaysClearAndTheHalvesAgree)
 {
     for (uint32_t ticks : {0u, 1u, 0x80000000u, 0xFFFFFFFFu, 123456789u})
