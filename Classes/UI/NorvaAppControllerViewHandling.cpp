@@ -229,10 +229,13 @@ void NorvaAppController::PresentSplashScreen()
     DisplayConnection* display = m_MainDisplay;
     if (splash == nullptr || display == nullptr || display->surface() == nullptr || !IsShellGLLoaded())
         return;
-    NorvaDisplaySurfaceGLES* surface = display->surfaceGLES();
     // The picture goes through a texture and a framebuffer copy, which the
-    // first OpenGL ES level lacks: there the start-up colour stays.
-    if (surface == nullptr || surface->api < 3 || !surface->systemBuilt || surface->targetW == 0 || surface->targetH == 0)
+    // first OpenGL ES level lacks: there, and on Metal, the start-up colour
+    // stays.
+    if (display->surface()->api != 3)
+        return;
+    NorvaDisplaySurfaceGLES* surface = display->surfaceGLES();
+    if (surface == nullptr || !surface->systemBuilt || surface->targetW == 0 || surface->targetH == 0)
         return;
     dynamic_array<uint8_t> picture(kMemTempAlloc);
     const int width = int(surface->targetW), height = int(surface->targetH);
