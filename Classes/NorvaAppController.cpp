@@ -511,6 +511,8 @@ void NorvaAppController::StartNorva()
     NorvaLaunchGraphics(0);
     if (DisplayManager* manager = DisplayManager::Instance())
         manager->updateDisplayListInNorva();
+    // The launch screen stays while the first scene loads.
+    PresentSplashScreen();
     NorvaLoadFirstScene();
     if (m_Observer != nullptr)
         m_Observer->FirstSceneLoaded();

@@ -217,6 +217,9 @@ public:
     // No snapshot on this platform: the window keeps its last frame.
     void* CreateSnapshotView() { return nullptr; }
     void CreateUI();
+    // Draws and presents the launch screen once graphics are up, before the
+    // first frame (the observer sees it as frame 0); again when it turns.
+    void PresentSplashScreen();
     void ShowGameUI();
 
     const ShellPlatform& platform() const { return m_Platform; }

@@ -57,8 +57,10 @@ bool ParseFrameList(const char* text, PlayerOptions& options)
         size_t comma = list.find(',', start);
         if (comma == std::string::npos)
             comma = list.size();
+        // Frame 0 is the launch screen the shell presents before the first.
+        const std::string entry = list.substr(start, comma - start);
         int frame = 0;
-        if (!ParseCount(list.substr(start, comma - start).c_str(), frame) || options.screenshotFrames.size() >= kMaximumListedFrames)
+        if ((entry != "0" && !ParseCount(entry.c_str(), frame)) || options.screenshotFrames.size() >= kMaximumListedFrames)
             return false;
         options.screenshotFrames.push_back(uint32_t(frame));
         start = comma + 1;
@@ -91,7 +93,7 @@ const char* GetPlayerUsage()
            "  --fixed-dt SECONDS        advance the clock by SECONDS per frame, without waiting, instead of the real clock\n"
            "  --events FILE             replay the scripted events of FILE at their frames (headless)\n"
            "  --screenshot-dir DIR      write PNG screenshots of chosen frames into DIR\n"
-           "  --screenshot-frames LIST  the frames: numbers separated by commas, or every:N (default 1)\n"
+           "  --screenshot-frames LIST  the frames: numbers separated by commas (0: the launch screen), or every:N (default 1)\n"
            "  --log-touches             print the touches every frame publishes\n"
            "  --no-touch-screen         headless as a desktop without a touch screen: scripts see a mouse (tapes still touch)\n"
            "  --play-movie FILE         after the first frame, play the movie FILE full screen over the game (the engine pauses)\n"
@@ -208,8 +210,10 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
 
 bool IsScreenshotFrame(const PlayerOptions& options, uint32_t frame)
 {
-    if (options.screenshotDir.empty() || frame == 0)
+    if (options.screenshotDir.empty())
         return false;
+    if (frame == 0)
+        return std::binary_search(options.screenshotFrames.begin(), options.screenshotFrames.end(), 0u);
     if (options.screenshotEvery != 0)
         return frame % options.screenshotEvery == 0;
     if (options.screenshotFrames.empty())

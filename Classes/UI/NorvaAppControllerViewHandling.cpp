@@ -3,6 +3,8 @@
 // start-up.
 #include "Classes/NorvaAppController.h"
 #include "Classes/Norva/DisplayManager.h"
+#include "Classes/Norva/GlesHelper.h"
+#include "Classes/Norva/ShellGL.h"
 #include "Classes/ShellDiagnostics.h"
 #include "Classes/UI/NorvaView.h"
 #include "Classes/UI/OrientationSupport.h"
@@ -152,7 +154,10 @@ void NorvaAppController::InterfaceDidChangeOrientationFrom(int32_t)
     if (m_NorvaView != nullptr)
         m_NorvaView->DidRotate();
     if (SplashScreen* splash = SplashScreen::Instance())
+    {
         splash->DidRotate();
+        PresentSplashScreen();
+    }
     if (KeyboardController* keyboard = GetInstalledKeyboardController())
         keyboard->FinishReorientation();
 }
@@ -216,6 +221,52 @@ void NorvaAppController::CreateUI()
                        m_Info.launchStoryboardName.empty() ? nullptr : m_Info.launchStoryboardName.c_str(), device,
                        m_RootController != nullptr ? ViewControllerOrientation(*m_RootController) : kOrientationPortrait);
     ShowActivityIndicator(m_Info.activityIndicatorStyle);
+}
+
+void NorvaAppController::PresentSplashScreen()
+{
+    SplashScreen* splash = SplashScreen::Instance();
+    DisplayConnection* display = m_MainDisplay;
+    if (splash == nullptr || display == nullptr || display->surface() == nullptr || !IsShellGLLoaded())
+        return;
+    // The picture goes through a texture and a framebuffer copy, which the
+    // first OpenGL ES level lacks: there, and on Metal, the start-up colour
+    // stays.
+    if (display->surface()->api != 3)
+        return;
+    NorvaDisplaySurfaceGLES* surface = display->surfaceGLES();
+    if (surface == nullptr || !surface->systemBuilt || surface->targetW == 0 || surface->targetH == 0)
+        return;
+    dynamic_array<uint8_t> picture(kMemTempAlloc);
+    const int width = int(surface->targetW), height = int(surface->targetH);
+    if (!splash->ComposePicture(width, height, ScreenPixelScale(MainScreen(m_Platform)), picture))
+        return;
+    {
+        SurfaceContextScope scope(surface);
+        const ShellGLFunctions& gl = ShellGL();
+        // The device keeps its own record of the bound texture: it finds
+        // its binding as it left it.
+        GLint boundTexture = 0;
+        gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+        GLuint texture = 0, framebuffer = 0;
+        gl.glGenTextures(1, &texture);
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+        gl.glGenFramebuffers(1, &framebuffer);
+        NorvaBindFramebuffer(1, framebuffer);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        NorvaBindFramebuffer(0, GetRenderingFramebufferGLES(surface));
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        NorvaBindFramebuffer(1, 0);
+        gl.glDeleteFramebuffers(1, &framebuffer);
+        gl.glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+        gl.glDeleteTextures(1, &texture);
+    }
+    display->Present();
 }
 
 void NorvaAppController::ShowGameUI()

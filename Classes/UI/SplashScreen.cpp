@@ -3,17 +3,24 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "Classes/UI/OrientationSupport.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/PathNameUtility.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/textures/image/ImageFiles.h"
 
 namespace
 {
 std::unique_ptr<SplashScreen> s_Splash;
-bool s_IndicatorShown = false;
+int32_t s_IndicatorStyle = -1;
+// A launch image is a screen's picture: its file has no reason to be larger.
+constexpr std::streamoff kLargestLaunchImageFile = 64 * 1024 * 1024;
 
 bool Contains(const std::vector<std::string>& list, const char* value)
 {
@@ -172,19 +179,121 @@ void SplashScreen::UpdateOrientation(int32_t orientation)
     m_ImagePath = IsRegularFile(path) ? path : std::string();
 }
 
+bool SplashScreen::LoadImage()
+{
+    if (m_ImagePath == m_LoadedPath)
+        return !m_Pixels.empty();
+    m_LoadedPath = m_ImagePath;
+    m_Pixels.clear();
+    m_ImageWidth = m_ImageHeight = 0;
+    if (m_ImagePath.empty())
+        return false;
+    std::ifstream in(m_ImagePath, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size <= 0 || size > kLargestLaunchImageFile)
+    {
+        ErrorString(Format("The launch image '%s' could not be read or is larger than %lld bytes.", m_ImagePath.c_str(),
+                           static_cast<long long>(kLargestLaunchImageFile)));
+        return false;
+    }
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    in.seekg(0);
+    if (!data.resize_uninitialized(size_t(size)) || !in.read(reinterpret_cast<char*>(data.data()), size))
+        return false;
+    if (!DecodePNGImage(data.data(), data.size(), m_Pixels, m_ImageWidth, m_ImageHeight))
+    {
+        ErrorString(Format("The launch image '%s' is not a PNG image that can be shown.", m_ImagePath.c_str()));
+        m_Pixels.clear();
+        return false;
+    }
+    return true;
+}
+
+bool SplashScreen::ComposePicture(int width, int height, double scale, dynamic_array<uint8_t>& rgba)
+{
+    const bool image = LoadImage();
+    const int32_t style = GetActivityIndicatorStyle();
+    if ((!image && style < 0) || width <= 0 || height <= 0)
+        return false;
+    if (!rgba.resize_uninitialized(size_t(width) * size_t(height) * 4))
+        return false;
+    // Stretched over the screen as the image view shows it; the file chosen
+    // for the screen's size and orientation makes that its own shape.
+    for (int y = 0; y < height; ++y)
+    {
+        uint8_t* row = rgba.data() + size_t(y) * size_t(width) * 4;
+        if (!image)
+        {
+            std::memset(row, 0, size_t(width) * 4);
+            for (int x = 0; x < width; ++x)
+                row[x * 4 + 3] = 255;
+            continue;
+        }
+        const int sy = std::min(int((int64_t(y) * 2 + 1) * m_ImageHeight / (int64_t(height) * 2)), m_ImageHeight - 1);
+        const uint8_t* source = m_Pixels.data() + size_t(sy) * size_t(m_ImageWidth) * 4;
+        for (int x = 0; x < width; ++x)
+        {
+            const int sx = std::min(int((int64_t(x) * 2 + 1) * m_ImageWidth / (int64_t(width) * 2)), m_ImageWidth - 1);
+            std::memcpy(row + size_t(x) * 4, source + size_t(sx) * 4, 4);
+            row[x * 4 + 3] = 255;
+        }
+    }
+    if (style >= 0)
+        DrawActivityIndicator(rgba.data(), width, height, style, scale, m_Pictures % 12);
+    ++m_Pictures;
+    return true;
+}
+
+void DrawActivityIndicator(uint8_t* rgba, int width, int height, int32_t style, double scale, uint32_t lead)
+{
+    // The large indicator is 37 points across, the others 20.
+    const double size = (style == 0 ? 37.0 : 20.0) * std::max(scale, 1.0);
+    const double inner = size * 0.22, outer = size * 0.48, halfWidth = std::max(size * 0.055, 0.75);
+    const uint8_t shade = style == 2 ? 128 : 255;
+    const double cx = width * 0.5, cy = height * 0.5;
+    const int reach = int(std::ceil(outer + halfWidth + 1.0));
+    const double kStep = 6.283185307179586 / 12.0;
+    for (int y = std::max(0, int(cy) - reach); y < std::min(height, int(cy) + reach); ++y)
+        for (int x = std::max(0, int(cx) - reach); x < std::min(width, int(cx) + reach); ++x)
+        {
+            const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+            double alpha = 0.0;
+            for (uint32_t k = 0; k < 12; ++k)
+            {
+                // Spoke k points k steps clockwise from the top (rows go up).
+                const double dx = std::sin(k * kStep), dy = std::cos(k * kStep);
+                const double along = std::clamp(px * dx + py * dy, inner, outer);
+                const double ex = px - along * dx, ey = py - along * dy;
+                const double coverage = std::clamp(halfWidth + 0.5 - std::sqrt(ex * ex + ey * ey), 0.0, 1.0);
+                const double faint = 1.0 - 0.07 * double((lead + 12 - k) % 12);
+                alpha = std::max(alpha, coverage * faint);
+            }
+            if (alpha <= 0.0)
+                continue;
+            uint8_t* pixel = rgba + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = uint8_t(std::lround(pixel[c] + (shade - pixel[c]) * alpha));
+        }
+}
+
 void ShowActivityIndicator(int32_t style)
 {
-    if (s_IndicatorShown || style < 0)
+    if (s_IndicatorStyle >= 0 || style < 0)
         return;
-    s_IndicatorShown = true;
+    s_IndicatorStyle = style;
 }
 
 void HideActivityIndicator()
 {
-    s_IndicatorShown = false;
+    s_IndicatorStyle = -1;
 }
 
 bool IsActivityIndicatorShown()
 {
-    return s_IndicatorShown;
+    return s_IndicatorStyle >= 0;
+}
+
+int32_t GetActivityIndicatorStyle()
+{
+    return s_IndicatorStyle;
 }

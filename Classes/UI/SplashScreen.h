@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/core/utility/DynamicArray.h"
+
 enum DeviceIdiom : int32_t
 {
     kDeviceIdiomPhone = 0,
@@ -69,7 +71,24 @@ public:
     // The orientation the splash view is turned to.
     int32_t viewOrientation() const { return m_ViewOrientation; }
 
+    // The splash as a screen of width x height pixels (scale pixels a point)
+    // shows it, RGBA with the bottom row first: the launch image stretched
+    // over the whole screen (black where there is none) and, while shown,
+    // the activity indicator in the centre, turned one spoke further at each
+    // picture. False when there is nothing to show: no image and no
+    // indicator.
+    bool ComposePicture(int width, int height, double scale, dynamic_array<uint8_t>& rgba);
+
 private:
+    // The launch image's pixels, decoded once per file.
+    bool LoadImage();
+
+    std::string m_LoadedPath;
+    dynamic_array<uint8_t> m_Pixels;
+    int m_ImageWidth = 0;
+    int m_ImageHeight = 0;
+    uint32_t m_Pictures = 0;
+
     std::string m_BundlePath;
     LaunchScreenDevice m_Device;
     LaunchScreenFlags m_Flags;
@@ -78,7 +97,14 @@ private:
     int32_t m_ViewOrientation = 1;
 };
 
-// At most one; a style below 0 shows none.
+// At most one; a style below 0 shows none. Styles: 0 large and white, 1
+// white, 2 grey.
 void ShowActivityIndicator(int32_t style);
 void HideActivityIndicator();
 bool IsActivityIndicatorShown();
+// The shown indicator's style, -1 without one.
+int32_t GetActivityIndicatorStyle();
+// Draws the indicator's twelve spokes, the lead one (index lead, clockwise
+// from the top) opaque and each one behind it fainter, centred in an RGBA
+// picture (bottom row first).
+void DrawActivityIndicator(uint8_t* rgba, int width, int height, int32_t style, double scale, uint32_t lead);

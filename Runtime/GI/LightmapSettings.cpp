@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/GI/StoredLightProbes.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -275,9 +276,10 @@ void LightmapSettings::SetLightmaps(const dynamic_array<LightmapData>& lightmaps
 
 LightProbes* LightmapSettings::GetLightProbes() const
 {
-    if (s_LightProbesResolver == nullptr || m_LightProbes.GetInstanceID() == kInstanceIDNone)
+    if (m_LightProbes.GetInstanceID() == kInstanceIDNone)
         return nullptr;
-    return s_LightProbesResolver(m_LightProbes.GetInstanceID());
+    // The scene data's own probe objects unless another resolver is set.
+    return (s_LightProbesResolver != nullptr ? s_LightProbesResolver : &ResolveStoredLightProbes)(m_LightProbes.GetInstanceID());
 }
 
 bool LightmapSettings::HasLightProbes() const

@@ -42,7 +42,8 @@ inline const char* GetJsonPPtrTypeString<StoredLightProbes>()
     return "PPtr<$LightProbes>";
 }
 
-// Answers the light-probe data an instance ID names, or null.
+// Answers the light-probe data an instance ID names, or null; without one
+// set, the scene data's "LightProbes" objects are found.
 typedef LightProbes* (*LightProbesResolver)(InstanceID id);
 void SetLightProbesResolver(LightProbesResolver resolver);
 // The second count of the probe data: probe sets with coefficients.

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/transform/Transform.h"
@@ -267,6 +268,7 @@ struct RenderNodePreparation
     uint32_t flags = 0;
     uint32_t firstNode = 0;
     int jobCount = 0;
+    const LightProbes* lightProbes = nullptr;
     Job jobs[16];
 
     static void Gather(Job& job, const RenderNodeSources& sources)
@@ -332,6 +334,7 @@ struct RenderNodePreparation
         // Settled when the job ends, before any node can be released.
         NodeReferenceCache references;
         context.references = &references;
+        context.lightProbes = self.lightProbes;
         self.SetLODFades(context);
         const size_t count = job.visible == nullptr ? 0 : self.sources != nullptr ? job.flat.size() : size_t(job.range.rangeSize);
         const uint32_t first = context.writeIndex;
@@ -407,6 +410,7 @@ struct RenderNodePreparation
         context.queue = queue;
         context.allocator = &queue->GetAllocator();
         context.flags = flags;
+        context.lightProbes = lightProbes;
         SetLODFades(context);
         uint32_t mainThreadItems = 0;
         for (int i = 0; i < jobCount; ++i)
@@ -456,6 +460,7 @@ bool PrepareRenderNodeQueue(const RenderNodeSources& sources, uint32_t flags, Re
     preparation->queue = &queue;
     preparation->sources = &checked;
     preparation->flags = flags;
+    preparation->lightProbes = GetSceneLightProbes();
     const bool added = preparation->Run(total, stats);
     NORVA_DELETE(preparation, kMemTempJobAlloc);
     return added;
@@ -472,6 +477,7 @@ uint32_t PrepareRenderNodes(RenderNodeQueue& queue, const VisibleRenderer* visib
     preparation->queue = &queue;
     preparation->visible = visible;
     preparation->flags = flags;
+    preparation->lightProbes = GetSceneLightProbes();
     preparation->Run(count, stats);
     NORVA_DELETE(preparation, kMemTempJobAlloc);
     return queue.GetNodeCount() - before;
@@ -521,34 +527,84 @@ bool AnyCubeProbe()
     return probes != nullptr && !probes->GetProbeData().cubeBounds.empty();
 }
 
+bool HasTetrahedra(const LightProbes* probes)
+{
+    return probes != nullptr && !probes->tetrahedra.empty() && GetLightProbeCount(*probes) > 0;
+}
+
 // A probe anchor is resolved and its transform read, which only the main
 // thread may do.
-bool LightingNeedsMainThread(const BaseRenderer& renderer)
+bool LightingNeedsMainThread(const BaseRenderer& renderer, const LightProbes* probes)
 {
-    return renderer.GetRendererData().probeAnchor.GetInstanceID() != kInstanceIDNone && AnyCubeProbe();
+    return renderer.GetRendererData().probeAnchor.GetInstanceID() != kInstanceIDNone && (AnyCubeProbe() || HasTetrahedra(probes));
+}
+
+Transform* ResolveProbeAnchor(const BaseRenderer& renderer)
+{
+    const InstanceID id = renderer.GetRendererData().probeAnchor.GetInstanceID();
+    Object* object = id != kInstanceIDNone ? ResolvePPtrInstanceID(id) : nullptr;
+    return object != nullptr && object->Is<Transform>() ? static_cast<Transform*>(object) : nullptr;
+}
+
+// The node's light-probe weights: searched from the renderer's hint, which
+// keeps the tetrahedron found, so a renderer that moves a little finds its
+// cell in a step or two. Probe data supplied from outside get no weights and
+// keep the stored index, which names the probe they use; without
+// tetrahedra the index is -1.
+void FillNodeLightProbes(BaseRenderer& renderer, RenderNode& node, const LightProbes* probes, const Vector3f& position)
+{
+    node.lightProbeWeights = Vector4f(0, 0, 0, 0);
+    node.lightProbeTetrahedron = -1;
+    const uint32_t usage = (node.data.rendererFlags >> kRendererLightProbeUsageShift) & 3;
+    if (usage != 1 && usage != 2)
+        return;
+    if ((node.data.rendererFlags & kRendererExternalProbesBit) != 0)
+    {
+        node.lightProbeTetrahedron = renderer.GetLightProbeHint();
+        return;
+    }
+    if (!HasTetrahedra(probes))
+        return;
+    LightProbeContext context;
+    context.probes = probes;
+    context.flags = 3;
+    LightProbeCoordinates coordinates;
+    if (!FindLightProbeTetrahedron(context, position, renderer.GetLightProbeHint(), coordinates))
+        return;
+    node.lightProbeWeights = coordinates.weights;
+    node.lightProbeTetrahedron = coordinates.tetrahedron;
+    node.data.lightProbeHint = coordinates.tetrahedron;
+    renderer.SetLightProbeHint(coordinates.tetrahedron);
 }
 } // namespace
 
 void FillRenderNodeLighting(BaseRenderer& renderer, RenderNode& node)
+{
+    FillRenderNodeLighting(renderer, node, GetSceneLightProbes());
+}
+
+void FillRenderNodeLighting(BaseRenderer& renderer, RenderNode& node, const LightProbes* probes)
 {
     // No proxy volume can be found: the node samples plain probes instead.
     uint32_t& flags = node.data.rendererFlags;
     if (((flags >> kRendererLightProbeUsageShift) & 3) == 2)
         flags = (flags & ~(3u << kRendererLightProbeUsageShift)) | (1u << kRendererLightProbeUsageShift);
     node.lightProbeProxyVolumeIndex = -1;
-    node.lightProbeTetrahedron = -1;
+
+    const bool cubes = AnyCubeProbe();
+    const bool tetrahedra = HasTetrahedra(probes);
+    Transform* anchor = (cubes || tetrahedra) ? ResolveProbeAnchor(renderer) : nullptr;
+    FillNodeLightProbes(renderer, node, probes, anchor != nullptr ? anchor->GetPosition() : node.worldAABB.m_Center);
 
     // Where the node samples reflections. With no cube probe every blend is
     // the default record whatever the bounds, so nodes then keep one value
     // and stay alike for batching.
-    if (!AnyCubeProbe())
+    if (!cubes)
     {
         node.reflectionProbeBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         node.reflectionProbeIndices[0] = node.reflectionProbeIndices[1] = -1;
         return;
     }
-    Object* object = ResolvePPtrInstanceID(renderer.GetRendererData().probeAnchor.GetInstanceID());
-    Transform* anchor = object != nullptr && object->Is<Transform>() ? static_cast<Transform*>(object) : nullptr;
     const ReflectionProbeAnchor sampled = ComputeReflectionProbeAnchor(anchor, node.worldAABB);
     node.reflectionProbeBounds = sampled.bounds;
     node.reflectionProbeIndices[0] = sampled.slot;
@@ -572,7 +628,7 @@ JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& c
     // Made in its slot, which counts only once the node is whole: a deferred
     // renderer's start of a node is written over or dropped with the slots
     // left unused.
-    if ((context.flags & kRenderContextComputeLighting) != 0 && LightingNeedsMainThread(renderer))
+    if ((context.flags & kRenderContextComputeLighting) != 0 && LightingNeedsMainThread(renderer, context.lightProbes))
     {
         DeferToMainThread(context);
         return JobNodeResult::kDeferred;
@@ -581,7 +637,7 @@ JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& c
     node = RenderNode();
     FillRenderNodeBase(renderer, node, GetContextLODFade(context));
     if ((context.flags & kRenderContextComputeLighting) != 0)
-        FillRenderNodeLighting(renderer, node);
+        FillRenderNodeLighting(renderer, node, context.lightProbes);
     if (!AddRenderNodeMaterialsThreaded(renderer, *context.allocator, node, context.references))
     {
         ReleaseNodeReferences(node, context.references);

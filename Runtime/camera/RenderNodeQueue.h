@@ -14,6 +14,7 @@
 
 class BaseRenderer;
 struct SceneNode;
+struct LightProbes;
 
 class RenderNodeQueue
 {
@@ -129,6 +130,9 @@ struct NodePrepareContext
     size_t lodFadeCount = 0;
     // A job's records handed out so far; none on the main thread.
     NodeReferenceCache* references = nullptr;
+    // The scene's light probes, resolved on the main thread before the
+    // jobs start (null without any).
+    const LightProbes* lightProbes = nullptr;
 };
 
 // The LOD fade of the renderer at the context's position: its group's fade
@@ -205,9 +209,14 @@ struct RenderNodeRequest
 // the node's own and its two hashes) and LOD fade; batch key, probe fields,
 // custom data, callbacks and batching flags cleared.
 void FillRenderNodeBase(BaseRenderer& renderer, RenderNode& node, float lodFade);
-// Probe selection; without reflection probes and light probes in this build
-// the node gets none, and a proxy-volume usage falls back to plain probes.
+// Probe selection: the reflection-probe anchor and, for a node that blends
+// light probes, the tetrahedron around its sample position (the probe
+// anchor's position, else its bounds' centre) with the weights, searched
+// from the renderer's hint, which then keeps the tetrahedron found. No proxy
+// volume exists in this build, so a proxy-volume usage blends plain probes.
+// The first form resolves the scene's probes itself (main thread only).
 void FillRenderNodeLighting(BaseRenderer& renderer, RenderNode& node);
+void FillRenderNodeLighting(BaseRenderer& renderer, RenderNode& node, const LightProbes* probes);
 // Main thread: the material slots, each a counted reference and the
 // material's own queue (-1 when it has none); a missing or unresolved
 // material gives the built-in fallback material with queue -1, or an empty

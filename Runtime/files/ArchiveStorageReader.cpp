@@ -56,6 +56,10 @@ std::atomic<uint64_t> g_StoredWindowBytesAll{0};
 // What one stored window costs besides its bytes: its list node and index.
 constexpr uint64_t kStoredWindowOverhead = 96;
 
+// A window that packs to this fraction or less costs the store little
+// whether or not a read ever comes back to it.
+constexpr uint32_t kWellPackedWindowRatio = 16;
+
 // An LZMA chunk decodes to any size from a few bytes: past this size it is
 // decoded in windows like a stream, so a read needs the decoder's dictionary
 // and one window, not the whole chunk.
@@ -593,6 +597,8 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uint32
             const uint32_t take = uint32_t(std::min<uint64_t>(length - got, windowEnd - q));
             memcpy(buffer + got, entry->decoded.data + (q - entry->windowStart), take);
             got += take;
+            if (chunkWindows)
+                StoreWindow(entry, true);
             continue;
         }
         status = DecodeStreamedWindow(entry);
@@ -911,7 +917,7 @@ int ArchiveStorageReader::DecodeStreamedWindow(CachedBlock* entry)
     }
     entry->decoded.size = produced;
     if (status == kDecodeDone && produced > 0 && IsWindowedChunk(info))
-        StoreWindow(entry);
+        StoreWindow(entry, false);
     return status;
 }
 
@@ -945,7 +951,7 @@ uint32_t ArchiveStorageReader::CopyStoredWindow(uint32_t block, uint32_t offset,
     return take;
 }
 
-void ArchiveStorageReader::StoreWindow(const CachedBlock* entry)
+void ArchiveStorageReader::StoreWindow(const CachedBlock* entry, bool asked)
 {
     // Windows are decoded from the chunk's start in whole steps; one that
     // does not start on a step is not one a later read could look up.
@@ -967,6 +973,12 @@ void ArchiveStorageReader::StoreWindow(const CachedBlock* entry)
     const int packedSize = LZ4_compress_default(reinterpret_cast<const char*>(entry->decoded.data), reinterpret_cast<char*>(m_StoreScratch.data()),
                                                 int(decodedSize), int(m_StoreScratch.size()));
     const bool packed = packedSize > 0 && uint32_t(packedSize) < decodedSize;
+    // A passed window that packs badly would, once the store is full, push
+    // out the windows reads come back to, and the decoder would then start
+    // the chunk again for each of them: it is kept only while it fits.
+    if (!asked && !(packed && uint32_t(packedSize) <= decodedSize / kWellPackedWindowRatio) &&
+        m_StoredWindowBytes + (packed ? uint32_t(packedSize) : decodedSize) + kStoredWindowOverhead > budget)
+        return;
     const uint32_t storedSize = packed ? uint32_t(packedSize) : decodedSize;
     const uint64_t cost = storedSize + kStoredWindowOverhead;
     if (cost > budget)
@@ -1001,8 +1013,12 @@ void ArchiveStorageReader::StoreWindow(const CachedBlock* entry)
     stored.storedSize = storedSize;
     stored.decodedSize = decodedSize;
     stored.packed = packed;
-    m_StoredWindows.push_front(stored);
-    m_StoredWindowIndex[key] = m_StoredWindows.begin();
+    // A passed window waits at the old end of the list, first to go.
+    if (asked)
+        m_StoredWindows.push_front(stored);
+    else
+        m_StoredWindows.push_back(stored);
+    m_StoredWindowIndex[key] = asked ? m_StoredWindows.begin() : std::prev(m_StoredWindows.end());
     m_StoredWindowBytes += cost;
 }
 

@@ -97,7 +97,10 @@ private:
     int DecodeStreamedWindow(CachedBlock* entry);
     void ReleaseCachedBlock(CachedBlock* entry);
     uint32_t CopyStoredWindow(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer);
-    void StoreWindow(const CachedBlock* entry);
+    // asked: a read takes bytes from the window. A window the decoder only
+    // passes on its way is kept while there is room or when it packs well,
+    // so it never pushes out one that reads need back.
+    void StoreWindow(const CachedBlock* entry, bool asked);
     void FreeStoredWindows();
     void FreeCachedBlock(CachedBlock* entry);
     IDecompressor* GetDecompressor(uint32_t kind);

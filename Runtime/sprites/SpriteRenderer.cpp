@@ -374,7 +374,7 @@ void SpriteRenderer::PrepareNodesMainThread(NodePrepareContext& context)
         RenderNode& node = context.queue->GetNode(size_t(index));
         FillRenderNodeBase(renderer, node, GetContextLODFade(context));
         if ((context.flags & kRenderContextComputeLighting) != 0)
-            FillRenderNodeLighting(renderer, node);
+            FillRenderNodeLighting(renderer, node, context.lightProbes);
         if (!AddRenderNodeMaterials(renderer, *context.allocator, node) || !AttachSpriteRecord(node, renderer, *context.allocator))
             continue;
         node.batchingFlags = 1;

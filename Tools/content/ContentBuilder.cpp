@@ -141,7 +141,10 @@ struct DescribedFile
     // Descriptions that extend this one ("extend": true), kept for the
     // objects they add.
     std::vector<std::unique_ptr<rapidjson::Document>> extensions;
+    // Written at the bundle's root rather than as a serialized file: a
+    // property list, or (copyFrom set) a file of the content folder copied.
     bool isPropertyList = false;
+    std::string copyFrom;
     // The asset-bundle archive the file is written into instead of Data/ itself.
     std::string assetBundle;
     std::vector<std::string> externals;  // file ID k names externals[k - 1]
@@ -360,7 +363,9 @@ public:
                 BuildSceneGI(file);
             for (DescribedFile& file : m_Files)
             {
-                if (file.isPropertyList)
+                if (!file.copyFrom.empty())
+                    CopyRootFile(file);
+                else if (file.isPropertyList)
                     WritePropertyList(file);
                 else
                     WriteSerializedFile(file);
@@ -474,6 +479,15 @@ private:
             m_Files.push_back(std::move(file));
             return;
         }
+        if (document.HasMember("copy"))
+        {
+            if (!document["copy"].IsString() || !IsPlainFileName(document["copy"].GetString()))
+                Fail(file.source + ": \"copy\" must be a plain file name of the content folder");
+            file.copyFrom = document["copy"].GetString();
+            file.isPropertyList = true;
+            m_Files.push_back(std::move(file));
+            return;
+        }
         if (document.HasMember("assetBundle"))
         {
             if (!document["assetBundle"].IsString() || !IsPlainFileName(document["assetBundle"].GetString()))
@@ -519,8 +533,8 @@ private:
                 base = &other;
         if (base == nullptr)
             Fail(extension.source + ": extends \"" + extension.file + "\", which no earlier description builds");
-        if (document.HasMember("externals") || document.HasMember("assetBundle") || document.HasMember("plist"))
-            Fail(extension.source + ": an extension adds objects only (no \"externals\", \"assetBundle\" or \"plist\")");
+        if (document.HasMember("externals") || document.HasMember("assetBundle") || document.HasMember("plist") || document.HasMember("copy"))
+            Fail(extension.source + ": an extension adds objects only (no \"externals\", \"assetBundle\", \"plist\" or \"copy\")");
         if (document.HasMember("objects"))
         {
             if (!document["objects"].IsArray())
@@ -1743,6 +1757,15 @@ private:
             return dict;
         }
         return nullptr;
+    }
+
+    void CopyRootFile(const DescribedFile& file)
+    {
+        const std::filesystem::path from = std::filesystem::path(file.contentDir) / file.copyFrom;
+        std::error_code error;
+        std::filesystem::copy_file(from, m_WriteDir / file.file, std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            Fail(file.source + ": " + from.string() + " could not be copied: " + error.message());
     }
 
     void WritePropertyList(DescribedFile& file)

@@ -177,6 +177,10 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
     batcher.Init(*context.nodeQueue, dynamicBatching, true);
     PerDrawValues values;
     values.Init();
+    // Without lights a probe-lit object's base pass still takes its probes'
+    // light, as the lights block would give it.
+    LightProbeContext probeContext;
+    FillLightProbeContext(probeContext, lighting.ambient, lighting.realtimeScale, lighting.probes);
     ReflectionProbeBlend lastProbes;
     InitReflectionProbeState(lastProbes);
     static const dynamic_array<ProbeVolumeRecord> kNoVolumes(kMemTempAlloc);
@@ -274,6 +278,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         static const SphericalHarmonicsL2 kNoSH = {};
         if (block != nullptr)
             values.SetSH(batcher, lightMode == Lumicode::kPassForwardBase ? block->sh : kNoSH);
+        else if (lightMode == Lumicode::kPassForwardBase && (item.flags & kEntryProbeLit) != 0 && (item.flags & kEntryVertexLit) == 0)
+            values.SetNodeProbeSH(batcher, probeContext, node, true);
         else
             values.SetSH(batcher, GetForwardDrawSH(lighting, lightMode, (item.flags & kEntryVertexLit) != 0, (item.flags & kEntryProbeLit) != 0));
         if ((lighting.flags & 1) != 0)
@@ -519,9 +525,13 @@ void FillLightingContext(LightingContext& context)
     const GISettings* gi = GetGISettings();
     context.realtimeScale = gi != nullptr ? gi->m_IndirectOutputScale : 1.0f;
     context.flags = 0;
+    context.probes = nullptr;
     // The lightmap settings install the scene's probes; none without them.
     if (const LightProbes* probes = GetSceneLightProbes(); probes != nullptr && GetLightProbeCount(*probes) > 0)
+    {
         context.flags = probes->tetrahedra.empty() ? 1 : 3;
+        context.probes = probes;
+    }
 }
 
 bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool outsideData)

@@ -14,6 +14,7 @@
 class GlobalShaderState;
 class SharedLightmapSettingsData;
 struct RenderNode;
+struct LightProbes;
 class RenderLoopContext;
 struct RenderLoopCameraState;
 struct RenderQueueEntry;
@@ -78,6 +79,8 @@ struct LightingContext
     SphericalHarmonicsL2 ambient;
     float realtimeScale = 1.0f;
     uint8_t flags = 0;
+    // The scene's probes when it has any (resolved on the main thread).
+    const LightProbes* probes = nullptr;
 };
 void FillLightingContext(LightingContext& context);
 

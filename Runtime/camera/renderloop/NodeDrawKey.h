@@ -49,6 +49,12 @@ public:
     const AABB& ReflectionProbeBounds() const { return m_Node->reflectionProbeBounds; }
     int16_t ReflectionProbeSlot() const { return m_Node->reflectionProbeIndices[0]; }
     int16_t ReflectionProbeImportance() const { return m_Node->reflectionProbeIndices[1]; }
+    // The light-probe blend's inputs: usage (renderer flags bits 16-17), the
+    // tetrahedron and its weights, which count only where probes are blended.
+    uint32_t LightProbeUsage() const { return (m_Node->data.rendererFlags >> kRendererLightProbeUsageShift) & 3u; }
+    int32_t LightProbeTetrahedron() const { return m_Node->lightProbeTetrahedron; }
+    const Vector4f& LightProbeWeights() const { return m_Node->lightProbeWeights; }
+    bool BlendsLightProbes() const { return (LightProbeUsage() == 1 || LightProbeUsage() == 2) && LightProbeTetrahedron() >= 0; }
 
     // The one comparison. The fade compares as a value (as it is sent and as
     // its keywords are chosen); the scale-offsets bit for bit, as they are
@@ -63,6 +69,10 @@ public:
         if (ReflectionProbeUsage() != o.ReflectionProbeUsage() || ReflectionProbeSlot() != o.ReflectionProbeSlot() ||
             ReflectionProbeImportance() != o.ReflectionProbeImportance() ||
             (ReflectionProbeUsage() != 0 && std::memcmp(&ReflectionProbeBounds(), &o.ReflectionProbeBounds(), sizeof(AABB)) != 0))
+            return false;
+        if (LightProbeUsage() != o.LightProbeUsage() || BlendsLightProbes() != o.BlendsLightProbes() ||
+            (BlendsLightProbes() && (LightProbeTetrahedron() != o.LightProbeTetrahedron() ||
+                                     std::memcmp(&LightProbeWeights(), &o.LightProbeWeights(), sizeof(Vector4f)) != 0)))
             return false;
         const bool sends = SendsLightmapST();
         if (sends != o.SendsLightmapST())

@@ -432,7 +432,7 @@ void MeshRenderer::PrepareNodesMainThread(NodePrepareContext& context)
         RenderNode& node = context.queue->GetNode(size_t(index));
         FillRenderNodeBase(renderer, node, GetContextLODFade(context));
         if ((context.flags & kRenderContextComputeLighting) != 0)
-            FillRenderNodeLighting(renderer, node);
+            FillRenderNodeLighting(renderer, node, context.lightProbes);
         if (!AddRenderNodeMaterials(renderer, *context.allocator, node) || !AttachMeshData(node, renderer, *context.allocator))
             continue;
         node.batchingFlags = 1u | (renderer.GetStaticBatchInfo().subMeshCount == 0 ? 2u : 0u);

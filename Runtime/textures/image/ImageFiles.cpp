@@ -536,6 +536,32 @@ bool PrepareTextureForImage(Texture2D& texture, TextureFormat format, int width,
     return texture.GetImageReference(image, 0, 0);
 }
 
+bool DecodePNGImage(const uint8_t* data, size_t size, dynamic_array<uint8_t>& rgba, int& width, int& height)
+{
+    width = height = 0;
+    if (data == nullptr || size == 0 || data[0] != 0x89)
+        return false;
+    PngDecoder decoder;
+    MemoryImageReader reader{data, size};
+    if (!decoder.Start(&reader, &MemoryImageReader::Read))
+        return false;
+    const int w = decoder.GetWidth(), h = decoder.GetHeight();
+    if (!decoder.DataCanHoldPicture(size) || uint64_t(w) * uint64_t(h) > kMaxImagePixels)
+    {
+        ErrorString(Format("Image of %dx%d pixels is refused: its %zu bytes of data cannot hold it or it has more than %llu pixels", w, h, size,
+                           static_cast<unsigned long long>(kMaxImagePixels)));
+        return false;
+    }
+    if (!rgba.resize_uninitialized(size_t(w) * size_t(h) * 4))
+        return false;
+    decoder.Decode(rgba.data(), w * 4, true, kTexFormatRGBA32);
+    if (decoder.HasFailed())
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, bool markNonReadable)
 {
     texture.UnshareTextureData();

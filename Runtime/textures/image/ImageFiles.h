@@ -22,6 +22,10 @@ bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, bo
 // Makes the texture's storage fit the picture and hands back its level 0.
 bool PrepareTextureForImage(Texture2D& texture, TextureFormat format, int width, int height, bool compress, ImageRef& image);
 
+// A PNG's pixels as RGBA32, bottom row first, with the same limits as a
+// texture's; false (and nothing kept) for data that are no PNG or broken.
+bool DecodePNGImage(const uint8_t* data, size_t size, dynamic_array<uint8_t>& rgba, int& width, int& height);
+
 // PNG data of an image appended to output: RGBA when the image's format has
 // alpha, else RGB; the PNG's top row is the image's last row.
 bool ConvertImageToPNGBuffer(const ImageRef& image, dynamic_array<uint8_t>& output);

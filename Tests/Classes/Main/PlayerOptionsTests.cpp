@@ -47,6 +47,11 @@ TEST(PlayerOptions, ScreenshotsDefaultToTheFirstFrameOrEveryNth)
     ASSERT_TRUE(Parse({"--screenshot-dir", "shots", "--screenshot-frames", "every:30"}, options, error));
     EXPECT_FALSE(IsScreenshotFrame(options, 29));
     EXPECT_TRUE(IsScreenshotFrame(options, 60));
+    EXPECT_FALSE(IsScreenshotFrame(options, 0)) << "the launch screen only when listed";
+    ASSERT_TRUE(Parse({"--screenshot-dir", "shots", "--screenshot-frames", "2,0"}, options, error));
+    EXPECT_TRUE(IsScreenshotFrame(options, 0));
+    EXPECT_TRUE(IsScreenshotFrame(options, 2));
+    EXPECT_FALSE(IsScreenshotFrame(options, 1));
     ASSERT_TRUE(Parse({"--screenshot-frames", "1"}, options, error));
     EXPECT_FALSE(IsScreenshotFrame(options, 1)) << "no folder, no screenshots";
 }

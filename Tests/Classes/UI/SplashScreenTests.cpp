@@ -117,6 +117,36 @@ TEST(SplashScreen, AMissingIndicatorStyleShowsNoIndicator)
     HideActivityIndicator();
     EXPECT_FALSE(IsActivityIndicatorShown());
 }
+
+// Without a launch image the screen is black under the indicator, whose
+// lead spoke moves one step clockwise with every picture; with neither
+// there is nothing to show.
+TEST(SplashScreen, TheIndicatorTurnsOverTheScreenAPictureAtATime)
+{
+    InitScreenManager();
+    SplashScreen::Show("/nonexistent", {"UIInterfaceOrientationPortrait"}, nullptr, Device(2, 64, 64, 1), 1);
+    ASSERT_NE(nullptr, SplashScreen::Instance());
+    SplashScreen& splash = *SplashScreen::Instance();
+    dynamic_array<uint8_t> picture;
+    EXPECT_FALSE(splash.ComposePicture(64, 64, 1.0, picture));
+    ShowActivityIndicator(2);
+    const auto at = [&](int x, int y) { return picture[(size_t(y) * 64 + size_t(x)) * 4]; };
+    // 20 points across: the spokes reach from 4.4 to 9.6 pixels out; rows
+    // go up, so the top spoke lies above the centre row.
+    ASSERT_TRUE(splash.ComposePicture(64, 64, 1.0, picture));
+    EXPECT_EQ(0, at(2, 2));
+    EXPECT_EQ(255, picture[3]);
+    EXPECT_EQ(128, at(32, 39)) << "the lead spoke, grey, at the top";
+    const uint8_t behind = at(39, 32);
+    EXPECT_LT(0, behind) << "the spoke a quarter turn on";
+    EXPECT_GT(128, behind);
+    ASSERT_TRUE(splash.ComposePicture(64, 64, 1.0, picture));
+    EXPECT_GT(128, at(32, 39)) << "the lead spoke moved on";
+    HideActivityIndicator();
+    EXPECT_FALSE(splash.ComposePicture(64, 64, 1.0, picture));
+    SplashScreen::Hide();
+    ReleaseScreenManager();
+}
 } // namespace
 
 TEST(SplashScreen, OnlyArtworkThatRotatesFollowsATurn)

@@ -296,15 +296,44 @@ TEST_F(ArchiveStorageReaderTest, ReadsBackInALargeLzmaChunkDecodeItFromItsStartO
     EXPECT_EQ(m_Reader->GetWindowedChunkStartCount(), 1u);
 }
 
+namespace
+{
+// The window store's budget as it was, once a test that sets it ends.
+struct WindowStoreBudgetScope
+{
+    uint64_t saved = GetArchiveWindowStoreBudget();
+    ~WindowStoreBudgetScope() { SetArchiveWindowStoreBudget(saved); }
+};
+} // namespace
+
+// A chunk of one random 64 KiB block repeated: LZMA packs it to almost
+// nothing, yet no window of it packs with LZ4, so the windows the decoder
+// passes on its way to the far end fill any store. Reads going back and
+// forth between its two ends still start the decoder once: the windows they
+// read stay, the ones only passed do not push them out.
+TEST_F(ArchiveStorageReaderTest, ReadsBackAndForthInAChunkOfRepeatedRandomBytesDecodeItOnce)
+{
+    const WindowStoreBudgetScope scope;
+    SetArchiveWindowStoreBudget(1 << 20);
+    const std::string block = RandomBytes(64 << 10, 41);
+    std::string data;
+    for (int i = 0; i < 128; ++i)
+        data += block;
+    ASSERT_EQ(Open(BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
+    for (int i = 0; i < 10; ++i)
+    {
+        const uint64_t position = i % 2 == 0 ? 100 + uint64_t(i) : data.size() - 5000 - uint64_t(i);
+        SCOPED_TRACE(position);
+        ASSERT_EQ(Read(position, 2000), data.substr(position, 2000));
+    }
+    EXPECT_EQ(m_Reader->GetWindowedChunkStartCount(), 1u);
+}
+
 // Windows that do not fit the store are dropped and decoded again when read:
 // slower, never wrong.
 TEST_F(ArchiveStorageReaderTest, WindowsBeyondTheStoreBudgetAreDecodedAgain)
 {
-    struct BudgetScope
-    {
-        uint64_t saved = GetArchiveWindowStoreBudget();
-        ~BudgetScope() { SetArchiveWindowStoreBudget(saved); }
-    } scope;
+    const WindowStoreBudgetScope scope;
     SetArchiveWindowStoreBudget(300 << 10);
     const std::string data = RandomBytes(5 << 20, 31);
     ASSERT_EQ(Open(BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);

@@ -296,6 +296,31 @@ TEST_F(ImageFilesTest, HeadersClaimingMorePixelsThanTheDataOrTheCapAreRefused)
     }
 }
 
+// The shell's launch image decodes without a texture: RGBA, bottom row
+// first, with the texture's limits; anything that is no whole PNG is refused.
+TEST_F(ImageFilesTest, PngPixelsDecodeBottomRowFirstWithTheTexturesLimits)
+{
+    const std::vector<uint8_t> png = MakePng(1, 2, 8, PNG_COLOR_TYPE_RGB, {{10, 20, 30}, {40, 50, 60}});
+    dynamic_array<uint8_t> rgba(kMemTempAlloc);
+    int width = 0, height = 0;
+    ASSERT_TRUE(DecodePNGImage(png.data(), png.size(), rgba, width, height));
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(std::vector<uint8_t>(rgba.begin(), rgba.end()), (std::vector<uint8_t>{40, 50, 60, 255, 10, 20, 30, 255}));
+
+    std::vector<uint8_t> cut = png;
+    cut.resize(cut.size() / 2);
+    const std::vector<uint8_t> jpeg = MakeJpeg(16, 16, 200, 100, 50);
+    const std::vector<uint8_t> huge = WithPngSize(png, 16384, 16384);
+    for (const std::vector<uint8_t>* data : std::vector<const std::vector<uint8_t>*>{&cut, &jpeg, &huge})
+    {
+        LogCapture log;
+        EXPECT_FALSE(DecodePNGImage(data->data(), data->size(), rgba, width, height));
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(log.Contains("cannot hold it"), data == &huge);
+    }
+}
+
 TEST_F(ImageFilesTest, JpegPictures)
 {
     Texture2D* texture = NewTexture();

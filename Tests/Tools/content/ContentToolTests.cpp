@@ -285,6 +285,57 @@ TEST_F(ContentTool, ParticleContentSurvivesBuildAndDump)
     EXPECT_EQ(systems, 5);
 }
 
+// The light-probe object keeps its probes, coefficients and tetrahedra
+// through the build; the launch images are copied to the bundle's root as
+// they are, and a copy may name only a file of the content folder itself.
+TEST_F(ContentTool, LightProbesAndLaunchImagesSurviveTheBuild)
+{
+    const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
+    const std::filesystem::path bundle = m_Folder / "Probes";
+    Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(source / "builtin") + " " + Quoted(source / "lit-shaders") + " " +
+                           Quoted(source / "light-probes"));
+    ASSERT_EQ(build.status, 0) << build.output;
+    rapidjson::Document described;
+    described.Parse(ReadFile(source / "light-probes" / "sharedassets0.json").c_str());
+    const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "sharedassets0.assets"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(described.IsObject() && dumped.IsObject());
+    const auto probesOf = [](const rapidjson::Value& objects) -> const rapidjson::Value* {
+        for (const auto& object : objects.GetArray())
+            if (std::string(object["class"].GetString()) == "LightProbes")
+                return &object["fields"];
+        return nullptr;
+    };
+    const rapidjson::Value* from = probesOf(described["objects"]);
+    const rapidjson::Value* to = probesOf(dumped["objects"]);
+    ASSERT_TRUE(from != nullptr && to != nullptr) << dump.output;
+    ExpectSame(*from, *to, {}, "LightProbes");
+
+    const std::filesystem::path launch = m_Folder / "Launch";
+    build = RunTool("--out " + Quoted(launch) + " " + Quoted(source / "builtin") + " " + Quoted(source / "launch-screen"));
+    ASSERT_EQ(build.status, 0) << build.output;
+    EXPECT_EQ(ReadFile(launch / "LaunchImage-700-Landscape.png"), ReadFile(source / "launch-screen" / "launch-landscape.png"));
+    EXPECT_EQ(ReadFile(launch / "LaunchImage-700-Portrait.png"), ReadFile(source / "launch-screen" / "launch-portrait.png"));
+
+    const std::filesystem::path content = m_Folder / "copies";
+    std::filesystem::create_directories(content);
+    const struct
+    {
+        const char* copy;
+        const char* message;
+    } refused[] = {{"../secret.png", "\"copy\" must be a plain file name of the content folder"}, {"missing.png", "could not be copied"}};
+    for (const auto& row : refused)
+    {
+        std::ofstream(content / "image.json", std::ios::trunc) << R"({"file":"Launch.png","copy":")" << row.copy << R"("})";
+        build = RunTool("--out " + Quoted(m_Folder / "copied") + " " + Quoted(content));
+        EXPECT_NE(build.status, 0) << row.copy;
+        EXPECT_NE(build.output.find(row.message), std::string::npos) << build.output;
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "copied")) << row.copy;
+    }
+}
+
 // A script field authored with the wrong JSON type stops the build like any
 // other field, naming the object and the field; nothing is written.
 TEST_F(ContentTool, ScriptFieldOfTheWrongTypeFailsNamingObjectAndField)

@@ -2,13 +2,16 @@
 // path of types without node functions, and the scene snapshot's lifetime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/threads/JobSystem.h"
@@ -27,6 +30,12 @@ public:
     int32_t GetMaterialCount() const override { return material != kInstanceIDNone ? 1 : 0; }
     PPtr<Material> GetMaterial(int32_t) const override { return PPtr<Material>(material); }
     void UpdateTransformInfo() override {}
+    void Place(const Vector3f& centre) { m_RendererData.worldAABB = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f)); }
+    void SetProbeUsage(uint32_t usage, bool external)
+    {
+        SetFlagBits(kRendererLightProbeUsageShift, 3, usage);
+        SetFlagBits(13, 1, external ? 1 : 0);
+    }
     int index;
     InstanceID material;
 };
@@ -379,4 +388,149 @@ TEST_F(PreparationFixture, SnapshotHoldsItsOwnReferenceOnEveryLightOfTheView)
     }
     EXPECT_EQ(1, light->GetRefCount());
     light->Release(kMemRenderer);
+}
+
+namespace
+{
+const uint32_t kProbeType = 6;
+
+// Two cells sharing the face x = 0: probe 0 at x = -6 and probe 1 at x = 6
+// with probes 2-4 on the shared face. Matrices as a bake writes them: the
+// inverse of the edge vectors to the fourth vertex.
+LightProbes MakeTwoCellProbes()
+{
+    LightProbes probes;
+    const Vector3f positions[] = {{-6, 0, 4}, {6, 0, 4}, {0, -5, 0}, {0, 5, 0}, {0, 0, 10}};
+    for (const Vector3f& p : positions)
+        probes.positions.push_back(p);
+    probes.baked.resize_initialized(5);
+    probes.hullRays.resize_initialized(5);
+    const float left[12] = {-1.0f / 6.0f, 0.05f, 0.05f, 0, -0.1f, 0.1f, 0, -0.05f, -0.05f, 0, 0, 0};
+    const float right[12] = {1.0f / 6.0f, -0.05f, -0.05f, 0, -0.1f, 0.1f, 0, -0.05f, -0.05f, 0, 0, 0};
+    for (int cell = 0; cell < 2; ++cell)
+    {
+        LightProbeTetrahedron t;
+        t.indices[0] = cell;
+        t.indices[1] = 2;
+        t.indices[2] = 3;
+        t.indices[3] = 4;
+        t.neighbors[0] = 1 - cell;
+        std::copy(cell == 0 ? left : right, (cell == 0 ? left : right) + 12, t.matrix);
+        probes.tetrahedra.push_back(t);
+    }
+    return probes;
+}
+
+void ProbeMainNodes(NodePrepareContext& context)
+{
+    for (; context.position < context.end; ++context.position)
+    {
+        BaseRenderer& renderer = *context.visible[context.position].renderer;
+        const int32_t index = context.queue->AddNode();
+        FillRenderNodeBase(renderer, context.queue->GetNode(size_t(index)), GetContextLODFade(context));
+        FillRenderNodeLighting(renderer, context.queue->GetNode(size_t(index)), context.lightProbes);
+    }
+}
+
+void ProbeJobNodes(NodePrepareContext& context)
+{
+    while (context.position < context.end)
+    {
+        RenderNode* written = nullptr;
+        const JobNodeResult result = AddRenderNodeFromJob(*context.visible[context.position].renderer, context, written);
+        if (result == JobNodeResult::kQueueFull)
+            return;
+        if (result == JobNodeResult::kAdded)
+            ++context.position;
+    }
+}
+} // namespace
+
+// Every node that blends probes gets the cell around its bounds' centre and
+// its weights, on the jobs' path and the main thread's alike, and its
+// renderer keeps the cell as the next search's start.
+TEST_F(PreparationFixture, NodesBlendTheLightProbesOfTheCellAroundThem)
+{
+    LightProbes probes = MakeTwoCellProbes();
+    SetSceneLightProbes(&probes);
+    RegisterRendererTypeCallbacks(kProbeType, ProbeMainNodes, ProbeJobNodes);
+    RenderNodeSources sources = Make({256}, kProbeType);
+    for (size_t i = 0; i < renderers.size(); ++i)
+    {
+        renderers[i]->Place(Vector3f(i % 2 == 0 ? -3.0f : 3.0f, 0, 4));
+        renderers[i]->SetProbeUsage(1, false);
+    }
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    ASSERT_TRUE(PrepareRenderNodeQueue(sources, kRenderContextComputeLighting, queue));
+    ASSERT_EQ(renderers.size(), queue.GetNodeCount());
+    for (size_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        const int32_t cell = node.layer % 2 == 0 ? 0 : 1;
+        ASSERT_EQ(cell, node.lightProbeTetrahedron) << "node " << i;
+        // Halfway from the outer probe to the shared face's centre line.
+        EXPECT_NEAR(0.5f, node.lightProbeWeights.x, 1e-4f);
+        EXPECT_NEAR(1.0f, node.lightProbeWeights.x + node.lightProbeWeights.y + node.lightProbeWeights.z + node.lightProbeWeights.w, 1e-4f);
+        EXPECT_EQ(cell, node.renderer->GetLightProbeHint());
+    }
+    RegisterRendererTypeCallbacks(kProbeType, nullptr, nullptr);
+    SetSceneLightProbes(nullptr);
+}
+
+// The search starts at the renderer's hint and moves it with the renderer;
+// outside data keep the stored index without weights; usage off takes none;
+// and the draw key tells nodes of other weights apart.
+TEST(NodeLightProbes, TheHintFollowsTheRendererAndTheKeyTheWeights)
+{
+    const LightProbes probes = MakeTwoCellProbes();
+    TestRenderer renderer(kProbeType, 0);
+    renderer.SetProbeUsage(1, false);
+    renderer.Place(Vector3f(-3, 0, 4));
+    RenderNode left;
+    FillRenderNodeBase(renderer, left, 0.0f);
+    FillRenderNodeLighting(renderer, left, &probes);
+    EXPECT_EQ(0, left.lightProbeTetrahedron);
+    EXPECT_EQ(0, renderer.GetLightProbeHint());
+
+    renderer.Place(Vector3f(3, 1, 4));
+    RenderNode right;
+    FillRenderNodeBase(renderer, right, 0.0f);
+    FillRenderNodeLighting(renderer, right, &probes);
+    EXPECT_EQ(1, right.lightProbeTetrahedron);
+    EXPECT_EQ(1, renderer.GetLightProbeHint());
+    EXPECT_NEAR(0.5f, right.lightProbeWeights.x, 1e-4f);
+    EXPECT_TRUE(NodeDrawKey::Of(left) != NodeDrawKey::Of(right));
+    RenderNode again;
+    FillRenderNodeBase(renderer, again, 0.0f);
+    FillRenderNodeLighting(renderer, again, &probes);
+    EXPECT_TRUE(NodeDrawKey::Of(again) == NodeDrawKey::Of(right));
+
+    // A proxy-volume usage finds no volume and blends plain probes.
+    renderer.SetProbeUsage(2, false);
+    RenderNode proxy;
+    FillRenderNodeBase(renderer, proxy, 0.0f);
+    FillRenderNodeLighting(renderer, proxy, &probes);
+    EXPECT_EQ(1u, (proxy.data.rendererFlags >> kRendererLightProbeUsageShift) & 3);
+    EXPECT_EQ(1, proxy.lightProbeTetrahedron);
+
+    renderer.SetProbeUsage(1, true);
+    renderer.Place(Vector3f(-3, 0, 4));
+    RenderNode outside;
+    FillRenderNodeBase(renderer, outside, 0.0f);
+    FillRenderNodeLighting(renderer, outside, &probes);
+    EXPECT_EQ(1, outside.lightProbeTetrahedron);
+    EXPECT_EQ(0.0f, outside.lightProbeWeights.x);
+    EXPECT_EQ(1, renderer.GetLightProbeHint());
+
+    renderer.SetProbeUsage(0, false);
+    RenderNode off;
+    FillRenderNodeBase(renderer, off, 0.0f);
+    FillRenderNodeLighting(renderer, off, &probes);
+    EXPECT_EQ(-1, off.lightProbeTetrahedron);
+    RenderNode none;
+    renderer.SetProbeUsage(1, false);
+    FillRenderNodeBase(renderer, none, 0.0f);
+    FillRenderNodeLighting(renderer, none, nullptr);
+    EXPECT_EQ(-1, none.lightProbeTetrahedron);
+    EXPECT_TRUE(NodeDrawKey::Of(off) != NodeDrawKey::Of(left));
 }

@@ -64,7 +64,8 @@ TEST(TypeRegistry, ObjectIsTheFirstTypeAndItsSubtreeHoldsEveryNativeClass)
                 ++engineClasses;
         }
     }
-    EXPECT_EQ(engineClasses, 88);
+    // The list's classes and the scene data's light-probe object.
+    EXPECT_EQ(engineClasses, 89);
     EXPECT_EQ(pseudoTypes, 12);
     EXPECT_EQ(object->descendantCount, GetRuntimeTypeCount() - 12);
 }
