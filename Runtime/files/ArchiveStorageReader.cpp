@@ -977,7 +977,7 @@ void ArchiveStorageReader::StoreWindow(const CachedBlock* entry, bool asked)
     // out the windows reads come back to, and the decoder would then start
     // the chunk again for each of them: it is kept only while it fits.
     if (!asked && !(packed && uint32_t(packedSize) <= decodedSize / kWellPackedWindowRatio) &&
-        m_StoredWindowBytes + (packed ? uint32_t(packedSize) : decodedSize) + kStoredWindowOverhead > budget)
+        g_StoredWindowBytesAll.load() + (packed ? uint32_t(packedSize) : decodedSize) + kStoredWindowOverhead > budget)
         return;
     const uint32_t storedSize = packed ? uint32_t(packedSize) : decodedSize;
     const uint64_t cost = storedSize + kStoredWindowOverhead;
