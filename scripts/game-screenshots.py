@@ -50,7 +50,7 @@ MENU_TAPE = (
 MENU_TAPE_PORTRAIT = [(30, 0.175, 0.957), (60, 0.5, 0.39), (66, 0.5, 0.75), (92, 0.9, 0.7725), (178, 0.185, 0.246), (198, 0.5, 0.6765)]
 # Up holds C and D, pushing the craft on, from the countdown's end.
 PUSH = [(340, 560, 'up')]
-ROUND_SHOTS = {'menu': 28, 'start-panel': 58, 'world': 170, 'entry': 194, 'countdown': 250, 'round': 560}
+ROUND_SHOTS = {'menu': 28, 'start-panel': 58, 'world': 170, 'entry': 194, 'countdown': 260, 'round': 560}
 ROUND_FRAMES = 562
 # The player-type panel: the top bar's Player.
 PLAYER_TAPE = ((30, 480, 25),)

@@ -25,7 +25,7 @@ MADE = set()
 LEVEL_FACE, LEVEL_RIM = '#f2c14e', '#a8781c'
 BUTTON_FACE, BUTTON_RIM = '#e8eef6', '#8fa3bf'
 PANEL_FACE, PANEL_RIM = '#1c2a44', '#3a5478'
-WORLD_NAMES = [art.THEMES[t]['name'].lower() for t in range(1, 10)]
+WORLD_NAMES = [art.THEMES[t]['name'].lower() for t in range(1, art.LOOKS + 1)]
 
 
 def asset(f, name, make, sliced=False):

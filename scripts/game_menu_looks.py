@@ -26,8 +26,9 @@ def panel_card(mod, f, panel, r=(0.05, 0.07, 0.95, 0.9)):
 
 def stats_cards(mod, f, panel):
     """The statistics page's two cards, the player's figures at the left and
-    the upgrades at the right, each under a heading."""
-    for name, caption, r in [("StatsPlay", "Your play", (0.04, 0.26, 0.5, 0.69)), ("StatsUpgrades", "Upgrades", (0.53, 0.26, 0.96, 0.69))]:
+    the upgrades at the right, each under a heading, inside the panel's
+    card."""
+    for name, caption, r in [("StatsPlay", "Your play", (0.06, 0.26, 0.49, 0.69)), ("StatsUpgrades", "Upgrades", (0.52, 0.26, 0.94, 0.69))]:
         card = name + "Card"
         f.node(card, panel, mod.stretch(*r))
         game_menu_art.card_face(f, card, mod.PANEL, raycast=False)
@@ -40,7 +41,7 @@ def entry_backdrop(mod, f, canvas):
     fills by its height (it keeps its shape), centred."""
     scenery = "EntryScenery"
     f.node(scenery, canvas, mod.stretch(-1.5, -0.2, 2.5, 1.2))
-    looks = [game_menu_art.scenery(f, number) for number in range(1, 10)]
+    looks = [game_menu_art.scenery(f, number) for number in range(1, art.LOOKS + 1)]
     game_menu_art.vector_image(f, scenery, looks[3], mod.colour(1, 1, 1))
     f.script(scenery, "Game.WorldPanelLook", {"looks": looks}, suffix="Look")
     shade = "EntryShade"

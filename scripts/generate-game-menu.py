@@ -405,7 +405,7 @@ def resources():
     world = panel_root(f, "WorldPanel", ["Game.WorldPanel", "Game.MenuShortcuts", "Game.WorldPanelSwipe"])
     # The shown world's scenery behind its level buttons.
     f.node("WorldScenery", world, stretch(0.1, 0.18, 0.9, 0.87))
-    looks = [game_menu_art.scenery(f, number) for number in range(1, 10)]
+    looks = [game_menu_art.scenery(f, number) for number in range(1, game_menu_art.art.LOOKS + 1)]
     game_menu_art.vector_image(f, "WorldScenery", looks[3], colour(1, 1, 1))
     f.script("WorldScenery", "Game.WorldPanelLook", {"looks": looks}, suffix="Look")
     game_menu_life.clouds(sys.modules[__name__], f, "WorldScenery")
@@ -745,6 +745,7 @@ def panel_resources():
     f = File(PANELS)
     dynamic_font(f, "PanelFont")
     f.add("AudioClip", "UiClick", {"m_Name": "UiClick"}, audio={"source": UI_SOUNDS["UiClick"]})
+    f.add("AudioClip", "UiUnlock", {"m_Name": "UiUnlock"}, audio={"source": "audio/ui-unlock.wav"})
     # The results screen brings its own canvas, drawn over the play
     # scene's HUD; its backdrop takes the touches the HUD would get.
     screen = "ResultsScreen"
@@ -796,6 +797,9 @@ def panel_resources():
         f.node(star + "Cover", star, stretch(0, 0, 1, 1))
         game_menu_art.vector_image(f, star + "Cover", game_menu_art.star(f, False), colour(1, 1, 1))
         f.script(star + "Cover", "Game.StarSlotMarker", {"starIndex": n}, suffix="Marker")
+    # What each star asks, over the stars.
+    # One line high: a small screen shrinks it rather than break it.
+    label(f, stars, "StarScores", stretch(0.03, 0.78, 0.97, 0.92), "", 12, colour(0.62, 0.72, 0.86), ["Game.StarScoresLabel"], fit=True)
     # The round's score flows into the experience bar; the companion bar
     # beside the ticker shows the level just reached.
     xp = "ResultsExperience"
@@ -844,6 +848,7 @@ def panel_resources():
     f.node(unlock, "Backdrop", stretch(0.2, 0.25, 0.8, 0.38), active=False)
     game_menu_art.card_face(f, unlock, BAR)
     f.script(unlock, "Game.UnlockAnnouncement", suffix="Announcement")
+    ui_sound(f, unlock, "UiUnlock", on_start=True)
     label(f, unlock, "UnlockCaption", stretch(0.04, 0.5, 0.96, 0.95), "New craft unlocked and chosen", 12, fit=True)
     label(f, unlock, "UnlockedType", stretch(0.04, 0.05, 0.96, 0.5), "", 16, LEVEL, ["Game.UnlockedTypeLabel"], fit=True)
     # Popups shown over the results (the milestone messages) go here, above

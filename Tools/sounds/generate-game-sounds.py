@@ -355,6 +355,14 @@ def ui_panel():
     return [(0.0, 0.05, "G5", "pluck", 0.7), (0.05, 0.05, "D6", "pluck", 0.7), (0.0, 0.06, "", "hat", 0.6)], 0.22
 
 
+def ui_unlock():
+    # A new craft: a bright rising run into a ringing chord, over a roll.
+    notes = [(0.07 * i, 0.1, n, "square", 0.7) for i, n in enumerate(["G5", "C6", "E6", "G6"])]
+    notes += [(0.3, 0.7, n, "lead", 0.45) for n in ("C6", "E6", "G6", "C7")]
+    notes += [(0.3, 0.5, "C4", "bass", 0.6), (0.0, 0.3, "", "hat", 0.4), (0.3, 0.2, "", "snare", 0.4)]
+    return notes, 1.1
+
+
 # Folder below Content/game, file name, piece, whether it loops.
 CLIPS = [
     ("audio", "menu-a.wav", menu_a, True), ("audio", "menu-b.wav", menu_b, True),
@@ -365,7 +373,8 @@ CLIPS = [
     ("course/audio", "finish.wav", finish, False),
 ]
 CLIPS += [("audio", "ui-click.wav", ui_click, False), ("audio", "ui-toggle.wav", ui_toggle, False), ("audio", "ui-panel.wav", ui_panel, False),
-          ("panels/audio", "ui-click.wav", ui_click, False)]
+          ("panels/audio", "ui-click.wav", ui_click, False), ("panels/audio", "ui-unlock.wav", ui_unlock, False),
+          ("course/audio", "ui-click.wav", ui_click, False)]
 GAINS = {"kick": 0.9, "snare": 0.6, "hat": 0.5, "pad": 0.8, "pluck": 0.9, "bass": 0.9, "lead": 0.8, "square": 0.5, "rasp": 1.0}
 
 

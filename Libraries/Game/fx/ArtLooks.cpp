@@ -58,33 +58,55 @@ int32_t ThemePresetOf(const std::shared_ptr<WorldTheme>& theme)
 }
 } // namespace
 
+int32_t ThemeLookNumber(int32_t preset, int32_t world)
+{
+    if (preset <= 0)
+        return 0;
+    return world == kWorldCount ? kSummitLook : preset;
+}
+
 void PlayerTypeLook::Awake()
 {
     const std::shared_ptr<PlayerType> type = RunModel([] { return PlayerType::Current(); });
     ShowLook(this, looks, type ? type->index : 0, "player type");
 }
 
-int32_t ThemeLook::CurrentPreset()
+int32_t ThemeLook::CurrentLook()
 {
-    // The chosen level's theme, else (a daily or hourly course has no chosen
-    // level) the theme its course was started with.
+    // The theme the round was started with, the one its scenery and its
+    // clear colour come from, so the walls match them; the world is the
+    // chosen level's (the weekly level's is its own), else the session's
+    // (a daily course has no chosen level).
     return RunModel([] {
-        if (const std::shared_ptr<LevelRecord>& level = SceneLoader::currentLevel)
-            return ThemePresetOf(level->theme);
-        return ThemePresetOf(GameSession::Instance().theme);
+        const GameSession& session = GameSession::Instance();
+        const std::shared_ptr<LevelRecord>& level = SceneLoader::currentLevel;
+        return ThemeLookNumber(ThemePresetOf(session.theme), level ? level->world : session.world);
     });
 }
 
 void ThemeLook::Awake()
 {
-    const int32_t preset = CurrentPreset();
-    if (preset > 0)
-        ShowLook(this, looks, preset - 1, "world theme");
+    const int32_t look = CurrentLook();
+    if (look > 0)
+        ShowLook(this, looks, look - 1, "world theme");
 }
+void ThemeLookSwitch::Awake()
+{
+    if (ThemeLook::CurrentLook() != look)
+        return;
+    if (!Exists(shown) || !Exists(hidden))
+    {
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8("The scenery of look " + std::to_string(look) + " has no objects to switch"));
+        return;
+    }
+    hidden->SetActive(false);
+    shown->SetActive(true);
+}
+
 int32_t WorldPanelLook::MenuPreset()
 {
     const std::shared_ptr<WorldCatalog> world = SceneLoader::currentWorld;
-    return world ? ThemePresetOf(world->theme) : 0;
+    return world ? ThemeLookNumber(ThemePresetOf(world->theme), world->number) : 0;
 }
 
 void WorldPanelLook::LateUpdate()
@@ -138,5 +160,6 @@ void PortraitAnchors::Apply()
 
 TRX_DEFINE_CLASS(Game::PlayerTypeLook)
 TRX_DEFINE_CLASS(Game::ThemeLook)
+TRX_DEFINE_CLASS(Game::ThemeLookSwitch)
 TRX_DEFINE_CLASS(Game::WorldPanelLook)
 TRX_DEFINE_CLASS(Game::PortraitAnchors)

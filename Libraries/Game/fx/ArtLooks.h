@@ -29,24 +29,47 @@ public:
     TRX_METHODS(Awake)
 };
 
-// looks[i] is the art of world theme preset i + 1 (1..9). Without a level
-// being played (a course shown on its own) the object keeps the asset it
-// was made with.
+// The art of a world's theme: looks 1..9 are the presets' own; the last
+// world shares the lessons' preset (its scenery prefab and colour) and has
+// a look of its own, kSummitLook, drawn with them. 0 for no preset.
+inline constexpr int32_t kSummitLook = 10;
+int32_t ThemeLookNumber(int32_t preset, int32_t world);
+
+// looks[i] is the art of theme look i + 1 (1..10). Without a level being
+// played (a course shown on its own) the object keeps the asset it was
+// made with.
 class ThemeLook : public NorvaEngine::ManagedBehaviour
 {
 public:
     trx::List<VectorGraphics::SVGAsset*>* looks = nullptr;
 
     void Awake();
-    // The preset number (1..9) of the current level's theme; 0 when no
-    // level is being played or its theme is none of the presets.
-    static int32_t CurrentPreset();
+    // The look number (1..10) of the round's theme and world; 0 when no
+    // course was started or its theme is none of the presets.
+    static int32_t CurrentLook();
 
     TRX_DECLARE_CLASS(ThemeLook, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(looks)
     TRX_METHODS(Awake)
 };
-// looks[i] is the scenery of world theme preset i + 1, shown behind the
+// A theme's scenery that another look shares: when the round's look is
+// `look`, the `shown` object (the look's own scenery, made inactive) takes
+// the place of the `hidden` one.
+class ThemeLookSwitch : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t look = 0;
+    NorvaEngine::GameObject* shown = nullptr;
+    NorvaEngine::GameObject* hidden = nullptr;
+
+    void Awake();
+
+    TRX_DECLARE_CLASS(ThemeLookSwitch, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(look, shown, hidden)
+    TRX_METHODS(Awake)
+};
+
+// looks[i] is the scenery of theme look i + 1, shown behind the
 // menu's world panel: it follows the world the menu shows (looked at once
 // a frame, a number compared; the image changes only with the world).
 class WorldPanelLook : public NorvaEngine::ManagedBehaviour
@@ -56,7 +79,7 @@ public:
     int32_t shownPreset = 0;
 
     void LateUpdate();
-    // The preset number (1..9) of the world the menu shows; 0 for none.
+    // The look number (1..10) of the world the menu shows; 0 for none.
     static int32_t MenuPreset();
 
     TRX_DECLARE_CLASS(WorldPanelLook, NorvaEngine::ManagedBehaviour)

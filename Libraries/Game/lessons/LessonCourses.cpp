@@ -1,5 +1,8 @@
 #include "Libraries/Game/lessons/LessonCourses.h"
 
+#include <cstring>
+#include <utility>
+
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/session/GameServices.h"
 
@@ -348,6 +351,26 @@ const std::vector<std::string>& LessonTexts::Closing(int32_t lesson)
     if (lesson == 6)
         return kSixth;
     return lesson == 1 || lesson == 2 || lesson == 3 ? kShared : kNone;
+}
+
+std::string LessonTexts::ForDesktop(const std::string& text)
+{
+    // The phrases of the lessons that name switches, and the keys after
+    // them (A S and K L hold switches A to D).
+    static const std::pair<const char*, const char*> kNamed[] = {
+        {"switch B", "switch B (key S)"},
+        {"Switch A", "Switch A (key A)"},
+        {"switch A", "switch A (key A)"},
+        {"A and B push", "A and B (keys A and S) push"},
+        {"Hold A or B", "Hold A or B (key A or S)"},
+        {"switches C and D", "switches C and D (keys K and L)"},
+        {"both blinking switches and", "both blinking switches (keys A and S) and"},
+    };
+    std::string shown = text;
+    for (const auto& [phrase, withKeys] : kNamed)
+        if (const size_t at = shown.find(phrase); at != std::string::npos)
+            shown.replace(at, std::strlen(phrase), withKeys);
+    return shown;
 }
 
 LessonCourse::LessonCourse(int32_t lesson) : m_Lesson(lesson)

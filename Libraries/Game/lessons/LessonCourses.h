@@ -22,6 +22,9 @@ struct LessonTexts
     static const std::vector<std::string>& Instructions(int32_t lesson);
     // Closing texts of a timed lesson, queued while the count runs.
     static const std::vector<std::string>& Closing(int32_t lesson);
+    // A lesson text as a desktop shows it: where it names switches, the
+    // keys that hold them follow in brackets. A touch screen keeps the text.
+    static std::string ForDesktop(const std::string& text);
 };
 
 class LessonCourse final : public CourseBase

@@ -4,6 +4,7 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/lessons/ConditionCounter.h"
+#include "Libraries/Game/lessons/LessonCourses.h"
 #include "Libraries/Game/lessons/LessonRound.h"
 #include "Libraries/Game/lessons/LessonScene.h"
 #include "Libraries/Game/menu/PanelVariants.h"
@@ -43,9 +44,9 @@ public:
     }
 
     bool IsPopupShowing() override { return PopupQueue::IsPopupShowing(); }
-    void ShowMessage(const std::string& text) override { PopupQueue::Instance().ShowRequest(PopupRequest(text)); }
-    void EnqueueMessage(const std::string& text) override { PopupQueue::Instance().Enqueue(text); }
-    void ShowFixedMessage(const std::string& text) override { MessagePopup::Show(text, 0, false); }
+    void ShowMessage(const std::string& text) override { PopupQueue::Instance().ShowRequest(PopupRequest(Shown(text))); }
+    void EnqueueMessage(const std::string& text) override { PopupQueue::Instance().Enqueue(Shown(text)); }
+    void ShowFixedMessage(const std::string& text) override { MessagePopup::Show(Shown(text), 0, false); }
     void ShowNextMessage() override { PopupQueue::Instance().ShowNext(); }
 
     void HideHudPanels() override
@@ -103,6 +104,12 @@ public:
 
 private:
     ControlPad* Pad() { return Required(m_Pad); }
+
+    // On a desktop the texts name the keys beside the switches.
+    static std::string Shown(const std::string& text)
+    {
+        return NorvaEngine::Input::get_mousePresent() ? LessonTexts::ForDesktop(text) : text;
+    }
 
     SwitchButton* Switch(int32_t index)
     {

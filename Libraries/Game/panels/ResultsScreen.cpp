@@ -204,6 +204,17 @@ void StarSlotMarker::Start()
         NorvaEngine::Object::Destroy(get_gameObject());
 }
 
+void StarScoresLabel::Start()
+{
+    const std::string scores = RunModel([] {
+        const std::shared_ptr<LevelRecord> level = SceneLoader::currentLevel ? GameSession::CurrentLevel() : nullptr;
+        return level != nullptr ? LevelRecord::StarScoresText(level->world) : std::string();
+    });
+    Required(NorvaEngine::GetComponent<NorvaUI::Text>(this))->set_text(trx::String::FromUtf8(scores));
+    if (!scores.empty())
+        Log().Log("Results star scores: " + scores);
+}
+
 // ---- the round's labels ---------------------------------------------------------------
 
 void TimeLabel::Refresh()
@@ -333,6 +344,7 @@ TRX_DEFINE_CLASS(Game::PopupHost)
 TRX_DEFINE_CLASS(Game::ResultsScreen)
 TRX_DEFINE_CLASS(Game::LockedLevelNotice)
 TRX_DEFINE_CLASS(Game::StarSlotMarker)
+TRX_DEFINE_CLASS(Game::StarScoresLabel)
 TRX_DEFINE_CLASS(Game::TimeLabel)
 TRX_DEFINE_CLASS(Game::ResultScoreLabel)
 TRX_DEFINE_CLASS(Game::TimeBonusLabel)

@@ -121,6 +121,17 @@ public:
     TRX_METHODS(Start)
 };
 
+// The total each star of the level asks, under the stars (a course of no
+// level has no stars to tell of: the label stays empty).
+class StarScoresLabel : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(StarScoresLabel, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start)
+};
+
 // The round's time; a fixed text when its time ran out.
 class TimeLabel : public TextLabel
 {

@@ -25,6 +25,7 @@
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/UI/EventSystem.h"
+#include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 
@@ -80,6 +81,39 @@ void DesktopOnlyObject::Start()
 {
     if (!NorvaEngine::Input::get_mousePresent())
         NorvaEngine::Object::Destroy(get_gameObject());
+}
+
+bool InputHint::ControllerInUse()
+{
+    // The controller's buttons as the engine names them (the pad's and
+    // shoulders' among them), and the keys that hold switches.
+    static const char* const kKeys[] = {"a", "s", "k", "l", "up", "down", "left", "right"};
+    static int32_t lookedAt = -1;
+    static bool controller = false;
+    static bool shown = false;
+    const int32_t frame = NorvaEngine::Time::get_frameCount();
+    if (frame == lookedAt)
+        return controller;
+    lookedAt = frame;
+    for (int32_t button = 4; button < 16 && !controller; ++button)
+        controller = NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8("joystick button " + std::to_string(button)));
+    for (const char* key : kKeys)
+        if (controller && NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(key)))
+            controller = false;
+    if (controller != shown)
+        Log().Log(controller ? "The switches show the controller's buttons" : "The switches show the keys");
+    shown = controller;
+    return controller;
+}
+
+void InputHint::Update()
+{
+    const int32_t pad = ControllerInUse() ? 1 : 0;
+    if (pad == m_Shown)
+        return;
+    m_Shown = pad;
+    if (NorvaUI::Text* text = NorvaEngine::GetComponent<NorvaUI::Text>(this); Exists(text))
+        text->set_text(pad ? padText : keyText);
 }
 
 // ---- screenshots ------------------------------------------------------------------------
@@ -366,6 +400,7 @@ TRX_DEFINE_CLASS(Game::ScreenshotTaker)
 TRX_DEFINE_CLASS(Game::DebugKeys)
 TRX_DEFINE_CLASS(Game::MusicOnlyObject)
 TRX_DEFINE_CLASS(Game::DesktopOnlyObject)
+TRX_DEFINE_CLASS(Game::InputHint)
 TRX_DEFINE_CLASS(Game::PauseAfterAnimations)
 TRX_DEFINE_CLASS(Game::AnimationPlayer)
 TRX_DEFINE_CLASS(Game::FollowTargetRespawnState)

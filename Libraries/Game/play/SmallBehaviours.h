@@ -65,6 +65,29 @@ public:
     TRX_METHODS(Start)
 };
 
+// A switch's key cap on a desktop: it names the key that holds the switch,
+// or the controller's button that does once a game controller is used (one
+// of its buttons goes down), and the key again once a key is pressed.
+class InputHint : public NorvaEngine::ManagedBehaviour
+{
+public:
+    trx::String* keyText = nullptr;
+    trx::String* padText = nullptr;
+
+    void Update();
+    // Whether the controller was used last, of the keys and buttons that
+    // hold switches (looked at once a frame, for every cap).
+    static bool ControllerInUse();
+
+    TRX_DECLARE_CLASS(InputHint, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(keyText, padText)
+    TRX_METHODS(Update)
+
+private:
+    // -1 before the first frame, then whether the button's name shows.
+    int32_t m_Shown = -1;
+};
+
 // Pauses the game once the longest entrance slide among its children has
 // ended.
 class PauseAfterAnimations : public NorvaEngine::ManagedBehaviour

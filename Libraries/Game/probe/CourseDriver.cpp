@@ -35,6 +35,8 @@
 // clock, its score, and whether a popup to read shows or the craft still
 // waits for the countdown, every N frames.
 // -followReport F writes the number of spawned camera targets at frame F.
+// -courseWeekly 1 starts this week's weekly level instead, as the start
+// panel does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -213,9 +215,10 @@ public:
             LevelBuilder::placedObserver = nullptr;
         RunModel([&] {
             SceneLoader::SaveWorld(world);
-            const std::shared_ptr<LevelRecord> record = WorldCatalog::ByNumber(world)->GetLevel(level);
-            SceneLoader::StartLevel(record, mode);
-            Say("Course driver: world " + std::to_string(world) + " level " + std::to_string(level) + " mode " +
+            const bool weekly = Argument(arguments, "-courseWeekly", 0) != 0;
+            const std::shared_ptr<LevelRecord> record = weekly ? WeeklyLevelSource::WeeklyLevel() : WorldCatalog::ByNumber(world)->GetLevel(level);
+            SceneLoader::StartLevel(record, weekly ? kModeWeekly : mode);
+            Say("Course driver: world " + std::to_string(record->world) + " level " + std::to_string(record->levelNumber) + " mode " +
                 std::to_string(GameSession::Instance().mode) + ", seed " + std::to_string(record->seed) + ", " + std::to_string(record->pieceCount) +
                 " pieces");
             SceneLoader::ReloadPlayScene();

@@ -179,6 +179,15 @@ std::string LevelRecord::StarNeedText(int32_t world, int32_t total, bool nextLoc
     return text + "; pickups add points";
 }
 
+std::string LevelRecord::StarScoresText(int32_t world)
+{
+    // The lessons' three stars ask for no total at all.
+    if (ThreeStarScore(world) < OneStarScore(world))
+        return "Every finished lesson earns three stars";
+    return "1 star " + std::to_string(OneStarScore(world)) + " \u00b7 2 stars " + std::to_string(TwoStarScore(world)) + " \u00b7 3 stars " +
+           std::to_string(ThreeStarScore(world));
+}
+
 int32_t LevelRecord::GetGrade() const
 {
     const std::string gradeKey = LevelKey() + L::kGradeSuffix;

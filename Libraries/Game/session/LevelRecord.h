@@ -62,6 +62,8 @@ public:
     // What a round's total lacks for its next star in the world, as the
     // results tell the player; empty when it earned all three.
     static std::string StarNeedText(int32_t world, int32_t total, bool nextLocked);
+    // The total each star of the world asks, as the results show them.
+    static std::string StarScoresText(int32_t world);
 
     std::optional<float> GetLocalBestTime() const;
     void SetLocalBestTimeIfLower(std::optional<float> time) const;

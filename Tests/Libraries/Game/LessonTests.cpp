@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Libraries/Game/GameError.h"
@@ -371,6 +372,19 @@ TEST_F(LessonTest, ALessonWithoutAPlaySceneRaisesAndWorldThreeHasEightLessons)
         if (typed != nullptr)
             EXPECT_EQ(typed->Lesson(), level);
     }
+}
+TEST(LessonTexts, ADesktopNamesTheKeysWhereTheLessonsNameSwitches)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {LessonTexts::Instructions(1)[2], "Hold the blinking switch B (key S) and count to four"},
+        {LessonTexts::Instructions(2)[0], "Switch A (key A) turns your craft the other way"},
+        {LessonTexts::Instructions(3)[0], "Held together, A and B (keys A and S) push your craft backwards, tail first"},
+        {LessonTexts::Instructions(3)[2], "Hold both blinking switches (keys A and S) and count to four"},
+        {LessonTexts::Instructions(6)[2], "Hold both blinking switches C and D (keys K and L) and count to four"},
+        {LessonTexts::Instructions(1)[1], "Tap a message to close it"},
+    };
+    for (const auto& [text, desktop] : cases)
+        EXPECT_EQ(LessonTexts::ForDesktop(text), desktop) << text;
 }
 } // namespace
 } // namespace Game

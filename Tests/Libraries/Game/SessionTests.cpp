@@ -55,6 +55,13 @@ TEST_F(SessionModel, TheResultsTellWhatTheNextStarNeeds)
     EXPECT_EQ(LevelRecord::StarNeedText(3, -500, true), ""); // the lessons give three stars to any total
 }
 
+TEST_F(SessionModel, TheResultsShowWhatEachStarAsks)
+{
+    EXPECT_EQ(LevelRecord::StarScoresText(4), "1 star 450 \u00b7 2 stars 1450 \u00b7 3 stars 1750");
+    EXPECT_EQ(LevelRecord::StarScoresText(6), "1 star 6250 \u00b7 2 stars 8450 \u00b7 3 stars 9750");
+    EXPECT_EQ(LevelRecord::StarScoresText(3), "Every finished lesson earns three stars");
+}
+
 TEST_F(SessionModel, StoredGradeCanOnlyImprove)
 {
     auto level = WorldCatalog::ByNumber(5)->GetLevel(1);

@@ -43,7 +43,14 @@ THEMES = [
      'scenery': ('#e8c268', '#d4a94e', '#f7dc8c', '#b98a3a'), 'accent': '#fff3c8'},
     {'name': 'Mesa', 'track': '#4a2f28', 'mark': '#7a5044', 'wall': ('#ffe6c8', '#f0bf8a', '#7a3e22'),
      'scenery': ('#c0603a', '#d9825a', '#a2472a', '#7a3320'), 'accent': '#ffd9a8'},
+    # The last world's own look, drawn with the lessons' preset (its
+    # scenery prefab and green ground): a slate track between walls of
+    # ice-white stone, grey crags capped with snow and dark pines.
+    {'name': 'Summit', 'track': '#3a4452', 'mark': '#6f7f94', 'wall': ('#ffffff', '#dfe6ee', '#56657a'),
+     'scenery': ('#8a94a3', '#6c7686', '#ffffff', '#1d3b2a'), 'accent': '#ffffff'},
 ]
+# Theme looks past the nine presets (the last world's).
+LOOKS = len(THEMES) - 1
 
 
 class Svg:
@@ -362,6 +369,19 @@ def scenery_doc(theme, half_length, near, far):
             else:
                 s.polygon(star(x, y, size * 0.25, size * 0.9, 6, turn=pick * 60), c)
                 s.circle(x, y, size * 0.18, '#7a5a2a')
+        elif name == 'Summit':
+            if pick < 0.6:
+                # A crag: a grey peak, its shaded side, a cap of snow.
+                peak = (x + size * 0.1, y + size * 1.1)
+                s.polygon([(x - size * 1.3, y - size * 0.7), (x + size * 1.3, y - size * 0.7), peak], a if pick < 0.3 else b)
+                s.polygon([(x + size * 0.1, y - size * 0.7), (x + size * 1.3, y - size * 0.7), peak], b if pick < 0.3 else a)
+                s.polygon([(peak[0] - size * 0.45, peak[1] - size * 0.65), (peak[0] + size * 0.4, peak[1] - size * 0.62), peak], c)
+            else:
+                # A pine: three dark tiers on a stub of trunk.
+                s.rect(x - 0.06, y - size * 0.9, x + 0.06, y - size * 0.5, '#4a3424')
+                for k in range(3):
+                    w, y0 = size * (0.7 - 0.17 * k), y - size * 0.6 + k * size * 0.45
+                    s.polygon([(x - w, y0), (x + w, y0), (x, y0 + size * 0.7)], d)
         elif name == 'Dunes':
             s.polygon(arc(x, y, size * 1.5, 20, 160) + list(reversed(arc(x, y - size * 0.35, size * 1.3, 30, 150))), b if pick < 0.5 else a)
             s.polyline(arc(x, y + 0.05, size * 1.45, 40, 140), c, 0.08)
@@ -587,4 +607,4 @@ def world_backdrop_doc(theme):
 
 # The worlds' ground colours: the camera's clear colour of each theme
 # (51,119,51 green; 162,62,33 rust; 155,169,168 grey; 255,233,131 sand).
-WORLD_GROUND = [None, '#337733', '#337733', '#337733', '#337733', '#a23e21', '#9ba9a8', '#ffe983', '#ffe983', '#ffe983']
+WORLD_GROUND = [None, '#337733', '#337733', '#337733', '#337733', '#a23e21', '#9ba9a8', '#ffe983', '#ffe983', '#ffe983', '#337733']

@@ -219,12 +219,12 @@ def vector_child(file, node, docs, z, order=0, scale=None, look_class='Game.Them
 
 
 def theme_docs(kind, make):
-    return [art_doc('%s-%s' % (kind, art.THEMES[t]['name'].lower()), make(t)) for t in range(1, 10)]
+    return [art_doc('%s-%s' % (kind, art.THEMES[t]['name'].lower()), make(t)) for t in range(1, art.LOOKS + 1)]
 
 
 def piece_art():
     if 'surface' not in PIECE_ART:
-        docs = [art.piece_docs(t, PIECE_LENGTH / 2, PIECE_WIDTH / 2, WALL) for t in range(1, 10)]
+        docs = [art.piece_docs(t, PIECE_LENGTH / 2, PIECE_WIDTH / 2, WALL) for t in range(1, art.LOOKS + 1)]
         for index, part in enumerate(('surface', 'walls', 'rounds')):
             PIECE_ART[part] = [art_doc('piece-%s-%s' % (part, art.THEMES[t + 1]['name'].lower()), d[index]) for t, d in enumerate(docs)]
         PIECE_ART['back'] = theme_docs('backwall', lambda t: art.back_wall_doc(t, PIECE_WIDTH / 2, 0.3))
@@ -379,11 +379,31 @@ SCENERY_NEAR = PIECE_WIDTH / 2 + WALL
 SCENERY_FAR = 21.0
 
 
+def scenery_docs():
+    if 'scenery' not in PIECE_ART:
+        PIECE_ART['scenery'] = theme_docs('scenery', lambda t: art.scenery_doc(t, PIECE_LENGTH / 2, SCENERY_NEAR, SCENERY_FAR))
+    return PIECE_ART['scenery']
+
+
 def decor(file, number):
+    # A preset's scenery; the lessons' also holds the last world's, which
+    # shares their preset and shows its own instead.
     name = L['kThemePresetNames'][number]
-    doc = art_doc('scenery-%s' % name.lower(), art.scenery_doc(number, PIECE_LENGTH / 2, SCENERY_NEAR, SCENERY_FAR))
-    return file.node(name, children=[vector_child(file, name + 'Art', shifted([doc], TRACK_X), Z_SCENERY, order=-2)]
-                     + placements.decor_extras(file, number, sys.modules[__name__]))
+    docs = scenery_docs()
+    art_child = vector_child(file, name + 'Art', shifted([docs[number - 1]], TRACK_X), Z_SCENERY, order=-2)
+    children = [art_child] + placements.decor_extras(file, number, sys.modules[__name__])
+    if number != SUMMIT_PRESET:
+        return file.node(name, children=children)
+    summit = 'SummitArt'
+    (cx, cy) = docs[-1][1]
+    children.append(child(file, summit, position=v3(round(cx + TRACK_X, 4), round(cy, 4), Z_SCENERY), components=vector_components(file, docs[-1][0], -2),
+                          active=False))
+    return file.node(name, children=children, components=[
+        ('Game.ThemeLookSwitch', {'look': art.LOOKS, 'shown': {'ref': summit}, 'hidden': {'ref': name + 'Art'}})])
+
+
+# The preset whose scenery the last world shares.
+SUMMIT_PRESET = 3
 
 
 def line(file, name, script, finish):
@@ -514,6 +534,8 @@ def key_of(node, cls, index):
 SWITCH_RECTS = [(0.02, 0.03, 0.2, 0.3), (0.22, 0.03, 0.4, 0.3), (0.6, 0.03, 0.78, 0.3), (0.8, 0.03, 0.98, 0.3)]
 # The keys that hold switches A to D in a window.
 SWITCH_KEYS = ['A', 'S', 'K', 'L']
+# The controller's buttons that hold them (the shoulders and triggers).
+SWITCH_PAD_BUTTONS = ['LB', 'LT', 'RT', 'RB']
 INDICATOR_ON = rgba(1, 1, 1, 1)
 INDICATOR_OFF = rgba(0.25, 0.25, 0.25, 1)
 # Each switch's face and rim, and its marks: the way it turns the craft
@@ -544,9 +566,12 @@ def control_switch(f, father, index):
             child(f, name + 'Push', rect=ui_rect(0.36, 0.08, 0.64, 0.32), components=ui_vector('icon-' + push, colour=rgba(1, 1, 1, 0.7))),
             # On a desktop, the key that holds the switch, on a badge in its
             # lower corner (gone on a touch screen).
+            # The key that holds the switch, or the controller's button once
+            # a controller is used.
             child(f, name + 'Key', rect=ui_rect(0.05, 0.05, 0.33, 0.27),
                   components=ui_vector(ui_panel('panel-key', HUD_FACE, HUD_RIM), sliced=True) + [('Game.DesktopOnlyObject', {})], children=[
-                child(f, name + 'KeyName', rect=ui_rect(0, 0, 1, 1), components=ui_text(SWITCH_KEYS[index], 12))])]),
+                child(f, name + 'KeyName', rect=ui_rect(0, 0, 1, 1), components=ui_text(SWITCH_KEYS[index], 12) + [
+                    ('Game.InputHint', {'keyText': SWITCH_KEYS[index], 'padText': SWITCH_PAD_BUTTONS[index]})])])]),
         child(f, name + 'Indicator', rect=ui_rect(0.2, 0.91, 0.8, 0.97), components=ui_image(INDICATOR_OFF) + [
             ('Game.SwitchIndicator', {'value': 0, 'onColor': INDICATOR_ON, 'offColor': INDICATOR_OFF})]),
     ])
@@ -620,13 +645,16 @@ def hud_button_mark(f, name, icon):
 
 def pause_button(f, name, rect, caption, target, method, more=()):
     # The button's animator plays its states (the tint block's colours, and
-    # a swell and a press) on unscaled time: the pause stops the clock.
+    # a swell and a press) on unscaled time: the pause stops the clock. It
+    # clicks (under the Sound option) before it acts.
+    click = key_of(name, 'Game.UiSound', 5 + len(more))
     return child(f, name, rect=rect, components=ui_vector(ui_panel('panel-button', BUTTON_FACE, BUTTON_RIM), True, True) + [
         ANIMATOR('MenuButtonController', 2),
         ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of(name, 'VectorGraphics.SVGImage', 1)}, 'm_Colors': PAUSE_TINT, 'm_Transition': 3,
                                    'm_AnimationTriggers': dict(zip(['m_NormalTrigger', 'm_HighlightedTrigger', 'm_PressedTrigger', 'm_DisabledTrigger'],
                                                                    L['kButtonTriggerNames'])),
-                                   'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(target, method)]}}})] + list(more),
+                                   'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(click, 'Play'), listener(target, method)]}}})]
+        + list(more) + [effect_source({'ref': 'ClickSound', 'file': ASSETS}, False), ('Game.UiSound', {})],
         children=[child(f, name + 'Caption', rect=ui_rect(0.05, 0.05, 0.95, 0.95), components=ui_caption(caption))])
 
 
@@ -728,7 +756,7 @@ def shared_assets():
         container.append((L['kLevelFileFolder'] + L['kLevelFileSeparator'] + name, 'Level' + name))
     # The round's sound effects (Tools/sounds/generate-game-sounds.py).
     for name, source in (('CoinSound', 'audio/coin.wav'), ('HitSound', 'audio/hit.wav'), ('ScrapeSound', 'audio/scrape.wav'),
-                         ('FinishSound', 'audio/finish.wav'), ('CountdownSound', 'audio/countdown.wav')):
+                         ('FinishSound', 'audio/finish.wav'), ('CountdownSound', 'audio/countdown.wav'), ('ClickSound', 'audio/ui-click.wav')):
         f.add('AudioClip', name, {'m_Name': name}, audio={'source': source})
     for name, fields in (WALL_MATERIAL, CRAFT_MATERIAL):
         f.add('PhysicsMaterial2D', name, fields)
