@@ -1,6 +1,7 @@
 #include "Platform/Trevix/Gc.h"
 
 #include <gc/gc.h>
+#include <gc/javaxfc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -249,6 +250,11 @@ void ShutdownCollector()
     finalizer.wake.notify_one();
     if (finalizer.thread.joinable())
         finalizer.thread.join();
+    // The collector is conservative: a stale word on a stack can keep an
+    // object nothing refers to past the last collection, and with it the
+    // native record its finaliser would give back. At the end every object
+    // left is finalised, so no record outlives the runtime.
+    GC_finalize_all();
 }
 
 void* AllocateScanned(size_t size)
