@@ -39,11 +39,13 @@ endif()
 
 # A best-time service answering every board request with 32 MB: the round's
 # board downloads stop at the answer's 8 KiB budget, so the run's peak
-# memory stays within 20 MB of a run with no service.
+# memory stays within 150 MB of a run with no service (the two runs' peaks
+# differ by up to about 35 MB on a loaded machine; decoding the answers
+# whole cost about 600 MB more).
 if(TARGET norva-content)
   add_test(NAME game_remote_answer_budget
            COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/game_remote_budget.py $<TARGET_FILE:norva-player> $<TARGET_FILE:norva-content>
-                   ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget 20)
+                   ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget 150)
   set_tests_properties(game_remote_answer_budget PROPERTIES LABELS norva_player TIMEOUT 300
                        ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget-data")
 endif()
