@@ -19,6 +19,7 @@
 
 #include <rapidjson/document.h>
 
+#include "bench/AnimatorBenchSupport.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
@@ -164,16 +165,7 @@ void BM_Animators(benchmark::State& state)
     {
         time += kFrame;
         const auto start = std::chrono::steady_clock::now();
-        // As the frame-time slot advances them: every record by one step.
-        for (PlayRecord* record : director.GetFrameTimeRecords())
-        {
-            record->frame.flags = 0;
-            record->frame.frameId += 1;
-            record->frame.previousTime = record->frame.time;
-            record->frame.time += double(kFrame);
-        }
-        director.ProcessPhase(3);
-        director.ProcessPhase(4);
+        RunAnimatorFrame(director, kFrame);
         const double frame = Seconds(start);
         animatorSeconds += frame;
 

@@ -1,158 +1,204 @@
-// The humanoid passes per avatar on the synthetic 24-bone humanoid of the
-// animation tests, 100 avatars a frame with poses that change every frame:
-// retargeting (muscles to rotations, body placement), IK towards four goals
-// followed by the limb twist, and the pose operations a mixer and a layer
-// run (zero, two weighted inputs, finish, mirror, override, additive). No
-// peer exists: the figures are microseconds per avatar, with the engine
-// allocations counted over the timed frames (zero in a steady state).
+// Humanoid Animators as the player runs them: 100 Animators on the
+// synthetic 24-bone humanoid of the animation tests, its avatar reached
+// through the avatar source the Animator asks, each playing a 1D blend of
+// two walk clips whose root, four goals and body and finger muscles move
+// every frame, with root motion applied. A frame is the player's: the
+// records advanced, the Director's phase 3 (the state machines, the clip
+// evaluations with their root motion and feet, the mixer's two weighted
+// human poses, then the avatar steps: retargeting, feet stabilisation, IK
+// towards the goals and the limb twist, on the job system) and phase 4 (the
+// write pass onto the bones). Cases: the state's IK on feet off and on, the
+// state mirrored or not. No peer exists: the figures are microseconds per
+// Animator, with the engine allocations counted over the timed frames
+// (zero in a steady state).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <memory>
+#include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+
+#include "bench/AnimatorBenchSupport.h"
 #include "bench/CountingAllocator.h"
-#include "Runtime/animation/vantim/HumanPose.h"
-#include "Runtime/animation/vantim/HumanSolvers.h"
-#include "Runtime/animation/vantim/ValueArrayOperations.h"
-#include "Runtime/animation/vantim/VantimMath.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/director/DirectorManager.h"
+#include "Runtime/animation/vantim/MuscleClipAttributes.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
-#include "Tests/Runtime/animation/HumanoidTestSupport.h"
+#include "Runtime/player/application/NativeClasses.h"
+#include "Tests/Runtime/animation/AvatarTestSupport.h"
+#include "Tools/content/ContentAnimationClip.h"
+#include "Tools/content/ContentAnimatorController.h"
 
 namespace
 {
-using namespace vantim;
-
 constexpr int kAvatars = 100;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr InstanceID kAvatarID = 0x7F000021;
+// The curve slots: root position and rotation, then the four goals'
+// positions and rotations, then the body and finger muscles.
+constexpr int kRootSlot = 7;
+constexpr int kGoalSlot = 14;
+constexpr int kMuscleSlot = 42;
+constexpr int kMuscleSlotEnd = kMuscleSlot + vantim::kHumanDoFCount + 2 * vantim::kHandDoFCount;
+
+template<class T>
+T* Produce()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateOnMainThread));
+}
+
+// A looping curve of 9 keys over one second: offset + amplitude * sin.
+AnimationCurve Wave(float offset, float amplitude, float phase)
+{
+    AnimationCurve curve;
+    for (int k = 0; k <= 8; ++k)
+    {
+        const float t = float(k) / 8.0f;
+        curve.AddKey(KeyframeTpl<float>(t, offset + amplitude * std::sin(6.2831853f * t + phase)));
+    }
+    curve.SetLinear();
+    return curve;
+}
+
+void AddCurve(AnimationClip& clip, int slot, const AnimationCurve& curve)
+{
+    AnimationClip::FloatCurve c;
+    c.attribute = vantim::GetMuscleClipAttributeName(slot);
+    c.classID = 95;
+    c.curve = curve;
+    clip.m_FloatCurves.push_back(c);
+}
+
+// A walk: the body root one unit up, swaying and moving forward by stride a
+// second; the feet stepping near the ground and the hands swinging (their
+// rotations held at rest), every muscle moving.
+AnimationClip* WalkClip(const char* name, float stride, float phase)
+{
+    auto* clip = Produce<AnimationClip>();
+    clip->SetName(name);
+    clip->m_Legacy = false;
+    clip->m_SampleRate = 30.0f;
+    AddCurve(*clip, kRootSlot, Wave(0.0f, 0.1f, phase));
+    AddCurve(*clip, kRootSlot + 1, Wave(1.0f, 0.05f, phase));
+    AnimationCurve forward;
+    forward.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+    forward.AddKey(KeyframeTpl<float>(1.0f, stride));
+    forward.SetLinear();
+    AddCurve(*clip, kRootSlot + 2, forward);
+    AddCurve(*clip, kRootSlot + 6, Wave(1.0f, 0.0f, 0.0f));
+    for (int goal = 0; goal < vantim::kHumanGoalCount; ++goal)
+    {
+        const int slot = kGoalSlot + 7 * goal;
+        const float side = goal % 2 == 0 ? -0.15f : 0.15f;
+        AddCurve(*clip, slot, Wave(side, 0.02f, phase + float(goal)));
+        AddCurve(*clip, slot + 1, Wave(goal < 2 ? 0.1f : 1.0f, 0.05f, phase + float(goal)));
+        AddCurve(*clip, slot + 2, Wave(0.0f, 0.3f, phase + float(goal % 2) * 3.14159f));
+        AddCurve(*clip, slot + 6, Wave(1.0f, 0.0f, 0.0f));
+    }
+    for (int slot = kMuscleSlot; slot < kMuscleSlotEnd; ++slot)
+        AddCurve(*clip, slot, Wave(0.0f, 0.4f, phase + 0.21f * float(slot)));
+    std::string field, error;
+    if (!AuthorAnimationClip(*clip, field, error))
+        std::abort();
+    return clip;
+}
+
+AnimatorController* Controller(const std::vector<AnimationClip*>& clips, bool ikOnFeet, bool mirror)
+{
+    const char* description = R"({"parameters": [{"name": "Speed", "type": "float", "default": 0.4}], "layers": [
+        {"name": "Base Layer", "states": [{"name": "Walk", "loop": true,
+            "blendTree": {"parameter": "Speed", "children": [{"clip": "Walk", "threshold": 0}, {"clip": "Stride", "threshold": 1}]}}]}]})";
+    rapidjson::Document document;
+    document.Parse(description);
+    auto find = [&clips](const std::string& name) -> Object* {
+        for (AnimationClip* clip : clips)
+            if (name == clip->GetName())
+                return clip;
+        return nullptr;
+    };
+    auto* controller = Produce<AnimatorController>();
+    controller->SetName("Humanoid");
+    std::string field, error;
+    if (document.HasParseError() || !AuthorAnimatorController(*controller, document, find, field, error))
+        std::abort();
+    vantim::StateConstant& walk = *controller->CreateControllerConstant()->m_StateMachineArray[0]->m_StateConstantArray[0];
+    walk.m_IKOnFeet = ikOnFeet;
+    walk.m_Mirror = mirror;
+    controller->AwakeAfterLoad(0);
+    return controller;
+}
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-struct Avatar
+void BM_HumanoidAnimators(benchmark::State& state)
 {
-    TestHumanoid humanoid;
-    HumanPose pose;
-    HumanPose work;
-    HumanPose other;
-    SkeletonPose& local;
-    SkeletonPose& global;
-    SkeletonPose& scratch;
+    const bool ikOnFeet = state.range(0) != 0;
+    const bool mirror = state.range(1) != 0;
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kAvatarID, rig.constant, "Humanoid");
+    std::vector<AnimationClip*> clips = {WalkClip("Walk", 1.2f, 0.0f), WalkClip("Stride", 2.0f, 0.5f)};
+    AnimatorController* controller = Controller(clips, ikOnFeet, mirror);
 
-    Avatar() : local(humanoid.NewPose()), global(humanoid.NewPose()), scratch(humanoid.NewPose())
-    {
-        InitHumanPose(pose);
-        InitHumanPose(work);
-        InitHumanPose(other);
-    }
-};
-
-// A walking-like pose at time t, different for every avatar.
-void FillPose(HumanPose& pose, float t, int avatar)
-{
-    const float phase = t * 6.0f + float(avatar) * 0.37f;
-    for (int32_t i = 0; i < kHumanDoFCount; ++i)
-        pose.m_DoFArray[i] = 0.4f * std::sin(phase + 0.21f * float(i));
-    for (int32_t i = 0; i < kHandDoFCount; ++i)
-        pose.m_LeftHandPose.m_DoFArray[i] = pose.m_RightHandPose.m_DoFArray[i] = 0.3f * std::cos(phase + 0.1f * float(i));
-    pose.m_RootX.t = {0.1f * std::sin(phase), 1.0f, t, 0.0f};
-    pose.m_RootX.q = NormalizeQuaternion({0.0f, 0.1f * std::sin(phase), 0.0f, 1.0f});
-    for (int32_t g = 0; g < kHumanGoalCount; ++g)
-    {
-        pose.m_GoalArray[g].m_X.t = {g % 2 == 0 ? -0.15f : 0.15f, g < 2 ? 0.1f + 0.05f * std::sin(phase + g) : 1.0f, t + 0.1f * std::cos(phase), 0.0f};
-        pose.m_GoalArray[g].m_X.q = NormalizeQuaternion({0.1f * std::sin(phase + g), 0.2f, 0.0f, 1.0f});
-    }
-}
-
-enum Pass
-{
-    kRetarget,
-    kIKAndTwist,
-    kPoseOperations,
-};
-
-void BM_Humanoid(benchmark::State& state)
-{
-    const Pass pass = Pass(state.range(0));
-    std::vector<std::unique_ptr<Avatar>> avatars;
+    std::vector<GameObject*> walkers;
+    std::vector<Transform*> nodes;
     for (int i = 0; i < kAvatars; ++i)
-        avatars.push_back(std::make_unique<Avatar>());
-    const HumanPoseMask full = FullHumanPoseMask();
-    HumanPoseMask upper = full;
-    upper.word0 &= ~0x3FFu;
-    float t = 0.0f;
-    auto frame = [&](bool timed, double& seconds) {
-        t += 1.0f / 60.0f;
-        for (int i = 0; i < kAvatars; ++i)
-        {
-            Avatar& a = *avatars[size_t(i)];
-            FillPose(a.pose, t, i);
-            FillPose(a.other, t + 0.5f, i);
-            if (pass == kIKAndTwist)
-            {
-                HumanoidEvaluationSteps::Retarget(a.humanoid.Human(), a.pose, nullptr, IdentityXform(), a.work, a.local, a.global);
-                for (int32_t g = 0; g < kHumanGoalCount; ++g)
-                {
-                    a.work.m_GoalArray[g].m_WeightT = 1.0f;
-                    a.work.m_GoalArray[g].m_WeightR = 0.8f;
-                    a.work.m_GoalArray[g].m_HintWeightT = 0.5f;
-                    const float4 hint = GetGoalHintPosition(a.humanoid.Human(), a.global, g);
-                    a.work.m_GoalArray[g].m_HintT = {hint.x, hint.y, hint.z, 0.0f};
-                }
-            }
-            const auto start = std::chrono::steady_clock::now();
-            switch (pass)
-            {
-            case kRetarget:
-                RetargetHumanPoseToSkeleton(a.humanoid.Human(), a.pose, nullptr, IdentityXform(), a.work, a.local, a.global);
-                break;
-            case kIKAndTwist:
-            {
-                xform left, right;
-                HumanoidEvaluationSteps::SolveIK(a.humanoid.Human(), IdentityXform(), a.work, a.local, a.global, a.scratch, left, right);
-                HumanoidEvaluationSteps::Twist(a.humanoid.Human(), a.local, a.scratch);
-                break;
-            }
-            case kPoseOperations:
-                ZeroHumanPose(a.work);
-                AccumulateHumanPose(a.work, a.pose, 0.3f);
-                AccumulateHumanPose(a.work, a.other, 0.7f);
-                FinishHumanPoseBlend(a.work, 1.0f);
-                MirrorHumanPose(a.other);
-                MaskHumanPose(a.pose, full);
-                OverrideHumanPose(a.pose, a.work, upper, 0.5f);
-                AddHumanPoseMasked(a.pose, a.other, full, 0.25f);
-                break;
-            }
-            if (timed)
-                seconds += Seconds(start);
-        }
-        benchmark::DoNotOptimize(avatars[0]->local.m_X[5].q.x);
-        benchmark::DoNotOptimize(avatars[0]->pose.m_DoFArray[3]);
-    };
-    double unused = 0.0;
-    for (int warm = 0; warm < 3; ++warm)
-        frame(false, unused);
+    {
+        GameObject* walker = CreateGameObject("Walker", "Transform", nullptr);
+        walkers.push_back(walker);
+        AddHumanoidNodes(rig.humanoid, *walker->GetTransform(), nodes, [](GameObject* object) { return object; });
+        auto* animator = static_cast<Animator*>(AddComponent(*walker, "Animator", nullptr));
+        animator->m_Controller = controller;
+        animator->m_Avatar.instanceID = kAvatarID;
+        animator->m_ApplyRootMotion = true;
+        animator->AwakeAfterLoad(0);
+        if (!animator->IsBound() || !animator->IsHumanAvatar())
+            std::abort();
+    }
+    DirectorManager& director = GetDirectorManager();
+    // The first phase takes the records in; thirty frames settle the buffers
+    // and give every worker its first jobs.
+    director.ProcessPhase(3);
+    director.ProcessPhase(4);
+    for (int warm = 0; warm < 30; ++warm)
+        RunAnimatorFrame(director, kFrame);
     double seconds = 0.0;
     const long allocationsBefore = CountingAllocator::s_Allocations.load();
     BeginCounting();
     for (auto _ : state)
     {
-        double frameSeconds = 0.0;
-        frame(true, frameSeconds);
+        const auto start = std::chrono::steady_clock::now();
+        RunAnimatorFrame(director, kFrame);
+        const double frameSeconds = Seconds(start);
         seconds += frameSeconds;
         state.SetIterationTime(frameSeconds);
     }
     EndCounting();
     const double frames = double(state.iterations());
+    benchmark::DoNotOptimize(nodes[size_t(TestHumanoid::NodeOf(vantim::kLeftLowerLeg))]->GetLocalRotation().x);
     state.counters["us_per_avatar"] = seconds * 1e6 / (frames * kAvatars);
     state.counters["allocations_per_frame"] = double(CountingAllocator::s_Allocations.load() - allocationsBefore) / frames;
+    state.counters["workers"] = double(GetJobWorkerCount());
+    for (GameObject* walker : walkers)
+        DestroyObjectChecked(walker);
+    director.ProcessPhase(3);
+    DestroyObjectChecked(controller);
+    for (AnimationClip* clip : clips)
+        DestroyObjectChecked(clip);
 }
-BENCHMARK(BM_Humanoid)->Arg(kRetarget)->Arg(kIKAndTwist)->Arg(kPoseOperations)->ArgNames({"pass"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HumanoidAnimators)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"ik_on_feet", "mirror"})->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,9 +206,15 @@ int main(int argc, char** argv)
     Thread::RecordMainThreadID();
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
+    InitializeEngineTypesForTests();
+    if (GetDirectorManagerPtr() == nullptr)
+        CreateDirectorManager();
+    CreateJobSystem();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    DestroyJobSystem();
+    CleanupEngineTypesForTests();
     RunCleanupEntries();
     return 0;
 }

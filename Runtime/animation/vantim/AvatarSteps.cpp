@@ -93,17 +93,6 @@ float LimitFootSpeed(float speed, float still, float fast)
     return speed > fast ? 2.0f * speed : speed;
 }
 
-bool GoalsActive(const HumanPose& pose)
-{
-    const float4& look = pose.m_LookAtWeight;
-    if (look.x > 0.0f || look.y > 0.0f || look.z > 0.0f || look.w > 0.0f)
-        return true;
-    for (const HumanGoal& goal : pose.m_GoalArray.elements)
-        if (goal.m_WeightT > 0.0f || goal.m_WeightR > 0.0f || goal.m_HintWeightT > 0.0f)
-            return true;
-    return false;
-}
-
 bool HumanStepsApply(const AvatarConstant& constant, const AvatarEvaluationBuffers& buffers)
 {
     return AvatarHasHumanSkeleton(constant) && buffers.humanPose != nullptr && buffers.workPose != nullptr;
@@ -324,8 +313,7 @@ void SolveHumanPoseToRig(const AvatarConstant& constant, const AvatarStepInput& 
         ikPose = work;
         goalPose = &ikPose;
     }
-    RetargetHumanPoseToSkeleton(human, *buffers.humanPose, goalPose, frameState.m_AvatarX, work, *scratch.pose[0], *scratch.pose[1]);
-    ClearHumanIKWeights(work);
+    HumanoidEvaluationSteps::Retarget(human, *buffers.humanPose, goalPose, frameState.m_AvatarX, work, *scratch.pose[0], *scratch.pose[1]);
     if (input.feetIK != 0)
     {
         StabilizeFoot(kLeftFootGoal, constant, input, frameState, scratch, buffers);
@@ -340,25 +328,27 @@ void ApplyHumanGoals(const AvatarConstant& constant, const AvatarStepInput&, Ava
         return;
     const HumanConstant& human = *constant.m_Human;
     HumanPose& work = *buffers.workPose;
-    const bool active = GoalsActive(work);
     SkeletonPose& local = *scratch.pose[0];
     SkeletonPose& global = *scratch.pose[1];
     local.m_X[0] = work.m_RootX;
-    if (active || computeHints)
+    if (computeHints)
     {
         SkeletonPoseLocalToGlobal(*human.m_Skeleton, local, global);
-        if (computeHints)
-            for (int32_t i = 0; i < kHumanGoalCount; ++i)
-            {
-                const float4 hint = GetGoalHintPosition(human, global, i);
-                work.m_GoalArray[i].m_HintT = {hint.x, hint.y, hint.z, hint.w};
-            }
-        if (active)
-            SolveHumanIK(human, work, local, global, *scratch.pose[2]);
+        for (int32_t i = 0; i < kHumanGoalCount; ++i)
+        {
+            const float4 hint = GetGoalHintPosition(human, global, i);
+            work.m_GoalArray[i].m_HintT = {hint.x, hint.y, hint.z, hint.w};
+        }
     }
-    frameState.m_LeftFootX = work.m_GoalArray[kLeftFootGoal].m_X;
-    frameState.m_RightFootX = work.m_GoalArray[kRightFootGoal].m_X;
-    ClearHumanIKWeights(work);
+    // The core's IK step, which the solver tests run too; without a weight
+    // the feet still report where their goals stand.
+    if (!HumanoidEvaluationSteps::SolveIK(human, work.m_RootX, work, local, global, *scratch.pose[2], frameState.m_LeftFootX,
+                                          frameState.m_RightFootX))
+    {
+        frameState.m_LeftFootX = work.m_GoalArray[kLeftFootGoal].m_X;
+        frameState.m_RightFootX = work.m_GoalArray[kRightFootGoal].m_X;
+        ClearHumanIKWeights(work);
+    }
 }
 
 void WriteHumanRigToAvatarPose(const AvatarConstant& constant, const AvatarStepInput&, AvatarEvaluationBuffers& buffers,
@@ -371,7 +361,7 @@ void WriteHumanRigToAvatarPose(const AvatarConstant& constant, const AvatarStepI
     SkeletonPose& humanLocal = *scratch.pose[1];
     SkeletonPose& humanGlobal = *scratch.pose[2];
     CopySkeletonPose(*scratch.pose[0], humanLocal);
-    DistributeLimbTwist(human, humanLocal, humanGlobal);
+    HumanoidEvaluationSteps::Twist(human, humanLocal, humanGlobal);
 
     SkeletonPose& avatarLocal = *buffers.skeletonPose;
     if (const SkeletonPose* rest = constant.m_AvatarSkeletonPose.Get())

@@ -29,9 +29,10 @@ void MatchMiddleTwist(const HumanConstant& human, SkeletonPose& local, SkeletonP
 void DistributeLimbTwist(const HumanConstant& human, SkeletonPose& local, SkeletonPose& scratch);
 void TwistBonePair(const HumanConstant& human, SkeletonPose& local, SkeletonPose& scratch, int32_t topBone, int32_t childBone, const float& share);
 
-// The per-evaluation humanoid steps of the evaluation core, in the order it
-// runs them: retarget then clear the IK weights of the work pose; after the
-// IK data is written, the IK step (only when a weight is positive); the twist.
+// The per-evaluation humanoid steps of the evaluation core, in the order the
+// Animator's avatar steps run them: retarget then clear the IK weights of the
+// work pose; after the IK data is written, the IK step (only when a weight is
+// positive); the twist.
 void ClearHumanIKWeights(HumanPose& pose);
 bool HasHumanIKWeights(const HumanPose& pose);
 struct HumanoidEvaluationSteps

@@ -832,33 +832,15 @@ void AddAnimatorCurve(AnimationClip& clip, const char* attribute, float end)
     clip.m_FloatCurves.push_back(curve);
 }
 
-// The test humanoid as an avatar whose skeleton is the human's, under a
-// "Root" child of the Animator; every node a GameObject at its rest pose.
-struct HumanoidRig
-{
-    HumanoidRig()
-    {
-        vantim::Skeleton& skeleton = *humanoid.Human().m_Skeleton;
-        constant = vantim::CreateAvatarConstant(&skeleton, &humanoid.DefaultPose(), &humanoid.DefaultPose(), &humanoid.Human(), nullptr, -1,
-                                                vantim::IdentityXform(), allocator);
-    }
-    ~HumanoidRig() { vantim::DestroyAvatarConstant(constant, allocator); }
-    HumanoidRig(const HumanoidRig&) = delete;
-    HumanoidRig& operator=(const HumanoidRig&) = delete;
-
-    TestHumanoid humanoid;
-    vantim::memory::VantimAllocator allocator{kMemAnimation};
-    vantim::AvatarConstant* constant = nullptr;
-};
-
 // Muscle slots follow the root and goal slots.
 const char* MuscleAttribute(int32_t muscle)
 {
     return vantim::GetMuscleClipAttributeName(42 + muscle);
 }
 
-// The walker: a humanoid under "Root", its Animator playing a controller
-// whose first state holds a walk clip of root height and four muscles.
+// The walker: the humanoid under "Root" (nodes from the first), its
+// Animator playing a controller whose first state holds a walk clip of root
+// height and four muscles.
 template<class Keep>
 Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false, bool leftFootGoal = false)
 {
@@ -911,17 +893,7 @@ Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bo
     controller->AwakeAfterLoad(0);
 
     GameObject* walker = keep(CreateGameObject("Walker", "Transform", nullptr));
-    for (uint32_t n = 0; n < TestHumanoid::kNodeCount; ++n)
-    {
-        const std::string path = TestHumanoid::NodeName(n);
-        GameObject* node = keep(CreateGameObject(path.substr(path.rfind('/') + 1).c_str(), "Transform", nullptr));
-        const int32_t parent = rig.humanoid.GetSkeleton().m_Node[n].m_ParentId;
-        node->GetTransform()->SetParent(parent < 0 ? walker->GetTransform() : nodes[size_t(parent)]);
-        const vantim::xform& rest = rig.humanoid.DefaultPose().m_X[n];
-        node->GetTransform()->SetLocalPosition(Vector3f(rest.t.x, rest.t.y, rest.t.z));
-        node->GetTransform()->SetLocalRotation(Quaternionf(rest.q.x, rest.q.y, rest.q.z, rest.q.w));
-        nodes.push_back(node->GetTransform());
-    }
+    AddHumanoidNodes(rig.humanoid, *walker->GetTransform(), nodes, keep);
     keep(CreateGameObject("Prop", "Transform", nullptr))->GetTransform()->SetParent(walker->GetTransform());
     auto* animator = static_cast<Animator*>(AddComponent(*walker, "Animator", nullptr));
     animator->m_Controller = controller;

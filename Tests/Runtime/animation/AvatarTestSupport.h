@@ -2,7 +2,9 @@
 // Avatars built in code for the tests: skeletons from parent and identifier
 // lists, a small human description over such a skeleton, and an avatar
 // source answering for avatars by made-up reference ids, with a user list
-// that hears "OnDidModifyAvatar".
+// that hears "OnDidModifyAvatar", and the synthetic humanoid as an avatar
+// with its nodes as GameObjects (the tests and the humanoid benchmark share
+// them).
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -12,9 +14,14 @@
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorAvatar.h"
 #include "Runtime/animation/vantim/AvatarRecords.h"
+#include "Runtime/animation/vantim/VantimMath.h"
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Checksum.h"
+#include "Runtime/player/objects/GameObjectUtility.h"
+#include "Tests/Runtime/animation/HumanoidTestSupport.h"
 
 inline uint32_t AvatarPathHash(const char* path)
 {
@@ -116,3 +123,40 @@ private:
     std::map<InstanceID, Entry> m_Avatars;
     std::map<InstanceID, std::vector<Animator*>> m_Users;
 };
+
+// The test humanoid as an avatar whose skeleton is the human's.
+struct HumanoidRig
+{
+    HumanoidRig()
+    {
+        vantim::Skeleton& skeleton = *humanoid.Human().m_Skeleton;
+        constant = vantim::CreateAvatarConstant(&skeleton, &humanoid.DefaultPose(), &humanoid.DefaultPose(), &humanoid.Human(), nullptr, -1,
+                                                vantim::IdentityXform(), allocator);
+    }
+    ~HumanoidRig() { vantim::DestroyAvatarConstant(constant, allocator); }
+    HumanoidRig(const HumanoidRig&) = delete;
+    HumanoidRig& operator=(const HumanoidRig&) = delete;
+
+    TestHumanoid humanoid;
+    vantim::memory::VantimAllocator allocator{kMemAnimation};
+    vantim::AvatarConstant* constant = nullptr;
+};
+
+// Every node of the humanoid as a GameObject at its rest pose under parent
+// (the first, "Root", directly), in node order; keep takes each new object.
+template<class Keep>
+void AddHumanoidNodes(const TestHumanoid& humanoid, Transform& parent, std::vector<Transform*>& nodes, Keep keep)
+{
+    const size_t first = nodes.size();
+    for (uint32_t n = 0; n < TestHumanoid::kNodeCount; ++n)
+    {
+        const std::string path = TestHumanoid::NodeName(n);
+        GameObject* node = keep(CreateGameObject(path.substr(path.rfind('/') + 1).c_str(), "Transform", nullptr));
+        const int32_t up = humanoid.GetSkeleton().m_Node[n].m_ParentId;
+        node->GetTransform()->SetParent(up < 0 ? &parent : nodes[first + size_t(up)]);
+        const vantim::xform& rest = humanoid.DefaultPose().m_X[n];
+        node->GetTransform()->SetLocalPosition(Vector3f(rest.t.x, rest.t.y, rest.t.z));
+        node->GetTransform()->SetLocalRotation(Quaternionf(rest.q.x, rest.q.y, rest.q.z, rest.q.w));
+        nodes.push_back(node->GetTransform());
+    }
+}

@@ -288,6 +288,33 @@ TEST_F(AvatarStepTest, NoIKPassCopiesTheEvaluatedPoseAndTheStepsClearTheGoalWeig
     }
 }
 
+TEST(HumanoidAvatarSteps, TheAnimatorsGoalStepMeetsAReachableFootGoal)
+{
+    // The steps an Animator runs, on the synthetic humanoid: retarget, then a
+    // weighted left foot goal below and before the hip, then the goal step.
+    HumanoidRig rig;
+    AvatarRecordSet records(*rig.constant);
+    SolveHumanPoseToRig(*rig.constant, *records.input, *records.buffers, *records.frame, *records.scratch, false);
+    HumanPose& work = *records.buffers->workPose;
+    SkeletonPose& local = *records.scratch->pose[0];
+    SkeletonPose& global = rig.humanoid.NewPose();
+    auto position = [&](int32_t bone) {
+        local.m_X[0] = work.m_RootX;
+        SkeletonPoseLocalToGlobal(rig.humanoid.GetSkeleton(), local, global);
+        return global.m_X[TestHumanoid::NodeOf(bone)].t;
+    };
+    const float3 goal = Add(position(kLeftUpperLeg), AvatarVec(0.15f, -0.6f, 0.25f));
+    const float3 rightFoot = position(kRightFoot);
+    ASSERT_GT(Length3(Sub(position(kLeftFoot), goal)), 0.1f) << "the foot starts away from its goal";
+    work.m_GoalArray[kLeftFootGoal].m_X.t = goal;
+    work.m_GoalArray[kLeftFootGoal].m_WeightT = 1.0f;
+    ApplyHumanGoals(*rig.constant, *records.input, *records.buffers, *records.frame, *records.scratch, false);
+    ExpectAvatarNear(goal, position(kLeftFoot), 1e-4f);
+    ExpectAvatarNear(rightFoot, position(kRightFoot));
+    ExpectAvatarNear(goal, records.frame->m_LeftFootX.t);
+    EXPECT_EQ(0.0f, work.m_GoalArray[kLeftFootGoal].m_WeightT) << "the step clears the weights it used";
+}
+
 TEST(ClipHumanPose, ValuesFillTheMappedSlotsAndAMirroredClipSwapsItsGoals)
 {
     ClipMuscleConstant clip;
