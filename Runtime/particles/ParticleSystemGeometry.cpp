@@ -414,7 +414,9 @@ void LaneBases(const WriterConstants& k, const size_t idx[4], const Vector3f p[4
 // p[l]: the extents (as ClampedExtents), corners and normals, every product
 // and sum rounded as one particle alone would round it, so the lanes give the
 // bits a scalar pass would. Only the basis (per particle when facing or
-// rotating) is found one lane at a time.
+// rotating) is found one lane at a time. The short loops over axes and
+// corners are unrolled, so their vectors stay in registers (an optimised
+// build without it keeps them in memory).
 void BillboardCorners4(const WriterConstants& k, const size_t idx[4], const Vector3f p[4], ParticleCorners c[4])
 {
     using particles::float4;
@@ -424,7 +426,9 @@ void BillboardCorners4(const WriterConstants& k, const size_t idx[4], const Vect
     if (k.facing || !k.sharedRotation)
         LaneBases(k, idx, p, axes);
     else
+        #pragma GCC unroll 4
         for (int a = 0; a < 3; ++a)
+            #pragma GCC unroll 4
             for (int e = 0; e < 3; ++e)
                 axes[a][e] = float4((&k.rotatedBasis[a].x)[e]);
     const auto lanes = [&](auto get) { return float4(get(0), get(1), get(2), get(3)); };
@@ -451,6 +455,7 @@ void BillboardCorners4(const WriterConstants& k, const size_t idx[4], const Vect
     const float4 pz = float4(pivot.z) * sx, pxs = float4(pivot.x) * sx, pys = float4(pivot.y) * sy;
     const float4 aMinus = pxs - hx, aPlus = pxs + hx, bMinus = pys - hy, bPlus = pys + hy;
     float4 centre[3], corner[4][3];
+    #pragma GCC unroll 4
     for (int e = 0; e < 3; ++e)
     {
         const float4 R = axes[0][e], U = axes[1][e], F = axes[2][e];
@@ -464,22 +469,27 @@ void BillboardCorners4(const WriterConstants& k, const size_t idx[4], const Vect
     // The corner directions of the first two corners, as NormalizeOrZero;
     // the other two corners' normals bend the opposite way.
     float4 edge[2][3];
+    #pragma GCC unroll 4
     for (int v = 0; v < 2; ++v)
     {
         float4 d[3];
+        #pragma GCC unroll 4
         for (int e = 0; e < 3; ++e)
             d[e] = corner[v][e] - centre[e];
         const float4 s = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
         const float4 some = particles::Less(zero, s);
         const float4 inv = float4(1.0f) / particles::Sqrt(particles::Select(some, s, float4(1.0f)));
+        #pragma GCC unroll 4
         for (int e = 0; e < 3; ++e)
             edge[v][e] = particles::Select(some, d[e] * inv, zero) * float4(job.normalBendCos);
     }
     const Vector3f& N = job.normalBendVector;
     const float4 bend[3] = {float4(N.x), float4(N.y), float4(N.z)};
+    #pragma GCC unroll 4
     for (int v = 0; v < 4; ++v)
     {
         float4 normal[3];
+        #pragma GCC unroll 4
         for (int e = 0; e < 3; ++e)
             normal[e] = v < 2 ? bend[e] + edge[v][e] : bend[e] - edge[v - 2][e];
         // Lane rows into each particle's corner: position and normal x, then
@@ -500,6 +510,7 @@ void BillboardCorners4(const WriterConstants& k, const size_t idx[4], const Vect
     alignas(16) float width[4], height[4];
     hx.Store(width);
     hy.Store(height);
+    #pragma GCC unroll 4
     for (int l = 0; l < 4; ++l)
         c[l].size = Vector3f(2.0f * width[l], 2.0f * height[l], 0.0f);
 }
