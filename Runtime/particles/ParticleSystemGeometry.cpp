@@ -95,89 +95,81 @@ inline Vector3f CornerPosition(const ParticleCorners& c, int v)
     return Vector3f(c.corner[v][0], c.corner[v][1], c.corner[v][2]);
 }
 
-// Writes four particles' vertices stream by stream in the layout's order:
-// a stream that differs by corner takes each corner's value, one a particle
-// has once is stored at the same place of its four vertices. Which streams
-// the layout holds is asked once for the four particles.
+// Writes a particle's four vertices stream by stream in the layout's order:
+// a stream that differs by corner takes each corner's value, one the
+// particle has once is stored at the same place of all four vertices. One
+// particle at a time keeps the stores within its own vertices (four
+// particles stream by stream spread them over too many cache lines with
+// every stream on).
 class VertexStore
 {
 public:
     VertexStore(uint8_t* out, uint32_t streams) : m_Out(out), m_Streams(streams), m_Stride(GetParticleVertexStride(streams)) {}
 
-    void Write(const ParticleCorners (&c)[4])
+    void Write(const ParticleCorners& c)
     {
-        size_t offset = 0;
+        uint8_t* o = m_Out;
         // The normal follows the position in the corner as in the layout.
         if (m_Streams & kParticleStreamNormal)
-            Each<24>(offset, c, [](const ParticleCorners& p, int v) { return p.corner[v]; });
+            PerCorner<24>(o, c.corner[0], c.corner[1], c.corner[2], c.corner[3]);
         else
-            Each<12>(offset, c, [](const ParticleCorners& p, int v) { return p.corner[v]; });
+            PerCorner<12>(o, c.corner[0], c.corner[1], c.corner[2], c.corner[3]);
         if (m_Streams & kParticleStreamColor)
-            Each<4>(offset, c, [](const ParticleCorners& p, int) { return &p.color; });
+            Shared<4>(o, &c.color);
         if (m_Streams & kParticleStreamUV)
-            Each<8>(offset, c, [](const ParticleCorners& p, int v) { return p.uv[v]; });
+            PerCorner<8>(o, c.uv[0], c.uv[1], c.uv[2], c.uv[3]);
         if (m_Streams & kParticleStreamUV2Blend)
-            Each<16>(offset, c, [](const ParticleCorners& p, int v) { return p.uv2[v]; });
+            PerCorner<16>(o, c.uv2[0], c.uv2[1], c.uv2[2], c.uv2[3]);
         if (m_Streams & kParticleStreamCenter)
         {
-            for (int l = 0; l < 4; ++l)
+            float centre[4][4];
+            for (int v = 0; v < 4; ++v)
             {
-                float centre[4][4];
-                for (int v = 0; v < 4; ++v)
-                {
-                    centre[v][0] = c[l].center.x;
-                    centre[v][1] = c[l].center.y;
-                    centre[v][2] = c[l].center.z;
-                    centre[v][3] = float(v);
-                }
-                Corners<16>(m_Out + 4 * size_t(l) * m_Stride + offset, [&](int v) { return centre[v]; });
+                centre[v][0] = c.center.x;
+                centre[v][1] = c.center.y;
+                centre[v][2] = c.center.z;
+                centre[v][3] = float(v);
             }
-            offset += 16;
+            PerCorner<16>(o, centre[0], centre[1], centre[2], centre[3]);
         }
         if (m_Streams & kParticleStreamSize)
-            Each<12>(offset, c, [](const ParticleCorners& p, int) { return &p.size; });
+            Shared<12>(o, &c.size);
         if (m_Streams & kParticleStreamRotation)
-            Each<12>(offset, c, [](const ParticleCorners& p, int) { return &p.rotation; });
+            Shared<12>(o, &c.rotation);
         if (m_Streams & kParticleStreamVelocity)
-            Each<12>(offset, c, [](const ParticleCorners& p, int) { return &p.velocity; });
+            Shared<12>(o, &c.velocity);
         if (m_Streams & kParticleStreamLifetime)
-            Each<8>(offset, c, [](const ParticleCorners& p, int) { return p.lifetime; });
+            Shared<8>(o, c.lifetime);
         if (m_Streams & kParticleStreamCustom1)
-            Each<16>(offset, c, [](const ParticleCorners& p, int) { return p.custom1; });
+            Shared<16>(o, c.custom1);
         if (m_Streams & kParticleStreamCustom2)
-            Each<16>(offset, c, [](const ParticleCorners& p, int) { return p.custom2; });
+            Shared<16>(o, c.custom2);
         if (m_Streams & kParticleStreamRandom)
-            Each<16>(offset, c, [](const ParticleCorners& p, int) { return p.random; });
+            Shared<16>(o, c.random);
         if (m_Streams & kParticleStreamTangent)
         {
-            for (int l = 0; l < 4; ++l)
-            {
-                const Vector3f t = NormalizeOrZero(CornerPosition(c[l], 1) - CornerPosition(c[l], 0));
-                const float tangent[4] = {t.x, t.y, t.z, -1.0f};
-                Corners<16>(m_Out + 4 * size_t(l) * m_Stride + offset, [&](int) { return tangent; });
-            }
+            const Vector3f t = NormalizeOrZero(CornerPosition(c, 1) - CornerPosition(c, 0));
+            const float tangent[4] = {t.x, t.y, t.z, -1.0f};
+            Shared<16>(o, tangent);
         }
-        m_Out += 16 * m_Stride;
+        m_Out += 4 * m_Stride;
     }
 
 private:
-    // One stream of one particle: corner v's bytes at vertex v.
-    template <size_t Bytes, class Get>
-    void Corners(uint8_t* o, Get get) const
+    template <size_t Bytes>
+    void PerCorner(uint8_t*& o, const void* a, const void* b, const void* c, const void* d) const
     {
-        std::memcpy(o, get(0), Bytes);
-        std::memcpy(o + m_Stride, get(1), Bytes);
-        std::memcpy(o + 2 * m_Stride, get(2), Bytes);
-        std::memcpy(o + 3 * m_Stride, get(3), Bytes);
+        std::memcpy(o, a, Bytes);
+        std::memcpy(o + m_Stride, b, Bytes);
+        std::memcpy(o + 2 * m_Stride, c, Bytes);
+        std::memcpy(o + 3 * m_Stride, d, Bytes);
+        o += Bytes;
     }
 
-    // One stream of the four particles.
-    template <size_t Bytes, class Get>
-    void Each(size_t& offset, const ParticleCorners (&c)[4], Get get) const
+    template <size_t Bytes>
+    void Shared(uint8_t*& o, const void* value) const
     {
-        for (int l = 0; l < 4; ++l)
-            Corners<Bytes>(m_Out + 4 * size_t(l) * m_Stride + offset, [&](int v) { return get(c[l], v); });
-        offset += Bytes;
+        PerCorner<Bytes>(o, value, value, value, value);
     }
 
     uint8_t* m_Out;
@@ -660,8 +652,8 @@ void WriteParticles(uint8_t* out, const ParticleSystemGeometryJob& job, const Pa
             }
             FillTextureCoordinates(k, i, c);
             FillOptionalStreams(k, i, p[l], c);
+            store.Write(c);
         }
-        store.Write(corners);
     }
 }
 
