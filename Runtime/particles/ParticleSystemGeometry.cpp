@@ -122,15 +122,11 @@ public:
             PerCorner<16>(o, c.uv2[0], c.uv2[1], c.uv2[2], c.uv2[3]);
         if (m_Streams & kParticleStreamCenter)
         {
-            float centre[4][4];
+            // Built in a register: four floats stored apart and read back as
+            // one vector would stall the load.
             for (int v = 0; v < 4; ++v)
-            {
-                centre[v][0] = c.center.x;
-                centre[v][1] = c.center.y;
-                centre[v][2] = c.center.z;
-                centre[v][3] = float(v);
-            }
-            PerCorner<16>(o, centre[0], centre[1], centre[2], centre[3]);
+                particles::float4(c.center.x, c.center.y, c.center.z, float(v)).Store(reinterpret_cast<float*>(o + v * m_Stride));
+            o += 16;
         }
         if (m_Streams & kParticleStreamSize)
             Shared<12>(o, &c.size);
@@ -149,8 +145,9 @@ public:
         if (m_Streams & kParticleStreamTangent)
         {
             const Vector3f t = NormalizeOrZero(CornerPosition(c, 1) - CornerPosition(c, 0));
-            const float tangent[4] = {t.x, t.y, t.z, -1.0f};
-            Shared<16>(o, tangent);
+            const particles::float4 tangent(t.x, t.y, t.z, -1.0f);
+            for (int v = 0; v < 4; ++v)
+                tangent.Store(reinterpret_cast<float*>(o + v * m_Stride));
         }
         m_Out += 4 * m_Stride;
     }
