@@ -59,11 +59,13 @@ inline Vector3f Column(const Matrix4x4f& m, int c)
     return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c));
 }
 
-// One particle's four vertices before they are stored.
+// One particle's four vertices before they are stored: what differs by
+// corner once per corner, what the particle has once.
 struct ParticleCorners
 {
-    Vector3f position[4];
-    Vector3f normal[4];
+    // Position (x, y, z), then normal (x, y, z), then two unused floats, so
+    // the four-lane step stores each corner with two whole-vector stores.
+    alignas(16) float corner[4][8];
     float uv[4][2];
     float uv2[4][4];
     Vector3f center;
@@ -77,69 +79,99 @@ struct ParticleCorners
     ColorRGBA32 color;
 };
 
+inline void SetCorner(ParticleCorners& c, int v, const Vector3f& position, const Vector3f& normal)
+{
+    float* out = c.corner[v];
+    out[0] = position.x;
+    out[1] = position.y;
+    out[2] = position.z;
+    out[3] = normal.x;
+    out[4] = normal.y;
+    out[5] = normal.z;
+}
+
+inline Vector3f CornerPosition(const ParticleCorners& c, int v)
+{
+    return Vector3f(c.corner[v][0], c.corner[v][1], c.corner[v][2]);
+}
+
+// Writes a particle's four vertices stream by stream in the layout's order:
+// a stream that differs by corner takes each corner's value, one the
+// particle has once is stored at the same place of all four vertices. One
+// particle at a time keeps the stores within its own vertices (four
+// particles stream by stream spread them over too many cache lines with
+// every stream on).
 class VertexStore
 {
 public:
-    VertexStore(uint8_t* out, uint32_t streams) : m_Out(out), m_Streams(streams) {}
+    VertexStore(uint8_t* out, uint32_t streams) : m_Out(out), m_Streams(streams), m_Stride(GetParticleVertexStride(streams)) {}
 
     void Write(const ParticleCorners& c)
     {
-        for (int v = 0; v < 4; ++v)
+        uint8_t* o = m_Out;
+        // The normal follows the position in the corner as in the layout.
+        if (m_Streams & kParticleStreamNormal)
+            PerCorner<24>(o, c.corner[0], c.corner[1], c.corner[2], c.corner[3]);
+        else
+            PerCorner<12>(o, c.corner[0], c.corner[1], c.corner[2], c.corner[3]);
+        if (m_Streams & kParticleStreamColor)
+            Shared<4>(o, &c.color);
+        if (m_Streams & kParticleStreamUV)
+            PerCorner<8>(o, c.uv[0], c.uv[1], c.uv[2], c.uv[3]);
+        if (m_Streams & kParticleStreamUV2Blend)
+            PerCorner<16>(o, c.uv2[0], c.uv2[1], c.uv2[2], c.uv2[3]);
+        if (m_Streams & kParticleStreamCenter)
         {
-            if (m_Streams == 27)
-            {
-                Put(&c.position[v], 12);
-                Put(&c.normal[v], 12);
-                Put(&c.color, 4);
-                Put(c.uv[v], 8);
-                continue;
-            }
-            Put(&c.position[v], 12);
-            if (m_Streams & kParticleStreamNormal)
-                Put(&c.normal[v], 12);
-            if (m_Streams & kParticleStreamColor)
-                Put(&c.color, 4);
-            if (m_Streams & kParticleStreamUV)
-                Put(c.uv[v], 8);
-            if (m_Streams & kParticleStreamUV2Blend)
-                Put(c.uv2[v], 16);
-            if (m_Streams & kParticleStreamCenter)
-            {
-                const float centre[4] = {c.center.x, c.center.y, c.center.z, float(v)};
-                Put(centre, 16);
-            }
-            if (m_Streams & kParticleStreamSize)
-                Put(&c.size, 12);
-            if (m_Streams & kParticleStreamRotation)
-                Put(&c.rotation, 12);
-            if (m_Streams & kParticleStreamVelocity)
-                Put(&c.velocity, 12);
-            if (m_Streams & kParticleStreamLifetime)
-                Put(c.lifetime, 8);
-            if (m_Streams & kParticleStreamCustom1)
-                Put(c.custom1, 16);
-            if (m_Streams & kParticleStreamCustom2)
-                Put(c.custom2, 16);
-            if (m_Streams & kParticleStreamRandom)
-                Put(c.random, 16);
-            if (m_Streams & kParticleStreamTangent)
-            {
-                const Vector3f t = NormalizeOrZero(c.position[1] - c.position[0]);
-                const float tangent[4] = {t.x, t.y, t.z, -1.0f};
-                Put(tangent, 16);
-            }
+            // Built in a register: four floats stored apart and read back as
+            // one vector would stall the load.
+            for (int v = 0; v < 4; ++v)
+                particles::float4(c.center.x, c.center.y, c.center.z, float(v)).Store(reinterpret_cast<float*>(o + v * m_Stride));
+            o += 16;
         }
+        if (m_Streams & kParticleStreamSize)
+            Shared<12>(o, &c.size);
+        if (m_Streams & kParticleStreamRotation)
+            Shared<12>(o, &c.rotation);
+        if (m_Streams & kParticleStreamVelocity)
+            Shared<12>(o, &c.velocity);
+        if (m_Streams & kParticleStreamLifetime)
+            Shared<8>(o, c.lifetime);
+        if (m_Streams & kParticleStreamCustom1)
+            Shared<16>(o, c.custom1);
+        if (m_Streams & kParticleStreamCustom2)
+            Shared<16>(o, c.custom2);
+        if (m_Streams & kParticleStreamRandom)
+            Shared<16>(o, c.random);
+        if (m_Streams & kParticleStreamTangent)
+        {
+            const Vector3f t = NormalizeOrZero(CornerPosition(c, 1) - CornerPosition(c, 0));
+            const particles::float4 tangent(t.x, t.y, t.z, -1.0f);
+            for (int v = 0; v < 4; ++v)
+                tangent.Store(reinterpret_cast<float*>(o + v * m_Stride));
+        }
+        m_Out += 4 * m_Stride;
     }
 
 private:
-    void Put(const void* data, size_t bytes)
+    template <size_t Bytes>
+    void PerCorner(uint8_t*& o, const void* a, const void* b, const void* c, const void* d) const
     {
-        std::memcpy(m_Out, data, bytes);
-        m_Out += bytes;
+        std::memcpy(o, a, Bytes);
+        std::memcpy(o + m_Stride, b, Bytes);
+        std::memcpy(o + 2 * m_Stride, c, Bytes);
+        std::memcpy(o + 3 * m_Stride, d, Bytes);
+        o += Bytes;
+    }
+
+    template <size_t Bytes>
+    void Shared(uint8_t*& o, const void* value) const
+    {
+        PerCorner<Bytes>(o, value, value, value, value);
     }
 
     uint8_t* m_Out;
     uint32_t m_Streams;
+    size_t m_Stride;
 };
 
 // What every particle of a call shares.
@@ -371,7 +403,9 @@ void LaneBases(const WriterConstants& k, const size_t idx[4], const Vector3f p[4
 // p[l]: the extents (as ClampedExtents), corners and normals, every product
 // and sum rounded as one particle alone would round it, so the lanes give the
 // bits a scalar pass would. Only the basis (per particle when facing or
-// rotating) is found one lane at a time.
+// rotating) is found one lane at a time. The short loops over axes and
+// corners are unrolled, so their vectors stay in registers (an optimised
+// build without it keeps them in memory).
 void BillboardCorners4(const WriterConstants& k, const size_t idx[4], const Vector3f p[4], ParticleCorners c[4])
 {
     using particles::float4;
@@ -381,7 +415,9 @@ void BillboardCorners4(const WriterConstants& k, const size_t idx[4], const Vect
     if (k.facing || !k.sharedRotation)
         LaneBases(k, idx, p, axes);
     else
+        #pragma GCC unroll 4
         for (int a = 0; a < 3; ++a)
+            #pragma GCC unroll 4
             for (int e = 0; e < 3; ++e)
                 axes[a][e] = float4((&k.rotatedBasis[a].x)[e]);
     const auto lanes = [&](auto get) { return float4(get(0), get(1), get(2), get(3)); };
@@ -407,46 +443,65 @@ void BillboardCorners4(const WriterConstants& k, const size_t idx[4], const Vect
     const Vector3f& pivot = k.settings.pivot;
     const float4 pz = float4(pivot.z) * sx, pxs = float4(pivot.x) * sx, pys = float4(pivot.y) * sy;
     const float4 aMinus = pxs - hx, aPlus = pxs + hx, bMinus = pys - hy, bPlus = pys + hy;
-    alignas(16) float position[4][3][4];
-    alignas(16) float edge[2][3][4];
+    float4 centre[3], corner[4][3];
+    #pragma GCC unroll 4
     for (int e = 0; e < 3; ++e)
     {
         const float4 R = axes[0][e], U = axes[1][e], F = axes[2][e];
-        const float4 centre = lanes([&](int l) { return (&p[l].x)[e]; });
-        const float4 po = centre + F * pz;
-        (po + R * aMinus + U * bPlus).Store(position[0][e]);
-        (po + R * aPlus + U * bPlus).Store(position[1][e]);
-        (po + R * aPlus + U * bMinus).Store(position[2][e]);
-        (po + R * aMinus + U * bMinus).Store(position[3][e]);
+        centre[e] = lanes([&](int l) { return (&p[l].x)[e]; });
+        const float4 po = centre[e] + F * pz;
+        corner[0][e] = po + R * aMinus + U * bPlus;
+        corner[1][e] = po + R * aPlus + U * bPlus;
+        corner[2][e] = po + R * aPlus + U * bMinus;
+        corner[3][e] = po + R * aMinus + U * bMinus;
     }
-    // The corner directions of the first two corners, as NormalizeOrZero.
+    // The corner directions of the first two corners, as NormalizeOrZero;
+    // the other two corners' normals bend the opposite way.
+    float4 edge[2][3];
+    #pragma GCC unroll 4
     for (int v = 0; v < 2; ++v)
     {
         float4 d[3];
+        #pragma GCC unroll 4
         for (int e = 0; e < 3; ++e)
-            d[e] = float4::Load(position[v][e]) - lanes([&](int l) { return (&p[l].x)[e]; });
+            d[e] = corner[v][e] - centre[e];
         const float4 s = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
         const float4 some = particles::Less(zero, s);
         const float4 inv = float4(1.0f) / particles::Sqrt(particles::Select(some, s, float4(1.0f)));
+        #pragma GCC unroll 4
         for (int e = 0; e < 3; ++e)
-            (particles::Select(some, d[e] * inv, zero) * float4(job.normalBendCos)).Store(edge[v][e]);
+            edge[v][e] = particles::Select(some, d[e] * inv, zero) * float4(job.normalBendCos);
+    }
+    const Vector3f& N = job.normalBendVector;
+    const float4 bend[3] = {float4(N.x), float4(N.y), float4(N.z)};
+    #pragma GCC unroll 4
+    for (int v = 0; v < 4; ++v)
+    {
+        float4 normal[3];
+        #pragma GCC unroll 4
+        for (int e = 0; e < 3; ++e)
+            normal[e] = v < 2 ? bend[e] + edge[v][e] : bend[e] - edge[v - 2][e];
+        // Lane rows into each particle's corner: position and normal x, then
+        // normal y and z.
+        float4 r0 = corner[v][0], r1 = corner[v][1], r2 = corner[v][2], r3 = normal[0];
+        float4 r4 = normal[1], r5 = normal[2], r6 = zero, r7 = zero;
+        particles::Transpose4(r0, r1, r2, r3);
+        particles::Transpose4(r4, r5, r6, r7);
+        r0.Store(c[0].corner[v]);
+        r4.Store(c[0].corner[v] + 4);
+        r1.Store(c[1].corner[v]);
+        r5.Store(c[1].corner[v] + 4);
+        r2.Store(c[2].corner[v]);
+        r6.Store(c[2].corner[v] + 4);
+        r3.Store(c[3].corner[v]);
+        r7.Store(c[3].corner[v] + 4);
     }
     alignas(16) float width[4], height[4];
     hx.Store(width);
     hy.Store(height);
-    const Vector3f& N = job.normalBendVector;
+    #pragma GCC unroll 4
     for (int l = 0; l < 4; ++l)
-    {
-        for (int v = 0; v < 4; ++v)
-            c[l].position[v] = Vector3f(position[v][0][l], position[v][1][l], position[v][2][l]);
-        const Vector3f e0(edge[0][0][l], edge[0][1][l], edge[0][2][l]);
-        const Vector3f e1(edge[1][0][l], edge[1][1][l], edge[1][2][l]);
-        c[l].normal[0] = N + e0;
-        c[l].normal[1] = N + e1;
-        c[l].normal[2] = N - e0;
-        c[l].normal[3] = N - e1;
         c[l].size = Vector3f(2.0f * width[l], 2.0f * height[l], 0.0f);
-    }
 }
 
 inline void StretchCorners(const WriterConstants& k, size_t i, const Vector3f& p, float sx, float sy, ParticleCorners& c)
@@ -476,14 +531,12 @@ inline void StretchCorners(const WriterConstants& k, size_t i, const Vector3f& p
     const Vector3f q = w * (pivot.x * sx);
     const Vector3f head = k.cameraToWorld.MultiplyPoint3(H + q);
     const Vector3f tail = k.cameraToWorld.MultiplyPoint3(T + q);
-    c.position[0] = head + Ww;
-    c.position[1] = tail + Ww;
-    c.position[2] = tail - Ww;
-    c.position[3] = head - Ww;
     const Vector3f n = NormalizeOrZero(Ww) * job.normalBendCos;
     const Vector3f& N = job.normalBendVector;
-    c.normal[0] = c.normal[1] = N + n;
-    c.normal[2] = c.normal[3] = N - n;
+    SetCorner(c, 0, head + Ww, N + n);
+    SetCorner(c, 1, tail + Ww, N + n);
+    SetCorner(c, 2, tail - Ww, N - n);
+    SetCorner(c, 3, head - Ww, N - n);
     const bool hidden = !(P.agePercent[i] < 100.0f);
     c.size = Vector3f(2.0f * hx, hidden ? 0.0f : 2.0f * sy * factor, 0.0f);
 }
@@ -511,17 +564,13 @@ inline void FlatCorners(const WriterConstants& k, size_t i, const Vector3f& p, f
                                         : Vector3f(pv.x * sx, pv.z * sx * ct + pv.y * sy * st, pv.y * sy * ct - pv.z * sx * st);
         pivotOffset = ScaleBySystem(k.cameraToWorld.MultiplyVector3(local), S);
     }
-    c.position[0] = p + We1 + pivotOffset;
-    c.position[1] = p + We2 + pivotOffset;
-    c.position[2] = p - We1 + pivotOffset;
-    c.position[3] = p - We2 + pivotOffset;
     const Vector3f n1 = NormalizeOrZero(We1) * job.normalBendCos;
     const Vector3f n2 = NormalizeOrZero(We2) * job.normalBendCos;
     const Vector3f& N = job.normalBendVector;
-    c.normal[0] = N + n1;
-    c.normal[1] = N + n2;
-    c.normal[2] = N - n1;
-    c.normal[3] = N - n2;
+    SetCorner(c, 0, p + We1 + pivotOffset, N + n1);
+    SetCorner(c, 1, p + We2 + pivotOffset, N + n2);
+    SetCorner(c, 2, p - We1 + pivotOffset, N - n1);
+    SetCorner(c, 3, p - We2 + pivotOffset, N - n2);
     c.size = Vector3f(2.0f * hx, 2.0f * hy, 0.0f);
 }
 

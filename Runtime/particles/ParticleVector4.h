@@ -66,6 +66,8 @@ template<int N>
 inline uint4 ShiftRight(uint4 a) { return uint4(_mm_srli_epi32(a.v, N)); }
 // Exact int -> float of values below 2^24 (the 23-bit random words).
 inline float4 ToFloat(uint4 a) { return float4(_mm_cvtepi32_ps(a.v)); }
+// Rows to columns: a, b, c, d become the four lanes' (a, b, c, d).
+inline void Transpose4(float4& a, float4& b, float4& c, float4& d) { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
 #else
 struct float4
 {
@@ -169,6 +171,16 @@ inline float4 ToFloat(uint4 a)
     for (int i = 0; i < 4; ++i)
         r.v[i] = float(int32_t(a.v[i]));
     return r;
+}
+inline void Transpose4(float4& a, float4& b, float4& c, float4& d)
+{
+    float4* rows[4] = {&a, &b, &c, &d};
+    float m[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int l = 0; l < 4; ++l)
+            m[l][r] = rows[r]->v[l];
+    for (int r = 0; r < 4; ++r)
+        *rows[r] = float4::Load(m[r]);
 }
 #endif
 

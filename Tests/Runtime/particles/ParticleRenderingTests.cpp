@@ -575,3 +575,74 @@ TEST_F(ParticleRendering, OnlyEqualStreamSetsShareABatchKey)
     EXPECT_NE(flags[0], flags[2]);
     EXPECT_EQ(3.0f, queue.GetNode(0).sortingFudge);
 }
+
+// The geometry writer's bytes for every billboard mode, alignment and
+// stream set, checked against the bytes the writer gave before it was
+// reworked for speed: a rework must not move a bit.
+TEST_F(ParticleRendering, EveryModeAndStreamSetKeepsItsBytes)
+{
+    struct Case
+    {
+        uint16_t mode;
+        int32_t alignment;
+        uint32_t streams;
+        bool pivot;
+        uint16_t sort;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {0, 0, 27, false, 0, 13641197192876102099ull},
+        {0, 0, 27, false, 1, 15696254500788256876ull},
+        {0, 0, 0x3FFF, false, 0, 503889863126445827ull},
+        {0, 0, 27, true, 0, 4114700481640774253ull},
+        {0, 1, 27, false, 0, 17473382378092291315ull},
+        {0, 2, 0x3FFF, true, 0, 18134249165217891473ull},
+        {0, 3, 27, false, 0, 6989593454469900149ull},
+        {0, 3, 0x3FFF, false, 1, 14669244163098485647ull},
+        {1, 0, 27, false, 0, 4444298792279134724ull},
+        {1, 0, 0x3FFF, true, 0, 8081377317865232285ull},
+        {2, 0, 27, false, 0, 11854937962922422350ull},
+        {2, 0, 0x3FFF, true, 0, 16670189518733132754ull},
+        {3, 0, 27, true, 0, 3599682372929326275ull},
+        {3, 0, 0x1, false, 0, 15750233446128549428ull},
+        {0, 0, 0x3, false, 0, 10995943387131632723ull},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakeSystem(7);
+        ParticleSystemParticles& p = system.GetParticles();
+        for (size_t i = 0; i < 7; ++i)
+        {
+            p.position[0][i] = 0.37f * float(i) - 1.1f;
+            p.position[1][i] = 0.21f * float(i * i) - 0.4f;
+            p.position[2][i] = 5.0f + 0.6f * float(i);
+            p.size[0][i] = 0.3f + 0.17f * float(i);
+            p.rotation[2][i] = 0.45f * float(i) - 0.7f;
+            p.velocity[0][i] = 0.5f - 0.2f * float(i);
+            p.velocity[1][i] = 1.0f + 0.1f * float(i);
+            p.agePercent[i] = 9.0f * float(i) + 3.0f;
+            p.color[i] = ColorRGBA32(uint8_t(30 * i), uint8_t(200 - 20 * i), 77, uint8_t(255 - i));
+        }
+        p.agePercent[5] = 100.0f;
+        // A turned camera looking down -z, so sorting by distance reorders.
+        Matrix4x4f camera;
+        camera.SetTRS(Vector3f(0.3f, -0.2f, -20.0f), Quaternionf(0.0f, 0.19866933f, 0.0f, 0.98006658f), Vector3f(1.0f, 1.0f, -1.0f));
+        JobFixture fixture(system, camera);
+        ParticleRendererSettings& settings = fixture.Job().settings;
+        settings.renderMode = c.mode;
+        settings.renderAlignment = c.alignment;
+        settings.streamFlags = c.streams;
+        settings.sortMode = c.sort;
+        settings.normalDirection = 0.6f;
+        settings.velocityScale = 0.3f;
+        if (c.pivot)
+            settings.pivot = Vector3f(0.2f, -0.3f, 0.1f);
+        fixture.Run();
+        const size_t bytes = 8 * 4 * size_t(GetParticleVertexStride(c.streams | kParticleStreamPosition));
+        uint64_t hash = 14695981039346656037ull;
+        for (size_t b = 0; b < bytes; ++b)
+            hash = (hash ^ fixture.vertices[b]) * 1099511628211ull;
+        EXPECT_EQ(c.hash, hash) << "mode " << c.mode << ", alignment " << c.alignment << ", streams " << c.streams << ", pivot " << c.pivot
+                                << ", sort " << c.sort;
+    }
+}
