@@ -4,9 +4,10 @@
 if(TARGET norva-content)
   set(_game_c "${_bundles}/game-c")
   set(_game_c_course "${_game_c}/course")
+  set(_game_c_sources "${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${CMAKE_SOURCE_DIR}/Tests/fixtures/game-course;${CMAKE_SOURCE_DIR}/Content/game/course;${CMAKE_SOURCE_DIR}/Content/game/panels")
   add_test(NAME game_c_course_bundle
            COMMAND ${CMAKE_COMMAND} -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
-                   "-DCONTENT_ARGS=--out;${_game_c_course};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${CMAKE_SOURCE_DIR}/Tests/fixtures/game-course;${CMAKE_SOURCE_DIR}/Content/game/course;${CMAKE_SOURCE_DIR}/Content/game/panels"
+                   "-DCONTENT_ARGS=--out;${_game_c_course};${_game_c_sources}"
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/BuildContent.cmake)
   set_tests_properties(game_c_course_bundle PROPERTIES FIXTURES_SETUP game_c_course_bundle)
   # The ring round the craft lights with the music's low band (a colour
@@ -17,4 +18,46 @@ if(TARGET norva-content)
                    $<TARGET_FILE:player_png_probe> ${_game_c}/craft-glow)
   set_tests_properties(player_e2e_game_craft_glow PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_c_course_bundle
                        ENVIRONMENT "XDG_DATA_HOME=${_game_c}/craft-glow-data")
+  # The results' coin and lock labels: a quick round with a coin shows one
+  # coin and its points beside the time, and "Next level open" under Next;
+  # a round whose recovery ran out has no coin, and no Next to open.
+  set(_game_c_reject "${_load_failures};${_scripting_failures};${_shader_failures};${_script_failures};${_error_lines};GL error")
+  foreach(_row "open|--frames 420 -playCoin 100 -playFinish 150|coins \"1\" \"100\", next \"Next level open\""
+               "locked|--frames 700 -playStun 140|coins \"0\" \"0\", next none")
+    string(REPLACE "|" ";" _row "${_row}")
+    list(GET _row 0 _kind)
+    list(GET _row 1 _switches)
+    list(GET _row 2 _labels)
+    set(_name player_e2e_game_results_labels_${_kind})
+    add_test(NAME ${_name}
+             COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                     "-DCONTENT_ARGS=--out;${_game_c}/${_name};${_game_c_sources}" -DBUNDLE=${_game_c}/${_name} "-DFRESH_DATA=${_game_c}/${_name}-data" -DEXPECT_EXIT=0
+                     "-DARGS=--fixed-dt 0.02 --size 640x360 -courseWorld 4 -courseLevel 1 -courseMode 2 -labelReport 40 ${_switches}"
+                     "-DEXPECT=Results probe at frame [0-9]+: panel [^\n]*, board 1 \"[^\"]*\" \"[^\"]*\", board 2 \"[^\"]*\" \"[^\"]*\", ${_labels}\n"
+                     "-DREJECT=${_game_c_reject}" -P ${_run})
+    set_tests_properties(${_name} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_c}/${_name}-data")
+  endforeach()
+  # The Boards popup marks the mode the boards show (board 1 on a fresh
+  # install): its button takes the tabs' cyan, the others keep the light
+  # face.
+  set(_boards_mark "player_e2e_game_boards_mode_marked")
+  add_test(NAME ${_boards_mark}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_game_c}/${_boards_mark};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${CMAKE_SOURCE_DIR}/Content/game;${CMAKE_SOURCE_DIR}/Content/game/course;${CMAKE_SOURCE_DIR}/Content/game/panels"
+                   -DBUNDLE=${_game_c}/${_boards_mark} "-DFRESH_DATA=${_game_c}/${_boards_mark}-data" -DEXPECT_EXIT=0
+                   "-DARGS=--fixed-dt 0.02 --size 640x360 --frames 95 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-boards-escape.tape --screenshot-dir ${_game_c}/${_boards_mark}-shots --screenshot-frames 90"
+                   "-DEXPECT=The board mode panel marks mode 1" "-DEXPECT_ONCE=The board mode panel marks mode 1" "-DREJECT=${_game_c_reject}"
+                   -DPNG_PROBE=$<TARGET_FILE:player_png_probe> "-DPNG_PIXELS=${_game_c}/${_boards_mark}-shots/frame-00090.png;390,241=114,191,255,255;390,204=216,224,234,255;390,278=216,224,234,255" -P ${_run})
+  set_tests_properties(${_boards_mark} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_c}/${_boards_mark}-data")
+  # A key held over the finish moves and presses nothing on the results
+  # until it is let go: the two Returns pressed while Up is held send
+  # nothing, the one after it sends the name once.
+  add_test(NAME player_e2e_game_held_key_results
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_game_c}/held-key-results;${_game_c_sources}" -DBUNDLE=${_game_c}/held-key-results
+                   "-DFRESH_DATA=${_game_c}/held-key-results-data" -DEXPECT_EXIT=0
+                   "-DARGS=--fixed-dt 0.02 --size 640x360 --frames 600 -courseWorld 4 -courseLevel 1 -courseMode 2 -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-results.tape"
+                   "-DEXPECT=The results wait for the held keys to be let go\n([^\n]*\n)*The results take keys\n([^\n]*\n)*Board submit: AAA "
+                   "-DEXPECT_ONCE=Board submit: " "-DREJECT=${_game_c_reject};The name's symbol" -P ${_run})
+  set_tests_properties(player_e2e_game_held_key_results PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_c}/held-key-results-data")
 endif()
