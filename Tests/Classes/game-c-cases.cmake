@@ -49,6 +49,14 @@ if(TARGET norva-content)
                    "-DEXPECT=The board mode panel marks mode 1" "-DEXPECT_ONCE=The board mode panel marks mode 1" "-DREJECT=${_game_c_reject}"
                    -DPNG_PROBE=$<TARGET_FILE:player_png_probe> "-DPNG_PIXELS=${_game_c}/${_boards_mark}-shots/frame-00090.png;390,241=114,191,255,255;390,204=216,224,234,255;390,278=216,224,234,255" -P ${_run})
   set_tests_properties(${_boards_mark} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_c}/${_boards_mark}-data")
+  # The craft makes its companion object at start, with the marker it keeps.
+  add_test(NAME player_e2e_game_craft_companion
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_game_c}/craft-companion;${_game_c_sources}" -DBUNDLE=${_game_c}/craft-companion
+                   "-DFRESH_DATA=${_game_c}/craft-companion-data" -DEXPECT_EXIT=0
+                   "-DARGS=--fixed-dt 0.02 --size 160x120 --frames 10 -courseWorld 4 -courseLevel 1 -courseMode 2"
+                   "-DEXPECT_ONCE=Course driver: the craft's companion carries its marker" "-DREJECT=${_game_c_reject}" -P ${_run})
+  set_tests_properties(player_e2e_game_craft_companion PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_c}/craft-companion-data")
   # A key held over the finish moves and presses nothing on the results
   # until it is let go: the two Returns pressed while Up is held send
   # nothing, the one after it sends the name once.
