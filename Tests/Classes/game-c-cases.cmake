@@ -68,4 +68,28 @@ if(TARGET norva-content)
                    "-DEXPECT=The results wait for the held keys to be let go\n([^\n]*\n)*The results take keys\n([^\n]*\n)*Board submit: AAA "
                    "-DEXPECT_ONCE=Board submit: " "-DREJECT=${_game_c_reject};The name's symbol" -P ${_run})
   set_tests_properties(player_e2e_game_held_key_results PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_c}/held-key-results-data")
+  # Lesson 1's welcome text keeps to the top of the screen, clear of the
+  # craft (its orange body at the middle, the popup's navy above it), and
+  # while it shows the clock and the score stand at 0.
+  set(_welcome "player_e2e_game_welcome_at_top")
+  add_test(NAME ${_welcome}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_game_c}/${_welcome};${_game_c_sources}" -DBUNDLE=${_game_c}/${_welcome}
+                   "-DFRESH_DATA=${_game_c}/${_welcome}-data" -DEXPECT_EXIT=0
+                   "-DARGS=--fixed-dt 0.02 --size 640x360 --frames 200 -courseWorld 3 -courseLevel 1 -courseMode 5 -clockReport 10 --screenshot-dir ${_game_c}/${_welcome}-shots --screenshot-frames 190"
+                   "-DEXPECT=Popup: Welcome aboard![^\n]*\n([^\n]*\n)*Course driver: clock 0.00, score 0, a popup shows\n"
+                   "-DREJECT=${_game_c_reject};score [1-9][0-9]*, a popup shows"
+                   -DPNG_PROBE=$<TARGET_FILE:player_png_probe> "-DPNG_PIXELS=${_game_c}/${_welcome}-shots/frame-00190.png;320,184=242,103,34,255;200,110=40,56,86,255" -P ${_run})
+  set_tests_properties(${_welcome} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_c}/${_welcome}-data")
+  # Lesson 4 flown as its text says (turn round with A, then push tail
+  # first with both) reaches the finish line with no stun, booked with three
+  # stars (grade 0).
+  add_test(NAME player_e2e_game_lesson_4_flown
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                   "-DCONTENT_ARGS=--out;${_game_c}/lesson-4;${_game_c_sources}" -DBUNDLE=${_game_c}/lesson-4
+                   "-DFRESH_DATA=${_game_c}/lesson-4-data" -DEXPECT_EXIT=0 -DPLAYER_TIMEOUT=300
+                   "-DARGS=--fixed-dt 0.02 --size 640x360 --frames 1350 -courseWorld 3 -courseLevel 4 -courseMode 5 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-lesson-4.tape"
+                   "-DEXPECT=Lesson 4 hands over the controls\n([^\n]*\n)*The craft crosses the finish line\n([^\n]*\n)*Results: time [0-9.]+, best [0-9.]+, score [0-9]+, grade 0\n"
+                   "-DREJECT=${_game_c_reject};PlayerBody:Stun;could not be booked;next level locked" -P ${_run})
+  set_tests_properties(player_e2e_game_lesson_4_flown PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_game_c}/lesson-4-data")
 endif()
