@@ -77,8 +77,9 @@ def menu_markers(f):
 def start_panel_quick_play(g, f, panel):
     """Quick play: the day's course at once, through the panel's shortcuts."""
     f.script(panel, "Game.MenuShortcuts")
+    # Green as the results' Next: gold is the mark of the selected button.
     g.button(f, panel, "QuickPlayButton", g.stretch(0.3, 0.08, 0.7, 0.18), "Quick play", [g.listener(panel + "MenuShortcuts", "QuickPlay")],
-             col=g.colour(*GOLD))
+             col=g.colour(0.2, 0.7, 0.3))
 
 
 def entry_heading(g, f, intro):

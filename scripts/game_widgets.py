@@ -37,9 +37,10 @@ def scripted_button(g, f, parent, name, r, caption, scripts, method, col, size, 
     return name
 
 
-def board(g, f, parent, prefix, tabs_rect, panel_rect, size=12):
+def board(g, f, parent, prefix, tabs_rect, panel_rect, size=12, holders=False):
     """Three tabs (own best, board 1, board 2) over a board panel whose
-    title and value start as the level's local best."""
+    title and value start as the level's local best. With holders, a row
+    under them holds both remote boards' holders and times at once."""
     col = g.colour
     tabs = prefix + "Tabs"
     f.node(tabs, parent, g.stretch(*tabs_rect))
@@ -53,8 +54,18 @@ def board(g, f, parent, prefix, tabs_rect, panel_rect, size=12):
     f.node(panel, parent, g.stretch(*panel_rect))
     g.image(f, panel, col(0.1, 0.14, 0.24), raycast=False)
     f.script(panel, "Game.BoardPanel", suffix="Panel")
-    g.label(f, panel, prefix + "BoardTitle", g.stretch(0.02, 0, 0.6, 1), "", size, extra=["Game.BoardTitleLabel", "Game.BestNameLabel"], align=3)
-    g.label(f, panel, prefix + "BoardValue", g.stretch(0.6, 0, 0.98, 1), "", size, g.LEVEL, ["Game.BoardValueLabel", "Game.BestTimeLabel"], align=5)
+    y0 = 0.42 if holders else 0
+    g.label(f, panel, prefix + "BoardTitle", g.stretch(0.02, y0, 0.6, 1), "", size, extra=["Game.BoardTitleLabel", "Game.BestNameLabel"], align=3)
+    g.label(f, panel, prefix + "BoardValue", g.stretch(0.6, y0, 0.98, 1), "", size, g.LEVEL, ["Game.BoardValueLabel", "Game.BestTimeLabel"], align=5)
+    if holders:
+        for i in (1, 2):
+            x0 = 0.02 + (i - 1) * 0.5
+            g.label(f, panel, "%sBoard%dCaption" % (prefix, i), g.stretch(x0, 0.02, x0 + 0.14, y0), "Board %d" % i, size - 3, col(0.6, 0.66, 0.78),
+                    align=3, fit=True)
+            g.label(f, panel, "%sBoard%dHolder" % (prefix, i), g.stretch(x0 + 0.15, 0.02, x0 + 0.33, y0), "", size - 3, col(*LIGHT),
+                    ["Game.Board%dNameLabel" % i], align=3, fit=True)
+            g.label(f, panel, "%sBoard%dTime" % (prefix, i), g.stretch(x0 + 0.33, 0.02, x0 + 0.46, y0), "", size - 3, g.LEVEL,
+                    ["Game.Board%dTimeLabel" % i], align=5, fit=True)
 
 
 def name_entry(g, f, parent, r):
@@ -87,7 +98,7 @@ def name_entry(g, f, parent, r):
 def results_widgets(g, f, screen, times, score):
     """The results screen's boards, name entry, record offer and summary."""
     col = g.colour
-    board(g, f, times, "Results", (0.02, 0.36, 0.98, 0.64), (0.02, 0.02, 0.98, 0.34))
+    board(g, f, times, "Results", (0.02, 0.36, 0.98, 0.64), (0.02, 0.02, 0.98, 0.34), holders=True)
     # The board's title is also the level's best holder, so the name just
     # sent shows there.
     f.script("ResultsBoardTitle", "Game.LocalBestNameLabel", suffix="Holder")

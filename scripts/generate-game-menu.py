@@ -783,6 +783,11 @@ def panel_resources():
         label(f, times, name, stretch(0.3, y1 - 1 / 3.0, 0.62, y1), "", 14, extra=[time_label], align=5)
         if name_label:
             label(f, times, name + "Holder", stretch(0.64, y1 - 1 / 3.0, 0.98, y1), "", 14, extra=[name_label], align=5)
+    # The round's coins beside its time: how many, and the points they made.
+    label(f, times, "CoinsCaption", stretch(0.68, 2 / 3.0, 0.8, 1), "Coins", 12, colour(0.6, 0.66, 0.78), align=3, fit=True)
+    label(f, times, "CoinCount", stretch(0.8, 2 / 3.0, 0.84, 1), "", 14, extra=["Game.CoinCountLabel"], align=5, fit=True)
+    label(f, times, "CoinPoints", stretch(0.85, 2 / 3.0, 0.92, 1), "", 12, LEVEL, ["Game.CoinPointsLabel"], align=5, fit=True)
+    label(f, times, "CoinPointsCaption", stretch(0.92, 2 / 3.0, 0.98, 1), " pts", 10, colour(0.6, 0.66, 0.78), align=3, fit=True)
     # The stars of the round's grade: a cover stays over each star not earned.
     stars = "ResultsStars"
     f.node(stars, "Backdrop", stretch(0.64, 0.37, 0.9, 0.62))
@@ -826,6 +831,10 @@ def panel_resources():
         button(f, buttons, name, stretch(0.02 + i * 0.33, 0.1, 0.31 + i * 0.33, 0.9), caption, [listener("ResultsScreenScreen", method)], col=col)
     # A round whose recovery time ran out books nothing: no stars, no next level.
     f.script("NextButton", "Game.NextLevelMarker", suffix="Marker")
+    # Under Next's caption, once the next level is open (emptied while it is
+    # locked).
+    label(f, "NextButton", "NextOpenText", stretch(0.05, 0.05, 0.95, 0.34), "Next level open", 12, colour(0.04, 0.22, 0.08),
+          ["Game.NextLevelLockText"], fit=True)
     game_placements.results_markers(f, buttons, xp)
     f.node("FinishedGate", screen)
     f.script("FinishedGate", "Game.RoundFinishedGate")

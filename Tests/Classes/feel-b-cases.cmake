@@ -41,7 +41,8 @@ endif()
 # install at 1280x720 and 640x1136: the options' ticks (the game's green)
 # on their rows' rounded bands; the statistics' cards on the panel's
 # lighter card; the daily rewards' gold cards with their ink marks; the
-# Boards popup's navy card with the menu's light buttons. None holds a
+# Boards popup's navy card with the menu's light buttons, the current
+# mode's (board 1) in the tabs' cyan. None holds a
 # flat grey block (the art probe).
 if(TARGET norva-content)
   foreach(_case "options;1280x720;915,679;395,250=61,220,132,255;700,240=56,76,117,255;100,620=51,68,104,255"
@@ -51,7 +52,7 @@ if(TARGET norva-content)
                 "options;640x1136;320,1089;100,370=61,220,132,255;400,370=56,76,117,255;320,300=51,68,104,255"
                 "stats;640x1136;531,109;320,450=40,56,86,255;320,700=40,56,86,255;60,1000=51,68,104,255"
                 "daily;640x1136;109,109;100,420=237,193,63,255;181,445=20,30,51,255"
-                "boards;640x1136;528,1089;300,600=40,56,86,255;400,714=216,224,234,255")
+                "boards;640x1136;528,1089;300,600=40,56,86,255;400,714=114,191,255,255")
     list(POP_FRONT _case _panel _size _touch)
     string(REPLACE "," " " _at "${_touch}")
     set(_name "game_art_panel_${_panel}_${_size}")

@@ -66,9 +66,9 @@ endif()
 # round's goal checker claims the goal within its 5 s, with the reward's
 # toast, while the round still runs.
 if(COMMAND norva_add_course_case)
-  norva_add_course_case(game_play_daily_goal_midround "--frames 460 -courseWorld 4 -courseLevel 1 -courseMode 1 -courseQuiet 1 -goalCoins 1 -playCoin 140 -playReport 50"
-    "Course driver: the craft is put on a coin\n([^\n]*\n)*Goal claimed\n([^\n]*\n)*Toast 0: Speed \\+0\\.3\n([^\n]*\n)*Craft at frame 450: " FRESH SIZE 160x120)
-  set_tests_properties(game_play_daily_goal_midround PROPERTIES FAIL_REGULAR_EXPRESSION "The round is over|Craft at frame 400: [^\n]*\n([^\n]*\n)*Goal claimed")
+  norva_add_course_case(game_play_daily_goal_midround "--frames 510 -courseWorld 4 -courseLevel 1 -courseMode 1 -courseQuiet 1 -goalCoins 1 -playCoin 160 -playReport 50"
+    "Course driver: the craft is put on a coin\n([^\n]*\n)*Goal claimed\n([^\n]*\n)*Toast 0: Speed \\+0\\.3\n([^\n]*\n)*Craft at frame 500: " FRESH SIZE 160x120)
+  set_tests_properties(game_play_daily_goal_midround PROPERTIES FAIL_REGULAR_EXPRESSION "The round is over|Craft at frame 450: [^\n]*\n([^\n]*\n)*Goal claimed")
 endif()
 
 # The placement check counts only code that runs: on a small game tree a

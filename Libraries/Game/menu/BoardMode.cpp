@@ -16,6 +16,7 @@
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
+#include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -142,8 +143,21 @@ void BoardModeButton::Click()
     BoardModePanel::Close(panel);
 }
 
+void BoardModePanel::MarkCurrent()
+{
+    const int32_t mode = BoardModeStore::GetMode();
+    trx::Array<BoardModeButton*>* buttons = NorvaEngine::GetComponentsInChildren<BoardModeButton>(this);
+    for (int32_t i = 0; buttons != nullptr && i < buttons->Length(); ++i)
+        if (BoardModeButton* button = (*buttons)[i]; button->GetMode() == mode)
+        {
+            Play::Required(NorvaEngine::GetComponent<NorvaUI::Graphic>(button))->set_color(NorvaEngine::Color{0.45f, 0.75f, 1.0f, 1.0f});
+            Log().Log("The board mode panel marks mode " + std::to_string(mode));
+        }
+}
+
 void BoardModePanel::Start()
 {
+    MarkCurrent();
     ResetOwnPlace();
     SlideInFrom(NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this), kSlideLeft, 0.5f, 1.0f);
     get_transform()->SetAsLastSibling();

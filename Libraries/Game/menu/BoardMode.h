@@ -85,6 +85,9 @@ class BoardModePanel : public PanelSlider
 {
 public:
     void Start();
+    // The mode the boards show is marked: its button takes the cyan of a
+    // chosen board tab.
+    void MarkCurrent();
     static void Open();
     static void Close(BoardModePanel* panel);
 

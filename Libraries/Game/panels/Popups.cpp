@@ -5,6 +5,7 @@
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -12,6 +13,7 @@
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
@@ -37,6 +39,15 @@ const bool g_QueueInstalled = (LevelBuilder::queuePopup = [](const PopupRequest&
 
 // ---- the popup ------------------------------------------------------------------------
 
+namespace
+{
+// A round in play: the craft is there and no results cover it.
+bool InRound()
+{
+    return Exists(NorvaEngine::FindObjectOfType<PlayerBody>()) && !Exists(NorvaEngine::FindObjectOfType<ResultsScreen>());
+}
+} // namespace
+
 MessagePopup* MessagePopup::Show(const std::string& text, int32_t style, bool closable)
 {
     trx::Array<MessagePopup*>* shown = NorvaEngine::FindObjectsOfType<MessagePopup>();
@@ -58,6 +69,15 @@ MessagePopup* MessagePopup::Show(const std::string& text, int32_t style, bool cl
     popup->SetText(trx::String::FromUtf8(text));
     PopupCloseControl* close = Required(NorvaEngine::GetComponent<PopupCloseControl>(copy));
     close->set_enabled(closable);
+    if (closable && InRound())
+    {
+        if (NorvaEngine::RectTransform* rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(copy); Exists(rect))
+        {
+            rect->set_anchorMin(NorvaEngine::Vector2{0.15f, 0.58f});
+            rect->set_anchorMax(NorvaEngine::Vector2{0.85f, 0.88f});
+        }
+        close->CloseOnAnyTap();
+    }
     if (!closable)
     {
         popup->ClearNamedLabel();
@@ -104,10 +124,41 @@ void MessagePopup::Start()
 
 void PopupCloseControl::Close()
 {
-    if (!get_enabled())
+    if (!get_enabled() || m_Closed)
         return;
+    m_Closed = true;
     NorvaEngine::Object::Destroy(get_gameObject());
     PopupQueue::Instance().ShowNext();
+}
+
+void PopupCloseControl::CloseOnAnyTap()
+{
+    m_AnyTap = true;
+}
+
+void PopupCloseControl::Update()
+{
+    if (!m_AnyTap)
+        return;
+    // The tap that closed the popup before this one is not this one's, nor
+    // a finger that holds a switch since before: only a press made while
+    // this one shows, then let go, closes it.
+    constexpr int32_t kBegan = 0, kEnded = 3;
+    const int32_t touches = NorvaEngine::Input::get_touchCount();
+    for (int32_t i = 0; i < touches; ++i)
+    {
+        const NorvaEngine::ScriptTouch touch = NorvaEngine::Input::GetTouch(i);
+        if (touch.get_phase() == kBegan)
+            m_PressedTouch = touch.get_touchId();
+        else if (touch.get_phase() == kEnded && touch.get_touchId() == m_PressedTouch)
+            return Close();
+    }
+    if (touches > 0)
+        return;
+    if (NorvaEngine::Input::GetMouseButtonDown(0))
+        m_MousePressed = true;
+    else if (m_MousePressed && NorvaEngine::Input::GetMouseButtonUp(0))
+        Close();
 }
 
 // ---- the queue --------------------------------------------------------------------------

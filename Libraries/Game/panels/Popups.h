@@ -38,9 +38,21 @@ class PopupCloseControl : public NorvaEngine::ManagedBehaviour
 {
 public:
     void Close();
+    // A popup to read in a round keeps to the top of the screen, clear of
+    // the craft: a tap anywhere that starts while it shows closes it.
+    void CloseOnAnyTap();
+    void Update();
 
     TRX_DECLARE_CLASS(PopupCloseControl, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(Close)
+    TRX_METHODS(Close, Update)
+
+private:
+    bool m_AnyTap = false;
+    // The finger (or, without touches, the mouse) that pressed while the
+    // popup showed.
+    int32_t m_PressedTouch = -1;
+    bool m_MousePressed = false;
+    bool m_Closed = false;
 };
 
 // Lives for the run: what waits in it shows on a later ShowNext, in

@@ -1,5 +1,6 @@
 #include "Libraries/Game/panels/ResultsScreen.h"
 
+#include <cmath>
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
@@ -8,6 +9,7 @@
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/play/ControlPad.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/remote/BoardTabs.h"
 #include "Libraries/Game/remote/RemoteDataLoader.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
@@ -18,6 +20,8 @@
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Input.h"
+#include "Libraries/UI/EventSystem.h"
 #include "Libraries/UI/Selectable.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
@@ -69,6 +73,15 @@ void ResultsScreen::Show()
     NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
 }
 
+namespace
+{
+bool DirectionHeld()
+{
+    const auto held = [](const char* axis) { return std::fabs(NorvaEngine::Input::GetAxisRaw(trx::String::FromUtf8(axis))) > 0.5f; };
+    return held("Horizontal") || held("Vertical");
+}
+} // namespace
+
 void ResultsScreen::Start()
 {
     const std::optional<float> best = RunModel([] { return GameSession::LocalBestTime(); });
@@ -82,10 +95,29 @@ void ResultsScreen::Start()
     if (PauseButton* pause = NorvaEngine::FindObjectOfType<PauseButton>(); Exists(pause))
         if (NorvaUI::Selectable* button = NorvaEngine::GetComponent<NorvaUI::Selectable>(pause); Exists(button))
             button->set_interactable(false);
+    // Keys held from the flight (a push over the line) would walk and press
+    // this screen's buttons: the keys wait for them to be let go.
+    if (DirectionHeld())
+        if (NorvaUI::EventSystem* events = NorvaUI::EventSystem::get_current(); Exists(events))
+        {
+            m_KeysHeldAtOpen = true;
+            events->set_sendNavigationEvents(false);
+            Log().Log("The results wait for the held keys to be let go");
+        }
     // The craft a completed world unlocks is announced on this screen.
     if (OptionFlags::unlockPending)
         if (UnlockAnnouncement* banner = NorvaEngine::GetComponentInChildren<UnlockAnnouncement>(this, true); Exists(banner))
             banner->get_gameObject()->SetActive(true);
+}
+
+void ResultsScreen::Update()
+{
+    if (!m_KeysHeldAtOpen || DirectionHeld())
+        return;
+    m_KeysHeldAtOpen = false;
+    if (NorvaUI::EventSystem* events = NorvaUI::EventSystem::get_current(); Exists(events))
+        events->set_sendNavigationEvents(true);
+    Log().Log("The results take keys");
 }
 
 void ResultsScreen::PlayIntro()
@@ -330,6 +362,10 @@ void RoundLabels::RefreshAll()
     RefreshFirst<Board2TimeLabel>();
     RefreshFirst<Board1NameLabel>();
     RefreshFirst<Board1TimeLabel>();
+    // The best labels stand on the board panel: while it shows a remote
+    // board, that board is read again instead.
+    if (BoardTab::RereadShown())
+        return;
     RefreshFirst<BestNameLabel>();
     RefreshFirst<BestTimeLabel>();
 }

@@ -66,6 +66,9 @@ public:
     static void Show();
     // Writes what the screen shows to the log once it has started.
     void Start();
+    // A direction held over the finish moves and presses nothing here
+    // until it is let go.
+    void Update();
     // Slides the elements in; a screen without element 1 is the
     // null-reference error.
     void PlayIntro();
@@ -85,7 +88,10 @@ public:
     static bool NextLevelIntroPlayed();
 
     TRX_DECLARE_CLASS(ResultsScreen, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(Start, PlayIntro, CloseOverlay, GoToMenu, Retry, NextLevel, AfterLastWorld, OpenScene2)
+    TRX_METHODS(Start, Update, PlayIntro, CloseOverlay, GoToMenu, Retry, NextLevel, AfterLastWorld, OpenScene2)
+
+private:
+    bool m_KeysHeldAtOpen = false;
 };
 
 class LockedLevelNotice : public NorvaEngine::ManagedBehaviour

@@ -10,6 +10,7 @@
 #include "Libraries/Game/course/SeededRandom.h"
 #include "Libraries/Game/fx/ParticleEffects.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
+#include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/play/TapInput.h"
@@ -59,6 +60,9 @@ const char* InputName(int32_t input)
 
 void PlayerBody::Start()
 {
+    auto* companion = trx::New<NorvaEngine::GameObject>();
+    companion->ConstructWithName(trx::String::FromUtf8("CraftCompanion"));
+    auxComponent = NorvaEngine::AddComponent<UtilityMarker>(companion);
     OptionFlags::roundFinished = false;
     stunHintShown = false;
     body = NorvaEngine::GetComponent<NorvaEngine::Rigidbody2D>(this);
@@ -66,6 +70,7 @@ void PlayerBody::Start()
     const std::shared_ptr<PlayerType> type = RunModel([] { return PlayerType::Current(); });
     if (type == nullptr)
         trx::RaiseNullReferenceException();
+    playerType = type->id;
     pushFactor = type->pushFactor;
     turnFactor = type->turnFactor;
     animatorBridge = NorvaEngine::GetComponent<PlayerAnimator>(this);
@@ -296,7 +301,9 @@ trx::Ref<trx::IEnumerator> PlayerBody::ScoreTick()
     for (;;)
     {
         co_yield Seconds(1.0f);
-        if (state == 0)
+        // The point a second is for flying: none before the countdown
+        // releases the craft, none while a text is read.
+        if (state == 0 && GameClock::timerStarted && !GameClock::IsReading())
             ScoreKeeper::Instance()->AddPoints(1);
     }
 }

@@ -100,14 +100,19 @@ public:
     TRX_DECLARE_CLASS(PlayerBody, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(moveForce, frozen, state, charge, chargeMax)
     TRX_METHODS(Start, Press, Release, Hit, HitAndScore, OnCollisionEnter2D, OnTriggerEnter2D, Stun, TimeUp, Boost, SpawnFollowTargetLater, AddCharge, DrainCharge)
-    TRX_PRIVATE_FIELDS(body, animatorBridge, chargeWait)
+    TRX_PRIVATE_FIELDS(body, animatorBridge, auxComponent, chargeWait)
 
 private:
     NorvaEngine::Rigidbody2D* body = nullptr;
-    // The selected player type's factors, taken at start.
+    // The selected player type (its id) and its factors, taken at start;
+    // the upgrade levels are read from their store when used.
+    int32_t playerType = 0;
     float pushFactor = 1.0f;
     float turnFactor = 1.0f;
     PlayerAnimator* animatorBridge = nullptr;
+    // The marker on the craft's companion object, an empty object made at
+    // start that nothing else uses.
+    NorvaEngine::Component* auxComponent = nullptr;
     // The running stun's charge wait.
     trx::Object* chargeWait = nullptr;
 };

@@ -51,6 +51,7 @@
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/fx/ContactEffects.h"
 #include "Libraries/Game/goals/Goals.h"
+#include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
@@ -247,7 +248,10 @@ public:
         if (alive > m_Most)
             m_Most = alive;
         if (m_Frames == 2)
+        {
             ReportStartPiece(pieces);
+            ReportCompanion();
+        }
         if (m_Frames == 1 && m_MusicSwitch >= 0)
             SoundController::SwitchMusicSet(m_MusicSwitch);
         if (m_Advance > 0 && m_Frames % m_Advance == 0 && m_Frames <= m_Stop)
@@ -310,6 +314,14 @@ public:
 private:
     // The first start piece is the one after the hand-placed piece, the
     // piece with nothing behind it.
+    // The empty object the craft makes at start, with its marker.
+    void ReportCompanion()
+    {
+        NorvaEngine::GameObject* companion = NorvaEngine::GameObject::Find(trx::String::FromUtf8("CraftCompanion"));
+        Say(std::string("Course driver: the craft's companion ") +
+            (!Alive(companion) ? "is missing" : Alive(NorvaEngine::GetComponent<UtilityMarker>(companion)) ? "carries its marker" : "has no marker"));
+    }
+
     void ReportStartPiece(trx::Array<CoursePiece*>* pieces)
     {
         for (int32_t i = 0; pieces != nullptr && i < pieces->Length(); ++i)

@@ -26,7 +26,11 @@
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/fx/HitLook.h"
 #include "Libraries/Game/fx/VisualEffects.h"
+#include "Libraries/Game/lessons/SupportBehaviours.h"
+#include "Libraries/Game/panels/ResultsScreen.h"
+#include "Libraries/Game/panels/StatsLabels.h"
 #include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/remote/BoardTabs.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/util/EngineHelpers.h"
@@ -84,10 +88,13 @@ public:
         m_Report = ProbeArgument(arguments, "-fxReport");
         m_Elements = ProbeArgument(arguments, "-fxElements");
         m_Hazard = ProbeArgument(arguments, "-fxHazard");
+        m_BoardTab = ProbeArgument(arguments, "-boardTab");
+        m_LabelReport = ProbeArgument(arguments, "-labelReport");
     }
 
     void Update()
     {
+        ProbeBoards();
         if (m_Spawn <= 0 && m_Elements <= 0 && m_Hazard <= 0)
             return;
         PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
@@ -197,6 +204,49 @@ private:
         return ghost;
     }
 
+    template<class T>
+    static std::string LabelText()
+    {
+        T* label = NorvaEngine::FindObjectOfType<T>();
+        return Alive(label) ? "\"" + trx::ToUtf8(label->GetText()) + "\"" : std::string("none");
+    }
+
+    static std::string LockText()
+    {
+        NextLevelLockText* lock = NorvaEngine::FindObjectOfType<NextLevelLockText>();
+        NorvaUI::Text* text = Alive(lock) ? NorvaEngine::GetComponent<NorvaUI::Text>(lock) : nullptr;
+        return text != nullptr ? "\"" + trx::ToUtf8(text->get_text()) + "\"" : std::string("none");
+    }
+
+    // -boardTab N clicks the results' tab of remote board N (1 or 2) once
+    // it shows; -labelReport N writes what the board panel and the board
+    // labels read, every N frames while the results show.
+    void ProbeBoards()
+    {
+        if (m_BoardTab <= 0 && m_LabelReport <= 0)
+            return;
+        trx::Array<BoardTab*>* tabs = NorvaEngine::FindObjectsOfType<BoardTab>();
+        if (tabs == nullptr || tabs->Length() == 0)
+            return;
+        ++m_ResultsFrames;
+        for (int32_t i = 0; m_BoardTab > 0 && !m_TabClicked && i < tabs->Length(); ++i)
+            if ((*tabs)[i]->Kind() == m_BoardTab)
+            {
+                (*tabs)[i]->Click();
+                m_TabClicked = true;
+                Log().Log("Results probe: the tab of board " + std::to_string(m_BoardTab) + " is clicked");
+            }
+        if (m_LabelReport > 0 && m_ResultsFrames % m_LabelReport == 0)
+            Log().Log("Results probe at frame " + std::to_string(m_ResultsFrames) + ": panel " + LabelText<BoardTitleLabel>() + " " +
+                      LabelText<BoardValueLabel>() + ", board 1 " + LabelText<Board1NameLabel>() + " " + LabelText<Board1TimeLabel>() + ", board 2 " +
+                      LabelText<Board2NameLabel>() + " " + LabelText<Board2TimeLabel>() + ", coins " + LabelText<CoinCountLabel>() + " " +
+                      LabelText<CoinPointsLabel>() + ", next " + LockText());
+    }
+
+    int32_t m_BoardTab = 0;
+    int32_t m_LabelReport = 0;
+    int32_t m_ResultsFrames = 0;
+    bool m_TabClicked = false;
     int32_t m_Spawn = 0;
     int32_t m_Report = 0;
     int32_t m_Frames = 0;

@@ -61,7 +61,20 @@ void LocalBoardTab::Start()
 
 void BoardTab::SetHighlight(bool on)
 {
+    m_Shown = on;
     FirstGraphic(this)->set_color(on ? highlightColor : normalColor);
+}
+
+bool BoardTab::RereadShown()
+{
+    trx::Array<BoardTab*>* tabs = NorvaEngine::FindObjectsOfType<BoardTab>();
+    for (int32_t i = 0; tabs != nullptr && i < tabs->Length(); ++i)
+        if (BoardTab* tab = (*tabs)[i]; tab->m_Shown && tab->Kind() != 0)
+        {
+            tab->Select(tab->Kind());
+            return true;
+        }
+    return false;
 }
 
 void BoardTab::Click()
@@ -144,6 +157,10 @@ trx::Ref<trx::IEnumerator> BoardPanel::PanelSwap(bool skipIfBusy, trx::String* t
     // Changes that arrive while one runs wait their turn, frame by frame.
     while (isSliding || swapping)
         co_yield nullptr;
+    // Each answer re-reads the board shown: one that changes nothing moves
+    // nothing.
+    if (trx::ToUtf8(Play::Required(titleLabel)->GetText()) == Utf8(title) && trx::ToUtf8(Play::Required(valueLabel)->GetText()) == Utf8(value))
+        co_return;
     isSliding = true;
     swapping = true;
     const float duration = 0.4f;

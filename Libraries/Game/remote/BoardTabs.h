@@ -30,10 +30,18 @@ public:
     void Select(int32_t kind);
     static BoardPanel* FindPanel();
     static void ShowMessage(trx::String* title, trx::String* value);
+    // A remote board's tab that shows reads its board again (its answer has
+    // come), and answers true; the own best's is kept by the best labels on
+    // the panel.
+    static bool RereadShown();
 
     TRX_DECLARE_CLASS(BoardTab, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(normalColor, highlightColor)
     TRX_METHODS(Start, SetHighlight, Click, Select)
+
+private:
+    // The highlighted tab is the one whose board the panel shows.
+    bool m_Shown = false;
 };
 
 class LocalBoardTab : public BoardTab

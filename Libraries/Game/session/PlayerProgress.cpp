@@ -90,7 +90,7 @@ std::shared_ptr<PlayerType> PlayerType::OfId(int32_t id)
         const char* description;
     };
     static const Row kRows[6] = {
-        {1.0f, 2.0f, {0.9490196f, 0.4039216f, 0.13333334f, 1}, 0, L::kPlayerPreviewA, "", "The all-rounder."},
+        {1.0f, 2.0f, {0.9490196f, 0.4039216f, 0.13333334f, 1}, 0, L::kPlayerPreviewA, "Scout", "The all-rounder."},
         {1.1f, 1.7f, {0, 0.53333336f, 0.3254902f, 1}, 4, L::kPlayerPreviewB, "Glider", "Pushes a little harder."},
         {0.9f, 2.2f, {1, 0.92156863f, 0.015686275f, 1}, 5, L::kPlayerPreviewA, "Brute", "Turns on the spot."},
         {1.2f, 1.5f, {0, 1, 1, 1}, 6, L::kPlayerPreviewB, "Dart", "Fast but slow to turn."},

@@ -39,10 +39,10 @@ done
 [ -n "$analytics_port" ] || { kill "$analytics_server"; echo "the analytics server did not start"; exit 1; }
 trap 'kill "$analytics_server" 2> /dev/null' EXIT
 
-run_round() { # log file, analytics configuration address (may be empty)
-  timeout 90 "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 160x120 --frames 440 --events "$tape" \
+run_round() { # log file, analytics configuration address (may be empty), more switches
+  timeout 90 "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 160x120 --frames "${frames:-440}" --events "$tape" \
     -courseWorld 4 -courseLevel 1 -courseMode 2 -playFinish 290 -remoteBaseUrl "http://127.0.0.1:$port/besttimes" \
-    ${2:+-cloudConfigBase "$2"} > "$1" 2>&1
+    ${2:+-cloudConfigBase "$2"} ${3:-} > "$1" 2>&1
   local status=$?
   cat "$1"
   [ "$status" -eq 0 ] || { echo "the player ended with $status"; exit 1; }
@@ -91,4 +91,15 @@ kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
 grep -q "A best-time download failed" "$bundle-down.log" || fail "a download against the failing service did not fail"
 grep -q "The best-time service is unreachable: downloads pause for 5 seconds" "$bundle-down.log" || fail "the failure did not pause the downloads"
 grep -q "The round's best time waits for the next upload" "$bundle-down.log" || fail "the failed upload did not leave the level waiting"
+
+# Board 1 has a new holder, and its answers come late: the tab of board 1,
+# shown on the results before they come, reads it once they have come, as
+# do the results' labels of both boards.
+start_besttime_server "$serverlog" --delay 1500 --board1 '[{"time":9.75,"name":"ZED"}]'
+frames=1000 run_round "$bundle-late.log" "" "-boardTab 1 -labelReport 10"
+kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
+grep -q "Results probe: the tab of board 1 is clicked" "$bundle-late.log" || fail "the tab of board 1 was not shown"
+grep -Eq 'Results probe at frame [0-9]+: panel "ABC" "12.50", board 1 "ABC" "12.50"' "$bundle-late.log" || fail "the results did not show the stored board before the answer"
+grep -Eq 'Results probe at frame [0-9]+: panel "ZED" "9.75", board 1 "ZED" "9.75", board 2 "[^"]*" "[^"]*"' "$bundle-late.log" \
+  || fail "the shown tab and the board labels did not read the late answer"
 exit 0

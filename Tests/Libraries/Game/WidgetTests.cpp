@@ -318,7 +318,7 @@ TEST_F(PlayerTypeTest, TheChosenTypesButtonAloneIsLitAndAClickChoosesAnother)
         buttons[0]->Click();
         EXPECT_EQ(Lit(), (std::vector<bool>{true, false, false, false, false, false}));
         EXPECT_EQ(Game::Prefs().GetInt(L::kPlayerTypeKey, 0), 1);
-        EXPECT_EQ(Shown(0), "");
+        EXPECT_EQ(Shown(0), "Scout");
         EXPECT_EQ(Shown(1), Game::PlayerType::OfId(1)->Summary());
         EXPECT_FALSE(buttons[2]->selected);
     });

@@ -715,6 +715,7 @@ def effect_source(clip, on_awake):
 CRAFT_SIZE = 1.0
 CRAFT_DOCS = [art_doc('craft-%s' % art.CRAFT_TYPES[i][0], art.craft(i)) for i in range(6)]
 COUNTDOWN_DOCS = [art_doc('countdown-%d' % n, art.numeral_doc(n)) for n in (1, 2, 3)]
+GLOW_DOC = art_doc('craft-glow', placements.glow_doc(art))
 
 
 def shared_assets():
@@ -831,6 +832,7 @@ def play_scene():
         # The chosen player type's craft, the drawing of the player panel's preview.
         child(f, 'CraftVisual', position=v3(0, 0, Z_CRAFT), scale=v3(CRAFT_SIZE, CRAFT_SIZE, 1),
               components=vector_components(f, CRAFT_DOCS[0][0], 5, [n for n, _ in CRAFT_DOCS], 'Game.PlayerTypeLook') + [ANIMATOR('CraftVisualController'), ('Game.CraftVisual', {})]),
+        placements.craft_glow(f, sys.modules[__name__]),
         child(f, 'CraftAnchor', components=[('Game.PlayerAnchor', {})]),
         child(f, 'ChargeBar', position=v3(0.7, 0, 0), scale=v3(0.15, 1, 1), components=[('Game.ChargeBar', {}), sprite(f, rgba(0.3, 1, 0.4), 6)]),
     ] + particle_systems.craft_children(f, child, ASSETS))

@@ -1,13 +1,13 @@
 """The play scene's music display, for generate.py: the spectrum of the
-round's music read every frame, three bands of it as levels, and the HUD's
-equaliser that they drive: three bars that stretch with the low, middle and
-high band, and a note beside them that bobs and rocks with the low band.
+round's music read every frame, three bands of it as levels, and what they
+drive: the HUD's equaliser (three bars that stretch with the low, middle and
+high band, and a note beside them that bobs and rocks with the low band) and
+a ring round the craft that the low band lights.
 The shakers ease without noise, so a run of the same music draws the same.
 With the music switched off the display is not there at all."""
 
 BAR_COLOURS = [(0.3, 0.9, 1.0), (0.5, 1.0, 0.6), (1.0, 0.85, 0.3)]
-# Band centre and width as fractions of the spectrum; the bands' weight is
-# the readers' default hump.
+# Band centre and width as fractions of the spectrum.
 BANDS = [(0.5, 0.1), (0.6, 0.15), (0.75, 0.2)]
 # Spectrum levels are small: the bands scale them up to about one.
 BAND_GAIN = 12.0
@@ -25,9 +25,15 @@ def shaker(cls, target, amplitudes):
     return (cls, fields)
 
 
+# The weight over a band: a hump, nothing at its edges. Written out: a
+# curve the scene leaves unset is read as one with no keys, which weighs
+# every bin 0.
+BAND_WEIGHT = {'m_Curve': [{'time': t, 'value': v, 'inSlope': 0, 'outSlope': 0} for t, v in ((0, 0), (0.5, 1), (1, 0))]}
+
+
 def band(f, name, centre, width, listeners):
     return f.node(name, components=[('Game.SpectrumBandEvent', {
-        'center': centre, 'width': width, 'channelMix': 0.5, 'gain': BAND_GAIN,
+        'center': centre, 'width': width, 'channelMix': 0.5, 'weightCurve': BAND_WEIGHT, 'gain': BAND_GAIN,
         'onLevel': {'m_PersistentListeners': {'m_Listeners': [
             {'instance': {'ref': target}, 'methodName': 'Drive', 'mode': 0, 'm_CallState': 2} for target in listeners]}}}), MUSIC_ONLY])
 
@@ -55,12 +61,41 @@ def equaliser(f, g):
     return children
 
 
+# The ring's tint at a band level of one (the level scales it), and how
+# opaque it grows: at silence, and with the music off, it is not seen.
+GLOW_COLOUR = {'amplitudeR': 0.35, 'amplitudeG': 0.95, 'amplitudeB': 1.0, 'amplitudeA': 0.45}
+GLOW_RING = (0.58, 0.78)
+# The low band's level is a few tenths at its loudest.
+GLOW_GAIN = 6.0
+
+
+def glow_doc(art):
+    """The ring round the craft, white (its renderer tints it)."""
+    s = art.Svg('craft-glow')
+    # In two halves: a closed ring as one outline would meet itself.
+    for a0 in (0, 180):
+        s.polygon(art.annulus(0, 0, GLOW_RING[0], GLOW_RING[1], a0, a0 + 180), '#ffffff')
+    return s
+
+
+def craft_glow(f, g):
+    """A ring round the craft, under it, whose colour the music's low band
+    drives: it pulses with the beat. It starts clear."""
+    fields = {'graphic': {'ref': 'CraftGlow/SVGRenderer2'}, 'affectAlpha': True}
+    fields.update(GLOW_COLOUR)
+    fields.update({'gainA': GLOW_GAIN, 'gainB': 1.0, 'speedA': 10.0, 'speedB': 1.0, 'useNoise': False, 'noiseSwitch': 1.0})
+    components = g.vector_components(f, g.GLOW_DOC[0], 4)
+    components[2][1]['color'] = g.rgba(1, 1, 1, 0)
+    return g.child(f, 'CraftGlow', position=g.v3(0, 0, g.Z_CRAFT + 0.01), components=components + [('Game.ColorShaker', fields), MUSIC_ONLY])
+
+
 def spectrum(f):
     """The reader of the music's spectrum and the three bands that drive the
     equaliser (made after the HUD, whose shakers they name)."""
     f.node('MusicSpectrum', components=[('Game.SpectrumReader', {'sampleCount': 64}), MUSIC_ONLY])
     bars = ['EqualiserBar%d/ScaleShaker2' % index for index in range(len(BAR_COLOURS))]
-    band(f, 'MusicBandLow', BANDS[0][0], BANDS[0][1], [bars[0], 'EqualiserNoteGlyph/PositionShaker2', 'EqualiserNoteGlyph/RotationShaker3'])
+    band(f, 'MusicBandLow', BANDS[0][0], BANDS[0][1],
+         [bars[0], 'EqualiserNoteGlyph/PositionShaker2', 'EqualiserNoteGlyph/RotationShaker3', 'CraftGlow/ColorShaker3'])
     band(f, 'MusicBandMiddle', BANDS[1][0], BANDS[1][1], [bars[1]])
     band(f, 'MusicBandHigh', BANDS[2][0], BANDS[2][1], [bars[2]])
 
