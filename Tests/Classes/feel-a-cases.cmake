@@ -48,7 +48,9 @@ if(TARGET norva-content)
                      "-DARGS=--frames ${frames} --fixed-dt 0.02 --size ${size} --events ${tape} ${_feel_course} ${args}"
                      "-DEXPECT=${expect}" "-DREJECT=${_reject}" "-DEXISTS=${_paths}" -DPNG_SIZE=${size} -DPNG_PROBE=$<TARGET_FILE:player_png_probe>
                      "-DPNG_COMPARE=${_compare}" -P ${_run})
-    set_tests_properties(${name} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_bundle}-data")
+    # The mix is written a frame's step at a time, so the music that lights
+    # the craft's ring is the same in every run.
+    set_tests_properties(${name} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_bundle}-data;NORVA_AUDIO_WAV=${_bundle}-mix.wav")
   endfunction()
   # The right pair's centres: landscape switches C and D at (883, 601) and
   # (1139, 601); portrait at (442, 1028) and (570, 1028).

@@ -89,6 +89,12 @@ if(TARGET norva-content)
   endforeach()
   set_tests_properties(feel_switch_hints_keys PROPERTIES FIXTURES_SETUP feel_switch_hints_keys)
   set_tests_properties(feel_switch_hints_pad PROPERTIES FIXTURES_REQUIRED feel_switch_hints_keys)
+  # The music's bands light the equaliser and the craft's ring: each run
+  # writes its mix a frame's step at a time, so both hear the same music and
+  # only the caps tell the pictures apart.
+  foreach(_name keys pad touch)
+    set_property(TEST feel_switch_hints_${_name} APPEND PROPERTY ENVIRONMENT "NORVA_AUDIO_WAV=${_bundles}/feel_switch_hints_${_name}-mix.wav")
+  endforeach()
 
   # On a desktop lesson 1 names the key of the switch it asks for (the
   # keys lesson's tape, played with --no-touch-screen).
