@@ -192,7 +192,39 @@ trx::Array<trx::String*>* SharedShaders(trx::Array<NorvaEngine::Material*>* mate
 }
 } // namespace
 
+namespace
+{
+// An atlas of one page at the size every atlas starts with is emptied for
+// the next document rather than made again: its materials and page are the
+// same for every document (only its gradient strips differ, and the page is
+// never stored), and making and clearing the page costs more than
+// converting a small document. Its fill materials, made for this
+// document's fills, go.
+bool EmptyForNextDocument(SVGGradientAtlas* atlas)
+{
+    if (atlas->pages == nullptr || atlas->pages->Count() != 1 || NorvaEngine::Object::op_Equality(atlas->pages->get_Item(0), nullptr) ||
+        atlas->atlasHeight != SVGGradientAtlas::kStartAtlasHeight)
+        return false;
+    for (int32_t i = 0; atlas->fillMaterials != nullptr && i < atlas->fillMaterials->Count(); ++i)
+        if (NorvaEngine::Material* material = atlas->fillMaterials->get_Item(i); !NorvaEngine::Object::op_Equality(material, nullptr))
+            NorvaEngine::Object::DestroyImmediate(material);
+    atlas->fillMaterials = nullptr;
+    atlas->ClearGradients();
+    atlas->nextIndex = 0;
+    atlas->currentPage = 0;
+    atlas->Init();
+    return true;
+}
+} // namespace
+
 void SVGAssetImporter::ReleaseConversionObjects()
+{
+    if (SVGGradientAtlas* atlas = SVGGradientAtlas::s_Instance; !NorvaEngine::Object::op_Equality(atlas, nullptr) && EmptyForNextDocument(atlas))
+        return;
+    DestroyConversionObjects();
+}
+
+void SVGAssetImporter::DestroyConversionObjects()
 {
     auto destroy = [](auto*& object) {
         if (!NorvaEngine::Object::op_Equality(object, nullptr))
@@ -224,6 +256,7 @@ void SVGAssetImporter::ReleaseConversionObjects()
 
 void SVGAssetImporter::ReleaseSharedTextures()
 {
+    DestroyConversionObjects();
     for (NorvaEngine::Texture2D** texture : {&SVGGradientAtlas::s_ParameterTexture, &SVGGradientAtlas::s_WhiteTexture})
     {
         if (!NorvaEngine::Object::op_Equality(*texture, nullptr))

@@ -25,12 +25,17 @@ public:
     // then left as it was). One import at a time: the conversion uses
     // class-wide state.
     static NorvaEngine::Mesh* Import(std::u16string_view text, SVGAsset* asset, std::string& error);
-    // Destroys at once what conversions made on the way (the gradient
-    // atlas with its game object, pages and materials): a tool that
-    // imports and exits has no frame to destroy them in later. The shared
+    // Empties the gradient atlas for the next document (its gradients and
+    // the fill materials made for them), or destroys at once what the
+    // conversion made on the way (the atlas with its game object, pages and
+    // materials) when the atlas grew: a tool that imports and exits has no
+    // frame to destroy them in later. The atlas kept, and the shared
     // parameter and white textures, the same for every document, stay
     // until ReleaseSharedTextures.
     static void ReleaseConversionObjects();
     static void ReleaseSharedTextures();
+
+private:
+    static void DestroyConversionObjects();
 };
 } // namespace VectorGraphics

@@ -28,6 +28,7 @@ public:
     static constexpr const char* kLayoutProperty = "_GradientAtlasLayout";
     // The tallest a page grows to (4096 strips of the default size).
     static constexpr int32_t kMaxAtlasHeight = 4096;
+    static constexpr int32_t kStartAtlasHeight = 512;
 
     NorvaEngine::Material* generalOpaqueMaterial = nullptr;
     NorvaEngine::Material* generalTransparentMaterial = nullptr;
@@ -41,7 +42,7 @@ public:
     int32_t gradientWidth = 128;
     int32_t gradientHeight = 4;
     int32_t atlasWidth = 512;
-    int32_t atlasHeight = 512;
+    int32_t atlasHeight = kStartAtlasHeight;
     int32_t nextIndex = 0;
     int32_t currentPage = 0;
     trx::Dictionary<trx::String*, SVGGradient*>* gradientsByKey = nullptr;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Platform/Trevix/Metadata.h"
@@ -93,6 +94,18 @@ uint64_t ComputeMetadataHash()
 {
     // Sorted by name, so the hash does not depend on static start-up order.
     std::vector<Image*> images = GetImages();
+    // GetImages seals the metadata, and sealed classes never change and are
+    // never removed: the same count of images and classes is the same
+    // metadata, so a tool building bundle after bundle hashes it once.
+    static std::mutex s_Lock;
+    static size_t s_Images = 0, s_Classes = 0;
+    static uint64_t s_Hash = 0;
+    size_t classCount = 0;
+    for (const Image* image : images)
+        classCount += image->classes.size();
+    std::lock_guard<std::mutex> guard(s_Lock);
+    if (s_Images == images.size() && s_Classes == classCount && s_Images != 0)
+        return s_Hash;
     std::sort(images.begin(), images.end(), [](const Image* a, const Image* b) { return a->name < b->name; });
     Hasher hasher;
     for (const Image* image : images)
@@ -107,6 +120,9 @@ uint64_t ComputeMetadataHash()
         for (const auto& [name, klass] : classes)
             HashClass(hasher, klass, 0);
     }
+    s_Images = images.size();
+    s_Classes = classCount;
+    s_Hash = hasher.value;
     return hasher.value;
 }
 

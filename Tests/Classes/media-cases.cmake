@@ -47,3 +47,83 @@ if(TARGET norva-content)
                          ENVIRONMENT "XDG_DATA_HOME=${_outlines}-data")
   endif()
 endif()
+
+# The SVG conformance table drawn by the player: each document of
+# Content/svg-conform/rules holds one rule of the format over a white ground
+# of 160 x 120, built in place of the conform scene's art (its scale draws
+# one unit a pixel) and probed where the rule, worked out by hand, puts its
+# colours. Each entry: the rule's document, then its probes (x,y=r,g,b,a),
+# space-separated.
+if(TARGET norva-content)
+  set(_svg_rules
+      "paint-rgba 80,60=255,128,128,255 10,10=255,255,255,255"
+      "paint-hsl 80,60=0,255,0,255 10,10=255,255,255,255"
+      "paint-unknown 80,60=255,0,0,255"
+      "paint-current-color 80,60=0,0,255,255"
+      "paint-transparent 80,60=255,255,255,255"
+      "fill-opacity-percent 80,60=255,191,191,255"
+      "fill-pattern-none 80,60=0,0,255,255 30,30=0,0,255,255"
+      "fill-missing-fallback 80,60=0,0,255,255"
+      "group-opacity 40,60=255,128,128,255 80,60=128,128,255,255 120,60=128,128,255,255 150,60=255,255,255,255"
+      "gradient-bbox-fraction 16,60=0,0,0,255 80,60=129,0,0,255 150,60=255,0,0,255"
+      "gradient-reflect 40,60=129,0,0,255 120,60=126,0,0,255 158,60=5,0,0,255"
+      "gradient-repeat 40,60=129,0,0,255 120,60=129,0,0,255 82,60=8,0,0,255"
+      "gradient-focal 50,60=0,0,0,255 105,60=177,0,0,255"
+      "gradient-href-stops 80,60=128,0,0,255"
+      "gradient-stop-no-offset 40,60=0,0,0,255 120,60=255,0,0,255"
+      "gradient-one-stop 80,60=0,0,255,255 25,25=0,0,255,255"
+      "rect-radius-percent 23,23=255,255,255,255 30,30=255,0,0,255 80,60=255,0,0,255 137,97=255,255,255,255"
+      "ellipse-percent 80,60=255,0,0,255 94,60=255,0,0,255 80,66=255,255,255,255 100,60=255,255,255,255"
+      "ellipse-auto 80,60=255,0,0,255 80,75=255,0,0,255 80,82=255,255,255,255"
+      "dash-odd 20,60=255,0,0,255 40,60=255,255,255,255 60,60=255,0,0,255 80,60=255,255,255,255"
+      "dash-offset 15,60=255,0,0,255 30,60=255,255,255,255 50,60=255,0,0,255 70,60=255,255,255,255"
+      "dash-percent 17,60=255,0,0,255 31,60=255,255,255,255 45,60=255,0,0,255"
+      "clip-transformed-child 80,40=255,0,0,255 110,40=255,255,255,255 80,70=255,255,255,255 50,40=255,255,255,255"
+      "clip-bbox 45,50=255,0,0,255 95,50=255,255,255,255"
+      "svg-meet-xmax 95,45=255,0,0,255 45,45=255,255,255,255 125,45=255,255,255,255"
+      "svg-slice 25,25=255,0,0,255 115,65=255,0,0,255 125,45=255,255,255,255 70,75=255,255,255,255"
+      "symbol-meet 70,45=255,0,0,255 30,45=255,255,255,255 110,45=255,255,255,255"
+      "paint-hsla 80,60=128,128,255,255"
+      "paint-rgb-spaces 80,60=255,0,0,255"
+      "paint-rgb-upper 80,60=0,0,255,255"
+      "paint-untrimmed 80,60=255,0,0,255"
+      "gradient-radius-percent 80,60=0,0,0,255 115,60=128,0,0,255"
+      "gradient-focal-outside 32,60=6,0,0,255 128,60=251,0,0,255"
+      "gradient-focal-default 56,60=3,0,0,255 86,60=130,0,0,255"
+      "gradient-reflect-radial 100,60=131,0,0,255 140,60=124,0,0,255 16,12=4,0,0,255"
+      "gradient-href-attributes 40,60=0,0,0,255 120,60=129,0,0,255"
+      "gradient-stop-decreasing 40,60=0,0,0,255 120,60=255,0,0,255"
+      "root-viewbox-meet 10,60=255,255,255,255 30,60=255,0,0,255 150,60=255,255,255,255 130,100=255,0,0,255"
+      "root-viewbox-slice 5,5=255,0,0,255 150,70=255,0,0,255 80,90=255,255,255,255"
+      "clip-nonzero 80,60=255,0,0,255 80,5=255,255,255,255"
+      "clip-empty 80,60=255,255,255,255"
+      "clip-transformed-shape 80,60=255,0,0,255 50,60=255,255,255,255 110,60=255,255,255,255 80,30=255,255,255,255 80,85=255,255,255,255"
+      "circle-negative-radius 80,60=255,255,255,255"
+      "length-em 30,60=255,0,0,255 45,60=255,255,255,255"
+      "length-mm 55,60=255,0,0,255 60,60=255,255,255,255"
+      "stroke-scaled 80,52=255,0,0,255 80,67=255,0,0,255 80,47=255,255,255,255 80,73=255,255,255,255 30,60=255,255,255,255"
+      "svg-cut 40,40=255,0,0,255 70,40=255,255,255,255 40,70=255,255,255,255"
+      "svg-overflow-visible 70,70=255,0,0,255 85,85=255,255,255,255"
+      "symbol-cut 25,60=255,0,0,255 15,60=255,255,255,255 95,60=255,0,0,255 105,60=255,255,255,255"
+      "shape-opacity-stroke 80,60=255,128,128,255 45,60=128,128,255,255 35,60=128,128,255,255"
+      "dash-round-dots 20,60=255,0,0,255 40,60=255,0,0,255 30,60=255,255,255,255 20,63=255,0,0,255 26,60=255,255,255,255"
+      "use-svg 50,60=0,0,255,255 75,60=255,255,255,255 50,85=255,255,255,255 25,60=255,255,255,255")
+  foreach(_entry IN LISTS _svg_rules)
+    string(REPLACE " " ";" _parts "${_entry}")
+    list(GET _parts 0 _rule)
+    list(REMOVE_AT _parts 0)
+    set(_dir "${_bundles}/media_svg_rule_${_rule}")
+    foreach(_file Info.json globalgamemanagers.json globalgamemanagers.assets.json level0.json assets.json)
+      configure_file(${CMAKE_SOURCE_DIR}/Content/svg-conform/${_file} ${_dir}-source/${_file} COPYONLY)
+    endforeach()
+    configure_file(${CMAKE_SOURCE_DIR}/Content/svg-conform/rules/${_rule}.svg ${_dir}-source/art/conform.svg COPYONLY)
+    add_test(NAME media_svg_rule_${_rule}
+             COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                     "-DCONTENT_ARGS=--out;${_dir};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${_dir}-source" -DBUNDLE=${_dir} -DEXPECT_EXIT=0
+                     "-DARGS=--frames 4 --fixed-dt 0.02 --size 160x120 --screenshot-dir ${_dir}-shots --screenshot-frames 3"
+                     "-DEXISTS=${_dir}-shots/frame-00003.png" -DPNG_SIZE=160x120 -DPNG_PROBE=$<TARGET_FILE:player_png_probe>
+                     "-DPNG_NEAR=${_dir}-shots/frame-00003.png;10;${_parts}"
+                     "-DREJECT=${_load_failures};${_shader_failures};${_scripting_failures};${_script_failures};${_error_lines}" -P ${_run})
+    set_tests_properties(media_svg_rule_${_rule} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_dir}-data")
+  endforeach()
+endif()

@@ -288,7 +288,6 @@ public:
     {
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
-        ReleaseVectorArtTextures();
         // Destroying a game object takes its components along, so each is
         // looked up again before it is destroyed. The shaders go last: a
         // shader going away points every material on it elsewhere, a search
@@ -1835,6 +1834,11 @@ ContentToolSession::ContentToolSession() : m_Manager(nullptr), m_CreatedFileSyst
 
 ContentToolSession::~ContentToolSession()
 {
+    // The textures every vector-art import shares hold no document's data:
+    // they are made by the first import of the session and kept for every
+    // build after it, since making them costs more than converting most
+    // documents.
+    ReleaseVectorArtTextures();
     delete m_Manager;
     SetPersistentManager(nullptr);
     if (m_CreatedFileSystem)

@@ -30,8 +30,8 @@ bool ImportVectorArt(const std::string& documentBytes, ManagedBehaviour& behavio
     NorvaEngine::Mesh* converted = VectorGraphics::SVGAssetImporter::Import(text, asset, error);
     const std::string conversionError = VectorGraphics::SVGConversionLog::HasError() ? VectorGraphics::SVGConversionLog::FirstError() : std::string();
     // Each document starts from an empty atlas: an asset's gradient ids are
-    // its own, and nothing the conversion made outlives the build (the
-    // shared textures go at its end, in ReleaseVectorArtTextures).
+    // its own, and nothing the conversion made for it outlives its import
+    // (the shared textures go with the session, in ReleaseVectorArtTextures).
     struct Release
     {
         ~Release() { VectorGraphics::SVGAssetImporter::ReleaseConversionObjects(); }

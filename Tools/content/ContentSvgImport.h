@@ -12,5 +12,5 @@ class ManagedBehaviour;
 // writes nothing).
 bool ImportVectorArt(const std::string& documentBytes, ManagedBehaviour& asset, std::string& error);
 // Destroys the textures every import shares (made by the first import and
-// kept for the next ones): once at the end of a build.
+// kept for the next ones, across builds): once at the end of the session.
 void ReleaseVectorArtTextures();
