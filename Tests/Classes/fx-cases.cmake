@@ -33,7 +33,8 @@ if(TARGET norva-content)
     if(_fx_ONCE)
       string(REPLACE ";[Ww]arning" "" _reject "${_reject}")
       list(APPEND _reject "Invalid pass number")
-      set(_once "-DEXPECT_ONCE=${_fx_ONCE};Debug:LogWarning")
+      # One argument: the list's separator would split it into two.
+      set(_once "-DEXPECT_ONCE=${_fx_ONCE}$<SEMICOLON>Debug:LogWarning")
     endif()
     add_test(NAME player_e2e_imagefx_${name}
              COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>

@@ -76,7 +76,7 @@ if(TARGET norva-content)
   set(_unlock "player_e2e_game_unlock_announced")
   game_a_course_case(${_unlock} "--frames 420 -fillWorld 4 -courseWorld 4 -courseLevel 1 -courseMode 2 -playFinish 150 --screenshot-dir ${_game_a}/${_unlock}-shots --screenshot-frames 400"
                      "World 4 is complete: the Glider is unlocked\n([^\n]*\n)*The unlocked player type is chosen" ""
-                     -DPNG_PROBE=$<TARGET_FILE:player_png_probe> "-DPNG_PIXELS=${_game_a}/${_unlock}-shots/frame-00400.png;160,248=25,81,107,255;480,248=25,81,107,255")
+                     -DPNG_PROBE=$<TARGET_FILE:player_png_probe> "-DPNG_PIXELS=${_game_a}/${_unlock}-shots/frame-00400.png$<SEMICOLON>160,248=25,81,107,255$<SEMICOLON>480,248=25,81,107,255")
   set_tests_properties(${_unlock} PROPERTIES FIXTURES_SETUP game_a_unlocked)
   string(REPLACE "BUNDLE" "player_e2e_game_unlock_stored" _stored_content "${_game_a_course_args}")
   add_test(NAME player_e2e_game_unlock_stored
