@@ -4,8 +4,11 @@ the same commands and the same properties.
 
 A run of RunPlayerCase.cmake is compared by its definitions, since the script
 sees them as a set: their order does not count, nor does a definition left
-empty (the script takes an empty value as none), nor the probe given to a case
-that checks no picture. Every other command counts argument for argument.
+empty (the script takes an empty value as none), nor what the script reads
+only beside another definition that is not there: the probe given to a case
+that checks no picture, the size of pictures given to a case that names none,
+the difference expected of pictures it does not compare. Every other command
+counts argument for argument.
 Prints each difference and exits 1 if there is one."""
 import json
 import re
@@ -35,6 +38,10 @@ def command_of(test):
     definitions = {key: value for key, value in definitions.items() if value != ''}
     if not PNG_CHECKS & definitions.keys():
         definitions.pop('PNG_PROBE', None)
+    if not any(path.endswith('.png') for path in definitions.get('EXISTS', '').split(';')):
+        definitions.pop('PNG_SIZE', None)
+    if 'PNG_DIFF' not in definitions:
+        definitions.pop('PNG_DIFF_EXPECT', None)
     return ('player', command[0], tuple(sorted(definitions.items())), command[-1])
 
 
@@ -68,7 +75,8 @@ def main(before_path, after_path):
             for key in sorted(old_p.keys() | new_p.keys()):
                 if old_p.get(key) != new_p.get(key):
                     print('   ', key, old_p.get(key), '=>', new_p.get(key))
-    print(f'{len(before)} tests before, {len(after)} after, {differences} differences')
+    players = sum(1 for name in before.keys() & after.keys() if command_of(before[name])[0] == 'player')
+    print(f'{len(before)} tests before, {len(after)} after ({players} runs of the player case script), {differences} differences')
     return 1 if differences else 0
 
 

@@ -1,11 +1,11 @@
-# The engine's own hostile-input cases.
-
-# 3,000 dynamic 2D boxes at one point: every two overlap, so without a bound
-# on the world's contacts the pile takes gigabytes and minutes to load, step
-# and unload. The world keeps a bounded number, warns once, and the run stays
-# within a generous memory bound (the sanitizer build's own overhead
-# included).
+# The engine's own cases: hostile input to the 2D physics, light probes
+# lighting a moving object, the launch artwork before the first frame.
 if(TARGET norva-content)
+  # 3,000 dynamic 2D boxes at one point: every two overlap, so without a bound
+  # on the world's contacts the pile takes gigabytes and minutes to load, step
+  # and unload. The world keeps a bounded number, warns once, and the run stays
+  # within a generous memory bound (the sanitizer build's own overhead
+  # included).
   find_program(_engine_python3 python3)
   if(_engine_python3)
     add_test(NAME player_e2e_physics_pile
@@ -14,4 +14,43 @@ if(TARGET norva-content)
     set_tests_properties(player_e2e_physics_pile PROPERTIES LABELS norva_player TIMEOUT 600
                          ENVIRONMENT "XDG_DATA_HOME=${_bundles}/player_e2e_physics_pile-data")
   endif()
+
+  # Content/light-probes: a tile slides from left to right through two
+  # probe cells, a red probe on the left, a green one on the right, grey
+  # ones on the face between. No light enters a loaded scene, so its
+  # colour is the probes' alone: red where it starts, green where it ends,
+  # halfway to the outer probe each time (at 160x80 the tile spans 30 px).
+  norva_player_case(player_e2e_light_probes 0 CONTENT Content/lit-shaders Content/light-probes
+    ARGS "--frames 46 --fixed-dt 0.02 --size 160x80 --screenshot-dir <bundle>-shots --screenshot-frames 5,45"
+    EXISTS <bundle>-shots/frame-00005.png <bundle>-shots/frame-00045.png PNG_SIZE 160x80
+    PNG_PIXELS <bundle>-shots/frame-00005.png 40,40=110,42,42,255 30,30=110,42,42,255 120,40=0,0,51,255
+      <bundle>-shots/frame-00045.png 120,40=42,110,42,255 130,50=42,110,42,255 40,40=0,0,51,255
+    REJECT ${_load_failures} ${_shader_failures} ${_error_lines} "[Ww]arning" "GL error")
+
+  # Content/launch-screen: launch images for both orientations and the
+  # large white activity indicator. The shell presents the launch screen
+  # while the first scene loads (screenshot frame 0): the landscape image
+  # stretched over a wide screen, the portrait one over a tall screen, the
+  # indicator's lead spoke white above the centre, a fainter one below; the
+  # first frame is the scene's own clear colour. In a window too, where
+  # frames are shown from the presenting thread. Each row: the run, the
+  # screen, the launch screen's four probes, the spoke's place.
+  foreach(_launch IN ITEMS "landscape;160x80;10,10=227,137,88,255;10,75=34,86,52,255;80,27=255,255,255,255;80,53=162,184,170,255;80,27"
+                           "portrait;80x160;10,10=238,143,79,255;10,150=34,86,52,255;40,67=255,255,255,255;40,93=162,184,170,255;40,67"
+                           "window;160x80;10,10=227,137,88,255;10,75=34,86,52,255;80,27=255,255,255,255;80,53=162,184,170,255;80,27")
+    list(POP_FRONT _launch _kind _size)
+    list(POP_BACK _launch _spoke)
+    set(_launch_screen "virtual screen")
+    set(_launch_window)
+    if(_kind STREQUAL "window")
+      set(_launch_screen "window, frames shown from a presenting thread")
+      # Mesa's window blit keeps bytes for good (see player_e2e_window).
+      set(_launch_window WINDOWED ENV "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    endif()
+    norva_player_case(player_e2e_launch_screen_${_kind} 0 CONTENT Content/launch-screen ${_launch_window}
+      ARGS "--frames 2 --fixed-dt 0.02 --size ${_size} --screenshot-dir <bundle>-shots --screenshot-frames 0,1"
+      EXPECT "OpenGL ES 3 in ${_size} ${_launch_screen}" EXISTS <bundle>-shots/frame-00000.png <bundle>-shots/frame-00001.png PNG_SIZE ${_size}
+      PNG_PIXELS <bundle>-shots/frame-00000.png ${_launch} <bundle>-shots/frame-00001.png 10,10=0,0,51,255 ${_spoke}=0,0,51,255
+      REJECT ${_load_failures} ${_error_lines} "[Ww]arning" "GL error")
+  endforeach()
 endif()

@@ -20,31 +20,24 @@ if(TARGET norva-content)
       string(JSON _json SET "${_json}" objects 0 fields "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
     endforeach()
     file(CONFIGURE OUTPUT "${_folder}/level0.json" CONTENT "${_json}\n" @ONLY)
-    set(_content "${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/imagefx")
+    set(_content Content/imagefx)
     string(REPLACE "," ";" scene "${scene}")
     foreach(_base IN LISTS scene)
-      list(APPEND _content "${CMAKE_SOURCE_DIR}/Tests/fixtures/imagefx-${_base}")
+      list(APPEND _content "Tests/fixtures/imagefx-${_base}")
     endforeach()
     list(APPEND _content "${_folder}")
-    set(_bundle "${_bundles}/player_e2e_imagefx_${name}")
-    set(_shot "${_bundle}-shots/frame-00004.png")
     set(_reject "${_fx_reject}")
-    set(_once "")
+    set(_once)
     if(_fx_ONCE)
       string(REPLACE ";[Ww]arning" "" _reject "${_reject}")
       list(APPEND _reject "Invalid pass number")
-      # One argument: the list's separator would split it into two.
-      set(_once "-DEXPECT_ONCE=${_fx_ONCE}$<SEMICOLON>Debug:LogWarning")
+      set(_once EXPECT_ONCE "${_fx_ONCE}" "Debug:LogWarning")
     endif()
-    add_test(NAME player_e2e_imagefx_${name}
-             COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
-                     "-DCONTENT_ARGS=--out;${_bundle};${_content}" -DBUNDLE=${_bundle} -DEXPECT_EXIT=0 -DPLAYER_TIMEOUT=60
-                     "-DARGS=--frames 4 --fixed-dt 0.02 --size 128x72 --screenshot-dir ${_bundle}-shots --screenshot-frames 4"
-                     "-DEXISTS=${_shot}" -DPNG_SIZE=128x72
-                     "-DPNG_COMPARE=${_bundles}/player_e2e_imagefx_${reference}-shots/frame-00004.png;${_shot};${checks}"
-                     -DPNG_PROBE=$<TARGET_FILE:player_png_probe> "-DREJECT=${_reject}" ${_once} -P ${_run})
-    set_tests_properties(player_e2e_imagefx_${name} PROPERTIES LABELS norva_player FIXTURES_REQUIRED imagefx_${reference}
-                                                                ENVIRONMENT "XDG_DATA_HOME=${_bundle}-data")
+    set(_shot "<bundle>-shots/frame-00004.png")
+    norva_player_case(player_e2e_imagefx_${name} 0 CONTENT ${_content} PLAYER_TIMEOUT 60
+      ARGS "--frames 4 --fixed-dt 0.02 --size 128x72 --screenshot-dir <bundle>-shots --screenshot-frames 4" EXISTS ${_shot} PNG_SIZE 128x72
+      PNG_COMPARE "${_bundles}/player_e2e_imagefx_${reference}-shots/frame-00004.png" ${_shot} ${checks} REJECT ${_reject} ${_once}
+      FIXTURES_REQUIRED imagefx_${reference})
   endfunction()
 
   # Stored values out of range: clamped as the component wakes, one warning

@@ -4,16 +4,12 @@
 # player refuses that system with one line naming it and plays on with the
 # others, writing nothing past the atlas.
 if(TARGET norva-content)
-  set(_gp_bundle "${_bundles}/player_e2e_realtime_gi_overflow")
-  set(_gp_shot "${_gp_bundle}-shots/frame-00299.png")
-  add_test(NAME player_e2e_realtime_gi_overflow
-           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
-                   "-DCONTENT_ARGS=--out;${_gp_bundle};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/lit-shaders;${CMAKE_SOURCE_DIR}/Content/realtime-gi"
-                   -DBUNDLE=${_gp_bundle} "-DPREPARE=python3;${CMAKE_CURRENT_SOURCE_DIR}/gi_output_patch.py;4096" -DEXPECT_EXIT=0
-                   "-DARGS=${_rtgi_args} --screenshot-dir ${_gp_bundle}-shots --screenshot-frames 299" "-DEXISTS=${_gp_shot}" -DPNG_SIZE=160x80
-                   "-DEXPECT=Error adding Enlighten system [0-9a-f]+: its 16x4096 output at \\([0-9]+, [0-9]+\\) does not fit its 32x32 atlas\\.;Setting up [0-9]+ worker threads for Enlighten"
-                   "-DEXPECT_ONCE=Error adding Enlighten system" "-DREJECT=${_load_failures};${_shader_failures};[Ww]arning;GL error;AllocateSolutionSpace" -P ${_run})
-  set_tests_properties(player_e2e_realtime_gi_overflow PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_gp_bundle}-data")
+  norva_player_case(player_e2e_realtime_gi_overflow 0 CONTENT Content/lit-shaders Content/realtime-gi
+    PREPARE python3 ${CMAKE_CURRENT_SOURCE_DIR}/gi_output_patch.py 4096
+    ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
+    EXPECT "Error adding Enlighten system [0-9a-f]+: its 16x4096 output at \\([0-9]+, [0-9]+\\) does not fit its 32x32 atlas\\."
+      "Setting up [0-9]+ worker threads for Enlighten"
+    EXPECT_ONCE "Error adding Enlighten system" REJECT ${_load_failures} ${_shader_failures} "[Ww]arning" "GL error" "AllocateSolutionSpace")
 endif()
 
 # 3D bodies in the running player (Content/physics3d with the test build's
@@ -45,13 +41,9 @@ if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
   foreach(_gp_file Info.json globalgamemanagers.assets.json)
     configure_file("${_gp_source}/${_gp_file}" "${_gp_dir}/${_gp_file}" COPYONLY)
   endforeach()
-  set(_gp_bundle "${_bundles}/player_e2e_physics3d_bodies")
-  add_test(NAME player_e2e_physics3d_bodies
-           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
-                   "-DCONTENT_ARGS=--out;${_gp_bundle};${CMAKE_SOURCE_DIR}/Content/builtin;${_gp_dir}" -DBUNDLE=${_gp_bundle} -DEXPECT_EXIT=0
-                   "-DARGS=--frames 250 --fixed-dt 0.02" -DGOLDEN=${CMAKE_CURRENT_SOURCE_DIR}/physics3d-bodies.golden -DGOLDEN_PREFIX=Bodies3D:
-                   "-DREJECT=${_load_failures};${_script_failures};LeakSanitizer;[Ww]arning;[^_]error[: ];Error:;[Ee]xception;cannot be read" -P ${_run})
-  set_tests_properties(player_e2e_physics3d_bodies PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_gp_bundle}-data")
+  norva_player_case(player_e2e_physics3d_bodies 0 CONTENT "${_gp_dir}" ARGS "--frames 250 --fixed-dt 0.02"
+    GOLDEN ${CMAKE_CURRENT_SOURCE_DIR}/physics3d-bodies.golden GOLDEN_PREFIX Bodies3D:
+    REJECT ${_load_failures} ${_script_failures} "LeakSanitizer" "[Ww]arning" "[^_]error[: ]" "Error:" "[Ee]xception" "cannot be read")
 endif()
 
 # Two neighbouring renderers in one GI system: the floor's chart is the left
@@ -77,14 +69,9 @@ if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
        level0.json "\"m_GameObject\": {\"ref\": \"Wall\"}, \"m_Mesh\": {\"ref\": \"QuadMesh\"" "\"m_GameObject\": {\"ref\": \"Wall\"}, \"m_Mesh\": {\"ref\": \"RightQuadMesh\""
        level0.json "\"m_LightmapTilingOffsetDynamic\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0.5, \"w\": 0}" "\"m_LightmapTilingOffsetDynamic\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0, \"w\": 0}")
   norva_realtime_gi_variant(seam)
-  set(_gp_bundle "${_bundles}/player_e2e_realtime_gi_seam")
-  set(_gp_shot "${_gp_bundle}-shots/frame-00299.png")
-  add_test(NAME player_e2e_realtime_gi_seam
-           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
-                   "-DCONTENT_ARGS=--out;${_gp_bundle};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/lit-shaders;${CMAKE_CURRENT_BINARY_DIR}/realtime-gi-seam"
-                   -DBUNDLE=${_gp_bundle} -DEXPECT_EXIT=0 "-DARGS=${_rtgi_args} --screenshot-dir ${_gp_bundle}-shots --screenshot-frames 299"
-                   "-DEXISTS=${_gp_shot}" -DPNG_SIZE=160x80 -DPNG_PROBE=$<TARGET_FILE:player_png_probe> "-DEXPECT=TestGIDebugView shows GI texture type 2"
-                   "-DPNG_NEAR=${_gp_shot};8;10,40=47,66,93,195;37,15=47,66,93,195;37,40=47,66,93,195;37,65=47,66,93,195;42,40=255,0,0,255;70,40=255,0,0,255"
-                   "-DREJECT=${_rtgi_reject};${_script_failures};${_scripting_failures}" -P ${_run})
-  set_tests_properties(player_e2e_realtime_gi_seam PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_gp_bundle}-data")
+  norva_player_case(player_e2e_realtime_gi_seam 0 CONTENT Content/lit-shaders "${CMAKE_CURRENT_BINARY_DIR}/realtime-gi-seam"
+    ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
+    EXPECT "TestGIDebugView shows GI texture type 2"
+    PNG_NEAR <bundle>-shots/frame-00299.png 8 10,40=47,66,93,195 37,15=47,66,93,195 37,40=47,66,93,195 37,65=47,66,93,195 42,40=255,0,0,255 70,40=255,0,0,255
+    REJECT ${_rtgi_reject} ${_script_failures} ${_scripting_failures})
 endif()

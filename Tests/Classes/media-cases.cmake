@@ -2,6 +2,7 @@
 # CMakeLists.txt, whose helpers and failure patterns they use).
 
 if(TARGET norva-content)
+  set(_media_reject ${_load_failures} ${_shader_failures} ${_scripting_failures} ${_script_failures} ${_error_lines})
   # Content/svg-leftout/art/leftout.svg: parts a viewer leaves out and values
   # it reads as not given, each said once with the element or the text named,
   # and the import goes on (norva-content exits 0).
@@ -18,14 +19,11 @@ if(TARGET norva-content)
   # too finely (80,60), the disc of too large a radius (30,90) and the square
   # nested too deep (80,90) are not drawn; the outline keeps the default width
   # 1 (10,90) and the square rotated by no number is drawn in place (130,90).
-  add_test(NAME media_svg_leftout_drawn
-           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
-                   "-DCONTENT_ARGS=--out;${_leftout};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${CMAKE_SOURCE_DIR}/Content/svg-leftout" -DBUNDLE=${_leftout} -DEXPECT_EXIT=0
-                   "-DARGS=--frames 4 --fixed-dt 0.02 --size 160x120 --screenshot-dir ${_leftout}-shots --screenshot-frames 3"
-                   "-DEXISTS=${_leftout}-shots/frame-00003.png" -DPNG_SIZE=160x120 -DPNG_PROBE=$<TARGET_FILE:player_png_probe>
-                   "-DPNG_NEAR=${_leftout}-shots/frame-00003.png;8;30,30=255,255,255,255;80,30=0,192,0,255;130,30=255,255,255,255;80,60=255,255,255,255;30,90=255,255,255,255;80,90=255,255,255,255;10,90=0,0,0,255;130,90=0,0,255,255"
-                   "-DREJECT=${_load_failures};${_shader_failures};${_scripting_failures};${_script_failures};${_error_lines}" -P ${_run})
-  set_tests_properties(media_svg_leftout_drawn PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_leftout}-data")
+  norva_player_case(media_svg_leftout_drawn 0 BUNDLE "${_leftout}" CONTENT Content/vectorgraphics Content/svg-leftout
+    ARGS "--frames 4 --fixed-dt 0.02 --size 160x120 --screenshot-dir <bundle>-shots --screenshot-frames 3" EXISTS <bundle>-shots/frame-00003.png PNG_SIZE 160x120
+    PNG_NEAR <bundle>-shots/frame-00003.png 8 30,30=255,255,255,255 80,30=0,192,0,255 130,30=255,255,255,255 80,60=255,255,255,255 30,90=255,255,255,255
+      80,90=255,255,255,255 10,90=0,0,0,255 130,90=0,0,255,255
+    REJECT ${_media_reject})
 
   # Content/svg-import with its course replaced by 5,000 discs (60,000
   # outline points, far past what one decomposition takes): the asset's 2D
@@ -37,14 +35,9 @@ if(TARGET norva-content)
     add_test(NAME media_svg_outlines_source
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/make_svg_outlines.py ${CMAKE_SOURCE_DIR}/Content/svg-import ${_outlines}-source 5000)
     set_tests_properties(media_svg_outlines_source PROPERTIES LABELS norva_player FIXTURES_SETUP media_svg_outlines)
-    add_test(NAME media_svg_outlines_collider
-             COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
-                     "-DCONTENT_ARGS=--out;${_outlines};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${_outlines}-source" -DBUNDLE=${_outlines} -DEXPECT_EXIT=0
-                     "-DARGS=--frames 30 --fixed-dt 0.02 --size 160x120"
-                     "-DEXPECT=Course hit by Pebble in frame [0-9]+ with 1 contacts"
-                     "-DREJECT=${_load_failures};${_shader_failures};${_scripting_failures};${_script_failures};${_error_lines};PolygonCollider2D;SVG collider" -P ${_run})
-    set_tests_properties(media_svg_outlines_collider PROPERTIES LABELS norva_player FIXTURES_REQUIRED media_svg_outlines
-                         ENVIRONMENT "XDG_DATA_HOME=${_outlines}-data")
+    norva_player_case(media_svg_outlines_collider 0 BUNDLE "${_outlines}" CONTENT Content/vectorgraphics "${_outlines}-source"
+      ARGS "--frames 30 --fixed-dt 0.02 --size 160x120" EXPECT "Course hit by Pebble in frame [0-9]+ with 1 contacts"
+      REJECT ${_media_reject} "PolygonCollider2D" "SVG collider" FIXTURES_REQUIRED media_svg_outlines)
   endif()
 endif()
 
@@ -117,13 +110,8 @@ if(TARGET norva-content)
       configure_file(${CMAKE_SOURCE_DIR}/Content/svg-conform/${_file} ${_dir}-source/${_file} COPYONLY)
     endforeach()
     configure_file(${CMAKE_SOURCE_DIR}/Content/svg-conform/rules/${_rule}.svg ${_dir}-source/art/conform.svg COPYONLY)
-    add_test(NAME media_svg_rule_${_rule}
-             COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:norva-player> -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
-                     "-DCONTENT_ARGS=--out;${_dir};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${_dir}-source" -DBUNDLE=${_dir} -DEXPECT_EXIT=0
-                     "-DARGS=--frames 4 --fixed-dt 0.02 --size 160x120 --screenshot-dir ${_dir}-shots --screenshot-frames 3"
-                     "-DEXISTS=${_dir}-shots/frame-00003.png" -DPNG_SIZE=160x120 -DPNG_PROBE=$<TARGET_FILE:player_png_probe>
-                     "-DPNG_NEAR=${_dir}-shots/frame-00003.png;10;${_parts}"
-                     "-DREJECT=${_load_failures};${_shader_failures};${_scripting_failures};${_script_failures};${_error_lines}" -P ${_run})
-    set_tests_properties(media_svg_rule_${_rule} PROPERTIES LABELS norva_player ENVIRONMENT "XDG_DATA_HOME=${_dir}-data")
+    norva_player_case(media_svg_rule_${_rule} 0 CONTENT Content/vectorgraphics "${_dir}-source"
+      ARGS "--frames 4 --fixed-dt 0.02 --size 160x120 --screenshot-dir <bundle>-shots --screenshot-frames 3" EXISTS <bundle>-shots/frame-00003.png
+      PNG_SIZE 160x120 PNG_NEAR <bundle>-shots/frame-00003.png 10 ${_parts} REJECT ${_media_reject})
   endforeach()
 endif()

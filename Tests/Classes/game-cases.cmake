@@ -1,0 +1,232 @@
+# The game as a player meets it: options, lessons, results, quiet logs,
+# bounded remote answers, the stun's recovery, the music on the craft, the
+# results' boards and coins, names and marks.
+if(TARGET norva-content)
+  # The course fixture's bundle (a level started through the scene loader)
+  # and the shipped game's with its menus, each from a fresh install.
+  set(_game_on_course CONTENT Content/vectorgraphics Tests/fixtures/game-course Content/game/course Content/game/panels)
+  set(_game_in_menu CONTENT Content/vectorgraphics Content/game Content/game/course Content/game/panels FRESH_DATA <bundle>-data)
+  set(_game_reject ${_load_failures} ${_scripting_failures} ${_shader_failures} ${_script_failures} ${_error_lines} "GL error")
+  set(_game_meadow "-courseWorld 4 -courseLevel 1 -courseMode 2")
+
+  # The shipped game's bundle and the course fixture's.
+  set(_game_a "${_bundles}/game-a")
+  set(_game_a_course BUNDLE "${_game_a}/<name>" ${_game_on_course} FRESH_DATA <bundle>-data)
+  foreach(_kind menu course)
+    set(_game_content "${CMAKE_SOURCE_DIR}/Content/game")
+    if(_kind STREQUAL "course")
+      set(_game_content "${CMAKE_SOURCE_DIR}/Tests/fixtures/game-course")
+    endif()
+    add_test(NAME game_a_${_kind}_bundle
+             COMMAND ${CMAKE_COMMAND} -DCONTENT_TOOL=$<TARGET_FILE:norva-content>
+                     "-DCONTENT_ARGS=--out;${_game_a}/${_kind};${CMAKE_SOURCE_DIR}/Content/builtin;${CMAKE_SOURCE_DIR}/Content/vectorgraphics;${_game_content};${CMAKE_SOURCE_DIR}/Content/game/course;${CMAKE_SOURCE_DIR}/Content/game/panels"
+                     -P ${CMAKE_CURRENT_SOURCE_DIR}/BuildContent.cmake)
+    set_tests_properties(game_a_${_kind}_bundle PROPERTIES FIXTURES_SETUP game_a_${_kind}_bundle)
+  endforeach()
+  # The Sound option silences the effects and the Music option the music:
+  # for each setting of the two, set by clicks on the menu's boxes, the
+  # menu's and a round's mix hold music exactly when Music is on and the
+  # coin's chirp exactly when Sound is on.
+  add_test(NAME player_e2e_game_options_mix
+           COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/game_options_mix.py ${_game_a}/options-mix $<TARGET_FILE:norva-player>
+                   ${_game_a}/menu ${_game_a}/course)
+  set_tests_properties(player_e2e_game_options_mix PROPERTIES LABELS norva_player
+                       FIXTURES_REQUIRED "game_a_menu_bundle;game_a_course_bundle")
+  # Lesson 3 done as it says (the tape holds both left switches through the
+  # count): the backward push has room behind the start, so no wall stuns
+  # the craft, and the lesson ends booked with three stars (grade 0).
+  norva_player_case(player_e2e_game_lesson_3_obeyed 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 700 -courseWorld 3 -courseLevel 3 -courseMode 5 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-lesson-3.tape"
+    EXPECT "Popup: Hold both blinking switches and count to four\n([^\n]*\n)*Lesson 3 is done\n([^\n]*\n)*Results: time [0-9.]+, best [0-9.]+, score [0-9]+, grade 0\n"
+    REJECT ${_game_reject} "Round music plays clip" "PlayerBody:Stun" "not booked" "next level locked")
+  # The clock waits: under the countdown, and in lesson 1 while its first
+  # text shows (nobody taps it away); Meadow's round starts from 0 at the
+  # release.
+  set(_clock_moved "clock (0\\.0[1-9]|0\\.[1-9]|[1-9])[^,]*, score [0-9]+(, a popup shows)?, the craft waits"
+      "clock (0\\.0[1-9]|0\\.[1-9]|[1-9])[^,]*, score [0-9]+, a popup shows")
+  norva_player_case(player_e2e_game_lesson_clock_held 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 400 -courseWorld 3 -courseLevel 1 -courseMode 5 -clockReport 10"
+    EXPECT "The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0.00, score [0-9]+, a popup shows\n([^\n]*\n)*Course driver: clock 0.00, score [0-9]+, a popup shows\n"
+    REJECT ${_game_reject} ${_clock_moved})
+  norva_player_case(player_e2e_game_meadow_clock_released 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -clockReport 5"
+    EXPECT "Course driver: clock 0.00, score [0-9]+, the craft waits\n([^\n]*\n)*The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0\\.[0-9]+, score [0-9]+\n"
+    REJECT ${_game_reject} ${_clock_moved})
+  # A round's first stun says how to recover, once.
+  norva_player_case(player_e2e_game_stun_hint 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -playStun 150"
+    EXPECT "Toast [0-9]: Tap the craft to recover" EXPECT_ONCE "Tap the craft to recover" REJECT ${_game_reject})
+  # The results of a slow round with no star say what it lacked: the total
+  # and the points a star needs; the summary shows the time as the Time row
+  # does. (Put on the line after 40 s, the round's time bonus is negative.)
+  norva_player_case(player_e2e_game_results_star_need 0 ${_game_a_course} PLAYER_TIMEOUT 300
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 2300 ${_game_meadow} -playFinish 2000"
+    EXPECT "Results notice: Total -?[0-9]+: [0-9]+ more points earn a star and open the next level" " pickups add points"
+      "Results summary: Time [0-9]+\\.[0-9][0-9] s, score [0-9]+"
+    REJECT ${_game_reject})
+  # A round that completes its world (levels 2 to 9 stored as played)
+  # announces the craft it unlocked on the results, over the experience
+  # bar, and chooses it: the next round flies it.
+  norva_player_case(player_e2e_game_unlock_announced 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 420 -fillWorld 4 ${_game_meadow} -playFinish 150 --screenshot-dir <bundle>-shots --screenshot-frames 400"
+    EXPECT "World 4 is complete: the Glider is unlocked\n([^\n]*\n)*The unlocked player type is chosen" REJECT ${_game_reject}
+    PNG_PIXELS <bundle>-shots/frame-00400.png 160,248=25,81,107,255 480,248=25,81,107,255 FIXTURES_SETUP game_a_unlocked)
+  norva_player_case(player_e2e_game_unlock_stored 0 BUNDLE "${_game_a}/<name>" ${_game_on_course}
+    DATA "${_game_a}/player_e2e_game_unlock_announced-data" ARGS "--fixed-dt 0.02 --size 160x120 --frames 30 -courseWorld 4 -courseLevel 2 -courseMode 2"
+    EXPECT "Course driver: the craft is the Glider" REJECT ${_game_reject} FIXTURES_REQUIRED game_a_unlocked)
+  # A key held over the finish line into the results never reaches the
+  # HUD under them: Return presses none of its buttons, the finished round
+  # is not paused.
+  norva_player_case(player_e2e_game_held_key_finish 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 560 ${_game_meadow} -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-finish.tape"
+    EXPECT "Results: time" REJECT ${_game_reject} "The music is paused" "PauseButton:Toggle" "RestartButton:Restart")
+  # Escape closes the menu's board mode popup, as its toggle does: its
+  # close slide starts.
+  norva_player_case(player_e2e_game_boards_escape 0 BUNDLE "${_game_a}/<name>" ${_game_in_menu}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 140 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-boards-escape.tape"
+    EXPECT "The board mode panel closes" EXPECT_ONCE "The board mode panel closes" REJECT ${_game_reject})
+
+  # Course-fixture runs as the game's own course cases make them (their
+  # bundles beside those, the game's detail lines shown by -verbose).
+  set(_game_course_case BUNDLE "${CMAKE_BINARY_DIR}/Tests/bundles/<name>" ${_game_on_course}
+      REJECT "[Ee]xception" "[^_]error[: ]" "Error:" "Error assigning" "[Ff]ailed" "could not be loaded" "Unable to find" "There is no" "runtime error")
+  # Two stuns, each recovered by taps: every recovery spawns a camera
+  # target 0.5 s later, and the second replaces the first's.
+  norva_player_case(game_play_stun_twice 0 ${_game_course_case}
+    ARGS "--fixed-dt 0.02 --size 320x240 -verbose --frames 520 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-stun-twice.tape ${_game_meadow} -playReport 10 -playStun 140 -playStunEach 300 -followReport 510"
+    EXPECT "Craft at frame 230: [^\n]* state 0 ([^\n]*\n)*Craft at frame 310: [^\n]* state 1 ([^\n]*\n)*Craft at frame 400: [^\n]* state 0 "
+      "Follow targets at frame 510: 1\n")
+  # A round flown to its finish stores its ghost from the craft's release:
+  # no two leading frames are the same still pose at time 0.
+  norva_player_case(game_play_ghost_from_release 0 ${_game_course_case} FRESH_DATA <bundle>-data
+    ARGS "--fixed-dt 0.02 --size 160x120 -verbose --frames 400 ${_game_meadow} -courseQuiet 1 -playFinish 150"
+    EXPECT "The round starts: the craft is released\n([^\n]*\n)*The round is over" FIXTURES_SETUP game_ghost_from_release)
+  add_test(NAME game_play_ghost_from_release_frames
+           COMMAND python3 -c "import plistlib, sys; p = plistlib.load(open(sys.argv[1], 'rb')); g = [v for k, v in p.items() if k.startswith('ghost.') and k.count('.') == 3]; f = g[0].split(';') if g else []; print(f[:3]); sys.exit(0 if len(f) > 2 and f[0] != f[1] and f[0].split('^')[0] != f[1].split('^')[0] else 1)"
+                   ${CMAKE_BINARY_DIR}/Tests/bundles/game_play_ghost_from_release-data/norva/com.norva.gamecourse/PlayerPrefs.plist)
+  set_tests_properties(game_play_ghost_from_release_frames PROPERTIES FIXTURES_REQUIRED game_ghost_from_release)
+  # A daily course with a goal of one coin, flown on after the pickup: the
+  # round's goal checker claims the goal within its 5 s, with the reward's
+  # toast, while the round still runs.
+  norva_player_case(game_play_daily_goal_midround 0 ${_game_course_case} FRESH_DATA <bundle>-data
+    ARGS "--fixed-dt 0.02 --size 160x120 -verbose --frames 510 -courseWorld 4 -courseLevel 1 -courseMode 1 -courseQuiet 1 -goalCoins 1 -playCoin 160 -playReport 50"
+    EXPECT "Course driver: the craft is put on a coin\n([^\n]*\n)*Goal claimed\n([^\n]*\n)*Toast 0: Speed \\+0\\.3\n([^\n]*\n)*Craft at frame 500: "
+    FAIL_REGULAR_EXPRESSION "The round is over|Craft at frame 450: [^\n]*\n([^\n]*\n)*Goal claimed")
+
+  # A best-time service answering every board request with 32 MB: the round's
+  # board downloads stop at the answer's 8 KiB budget, so the run's peak
+  # memory stays within 150 MB of a run with no service (the two runs' peaks
+  # differ by up to about 35 MB on a loaded machine; decoding the answers
+  # whole cost about 600 MB more).
+  add_test(NAME game_remote_answer_budget
+           COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/game_remote_budget.py $<TARGET_FILE:norva-player> $<TARGET_FILE:norva-content>
+                   ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget 150)
+  set_tests_properties(game_remote_answer_budget PROPERTIES LABELS norva_player TIMEOUT 300
+                       ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget-data")
+endif()
+
+# The placement check counts only code that runs: on a small game tree a
+# class made only inside a function nothing calls is reported.
+add_test(NAME game_placement_check_reachability
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/Tests/Libraries/Game/game_placement_check_test.py)
+
+if(TARGET norva-content AND DEFINED _game_menu_reject)
+  # Three minutes of ordinary play (a round flown to its finish and its
+  # name sent, the menu, the round again, a pause, a restart, the menu and
+  # its panels): stderr carries no error or warning and fewer than 100
+  # lines, plain game lines without a stack after them, the fallback level
+  # never, and the GL extension list only for -verbose.
+  file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-keys-menu.tape" _menu)
+  game_moved_tape(_flight "${_steering}" 484)
+  math(EXPR _finish "484 + ${_crossing}")
+  game_moved_tape(_results "${CMAKE_CURRENT_SOURCE_DIR}/game-round-results-keys.tape" ${_finish})
+  game_moved_tape(_ordinary "${CMAKE_CURRENT_SOURCE_DIR}/game-ordinary-play.tape" ${_finish})
+  set(_ordinary_tape "${_bundles}/game-ordinary-play.tape")
+  file(WRITE "${_ordinary_tape}" "${_menu}${_flight}${_results}${_ordinary}")
+  norva_player_case(player_e2e_game_quiet_log 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+    DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" PLAYER_TIMEOUT 400 MAX_ERR_LINES 99
+    ARGS "--frames 9000 --fixed-dt 0.02 --size 640x360 --events ${_ordinary_tape}"
+    EXPECT "The craft crosses the finish line.*Board submit: NOV .*Opening level 1 of Meadow.*The round starts.*The round starts.*The music is paused: pitch 0\nThe music plays on: pitch 1\nUnloading"
+    EXPECT_ONCE "The craft crosses the finish line" "Board submit: NOV "
+    REJECT ${_game_menu_reject} "[Ww]arning" "NorvaEngine\\.Debug:Log" "DebugBindings" "GL_EXT_" "The music plays clip" "Course piece of world"
+    FIXTURES_REQUIRED game_menu_fresh)
+
+  # Stored progress that cannot be read (a preferences file cut short): the
+  # engine moves it aside and starts afresh, and the menu says so with a toast.
+  # Its data lie outside the menu cases' data folder, which their fresh
+  # install empties.
+  set(_damaged_data "${_bundles}/player_e2e_game_progress_damaged-data")
+  add_test(NAME player_e2e_game_progress_damaged_setup
+           COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/norva/com.norva.drift\" && printf '<?xml version=\"1.0\"?><plist><dict><key>stats.plays</key><integ' > \"$0/norva/com.norva.drift/PlayerPrefs.plist\""
+                   "${_damaged_data}")
+  set_tests_properties(player_e2e_game_progress_damaged_setup PROPERTIES FIXTURES_SETUP game_progress_damaged)
+  set(_game_damaged CONTENT Content/vectorgraphics Content/game ${_game_course_arg} DATA "${_damaged_data}" ARGS "--frames 60 --fixed-dt 0.02 --size 640x360")
+  norva_player_case(player_e2e_game_progress_damaged 0 ${_game_damaged}
+    EXPECT "is unreadable \\([^)]*\\)" " it was moved to '[^']*PlayerPrefs.plist.corrupt'"
+    EXPECT_ONCE "Toast 0: Your saved progress could not be read: the game starts afresh"
+    REJECT ${_load_failures} ${_scripting_failures} ${_shader_failures} ${_script_failures} "[Ee]xception"
+    FIXTURES_REQUIRED game_progress_damaged FIXTURES_SETUP game_progress_damaged_run)
+  # The next start reads the fresh store the first one wrote: no toast.
+  norva_player_case(player_e2e_game_progress_damaged_next 0 ${_game_damaged}
+    REJECT ${_game_menu_reject} "saved progress could not be read" "unreadable" FIXTURES_REQUIRED game_progress_damaged_run)
+endif()
+
+if(TARGET norva-content)
+  set(_game_c "${_bundles}/game-c")
+  set(_game_c_course ${_game_on_course} FRESH_DATA <bundle>-data)
+  add_test(NAME game_c_course_bundle
+           COMMAND ${CMAKE_COMMAND} -DCONTENT_TOOL=$<TARGET_FILE:norva-content> "-DCONTENT_ARGS=--out;${_game_c}/course;${_art_content}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/BuildContent.cmake)
+  set_tests_properties(game_c_course_bundle PROPERTIES FIXTURES_SETUP game_c_course_bundle)
+  # The ring round the craft lights with the music's low band (a colour
+  # shaker on its vector renderer): clear before the music, then a pixel of
+  # it changes from frame to frame.
+  add_test(NAME player_e2e_game_craft_glow
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/game_craft_glow.sh $<TARGET_FILE:norva-player> ${_game_c}/course
+                   $<TARGET_FILE:player_png_probe> ${_game_c}/craft-glow)
+  set_tests_properties(player_e2e_game_craft_glow PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_c_course_bundle
+                       ENVIRONMENT "XDG_DATA_HOME=${_game_c}/craft-glow-data")
+  # The results' coin and lock labels: a quick round with a coin shows one
+  # coin and its points beside the time, and "Next level open" under Next;
+  # a round whose recovery ran out has no coin, and no Next to open.
+  foreach(_row "open|--frames 420 -playCoin 100 -playFinish 150|coins \"1\" \"100\", next \"Next level open\""
+               "locked|--frames 700 -playStun 140|coins \"0\" \"0\", next none")
+    string(REPLACE "|" ";" _row "${_row}")
+    list(POP_FRONT _row _kind _switches _labels)
+    norva_player_case(player_e2e_game_results_labels_${_kind} 0 BUNDLE "${_game_c}/<name>" ${_game_c_course}
+      ARGS "--fixed-dt 0.02 --size 640x360 ${_game_meadow} -labelReport 40 ${_switches}"
+      EXPECT "Results probe at frame [0-9]+: panel [^\n]*, board 1 \"[^\"]*\" \"[^\"]*\", board 2 \"[^\"]*\" \"[^\"]*\", ${_labels}\n" REJECT ${_game_reject})
+  endforeach()
+  # The Boards popup marks the mode the boards show (board 1 on a fresh
+  # install): its button takes the tabs' cyan, the others keep the light
+  # face.
+  norva_player_case(player_e2e_game_boards_mode_marked 0 BUNDLE "${_game_c}/<name>" ${_game_in_menu}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 95 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-boards-escape.tape --screenshot-dir <bundle>-shots --screenshot-frames 90"
+    EXPECT "The board mode panel marks mode 1" EXPECT_ONCE "The board mode panel marks mode 1" REJECT ${_game_reject}
+    PNG_PIXELS <bundle>-shots/frame-00090.png 390,241=114,191,255,255 390,204=216,224,234,255 390,278=216,224,234,255)
+  # The craft makes its companion object at start, with the marker it keeps.
+  norva_player_case(player_e2e_game_craft_companion 0 BUNDLE "${_game_c}/craft-companion" ${_game_c_course}
+    ARGS "--fixed-dt 0.02 --size 160x120 --frames 10 ${_game_meadow}"
+    EXPECT_ONCE "Course driver: the craft's companion carries its marker" REJECT ${_game_reject})
+  # A key held over the finish moves and presses nothing on the results
+  # until it is let go: the two Returns pressed while Up is held send
+  # nothing, the one after it sends the name once.
+  norva_player_case(player_e2e_game_held_key_results 0 BUNDLE "${_game_c}/held-key-results" ${_game_c_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 600 ${_game_meadow} -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-results.tape"
+    EXPECT "The results wait for the held keys to be let go\n([^\n]*\n)*The results take keys\n([^\n]*\n)*Board submit: AAA "
+    EXPECT_ONCE "Board submit: " REJECT ${_game_reject} "The name's symbol")
+  # Lesson 1's welcome text keeps to the top of the screen, clear of the
+  # craft (its orange body at the middle, the popup's navy above it), and
+  # while it shows the clock and the score stand at 0.
+  norva_player_case(player_e2e_game_welcome_at_top 0 BUNDLE "${_game_c}/<name>" ${_game_c_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 200 -courseWorld 3 -courseLevel 1 -courseMode 5 -clockReport 10 --screenshot-dir <bundle>-shots --screenshot-frames 190"
+    EXPECT "Popup: Welcome aboard![^\n]*\n([^\n]*\n)*Course driver: clock 0.00, score 0, a popup shows\n"
+    REJECT ${_game_reject} "score [1-9][0-9]*, a popup shows"
+    PNG_PIXELS <bundle>-shots/frame-00190.png 320,184=242,103,34,255 200,110=40,56,86,255)
+  # Lesson 4 flown as its text says (turn round with A, then push tail
+  # first with both) reaches the finish line with no stun, booked with three
+  # stars (grade 0).
+  norva_player_case(player_e2e_game_lesson_4_flown 0 BUNDLE "${_game_c}/lesson-4" ${_game_c_course} PLAYER_TIMEOUT 300
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 1350 -courseWorld 3 -courseLevel 4 -courseMode 5 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-lesson-4.tape"
+    EXPECT "Lesson 4 hands over the controls\n([^\n]*\n)*The craft crosses the finish line\n([^\n]*\n)*Results: time [0-9.]+, best [0-9.]+, score [0-9]+, grade 0\n"
+    REJECT ${_game_reject} "PlayerBody:Stun" "could not be booked" "next level locked")
+endif()
