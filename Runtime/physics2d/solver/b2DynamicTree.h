@@ -185,7 +185,7 @@ void b2DynamicTree::Query(T* callback, const b2AABB& aabb) const
 template<typename T>
 void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count) const
 {
-    if (m_root == b2_nullNode)
+    if (m_root == b2_nullNode || count == 0)
         return;
 
     // The walks of Query, one per lane, a node of each lane in turn.
@@ -200,6 +200,7 @@ void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count)
     };
     constexpr int32_t kLanes = 4;
     Lane lanes[kLanes];
+    const int32_t laneCount = count < kLanes ? count : kLanes;
     int32_t next = 0;
     // Puts the next proxy whose box reaches the root into the lane; false
     // when none is left.
@@ -219,8 +220,9 @@ void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count)
     };
 
     int32_t active = 0;
-    for (Lane& lane : lanes)
+    for (int32_t l = 0; l < laneCount; ++l)
     {
+        Lane& lane = lanes[l];
         lane.stack = lane.storage.Entries();
         lane.capacity = lane.storage.GetCapacity();
         lane.count = 0;
@@ -228,8 +230,9 @@ void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count)
     }
     while (active > 0)
     {
-        for (Lane& lane : lanes)
+        for (int32_t l = 0; l < laneCount; ++l)
         {
+            Lane& lane = lanes[l];
             if (lane.count == 0)
                 continue;
             const int32_t nodeId = lane.stack[--lane.count];

@@ -95,6 +95,8 @@ void b2Island::EndIsland()
 template<typename F>
 void b2Island::ForJointsInTurn(const bool* skip, F&& solve)
 {
+    if (m_jointCount == 0)
+        return;
     int32_t next[kMaxIslands];
     int32_t end[kMaxIslands];
     for (int32_t g = 0; g < m_islandCount; ++g)
@@ -122,45 +124,43 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
         return;
     const float h = step.dt;
 
-    for (int32_t i = 0; i < m_bodyCount; ++i)
-    {
-        b2Body* b = m_bodies[i];
-        const b2Vec2 c = b->m_sweep.c;
-        const float a = b->m_sweep.a;
-        b2Vec2 v = b->m_linearVelocity;
-        float w = b->m_angularVelocity;
-
-        b->m_sweep.c0 = b->m_sweep.c;
-        b->m_sweep.a0 = b->m_sweep.a;
-
-        if (b->m_type == b2_dynamicBody)
-        {
-            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
-            w += h * b->m_invI * b->m_torque;
-            v *= 1.0f / (1.0f + h * b->m_linearDamping);
-            w *= 1.0f / (1.0f + h * b->m_angularDamping);
-        }
-
-        m_positions[i].c = c;
-        m_positions[i].a = a;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
-    }
-
     b2SolverData solverData;
     solverData.step = step;
     solverData.positions = m_positions;
     solverData.velocities = m_velocities;
 
-    // Each group's contact solver and joints start in group order. A static
-    // body that several groups share has a slot in each: its island index is
-    // set to the group's slot before the group's constraints read it.
+    // Each group's bodies, contact solver and joints start in group order. A
+    // static body that several groups share has a slot in each: its island
+    // index is set to the group's slot before the group's constraints read it.
     std::optional<b2ContactSolver> contactSolvers[kMaxIslands];
     for (int32_t g = 0; g < m_islandCount; ++g)
     {
         const Ends begin = g == 0 ? Ends{} : m_ends[g - 1];
         for (int32_t i = begin.bodies; i < m_ends[g].bodies; ++i)
-            m_bodies[i]->m_islandIndex = i;
+        {
+            b2Body* b = m_bodies[i];
+            b->m_islandIndex = i;
+            const b2Vec2 c = b->m_sweep.c;
+            const float a = b->m_sweep.a;
+            b2Vec2 v = b->m_linearVelocity;
+            float w = b->m_angularVelocity;
+
+            b->m_sweep.c0 = b->m_sweep.c;
+            b->m_sweep.a0 = b->m_sweep.a;
+
+            if (b->m_type == b2_dynamicBody)
+            {
+                v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+                w += h * b->m_invI * b->m_torque;
+                v *= 1.0f / (1.0f + h * b->m_linearDamping);
+                w *= 1.0f / (1.0f + h * b->m_angularDamping);
+            }
+
+            m_positions[i].c = c;
+            m_positions[i].a = a;
+            m_velocities[i].v = v;
+            m_velocities[i].w = w;
+        }
 
         b2ContactSolverDef contactSolverDef;
         contactSolverDef.step = step;
