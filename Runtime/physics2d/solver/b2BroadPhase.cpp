@@ -72,7 +72,6 @@ b2BroadPhase::b2BroadPhase()
     , m_pairBuffer(nullptr)
     , m_pairCapacity(16)
     , m_pairCount(0)
-    , m_queryProxyId(e_nullProxy)
 {
     m_pairBuffer = static_cast<uint64_t*>(b2Alloc(m_pairCapacity * static_cast<int32_t>(sizeof(uint64_t))));
     m_moveBuffer = static_cast<int32_t*>(b2Alloc(m_moveCapacity * static_cast<int32_t>(sizeof(int32_t))));
@@ -142,13 +141,7 @@ void b2BroadPhase::GrowPairBuffer()
 int32_t b2BroadPhase::CollectPairs()
 {
     m_pairCount = 0;
-    for (int32_t i = 0; i < m_moveCount; ++i)
-    {
-        m_queryProxyId = m_moveBuffer[i];
-        if (m_queryProxyId == e_nullProxy)
-            continue;
-        m_tree.Query(this, m_tree.GetFatAABB(m_queryProxyId));
-    }
+    m_tree.QueryProxies(this, m_moveBuffer, m_moveCount);
     for (int32_t i = 0; i < m_moveCount; ++i)
     {
         if (m_moveBuffer[i] != e_nullProxy)

@@ -51,9 +51,9 @@ public:
         m_tree.RayCast(callback, input);
     }
 
-    // The tree's query callback while pairs are collected: inline, as the
-    // query reports every leaf it meets through it.
-    bool QueryCallback(int32_t proxyId);
+    // The tree's callback while pairs are collected: inline, as the queries
+    // report every leaf they meet through it.
+    void QueryPairCallback(int32_t queryProxyId, int32_t proxyId);
 
 private:
     void BufferMove(int32_t proxyId);
@@ -74,27 +74,24 @@ private:
     uint64_t* m_pairBuffer;
     int32_t m_pairCapacity;
     int32_t m_pairCount;
-
-    int32_t m_queryProxyId;
 };
 
-inline bool b2BroadPhase::QueryCallback(int32_t proxyId)
+inline void b2BroadPhase::QueryPairCallback(int32_t queryProxyId, int32_t proxyId)
 {
     // A proxy never pairs with itself.
-    if (proxyId == m_queryProxyId)
-        return true;
+    if (proxyId == queryProxyId)
+        return;
     // Two moved proxies find each other twice: the pair is kept from the
     // query of the higher one only.
-    if (proxyId > m_queryProxyId && m_tree.WasMoved(proxyId))
-        return true;
+    if (proxyId > queryProxyId && m_tree.WasMoved(proxyId))
+        return;
 
     if (m_pairCount == m_pairCapacity)
         GrowPairBuffer();
-    const uint32_t low = static_cast<uint32_t>(b2Min(proxyId, m_queryProxyId));
-    const uint32_t high = static_cast<uint32_t>(b2Max(proxyId, m_queryProxyId));
+    const uint32_t low = static_cast<uint32_t>(b2Min(proxyId, queryProxyId));
+    const uint32_t high = static_cast<uint32_t>(b2Max(proxyId, queryProxyId));
     m_pairBuffer[m_pairCount] = uint64_t(low) << 32 | high;
     ++m_pairCount;
-    return true;
 }
 
 template<typename T>

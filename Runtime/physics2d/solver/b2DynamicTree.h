@@ -96,6 +96,15 @@ public:
     template<typename T>
     void Query(T* callback, const b2AABB& aabb) const;
 
+    // callback->QueryPairCallback(queryId, proxyId) for each leaf whose fat
+    // box overlaps the fat box of the proxy queryId, for every queryId of
+    // ids (b2_nullNode entries are skipped): the leaves Query reports, in the
+    // same order for each queryId. A walk waits on each node it visits, so
+    // several walk side by side, each on its own chain of loads, and the
+    // reports of different proxies interleave.
+    template<typename T>
+    void QueryProxies(T* callback, const int32_t* ids, int32_t count) const;
+
     // callback->RayCastCallback(input, proxyId) → float for each leaf the
     // ray may reach: 0 stops the cast, a positive value becomes the ray's
     // new maximum fraction, a negative value leaves the ray as it is.
@@ -170,6 +179,86 @@ void b2DynamicTree::Query(T* callback, const b2AABB& aabb) const
         count += static_cast<int32_t>(b2TestOverlap(m_nodes[child1].aabb, aabb));
         stack[count] = child2;
         count += static_cast<int32_t>(b2TestOverlap(m_nodes[child2].aabb, aabb));
+    }
+}
+
+template<typename T>
+void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count) const
+{
+    if (m_root == b2_nullNode || count == 0)
+        return;
+
+    // The walks of Query, one per lane, a node of each lane in turn.
+    struct Lane
+    {
+        b2TreeQueryStack storage;
+        int32_t* stack;
+        int32_t capacity;
+        int32_t count;
+        int32_t queryId;
+        b2AABB aabb;
+    };
+    constexpr int32_t kLanes = 4;
+    Lane lanes[kLanes];
+    const int32_t laneCount = count < kLanes ? count : kLanes;
+    int32_t next = 0;
+    // Puts the next proxy whose box reaches the root into the lane; false
+    // when none is left.
+    const auto start = [&](Lane& lane) {
+        while (next < count)
+        {
+            const int32_t id = ids[next++];
+            if (id == b2_nullNode || !b2TestOverlap(m_nodes[m_root].aabb, m_nodes[id].aabb))
+                continue;
+            lane.queryId = id;
+            lane.aabb = m_nodes[id].aabb;
+            lane.stack[0] = m_root;
+            lane.count = 1;
+            return true;
+        }
+        return false;
+    };
+
+    int32_t active = 0;
+    for (int32_t l = 0; l < laneCount; ++l)
+    {
+        Lane& lane = lanes[l];
+        lane.stack = lane.storage.Entries();
+        lane.capacity = lane.storage.GetCapacity();
+        lane.count = 0;
+        active += static_cast<int32_t>(start(lane));
+    }
+    while (active > 0)
+    {
+        for (int32_t l = 0; l < laneCount; ++l)
+        {
+            Lane& lane = lanes[l];
+            if (lane.count == 0)
+                continue;
+            const int32_t nodeId = lane.stack[--lane.count];
+            const b2TreeNode* node = m_nodes + nodeId;
+            if (node->IsLeaf())
+            {
+                callback->QueryPairCallback(lane.queryId, nodeId);
+            }
+            else
+            {
+                if (lane.count + 2 > lane.capacity)
+                {
+                    lane.stack = lane.storage.Grow(lane.count);
+                    lane.capacity = lane.storage.GetCapacity();
+                }
+                // Pushed untested and counted only when they overlap, as in Query.
+                const int32_t child1 = node->child1;
+                const int32_t child2 = node->child2;
+                lane.stack[lane.count] = child1;
+                lane.count += static_cast<int32_t>(b2TestOverlap(m_nodes[child1].aabb, lane.aabb));
+                lane.stack[lane.count] = child2;
+                lane.count += static_cast<int32_t>(b2TestOverlap(m_nodes[child2].aabb, lane.aabb));
+            }
+            if (lane.count == 0 && !start(lane))
+                --active;
+        }
     }
 }
 

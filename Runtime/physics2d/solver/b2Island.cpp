@@ -1,5 +1,7 @@
 #include "Runtime/physics2d/solver/b2Island.h"
 
+#include <optional>
+
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/physics2d/solver/b2Contact.h"
 #include "Runtime/physics2d/solver/b2ContactSolver.h"
@@ -83,80 +85,131 @@ void b2Island::Add(b2Body* body)
     ++m_bodyCount;
 }
 
+void b2Island::EndIsland()
+{
+    b2Assert(m_islandCount < kMaxIslands);
+    m_ends[m_islandCount] = Ends{m_bodyCount, m_contactCount, m_jointCount};
+    ++m_islandCount;
+}
+
+template<typename F>
+void b2Island::ForJointsInTurn(const bool* skip, F&& solve)
+{
+    if (m_jointCount == 0)
+        return;
+    int32_t next[kMaxIslands];
+    int32_t end[kMaxIslands];
+    for (int32_t g = 0; g < m_islandCount; ++g)
+    {
+        next[g] = g == 0 ? 0 : m_ends[g - 1].joints;
+        end[g] = skip[g] ? next[g] : m_ends[g].joints;
+    }
+    for (bool any = true; any;)
+    {
+        any = false;
+        for (int32_t g = 0; g < m_islandCount; ++g)
+        {
+            if (next[g] == end[g])
+                continue;
+            solve(g, m_joints[next[g]]);
+            ++next[g];
+            any = true;
+        }
+    }
+}
+
 void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSleep)
 {
+    if (m_islandCount == 0)
+        return;
     const float h = step.dt;
-
-    for (int32_t i = 0; i < m_bodyCount; ++i)
-    {
-        b2Body* b = m_bodies[i];
-        const b2Vec2 c = b->m_sweep.c;
-        const float a = b->m_sweep.a;
-        b2Vec2 v = b->m_linearVelocity;
-        float w = b->m_angularVelocity;
-
-        b->m_sweep.c0 = b->m_sweep.c;
-        b->m_sweep.a0 = b->m_sweep.a;
-
-        if (b->m_type == b2_dynamicBody)
-        {
-            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
-            w += h * b->m_invI * b->m_torque;
-            v *= 1.0f / (1.0f + h * b->m_linearDamping);
-            w *= 1.0f / (1.0f + h * b->m_angularDamping);
-        }
-
-        m_positions[i].c = c;
-        m_positions[i].a = a;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
-    }
 
     b2SolverData solverData;
     solverData.step = step;
     solverData.positions = m_positions;
     solverData.velocities = m_velocities;
 
-    b2ContactSolverDef contactSolverDef;
-    contactSolverDef.step = step;
-    contactSolverDef.contacts = m_contacts;
-    contactSolverDef.count = m_contactCount;
-    contactSolverDef.positions = m_positions;
-    contactSolverDef.velocities = m_velocities;
-    contactSolverDef.allocator = m_allocator;
-
-    b2ContactSolver contactSolver(&contactSolverDef);
-    contactSolver.InitializeVelocityConstraints();
-    if (step.warmStarting)
-        contactSolver.WarmStart();
-    for (int32_t i = 0; i < m_jointCount; ++i)
-        m_joints[i]->InitVelocityConstraints(solverData);
-
-    for (int32_t iteration = 0; iteration < step.velocityIterations; ++iteration)
+    // Each group's bodies, contact solver and joints start in group order. A
+    // static body that several groups share has a slot in each: its island
+    // index is set to the group's slot before the group's constraints read it.
+    std::optional<b2ContactSolver> contactSolvers[kMaxIslands];
+    for (int32_t g = 0; g < m_islandCount; ++g)
     {
-        for (int32_t j = 0; j < m_jointCount; ++j)
-            m_joints[j]->SolveVelocityConstraints(solverData);
-        contactSolver.SolveVelocityConstraints();
+        const Ends begin = g == 0 ? Ends{} : m_ends[g - 1];
+        for (int32_t i = begin.bodies; i < m_ends[g].bodies; ++i)
+        {
+            b2Body* b = m_bodies[i];
+            b->m_islandIndex = i;
+            const b2Vec2 c = b->m_sweep.c;
+            const float a = b->m_sweep.a;
+            b2Vec2 v = b->m_linearVelocity;
+            float w = b->m_angularVelocity;
+
+            b->m_sweep.c0 = b->m_sweep.c;
+            b->m_sweep.a0 = b->m_sweep.a;
+
+            if (b->m_type == b2_dynamicBody)
+            {
+                v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+                w += h * b->m_invI * b->m_torque;
+                v *= 1.0f / (1.0f + h * b->m_linearDamping);
+                w *= 1.0f / (1.0f + h * b->m_angularDamping);
+            }
+
+            m_positions[i].c = c;
+            m_positions[i].a = a;
+            m_velocities[i].v = v;
+            m_velocities[i].w = w;
+        }
+
+        b2ContactSolverDef contactSolverDef;
+        contactSolverDef.step = step;
+        contactSolverDef.contacts = m_contacts + begin.contacts;
+        contactSolverDef.count = m_ends[g].contacts - begin.contacts;
+        contactSolverDef.positions = m_positions;
+        contactSolverDef.velocities = m_velocities;
+        contactSolverDef.allocator = m_allocator;
+        b2ContactSolver& contactSolver = contactSolvers[g].emplace(&contactSolverDef);
+        contactSolver.InitializeVelocityConstraints();
+        if (step.warmStarting)
+            contactSolver.WarmStart();
+        for (int32_t i = begin.joints; i < m_ends[g].joints; ++i)
+            m_joints[i]->InitVelocityConstraints(solverData);
     }
 
-    contactSolver.StoreImpulses();
+    const bool none[kMaxIslands] = {};
+    for (int32_t iteration = 0; iteration < step.velocityIterations; ++iteration)
+    {
+        ForJointsInTurn(none, [&solverData](int32_t, b2Joint* joint) { joint->SolveVelocityConstraints(solverData); });
+        for (int32_t g = 0; g < m_islandCount; ++g)
+            contactSolvers[g]->SolveVelocityConstraints();
+    }
+
+    for (int32_t g = 0; g < m_islandCount; ++g)
+        contactSolvers[g]->StoreImpulses();
 
     IntegratePositions(m_positions, m_velocities, m_bodyCount, h);
 
-    bool positionSolved = false;
-    for (int32_t iteration = 0; iteration < step.positionIterations; ++iteration)
+    // Each group iterates until its own contacts and joints are all within
+    // tolerance.
+    bool positionSolved[kMaxIslands] = {};
+    int32_t unsolved = m_islandCount;
+    for (int32_t iteration = 0; iteration < step.positionIterations && unsolved > 0; ++iteration)
     {
-        const bool contactsOkay = contactSolver.SolvePositionConstraints();
-        bool jointsOkay = true;
-        for (int32_t j = 0; j < m_jointCount; ++j)
+        bool okay[kMaxIslands];
+        for (int32_t g = 0; g < m_islandCount; ++g)
+            okay[g] = !positionSolved[g] && contactSolvers[g]->SolvePositionConstraints();
+        ForJointsInTurn(positionSolved, [&solverData, &okay](int32_t g, b2Joint* joint) {
+            const bool jointOkay = joint->SolvePositionConstraints(solverData);
+            okay[g] = okay[g] && jointOkay;
+        });
+        for (int32_t g = 0; g < m_islandCount; ++g)
         {
-            const bool jointOkay = m_joints[j]->SolvePositionConstraints(solverData);
-            jointsOkay = jointsOkay && jointOkay;
-        }
-        if (contactsOkay && jointsOkay)
-        {
-            positionSolved = true;
-            break;
+            if (!positionSolved[g] && okay[g])
+            {
+                positionSolved[g] = true;
+                --unsolved;
+            }
         }
     }
 
@@ -172,38 +225,47 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
         body->SynchronizeTransform();
     }
 
-    Report(&contactSolver);
-
-    if (allowSleep)
+    for (int32_t g = 0; g < m_islandCount; ++g)
     {
-        const Box2DTuning& tuning = GetBox2DTuning();
-        float minSleepTime = b2_maxFloat;
-        const float linTolSqr = tuning.linearSleepTolerance * tuning.linearSleepTolerance;
-        const float angTolSqr = tuning.angularSleepTolerance * tuning.angularSleepTolerance;
+        Report(&*contactSolvers[g]);
+        if (allowSleep)
+            Sleep(g == 0 ? 0 : m_ends[g - 1].bodies, m_ends[g].bodies, h, positionSolved[g]);
+    }
 
-        for (int32_t i = 0; i < m_bodyCount; ++i)
-        {
-            b2Body* b = m_bodies[i];
-            if (b->GetType() == b2_staticBody)
-                continue;
-            if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 || b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
-                b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
-            {
-                b->m_sleepTime = 0.0f;
-                minSleepTime = 0.0f;
-            }
-            else
-            {
-                b->m_sleepTime += h;
-                minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
-            }
-        }
+    // The solvers give their stack memory back in the reverse order.
+    for (int32_t g = m_islandCount - 1; g >= 0; --g)
+        contactSolvers[g].reset();
+}
 
-        if (minSleepTime >= tuning.timeToSleep && positionSolved)
+void b2Island::Sleep(int32_t firstBody, int32_t endBody, float h, bool positionSolved)
+{
+    const Box2DTuning& tuning = GetBox2DTuning();
+    float minSleepTime = b2_maxFloat;
+    const float linTolSqr = tuning.linearSleepTolerance * tuning.linearSleepTolerance;
+    const float angTolSqr = tuning.angularSleepTolerance * tuning.angularSleepTolerance;
+
+    for (int32_t i = firstBody; i < endBody; ++i)
+    {
+        b2Body* b = m_bodies[i];
+        if (b->GetType() == b2_staticBody)
+            continue;
+        if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 || b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
+            b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
         {
-            for (int32_t i = 0; i < m_bodyCount; ++i)
-                m_bodies[i]->SetAwake(false);
+            b->m_sleepTime = 0.0f;
+            minSleepTime = 0.0f;
         }
+        else
+        {
+            b->m_sleepTime += h;
+            minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
+        }
+    }
+
+    if (minSleepTime >= tuning.timeToSleep && positionSolved)
+    {
+        for (int32_t i = firstBody; i < endBody; ++i)
+            m_bodies[i]->SetAwake(false);
     }
 }
 
@@ -263,9 +325,9 @@ void b2Island::Report(const b2ContactSolver* solver)
 {
     if (m_listener == nullptr)
         return;
-    for (int32_t i = 0; i < m_contactCount; ++i)
+    for (int32_t i = 0; i < solver->m_count; ++i)
     {
-        b2Contact* c = m_contacts[i];
+        b2Contact* c = solver->m_contacts[i];
         const b2ContactVelocityConstraint* vc = solver->m_velocityConstraints + i;
         b2ContactImpulse impulse;
         impulse.count = vc->pointCount;

@@ -252,10 +252,16 @@ void b2World::DestroyJoint(b2Joint* j)
 
 void b2World::Solve(const b2TimeStep& step)
 {
-    b2Island island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator, m_contactManager.m_contactListener);
-
+    // Every body but a static one joins one group; a static body may join
+    // each group solved together.
+    int32_t staticCount = 0;
     for (b2Body* b = m_bodyList; b != nullptr; b = b->m_next)
+    {
         b->m_flags &= ~b2Body::e_islandFlag;
+        staticCount += b->m_type == b2_staticBody ? 1 : 0;
+    }
+    b2Island island(m_bodyCount + staticCount * (b2Island::kMaxIslands - 1), m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
+                    m_contactManager.m_contactListener);
     for (b2Contact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
         c->m_flags &= ~b2Contact::e_islandFlag;
     for (b2Joint* j = m_jointList; j != nullptr; j = j->m_next)
@@ -273,7 +279,7 @@ void b2World::Solve(const b2TimeStep& step)
         if (seed->GetType() == b2_staticBody)
             continue;
 
-        island.Clear();
+        const int32_t islandStart = island.GetOpenIslandStart();
         int32_t stackCount = 0;
         stack[stackCount++] = seed;
         seed->m_flags |= b2Body::e_islandFlag;
@@ -332,16 +338,22 @@ void b2World::Solve(const b2TimeStep& step)
             }
         }
 
-        island.Solve(step, m_gravity, m_allowSleep);
-
         // A static body may join the islands of every body resting on it.
-        for (int32_t i = 0; i < island.m_bodyCount; ++i)
+        for (int32_t i = islandStart; i < island.m_bodyCount; ++i)
         {
             b2Body* b = island.m_bodies[i];
             if (b->GetType() == b2_staticBody)
                 b->m_flags &= ~b2Body::e_islandFlag;
         }
+
+        island.EndIsland();
+        if (island.GetIslandCount() == b2Island::kMaxIslands)
+        {
+            island.Solve(step, m_gravity, m_allowSleep);
+            island.Clear();
+        }
     }
+    island.Solve(step, m_gravity, m_allowSleep);
 
     m_stackAllocator.Free(stack);
 

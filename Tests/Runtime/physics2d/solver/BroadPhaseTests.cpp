@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -24,6 +25,17 @@ void* Tag(intptr_t value)
 {
     return reinterpret_cast<void*>(value);
 }
+
+// A repeatable stream of fractions in [0, 1).
+struct Fractions
+{
+    float operator()()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+    }
+    uint32_t seed;
+};
 
 struct QueryCollector
 {
@@ -181,11 +193,7 @@ TEST(DynamicTree, StaysConsistentThroughManyInsertionsMovesAndRemovals)
 {
     b2DynamicTree tree;
     std::vector<int32_t> live;
-    uint32_t seed = 12345;
-    auto next = [&seed]() {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
-    };
+    Fractions next{12345};
     for (int32_t step = 0; step < 400; ++step)
     {
         const float x = 40.0f * next();
@@ -214,6 +222,51 @@ TEST(DynamicTree, StaysConsistentThroughManyInsertionsMovesAndRemovals)
     std::sort(all.ids.begin(), all.ids.end());
     std::sort(live.begin(), live.end());
     EXPECT_EQ(all.ids, live);
+}
+
+struct ProxyQueryCollector
+{
+    void QueryPairCallback(int32_t queryId, int32_t proxyId) { found[queryId].push_back(proxyId); }
+    std::map<int32_t, std::vector<int32_t>> found;
+};
+
+TEST(DynamicTree, QueriesSideBySideReportWhatEachQueryAloneReports)
+{
+    b2DynamicTree tree;
+    std::vector<int32_t> ids;
+    Fractions next{777};
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        const float x = 30.0f * next(), y = 30.0f * next(), size = 0.2f + 3.0f * next();
+        ids.push_back(tree.CreateProxy(Box(x, y, x + size, y + size), nullptr));
+    }
+    // Far from every other: its query meets only itself.
+    ids.push_back(tree.CreateProxy(Box(500, 500, 501, 501), nullptr));
+
+    // Every fifth id and an odd count, with removed entries between them.
+    std::vector<int32_t> queried;
+    for (size_t i = 0; i + 1 < ids.size(); i += 5)
+    {
+        queried.push_back(ids[i]);
+        if (i % 15 == 0)
+            queried.push_back(b2_nullNode);
+    }
+    queried.push_back(ids.back());
+
+    ProxyQueryCollector together;
+    tree.QueryProxies(&together, queried.data(), static_cast<int32_t>(queried.size()));
+    size_t queries = 0;
+    for (const int32_t id : queried)
+    {
+        if (id == b2_nullNode)
+            continue;
+        ++queries;
+        QueryCollector alone;
+        tree.Query(&alone, tree.GetFatAABB(id));
+        EXPECT_EQ(together.found[id], alone.ids) << "proxy " << id;
+    }
+    EXPECT_EQ(together.found.size(), queries);
+    EXPECT_EQ(together.found[ids.back()], std::vector<int32_t>{ids.back()});
 }
 
 TEST(DynamicTree, ANonFiniteBoxNeverStopsTheOthersBeingFound)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/physics2d/solver/b2EdgeShape.h"
+#include "Runtime/physics2d/solver/b2JointKinds.h"
 #include "Tests/Runtime/physics2d/solver/WorldTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -138,6 +139,88 @@ TEST(World, ABoxComesToRestOnTheGroundAndSleeps)
     EXPECT_FALSE(body->IsAwake());
     EXPECT_NEAR(body->GetPosition().y, 0.5f, 0.02f);
     EXPECT_NEAR(std::remainder(body->GetAngle(), b2_pi / 2.0f), 0.0f, 0.01f);
+}
+
+namespace
+{
+// Island k of the side-by-side scene, 100 apart so none meets another: a
+// chain of links hinged to the ground and to each other (lengths differ, so
+// their position passes converge after different numbers of iterations), or,
+// every third, a box dropped on a floor of its own (it comes to rest and
+// sleeps while the chains swing).
+void AddIsland(b2World& world, b2Body* ground, int32_t k, std::vector<b2Body*>* bodies)
+{
+    const float x = 100.0f * static_cast<float>(k);
+    if (k % 3 == 2)
+    {
+        BodySpec floor;
+        floor.type = b2_staticBody;
+        floor.position.Set(x, -1.0f);
+        AddBody(world, MakeBox(5.0f, 1.0f), floor);
+        BodySpec box;
+        box.position.Set(x, 0.75f);
+        box.angle = 0.2f;
+        bodies->push_back(AddBody(world, MakeBox(0.5f, 0.5f), box));
+        return;
+    }
+    const b2PolygonShape link = MakeBox(0.25f, 0.0625f);
+    b2Body* previous = ground;
+    for (int32_t i = 0; i < 2 + 3 * k; ++i)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(x + 0.25f + 0.5f * static_cast<float>(i), 10.0f);
+        b2Body* body = world.CreateBody(&def);
+        b2FixtureDef fixture;
+        fixture.shape = &link;
+        fixture.density = 1.0f;
+        fixture.filter.groupIndex = -1;
+        body->CreateFixture(&fixture, true);
+        b2RevoluteJointDef joint;
+        joint.Initialize(previous, body, b2Vec2(x + 0.5f * static_cast<float>(i), 10.0f));
+        world.CreateJoint(&joint);
+        bodies->push_back(body);
+        previous = body;
+    }
+}
+} // namespace
+
+// The step solves several islands side by side, a joint of each in turn:
+// each must still move exactly as it does alone, bit for bit, whatever the
+// others do (converge sooner, sleep, share the ground).
+TEST(World, IslandsSolvedSideBySideMoveAsEachAlone)
+{
+    constexpr int32_t kIslands = 9;
+    b2World together(b2Vec2(0.0f, -10.0f));
+    b2BodyDef groundDef;
+    b2Body* sharedGround = together.CreateBody(&groundDef);
+    std::vector<b2Body*> bodiesTogether;
+    for (int32_t k = 0; k < kIslands; ++k)
+        AddIsland(together, sharedGround, k, &bodiesTogether);
+    StepN(together, 90);
+
+    size_t next = 0;
+    int32_t asleep = 0;
+    for (int32_t k = 0; k < kIslands; ++k)
+    {
+        b2World alone(b2Vec2(0.0f, -10.0f));
+        std::vector<b2Body*> bodies;
+        AddIsland(alone, alone.CreateBody(&groundDef), k, &bodies);
+        StepN(alone, 90);
+        for (const b2Body* body : bodies)
+        {
+            ASSERT_LT(next, bodiesTogether.size());
+            const b2Body* other = bodiesTogether[next++];
+            EXPECT_EQ(other->GetPosition(), body->GetPosition()) << "island " << k;
+            EXPECT_EQ(other->GetAngle(), body->GetAngle()) << "island " << k;
+            EXPECT_EQ(other->GetLinearVelocity(), body->GetLinearVelocity()) << "island " << k;
+            EXPECT_EQ(other->GetAngularVelocity(), body->GetAngularVelocity()) << "island " << k;
+            EXPECT_EQ(other->IsAwake(), body->IsAwake()) << "island " << k;
+            asleep += body->IsAwake() ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(next, bodiesTogether.size());
+    EXPECT_EQ(asleep, kIslands / 3);
 }
 
 // Every box of a pile at one point overlaps every other, so its first step
