@@ -3,11 +3,13 @@
 //   loop over the same texts (goal: at most 1.5 times its time);
 // - 300 events appended to a block on the service's worker and the block
 //   saved, against a plain loop writing the same 300 lines to a temporary
-//   file and renaming it (goal: at most 2 times its time);
+//   file and renaming it (goal: at most 2 times its time), with the save
+//   alone beside them (the block's folder and its two files);
 // - a custom event of 10 parameters queued through the connect client on the
 //   main thread (stamped, written, made an entry and handed on), against a
-//   plain RapidJSON writer producing the same text (goal: at most 2 times its
-//   time, under 20 microseconds).
+//   plain RapidJSON writer producing the same text, which the engine's text
+//   is checked against first (goal: at most 2 times its time, under 20
+//   microseconds).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -111,6 +113,29 @@ struct ReadyFlag : IDataProducerListener
     void OnBlockReady(EventBlock&) override { ready.fetch_add(1); }
 };
 
+// The size of the "e" files under the archive: 300 lines of 201 bytes when
+// the block was written whole.
+uintmax_t EventFileBytes(const std::filesystem::path& archive)
+{
+    uintmax_t bytes = 0;
+    for (const auto& folder : std::filesystem::directory_iterator(archive))
+        if (std::filesystem::exists(folder.path() / "e"))
+            bytes += std::filesystem::file_size(folder.path() / "e");
+    return bytes;
+}
+
+// Untimed: the block's folder goes, as the dispatcher deletes it once sent;
+// answers the bytes its "e" held.
+uintmax_t EmptyArchive(benchmark::State& state, const std::filesystem::path& archive)
+{
+    state.PauseTiming();
+    const uintmax_t bytes = EventFileBytes(archive);
+    std::filesystem::remove_all(archive);
+    std::filesystem::create_directories(archive);
+    state.ResumeTiming();
+    return bytes;
+}
+
 void BM_AppendAndSaveOnWorker(benchmark::State& state)
 {
     const std::filesystem::path archive = ScratchFolder();
@@ -124,6 +149,7 @@ void BM_AppendAndSaveOnWorker(benchmark::State& state)
     std::vector<EventEntry*> entries;
     for (int i = 0; i < 300; ++i)
         entries.push_back(EventEntry::Create(EntryText(i)));
+    uintmax_t eBytes = 0;
     for (auto _ : state)
     {
         const int before = listener.ready.load();
@@ -131,11 +157,9 @@ void BM_AppendAndSaveOnWorker(benchmark::State& state)
             producer.QueueEvent(entry);
         while (listener.ready.load() == before)
             std::this_thread::yield();
-        state.PauseTiming();
-        std::filesystem::remove_all(archive);
-        std::filesystem::create_directories(archive);
-        state.ResumeTiming();
+        eBytes = EmptyArchive(state, archive);
     }
+    state.counters["e_bytes"] = double(eBytes);
     producer.Stop();
     scheduler.Shutdown();
     producer.Shutdown();
@@ -144,6 +168,34 @@ void BM_AppendAndSaveOnWorker(benchmark::State& state)
     std::filesystem::remove_all(archive);
 }
 BENCHMARK(BM_AppendAndSaveOnWorker)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The block's save alone on the calling thread, its events in place: the
+// block's own folder, "e" and "s", each file marked as kept out of backups.
+// What the file system costs of the block's time.
+void BM_SaveBlock(benchmark::State& state)
+{
+    const std::filesystem::path archive = ScratchFolder();
+    EventBlock block;
+    block.baseFolder = archive.string();
+    block.header = kHeader;
+    for (int i = 0; i < 300; ++i)
+    {
+        EventEntry* entry = EventEntry::Create(EntryText(i));
+        block.AddEvent(entry);
+        entry->Release();
+    }
+    uintmax_t eBytes = 0;
+    for (auto _ : state)
+    {
+        block.folderName.clear();
+        block.Save();
+        eBytes = EmptyArchive(state, archive);
+    }
+    state.counters["e_bytes"] = double(eBytes);
+    block.Clear();
+    std::filesystem::remove_all(archive);
+}
+BENCHMARK(BM_SaveBlock)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_AppendAndSavePeer(benchmark::State& state)
 {
@@ -188,13 +240,32 @@ void AddTenParameters(NorvaEngine::Analytics::UserCustomEvent& event)
     event.AddInt64("seed", 1234567890123);
 }
 
-// The client holds what it is given while no service runs; the held list is
-// emptied as it fills, so every iteration makes and keeps one entry.
+// The text the engine must write for this time stamp: the peer's.
+std::string ExpectedEventText(int64_t ts)
+{
+    return "{\"type\":\"analytics.custom.v1\",\"msg\":{\"ts\":" + std::to_string(ts) +
+           ",\"name\":\"roundEnd\",\"custom_params\":{\"world\":\"Meadow\",\"level\":4,\"build\":160717,\"time\":47.25,"
+           "\"score\":1981,\"grade\":\"ThreeStars\",\"roundFinished\":true,\"experience\":120,\"playerType\":\"Scout\","
+           "\"seed\":1234567890123}}}";
+}
+
+// The client's held list is emptied as it fills, so every iteration makes and
+// keeps one entry. Before timing, the engine's text is checked against the
+// peer's for the time stamp it carries.
 void BM_QueueCustomEvent(benchmark::State& state)
 {
     NorvaEngine::Connect::NorvaConnectClient client;
     NorvaEngine::Analytics::UserCustomEvent event("roundEnd");
     AddTenParameters(event);
+    client.QueueEvent(event, "analytics", 1, 0);
+    const std::string text = client.CopyHeldEventTexts().at(0);
+    client.ReleaseHeldEvents();
+    if (text != ExpectedEventText(event.GetTimestamp()))
+    {
+        state.SkipWithError(("the event's text differs from the plain writer's: " + text).c_str());
+        return;
+    }
+    state.counters["text_bytes"] = double(text.size());
     size_t queued = 0;
     for (auto _ : state)
     {

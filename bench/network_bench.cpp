@@ -22,6 +22,8 @@
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Platform/NetworkKit/EnetPeer.h"
+#include "Runtime/core/math/Quaternion.h"
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
@@ -170,6 +172,17 @@ BENCHMARK(BM_Messages)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisec
 // A transform: position, rotation, scale.
 float s_Transform[10] = {1.5f, -2.0f, 3.25f, 0.0f, 0.7071f, 0.0f, 0.7071f, 1.0f, 1.0f, 1.0f};
 
+// FNV-1a of bytes, so a change in what is written shows in the counters.
+double HashBytes(const uint8_t* bytes, size_t count)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return double(hash);
+}
+
+// Packed the way a network view packs an observed transform: its position,
+// rotation and scale, one after the other.
 void BM_PackTransform(benchmark::State& state)
 {
     const bool delta = state.range(0) != 0;
@@ -177,17 +190,23 @@ void BM_PackTransform(benchmark::State& state)
     std::memcpy(previous.data(), s_Transform, 40);
     RakNet::BitStream stream;
     uint32_t bits = 0;
+    Vector3f position(s_Transform[0], s_Transform[1], s_Transform[2]);
+    Quaternionf rotation(s_Transform[3], s_Transform[4], s_Transform[5], s_Transform[6]);
+    Vector3f scale(s_Transform[7], s_Transform[8], s_Transform[9]);
     for (auto _ : state)
     {
         stream.Reset();
         next.clear();
         StateSyncPacker packer(&stream, false, delta ? previous.data() : nullptr, delta ? 40 : 0, delta ? &next : nullptr);
-        for (float& value : s_Transform)
-            packer.Serialize(value, 0.0f);
+        packer.Serialize(position, 0.0f);
+        packer.Serialize(rotation, 0.0f);
+        packer.Serialize(scale, 0.0f);
         bits = stream.GetNumberOfBitsUsed();
         benchmark::DoNotOptimize(stream.GetData());
     }
     state.counters["bits"] = bits;
+    state.counters["stream_hash"] = HashBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
+    state.counters["record_hash"] = HashBytes(next.data(), next.size());
 }
 BENCHMARK(BM_PackTransform)->Arg(0)->Arg(1);
 

@@ -17,19 +17,6 @@ BitStream::BitStream(const uint8_t* data, uint32_t lengthInBytes, bool copyData)
     }
 }
 
-void BitStream::Reset()
-{
-    // The written bytes go back to 0 and the room stays, so a stream reused
-    // for every message grows once; every byte past them is 0 already.
-    if (m_Borrowed == nullptr)
-        std::fill_n(m_Bytes.begin(), std::min<size_t>(GetNumberOfBytesUsed(), m_Bytes.size()), uint8_t(0));
-    else
-        m_Bytes.clear();
-    m_Borrowed = nullptr;
-    m_BitsUsed = 0;
-    m_ReadOffset = 0;
-}
-
 void BitStream::SetData(const uint8_t* data, uint32_t lengthInBytes)
 {
     m_Borrowed = nullptr;

@@ -9,13 +9,6 @@
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/utility/Format.h"
 
-StateSyncPacker::StateSyncPacker(RakNet::BitStream* stream, bool reading, const uint8_t* previous, int32_t previousSize,
-                                 std::vector<uint8_t>* newState)
-    : m_Stream(stream), m_PreviousState(previous), m_PreviousSize(previous != nullptr && previousSize > 0 ? previousSize : 0),
-      m_NewState(newState), m_Reading(reading)
-{
-}
-
 std::string StateSyncPacker::ReadPreviousText()
 {
     std::string text;
@@ -78,21 +71,6 @@ void StateSyncPacker::Serialize(bool& value)
             m_Changed = true;
     }
     Record(uint8_t(value ? 1 : 0));
-}
-
-void StateSyncPacker::Serialize(Vector3f& value, float maxDelta)
-{
-    Serialize(value.x, maxDelta);
-    Serialize(value.y, maxDelta);
-    Serialize(value.z, maxDelta);
-}
-
-void StateSyncPacker::Serialize(Quaternionf& value, float maxDelta)
-{
-    Serialize(value.x, maxDelta);
-    Serialize(value.y, maxDelta);
-    Serialize(value.z, maxDelta);
-    Serialize(value.w, maxDelta);
 }
 
 void StateSyncPacker::Serialize(NetworkViewID& value)

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Platform/NetworkKit/BitStream.h"
+#include "Runtime/core/math/Quaternion.h"
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/network/NetworkViewID.h"
 
-struct Vector3f;
-struct Quaternionf;
 
 class StateSyncPacker
 {
@@ -24,7 +24,11 @@ public:
     // previous may be null when previousSize is 0; newState null means no
     // delta (values go out as they are and nothing is recorded).
     StateSyncPacker(RakNet::BitStream* stream, bool reading, const uint8_t* previous = nullptr, int32_t previousSize = 0,
-                    std::vector<uint8_t>* newState = nullptr);
+                    std::vector<uint8_t>* newState = nullptr)
+        : m_Stream(stream), m_PreviousState(previous), m_PreviousSize(previous != nullptr && previousSize > 0 ? previousSize : 0),
+          m_NewState(newState), m_Reading(reading)
+    {
+    }
 
     void Serialize(bool& value);
     // Inline, with the stream's writes: a state is many of these in a row.
@@ -32,8 +36,20 @@ public:
     void Serialize(int16_t& value) { SerializePlain(value, 0.0f); }
     void Serialize(int32_t& value) { SerializePlain(value, 0.0f); }
     void Serialize(float& value, float maxDelta = 0.0f) { SerializePlain(value, maxDelta); }
-    void Serialize(Vector3f& value, float maxDelta = 0.0f);
-    void Serialize(Quaternionf& value, float maxDelta = 0.0f);
+    void Serialize(Vector3f& value, float maxDelta = 0.0f)
+    {
+        float values[3] = {value.x, value.y, value.z};
+        SerializeFloats(values, maxDelta);
+        if (m_Reading)
+            value = Vector3f(values[0], values[1], values[2]);
+    }
+    void Serialize(Quaternionf& value, float maxDelta = 0.0f)
+    {
+        float values[4] = {value.x, value.y, value.z, value.w};
+        SerializeFloats(values, maxDelta);
+        if (m_Reading)
+            value = Quaternionf(values[0], values[1], values[2], values[3]);
+    }
     // Writing an ID outside the encodable ranges writes nothing and clears
     // ok, so the caller skips the view rather than desynchronise the stream.
     void Serialize(NetworkViewID& value);
@@ -54,6 +70,12 @@ private:
     bool SerializeWithoutDelta(T& value);
     template<class T>
     void SerializePlain(T& value, float maxDelta);
+    // The floats of a vector or a rotation: written as a run (the stream's
+    // room made once, the state record grown once), read one by one.
+    template<int N>
+    void SerializeFloats(float (&values)[N], float maxDelta);
+    template<int N>
+    void WriteFloatsAgainstPrevious(const float (&values)[N], float maxDelta);
     template<class T>
     T ReadPrevious();
     template<class T>
@@ -158,4 +180,64 @@ void StateSyncPacker::SerializePlain(T& value, float maxDelta)
     else
         value = previous;
     Record(value);
+}
+
+template<int N>
+inline void StateSyncPacker::SerializeFloats(float (&values)[N], float maxDelta)
+{
+    if (m_Reading)
+    {
+        for (float& value : values)
+            SerializePlain(value, maxDelta);
+    }
+    else if (m_NewState == nullptr)
+    {
+        m_Stream->WriteRun(values);
+        m_Changed = true;
+    }
+    else
+        WriteFloatsAgainstPrevious(values, maxDelta);
+}
+
+template<int N>
+inline void StateSyncPacker::WriteFloatsAgainstPrevious(const float (&values)[N], float maxDelta)
+{
+    // Each value as SerializePlain writes it: a 0 bit when it is within
+    // maxDelta of the previous one (which the record keeps), else a 1 bit and
+    // the value (which the record takes).
+    std::vector<uint8_t>& state = *m_NewState;
+    const size_t end = size_t(m_NewWritePosition) + sizeof(float) * size_t(N);
+    if (state.size() < end)
+        state.resize(end);
+    uint8_t* record = state.data() + m_NewWritePosition;
+    RakNet::BitRunWriter run(*m_Stream, 33u * uint32_t(N));
+    // Kept in registers across the stores, which may alias any member.
+    const uint8_t* const previousState = m_PreviousState;
+    const int64_t previousSize = m_PreviousSize;
+    const int64_t previousStart = m_PreviousReadPosition;
+    bool changed = false;
+    for (int i = 0; i < N; ++i)
+    {
+        // Past the previous state's end a value counts as 0, as ReadPrevious reads it.
+        const int64_t at = previousStart + int64_t(sizeof(float)) * i;
+        float previous = 0.0f;
+        if (at + int64_t(sizeof(float)) <= previousSize)
+            std::memcpy(&previous, previousState + at, sizeof(float));
+        const float value = values[i];
+        if (maxDelta >= std::fabs(value - previous))  // false for NaN: always sent
+        {
+            run.Put(0, 1);
+            std::memcpy(record + sizeof(float) * i, &previous, sizeof(float));
+        }
+        else
+        {
+            run.Put((uint64_t(1) << 32) | RakNet::BitStream::ToBits(value), 33);
+            std::memcpy(record + sizeof(float) * i, &value, sizeof(float));
+            changed = true;
+        }
+    }
+    run.End();
+    m_PreviousReadPosition = int32_t(previousStart + int64_t(sizeof(float)) * N);
+    m_NewWritePosition += int32_t(sizeof(float)) * N;
+    m_Changed |= changed;
 }

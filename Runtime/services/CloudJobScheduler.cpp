@@ -82,6 +82,7 @@ bool CloudJobScheduler::ScheduleJob(CloudJobFunction function, void* userData)
         return false;
     }
     m_Jobs.push_back({function, userData});
+    m_ScheduledJobs.fetch_add(1, std::memory_order_acq_rel);
     if (m_Queue != nullptr && !m_DrainScheduled)
     {
         m_DrainScheduled = true;

@@ -3,6 +3,7 @@
 // one at a time in the order scheduled, which is what lets the event blocks
 // and the dispatcher share their records without locks.
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 
@@ -23,6 +24,9 @@ public:
     virtual bool Shutdown() = 0;
     virtual bool ScheduleJob(CloudJobFunction function, void* userData) = 0;
     virtual ~ICloudJobScheduler() = default;
+    // Every job scheduled so far: a caller that adds work to a job it
+    // scheduled earlier checks with it that no other job came in between.
+    virtual uint64_t GetScheduledJobCount() const = 0;
 
     // A job made of a callable (allocated here, freed after it ran).
     bool ScheduleTask(std::function<void()> task);
@@ -42,6 +46,7 @@ public:
     // it returns; the ones they schedule meanwhile run here, on the caller.
     bool Shutdown() override;
     bool ScheduleJob(CloudJobFunction function, void* userData) override;
+    uint64_t GetScheduledJobCount() const override { return m_ScheduledJobs.load(std::memory_order_acquire); }
     bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
 
 private:
@@ -63,6 +68,7 @@ private:
     JobSystem* m_Queue = nullptr;
     Mutex m_Lock;
     std::deque<QueuedJob> m_Jobs;
+    std::atomic<uint64_t> m_ScheduledJobs{0};
 };
 } // namespace CloudWebService
 } // namespace NorvaEngine

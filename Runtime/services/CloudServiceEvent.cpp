@@ -1,9 +1,10 @@
 #include "Runtime/services/CloudServiceEvent.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 
 namespace NorvaEngine
@@ -121,11 +122,20 @@ void CloudServiceEvent::Write(std::string& out, uint32_t version, const char* pr
     JsonWriteTransfer transfer;
     if (version != 0)
     {
-        char versionText[16];
-        std::snprintf(versionText, sizeof(versionText), "v%u", version);
-        // An empty prefix names no group: no leading dot.
-        std::string type =
-            (prefix != nullptr && prefix[0] != '\0') ? std::string(prefix) + "." + m_Name + "." + versionText : m_Name + "." + versionText;
+        // "<prefix>.<name>.v<version>", built in one piece; an empty prefix
+        // names no group: no leading dot.
+        char versionText[16] = {'.', 'v'};
+        const char* versionEnd = std::to_chars(versionText + 2, versionText + sizeof(versionText), version).ptr;
+        const size_t prefixLength = prefix != nullptr ? std::strlen(prefix) : 0;
+        std::string type;
+        type.reserve(prefixLength + 1 + m_Name.size() + size_t(versionEnd - versionText));
+        if (prefixLength != 0)
+        {
+            type.append(prefix, prefixLength);
+            type += '.';
+        }
+        type += m_Name;
+        type.append(versionText, size_t(versionEnd - versionText));
         transfer.Transfer(type, "type");
         CloudEventFields fields = {this};
         transfer.Transfer(fields, "msg");
@@ -136,9 +146,7 @@ void CloudServiceEvent::Write(std::string& out, uint32_t version, const char* pr
         transfer.Transfer(type, "type");
         WriteFields(transfer);
     }
-    LabelledString text(kMemCloudService);
-    transfer.WriteToString(text, false);
-    out.assign(text.c_str(), text.size());
+    transfer.WriteToString(out, false);
 }
 
 EventEntry* EventEntry::Create(std::string text, uint32_t flags, int32_t kind, std::string url)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/math/SpookyHash.h"
 #include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/files/FileAccessor.h"
@@ -32,15 +33,17 @@ bool IsPlainName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-// Written under a temporary name and moved over the old file only when every
-// byte arrived, so a failed write never leaves a half file behind.
-bool WriteWholeFile(const std::string& path, const std::string& content)
+// A file that may replace an old one is written under a temporary name and
+// moved over it only when every byte arrived, so a failed write never costs
+// the old content. In a folder this save has just made there is nothing to
+// replace: the file is written in place (a half one is removed again).
+bool WriteWholeFile(const std::string& path, const std::string& content, bool replacing = true)
 {
-    const std::string temporary = path + ".tmp";
+    const std::string target = replacing ? path + ".tmp" : path;
     bool ok = false;
     {
         FileAccessor file;
-        ok = file.Open(temporary.c_str(), kFileOpenWrite);
+        ok = file.Open(target.c_str(), kFileOpenWrite);
         uint64_t written = 0;
         if (ok && !content.empty())
             ok = file.Write(content.size(), content.data(), &written) && written == content.size();
@@ -49,11 +52,12 @@ bool WriteWholeFile(const std::string& path, const std::string& content)
     }
     if (ok)
     {
-        SetFileFlags(temporary, kFileFlagAlwaysSetWithOthers | kFileFlagDontBackup, kFileFlagAlwaysSetWithOthers | kFileFlagDontBackup);
-        ok = std::rename(GetAbsolutePath(temporary).c_str(), GetAbsolutePath(path).c_str()) == 0;
+        SetFileFlags(target, kFileFlagAlwaysSetWithOthers | kFileFlagDontBackup, kFileFlagAlwaysSetWithOthers | kFileFlagDontBackup);
+        if (replacing)
+            ok = std::rename(GetAbsolutePath(target).c_str(), GetAbsolutePath(path).c_str()) == 0;
     }
     if (!ok)
-        DeleteIfExists(temporary, false);
+        DeleteIfExists(target, false);
     return ok;
 }
 
@@ -208,8 +212,13 @@ bool EventBlock::Save()
         folderName = MakeBlockFolderName(blockId, header);
     }
     const std::string path = FolderPath(folderName);
-    if (!DirectoryExists(path) && !CreateDirectory(path))
-        return false;
+    bool replacing = true;
+    if (!DirectoryExists(path))
+    {
+        if (!CreateDirectory(path))
+            return false;
+        replacing = false;
+    }
     std::string lines;
     for (const EventEntry* entry : entries)
     {
@@ -222,10 +231,10 @@ bool EventBlock::Save()
         lines += entry->text;
         lines += '\n';
     }
-    const bool eWritten = WriteWholeFile(AppendPathName(path, "e"), lines) && !entries.empty();
-    const bool sWritten = WriteWholeFile(AppendPathName(path, "s"), header);
+    const bool eWritten = WriteWholeFile(AppendPathName(path, "e"), lines, replacing) && !entries.empty();
+    const bool sWritten = WriteWholeFile(AppendPathName(path, "s"), header, replacing);
     if (!descriptor.empty())
-        WriteWholeFile(AppendPathName(path, "g"), descriptor);
+        WriteWholeFile(AppendPathName(path, "g"), descriptor, replacing);
     if (!eWritten && !sWritten)
     {
         WarningString("An event block could not be written to the archive; it is kept in memory and saved again later");
@@ -471,17 +480,45 @@ bool DataProducer::QueueEvent(EventEntry* entry)
     m_Pending.fetch_add(1);
     entry->producer = this;
     entry->AddRef();
-    const bool scheduled = m_Scheduler->ScheduleTask([this, entry]() {
+    Mutex::AutoLock lock(m_QueueLock);
+    // A burst of events costs one hand-over to the worker, not one each; an
+    // event never passes a job scheduled before it.
+    if (m_OpenEvents != nullptr && m_Scheduler->GetScheduledJobCount() == m_OpenEventsTicket)
+    {
+        m_OpenEvents->push_back(entry);
+        return true;
+    }
+    QueuedEvents* events = NORVA_NEW(QueuedEvents, kMemCloudService)();
+    events->push_back(entry);
+    // Read before: a job another thread schedules meanwhile moves the count
+    // past the ticket, and the next event starts a job of its own.
+    const uint64_t before = m_Scheduler->GetScheduledJobCount();
+    if (!m_Scheduler->ScheduleTask([this, events]() { AddQueuedEvents(events); }))
+    {
+        NORVA_DELETE(events, kMemCloudService);
+        entry->Release();
+        m_Pending.fetch_sub(1);
+        return false;
+    }
+    m_OpenEvents = events;
+    m_OpenEventsTicket = before + 1;
+    return true;
+}
+
+void DataProducer::AddQueuedEvents(QueuedEvents* events)
+{
+    {
+        Mutex::AutoLock lock(m_QueueLock);
+        if (m_OpenEvents == events)
+            m_OpenEvents = nullptr;
+    }
+    for (EventEntry* entry : *events)
+    {
         AddEvent(entry);
         entry->Release();
         m_Pending.fetch_sub(1);
-    });
-    if (!scheduled)
-    {
-        entry->Release();
-        m_Pending.fetch_sub(1);
     }
-    return scheduled;
+    NORVA_DELETE(events, kMemCloudService);
 }
 
 bool DataProducer::ReserveBlock()

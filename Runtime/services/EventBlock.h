@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/services/CloudServiceEvent.h"
@@ -130,6 +131,10 @@ public:
     void CloseBlock(EventBlock& block);
 
 private:
+    // Events queued one after another, with no other job of the worker
+    // between them, share one job that adds them in queue order.
+    typedef std::vector<EventEntry*> QueuedEvents;
+    void AddQueuedEvents(QueuedEvents* events);
     bool ReserveBlock();
     void ScheduleCloseCurrent();
 
@@ -143,6 +148,12 @@ private:
     EventBlock m_Blocks[kBlockCount];
     std::atomic<int> m_Current{kNoBlock};
     std::atomic<int> m_Pending{0};
+    Mutex m_QueueLock;
+    // The events of the newest event job while it can take more: until it
+    // starts, and while it is the last job scheduled (the scheduler's count
+    // is still the ticket).
+    QueuedEvents* m_OpenEvents = nullptr;
+    uint64_t m_OpenEventsTicket = 0;
     std::atomic<int> m_TimerArmed{0};
     std::atomic<uint64_t> m_TimerMarker{0};
     uint64_t m_SeenMarker = 0;

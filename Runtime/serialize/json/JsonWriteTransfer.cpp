@@ -17,113 +17,119 @@ namespace
 {
 constexpr size_t kWriteReservedDepth = 64;
 constexpr int kWriteUnexpectedNodeLine = 31;
-
-typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<char>, JsonTempAllocator> JsonStringBuffer;
+constexpr size_t kWriteReservedText = 512;
 } // namespace
 
 JsonWriteTransfer::JsonWriteTransfer(uint32_t transferOptions)
     : TransferBase(transferOptions)
-    , m_MetaStack(kMemTempAlloc)
-    , m_Current(nullptr)
-    , m_Document(nullptr)
+    , m_Frames(kMemTempAlloc)
+    , m_Text(&m_Allocator, kWriteReservedText)
+    , m_Writer(m_Text, &m_Allocator)
 {
-    m_MetaStack.reserve(kWriteReservedDepth);
-    m_MetaStack.push_back(0);
-    m_Document = NORVA_NEW(JsonDocument, kMemTempAlloc)(rapidjson::kObjectType, nullptr, kJsonStackCapacity, nullptr);
-    m_Current = m_Document;
+    m_Frames.reserve(kWriteReservedDepth);
+    m_Frames.push_back(Frame{0, Node::kObject});
+    m_Writer.StartObject();
 }
 
-JsonWriteTransfer::~JsonWriteTransfer()
+JsonWriteTransfer::~JsonWriteTransfer() = default;
+
+JsonWriteTransfer::Node JsonWriteTransfer::PlaceInScalar()
 {
-    NORVA_DELETE(m_Document, kMemTempAlloc);
+    LogString("Unexpected node type.", 0, "", kWriteUnexpectedNodeLine, kLogModeError, 0, 0);
+    return Node::kLost;
 }
 
-JsonValue* JsonWriteTransfer::BeginField(uint32_t metaFlags)
+void JsonWriteTransfer::CloseField()
 {
-    m_MetaStack.push_back(metaFlags | m_MetaStack.back());
-    JsonValue* parent = m_Current;
-    m_Current = NORVA_NEW(JsonValue, kMemTempAlloc)(rapidjson::kObjectType);
-    return parent;
-}
-
-void JsonWriteTransfer::EndField(JsonValue* parent, const char* name)
-{
-    JsonValue* value = m_Current;
-    AddToParent(*parent, name, *value);
-    NORVA_DELETE(value, kMemTempAlloc);
-    m_MetaStack.pop_back();
-    m_Current = parent;
-}
-
-void JsonWriteTransfer::AddToParent(JsonValue& parent, const char* name, JsonValue& value)
-{
-    JsonTempAllocator& allocator = m_Document->GetAllocator();
-    if (parent.IsObject())
+    switch (m_Frames.back().node)
     {
-        JsonValue key(name != nullptr ? name : "", allocator);
-        parent.AddMember(key, value, allocator);
+    case Node::kPending:
+        m_Writer.StartObject();
+        m_Writer.EndObject();
+        break;
+    case Node::kObject:
+        m_Writer.EndObject();
+        break;
+    case Node::kArray:
+        m_Writer.EndArray();
+        break;
+    case Node::kScalar:
+    case Node::kLost:
+        break;
     }
-    else if (parent.IsArray())
-    {
-        parent.PushBack(value, allocator);
-    }
-    else
-    {
-        LogString("Unexpected node type.", 0, "", kWriteUnexpectedNodeLine, kLogModeError, 0, 0);
-    }
+    m_Frames.pop_back();
 }
 
 void JsonWriteTransfer::MakeCurrentArray()
 {
-    m_Current->SetArray();
+    Node& node = m_Frames.back().node;
+    if (node != Node::kPending)
+        return;
+    m_Writer.StartArray();
+    node = Node::kArray;
 }
 
 void JsonWriteTransfer::SetVersion(int version)
 {
     char text[16];
-    std::snprintf(text, sizeof(text), "%d", version);
-    JsonTempAllocator& allocator = m_Document->GetAllocator();
-    JsonValue value(text, allocator);
-    AddToParent(*m_Current, "serializedVersion", value);
+    const int length = std::snprintf(text, sizeof(text), "%d", version);
+    if (BeginValue("serializedVersion") == Node::kPending)
+        m_Writer.String(text, static_cast<rapidjson::SizeType>(length));
 }
 
-void JsonWriteTransfer::WriteScalar(bool value) { m_Current->SetBool(value); }
-void JsonWriteTransfer::WriteScalar(char value) { m_Current->SetInt(value); }
-void JsonWriteTransfer::WriteScalar(int8_t value) { m_Current->SetInt(value); }
-void JsonWriteTransfer::WriteScalar(int16_t value) { m_Current->SetInt(value); }
-void JsonWriteTransfer::WriteScalar(uint16_t value) { m_Current->SetUint(value); }
-void JsonWriteTransfer::WriteScalar(int32_t value) { m_Current->SetInt(value); }
-void JsonWriteTransfer::WriteScalar(uint32_t value) { m_Current->SetUint(value); }
+void JsonWriteTransfer::WriteScalar(bool value)
+{
+    if (TakeScalar())
+        m_Writer.Bool(value);
+}
+
+void JsonWriteTransfer::WriteScalar(char value) { WriteScalar(int32_t(value)); }
+void JsonWriteTransfer::WriteScalar(int8_t value) { WriteScalar(int32_t(value)); }
+void JsonWriteTransfer::WriteScalar(int16_t value) { WriteScalar(int32_t(value)); }
+void JsonWriteTransfer::WriteScalar(uint16_t value) { WriteScalar(uint32_t(value)); }
+
+void JsonWriteTransfer::WriteScalar(int32_t value)
+{
+    if (TakeScalar())
+        m_Writer.Int(value);
+}
+
+void JsonWriteTransfer::WriteScalar(uint32_t value)
+{
+    if (TakeScalar())
+        m_Writer.Uint(value);
+}
 
 void JsonWriteTransfer::WriteScalar(uint8_t value)
 {
     // A boolean kept in a byte.
     if ((CurrentMetaFlags() & kMetaHideInJsonAsBool) != 0)
-        m_Current->SetBool(value != 0);
+        WriteScalar(value != 0);
     else
-        m_Current->SetUint(value);
+        WriteScalar(uint32_t(value));
 }
 
 void JsonWriteTransfer::WriteScalar(int64_t value)
 {
     if ((CurrentMetaFlags() & kMetaJsonHexInt64) != 0)
         WriteHex64(&value);
-    else
-        m_Current->SetInt64(value);
+    else if (TakeScalar())
+        m_Writer.Int64(value);
 }
 
 void JsonWriteTransfer::WriteScalar(uint64_t value)
 {
     if ((CurrentMetaFlags() & kMetaJsonHexInt64) != 0)
         WriteHex64(&value);
-    else
-        m_Current->SetUint64(value);
+    else if (TakeScalar())
+        m_Writer.Uint64(value);
 }
 
 void JsonWriteTransfer::WriteHex64(const void* bytes)
 {
     const std::string hex = BytesToHexString(bytes, 8);
-    m_Current->SetString(hex.data(), static_cast<rapidjson::SizeType>(hex.size()), m_Document->GetAllocator());
+    if (TakeScalar())
+        m_Writer.String(hex.data(), static_cast<rapidjson::SizeType>(hex.size()));
 }
 
 void JsonWriteTransfer::WriteScalar(float value)
@@ -133,12 +139,14 @@ void JsonWriteTransfer::WriteScalar(float value)
 
 void JsonWriteTransfer::WriteScalar(double value)
 {
+    if (!TakeScalar())
+        return;
     // JSON has no infinity or NaN: such values are written as null, which
     // reads back as 0 and keeps the text valid.
     if (std::isfinite(value))
-        m_Current->SetDouble(value);
+        m_Writer.Double(value);
     else
-        m_Current->SetNull();
+        m_Writer.Null();
 }
 
 void JsonWriteTransfer::WriteText(const char* text, size_t length)
@@ -147,22 +155,28 @@ void JsonWriteTransfer::WriteText(const char* text, size_t length)
         length = 0;
     else
         length = strnlen(text, length);
-    m_Current->SetString(text != nullptr ? text : "", static_cast<rapidjson::SizeType>(length), m_Document->GetAllocator());
+    if (TakeScalar())
+        m_Writer.String(text != nullptr ? text : "", static_cast<rapidjson::SizeType>(length));
 }
 
-void JsonWriteTransfer::WriteToString(LabelledString& out, bool pretty) const
+void JsonWriteTransfer::Print(bool pretty, void (*assign)(void* target, const char* text, size_t length), void* target) const
 {
+    // The root stays open for later visits: the text is closed only for the print.
+    m_Text.Put('}');
+    if (!pretty)
+    {
+        assign(target, m_Text.GetString(), m_Text.GetSize());
+        m_Text.Pop(1);
+        return;
+    }
+    // The pretty layout reads the compact text back; the full-precision
+    // parse returns every printed double exactly, so it prints the same digits.
+    JsonDocument document(nullptr, kJsonStackCapacity, nullptr);
+    document.Parse<rapidjson::kParseFullPrecisionFlag>(m_Text.GetString(), m_Text.GetSize());
+    m_Text.Pop(1);
     JsonTempAllocator allocator;
-    JsonStringBuffer buffer(&allocator);
-    if (pretty)
-    {
-        rapidjson::PrettyWriter<JsonStringBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JsonTempAllocator> writer(buffer);
-        m_Document->Accept(writer);
-    }
-    else
-    {
-        rapidjson::Writer<JsonStringBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JsonTempAllocator> writer(buffer);
-        m_Document->Accept(writer);
-    }
-    out.assign(buffer.GetString(), buffer.GetSize());
+    TextBuffer buffer(&allocator);
+    rapidjson::PrettyWriter<TextBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JsonTempAllocator> writer(buffer);
+    document.Accept(writer);
+    assign(target, buffer.GetString(), buffer.GetSize());
 }

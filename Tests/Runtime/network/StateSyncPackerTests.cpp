@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -219,6 +220,57 @@ TEST(StateSyncPackerTest, AnUnchangedValueCostsOneBitAndNaNIsAlwaysSent)
     float recorded = 0.0f;
     std::memcpy(&recorded, next.data() + 8, 4);
     EXPECT_EQ(recorded, 4.0f);
+}
+
+// A vector and a rotation go out as runs: the same bits and the same record
+// as their floats one at a time, from any bit position, over a stream that
+// held more before and against a previous state that ends part way.
+TEST(StateSyncPackerTest, VectorsAndRotationsWriteWhatTheirFloatsWouldOneByOne)
+{
+    const float previousValues[5] = {1.5f, -2.0f, 9.0f, 0.25f, 0.5f};
+    std::vector<uint8_t> previous(sizeof(previousValues));
+    std::memcpy(previous.data(), previousValues, sizeof(previousValues));
+    for (int lead = 0; lead < 9; ++lead)
+        for (bool delta : {false, true})
+        {
+            BitStream runs, single;
+            std::vector<uint8_t> runRecord, singleRecord;
+            // A stream reused after a longer message: its room holds zeros past the write position.
+            for (int i = 0; i < 40; ++i)
+                runs.Write(uint32_t(0xFFFFFFFFu));
+            runs.Reset();
+            for (int i = 0; i < lead; ++i)
+            {
+                runs.Write1();
+                single.Write1();
+            }
+            StateSyncPacker runWriter(&runs, false, delta ? previous.data() : nullptr, delta ? int32_t(previous.size()) : 0,
+                                      delta ? &runRecord : nullptr);
+            StateSyncPacker singleWriter(&single, false, delta ? previous.data() : nullptr, delta ? int32_t(previous.size()) : 0,
+                                         delta ? &singleRecord : nullptr);
+            Vector3f position(1.5f, -2.0f, 3.25f);
+            Quaternionf rotation(0.25f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 1.0f);
+            runWriter.Serialize(position, 0.0f);
+            runWriter.Serialize(rotation, 0.0f);
+            float floats[7] = {1.5f, -2.0f, 3.25f, 0.25f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 1.0f};
+            for (float& value : floats)
+                singleWriter.Serialize(value, 0.0f);
+            ASSERT_EQ(runs.GetNumberOfBitsUsed(), single.GetNumberOfBitsUsed()) << lead << " " << delta;
+            // Past the written bits the bytes stay 0 for the next write.
+            const std::vector<uint8_t> runBytes(runs.GetData(), runs.GetData() + runs.GetNumberOfBytesUsed() + 4);
+            std::vector<uint8_t> singleBytes(single.GetData(), single.GetData() + single.GetNumberOfBytesUsed());
+            singleBytes.resize(singleBytes.size() + 4, 0);
+            EXPECT_EQ(runBytes, singleBytes) << lead << " " << delta;
+            EXPECT_EQ(runRecord, singleRecord) << lead << " " << delta;
+            EXPECT_EQ(runWriter.HasChanged(), singleWriter.HasChanged()) << lead << " " << delta;
+            // And what follows the runs lands where it would.
+            int32_t after = 77;
+            runWriter.Serialize(after);
+            singleWriter.Serialize(after);
+            EXPECT_EQ(std::vector<uint8_t>(runs.GetData(), runs.GetData() + runs.GetNumberOfBytesUsed()),
+                      std::vector<uint8_t>(single.GetData(), single.GetData() + single.GetNumberOfBytesUsed()))
+                << lead << " " << delta;
+        }
 }
 
 TEST(StateSyncPackerTest, ABoolIsOneBitAndChangesOnlyWhenItDiffers)

@@ -495,6 +495,31 @@ TEST_F(CloudProducerTest, AnEventIsDroppedWhenAllFourSlotsAreTaken)
     EXPECT_EQ(SlotsInUse(), 4);
 }
 
+TEST_F(CloudProducerTest, EventsInARowShareAJobAndNeverPassAnotherJob)
+{
+    ASSERT_TRUE(producer.Start("{}", 300, 300));
+    listener.takeAll = true;
+    auto queueOnly = [&](const char* text) {
+        EventEntry* entry = EventEntry::Create(text);
+        EXPECT_TRUE(producer.QueueEvent(entry));
+        entry->Release();
+    };
+    queueOnly("{\"n\":1}");
+    queueOnly("{\"n\":2}");
+    // The flush comes after the first two: the third lands in the next block.
+    producer.FlushCurrentBlock();
+    queueOnly("{\"n\":3}");
+    EXPECT_EQ(producer.GetPending(), 3);
+    EXPECT_EQ(scheduler.RunAll(), 3u);
+    EXPECT_EQ(producer.GetPending(), 0);
+    ASSERT_EQ(listener.taken.size(), 1u);
+    ASSERT_EQ(listener.taken[0]->entries.size(), 2u);
+    EXPECT_EQ(listener.taken[0]->entries[1]->text, "{\"n\":2}");
+    const EventBlock& next = producer.GetBlock(producer.GetCurrent());
+    ASSERT_EQ(next.entries.size(), 1u);
+    EXPECT_EQ(next.entries[0]->text, "{\"n\":3}");
+}
+
 TEST_F(CloudProducerTest, TheFlushTimerClosesTheBlockOneIntervalLater)
 {
     ASSERT_TRUE(producer.Start("{}", 300, 10));

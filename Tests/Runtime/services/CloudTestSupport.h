@@ -61,8 +61,10 @@ public:
     bool ScheduleJob(CloudJobFunction function, void* userData) override
     {
         m_Jobs.push_back({function, userData});
+        ++m_Scheduled;
         return true;
     }
+    uint64_t GetScheduledJobCount() const override { return m_Scheduled; }
     size_t RunAll()
     {
         size_t ran = 0;
@@ -84,6 +86,7 @@ private:
         void* userData;
     };
     std::vector<Job> m_Jobs;
+    uint64_t m_Scheduled = 0;
 };
 
 // Frames until done() holds or the seconds pass; true when it held.

@@ -115,6 +115,10 @@ TEST(JsonWriteTransfer, EmptyWriterPrintsEmptyObject)
     JsonWriteTransfer writer(0);
     EXPECT_EQ(Print(writer), "{}");
     EXPECT_EQ(Print(writer, true), "{}");
+    // Printing leaves the writer open: a later visit adds to the same root.
+    int32_t a = 1;
+    writer.Transfer(a, "a");
+    EXPECT_EQ(Print(writer), "{\"a\":1}");
 }
 
 TEST(JsonWriteTransfer, Scalars)
