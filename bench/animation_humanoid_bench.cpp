@@ -8,13 +8,20 @@
 // human poses, then the avatar steps: retargeting, feet stabilisation, IK
 // towards the goals and the limb twist, on the job system) and phase 4 (the
 // write pass onto the bones). Cases: the state's IK on feet off and on, the
-// state mirrored or not. No peer exists: the figures are microseconds per
-// Animator, with the engine allocations counted over the timed frames
-// (zero in a steady state).
+// state mirrored or not. The peer in the same run is a plain loop over 100
+// more humanoid hierarchies doing the same bone math on the calling thread:
+// both clips sampled at the same time, their human poses (mirrored when the
+// state is) blended with the blend tree's weights, then retargeting, the
+// goals and the write of the skeleton pose onto the bones, each through the
+// evaluation core's own step functions; it has no state machine, graph,
+// bindings, jobs or root motion. vs_plain is the Animators' frame over the
+// loop's (goal: at most 1.5). The engine allocations are counted over the
+// timed frames (zero in a steady state).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +33,13 @@
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/director/DirectorManager.h"
+#include "Runtime/animation/vantim/AvatarRecords.h"
+#include "Runtime/animation/vantim/AvatarSteps.h"
+#include "Runtime/animation/vantim/ClipSampling.h"
+#include "Runtime/animation/vantim/EvaluationRecords.h"
+#include "Runtime/animation/vantim/HumanPose.h"
 #include "Runtime/animation/vantim/MuscleClipAttributes.h"
+#include "Runtime/animation/vantim/RootMotion.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -142,6 +155,85 @@ double Seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The peer's avatar: its bones, the avatar records the steps read and write,
+// and per clip a cursor, a sample buffer and the clip's human pose.
+struct PlainAvatar
+{
+    PlainAvatar(const vantim::AvatarConstant& avatar, const std::vector<const vantim::ClipMuscleConstant*>& clips)
+        : frame(vantim::CreateAvatarFrameState(avatar, allocator)),
+          input(vantim::CreateAvatarStepInput(avatar, allocator)),
+          scratch(vantim::CreateHumanRetargetScratch(avatar, allocator)),
+          buffers(vantim::CreateAvatarEvaluationBuffers(avatar, false, allocator))
+    {
+        void* record = allocator.Allocate(sizeof(vantim::RootMotionRecord), alignof(vantim::RootMotionRecord));
+        buffers->rootMotion = new (record) vantim::RootMotionRecord();
+        vantim::ResetRootMotionRecord(*buffers->rootMotion);
+        input->deltaTime = kFrame;
+        buffers->rootMotion->deltaTime = kFrame;
+        for (const vantim::ClipMuscleConstant* clip : clips)
+        {
+            cursors.push_back(vantim::CreateStreamedClipCursor(*clip->m_Clip, uint32_t(vantim::GetClipCurveCount(*clip)), allocator));
+            samples.push_back(vantim::CreateClipSampleBuffer(*clip, allocator));
+        }
+        poses.resize(clips.size());
+    }
+    ~PlainAvatar()
+    {
+        for (size_t i = 0; i < cursors.size(); ++i)
+        {
+            vantim::DestroyClipSampleBuffer(samples[i], allocator);
+            vantim::DestroyStreamedClipCursor(cursors[i], allocator);
+        }
+        vantim::DestroyAvatarEvaluationBuffers(buffers, allocator);
+        vantim::DestroyHumanRetargetScratch(scratch, allocator);
+        vantim::DestroyAvatarStepInput(input, allocator);
+        vantim::DestroyAvatarFrameState(frame, allocator);
+    }
+    PlainAvatar(const PlainAvatar&) = delete;
+    PlainAvatar& operator=(const PlainAvatar&) = delete;
+
+    vantim::memory::VantimAllocator allocator{kMemAnimation};
+    vantim::AvatarFrameState* frame;
+    vantim::AvatarStepInput* input;
+    vantim::HumanRetargetScratch* scratch;
+    vantim::AvatarEvaluationBuffers* buffers;
+    std::vector<vantim::StreamedClipCursor*> cursors;
+    std::vector<vantim::ClipSampleBuffer*> samples;
+    std::vector<vantim::HumanPose> poses;
+    std::vector<Transform*> bones;
+};
+
+// One frame of the peer's bone math for one avatar at clip time t.
+void PlainAvatarFrame(const vantim::AvatarConstant& avatar, const std::vector<const vantim::ClipMuscleConstant*>& clips, const float* weights,
+                      bool ikOnFeet, bool mirror, float t, PlainAvatar& plain)
+{
+    vantim::HumanPose& blend = *plain.buffers->humanPose;
+    vantim::ZeroHumanPose(blend);
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        vantim::SampleMuscleClip(*clips[i], t, *plain.cursors[i], *plain.samples[i]);
+        vantim::HumanPose& pose = plain.poses[i];
+        vantim::InitHumanPose(pose);
+        vantim::HumanPoseFromValues(*clips[i], plain.samples[i]->values, plain.samples[i]->count, pose);
+        if (mirror)
+            vantim::MirrorHumanPose(pose);
+        vantim::AccumulateHumanPose(blend, pose, weights[i]);
+    }
+    vantim::FinishHumanPoseBlend(blend, 1.0f);
+    plain.input->feetIK = ikOnFeet ? 1 : 0;
+    vantim::SolveHumanPoseToRig(avatar, *plain.input, *plain.buffers, *plain.frame, *plain.scratch, true);
+    vantim::ApplyHumanGoals(avatar, *plain.input, *plain.buffers, *plain.frame, *plain.scratch, true);
+    vantim::WriteHumanRigToAvatarPose(avatar, *plain.input, *plain.buffers, *plain.frame, *plain.scratch);
+    // Node 0 is the avatar itself, as the Animator's write leaves it.
+    const vantim::SkeletonPose& skeleton = *plain.buffers->skeletonPose;
+    for (size_t node = 1; node < plain.bones.size() && node < skeleton.m_X.count; ++node)
+    {
+        const vantim::xform& x = skeleton.m_X[node];
+        plain.bones[node]->SetLocalPositionWithoutNotification(Vector3f(x.t.x, x.t.y, x.t.z));
+        plain.bones[node]->SetLocalRotationWithoutNotification(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
+    }
+}
+
 void BM_HumanoidAnimators(benchmark::State& state)
 {
     const bool ikOnFeet = state.range(0) != 0;
@@ -167,31 +259,67 @@ void BM_HumanoidAnimators(benchmark::State& state)
         if (!animator->IsBound() || !animator->IsHumanAvatar())
             std::abort();
     }
+    // The peer's avatars, on hierarchies of their own.
+    const std::vector<const vantim::ClipMuscleConstant*> clipConstants = {clips[0]->GetMuscleClipConstant(), clips[1]->GetMuscleClipConstant()};
+    // The blend tree's weights at Speed 0.4 between thresholds 0 and 1.
+    const float weights[2] = {0.6f, 0.4f};
+    std::vector<GameObject*> plainWalkers;
+    std::vector<std::unique_ptr<PlainAvatar>> plain;
+    for (int i = 0; i < kAvatars; ++i)
+    {
+        GameObject* walker = CreateGameObject("PlainWalker", "Transform", nullptr);
+        plainWalkers.push_back(walker);
+        plain.push_back(std::make_unique<PlainAvatar>(*rig.constant, clipConstants));
+        AddHumanoidNodes(rig.humanoid, *walker->GetTransform(), plain.back()->bones, [](GameObject* object) { return object; });
+    }
+    float plainTime = 0.0f;
+    auto plainFrame = [&] {
+        plainTime += kFrame;
+        const float t = plainTime - std::floor(plainTime);
+        for (std::unique_ptr<PlainAvatar>& avatar : plain)
+            PlainAvatarFrame(*rig.constant, clipConstants, weights, ikOnFeet, mirror, t, *avatar);
+    };
     DirectorManager& director = GetDirectorManager();
     // The first phase takes the records in; thirty frames settle the buffers
     // and give every worker its first jobs.
     director.ProcessPhase(3);
     director.ProcessPhase(4);
     for (int warm = 0; warm < 30; ++warm)
+    {
         RunAnimatorFrame(director, kFrame);
+        plainFrame();
+    }
     double seconds = 0.0;
-    const long allocationsBefore = CountingAllocator::s_Allocations.load();
+    double plainSeconds = 0.0;
+    // Only the Animators' frames are counted; the peer's are left out.
+    long allocations = 0;
     BeginCounting();
     for (auto _ : state)
     {
+        const long allocationsBefore = CountingAllocator::s_Allocations.load();
         const auto start = std::chrono::steady_clock::now();
         RunAnimatorFrame(director, kFrame);
         const double frameSeconds = Seconds(start);
+        allocations += CountingAllocator::s_Allocations.load() - allocationsBefore;
         seconds += frameSeconds;
         state.SetIterationTime(frameSeconds);
+        const auto plainStart = std::chrono::steady_clock::now();
+        plainFrame();
+        plainSeconds += Seconds(plainStart);
     }
     EndCounting();
     const double frames = double(state.iterations());
     benchmark::DoNotOptimize(nodes[size_t(TestHumanoid::NodeOf(vantim::kLeftLowerLeg))]->GetLocalRotation().x);
+    benchmark::DoNotOptimize(plain[0]->bones[size_t(TestHumanoid::NodeOf(vantim::kLeftLowerLeg))]->GetLocalRotation().x);
     state.counters["us_per_avatar"] = seconds * 1e6 / (frames * kAvatars);
-    state.counters["allocations_per_frame"] = double(CountingAllocator::s_Allocations.load() - allocationsBefore) / frames;
+    state.counters["plain_us_per_avatar"] = plainSeconds * 1e6 / (frames * kAvatars);
+    state.counters["vs_plain"] = plainSeconds > 0.0 ? seconds / plainSeconds : 0.0;
+    state.counters["allocations_per_frame"] = double(allocations) / frames;
     state.counters["workers"] = double(GetJobWorkerCount());
     for (GameObject* walker : walkers)
+        DestroyObjectChecked(walker);
+    plain.clear();
+    for (GameObject* walker : plainWalkers)
         DestroyObjectChecked(walker);
     director.ProcessPhase(3);
     DestroyObjectChecked(controller);

@@ -1,11 +1,17 @@
 // Sampling one clip of 256 curves forward at 60 frames per second, its
 // curves dense, constant or streamed (one cubic key per curve every 1/30 s),
-// against a memcpy of the sample row in the same run: vs_memcpy is the
-// sampler's time over the copy's. And mixers of 2, 4 and 8 inputs over 100
-// float values against the single-input in-place path of the same mixer:
-// vs_in_place is the blend's time over the in-place evaluation's.
+// against a hand-written evaluation of the same curves from plain arrays in
+// the same run (dense: the two rows either side of the time blended;
+// constant: the values copied; streamed: each curve's key of the time found
+// by index and its cubic evaluated): vs_plain is the sampler's time over the
+// plain evaluation's (goal: at most 1.5), vs_memcpy over a memcpy of the
+// row. And mixers of 2, 4 and 8 inputs over 100 float values against a plain
+// loop that fills the same inputs' values and written flags and sums them
+// with the same weights (vs_plain, goal: at most 2), and against the
+// single-input in-place path of the same mixer (vs_in_place).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -48,7 +54,47 @@ enum Layout
     kStreamed,
 };
 
-ClipMuscleConstant* BuildClip(memory::ChainedAllocator& allocator, Layout layout)
+// The same curves as plain arrays: dense rows, constants, and each
+// streamed curve's cubic for every key frame, indexed by frame.
+struct PlainCurves
+{
+    std::vector<float> samples;
+    std::vector<float> constants;
+    std::vector<float> cubics;
+};
+
+// The hand-written evaluation at time of the curves BuildClip makes.
+void EvaluatePlain(const PlainCurves& curves, Layout layout, float time, float* out)
+{
+    if (layout == kConstant)
+    {
+        std::memcpy(out, curves.constants.data(), kCurves * sizeof(float));
+        return;
+    }
+    const float x = time * kRate;
+    const uint32_t frame = std::min(uint32_t(x), kFrames - 1);
+    if (layout == kDense)
+    {
+        const float f = x - float(frame);
+        const float* a = curves.samples.data() + frame * kCurves;
+        const float* b = curves.samples.data() + std::min(frame + 1, kFrames - 1) * kCurves;
+        for (uint32_t c = 0; c < kCurves; ++c)
+            out[c] = a[c] + f * (b[c] - a[c]);
+        return;
+    }
+    // The key in force is the last one at or before the time.
+    uint32_t key = std::min(uint32_t(x), kFrames);
+    if (key < kFrames && float(key + 1) / kRate <= time)
+        ++key;
+    if (key > 0 && float(key) / kRate > time)
+        --key;
+    const float u = time - float(key) / kRate;
+    const float* k = curves.cubics.data() + size_t(key) * kCurves * 4;
+    for (uint32_t c = 0; c < kCurves; ++c, k += 4)
+        out[c] = ((k[0] * u + k[1]) * u + k[2]) * u + k[3];
+}
+
+ClipMuscleConstant* BuildClip(memory::ChainedAllocator& allocator, Layout layout, PlainCurves& plain)
 {
     ClipMuscleConstant* constant = NewBlobRecord<ClipMuscleConstant>(allocator);
     Clip* clip = NewBlobRecord<Clip>(allocator);
@@ -62,12 +108,14 @@ ClipMuscleConstant* BuildClip(memory::ChainedAllocator& allocator, Layout layout
         clip->m_DenseClip.m_SampleArray.Allocate(allocator, kFrames * kCurves);
         for (uint32_t i = 0; i < kFrames * kCurves; ++i)
             clip->m_DenseClip.m_SampleArray[i] = float(i % 97);
+        plain.samples.assign(clip->m_DenseClip.m_SampleArray.begin(), clip->m_DenseClip.m_SampleArray.begin() + kFrames * kCurves);
     }
     else if (layout == kConstant)
     {
         clip->m_ConstantClip.data.Allocate(allocator, kCurves);
         for (uint32_t i = 0; i < kCurves; ++i)
             clip->m_ConstantClip.data[i] = float(i);
+        plain.constants.assign(clip->m_ConstantClip.data.begin(), clip->m_ConstantClip.data.begin() + kCurves);
     }
     else
     {
@@ -77,8 +125,12 @@ ClipMuscleConstant* BuildClip(memory::ChainedAllocator& allocator, Layout layout
             words.push_back(Bits(float(f) / kRate));
             words.push_back(kCurves);
             for (uint32_t c = 0; c < kCurves; ++c)
+            {
                 for (uint32_t word : {c, Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(float(c))})
                     words.push_back(word);
+                for (float coefficient : {0.1f, 0.2f, 0.3f, float(c)})
+                    plain.cubics.push_back(coefficient);
+            }
         }
         clip->m_StreamedClip.curveCount = kCurves;
         clip->m_StreamedClip.data.Allocate(allocator, uint32_t(words.size()));
@@ -92,13 +144,16 @@ void BM_SampleClip256Curves(benchmark::State& state)
     const Layout layout = Layout(state.range(0));
     memory::ChainedAllocator blob;
     memory::VantimAllocator heap(kMemAnimation);
-    ClipMuscleConstant* constant = BuildClip(blob, layout);
+    PlainCurves plain;
+    ClipMuscleConstant* constant = BuildClip(blob, layout, plain);
     StreamedClipCursor* cursor = CreateStreamedClipCursor(*constant->m_Clip, kCurves, heap);
     ClipSampleBuffer* buffer = CreateClipSampleBuffer(*constant, heap);
     std::vector<float> row(kCurves, 1.0f);
     std::vector<float> copy(kCurves);
+    std::vector<float> evaluated(kCurves);
     double sampling = 0.0;
     double reference = 0.0;
+    double handWritten = 0.0;
     uint32_t frame = 0;
     for (auto _ : state)
     {
@@ -116,9 +171,21 @@ void BM_SampleClip256Curves(benchmark::State& state)
         benchmark::DoNotOptimize(copy[kCurves - 1]);
         benchmark::ClobberMemory();
         reference += Seconds(copyStart);
+        const auto plainStart = std::chrono::steady_clock::now();
+        EvaluatePlain(plain, layout, time, evaluated.data());
+        benchmark::DoNotOptimize(evaluated[kCurves - 1]);
+        benchmark::ClobberMemory();
+        handWritten += Seconds(plainStart);
+        // The same values, or the peer is not doing the same work.
+        if (evaluated[kCurves - 1] != buffer->values[kCurves - 1])
+        {
+            state.SkipWithError("the plain evaluation differs from the sampler");
+            break;
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCurves);
     state.counters["vs_memcpy"] = reference > 0 ? sampling / reference : 0;
+    state.counters["vs_plain"] = handWritten > 0 ? sampling / handWritten : 0;
     DestroyClipSampleBuffer(buffer, heap);
     DestroyStreamedClipCursor(cursor, heap);
 }
@@ -138,6 +205,46 @@ public:
     }
     float value = 1.0f;
 };
+
+// The mixer's work over plain arrays: each input's values and written flags
+// filled as FilledPlayable fills them, summed with its weight where written,
+// then each value whose weights fall short of 1 topped up from its default.
+struct PlainBlend
+{
+    std::vector<float> scratch, sums, out, defaults;
+    std::vector<uint8_t> scratchWritten, written;
+};
+
+void BlendPlain(PlainBlend& blend, const std::vector<float>& inputValues, const std::vector<float>& weights)
+{
+    const size_t n = blend.out.size();
+    std::fill(blend.written.begin(), blend.written.end(), uint8_t(0));
+    for (size_t input = 0; input < inputValues.size(); ++input)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            blend.scratch[i] = inputValues[input];
+            blend.scratchWritten[i] = 1;
+        }
+        const float w = weights[input];
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (!blend.scratchWritten[i])
+                continue;
+            if (!blend.written[i])
+            {
+                blend.sums[i] = 0.0f;
+                blend.out[i] = 0.0f;
+                blend.written[i] = 1;
+            }
+            blend.sums[i] += w;
+            blend.out[i] += w * blend.scratch[i];
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (blend.written[i] && blend.sums[i] < 1.0f)
+            blend.out[i] += (1.0f - blend.sums[i]) * blend.defaults[i];
+}
 
 void BM_Mixer100Values(benchmark::State& state)
 {
@@ -162,8 +269,16 @@ void BM_Mixer100Values(benchmark::State& state)
     Playable::Connect(sources.back(), 0, &single, -1);
     AnimationEvaluationOutput output;
     output.buffers = *buffers;
+    PlainBlend plain;
+    for (std::vector<float>* row : {&plain.scratch, &plain.sums, &plain.out, &plain.defaults})
+        row->assign(100, 0.0f);
+    plain.scratchWritten.assign(100, uint8_t(0));
+    plain.written.assign(100, uint8_t(0));
+    const std::vector<float> plainValues(size_t(inputs), 1.0f);
+    const std::vector<float> plainWeights(size_t(inputs), 1.0f / float(inputs));
     double blending = 0.0;
     double inPlace = 0.0;
+    double handWritten = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -176,8 +291,14 @@ void BM_Mixer100Values(benchmark::State& state)
         single.Evaluate(constant, AnimationEvaluationInput(), output);
         benchmark::DoNotOptimize(buffers->values->m_FloatValues[99]);
         inPlace += Seconds(singleStart);
+        const auto plainStart = std::chrono::steady_clock::now();
+        BlendPlain(plain, plainValues, plainWeights);
+        benchmark::DoNotOptimize(plain.out[99]);
+        benchmark::ClobberMemory();
+        handWritten += Seconds(plainStart);
     }
     state.counters["ns_per_evaluation"] = blending / double(state.iterations()) * 1e9;
+    state.counters["vs_plain"] = handWritten > 0 ? blending / handWritten : 0;
     state.counters["vs_in_place"] = inPlace > 0 ? blending / inPlace : 0;
     for (int i = 0; i < inputs; ++i)
         Playable::Disconnect(&blend, i);

@@ -1,11 +1,14 @@
 // The SVG document reader on a hostile document: one group of 60,000
 // rectangles used 60,000 times (1.7 MB of text), read and walked with every
 // use expanded, as the conversion walks it, against the same walk of the
-// group alone (the document without its uses) in the same run. The refusal
-// must cost about what reading the text costs, not a copy of the group per
-// use.
+// group alone (the document without its uses) in the same run, each pass
+// taking both in turn. The refusal must cost about what reading the text
+// costs, not a copy of the group per use: vs_group_per_char is the refused
+// document's time per character over the group's (goal: at most 1.5),
+// vs_group the ratio of the two walks' times.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "Libraries/VectorGraphics/SVGDocumentReader.h"
@@ -55,25 +58,36 @@ size_t Walk(const std::u16string& text)
     return walked;
 }
 
-void Run(benchmark::State& state, bool withUses)
+double Seconds(std::chrono::steady_clock::time_point start)
 {
-    const std::u16string text = Document(withUses);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Walk(text));
-    state.counters["Mchars"] = double(text.size()) / 1e6;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_SVGRefusedUses(benchmark::State& state)
 {
-    Run(state, true);
+    const std::u16string refused = Document(true);
+    const std::u16string group = Document(false);
+    double refusedSeconds = 0.0;
+    double groupSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Walk(refused));
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        refusedSeconds += seconds;
+        const auto groupStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Walk(group));
+        groupSeconds += Seconds(groupStart);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["Mchars"] = double(refused.size()) / 1e6;
+    state.counters["group_ms"] = groupSeconds * 1e3 / iterations;
+    state.counters["vs_group"] = groupSeconds > 0.0 ? refusedSeconds / groupSeconds : 0.0;
+    state.counters["vs_group_per_char"] =
+        groupSeconds > 0.0 ? (refusedSeconds / double(refused.size())) / (groupSeconds / double(group.size())) : 0.0;
 }
-BENCHMARK(BM_SVGRefusedUses)->Unit(benchmark::kMillisecond);
-
-void BM_SVGGroupAlone(benchmark::State& state)
-{
-    Run(state, false);
-}
-BENCHMARK(BM_SVGGroupAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SVGRefusedUses)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool DropConsoleText(int, const char*, va_list)
 {

@@ -1,6 +1,7 @@
 #include "Runtime/animation/vantim/ClipSampling.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/animation/vantim/VantimMath.h"
@@ -11,6 +12,7 @@ namespace
 {
 constexpr uint32_t kFrameHeaderWords = 2;
 constexpr uint32_t kKeyWords = 5;
+static_assert(offsetof(StreamedKeySlot, d) == offsetof(StreamedKeySlot, a) + 3 * sizeof(float), "a slot's coefficients lie side by side");
 
 float WordAsFloat(uint32_t word)
 {
@@ -95,7 +97,13 @@ void SampleStreamedClip(const StreamedClip& clip, StreamedClipCursor& cursor, fl
             {
                 const uint32_t curve = key[0];
                 if (curve < cursor.curveCount)
-                    cursor.slots[curve] = StreamedKeySlot{frameTime, WordAsFloat(key[1]), WordAsFloat(key[2]), WordAsFloat(key[3]), WordAsFloat(key[4])};
+                {
+                    // The four coefficients lie side by side in the key and
+                    // in the slot: one copy, not four stores.
+                    StreamedKeySlot& slot = cursor.slots[curve];
+                    slot.time = frameTime;
+                    std::memcpy(reinterpret_cast<char*>(&slot) + offsetof(StreamedKeySlot, a), key + 1, 4 * sizeof(float));
+                }
             }
             offset += kFrameHeaderWords + keyCount * kKeyWords;
         }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/VectorKernels.h"
@@ -250,81 +253,187 @@ float Matrix4x4f::GetDeterminant() const
     return static_cast<float>(det);
 }
 
+namespace
+{
+// Four lanes of a row of the elimination below: SSE where the target has it.
+#if defined(__SSE2__)
+struct InvertLanes
+{
+    typedef __m128 V;
+    // The stored columns of m as rows.
+    static void LoadRows(const float* m, V (&rows)[4])
+    {
+        rows[0] = _mm_loadu_ps(m);
+        rows[1] = _mm_loadu_ps(m + 4);
+        rows[2] = _mm_loadu_ps(m + 8);
+        rows[3] = _mm_loadu_ps(m + 12);
+        _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    }
+    // Rows as the stored columns of m.
+    static void StoreRows(V (&rows)[4], float* m)
+    {
+        _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+        _mm_storeu_ps(m, rows[0]);
+        _mm_storeu_ps(m + 4, rows[1]);
+        _mm_storeu_ps(m + 8, rows[2]);
+        _mm_storeu_ps(m + 12, rows[3]);
+    }
+    static V IdentityRow(int r) { return _mm_castsi128_ps(_mm_setr_epi32(r == 0 ? 0x3f800000 : 0, r == 1 ? 0x3f800000 : 0, r == 2 ? 0x3f800000 : 0, r == 3 ? 0x3f800000 : 0)); }
+    template<int kLane>
+    static float Lane(V v)
+    {
+        return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
+    }
+    static V Scale(V v, float s) { return _mm_mul_ps(v, _mm_set1_ps(s)); }
+    // v - f * p, lane by lane.
+    static V SubtractScaled(V v, float f, V p) { return _mm_sub_ps(v, _mm_mul_ps(_mm_set1_ps(f), p)); }
+    // The same, leaving the lanes where p is zero as they are.
+    static V SubtractScaledNonZero(V v, float f, V p)
+    {
+        const V nonZero = _mm_cmpneq_ps(p, _mm_setzero_ps());
+        return _mm_sub_ps(v, _mm_and_ps(nonZero, _mm_mul_ps(_mm_set1_ps(f), p)));
+    }
+};
+#else
+struct InvertLanes
+{
+    struct V
+    {
+        float f[4];
+    };
+    static void LoadRows(const float* m, V (&rows)[4])
+    {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                rows[r].f[c] = m[r + 4 * c];
+    }
+    static void StoreRows(V (&rows)[4], float* m)
+    {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                m[r + 4 * c] = rows[r].f[c];
+    }
+    static V IdentityRow(int r)
+    {
+        V v = {{0.0f, 0.0f, 0.0f, 0.0f}};
+        v.f[r] = 1.0f;
+        return v;
+    }
+    template<int kLane>
+    static float Lane(V v)
+    {
+        return v.f[kLane];
+    }
+    static V Scale(V v, float s)
+    {
+        for (float& x : v.f)
+            x *= s;
+        return v;
+    }
+    static V SubtractScaled(V v, float f, V p)
+    {
+        for (int i = 0; i < 4; ++i)
+            v.f[i] -= f * p.f[i];
+        return v;
+    }
+    static V SubtractScaledNonZero(V v, float f, V p)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (p.f[i] != 0.0f)
+                v.f[i] -= f * p.f[i];
+        return v;
+    }
+};
+#endif
+
+// [in | I] as rows of two halves, held in registers: the loops over them
+// are unrolled so that every row index is a constant.
+struct InvertRows
+{
+    InvertLanes::V left[4];
+    InvertLanes::V right[4];
+};
+
+// Column k's step: the remaining row with the largest magnitude in column k
+// (the first of equals, the rows after k staying in their first order) moves
+// to position k, the rows between it and k down one; it is removed from the
+// rows after it. False when that pivot is zero.
+template<int kK>
+inline bool EliminateColumn(InvertRows& m)
+{
+    typedef InvertLanes L;
+    int best = kK;
+    float largest = std::fabs(L::Lane<kK>(m.left[kK]));
+#pragma GCC unroll 4
+    for (int j = kK + 1; j < 4; ++j)
+    {
+        const float size = std::fabs(L::Lane<kK>(m.left[j]));
+        if (size > largest)
+        {
+            best = j;
+            largest = size;
+        }
+    }
+#pragma GCC unroll 4
+    for (int j = 3; j > kK; --j)
+    {
+        if (j <= best)
+        {
+            std::swap(m.left[j], m.left[j - 1]);
+            std::swap(m.right[j], m.right[j - 1]);
+        }
+    }
+    const float pivot = L::Lane<kK>(m.left[kK]);
+    if (pivot == 0.0f)
+        return false;
+#pragma GCC unroll 4
+    for (int j = kK + 1; j < 4; ++j)
+    {
+        const float factor = L::Lane<kK>(m.left[j]) / pivot;
+        // The lanes up to k change too: no later step reads them.
+        m.left[j] = L::SubtractScaled(m.left[j], factor, m.left[kK]);
+        // The identity half is mostly zeros early on; skipping them keeps
+        // those entries exact.
+        m.right[j] = L::SubtractScaledNonZero(m.right[j], factor, m.right[kK]);
+    }
+    return true;
+}
+
+// Back substitution of column k: its pivot row normalised, then removed from
+// the rows above it.
+template<int kK>
+inline void SubstituteColumn(InvertRows& m)
+{
+    typedef InvertLanes L;
+    m.right[kK] = L::Scale(m.right[kK], 1.0f / L::Lane<kK>(m.left[kK]));
+#pragma GCC unroll 4
+    for (int above = kK - 1; above >= 0; --above)
+        m.right[above] = L::SubtractScaled(m.right[above], L::Lane<kK>(m.left[above]), m.right[kK]);
+}
+} // namespace
+
 bool Matrix4x4f::Invert_Full(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    // Gauss-Jordan elimination on [in | I] with partial pivoting.
-    float rows[4][8];
+    // Gauss-Jordan elimination on [in | I] with partial pivoting, each half
+    // of a row four lanes at a time. Every lane takes one product, then one
+    // difference, never fused (the runtime's target has no FMA), so the SSE
+    // and the plain lanes give the same bits.
+    InvertRows m;
+    InvertLanes::LoadRows(in.m_Data, m.left);
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r)
+        m.right[r] = InvertLanes::IdentityRow(r);
+    if (!EliminateColumn<0>(m) || !EliminateColumn<1>(m) || !EliminateColumn<2>(m) || !EliminateColumn<3>(m))
     {
-        for (int c = 0; c < 4; ++c)
-        {
-            rows[r][c] = in.Get(r, c);
-            rows[r][c + 4] = r == c ? 1.0f : 0.0f;
-        }
+        out.SetZero();
+        return false;
     }
-
-    int pivotRow[4];
-    bool used[4] = {false, false, false, false};
-    for (int col = 0; col < 4; ++col)
-    {
-        int best = -1;
-        for (int r = 0; r < 4; ++r)
-        {
-            if (used[r])
-                continue;
-            if (best < 0 || std::fabs(rows[r][col]) > std::fabs(rows[best][col]))
-                best = r;
-        }
-        const float* pivot = rows[best];
-        if (pivot[col] == 0.0f)
-        {
-            out.SetZero();
-            return false;
-        }
-        used[best] = true;
-        pivotRow[col] = best;
-        if (col == 3)
-            break;
-
-        for (int r = 0; r < 4; ++r)
-        {
-            if (used[r])
-                continue;
-            float* row = rows[r];
-            const float factor = row[col] / pivot[col];
-            for (int c = col + 1; c < 4; ++c)
-                row[c] -= factor * pivot[c];
-            // The identity half is mostly zeros early on; skipping them keeps
-            // those entries exact.
-            for (int c = 4; c < 8; ++c)
-            {
-                if (pivot[c] != 0.0f)
-                    row[c] -= factor * pivot[c];
-            }
-        }
-    }
-
-    // Back substitution: normalise each pivot row and remove its column from
-    // the pivot rows above it.
-    for (int col = 3; col >= 0; --col)
-    {
-        float* row = rows[pivotRow[col]];
-        const float scale = 1.0f / row[col];
-        for (int c = 4; c < 8; ++c)
-            row[c] *= scale;
-        for (int above = col - 1; above >= 0; --above)
-        {
-            float* upper = rows[pivotRow[above]];
-            const float factor = upper[col];
-            for (int c = 4; c < 8; ++c)
-                upper[c] -= row[c] * factor;
-        }
-    }
-
-    // The pivot row of column i holds row i of the inverse.
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out.Get(r, c) = rows[pivotRow[r]][c + 4];
+    SubstituteColumn<3>(m);
+    SubstituteColumn<2>(m);
+    SubstituteColumn<1>(m);
+    SubstituteColumn<0>(m);
+    // Row k now holds row k of the inverse; in may be out.
+    InvertLanes::StoreRows(m.right, out.m_Data);
     return true;
 }
 
