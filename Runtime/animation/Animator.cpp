@@ -75,9 +75,9 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
     return length > 1e-30f ? Normalize(q) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-// Each Animator's job is its own, so they run in a few ranges of
-// consecutive Animators (the calling thread taking the first) rather than a
-// job apiece; the main thread waits for all of them.
+// Each Animator's job is its own, so they run in a few jobs that take a few
+// consecutive Animators at a time (the calling thread taking its share)
+// rather than a job apiece; the main thread waits for all of them.
 constexpr int kAnimatorsPerJob = 4;
 
 
