@@ -36,27 +36,6 @@ struct FrameData
     ScriptingObjectPtr playerData;
 };
 
-struct PlayableInputPort
-{
-    float weight;
-    Playable* playable;
-};
-
-// Laid out like an input port; its weight stays 0.
-struct PlayableOutputPort
-{
-    float weight;
-    Playable* playable;
-};
-
-struct PlayablePorts
-{
-    AtomicNode link;
-    dynamic_array<PlayableInputPort> inputs;
-    dynamic_array<PlayableOutputPort> outputs;
-    uint32_t sizeClass;
-};
-
 // Port blocks of 4, 8, 16, 32 and 64 entries, recycled and never freed
 // before shutdown. A class that had to allocate on the spot doubles its
 // stock at the next frame begin.
