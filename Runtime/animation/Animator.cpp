@@ -1024,7 +1024,13 @@ bool Animator::CanWritePose() const
 
 void Animator::WritePoseJob(void* userData, unsigned index)
 {
-    static_cast<Animator**>(userData)[index]->WritePose();
+    Animator& animator = *static_cast<Animator**>(userData)[index];
+    animator.WritePose();
+    // The job owns the hierarchy, so it settles the change flags there too;
+    // the main thread is left to queue the hierarchy.
+    const Transform* transform = animator.GetGameObject().GetTransform();
+    animator.m_TransformChangesMarked =
+        transform != nullptr && MarkAnimatedTransformsChangedInJob(*animator.m_GenericBindings, transform->GetHierarchyInternal());
 }
 
 void Animator::WritePose()
@@ -1041,12 +1047,17 @@ void Animator::WritePose()
 
 void Animator::FinishWrite(float deltaTime)
 {
+    const bool marked = m_TransformChangesMarked;
+    m_TransformChangesMarked = false;
     if (!CanWritePose())
         return;
     m_RuntimeFlags |= kAnimatorWritingPose;
     WritePose();
     WriteGenericBoundValues(*m_GenericBindings, *m_Buffers->values);
-    PropagateAnimatorTransformChanges(*m_GenericBindings);
+    if (marked)
+        GetGameObject().GetTransform()->QueueChangedHierarchy();
+    else
+        PropagateAnimatorTransformChanges(*m_GenericBindings);
     m_RuntimeFlags &= ~kAnimatorWritingPose;
     ClearFirstEvaluation(deltaTime);
 }
