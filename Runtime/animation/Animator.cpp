@@ -77,8 +77,10 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 
 // Each Animator's job is its own, so they run in a few jobs that take a few
 // consecutive Animators at a time (the calling thread taking its share)
-// rather than a job apiece; the main thread waits for all of them.
-constexpr int kAnimatorsPerJob = 4;
+// rather than a job apiece; the main thread waits for all of them. A job
+// carries at least 16: an Animator's step or write is a microsecond or two,
+// waking a worker several.
+constexpr int kAnimatorsPerJob = 16;
 
 
 // Immediate destruction stays refused while callbacks into scripts run.
