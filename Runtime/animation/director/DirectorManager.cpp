@@ -158,11 +158,17 @@ void RunRanged(JobFence& fence, RangedJob& ranged, int minItemsPerJob)
     if (ranged.itemCount == 0)
         return;
     const int jobs = std::max(1, ComputeJobCount(int(ranged.itemCount), minItemsPerJob));
+    if (jobs == 1)
+    {
+        // Nobody to share the items with.
+        for (unsigned i = 0; i < ranged.itemCount; ++i)
+            ranged.perItem(ranged.context, i);
+        return;
+    }
     const unsigned perJob = (ranged.itemCount + unsigned(jobs) - 1) / unsigned(jobs);
     ranged.itemsPerTake = std::clamp(perJob / kTakesPerJob, 1u, unsigned(std::max(1, minItemsPerJob)));
     ranged.next.store(0, std::memory_order_relaxed);
-    if (jobs > 1)
-        ScheduleJobForEach(fence, &RunTakesJob, &ranged, unsigned(jobs - 1), nullptr);
+    ScheduleJobForEach(fence, &RunTakesJob, &ranged, unsigned(jobs - 1), nullptr);
     RunTakes(ranged);
 }
 
