@@ -10,10 +10,16 @@
 // component's (goal: at most 1.0). The workers counter is the job system's:
 // run under taskset with 2, 3 and 5 processors for 1, 2 and 4 workers
 // (goal: 4 workers at least 2.5 times 1 worker at 1000 Animators; 100
-// three-layer Animators within 4 ms on one core).
+// three-layer Animators within 4 ms on one core). Each case prints a
+// pose_crc line: the CRC-32 of every animated child's local position after
+// the first 60 frames, the same whatever the worker count and however the
+// frame is split into jobs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,7 @@
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/Checksum.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/player/application/NativeClasses.h"
 #include "Runtime/player/objects/GameObjectUtility.h"
@@ -113,6 +120,22 @@ GameObject* MakeHierarchy()
     return root;
 }
 
+// The local positions of the animated children, in creation order.
+uint32_t PoseCrc(const std::vector<Animator*>& animators)
+{
+    uint32_t crc = CrcInit();
+    for (Animator* animator : animators)
+    {
+        Transform* root = animator->GetGameObject().GetTransform();
+        for (size_t c = 0; c < root->GetChildrenCount(); ++c)
+        {
+            const Vector3f p = root->GetChild(c).GetLocalPosition();
+            crc = CrcUpdate(crc, &p, sizeof(p));
+        }
+    }
+    return CrcFinalize(crc);
+}
+
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -159,6 +182,14 @@ void BM_Animators(benchmark::State& state)
     DirectorManager& director = GetDirectorManager();
     director.ProcessPhase(3);
     director.ProcessPhase(4);
+    constexpr int kCheckedFrames = 60;
+    for (int frame = 0; frame < kCheckedFrames; ++frame)
+        RunAnimatorFrame(director, kFrame);
+    const uint32_t crc = PoseCrc(animators);
+    // Told once for each case: the library runs a case more than once.
+    static std::set<std::pair<int, int>> told;
+    if (told.insert({count, layers}).second)
+        std::printf("pose_crc %d Animators of %d layers: %08x\n", count, layers, crc);
     double time = 0.0;
     double animatorSeconds = 0.0, legacySeconds = 0.0;
     for (auto _ : state)

@@ -75,10 +75,12 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
     return length > 1e-30f ? Normalize(q) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-// Each Animator's job is its own, so they run in a few ranges of
-// consecutive Animators (the calling thread taking the first) rather than a
-// job apiece; the main thread waits for all of them.
-constexpr int kAnimatorsPerJob = 4;
+// Each Animator's job is its own, so they run in a few jobs that take a few
+// consecutive Animators at a time (the calling thread taking its share)
+// rather than a job apiece; the main thread waits for all of them. A job
+// carries at least 16: an Animator's step or write is a microsecond or two,
+// waking a worker several.
+constexpr int kAnimatorsPerJob = 16;
 
 
 // Immediate destruction stays refused while callbacks into scripts run.
@@ -1024,7 +1026,13 @@ bool Animator::CanWritePose() const
 
 void Animator::WritePoseJob(void* userData, unsigned index)
 {
-    static_cast<Animator**>(userData)[index]->WritePose();
+    Animator& animator = *static_cast<Animator**>(userData)[index];
+    animator.WritePose();
+    // The job owns the hierarchy, so it settles the change flags there too;
+    // the main thread is left to queue the hierarchy.
+    const Transform* transform = animator.GetGameObject().GetTransform();
+    animator.m_TransformChangesMarked =
+        transform != nullptr && MarkAnimatedTransformsChangedInJob(*animator.m_GenericBindings, transform->GetHierarchyInternal());
 }
 
 void Animator::WritePose()
@@ -1041,12 +1049,17 @@ void Animator::WritePose()
 
 void Animator::FinishWrite(float deltaTime)
 {
+    const bool marked = m_TransformChangesMarked;
+    m_TransformChangesMarked = false;
     if (!CanWritePose())
         return;
     m_RuntimeFlags |= kAnimatorWritingPose;
     WritePose();
     WriteGenericBoundValues(*m_GenericBindings, *m_Buffers->values);
-    PropagateAnimatorTransformChanges(*m_GenericBindings);
+    if (marked)
+        GetGameObject().GetTransform()->QueueChangedHierarchy();
+    else
+        PropagateAnimatorTransformChanges(*m_GenericBindings);
     m_RuntimeFlags &= ~kAnimatorWritingPose;
     ClearFirstEvaluation(deltaTime);
 }

@@ -342,4 +342,6 @@ private:
     bool m_FireEvents = true;
     // Set by the write pass until the bound transforms carry this frame's pose.
     bool m_WritePending = false;
+    // Set by the write job that also marked the bound transforms changed.
+    bool m_TransformChangesMarked = false;
 };

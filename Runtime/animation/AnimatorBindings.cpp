@@ -460,3 +460,16 @@ void PropagateAnimatorTransformChanges(const AnimatorGenericBindingConstant& con
     for (Transform* transform : constant.animatedTransforms)
         transform->MarkHierarchyChanged(uint32_t(constant.transformChangeMask));
 }
+
+bool MarkAnimatedTransformsChangedInJob(const AnimatorGenericBindingConstant& constant, const TransformHierarchy* hierarchy)
+{
+    if (constant.transformChangeMask == 0 || hierarchy == nullptr)
+        return false;
+    for (const Transform* transform : constant.animatedTransforms)
+        if (transform->GetHierarchyInternal() != hierarchy)
+            return false;
+    for (Transform* transform : constant.animatedTransforms)
+        if (!transform->MarkHierarchyChangedUnobserved())
+            return false;
+    return true;
+}

@@ -12,6 +12,7 @@
 #include "Runtime/core/utility/DynamicArray.h"
 
 class Transform;
+struct TransformHierarchy;
 
 // A bound target and who it was, so that a destroyed target is noticed
 // before anything is written through it.
@@ -97,3 +98,9 @@ void WriteRootTransformValues(const AnimatorGenericBindingConstant& constant, co
                               bool skipPositionAndRotation);
 void WriteGenericBoundValues(const AnimatorGenericBindingConstant& constant, const vantim::ValueArray& values);
 void PropagateAnimatorTransformChanges(const AnimatorGenericBindingConstant& constant);
+// The part of the propagation a write job that owns hierarchy may do: true
+// when it did it all, and the main thread only queues the hierarchy with the
+// change dispatch; false when an animated transform is elsewhere or a node
+// wants the changed message, and the main thread propagates (again, for
+// those done here: marking a transform twice leaves what marking it once did).
+bool MarkAnimatedTransformsChangedInJob(const AnimatorGenericBindingConstant& constant, const TransformHierarchy* hierarchy);

@@ -103,23 +103,32 @@ void ResetDirector()
         manager->Reset();
 }
 
-// Per-record work in a few jobs of consecutive records each: the records are
-// independent, so the result is the one per-record jobs would give, without
-// a job's scheduling cost for every record.
+// Per-record work runs in a few jobs: the records are independent, so the
+// result is the one per-record jobs would give, without a job's scheduling
+// cost for every record.
 constexpr int kRecordsPerJob = 32;
 
-void RunRangeOf(const RangedJob& ranged, unsigned range)
+// A take is small next to a job's share (an eighth of it, at most the
+// job's minimum), so the threads finish close together; it is large enough
+// that the shared counter is touched once in several items.
+constexpr unsigned kTakesPerJob = 8;
+
+void RunTakes(RangedJob& ranged)
 {
-    const unsigned first = range * ranged.itemsPerJob;
-    const unsigned last = std::min(ranged.itemCount, first + ranged.itemsPerJob);
-    for (unsigned i = first; i < last; ++i)
-        ranged.perItem(ranged.context, i);
+    for (;;)
+    {
+        const unsigned first = ranged.next.fetch_add(ranged.itemsPerTake, std::memory_order_relaxed);
+        if (first >= ranged.itemCount)
+            return;
+        const unsigned last = std::min(ranged.itemCount, first + ranged.itemsPerTake);
+        for (unsigned i = first; i < last; ++i)
+            ranged.perItem(ranged.context, i);
+    }
 }
 
-// Job j runs range j + 1: the first range is the caller's own.
-void RunLaterRange(void* userData, unsigned job)
+void RunTakesJob(void* userData, unsigned)
 {
-    RunRangeOf(*static_cast<const RangedJob*>(userData), job + 1);
+    RunTakes(*static_cast<RangedJob*>(userData));
 }
 
 struct SlotFunction
@@ -141,18 +150,26 @@ constexpr SlotFunction kDirectorSlots[] = {
 };
 } // namespace
 
-// The calling thread would only wait for the jobs, so it takes the first
-// range itself and hands the job system the rest: a frame of a few records
-// schedules no job at all. The fence must be synced before ranged goes.
+// The calling thread would only wait for the jobs, so it takes items
+// beside them: a frame of a few records schedules no job at all. The fence
+// must be synced before ranged goes.
 void RunRanged(JobFence& fence, RangedJob& ranged, int minItemsPerJob)
 {
     if (ranged.itemCount == 0)
         return;
     const int jobs = std::max(1, ComputeJobCount(int(ranged.itemCount), minItemsPerJob));
-    ranged.itemsPerJob = (ranged.itemCount + unsigned(jobs) - 1) / unsigned(jobs);
-    if (jobs > 1)
-        ScheduleJobForEach(fence, &RunLaterRange, &ranged, unsigned(jobs - 1), nullptr);
-    RunRangeOf(ranged, 0);
+    if (jobs == 1)
+    {
+        // Nobody to share the items with.
+        for (unsigned i = 0; i < ranged.itemCount; ++i)
+            ranged.perItem(ranged.context, i);
+        return;
+    }
+    const unsigned perJob = (ranged.itemCount + unsigned(jobs) - 1) / unsigned(jobs);
+    ranged.itemsPerTake = std::clamp(perJob / kTakesPerJob, 1u, unsigned(std::max(1, minItemsPerJob)));
+    ranged.next.store(0, std::memory_order_relaxed);
+    ScheduleJobForEach(fence, &RunTakesJob, &ranged, unsigned(jobs - 1), nullptr);
+    RunTakes(ranged);
 }
 
 // --- ports ---

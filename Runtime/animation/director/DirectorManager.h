@@ -36,27 +36,6 @@ struct FrameData
     ScriptingObjectPtr playerData;
 };
 
-struct PlayableInputPort
-{
-    float weight;
-    Playable* playable;
-};
-
-// Laid out like an input port; its weight stays 0.
-struct PlayableOutputPort
-{
-    float weight;
-    Playable* playable;
-};
-
-struct PlayablePorts
-{
-    AtomicNode link;
-    dynamic_array<PlayableInputPort> inputs;
-    dynamic_array<PlayableOutputPort> outputs;
-    uint32_t sizeClass;
-};
-
 // Port blocks of 4, 8, 16, 32 and 64 entries, recycled and never freed
 // before shutdown. A class that had to allocate on the spot doubles its
 // stock at the next frame begin.
@@ -100,16 +79,22 @@ struct PhaseEntry
     uint64_t topologyHash;
 };
 
-// Independent per-item work in a few jobs of consecutive items each (at
-// least minItemsPerJob items a job), the calling thread running the first
-// range itself: the result is the one per-item jobs would give, without a
-// job's scheduling cost for every item. Sync the fence before ranged goes.
+// Independent per-item work in a few jobs (one for at least minItemsPerJob
+// items), the calling thread working beside them: the result is the one
+// per-item jobs would give, without a job's scheduling cost for every item.
+// Every thread takes the next few consecutive items until none are left, so
+// a thread that starts late or is held up leaves no range undone behind it.
+// Sync the fence before ranged goes.
 struct RangedJob
 {
     void (*perItem)(void* context, unsigned index);
     void* context;
     unsigned itemCount;
-    unsigned itemsPerJob;
+    // Items a thread takes at a time; set by RunRanged.
+    unsigned itemsPerTake;
+    // The first item not taken yet, on a line of its own: the threads write
+    // it, and read the fields above at every take.
+    alignas(64) std::atomic<unsigned> next{0};
 };
 void RunRanged(JobFence& fence, RangedJob& ranged, int minItemsPerJob);
 

@@ -319,30 +319,11 @@ void Playable::SetInputWeight(int32_t index, float weight)
     m_Ports->inputs[size_t(index)].weight = weight;
 }
 
-float Playable::GetInputWeight(int32_t index) const
-{
-    if (index < 0 || index >= GetInputCount())
-        return -1.0f;
-    return m_Ports->inputs[size_t(index)].weight;
-}
-
-Playable* Playable::GetInput(int32_t index) const
-{
-    if (index < 0 || index >= GetInputCount())
-        return nullptr;
-    return m_Ports->inputs[size_t(index)].playable;
-}
-
 Playable* Playable::GetOutput(int32_t index) const
 {
     if (index < 0 || index >= GetOutputCount())
         return nullptr;
     return m_Ports->outputs[size_t(index)].playable;
-}
-
-int32_t Playable::GetInputCount() const
-{
-    return m_Ports != nullptr ? int32_t(m_Ports->inputs.size()) : 0;
 }
 
 int32_t Playable::GetOutputCount() const

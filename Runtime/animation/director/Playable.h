@@ -9,11 +9,35 @@
 
 #include "Runtime/core/scripting/ScriptingTypes.h"
 #include "Runtime/core/threads/AtomicNode.h"
+#include "Runtime/core/utility/DynamicArray.h"
 
 class DirectorPlayer;
 class Playable;
 struct FrameData;
-struct PlayablePorts;
+
+struct PlayableInputPort
+{
+    float weight;
+    Playable* playable;
+};
+
+// Laid out like an input port; its weight stays 0.
+struct PlayableOutputPort
+{
+    float weight;
+    Playable* playable;
+};
+
+// A playable's ports, in a block of the manager's port pool. The graph
+// walks read them for every playable of every frame: the accessors on
+// Playable below are inline for that.
+struct PlayablePorts
+{
+    AtomicNode link;
+    dynamic_array<PlayableInputPort> inputs;
+    dynamic_array<PlayableOutputPort> outputs;
+    uint32_t sizeClass;
+};
 
 // The record behind every handle of one playable. Taken from the manager's
 // stack of pre-made nodes (version 11) or allocated (version 10); never
@@ -107,11 +131,21 @@ public:
 
     void SetInputWeight(int32_t index, float weight);
     // -1 for an index out of range.
-    float GetInputWeight(int32_t index) const;
+    float GetInputWeight(int32_t index) const
+    {
+        if (index < 0 || index >= GetInputCount())
+            return -1.0f;
+        return m_Ports->inputs[size_t(index)].weight;
+    }
     // Null for an index out of range or an empty port.
-    Playable* GetInput(int32_t index) const;
+    Playable* GetInput(int32_t index) const
+    {
+        if (index < 0 || index >= GetInputCount())
+            return nullptr;
+        return m_Ports->inputs[size_t(index)].playable;
+    }
     Playable* GetOutput(int32_t index) const;
-    int32_t GetInputCount() const;
+    int32_t GetInputCount() const { return m_Ports != nullptr ? int32_t(m_Ports->inputs.size()) : 0; }
     int32_t GetOutputCount() const;
 
     // A new managed object of the class standing for this playable, or null

@@ -229,6 +229,8 @@ void CopyEvaluationBuffers(const EvaluationBuffers& source, EvaluationBuffers& d
 
 AnimationPlayable::AnimationPlayable() : Playable(kPlayableKindAnimation) {}
 
+AnimationPlayable::AnimationPlayable(AnimationPlayableClass playableClass) : Playable(kPlayableKindAnimation), m_Class(playableClass) {}
+
 AnimationPlayable::~AnimationPlayable() = default;
 
 bool AnimationPlayable::SetInput(Playable* source, int32_t index)
@@ -419,7 +421,7 @@ void ReleaseBindingsOnTree(AnimationPlayable* playable)
 
 // --- AnimationClipPlayable ---
 
-AnimationClipPlayable::AnimationClipPlayable()
+AnimationClipPlayable::AnimationClipPlayable() : AnimationPlayable(kAnimationPlayableClip)
 {
     SetCapabilityLocks(kLockInputs);
     // Until a state machine fills the context, windows keep the playable's

@@ -124,11 +124,20 @@ enum ClipEvaluationFlag : uint32_t
     kClipEvaluationNormal = 128,
 };
 
+// The classes the state machine looks for among a graph's playables.
+enum AnimationPlayableClass : uint8_t
+{
+    kAnimationPlayableOther = 0,
+    kAnimationPlayableClip = 1,
+    kAnimationPlayablePose = 2,
+};
+
 class AnimationPlayable : public Playable
 {
 public:
     AnimationPlayable();
     ~AnimationPlayable() override;
+    AnimationPlayableClass GetAnimationClass() const { return m_Class; }
 
     bool SetInput(Playable* source, int32_t index) override;
     void ReleaseScriptInstance() override;
@@ -169,9 +178,14 @@ public:
     uint8_t needsRebind = 0;
 
 protected:
+    explicit AnimationPlayable(AnimationPlayableClass playableClass);
+
     vantim::memory::VantimAllocator m_Allocator{kMemAnimation};
     uint8_t m_InputsChanged = 0;
     std::atomic<uint8_t> m_Bound{0};
+
+private:
+    AnimationPlayableClass m_Class = kAnimationPlayableOther;
 };
 
 // Bind on the playable, then on the animation input at each port.
@@ -286,6 +300,7 @@ private:
 class AnimationPosePlayable : public AnimationPlayable
 {
 public:
+    AnimationPosePlayable() : AnimationPlayable(kAnimationPlayablePose) {}
     ~AnimationPosePlayable() override;
     void ReleaseScriptInstance() override;
     void Bind(const AnimationEvaluationConstant& constant) override;
@@ -297,3 +312,20 @@ public:
 private:
     EvaluationBuffers* m_Pose = nullptr;
 };
+
+// The playable as a clip or a pose playable, null when it is not one: the
+// state machine asks this of its ports every step, without a cast through
+// the type information.
+inline AnimationPlayableClass AnimationClassOf(const Playable* playable)
+{
+    return playable != nullptr && playable->GetKind() == kPlayableKindAnimation ? static_cast<const AnimationPlayable*>(playable)->GetAnimationClass()
+                                                                                 : kAnimationPlayableOther;
+}
+inline AnimationClipPlayable* AsClipPlayable(Playable* playable)
+{
+    return AnimationClassOf(playable) == kAnimationPlayableClip ? static_cast<AnimationClipPlayable*>(playable) : nullptr;
+}
+inline AnimationPosePlayable* AsPosePlayable(Playable* playable)
+{
+    return AnimationClassOf(playable) == kAnimationPlayablePose ? static_cast<AnimationPosePlayable*>(playable) : nullptr;
+}

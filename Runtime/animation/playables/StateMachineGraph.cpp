@@ -33,7 +33,7 @@ AnimationClipPlayable* PlayableStateMachineGraph::ClipPlayable(uint32_t motionSe
     // The last input is the state's pose playable, never a clip.
     if (state == nullptr || int64_t(input) + 1 >= int64_t(state->GetInputCount()))
         return nullptr;
-    return dynamic_cast<AnimationClipPlayable*>(state->GetInput(int32_t(input)));
+    return AsClipPlayable(state->GetInput(int32_t(input)));
 }
 
 void PlayableStateMachineGraph::SetPortWeight(uint32_t motionSet, uint32_t port, float weight)
@@ -62,7 +62,7 @@ void PlayableStateMachineGraph::SwapPorts(uint32_t motionSet, uint32_t a, uint32
 
 void PlayableStateMachineGraph::CapturePortPose(uint32_t motionSet, uint32_t port)
 {
-    if (auto* pose = dynamic_cast<AnimationPosePlayable*>(StateMixer(motionSet, port)))
+    if (auto* pose = AsPosePlayable(StateMixer(motionSet, port)))
         pose->capturePending = 1;
 }
 
@@ -70,7 +70,7 @@ uint32_t PlayableStateMachineGraph::GetStateInputCount(uint32_t motionSet, uint3
 {
     Playable* state = StateMixer(motionSet, port);
     // A pose playable parked at a port has no state inputs.
-    if (state == nullptr || dynamic_cast<AnimationPosePlayable*>(state) != nullptr)
+    if (state == nullptr || AnimationClassOf(state) == kAnimationPlayablePose)
         return 0;
     return uint32_t(state->GetInputCount());
 }
@@ -154,6 +154,6 @@ void PlayableStateMachineGraph::CaptureStatePose(uint32_t motionSet, uint32_t po
     Playable* state = StateMixer(motionSet, port);
     if (state == nullptr || state->GetInputCount() == 0)
         return;
-    if (auto* pose = dynamic_cast<AnimationPosePlayable*>(state->GetInput(state->GetInputCount() - 1)))
+    if (auto* pose = AsPosePlayable(state->GetInput(state->GetInputCount() - 1)))
         pose->capturePending = 1;
 }

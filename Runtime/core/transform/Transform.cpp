@@ -945,6 +945,17 @@ void Transform::MarkHierarchyChanged(uint32_t flags)
     TransformHierarchy::MarkChanged(*m_Hierarchy, int32_t(m_NodeIndex), flags);
 }
 
+bool Transform::MarkHierarchyChangedUnobserved()
+{
+    return m_Hierarchy == nullptr || TransformHierarchy::MarkChangedUnobserved(*m_Hierarchy, int32_t(m_NodeIndex));
+}
+
+void Transform::QueueChangedHierarchy()
+{
+    if (m_Hierarchy != nullptr)
+        QueueHierarchy(*m_Hierarchy);
+}
+
 void Transform::SendTransformChanged(uint32_t flags)
 {
     const InstanceID id = GetInstanceID();

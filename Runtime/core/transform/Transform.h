@@ -171,6 +171,12 @@ public:
 
     // --- change reporting ---
     void MarkHierarchyChanged(uint32_t flags);
+    // MarkHierarchyChanged split for jobs: the hierarchy's part, which a job
+    // owning the hierarchy may run (false, with nothing done, when a node
+    // wants the changed message), and the main thread's queueing of the
+    // hierarchy with the change dispatch afterwards.
+    bool MarkHierarchyChangedUnobserved();
+    void QueueChangedHierarchy();
     void SendTransformChanged(uint32_t flags);
     // To the game object of every node of the subtree, depth-first.
     void SendMessageToHierarchy(const MessageRecord& message);

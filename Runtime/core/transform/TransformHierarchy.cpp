@@ -467,6 +467,20 @@ void TransformHierarchy::MarkChanged(TransformHierarchy& h, int32_t node, uint32
         DeliverChangedMessage(targets[i], unregistered);
 }
 
+bool TransformHierarchy::MarkChangedUnobserved(TransformHierarchy& h, int32_t node)
+{
+    const uint32_t count = h.deepChildCount[node];
+    int32_t d = node;
+    for (uint32_t i = 0; i < count && d != -1; ++i, d = h.nextIndices[d])
+        if (h.WantsChangedMessage(d) && h.transforms[d] != nullptr)
+            return false;
+    // MarkChanged's flags would reach only messages: none are due.
+    d = node;
+    for (uint32_t i = 0; i < count && d != -1; ++i, d = h.nextIndices[d])
+        h.pendingChangeFlags[d] = 0;
+    return true;
+}
+
 // --- scale types ---
 
 TransformScaleType TransformHierarchy::CalculateScaleType(const Vector3f& s)

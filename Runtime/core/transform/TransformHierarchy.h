@@ -102,6 +102,11 @@ struct TransformHierarchy
     // --- change flags and messages ---
     // Records flags on the subtree and delivers "OnTransformChanged".
     static void MarkChanged(TransformHierarchy& h, int32_t node, uint32_t flags);
+    // All MarkChanged does when no node of the subtree wants the message:
+    // the subtree's pending flags end cleared. It touches h alone, so a job
+    // that owns the hierarchy may run it. False, with nothing done, when a
+    // node wants the message: MarkChanged delivers it on the main thread.
+    static bool MarkChangedUnobserved(TransformHierarchy& h, int32_t node);
 
     // --- scale types ---
     static TransformScaleType CalculateScaleType(const Vector3f& scale);

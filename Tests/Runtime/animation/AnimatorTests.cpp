@@ -27,6 +27,8 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/transform/TransformChangeDispatch.h"
+#include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
@@ -367,6 +369,31 @@ TEST_F(AnimatorTest, PlayerLoopEvaluatesTheStateMachineIntoTheChildTransform)
     EXPECT_EQ(int32_t(TestNameHash("Thrust")), CurrentState(*animator));
     EXPECT_LT(BodyX(), -0.2f) << "the thrust clip drives the body now";
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+TEST_F(AnimatorTest, TheWrittenPoseReachesTheChangeDispatchAndClearsThePendingFlags)
+{
+    Animator* animator = Craft(Controller());
+    ASSERT_TRUE(animator->IsBound());
+    Frames(1);
+    TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+    ASSERT_NE(nullptr, dispatch);
+    TransformHierarchy& h = *m_Body->GetHierarchyInternal();
+    // Pretend a second system follows the craft's positions, as one listed
+    // nothing yet.
+    const uint32_t other = 1u << 30;
+    h.interestKind0 |= other;
+    for (uint32_t n = 0; n < h.UsedNodeCount(); ++n)
+        h.systemInterested[n] |= other;
+    dispatch->RemoveChangedHierarchy(h);
+
+    Frames(1);
+    EXPECT_NE(-1, h.changedListIndex) << "the write pass queues the hierarchy it wrote";
+    EXPECT_EQ(0, h.pendingChangeFlags[m_Body->GetNodeIndexInternal()]) << "and marks the written transform changed";
+    dispatch->RemoveChangedHierarchy(h);
+    h.interestKind0 &= ~other;
+    for (uint32_t n = 0; n < h.UsedNodeCount(); ++n)
+        h.systemInterested[n] &= ~other;
 }
 
 TEST_F(AnimatorTest, CullingWriteBackAdvancesUnseenAndCullingEverythingFreezesThenCatchesUp)

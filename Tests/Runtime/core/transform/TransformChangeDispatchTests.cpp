@@ -142,4 +142,34 @@ TEST_F(TransformChangeMessageTest, SettersMarkInterestedSystemsOnTheSubtree)
     EXPECT_EQ(h.systemChanged[0] & other, 0u);
     EXPECT_EQ(h.combinedSystemChanged & other, other);
 }
+
+TEST(TransformChangeUnobserved, AJobMarksOnlySubtreesWhereNoNodeWantsTheMessage)
+{
+    TransformTestScene scene;
+    GameObject* root = scene.Add("Root");
+    GameObject* quiet = scene.Add("Quiet", root);
+    GameObject* leaf = scene.Add("Leaf", quiet);
+    GameObject* watched = scene.Add("Watched", root);
+    GameObject* watcher = scene.Add("Watcher", watched);
+    TransformTestScene::Record(*watcher);
+    TransformMessageRecorder::s_Log.clear();
+    TransformHierarchy& h = *root->GetTransform()->GetHierarchyInternal();
+    auto pending = [&h](GameObject* g) { return h.pendingChangeFlags[g->GetTransform()->GetNodeIndexInternal()]; };
+
+    leaf->GetTransform()->SetLocalPositionWithoutNotification(Vector3f(1.0f, 0.0f, 0.0f));
+    watcher->GetTransform()->SetLocalPositionWithoutNotification(Vector3f(2.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(quiet->GetTransform()->MarkHierarchyChangedUnobserved());
+    EXPECT_EQ(0, pending(leaf));
+    EXPECT_FALSE(watched->GetTransform()->MarkHierarchyChangedUnobserved()) << "a node below wants the message";
+    EXPECT_EQ(kPositionChanged, pending(watcher)) << "nothing was done there";
+    EXPECT_TRUE(TransformMessageRecorder::s_Log.empty());
+
+    // The main thread marks both: the message goes out with the pending
+    // flags, and marking the quiet subtree again changes nothing.
+    watched->GetTransform()->MarkHierarchyChanged(kPositionChanged);
+    quiet->GetTransform()->MarkHierarchyChanged(kPositionChanged);
+    EXPECT_EQ(TransformMessageRecorder::s_Log, (std::vector<std::string>{"Changed:Watcher:1"}));
+    EXPECT_EQ(0, pending(watcher));
+    EXPECT_EQ(0, pending(leaf));
+}
 }
