@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Heap allocations per frame of the shipped game, headless at 640x360: the
-player counts every engine allocation (each label's allocator wrapped) and
-the managed collector's blocks of the main thread from a chosen frame
+player counts every engine allocation of every thread (each label's
+allocator wrapped) and every thread's managed collector blocks from a chosen frame
 (NORVA_COUNT_ALLOCATIONS) to the run's end, and names the places that
 allocated most. Two runs: the menu left idle, and Meadow's level 1 flown by
 the keys' menu tape and the steering tape, counted once the round is well
@@ -45,10 +45,17 @@ def symbolize(location, cache):
     if match:
         # A return address: the call is the byte before it.
         address = '0x%x' % (int(match.group(2), 16) - 1)
-        done = subprocess.run(['addr2line', '-f', '-C', '-e', match.group(1), address], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        done = subprocess.run(['addr2line', '-f', '-C', '-i', '-e', match.group(1), address], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         lines = done.stdout.splitlines()
-        if len(lines) >= 2 and lines[0] != '??':
-            name = '%s (%s)' % (lines[0], os.path.relpath(lines[1].split(' ')[0], HERE) if lines[1].startswith('/') else lines[1])
+        # With -i, the functions inlined at the call come first, each a
+        # name and a line.
+        names = []
+        for function, place in zip(lines[0::2], lines[1::2]):
+            if function != '??':
+                where = os.path.relpath(place.split(' ')[0], HERE) if place.startswith('/') else place.split(' ')[0]
+                names.append('%s (%s)' % (function, where))
+        if names:
+            name = ' < '.join(names)
     cache[location] = name
     return name
 
@@ -73,13 +80,13 @@ def run(player, bundle, work, name, frames, first, tape, sites, cache):
           (name, summary.group(4), summary.group(6), summary.group(2), summary.group(1)))
     shown = 0
     for line in done.stdout.splitlines():
-        site = re.match(r'norva-player: allocation site, (\d+) times, label (\d+):(.*)$', line)
+        site = re.match(r'norva-player: allocation site, (\d+) times, ([^:]+):(.*)$', line)
         if not site or shown >= sites:
             continue
         shown += 1
         count = int(site.group(1))
         frames_counted = int(summary.group(2))
-        print('  %.2f a frame (label %s):' % (count / frames_counted, site.group(2)))
+        print('  %.2f a frame (%s):' % (count / frames_counted, site.group(2)))
         for location in site.group(3).split():
             print('      ' + symbolize(location, cache))
     sys.stdout.flush()
