@@ -25,6 +25,10 @@ namespace audiokit::detail {
 
 struct SystemImpl;
 struct GroupImpl;
+struct SpectrumScratch;
+struct SpectrumScratchFree {
+  void operator()(SpectrumScratch* scratch) const;
+};
 struct Output;
 
 struct ConnectionImpl : DSPConnection {
@@ -109,6 +113,9 @@ struct GroupImpl : ChannelGroup {
   // Recent output for the spectrum, made on the first request.
   FloatBuffer history{MEMORY_DSP_BUFFER};
   size_t historyWrite = 0;
+  // The transform of the last spectrum size and its buffers: games read
+  // the spectrum every frame.
+  std::unique_ptr<SpectrumScratch, SpectrumScratchFree> spectrum;
   float ChainVolume() const;
 };
 
