@@ -99,6 +99,7 @@ struct ChannelImpl : Channel {
   float attenuation = 1.0f;  // the last rolloff answer
   float pan3D = 0.0f;        // positional pan from the listener
   float audibility = 1.0f;
+  uint32_t rankOrder = 0;    // its place among the playing, for the ranking's ties
 };
 
 struct GroupImpl : ChannelGroup {
