@@ -623,7 +623,7 @@ bool NorvaAppController::RunLoopTurn()
     if (!m_DisplayLink)
         PollEvents();
     // Work posted while this turn runs waits for the next one.
-    std::deque<std::function<void()>> work;
+    std::deque<std::function<void()>>& work = m_TurnQueue;
     work.swap(m_MainQueue);
     while (!work.empty() && !m_Ended)
     {
@@ -631,6 +631,8 @@ bool NorvaAppController::RunLoopTurn()
         work.pop_front();
         item();
     }
+    // Work an ending turn leaves is dropped with the turn.
+    work.clear();
     // The media services' completions (movies opened off the main thread).
     if (!m_Ended)
     {

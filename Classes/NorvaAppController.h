@@ -276,6 +276,9 @@ private:
     std::atomic<bool> m_DevicePresented{false};
 
     std::deque<std::function<void()>> m_MainQueue;
+    // The work a turn runs, kept between turns: a deque made afresh
+    // allocates even when nothing was posted.
+    std::deque<std::function<void()>> m_TurnQueue;
     // The application is in the foreground: a focus report that says so
     // again is not another activation.
     bool m_Active = false;

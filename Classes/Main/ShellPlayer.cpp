@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Classes/Main/BundleInfo.h"
+#include "Classes/Main/FrameAllocations.h"
 #include "Classes/Main/ManagedRuntimeHost.h"
 #include "Classes/Main/PlayerOptions.h"
 #include "Classes/Main/StopSignals.h"
@@ -210,9 +211,14 @@ public:
         if (!m_QuitRequested && (StopSignalled() || (m_Options.frames > 0 && frame >= uint32_t(m_Options.frames))))
         {
             m_QuitRequested = true;
+            // The quitting frame's work is the engine's end, not a frame's.
+            m_Allocations.End();
             RequestQuit();
         }
+        if (!m_QuitRequested)
+            m_Allocations.BeginFrame(frame);
     }
+    void EndAllocationCount() { m_Allocations.End(); }
 
     void DidBeginFrame(uint32_t frame) override
     {
@@ -276,6 +282,7 @@ private:
     std::string m_ScreenshotDir;
     NorvaAppController& m_Controller;
     bool m_QuitRequested = false;
+    FrameAllocations m_Allocations;
     uint32_t m_StopFrame = 0;
     bool m_ScreenshotsFailed = false;
     int m_ExitStatus = 0;
@@ -427,6 +434,7 @@ int RunShellPlayer(const PlayerOptions& options)
             if (frames.ShouldEnd())
                 controller.WillTerminate();
         }
+        frames.EndAllocationCount();
         SetStopSignalsDeferred(false);
         status = frames.exitStatus();
         controller.SetFrameObserver(nullptr);

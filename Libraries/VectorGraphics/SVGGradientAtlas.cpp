@@ -53,6 +53,25 @@ void DestroyLater(Object* object)
 Texture2D* SVGGradientAtlas::s_WhiteTexture = nullptr;
 Texture2D* SVGGradientAtlas::s_ParameterTexture = nullptr;
 int32_t SVGGradientAtlas::s_ParameterTextureSize = 512;
+
+// Property IDs live as long as the process.
+int32_t SVGGradientAtlas::AtlasPropertyId()
+{
+    static const int32_t id = NorvaEngine::Shader::PropertyToID(Name(kAtlasProperty));
+    return id;
+}
+
+int32_t SVGGradientAtlas::ParameterPropertyId()
+{
+    static const int32_t id = NorvaEngine::Shader::PropertyToID(Name(kParameterProperty));
+    return id;
+}
+
+int32_t SVGGradientAtlas::LayoutPropertyId()
+{
+    static const int32_t id = NorvaEngine::Shader::PropertyToID(Name(kLayoutProperty));
+    return id;
+}
 SVGGradientAtlas* SVGGradientAtlas::s_Instance = nullptr;
 
 SVGGradientAtlas* SVGGradientAtlas::get_instance()

@@ -26,6 +26,11 @@ public:
     static constexpr const char* kAtlasProperty = "_GradientAtlas";
     static constexpr const char* kParameterProperty = "_GradientParameters";
     static constexpr const char* kLayoutProperty = "_GradientAtlasLayout";
+    // Their IDs (Shader.PropertyToID), looked up once: renderers copy the
+    // properties whenever their materials change.
+    static int32_t AtlasPropertyId();
+    static int32_t ParameterPropertyId();
+    static int32_t LayoutPropertyId();
     // The tallest a page grows to (4096 strips of the default size).
     static constexpr int32_t kMaxAtlasHeight = 4096;
     static constexpr int32_t kStartAtlasHeight = 512;

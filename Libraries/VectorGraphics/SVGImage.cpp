@@ -264,9 +264,9 @@ bool SVGImage::IsRaycastLocationValid(Vector2, NorvaEngine::Camera*)
 
 void SVGImage::SetParameterTexture(NorvaEngine::Material* material)
 {
-    trx::String* name = trx::String::FromUtf8(SVGGradientAtlas::kParameterProperty);
-    if (!ImageIsNull(material) && material->HasProperty(name))
-        material->SetTexture(name, SVGGradientAtlas::get_parameterTexture());
+    const int32_t id = SVGGradientAtlas::ParameterPropertyId();
+    if (!ImageIsNull(material) && material->HasProperty(id))
+        material->SetTexture(id, SVGGradientAtlas::get_parameterTexture());
 }
 
 void SVGImage::DestroyObject(Object* object)

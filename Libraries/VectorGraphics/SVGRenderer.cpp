@@ -313,12 +313,12 @@ void SVGRenderer::Clear()
 
 void SVGRenderer::SetParameterTexture(trx::Array<Material*>* materials)
 {
-    trx::String* name = trx::String::FromUtf8(SVGGradientAtlas::kParameterProperty);
+    const int32_t id = SVGGradientAtlas::ParameterPropertyId();
     for (int32_t i = 0; materials != nullptr && i < materials->Length(); ++i)
     {
         Material* material = materials->Data()[i];
-        if (!RendererIsNull(material) && material->HasProperty(name))
-            material->SetTexture(name, SVGGradientAtlas::get_parameterTexture());
+        if (!RendererIsNull(material) && material->HasProperty(id))
+            material->SetTexture(id, SVGGradientAtlas::get_parameterTexture());
     }
 }
 
@@ -326,15 +326,15 @@ void SVGRenderer::CopyGradientProperties(Material* source, Material* target)
 {
     if (RendererIsNull(source) || RendererIsNull(target))
         return;
-    for (const char* property : {SVGGradientAtlas::kParameterProperty, SVGGradientAtlas::kAtlasProperty})
+    for (const int32_t id : {SVGGradientAtlas::ParameterPropertyId(), SVGGradientAtlas::AtlasPropertyId()})
     {
-        trx::String* name = trx::String::FromUtf8(property);
-        if (source->HasProperty(name) && target->HasProperty(name))
-            target->SetTexture(name, source->GetTexture(name));
+        if (source->HasProperty(id) && target->HasProperty(id))
+            target->SetTexture(id, source->GetTexture(id));
     }
-    trx::String* layout = trx::String::FromUtf8(SVGGradientAtlas::kLayoutProperty);
+    // Vectors are stored as colours.
+    const int32_t layout = SVGGradientAtlas::LayoutPropertyId();
     if (source->HasProperty(layout) && target->HasProperty(layout))
-        target->SetVector(layout, source->GetVector(layout));
+        target->SetColor(layout, source->GetColor(layout));
 }
 
 bool SVGRenderer::IsAtlasMaterial(Material* material)

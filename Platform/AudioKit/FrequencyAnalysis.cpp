@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace audiokit::detail {
 namespace {
@@ -33,6 +35,15 @@ struct ConfigFree {
 
 }  // namespace
 
+struct SpectrumScratch {
+  size_t size = 0;
+  std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, ConfigFree> config;
+  std::vector<kiss_fft_scalar> input;
+  std::vector<kiss_fft_cpx> output;
+};
+
+void SpectrumScratchFree::operator()(SpectrumScratch* scratch) const { delete scratch; }
+
 Result ComputeSpectrum(const GroupImpl& constGroup, float* spectrum, int numValues, int channelOffset,
                        FFTWindow window) {
   if (numValues < 64 || numValues > 8192 || (numValues & (numValues - 1)) != 0) return ERR_INVALID_PARAM;
@@ -45,11 +56,18 @@ Result ComputeSpectrum(const GroupImpl& constGroup, float* spectrum, int numValu
     if (!group.history.Resize(kHistoryFrames * 2)) return ERR_MEMORY;
     group.historyWrite = 0;
   }
-  std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, ConfigFree> cfg(
-      kiss_fftr_alloc(static_cast<int>(n), 0, nullptr, nullptr));
-  if (cfg == nullptr) return ERR_MEMORY;
-  std::vector<kiss_fft_scalar> input(n);
-  std::vector<kiss_fft_cpx> output(n / 2 + 1);
+  if (group.spectrum == nullptr) group.spectrum.reset(new (std::nothrow) SpectrumScratch);
+  if (group.spectrum == nullptr) return ERR_MEMORY;
+  SpectrumScratch& scratch = *group.spectrum;
+  if (scratch.size != n || scratch.config == nullptr) {
+    scratch.config.reset(kiss_fftr_alloc(static_cast<int>(n), 0, nullptr, nullptr));
+    if (scratch.config == nullptr) return ERR_MEMORY;
+    scratch.size = n;
+    scratch.input.resize(n);
+    scratch.output.resize(n / 2 + 1);
+  }
+  std::vector<kiss_fft_scalar>& input = scratch.input;
+  std::vector<kiss_fft_cpx>& output = scratch.output;
   // The newest n frames of the chosen channel, oldest first.
   const size_t size = group.history.Size();
   double windowSum = 0.0;
@@ -60,7 +78,7 @@ Result ComputeSpectrum(const GroupImpl& constGroup, float* spectrum, int numValu
     windowSum += w;
     input[i] = static_cast<kiss_fft_scalar>(group.history[at] * w);
   }
-  kiss_fftr(cfg.get(), input.data(), output.data());
+  kiss_fftr(scratch.config.get(), input.data(), output.data());
   const double scale = windowSum > 0.0 ? 2.0 / windowSum : 0.0;
   for (int k = 0; k < numValues; ++k) {
     const double re = output[k].r, im = output[k].i;

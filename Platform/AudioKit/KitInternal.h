@@ -25,6 +25,10 @@ namespace audiokit::detail {
 
 struct SystemImpl;
 struct GroupImpl;
+struct SpectrumScratch;
+struct SpectrumScratchFree {
+  void operator()(SpectrumScratch* scratch) const;
+};
 struct Output;
 
 struct ConnectionImpl : DSPConnection {
@@ -95,6 +99,7 @@ struct ChannelImpl : Channel {
   float attenuation = 1.0f;  // the last rolloff answer
   float pan3D = 0.0f;        // positional pan from the listener
   float audibility = 1.0f;
+  uint32_t rankOrder = 0;    // its place among the playing, for the ranking's ties
 };
 
 struct GroupImpl : ChannelGroup {
@@ -109,6 +114,9 @@ struct GroupImpl : ChannelGroup {
   // Recent output for the spectrum, made on the first request.
   FloatBuffer history{MEMORY_DSP_BUFFER};
   size_t historyWrite = 0;
+  // The transform of the last spectrum size and its buffers: games read
+  // the spectrum every frame.
+  std::unique_ptr<SpectrumScratch, SpectrumScratchFree> spectrum;
   float ChainVolume() const;
 };
 

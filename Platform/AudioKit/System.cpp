@@ -703,11 +703,15 @@ Result System::update() {
       if (ch.state != ChannelImpl::State::Playing) continue;
       const float gain3D = (ch.mode & MODE_3D) ? 1.0f - ch.panLevel + ch.panLevel * ch.attenuation : 1.0f;
       ch.audibility = (ch.mute ? 0.0f : ch.volume) * gain3D * (ch.group != nullptr ? ch.group->ChainVolume() : 1.0f);
+      ch.rankOrder = static_cast<uint32_t>(playing.size());
       playing.push_back(&ch);
     }
-    std::stable_sort(playing.begin(), playing.end(), [](const ChannelImpl* a, const ChannelImpl* b) {
+    // Ties keep the channels' order; a stable sort would allocate its
+    // buffer every update.
+    std::sort(playing.begin(), playing.end(), [](const ChannelImpl* a, const ChannelImpl* b) {
       if (a->priority != b->priority) return a->priority < b->priority;
-      return a->audibility > b->audibility;
+      if (a->audibility != b->audibility) return a->audibility > b->audibility;
+      return a->rankOrder < b->rankOrder;
     });
     for (size_t i = 0; i < playing.size(); ++i) {
       ChannelImpl& ch = *playing[i];

@@ -170,6 +170,14 @@ std::atomic<void*>& HandleSlot(HandleTable& table, int32_t handle)
 
 thread_local bool t_FinalizerThread = false;
 thread_local uint64_t t_Allocations = 0;
+std::atomic<void (*)()> g_AllocationObserver{nullptr};
+
+inline void CountAllocation()
+{
+    ++t_Allocations;
+    if (void (*observer)() = g_AllocationObserver.load(std::memory_order_relaxed))
+        observer();
+}
 
 [[gnu::cold, gnu::noinline]] void LogUnattached(const char* what, const Class* klass)
 {
@@ -261,7 +269,7 @@ void* AllocateScanned(size_t size)
 {
     if (!CheckAttached("Managed memory was asked for"))
         return nullptr;
-    ++t_Allocations;
+    CountAllocation();
     return GC_MALLOC(size);
 }
 
@@ -269,7 +277,7 @@ void* AllocateAtomic(size_t size)
 {
     if (!CheckAttached("Managed memory was asked for"))
         return nullptr;
-    ++t_Allocations;
+    CountAllocation();
     void* memory = GC_MALLOC_ATOMIC(size);
     if (memory != nullptr)
         std::memset(memory, 0, size);
@@ -433,6 +441,11 @@ void WaitForPendingFinalizers()
 uint64_t GetThreadAllocationCount()
 {
     return t_Allocations;
+}
+
+void SetAllocationObserver(void (*observer)())
+{
+    g_AllocationObserver.store(observer, std::memory_order_relaxed);
 }
 
 bool IsFinalizerThread()

@@ -54,6 +54,10 @@ bool IsFinalizerThread();
 // How many collector blocks the calling thread has asked for so far (tests
 // and benchmarks check that a path allocates nothing).
 uint64_t GetThreadAllocationCount();
+// Called on every thread for each collector block asked for, before it is
+// made (the allocation benchmark names the places that allocate); null
+// stops it.
+void SetAllocationObserver(void (*observer)());
 
 // Registers the calling thread with the collector; safe to call again on an
 // attached thread. Returns false (quietly) when the collector isn't

@@ -50,7 +50,24 @@ std::string KeyOf(std::string_view nameSpace, std::string_view name)
 
 Class* FindTopLevel(const Image* image, std::string_view nameSpace, std::string_view name)
 {
-    auto it = image->byFullName.find(KeyOf(nameSpace, name));
+    // Bindings look classes up by name every frame: the key is put together
+    // on the stack where it fits.
+    char buffer[256];
+    std::string longKey;
+    std::string_view key;
+    if (nameSpace.size() + name.size() + 1 <= sizeof(buffer))
+    {
+        std::memcpy(buffer, nameSpace.data(), nameSpace.size());
+        buffer[nameSpace.size()] = '.';
+        std::memcpy(buffer + nameSpace.size() + 1, name.data(), name.size());
+        key = std::string_view(buffer, nameSpace.size() + name.size() + 1);
+    }
+    else
+    {
+        longKey = KeyOf(nameSpace, name);
+        key = longKey;
+    }
+    auto it = image->byFullName.find(key);
     return it == image->byFullName.end() || it->second->refused ? nullptr : it->second;
 }
 

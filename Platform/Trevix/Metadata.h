@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -246,12 +247,19 @@ struct Class
     std::string FullName() const;
 };
 
+// Finds "Namespace.Name" keys by a view, so a lookup builds no string.
+struct FullNameHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct Image
 {
     std::string name;          // "mscorlib.dll"
     std::string assemblyName;  // "mscorlib"
     std::vector<Class*> classes; // top-level classes in registration order
-    std::unordered_map<std::string, Class*> byFullName; // "Namespace.Name" of top-level classes
+    std::unordered_map<std::string, Class*, FullNameHash, std::equal_to<>> byFullName; // "Namespace.Name" of top-level classes
 };
 
 struct Assembly

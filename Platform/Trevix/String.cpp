@@ -18,6 +18,68 @@ public:
     static constexpr size_t kCharsOffset = kHeaderSize + sizeof(int32_t);
 };
 
+namespace
+{
+// Hands each UTF-16 unit of the text to emit; malformed sequences become
+// U+FFFD.
+template<class Emit>
+void DecodeUtf8(std::string_view text, Emit emit)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n)
+    {
+        const unsigned char lead = p[i];
+        if (lead < 0x80)
+        {
+            emit(char16_t(lead));
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        char32_t code = 0;
+        char32_t minimum = 0;
+        if ((lead & 0xE0) == 0xC0) { extra = 1; code = lead & 0x1F; minimum = 0x80; }
+        else if ((lead & 0xF0) == 0xE0) { extra = 2; code = lead & 0x0F; minimum = 0x800; }
+        else if ((lead & 0xF8) == 0xF0) { extra = 3; code = lead & 0x07; minimum = 0x10000; }
+        else
+        {
+            emit(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        size_t j = 1;
+        bool valid = true;
+        for (; j <= size_t(extra); ++j)
+        {
+            if (i + j >= n || (p[i + j] & 0xC0) != 0x80)
+            {
+                valid = false;
+                break;
+            }
+            code = (code << 6) | (p[i + j] & 0x3F);
+        }
+        if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        {
+            // Skip the lead and the continuation bytes that were consumed.
+            emit(u'\uFFFD');
+            i += valid ? size_t(extra) + 1 : j;
+            continue;
+        }
+        if (code >= 0x10000)
+        {
+            code -= 0x10000;
+            emit(char16_t(0xD800 + (code >> 10)));
+            emit(char16_t(0xDC00 + (code & 0x3FF)));
+        }
+        else
+            emit(char16_t(code));
+        i += size_t(extra) + 1;
+    }
+}
+} // namespace
+
 String* String::Allocate(int32_t length)
 {
     if (length < 0)
@@ -47,7 +109,19 @@ String* String::New(std::u16string_view text)
 
 String* String::FromUtf8(std::string_view text)
 {
-    return New(Utf8ToUtf16(text));
+    // Decoded twice, counting and then writing, into the string itself:
+    // scripts make strings every frame, and a UTF-16 copy first would be
+    // a second allocation.
+    size_t length = 0;
+    DecodeUtf8(text, [&length](char16_t) { ++length; });
+    if (length > size_t(std::numeric_limits<int32_t>::max() / 2))
+        RaiseOutOfMemoryException();
+    String* result = Allocate(int32_t(length));
+    if (result == nullptr)
+        return nullptr;
+    char16_t* out = result->m_Chars;
+    DecodeUtf8(text, [&out](char16_t unit) { *out++ = unit; });
+    return result;
 }
 
 String* String::FromUtf8(const char* text)
@@ -84,62 +158,13 @@ bool String::Equals(const String* other) const
     return other != nullptr && View() == other->View();
 }
 
+
+
 std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n)
-    {
-        const unsigned char lead = p[i];
-        if (lead < 0x80)
-        {
-            out.push_back(char16_t(lead));
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        char32_t code = 0;
-        char32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) { extra = 1; code = lead & 0x1F; minimum = 0x80; }
-        else if ((lead & 0xF0) == 0xE0) { extra = 2; code = lead & 0x0F; minimum = 0x800; }
-        else if ((lead & 0xF8) == 0xF0) { extra = 3; code = lead & 0x07; minimum = 0x10000; }
-        else
-        {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        size_t j = 1;
-        bool valid = true;
-        for (; j <= size_t(extra); ++j)
-        {
-            if (i + j >= n || (p[i + j] & 0xC0) != 0x80)
-            {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (p[i + j] & 0x3F);
-        }
-        if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        {
-            // Skip the lead and the continuation bytes that were consumed.
-            out.push_back(u'\uFFFD');
-            i += valid ? size_t(extra) + 1 : j;
-            continue;
-        }
-        if (code >= 0x10000)
-        {
-            code -= 0x10000;
-            out.push_back(char16_t(0xD800 + (code >> 10)));
-            out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
-        }
-        else
-            out.push_back(char16_t(code));
-        i += size_t(extra) + 1;
-    }
+    DecodeUtf8(text, [&out](char16_t unit) { out.push_back(unit); });
     return out;
 }
 

@@ -382,7 +382,9 @@ void GenericDynamicVBO::DrawChunkBuffers(const DynamicVBOChunkHandle& handle, ui
     streams[streamCount].stride = stride;
     ++streamCount;
 
-    std::vector<DrawBuffersRange> adjusted(ranges, ranges + rangeCount);
+    // Every immediate draw passes here: the copy is scratch memory.
+    dynamic_array<DrawBuffersRange> adjusted(kMemTempAlloc);
+    adjusted.assign(ranges, ranges + rangeCount);
     uint32_t highestVertex = 0;
     for (DrawBuffersRange& r : adjusted)
     {

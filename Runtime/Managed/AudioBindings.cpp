@@ -1,7 +1,6 @@
 // Native bodies of NorvaEngine.AudioClip and NorvaEngine.AudioSource: they
 // reach the native clip and source and hand on to the audio layer.
 #include <cmath>
-#include <vector>
 
 #include "Libraries/NorvaEngine/AudioCalls.h"
 #include "Platform/Trevix/ScriptingApi.h"
@@ -11,6 +10,7 @@
 #include "Runtime/audio/AudioClip.h"
 #include "Runtime/audio/AudioSource.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/DynamicArray.h"
 
 namespace
 {
@@ -95,7 +95,8 @@ void AudioSource_CUSTOM_GetSpectrumDataHelper(ScriptingObjectPtr self, Scripting
         return;
     float* elements = static_cast<float*>(GetManagedArrayElementPtr(array, 0, sizeof(float)));
     const int64_t asked = std::min(length, kLargestSpectrum);
-    std::vector<float> values(size_t(asked), 0.0f);
+    // Scratch memory: scripts read the spectrum every frame.
+    dynamic_array<float> values(size_t(asked), 0.0f, kMemTempAlloc);
     source.GetSpectrumData(values.data(), int(asked), channel, window);
     for (int64_t i = 0; i < length; ++i)
         elements[i] = i < asked ? values[size_t(i)] : 0.0f;

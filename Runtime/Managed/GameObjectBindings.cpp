@@ -129,8 +129,9 @@ void Walk(const ComponentSearch& request, const SearchClass& search, dynamic_arr
         }
         return;
     }
-    // Depth first in child order, without recursion: deep hierarchies are data.
-    std::vector<Transform*> pending;
+    // Depth first in child order, without recursion: deep hierarchies are
+    // data. Scripts search every frame, so the list is scratch memory.
+    dynamic_array<Transform*> pending(kMemTempAlloc);
     auto pushChildren = [&](Transform* parent) {
         if (parent == nullptr)
             return;

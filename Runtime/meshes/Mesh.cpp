@@ -165,6 +165,20 @@ void Mesh::UnshareKeepingStaged()
     m_SharedData = copy;
 }
 
+bool Mesh::TakeDataToClear()
+{
+    if (m_SharedData->GetRefCount() == 1)
+        return false;
+    SharedMeshData* next = NORVA_NEW(SharedMeshData, kMemVertexData)();
+    if (next == nullptr)
+        return false;
+    // A clear keeps the bind poses.
+    next->m_BindPose.assign(m_SharedData->m_BindPose.begin(), m_SharedData->m_BindPose.end());
+    m_SharedData->Release(kMemVertexData);
+    m_SharedData = next;
+    return true;
+}
+
 void Mesh::UnshareRenderingData()
 {
     if (m_RenderingData->GetRefCount() == 1)

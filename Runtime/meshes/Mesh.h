@@ -396,6 +396,10 @@ private:
     void DropStagedBytes(uint32_t channels);
     // The private copy of the shared data, staged channels left staged.
     void UnshareKeepingStaged();
+    // Before a clear of shared data: new data of this mesh's own, where a
+    // copy would be made only to be cleared; false when the data is not
+    // shared.
+    bool TakeDataToClear();
     // Appends the triangles of one sub-mesh, logging what cannot give any.
     bool AppendTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh) const;
     // Sets one channel other than the positions from count elements (none:

@@ -1320,21 +1320,27 @@ void Mesh::RecalculateNormals()
 
 void Mesh::Clear(bool keepVertexLayout)
 {
-    UnshareMeshData();
-    SharedMeshData& data = *m_SharedData;
+    m_PositionsBoxBlock = nullptr;
+    JoinStagedChannels();
     const uint32_t channelsBefore = GetChannelMask();
+    const bool hadVertices = GetVertexCount() != 0;
+    ChannelFormat formats[kShaderChannelCount];
+    GetVertexData().GetChannelFormats(formats);
+    m_Shapes.Clear();
+    const VertexStreamLayout layout = ChooseStreamLayout();
+    // Shared data is not copied only to be cleared (a renderer holds the
+    // data a mesh filled every frame was last given).
+    const bool taken = TakeDataToClear();
+    if (!taken)
+        UnshareKeepingStaged();
+    SharedMeshData& data = *m_SharedData;
     data.m_SubMeshes.clear();
     data.m_SubMeshes.push_back(SubMesh());
-    m_Shapes.Clear();
     data.m_IndexBuffer.clear();
-    if (GetVertexCount() != 0)
+    if (hadVertices || taken)
     {
         if (keepVertexLayout)
-        {
-            ChannelFormat formats[kShaderChannelCount];
-            GetVertexData().GetChannelFormats(formats);
-            ResizeVertices(0, channelsBefore, 0, formats, ChooseStreamLayout());
-        }
+            ResizeVertices(0, channelsBefore, 0, formats, layout);
         else
         {
             data.m_VertexData.Clear();

@@ -249,7 +249,8 @@ void CollisionListener2D::SendMessages()
 
     for (size_t i = 0; i < m_Queue.size(); ++i)
         Deliver(m_Queue[i]);
-    m_Queue.clear_and_free();
+    // The queue keeps its room: contacts are sent every step.
+    m_Queue.clear();
     m_QueueByOwner.clear();
     m_QueueIndexed = false;
     m_Sending = false;

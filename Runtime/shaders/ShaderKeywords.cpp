@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -176,18 +177,60 @@ void JoinKeywordNames(const std::vector<std::string>& names, std::string& out)
     }
 }
 
+namespace
+{
+// Render code copies the global state for every camera and pass, every
+// frame: the sheets of copies gone are kept for the next ones, as many as
+// renders nest, while the process-wide instance lives.
+constexpr int kSpareSheets = 8;
+std::mutex gSpareSheetsMutex;
+ShaderPropertySheet* gSpareSheets[kSpareSheets];
+int gSpareSheetCount = 0;
+
+ShaderPropertySheet* CopySheet(const ShaderPropertySheet& source)
+{
+    ShaderPropertySheet* sheet = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gSpareSheetsMutex);
+        if (gSpareSheetCount > 0)
+            sheet = gSpareSheets[--gSpareSheetCount];
+    }
+    if (sheet == nullptr)
+        return NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader, source);
+    sheet->CopyFrom(source);
+    return sheet;
+}
+
+void DropSheet(ShaderPropertySheet* sheet)
+{
+    // A sheet someone else still holds is theirs to release.
+    if (sheet->GetRefCount() == 1)
+    {
+        std::lock_guard<std::mutex> lock(gSpareSheetsMutex);
+        if (gGlobalShaderState != nullptr && gSpareSheetCount < kSpareSheets)
+        {
+            gSpareSheets[gSpareSheetCount++] = sheet;
+            return;
+        }
+    }
+    sheet->Release(kMemShader);
+}
+} // namespace
+
 GlobalShaderState::GlobalShaderState() : m_Properties(NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader)) {}
 
 GlobalShaderState::GlobalShaderState(const GlobalShaderState& other)
-    : m_Reserved(other.m_Reserved), m_Keywords(other.m_Keywords),
-      m_Properties(NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader, *other.m_Properties)),
+    : m_Reserved(other.m_Reserved), m_Keywords(other.m_Keywords), m_Properties(CopySheet(*other.m_Properties)),
       m_PassesSetStencil(other.m_PassesSetStencil), m_JobifiedRendering(other.m_JobifiedRendering)
 {
 }
 
 GlobalShaderState::~GlobalShaderState()
 {
-    m_Properties->Release(kMemShader);
+    if (this == gGlobalShaderState)
+        m_Properties->Release(kMemShader);
+    else
+        DropSheet(m_Properties);
 }
 
 GlobalShaderState& GlobalShaderState::operator=(const GlobalShaderState& other)
@@ -224,7 +267,10 @@ void GlobalShaderState::Destroy()
         SetShaderPropertyHooks(hooks);
     }
     NORVA_DELETE(gGlobalShaderState, kMemShader);
+    std::lock_guard<std::mutex> lock(gSpareSheetsMutex);
     gGlobalShaderState = nullptr;
+    while (gSpareSheetCount > 0)
+        gSpareSheets[--gSpareSheetCount]->Release(kMemShader);
 }
 
 GlobalShaderState* GetGlobalShaderState()

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -192,17 +193,19 @@ void PostVideoMainQueueWork(std::function<void()> work)
 
 size_t RunVideoMainQueue()
 {
-    std::deque<std::function<void()>> work;
+    // Taken out of the queue first, as items may queue more; a turn with
+    // nothing queued (most) allocates nothing.
+    std::vector<std::function<void()>> work;
     {
         std::lock_guard<std::mutex> lock(s_VideoQueueLock);
-        work.swap(s_VideoQueue);
+        work.assign(std::make_move_iterator(s_VideoQueue.begin()), std::make_move_iterator(s_VideoQueue.end()));
+        s_VideoQueue.clear();
     }
     const size_t count = work.size();
-    while (!work.empty())
+    for (std::function<void()>& item : work)
     {
-        std::function<void()> item = std::move(work.front());
-        work.pop_front();
-        item();
+        std::function<void()> run = std::move(item);
+        run();
     }
     // A clock's end can unload players (and their clocks) as it is told.
     const std::vector<VideoPlayerClock*> clocks = s_VideoClocks;

@@ -310,8 +310,9 @@ bool FontImpl::CacheFontForText(const uint16_t* text, int length, int size, int 
     if (FontTexture2D(m_Owner) == nullptr)
         return false;
     const int fontSize = std::clamp(m_Owner.GetFontSize(), 0, kLargestFontSize);
-    std::set<CharacterKey, CharacterKeyCompare, FontAllocator<CharacterKey>> requests;
-    std::vector<FormatEntry> stack{FormatEntry{style, ColorRGBA32(255, 255, 255, 255), size, 0}};
+    // Scratch memory: every text laid out asks for its characters.
+    std::set<CharacterKey, CharacterKeyCompare, SparseHashAllocator<CharacterKey, kMemTempAlloc>> requests;
+    TextScratchVector<FormatEntry> stack{FormatEntry{style, ColorRGBA32(255, 255, 255, 255), size, 0}};
     int maxSize = 0;
     double sizeSum = 0;
     auto request = [&](const CharacterKey& key) {

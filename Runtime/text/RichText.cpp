@@ -270,7 +270,7 @@ void ParseRichText(const uint16_t* text, int length, std::vector<FormatChange>& 
         changes.clear();
 }
 
-void ApplyFormatChange(std::vector<FormatEntry>& stack, const FormatChange& change)
+void ApplyFormatChange(TextScratchVector<FormatEntry>& stack, const FormatChange& change)
 {
     if ((change.flags & kRichClosing) != 0)
     {

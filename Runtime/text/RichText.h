@@ -5,9 +5,15 @@
 #include <vector>
 
 #include "Runtime/core/math/Color.h"
+#include "Runtime/core/object/SparseHashAllocator.h"
 
 namespace TextRendering
 {
+// The lists of one layout, on the thread's scratch memory: texts that change
+// are laid out again every frame.
+template<class T>
+using TextScratchVector = std::vector<T, SparseHashAllocator<T, kMemTempAlloc>>;
+
 enum RichTextFlag : int32_t
 {
     kRichBold = 1,
@@ -43,7 +49,7 @@ int ScanRichTextTag(const uint16_t* text, int length, int& position, bool& closi
 int ScanRichTextAttribute(const uint16_t* text, int length, int& position);
 // Empty when the markup is not well nested.
 void ParseRichText(const uint16_t* text, int length, std::vector<FormatChange>& changes);
-void ApplyFormatChange(std::vector<FormatEntry>& stack, const FormatChange& change);
+void ApplyFormatChange(TextScratchVector<FormatEntry>& stack, const FormatChange& change);
 // "#" with 3, 4, 6 or 8 hexadecimal digits, or a colour name.
 bool ParseHTMLColor(const char* text, size_t length, ColorRGBA32& out);
 } // namespace TextRendering

@@ -171,7 +171,7 @@ void TextLayout::Move(int first, int endInclusive, float dx, float dy)
 
 void TextLayout::AddQuadIndices(int i, int material)
 {
-    std::vector<uint16_t>& list = m_Triangles[material];
+    TextScratchVector<uint16_t>& list = m_Triangles[material];
     const uint16_t b = uint16_t(i * 4);
     const uint16_t indices[6] = {uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3), b};
     list.insert(list.end(), indices, indices + 6);
@@ -584,7 +584,7 @@ void PopulateText(PopulateResult& output, const char* utf8Text, size_t utf8Lengt
     // converted and the vertices are sized only that far (one more, so an
     // over-long text is still reported).
     const size_t units = std::min<size_t>(utf8Length, size_t(INT32_MAX / 2));
-    std::vector<uint16_t> text(units + 1);
+    TextScratchVector<uint16_t> text(units + 1);
     int length = 0;
     ConvertUTF8ToUTF16(utf8Text, int(units), text.data(), &length);
     const size_t vertexCount = 4 * size_t(std::min(length, kMaxTextCharacters + 1)) + 4;
@@ -616,10 +616,10 @@ void PopulateText(PopulateResult& output, const char* utf8Text, size_t utf8Lengt
         output.error |= state.GetFontFlags() & 3;
         output.vertices.resize(state.GetVertexCount());
         output.characters.clear();
-        const std::vector<Vector2f>& cursor = state.GetCursorPositions();
+        const TextScratchVector<Vector2f>& cursor = state.GetCursorPositions();
         for (size_t k = 0; k < cursor.size(); ++k)
             output.characters.push_back(TextCharInfo{cursor[k], state.GetAdvances()[k]});
-        output.lines = state.GetLines();
+        output.lines.assign(state.GetLines().begin(), state.GetLines().end());
         return std::make_pair(fitted, state.ComputeTextBounds());
     };
     auto [fitted, bounds] = run(S);

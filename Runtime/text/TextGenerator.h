@@ -80,11 +80,11 @@ public:
 
     size_t GetVertexCount() const { return m_Write; }
     int GetCharacterLimit() const { return m_Limit; }
-    const std::vector<Vector2f>& GetCursorPositions() const { return m_Cursor; }
-    const std::vector<float>& GetAdvances() const { return m_Advance; }
-    const std::vector<float>& GetSizes() const { return m_Size; }
-    const std::vector<TextLineInfo>& GetLines() const { return m_Lines; }
-    const std::vector<uint16_t>& GetTriangles(int material) const { return m_Triangles[material]; }
+    const TextScratchVector<Vector2f>& GetCursorPositions() const { return m_Cursor; }
+    const TextScratchVector<float>& GetAdvances() const { return m_Advance; }
+    const TextScratchVector<float>& GetSizes() const { return m_Size; }
+    const TextScratchVector<TextLineInfo>& GetLines() const { return m_Lines; }
+    const TextScratchVector<uint16_t>& GetTriangles(int material) const { return m_Triangles[material]; }
     int GetMaterialCount() const { return m_MaterialCount; }
     // Bits 1 and 2: a size or a style asked of a font that is not dynamic.
     uint32_t GetFontFlags() const { return m_FontFlags; }
@@ -115,12 +115,12 @@ private:
     UIVertex* m_Vertices;
     size_t m_VertexCapacity;
     std::vector<FormatChange> m_Changes;
-    std::vector<FormatEntry> m_Stack;
-    std::vector<Vector2f> m_Cursor;
-    std::vector<float> m_Advance;
-    std::vector<float> m_Size;
-    std::vector<TextLineInfo> m_Lines;
-    std::vector<uint16_t> m_Triangles[kMaxTextMaterials];
+    TextScratchVector<FormatEntry> m_Stack;
+    TextScratchVector<Vector2f> m_Cursor;
+    TextScratchVector<float> m_Advance;
+    TextScratchVector<float> m_Size;
+    TextScratchVector<TextLineInfo> m_Lines;
+    TextScratchVector<uint16_t> m_Triangles[kMaxTextMaterials];
     int m_MaterialCount = 1;
     uint32_t m_FontFlags = 0;
     size_t m_NextChange = 0;

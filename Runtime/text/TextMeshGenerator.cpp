@@ -171,7 +171,7 @@ void TextMeshGenerator::Generate()
     m_Mesh->SetSubMeshCount(uint32_t(layout.GetMaterialCount()), false);
     for (int material = 0; material < layout.GetMaterialCount(); ++material)
     {
-        const std::vector<uint16_t>& list = layout.GetTriangles(material);
+        const TextScratchVector<uint16_t>& list = layout.GetTriangles(material);
         if (list.empty())
             continue;
         std::vector<uint32_t> triangles;
@@ -183,7 +183,7 @@ void TextMeshGenerator::Generate()
         m_Mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), uint32_t(material), false);
     }
     m_Mesh->SetBounds(AABB(Vector3f(m_Bounds.x + m_Bounds.width / 2, m_Bounds.y + m_Bounds.height / 2, 0), Vector3f(m_Bounds.width / 2, m_Bounds.height / 2, 0)));
-    m_Cursor = layout.GetCursorPositions();
+    m_Cursor.assign(layout.GetCursorPositions().begin(), layout.GetCursorPositions().end());
 }
 
 Vector2f TextMeshGenerator::GetTextOffset(const Rectf& rect) const

@@ -70,7 +70,7 @@ RenderTexture* TemporaryRenderTexturePool::GetTemporary(int width, int height, i
         RenderTexture* texture = PPtr<RenderTexture>(m_Free[i].texture);
         if (texture == nullptr)
             continue;
-        m_InUse[m_Free[i].texture] = desc;
+        MarkInUse(m_Free[i].texture, desc);
         m_Free.erase(m_Free.begin() + std::ptrdiff_t(i));
         GLTextureSettings& settings = texture->GetSettingsForWrite();
         settings.m_FilterMode = 1;
@@ -104,8 +104,22 @@ RenderTexture* TemporaryRenderTexturePool::GetTemporary(int width, int height, i
     texture->AwakeAfterLoad(kCreatedFromCode);
     if ((options & kOptionDeferSurfaces) == 0)
         texture->CreateSurfaces(nullptr, nullptr);
-    m_InUse[texture->GetInstanceID()] = desc;
+    MarkInUse(texture->GetInstanceID(), desc);
     return texture;
+}
+
+void TemporaryRenderTexturePool::MarkInUse(InstanceID texture, const RenderTextureDesc& desc)
+{
+    if (m_SpareNodes.empty() || m_InUse.count(texture) != 0)
+    {
+        m_InUse[texture] = desc;
+        return;
+    }
+    InUseMap::node_type node = std::move(m_SpareNodes.back());
+    m_SpareNodes.pop_back();
+    node.key() = texture;
+    node.mapped() = desc;
+    m_InUse.insert(std::move(node));
 }
 
 void TemporaryRenderTexturePool::ReleaseTemporary(RenderTexture* texture)
@@ -119,27 +133,32 @@ void TemporaryRenderTexturePool::ReleaseTemporary(RenderTexture* texture)
         return;
     }
     m_Free.push_back(FreeEntry{m_FrameCounter, found->first, found->second});
-    m_InUse.erase(found);
+    m_SpareNodes.push_back(m_InUse.extract(found));
 }
 
 void TemporaryRenderTexturePool::ExpireTemporaries(int maxAge)
 {
     ++m_FrameCounter;
-    std::vector<FreeEntry> kept;
-    kept.reserve(m_Free.size());
+    // The list is taken while the textures are destroyed, in case that
+    // reaches the pool again.
     std::vector<InstanceID> expired;
-    for (const FreeEntry& entry : m_Free)
+    expired.swap(m_Expired);
+    expired.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Free.size(); ++i)
     {
-        const int age = m_FrameCounter - entry.releaseFrame;
+        const int age = m_FrameCounter - m_Free[i].releaseFrame;
         if (age > maxAge || age < 0)
-            expired.push_back(entry.texture);
+            expired.push_back(m_Free[i].texture);
         else
-            kept.push_back(entry);
+            m_Free[kept++] = m_Free[i];
     }
-    m_Free.swap(kept);
+    m_Free.erase(m_Free.begin() + std::ptrdiff_t(kept), m_Free.end());
     for (InstanceID id : expired)
         if (Object* object = FindObjectByInstanceID(id, true))
             DestroyObject(object);
+    expired.clear();
+    m_Expired.swap(expired);
 }
 
 void TemporaryRenderTexturePool::DestroyAllTemporaries()

@@ -56,8 +56,15 @@ private:
         InstanceID texture;
         RenderTextureDesc desc;
     };
+    using InUseMap = std::unordered_map<InstanceID, RenderTextureDesc>;
+    // Image effects take and give back textures every frame: the nodes of
+    // those given back, and the list of the expired, are kept for the next.
+    void MarkInUse(InstanceID texture, const RenderTextureDesc& desc);
+
     std::vector<FreeEntry> m_Free;
-    std::unordered_map<InstanceID, RenderTextureDesc> m_InUse;
+    InUseMap m_InUse;
+    std::vector<InUseMap::node_type> m_SpareNodes;
+    std::vector<InstanceID> m_Expired;
     int m_CreatedCount = 0;
     int m_FrameCounter = 0;
 };

@@ -112,21 +112,25 @@ void SwitchButton::OnDisable()
 template<class T>
 void SwitchIndicators<T>::UpdateAll()
 {
-    std::vector<T*> all;
+    // Two passes over the list, where a list of the switches found would be
+    // an allocation a frame.
     trx::List<SwitchButton*>* enabled = SwitchButton::Enabled();
+    const auto shown = [enabled](int32_t i) -> T* {
+        T* one = dynamic_cast<T*>(enabled->get_Item(i));
+        return one != nullptr && one->get_gameObject()->get_activeInHierarchy() ? one : nullptr;
+    };
+    bool any = false;
     for (int32_t i = enabled->Count() - 1; i >= 0; --i)
     {
         // One destroyed with its scene leaves no entry behind.
         if (!Exists(enabled->get_Item(i)))
             enabled->RemoveAt(i);
-        else if (T* one = dynamic_cast<T*>(enabled->get_Item(i)); one != nullptr && one->get_gameObject()->get_activeInHierarchy())
-            all.push_back(one);
+        else if (T* one = shown(i))
+            any = any || one->selected;
     }
-    bool any = false;
-    for (T* one : all)
-        any = any || one->selected;
-    for (T* one : all)
-        one->SetIndicator(any);
+    for (int32_t i = enabled->Count() - 1; i >= 0; --i)
+        if (T* one = shown(i))
+            one->SetIndicator(any);
 }
 
 template struct SwitchIndicators<SwitchButton>;
@@ -143,9 +147,9 @@ void ControlPad::Start()
     body = NorvaEngine::FindObjectOfType<PlayerBody>();
 }
 
-std::vector<int32_t> ControlPad::ActionsFor(bool a, bool b, bool c, bool d)
+ControlPad::Actions ControlPad::ActionsFor(bool a, bool b, bool c, bool d)
 {
-    std::vector<int32_t> actions;
+    Actions actions;
     // One switch of a pair turns the craft, both push it; a lone switch
     // held with one of the other pair turns three times as hard. Beside
     // the other pair pushing it turns once, as the right pair's lone switch
@@ -153,17 +157,17 @@ std::vector<int32_t> ControlPad::ActionsFor(bool a, bool b, bool c, bool d)
     // round before a player can react.
     const bool rightPushing = c && d;
     if (a && b)
-        actions.push_back(kThrustDown);
+        actions.Add(kThrustDown);
     else if (a)
-        actions.insert(actions.end(), d && !rightPushing ? 3 : 1, kSpinClockwise);
+        actions.Add(kSpinClockwise, d && !rightPushing ? 3 : 1);
     else if (b)
-        actions.insert(actions.end(), c && !rightPushing ? 3 : 1, kSpinCounterClockwise);
+        actions.Add(kSpinCounterClockwise, c && !rightPushing ? 3 : 1);
     if (c && d)
-        actions.push_back(kThrustUp);
+        actions.Add(kThrustUp);
     else if (c)
-        actions.push_back(kSpinClockwise);
+        actions.Add(kSpinClockwise);
     else if (d)
-        actions.push_back(kSpinCounterClockwise);
+        actions.Add(kSpinCounterClockwise);
     return actions;
 }
 

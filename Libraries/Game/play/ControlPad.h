@@ -154,8 +154,21 @@ public:
     void StopBlinkLeft() { RemoveBlink(Play::Required(switchA)->get_gameObject()), RemoveBlink(Play::Required(switchB)->get_gameObject()); }
     void StopBlinkRight() { RemoveBlink(Play::Required(switchC)->get_gameObject()), RemoveBlink(Play::Required(switchD)->get_gameObject()); }
     // The body's actions for the held switches, in order; none at all
-    // means the release.
-    static std::vector<int32_t> ActionsFor(bool a, bool b, bool c, bool d);
+    // means the release. Four at most, held in place: the pad asks every
+    // frame a switch is held.
+    struct Actions
+    {
+        int32_t items[4];
+        int32_t count = 0;
+        void Add(int32_t action, int32_t times = 1)
+        {
+            for (int32_t i = 0; i < times; ++i)
+                items[count++] = action;
+        }
+        const int32_t* begin() const { return items; }
+        const int32_t* end() const { return items + count; }
+    };
+    static Actions ActionsFor(bool a, bool b, bool c, bool d);
 
     TRX_DECLARE_CLASS(ControlPad, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(switchA, switchB, switchC, switchD, body)

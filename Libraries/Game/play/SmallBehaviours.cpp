@@ -46,7 +46,7 @@ constexpr const char* kEndRoundDebugKey = "f10";
 
 void DebugKeys::Update()
 {
-    if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(kPointsDebugKey)))
+    if (NorvaEngine::Input::GetKeyDown(TRX_LITERAL(kPointsDebugKey)))
     {
         PlayerBody* player = Required(NorvaEngine::FindObjectOfType<PlayerBody>());
         const NorvaEngine::Vector3 at = player->get_transform()->get_position();
@@ -55,7 +55,7 @@ void DebugKeys::Update()
         stats->SetPointValue(3, 500);
         stats->AddCount(3, 1);
     }
-    if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(kEndRoundDebugKey)))
+    if (NorvaEngine::Input::GetKeyDown(TRX_LITERAL(kEndRoundDebugKey)))
         RoundController::Instance()->EndRound();
 }
 
@@ -129,7 +129,7 @@ void ScreenshotTaker::Awake()
 
 void ScreenshotTaker::Update()
 {
-    if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(L::kScreenshotKey)))
+    if (NorvaEngine::Input::GetKeyDown(TRX_LITERAL(L::kScreenshotKey)))
         TakeShot();
 }
 
@@ -267,7 +267,7 @@ constexpr int32_t kTypingMode = 1;
 
 bool BackKeyPressed()
 {
-    return NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(L::kBackKey));
+    return NorvaEngine::Input::GetKeyDown(TRX_LITERAL(L::kBackKey));
 }
 
 void KeyRouter::Update()
@@ -282,7 +282,7 @@ void KeyRouter::Update()
         if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(name)))
             onChar->Invoke(int32_t(letter - 'a' + 'A'));
     }
-    if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(L::kEraseKey)))
+    if (NorvaEngine::Input::GetKeyDown(TRX_LITERAL(L::kEraseKey)))
         onSpecial->Invoke();
 }
 

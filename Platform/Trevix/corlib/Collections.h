@@ -625,11 +625,16 @@ public:
         }
         return false;
     }
+    // Keeps its room, as a list does: sets filled and cleared every frame
+    // allocate nothing once grown.
     void Clear()
     {
-        _buckets = _next = _hashes = nullptr;
-        _keys = nullptr;
-        _values = nullptr;
+        if (_buckets != nullptr)
+        {
+            std::fill_n(_buckets->Data(), _buckets->Length(), 0);
+            std::fill_n(_keys->Data(), _used, K{});
+            std::fill_n(_values->Data(), _used, V{});
+        }
         _used = _freeList = _count = 0;
         ++_version;
     }

@@ -231,7 +231,7 @@ DataBufferGLES* DataBufferPoolGLES::Acquire(int size, int usage, bool clear)
             // all taking turns and none ever getting old.
             fit = std::prev(sizes.upper_bound(fit->first));
             DataBufferGLES* buffer = fit->second;
-            sizes.erase(fit);
+            m_SpareNodes.push_back(sizes.extract(fit));
             if (clear)
                 buffer->ClearContents();
             return buffer;
@@ -257,7 +257,16 @@ void DataBufferPoolGLES::InsertFree(DataBufferGLES* buffer)
         NORVA_DELETE(buffer, kMemGfxDevice);
         return;
     }
-    m_Free[buffer->m_Usage].emplace(buffer->m_Size, buffer);
+    if (m_SpareNodes.empty())
+    {
+        m_Free[buffer->m_Usage].emplace(buffer->m_Size, buffer);
+        return;
+    }
+    FreeBuffers::node_type node = std::move(m_SpareNodes.back());
+    m_SpareNodes.pop_back();
+    node.key() = buffer->m_Size;
+    node.mapped() = buffer;
+    m_Free[buffer->m_Usage].insert(std::move(node));
 }
 
 void DataBufferPoolGLES::EndFrame()
@@ -271,7 +280,7 @@ void DataBufferPoolGLES::EndFrame()
                 break;
             m_CompletedFrame = oldest.frame;
             m_Fences->Delete(oldest.fence);
-            m_FenceList.pop_front();
+            m_FenceList.erase(m_FenceList.begin());
         }
         m_FenceList.push_back({m_Fences->Insert(), m_CurrentFrame});
     }

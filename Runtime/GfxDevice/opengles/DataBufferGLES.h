@@ -7,7 +7,6 @@
 // is finished, and deletes buffers left unused for a while (large ones sooner).
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <vector>
 
@@ -132,9 +131,15 @@ private:
     GpuFenceSourceGLES* m_OwnedFences = nullptr;
     uint32_t m_CurrentFrame = 4;
     uint32_t m_CompletedFrame = 0;
+    using FreeBuffers = std::multimap<int, DataBufferGLES*>;
     std::vector<DataBufferGLES*> m_Pending;
-    std::multimap<int, DataBufferGLES*> m_Free[kDataBufferUsageCount];
-    std::list<Fence> m_FenceList;
+    FreeBuffers m_Free[kDataBufferUsageCount];
+    // The nodes of buffers taken from m_Free, kept for the next one freed:
+    // buffers go round the pool every frame, and a new node each time
+    // would be an allocation a frame.
+    std::vector<FreeBuffers::node_type> m_SpareNodes;
+    // Oldest first; a handful at most, the frames the GPU is behind.
+    std::vector<Fence> m_FenceList;
 };
 
 // The process-wide pool over the current GL layer, made on first use; null

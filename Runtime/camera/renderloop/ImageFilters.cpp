@@ -242,8 +242,11 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool intermediate, bool 
     g_FilterContext.depthSource = source;
     g_FilterContext.finalDestination = destination;
 
-    // A copy: filters a running filter adds or removes count from the next run.
-    const dynamic_array<ImageFilter> filters(afterOpaque ? m_AfterOpaque : m_AfterEverything);
+    // A copy, in scratch memory: filters a running filter adds or removes
+    // count from the next run.
+    dynamic_array<ImageFilter> filters(kMemTempAlloc);
+    const dynamic_array<ImageFilter>& listed = afterOpaque ? m_AfterOpaque : m_AfterEverything;
+    filters.assign(listed.begin(), listed.end());
     dynamic_array<RenderTexture*> taken(kMemTempAlloc);
     RenderTexture* current = source;
     RenderTexture* spare = nullptr;

@@ -106,7 +106,31 @@ void DelayedCallManager::CallDelayed(DelayedCall* callback, InstanceID instanceI
     record.scheduledInPass = m_UpdateCount;
     record.repeatPass = m_UpdateCount;
     record.repeatsInPass = 0;
-    m_Calls.insert(Container::value_type(base + static_cast<double>(delay), record));
+    Insert(base + static_cast<double>(delay), record);
+}
+
+DelayedCallManager::Container::iterator DelayedCallManager::Insert(double time, const Callback& record)
+{
+    if (m_SpareNodes.empty())
+        return m_Calls.insert(Container::value_type(time, record));
+    Container::node_type node = std::move(m_SpareNodes.back());
+    m_SpareNodes.pop_back();
+    node.key() = time;
+    node.mapped() = record;
+    // After the records of the same time, as a value inserted goes.
+    return m_Calls.insert(std::move(node));
+}
+
+void DelayedCallManager::EraseKeepingNode(Container::iterator it)
+{
+    if (m_SpareNodes.size() >= kMaxSpareNodes)
+    {
+        m_Calls.erase(it);
+        return;
+    }
+    if (m_SpareNodes.capacity() == 0)
+        m_SpareNodes.reserve(kMaxSpareNodes);
+    m_SpareNodes.push_back(m_Calls.extract(it));
 }
 
 void DelayedCallManager::Update(int32_t mask)
@@ -127,7 +151,7 @@ void DelayedCallManager::Update(int32_t mask)
             Object* object = FindObjectByInstanceID(record.instanceID, true);
             if (object == nullptr)
             {
-                m_Calls.erase(it);
+                EraseKeepingNode(it);
                 if (record.cleanup != nullptr)
                     record.cleanup(record.userData);
             }
@@ -145,8 +169,8 @@ void DelayedCallManager::Update(int32_t mask)
                 // A backlog too long for one pass waits for the next ones.
                 if (copy.repeatsInPass >= kMaxRepeatsPerPass)
                     copy.scheduledInPass = m_UpdateCount;
-                m_Calls.erase(it);
-                Container::iterator inserted = m_Calls.insert(Container::value_type(nextTime, copy));
+                EraseKeepingNode(it);
+                Container::iterator inserted = Insert(nextTime, copy);
                 // A copy that lands before the cursor would otherwise be
                 // skipped although it may be due again in this pass.
                 if (m_NextIterator == m_Calls.end() || nextTime < m_NextIterator->first)
@@ -155,7 +179,7 @@ void DelayedCallManager::Update(int32_t mask)
             }
             else
             {
-                m_Calls.erase(it);
+                EraseKeepingNode(it);
                 const int result = record.call(object, record.userData);
                 if (record.cleanup != nullptr && result == 1)
                     record.cleanup(record.userData);

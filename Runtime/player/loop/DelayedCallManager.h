@@ -4,6 +4,7 @@
 // call is dropped and only its user data is cleaned up.
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/SparseHashAllocator.h"
@@ -82,8 +83,14 @@ private:
 
     template<class Match>
     void CancelMatching(Match match);
+    // A coroutine waits through a new record every frame: the nodes of the
+    // records run are kept for the next ones, a few at most.
+    Container::iterator Insert(double time, const Callback& record);
+    void EraseKeepingNode(Container::iterator it);
+    static constexpr size_t kMaxSpareNodes = 64;
 
     Container m_Calls;
+    std::vector<Container::node_type> m_SpareNodes;
     Container::iterator m_NextIterator;  // the next record of the running pass
     int32_t m_UpdateCount;
 };

@@ -60,7 +60,10 @@ TEST(ControlPad, HeldSwitchesMapToTheCraftsActions)
         {true, true, true, true, {0, 1}},
     };
     for (const auto& row : table)
-        EXPECT_EQ(ControlPad::ActionsFor(row.a, row.b, row.c, row.d), row.actions) << row.a << row.b << row.c << row.d;
+    {
+        const ControlPad::Actions actions = ControlPad::ActionsFor(row.a, row.b, row.c, row.d);
+        EXPECT_EQ(std::vector<int32_t>(actions.begin(), actions.end()), row.actions) << row.a << row.b << row.c << row.d;
+    }
 }
 
 TEST(PlayerBody, PushesRunInTheCraftsOwnFrameAndLevelsScaleByThirds)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Invoke.h"
@@ -409,6 +411,38 @@ TEST(TrxCoreLibrary, DictionaryEnumeratesLiveEntries)
     auto* empty = Dictionary<String*, int32_t>::New();
     for (auto entry : *empty)
         ADD_FAILURE() << entry.value;
+}
+
+TEST(TrxCoreLibrary, ADictionaryClearedKeepsItsRoomAndForgetsItsEntries)
+{
+    // A set filled and cleared every frame allocates nothing once grown.
+    auto* table = Dictionary<String*, int32_t>::New();
+    String* keys[20];
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        keys[i] = S(std::to_string(i).c_str());
+        table->Add(keys[i], i);
+    }
+    table->Remove(keys[3]);
+    table->Clear();
+    EXPECT_EQ(table->get_Count(), 0);
+    EXPECT_FALSE(table->ContainsKey(keys[0]));
+    for (auto entry : *table)
+        ADD_FAILURE() << entry.value;
+    const uint64_t before = GetThreadAllocationCount();
+    for (int32_t i = 19; i >= 0; --i)
+        table->Add(keys[i], -i);
+    EXPECT_EQ(GetThreadAllocationCount(), before);
+    EXPECT_EQ(table->get_Count(), 20);
+    int32_t value = 0;
+    EXPECT_TRUE(table->TryGetValue(keys[3], value));
+    EXPECT_EQ(value, -3);
+    std::vector<int32_t> seen;
+    for (auto entry : *table)
+        seen.push_back(entry.value);
+    ASSERT_EQ(seen.size(), 20u);
+    EXPECT_EQ(seen.front(), -19);
+    EXPECT_EQ(seen.back(), 0);
 }
 
 TEST(TrxCoreLibrary, TheHostsCommonClassTableIsComplete)

@@ -858,6 +858,31 @@ TEST(Mesh, CopyTransformedFromMovesPositionsAndTurnsNormals)
     EXPECT_EQ(source->GetBounds().m_Center, target->GetBounds().m_Center);
 }
 
+TEST(Mesh, ClearingDataARendererHoldsLeavesItsCopyAndKeepsLayoutAndBindPoses)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    mesh->GetWritableSharedData().m_BindPose.push_back(Matrix4x4f::identity);
+    // As a renderer given the mesh holds its data.
+    SharedMeshData* held = mesh->AcquireSharedMeshData();
+    mesh->Clear(true);
+    EXPECT_EQ(0u, mesh->GetVertexCount());
+    EXPECT_EQ(1u, mesh->GetSubMeshCount());
+    EXPECT_EQ(0u, mesh->GetTotalIndexCount());
+    EXPECT_TRUE(mesh->GetVertexData().HasChannel(kVertexChannelPosition));
+    EXPECT_EQ(1u, mesh->GetBindPose().size());
+    EXPECT_EQ(3u, held->m_VertexData.GetVertexCount());
+    EXPECT_EQ(3u, held->GetIndexCount());
+    FillMesh(*mesh, 3, {2, 1, 0});
+    EXPECT_EQ((std::vector<uint32_t>{2, 1, 0}), Triangles(*mesh));
+    held->Release(kMemVertexData);
+    held = mesh->AcquireSharedMeshData();
+    mesh->Clear(false);
+    EXPECT_EQ(0u, mesh->GetChannelMask());
+    EXPECT_EQ(3u, held->m_VertexData.GetVertexCount());
+    held->Release(kMemVertexData);
+}
+
 TEST(Mesh, ClearKeepsBoundsUntilTheyAreRecalculated)
 {
     ScopedMesh mesh;

@@ -130,7 +130,7 @@ TEST(RichText, QuadClosesItselfAndReadsItsAttributes)
     EXPECT_EQ(0, quad[1].length);
     EXPECT_EQ(quad[0].flags | kRichClosing, quad[1].flags);
 
-    std::vector<FormatEntry> stack{FormatEntry{0, ColorRGBA32(255, 255, 255, 255), 10, 0}};
+    TextScratchVector<FormatEntry> stack{FormatEntry{0, ColorRGBA32(255, 255, 255, 255), 10, 0}};
     ApplyFormatChange(stack, quad[0]);
     EXPECT_EQ(20, stack.back().size);
     EXPECT_EQ(1, stack.back().material);

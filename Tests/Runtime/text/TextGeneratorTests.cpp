@@ -185,7 +185,7 @@ TEST(TextGenerator, MarkupCharactersTakeNoSpaceAndStyleTheirText)
     settings.richText = true;
     s_LastStyle = -1;
     run.Run(u"<b>AB</b>", settings);
-    const std::vector<float>& advances = run.layout->GetAdvances();
+    const auto& advances = run.layout->GetAdvances();
     ASSERT_EQ(10u, advances.size());
     for (int i : {0, 1, 2, 5, 6, 7, 8})
         EXPECT_FLOAT_EQ(0, advances[i]) << i;
