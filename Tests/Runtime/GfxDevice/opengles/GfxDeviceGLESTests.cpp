@@ -1268,3 +1268,28 @@ TEST_F(GLESDeviceTest, SparseTexturesCommitAndFillTheirPagesTileByTile)
     api = saved;
     caps.hasSparseTexture = savedSparse;
 }
+
+// The shell's framebuffer is registered once, with slice and face unnamed;
+// callers name a flat target's slice and face as 0 or -1. Every spelling
+// reaches the registered framebuffer, and none makes one of its own: a
+// window's framebuffer has no attachments the device could remake.
+TEST_F(GLESDeviceTest, TheShellsFramebufferIsFoundUnderEverySpellingOfAFlatTarget)
+{
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    for (const int slice : {-1, 0})
+    {
+        for (const int face : {-1, 0})
+        {
+            RenderSurfaceSetup setup = BackBufferSetup();
+            setup.depthSlice = slice;
+            setup.cubeFace = face;
+            EXPECT_EQ(m_Framebuffer, Device().GetFramebuffers().FindFramebuffer(setup).name) << "slice " << slice << ", face " << face;
+            Device().SetRenderTargets(setup);
+            Device().GetFramebuffers().ApplyPendingRenderTarget();
+            EXPECT_EQ(m_Framebuffer, Device().Api().GetFramebufferBinding(0).name) << "slice " << slice << ", face " << face;
+        }
+    }
+    recorder.Detach();
+    EXPECT_EQ(0u, recorder.Count("glGenFramebuffers")) << recorder.Describe();
+}
