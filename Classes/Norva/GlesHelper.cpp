@@ -188,10 +188,13 @@ void CreateRenderingSurfaceGLES(NorvaDisplaySurfaceGLES* surface)
     DestroyRenderingSurfaceGLES(surface);
     const ShellGLFunctions& gl = ShellGL();
     const bool otherSize = surface->targetW != surface->systemW || surface->targetH != surface->systemH;
-    // A texture cache exists on no screen of this platform; a window's own
-    // framebuffer takes no renderbuffer of ours, so its image is rendered
-    // off screen and copied.
-    if (otherSize || surface->useCVTextureCache != 0 || surface->systemIsWindow)
+    // A texture cache exists on no screen of this platform. A window's own
+    // framebuffer takes no renderbuffer of ours: a frame of its size is drawn
+    // straight into it when it has depth and stencil buffers of its own, and
+    // is rendered off screen and copied otherwise.
+    ShellGLProvider* provider = GLProvider();
+    const bool windowTakesFrames = provider != nullptr && provider->DrawsIntoWindow();
+    if (otherSize || surface->useCVTextureCache != 0 || (surface->systemIsWindow && !windowTakesFrames))
     {
         gl.glGenTextures(1, &surface->targetColorRT);
         GLint previous = 0;
@@ -378,14 +381,22 @@ void PresentGLES(NorvaDisplaySurfaceGLES* surface)
     surface->systemPending = false;
     if (surface->context == kGLNoNativeContext || !surface->systemBuilt || !surface->systemIsWindow)
         return;
+    ShellGLProvider* provider = GLProvider();
     if (pending)
     {
         SurfaceContextScope scope(surface);
-        ShellGLProvider* provider = GLProvider();
         if (provider != nullptr && provider->PresentTextureLater(surface->targetColorRT, int32_t(surface->targetW), int32_t(surface->targetH),
                                                                  int32_t(surface->systemW), int32_t(surface->systemH)))
             return;
         CopyTargetToSystem(surface);
+    }
+    else if (surface->targetColorRT == 0 && provider != nullptr && provider->PresentsLater())
+    {
+        // Drawn into the window itself: shown from the presenting thread, and
+        // the next frame's drawing waits until it is.
+        SurfaceContextScope scope(surface);
+        if (provider->PresentWindowLater())
+            return;
     }
     if (NorvaAppController* controller = NorvaAppController::Get())
         controller->PresentWindow();
