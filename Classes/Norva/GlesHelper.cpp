@@ -191,9 +191,11 @@ void CreateRenderingSurfaceGLES(NorvaDisplaySurfaceGLES* surface)
     // A texture cache exists on no screen of this platform. A window's own
     // framebuffer takes no renderbuffer of ours: a frame of its size is drawn
     // straight into it when it has depth and stencil buffers of its own, and
-    // is rendered off screen and copied otherwise.
+    // is rendered off screen and copied otherwise. Multisampled frames are
+    // resolved off screen too: a resolve needs the same colour format on
+    // both sides, and a window's has no alpha.
     ShellGLProvider* provider = GLProvider();
-    const bool windowTakesFrames = provider != nullptr && provider->DrawsIntoWindow();
+    const bool windowTakesFrames = provider != nullptr && provider->DrawsIntoWindow() && !HasMSAA(surface);
     if (otherSize || surface->useCVTextureCache != 0 || (surface->systemIsWindow && !windowTakesFrames))
     {
         gl.glGenTextures(1, &surface->targetColorRT);
