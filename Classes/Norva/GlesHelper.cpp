@@ -328,6 +328,9 @@ void PreparePresentGLES(NorvaDisplaySurfaceGLES* surface)
 {
     if (!Ready())
         return;
+    // A frame that never drew into its target has not waited for the last
+    // one to be shown; the resolve and the copy below write what it reads.
+    WaitForPresentedFrame();
     const ShellGLFunctions& gl = ShellGL();
     if (HasMSAA(surface) && surface->msaaFB != 0)
     {

@@ -405,6 +405,9 @@ void FramebufferManagerGLES::RequestDefaultTarget(uint8_t loadAction)
 
 void FramebufferManagerGLES::BindTarget(const RenderSurfaceSetup& setup, const FramebufferHandleGLES& framebuffer)
 {
+    // Every draw into a target binds it here first.
+    if (framebuffer == m_DefaultFramebuffer)
+        m_Device.WaitForShellBeforeBackBuffer();
     m_Applied = setup;
     m_AppliedValid = true;
     m_Bound = framebuffer;
