@@ -63,6 +63,14 @@ public:
     // nothing was handed over. The texture must stay unchanged until
     // WaitForPresent returns.
     virtual bool PresentTextureLater(uint32_t, int32_t, int32_t, int32_t, int32_t) { return false; }
+    // True when the window's own framebuffer has the depth and stencil
+    // buffers the engine draws with, so a frame of the window's size is drawn
+    // straight into it; false where frames are drawn off screen and copied.
+    virtual bool DrawsIntoWindow() const { return false; }
+    // Hands the window's back buffer, drawn in the current context, to be
+    // shown while the caller goes on; false when nothing was handed over.
+    // Nothing may draw into the back buffer until WaitForPresent returns.
+    virtual bool PresentWindowLater() { return false; }
     // Returns once every frame handed over is shown.
     virtual void WaitForPresent() {}
 };

@@ -188,10 +188,15 @@ void CreateRenderingSurfaceGLES(NorvaDisplaySurfaceGLES* surface)
     DestroyRenderingSurfaceGLES(surface);
     const ShellGLFunctions& gl = ShellGL();
     const bool otherSize = surface->targetW != surface->systemW || surface->targetH != surface->systemH;
-    // A texture cache exists on no screen of this platform; a window's own
-    // framebuffer takes no renderbuffer of ours, so its image is rendered
-    // off screen and copied.
-    if (otherSize || surface->useCVTextureCache != 0 || surface->systemIsWindow)
+    // A texture cache exists on no screen of this platform. A window's own
+    // framebuffer takes no renderbuffer of ours: a frame of its size is drawn
+    // straight into it when it has depth and stencil buffers of its own, and
+    // is rendered off screen and copied otherwise. Multisampled frames are
+    // resolved off screen too: a resolve needs the same colour format on
+    // both sides, and a window's has no alpha.
+    ShellGLProvider* provider = GLProvider();
+    const bool windowTakesFrames = provider != nullptr && provider->DrawsIntoWindow() && !HasMSAA(surface);
+    if (otherSize || surface->useCVTextureCache != 0 || (surface->systemIsWindow && !windowTakesFrames))
     {
         gl.glGenTextures(1, &surface->targetColorRT);
         GLint previous = 0;
@@ -323,6 +328,9 @@ void PreparePresentGLES(NorvaDisplaySurfaceGLES* surface)
 {
     if (!Ready())
         return;
+    // A frame that never drew into its target has not waited for the last
+    // one to be shown; the resolve and the copy below write what it reads.
+    WaitForPresentedFrame();
     const ShellGLFunctions& gl = ShellGL();
     if (HasMSAA(surface) && surface->msaaFB != 0)
     {
@@ -378,14 +386,22 @@ void PresentGLES(NorvaDisplaySurfaceGLES* surface)
     surface->systemPending = false;
     if (surface->context == kGLNoNativeContext || !surface->systemBuilt || !surface->systemIsWindow)
         return;
+    ShellGLProvider* provider = GLProvider();
     if (pending)
     {
         SurfaceContextScope scope(surface);
-        ShellGLProvider* provider = GLProvider();
         if (provider != nullptr && provider->PresentTextureLater(surface->targetColorRT, int32_t(surface->targetW), int32_t(surface->targetH),
                                                                  int32_t(surface->systemW), int32_t(surface->systemH)))
             return;
         CopyTargetToSystem(surface);
+    }
+    else if (surface->targetColorRT == 0 && provider != nullptr && provider->PresentsLater())
+    {
+        // Drawn into the window itself: shown from the presenting thread, and
+        // the next frame's drawing waits until it is.
+        SurfaceContextScope scope(surface);
+        if (provider->PresentWindowLater())
+            return;
     }
     if (NorvaAppController* controller = NorvaAppController::Get())
         controller->PresentWindow();

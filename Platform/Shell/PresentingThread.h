@@ -14,7 +14,7 @@
 struct PresentJob
 {
     // The frame's colour texture, its size, and the window's size it is
-    // scaled to.
+    // scaled to; no texture when the frame is in the window's back buffer.
     uint32_t texture = 0;
     int32_t width = 0;
     int32_t height = 0;

@@ -118,6 +118,8 @@ struct SdlShellPlatform::Window
     SDL_GLContext presentContext = nullptr;
     PresentGL presentGL;
     GLuint presentReadFramebuffer = 0;
+    // The window's framebuffer has the engine's depth and stencil buffers.
+    bool windowDepth = false;
     // The first GL error of the presenting thread, logged from the main thread.
     std::atomic<uint32_t> presentError{0};
     bool presentErrorReported = false;
@@ -126,6 +128,8 @@ struct SdlShellPlatform::Window
     bool StartPresenter();
     void StopPresenter();
     void PresentOnThread(const PresentJob& job);
+    // Hands a frame over with a fence after what the current context drew.
+    bool HandOver(PresentJob job);
     void ReportPresentError();
 
     ~Window()
@@ -194,12 +198,18 @@ void SdlShellPlatform::Window::PresentOnThread(const PresentJob& job)
         gl.clientWaitSync(static_cast<GLsync>(job.fence), GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNanoseconds);
         gl.deleteSync(static_cast<GLsync>(job.fence));
     }
-    // Attached every time: a texture name can come back for a new texture.
-    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, presentReadFramebuffer);
-    gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, job.texture, 0);
-    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool sameSize = job.width == job.windowWidth && job.height == job.windowHeight;
-    gl.blitFramebuffer(0, 0, job.width, job.height, 0, 0, job.windowWidth, job.windowHeight, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    // Without a texture the frame was drawn into the window's back buffer
+    // itself and is only shown.
+    if (job.texture != 0)
+    {
+        // Attached every time: a texture name can come back for a new texture.
+        gl.bindFramebuffer(GL_READ_FRAMEBUFFER, presentReadFramebuffer);
+        gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, job.texture, 0);
+        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const bool sameSize = job.width == job.windowWidth && job.height == job.windowHeight;
+        gl.blitFramebuffer(0, 0, job.width, job.height, 0, 0, job.windowWidth, job.windowHeight, GL_COLOR_BUFFER_BIT,
+                           sameSize ? GL_NEAREST : GL_LINEAR);
+    }
     const GLenum error = gl.getError();
     if (error != GL_NO_ERROR)
     {
@@ -409,13 +419,25 @@ bool SdlShellPlatform::CreateContext(int api)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The engine draws into the shell's own depth buffer, never the window's.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // A frame of the window's size is drawn straight into the window, with
+    // the window's depth and stencil buffers: no copy of each frame. Where
+    // the window system has none, frames are drawn off screen and copied.
+    m_Window->windowDepth = false;
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     m_Window->context = SDL_GL_CreateContext(m_Window->window);
     if (m_Window->context == nullptr)
+    {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        m_Window->context = SDL_GL_CreateContext(m_Window->window);
+    }
+    if (m_Window->context == nullptr)
         return false;
+    int depthBits = 0, stencilBits = 0;
     SDL_GL_MakeCurrent(m_Window->window, m_Window->context);
+    if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) == 0 && SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits) == 0)
+        m_Window->windowDepth = depthBits >= 24 && stencilBits >= 8;
     // The shell paces its frames; the swap must not wait as well.
     SDL_GL_SetSwapInterval(0);
     s_WindowContext = WindowContext{m_Window->window, m_Window->context};
@@ -461,17 +483,31 @@ bool SdlShellPlatform::PresentsLater() const
     return m_Window->presenter != nullptr;
 }
 
+bool SdlShellPlatform::Window::HandOver(PresentJob job)
+{
+    if (presenter == nullptr)
+        return false;
+    job.fence = presentGL.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // The presenting thread waits on the fence; it must reach the rasteriser.
+    presentGL.flush();
+    presenter->Submit(job);
+    ReportPresentError();
+    return true;
+}
+
 bool SdlShellPlatform::PresentTextureLater(uint32_t texture, int32_t width, int32_t height, int32_t windowWidth, int32_t windowHeight)
 {
-    if (m_Window->presenter == nullptr || texture == 0)
-        return false;
-    const PresentGL& gl = m_Window->presentGL;
-    PresentJob job{texture, width, height, windowWidth, windowHeight, gl.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)};
-    // The presenting thread waits on the fence; it must reach the rasteriser.
-    gl.flush();
-    m_Window->presenter->Submit(job);
-    m_Window->ReportPresentError();
-    return true;
+    return texture != 0 && m_Window->HandOver(PresentJob{texture, width, height, windowWidth, windowHeight, nullptr});
+}
+
+bool SdlShellPlatform::DrawsIntoWindow() const
+{
+    return m_Window->windowDepth;
+}
+
+bool SdlShellPlatform::PresentWindowLater()
+{
+    return m_Window->HandOver(PresentJob{});
 }
 
 void SdlShellPlatform::WaitForPresent()

@@ -44,6 +44,8 @@ public:
     // where the context has sync objects (OpenGL ES 3).
     bool PresentsLater() const override;
     bool PresentTextureLater(uint32_t texture, int32_t width, int32_t height, int32_t windowWidth, int32_t windowHeight) override;
+    bool DrawsIntoWindow() const override;
+    bool PresentWindowLater() override;
     void WaitForPresent() override;
 
     // ShellEventSource

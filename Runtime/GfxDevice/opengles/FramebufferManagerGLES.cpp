@@ -70,6 +70,7 @@ FramebufferKeyGLES FramebufferManagerGLES::MakeKey(const RenderSurfaceSetup& set
     if (count == 1 && IsPlaceholder(setup.color[0]))
         count = 0;
     key.colorCount = count;
+    bool layered = false;
     for (int i = 0; i < count; ++i)
     {
         const RenderSurfaceBase* c = setup.color[i];
@@ -77,6 +78,7 @@ FramebufferKeyGLES FramebufferManagerGLES::MakeKey(const RenderSurfaceSetup& set
             continue;
         key.colorTexture[i] = c->textureID.m_ID;
         key.colorRenderbuffer[i] = AsGL(c)->renderbuffer;
+        layered = layered || c->dim != kTexDim2D;
     }
     if (!IsPlaceholder(setup.depth))
     {
@@ -86,8 +88,12 @@ FramebufferKeyGLES FramebufferManagerGLES::MakeKey(const RenderSurfaceSetup& set
         key.stencilRenderbuffer = AsGL(setup.depth)->stencilRenderbuffer;
     }
     key.mipLevel = setup.mipLevel;
-    key.depthSlice = setup.depthSlice;
-    key.cubeFace = setup.cubeFace;
+    // Slice and face pick a layer of volume, array and cube attachments
+    // only: flat ones attach the same way whichever the caller named, and
+    // the shell's registered framebuffers (the window's has no attachments
+    // to remake) are found under every spelling.
+    key.depthSlice = layered ? setup.depthSlice : 0;
+    key.cubeFace = layered ? setup.cubeFace : 0;
     return key;
 }
 
@@ -399,6 +405,9 @@ void FramebufferManagerGLES::RequestDefaultTarget(uint8_t loadAction)
 
 void FramebufferManagerGLES::BindTarget(const RenderSurfaceSetup& setup, const FramebufferHandleGLES& framebuffer)
 {
+    // Every draw into a target binds it here first.
+    if (framebuffer == m_DefaultFramebuffer)
+        m_Device.WaitForShellBeforeBackBuffer();
     m_Applied = setup;
     m_AppliedValid = true;
     m_Bound = framebuffer;

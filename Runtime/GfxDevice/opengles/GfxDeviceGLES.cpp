@@ -399,8 +399,10 @@ int GfxDeviceGLES::GetPresentDecision() { return 1; }
 
 void GfxDeviceGLES::BeginFrame()
 {
-    // The shell may still be showing the last frame from its back buffer.
-    WaitForShellPresent();
+    // The shell may still be showing the last frame from its back buffer;
+    // the wait comes when the frame first draws into it, so the culling and
+    // the render textures before that overlap the showing.
+    m_ShellPresentPending = true;
     m_InsideFrame = true;
     GetFramebuffers().RequestDefaultTarget(kGfxRTLoadActionDontCare);
 }
@@ -412,6 +414,14 @@ void GfxDeviceGLES::EndFrame()
     GetFramebuffers().ApplyPendingRenderTarget();
     GetFramebuffers().InvalidateDefaultDepthAtFrameEnd();
     m_InsideFrame = false;
+}
+
+void GfxDeviceGLES::WaitForShellBeforeBackBuffer()
+{
+    if (!m_ShellPresentPending)
+        return;
+    m_ShellPresentPending = false;
+    WaitForShellPresent();
 }
 
 bool GfxDeviceGLES::AfterRenderFrame()

@@ -411,6 +411,9 @@ private:
     void DeleteAllTextures();
     void LimitFramesInFlight();
     void DropFrameFences(bool deleteSyncs);
+    // Waits, once a frame, for the shell to finish showing the last frame
+    // from the back buffer: called before the frame first draws into it.
+    void WaitForShellBeforeBackBuffer();
 
     bool HasCompute() const;
 
@@ -461,6 +464,7 @@ private:
     // at most one frame is still rasterising while the following one is built,
     // whether or not a swap throttles the loop.
     void* m_PreviousFrameFence = nullptr;
+    bool m_ShellPresentPending = false;
     // Contexts: the master record sits under key 1.
     std::map<GLNativeContext, ContextStateGLES*> m_Contexts;
     GLNativeContext m_CurrentKey = kGLNoNativeContext;

@@ -1268,3 +1268,79 @@ TEST_F(GLESDeviceTest, SparseTexturesCommitAndFillTheirPagesTileByTile)
     api = saved;
     caps.hasSparseTexture = savedSparse;
 }
+
+// The shell's framebuffer is registered once, with slice and face unnamed;
+// callers name a flat target's slice and face as 0 or -1. Every spelling
+// reaches the registered framebuffer, and none makes one of its own: a
+// window's framebuffer has no attachments the device could remake.
+TEST_F(GLESDeviceTest, TheShellsFramebufferIsFoundUnderEverySpellingOfAFlatTarget)
+{
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    for (const int slice : {-1, 0})
+    {
+        for (const int face : {-1, 0})
+        {
+            RenderSurfaceSetup setup = BackBufferSetup();
+            setup.depthSlice = slice;
+            setup.cubeFace = face;
+            EXPECT_EQ(m_Framebuffer, Device().GetFramebuffers().FindFramebuffer(setup).name) << "slice " << slice << ", face " << face;
+            Device().SetRenderTargets(setup);
+            Device().GetFramebuffers().ApplyPendingRenderTarget();
+            EXPECT_EQ(m_Framebuffer, Device().Api().GetFramebufferBinding(0).name) << "slice " << slice << ", face " << face;
+        }
+    }
+    recorder.Detach();
+    EXPECT_EQ(0u, recorder.Count("glGenFramebuffers")) << recorder.Describe();
+}
+
+// The shell may still be showing the last frame from the back buffer when a
+// frame begins. The device waits for it once a frame, when the frame first
+// draws into the back buffer: render textures before that go on meanwhile.
+TEST_F(GLESDeviceTest, AFrameWaitsForTheShownFrameWhenItFirstDrawsIntoTheBackBuffer)
+{
+    static int waits = 0;
+    waits = 0;
+    ShellEngineHooks hooks{};
+    hooks.waitForPresent = []() { ++waits; };
+    SetShellEngineHooks(&hooks);
+    RenderSurfaceBase* color = Device().CreateRenderColorSurface(Device().CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceSetup texture;
+    texture.color[0] = color;
+    texture.colorCount = 1;
+    texture.cubeFace = -1;
+
+    Device().BeginFrame();
+    EXPECT_EQ(0, waits);
+    Device().SetRenderTargets(texture);
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    EXPECT_EQ(0, waits) << "a render texture waited for the shown frame";
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().Clear(kGfxClearAll, ColorRGBAf(1, 1, 0, 1), 1.0f, 0);
+    EXPECT_EQ(1, waits);
+    Device().SetRenderTargets(texture);
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().Clear(kGfxClearAll, ColorRGBAf(1, 1, 0, 1), 1.0f, 0);
+    Device().EndFrame();
+    EXPECT_EQ(1, waits) << "one wait a frame";
+
+    // A frame that leaves the back buffer alone has nothing to wait for (the
+    // shell waits before it presents); the next one waits once again.
+    Device().BeginFrame();
+    Device().SetRenderTargets(texture);
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    Device().EndFrame();
+    EXPECT_EQ(1, waits);
+    Device().BeginFrame();
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().Clear(kGfxClearAll, ColorRGBAf(1, 1, 0, 1), 1.0f, 0);
+    Device().SetRenderTargets(texture);
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().Clear(kGfxClearAll, ColorRGBAf(1, 1, 0, 1), 1.0f, 0);
+    Device().EndFrame();
+    EXPECT_EQ(2, waits);
+
+    SetShellEngineHooks(nullptr);
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().DestroyRenderSurface(color);
+}
