@@ -51,7 +51,7 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false), m_UseGUILayout(true),
-      m_CalledByPasses(false), m_UpdateNode(this), m_Methods(nullptr), m_Cache(nullptr), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_Class(nullptr), m_RenderObjectNode(this), m_GUINode(this),
+      m_CalledByPasses(false), m_Methods(nullptr), m_UpdateNode(this), m_Cache(nullptr), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_Class(nullptr), m_RenderObjectNode(this), m_GUINode(this),
       m_GUILayoutValue(1), m_CoroutineHead(nullptr)
 {
 }
@@ -751,18 +751,23 @@ int ManagedBehaviour::DelayedStartCall(Object* object, void*)
     return 1;
 }
 
-void ManagedBehaviour::CallUpdateMethod(int slot)
+bool ManagedBehaviour::StartBeforeFirstUpdate()
+{
+    const InstanceID id = GetInstanceID();
+    RunStart();
+    return StillAlive(id) && m_CalledByPasses;
+}
+
+[[gnu::always_inline]] inline void ManagedBehaviour::CallUpdateMethod(int slot)
 {
     // Every frame for every script component: the instance and one flag
     // (a usable class the passes call), no lookups.
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr || !m_CalledByPasses)
         return;
-    if (!m_DidStart)
+    if (!m_DidStart) [[unlikely]]
     {
-        const InstanceID id = GetInstanceID();
-        RunStart();
-        if (!StillAlive(id) || !m_CalledByPasses)
+        if (!StartBeforeFirstUpdate())
             return;
         instance = GetInstance();
     }

@@ -196,7 +196,12 @@ private:
     void RunStart();
     static int DelayedStartCall(Object* object, void* userData);
     static int InvokeByNameCallback(Object* object, void* name);
-    void CallUpdateMethod(int slot);
+    // Inline in each pass's operation: the list walk's virtual call reaches
+    // the script's thunk without a call in between.
+    inline void CallUpdateMethod(int slot);
+    // Main and Start before the first update; false when the component is
+    // gone or no longer called by the passes afterwards.
+    bool StartBeforeFirstUpdate();
     // Whether this behaviour (by its ID) is still alive after script code ran.
     bool StillAlive(InstanceID id) const;
     void UnlinkLists();
@@ -213,9 +218,11 @@ private:
     // m_Methods is set and the class is not a state-machine behaviour (which
     // the animation module drives): one test per update call.
     bool m_CalledByPasses;
-    BehaviourListNode m_UpdateNode;
-    // The cache's method table while there is an instance, else null.
+    // The cache's method table while there is an instance, else null; with
+    // the flags, the instance and the game object in the object's first 64
+    // bytes.
     const ScriptingMethodPtr* m_Methods;
+    BehaviourListNode m_UpdateNode;
     ManagedScriptCache* m_Cache;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;

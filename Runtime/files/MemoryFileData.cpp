@@ -90,8 +90,10 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
             block = static_cast<uint8_t*>(NORVA_MALLOC_NULL(m_Label, size_t(m_BlockSize)));
             if (block == nullptr)
                 break;
-            // Bytes of a block that are never written read as zeros.
-            std::memset(block, 0, size_t(m_BlockSize));
+            // Bytes of a block that are never written read as zeros; the
+            // ones this write covers get their bytes at once.
+            std::memset(block, 0, size_t(offset));
+            std::memset(block + offset + count, 0, size_t(m_BlockSize - offset - count));
         }
         std::memcpy(block + offset, in + stored, size_t(count));
         stored += count;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -37,6 +40,58 @@ const char* const kCompanionSuffixes[3] = {"_ST", "_TexelSize", "_HDR"};
 const Vector4f kDefaultScaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
 const Vector4f kDefaultTexelSize(1.0f, 1.0f, 1.0f, 1.0f);
 
+#if defined(__SSE2__)
+// One bit per name equal to key: 8 names from names on, or 16.
+inline int MatchesOf8(const int32_t* names, __m128i key)
+{
+    const __m128i* at = reinterpret_cast<const __m128i*>(names);
+    const __m128i words = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), key), _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), key));
+    return _mm_movemask_epi8(_mm_packs_epi16(words, _mm_setzero_si128()));
+}
+
+inline int MatchesOf16(const int32_t* names, __m128i key)
+{
+    const __m128i* at = reinterpret_cast<const __m128i*>(names);
+    const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), key), _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), key));
+    const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at + 2), key), _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), key));
+    return _mm_movemask_epi8(_mm_packs_epi16(low, high));
+}
+#endif
+
+// The index of id among names[begin, end), or -1. Every set and find of a
+// value walks its type's run, so many names are compared at a time; a name
+// occurs at most once in a run, so the group that ends the run may overlap
+// the names already compared.
+[[gnu::always_inline]] inline int32_t FindName(const int32_t* names, int32_t begin, int32_t end, int32_t id)
+{
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi32(id);
+    if (end - begin >= 16)
+    {
+        for (int32_t i = begin;; i += 16)
+        {
+            if (i > end - 16)
+                i = end - 16;
+            if (const int hits = MatchesOf16(names + i, key))
+                return i + __builtin_ctz(static_cast<unsigned>(hits));
+            if (i == end - 16)
+                return -1;
+        }
+    }
+    if (end - begin >= 8)
+    {
+        if (const int hits = MatchesOf8(names + begin, key))
+            return begin + __builtin_ctz(static_cast<unsigned>(hits));
+        const int hits = MatchesOf8(names + end - 8, key);
+        return hits != 0 ? end - 8 + __builtin_ctz(static_cast<unsigned>(hits)) : -1;
+    }
+#endif
+    for (int32_t i = begin; i < end; ++i)
+        if (names[i] == id)
+            return i;
+    return -1;
+}
+
 // Queued at static start-up for the property-name registry.
 struct StartupNames
 {
@@ -59,6 +114,12 @@ bool IsArrayType(ShaderPropertyKind type)
 bool IsValidType(int type)
 {
     return type >= 0 && type < ShaderPropertySheet::kTypeCount;
+}
+
+// The index of id in the run of type (bounds as the sheet keeps them), or -1.
+[[gnu::always_inline]] inline int32_t FindInRun(const int32_t* names, const int32_t* bounds, int type, int32_t id)
+{
+    return IsValidType(type) ? FindName(names, bounds[type], bounds[type + 1], id) : -1;
 }
 
 bool IsLinearColorSpace()
@@ -183,26 +244,18 @@ ShaderPropertyKind ShaderPropertySheet::GetKindOf(int32_t index) const
 
 int32_t ShaderPropertySheet::FindPropertyIndex(FastPropertyName name, ShaderPropertyKind type) const
 {
-    if (!IsValidType(type))
-        return -1;
-    for (int32_t i = m_TypeBounds[type], end = m_TypeBounds[type + 1]; i < end; ++i)
-        if (m_Names[i] == name.index)
-            return i;
-    return -1;
+    return FindInRun(m_Names.data(), m_TypeBounds, type, name.index);
 }
 
 int32_t ShaderPropertySheet::FindOffset(FastPropertyName name, ShaderPropertyKind type) const
 {
-    const int32_t index = FindPropertyIndex(name, type);
+    const int32_t index = FindInRun(m_Names.data(), m_TypeBounds, type, name.index);
     return index < 0 ? -1 : static_cast<int32_t>(OffsetOf(m_Descriptors[index]));
 }
 
 bool ShaderPropertySheet::HasProperty(FastPropertyName name) const
 {
-    for (int32_t i = 0, end = GetPropertyCount(); i < end; ++i)
-        if (m_Names[i] == name.index)
-            return true;
-    return false;
+    return FindName(m_Names.data(), 0, GetPropertyCount(), name.index) >= 0;
 }
 
 bool ShaderPropertySheet::FindHit(ShaderPropertyKind type, int32_t nameID, int32_t textureDim, ShaderPropertyHit& hit) const
@@ -265,13 +318,15 @@ int32_t ShaderPropertySheet::AddNewProperty(int32_t name, ShaderPropertyKind typ
     return at;
 }
 
-int32_t ShaderPropertySheet::FindOrAdd(int32_t name, ShaderPropertyKind type, uint32_t flags)
+// Inline in each setter: a set is one call.
+[[gnu::always_inline]] inline int32_t ShaderPropertySheet::FindOrAdd(int32_t name, ShaderPropertyKind type, uint32_t flags)
 {
     const uint32_t marks = (flags & kShaderPropertyGammaColor) != 0 ? kGammaMark : 0;
-    const int32_t found = (flags & kShaderPropertyAddWithoutLookup) != 0 ? -1 : FindPropertyIndex(name, type);
+    const int32_t found = (flags & kShaderPropertyAddWithoutLookup) != 0 ? -1 : FindInRun(m_Names.data(), m_TypeBounds, type, name);
     if (found >= 0)
     {
-        m_Descriptors[found] |= marks;
+        if (marks != 0)
+            m_Descriptors[found] |= marks;
         return found;
     }
     return AddNewProperty(name, type, kTypeSizes[type], 0, marks);

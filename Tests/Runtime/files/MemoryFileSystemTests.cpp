@@ -125,6 +125,35 @@ TEST_F(MemoryFileSystemTest, TruncatingToZeroFreesEveryBlock)
     EXPECT_EQ(data.Size(), 0u);
 }
 
+// Writes that start, end or both inside fresh blocks, across block edges and
+// past gaps, then a size that grows past them: every byte never written reads
+// as zero, the written ones as written.
+TEST_F(MemoryFileSystemTest, BytesNeverWrittenReadAsZerosAroundPartialWrites)
+{
+    MultiBlocksMemoryFileData data(kMemFile);
+    std::string model;
+    const struct
+    {
+        uint64_t position;
+        size_t length;
+        char fill;
+    } writes[] = {{100, 3, 'a'}, {8000, 5000, 'b'}, {20000, 1, 'c'}, {16384, 8192, 'd'}, {40000, 10, 'e'}, {0, 50, 'f'}};
+    for (const auto& write : writes)
+    {
+        const std::string bytes(write.length, write.fill);
+        ASSERT_EQ(data.Write(write.position, bytes.size(), bytes.data()), bytes.size());
+        if (model.size() < write.position + write.length)
+            model.resize(size_t(write.position + write.length), '\0');
+        model.replace(size_t(write.position), write.length, bytes);
+    }
+    data.SetSize(50000);
+    model.resize(50000, '\0');
+    std::string read(model.size(), '?');
+    ASSERT_EQ(data.Read(0, read.size(), read.data()), read.size());
+    EXPECT_TRUE(read == model);
+    EXPECT_EQ(data.BlockCount(), 4u); // block 3 was never written
+}
+
 TEST_F(MemoryFileSystemTest, CopiesAreIndependentOnceWritten)
 {
     for (const char* written : {"mem:/src", "mem:/dst"})

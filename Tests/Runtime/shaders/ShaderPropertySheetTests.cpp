@@ -121,6 +121,48 @@ TEST(ShaderPropertySheet, KeepsPropertiesGroupedByKindAndOverwritesInPlace)
     EXPECT_FALSE(s->HasProperty(9));
 }
 
+// Runs of every length around the sizes the lookup compares at a time, with
+// floats before and matrices after the vectors: each name is found at its own
+// index and in its own kind only, and names of the neighbouring runs are not.
+TEST(ShaderPropertySheet, FindsEveryNameOfRunsOfAnyLength)
+{
+    for (int32_t count = 0; count <= 40; ++count)
+    {
+        SCOPED_TRACE(count);
+        SheetRef s;
+        for (int32_t i = 0; i < 3; ++i)
+            s->SetFloat(1000 + i, 1.0f);
+        for (int32_t i = 0; i < count; ++i)
+            s->SetVector(2000 + i, Vector4f(float(i), 0, 0, 0));
+        for (int32_t i = 0; i < 3; ++i)
+            s->SetMatrix(3000 + i, Matrix4x4f::identity);
+        ASSERT_EQ(s->GetKindCount(kShaderPropVector), count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const int32_t index = s->FindPropertyIndex(2000 + i, kShaderPropVector);
+            ASSERT_EQ(index, s->GetKindBegin(kShaderPropVector) + i);
+            EXPECT_EQ(s->FindVector(2000 + i), int32_t(ShaderPropertySheet::OffsetOf(s->GetDescriptors()[index])));
+            EXPECT_EQ(s->FindFloat(2000 + i), -1);
+            EXPECT_TRUE(s->HasProperty(2000 + i));
+        }
+        EXPECT_EQ(s->FindPropertyIndex(2000 + count, kShaderPropVector), -1);
+        EXPECT_FALSE(s->HasProperty(2000 + count));
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(s->FindPropertyIndex(1000 + i, kShaderPropVector), -1);
+            EXPECT_EQ(s->FindPropertyIndex(3000 + i, kShaderPropVector), -1);
+            EXPECT_EQ(s->FindPropertyIndex(3000 + i, kShaderPropMatrix), s->GetKindBegin(kShaderPropMatrix) + i);
+        }
+        // Setting again overwrites in place.
+        if (count > 0)
+        {
+            s->SetVector(2000 + count - 1, Vector4f(-1, 0, 0, 0));
+            EXPECT_EQ(s->GetKindCount(kShaderPropVector), count);
+            EXPECT_EQ(s->GetVector(s->FindPropertyIndex(2000 + count - 1, kShaderPropVector)).x, -1.0f);
+        }
+    }
+}
+
 TEST(ShaderPropertySheet, AddingAnEarlierTypeShiftsIndicesButNeverOffsets)
 {
     SheetRef s;
