@@ -504,9 +504,19 @@ void ManagedBehaviour::AwakeAfterLoad(int mode)
 {
     BindPendingScript();
     // Renderers and physics ask the game object which gated messages its
-    // components take; the script's answer is known only now.
+    // components take; the script's answer is known only now. A behaviour
+    // that only adds messages adds them to the game object's set, so an
+    // object of many behaviours wakes in time linear in their number; one
+    // that dropped some has the set made again from every component.
     if (GameObject* owner = GetGameObjectPtr())
-        owner->UpdateSupportedMessages();
+    {
+        const uint32_t messages = GetSupportedMessageMask();
+        if ((messages & m_AnnouncedMessages) == m_AnnouncedMessages)
+            owner->AddSupportedMessages(messages);
+        else
+            owner->UpdateSupportedMessages();
+        m_AnnouncedMessages = messages;
+    }
     if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
     {
         Behaviour::AwakeAfterLoad(mode);

@@ -237,6 +237,8 @@ private:
     int32_t m_GUILayoutValue;
     std::atomic<AudioCustomFilter*> m_AudioFilter{nullptr};
     Coroutine* m_CoroutineHead;
+    // The gated messages this behaviour last told its game object it takes.
+    uint32_t m_AnnouncedMessages = 0;
 };
 
 // Finishes a script object made from code (a scripted asset created by its

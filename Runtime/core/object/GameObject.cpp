@@ -600,6 +600,21 @@ void GameObject::UpdateSupportedMessages()
     }
 }
 
+void GameObject::AddSupportedMessages(uint32_t mask)
+{
+    if (IsDestroying())
+        return;
+    const uint32_t combined = m_SupportedMessages | mask;
+    if (combined == m_SupportedMessages)
+        return;
+    m_SupportedMessages = combined;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (m_Component[i].component != nullptr)
+            m_Component[i].component->OnSupportedMessagesChanged(combined);
+    }
+}
+
 void GameObject::DispatchMessage(const MessageRecord& message, MessageData& data)
 {
     const int messageIndex = message.messageIndex;

@@ -140,6 +140,9 @@ public:
     // --- messages ---
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
     void UpdateSupportedMessages();
+    // Adds a component's gated messages to the set without walking the
+    // components again; the components hear of it only when the set grows.
+    void AddSupportedMessages(uint32_t mask);
     void DispatchMessage(const MessageRecord& message, MessageData& data);
     void DispatchMessageToComponent(Norva::Component& component, const MessageRecord& message, MessageData& data);
     bool WillHandleMessage(const MessageRecord& message) const;
