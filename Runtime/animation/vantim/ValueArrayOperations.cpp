@@ -332,14 +332,15 @@ void AccumulateKind(OffsetArray<T>& output, OffsetArray<float>& sums, OffsetArra
     {
         if (!inFlags[i])
             continue;
-        if (!flags[i])
-        {
-            sum[i] = 0.0f;
-            out[i] = T{};
-            flags[i] = true;
-        }
-        sum[i] += w;
-        addWeighted(out[i], in[i]);
+        // A value's first written input starts its sum and value from zero.
+        const bool started = flags[i];
+        float s = started ? sum[i] : 0.0f;
+        T value = started ? out[i] : T{};
+        s += w;
+        addWeighted(value, in[i]);
+        sum[i] = s;
+        out[i] = value;
+        flags[i] = true;
     }
 }
 } // namespace
