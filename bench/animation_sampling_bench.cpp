@@ -297,6 +297,15 @@ void BM_Mixer100Values(benchmark::State& state)
         benchmark::ClobberMemory();
         handWritten += Seconds(plainStart);
     }
+    // The same values to the bit as the plain loop's last, or the peer is
+    // not doing the same work (the single-input path wrote over the blend).
+    blend.Evaluate(constant, AnimationEvaluationInput(), output);
+    for (uint32_t i = 0; i < 100; ++i)
+        if (!buffers->written->m_FloatValues[i] || Bits(buffers->values->m_FloatValues[i]) != Bits(plain.out[i]))
+        {
+            state.SkipWithError("the plain loop differs from the mixer");
+            break;
+        }
     state.counters["ns_per_evaluation"] = blending / double(state.iterations()) * 1e9;
     state.counters["vs_plain"] = handWritten > 0 ? blending / handWritten : 0;
     state.counters["vs_in_place"] = inPlace > 0 ? blending / inPlace : 0;

@@ -799,20 +799,64 @@ ScriptingClassPtr AnimationMixerPlayable::GetScriptingClass() const
     return GetAnimationScriptingClasses().animationMixerPlayable;
 }
 
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    FreeBlendScratch();
+}
+
+void AnimationMixerPlayable::FreeBlendScratch()
+{
+    vantim::DestroyValueArrayWeight(m_Sums, m_Allocator);
+    DestroyEvaluationBuffers(m_Scratch, m_Allocator);
+    m_Sums = nullptr;
+    m_Scratch = nullptr;
+    m_ScratchLayout = nullptr;
+    m_ScratchEntries = nullptr;
+    m_ScratchEntryCount = 0;
+    m_ScratchShape = 0;
+}
+
+void AnimationMixerPlayable::Bind(const AnimationEvaluationConstant& constant)
+{
+    // A new binding may bring a new layout, even at the old one's address.
+    FreeBlendScratch();
+    AnimationPlayable::Bind(constant);
+}
+
+bool AnimationMixerPlayable::PrepareBlendScratch(const AnimationEvaluationConstant& constant, bool root, bool human)
+{
+    const vantim::ValueArrayConstant& layout = *constant.valueConstant;
+    const uint8_t shape = uint8_t((root ? 1 : 0) | (human ? 2 : 0) | (constant.skipHumanOutput != 0 ? 4 : 0));
+    if (m_Scratch != nullptr && m_ScratchLayout == &layout && m_ScratchEntries == layout.m_ValueArray.begin() &&
+        m_ScratchEntryCount == layout.m_ValueArray.count && m_ScratchShape == shape)
+        return true;
+    FreeBlendScratch();
+    m_Sums = vantim::CreateValueArrayWeight(layout, m_Allocator);
+    m_Scratch = CreateEvaluationBuffers(layout, root, human, constant.skipHumanOutput != 0, m_Allocator);
+    if (m_Sums == nullptr || m_Scratch == nullptr)
+    {
+        FreeBlendScratch();
+        return false;
+    }
+    m_ScratchLayout = &layout;
+    m_ScratchEntries = layout.m_ValueArray.begin();
+    m_ScratchEntryCount = layout.m_ValueArray.count;
+    m_ScratchShape = shape;
+    return true;
+}
+
 void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output)
 {
-    struct Active
-    {
-        AnimationPlayable* playable;
-        float weight;
-    };
-    dynamic_array<Active> active(kMemTempAlloc);
-    for (int32_t i = 0; i < GetInputCount(); ++i)
-        if (GetInput(i) != nullptr && GetInputWeight(i) > 0.0f)
-            active.push_back(Active{GetAnimationInput(i), GetInputWeight(i)});
+    // The inputs that take part are the connected ones of positive weight.
+    const int32_t inputCount = GetInputCount();
+    int32_t activeCount = 0;
+    int32_t firstActive = -1;
+    for (int32_t i = 0; i < inputCount; ++i)
+        if (GetInput(i) != nullptr && GetInputWeight(i) > 0.0f && activeCount++ == 0)
+            firstActive = i;
     EvaluationBuffers& buffers = output.buffers;
     const bool root = WithRootMotion(constant, output);
-    if (active.empty())
+    if (activeCount == 0)
     {
         vantim::ClearValueArrayMask(*buffers.written);
         ResetRootMotionOf(constant, output);
@@ -820,15 +864,14 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
         return;
     }
     const bool human = WithHuman(constant, buffers);
-    if (active.size() == 1 && active[0].weight == 1.0f)
+    if (activeCount == 1 && GetInputWeight(firstActive) == 1.0f)
     {
-        if (active[0].playable != nullptr)
-            active[0].playable->Evaluate(constant, input, output);
+        if (AnimationPlayable* only = GetAnimationInput(firstActive))
+            only->Evaluate(constant, input, output);
         return;
     }
     if (constant.valueConstant == nullptr)
         return;
-    VantimAllocator temporary(kMemTempAlloc);
     vantim::ClearValueArrayMask(*buffers.written);
     if (root)
         vantim::ClearRootMotionRecordForBlend(*buffers.rootMotion);
@@ -838,46 +881,47 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
         if (buffers.secondHumanPose != nullptr)
             vantim::ZeroHumanPose(*buffers.secondHumanPose);
     }
-    vantim::ValueArrayWeight* sums = vantim::CreateValueArrayWeight(*constant.valueConstant, temporary);
-    EvaluationBuffers* scratch = CreateEvaluationBuffers(*constant.valueConstant, root, human, constant.skipHumanOutput != 0, temporary);
-    if (sums != nullptr && scratch != nullptr)
+    if (!PrepareBlendScratch(constant, root, human))
+        return;
+    // The sums need no reset: a value's first written input sets its sum.
+    vantim::ValueArrayWeight& sums = *m_Sums;
+    EvaluationBuffers& scratch = *m_Scratch;
+    const vantim::HumanPoseMask& bodyMask = input.bodyMask != nullptr ? *input.bodyMask : kNoBodyMask;
+    float total = 0.0f;
+    for (int32_t i = firstActive; i < inputCount; ++i)
     {
-        vantim::SetValueArrayWeight(*sums, 0.0f);
-        const vantim::HumanPoseMask& bodyMask = input.bodyMask != nullptr ? *input.bodyMask : kNoBodyMask;
-        float total = 0.0f;
-        for (const Active& entry : active)
-        {
-            if (entry.playable == nullptr)
-                continue;
-            total += entry.weight;
-            AnimationEvaluationOutput child;
-            child.buffers = *scratch;
-            entry.playable->Evaluate(constant, input, child);
-            output.footIK |= child.footIK;
-            vantim::AccumulateValueArray(*buffers.values, *sums, *buffers.written, *scratch->values, *scratch->written, entry.weight);
-            if (root)
-                vantim::AccumulateRootMotionRecord(*buffers.rootMotion, *scratch->rootMotion, constant.hasGenericRootMotion != 0, constant.isHuman != 0, bodyMask,
-                                                   entry.weight);
-            if (human)
-            {
-                vantim::AccumulateHumanPose(*buffers.humanPose, *scratch->humanPose, entry.weight);
-                if (buffers.secondHumanPose != nullptr)
-                    vantim::AccumulateHumanPose(*buffers.secondHumanPose, scratch->secondHumanPose != nullptr ? *scratch->secondHumanPose : *scratch->humanPose,
-                                                entry.weight);
-            }
-        }
-        vantim::FinishValueArrayBlend(*buffers.values, *buffers.written, *sums, input.additive != 0 ? nullptr : constant.defaultValues);
+        if (GetInput(i) == nullptr)
+            continue;
+        const float weight = GetInputWeight(i);
+        AnimationPlayable* playable = weight > 0.0f ? GetAnimationInput(i) : nullptr;
+        if (playable == nullptr)
+            continue;
+        total += weight;
+        AnimationEvaluationOutput child;
+        child.buffers = scratch;
+        playable->Evaluate(constant, input, child);
+        output.footIK |= child.footIK;
+        vantim::AccumulateValueArray(*buffers.values, sums, *buffers.written, *scratch.values, *scratch.written, weight);
         if (root)
-            vantim::NormalizeRootMotionRecord(*buffers.rootMotion, constant.hasGenericRootMotion != 0, constant.isHuman != 0, bodyMask, total);
+            vantim::AccumulateRootMotionRecord(*buffers.rootMotion, *scratch.rootMotion, constant.hasGenericRootMotion != 0, constant.isHuman != 0, bodyMask,
+                                               weight);
         if (human)
         {
-            vantim::FinishHumanPoseBlend(*buffers.humanPose, total);
+            vantim::AccumulateHumanPose(*buffers.humanPose, *scratch.humanPose, weight);
             if (buffers.secondHumanPose != nullptr)
-                vantim::FinishHumanPoseBlend(*buffers.secondHumanPose, total);
+                vantim::AccumulateHumanPose(*buffers.secondHumanPose, scratch.secondHumanPose != nullptr ? *scratch.secondHumanPose : *scratch.humanPose,
+                                            weight);
         }
     }
-    vantim::DestroyValueArrayWeight(sums, temporary);
-    DestroyEvaluationBuffers(scratch, temporary);
+    vantim::FinishValueArrayBlend(*buffers.values, *buffers.written, sums, input.additive != 0 ? nullptr : constant.defaultValues);
+    if (root)
+        vantim::NormalizeRootMotionRecord(*buffers.rootMotion, constant.hasGenericRootMotion != 0, constant.isHuman != 0, bodyMask, total);
+    if (human)
+    {
+        vantim::FinishHumanPoseBlend(*buffers.humanPose, total);
+        if (buffers.secondHumanPose != nullptr)
+            vantim::FinishHumanPoseBlend(*buffers.secondHumanPose, total);
+    }
 }
 
 // --- AnimationLayerMixerPlayable ---

@@ -262,9 +262,25 @@ private:
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
+    ~AnimationMixerPlayable() override;
     const char* GetTypeName() const override { return "AnimationMixerPlayable"; }
     ScriptingClassPtr GetScriptingClass() const override;
+    void Bind(const AnimationEvaluationConstant& constant) override;
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
+
+private:
+    // The buffers each input evaluates into and the blend's weight sums,
+    // made once for the layout and kind of evaluation they serve and kept
+    // until either changes; false when out of memory.
+    bool PrepareBlendScratch(const AnimationEvaluationConstant& constant, bool root, bool human);
+    void FreeBlendScratch();
+
+    EvaluationBuffers* m_Scratch = nullptr;
+    vantim::ValueArrayWeight* m_Sums = nullptr;
+    const vantim::ValueArrayConstant* m_ScratchLayout = nullptr;
+    const vantim::ValueConstant* m_ScratchEntries = nullptr;
+    uint32_t m_ScratchEntryCount = 0;
+    uint8_t m_ScratchShape = 0;
 };
 
 struct LayerMixerSettings

@@ -70,14 +70,18 @@ void SampleStreamedClip(const StreamedClip& clip, StreamedClipCursor& cursor, fl
 {
     const uint32_t* data = clip.data.begin();
     const uint32_t size = clip.data.size();
+    // Held in locals: the slots' copies and the output's stores could alias
+    // the cursor's fields and would make every step reload them.
+    StreamedKeySlot* const slots = cursor.slots;
+    const uint32_t curveCount = cursor.curveCount;
     if (time != cursor.lastTime)
     {
         if (time < cursor.lastTime)
         {
             cursor.lastTime = -INFINITY;
             cursor.nextFrameOffset = 0;
-            for (uint32_t i = 0; i < cursor.curveCount; ++i)
-                cursor.slots[i] = StreamedKeySlot{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+            for (uint32_t i = 0; i < curveCount; ++i)
+                slots[i] = StreamedKeySlot{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
         }
         uint32_t offset = cursor.nextFrameOffset;
         // The walk stops at the end of the data, whatever the frames claim.
@@ -96,11 +100,11 @@ void SampleStreamedClip(const StreamedClip& clip, StreamedClipCursor& cursor, fl
             for (uint32_t k = 0; k < keyCount; ++k, key += kKeyWords)
             {
                 const uint32_t curve = key[0];
-                if (curve < cursor.curveCount)
+                if (curve < curveCount)
                 {
                     // The four coefficients lie side by side in the key and
                     // in the slot: one copy, not four stores.
-                    StreamedKeySlot& slot = cursor.slots[curve];
+                    StreamedKeySlot& slot = slots[curve];
                     slot.time = frameTime;
                     std::memcpy(reinterpret_cast<char*>(&slot) + offsetof(StreamedKeySlot, a), key + 1, 4 * sizeof(float));
                 }
@@ -110,9 +114,9 @@ void SampleStreamedClip(const StreamedClip& clip, StreamedClipCursor& cursor, fl
         cursor.lastTime = time;
         cursor.nextFrameOffset = offset;
     }
-    for (uint32_t i = 0; i < cursor.curveCount; ++i)
+    for (uint32_t i = 0; i < curveCount; ++i)
     {
-        const StreamedKeySlot& k = cursor.slots[i];
+        const StreamedKeySlot& k = slots[i];
         const float u = time - k.time;
         out[i] = ((k.a * u + k.b) * u + k.c) * u + k.d;
     }

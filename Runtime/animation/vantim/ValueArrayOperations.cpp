@@ -321,18 +321,26 @@ void AccumulateKind(OffsetArray<T>& output, OffsetArray<float>& sums, OffsetArra
                     const OffsetArray<bool>& inputMask, float w, AddWeighted&& addWeighted)
 {
     const uint32_t n = Span(Span(output.count, sums.count, written.count), input.count, inputMask.count, output.count);
+    // Plain pointers: a flag's store could alias the arrays' offsets and
+    // would make every access reload them.
+    T* out = output.begin();
+    float* sum = sums.begin();
+    bool* flags = written.begin();
+    const T* in = input.begin();
+    const bool* inFlags = inputMask.begin();
     for (uint32_t i = 0; i < n; ++i)
     {
-        if (!inputMask[i])
+        if (!inFlags[i])
             continue;
-        if (!written[i])
-        {
-            sums[i] = 0.0f;
-            output[i] = T{};
-            written[i] = true;
-        }
-        sums[i] += w;
-        addWeighted(output[i], input[i]);
+        // A value's first written input starts its sum and value from zero.
+        const bool started = flags[i];
+        float s = started ? sum[i] : 0.0f;
+        T value = started ? out[i] : T{};
+        s += w;
+        addWeighted(value, in[i]);
+        sum[i] = s;
+        out[i] = value;
+        flags[i] = true;
     }
 }
 } // namespace
@@ -375,9 +383,13 @@ void FinishValueArrayBlend(ValueArray& output, const ValueArrayMask& written, co
     {
         auto fill = [](auto& out, const OffsetArray<bool>& flags, const OffsetArray<float>& weights, const auto& fallback, auto&& addWeighted) {
             const uint32_t n = Span(out.count, flags.count, weights.count, fallback.count);
+            auto* values = out.begin();
+            const bool* written = flags.begin();
+            const float* sums = weights.begin();
+            const auto* from = fallback.begin();
             for (uint32_t i = 0; i < n; ++i)
-                if (flags[i] && weights[i] < 1.0f)
-                    addWeighted(out[i], fallback[i], 1.0f - weights[i]);
+                if (written[i] && sums[i] < 1.0f)
+                    addWeighted(values[i], from[i], 1.0f - sums[i]);
         };
         auto addVector = [](float3& out, const float3& in, float w) { out = ValueAdd(out, ValueScale(in, w)); };
         fill(output.m_PositionValues, written.m_PositionValues, sums.m_PositionValues, defaults->m_PositionValues, addVector);

@@ -218,6 +218,60 @@ TEST_F(AnimationPlayables, MixerBlendsByWeightAndFillsTheRestFromTheDefaults)
     EXPECT_EQ(-999.0f, EvaluateX(*mixer));
 }
 
+namespace
+{
+// Writes every float value of the buffers it is handed.
+class FloatFillPlayable : public AnimationPlayable
+{
+public:
+    explicit FloatFillPlayable(float fill) : value(fill) {}
+    void Evaluate(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput& output) override
+    {
+        for (uint32_t i = 0; i < output.buffers.values->m_FloatValues.size(); ++i)
+        {
+            output.buffers.values->m_FloatValues[i] = value;
+            output.buffers.written->m_FloatValues[i] = true;
+        }
+    }
+    float value;
+};
+} // namespace
+
+TEST_F(AnimationPlayables, MixerBlendsEveryValueOfEachLayoutItIsEvaluatedWith)
+{
+    // The mixer keeps its blend buffers between evaluations: a layout of
+    // another size, with or without a new binding, gets buffers of its own.
+    AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+    ASSERT_TRUE(Playable::Connect(Make<FloatFillPlayable>(1.0f), 0, mixer, -1));
+    ASSERT_TRUE(Playable::Connect(Make<FloatFillPlayable>(3.0f), 0, mixer, -1));
+    mixer->SetInputWeight(0, 0.5f);
+    mixer->SetInputWeight(1, 0.25f);
+    for (uint32_t count : {2u, 64u, 1u, 64u})
+    {
+        vantim::ValueArrayConstant* layout = vantim::CreateValueArrayConstant(vantim::kFloatType, count, m_Heap);
+        vantim::ValueArray* defaults = vantim::CreateValueArray(*layout, m_Heap);
+        for (float& value : defaults->m_FloatValues)
+            value = 8.0f;
+        EvaluationBuffers* buffers = CreateEvaluationBuffers(*layout, false, m_Heap);
+        AnimationEvaluationConstant constant;
+        constant.valueConstant = layout;
+        constant.defaultValues = defaults;
+        if (count == 1u)
+            SetEvaluationConstantOnTree(mixer, constant);
+        AnimationEvaluationOutput output;
+        output.buffers = *buffers;
+        mixer->Evaluate(constant, AnimationEvaluationInput(), output);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            ASSERT_TRUE(buffers->written->m_FloatValues[i]) << count << " values, value " << i;
+            EXPECT_FLOAT_EQ(0.5f * 1.0f + 0.25f * 3.0f + 0.25f * 8.0f, buffers->values->m_FloatValues[i]) << count << " values, value " << i;
+        }
+        DestroyEvaluationBuffers(buffers, m_Heap);
+        vantim::DestroyValueArray(defaults, m_Heap);
+        vantim::DestroyValueArrayConstant(layout, m_Heap);
+    }
+}
+
 TEST_F(AnimationPlayables, ClipPlayableWithoutAClipLeavesValuesUnwritten)
 {
     AnimationClipPlayable* empty = Make<AnimationClipPlayable>();
