@@ -38,6 +38,7 @@
 #include "Runtime/files/FileAccessor.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/player/application/NativeClasses.h"
+#include "bench/HeadlessGLES.h"
 
 namespace
 {
@@ -131,9 +132,11 @@ void WriteScene()
         write("iws", [&](Geo::IGeoStream& out) { return Geo::WriteInputWorkspace(out, workspace); });
         write("rsc", [&](Geo::IGeoStream& out) { return Geo::WriteRadSystemCore(out, core); });
         write("vis", [&](Geo::IGeoStream& out) { return Geo::WriteVisibilityData(out, vis); });
+        // The texel identifier grid, at twice the 32 x 32 albedo's size as
+        // the meta pass renders it.
         write("ecm", [&](Geo::IGeoStream& out) {
-            const int32_t sizes[2] = {32, 32};
-            std::vector<float> values(32 * 32, 1.0f);
+            const int32_t sizes[2] = {64, 64};
+            std::vector<float> values(64 * 64, 1.0f);
             return out.Write(sizes, 4, 2) == 2 && out.Write(values.data(), 4, values.size()) == values.size();
         });
         // The files the runtime manager needs beside those four, kept out
@@ -485,10 +488,15 @@ int main(int argc, char** argv)
     InitializeEngineTypesForTests();
     CreateFileSystem();
     InstallLightingKitHooks();
+    // The systems' albedo is rendered by the meta pass as in the player,
+    // which needs a graphics device.
+    const bool device = StartHeadlessGLESMainDevice() != nullptr;
     WriteScene();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (device)
+        StopHeadlessGLESMainDevice();
     std::error_code ignored;
     std::filesystem::remove_all(g_Folder, ignored);
     return 0;

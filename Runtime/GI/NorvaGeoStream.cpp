@@ -40,8 +40,11 @@ size_t NorvaGeoStream::Read(void* data, size_t size, size_t count)
         const uint64_t page = m_Position / kWindowSize * kWindowSize;
         if (page + kWindowSize >= m_Position + n)
         {
+            // A window past the file's end holds nothing: asking only for
+            // the bytes the file has spares the read that finds its end.
+            const uint64_t wanted = page < m_FileSize ? std::min<uint64_t>(kWindowSize, m_FileSize - page) : kWindowSize;
             uint64_t read = 0;
-            if (!m_Accessor.ReadAt(page, kWindowSize, m_Window, &read))
+            if (!m_Accessor.ReadAt(page, wanted, m_Window, &read))
             {
                 m_WindowLength = 0;
                 m_Ok = false;

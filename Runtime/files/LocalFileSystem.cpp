@@ -75,8 +75,9 @@ FILE* OpenRegularFileForReading(const char* path)
         errno = EINVAL;
         return nullptr;
     }
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1)
+    // Back to blocking reads: the descriptor's only status flag was the
+    // O_NONBLOCK it was opened with, so no query of the flags is needed.
+    if (fcntl(descriptor, F_SETFL, O_RDONLY) == -1)
     {
         close(descriptor);
         return nullptr;
@@ -221,9 +222,16 @@ bool LocalFileSystemPosix::SetFileLength(FileEntry& entry, uint64_t length)
 
 uint64_t LocalFileSystemPosix::Size(FileEntry& entry)
 {
-    if (FILE* stream = Stream(entry))
-        std::fflush(stream);
     struct stat info;
+    // An open file is asked through its descriptor, which names the very
+    // file read or written without resolving the path again.
+    if (FILE* stream = Stream(entry))
+    {
+        std::fflush(stream);
+        if (fstat(fileno(stream), &info) != 0)
+            return 0;
+        return uint64_t(info.st_size);
+    }
     if (stat(entry.path, &info) != 0)
         return 0;
     return uint64_t(info.st_size);

@@ -334,6 +334,22 @@ TEST_F(LocalFileSystemTest, SetFileLengthAndSize)
     EXPECT_EQ(ReadFile(Path("f")), "0123wx");
 }
 
+TEST_F(LocalFileSystemTest, AnOpenFilesSizeIsThatOfTheFileItReads)
+{
+    WriteFile(Path("open"), "0123456789");
+    FileAccessor accessor;
+    ASSERT_TRUE(accessor.Open(Path("open").c_str(), kFileOpenRead));
+    // The path now names another, shorter file; the open one keeps its bytes.
+    ASSERT_EQ(unlink(Path("open").c_str()), 0);
+    WriteFile(Path("open"), "abc");
+    EXPECT_EQ(accessor.Size(), 10u);
+    char bytes[10];
+    uint64_t read = 0;
+    EXPECT_TRUE(accessor.ReadAt(0, 10, bytes, &read));
+    EXPECT_EQ(read, 10u);
+    accessor.Close();
+}
+
 TEST_F(LocalFileSystemTest, UserConfigFolderIsCreatedPrivate)
 {
     ConsoleCapture console;
