@@ -16,7 +16,9 @@
 // evaluation core's own step functions; it has no state machine, graph,
 // bindings, jobs or root motion. vs_plain is the Animators' frame over the
 // loop's (goal: at most 1.5). The engine allocations are counted over the
-// timed frames (zero in a steady state).
+// timed frames (zero in a steady state); pose_crc is a checksum of the
+// Animators' bones after the last frame, which a change of the path must
+// leave as it is.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -45,6 +47,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/Checksum.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/player/application/NativeClasses.h"
 #include "Tests/Runtime/animation/AvatarTestSupport.h"
@@ -309,7 +312,15 @@ void BM_HumanoidAnimators(benchmark::State& state)
     }
     EndCounting();
     const double frames = double(state.iterations());
-    benchmark::DoNotOptimize(nodes[size_t(TestHumanoid::NodeOf(vantim::kLeftLowerLeg))]->GetLocalRotation().x);
+    uint32_t crc = CrcInit();
+    for (const Transform* node : nodes)
+    {
+        const Vector3f position = node->GetLocalPosition();
+        const Quaternionf rotation = node->GetLocalRotation();
+        crc = CrcUpdate(crc, &position, sizeof(position));
+        crc = CrcUpdate(crc, &rotation, sizeof(rotation));
+    }
+    state.counters["pose_crc"] = double(CrcFinalize(crc));
     benchmark::DoNotOptimize(plain[0]->bones[size_t(TestHumanoid::NodeOf(vantim::kLeftLowerLeg))]->GetLocalRotation().x);
     state.counters["us_per_avatar"] = seconds * 1e6 / (frames * kAvatars);
     state.counters["plain_us_per_avatar"] = plainSeconds * 1e6 / (frames * kAvatars);

@@ -280,6 +280,12 @@ private:
         // With a hierarchy and a human: the bound nodes' local transforms as the scene held them at binding.
         vantim::SkeletonPose* defaultPose = nullptr;
         InstanceID userOf = kInstanceIDNone;
+        // The pass running (-1 the first, else the IK pass of that layer
+        // index) and the last one that solves the goals with no script
+        // heard before it: an earlier pass's rig and bone writes would be
+        // overwritten unseen, so only that last pass makes them.
+        int32_t lastGoalPass = -1;
+        int32_t currentGoalPass = -1;
         bool ownsConstant = false;
         bool ready = false;
     };
@@ -292,6 +298,8 @@ private:
     static void SolveHumanJob(void* userData, unsigned index);
     static void HumanGoalsJob(void* userData, unsigned index);
     static void WriteHumanPoseJob(void* userData, unsigned index);
+    bool RunsIKPass(uint32_t layer) const;
+    bool HasIKCallbacks() const;
     void RunIKPass(int32_t layer);
     void CollectAvatarNodeTransforms();
     void WriteAvatarNodeTransforms(const vantim::SkeletonPose& pose, size_t firstNode);

@@ -557,14 +557,17 @@ void Animator::HumanGoalsJob(void* userData, unsigned index)
     if (data.scratch->applyGoals == 0)
         return;
     vantim::ApplyHumanGoals(*data.constant, *data.stepInput, *data.buffers, *data.frameState, *data.scratch, data.scratch->goalsFromPose != 0);
-    vantim::WriteHumanRigToAvatarPose(*data.constant, *data.stepInput, *data.buffers, *data.frameState, *data.scratch);
+    // The rig write reads only the goal step's pose, which a later pass
+    // without scripts in between leaves as it is.
+    if (data.currentGoalPass >= data.lastGoalPass)
+        vantim::WriteHumanRigToAvatarPose(*data.constant, *data.stepInput, *data.buffers, *data.frameState, *data.scratch);
 }
 
 void Animator::WriteHumanPoseJob(void* userData, unsigned index)
 {
     Animator& animator = *static_cast<Animator**>(userData)[index];
     AvatarDataSet& data = animator.m_AvatarData;
-    if (data.scratch->writePending == 0)
+    if (data.scratch->writePending == 0 || data.currentGoalPass < data.lastGoalPass)
         return;
     data.scratch->writePending = 0;
     const vantim::SkeletonPose* pose = data.buffers->skeletonPose;
@@ -572,6 +575,18 @@ void Animator::WriteHumanPoseJob(void* userData, unsigned index)
         return;
     // Node 0 is the avatar itself: root motion places it, not the pose.
     animator.WriteAvatarNodeTransforms(*pose, 1);
+}
+
+bool Animator::RunsIKPass(uint32_t layer) const
+{
+    const vantim::ControllerConstant* controller = m_BoundConstant;
+    return controller != nullptr && layer < controller->m_LayerArray.count && controller->m_LayerArray[layer]->m_IKPass;
+}
+
+bool Animator::HasIKCallbacks() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return m_HasStateMachineBehaviours || (gameObject != nullptr && gameObject->WillHandleMessage(Messages::kOnAnimatorIK));
 }
 
 void Animator::RunHumanPasses(dynamic_array<Animator*>& writers)
@@ -593,10 +608,23 @@ void Animator::RunHumanPasses(dynamic_array<Animator*>& writers)
         data.scratch->goalsFromPose = 1;
         data.scratch->applyGoals = 1;
         data.scratch->writePending = 1;
+        data.currentGoalPass = -1;
+        data.lastGoalPass = -1;
         humans.push_back(animator);
     }
     if (humans.empty())
         return;
+    // An IK pass that calls no script leaves the goals as the pass before
+    // left them, and nothing reads the pose in between: when no Animator of
+    // the batch has an IK callback (one could reach another's scene), only
+    // each Animator's last goal pass writes its rig and bones.
+    bool callbacks = false;
+    for (const Animator* animator : humans)
+        callbacks = callbacks || animator->HasIKCallbacks();
+    for (uint32_t layer = 0; layer < layerCount && !callbacks; ++layer)
+        for (Animator* animator : humans)
+            if (animator->IsReady() && animator->RunsIKPass(layer))
+                animator->m_AvatarData.lastGoalPass = int32_t(layer);
     RunAnimatorJobs(&Animator::SolveHumanJob, humans);
     RunAnimatorJobs(&Animator::HumanGoalsJob, humans);
     RunAnimatorJobs(&Animator::WriteHumanPoseJob, humans);
@@ -605,8 +633,8 @@ void Animator::RunHumanPasses(dynamic_array<Animator*>& writers)
         for (Animator* animator : humans)
         {
             bool ik = false;
-            const vantim::ControllerConstant* controller = animator->m_BoundConstant;
-            if (animator->IsReady() && controller != nullptr && layer < controller->m_LayerArray.count && controller->m_LayerArray[layer]->m_IKPass)
+            animator->m_AvatarData.currentGoalPass = int32_t(layer);
+            if (animator->IsReady() && animator->RunsIKPass(layer))
             {
                 animator->RunIKPass(int32_t(layer));
                 ik = true;

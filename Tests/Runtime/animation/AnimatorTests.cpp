@@ -4,6 +4,7 @@
 // fourth, including culling and objects that go away while it plays.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <sched.h>
 #include <limits>
@@ -85,11 +86,26 @@ NORVA_IMPLEMENT_OBJECT(AnimatorIKListener)
 NORVA_IMPLEMENT_OBJECT_FACTORY(AnimatorIKListener)
 std::vector<int32_t> AnimatorIKListener::s_Layers;
 
+// Handles "OnAnimatorIK" and changes nothing: its IK passes are heard.
+class AnimatorIKCounter : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(AnimatorIKCounter, Norva::Component)
+public:
+    AnimatorIKCounter(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    static void InitializeClass() { RegisterMessageHandler<AnimatorIKCounter, &OnIK>(Messages::kOnAnimatorIK, Messages::kOnAnimatorIK.parameterType); }
+    static void OnIK(AnimatorIKCounter&, MessageData&) { ++s_Heard; }
+    static int s_Heard;
+};
+NORVA_IMPLEMENT_OBJECT(AnimatorIKCounter)
+NORVA_IMPLEMENT_OBJECT_FACTORY(AnimatorIKCounter)
+int AnimatorIKCounter::s_Heard = 0;
+
 namespace
 {
 NativeClassRegistrar s_AnimatorMoveDestroyerRegistrar([] {
     TypeRegistry::RegisterType(MakeTypeDescriptor<AnimatorMoveDestroyer>(2911, "AnimatorMoveDestroyer", "", &AnimatorMoveDestroyer::InitializeClass));
     TypeRegistry::RegisterType(MakeTypeDescriptor<AnimatorIKListener>(2912, "AnimatorIKListener", "", &AnimatorIKListener::InitializeClass));
+    TypeRegistry::RegisterType(MakeTypeDescriptor<AnimatorIKCounter>(2913, "AnimatorIKCounter", "", &AnimatorIKCounter::InitializeClass));
 });
 
 template<class T>
@@ -1051,6 +1067,47 @@ TEST_F(AnimatorTest, HumanoidIKPassesHearOnAnimatorIKPerLayerWithImmediateDestru
     animator->RebindAll(false);
     Frames(2);
     EXPECT_TRUE(AnimatorIKListener::s_Layers.empty());
+}
+
+TEST_F(AnimatorTest, AnIKPassWithoutCallbacksLeavesTheSamePoseAsOneWithACallbackThatChangesNothing)
+{
+    // Without a callback the IK pass's goals and rig are written by its own
+    // pass alone; a handler that sets nothing must see bones of the same bits.
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kTestAvatarID, rig.constant, "Humanoid");
+    auto run = [&](bool feetIK, bool listener) {
+        std::vector<Transform*> nodes;
+        Animator* animator = Walker(rig, nodes, [&](auto* object) { return Keep(object); }, false, feetIK, true);
+        GameObject* walker = animator->GetGameObjectPtr();
+        if (listener)
+            EXPECT_NE(nullptr, AddComponent(*walker, "AnimatorIKCounter", nullptr));
+        AnimatorIKCounter::s_Heard = 0;
+        std::vector<float> table;
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            Frames(1);
+            for (const Transform* node : nodes)
+            {
+                const Quaternionf q = node->GetLocalRotation();
+                const Vector3f t = node->GetLocalPosition();
+                table.insert(table.end(), {q.x, q.y, q.z, q.w, t.x, t.y, t.z});
+            }
+        }
+        EXPECT_EQ(listener ? 12 : 0, AnimatorIKCounter::s_Heard);
+        DestroyObjectChecked(walker);
+        return table;
+    };
+    LogCapture log;
+    for (bool feetIK : {false, true})
+    {
+        const std::vector<float> quiet = run(feetIK, false);
+        const std::vector<float> heard = run(feetIK, true);
+        ASSERT_EQ(quiet.size(), heard.size());
+        for (size_t i = 0; i < quiet.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(quiet[i]), std::bit_cast<uint32_t>(heard[i])) << "entry " << i << ", feet IK " << feetIK;
+    }
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
 
 TEST_F(AnimatorTest, CurvesOnAHumanBoneAreLeftToTheSkeletonPoseAndOthersStillWrite)
