@@ -391,7 +391,9 @@ void Text::OnPopulateMesh(VertexHelper* toFill)
         const Vector2 origin{first.position.x * unitsPerPixel, first.position.y * unitsPerPixel};
         const Vector2 offset = PixelAdjustPoint(origin) - origin;
         const bool snap = offset.get_sqrMagnitude() >= 9.99999944e-11f;
-        auto* quad = trx::Array<NorvaEngine::UIVertex>::New(4);
+        if (m_TempVerts == nullptr)
+            m_TempVerts = trx::Array<NorvaEngine::UIVertex>::New(4);
+        trx::Array<NorvaEngine::UIVertex>* quad = m_TempVerts;
         for (int32_t i = 0; i < vertCount; ++i)
         {
             const int32_t corner = i & 3;

@@ -60,6 +60,8 @@ public:
     NorvaEngine::TextGenerator* m_TextCache = nullptr;
     NorvaEngine::TextGenerator* m_TextCacheForLayout = nullptr;
     bool m_DisableFontTextureRebuiltCallback = false;
+    // The quad a rebuild hands the vertex helper, made once.
+    trx::Array<NorvaEngine::UIVertex>* m_TempVerts = nullptr;
 
     Text() { m_UseLegacyMeshGeneration = false; }
 
@@ -114,7 +116,7 @@ public:
     int32_t get_layoutPriority() override { return 0; }
 
     UI_DECLARE_CLASS_NAMED(Text, MaskableGraphic, "Text")
-    TRX_PRIVATE_FIELDS(m_TextCache, m_TextCacheForLayout, m_DisableFontTextureRebuiltCallback)
+    TRX_PRIVATE_FIELDS(m_TextCache, m_TextCacheForLayout, m_DisableFontTextureRebuiltCallback, m_TempVerts)
     TRX_METHODS(get_font, set_font, get_text, set_text, get_fontSize, set_fontSize, get_fontStyle, set_fontStyle, get_alignment, set_alignment,
                 get_alignByGeometry, set_alignByGeometry, get_resizeTextForBestFit, set_resizeTextForBestFit, get_supportRichText,
                 set_supportRichText, get_lineSpacing, set_lineSpacing, get_horizontalOverflow, set_horizontalOverflow, get_verticalOverflow,

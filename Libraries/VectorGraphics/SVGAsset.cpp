@@ -215,6 +215,26 @@ trx::Array<UIVertex>* SVGAsset::get_uiVertices()
     return uiVertexCache;
 }
 
+SVGMeshChannels* SVGAsset::get_meshChannels()
+{
+    Mesh* mesh = get_runtimeMesh();
+    if (IsNull(mesh))
+        return nullptr;
+    if (meshChannels != nullptr && meshChannels->mesh == mesh)
+        return meshChannels;
+    auto* channels = trx::New<SVGMeshChannels>();
+    channels->mesh = mesh;
+    channels->positions = mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex);
+    channels->triangles = mesh->get_triangles();
+    channels->uv0 = mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0);
+    channels->uv1 = mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0 + 1);
+    channels->colors = SVGMeshTools::GetColors32(mesh);
+    channels->normals = mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kNormal);
+    channels->tangents = mesh->GetAllocArrayFromChannel<NorvaEngine::Vector4>(Mesh::kTangent);
+    meshChannels = channels;
+    return channels;
+}
+
 trx::Array<UIVertex>* SVGAsset::RefreshUIVertices()
 {
     Prepare();
@@ -350,6 +370,15 @@ void RegisterAssetClasses()
     using trx::RegisterClass;
     const char* image = kVectorGraphicsImageName;
     RegisterClass<SVGPath>(image, "VectorGraphics", "SVGPath").Flags(trx::kTypeSerializable).Field("points", &SVGPath::points);
+    RegisterClass<SVGMeshChannels>(image, "VectorGraphics", "SVGMeshChannels")
+        .Field("mesh", &SVGMeshChannels::mesh)
+        .Field("positions", &SVGMeshChannels::positions)
+        .Field("triangles", &SVGMeshChannels::triangles)
+        .Field("uv0", &SVGMeshChannels::uv0)
+        .Field("uv1", &SVGMeshChannels::uv1)
+        .Field("colors", &SVGMeshChannels::colors)
+        .Field("normals", &SVGMeshChannels::normals)
+        .Field("tangents", &SVGMeshChannels::tangents);
     RegisterClass<SVGDocumentAsset>(image, "VectorGraphics", "SVGDocumentAsset")
         .Parent<NorvaEngine::ScriptableObject>()
         .Field("errors", &SVGDocumentAsset::errors)
@@ -382,6 +411,7 @@ void RegisterAssetClasses()
         .Method("OnDestroy", &SVGAsset::OnDestroy)
         .Field("_runtimeMesh", &SVGAsset::runtimeMesh, trx::kFieldPrivate | trx::kFieldNotSerialized)
         .Field("_uiVertexCache", &SVGAsset::uiVertexCache, trx::kFieldPrivate | trx::kFieldNotSerialized)
+        .Field("_meshChannels", &SVGAsset::meshChannels, trx::kFieldPrivate | trx::kFieldNotSerialized)
         .Field("_runtimeMaterials", &SVGAsset::runtimeMaterials, trx::kFieldPrivate | trx::kFieldNotSerialized)
         .Field("_atlasTextures", &SVGAsset::atlasTextures, trx::kFieldPrivate | trx::kFieldNotSerialized)
         .Field("generateCollider", &SVGAsset::generateCollider)

@@ -22,6 +22,24 @@ public:
     trx::Array<NorvaEngine::Vector2>* points = nullptr;
 };
 
+// The channels of an asset's run-time mesh as a UI image reads them at each
+// rebuild of its geometry: read from the mesh once (each read makes new
+// arrays) and kept with the asset while that mesh is its run-time mesh,
+// which the asset alone holds and never edits (its UI vertices are kept
+// the same way).
+class SVGMeshChannels : public trx::Object
+{
+public:
+    NorvaEngine::Mesh* mesh = nullptr;
+    trx::Array<NorvaEngine::Vector3>* positions = nullptr;
+    trx::Array<int32_t>* triangles = nullptr;
+    trx::Array<NorvaEngine::Vector2>* uv0 = nullptr;
+    trx::Array<NorvaEngine::Vector2>* uv1 = nullptr;
+    trx::Array<NorvaEngine::Color32>* colors = nullptr;
+    trx::Array<NorvaEngine::Vector3>* normals = nullptr;
+    trx::Array<NorvaEngine::Vector4>* tangents = nullptr;
+};
+
 class SVGDocumentAsset : public NorvaEngine::ScriptableObject
 {
 public:
@@ -68,6 +86,7 @@ public:
     NorvaEngine::Mesh* sharedMesh = nullptr;
     NorvaEngine::Mesh* runtimeMesh = nullptr;
     trx::Array<NorvaEngine::UIVertex>* uiVertexCache = nullptr;
+    SVGMeshChannels* meshChannels = nullptr;
     trx::Array<NorvaEngine::Material*>* runtimeMaterials = nullptr;
     trx::Array<NorvaEngine::Texture2D*>* atlasTextures = nullptr;
     bool generateCollider = false;
@@ -94,6 +113,8 @@ public:
     void OnDestroy();
     NorvaEngine::Mesh* CreateMeshCopy();
     trx::Array<NorvaEngine::UIVertex>* get_uiVertices();
+    // The run-time mesh's channels; null without a run-time mesh.
+    SVGMeshChannels* get_meshChannels();
     trx::Array<NorvaEngine::UIVertex>* RefreshUIVertices();
     int32_t get_uiVertexCount();
     NorvaEngine::Material* get_opaqueMaterial();

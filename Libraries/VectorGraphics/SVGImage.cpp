@@ -173,7 +173,8 @@ void SVGImage::Awake()
 void SVGImage::OnPopulateMesh(NorvaUI::VertexHelper* vh)
 {
     Mesh* mesh = get_mesh();
-    if (ImageIsNull(mesh))
+    SVGMeshChannels* channels = ImageIsNull(mesh) ? nullptr : vectorGraphics->get_meshChannels();
+    if (channels == nullptr)
     {
         MaskableGraphic::OnPopulateMesh(vh);
         return;
@@ -188,13 +189,13 @@ void SVGImage::OnPopulateMesh(NorvaUI::VertexHelper* vh)
         bounds.center.y += (0.5f - pivot.y) * size.y;
     }
     const Vector3 min = bounds.get_min(), max = bounds.get_max();
-    trx::Array<Vector3>* positions = mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex);
-    trx::Array<int32_t>* triangles = mesh->get_triangles();
-    trx::Array<Vector2>* uv0 = mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0);
-    trx::Array<Vector2>* uv1 = mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0 + 1);
-    trx::Array<Color32>* colors = SVGMeshTools::GetColors32(mesh);
-    trx::Array<Vector3>* normals = mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kNormal);
-    trx::Array<Vector4>* tangents = mesh->GetAllocArrayFromChannel<Vector4>(Mesh::kTangent);
+    trx::Array<Vector3>* positions = channels->positions;
+    trx::Array<int32_t>* triangles = channels->triangles;
+    trx::Array<Vector2>* uv0 = channels->uv0;
+    trx::Array<Vector2>* uv1 = channels->uv1;
+    trx::Array<Color32>* colors = channels->colors;
+    trx::Array<Vector3>* normals = channels->normals;
+    trx::Array<Vector4>* tangents = channels->tangents;
     const Color tint = get_color();
     const bool sliced = imageType == kSliced;
     const Rect r = GetDrawingDimensions(!sliced && preserveAspect);

@@ -118,9 +118,35 @@ Vector2f Normalised(const Vector2f& v)
     return length > 0.0f ? Vector2f(v.x / length, v.y / length) : Vector2f(0.0f, 0.0f);
 }
 
+// A stable sort (ties keep their order) merging through the frame's scratch
+// memory: the library's stable sort takes its buffer from the heap at every
+// query, and the queries run every frame.
+template<class T, class Less>
+void StableSort(dynamic_array<T>& items, Less less)
+{
+    const size_t n = items.size();
+    if (n < 2)
+        return;
+    dynamic_array<T> scratch(kMemTempAlloc);
+    scratch.resize_uninitialized(n);
+    T* from = items.data();
+    T* to = scratch.data();
+    for (size_t width = 1; width < n; width *= 2)
+    {
+        for (size_t low = 0; low < n; low += 2 * width)
+        {
+            const size_t middle = std::min(low + width, n), high = std::min(low + 2 * width, n);
+            std::merge(from + low, from + middle, from + middle, from + high, to + low, less);
+        }
+        std::swap(from, to);
+    }
+    if (from != items.data())
+        std::copy(from, from + n, items.data());
+}
+
 void SortByFraction(dynamic_array<RaycastHit2D>& hits)
 {
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.fraction < b.fraction; });
+    StableSort(hits, [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.fraction < b.fraction; });
 }
 
 RaycastHit2D* FindHitOf(dynamic_array<RaycastHit2D>& hits, const Collider2D* collider)
@@ -170,7 +196,7 @@ int RunOverlapPoint(const Vector2f& point, const QueryFilter& filter, dynamic_ar
     box.lowerBound = ToB2(point);
     box.upperBound = ToB2(point);
     world->QueryAABB(&query, box);
-    std::stable_sort(results.begin(), results.end(), [](const Collider2D* a, const Collider2D* b) { return DepthOf(*a) < DepthOf(*b); });
+    StableSort(results, [](const Collider2D* a, const Collider2D* b) { return DepthOf(*a) < DepthOf(*b); });
     return int(results.size());
 }
 
@@ -326,7 +352,7 @@ public:
             m_Candidates[kept++] = candidate;
         }
         m_Candidates.resize_uninitialized(kept);
-        std::stable_sort(m_Candidates.begin(), m_Candidates.end(), [](const CastCandidate& a, const CastCandidate& b) { return a.fraction < b.fraction; });
+        StableSort(m_Candidates, [](const CastCandidate& a, const CastCandidate& b) { return a.fraction < b.fraction; });
 
         for (const CastCandidate& candidate : m_Candidates)
         {
@@ -451,7 +477,7 @@ int Physics2DManager::GetRayIntersectionAll(const Vector3f& origin, const Vector
                  zEnd) == 0)
         return 0;
     const bool forward = zEnd > origin.z;
-    std::stable_sort(candidates.begin(), candidates.end(), [forward](const RaycastHit2D& a, const RaycastHit2D& b) {
+    StableSort(candidates, [forward](const RaycastHit2D& a, const RaycastHit2D& b) {
         return forward ? DepthOf(*a.collider) < DepthOf(*b.collider) : DepthOf(*b.collider) < DepthOf(*a.collider);
     });
     const float side = origin.z < zEnd ? 1.0f : -1.0f;

@@ -194,7 +194,9 @@ void CameraLens::LateUpdate()
     if (!Exists(camera) || !camera->get_orthographic())
         return;
     Vector2 velocity{0.0f, 0.0f};
-    if (PlayerBody* player = NorvaEngine::FindObjectOfType<PlayerBody>(); Exists(player))
+    // The craft is looked up once and kept until it is gone: a search walks
+    // every object, and the lens asks every frame.
+    if (PlayerBody* player = Play::SceneOne<PlayerBody>(); Exists(player))
         if (NorvaEngine::Rigidbody2D* body = NorvaEngine::GetComponent<NorvaEngine::Rigidbody2D>(player); Exists(body))
             velocity = body->get_velocity();
     // The lead eases in and out over about a third of a second, on scaled

@@ -73,6 +73,8 @@ void PlayerBody::Start()
     playerType = type->id;
     pushFactor = type->pushFactor;
     turnFactor = type->turnFactor;
+    pushLevel = UpgradeStore::GetLevel(2);
+    turnLevel = UpgradeStore::GetLevel(0);
     animatorBridge = NorvaEngine::GetComponent<PlayerAnimator>(this);
     Required(animatorBridge)->speedFactor = 1.0f;
     StartCoroutine(ScoreTick().Get());
@@ -133,14 +135,14 @@ void PlayerBody::Push(int32_t input)
     if (!CanControl())
         return;
     const float magnitude = moveForce * get_speedFactor();
-    const float factor = NorvaEngine::Time::get_deltaTime() * 250.0f * LevelFactor(UpgradeStore::GetLevel(2), 4.0f, 7.0f) * pushFactor;
+    const float factor = NorvaEngine::Time::get_deltaTime() * 250.0f * LevelFactor(pushLevel, 4.0f, 7.0f) * pushFactor;
     const Vector2 direction = InputDirection(input, magnitude);
     Required(body)->AddRelativeForce(Vector2{direction.x * factor, direction.y * factor});
 }
 
 void PlayerBody::Turn(int32_t input)
 {
-    const float torque = LevelFactor(UpgradeStore::GetLevel(0), 4.0f, 7.0f) * turnFactor * NorvaEngine::Time::get_deltaTime() *
+    const float torque = LevelFactor(turnLevel, 4.0f, 7.0f) * turnFactor * NorvaEngine::Time::get_deltaTime() *
                          250.0f * get_speedFactor();
     if (input == kSpinCounterClockwise)
         Required(body)->AddTorque(torque);

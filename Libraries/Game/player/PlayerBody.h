@@ -104,11 +104,15 @@ public:
 
 private:
     NorvaEngine::Rigidbody2D* body = nullptr;
-    // The selected player type (its id) and its factors, taken at start;
-    // the upgrade levels are read from their store when used.
+    // The selected player type (its id) and its factors, taken at start,
+    // and so are the push and turn upgrade levels, which the steering uses
+    // every frame (the store reads them from the preferences by key); the
+    // other levels are read from their store when used.
     int32_t playerType = 0;
     float pushFactor = 1.0f;
     float turnFactor = 1.0f;
+    float pushLevel = 1.0f;
+    float turnLevel = 1.0f;
     PlayerAnimator* animatorBridge = nullptr;
     // The marker on the craft's companion object, an empty object made at
     // start that nothing else uses.

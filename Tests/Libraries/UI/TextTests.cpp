@@ -125,6 +125,22 @@ TEST_F(TextTest, ALongTextDrawsWhatTheMeshHolds)
     }
 }
 
+TEST_F(TextTest, RebuildsOfAChangingTextDrawEachTextThroughOneQuad)
+{
+    // A clock's label: new text every frame, the same geometry path.
+    Text* text = NewText(trx::String::FromUtf8("0:01.25"), 300, 200, 1);
+    VertexHelper* vh = VertexHelper::New();
+    text->OnPopulateMesh(vh);
+    const int32_t first = vh->get_currentVertCount();
+    trx::Array<NorvaEngine::UIVertex>* quad = text->m_TempVerts;
+    ASSERT_NE(quad, nullptr);
+    text->set_text(trx::String::FromUtf8("0:01.2"));
+    text->OnPopulateMesh(vh);
+    EXPECT_EQ(quad, text->m_TempVerts);
+    EXPECT_EQ(vh->get_currentVertCount(), first - 4);
+    vh->Dispose();
+}
+
 TEST_F(TextTest, AnEmptyTextStoresTheEmptyStringAndDirtiesOnlyTheVertices)
 {
     auto* text = Add<Text>(NewGameObject("Label"));

@@ -30,6 +30,7 @@ using NorvaEngine::Vector2;
 using NorvaUI::VertexHelper;
 using VectorGraphics::SVGAsset;
 using VectorGraphics::SVGImage;
+using VectorGraphics::SVGMeshChannels;
 using VectorGraphics::SVGMeshTools;
 
 namespace
@@ -219,6 +220,27 @@ TEST_F(ImageTest, NativeSizeLayoutTintAndMaterialComeFromTheAsset)
     EXPECT_FLOAT_EQ(mapped.x, 0.05f);
     EXPECT_FLOAT_EQ(mapped.y, 0.2f);
     NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
+}
+
+TEST_F(ImageTest, RebuildsReadTheAssetsMeshOnceUntilTheAssetHasAnotherMesh)
+{
+    SVGAsset* asset = GridAsset(1, 1, 2.0f, 1.0f);
+    m_Image->set_vectorGraphics(asset);
+    m_Image->OnPopulateMesh(m_Helper);
+    SVGMeshChannels* first = asset->meshChannels;
+    ASSERT_NE(first, nullptr);
+    m_Image->OnPopulateMesh(m_Helper);
+    EXPECT_EQ(first, asset->meshChannels);
+    EXPECT_EQ(m_Helper->get_currentVertCount(), 4);
+
+    // The run-time mesh destroyed (as a scene change's sweep does) and made
+    // again from another shared mesh: the next rebuild reads that one.
+    Mesh* old = asset->sharedMesh;
+    asset->sharedMesh = SVGMeshTools::CreateGrid(2, 1, {200, 100, 50, 255}, 2.0f, 1.0f, {0, 0, 0});
+    NorvaEngine::Object::DestroyImmediate(old);
+    m_Image->OnPopulateMesh(m_Helper);
+    EXPECT_NE(first, asset->meshChannels);
+    EXPECT_EQ(m_Helper->get_currentVertCount(), 6);
 }
 
 TEST_F(ImageTest, AMeshWithoutColoursIsRefusedByTheCanvasUpdate)

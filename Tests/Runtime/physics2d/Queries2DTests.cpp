@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Runtime/physics2d/BoxCollider2D.h"
 #include "Runtime/physics2d/CircleCollider2D.h"
@@ -111,6 +113,26 @@ TEST_F(Queries2DTest, A3DRayMeetsTheLayersInTheOrderOfItsDepth)
     EXPECT_NEAR(0.25f, hits[0].fraction, 1e-5f);
     // A ray in the plane of the layers meets none.
     EXPECT_EQ(0, Manager().GetRayIntersectionAll(Vector3f(-5, 0, 1), Vector3f(1, 0, 0), kAllLayers, nullptr, hits, INFINITY));
+}
+
+TEST_F(Queries2DTest, ManyHoldersAreListedByDepthWhateverOrderTheyWereMadeIn)
+{
+    // An odd count past a few merge passes, made in a scrambled order.
+    constexpr int kCount = 21;
+    std::vector<BoxCollider2D*> byDepth(kCount, nullptr);
+    for (int i = 0; i < kCount; ++i)
+    {
+        const int depth = (i * 8) % kCount;
+        byDepth[depth] = MakeBox(("Holder" + std::to_string(i)).c_str(), Vector3f(0, 0, float(depth + 1)));
+    }
+    dynamic_array<Collider2D*> found(kMemTempAlloc);
+    ASSERT_EQ(kCount, Manager().OverlapPoint(Vector2f(0.1f, 0.1f), kAllLayers, nullptr, found, -INFINITY, INFINITY));
+    for (int depth = 0; depth < kCount; ++depth)
+        EXPECT_EQ(byDepth[depth], found[depth]) << depth;
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    ASSERT_EQ(kCount, Manager().GetRayIntersectionAll(Vector3f(0, 0, 0), Vector3f(0, 0, 1), kAllLayers, nullptr, hits, INFINITY));
+    for (int depth = 0; depth < kCount; ++depth)
+        EXPECT_EQ(byDepth[depth], hits[depth].collider) << depth;
 }
 
 TEST_F(Queries2DTest, OverlapPointListsTheHoldersByAscendingDepth)
