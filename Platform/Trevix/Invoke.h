@@ -39,6 +39,10 @@ Object* Invoke(const Method* method, Object* target, void** args, Exception** ex
 // instead of boxed: the per-frame path, which makes no collector object for
 // a void method or a value result. Inline, so a call costs the thunk's.
 inline Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception);
+// InvokeInto for a method the caller knows is not null and takes no
+// parameters (the per-frame slots of a script's method table): the call
+// tests only the thread, drops the result and hands back what it raised.
+inline Exception* InvokeWithoutArguments(const Method* method, Object* target);
 // InvokeInto with every check done out of line (and its errors reported).
 Object* InvokeChecked(const Method* method, Object* target, void** args, void* result, Exception** exception);
 // The same with every argument boxed (values) or as is (references): values
@@ -68,6 +72,27 @@ Object* InvokeBoxed(const Method* method, Object* target, Object** args, int32_t
         if (exception != nullptr)
             *exception = thrown;
         return nullptr;
+    }
+}
+
+[[gnu::always_inline]] inline Exception* InvokeWithoutArguments(const Method* method, Object* target)
+{
+    if (!IsCurrentThreadAttached()) [[unlikely]]
+    {
+        Exception* exception = nullptr;
+        InvokeChecked(method, target, nullptr, nullptr, &exception);
+        return exception;
+    }
+    try
+    {
+        CallThunk(method, target, nullptr, nullptr);
+        return nullptr;
+    }
+    catch (...)
+    {
+        if (abi::__cxa_current_exception_type() == nullptr)
+            throw;
+        return ExceptionFromCurrent(method);
     }
 }
 

@@ -781,14 +781,13 @@ bool ManagedBehaviour::StartBeforeFirstUpdate()
             return;
         instance = GetInstance();
     }
-    // The table holds only methods without parameters in these slots.
+    // The table holds only methods without parameters in these slots, so the
+    // call needs no argument checks.
     ScriptingMethodPtr method = m_Methods[slot];
     const GameObject* gameObject = GetGameObjectPtr();
     if (method == nullptr || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    ScriptingExceptionPtr exception = nullptr;
-    trx::InvokeInto(method, instance, nullptr, nullptr, &exception);
-    if (exception != nullptr) [[unlikely]]
+    if (ScriptingExceptionPtr exception = trx::InvokeWithoutArguments(method, instance)) [[unlikely]]
         LogManagedException(exception, GetInstanceID());
 }
 

@@ -274,6 +274,13 @@ void RegisterScriptCacheMethod(int slot, ScriptCacheMethodValidator validator, c
         ErrorString(Format("Script method slot %d is outside the built-in table.", slot));
         return;
     }
+    // The update passes call these slots every frame without arguments, so
+    // they hold only parameterless methods and take no other rules.
+    if (slot == kSlotUpdate || slot == kSlotLateUpdate || slot == kSlotFixedUpdate)
+    {
+        ErrorString(Format("Script method slot %d is an update slot and takes no validator.", slot));
+        return;
+    }
     g_BuiltinSlotNames[slot] = name;
     g_BuiltinSlotValidators[slot] = validator;
 }

@@ -160,6 +160,20 @@ TEST_F(ScriptCacheTest, ASlotNamedAtStartUpIsFilledThroughItsValidator)
     EXPECT_EQ(s_ValidatorCalls, 1);
 }
 
+TEST_F(ScriptCacheTest, TheUpdateSlotsTakeNoValidator)
+{
+    LogCapture log;
+    for (int slot : {int(kSlotUpdate), int(kSlotLateUpdate), int(kSlotFixedUpdate)})
+        RegisterScriptCacheMethod(slot, &CountingValidator, "OnStateEnter");
+    EXPECT_EQ(log.Count("Script method slot 0 is an update slot and takes no validator."), 1u);
+    EXPECT_EQ(log.Count("Script method slot 2 is an update slot and takes no validator."), 1u);
+    // The slots keep their names and rules: no update slot is filled from OnStateEnter.
+    const ManagedScriptCache& shapes = Record("ParameterShapes");
+    EXPECT_EQ(s_ValidatorCalls, 0);
+    for (int slot : {int(kSlotUpdate), int(kSlotLateUpdate), int(kSlotFixedUpdate)})
+        EXPECT_NE(NameIn(shapes, slot), "OnStateEnter") << slot;
+}
+
 TEST_F(ScriptCacheTest, EveryRemoteCallDeclarationOfTheClassChainIsReportedOnce)
 {
     Record("RemoteBase");

@@ -87,6 +87,27 @@ TEST(TrxInvoke, ManagedExceptionIsHandedBackNotThrown)
     EXPECT_EQ(nestedTrace.find("Thunk"), std::string::npos) << nestedTrace;
 }
 
+TEST(TrxInvoke, ParameterlessCallRunsTheMethodAndHandsBackWhatItRaised)
+{
+    struct Case
+    {
+        const char* method;
+        int32_t count;
+        const char* raised;
+    };
+    for (const Case& c : {Case{"Touch", 1, nullptr}, Case{"Throw", 0, "System.InvalidOperationException"}, Case{"ThrowNative", 0, "native failure"}})
+    {
+        Sample* sample = New<Sample>();
+        Exception* exception = nullptr;
+        EXPECT_NO_THROW(exception = InvokeWithoutArguments(SampleMethod(c.method), sample));
+        EXPECT_EQ(sample->count, c.count) << c.method;
+        if (c.raised == nullptr)
+            EXPECT_EQ(exception, nullptr) << c.method;
+        else
+            EXPECT_TRUE(exception != nullptr && (ClassNameOf(exception) == c.raised || GetExceptionMessageUtf8(exception) == c.raised)) << c.method;
+    }
+}
+
 TEST(TrxInvoke, NativeExceptionBecomesEngineExceptionNeverEscapes)
 {
     Sample* sample = New<Sample>();
