@@ -215,19 +215,22 @@ LegacyPropertyBinding ClassifyLegacyProperty(int32_t classID, Object& target, co
     return {bindType, reinterpret_cast<void*>(intptr_t(materialIndex))};
 }
 
-bool SetLegacyBoundCurveFloat(const AnimationBoundCurve& bound, float value)
+void SetLegacyBoundCurveFloat(const AnimationBoundCurve& bound, float value)
 {
     if ((bound.bindType >= 0 && bound.bindType < kMaterialFloat) || bound.customBinding != nullptr)
-        return SetBoundCurveFloatValue(bound, value);
+    {
+        SetBoundCurveFloatValue(bound, value);
+        return;
+    }
     if (bound.targetObject == nullptr || !bound.targetObject->IsDerivedFrom(TypeOf<Renderer>()))
-        return false;
+        return;
     Renderer& renderer = *static_cast<Renderer*>(bound.targetObject);
     const intptr_t index = bound.GetPayload();
     if (index < 0 || index >= renderer.GetMaterialCount())
-        return false;
+        return;
     Material* material = renderer.GetMaterialInstance(int32_t(index));
     if (material == nullptr)
-        return false;
+        return;
     const uint32_t type = uint32_t(bound.bindType);
     const FastPropertyName name(int32_t((type >> 4) & 0xFFFFFFu));
     const int component = int(type >> 28);
@@ -238,7 +241,6 @@ bool SetLegacyBoundCurveFloat(const AnimationBoundCurve& bound, float value)
         case kMaterialFloat: material->SetFloat(name, value); break;
         default: break;
     }
-    return false;
 }
 
 float CalculateBlendWeights(AnimationState* const* candidates, size_t count, const bool* included, float* weights)
@@ -530,10 +532,8 @@ struct CurveBlender
                 for (size_t i = 0; i < count; ++i)
                     if (contributes[i])
                         value += static_cast<const AnimationCurve*>(states[i]->curves[j])->Evaluate(states[i]->wrappedTime) * weights[i];
-                // As the controllers' binding does: an owner hears only of
-                // fields whose value changed, so a clip holding a value
-                // (a cloud's alpha between its fades) costs it nothing.
-                if (SetLegacyBoundCurveFloat(bound, value) && (bound.bindType == kBindFloat || bound.bindType == kBindBool))
+                SetLegacyBoundCurveFloat(bound, value);
+                if (bound.bindType == kBindFloat || bound.bindType == kBindBool)
                     Remember(bound.targetObject);
                 return;
             }

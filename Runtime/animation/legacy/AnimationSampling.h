@@ -30,8 +30,7 @@ struct LegacyPropertyBinding
 // Transform channels, GameObject activity, material properties and plain
 // fields found through the class's type tree.
 LegacyPropertyBinding ClassifyLegacyProperty(int32_t classID, Object& target, const char* attribute);
-// True when a field written directly (a float, a bool) took a new value.
-bool SetLegacyBoundCurveFloat(const AnimationBoundCurve& bound, float value);
+void SetLegacyBoundCurveFloat(const AnimationBoundCurve& bound, float value);
 
 // One weight per candidate; the sum before normalising is answered.
 float CalculateBlendWeights(AnimationState* const* candidates, size_t count, const bool* included, float* weights);

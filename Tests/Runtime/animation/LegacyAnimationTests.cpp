@@ -536,18 +536,6 @@ TEST_F(BindingCache, BoolFieldsTreatSmallValuesAsFalse)
     EXPECT_TRUE(m_Behaviour->m_PlayAutomatically);
 }
 
-TEST_F(BindingCache, ALegacyCurveSaysWhetherTheFieldItWroteChanged)
-{
-    // The sampler tells a script that animation wrote its fields only when
-    // a value changed: a clip holding a value costs its owner no rebuild.
-    AnimationBoundCurve bound;
-    ASSERT_EQ(kBindingResultBool, Bind(*m_Child, "Child", ClassID::Animation, "m_PlayAutomatically", bound));
-    SetLegacyBoundCurveFloat(bound, 0.0f);
-    EXPECT_TRUE(SetLegacyBoundCurveFloat(bound, 1.0f));
-    EXPECT_FALSE(SetLegacyBoundCurveFloat(bound, 1.0f));
-    EXPECT_TRUE(SetLegacyBoundCurveFloat(bound, 0.0f));
-}
-
 TEST_F(BindingCache, ActivityOfAChildIsAnimatedButNotTheRoots)
 {
     BoundCurve root;
