@@ -158,8 +158,6 @@ bool String::Equals(const String* other) const
     return other != nullptr && View() == other->View();
 }
 
-
-
 std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;

@@ -16,7 +16,6 @@
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/network/NetworkViewID.h"
 
-
 class StateSyncPacker
 {
 public:
