@@ -52,23 +52,53 @@ void BM_SharedMutexPeer(benchmark::State& state)
 }
 BENCHMARK(BM_SharedMutexPeer)->ThreadRange(1, 8)->UseRealTime();
 
+// One 4 KiB write's bytes, the same for both sides.
+std::vector<char> Chunk()
+{
+    std::vector<char> chunk(4096);
+    for (size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = char('a' + i % 26);
+    return chunk;
+}
+
+// Untimed: the file holds what was written, as the peer's vector does.
+bool HoldsTheChunks(MultiBlocksMemoryFileData& data, const std::vector<char>& chunk)
+{
+    std::vector<char> back(chunk.size());
+    for (uint64_t position = 0; position < (4u << 20); position += chunk.size())
+        if (data.Read(position, back.size(), back.data()) != back.size() || back != chunk)
+            return false;
+    return data.Size() == (4u << 20);
+}
+
 void BM_MemoryFileWrite(benchmark::State& state)
 {
-    std::vector<char> chunk(4096, 'x');
+    const std::vector<char> chunk = Chunk();
+    bool checked = false;
+    bool holds = true;
     for (auto _ : state)
     {
         MultiBlocksMemoryFileData data(kMemFile);
         for (uint64_t position = 0; position < (4u << 20); position += chunk.size())
             data.Write(position, chunk.size(), chunk.data());
         benchmark::DoNotOptimize(data.Size());
+        if (!checked)
+        {
+            state.PauseTiming();
+            holds = HoldsTheChunks(data, chunk);
+            checked = true;
+            state.ResumeTiming();
+        }
     }
+    if (!holds)
+        state.SkipWithError("the memory file does not hold the bytes written");
     state.SetBytesProcessed(state.iterations() * (int64_t(4) << 20));
 }
 BENCHMARK(BM_MemoryFileWrite);
 
 void BM_VectorWritePeer(benchmark::State& state)
 {
-    std::vector<char> chunk(4096, 'x');
+    const std::vector<char> chunk = Chunk();
     for (auto _ : state)
     {
         std::vector<char> data;

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/BaseAllocator.h"
@@ -54,6 +58,25 @@ T* ArenaNew(Args&&... args)
 }
 
 const char* const kOverflowMessage = "Overflow in memory allocator.";
+
+// The heaps sit on the C library's malloc, which by default gives freed pages
+// back to the system as soon as 128 KiB lie free at the top of the heap and
+// maps every block from 128 KiB up on its own, until the first such block is
+// freed and it raises both limits for the rest of the run. An engine frees
+// and allocates the same amounts frame after frame, so the page faults of
+// refilling given-back memory would be paid again and again: the limits are
+// set once, before the heaps serve anything, to the highest values the C
+// library's own rule reaches (a block of 32 MiB or more has its own mapping,
+// which goes back when freed; up to twice that is kept free at the top).
+void ConfigureSystemHeap()
+{
+#if defined(__GLIBC__)
+    const int kOwnMappingFrom = 32 * 1024 * 1024;
+    // A sanitizer's heap ignores these settings (and answers 0): nothing to do then.
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+    mallopt(M_TRIM_THRESHOLD, 2 * kOwnMappingFrom);
+#endif
+}
 
 // At least 16 and a multiple of 16; 0 when the request is beyond any allocator.
 size_t NormalizeAlignment(size_t alignment)
@@ -137,6 +160,7 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
 
 void MemoryManager::InitializeMainThreadAllocators()
 {
+    ConfigureSystemHeap();
     if (HasCommandLineArgument("debugallocator"))
         InitializeDebugAllocator();
     else

@@ -5,6 +5,10 @@
 #include <string>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
@@ -344,6 +348,34 @@ TEST(MemoryManager, FrameMaintenanceReachesEveryAllocator)
     EXPECT_EQ(jobs->GetFrameIndex(), (frame + 1) % 4);
     EXPECT_EQ(OwnerName(p), "ALLOC_DEFAULT");
     NORVA_FREE(kMemDefault, p);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NORVA_TEST_SANITIZER_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NORVA_TEST_SANITIZER_HEAP 1
+#endif
+
+// Memory freed in one frame and asked for again in the next must find its
+// pages still mapped, not fault every 4 KiB of it in anew: a block well
+// above the C library's default limits comes from the heap and stays there
+// once freed.
+TEST(MemoryManager, FreedHeapStaysForTheNextAllocations)
+{
+#if !defined(__GLIBC__) || defined(NORVA_TEST_SANITIZER_HEAP)
+    GTEST_SKIP() << "the heap is not the C library's own here";
+#else
+    const size_t kSize = 16 * 1024 * 1024;
+    const size_t mappedBefore = mallinfo2().hblks;
+    void* block = NORVA_MALLOC(kMemFile, kSize);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore);
+    NORVA_FREE(kMemFile, block);
+    EXPECT_GE(mallinfo2().fordblks, kSize);
+#endif
 }
 
 TEST(MemoryManagerDeathTest, MainThreadCleanupReturnsEveryLabelToTheFallback)
