@@ -8,6 +8,7 @@
 #include "Runtime/core/math/SpookyHash.h"
 #include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/files/FileAccessor.h"
+#include "Runtime/files/FileEntry.h"
 #include "Runtime/files/FileTypes.h"
 #include "Runtime/files/FileUtilities.h"
 #include "Runtime/services/CloudClock.h"
@@ -212,12 +213,16 @@ bool EventBlock::Save()
         folderName = MakeBlockFolderName(blockId, header);
     }
     const std::string path = FolderPath(folderName);
-    bool replacing = true;
-    if (!DirectoryExists(path))
+    // A block's folder is new at its first save: it is made at once, and the
+    // path is asked whether it holds the folder already only when that fails.
+    bool replacing = false;
+    FileEntry folder(GetAbsolutePath(path).c_str());
+    if (!folder.CreateDirectory())
     {
-        if (!CreateDirectory(path))
+        if (folder.IsExistingDirectory())
+            replacing = true;
+        else if (!CreateDirectory(path))
             return false;
-        replacing = false;
     }
     std::string lines;
     for (const EventEntry* entry : entries)
