@@ -492,8 +492,13 @@ void b2World::SolveTOI(const b2TimeStep& step)
                 input.sweepB = bB->m_sweep;
                 input.tMax = 1.0f;
 
+                // Most bullet pairs resting or flying side by side stay apart:
+                // they need no search.
                 b2TOIOutput output;
-                b2TimeOfImpact(&output, &input);
+                if (b2SweepsStayApart(&input, bA->m_xf, bB->m_xf))
+                    output.state = b2TOIOutput::e_separated;
+                else
+                    b2TimeOfImpact(&output, &input);
 
                 const float beta = output.t;
                 if (output.state == b2TOIOutput::e_touching)
