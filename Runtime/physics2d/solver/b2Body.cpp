@@ -80,6 +80,7 @@ void b2Body::SetType(b2BodyType type)
     if (m_world->IsLocked() || m_type == type)
         return;
 
+    m_world->m_staticBodyCount += (type == b2_staticBody ? 1 : 0) - (m_type == b2_staticBody ? 1 : 0);
     m_type = type;
     ResetMassData();
 
@@ -380,6 +381,8 @@ void b2Body::SetAwake(bool flag)
             m_flags |= e_awakeFlag;
             m_sleepTime = 0.0f;
         }
+        if (m_activeIndex < 0)
+            m_world->AddAwake(this);
         return;
     }
 

@@ -184,6 +184,8 @@ private:
     friend class b2Contact;
     friend class b2Fixture;
     friend class b2Joint;
+    template <typename>
+    friend class b2ActiveSet;
 
     ~b2Body() = default;
 
@@ -220,4 +222,7 @@ private:
     float m_gravityScale = 1.0f;
     float m_sleepTime = 0.0f;
     b2BodyOwner* m_userData = nullptr;
+    // The body's place in the world's list and in its set of bodies awake.
+    uint64_t m_seq = 0;
+    int32_t m_activeIndex = -1;
 };

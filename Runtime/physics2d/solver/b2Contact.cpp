@@ -8,6 +8,7 @@
 #include "Runtime/physics2d/solver/b2CircleShape.h"
 #include "Runtime/physics2d/solver/b2EdgeShape.h"
 #include "Runtime/physics2d/solver/b2PolygonShape.h"
+#include "Runtime/physics2d/solver/b2World.h"
 #include "Runtime/physics2d/solver/b2WorldCallbacks.h"
 
 namespace
@@ -166,6 +167,12 @@ void b2Contact::Destroy(b2Contact* contact, b2BlockAllocator* allocator)
 
     const b2ContactRegister& reg = s_registers[fixtureA->GetType()][fixtureB->GetType()];
     reg.destroyFcn(contact, allocator);
+}
+
+void b2Contact::FlagForFiltering()
+{
+    m_flags |= e_filterFlag;
+    m_fixtureA->GetBody()->m_world->m_contactManager.Activate(this);
 }
 
 void b2Contact::GetWorldManifold(b2WorldManifold* worldManifold) const

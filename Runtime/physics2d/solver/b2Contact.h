@@ -64,7 +64,8 @@ public:
     }
     bool IsEnabled() const { return (m_flags & e_enabledFlag) != 0; }
     // Has the pair filtered again at the next collide.
-    void FlagForFiltering() { m_flags |= e_filterFlag; }
+    // The next collide filters the pair again, its bodies asleep or not.
+    void FlagForFiltering();
     uint32_t GetFlags() const { return m_flags; }
 
     b2Contact* GetNext() { return m_next; }
@@ -92,6 +93,8 @@ protected:
     friend class b2ContactSolver;
     friend class b2Body;
     friend class b2Fixture;
+    template <typename>
+    friend class b2ActiveSet;
 
     b2Contact(b2Fixture* fixtureA, int32_t indexA, b2Fixture* fixtureB, int32_t indexB);
 
@@ -110,4 +113,8 @@ protected:
     float m_friction;
     float m_restitution;
     float m_tangentSpeed = 0.0f;
+    // The contact's place in the world's list and in its set of contacts
+    // with a body awake.
+    uint64_t m_seq = 0;
+    int32_t m_activeIndex = -1;
 };

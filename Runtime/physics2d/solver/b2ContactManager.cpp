@@ -1,5 +1,6 @@
 #include "Runtime/physics2d/solver/b2ContactManager.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -81,15 +82,75 @@ void b2ContactManager::Destroy(b2Contact* c)
         bodyB->m_contactList = c->m_nodeB.next;
 
     m_contactKeys.erase(b2ContactKey::Make(fixtureA, c->GetChildIndexA(), fixtureB, c->GetChildIndexB()));
+    m_activeContacts.Remove(c);
     b2Contact::Destroy(c, m_allocator);
     --m_contactCount;
 }
 
+namespace
+{
+bool IsAwakeNonStatic(const b2Body* body)
+{
+    return body->IsAwake() && body->GetType() != b2_staticBody;
+}
+} // namespace
+
+void b2ContactManager::Activate(b2Contact* contact)
+{
+    m_activeContacts.Insert(contact);
+}
+
+void b2ContactManager::PruneActive()
+{
+    m_activeContacts.Prune(
+        [](const b2Contact* c) {
+            return (c->m_flags & b2Contact::e_filterFlag) != 0 || IsAwakeNonStatic(c->m_fixtureA->GetBody()) || IsAwakeNonStatic(c->m_fixtureB->GetBody());
+        },
+        [](b2Contact* c) {
+            // What an island or an impact left on the contact goes with it.
+            c->m_flags &= ~(b2Contact::e_islandFlag | b2Contact::e_toiFlag);
+            c->m_toiCount = 0;
+            c->m_toi = 1.0f;
+        });
+}
+
 void b2ContactManager::Collide()
 {
-    b2Contact* c = m_contactList;
-    while (c != nullptr)
+    // The contacts are updated in the list's order, each one if a body of it
+    // is awake when its turn comes: a contact woken by an earlier one's touch
+    // is updated in its turn, as in the list, and one woken that came before
+    // waits for the next step.
+    m_activeContacts.Order();
+    const size_t orderedCount = m_activeContacts.Size();
+    size_t seen = orderedCount;
+    size_t next = 0;
+    m_lateContacts.clear();
+    uint64_t turn = UINT64_MAX;
+    for (;;)
     {
+        for (; seen < m_activeContacts.Size(); ++seen)
+        {
+            b2Contact* woken = m_activeContacts[seen];
+            if (woken == nullptr || woken->m_seq >= turn)
+                continue;
+            const auto at = std::upper_bound(m_lateContacts.begin(), m_lateContacts.end(), woken,
+                                             [](const b2Contact* a, const b2Contact* b) { return a->m_seq < b->m_seq; });
+            m_lateContacts.insert(at, woken);
+        }
+        while (next < orderedCount && m_activeContacts[next] == nullptr)
+            ++next;
+        b2Contact* c;
+        if (next < orderedCount && (m_lateContacts.empty() || m_activeContacts[next]->m_seq > m_lateContacts.back()->m_seq))
+            c = m_activeContacts[next++];
+        else if (!m_lateContacts.empty())
+        {
+            c = m_lateContacts.back();
+            m_lateContacts.pop_back();
+        }
+        else
+            break;
+        turn = c->m_seq;
+
         b2Fixture* fixtureA = c->GetFixtureA();
         b2Fixture* fixtureB = c->GetFixtureB();
         const int32_t indexA = c->GetChildIndexA();
@@ -101,9 +162,7 @@ void b2ContactManager::Collide()
         {
             if (!bodyB->ShouldCollide(bodyA) || (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB)))
             {
-                b2Contact* doomed = c;
-                c = doomed->GetNext();
-                Destroy(doomed);
+                Destroy(c);
                 continue;
             }
             c->m_flags &= ~b2Contact::e_filterFlag;
@@ -112,23 +171,17 @@ void b2ContactManager::Collide()
         const bool activeA = bodyA->IsAwake() && bodyA->m_type != b2_staticBody;
         const bool activeB = bodyB->IsAwake() && bodyB->m_type != b2_staticBody;
         if (!activeA && !activeB)
-        {
-            c = c->GetNext();
             continue;
-        }
 
         const int32_t proxyIdA = fixtureA->m_proxies[indexA].proxyId;
         const int32_t proxyIdB = fixtureB->m_proxies[indexB].proxyId;
         if (!m_broadPhase.TestOverlap(proxyIdA, proxyIdB))
         {
-            b2Contact* doomed = c;
-            c = doomed->GetNext();
-            Destroy(doomed);
+            Destroy(c);
             continue;
         }
 
         c->Update(m_contactListener);
-        c = c->GetNext();
     }
 }
 
@@ -180,6 +233,8 @@ void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     b2Contact* c = b2Contact::Create(fixtureA, indexA, fixtureB, indexB, m_allocator);
     if (c == nullptr)
         return;
+    c->m_seq = ++m_nextContactSeq;
+    m_activeContacts.Insert(c);
 
     fixtureA = c->GetFixtureA();
     fixtureB = c->GetFixtureB();

@@ -7,6 +7,7 @@
 #include <sparsehash/dense_hash_set>
 
 #include "Runtime/core/object/SparseHashAllocator.h"
+#include "Runtime/physics2d/solver/b2ActiveSet.h"
 #include "Runtime/physics2d/solver/b2BroadPhase.h"
 
 class b2BlockAllocator;
@@ -50,6 +51,11 @@ public:
     void FlushProxyMoves();
     void Collide();
     void Destroy(b2Contact* contact);
+    // The contact is walked by the step from now on.
+    void Activate(b2Contact* contact);
+    // Lets go of the contacts with no body awake, so the step walks no
+    // contact of a sleeping island.
+    void PruneActive();
 
     b2BroadPhase m_broadPhase;
     b2Contact* m_contactList = nullptr;
@@ -60,8 +66,13 @@ public:
     bool m_suppressPairs = false;
     // Set once the contact bound was met and said.
     bool m_contactLimitWarned = false;
+    b2ActiveSet<b2Contact> m_activeContacts;
+    uint64_t m_nextContactSeq = 0;
 
 private:
+    // Contacts woken during a collide that come later in the list than the
+    // one being updated, oldest first.
+    std::vector<b2Contact*, SparseHashAllocator<b2Contact*, kMemPhysics2D>> m_lateContacts;
     // The existing contacts by their fixture children: a new pair is checked
     // at constant cost, where walking a body's contact list costs as many
     // steps as the body has contacts (a pile of bodies at one point has each

@@ -1,5 +1,7 @@
 #include "Runtime/physics2d/solver/b2TimeOfImpact.h"
 
+#include <cmath>
+
 namespace
 {
 // The separation of the two shapes along one axis at any time of the sweep:
@@ -122,6 +124,50 @@ struct b2SeparationFunction
     b2Vec2 m_localPoint;
     b2Vec2 m_axis;
 };
+}
+
+namespace
+{
+// The farthest a vertex of the proxy lies from the body's centre of mass.
+float ProxyReach(const b2DistanceProxy& proxy, const b2Vec2& localCenter)
+{
+    float reach = 0.0f;
+    for (int32_t i = 0; i < proxy.GetVertexCount(); ++i)
+        reach = b2Max(reach, b2DistanceSquared(proxy.GetVertex(i), localCenter));
+    return std::sqrt(reach);
+}
+} // namespace
+
+bool b2SweepsStayApart(const b2TOIInput* input, const b2Transform& xfA, const b2Transform& xfB)
+{
+    const b2Sweep& sweepA = input->sweepA;
+    const b2Sweep& sweepB = input->sweepB;
+    // Over [beta, 1] of the sweep the centres move linearly and each vertex
+    // turns about its centre: the gap between any two points of the shapes
+    // changes by at most the centres' relative travel plus each shape's reach
+    // times its turn.
+    const b2Vec2 travel = (sweepA.c - sweepA.c0) - (sweepB.c - sweepB.c0);
+    const float motion = travel.Length() + b2Abs(sweepA.a - sweepA.a0) * ProxyReach(input->proxyA, sweepA.localCenter) +
+                         b2Abs(sweepB.a - sweepB.a0) * ProxyReach(input->proxyB, sweepB.localCenter);
+
+    b2DistanceInput distanceInput;
+    distanceInput.proxyA = input->proxyA;
+    distanceInput.proxyB = input->proxyB;
+    distanceInput.transformA = xfA;
+    distanceInput.transformB = xfB;
+    distanceInput.useRadii = false;
+    b2SimplexCache cache;
+    cache.count = 0;
+    b2DistanceOutput distanceOutput;
+    b2Distance(&distanceOutput, &cache, &distanceInput);
+
+    // The margin covers rounding in the distance and in the sweeps' poses:
+    // a pair near touching is left to the full search.
+    const float totalRadius = input->proxyA.m_radius + input->proxyB.m_radius;
+    const float target = b2Max(b2_linearSlop, totalRadius - 3.0f * b2_linearSlop);
+    const float tolerance = 0.25f * b2_linearSlop;
+    const float margin = b2_linearSlop;
+    return distanceOutput.distance - motion > target + tolerance + margin;
 }
 
 void b2TimeOfImpact(b2TOIOutput* output, const b2TOIInput* input)

@@ -34,3 +34,11 @@ struct b2TOIOutput
 // and failed mean no usable time; separated means no impact before tMax.
 // The work is capped at 20 outer, 8 push-back and 50 root iterations.
 void b2TimeOfImpact(b2TOIOutput* output, const b2TOIInput* input);
+
+// True when the shapes cannot come within the touching distance of
+// b2TimeOfImpact anywhere in [0, tMax], from their distance at the sweeps'
+// ends (xfA, xfB: the sweeps' end poses) and a bound on how far any of their
+// points moves against the other over the sweeps; the time of impact would
+// answer separated then. No sine or cosine is taken, so a pair that stays
+// apart costs one distance.
+bool b2SweepsStayApart(const b2TOIInput* input, const b2Transform& xfA, const b2Transform& xfB);

@@ -102,6 +102,11 @@ b2Body* b2World::CreateBody(const b2BodyDef* def)
         m_bodyList->m_prev = b;
     m_bodyList = b;
     ++m_bodyCount;
+    b->m_seq = ++m_nextBodySeq;
+    if (b->m_type == b2_staticBody)
+        ++m_staticBodyCount;
+    else if (b->IsAwake())
+        AddAwake(b);
     return b;
 }
 
@@ -153,6 +158,9 @@ void b2World::DestroyBody(b2Body* b)
         m_bodyList = b->m_next;
 
     --m_bodyCount;
+    if (b->m_type == b2_staticBody)
+        --m_staticBodyCount;
+    m_awakeBodies.Remove(b);
     b->~b2Body();
     m_blockAllocator.Free(b, sizeof(b2Body));
 }
@@ -250,28 +258,48 @@ void b2World::DestroyJoint(b2Joint* j)
         FlagContactsBetween(bodyA, bodyB);
 }
 
+void b2World::AddAwake(b2Body* body)
+{
+    if (!m_awakeBodies.Insert(body))
+        return;
+    for (b2ContactEdge* ce = body->m_contactList; ce != nullptr; ce = ce->next)
+        m_contactManager.Activate(ce->contact);
+}
+
 void b2World::Solve(const b2TimeStep& step)
 {
+    // Only bodies awake and the contacts of them are walked: a sleeping body
+    // left its island mark behind as it left the set of bodies awake.
+    m_awakeBodies.Order();
+    for (size_t i = 0; i < m_awakeBodies.Size(); ++i)
+    {
+        if (b2Body* b = m_awakeBodies[i])
+            b->m_flags &= ~b2Body::e_islandFlag;
+    }
     // Every body but a static one joins one group; a static body may join
     // each group solved together.
-    int32_t staticCount = 0;
-    for (b2Body* b = m_bodyList; b != nullptr; b = b->m_next)
-    {
-        b->m_flags &= ~b2Body::e_islandFlag;
-        staticCount += b->m_type == b2_staticBody ? 1 : 0;
-    }
-    b2Island island(m_bodyCount + staticCount * (b2Island::kMaxIslands - 1), m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
+    b2Island island(m_bodyCount + m_staticBodyCount * (b2Island::kMaxIslands - 1), m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
                     m_contactManager.m_contactListener);
-    for (b2Contact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
-        c->m_flags &= ~b2Contact::e_islandFlag;
+    b2ActiveSet<b2Contact>& contacts = m_contactManager.m_activeContacts;
+    contacts.Order();
+    for (size_t i = 0; i < contacts.Size(); ++i)
+    {
+        if (b2Contact* c = contacts[i])
+            c->m_flags &= ~b2Contact::e_islandFlag;
+    }
     for (b2Joint* j = m_jointList; j != nullptr; j = j->m_next)
         j->m_islandFlag = false;
 
     const int32_t stackSize = m_bodyCount;
     b2Body** stack = static_cast<b2Body**>(m_stackAllocator.Allocate(stackSize * static_cast<int32_t>(sizeof(b2Body*))));
 
-    for (b2Body* seed = m_bodyList; seed != nullptr; seed = seed->m_next)
+    // Bodies woken by an island join the set behind the others, marked as in
+    // an island already.
+    for (size_t seedIndex = 0; seedIndex < m_awakeBodies.Size(); ++seedIndex)
     {
+        b2Body* seed = m_awakeBodies[seedIndex];
+        if (seed == nullptr)
+            continue;
         if ((seed->m_flags & b2Body::e_islandFlag) != 0)
             continue;
         if (!seed->IsAwake() || !seed->IsActive())
@@ -357,9 +385,12 @@ void b2World::Solve(const b2TimeStep& step)
 
     m_stackAllocator.Free(stack);
 
-    for (b2Body* b = m_bodyList; b != nullptr; b = b->GetNext())
+    // Every body solved is in the set, those that fell asleep just now too.
+    m_awakeBodies.Order();
+    for (size_t i = 0; i < m_awakeBodies.Size(); ++i)
     {
-        if ((b->m_flags & b2Body::e_islandFlag) == 0)
+        b2Body* b = m_awakeBodies[i];
+        if (b == nullptr || (b->m_flags & b2Body::e_islandFlag) == 0)
             continue;
         if (b->GetType() == b2_staticBody)
             continue;
@@ -373,25 +404,41 @@ void b2World::SolveTOI(const b2TimeStep& step)
 {
     b2Island island(kMaxTOIBodies, kMaxTOIContacts, 0, &m_stackAllocator, m_contactManager.m_contactListener);
 
-    for (b2Body* b = m_bodyList; b != nullptr; b = b->m_next)
+    // Bodies and contacts outside the sets were cleared as they left them.
+    m_awakeBodies.Order();
+    for (size_t i = 0; i < m_awakeBodies.Size(); ++i)
     {
+        b2Body* b = m_awakeBodies[i];
         b->m_flags &= ~b2Body::e_islandFlag;
         b->m_sweep.alpha0 = 0.0f;
     }
-    for (b2Contact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+    b2ActiveSet<b2Contact>& contacts = m_contactManager.m_activeContacts;
+    contacts.Order();
+    for (size_t i = 0; i < contacts.Size(); ++i)
     {
+        b2Contact* c = contacts[i];
         c->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
         c->m_toiCount = 0;
         c->m_toi = 1.0f;
     }
+    m_toiOutsiders.clear();
+    // A body outside the set of bodies awake (a static one) keeps its sweep's
+    // start for this pass only.
+    const auto advance = [this](b2Body* body, float alpha) {
+        if (body->m_activeIndex < 0)
+            m_toiOutsiders.push_back(body);
+        body->Advance(alpha);
+    };
 
     for (;;)
     {
         b2Contact* minContact = nullptr;
         float minAlpha = 1.0f;
 
-        for (b2Contact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+        contacts.Order();
+        for (size_t contactIndex = 0; contactIndex < contacts.Size(); ++contactIndex)
         {
+            b2Contact* c = contacts[contactIndex];
             if (!c->IsEnabled())
                 continue;
             if (c->m_toiCount > kMaxSubSteps)
@@ -445,8 +492,13 @@ void b2World::SolveTOI(const b2TimeStep& step)
                 input.sweepB = bB->m_sweep;
                 input.tMax = 1.0f;
 
+                // Most bullet pairs resting or flying side by side stay apart:
+                // they need no search.
                 b2TOIOutput output;
-                b2TimeOfImpact(&output, &input);
+                if (b2SweepsStayApart(&input, bA->m_xf, bB->m_xf))
+                    output.state = b2TOIOutput::e_separated;
+                else
+                    b2TimeOfImpact(&output, &input);
 
                 const float beta = output.t;
                 if (output.state == b2TOIOutput::e_touching)
@@ -476,8 +528,8 @@ void b2World::SolveTOI(const b2TimeStep& step)
         const b2Sweep backup1 = bA->m_sweep;
         const b2Sweep backup2 = bB->m_sweep;
 
-        bA->Advance(minAlpha);
-        bB->Advance(minAlpha);
+        advance(bA, minAlpha);
+        advance(bB, minAlpha);
 
         minContact->Update(m_contactManager.m_contactListener);
         minContact->m_flags &= ~b2Contact::e_toiFlag;
@@ -529,7 +581,7 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
                 const b2Sweep backup = other->m_sweep;
                 if ((other->m_flags & b2Body::e_islandFlag) == 0)
-                    other->Advance(minAlpha);
+                    advance(other, minAlpha);
 
                 contact->Update(m_contactManager.m_contactListener);
 
@@ -577,6 +629,9 @@ void b2World::SolveTOI(const b2TimeStep& step)
         // Bodies that moved may have new contacts worth a time of impact.
         m_contactManager.FindNewContacts();
     }
+
+    for (b2Body* body : m_toiOutsiders)
+        body->m_sweep.alpha0 = 0.0f;
 }
 
 void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterations)
@@ -591,6 +646,15 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
 
     m_flags |= e_locked;
 
+    // The bodies that fell asleep in the last step leave the walks, and so do
+    // contacts with no body awake.
+    m_awakeBodies.Prune([](const b2Body* b) { return b->IsAwake() && b->m_type != b2_staticBody; },
+                        [](b2Body* b) {
+                            b->m_flags &= ~b2Body::e_islandFlag;
+                            b->m_sweep.alpha0 = 0.0f;
+                        });
+    m_contactManager.PruneActive();
+
     b2TimeStep step;
     step.dt = dt;
     step.velocityIterations = velocityIterations;
@@ -599,41 +663,54 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
     step.dtRatio = m_inv_dt0 * dt;
     step.warmStarting = m_warmStarting;
 
-    {
-        b2Timer timer;
-        m_contactManager.Collide();
-        m_profile.collide = timer.GetMilliseconds();
-    }
+    // One clock read marks the end of a phase and the start of the next: a
+    // step of a world asleep costs little more than its clock reads. The
+    // collide's share holds the step's setup before it.
+    float phaseStart = 0.0f;
+    const auto endPhase = [&stepTimer, &phaseStart](float* share) {
+        const float now = stepTimer.GetMilliseconds();
+        *share = now - phaseStart;
+        phaseStart = now;
+    };
+
+    m_contactManager.Collide();
+    endPhase(&m_profile.collide);
 
     if (step.dt > 0.0f)
     {
-        b2Timer timer;
         Solve(step);
-        m_profile.solve = timer.GetMilliseconds();
+        endPhase(&m_profile.solve);
     }
 
     if (m_continuousPhysics && step.dt > 0.0f)
     {
-        b2Timer timer;
         SolveTOI(step);
-        m_profile.solveTOI = timer.GetMilliseconds();
+        endPhase(&m_profile.solveTOI);
     }
 
     if (step.dt > 0.0f)
         m_inv_dt0 = step.inv_dt;
 
+    // A body asleep holds no force: it let go of it as it fell asleep, and
+    // one pushed while asleep is woken or left alone.
     if ((m_flags & e_clearForces) != 0)
     {
-        for (b2Body* body = m_bodyList; body != nullptr; body = body->GetNext())
+        for (size_t i = 0; i < m_awakeBodies.Size(); ++i)
         {
-            body->m_force.SetZero();
-            body->m_torque = 0.0f;
+            if (b2Body* body = m_awakeBodies[i])
+            {
+                body->m_force.SetZero();
+                body->m_torque = 0.0f;
+            }
         }
     }
 
     // Triggers report the poses at the end of the step, after both solves.
-    for (b2Contact* c = m_contactManager.m_contactList; c != nullptr; c = c->GetNext())
+    b2ActiveSet<b2Contact>& contacts = m_contactManager.m_activeContacts;
+    contacts.Order();
+    for (size_t i = 0; i < contacts.Size(); ++i)
     {
+        b2Contact* c = contacts[i];
         if (!c->IsEnabled())
             continue;
         if (!c->m_fixtureA->m_isSensor && !c->m_fixtureB->m_isSensor)

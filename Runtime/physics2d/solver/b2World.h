@@ -86,6 +86,10 @@ private:
     friend class b2Body;
     friend class b2Fixture;
     friend class b2ContactManager;
+    friend class b2Contact;
+
+    // The body is walked by the step from now on, and so are its contacts.
+    void AddAwake(b2Body* body);
 
     void Solve(const b2TimeStep& step);
     void SolveTOI(const b2TimeStep& step);
@@ -98,6 +102,13 @@ private:
     b2Joint* m_jointList = nullptr;
     int32_t m_bodyCount = 0;
     int32_t m_jointCount = 0;
+    int32_t m_staticBodyCount = 0;
+    // The bodies the step walks: awake and not static (and, until the next
+    // step begins, those that fell asleep in this one).
+    b2ActiveSet<b2Body> m_awakeBodies;
+    uint64_t m_nextBodySeq = 0;
+    // Bodies outside the set moved along their sweep by an impact.
+    std::vector<b2Body*, SparseHashAllocator<b2Body*, kMemPhysics2D>> m_toiOutsiders;
     b2Vec2 m_gravity;
     bool m_allowSleep = true;
     bool m_warmStarting = true;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "Runtime/physics2d/solver/b2EdgeShape.h"
 #include "Runtime/physics2d/solver/b2TimeOfImpact.h"
 #include "Tests/Runtime/physics2d/solver/SolverTestSupport.h"
 
@@ -100,6 +101,74 @@ TEST(TimeOfImpact, OverlappedAtTheStartOrNeverMeeting)
     const b2TOIOutput touching = TimeOfImpact(box, still, capsule, Sweep(b2Vec2(2.24f, 0), b2Vec2(8, 0)));
     EXPECT_EQ(touching.state, b2TOIOutput::e_touching);
     EXPECT_EQ(touching.t, 0.0f);
+}
+
+// The quick test that lets a pair skip the search may only say "apart" where
+// the search finds no touching time: over many sweeps of boxes, circles and
+// capsules, near and far, slow and fast, turning or not.
+TEST(TimeOfImpact, SweepsSaidToStayApartNeverTouch)
+{
+    const b2PolygonShape box = MakeBox(0.5f, 0.25f, 0.1f, 0.0f);
+    const b2CircleShape ball = MakeCircle(0.1f);
+    const b2CapsuleShape capsule = MakeCapsule(b2Vec2(-0.4f, 0), b2Vec2(0.4f, 0), 0.1f);
+    const b2Shape* shapes[] = {&box, &ball, &capsule};
+    uint32_t seed = 12345u;
+    const auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    int apart = 0;
+    int touching = 0;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const b2Shape& a = *shapes[i % 3];
+        const b2Shape& b = *shapes[(i / 3) % 3];
+        // Mostly neighbours a little apart creeping, some flying through.
+        const float reach = i % 7 == 0 ? 20.0f : 0.05f;
+        const b2Vec2 startA(next(-0.2f, 0.2f), next(-0.2f, 0.2f));
+        const b2Vec2 startB(next(0.5f, 1.4f), next(-0.6f, 0.6f));
+        const float angleA = next(-3.0f, 3.0f);
+        const float angleB = next(-3.0f, 3.0f);
+        b2TOIInput input;
+        input.proxyA.Set(&a, 0);
+        input.proxyB.Set(&b, 0);
+        input.sweepA = Sweep(startA, startA + b2Vec2(next(-reach, reach), next(-reach, reach)), angleA, angleA + next(-0.1f, 0.1f));
+        input.sweepB = Sweep(startB, startB + b2Vec2(next(-reach, reach), next(-reach, reach)), angleB, angleB + next(-0.1f, 0.1f));
+        b2Transform endA, endB;
+        input.sweepA.GetTransform(&endA, 1.0f);
+        input.sweepB.GetTransform(&endB, 1.0f);
+        b2TOIOutput output;
+        b2TimeOfImpact(&output, &input);
+        touching += output.state == b2TOIOutput::e_touching ? 1 : 0;
+        if (!b2SweepsStayApart(&input, endA, endB))
+            continue;
+        ++apart;
+        ASSERT_NE(output.state, b2TOIOutput::e_touching) << "case " << i;
+    }
+    // Both answers were met often enough to mean something.
+    EXPECT_GT(apart, 1000);
+    EXPECT_GT(touching, 300);
+}
+
+// A bullet crossing a thin wall within one step is never said to stay apart.
+TEST(TimeOfImpact, ATunnellingSweepIsNeverSaidToStayApart)
+{
+    const b2CircleShape ball = MakeCircle(0.1f);
+    b2EdgeShape wall;
+    wall.m_vertex1.Set(0.0f, -5.0f);
+    wall.m_vertex2.Set(0.0f, 5.0f);
+    b2TOIInput input;
+    input.proxyA.Set(&wall, 0);
+    input.proxyB.Set(&ball, 0);
+    input.sweepA = Sweep(b2Vec2(0, 0), b2Vec2(0, 0));
+    input.sweepB = Sweep(b2Vec2(-2, 0), b2Vec2(2, 0));
+    b2Transform endA, endB;
+    input.sweepA.GetTransform(&endA, 1.0f);
+    input.sweepB.GetTransform(&endB, 1.0f);
+    EXPECT_FALSE(b2SweepsStayApart(&input, endA, endB));
+    input.sweepB = Sweep(b2Vec2(-2, 0), b2Vec2(-1.9f, 0));
+    input.sweepB.GetTransform(&endB, 1.0f);
+    EXPECT_TRUE(b2SweepsStayApart(&input, endA, endB));
 }
 
 TEST(TimeOfImpact, NonFiniteSweepsEndWithoutAUsableTime)

@@ -143,6 +143,94 @@ TEST(World, ABoxComesToRestOnTheGroundAndSleeps)
 
 namespace
 {
+// Two boxes stacked on the ground, stepped until the stack sleeps.
+struct SleepingStack
+{
+    explicit SleepingStack(b2World& world)
+    {
+        AddGround(world);
+        BodySpec spec;
+        spec.position.Set(0.0f, 0.5f);
+        bottom = AddBody(world, box, spec);
+        spec.position.Set(0.0f, 1.5f);
+        top = AddBody(world, box, spec);
+        StepN(world, 300);
+    }
+
+    b2PolygonShape box = MakeBox(0.5f, 0.5f);
+    b2Body* bottom = nullptr;
+    b2Body* top = nullptr;
+};
+
+bool HasContactBetween(b2Body* a, const b2Body* b)
+{
+    for (const b2ContactEdge* edge = a->GetContactList(); edge != nullptr; edge = edge->next)
+    {
+        if (edge->other == b)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// A pair filtered apart while both its bodies sleep loses its contact at the
+// next step all the same, and the top box then falls through.
+TEST(World, ASleepingPairFilteredApartLosesItsContact)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    SleepingStack stack(world);
+    ASSERT_FALSE(stack.bottom->IsAwake());
+    ASSERT_FALSE(stack.top->IsAwake());
+    ASSERT_TRUE(HasContactBetween(stack.bottom, stack.top));
+
+    for (b2Body* body : {stack.bottom, stack.top})
+    {
+        b2Filter filter = body->GetFixtureList()->GetFilterData();
+        filter.groupIndex = -3;
+        body->GetFixtureList()->SetFilterData(filter);
+    }
+    StepN(world, 1);
+    EXPECT_FALSE(HasContactBetween(stack.bottom, stack.top));
+    StepN(world, 30);
+    EXPECT_LT(stack.top->GetPosition().y, 1.0f);
+}
+
+// A sleeping stack is left out of the step's work until something touches
+// it: a box dropped on it wakes it, is held up by it, and all sleep again.
+TEST(World, ABoxDroppedOnASleepingStackWakesItAndRestsOnIt)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    SleepingStack stack(world);
+    const b2Vec2 bottomAsleep = stack.bottom->GetPosition();
+    StepN(world, 20);
+    EXPECT_EQ(stack.bottom->GetPosition().y, bottomAsleep.y);
+
+    BodySpec spec;
+    spec.position.Set(0.2f, 4.0f);
+    b2Body* dropped = AddBody(world, stack.box, spec);
+    bool bottomWoke = false;
+    for (int i = 0; i < 400; ++i)
+    {
+        StepN(world, 1);
+        bottomWoke = bottomWoke || stack.bottom->IsAwake();
+    }
+    EXPECT_TRUE(bottomWoke);
+    EXPECT_NEAR(dropped->GetPosition().y, 2.5f, 0.05f);
+    EXPECT_FALSE(dropped->IsAwake());
+    EXPECT_FALSE(stack.bottom->IsAwake());
+
+    // A push wakes the stack's body; one without waking leaves it asleep.
+    stack.bottom->ApplyForceToCenter(b2Vec2(0.0f, 1.0f), false);
+    StepN(world, 1);
+    EXPECT_FALSE(stack.bottom->IsAwake());
+    stack.top->ApplyLinearImpulse(b2Vec2(2.0f, 0.0f), stack.top->GetWorldCenter(), true);
+    StepN(world, 1);
+    EXPECT_TRUE(stack.top->IsAwake());
+    EXPECT_GT(stack.top->GetPosition().x, 0.0f);
+}
+
+namespace
+{
 // Island k of the side-by-side scene, 100 apart so none meets another: a
 // chain of links hinged to the ground and to each other (lengths differ, so
 // their position passes converge after different numbers of iterations), or,
