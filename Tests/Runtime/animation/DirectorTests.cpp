@@ -190,6 +190,33 @@ TEST_F(DirectorTest, FourthAppendedInputMovesThePortsToTheNextClassAndTheLargest
     EXPECT_FLOAT_EQ(1.0f, mixer->GetInputWeight(69));
 }
 
+TEST_F(DirectorTest, PortsLieInTheirOwnBlockUntilTheLargestClassGrows)
+{
+    CountingPlayable* mixer = Make();
+    auto inBlock = [](const PlayablePorts* block, const void* port) {
+        const char* start = reinterpret_cast<const char*>(block);
+        const size_t bytes = sizeof(PlayablePorts) + 2 * PlayablePortPool::GetClassCapacity(block->sizeClass) * sizeof(PlayableInputPort) + 16;
+        return port > static_cast<const void*>(start) && port < static_cast<const void*>(start + bytes);
+    };
+    CountingPlayable* input = Make();
+    ASSERT_TRUE(Playable::Connect(input, 0, mixer, -1));
+    EXPECT_TRUE(inBlock(mixer->GetPorts(), mixer->GetPorts()->inputs.data()));
+    EXPECT_TRUE(inBlock(mixer->GetPorts(), mixer->GetPorts()->outputs.data()));
+    for (int i = 1; i < 60; ++i)
+        ASSERT_TRUE(mixer->SetInput(nullptr, -1));
+    // Moved to the largest class, ports and connections come along.
+    EXPECT_EQ(4u, mixer->GetPorts()->sizeClass);
+    EXPECT_TRUE(inBlock(mixer->GetPorts(), mixer->GetPorts()->inputs.data()));
+    EXPECT_EQ(input, mixer->GetInput(0));
+    EXPECT_EQ(mixer, input->GetOutput(0));
+    for (int i = 60; i < 70; ++i)
+        ASSERT_TRUE(mixer->SetInput(nullptr, -1));
+    // Past the largest class the block's arrays grow on the heap.
+    EXPECT_TRUE(mixer->GetPorts()->inputs.owns_data());
+    EXPECT_EQ(input, mixer->GetInput(0));
+    EXPECT_EQ(70, mixer->GetInputCount());
+}
+
 TEST_F(DirectorTest, AnExhaustedClassDoublesAtFrameBegin)
 {
     PlayablePortPool& pool = GetDirectorManager().GetPortPool();
