@@ -180,14 +180,23 @@ namespace
 // A block's ports follow it in the same allocation, its inputs first: a walk
 // reads a playable's block and its ports together, with no further block to
 // fetch.
-constexpr size_t kPortStorageOffset = (sizeof(PlayablePorts) + alignof(PlayableInputPort) - 1) / alignof(PlayableInputPort) * alignof(PlayableInputPort);
+constexpr size_t kPortStorageOffset = (sizeof(PlayablePorts) + alignof(PlayableInputPort) - 1) & ~(alignof(PlayableInputPort) - 1);
 
-void PointPortsAtOwnStorage(PlayablePorts& block)
+// Both arrays emptied. An array of a largest-class block that grew keeps the
+// larger storage it moved to; the others (and those of a new block) start
+// again over the block's own.
+void EmptyPorts(PlayablePorts& block)
 {
     const size_t capacity = PlayablePortPool::GetClassCapacity(block.sizeClass);
     auto* inputs = reinterpret_cast<PlayableInputPort*>(reinterpret_cast<char*>(&block) + kPortStorageOffset);
-    block.inputs.assign_external_storage(inputs, capacity);
-    block.outputs.assign_external_storage(reinterpret_cast<PlayableOutputPort*>(inputs + capacity), capacity);
+    if (block.inputs.owns_data() && block.inputs.capacity() != 0)
+        block.inputs.clear();
+    else
+        block.inputs.assign_external_storage(inputs, capacity);
+    if (block.outputs.owns_data() && block.outputs.capacity() != 0)
+        block.outputs.clear();
+    else
+        block.outputs.assign_external_storage(reinterpret_cast<PlayableOutputPort*>(inputs + capacity), capacity);
 }
 
 void FreePortBlock(PlayablePorts* block)
@@ -231,7 +240,7 @@ PlayablePorts* PlayablePortPool::CreateBlock(uint32_t sizeClass)
     block->inputs.set_memory_label(kMemDirector);
     block->outputs.set_memory_label(kMemDirector);
     block->sizeClass = sizeClass;
-    PointPortsAtOwnStorage(*block);
+    EmptyPorts(*block);
     m_Created[sizeClass].fetch_add(1, std::memory_order_seq_cst);
     m_InUse[sizeClass].fetch_add(1, std::memory_order_seq_cst);
     return block;
@@ -255,14 +264,7 @@ PlayablePorts* PlayablePortPool::Acquire(uint32_t sizeClass)
         block = CreateBlock(sizeClass);
         MarkExhausted();
     }
-    // A largest-class block that grew keeps the larger storage it moved to.
-    if (block->inputs.owns_data())
-    {
-        block->inputs.clear();
-        block->outputs.clear();
-    }
-    else
-        PointPortsAtOwnStorage(*block);
+    EmptyPorts(*block);
     return block;
 }
 

@@ -217,6 +217,35 @@ TEST_F(DirectorTest, PortsLieInTheirOwnBlockUntilTheLargestClassGrows)
     EXPECT_EQ(70, mixer->GetInputCount());
 }
 
+TEST_F(DirectorTest, ARecycledPortBlockStartsEmptyOverTheStorageItHad)
+{
+    PlayablePortPool& pool = GetDirectorManager().GetPortPool();
+    PlayablePorts* small = pool.Acquire(0);
+    small->inputs.push_back(PlayableInputPort{0.5f, nullptr});
+    pool.Release(small);
+    PlayablePorts* again = pool.Acquire(0);
+    ASSERT_EQ(small, again);
+    EXPECT_TRUE(again->inputs.empty());
+    EXPECT_TRUE(again->outputs.empty());
+    EXPECT_EQ(4u, again->inputs.capacity());
+    const char* start = reinterpret_cast<const char*>(again);
+    EXPECT_GT(static_cast<const void*>(again->inputs.data()), static_cast<const void*>(start));
+    EXPECT_LT(static_cast<const void*>(again->outputs.data()), static_cast<const void*>(start + sizeof(PlayablePorts) + 8 * sizeof(PlayableInputPort) + 16));
+    pool.Release(again);
+
+    // A largest-class block grown on the heap keeps that storage.
+    PlayablePorts* large = pool.Grow(pool.Acquire(4));
+    ASSERT_TRUE(large->inputs.owns_data());
+    large->inputs.push_back(PlayableInputPort{1.0f, nullptr});
+    pool.Release(large);
+    PlayablePorts* reused = pool.Acquire(4);
+    ASSERT_EQ(large, reused);
+    EXPECT_TRUE(reused->inputs.empty());
+    EXPECT_GE(reused->inputs.capacity(), 128u);
+    EXPECT_TRUE(reused->inputs.owns_data());
+    pool.Release(reused);
+}
+
 TEST_F(DirectorTest, AnExhaustedClassDoublesAtFrameBegin)
 {
     PlayablePortPool& pool = GetDirectorManager().GetPortPool();
