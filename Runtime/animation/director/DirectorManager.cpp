@@ -158,7 +158,10 @@ void RunRanged(JobFence& fence, RangedJob& ranged, int minItemsPerJob)
 {
     if (ranged.itemCount == 0)
         return;
-    const int jobs = std::max(1, ComputeJobCount(int(ranged.itemCount), minItemsPerJob));
+    // Every thread takes items until none are left, so a job beyond one per
+    // worker (the calling thread being the other) finds nothing to do: it
+    // only costs its scheduling and, on a sleeping worker, a wake-up.
+    const int jobs = std::clamp(ComputeJobCount(int(ranged.itemCount), minItemsPerJob), 1, int(GetJobWorkerCount()) + 1);
     if (jobs == 1)
     {
         // Nobody to share the items with.
