@@ -83,17 +83,30 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 constexpr int kAnimatorsPerJob = 16;
 
 
-// Immediate destruction stays refused while callbacks into scripts run.
+// Immediate destruction stays refused while callbacks into scripts run. A
+// scope inside one that already refuses it (every Animator's root motion
+// within the pass's scope) leaves the setting alone: the exchange is a
+// locked write, paid per Animator for nothing.
 class RefuseImmediateDestruction
 {
 public:
-    RefuseImmediateDestruction() : m_Previous(SetDisableImmediateDestruction(IsImmediateDestructionDisabled() | 1u)) {}
-    ~RefuseImmediateDestruction() { SetDisableImmediateDestruction(m_Previous); }
+    RefuseImmediateDestruction() : m_Previous(IsImmediateDestructionDisabled())
+    {
+        m_Changed = (m_Previous & 1u) == 0;
+        if (m_Changed)
+            m_Previous = SetDisableImmediateDestruction(m_Previous | 1u);
+    }
+    ~RefuseImmediateDestruction()
+    {
+        if (m_Changed)
+            SetDisableImmediateDestruction(m_Previous);
+    }
     RefuseImmediateDestruction(const RefuseImmediateDestruction&) = delete;
     RefuseImmediateDestruction& operator=(const RefuseImmediateDestruction&) = delete;
 
 private:
     uint32_t m_Previous;
+    bool m_Changed;
 };
 } // namespace
 

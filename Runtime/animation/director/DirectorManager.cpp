@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -157,7 +158,10 @@ void RunRanged(JobFence& fence, RangedJob& ranged, int minItemsPerJob)
 {
     if (ranged.itemCount == 0)
         return;
-    const int jobs = std::max(1, ComputeJobCount(int(ranged.itemCount), minItemsPerJob));
+    // Every thread takes items until none are left, so a job beyond one per
+    // worker (the calling thread being the other) finds nothing to do: it
+    // only costs its scheduling and, on a sleeping worker, a wake-up.
+    const int jobs = std::clamp(ComputeJobCount(int(ranged.itemCount), minItemsPerJob), 1, int(GetJobWorkerCount()) + 1);
     if (jobs == 1)
     {
         // Nobody to share the items with.
@@ -173,6 +177,37 @@ void RunRanged(JobFence& fence, RangedJob& ranged, int minItemsPerJob)
 }
 
 // --- ports ---
+
+namespace
+{
+// A block's ports follow it in the same allocation, its inputs first: a walk
+// reads a playable's block and its ports together, with no further block to
+// fetch.
+constexpr size_t kPortStorageOffset = (sizeof(PlayablePorts) + alignof(PlayableInputPort) - 1) & ~(alignof(PlayableInputPort) - 1);
+
+// Both arrays emptied. An array of a largest-class block that grew keeps the
+// larger storage it moved to; the others (and those of a new block) start
+// again over the block's own.
+void EmptyPorts(PlayablePorts& block)
+{
+    const size_t capacity = PlayablePortPool::GetClassCapacity(block.sizeClass);
+    auto* inputs = reinterpret_cast<PlayableInputPort*>(reinterpret_cast<char*>(&block) + kPortStorageOffset);
+    if (block.inputs.owns_data() && block.inputs.capacity() != 0)
+        block.inputs.clear();
+    else
+        block.inputs.assign_external_storage(inputs, capacity);
+    if (block.outputs.owns_data() && block.outputs.capacity() != 0)
+        block.outputs.clear();
+    else
+        block.outputs.assign_external_storage(reinterpret_cast<PlayableOutputPort*>(inputs + capacity), capacity);
+}
+
+void FreePortBlock(PlayablePorts* block)
+{
+    block->~PlayablePorts();
+    FreeMemory(block, kMemDirector);
+}
+} // namespace
 
 void PlayablePortPool::Initialize()
 {
@@ -193,7 +228,7 @@ void PlayablePortPool::Shutdown()
         if (m_FreeLists[c] == nullptr)
             continue;
         while (AtomicNode* node = m_FreeLists[c]->Pop())
-            NORVA_DELETE(reinterpret_cast<PlayablePorts*>(node), kMemDirector);
+            FreePortBlock(reinterpret_cast<PlayablePorts*>(node));
         AtomicStack::Destroy(m_FreeLists[c]);
         m_FreeLists[c] = nullptr;
     }
@@ -201,13 +236,14 @@ void PlayablePortPool::Shutdown()
 
 PlayablePorts* PlayablePortPool::CreateBlock(uint32_t sizeClass)
 {
-    PlayablePorts* block = NORVA_NEW(PlayablePorts, kMemDirector)();
+    static_assert(sizeof(PlayableInputPort) == sizeof(PlayableOutputPort) && alignof(PlayableInputPort) == alignof(PlayableOutputPort));
+    const size_t bytes = kPortStorageOffset + 2 * size_t(GetClassCapacity(sizeClass)) * sizeof(PlayableInputPort);
+    PlayablePorts* block = new (NORVA_MALLOC_ALIGNED(kMemDirector, bytes, alignof(PlayablePorts))) PlayablePorts();
     block->link.next = nullptr;
     block->inputs.set_memory_label(kMemDirector);
     block->outputs.set_memory_label(kMemDirector);
-    block->inputs.reserve(GetClassCapacity(sizeClass));
-    block->outputs.reserve(GetClassCapacity(sizeClass));
     block->sizeClass = sizeClass;
+    EmptyPorts(*block);
     m_Created[sizeClass].fetch_add(1, std::memory_order_seq_cst);
     m_InUse[sizeClass].fetch_add(1, std::memory_order_seq_cst);
     return block;
@@ -231,8 +267,7 @@ PlayablePorts* PlayablePortPool::Acquire(uint32_t sizeClass)
         block = CreateBlock(sizeClass);
         MarkExhausted();
     }
-    block->inputs.clear();
-    block->outputs.clear();
+    EmptyPorts(*block);
     return block;
 }
 
@@ -255,8 +290,11 @@ PlayablePorts* PlayablePortPool::Grow(PlayablePorts* block)
     PlayablePorts* grown = Acquire(block->sizeClass + 1);
     if (grown != block)
     {
-        grown->inputs.assign(block->inputs.begin(), block->inputs.end());
-        grown->outputs.assign(block->outputs.begin(), block->outputs.end());
+        // The next class has room for them all in its own storage.
+        for (const PlayableInputPort& port : block->inputs)
+            grown->inputs.push_back(port);
+        for (const PlayableOutputPort& port : block->outputs)
+            grown->outputs.push_back(port);
         Release(block);
     }
     return grown;

@@ -79,6 +79,17 @@ public:
         m_Capacity = size | kNotOwnedBit;
     }
 
+    // An empty array over room for capacity elements at data that it does not
+    // own: elements are added there in place until it is full, and growing
+    // past it moves them to storage of the array's own.
+    void assign_external_storage(T* data, size_t capacity)
+    {
+        clear_and_free();
+        m_Data = data;
+        m_Size = 0;
+        m_Capacity = capacity | kNotOwnedBit;
+    }
+
     // Replaces the contents by a copy of [first, last); the capacity becomes exact
     // when the array has to grow.
     bool assign(const T* first, const T* last)

@@ -190,6 +190,62 @@ TEST_F(DirectorTest, FourthAppendedInputMovesThePortsToTheNextClassAndTheLargest
     EXPECT_FLOAT_EQ(1.0f, mixer->GetInputWeight(69));
 }
 
+TEST_F(DirectorTest, PortsLieInTheirOwnBlockUntilTheLargestClassGrows)
+{
+    CountingPlayable* mixer = Make();
+    auto inBlock = [](const PlayablePorts* block, const void* port) {
+        const char* start = reinterpret_cast<const char*>(block);
+        const size_t bytes = sizeof(PlayablePorts) + 2 * PlayablePortPool::GetClassCapacity(block->sizeClass) * sizeof(PlayableInputPort) + 16;
+        return port > static_cast<const void*>(start) && port < static_cast<const void*>(start + bytes);
+    };
+    CountingPlayable* input = Make();
+    ASSERT_TRUE(Playable::Connect(input, 0, mixer, -1));
+    EXPECT_TRUE(inBlock(mixer->GetPorts(), mixer->GetPorts()->inputs.data()));
+    EXPECT_TRUE(inBlock(mixer->GetPorts(), mixer->GetPorts()->outputs.data()));
+    for (int i = 1; i < 60; ++i)
+        ASSERT_TRUE(mixer->SetInput(nullptr, -1));
+    // Moved to the largest class, ports and connections come along.
+    EXPECT_EQ(4u, mixer->GetPorts()->sizeClass);
+    EXPECT_TRUE(inBlock(mixer->GetPorts(), mixer->GetPorts()->inputs.data()));
+    EXPECT_EQ(input, mixer->GetInput(0));
+    EXPECT_EQ(mixer, input->GetOutput(0));
+    for (int i = 60; i < 70; ++i)
+        ASSERT_TRUE(mixer->SetInput(nullptr, -1));
+    // Past the largest class the block's arrays grow on the heap.
+    EXPECT_TRUE(mixer->GetPorts()->inputs.owns_data());
+    EXPECT_EQ(input, mixer->GetInput(0));
+    EXPECT_EQ(70, mixer->GetInputCount());
+}
+
+TEST_F(DirectorTest, ARecycledPortBlockStartsEmptyOverTheStorageItHad)
+{
+    PlayablePortPool& pool = GetDirectorManager().GetPortPool();
+    PlayablePorts* small = pool.Acquire(0);
+    small->inputs.push_back(PlayableInputPort{0.5f, nullptr});
+    pool.Release(small);
+    PlayablePorts* again = pool.Acquire(0);
+    ASSERT_EQ(small, again);
+    EXPECT_TRUE(again->inputs.empty());
+    EXPECT_TRUE(again->outputs.empty());
+    EXPECT_EQ(4u, again->inputs.capacity());
+    const char* start = reinterpret_cast<const char*>(again);
+    EXPECT_GT(static_cast<const void*>(again->inputs.data()), static_cast<const void*>(start));
+    EXPECT_LT(static_cast<const void*>(again->outputs.data()), static_cast<const void*>(start + sizeof(PlayablePorts) + 8 * sizeof(PlayableInputPort) + 16));
+    pool.Release(again);
+
+    // A largest-class block grown on the heap keeps that storage.
+    PlayablePorts* large = pool.Grow(pool.Acquire(4));
+    ASSERT_TRUE(large->inputs.owns_data());
+    large->inputs.push_back(PlayableInputPort{1.0f, nullptr});
+    pool.Release(large);
+    PlayablePorts* reused = pool.Acquire(4);
+    ASSERT_EQ(large, reused);
+    EXPECT_TRUE(reused->inputs.empty());
+    EXPECT_GE(reused->inputs.capacity(), 128u);
+    EXPECT_TRUE(reused->inputs.owns_data());
+    pool.Release(reused);
+}
+
 TEST_F(DirectorTest, AnExhaustedClassDoublesAtFrameBegin)
 {
     PlayablePortPool& pool = GetDirectorManager().GetPortPool();

@@ -48,6 +48,27 @@ TEST(DynamicArray, PushBackOverNotOwnedMemoryLeavesItAlone)
     EXPECT_EQ(array[0] + array[1] + array[2], 6);
 }
 
+TEST(DynamicArray, ExternalStorageIsFilledInPlaceUntilFull)
+{
+    int storage[2] = {0, 0};
+    dynamic_array<int> array(kMemDynamicArray);
+    array.assign_external_storage(storage, 2);
+    EXPECT_TRUE(array.empty());
+    EXPECT_EQ(array.capacity(), 2u);
+    ASSERT_TRUE(array.push_back(5));
+    ASSERT_TRUE(array.push_back(6));
+    EXPECT_FALSE(array.owns_data());
+    EXPECT_EQ(array.data(), storage);
+    EXPECT_EQ(storage[1], 6);
+    // Past the room given, the elements move to storage of the array's own.
+    ASSERT_TRUE(array.push_back(7));
+    EXPECT_TRUE(array.owns_data());
+    EXPECT_NE(array.data(), storage);
+    EXPECT_EQ(array[0] + array[1] + array[2], 18);
+    array[0] = 1;
+    EXPECT_EQ(storage[0], 5);
+}
+
 TEST(DynamicArray, CopyTakesLabelAndExactCapacity)
 {
     dynamic_array<std::string> source(kMemString);
