@@ -102,6 +102,11 @@ int32_t CoursePiece::NextNumber()
 
 void CoursePiece::Start()
 {
+    TakeNumber();
+}
+
+void CoursePiece::TakeNumber()
+{
     number = NextNumber();
     get_gameObject()->set_name(CourseText(L::kPieceNamePrefix + std::to_string(number)));
 }
@@ -150,15 +155,100 @@ PieceBackLink* PieceBackLink::Of(CoursePiece* piece)
     return piece->BackLink();
 }
 
-CoursePiece* PieceLink::SpawnPiece(CoursePiece* previous, int32_t kind, float scale)
+CoursePiece* PieceLink::SpawnPiece(CoursePiece* previous, int32_t kind, float scale, PiecePool* pool)
 {
-    GameObject* piece = InstantiatePrefab(L::kPiecePrefab);
+    GameObject* piece = pool != nullptr ? TransformOf(pool->Take())->get_gameObject() : InstantiatePrefab(L::kPiecePrefab);
     MultiplyScale(piece->get_transform(), scale);
     PieceBackLink* back = NorvaEngine::GetComponentInChildren<PieceBackLink>(piece);
     if (back == nullptr)
         Fail("The course piece has no back link");
     back->ConnectAfter(previous, kind);
     return NorvaEngine::GetComponent<CoursePiece>(piece);
+}
+
+// ---- the pool of passed pieces ---------------------------------------------------
+
+PiecePool* PiecePool::Create()
+{
+    auto* pool = trx::New<PiecePool>();
+    pool->m_Idle = trx::New<trx::List<CoursePiece*>>();
+    pool->m_Prefab = LoadPrefab(L::kPiecePrefab);
+    pool->m_PrefabParts = NorvaEngine::GetComponentsInChildren<Transform>(pool->m_Prefab, true);
+    pool->m_PrefabColliders = NorvaEngine::GetComponentsInChildren<NorvaEngine::Collider2D>(pool->m_Prefab, true);
+    return pool;
+}
+
+bool PiecePool::Keep(CoursePiece* piece)
+{
+    if (!Alive(piece) || piece->m_Pool != this || m_Idle->Contains(piece))
+        return false;
+    Transform* root = piece->get_transform();
+    // What was put on the piece (it comes after the prefab's own children)
+    // goes as it would with the piece: made inactive with it, then
+    // destroyed, apart from it so that the piece taken again never holds it.
+    const int32_t own = m_Prefab->get_transform()->get_childCount();
+    for (int32_t i = root->get_childCount() - 1; i >= own; --i)
+    {
+        Transform* added = root->GetChild(i);
+        added->get_gameObject()->SetActive(false);
+        added->SetParentKeeping(nullptr, true);
+        NorvaEngine::Object::Destroy(added->get_gameObject());
+    }
+    // The neighbours no longer reach it, as they would not reach a
+    // destroyed piece.
+    PieceLink* forward = piece->ForwardLink();
+    PieceBackLink* back = piece->BackLink();
+    if (forward != nullptr && Alive(forward->target))
+        if (PieceBackLink* next = forward->target->BackLink(); next != nullptr && next->target == piece)
+            next->target = nullptr;
+    if (back != nullptr && Alive(back->target))
+        if (PieceLink* previous = back->target->ForwardLink(); previous != nullptr && previous->target == piece)
+            previous->target = nullptr;
+    piece->get_gameObject()->SetActive(false);
+    m_Idle->Add(piece);
+    return true;
+}
+
+CoursePiece* PiecePool::Take()
+{
+    while (m_Idle->Count() > 0)
+    {
+        CoursePiece* piece = m_Idle->get_Item(m_Idle->Count() - 1);
+        m_Idle->RemoveAt(m_Idle->Count() - 1);
+        // A kept piece something else destroyed is passed over.
+        if (!Alive(piece))
+            continue;
+        // The prefab's state, part by part, the root made active last so
+        // that its colliders enter the physics world where the prefab has them.
+        trx::Array<Transform*>* parts = piece->m_Parts;
+        for (int32_t i = parts->Length() - 1; i >= 0; --i)
+        {
+            Transform* part = (*parts)[i];
+            Transform* original = (*m_PrefabParts)[i];
+            part->set_localPosition(original->get_localPosition());
+            part->set_localRotation(original->get_localRotation());
+            part->set_localScale(original->get_localScale());
+            if (i > 0)
+                part->get_gameObject()->SetActive(original->get_gameObject()->get_activeSelf());
+        }
+        for (int32_t i = 0; i < piece->m_Colliders->Length(); ++i)
+            (*piece->m_Colliders)[i]->set_enabled((*m_PrefabColliders)[i]->get_enabled());
+        piece->ForwardLink()->target = nullptr;
+        piece->BackLink()->target = nullptr;
+        piece->get_gameObject()->SetActive(m_Prefab->get_activeSelf());
+        piece->TakeNumber();
+        return piece;
+    }
+    CoursePiece* made = NorvaEngine::GetComponent<CoursePiece>(NorvaEngine::CastTo<GameObject>(NorvaEngine::Object::Instantiate(m_Prefab)));
+    if (!Alive(made))
+        Fail("The course piece prefab has no course piece");
+    made->m_Parts = NorvaEngine::GetComponentsInChildren<Transform>(made, true);
+    made->m_Colliders = NorvaEngine::GetComponentsInChildren<NorvaEngine::Collider2D>(made, true);
+    if (made->m_Parts->Length() != m_PrefabParts->Length() || made->m_Colliders->Length() != m_PrefabColliders->Length() ||
+        made->ForwardLink() == nullptr || made->BackLink() == nullptr)
+        Fail("A clone of the course piece prefab differs from the prefab");
+    made->m_Pool = this;
+    return made;
 }
 
 void PieceLink::Connect()
@@ -231,17 +321,21 @@ CoursePiece* CoursePieceFinder::FindPieceAt(Transform* point)
     }
     if (Alive(result))
         return result;
+    // The nearest piece of the course: the builder's kept pieces are
+    // inactive and no part of it.
     trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
-    if (pieces == nullptr || pieces->Length() == 0)
-        trx::RaiseException("System", "IndexOutOfRangeException", "There is no course piece in the scene");
-    result = (*pieces)[0];
-    float best = Vector3::Distance(result->get_transform()->get_position(), position);
-    for (int32_t i = 1; i < pieces->Length(); ++i)
+    float best = 0.0f;
+    for (int32_t i = 0; pieces != nullptr && i < pieces->Length(); ++i)
     {
-        const float distance = Vector3::Distance((*pieces)[i]->get_transform()->get_position(), position);
-        if (distance < best)
-            best = distance, result = (*pieces)[i];
+        CoursePiece* piece = (*pieces)[i];
+        if (!piece->get_gameObject()->get_activeInHierarchy())
+            continue;
+        const float distance = Vector3::Distance(piece->get_transform()->get_position(), position);
+        if (result == nullptr || distance < best)
+            best = distance, result = piece;
     }
+    if (result == nullptr)
+        trx::RaiseException("System", "IndexOutOfRangeException", "There is no course piece in the scene");
     return result;
 }
 
@@ -427,6 +521,10 @@ void LevelBuilder::Start()
     spawnElements = true;
     placeStartMarker = false;
     lastPiece = NorvaEngine::FindObjectOfType<CoursePiece>();
+    m_Pool = PiecePool::Create();
+    m_Pieces = trx::New<trx::List<CoursePiece*>>();
+    if (Alive(lastPiece))
+        m_Pieces->Add(lastPiece);
     if (RunModel([] { return GameSession::CurrentLevel()->world; }) == 3)
     {
         keepBehind = 4;
@@ -470,7 +568,7 @@ trx::Ref<trx::IEnumerator> LevelBuilder::BuildLoop()
             co_yield nullptr;
             continue;
         }
-        TrimBehind(PlayerPiece(), keepBehind);
+        TrimBehind(PlayerPiece(), keepBehind, m_Pool);
         auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
         wait->Construct(0.5f);
         co_yield wait;
@@ -559,7 +657,9 @@ PieceLayout& LevelBuilder::AddSpawnElements(PieceLayout& layout, const SpawnEntr
 void LevelBuilder::Place(const PieceLayout& layout)
 {
     ++piecesPlaced;
-    lastPiece = PieceLink::SpawnPiece(lastPiece, layout.kind, layout.scale);
+    lastPiece = PieceLink::SpawnPiece(lastPiece, layout.kind, layout.scale, m_Pool);
+    if (m_Pieces != nullptr)
+        m_Pieces->Add(lastPiece);
     Transform* piece = PieceTransform(lastPiece);
     PlaceElements(piece, layout);
     if (const std::shared_ptr<WorldTheme>& theme = GameSession::Instance().theme)
@@ -716,10 +816,26 @@ CoursePiece* LevelBuilder::PlayerPiece()
     return CoursePieceFinder::FindPieceAt(player->get_transform());
 }
 
+int32_t LevelBuilder::PiecesInCourse()
+{
+    // A builder that never started has no list: the scene's pieces, searched.
+    if (m_Pieces == nullptr)
+    {
+        trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
+        return pieces != nullptr ? pieces->Length() : 0;
+    }
+    for (int32_t i = m_Pieces->Count() - 1; i >= 0; --i)
+    {
+        CoursePiece* piece = m_Pieces->get_Item(i);
+        if (!Alive(piece) || !piece->get_gameObject()->get_activeSelf())
+            m_Pieces->RemoveAt(i);
+    }
+    return m_Pieces->Count();
+}
+
 bool LevelBuilder::NeedsMorePieces()
 {
-    trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
-    if (pieces != nullptr && pieces->Length() >= maxPieces)
+    if (PiecesInCourse() >= maxPieces)
         return false;
     CoursePiece* player = PlayerPiece();
     if (!Alive(player))
@@ -744,10 +860,10 @@ bool LevelBuilder::HasPiecesAhead(CoursePiece* piece, int32_t n)
     return true;
 }
 
-void LevelBuilder::TrimBehind(CoursePiece* piece, int32_t depth)
+void LevelBuilder::TrimBehind(CoursePiece* piece, int32_t depth, PiecePool* pool)
 {
     // Walked as a loop: the pieces from depth back links behind on are
-    // destroyed, nearest first.
+    // destroyed (or kept by the pool for placing again), nearest first.
     if (!Alive(piece))
         return;
     for (int32_t steps = 0;; ++steps)
@@ -756,7 +872,7 @@ void LevelBuilder::TrimBehind(CoursePiece* piece, int32_t depth)
         if (back == nullptr)
             Fail("A course piece has no back link");
         CoursePiece* previous = back->target;
-        if (steps >= depth)
+        if (steps >= depth && (pool == nullptr || !pool->Keep(piece)))
             Object::Destroy(piece->get_gameObject());
         if (!Alive(previous))
             return;
@@ -766,6 +882,7 @@ void LevelBuilder::TrimBehind(CoursePiece* piece, int32_t depth)
 } // namespace Game
 
 TRX_DEFINE_CLASS(Game::CoursePiece)
+TRX_DEFINE_CLASS(Game::PiecePool)
 TRX_DEFINE_CLASS(Game::PieceLink)
 TRX_DEFINE_CLASS(Game::PieceBackLink)
 TRX_DEFINE_CLASS(Game::PieceMarker)

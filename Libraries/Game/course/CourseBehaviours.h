@@ -14,6 +14,7 @@
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Coroutine.h"
+#include "Platform/Trevix/corlib/Collections.h"
 
 namespace NorvaEngine
 {
@@ -24,6 +25,7 @@ namespace Game
 {
 class CourseBase;
 class CoursePiece;
+class PiecePool;
 class WorldSpawnTables;
 class WorldTheme;
 
@@ -37,6 +39,9 @@ public:
     int32_t number = 0;
 
     void Start();
+    // The next number and the name that goes with it: a new piece takes
+    // them at its start, a re-placed one when it is placed again.
+    void TakeNumber();
     CoursePiece* NextPiece();
     CoursePiece* PreviousPiece();
     // The counter behind the numbers (0, 1, 2, ... over the process).
@@ -48,12 +53,48 @@ public:
 
     TRX_DECLARE_CLASS(CoursePiece, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(number)
-    TRX_PRIVATE_FIELDS(m_Forward, m_Back)
+    TRX_PRIVATE_FIELDS(m_Forward, m_Back, m_Pool, m_Parts, m_Colliders)
     TRX_METHODS(Start)
 
 private:
+    friend class PiecePool;
     PieceLink* m_Forward = nullptr;
     PieceBackLink* m_Back = nullptr;
+    // The pool that cloned the piece, which may keep it once it is passed,
+    // and the clone's own transforms and colliders, found when it was made.
+    PiecePool* m_Pool = nullptr;
+    trx::Array<NorvaEngine::Transform*>* m_Parts = nullptr;
+    trx::Array<NorvaEngine::Collider2D*>* m_Colliders = nullptr;
+};
+
+// The passed pieces the builder keeps for placing again, inactive: a piece
+// costs dozens of objects and three vector meshes to clone and as much to
+// destroy, and the course places one every second or so. A kept piece
+// loses what was put on it (elements, decor, lines: all destroyed) and its
+// links; a piece taken again is reset to the prefab's state (the root's
+// and the children's local poses and active flags, the colliders' enabled
+// flags, no links), made active and numbered anew. Only pieces the pool
+// cloned are kept.
+class PiecePool : public trx::Object
+{
+public:
+    static PiecePool* Create();
+    // The piece out of the course into the pool; false (and nothing done)
+    // for a piece the pool did not clone or already keeps.
+    bool Keep(CoursePiece* piece);
+    // A piece as the prefab makes it, active: a kept one, else a new clone.
+    CoursePiece* Take();
+    int32_t Idle() const { return m_Idle->Count(); }
+
+    TRX_DECLARE_CLASS(PiecePool, trx::Object)
+    TRX_PRIVATE_FIELDS(m_Idle, m_Prefab, m_PrefabParts, m_PrefabColliders)
+
+private:
+    trx::List<CoursePiece*>* m_Idle = nullptr;
+    NorvaEngine::GameObject* m_Prefab = nullptr;
+    // The prefab's transforms and colliders, in the order a clone's are found.
+    trx::Array<NorvaEngine::Transform*>* m_PrefabParts = nullptr;
+    trx::Array<NorvaEngine::Collider2D*>* m_PrefabColliders = nullptr;
 };
 
 // The forward link of a piece: target is the next piece.
@@ -62,8 +103,9 @@ class PieceLink : public NorvaEngine::ManagedBehaviour
 public:
     CoursePiece* target = nullptr;
 
-    // A new piece scaled, turned by kind and joined after previous.
-    static CoursePiece* SpawnPiece(CoursePiece* previous, int32_t kind, float scale);
+    // A new piece scaled, turned by kind and joined after previous; with a
+    // pool, a kept piece where it has one.
+    static CoursePiece* SpawnPiece(CoursePiece* previous, int32_t kind, float scale, PiecePool* pool = nullptr);
     void Connect();
     // The link of a piece, found by its exact class so a back link never
     // answers for a forward one.
@@ -238,6 +280,8 @@ public:
     void set_course(CourseBase* value) { course = value; }
     bool get_placeStartMarker() { return placeStartMarker; }
     void set_placeStartMarker(bool value) { placeStartMarker = value; }
+    // The passed pieces kept for placing again; null before the start.
+    PiecePool* Pool() { return m_Pool; }
 
     static PieceLayout& AddSpawnElements(PieceLayout& layout, const SpawnEntry& entry, float scale);
     static void PlaceElements(NorvaEngine::Transform* piece, const PieceLayout& layout);
@@ -250,7 +294,12 @@ public:
     static void PlaceFinishMarker(NorvaEngine::Transform* piece, float scale);
     static CoursePiece* PlayerPiece();
     static bool HasPiecesAhead(CoursePiece* piece, int32_t n);
-    static void TrimBehind(CoursePiece* piece, int32_t depth);
+    // With a pool, the passed pieces it made go to it; the others are destroyed.
+    static void TrimBehind(CoursePiece* piece, int32_t depth, PiecePool* pool = nullptr);
+    // The course's pieces in the scene: the builder's own list, pruned of
+    // pieces gone or kept (a search of every object would cost a frame's
+    // budget each time).
+    int32_t PiecesInCourse();
 
     // Loose copies of an element beside a piece, drawn from the engine
     // generator the seeded source reseeds.
@@ -264,12 +313,14 @@ public:
     TRX_DECLARE_CLASS(LevelBuilder, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(keepBehind, maxPieces, lastPiece, spawnElements, piecesPlaced, placeStartMarker)
     TRX_METHODS(Start, BuildLoop)
-    TRX_PRIVATE_FIELDS(m_Sides, m_Difficulty)
+    TRX_PRIVATE_FIELDS(m_Sides, m_Difficulty, m_Pool, m_Pieces)
 
 private:
     PieceKindStream m_Kinds;
     SideWallPlanner* m_Sides = nullptr;
     DifficultyStream* m_Difficulty = nullptr;
+    PiecePool* m_Pool = nullptr;
+    trx::List<CoursePiece*>* m_Pieces = nullptr;
 };
 
 // Loads a prefab of the resources as a game object: a missing one raises

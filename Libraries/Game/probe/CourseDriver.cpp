@@ -35,6 +35,11 @@
 // clock, its score, and whether a popup to read shows or the craft still
 // waits for the countdown, every N frames.
 // -followReport F writes the number of spawned camera targets at frame F.
+// -poolReport F takes the kept pieces from the builder's pool at frame F, once
+// a piece was kept, and says how they differ from a new clone of the prefab
+// (every part's pose, active flag, name and components, the behaviours'
+// and colliders' enabled flags, the renderers' meshes and drawings, the
+// links), then gives them back.
 // -courseWeekly 1 starts this week's weekly level instead, as the start
 // panel does.
 #include <algorithm>
@@ -71,6 +76,7 @@
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Graphic.h"
 #include "Libraries/UI/Text.h"
+#include "Libraries/VectorGraphics/SVGRenderer.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
 
@@ -170,6 +176,7 @@ public:
         m_PlaceItem = Argument(arguments, "-placeItem", 0);
         m_ScreenReport = Argument(arguments, "-screenReport", 0);
         m_WallReport = Argument(arguments, "-wallReport", 0) != 0;
+        m_PoolReport = Argument(arguments, "-poolReport", 0);
         if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
         {
             GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
@@ -243,8 +250,11 @@ public:
                 craft->Stun();
         // The pieces are counted up to the report, whose figure is the most
         // alive: a search walks every object, which a timed run must not pay.
+        // The builder's kept pieces wait inactive, outside the course.
         trx::Array<CoursePiece*>* pieces = m_Frames <= std::max(m_Report, 2) ? NorvaEngine::FindObjectsOfType<CoursePiece>() : nullptr;
-        const int32_t alive = pieces != nullptr ? pieces->Length() : 0;
+        int32_t alive = 0;
+        for (int32_t i = 0; pieces != nullptr && i < pieces->Length(); ++i)
+            alive += (*pieces)[i]->get_gameObject()->get_activeSelf() ? 1 : 0;
         if (alive > m_Most)
             m_Most = alive;
         if (m_Frames == 2)
@@ -294,6 +304,8 @@ public:
             MoveCraftOntoItem();
         if (m_Finish > 0 && m_Frames >= m_Finish && !m_Finished)
             MoveCraftToFinish();
+        if (m_PoolReport > 0 && m_Frames >= m_PoolReport && !m_PoolReported && builder->Pool() != nullptr && builder->Pool()->Idle() > 0)
+            ReportPooledPieces(*builder->Pool());
         g_UpdateTime = std::chrono::steady_clock::now();
     }
 
@@ -349,6 +361,69 @@ private:
             }
             return;
         }
+    }
+
+    // What part of a re-placed piece differs from the same part of a new clone.
+    static std::string PartDifference(NorvaEngine::Transform* kept, NorvaEngine::Transform* made, bool root)
+    {
+        if (!root && trx::ToUtf8(kept->get_gameObject()->get_name()) != trx::ToUtf8(made->get_gameObject()->get_name()))
+            return "name";
+        const NorvaEngine::Vector3 p = kept->get_localPosition(), q = made->get_localPosition();
+        const NorvaEngine::Vector3 s = kept->get_localScale(), t = made->get_localScale();
+        const NorvaEngine::Quaternion r = kept->get_localRotation(), u = made->get_localRotation();
+        if (p.x != q.x || p.y != q.y || p.z != q.z || s.x != t.x || s.y != t.y || s.z != t.z || r.x != u.x || r.y != u.y || r.z != u.z || r.w != u.w)
+            return "pose";
+        if (kept->get_gameObject()->get_activeSelf() != made->get_gameObject()->get_activeSelf())
+            return "active flag";
+        if (root && kept->get_childCount() != made->get_childCount())
+            return "children";
+        trx::Array<NorvaEngine::Component*>* a = NorvaEngine::GetComponents<NorvaEngine::Component>(kept->get_gameObject());
+        trx::Array<NorvaEngine::Component*>* b = NorvaEngine::GetComponents<NorvaEngine::Component>(made->get_gameObject());
+        if (a->Length() != b->Length())
+            return "components";
+        for (int32_t i = 0; i < a->Length(); ++i)
+        {
+            NorvaEngine::Component* x = (*a)[i];
+            NorvaEngine::Component* y = (*b)[i];
+            if (x->GetClass() != y->GetClass())
+                return "components";
+            if (auto* behaviour = trx::As<NorvaEngine::Behaviour>(x); behaviour != nullptr && behaviour->get_enabled() != trx::As<NorvaEngine::Behaviour>(y)->get_enabled())
+                return "enabled flag of " + x->GetClass()->name;
+            if (auto* renderer = trx::As<NorvaEngine::Renderer>(x); renderer != nullptr && renderer->get_enabled() != trx::As<NorvaEngine::Renderer>(y)->get_enabled())
+                return "renderer flag";
+            if (auto* filter = trx::As<NorvaEngine::MeshFilter>(x); filter != nullptr && filter->get_sharedMesh() != trx::As<NorvaEngine::MeshFilter>(y)->get_sharedMesh())
+                return "mesh";
+            if (auto* art = trx::As<VectorGraphics::SVGRenderer>(x); art != nullptr && art->vectorGraphics != trx::As<VectorGraphics::SVGRenderer>(y)->vectorGraphics)
+                return "drawing";
+            if (auto* link = trx::As<PieceLink>(x); link != nullptr && link->target != trx::As<PieceLink>(y)->target)
+                return "link";
+        }
+        return "";
+    }
+
+    void ReportPooledPieces(PiecePool& pool)
+    {
+        m_PoolReported = true;
+        auto* made = NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(LoadPrefab(GameLiterals::kPiecePrefab)));
+        trx::Array<NorvaEngine::Transform*>* b = NorvaEngine::GetComponentsInChildren<NorvaEngine::Transform>(made, true);
+        std::vector<CoursePiece*> taken;
+        std::string differences;
+        while (pool.Idle() > 0)
+        {
+            CoursePiece* kept = pool.Take();
+            taken.push_back(kept);
+            trx::Array<NorvaEngine::Transform*>* a = NorvaEngine::GetComponentsInChildren<NorvaEngine::Transform>(kept, true);
+            if (a->Length() != b->Length() && differences.empty())
+                differences = " parts";
+            for (int32_t i = 0; differences.empty() && i < a->Length(); ++i)
+                if (const std::string difference = PartDifference((*a)[i], (*b)[i], i == 0); !difference.empty())
+                    differences = " " + trx::ToUtf8((*b)[i]->get_gameObject()->get_name()) + "'s " + difference;
+        }
+        Say("Course driver: " + std::to_string(taken.size()) + " kept pieces taken again at frame " + std::to_string(m_Frames) + ", " +
+            std::to_string(b->Length()) + " parts each, " + (differences.empty() ? std::string("are as a new clone") : "differ from a new clone in" + differences));
+        NorvaEngine::Object::Destroy(made);
+        for (auto piece = taken.rbegin(); piece != taken.rend(); ++piece)
+            pool.Keep(*piece);
     }
 
     void AdvanceCraft()
@@ -592,6 +667,8 @@ private:
     int32_t m_PlaceItem = 0;
     int32_t m_ScreenReport = 0;
     bool m_WallReport = false;
+    int32_t m_PoolReport = 0;
+    bool m_PoolReported = false;
     bool m_Scraping = false;
     int32_t m_ScrapeStart = 0;
     int32_t m_BuilderId = 0;

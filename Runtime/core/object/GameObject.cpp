@@ -1,7 +1,6 @@
 #include "Runtime/core/object/GameObject.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
@@ -9,6 +8,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/TempSet.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(GameObject)
@@ -687,15 +687,15 @@ void GameObject::RemoveDuplicateComponents()
     // Through a set and one compacting pass: a stored list can name one
     // component tens of thousands of times. Each duplicated component is
     // reported once.
-    std::unordered_set<InstanceID> kept;
-    std::unordered_set<InstanceID> reported;
+    TempSet<InstanceID> kept;
+    TempSet<InstanceID> reported;
     size_t out = 0;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const InstanceID id = InstanceIDOfPair(m_Component[i]);
-        if (!kept.insert(id).second)
+        if (!kept.Insert(id))
         {
-            if (reported.insert(id).second)
+            if (reported.Insert(id))
                 ErrorStringObject(Format("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
                                          GetClassName(), GetName(), TypeNameOfPair(m_Component[i])),
                                   GetInstanceID());

@@ -6,36 +6,11 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/core/memory/LabelledStlAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
-
-// Map nodes live under a fixed memory label.
-template<class T, MemoryLabel kLabel>
-struct LabelledStlAllocator
-{
-    typedef T value_type;
-    template<class U>
-    struct rebind
-    {
-        typedef LabelledStlAllocator<U, kLabel> other;
-    };
-    LabelledStlAllocator() noexcept = default;
-    template<class U>
-    LabelledStlAllocator(const LabelledStlAllocator<U, kLabel>&) noexcept {}
-    T* allocate(size_t count)
-    {
-        void* memory = AllocateMemory(count * sizeof(T), alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment, kLabel,
-                                      kAllocateOptionNone, __FILE__, __LINE__);
-        if (memory == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* pointer, size_t) noexcept { FreeMemory(pointer, kLabel); }
-    template<class U>
-    bool operator==(const LabelledStlAllocator<U, kLabel>&) const noexcept { return true; }
-};
 
 struct SortingLayerEntry
 {

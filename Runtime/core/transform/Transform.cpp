@@ -13,6 +13,7 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/TransformChangeDispatch.h"
+#include "Runtime/core/utility/TempSet.h"
 
 NORVA_IMPLEMENT_OBJECT(Transform)
 NORVA_IMPLEMENT_OBJECT_FACTORY(Transform)
@@ -132,14 +133,14 @@ uint32_t Transform::CountNodesDeep() const
     // children that name this transform as their father count, and each
     // transform once however often damaged links list it.
     dynamic_array<const Transform*> stack(kMemTempAlloc);
-    std::unordered_set<const Transform*> entered;
+    TempSet<const Transform*> entered;
     stack.push_back(this);
     uint32_t count = 0;
     while (!stack.empty())
     {
         const Transform* t = stack.back();
         stack.pop_back();
-        if (!entered.insert(t).second)
+        if (!entered.Insert(t))
             continue;
         if (++count >= kMaxTreeNodes)
         {
@@ -148,7 +149,7 @@ uint32_t Transform::CountNodesDeep() const
         }
         for (const Transform* child : t->m_Children)
         {
-            if (child != nullptr && child->m_Father == t && entered.count(child) == 0)
+            if (child != nullptr && child->m_Father == t && !entered.Contains(child))
                 stack.push_back(child);
         }
     }
@@ -570,8 +571,8 @@ void Transform::RemoveBrokenChildEntries(bool onlyRepeated)
     // child tens of thousands of times, and each child is reported once.
     // Entries every walk skips (null, another father's) may be kept: a
     // child loaded after this transform awakes still has no father.
-    std::unordered_set<const Transform*> kept;
-    std::unordered_set<const Transform*> reported;
+    TempSet<const Transform*> kept;
+    TempSet<const Transform*> reported;
     bool reportedNull = false;
     size_t out = 0;
     for (size_t i = 0; i < m_Children.size(); ++i)
@@ -591,13 +592,13 @@ void Transform::RemoveBrokenChildEntries(bool onlyRepeated)
         }
         if (child->m_Father != this)
         {
-            if (reported.insert(child).second)
+            if (reported.Insert(child))
                 ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
             continue;
         }
-        if (!kept.insert(child).second)
+        if (!kept.Insert(child))
         {
-            if (reported.insert(child).second)
+            if (reported.Insert(child))
                 ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
                                   child->GetInstanceID());
             continue;

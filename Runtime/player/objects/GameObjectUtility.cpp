@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include "Platform/Trevix/ScriptingApi.h"
@@ -17,6 +16,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/core/utility/TempSet.h"
 #include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/player/loading/BatchDelete.h"
 
@@ -668,8 +668,8 @@ bool HasRoomForDepth(size_t depth, const GameObject& gameObject)
 template<class Visit>
 void VisitHierarchy(GameObject& root, Visit& visit)
 {
-    std::unordered_set<const GameObject*> entered;
-    entered.insert(&root);
+    TempSet<const GameObject*> entered;
+    entered.Insert(&root);
     if (!visit(root))
         return;
     struct Frame
@@ -693,7 +693,7 @@ void VisitHierarchy(GameObject& root, Visit& visit)
         if (child == nullptr || child->GetParent() != transform || child->GetGameObjectPtr() == nullptr)
             continue;
         GameObject& gameObject = child->GetGameObject();
-        if (!entered.insert(&gameObject).second)
+        if (!entered.Insert(&gameObject))
             continue;
         if (!visit(gameObject) || !HasRoomForDepth(stack.size(), gameObject))
             continue;
@@ -716,9 +716,9 @@ void AddHierarchyToBatch(GameObject& root, BatchDelete& batch)
     // A skipped child leaves its parent's list (below): every frame walks a
     // copy of its children, kept in one shared array.
     dynamic_array<Transform*> children(kMemTempAlloc);
-    std::unordered_set<const GameObject*> entered;
+    TempSet<const GameObject*> entered;
     auto enter = [&](GameObject& gameObject) {
-        if (!entered.insert(&gameObject).second)
+        if (!entered.Insert(&gameObject))
             return;
         if (IsSkippedForDestruction(gameObject))
         {

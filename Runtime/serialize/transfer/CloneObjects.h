@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/core/memory/LabelledStlAllocator.h"
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/serialize/transfer/PointerRemapTransfer.h"
 
-// (source ID, copy ID) pairs, sorted by source ID for lookup.
-typedef std::vector<std::pair<InstanceID, InstanceID>> TempRemapTable;
+// (source ID, copy ID) pairs, sorted by source ID for lookup; in the frame's
+// scratch memory, as a table lives for one clone.
+typedef std::vector<std::pair<InstanceID, InstanceID>, LabelledStlAllocator<std::pair<InstanceID, InstanceID>, kMemTempAlloc>> TempRemapTable;
 
 class RemapFunctorTempRemapTable : public GenerateIDFunctor
 {
