@@ -187,6 +187,10 @@ void ParticleSystemRenderer::UpdateLocalAABB()
 
 void ParticleSystemRenderer::UpdateTransformInfo()
 {
+    // The local box is the world bounds seen from the transform, so it moves
+    // with the transform as well.
+    if (m_RendererData.transformDirty != 0)
+        m_RendererData.boundsDirty = 1;
     Super::UpdateTransformInfo();
     m_RendererData.worldAABB = m_WorldBounds;
 }

@@ -57,7 +57,7 @@ void SetReceiveShadowsValue(Object* target, float value)
 
 void HandleTransformChanged(Renderer& renderer, MessageData&)
 {
-    renderer.TransformChanged();
+    renderer.TransformMoved();
 }
 
 void HandleLayersChanged(Renderer& renderer, MessageData&)
@@ -264,6 +264,13 @@ void Renderer::OnSupportedMessagesChanged(uint32_t mask)
 void Renderer::BoundsChanged()
 {
     m_RendererData.boundsDirty = 1;
+    if (GetSceneHandle() != -1)
+        GetRendererRegistry().QueueBoundsUpdate(GetSceneHandle());
+}
+
+void Renderer::TransformMoved()
+{
+    m_RendererData.transformDirty = 1;
     if (GetSceneHandle() != -1)
         GetRendererRegistry().QueueBoundsUpdate(GetSceneHandle());
 }

@@ -79,7 +79,12 @@ public:
     // Links the renderer into the pending list (active) or out of it.
     void UpdatePendingRegistration(bool active);
     bool IsPendingRegistration() const { return m_PendingNode.IsInList(); }
+    // The local bounds changed (mesh, sprite, flips): they are made again.
     void BoundsChanged();
+    // The transform moved: the world matrix and world bounds follow it, the
+    // local bounds are the renderer's own and stay.
+    void TransformMoved();
+    // Both: what the renderer draws and where it draws it.
     void TransformChanged();
     // Visibility as culling reports it: listeners hear of becoming visible
     // before scripts, scripts of becoming invisible before listeners.

@@ -3,6 +3,9 @@
 // the render-time colour, size and sheet steps, and the batch draw.
 #include "Tests/Runtime/particles/ParticleRenderingFixture.h"
 
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+
 // --- the renderer ---
 
 TEST_F(ParticleRendering, ARendererWithoutASystemIsNeverRegistered)
@@ -19,6 +22,28 @@ TEST_F(ParticleRendering, ARendererWithoutASystemIsNeverRegistered)
     withSystem.UpdatePendingRegistration(true);
     ProcessPendingRendererRegistrations(true);
     EXPECT_GE(withSystem.GetSceneHandle(), 0);
+}
+
+// A particle renderer's local box is its world bounds seen from its
+// transform, so it follows a move of the transform, where the local bounds
+// of other renderers stay.
+TEST_F(ParticleRendering, TheLocalBoxFollowsAMoveOfTheTransform)
+{
+    ParticleSystem& system = MakeSystem(0);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    Transform& transform = *system.GetGameObject().GetTransform();
+    renderer.SetWorldBounds(AABB(Vector3f(4, 0, 0), Vector3f(1, 1, 1)));
+    renderer.BoundsChanged();
+    EXPECT_EQ(Vector3f(4, 0, 0), renderer.GetLocalAABB().m_Center);
+
+    transform.SetPosition(Vector3f(1, 0, 0));
+    MessageData data;
+    data.SetInt(0, Messages::kOnTransformChanged.parameterType);
+    system.GetGameObject().DispatchMessage(Messages::kOnTransformChanged, data);
+    // The world bounds as the system left them at the move, here set again.
+    renderer.SetWorldBounds(AABB(Vector3f(4, 0, 0), Vector3f(1, 1, 1)));
+    EXPECT_EQ(Vector3f(3, 0, 0), renderer.GetLocalAABB().m_Center);
+    EXPECT_EQ(Vector3f(4, 0, 0), renderer.GetWorldAABB().m_Center);
 }
 
 TEST_F(ParticleRendering, OneStoredMaterialGivesTwoSlotsAndMeshesCompact)

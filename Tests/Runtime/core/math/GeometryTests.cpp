@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/FrustumGeometry.h"
@@ -57,6 +58,50 @@ TEST(AABB, TransformsAndCorners)
     TransformMinMaxAABB(MinMaxAABB(box), m, minMax);
     ExpectVectorNear(exact.GetMin(), minMax.m_Min, 1e-5f);
     ExpectVectorNear(exact.GetMax(), minMax.m_Max, 1e-5f);
+}
+
+// The bounds of a transformed box are those of its eight corners, each
+// transformed and taken in: the same numbers to the bit for any box and
+// matrix, overflowing and NaN ones included.
+TEST(AABB, CornerBoundsAreThoseOfEveryCornerTransformed)
+{
+    auto reference = [](const AABB& box, const Matrix4x4f& m) {
+        Vector3f corners[8];
+        box.GetCorners(corners);
+        MinMaxAABB bounds;
+        for (const Vector3f& corner : corners)
+            bounds.Encapsulate(m.MultiplyPoint3(corner));
+        return AABB((bounds.m_Min + bounds.m_Max) * 0.5f, (bounds.m_Max - bounds.m_Min) * 0.5f);
+    };
+    auto same = [](float a, float b) { return a == b || (a != a && b != b); };
+    std::mt19937 random(163);
+    std::uniform_real_distribution<float> value(-100.0f, 100.0f);
+    const float specials[] = {0.0f, -0.0f, 1e30f, -1e38f, INFINITY, -INFINITY, std::nanf("")};
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        Matrix4x4f m;
+        for (float& f : m.m_Data)
+            f = value(random);
+        AABB box(Vector3f(value(random), value(random), value(random)), Vector3f(value(random), value(random), 0.0f));
+        box.m_Extent.z = std::fabs(value(random));
+        if (trial % 4 == 0)
+        {
+            // Zeros, overflow, infinities and NaN in the matrix or the box.
+            const float special = specials[(trial / 4) % 7];
+            if (trial % 8 == 0)
+                m.m_Data[(trial / 8) % 16] = special;
+            else
+                box.m_Center[(trial / 8) % 3] = special;
+        }
+        AABB fast;
+        TransformAABBCorners(box, m, fast);
+        const AABB exact = reference(box, m);
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(same(fast.m_Center[i], exact.m_Center[i])) << "trial " << trial << " axis " << i;
+            ASSERT_TRUE(same(fast.m_Extent[i], exact.m_Extent[i])) << "trial " << trial << " axis " << i;
+        }
+    }
 }
 
 // Extending a box keeps std::fmin/fmax's rule: a NaN on an axis loses to
