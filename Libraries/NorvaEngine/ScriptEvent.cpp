@@ -209,6 +209,11 @@ bool DelegateListener::Find(trx::Object* target, const trx::Method* method)
     return m_Delegate != nullptr && m_Delegate->m_target == target && m_Delegate->m_method == method;
 }
 
+bool DelegateListener::KeepsNoArgument()
+{
+    return GetClass() == trx::ClassOf<DelegateListener>();
+}
+
 // ---- ListenerInvocationList --------------------------------------------------
 
 trx::List<InvokableListener*>* ListenerInvocationList::Made(trx::List<InvokableListener*>*& list)
@@ -248,7 +253,7 @@ void ListenerInvocationList::ClearPersistent()
     m_NeedsUpdate = true;
 }
 
-void ListenerInvocationList::Invoke(trx::Array<trx::Object*>* args)
+void ListenerInvocationList::InvokeWithOwnBoxes(trx::Array<trx::Object*>* args, trx::Object* const* ownBoxes, size_t boxCount)
 {
     trx::List<InvokableListener*>* executing = Made(m_ExecutingCalls);
     if (m_NeedsUpdate)
@@ -261,7 +266,17 @@ void ListenerInvocationList::Invoke(trx::Array<trx::Object*>* args)
     // By index over the snapshot: a listener that invokes this event again
     // after a change rebuilds it in place and the pass goes on over that.
     for (int32_t i = 0; i < executing->get_Count(); ++i)
-        executing->get_Item(i)->Invoke(args);
+    {
+        InvokableListener* listener = executing->get_Item(i);
+        if (boxCount != 0 && args != nullptr && listener != nullptr && !listener->KeepsNoArgument())
+            for (size_t k = 0; k < boxCount && int64_t(k) < args->Length(); ++k)
+            {
+                trx::Object* box = ownBoxes[k];
+                if (box != nullptr && (*args)[int64_t(k)] == box)
+                    (*args)[int64_t(k)] = trx::BoxValue(box->GetClass(), trx::UnboxValue(box));
+            }
+        listener->Invoke(args);
+    }
 }
 
 // ---- ScriptEventBase -------------------------------------------------------

@@ -126,6 +126,11 @@ class InvokableListener : public trx::Object
 public:
     virtual void Invoke(trx::Array<trx::Object*>* args) = 0;
     virtual bool Find(trx::Object* target, const trx::Method* method) = 0;
+    // True when a call keeps no element of the argument array and hands none
+    // on (it unboxes value arguments or ignores them). Only the classes below
+    // answer true, each for exactly its own class: a listener of any other
+    // class may keep what it is given.
+    virtual bool KeepsNoArgument() { return false; }
 
     // The base checks of every listener made for a target and a method.
     static void CheckTargetAndMethod(trx::Object* target, const trx::Method* method);
@@ -154,6 +159,7 @@ public:
     static DelegateListener* FromAction(ScriptAction* action);
     void Invoke(trx::Array<trx::Object*>* args) override;
     bool Find(trx::Object* target, const trx::Method* method) override;
+    bool KeepsNoArgument() override;
 };
 
 // The listeners an event calls: persistent ones first, then runtime ones,
@@ -171,7 +177,12 @@ public:
     void RemoveRuntimeListener(trx::Object* target, const trx::Method* method);
     void ClearPersistent();
     // No exception handling: a listener that raises ends the invocation.
-    void Invoke(trx::Array<trx::Object*>* args);
+    void Invoke(trx::Array<trx::Object*>* args) { InvokeWithOwnBoxes(args, nullptr, 0); }
+    // The same for an event whose value arguments sit in boxes it fills again
+    // at each invocation (ownBoxes[k] for element k, null for none): before a
+    // listener that may keep an element is called, each element still holding
+    // one of them is replaced by a box of its own with the same value.
+    void InvokeWithOwnBoxes(trx::Array<trx::Object*>* args, trx::Object* const* ownBoxes, size_t boxCount);
     int32_t PersistentCount() { return m_PersistentCalls != nullptr ? m_PersistentCalls->get_Count() : 0; }
     int32_t RuntimeCount() { return m_RuntimeCalls != nullptr ? m_RuntimeCalls->get_Count() : 0; }
 
@@ -344,6 +355,8 @@ public:
     {
         return m_Delegate != nullptr && m_Delegate->m_target == target && m_Delegate->m_method == method;
     }
+    // Reference elements are handed on to the delegate as they are.
+    bool KeepsNoArgument() override { return (detail::kIsValueArgument<A> && ...) && this->GetClass() == trx::ClassOf<DelegateListenerOf>(); }
 
     static void TrxDescribeInstance(trx::Class* klass)
     {
@@ -433,6 +446,7 @@ public:
     }
 
     void Invoke(trx::Array<trx::Object*>* /*eventArguments*/) override { DelegateListenerOf<T>::Invoke(m_Arguments); }
+    bool KeepsNoArgument() override { return this->GetClass() == trx::ClassOf<CachedArgumentListener>(); }
 
     static void TrxDescribeInstance(trx::Class* klass)
     {
@@ -477,14 +491,17 @@ public:
 
     // The invoke array is shared by every invocation of the event: a
     // listener that invokes it again overwrites the arguments the rest of
-    // the outer invocation then receive.
+    // the outer invocation then receive. A value argument goes into a box the
+    // event keeps and fills again each time (no new box per invocation);
+    // listeners that might keep an element get boxes of their own instead.
     void Invoke(A... args)
     {
         if (m_InvokeArray == nullptr)
             m_InvokeArray = trx::Array<trx::Object*>::New(int64_t(kArity));
         size_t index = 0;
-        (((*m_InvokeArray)[int64_t(index++)] = detail::BoxArgument<A>(args)), ...);
-        InvokeWithArguments(m_InvokeArray);
+        (StoreArgument<A>(index++, args), ...);
+        RebuildPersistentListenersIfDirty();
+        Calls()->InvokeWithOwnBoxes(m_InvokeArray, m_ArgumentBoxes, kArity);
     }
 
     const trx::Method* FindEventMethod(trx::String* name, trx::Object* target) override
@@ -512,6 +529,27 @@ public:
             .Method("RemoveListener", &ScriptEventOf::RemoveListener)
             .Method("Invoke", &ScriptEventOf::Invoke);
     }
+
+private:
+    template<class T>
+    void StoreArgument(size_t index, T value)
+    {
+        if constexpr (detail::kIsValueArgument<T>)
+        {
+            trx::Object*& box = m_ArgumentBoxes[index];
+            if (box == nullptr)
+                box = detail::BoxArgument<T>(value);
+            else
+                *static_cast<T*>(trx::UnboxValue(box)) = value;
+            (*m_InvokeArray)[int64_t(index)] = box;
+        }
+        else
+            (*m_InvokeArray)[int64_t(index)] = detail::BoxArgument<T>(value);
+    }
+
+    // Element k's box while it is this event's own (null for a reference
+    // argument); seen only by listeners that keep no element.
+    trx::Object* m_ArgumentBoxes[kArity] = {};
 };
 
 // Registers the event classes and the instances the system uses.

@@ -1,6 +1,7 @@
 #include "Runtime/meshes/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -72,6 +73,24 @@ SharedMeshData::SharedMeshData(const SharedMeshData& source)
 {
 }
 
+void SharedMeshData::ClearKeepingStorage()
+{
+    m_VertexData.ClearKeepingBlock();
+    m_IndexBuffer.clear();
+    m_SubMeshes.clear();
+    m_BindPose.clear();
+    m_Skin.clear();
+}
+
+void SharedMeshData::CopyFrom(const SharedMeshData& source)
+{
+    m_VertexData.CopyFrom(source.m_VertexData, kShaderChannelMaskAll);
+    m_IndexBuffer = source.m_IndexBuffer;
+    m_SubMeshes = source.m_SubMeshes;
+    m_BindPose = source.m_BindPose;
+    m_Skin = source.m_Skin;
+}
+
 SharedMeshRenderingData::SharedMeshRenderingData(const SharedMeshRenderingData& source)
     : ThreadSharedObject()
     , m_IndexBuffer(source.m_IndexBuffer)
@@ -129,6 +148,7 @@ Mesh::~Mesh()
 {
     DropStagedChannels(kShaderChannelMaskAll);
     ReleaseCollisionMeshes();
+    ReleaseSpareData();
     ReleaseShared(m_SharedData);
     ReleaseShared(m_RenderingData);
 }
@@ -158,7 +178,11 @@ void Mesh::UnshareKeepingStaged()
 {
     if (m_SharedData->GetRefCount() == 1)
         return;
-    SharedMeshData* copy = NORVA_NEW(SharedMeshData, kMemVertexData)(*m_SharedData);
+    SharedMeshData* copy = TakeSpareData();
+    if (copy != nullptr)
+        copy->CopyFrom(*m_SharedData);
+    else
+        copy = NORVA_NEW(SharedMeshData, kMemVertexData)(*m_SharedData);
     if (copy == nullptr)
         return;
     m_SharedData->Release(kMemVertexData);
@@ -169,14 +193,56 @@ bool Mesh::TakeDataToClear()
 {
     if (m_SharedData->GetRefCount() == 1)
         return false;
-    SharedMeshData* next = NORVA_NEW(SharedMeshData, kMemVertexData)();
+    SharedMeshData* next = TakeSpareData();
+    if (next == nullptr)
+        next = NORVA_NEW(SharedMeshData, kMemVertexData)();
     if (next == nullptr)
         return false;
     // A clear keeps the bind poses.
     next->m_BindPose.assign(m_SharedData->m_BindPose.begin(), m_SharedData->m_BindPose.end());
-    m_SharedData->Release(kMemVertexData);
+    KeepSpareData(m_SharedData);
     m_SharedData = next;
     return true;
+}
+
+SharedMeshData* Mesh::TakeSpareData()
+{
+    for (int i = 0; i < m_SpareDataCount; ++i)
+    {
+        SharedMeshData* data = m_SpareData[i];
+        // Only this mesh can hand out another reference, and it never hands
+        // out spare data: a count of 1 stays 1. The fence orders the other
+        // holders' last reads (their releases) before the writes that follow.
+        if (data->GetRefCount() != 1)
+            continue;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::copy(m_SpareData + i + 1, m_SpareData + m_SpareDataCount, m_SpareData + i);
+        m_SpareData[--m_SpareDataCount] = nullptr;
+        data->ClearKeepingStorage();
+        return data;
+    }
+    return nullptr;
+}
+
+void Mesh::KeepSpareData(SharedMeshData* data)
+{
+    if (m_SpareDataCount == kMaxSpareData)
+    {
+        m_SpareData[0]->Release(kMemVertexData);
+        std::copy(m_SpareData + 1, m_SpareData + m_SpareDataCount, m_SpareData);
+        --m_SpareDataCount;
+    }
+    m_SpareData[m_SpareDataCount++] = data;
+}
+
+void Mesh::ReleaseSpareData()
+{
+    for (int i = 0; i < m_SpareDataCount; ++i)
+    {
+        m_SpareData[i]->Release(kMemVertexData);
+        m_SpareData[i] = nullptr;
+    }
+    m_SpareDataCount = 0;
 }
 
 void Mesh::UnshareRenderingData()
@@ -532,6 +598,8 @@ void Mesh::UploadAndReleaseCPUData(bool markUnreadable)
     if (m_IsReadable || !m_SharedData->m_Skin.empty())
         return;
     UnshareMeshData();
+    // No copy of the CPU data is kept when its memory is to be given back.
+    ReleaseSpareData();
     SharedMeshData& data = *m_SharedData;
     if (!m_KeepVertices)
         data.m_VertexData.ReleaseBlock();
@@ -591,6 +659,7 @@ void Mesh::CleanupBeforeDestroy()
     NotifyAndClear(m_BoundsListeners, 0);
     ReleaseCollisionMeshes();
     ReleaseMeshBuffers();
+    ReleaseSpareData();
     ReleaseShared(m_SharedData);
     ReleaseShared(m_RenderingData);
     // Kept usable (empty) for anything that still reads it before destruction.

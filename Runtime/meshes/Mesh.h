@@ -113,6 +113,10 @@ public:
 
     uint32_t GetIndexCount() const { return uint32_t(m_IndexBuffer.size() / 2); }
     const uint16_t* GetIndices() const { return reinterpret_cast<const uint16_t*>(m_IndexBuffer.data()); }
+    // As newly made, keeping the memory of every field for what is written next.
+    void ClearKeepingStorage();
+    // Every field of source, into the memory already held where it fits.
+    void CopyFrom(const SharedMeshData& source);
 
 protected:
     ~SharedMeshData() override = default;
@@ -400,6 +404,12 @@ private:
     // copy would be made only to be cleared; false when the data is not
     // shared.
     bool TakeDataToClear();
+    // The oldest data let go that nobody else holds any more, cleared; null
+    // when every one is still held.
+    SharedMeshData* TakeSpareData();
+    // The shared data let go by a clear, kept for TakeSpareData.
+    void KeepSpareData(SharedMeshData* data);
+    void ReleaseSpareData();
     // Appends the triangles of one sub-mesh, logging what cannot give any.
     bool AppendTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh) const;
     // Sets one channel other than the positions from count elements (none:
@@ -413,6 +423,15 @@ private:
 
     SharedMeshData* m_SharedData;
     SharedMeshRenderingData* m_RenderingData;
+    // Data a clear let go while renderers still read it, oldest first: once
+    // they let go it is filled again (by a clear or a copy) in place of new
+    // data, so a mesh filled each frame for renderers that keep what they were
+    // last given (the UI's worker mesh) makes none. As many as the renderers
+    // holding one at once need, up to the bound; past it the oldest is left to
+    // its holders alone.
+    static constexpr int kMaxSpareData = 16;
+    SharedMeshData* m_SpareData[kMaxSpareData] = {};
+    int m_SpareDataCount = 0;
     StagedChannels m_Staged;
     // The box of every position, taken while SetVertices copied them, for
     // the bounds that cover every vertex. It holds for the block it names

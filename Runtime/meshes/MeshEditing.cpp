@@ -1096,23 +1096,23 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     SubMesh& target = data.m_SubMeshes[subMesh];
     const size_t begin = std::min<size_t>(target.firstByte, data.m_IndexBuffer.size());
     const size_t oldEnd = std::min<size_t>(begin + size_t(target.indexCount) * 2, data.m_IndexBuffer.size());
-    dynamic_array<uint8_t> rebuilt(data.m_IndexBuffer.get_memory_label());
-    if (!rebuilt.reserve(data.m_IndexBuffer.size() - (oldEnd - begin) + size_t(count) * 2))
-    {
-        ErrorStringObject("Mesh: not enough memory for the indices.", GetInstanceID());
-        return false;
-    }
     const size_t tail = data.m_IndexBuffer.size() - oldEnd;
+    // Indices for an empty range at the end (a mesh filled after a clear) go
+    // straight into the buffer, whose memory is kept from fill to fill; any
+    // others into a new buffer, so that a failure leaves the old one whole.
+    const bool inPlace = tail == 0 && oldEnd == begin;
+    dynamic_array<uint8_t> rebuilt(data.m_IndexBuffer.get_memory_label());
+    dynamic_array<uint8_t>& buffer = inPlace ? data.m_IndexBuffer : rebuilt;
     // Every byte is written below: the kept head, the new indices and the kept tail.
-    if (!rebuilt.resize_uninitialized(begin + size_t(count) * 2 + tail))
+    if (!buffer.reserve(begin + size_t(count) * 2 + tail) || !buffer.resize_uninitialized(begin + size_t(count) * 2 + tail))
     {
         ErrorStringObject("Mesh: not enough memory for the indices.", GetInstanceID());
         return false;
     }
-    if (begin != 0)
-        std::memcpy(rebuilt.data(), data.m_IndexBuffer.data(), begin);
+    if (begin != 0 && !inPlace)
+        std::memcpy(buffer.data(), data.m_IndexBuffer.data(), begin);
     // Stored little-endian whatever the host.
-    uint8_t* out = rebuilt.data() + begin;
+    uint8_t* out = buffer.data() + begin;
     uint32_t smallest = 0xFFFFFFFFu, largest = 0, wideBits = 0;
     if constexpr (std::endian::native != std::endian::little)
     {
@@ -1160,11 +1160,14 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
                                  int(count), int(vertexCount)),
                           GetInstanceID());
+        if (inPlace)
+            data.m_IndexBuffer.resize_uninitialized(begin);
         return false;
     }
     if (tail != 0)
         std::memcpy(out + size_t(count) * 2, data.m_IndexBuffer.data() + oldEnd, tail);
-    data.m_IndexBuffer = std::move(rebuilt);
+    if (!inPlace)
+        data.m_IndexBuffer = std::move(rebuilt);
 
     target.firstByte = uint32_t(begin);
     target.indexCount = count;
@@ -1343,7 +1346,7 @@ void Mesh::Clear(bool keepVertexLayout)
             ResizeVertices(0, channelsBefore, 0, formats, layout);
         else
         {
-            data.m_VertexData.Clear();
+            data.m_VertexData.ClearKeepingBlock();
             m_StateBits |= kVertexDataChanged;
         }
     }

@@ -336,6 +336,9 @@ const char* GetShaderChannelName(int channel)
 VertexData::VertexData(MemoryLabel label)
     : m_VertexSize(0)
     , m_Data(nullptr)
+    , m_BlockSize(0)
+    , m_SpareBlock(nullptr)
+    , m_SpareSize(0)
     , m_CurrentChannels(0)
     , m_VertexCount(0)
     , m_DataSize(0)
@@ -357,29 +360,82 @@ VertexData::~VertexData()
     FreeBlock();
 }
 
-void VertexData::FreeBlock()
+void VertexData::FreeOwnedBlock()
 {
     if (m_OwnsData && m_Data != nullptr)
         FreeMemory(m_Data, m_Label);
     m_Data = nullptr;
+    m_BlockSize = 0;
     m_OwnsData = true;
+}
+
+void VertexData::FreeBlock()
+{
+    FreeOwnedBlock();
+    if (m_SpareBlock != nullptr)
+        FreeMemory(m_SpareBlock, m_Label);
+    m_SpareBlock = nullptr;
+    m_SpareSize = 0;
+}
+
+void VertexData::KeepBlockAside()
+{
+    if (!m_OwnsData || m_Data == nullptr || (m_SpareBlock != nullptr && m_SpareSize > m_BlockSize))
+    {
+        FreeOwnedBlock();
+        return;
+    }
+    if (m_SpareBlock != nullptr)
+        FreeMemory(m_SpareBlock, m_Label);
+    m_SpareBlock = m_Data;
+    m_SpareSize = m_BlockSize;
+    m_Data = nullptr;
+    m_BlockSize = 0;
+}
+
+void* VertexData::NewBlock(uint32_t size, uint32_t& capacity)
+{
+    if (m_SpareBlock != nullptr && m_SpareSize >= size)
+    {
+        void* block = m_SpareBlock;
+        capacity = m_SpareSize;
+        m_SpareBlock = nullptr;
+        m_SpareSize = 0;
+        return block;
+    }
+    capacity = size;
+    return AllocateMemory(size_t(size) + kVertexDataPadding, kBlockAlignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
 }
 
 bool VertexData::AllocateBlock(uint32_t size)
 {
-    void* block = AllocateMemory(size_t(size) + kVertexDataPadding, kBlockAlignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory,
-                                 __FILE__, __LINE__);
+    uint32_t capacity = 0;
+    void* block = NewBlock(size, capacity);
     if (block == nullptr)
         return false;
     std::memset(block, 0, size_t(size) + kVertexDataPadding);
-    FreeBlock();
+    FreeOwnedBlock();
     m_Data = static_cast<uint8_t*>(block);
+    m_BlockSize = capacity;
     return true;
 }
 
 void VertexData::Clear()
 {
     FreeBlock();
+    ResetLayout();
+}
+
+void VertexData::ClearKeepingBlock()
+{
+    KeepBlockAside();
+    ResetLayout();
+    m_Corrupt = false;
+    m_CorruptionReason = "";
+}
+
+void VertexData::ResetLayout()
+{
     for (ChannelInfo& channel : m_Channels)
         channel = ChannelInfo();
     for (StreamInfo& stream : m_Streams)
@@ -496,9 +552,11 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
         m_Batchable = oldBatchable;
     };
 
+    // An emptied block waits for the next fill (a mesh cleared and filled
+    // again each frame then allocates nothing).
     if (vertexCount == 0)
     {
-        FreeBlock();
+        KeepBlockAside();
         return true;
     }
 
@@ -514,6 +572,7 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
             return false;
         }
         m_Data = static_cast<uint8_t*>(block);
+        m_BlockSize = m_DataSize;
         const uint32_t from = std::min(oldSize, m_DataSize);
         std::memset(m_Data + from, 0, size_t(m_DataSize) + kVertexDataPadding - from);
         return true;
@@ -531,14 +590,15 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
 
     uint8_t* oldData = m_Data;
     const bool ownedOld = m_OwnsData;
-    void* block = AllocateMemory(size_t(m_DataSize) + kVertexDataPadding, kBlockAlignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory,
-                                 __FILE__, __LINE__);
+    uint32_t capacity = 0;
+    void* block = NewBlock(m_DataSize, capacity);
     if (block == nullptr)
     {
         restoreLayout();
         return false;
     }
     m_Data = static_cast<uint8_t*>(block);
+    m_BlockSize = capacity;
     m_OwnsData = true;
     // Only what neither the conversion nor the caller writes is cleared: a
     // channel added to a large mesh would otherwise clear the whole block
@@ -629,6 +689,7 @@ VertexData::WidenResult VertexData::WidenInPlace(const ChannelInfo* oldChannels,
     if (block == nullptr)
         return kNoMemory;
     m_Data = static_cast<uint8_t*>(block);
+    m_BlockSize = m_DataSize;
     const uint32_t oldStride = oldStream.stride, newStride = stream.stride;
     bool moved = false;
     if (moveCount == 1 && !moves[0].clear)
@@ -699,7 +760,7 @@ void VertexData::ClearUnwritten(uint32_t writtenChannels, uint32_t writtenCount)
 
 void VertexData::CopyFrom(const VertexData& source, uint32_t channels)
 {
-    Clear();
+    ClearKeepingBlock();
     m_Corrupt = source.m_Corrupt;
     m_CorruptionReason = source.m_CorruptionReason;
     const uint32_t kept = channels & source.m_CurrentChannels;
@@ -721,6 +782,9 @@ void VertexData::Swap(VertexData& other)
     std::swap_ranges(m_Streams, m_Streams + kMaxVertexStreams, other.m_Streams);
     std::swap(m_VertexSize, other.m_VertexSize);
     std::swap(m_Data, other.m_Data);
+    std::swap(m_BlockSize, other.m_BlockSize);
+    std::swap(m_SpareBlock, other.m_SpareBlock);
+    std::swap(m_SpareSize, other.m_SpareSize);
     std::swap(m_CurrentChannels, other.m_CurrentChannels);
     std::swap(m_VertexCount, other.m_VertexCount);
     std::swap(m_DataSize, other.m_DataSize);
@@ -1008,6 +1072,7 @@ void VertexData::Transfer(TransferFunction& transfer)
             }
             FreeBlock();
             m_Data = static_cast<uint8_t*>(block);
+            m_BlockSize = size;
             m_DataSize = size;
             if (!m_Corrupt && size < needed)
                 MarkCorrupt("the vertex data is smaller than its layout");

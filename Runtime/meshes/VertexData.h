@@ -95,6 +95,8 @@ public:
     // Channels added now are zero, except those of unsetChannels, which the
     // caller writes in full right after (their bytes are left as they are).
     // False (and nothing changed) when the layout does not fit or no memory is left.
+    // No vertices leave the data null and the block aside, for the next
+    // resize whose layout fits in it.
     bool Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels, const VertexStreamLayout& layout,
                 const ChannelFormat* formats, uint32_t unsetChannels = 0);
     // Replaces everything with the given channels of source, in source's
@@ -103,6 +105,9 @@ public:
     void Swap(VertexData& other);
     // Frees the block and forgets the layout.
     void Clear();
+    // As newly made, but the block is kept aside for the next layout that
+    // fits in it (a mesh emptied to be filled again).
+    void ClearKeepingBlock();
     // Frees the block only: the layout and the vertex count stay (the CPU
     // copy of an uploaded mesh nobody reads).
     void ReleaseBlock() { FreeBlock(); }
@@ -160,7 +165,16 @@ private:
     // vertices: stream gaps, uncovered vertex bytes and the padding included.
     void ClearUnwritten(uint32_t writtenChannels, uint32_t count);
     bool AllocateBlock(uint32_t size);
+    // A block of at least size bytes and the padding, not cleared: the one
+    // kept aside when it is large enough, else a new one. capacity: its bytes
+    // before the padding.
+    void* NewBlock(uint32_t size, uint32_t& capacity);
+    // The block and the one kept aside.
     void FreeBlock();
+    void FreeOwnedBlock();
+    // An emptied block goes aside, the larger of it and the one already there.
+    void KeepBlockAside();
+    void ResetLayout();
     // Reading: the stored channel list turned into the layout.
     void ApplyStoredChannels(dynamic_array<ChannelInfo>& stored);
     void MarkCorrupt(const char* reason);
@@ -171,6 +185,11 @@ private:
     StreamInfo m_Streams[kMaxVertexStreams];
     uint64_t m_VertexSize;
     uint8_t* m_Data;
+    // The bytes an owned block holds before its padding (at least m_DataSize).
+    uint32_t m_BlockSize;
+    // A block given up when the vertices were emptied, for the next to fill.
+    uint8_t* m_SpareBlock;
+    uint32_t m_SpareSize;
     uint32_t m_CurrentChannels;
     uint32_t m_VertexCount;
     uint32_t m_DataSize;

@@ -80,6 +80,15 @@ public:
     }
 };
 
+// A listener of its own class that keeps the elements it is called with.
+class KeepingListener : public InvokableListener
+{
+public:
+    trx::List<trx::Object*>* kept = nullptr;
+    void Invoke(trx::Array<trx::Object*>* args) override { kept->Add((*args)[0]); }
+    bool Find(trx::Object*, const trx::Method*) override { return false; }
+};
+
 class EraseKey : public ManagedBehaviour
 {
 public:
@@ -104,6 +113,10 @@ void Register()
         .Method("Lift", &Listener::Lift)
         .Method("Join", &Listener::Join);
     trx::RegisterClass<DerivedListener>(image, "Events", "DerivedListener").Parent<Listener>();
+    trx::RegisterClass<KeepingListener>(image, "Events", "KeepingListener")
+        .Parent<InvokableListener>()
+        .Field("kept", &KeepingListener::kept)
+        .Method("Invoke", &KeepingListener::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
     trx::RegisterClass<KeyRouter>(image, "Events", "KeyRouter").Parent<ManagedBehaviour>().Method("Press", &KeyRouter::Press);
     trx::RegisterClass<EraseKey>(image, "Events", "EraseKey")
         .Parent<ManagedBehaviour>()
@@ -255,6 +268,43 @@ TEST_F(ScriptEventTest, StoredArgumentsReachTheirMethodsWhateverTheEventPasses)
     });
     EXPECT_EQ(Calls(), (std::vector<std::string>{"TakeFloat 2.000000", "TakeBool true", "TakeString stored", "TakeGameObject Other", "TakeFloat 0.500000",
                                                  "runtime 0.500000"}));
+}
+
+TEST_F(ScriptEventTest, AFloatEventReusesItsBoxWhereNoListenerCanKeepItAndAKeptBoxHoldsItsValue)
+{
+    Listener* target = AddListenerScript();
+    ExpectNothingRaised([&] {
+        auto* event = ScriptEventOf<float>::New();
+        AddPersistent(event, target, "TakeFloat", kListenerEventDefined);
+        AddPersistent(event, target, "TakeFloat", kListenerFloat)->arguments->floatArgument = 2.0f;
+        event->Invoke(0.25f);
+        trx::Object* box = (*event->m_InvokeArray)[0];
+        event->Invoke(0.5f);
+        EXPECT_EQ(box, (*event->m_InvokeArray)[0]);
+
+        // A listener that may keep what it is given, and one that invokes the
+        // event again from inside: the rest of the outer call receives the
+        // inner argument, and every box kept holds the value it was given.
+        auto* keeper = trx::New<EventScripts::KeepingListener>();
+        keeper->kept = trx::New<trx::List<trx::Object*>>();
+        event->AddListener(trx::MakeClosureDelegate<ScriptActionOf<float>>([event](float value) {
+            Calls().push_back("again " + std::to_string(value));
+            if (value == 1.0f)
+                event->Invoke(3.0f);
+        }));
+        event->AddRuntimeListener(keeper);
+        event->AddListener(trx::MakeClosureDelegate<ScriptActionOf<float>>([](float value) { Calls().push_back("last " + std::to_string(value)); }));
+        Calls().clear();
+        event->Invoke(1.0f);
+        event->Invoke(4.0f);
+        std::vector<float> kept;
+        for (int32_t i = 0; i < keeper->kept->get_Count(); ++i)
+            kept.push_back(*static_cast<float*>(trx::UnboxValue(keeper->kept->get_Item(i))));
+        EXPECT_EQ(kept, (std::vector<float>{3.0f, 3.0f, 4.0f}));
+    });
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TakeFloat 1.000000", "TakeFloat 2.000000", "again 1.000000", "TakeFloat 3.000000",
+                                                 "TakeFloat 2.000000", "again 3.000000", "last 3.000000", "last 3.000000", "TakeFloat 4.000000",
+                                                 "TakeFloat 2.000000", "again 4.000000", "last 4.000000"}));
 }
 
 TEST_F(ScriptEventTest, AnObjectArgumentOfAnUnresolvedTypeLooksForAMethodTakingAnEngineObject)

@@ -15,6 +15,7 @@
 #include "Tests/Runtime/meshes/MeshTestDevice.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"
 #include "Tests/common/LogCapture.h"
+#include "bench/CountingAllocator.h"
 
 namespace
 {
@@ -881,6 +882,119 @@ TEST(Mesh, ClearingDataARendererHoldsLeavesItsCopyAndKeepsLayoutAndBindPoses)
     EXPECT_EQ(0u, mesh->GetChannelMask());
     EXPECT_EQ(3u, held->m_VertexData.GetVertexCount());
     held->Release(kMemVertexData);
+}
+
+namespace
+{
+// As the UI fills its worker mesh for element k: a quad strip of 2 + 2k
+// vertices (positions, colours, one uv set) offset by k.
+void FillElement(Mesh& mesh, int k)
+{
+    const uint32_t count = 4 + 2 * uint32_t(k);
+    std::vector<Vector3f> positions;
+    std::vector<ColorRGBA32> colors;
+    std::vector<Vector2f> uvs;
+    std::vector<uint32_t> triangles;
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        positions.push_back(Vector3f(float(v / 2 + k), float(v % 2), float(k)));
+        colors.push_back(ColorRGBA32(uint8_t(40 * k), uint8_t(v), 7, 255));
+        uvs.push_back(Vector2f(float(v) / float(count), float(k)));
+    }
+    for (uint32_t v = 0; v + 2 < count; v += 2)
+        triangles.insert(triangles.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
+    mesh.Clear(true);
+    mesh.SetVertices(positions.data(), count);
+    mesh.SetColors32(colors.data(), count);
+    mesh.SetUVs(0, &uvs[0].x, 2, count);
+    mesh.SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true);
+}
+
+// What a renderer draws of data: layout, vertex bytes, indices and sub-mesh ranges.
+std::vector<uint8_t> DrawnBytes(const SharedMeshData& data)
+{
+    const VertexData& vertices = data.m_VertexData;
+    std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(vertices.GetChannels()),
+                             reinterpret_cast<const uint8_t*>(vertices.GetChannels() + kShaderChannelCount));
+    for (int stream = 0; stream < kMaxVertexStreams; ++stream)
+    {
+        const StreamInfo& info = vertices.GetStream(stream);
+        const uint32_t fields[3] = {info.channelMask, info.offset, info.stride};
+        out.insert(out.end(), reinterpret_cast<const uint8_t*>(fields), reinterpret_cast<const uint8_t*>(fields + 3));
+    }
+    out.insert(out.end(), vertices.GetDataPtr(), vertices.GetDataPtr() + vertices.GetDataSize() + kVertexDataPadding);
+    out.insert(out.end(), data.m_IndexBuffer.begin(), data.m_IndexBuffer.end());
+    for (const SubMesh& sub : data.m_SubMeshes)
+        out.insert(out.end(), reinterpret_cast<const uint8_t*>(&sub.firstByte), reinterpret_cast<const uint8_t*>(&sub.vertexCount + 1));
+    return out;
+}
+} // namespace
+
+TEST(Mesh, RefilledForRenderersThatHoldItsDataItMakesNoNewDataOnceTheyLetGo)
+{
+    // What each element draws when its mesh is filled from nothing.
+    std::vector<std::vector<uint8_t>> fresh;
+    for (int k = 0; k < 3; ++k)
+    {
+        ScopedMesh own;
+        FillElement(*own, k);
+        fresh.push_back(DrawnBytes(own->GetSharedData()));
+    }
+    ScopedMesh mesh;
+    // Each element's renderer and its record hold the data it was last given;
+    // the record lets go of the old one only after every element rebuilt.
+    std::vector<SharedMeshData*> renderers(3, nullptr), records(3, nullptr);
+    auto frame = [&](int firstElement) {
+        for (int i = 0; i < 3; ++i)
+        {
+            const int k = (firstElement + i) % 3;
+            FillElement(*mesh, k);
+            if (renderers[k] != nullptr)
+                renderers[k]->Release(kMemVertexData);
+            renderers[k] = mesh->AcquireSharedMeshData();
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            renderers[k]->Retain();
+            if (records[k] != nullptr)
+                records[k]->Release(kMemVertexData);
+            records[k] = renderers[k];
+        }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(fresh[size_t(k)], DrawnBytes(*records[k])) << "element " << k;
+    };
+    // The elements rebuild in another order each frame, so data moves between
+    // elements of other sizes; once each has held the largest, nothing grows.
+    for (int i = 0; i < 6; ++i)
+        frame(i);
+    const long before = CountingAllocator::s_Allocations;
+    BeginCounting();
+    for (int i = 0; i < 6; ++i)
+        frame(i);
+    EndCounting();
+    EXPECT_EQ(0, CountingAllocator::s_Allocations - before);
+    for (int k = 0; k < 3; ++k)
+    {
+        renderers[k]->Release(kMemVertexData);
+        records[k]->Release(kMemVertexData);
+    }
+}
+
+TEST(Mesh, TrianglesThatFailAfterAClearLeaveItEmpty)
+{
+    ScopedMesh mesh;
+    LogCapture log;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    mesh->Clear(true);
+    FillMesh(*mesh, 3, {});
+    const uint32_t outside[3] = {0, 1, 3};
+    EXPECT_FALSE(mesh->SetTriangles(outside, 3, 0, true));
+    EXPECT_EQ(0u, mesh->GetTotalIndexCount());
+    EXPECT_EQ(0u, mesh->GetSubMesh(0).indexCount);
+    const uint32_t inside[3] = {2, 1, 0};
+    EXPECT_TRUE(mesh->SetTriangles(inside, 3, 0, true));
+    EXPECT_EQ((std::vector<uint32_t>{2, 1, 0}), Triangles(*mesh));
+    EXPECT_EQ(1u, log.Count("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 3"));
 }
 
 TEST(Mesh, ClearKeepsBoundsUntilTheyAreRecalculated)
