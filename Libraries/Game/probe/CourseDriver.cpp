@@ -76,7 +76,6 @@
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Graphic.h"
 #include "Libraries/UI/Text.h"
-#include "Libraries/VectorGraphics/SVGRenderer.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
 
@@ -381,6 +380,8 @@ private:
         trx::Array<NorvaEngine::Component*>* b = NorvaEngine::GetComponents<NorvaEngine::Component>(made->get_gameObject());
         if (a->Length() != b->Length())
             return "components";
+        const trx::Class* artClass = trx::FindClassAnywhere("VectorGraphics", "SVGRenderer");
+        const trx::Field* drawing = artClass != nullptr ? trx::FindField(artClass, "vectorGraphics") : nullptr;
         for (int32_t i = 0; i < a->Length(); ++i)
         {
             NorvaEngine::Component* x = (*a)[i];
@@ -393,7 +394,11 @@ private:
                 return "renderer flag";
             if (auto* filter = trx::As<NorvaEngine::MeshFilter>(x); filter != nullptr && filter->get_sharedMesh() != trx::As<NorvaEngine::MeshFilter>(y)->get_sharedMesh())
                 return "mesh";
-            if (auto* art = trx::As<VectorGraphics::SVGRenderer>(x); art != nullptr && art->vectorGraphics != trx::As<VectorGraphics::SVGRenderer>(y)->vectorGraphics)
+            // The drawing by its field: the vector package is not linked
+            // into the play scene's library.
+            if (x->GetClass() == artClass && drawing != nullptr &&
+                *reinterpret_cast<trx::Object* const*>(reinterpret_cast<const char*>(x) + drawing->offset) !=
+                    *reinterpret_cast<trx::Object* const*>(reinterpret_cast<const char*>(y) + drawing->offset))
                 return "drawing";
             if (auto* link = trx::As<PieceLink>(x); link != nullptr && link->target != trx::As<PieceLink>(y)->target)
                 return "link";
