@@ -211,11 +211,10 @@ SharedMeshData* Mesh::TakeSpareData()
     {
         SharedMeshData* data = m_SpareData[i];
         // Only this mesh can hand out another reference, and it never hands
-        // out spare data: a count of 1 stays 1. The fence orders the other
-        // holders' last reads (their releases) before the writes that follow.
-        if (data->GetRefCount() != 1)
+        // out spare data: a sole reference stays sole, and the other
+        // holders' last reads came before their releases.
+        if (!data->IsSoleReference())
             continue;
-        std::atomic_thread_fence(std::memory_order_acquire);
         std::copy(m_SpareData + i + 1, m_SpareData + m_SpareDataCount, m_SpareData + i);
         m_SpareData[--m_SpareDataCount] = nullptr;
         data->ClearKeepingStorage();

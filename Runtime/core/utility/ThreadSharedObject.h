@@ -21,6 +21,9 @@ public:
     // True when this call destroyed the object.
     bool Release(MemoryLabel label);
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // True when the caller holds the only reference; the other holders'
+    // last uses (ordered by their releases) happen before what follows.
+    bool IsSoleReference() const { return m_RefCount.load(std::memory_order_acquire) == 1; }
 
 protected:
     virtual ~ThreadSharedObject() {}
