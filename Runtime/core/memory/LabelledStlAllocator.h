@@ -1,7 +1,7 @@
 #pragma once
 // An allocator for the standard containers that takes their memory from the
-// memory manager under a fixed label: a tag map's nodes, or a clone's remap
-// table in the frame's scratch memory.
+// memory manager under a fixed label: a tag map's nodes, a font's tables, or
+// a clone's remap table in the frame's scratch memory.
 #include <cstddef>
 #include <new>
 
@@ -21,6 +21,8 @@ struct LabelledStlAllocator
     LabelledStlAllocator(const LabelledStlAllocator<U, kLabel>&) noexcept {}
     T* allocate(size_t count)
     {
+        if (count > size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
         void* memory = AllocateMemory(count * sizeof(T), alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment, kLabel,
                                       kAllocateOptionNone, __FILE__, __LINE__);
         if (memory == nullptr)
