@@ -1,6 +1,8 @@
 #pragma once
 // Keeps what peers make this system log bounded: any peer can send junk
 // as fast as the line allows, and a line per message would fill the disk.
+// Yet a line that tells of a new peer's first refusal must not be lost to
+// what an earlier peer did.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -9,28 +11,57 @@
 class PeerLogThrottle
 {
 public:
-    // Whether a line that a message with the id from the IPv4 address
-    // caused may be written: the first of each kind (the id and the line's
-    // opening words) per address is, up to kMaxKindsPerPeer; later ones are
-    // counted. When counted lines are due for a summary (at most one per
-    // address every kSummarySeconds), it is put in summary.
-    bool Admit(uint32_t address, uint8_t id, const std::string& line, double now, std::string& summary, const std::string& peerName);
-    void Clear() { m_Peers.clear(); }
+    // A connection: its IPv4 address and port.
+    static uint64_t ConnectionKey(uint32_t address, uint16_t port) { return (uint64_t(address) << 16) | port; }
+
+    // Whether a line that a message with the id from the connection caused
+    // may be written: the first of each kind (the id and the line's opening
+    // words) per connection is, up to kMaxKindsPerConnection, while the
+    // connection's address has first lines left (a burst of
+    // kAddressBurst, then one per kAddressRefillSeconds, so a reconnect
+    // loop cannot write a burst per connection); later ones are counted.
+    // When counted lines are due for a summary (at most one per connection
+    // every kSummarySeconds), it is put in summary, whatever the answer. A
+    // connection quiet for kForgetSeconds starts afresh.
+    bool Admit(uint64_t connection, uint8_t id, const std::string& line, double now, std::string& summary, const std::string& peerName);
+    // The connection ended: what it was counted for is forgotten, and the
+    // lines it had left out since its last summary are summed up in summary.
+    void Forget(uint64_t connection, std::string& summary, const std::string& peerName);
+    void Clear()
+    {
+        m_Connections.clear();
+        m_Addresses.clear();
+    }
+    size_t GetConnectionCount() const { return m_Connections.size(); }
 
     static constexpr double kSummarySeconds = 10.0;
-    // Addresses remembered apart; later ones share one record.
-    static constexpr size_t kMaxPeers = 256;
-    static constexpr size_t kMaxKindsPerPeer = 32;
+    static constexpr double kForgetSeconds = 30.0;
+    static constexpr size_t kMaxKindsPerConnection = 32;
+    static constexpr double kAddressBurst = 32.0;
+    static constexpr double kAddressRefillSeconds = 2.0;
+    // Connections and addresses remembered at once; beyond, the one quiet
+    // longest is forgotten.
+    static constexpr size_t kMaxRemembered = 256;
     // The opening of a line that tells its kind: the words before the
     // names and numbers it goes on to give.
     static constexpr size_t kKindLength = 24;
 
 private:
-    struct Peer
+    struct Connection
     {
         std::unordered_set<uint64_t> logged;
         uint64_t suppressed = 0;
         double lastSummary = -1.0e9;
+        double lastLine = 0.0;
     };
-    std::unordered_map<uint32_t, Peer> m_Peers;
+    struct Address
+    {
+        double tokens;
+        double lastLine;
+    };
+    template<class Map>
+    static void MakeRoom(Map& map);
+
+    std::unordered_map<uint64_t, Connection> m_Connections;
+    std::unordered_map<uint32_t, Address> m_Addresses;
 };

@@ -282,6 +282,72 @@ TEST(RPCPacketTest, TheRelayFormWrapsTheCallInAnEnvelopeToTheProxy)
     EXPECT_EQ(AddressFromEnvelope(EnvelopeIPv4(recipient), 4567), recipient);
 }
 
+namespace
+{
+// The bytes a decoded table holds: its arrays as allocated, and every text
+// too long for the string's own storage.
+uint64_t TableFootprint(const DatabaseTable& table)
+{
+    const auto text = [](const std::string& s) { return s.capacity() > std::string().capacity() ? uint64_t(s.capacity()) + 1 : 0; };
+    uint64_t bytes = sizeof(table) + table.columns.capacity() * sizeof(DatabaseColumn) + table.rows.capacity() * sizeof(DatabaseRow);
+    for (const DatabaseColumn& column : table.columns)
+        bytes += text(column.name);
+    for (const DatabaseRow& row : table.rows)
+    {
+        bytes += row.cells.capacity() * sizeof(DatabaseCell);
+        for (const DatabaseCell& cell : row.cells)
+            bytes += text(cell.text);
+    }
+    return bytes;
+}
+
+// A table of the columns' types with the rows, every cell set (its text of
+// the length) or every cell empty.
+void WriteTable(BitStream& out, size_t columns, DatabaseCellType type, size_t rows, bool empty, size_t textLength)
+{
+    DatabaseTable table;
+    table.columns.resize(columns, DatabaseColumn{"", type});
+    DatabaseCell cell;
+    cell.isEmpty = empty;
+    cell.number = 3.0;
+    cell.text.assign(textLength, 'x');
+    table.rows.resize(rows, DatabaseRow{1, std::vector<DatabaseCell>(columns, cell)});
+    SerializeDatabaseTable(out, table);
+}
+} // namespace
+
+TEST(LightweightDatabaseTest, ADecodedTableTakesAFixedMultipleOfItsBytes)
+{
+    const struct
+    {
+        const char* what;
+        size_t columns;
+        DatabaseCellType type;
+        size_t rows;
+        bool empty;
+        size_t textLength;
+        bool decodes;
+    } cases[] = {
+        {"a host list", 13, kStringCell, 500, false, 24, true},
+        {"numbers", 13, kNumericCell, 2000, false, 0, true},
+        {"widest row, no rows", 0xFFFF, kNumericCell, 0, true, 0, false},
+        {"one empty cell a row", 1, kNumericCell, 200000, true, 0, false},
+        {"a few empty rows", 13, kBinaryCell, 40, true, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        BitStream in;
+        WriteTable(in, c.columns, c.type, c.rows, c.empty, c.textLength);
+        const uint64_t bytes = in.GetNumberOfBytesUsed();
+        DatabaseTable read;
+        const bool decoded = DeserializeDatabaseTable(in, read);
+        EXPECT_EQ(decoded, c.decodes) << c.what;
+        // Refused or not, what the decoder holds stays within its budget.
+        EXPECT_LE(TableFootprint(read), DatabaseDecodeBudget(bytes)) << c.what << ": " << bytes << " bytes";
+        EXPECT_LE(DatabaseDecodeBudget(bytes), kDecodedBytesPerInputByte * bytes + kDecodedBytesSlack);
+    }
+}
+
 TEST(LightweightDatabaseTest, TablesRoundTripAndCountsMustFitTheirBits)
 {
     DatabaseTable table;

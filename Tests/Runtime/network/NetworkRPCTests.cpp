@@ -228,9 +228,9 @@ TEST_F(NetworkRPCTest, BufferedCallsHaveAByteBudgetAndLeaveWithTheirPlayer)
         m_Server->FrameUpdate();
         EXPECT_TRUE(m_Server->GetRPCBuffer().empty()) << round;
     }
-    // Lines are throttled per address: reconnecting gives no new ones.
+    // Lines are throttled per connection: each says once what it was refused.
     EXPECT_EQ(log.Count("Dropped buffering of RPC 'Hello' from player 3: its 1024"), 1u);
-    EXPECT_EQ(log.Count("would pass the buffer's budget"), 1u);
+    EXPECT_EQ(log.Count("would pass the buffer's budget"), 3u);
 }
 
 namespace
