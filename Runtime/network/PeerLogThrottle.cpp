@@ -13,6 +13,24 @@ std::string LeftOutSummary(uint64_t count, const std::string& peerName)
 }
 } // namespace
 
+std::string PeerLogThrottle::LineKind(const std::string& line)
+{
+    // The words of the line, without the numbers, addresses and quoted
+    // names that vary from one message to the next.
+    std::string kind;
+    bool quoted = false;
+    for (char c : line)
+    {
+        if (kind.size() >= kKindLength)
+            break;
+        if (c == '\'')
+            quoted = !quoted;
+        else if (!quoted && !(c >= '0' && c <= '9'))
+            kind.push_back(c);
+    }
+    return kind;
+}
+
 template<class Map>
 void PeerLogThrottle::MakeRoom(Map& map)
 {
@@ -50,7 +68,7 @@ bool PeerLogThrottle::Admit(uint64_t connectionKey, uint8_t id, const std::strin
     Address& address = knownAddress->second;
     address.tokens = std::min(kAddressBurst, address.tokens + std::max(0.0, now - address.lastLine) / kAddressRefillSeconds);
     address.lastLine = now;
-    const uint64_t kind = std::hash<std::string>()(line.substr(0, kKindLength)) * 257u + id;
+    const uint64_t kind = std::hash<std::string>()(LineKind(line)) * 257u + id;
     if (address.tokens >= 1.0 && connection.logged.size() < kMaxKindsPerConnection && connection.logged.insert(kind).second)
     {
         address.tokens -= 1.0;

@@ -15,8 +15,8 @@ public:
     static uint64_t ConnectionKey(uint32_t address, uint16_t port) { return (uint64_t(address) << 16) | port; }
 
     // Whether a line that a message with the id from the connection caused
-    // may be written: the first of each kind (the id and the line's opening
-    // words) per connection is, up to kMaxKindsPerConnection, while the
+    // may be written: the first of each kind (the id and LineKind) per
+    // connection is, up to kMaxKindsPerConnection, while the
     // connection's address has first lines left (a burst of
     // kAddressBurst, then one per kAddressRefillSeconds, so a reconnect
     // loop cannot write a burst per connection); later ones are counted.
@@ -42,9 +42,10 @@ public:
     // Connections and addresses remembered at once; beyond, the one quiet
     // longest is forgotten.
     static constexpr size_t kMaxRemembered = 256;
-    // The opening of a line that tells its kind: the words before the
-    // names and numbers it goes on to give.
-    static constexpr size_t kKindLength = 24;
+    // What tells a line's kind: its words, without numbers and quoted
+    // names, up to kKindLength characters.
+    static constexpr size_t kKindLength = 96;
+    static std::string LineKind(const std::string& line);
 
 private:
     struct Connection

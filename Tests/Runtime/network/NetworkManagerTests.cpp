@@ -556,3 +556,38 @@ TEST_F(NetworkManagerTest, PeersOnLoopbackGetPlayerIDsAndAreRefusedWithReasons)
     ASSERT_EQ(server->GetPlayers().size(), 1u);
     EXPECT_EQ(server->GetPlayers()[0].slotIndex, 0);
 }
+
+TEST_F(NetworkManagerTest, ALeavingPlayersBatchesAreGivenAgainUnlessAViewHoldsThem)
+{
+    NetworkManager* manager = StartFakeServer(MakeManager(true, 0));
+    SetGameManager(kNetworkManagerIndex, manager);
+    FakePeer& peer = Fake(manager);
+    BitStream request;
+    RakNet::WriteRPCPacket(request, "__RPCRequestViewIDBatch", nullptr, nullptr);
+    // A hundred players in turn take their batches and a few more, and leave.
+    for (uint16_t port = 6000; port < 6100; ++port)
+    {
+        peer.Inject(ClientRequest(), LoopbackAddress(port));
+        for (int i = 0; i < 3; ++i)
+            peer.Inject(StreamBytes(request), LoopbackAddress(port));
+        peer.Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, LoopbackAddress(port));
+        manager->FrameUpdate();
+    }
+    EXPECT_EQ(manager->GetAllocator().GetBatchOwners().size(), 5u);
+    // A view left behind with an ID of batch 0 keeps that batch from the next player.
+    peer.Inject(ClientRequest(), LoopbackAddress(7000));
+    manager->FrameUpdate();
+    const int32_t holder = manager->GetPlayerIndex(LoopbackAddress(7000));
+    ASSERT_EQ(manager->GetViewIDOwner(NetworkViewID::Allocated(0)), holder);
+    GameObject* left = CreateGameObject("Left", "Transform", "NetworkView", nullptr);
+    left->QueryComponent<NetworkView>()->SetViewID(NetworkViewID::Allocated(0));
+    peer.Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, LoopbackAddress(7000));
+    peer.Inject(ClientRequest(), LoopbackAddress(7001));
+    manager->FrameUpdate();
+    const int32_t next = manager->GetPlayerIndex(LoopbackAddress(7001));
+    EXPECT_EQ(manager->GetViewIDOwner(NetworkViewID::Allocated(0)), -1);
+    EXPECT_EQ(manager->GetAllocator().CountBatchesOf(next), 2u);
+    EXPECT_EQ(manager->GetAllocator().GetBatchOwners().size(), 5u);
+    DestroyObjectChecked(left);
+    SetGameManager(kNetworkManagerIndex, nullptr);
+}
