@@ -230,7 +230,7 @@ void NetworkManager::SetClocks(Clock wallSeconds, Clock realtime)
 
 // --- logging by m_DebugLevel ---
 
-bool NetworkManager::AdmitPacketLine(const RakNet::Packet* cause, const std::string& line) const
+bool NetworkManager::AdmitPacketLine(const RakNet::Packet* cause, const std::string& line, bool error) const
 {
     if (cause == nullptr || !cause->fromPeer)
         return true;
@@ -238,7 +238,7 @@ bool NetworkManager::AdmitPacketLine(const RakNet::Packet* cause, const std::str
     const SystemAddress& sender = cause->systemAddress;
     const uint8_t id = cause == m_Packet ? uint8_t(m_PacketID) : (cause->length > 0 ? cause->data[0] : 0);
     std::string summary;
-    const bool admitted = m_PeerLog.Admit(PeerLogThrottle::ConnectionKey(sender.binaryAddress, sender.port), id, line, now, summary, sender.ToString());
+    const bool admitted = m_PeerLog.Admit(PeerLogThrottle::ConnectionKey(sender.binaryAddress, sender.port), id, line, error, now, summary, sender.ToString());
     if (!summary.empty())
         ErrorString(NetworkLogText(summary));
     return admitted;
@@ -246,7 +246,7 @@ bool NetworkManager::AdmitPacketLine(const RakNet::Packet* cause, const std::str
 
 bool NetworkManager::AdmitLine(const std::string& line) const
 {
-    return AdmitPacketLine(m_Packet, line);
+    return AdmitPacketLine(m_Packet, line, true);
 }
 
 void NetworkManager::WriteLine(LineLevel level, const std::string& text, InstanceID object) const
@@ -259,7 +259,7 @@ void NetworkManager::WritePeerLine(const RakNet::Packet* cause, LineLevel level,
     const bool error = level == kLineError || level == kLineErrorAlways;
     if ((level == kLineError && m_DebugLevel < 0) || (level == kLineInfo && m_DebugLevel < 1) || (level == kLineFull && m_DebugLevel < 2))
         return;
-    if (!AdmitPacketLine(cause, text))
+    if (!AdmitPacketLine(cause, text, error))
         return;
     NORVA_LOG_WITH_MODE(NetworkLogText(text), error ? kLogModeError : kLogModeLog, object);
 }

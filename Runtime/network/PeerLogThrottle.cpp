@@ -38,7 +38,7 @@ void PeerLogThrottle::MakeRoom(Map& map)
         map.erase(std::min_element(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.second.lastLine < b.second.lastLine; }));
 }
 
-bool PeerLogThrottle::Admit(uint64_t connectionKey, uint8_t id, const std::string& line, double now, std::string& summary,
+bool PeerLogThrottle::Admit(uint64_t connectionKey, uint8_t id, const std::string& line, bool error, double now, std::string& summary,
                             const std::string& peerName)
 {
     summary.clear();
@@ -69,9 +69,9 @@ bool PeerLogThrottle::Admit(uint64_t connectionKey, uint8_t id, const std::strin
     address.tokens = std::min(kAddressBurst, address.tokens + std::max(0.0, now - address.lastLine) / kAddressRefillSeconds);
     address.lastLine = now;
     const uint64_t kind = std::hash<std::string>()(LineKind(line)) * 257u + id;
-    if (address.tokens >= 1.0 && connection.logged.size() < kMaxKindsPerConnection && connection.logged.insert(kind).second)
+    if ((!error || address.tokens >= 1.0) && connection.logged.size() < kMaxKindsPerConnection && connection.logged.insert(kind).second)
     {
-        address.tokens -= 1.0;
+        address.tokens -= error ? 1.0 : 0.0;
         return true;
     }
     ++connection.suppressed;

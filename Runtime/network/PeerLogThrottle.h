@@ -16,14 +16,16 @@ public:
 
     // Whether a line that a message with the id from the connection caused
     // may be written: the first of each kind (the id and LineKind) per
-    // connection is, up to kMaxKindsPerConnection, while the
-    // connection's address has first lines left (a burst of
-    // kAddressBurst, then one per kAddressRefillSeconds, so a reconnect
-    // loop cannot write a burst per connection); later ones are counted.
+    // connection is, up to kMaxKindsPerConnection, and for an error line
+    // while the connection's address has first error lines left (a burst
+    // of kAddressBurst, then one per kAddressRefillSeconds, so a reconnect
+    // loop cannot write a burst per connection; the information lines a
+    // session's debug level asks for do not take them); later ones are
+    // counted.
     // When counted lines are due for a summary (at most one per connection
     // every kSummarySeconds), it is put in summary, whatever the answer. A
     // connection quiet for kForgetSeconds starts afresh.
-    bool Admit(uint64_t connection, uint8_t id, const std::string& line, double now, std::string& summary, const std::string& peerName);
+    bool Admit(uint64_t connection, uint8_t id, const std::string& line, bool error, double now, std::string& summary, const std::string& peerName);
     // The connection ended: what it was counted for is forgotten, and the
     // lines it had left out since its last summary are summed up in summary.
     void Forget(uint64_t connection, std::string& summary, const std::string& peerName);
@@ -37,7 +39,7 @@ public:
     static constexpr double kSummarySeconds = 10.0;
     static constexpr double kForgetSeconds = 30.0;
     static constexpr size_t kMaxKindsPerConnection = 32;
-    static constexpr double kAddressBurst = 32.0;
+    static constexpr double kAddressBurst = 48.0;
     static constexpr double kAddressRefillSeconds = 2.0;
     // Connections and addresses remembered at once; beyond, the one quiet
     // longest is forgotten.

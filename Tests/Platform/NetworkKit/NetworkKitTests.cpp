@@ -659,3 +659,39 @@ TEST(EnetPeerTest, AConnectNobodyAnswersFailsWithinItsAttempts)
     ASSERT_TRUE(Pump({&client}, ids, [&] { return Has(ids[0], ID_CONNECTION_ATTEMPT_FAILED); }));
     EXPECT_EQ(client.GetSlotsInUse(), 0u);
 }
+
+TEST(EnetPeerTest, WhatWaitsToGoToAConnectionIsBounded)
+{
+    // A client that stops reading acknowledges nothing: the server's sends
+    // to it wait, up to the budget, and then fail; small messages count
+    // their own bookkeeping too.
+    EnetPeer server, client;
+    ASSERT_TRUE(server.Startup(2, 0, "127.0.0.1"));
+    ASSERT_TRUE(client.Startup(1, 0, "127.0.0.1"));
+    const uint16_t port = server.GetInternalID().port;
+    ASSERT_TRUE(client.Connect("127.0.0.1", port, nullptr, 0, 0, 12, 500, 0));
+    std::vector<std::vector<uint8_t>> ids(2);
+    ASSERT_TRUE(Pump({&server, &client}, ids, [&] { return Has(ids[0], ID_NEW_INCOMING_CONNECTION) && Has(ids[1], ID_CONNECTION_REQUEST_ACCEPTED); }));
+    const SystemAddress clientAddress = LoopbackAddress(client.GetInternalID().port);
+    for (const size_t size : {size_t(64 * 1024), size_t(8)})
+    {
+        const std::vector<uint8_t> message(size, 0x42);
+        size_t accepted = 0;
+        for (int i = 0; i < 100000 && server.Send(message.data(), uint32_t(size), HIGH_PRIORITY, RELIABLE_ORDERED, 0, clientAddress, false); ++i)
+            ++accepted;
+        EXPECT_GT(accepted, 0u) << size;
+        EXPECT_LE(accepted * (size + EnetPeer::kQueuedMessageCost), EnetPeer::kMaxQueuedData) << size;
+        EXPECT_LE(server.GetQueuedBytes(clientAddress), EnetPeer::kMaxQueuedData) << size;
+        // Once the client reads again, what was queued is given back.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end && server.GetQueuedBytes(clientAddress) > 0)
+        {
+            while (Packet* packet = server.Receive())
+                server.DeallocatePacket(packet);
+            while (Packet* packet = client.Receive())
+                client.DeallocatePacket(packet);
+            RakSleep(1);
+        }
+        EXPECT_EQ(server.GetQueuedBytes(clientAddress), 0u) << size;
+    }
+}

@@ -23,7 +23,7 @@ Written Send(PeerLogThrottle& throttle, uint32_t address, uint16_t port, int cou
     for (int i = 0; i < count; ++i)
     {
         std::string summary;
-        written.lines += throttle.Admit(PeerLogThrottle::ConnectionKey(address, port), 130, line, now, summary, "peer") ? 1 : 0;
+        written.lines += throttle.Admit(PeerLogThrottle::ConnectionKey(address, port), 130, line, true, now, summary, "peer") ? 1 : 0;
         written.summaries += summary.empty() ? 0 : 1;
     }
     return written;
