@@ -236,9 +236,8 @@ bool NetworkManager::AdmitPacketLine(const RakNet::Packet* cause, const std::str
         return true;
     const double now = (m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)();
     const SystemAddress& sender = cause->systemAddress;
-    const uint8_t id = cause == m_Packet ? uint8_t(m_PacketID) : (cause->length > 0 ? cause->data[0] : 0);
     std::string summary;
-    const bool admitted = m_PeerLog.Admit(PeerLogThrottle::ConnectionKey(sender.binaryAddress, sender.port), id, line, error, now, summary, sender.ToString());
+    const bool admitted = m_PeerLog.Admit(PeerLogThrottle::ConnectionKey(sender.binaryAddress, sender.port), line, error, now, summary, sender.ToString());
     if (!summary.empty())
         ErrorString(NetworkLogText(summary));
     return admitted;
@@ -520,7 +519,6 @@ void NetworkManager::FrameUpdate()
         if (id == RakNet::ID_TIMESTAMP)
             id = packet->length >= 10 ? packet->data[9] : int(RakNet::ID_TIMESTAMP);
         MasterServerInterface* master = GetMasterServerInterfacePtr();
-        m_PacketID = id;
         if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
             master->HandlePacket(*packet);
         else if (packet->length > 0)

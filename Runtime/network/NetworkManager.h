@@ -333,7 +333,6 @@ private:
     int32_t m_MaxConnections = 0;
     RakNet::RakPeerInterface* m_Peer = nullptr;
     RakNet::Packet* m_Packet = nullptr;
-    int m_PacketID = 0;
     mutable PeerLogThrottle m_PeerLog;
     RakNet::BitStream m_Scratch;
     RakNet::SystemAddress m_ServerAddress;

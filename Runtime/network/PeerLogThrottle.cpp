@@ -15,17 +15,14 @@ std::string LeftOutSummary(uint64_t count, const std::string& peerName)
 
 std::string PeerLogThrottle::LineKind(const std::string& line)
 {
-    // The words of the line, without the numbers, addresses and quoted
-    // names that vary from one message to the next.
+    // The line without the numbers (ids, ports, addresses, counts) that
+    // vary from one message to the next.
     std::string kind;
-    bool quoted = false;
     for (char c : line)
     {
         if (kind.size() >= kKindLength)
             break;
-        if (c == '\'')
-            quoted = !quoted;
-        else if (!quoted && !(c >= '0' && c <= '9'))
+        if (!(c >= '0' && c <= '9'))
             kind.push_back(c);
     }
     return kind;
@@ -38,8 +35,7 @@ void PeerLogThrottle::MakeRoom(Map& map)
         map.erase(std::min_element(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.second.lastLine < b.second.lastLine; }));
 }
 
-bool PeerLogThrottle::Admit(uint64_t connectionKey, uint8_t id, const std::string& line, bool error, double now, std::string& summary,
-                            const std::string& peerName)
+bool PeerLogThrottle::Admit(uint64_t connectionKey, const std::string& line, bool error, double now, std::string& summary, const std::string& peerName)
 {
     summary.clear();
     auto knownConnection = m_Connections.find(connectionKey);
@@ -47,6 +43,7 @@ bool PeerLogThrottle::Admit(uint64_t connectionKey, uint8_t id, const std::strin
     {
         MakeRoom(m_Connections);
         knownConnection = m_Connections.emplace(connectionKey, Connection()).first;
+        knownConnection->second.lastSummary = now;
     }
     else if (now - knownConnection->second.lastLine >= kForgetSeconds)
     {
@@ -54,6 +51,7 @@ bool PeerLogThrottle::Admit(uint64_t connectionKey, uint8_t id, const std::strin
         if (knownConnection->second.suppressed > 0)
             summary = LeftOutSummary(knownConnection->second.suppressed, peerName);
         knownConnection->second = Connection();
+        knownConnection->second.lastSummary = now;
     }
     Connection& connection = knownConnection->second;
     connection.lastLine = now;
@@ -68,7 +66,7 @@ bool PeerLogThrottle::Admit(uint64_t connectionKey, uint8_t id, const std::strin
     Address& address = knownAddress->second;
     address.tokens = std::min(kAddressBurst, address.tokens + std::max(0.0, now - address.lastLine) / kAddressRefillSeconds);
     address.lastLine = now;
-    const uint64_t kind = std::hash<std::string>()(LineKind(line)) * 257u + id;
+    const uint64_t kind = std::hash<std::string>()(LineKind(line));
     if ((!error || address.tokens >= 1.0) && connection.logged.size() < kMaxKindsPerConnection && connection.logged.insert(kind).second)
     {
         address.tokens -= error ? 1.0 : 0.0;

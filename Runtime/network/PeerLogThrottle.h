@@ -14,18 +14,19 @@ public:
     // A connection: its IPv4 address and port.
     static uint64_t ConnectionKey(uint32_t address, uint16_t port) { return (uint64_t(address) << 16) | port; }
 
-    // Whether a line that a message with the id from the connection caused
-    // may be written: the first of each kind (the id and LineKind) per
-    // connection is, up to kMaxKindsPerConnection, and for an error line
+    // Whether a line that a message from the connection caused may be
+    // written: the first of each kind (LineKind: the refusal, whichever
+    // message id, view or count it names) per connection is, up to kMaxKindsPerConnection, and for an error line
     // while the connection's address has first error lines left (a burst
     // of kAddressBurst, then one per kAddressRefillSeconds, so a reconnect
     // loop cannot write a burst per connection; the information lines a
     // session's debug level asks for do not take them); later ones are
     // counted.
     // When counted lines are due for a summary (at most one per connection
-    // every kSummarySeconds), it is put in summary, whatever the answer. A
+    // every kSummarySeconds, the first kSummarySeconds after its first
+    // line), it is put in summary, whatever the answer. A
     // connection quiet for kForgetSeconds starts afresh.
-    bool Admit(uint64_t connection, uint8_t id, const std::string& line, bool error, double now, std::string& summary, const std::string& peerName);
+    bool Admit(uint64_t connection, const std::string& line, bool error, double now, std::string& summary, const std::string& peerName);
     // The connection ended: what it was counted for is forgotten, and the
     // lines it had left out since its last summary are summed up in summary.
     void Forget(uint64_t connection, std::string& summary, const std::string& peerName);
@@ -38,14 +39,14 @@ public:
 
     static constexpr double kSummarySeconds = 10.0;
     static constexpr double kForgetSeconds = 30.0;
-    static constexpr size_t kMaxKindsPerConnection = 32;
-    static constexpr double kAddressBurst = 48.0;
+    static constexpr size_t kMaxKindsPerConnection = 64;
+    static constexpr double kAddressBurst = 24.0;
     static constexpr double kAddressRefillSeconds = 2.0;
     // Connections and addresses remembered at once; beyond, the one quiet
     // longest is forgotten.
     static constexpr size_t kMaxRemembered = 256;
-    // What tells a line's kind: its words, without numbers and quoted
-    // names, up to kKindLength characters.
+    // What tells a line's kind: its text without numbers, up to
+    // kKindLength characters.
     static constexpr size_t kKindLength = 96;
     static std::string LineKind(const std::string& line);
 
@@ -54,7 +55,7 @@ private:
     {
         std::unordered_set<uint64_t> logged;
         uint64_t suppressed = 0;
-        double lastSummary = -1.0e9;
+        double lastSummary = 0.0;
         double lastLine = 0.0;
     };
     struct Address

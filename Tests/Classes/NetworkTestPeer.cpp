@@ -154,19 +154,34 @@ void WriteInstantiate(BitStream& call, float x, const std::vector<uint32_t>& vie
     }
 }
 
-// Sends the message the number of times, reliably, servicing the peer
-// now and then so that its queue drains.
+// Services the peer until what waits to go to the server is under a
+// megabyte (the kit refuses sends beyond its budget), 10 s at most.
+void Drain(EnetPeer& peer, const SystemAddress& server)
+{
+    for (int i = 0; i < 1000 && peer.GetQueuedBytes(server) > 1024 * 1024; ++i)
+        WaitFor(peer, 0, 10);
+}
+
+// Sends the message the number of times, reliably, at most about 20,000 a
+// second (what a sanitizer build of the server takes in), servicing the
+// peer meanwhile.
 bool Flood(EnetPeer& peer, const SystemAddress& server, const std::vector<uint8_t>& bytes, int times)
 {
     bool sent = true;
     for (int i = 0; i < times && sent; ++i)
     {
         sent = peer.Send(bytes.data(), uint32_t(bytes.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false);
-        if (i % 200 == 199)
-            WaitFor(peer, 0, 1);
+        if (i % 100 == 99)
+        {
+            WaitFor(peer, 0, 5);
+            Drain(peer, server);
+        }
     }
+    if (!sent)
+        std::printf("a send failed\n");
     return sent;
 }
+
 
 std::vector<uint8_t> Bytes(const BitStream& stream)
 {
@@ -241,7 +256,10 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare, int ro
     shout.WriteBytes(filler.data(), uint32_t(filler.size()));
     const RakNetTime stamp = 1500;
     for (int i = 0; i < 4; ++i)
+    {
+        Drain(peer, server);
         sent = sent && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp);
+    }
     // A host-list reply of 65,535 columns and 100 rows of empty cells: a
     // million bytes that would decode to 6.5 million cells.
     BitStream table;
@@ -259,6 +277,7 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare, int ro
         for (int c = 0; c < 0xFFFF; ++c)
             table.Write1();
     }
+    Drain(peer, server);
     sent = sent && SendTo(peer, table, server);
     // The server takes what waits for it frame by frame: let it drain.
     WaitFor(peer, 0, 1500);
@@ -291,7 +310,7 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare, int ro
         BitStream same;
         WriteInstantiate(same, 1.0f, {firstID});
         sent = sent && Flood(peer, server, Call("__RPCNetworkInstantiate", &same), 10000);
-        WaitFor(peer, 0, 1500);
+        WaitFor(peer, 0, 2000);
         std::printf("watcher saw %d instantiations after one view ID ten thousand times\n", g_WatcherInstantiates);
         // A real RPC with wrong arguments (none), unreliable, for 4 s.
         BitStream noArguments;
@@ -301,9 +320,9 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare, int ro
         end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
         while (sent && std::chrono::steady_clock::now() < end)
         {
-            for (int i = 0; i < 100; ++i)
+            for (int i = 0; i < 40; ++i)
                 peer.RPC("Shout", &noArguments, HIGH_PRIORITY, UNRELIABLE, 0, server, false, nullptr);
-            WaitFor(peer, 0, 1);
+            WaitFor(peer, 0, 2);
             ServiceBare(bare);
         }
     }

@@ -71,9 +71,7 @@ after=$(peak_rss "$apid" 7)
 echo "A's resident memory: quiet $quiet kB, under attack at most $hostile kB, after $after kB"
 
 # Nothing the peer sent was obeyed.
-for line in "Dropped message 14 from 127.0.0.1:[0-9]*: only the network kit makes it" \
-            "Dropped message 74 from 127.0.0.1:[0-9]*: only the network kit makes it" \
-            "Unhandled message 78 from 127.0.0.1:" "Unhandled message 200 from 127.0.0.1:" \
+for line in "Dropped message [0-9]* from 127.0.0.1:[0-9]*: only the network kit makes it" "Unhandled message [0-9]* from 127.0.0.1:" \
             "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:[0-9]*: only its owner or the server may destroy it"; do
   grep -q -- "$line" "$alog" || finish "A did not log: $line"
 done
@@ -84,9 +82,8 @@ done
 grep -q "OnDisconnectedFromServer" "$blog" && finish "B lost the session"
 # One view ID, one clone; the budget holds across reconnects.
 grep -q "^watcher saw 1 instantiations after one view ID ten thousand times" "$plog" || finish "one view ID did not make exactly one clone"
-clones=$(sed -n 's/^watcher saw \([0-9]*\) instantiations after clone flood \([0-9]\)$/\1/p' "$plog" | sort -u)
-[ "$(echo "$clones" | wc -l)" -eq 1 ] || finish "a reconnect made more clones: $(echo $clones)"
-[ "$clones" -le 256 ] || finish "the peer made $clones clones, more than its budget"
+clones=$(sed -n 's/^watcher saw \([0-9]*\) instantiations in all$/\1/p' "$plog")
+[ -n "$clones" ] && [ "$clones" -le 256 ] || finish "the peer made ${clones:-no count of} clones over its reconnects, more than its budget of 256"
 for line in "Dropped Network.Instantiate from 127.0.0.1:[0-9]*: view ID AllocatedID: [0-9]* is held by a live view" \
             "Dropped Network.Instantiate from 127.0.0.1:[0-9]*: player [0-9]* has 256 objects it instantiated alive already" \
             "Failed to invoke arriving RPC method because the parameters didn't match the function declaration. 'Shout' of 'MoverReporter'."; do
@@ -108,7 +105,10 @@ awk -v q="$quiet" -v h="$hostile" -v a="$after" 'BEGIN { exit !(h <= q * 1.10 &&
   || finish "A's resident memory grew beyond 10% of its quiet $quiet kB (at most $hostile kB, after $after kB)"
 lines=$(tail -n +"$((before + 1))" "$alog" | grep -cE "127\.0\.0\.1|[Dd]ropped|[Uu]nhandled|more lines caused|[Ff]ailed|Network\.Instantiate|RPC")
 echo "A wrote $lines lines about the attack"
-[ "$lines" -le 40 ] || finish "A wrote $lines lines about the attack, more than a few dozen"
+# About one line for each kind of message refused (the sweep sends some
+# thirty), fewer for each reconnect, and the session's own lines at the
+# content's debug level: a few dozen, where a line a message was millions.
+[ "$lines" -le 60 ] || finish "A wrote $lines lines about the attack, more than a few dozen"
 
 kill -TERM "$bpid"; wait_gone "$bpid" || finish "B did not quit within 10 s"
 wait "$bpid"; bstatus=$?; bpid=""

@@ -403,7 +403,7 @@ ManagerState StateOf(NetworkManager* manager, FakePeer& peer)
 }
 } // namespace
 
-TEST_F(NetworkManagerTest, KitEventsSentAsPeerDataAreDroppedWithOneLineEach)
+TEST_F(NetworkManagerTest, KitEventsSentAsPeerDataAreDroppedWithALine)
 {
     // The bytes of the kit's own events, sent by a connected system: none
     // may fail a connection, punch a NAT, connect, or disconnect anybody.
@@ -440,9 +440,10 @@ TEST_F(NetworkManagerTest, KitEventsSentAsPeerDataAreDroppedWithOneLineEach)
         EXPECT_EQ(StateOf(manager, peer), before) << asServer;
         EXPECT_EQ(peer.sent.size(), sentBefore) << asServer;
         EXPECT_TRUE(SentScriptMessages().empty()) << asServer;
-        for (int id : {23, 69, 18, 74, 14, 19})
-            EXPECT_EQ(log.Count(Format("Dropped message %d from %s: only the network kit makes it", id, from.ToString().c_str())), 1u) << id;
-        EXPECT_LE(log.Messages().size(), forged.size() + 1) << "each id once, then one summary";
+        // One refusal, whichever id: the first is written, the rest counted.
+        EXPECT_EQ(log.Count(Format("Dropped message 23 from %s: only the network kit makes it", from.ToString().c_str())), 1u);
+        EXPECT_EQ(log.Count("only the network kit makes it"), 1u);
+        EXPECT_LE(log.Messages().size(), 2u) << "the first line, then at most one summary";
     }
 }
 
@@ -500,7 +501,7 @@ TEST_F(NetworkManagerTest, AFloodOfJunkFromOnePeerWritesAFewLines)
         if (i % 100 == 0)
         {
             manager->FrameUpdate();
-            FakeRealtime() += 0.04; // 4 s in all
+            FakeRealtime() += 0.12; // 12 s in all: a summary comes after 10 s
         }
     }
     manager->FrameUpdate();

@@ -23,7 +23,7 @@ Written Send(PeerLogThrottle& throttle, uint32_t address, uint16_t port, int cou
     for (int i = 0; i < count; ++i)
     {
         std::string summary;
-        written.lines += throttle.Admit(PeerLogThrottle::ConnectionKey(address, port), 130, line, true, now, summary, "peer") ? 1 : 0;
+        written.lines += throttle.Admit(PeerLogThrottle::ConnectionKey(address, port), line, true, now, summary, "peer") ? 1 : 0;
         written.summaries += summary.empty() ? 0 : 1;
     }
     return written;
@@ -59,13 +59,14 @@ TEST(PeerLogThrottleTest, LeftOutLinesAreSummedUpAndForgottenWithTheirConnection
     // Counted lines come out as a summary at most every kSummarySeconds.
     Written first = Send(throttle, 1, 100, 500, 0.0);
     EXPECT_EQ(first.lines, 1);
-    EXPECT_EQ(first.summaries, 1);
+    EXPECT_EQ(first.summaries, 0);
     EXPECT_EQ(Send(throttle, 1, 100, 500, 5.0).summaries, 0);
     EXPECT_EQ(Send(throttle, 1, 100, 1, PeerLogThrottle::kSummarySeconds).summaries, 1);
-    Send(throttle, 1, 100, 7, PeerLogThrottle::kSummarySeconds + 1.0);
+    EXPECT_EQ(Send(throttle, 1, 100, 500, PeerLogThrottle::kSummarySeconds + 1.0).summaries, 0);
+    Send(throttle, 1, 100, 7, PeerLogThrottle::kSummarySeconds + 2.0);
     std::string summary;
     throttle.Forget(PeerLogThrottle::ConnectionKey(1, 100), summary, "127.0.0.1:100");
-    EXPECT_EQ(summary, "7 more lines caused by messages from 127.0.0.1:100 were left out");
+    EXPECT_EQ(summary, "507 more lines caused by messages from 127.0.0.1:100 were left out");
     EXPECT_EQ(throttle.GetConnectionCount(), 0u);
     // More connections than it remembers: the newest one still writes.
     for (uint16_t port = 0; port < PeerLogThrottle::kMaxRemembered + 10; ++port)
