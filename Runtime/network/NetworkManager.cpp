@@ -236,10 +236,9 @@ bool NetworkManager::AdmitPacketLine(const RakNet::Packet* cause, const std::str
         return true;
     const double now = (m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)();
     const SystemAddress& sender = cause->systemAddress;
-    std::string summary;
+    PeerLogThrottle::Summary summary;
     const bool admitted = m_PeerLog.Admit(PeerLogThrottle::ConnectionKey(sender.binaryAddress, sender.port), line, error, now, summary, sender.ToString());
-    if (!summary.empty())
-        ErrorString(NetworkLogText(summary));
+    WriteSummary(summary);
     return admitted;
 }
 
@@ -265,10 +264,16 @@ void NetworkManager::WritePeerLine(const RakNet::Packet* cause, LineLevel level,
 
 void NetworkManager::ForgetConnectionLines(const SystemAddress& address)
 {
-    std::string summary;
+    PeerLogThrottle::Summary summary;
     m_PeerLog.Forget(PeerLogThrottle::ConnectionKey(address.binaryAddress, address.port), summary, address.ToString());
-    if (!summary.empty())
-        ErrorString(NetworkLogText(summary));
+    WriteSummary(summary);
+}
+
+void NetworkManager::WriteSummary(const PeerLogThrottle::Summary& summary)
+{
+    // Counted information lines sum up as information, not as an error.
+    if (!summary.text.empty())
+        NORVA_LOG_WITH_MODE(summary.text, summary.error ? kLogModeError : kLogModeLog, 0);
 }
 
 void NetworkManager::SendScriptMessage(const MessageRecord& message)

@@ -308,6 +308,7 @@ private:
     void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
     bool IsFromProxy(const RakNet::SystemAddress& sender) const;
     bool AdmitPacketLine(const RakNet::Packet* cause, const std::string& line, bool error) const;
+    static void WriteSummary(const PeerLogThrottle::Summary& summary);
     void RunSendPass();
     // Gives every view its own ID again once this system knows who it is,
     // so scene views learn their owner.

@@ -7,9 +7,12 @@
 
 namespace
 {
-std::string LeftOutSummary(uint64_t count, const std::string& peerName)
+PeerLogThrottle::Summary LeftOutSummary(uint64_t count, bool error, const std::string& peerName)
 {
-    return Format("%llu more lines caused by messages from %s were left out", static_cast<unsigned long long>(count), peerName.c_str());
+    PeerLogThrottle::Summary summary;
+    summary.text = Format("%llu more lines caused by messages from %s were left out", static_cast<unsigned long long>(count), peerName.c_str());
+    summary.error = error;
+    return summary;
 }
 } // namespace
 
@@ -35,9 +38,9 @@ void PeerLogThrottle::MakeRoom(Map& map)
         map.erase(std::min_element(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.second.lastLine < b.second.lastLine; }));
 }
 
-bool PeerLogThrottle::Admit(uint64_t connectionKey, const std::string& line, bool error, double now, std::string& summary, const std::string& peerName)
+bool PeerLogThrottle::Admit(uint64_t connectionKey, const std::string& line, bool error, double now, Summary& summary, const std::string& peerName)
 {
-    summary.clear();
+    summary = Summary();
     auto knownConnection = m_Connections.find(connectionKey);
     if (knownConnection == m_Connections.end())
     {
@@ -49,7 +52,7 @@ bool PeerLogThrottle::Admit(uint64_t connectionKey, const std::string& line, boo
     {
         // Quiet long enough: what it did before no longer counts.
         if (knownConnection->second.suppressed > 0)
-            summary = LeftOutSummary(knownConnection->second.suppressed, peerName);
+            summary = LeftOutSummary(knownConnection->second.suppressed, knownConnection->second.suppressedError, peerName);
         knownConnection->second = Connection();
         knownConnection->second.lastSummary = now;
     }
@@ -73,22 +76,24 @@ bool PeerLogThrottle::Admit(uint64_t connectionKey, const std::string& line, boo
         return true;
     }
     ++connection.suppressed;
-    if (summary.empty() && now - connection.lastSummary >= kSummarySeconds)
+    connection.suppressedError = connection.suppressedError || error;
+    if (summary.text.empty() && now - connection.lastSummary >= kSummarySeconds)
     {
-        summary = LeftOutSummary(connection.suppressed, peerName);
+        summary = LeftOutSummary(connection.suppressed, connection.suppressedError, peerName);
         connection.suppressed = 0;
+        connection.suppressedError = false;
         connection.lastSummary = now;
     }
     return false;
 }
 
-void PeerLogThrottle::Forget(uint64_t connectionKey, std::string& summary, const std::string& peerName)
+void PeerLogThrottle::Forget(uint64_t connectionKey, Summary& summary, const std::string& peerName)
 {
-    summary.clear();
+    summary = Summary();
     auto found = m_Connections.find(connectionKey);
     if (found == m_Connections.end())
         return;
     if (found->second.suppressed > 0)
-        summary = LeftOutSummary(found->second.suppressed, peerName);
+        summary = LeftOutSummary(found->second.suppressed, found->second.suppressedError, peerName);
     m_Connections.erase(found);
 }

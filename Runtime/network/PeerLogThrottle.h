@@ -26,10 +26,16 @@ public:
     // every kSummarySeconds, the first kSummarySeconds after its first
     // line), it is put in summary, whatever the answer. A
     // connection quiet for kForgetSeconds starts afresh.
-    bool Admit(uint64_t connection, const std::string& line, bool error, double now, std::string& summary, const std::string& peerName);
+    // A summary is an error line when a line it counts was one.
+    struct Summary
+    {
+        std::string text;
+        bool error = false;
+    };
+    bool Admit(uint64_t connection, const std::string& line, bool error, double now, Summary& summary, const std::string& peerName);
     // The connection ended: what it was counted for is forgotten, and the
     // lines it had left out since its last summary are summed up in summary.
-    void Forget(uint64_t connection, std::string& summary, const std::string& peerName);
+    void Forget(uint64_t connection, Summary& summary, const std::string& peerName);
     void Clear()
     {
         m_Connections.clear();
@@ -55,6 +61,7 @@ private:
     {
         std::unordered_set<uint64_t> logged;
         uint64_t suppressed = 0;
+        bool suppressedError = false;
         double lastSummary = 0.0;
         double lastLine = 0.0;
     };

@@ -14,17 +14,20 @@ struct Written
 {
     int lines = 0;
     int summaries = 0;
+    int errorSummaries = 0;
 };
 
 // Lines of one kind from each of the connections at the time.
-Written Send(PeerLogThrottle& throttle, uint32_t address, uint16_t port, int count, double now, const std::string& line = "Dropped Network.Destroy")
+Written Send(PeerLogThrottle& throttle, uint32_t address, uint16_t port, int count, double now, const std::string& line = "Dropped Network.Destroy",
+             bool error = true)
 {
     Written written;
     for (int i = 0; i < count; ++i)
     {
-        std::string summary;
-        written.lines += throttle.Admit(PeerLogThrottle::ConnectionKey(address, port), line, true, now, summary, "peer") ? 1 : 0;
-        written.summaries += summary.empty() ? 0 : 1;
+        PeerLogThrottle::Summary summary;
+        written.lines += throttle.Admit(PeerLogThrottle::ConnectionKey(address, port), line, error, now, summary, "peer") ? 1 : 0;
+        written.summaries += summary.text.empty() ? 0 : 1;
+        written.errorSummaries += summary.error ? 1 : 0;
     }
     return written;
 }
@@ -64,9 +67,15 @@ TEST(PeerLogThrottleTest, LeftOutLinesAreSummedUpAndForgottenWithTheirConnection
     EXPECT_EQ(Send(throttle, 1, 100, 1, PeerLogThrottle::kSummarySeconds).summaries, 1);
     EXPECT_EQ(Send(throttle, 1, 100, 500, PeerLogThrottle::kSummarySeconds + 1.0).summaries, 0);
     Send(throttle, 1, 100, 7, PeerLogThrottle::kSummarySeconds + 2.0);
-    std::string summary;
+    PeerLogThrottle::Summary summary;
     throttle.Forget(PeerLogThrottle::ConnectionKey(1, 100), summary, "127.0.0.1:100");
-    EXPECT_EQ(summary, "507 more lines caused by messages from 127.0.0.1:100 were left out");
+    EXPECT_EQ(summary.text, "507 more lines caused by messages from 127.0.0.1:100 were left out");
+    EXPECT_TRUE(summary.error);
+    // Information lines left out sum up as information.
+    Send(throttle, 1, 101, 3, 50.0, "Added RPC to buffer.", false);
+    throttle.Forget(PeerLogThrottle::ConnectionKey(1, 101), summary, "127.0.0.1:101");
+    EXPECT_EQ(summary.text, "2 more lines caused by messages from 127.0.0.1:101 were left out");
+    EXPECT_FALSE(summary.error);
     EXPECT_EQ(throttle.GetConnectionCount(), 0u);
     // More connections than it remembers: the newest one still writes.
     for (uint16_t port = 0; port < PeerLogThrottle::kMaxRemembered + 10; ++port)
