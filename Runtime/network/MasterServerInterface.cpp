@@ -100,6 +100,10 @@ void Broadcast(const MessageRecord& message, int32_t argument)
     NetworkManager::BroadcastScriptMessage(message, argument);
 }
 
+constexpr NetworkManager::LineLevel kMasterError = NetworkManager::kLineErrorAlways;
+constexpr NetworkManager::LineLevel kMasterInfo = NetworkManager::kLineInfo;
+constexpr NetworkManager::LineLevel kMasterMessage = NetworkManager::kLineAlways;
+
 // A line a message from the master server (or from a stranger) caused:
 // the network manager throttles it by its sender.
 void PacketLine(const RakNet::Packet& packet, NetworkManager::LineLevel level, const std::string& text)
@@ -380,13 +384,14 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
     // The kit's connection events come from the kit, not from the master.
     if (packet.fromPeer && packet.data[0] >= RakNet::ID_CONNECTION_REQUEST_ACCEPTED && packet.data[0] <= RakNet::ID_INVALID_PASSWORD)
     {
-        PacketLine(packet, NetworkManager::kLineErrorAlways, Format("Dropped message %d from master server %s: only the network kit makes it", int(packet.data[0]), from.c_str()));
+        PacketLine(packet, kMasterError,
+                   Format("Dropped message %d from master server %s: only the network kit makes it", int(packet.data[0]), from.c_str()));
         return;
     }
     switch (packet.data[0])
     {
     case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
-        PacketLine(packet, NetworkManager::kLineInfo, Format("Connected to master server at %s", from.c_str()));
+        PacketLine(packet, kMasterInfo, Format("Connected to master server at %s", from.c_str()));
         if (m_RegistrationPending)
         {
             m_RegistrationPending = false;
@@ -401,58 +406,59 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         }
         return;
     case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
-        PacketLine(packet, NetworkManager::kLineErrorAlways, Format("Failed to connect to master server at %s", from.c_str()));
+        PacketLine(packet, kMasterError, Format("Failed to connect to master server at %s", from.c_str()));
         Broadcast(Messages::kOnFailedToConnectToMasterServer, 15);
         m_RegistrationPending = false;
         m_Registered = false;
         return;
     case RakNet::ID_ALREADY_CONNECTED:
-        PacketLine(packet, NetworkManager::kLineErrorAlways, "Already connected to the master server, the server probably hasn't cleaned up because of an abrupt disconnection.");
+        PacketLine(packet, kMasterError,
+                   "Already connected to the master server, the server probably hasn't cleaned up because of an abrupt disconnection.");
         Broadcast(Messages::kOnFailedToConnectToMasterServer, 16);
         m_QueryPending = false;
         return;
     case RakNet::ID_DISCONNECTION_NOTIFICATION:
-        PacketLine(packet, NetworkManager::kLineInfo, "Disconnected from master server");
+        PacketLine(packet, kMasterInfo, "Disconnected from master server");
         Broadcast(Messages::kOnDisconnectedFromMasterServer, 19);
         m_QueryPending = false;
         return;
     case RakNet::ID_CONNECTION_LOST:
         if (server)
         {
-            PacketLine(packet, NetworkManager::kLineInfo, "Lost connection to master server, reconnecting and resending host info");
+            PacketLine(packet, kMasterInfo, "Lost connection to master server, reconnecting and resending host info");
             m_RegistrationPending = false;
             m_Registered = false;
             SendHostUpdate();
         }
         else
         {
-            PacketLine(packet, NetworkManager::kLineErrorAlways, "Connection with master server lost");
+            PacketLine(packet, kMasterError, "Connection with master server lost");
             Broadcast(Messages::kOnDisconnectedFromMasterServer, 20);
             m_QueryPending = false;
         }
         return;
     case RakNet::ID_CONNECTION_BANNED:
-        PacketLine(packet, NetworkManager::kLineErrorAlways, "Temporarily banned from the master server");
+        PacketLine(packet, kMasterError, "Temporarily banned from the master server");
         Broadcast(Messages::kOnFailedToConnectToMasterServer, 22);
         return;
     case RakNet::ID_DATABASE_QUERY_REPLY:
         ReadHostList(packet);
         return;
     case RakNet::ID_DATABASE_UNKNOWN_TABLE:
-        PacketLine(packet, NetworkManager::kLineErrorAlways, "Unkown game type");
+        PacketLine(packet, kMasterError, "Unkown game type");
         return;
     case RakNet::ID_DATABASE_INCORRECT_PASSWORD:
-        PacketLine(packet, NetworkManager::kLineErrorAlways, "Incorrect master server password");
+        PacketLine(packet, kMasterError, "Incorrect master server password");
         return;
     case kIdentifierMessage:
     {
         uint32_t identifier = 0;
         if (!in.Read(identifier))
         {
-            PacketLine(packet, NetworkManager::kLineErrorAlways, Format("Dropped identifier message from master server %s: it holds no identifier", from.c_str()));
+            PacketLine(packet, kMasterError, Format("Dropped identifier message from master server %s: it holds no identifier", from.c_str()));
             return;
         }
-        PacketLine(packet, NetworkManager::kLineInfo, Format("Received identifier %u from master server", identifier));
+        PacketLine(packet, kMasterInfo, Format("Received identifier %u from master server", identifier));
         Broadcast(Messages::kOnMasterServerEvent, 3);
         m_HostIdentifier = identifier;
         return;
@@ -463,7 +469,7 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         uint16_t masterPort = 0, facilitatorPort = 0;
         if (!in.Read(master) || !in.Read(masterPort) || !in.Read(facilitator) || !in.Read(facilitatorPort))
         {
-            PacketLine(packet, NetworkManager::kLineErrorAlways, Format("Dropped redirect from master server %s: it is shorter than two addresses", from.c_str()));
+            PacketLine(packet, kMasterError, Format("Dropped redirect from master server %s: it is shorter than two addresses", from.c_str()));
             return;
         }
         const RakNet::SystemAddress newMaster = RakNet::AddressFromEnvelope(master, masterPort);
@@ -481,14 +487,14 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         {
             if (network != nullptr && network->GetPeer() != nullptr)
                 network->GetPeer()->CloseConnection(oldMaster, true);
-            PacketLine(packet, NetworkManager::kLineInfo, Format("Redirecting master server host updates to %s", newMaster.ToString().c_str()));
-            PacketLine(packet, NetworkManager::kLineInfo, Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));
+            PacketLine(packet, kMasterInfo, Format("Redirecting master server host updates to %s", newMaster.ToString().c_str()));
+            PacketLine(packet, kMasterInfo, Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));
             SendHostUpdate();
         }
         else
         {
-            PacketLine(packet, NetworkManager::kLineInfo, Format("Redirecting master server host list queries to %s", newMaster.ToString().c_str()));
-            PacketLine(packet, NetworkManager::kLineInfo, Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));
+            PacketLine(packet, kMasterInfo, Format("Redirecting master server host list queries to %s", newMaster.ToString().c_str()));
+            PacketLine(packet, kMasterInfo, Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));
             m_QueryPeer->Shutdown(200);
             if (m_QueryPeer->IsPluginAttached(&m_QueryClient))
                 m_QueryPeer->DetachPlugin(&m_QueryClient);
@@ -506,26 +512,27 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         const uint32_t available = in.GetNumberOfUnreadBits() / 8;
         if (length > available)
         {
-            PacketLine(packet, NetworkManager::kLineErrorAlways, Format("Dropped message from master server %s: it names %u bytes but holds %u", from.c_str(), length, available));
+            PacketLine(packet, kMasterError,
+                       Format("Dropped message from master server %s: it names %u bytes but holds %u", from.c_str(), length, available));
             return;
         }
         if (length > 0)
         {
             std::string text(length, '\0');
             in.ReadBytes(text.data(), length);
-            PacketLine(packet, NetworkManager::kLineAlways, Format("Message from master server: %s", PrintableText(text).c_str()));
+            PacketLine(packet, kMasterMessage, Format("Message from master server: %s", PrintableText(text).c_str()));
         }
         return;
     }
     default:
-        PacketLine(packet, NetworkManager::kLineErrorAlways, Format("Unknown message from master server (%s) %d", from.c_str(), int(packet.data[0])));
+        PacketLine(packet, kMasterError, Format("Unknown message from master server (%s) %d", from.c_str(), int(packet.data[0])));
         return;
     }
 }
 
 void MasterServerInterface::ReadHostList(const RakNet::Packet& packet)
 {
-    PacketLine(packet, NetworkManager::kLineInfo, "Incoming host list query response from master server.");
+    PacketLine(packet, kMasterInfo, "Incoming host list query response from master server.");
     RakNet::BitStream in(packet.data, packet.length, false);
     in.IgnoreBits(8);
     RakNet::DatabaseTable table;
@@ -543,7 +550,7 @@ void MasterServerInterface::ReadHostList(const RakNet::Packet& packet)
             if (name == nullptr || name->isEmpty || ip == nullptr || ip->isEmpty || ip->text.empty() || port == nullptr || port->isEmpty ||
                 port->number == 0.0 || guid == nullptr || guid->isEmpty)
             {
-                PacketLine(packet, NetworkManager::kLineErrorAlways, "Received malformed data in the host list from the master server\n");
+                PacketLine(packet, kMasterError, "Received malformed data in the host list from the master server\n");
                 continue;
             }
             auto number = [&](size_t column) { const RakNet::DatabaseCell* c = cell(column); return c != nullptr && !c->isEmpty ? c->number : 0.0; };
@@ -559,7 +566,7 @@ void MasterServerInterface::ReadHostList(const RakNet::Packet& packet)
             host.comment = comment != nullptr && !comment->isEmpty ? comment->text : std::string();
             host.guid = guid->text;
             if (ip->text.size() % kHostAddressSlot != 0)
-                PacketLine(packet, NetworkManager::kLineErrorAlways, Format("Malformed data inside IP information packet. Size was %f", double(ip->text.size())));
+                PacketLine(packet, kMasterError, Format("Malformed data inside IP information packet. Size was %f", double(ip->text.size())));
             else
                 for (size_t at = 0; at < ip->text.size(); at += kHostAddressSlot)
                 {
@@ -598,7 +605,7 @@ void MasterServerInterface::NetworkUpdate()
         {
             const uint8_t id = packet->length > 0 ? packet->data[0] : 0;
             const std::string from = packet->systemAddress.ToString();
-            PacketLine(*packet, NetworkManager::kLineErrorAlways, Format("Dropped message %d from %s: only the master server answers here", int(id), from.c_str()));
+            PacketLine(*packet, kMasterError, Format("Dropped message %d from %s: only the master server answers here", int(id), from.c_str()));
             if (id == RakNet::ID_NEW_INCOMING_CONNECTION || packet->fromPeer)
                 m_QueryPeer->CloseConnection(packet->systemAddress, false);
             m_QueryPeer->DeallocatePacket(packet);

@@ -237,7 +237,8 @@ bool NetworkManager::AdmitPacketLine(const RakNet::Packet* cause, const std::str
     const double now = (m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)();
     const SystemAddress& sender = cause->systemAddress;
     PeerLogThrottle::Summary summary;
-    const bool admitted = m_PeerLog.Admit(PeerLogThrottle::ConnectionKey(sender.binaryAddress, sender.port), line, error, now, summary, sender.ToString());
+    const uint64_t connection = PeerLogThrottle::ConnectionKey(sender.binaryAddress, sender.port);
+    const bool admitted = m_PeerLog.Admit(connection, line, error, now, summary, sender.ToString());
     WriteSummary(summary);
     return admitted;
 }

@@ -87,6 +87,15 @@ void Stop(int)
     g_Stop = 1;
 }
 
+// The server at the port on 127.0.0.1.
+SystemAddress ServerAt(uint16_t port)
+{
+    SystemAddress server;
+    server.FromString("127.0.0.1");
+    server.port = port;
+    return server;
+}
+
 bool SendTo(EnetPeer& peer, const BitStream& stream, const SystemAddress& server)
 {
     const bool sent = peer.Send(&stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false);
@@ -125,9 +134,7 @@ bool Join(EnetPeer& peer, uint16_t port, uint32_t* firstID)
     if (!peer.Startup(1, 0, "127.0.0.1") || !peer.Connect("127.0.0.1", port, "", 0, 0, 12, 500, 0) ||
         !WaitFor(peer, ID_CONNECTION_REQUEST_ACCEPTED, 8000))
         return false;
-    SystemAddress server;
-    server.FromString("127.0.0.1");
-    server.port = port;
+    const SystemAddress server = ServerAt(port);
     BitStream request;
     request.Write(uint8_t(131));
     request.Write(int32_t(1));
@@ -208,9 +215,7 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare, int ro
     uint32_t firstID = 0;
     if (!Join(peer, port, &firstID))
         return false;
-    SystemAddress server;
-    server.FromString("127.0.0.1");
-    server.port = port;
+    const SystemAddress server = ServerAt(port);
     constexpr int kTimes = 200;
     bool sent = true;
     // The kit's own events, each alone and behind a timestamp.
@@ -346,9 +351,7 @@ bool LaterPeer(uint16_t port)
     uint32_t firstID = 0;
     if (!Join(peer, port, &firstID))
         return false;
-    SystemAddress server;
-    server.FromString("127.0.0.1");
-    server.port = port;
+    const SystemAddress server = ServerAt(port);
     std::printf("later peer port %u\n", unsigned(peer.GetInternalID().port));
     std::fflush(stdout);
     BitStream destroy;
@@ -530,27 +533,12 @@ int main(int argc, char** argv)
     destroy.Write0();
     destroy.WriteBits(prefix, 4, true);
     destroy.WriteBits(id, 10, true);
-    // Network.Instantiate of asset 1, 2, 3, 4 (the content's prefab) at x
-    // with one allocated view ID (a 16-bit compact ID: 0, 1, then 14 bits).
-    auto writeInstantiate = [](BitStream& call, float x, uint8_t viewID) {
-        call.Write(int32_t(0));
-        for (int32_t word : {1, 2, 3, 4})
-            call.Write(word);
-        call.Write(uint8_t(255));
-        for (float value : {x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
-            call.Write(value);
-        call.Write(int32_t(1));
-        call.Write0();
-        call.Write1();
-        const uint8_t bits[2] = {viewID, 0};
-        call.WriteBits(bits, 14, true);
-    };
     // With view ID 0, which is player 1's; then with 100, the first of this
     // peer's own batches.
     BitStream instantiate;
-    writeInstantiate(instantiate, 0.0f, 0);
+    WriteInstantiate(instantiate, 0.0f, {0});
     BitStream instantiateOwn;
-    writeInstantiate(instantiateOwn, 2.0f, 100);
+    WriteInstantiate(instantiateOwn, 2.0f, {100});
     sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server) && SendTo(peer, state, server) &&
            SendTo(peer, removeOthers, server) && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp) &&
            peer.RPC("__RPCNetworkDestroy", &destroy, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr) &&

@@ -579,13 +579,21 @@ TEST(EnetPeerTest, AConnectThatNeverHandshakesHoldsNoSlotPastTheDeadline)
     enet_host_destroy(bare);
 }
 
+// A server for two and a client connecting to it on 127.0.0.1: the
+// server's port, 0 when either failed.
+uint16_t StartPair(EnetPeer& server, EnetPeer& client)
+{
+    if (!server.Startup(2, 0, "127.0.0.1") || !client.Startup(1, 0, "127.0.0.1"))
+        return 0;
+    const uint16_t port = server.GetInternalID().port;
+    return client.Connect("127.0.0.1", port, nullptr, 0, 0, 12, 500, 0) ? port : 0;
+}
+
 TEST(EnetPeerTest, APeersBytesComeOutMarkedAsItsOwnUnlikeTheKitsEvents)
 {
     EnetPeer server, client;
-    ASSERT_TRUE(server.Startup(2, 0, "127.0.0.1"));
-    ASSERT_TRUE(client.Startup(1, 0, "127.0.0.1"));
-    const uint16_t port = server.GetInternalID().port;
-    ASSERT_TRUE(client.Connect("127.0.0.1", port, nullptr, 0, 0, 12, 500, 0));
+    const uint16_t port = StartPair(server, client);
+    ASSERT_NE(port, 0);
     std::vector<std::pair<uint8_t, bool>> seen;
     bool sent = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -666,12 +674,12 @@ TEST(EnetPeerTest, WhatWaitsToGoToAConnectionIsBounded)
     // to it wait, up to the budget, and then fail; small messages count
     // their own bookkeeping too.
     EnetPeer server, client;
-    ASSERT_TRUE(server.Startup(2, 0, "127.0.0.1"));
-    ASSERT_TRUE(client.Startup(1, 0, "127.0.0.1"));
-    const uint16_t port = server.GetInternalID().port;
-    ASSERT_TRUE(client.Connect("127.0.0.1", port, nullptr, 0, 0, 12, 500, 0));
+    const uint16_t port = StartPair(server, client);
+    ASSERT_NE(port, 0);
     std::vector<std::vector<uint8_t>> ids(2);
-    ASSERT_TRUE(Pump({&server, &client}, ids, [&] { return Has(ids[0], ID_NEW_INCOMING_CONNECTION) && Has(ids[1], ID_CONNECTION_REQUEST_ACCEPTED); }));
+    ASSERT_TRUE(Pump({&server, &client}, ids, [&] {
+        return Has(ids[0], ID_NEW_INCOMING_CONNECTION) && Has(ids[1], ID_CONNECTION_REQUEST_ACCEPTED);
+    }));
     const SystemAddress clientAddress = LoopbackAddress(client.GetInternalID().port);
     for (const size_t size : {size_t(64 * 1024), size_t(8)})
     {
