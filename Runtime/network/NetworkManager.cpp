@@ -668,6 +668,10 @@ void NetworkManager::PlayerDisconnected(const SystemAddress& address)
     // Its clones stay for the scripts to keep or destroy, and go on
     // counting for its address; its view-ID batches are free again once no
     // live view holds an ID of theirs.
+    // The records of clones already gone go now: an address that never
+    // comes back must leave none behind.
+    m_Clones.erase(std::remove_if(m_Clones.begin(), m_Clones.end(), [](const Clone& clone) { return FindLiveObject(clone.root) == nullptr; }),
+                   m_Clones.end());
     for (Clone& clone : m_Clones)
         if (clone.player == playerID)
             clone.player = kDepartedPlayer;

@@ -517,6 +517,9 @@ TEST_F(NetworkRPCTest, AViewIDNamesOneCloneAndAPlayersClonesAreBudgeted)
     }
     EXPECT_GE(log.Count("objects it instantiated alive already"), 1u);
     EXPECT_LE(log.Count("objects it instantiated alive already"), 4u);
+    // Clones destroyed give their places back.
+    DestroyClones(m_Object, prefab);
+    EXPECT_EQ(flood(LoopbackAddress(6003)), NetworkManager::kMaxClonesPerPlayer);
     // Another address has its own budget.
     SystemAddress other;
     other.SetIPv4(127, 0, 0, 2);
