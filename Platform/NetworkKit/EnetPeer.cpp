@@ -236,7 +236,7 @@ bool EnetPeer::Send(const uint8_t* data, uint32_t length, int, int reliability, 
         flags = ENET_PACKET_FLAG_RELIABLE;
     else if (reliability == UNRELIABLE)
         flags = ENET_PACKET_FLAG_UNSEQUENCED;
-    bool sent = false;
+    bool sent = false, refused = false;
     for (Connection& connection : m_Connections)
     {
         if (connection.stage != Stage::kOpen)
@@ -244,19 +244,18 @@ bool EnetPeer::Send(const uint8_t* data, uint32_t length, int, int reliability, 
         const bool match = connection.address == target;
         if (broadcast ? match : !match)
             continue;
-        ENetPacket* packet = enet_packet_create(data, length, flags);
-        if (packet == nullptr)
-            return false;
-        if (enet_peer_send(connection.peer, channel, packet) != 0)
+        if (!Queue(connection, data, length, flags, channel))
         {
-            enet_packet_destroy(packet);
-            return false;
+            refused = true;
+            if (!broadcast)
+                break;
+            continue;
         }
         sent = true;
         if (!broadcast)
             break;
     }
-    return sent || broadcast;
+    return !refused && (sent || broadcast);
 }
 
 void EnetPeer::PushBackPacket(Packet* packet, bool pushAtHead)
@@ -551,9 +550,42 @@ const EnetPeer::Connection* EnetPeer::Find(const SystemAddress& address) const
 
 void EnetPeer::SendRaw(Connection& connection, const BitStream& stream)
 {
-    ENetPacket* packet = enet_packet_create(stream.GetData(), stream.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet != nullptr && enet_peer_send(connection.peer, 0, packet) != 0)
-        enet_packet_destroy(packet);
+    Queue(connection, stream.GetData(), stream.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE, 0);
     enet_host_flush(m_Host);
+}
+
+namespace
+{
+void GiveBackQueued(ENetPacket* packet)
+{
+    // The connection's record outlives its messages: ENet frees them when
+    // it resets the peer, before the record is cleared or reused.
+    if (auto* queued = static_cast<size_t*>(packet->userData))
+        *queued -= std::min(*queued, packet->dataLength + EnetPeer::kQueuedMessageCost);
+}
+} // namespace
+
+bool EnetPeer::Queue(Connection& connection, const uint8_t* data, size_t length, uint32_t flags, uint8_t channel)
+{
+    if (connection.queued + length + kQueuedMessageCost > kMaxQueuedData)
+        return false;
+    ENetPacket* packet = enet_packet_create(data, length, flags);
+    if (packet == nullptr)
+        return false;
+    packet->userData = &connection.queued;
+    packet->freeCallback = &GiveBackQueued;
+    connection.queued += length + kQueuedMessageCost;
+    if (enet_peer_send(connection.peer, channel, packet) != 0)
+    {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+size_t EnetPeer::GetQueuedBytes(const SystemAddress& target) const
+{
+    const Connection* connection = Find(target);
+    return connection != nullptr ? connection->queued : 0;
 }
 } // namespace RakNet

@@ -57,6 +57,14 @@ public:
     bool MayCarryMessages(size_t slot) const;
     // What one connection may have waiting in ENet at once.
     static constexpr size_t kMaxWaitingData = 4 * size_t(kMaxMessageLength);
+    // What may wait to go to one connection (its bytes and a message's own
+    // bookkeeping), so that a peer that does not keep up, or one whose
+    // calls the server passes on to everybody, cannot grow this system's
+    // memory; a send beyond it fails.
+    static constexpr size_t kMaxQueuedData = 4 * size_t(kMaxMessageLength);
+    static constexpr size_t kQueuedMessageCost = 256;
+    // Bytes waiting to go to the connection.
+    size_t GetQueuedBytes(const SystemAddress& target) const;
 
 private:
     enum class Stage
@@ -78,6 +86,8 @@ private:
         SystemAddress address;
         SystemAddress external;
         std::string password;
+        // Charged by each message queued for it, given back as ENet frees it.
+        size_t queued = 0;
     };
 
     Packet* ReceiveNext(bool runRPCs);
@@ -90,6 +100,8 @@ private:
     Connection* Find(const SystemAddress& address);
     const Connection* Find(const SystemAddress& address) const;
     void SendRaw(Connection& connection, const BitStream& stream);
+    // Queues a message for the connection within kMaxQueuedData.
+    bool Queue(Connection& connection, const uint8_t* data, size_t length, uint32_t flags, uint8_t channel);
 
     ENetHost* m_Host = nullptr;
     std::vector<Connection> m_Connections;

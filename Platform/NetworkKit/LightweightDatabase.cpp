@@ -12,7 +12,6 @@ constexpr int kDatabaseTextLimit = kStringCompressorLimit;
 // Bits the smallest column and the smallest row take, to bound their counts.
 constexpr uint32_t kMinColumnBits = 16 + 8;
 constexpr uint32_t kMinRowBits = 32;
-constexpr uint64_t kCellsPerInputByte = 2;
 
 void WriteText(BitStream& out, const std::string& text, size_t limit)
 {
@@ -94,26 +93,41 @@ void SerializeDatabaseTable(BitStream& out, const DatabaseTable& table)
     }
 }
 
+uint64_t DatabaseDecodeBudget(uint64_t inputBytes)
+{
+    return kDecodedBytesPerInputByte * inputBytes + kDecodedBytesSlack;
+}
+
 bool DeserializeDatabaseTable(BitStream& in, DatabaseTable& table)
 {
     table = DatabaseTable();
-    // An empty cell travels as one bit but costs a whole cell here: a table
-    // may hold only so many cells for its size.
-    const uint64_t cellBudget = kCellsPerInputByte * (in.GetNumberOfUnreadBits() / 8 + 1);
+    // An empty cell travels as one bit but costs a whole cell here: what a
+    // table takes in memory is charged, before it is taken, against a
+    // budget in proportion to its size.
+    uint64_t budget = DatabaseDecodeBudget(in.GetNumberOfUnreadBits() / 8);
+    const auto charge = [&budget](uint64_t bytes) {
+        if (bytes > budget)
+            return false;
+        budget -= bytes;
+        return true;
+    };
     uint16_t columnCount = 0;
-    if (!in.Read(columnCount) || uint64_t(columnCount) * kMinColumnBits > in.GetNumberOfUnreadBits())
+    if (!in.Read(columnCount) || uint64_t(columnCount) * kMinColumnBits > in.GetNumberOfUnreadBits() ||
+        !charge(uint64_t(columnCount) * sizeof(DatabaseColumn)))
         return false;
     table.columns.resize(columnCount);
     for (DatabaseColumn& column : table.columns)
     {
         uint8_t type = 0;
-        if (!ReadText(in, column.name) || column.name.size() > kMaxDatabaseColumnName || !in.Read(type) || type > kBinaryCell)
+        if (!ReadText(in, column.name) || column.name.size() > kMaxDatabaseColumnName || !charge(column.name.size()) || !in.Read(type) ||
+            type > kBinaryCell)
             return false;
         column.type = DatabaseCellType(type);
     }
     uint32_t rowCount = 0;
     const uint64_t rowBits = kMinRowBits + uint64_t(columnCount);  // at least an empty flag a cell
-    if (!in.Read(rowCount) || uint64_t(rowCount) * rowBits > in.GetNumberOfUnreadBits() || uint64_t(rowCount) * columnCount > cellBudget)
+    if (!in.Read(rowCount) || uint64_t(rowCount) * rowBits > in.GetNumberOfUnreadBits() ||
+        !charge(uint64_t(rowCount) * (sizeof(DatabaseRow) + uint64_t(columnCount) * sizeof(DatabaseCell))))
         return false;
     table.rows.resize(rowCount);
     for (DatabaseRow& row : table.rows)
@@ -122,7 +136,7 @@ bool DeserializeDatabaseTable(BitStream& in, DatabaseTable& table)
             return false;
         row.cells.resize(columnCount);
         for (size_t c = 0; c < columnCount; ++c)
-            if (!ReadDatabaseCell(in, table.columns[c].type, row.cells[c]))
+            if (!ReadDatabaseCell(in, table.columns[c].type, row.cells[c]) || !charge(row.cells[c].text.size()))
                 return false;
     }
     return true;

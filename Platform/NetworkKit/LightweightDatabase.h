@@ -76,8 +76,12 @@ void WriteDatabaseRequest(BitStream& out, uint8_t id, const char* tableName, con
 void WriteDatabaseCell(BitStream& out, DatabaseCellType type, const DatabaseCell& cell);
 bool ReadDatabaseCell(BitStream& in, DatabaseCellType type, DatabaseCell& cell);
 // Reply 78 after its id: the table. Counts are bounded by the bits left,
-// and the cells by twice the bytes left, so a table costs memory in
-// proportion to its size.
+// and the memory the table takes by DatabaseDecodeBudget of the bytes left
+// (a table beyond it is refused), so a table costs memory in proportion to
+// its size.
 void SerializeDatabaseTable(BitStream& out, const DatabaseTable& table);
 bool DeserializeDatabaseTable(BitStream& in, DatabaseTable& table);
+constexpr uint64_t kDecodedBytesPerInputByte = 8;
+constexpr uint64_t kDecodedBytesSlack = 64 * 1024;
+uint64_t DatabaseDecodeBudget(uint64_t inputBytes);
 } // namespace RakNet

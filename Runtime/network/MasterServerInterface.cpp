@@ -100,6 +100,22 @@ void Broadcast(const MessageRecord& message, int32_t argument)
     NetworkManager::BroadcastScriptMessage(message, argument);
 }
 
+constexpr NetworkManager::LineLevel kMasterError = NetworkManager::kLineErrorAlways;
+constexpr NetworkManager::LineLevel kMasterInfo = NetworkManager::kLineInfo;
+constexpr NetworkManager::LineLevel kMasterMessage = NetworkManager::kLineAlways;
+
+// A line a message from the master server (or from a stranger) caused:
+// the network manager throttles it by its sender.
+void PacketLine(const RakNet::Packet& packet, NetworkManager::LineLevel level, const std::string& text)
+{
+    if (const NetworkManager* manager = GetNetworkManagerPtr())
+        manager->WritePeerLine(&packet, level, text);
+    else if (level == NetworkManager::kLineErrorAlways)
+        ErrorString(text);
+    else if (level == NetworkManager::kLineAlways)
+        LogStringMsg(text);
+}
+
 void LogInfoLevel(const std::string& text)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
@@ -368,13 +384,14 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
     // The kit's connection events come from the kit, not from the master.
     if (packet.fromPeer && packet.data[0] >= RakNet::ID_CONNECTION_REQUEST_ACCEPTED && packet.data[0] <= RakNet::ID_INVALID_PASSWORD)
     {
-        ErrorString(Format("Dropped message %d from master server %s: only the network kit makes it", int(packet.data[0]), from.c_str()));
+        PacketLine(packet, kMasterError,
+                   Format("Dropped message %d from master server %s: only the network kit makes it", int(packet.data[0]), from.c_str()));
         return;
     }
     switch (packet.data[0])
     {
     case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
-        LogInfoLevel(Format("Connected to master server at %s", from.c_str()));
+        PacketLine(packet, kMasterInfo, Format("Connected to master server at %s", from.c_str()));
         if (m_RegistrationPending)
         {
             m_RegistrationPending = false;
@@ -389,58 +406,59 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         }
         return;
     case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
-        ErrorString(Format("Failed to connect to master server at %s", from.c_str()));
+        PacketLine(packet, kMasterError, Format("Failed to connect to master server at %s", from.c_str()));
         Broadcast(Messages::kOnFailedToConnectToMasterServer, 15);
         m_RegistrationPending = false;
         m_Registered = false;
         return;
     case RakNet::ID_ALREADY_CONNECTED:
-        ErrorString("Already connected to the master server, the server probably hasn't cleaned up because of an abrupt disconnection.");
+        PacketLine(packet, kMasterError,
+                   "Already connected to the master server, the server probably hasn't cleaned up because of an abrupt disconnection.");
         Broadcast(Messages::kOnFailedToConnectToMasterServer, 16);
         m_QueryPending = false;
         return;
     case RakNet::ID_DISCONNECTION_NOTIFICATION:
-        LogInfoLevel("Disconnected from master server");
+        PacketLine(packet, kMasterInfo, "Disconnected from master server");
         Broadcast(Messages::kOnDisconnectedFromMasterServer, 19);
         m_QueryPending = false;
         return;
     case RakNet::ID_CONNECTION_LOST:
         if (server)
         {
-            LogInfoLevel("Lost connection to master server, reconnecting and resending host info");
+            PacketLine(packet, kMasterInfo, "Lost connection to master server, reconnecting and resending host info");
             m_RegistrationPending = false;
             m_Registered = false;
             SendHostUpdate();
         }
         else
         {
-            ErrorString("Connection with master server lost");
+            PacketLine(packet, kMasterError, "Connection with master server lost");
             Broadcast(Messages::kOnDisconnectedFromMasterServer, 20);
             m_QueryPending = false;
         }
         return;
     case RakNet::ID_CONNECTION_BANNED:
-        ErrorString("Temporarily banned from the master server");
+        PacketLine(packet, kMasterError, "Temporarily banned from the master server");
         Broadcast(Messages::kOnFailedToConnectToMasterServer, 22);
         return;
     case RakNet::ID_DATABASE_QUERY_REPLY:
         ReadHostList(packet);
         return;
     case RakNet::ID_DATABASE_UNKNOWN_TABLE:
-        ErrorString("Unkown game type");
+        PacketLine(packet, kMasterError, "Unkown game type");
         return;
     case RakNet::ID_DATABASE_INCORRECT_PASSWORD:
-        ErrorString("Incorrect master server password");
+        PacketLine(packet, kMasterError, "Incorrect master server password");
         return;
     case kIdentifierMessage:
     {
         uint32_t identifier = 0;
         if (!in.Read(identifier))
         {
-            ErrorString(Format("Dropped identifier message from master server %s: it holds no identifier", from.c_str()));
+            PacketLine(packet, kMasterError, Format("Dropped identifier message from master server %s: it holds no identifier", from.c_str()));
             return;
         }
-        LogInfoLevel(Format("Received identifier %u from master server", identifier));
+        PacketLine(packet, kMasterInfo, Format("Received identifier %u from master server", identifier));
         Broadcast(Messages::kOnMasterServerEvent, 3);
         m_HostIdentifier = identifier;
         return;
@@ -451,7 +469,7 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         uint16_t masterPort = 0, facilitatorPort = 0;
         if (!in.Read(master) || !in.Read(masterPort) || !in.Read(facilitator) || !in.Read(facilitatorPort))
         {
-            ErrorString(Format("Dropped redirect from master server %s: it is shorter than two addresses", from.c_str()));
+            PacketLine(packet, kMasterError, Format("Dropped redirect from master server %s: it is shorter than two addresses", from.c_str()));
             return;
         }
         const RakNet::SystemAddress newMaster = RakNet::AddressFromEnvelope(master, masterPort);
@@ -469,14 +487,14 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         {
             if (network != nullptr && network->GetPeer() != nullptr)
                 network->GetPeer()->CloseConnection(oldMaster, true);
-            LogInfoLevel(Format("Redirecting master server host updates to %s", newMaster.ToString().c_str()));
-            LogInfoLevel(Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));
+            PacketLine(packet, kMasterInfo, Format("Redirecting master server host updates to %s", newMaster.ToString().c_str()));
+            PacketLine(packet, kMasterInfo, Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));
             SendHostUpdate();
         }
         else
         {
-            LogInfoLevel(Format("Redirecting master server host list queries to %s", newMaster.ToString().c_str()));
-            LogInfoLevel(Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));
+            PacketLine(packet, kMasterInfo, Format("Redirecting master server host list queries to %s", newMaster.ToString().c_str()));
+            PacketLine(packet, kMasterInfo, Format("Changing facilitator location to %s", newFacilitator.ToString().c_str()));
             m_QueryPeer->Shutdown(200);
             if (m_QueryPeer->IsPluginAttached(&m_QueryClient))
                 m_QueryPeer->DetachPlugin(&m_QueryClient);
@@ -494,26 +512,27 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         const uint32_t available = in.GetNumberOfUnreadBits() / 8;
         if (length > available)
         {
-            ErrorString(Format("Dropped message from master server %s: it names %u bytes but holds %u", from.c_str(), length, available));
+            PacketLine(packet, kMasterError,
+                       Format("Dropped message from master server %s: it names %u bytes but holds %u", from.c_str(), length, available));
             return;
         }
         if (length > 0)
         {
             std::string text(length, '\0');
             in.ReadBytes(text.data(), length);
-            LogStringMsg(Format("Message from master server: %s", PrintableText(text).c_str()));
+            PacketLine(packet, kMasterMessage, Format("Message from master server: %s", PrintableText(text).c_str()));
         }
         return;
     }
     default:
-        ErrorString(Format("Unknown message from master server (%s) %d", from.c_str(), int(packet.data[0])));
+        PacketLine(packet, kMasterError, Format("Unknown message from master server (%s) %d", from.c_str(), int(packet.data[0])));
         return;
     }
 }
 
 void MasterServerInterface::ReadHostList(const RakNet::Packet& packet)
 {
-    LogInfoLevel("Incoming host list query response from master server.");
+    PacketLine(packet, kMasterInfo, "Incoming host list query response from master server.");
     RakNet::BitStream in(packet.data, packet.length, false);
     in.IgnoreBits(8);
     RakNet::DatabaseTable table;
@@ -531,7 +550,7 @@ void MasterServerInterface::ReadHostList(const RakNet::Packet& packet)
             if (name == nullptr || name->isEmpty || ip == nullptr || ip->isEmpty || ip->text.empty() || port == nullptr || port->isEmpty ||
                 port->number == 0.0 || guid == nullptr || guid->isEmpty)
             {
-                ErrorString("Received malformed data in the host list from the master server\n");
+                PacketLine(packet, kMasterError, "Received malformed data in the host list from the master server\n");
                 continue;
             }
             auto number = [&](size_t column) { const RakNet::DatabaseCell* c = cell(column); return c != nullptr && !c->isEmpty ? c->number : 0.0; };
@@ -547,7 +566,7 @@ void MasterServerInterface::ReadHostList(const RakNet::Packet& packet)
             host.comment = comment != nullptr && !comment->isEmpty ? comment->text : std::string();
             host.guid = guid->text;
             if (ip->text.size() % kHostAddressSlot != 0)
-                ErrorString(Format("Malformed data inside IP information packet. Size was %f", double(ip->text.size())));
+                PacketLine(packet, kMasterError, Format("Malformed data inside IP information packet. Size was %f", double(ip->text.size())));
             else
                 for (size_t at = 0; at < ip->text.size(); at += kHostAddressSlot)
                 {
@@ -586,12 +605,7 @@ void MasterServerInterface::NetworkUpdate()
         {
             const uint8_t id = packet->length > 0 ? packet->data[0] : 0;
             const std::string from = packet->systemAddress.ToString();
-            const std::string line = Format("Dropped message %d from %s: only the master server answers here", int(id), from.c_str());
-            std::string summary;
-            if (m_StrangerLog.Admit(packet->systemAddress.binaryAddress, id, line, now, summary, from))
-                ErrorString(line);
-            else if (!summary.empty())
-                ErrorString(summary);
+            PacketLine(*packet, kMasterError, Format("Dropped message %d from %s: only the master server answers here", int(id), from.c_str()));
             if (id == RakNet::ID_NEW_INCOMING_CONNECTION || packet->fromPeer)
                 m_QueryPeer->CloseConnection(packet->systemAddress, false);
             m_QueryPeer->DeallocatePacket(packet);

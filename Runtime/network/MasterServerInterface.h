@@ -12,7 +12,6 @@
 #include "Platform/NetworkKit/LightweightDatabase.h"
 #include "Platform/NetworkKit/NetworkTypes.h"
 #include "Runtime/core/object/GameManager.h"
-#include "Runtime/network/PeerLogThrottle.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
 namespace RakNet
@@ -97,9 +96,6 @@ private:
 
     RakNet::RakPeerInterface* m_QueryPeer = nullptr;
     RakNet::LightweightDatabaseClient m_QueryClient;
-    // Lines about systems other than the master server that reach the
-    // query peer.
-    PeerLogThrottle m_StrangerLog;
     RakNet::LightweightDatabaseClient m_RegistrationClient;
     bool m_RegistrationPending = false;
     bool m_QueryPending = false;

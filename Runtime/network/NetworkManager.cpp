@@ -230,47 +230,51 @@ void NetworkManager::SetClocks(Clock wallSeconds, Clock realtime)
 
 // --- logging by m_DebugLevel ---
 
-bool NetworkManager::AdmitLine(const std::string& line) const
+bool NetworkManager::AdmitPacketLine(const RakNet::Packet* cause, const std::string& line, bool error) const
 {
-    if (m_Packet == nullptr || !m_Packet->fromPeer)
+    if (cause == nullptr || !cause->fromPeer)
         return true;
     const double now = (m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)();
-    std::string summary;
-    const RakNet::SystemAddress& sender = m_Packet->systemAddress;
-    if (m_PeerLog.Admit(sender.binaryAddress, uint8_t(m_PacketID), line, now, summary, sender.ToString()))
-        return true;
-    if (!summary.empty())
-        ErrorString(NetworkLogText(summary));
-    return false;
+    const SystemAddress& sender = cause->systemAddress;
+    PeerLogThrottle::Summary summary;
+    const uint64_t connection = PeerLogThrottle::ConnectionKey(sender.binaryAddress, sender.port);
+    const bool admitted = m_PeerLog.Admit(connection, line, error, now, summary, sender.ToString());
+    WriteSummary(summary);
+    return admitted;
 }
 
-void NetworkManager::LogError(const std::string& text) const
+bool NetworkManager::AdmitLine(const std::string& line) const
 {
-    if (m_DebugLevel >= 0 && AdmitLine(text))
-        ErrorString(NetworkLogText(text));
+    return AdmitPacketLine(m_Packet, line, true);
 }
 
-void NetworkManager::LogErrorAlways(const std::string& text) const
+void NetworkManager::WriteLine(LineLevel level, const std::string& text, InstanceID object) const
 {
-    if (AdmitLine(text))
-        ErrorString(NetworkLogText(text));
+    WritePeerLine(m_Packet, level, text, object);
 }
 
-void NetworkManager::LogInfo(const std::string& text) const
+void NetworkManager::WritePeerLine(const RakNet::Packet* cause, LineLevel level, const std::string& text, InstanceID object) const
 {
-    if (m_DebugLevel >= 1)
-        LogStringMsg(NetworkLogText(text));
+    const bool error = level == kLineError || level == kLineErrorAlways;
+    if ((level == kLineError && m_DebugLevel < 0) || (level == kLineInfo && m_DebugLevel < 1) || (level == kLineFull && m_DebugLevel < 2))
+        return;
+    if (!AdmitPacketLine(cause, text, error))
+        return;
+    NORVA_LOG_WITH_MODE(NetworkLogText(text), error ? kLogModeError : kLogModeLog, object);
 }
 
-void NetworkManager::LogFull(const std::string& text) const
+void NetworkManager::ForgetConnectionLines(const SystemAddress& address)
 {
-    if (m_DebugLevel >= 2)
-        LogStringMsg(NetworkLogText(text));
+    PeerLogThrottle::Summary summary;
+    m_PeerLog.Forget(PeerLogThrottle::ConnectionKey(address.binaryAddress, address.port), summary, address.ToString());
+    WriteSummary(summary);
 }
 
-void NetworkManager::LogAlways(const std::string& text) const
+void NetworkManager::WriteSummary(const PeerLogThrottle::Summary& summary)
 {
-    LogStringMsg(NetworkLogText(text));
+    // Counted information lines sum up as information, not as an error.
+    if (!summary.text.empty())
+        NORVA_LOG_WITH_MODE(summary.text, summary.error ? kLogModeError : kLogModeLog, 0);
 }
 
 void NetworkManager::SendScriptMessage(const MessageRecord& message)
@@ -327,6 +331,7 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
     }
     m_Players.clear();
     m_RPCBuffer.clear();
+    m_Clones.clear();
     m_PeerType = kDisconnected;
     m_MessageQueueRunning = true;
     m_SendGroupMask = 0;
@@ -520,7 +525,6 @@ void NetworkManager::FrameUpdate()
         if (id == RakNet::ID_TIMESTAMP)
             id = packet->length >= 10 ? packet->data[9] : int(RakNet::ID_TIMESTAMP);
         MasterServerInterface* master = GetMasterServerInterfacePtr();
-        m_PacketID = id;
         if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
             master->HandlePacket(*packet);
         else if (packet->length > 0)
@@ -661,6 +665,17 @@ void NetworkManager::PlayerDisconnected(const SystemAddress& address)
     // otherwise stay for every later joiner, beyond any budget.
     m_RPCBuffer.erase(std::remove_if(m_RPCBuffer.begin(), m_RPCBuffer.end(), [&](const BufferedRPC& entry) { return entry.playerID == playerID; }),
                       m_RPCBuffer.end());
+    // Its clones stay for the scripts to keep or destroy, and go on
+    // counting for its address; its view-ID batches are free again once no
+    // live view holds an ID of theirs.
+    // The records of clones already gone go now: an address that never
+    // comes back must leave none behind.
+    m_Clones.erase(std::remove_if(m_Clones.begin(), m_Clones.end(), [](const Clone& clone) { return FindLiveObject(clone.root) == nullptr; }),
+                   m_Clones.end());
+    for (Clone& clone : m_Clones)
+        if (clone.player == playerID)
+            clone.player = kDepartedPlayer;
+    m_Allocator.ReleaseBatchesOf(playerID);
 }
 
 std::string NetworkManager::GetIPAddress(int32_t player) const
@@ -778,6 +793,18 @@ void NetworkManager::QueuePing(PingTime* ping)
     m_PingQueue.push_back(ping);
 }
 
+std::vector<uint32_t> NetworkManager::BatchesHeldByViews() const
+{
+    std::vector<uint32_t> batches;
+    const uint32_t size = m_Allocator.GetBatchSize();
+    for (const NetworkView* view : m_AllViews)
+        if (view->GetViewID().m_Type == NetworkViewID::kAllocatedID)
+            batches.push_back(size == 0 ? 0 : view->GetViewID().m_ID / size);
+    std::sort(batches.begin(), batches.end());
+    batches.erase(std::unique(batches.begin(), batches.end()), batches.end());
+    return batches;
+}
+
 NetworkView* NetworkManager::FindView(const NetworkViewID& id) const
 {
     for (const std::vector<NetworkView*>* list : {&m_SyncViews, &m_NonSyncViews})
@@ -850,7 +877,7 @@ void NetworkManager::RequestViewIDBatch(RakNet::RPCParameters& parameters)
         LogError(Format("Refused a view ID batch to player %d: it already holds %u batches", player, held));
         return;
     }
-    const uint32_t batch = m_Allocator.AllocateBatch(player);
+    const uint32_t batch = m_Allocator.AllocateBatch(player, BatchesHeldByViews());
     BitStream reply;
     reply.Write(batch);
     if (m_Peer->RPC("__RPCReceiveViewIDBatch", &reply, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, parameters.sender, false, nullptr))

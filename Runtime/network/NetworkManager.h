@@ -5,6 +5,7 @@
 // peer's packets into ProcessPacket and runs the state-send pass at the send
 // rate. Every message is checked against who may send it before it changes
 // anything.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -205,15 +206,31 @@ public:
     // A message with an argument to the sink, or to every active game object.
     static void BroadcastScriptMessage(const MessageRecord& message, int32_t argument);
     // The log levels: errors at 0 and up (or always), information at 1,
-    // the full trace at 2.
-    void LogError(const std::string& text) const;
-    void LogErrorAlways(const std::string& text) const;
-    void LogInfo(const std::string& text) const;
-    void LogFull(const std::string& text) const;
-    void LogAlways(const std::string& text) const;
-    // Whether an error line may be written now: always, unless a peer's
-    // message is being handled, whose lines are throttled per peer.
+    // the full trace at 2, messages always.
+    enum LineLevel
+    {
+        kLineError,
+        kLineErrorAlways,
+        kLineInfo,
+        kLineFull,
+        kLineAlways,
+    };
+    void LogError(const std::string& text) const { WriteLine(kLineError, text); }
+    void LogErrorAlways(const std::string& text) const { WriteLine(kLineErrorAlways, text); }
+    void LogInfo(const std::string& text) const { WriteLine(kLineInfo, text); }
+    void LogFull(const std::string& text) const { WriteLine(kLineFull, text); }
+    void LogAlways(const std::string& text) const { WriteLine(kLineAlways, text); }
+    // Every line of this layer is written here, about the object when one
+    // is named. A line written while a peer's message is handled is that
+    // peer's doing and is throttled per connection (PeerLogThrottle).
+    void WriteLine(LineLevel level, const std::string& text, InstanceID object = 0) const;
+    // The same for a line the packet caused, whichever peer took it in.
+    void WritePeerLine(const RakNet::Packet* cause, LineLevel level, const std::string& text, InstanceID object = 0) const;
+    // Whether a line the packet being handled caused may be written (for
+    // lines written elsewhere, such as a script's exception).
     bool AdmitLine(const std::string& line) const;
+    // A connection ended: the peer log forgets it (saying what it left out).
+    void ForgetConnectionLines(const RakNet::SystemAddress& address);
     // RPCs. A server passes calls for other players on by the call's mode
     // (1 all others, 2 all, 3 one named player; bit 2 buffers it for players
     // that join later). A client does nothing here.
@@ -232,7 +249,9 @@ public:
     // player is sent them all.
     static constexpr size_t kMaxBufferedRPCsPerPlayer = 1024;
     static constexpr size_t kMaxBufferedRPCBytesPerPlayer = 256 * 1024;
-    static constexpr size_t kMaxBufferedRPCBytes = 4 * 1024 * 1024;
+    // All buffered calls: every player slot's share and the server's, so
+    // that some players cannot take the others' share.
+    size_t GetMaxBufferedRPCBytes() const { return kMaxBufferedRPCBytesPerPlayer * (size_t(std::max<int32_t>(m_MaxConnections, 1)) + 1); }
     // The names scripts declare as RPCs: each arrives at NetworkView.
     static void RegisterScriptRPCName(const char* name);
 
@@ -252,9 +271,20 @@ public:
 
     // The view with the ID, or none (logged).
     NetworkView* FindView(const NetworkViewID& id) const;
+    // The batches that live views' allocated IDs fall in, in order.
+    std::vector<uint32_t> BatchesHeldByViews() const;
     size_t GetUsedSlotCount() const { return m_UsedSlots.size(); }
     // Limit of the view-ID batches a player may request beyond its first ones.
     static constexpr uint32_t kMaxRequestedBatchesPerPlayer = 64;
+
+    // Objects a player's Network.Instantiate made that may live at once.
+    // The clones of players who left stay (scripts decide what becomes of
+    // them) and count for every later player from the same address, so
+    // reconnecting gains nothing.
+    static constexpr size_t kMaxClonesPerPlayer = 256;
+    // Clones alive that count for a player from the address, pruning the
+    // dead ones.
+    size_t CountClonesFor(int32_t player, uint32_t address);
 
     // The receiving side of Network.Instantiate: the clone, or none.
     GameObject* ReceiveNetworkInstantiate(RakNet::BitStream& stream, const RakNet::SystemAddress& sender, const RakNet::RakNetTime* timestamp);
@@ -277,6 +307,8 @@ private:
     void ReceiveClientInitialization();
     void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
     bool IsFromProxy(const RakNet::SystemAddress& sender) const;
+    bool AdmitPacketLine(const RakNet::Packet* cause, const std::string& line, bool error) const;
+    static void WriteSummary(const PeerLogThrottle::Summary& summary);
     void RunSendPass();
     // Gives every view its own ID again once this system knows who it is,
     // so scene views learn their owner.
@@ -302,7 +334,6 @@ private:
     int32_t m_MaxConnections = 0;
     RakNet::RakPeerInterface* m_Peer = nullptr;
     RakNet::Packet* m_Packet = nullptr;
-    int m_PacketID = 0;
     mutable PeerLogThrottle m_PeerLog;
     RakNet::BitStream m_Scratch;
     RakNet::SystemAddress m_ServerAddress;
@@ -311,6 +342,16 @@ private:
 
     std::vector<NetworkPlayerRecord> m_Players;
     std::vector<BufferedRPC> m_RPCBuffer;
+    // What each player's Network.Instantiate made on this server; a
+    // player who left is kDepartedPlayer, its address still counting.
+    struct Clone
+    {
+        InstanceID root;
+        int32_t player;
+        uint32_t address;
+    };
+    static constexpr int32_t kDepartedPlayer = -1;
+    std::vector<Clone> m_Clones;
     std::deque<PingTime*> m_PingQueue;
     Thread m_PingThread;
     uint32_t m_SendGroupMask = 0;

@@ -316,6 +316,7 @@ void NetworkManager::ProcessDisconnectNotice(int id, const SystemAddress& sender
     {
         LogInfo(Format("A client has disconnected from this server. Player ID %d, IP %s", GetPlayerIndex(sender), from.c_str()));
         PlayerDisconnected(sender);
+        ForgetConnectionLines(sender);
         return;
     }
     LogAlways("The server has disconnected from the client. Most likely the server has shut down.");
@@ -436,8 +437,9 @@ void NetworkManager::AcceptClient(const SystemAddress* relayedSender, BitStream&
     reply.Write(playerID);
     reply.Write(batchSize);
     reply.Write(batchCount);
+    const std::vector<uint32_t> held = BatchesHeldByViews();
     for (uint32_t i = 0; i < batchCount; ++i)
-        reply.Write(m_Allocator.AllocateBatch(playerID));
+        reply.Write(m_Allocator.AllocateBatch(playerID, held));
     LogFull(Format("Allocated %d batches of size %d for player %d", int(batchCount), int(batchSize), playerID));
 
     if (m_Peer->Send(&reply, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, packet.systemAddress, false))

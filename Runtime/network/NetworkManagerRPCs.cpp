@@ -135,7 +135,7 @@ void NetworkManager::AddRPCToBuffer(const char* name, int32_t player, const Netw
         LogError(Format("Dropped buffering of RPC '%s' from player %d: it has %d calls buffered already", name, player, int(held)));
         return;
     }
-    if (heldBytes + bytes > kMaxBufferedRPCBytesPerPlayer || allBytes + bytes > kMaxBufferedRPCBytes)
+    if (heldBytes + bytes > kMaxBufferedRPCBytesPerPlayer || allBytes + bytes > GetMaxBufferedRPCBytes())
     {
         LogError(Format("Dropped buffering of RPC '%s' from player %d: its %u bytes would pass the buffer's budget", name, player, unsigned(bytes)));
         return;
@@ -321,6 +321,31 @@ GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream,
             return nullptr;
         }
     }
+    // A view ID names one view: a second view of it would leave every peer
+    // finding the first, and a caller could clone without end.
+    std::vector<NetworkViewID> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] == sorted[i - 1])
+        {
+            LogError(Format("Dropped Network.Instantiate from %s: it names view ID %s twice", from.c_str(), sorted[i].ToString().c_str()));
+            return nullptr;
+        }
+    if (!sorted.empty())
+        for (const NetworkView* view : m_AllViews)
+            if (std::binary_search(sorted.begin(), sorted.end(), view->GetViewID()))
+            {
+                LogError(Format("Dropped Network.Instantiate from %s: view ID %s is held by a live view", from.c_str(),
+                                view->GetViewID().ToString().c_str()));
+                return nullptr;
+            }
+    const bool counted = m_PeerType == kServer && callerID > 0;
+    if (counted && CountClonesFor(callerID, sender.binaryAddress) >= kMaxClonesPerPlayer)
+    {
+        LogError(Format("Dropped Network.Instantiate from %s: player %d has %d objects it instantiated alive already", from.c_str(), callerID,
+                        int(kMaxClonesPerPlayer)));
+        return nullptr;
+    }
     auto found = m_AssetToPrefab.find(asset);
     if (found == m_AssetToPrefab.end())
     {
@@ -351,6 +376,8 @@ GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream,
         root = static_cast<Norva::Component*>(clone)->GetGameObjectPtr();
     if (root == nullptr)
         return nullptr;
+    if (counted)
+        m_Clones.push_back(Clone{root->GetInstanceID(), callerID, sender.binaryAddress});
     const std::vector<NetworkView*> views = ComponentsInHierarchy<NetworkView>(*root);
     for (size_t i = 0; i < views.size() && i < ids.size(); ++i)
         views[i]->SetViewID(ids[i]);
@@ -377,6 +404,21 @@ GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream,
         }
     }
     return root;
+}
+
+size_t NetworkManager::CountClonesFor(int32_t player, uint32_t address)
+{
+    size_t count = 0;
+    m_Clones.erase(std::remove_if(m_Clones.begin(), m_Clones.end(),
+                                  [&](const Clone& clone) {
+                                      if (clone.player != player && (clone.player != kDepartedPlayer || clone.address != address))
+                                          return false;
+                                      const bool alive = FindLiveObject(clone.root) != nullptr;
+                                      count += alive ? 1 : 0;
+                                      return !alive;
+                                  }),
+                   m_Clones.end());
+    return count;
 }
 
 void NetworkManager::NetworkDestroy(RakNet::RPCParameters& parameters)

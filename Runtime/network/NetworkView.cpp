@@ -208,12 +208,23 @@ void NetworkView::SetInitialStateSent(int32_t slot, bool sent)
     }
 }
 
-void NetworkView::LogViewError(const std::string& text) const
+void NetworkView::LogViewLine(const std::string& text, bool error) const
 {
-    const NetworkManager* manager = GetNetworkManagerPtr();
-    if (manager != nullptr && !manager->AdmitLine(text))
+    // Through the manager, which throttles what a peer's message caused.
+    if (const NetworkManager* manager = GetNetworkManagerPtr())
+        manager->WriteLine(error ? NetworkManager::kLineErrorAlways : NetworkManager::kLineAlways, text, GetInstanceID());
+    else
+        NORVA_LOG_WITH_MODE(text, error ? kLogModeError : kLogModeLog, GetInstanceID());
+}
+
+void NetworkView::LogScriptException(ScriptingExceptionPtr exception, const ManagedBehaviour& script, ScriptingMethodPtr method) const
+{
+    if (exception == nullptr)
         return;
-    ErrorStringObject(text, GetInstanceID());
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr ||
+        manager->AdmitLine(Format("Exception in '%s' of '%s'", GetManagedMethodName(method), GetManagedClassName(script.GetClass()))))
+        LogManagedException(exception, script.GetInstanceID());
 }
 
 void NetworkView::SerializeScriptState(ManagedBehaviour& script, StateSyncPacker& packer, const NetworkMessageInfo& info)
@@ -236,8 +247,11 @@ void NetworkView::SerializeScriptState(ManagedBehaviour& script, StateSyncPacker
     const ManagedMessageInfo managedInfo{info.timestamp, info.sender, info.viewID};
     if (GetManagedMethodParamCount(method) == 2)
         invocation.AddStruct(&managedInfo);
+    // A peer's state can make the script throw: its report is throttled.
+    invocation.logException = false;
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
+    LogScriptException(exception, script, method);
     pointer = nullptr;
     std::memcpy(reinterpret_cast<char*>(stream) + trx::kHeaderSize, &pointer, sizeof(pointer));
 }
@@ -249,7 +263,7 @@ void NetworkView::SerializeRigidbodyState(Object& component, StateSyncPacker& pa
     if (physics == nullptr || body == nullptr)
     {
         if (!m_RigidbodyErrorLogged)
-            LogViewError(Format("Network view %s observes a rigid body but %s, so its state is not synchronized",
+            LogViewLine(Format("Network view %s observes a rigid body but %s, so its state is not synchronized",
                                 m_ViewID.ToString().c_str(), physics == nullptr ? "no 3D physics module is installed" : "the body cannot be found"));
         m_RigidbodyErrorLogged = true;
         return;
@@ -267,7 +281,7 @@ void NetworkView::SerializeRigidbodyState(Object& component, StateSyncPacker& pa
     if (!IsFiniteVector(state.position) || !IsFiniteRotation(state.rotation) || !IsFiniteVector(state.velocity) ||
         !IsFiniteVector(state.angularVelocity))
     {
-        LogViewError(Format("Refused a state for view %s holding a value that is not a finite number", m_ViewID.ToString().c_str()));
+        LogViewLine(Format("Refused a state for view %s holding a value that is not a finite number", m_ViewID.ToString().c_str()));
         return;
     }
     physics->SetBodyState(body, state);
@@ -297,7 +311,7 @@ bool NetworkView::PackComponent(StateSyncPacker& packer, const NetworkMessageInf
             // A peer's numbers never reach the hierarchy unless they are numbers.
             if (!IsFiniteVector(position) || !IsFiniteRotation(rotation) || !IsFiniteVector(scale))
             {
-                LogViewError(Format("Refused a state for view %s holding a value that is not a finite number", m_ViewID.ToString().c_str()));
+                LogViewLine(Format("Refused a state for view %s holding a value that is not a finite number", m_ViewID.ToString().c_str()));
                 return true;
             }
             transform->SetLocalTRS(position, rotation, scale);
@@ -329,7 +343,7 @@ bool NetworkView::PackComponent(StateSyncPacker& packer, const NetworkMessageInf
             state.enabled = enabled ? 1 : 0;
             if (packer.IsReading() && (!std::isfinite(state.weight) || !std::isfinite(state.time)))
             {
-                LogViewError(Format("Refused a state for view %s holding a value that is not a finite number", m_ViewID.ToString().c_str()));
+                LogViewLine(Format("Refused a state for view %s holding a value that is not a finite number", m_ViewID.ToString().c_str()));
                 return true;
             }
         }
@@ -348,7 +362,7 @@ bool NetworkView::PackState(RakNet::BitStream& stream, const std::vector<uint8_t
         !(IsRigidbodyComponent(*observed) || observed->Is<Transform>() || observed->Is<Animation>() || observed->Is<ManagedBehaviour>()))
     {
         if (observed != nullptr)
-            LogViewError(Format("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
+            LogViewLine(Format("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
                                 observed->GetTypeRecord()->name));
         return false;
     }
@@ -363,7 +377,7 @@ bool NetworkView::PackState(RakNet::BitStream& stream, const std::vector<uint8_t
         // A state without its view ID names nothing at the receiver: say so
         // here, once, and send nothing.
         if (!m_ViewIDErrorLogged)
-            LogViewError(Format("Network view %s is not synchronized: its view ID cannot be encoded "
+            LogViewLine(Format("Network view %s is not synchronized: its view ID cannot be encoded "
                                 "(scene IDs go up to 16383, level prefixes to 32767)",
                                 m_ViewID.ToString().c_str()));
         m_ViewIDErrorLogged = true;
@@ -503,14 +517,12 @@ void NetworkView::UnpackState(RakNet::BitStream& stream, const NetworkMessageInf
     Object* observed = static_cast<Norva::Component*>(m_Observed);
     if (observed == nullptr)
     {
-        NORVA_LOG_WITH_MODE("Receiving state for an object whose network view exists but the observed object no longer exists", kLogModeLog,
-                            GetInstanceID());
+        LogViewLine("Receiving state for an object whose network view exists but the observed object no longer exists", false);
         return;
     }
     if (!PackComponent(packer, info))
     {
-        ErrorStringObject("Network View synchronization error. Received packet but the observed class is not supported as a synchronization type",
-                          GetInstanceID());
+        LogViewLine("Network View synchronization error. Received packet but the observed class is not supported as a synchronization type");
         return;
     }
     if (!packer.IsOk())
@@ -681,15 +693,14 @@ bool NetworkView::InvokeRPC(const char* name, RakNet::BitStream& stream, const N
         {
             if (script.GetInstance() != nullptr)
                 continue;
-            ErrorStringObject(Format("RPC call failed because the script couldn't be loaded. The function was '%s'.", name), GetInstanceID());
+            LogViewLine(Format("RPC call failed because the script couldn't be loaded. The function was '%s'.", name));
             return false;
         }
         if (rpcAttribute == nullptr || !ManagedMethodHasAttribute(method, rpcAttribute))
         {
-            ErrorStringObject(Format("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to add the RPC "
-                                     "attribute in front of the function declaration",
-                                     name, GetManagedClassName(klass)),
-                              GetInstanceID());
+            LogViewLine(Format("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to add the RPC "
+                               "attribute in front of the function declaration",
+                               name, GetManagedClassName(klass)));
             return false;
         }
         existed = true;
@@ -698,8 +709,7 @@ bool NetworkView::InvokeRPC(const char* name, RakNet::BitStream& stream, const N
             return true;
     }
     if (!existed)
-        ErrorStringObject(Format("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name, gameObject->GetName()),
-                          GetInstanceID());
+        LogViewLine(Format("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name, gameObject->GetName()));
     return false;
 }
 
@@ -774,9 +784,8 @@ bool NetworkView::UnpackAndInvokeRPC(ManagedBehaviour& script, ScriptingMethodPt
             // The count is the sender's word: it must fit what the call holds.
             if (!packer.IsOk() || length < 0 || int64_t(length) * size > int64_t(stream.GetNumberOfUnreadBits() / 8))
             {
-                ErrorStringObject(Format("Dropped RPC '%s': its array parameter %d names %d elements but holds at most %u", GetManagedMethodName(method), i,
-                                         length, size > 0 ? stream.GetNumberOfUnreadBits() / 8 / uint32_t(size) : 0u),
-                                  GetInstanceID());
+                LogViewLine(Format("Dropped RPC '%s': its array parameter %d names %d elements but holds at most %u", GetManagedMethodName(method), i,
+                                   length, size > 0 ? stream.GetNumberOfUnreadBits() / 8 / uint32_t(size) : 0u));
                 return false;
             }
             ScriptingArrayPtr array = NewManagedArray(klass, length);
@@ -793,15 +802,19 @@ bool NetworkView::UnpackAndInvokeRPC(ManagedBehaviour& script, ScriptingMethodPt
     }
     if (!matched || !packer.IsOk())
     {
-        ErrorStringObject(Format("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. '%s' of '%s'.",
-                                 GetManagedMethodName(method), GetManagedClassName(script.GetClass())),
-                          GetInstanceID());
+        LogViewLine(Format("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. '%s' of '%s'.",
+                           GetManagedMethodName(method), GetManagedClassName(script.GetClass())));
         return false;
     }
+    // A peer's arguments can make the script throw: its report is throttled.
+    invocation.logException = false;
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = invocation.Invoke(&exception);
     if (exception != nullptr)
+    {
+        LogScriptException(exception, script, method);
         return false;
+    }
     // A method that hands back an enumerator runs on as a coroutine.
     if (result != nullptr)
         script.StartCoroutineFromResult(method, result);

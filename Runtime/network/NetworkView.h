@@ -112,7 +112,9 @@ private:
     // A rigid body observed: its pose and velocities, read from the physics
     // module before writing and set on it after reading.
     void SerializeRigidbodyState(Object& component, StateSyncPacker& packer);
-    void LogViewError(const std::string& text) const;
+    // Every line about the view goes through the manager's WriteLine.
+    void LogViewLine(const std::string& text, bool error = true) const;
+    void LogScriptException(ScriptingExceptionPtr exception, const ManagedBehaviour& script, ScriptingMethodPtr method) const;
 
     int32_t m_StateSynchronization = 1;
     PPtr<Norva::Component> m_Observed;

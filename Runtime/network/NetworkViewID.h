@@ -43,6 +43,13 @@ struct NetworkViewID
         return m_LevelPrefix == other.m_LevelPrefix && m_ID == other.m_ID && m_Type == other.m_Type;
     }
     bool operator!=(const NetworkViewID& other) const { return !(*this == other); }
+    // An order for sorting and searching, not a meaning.
+    bool operator<(const NetworkViewID& other) const
+    {
+        if (m_Type != other.m_Type)
+            return m_Type < other.m_Type;
+        return m_LevelPrefix != other.m_LevelPrefix ? m_LevelPrefix < other.m_LevelPrefix : m_ID < other.m_ID;
+    }
     bool IsZero() const { return m_LevelPrefix == 0 && m_ID == 0 && m_Type == 0; }
 
     // Whether one of the compact forms holds it: scene IDs up to 16383 with

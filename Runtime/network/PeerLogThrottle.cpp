@@ -1,26 +1,99 @@
 #include "Runtime/network/PeerLogThrottle.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "Runtime/core/utility/Format.h"
 
-bool PeerLogThrottle::Admit(uint32_t address, uint8_t id, const std::string& line, double now, std::string& summary, const std::string& peerName)
+namespace
 {
-    summary.clear();
-    constexpr uint32_t kSharedRecord = 0;
-    if (m_Peers.size() >= kMaxPeers && m_Peers.find(address) == m_Peers.end())
-        address = kSharedRecord;
-    Peer& peer = m_Peers[address];
-    const uint64_t kind = std::hash<std::string>()(line.substr(0, kKindLength)) * 257u + id;
-    if (peer.logged.size() < kMaxKindsPerPeer && peer.logged.insert(kind).second)
-        return true;
-    ++peer.suppressed;
-    if (now - peer.lastSummary >= kSummarySeconds)
+PeerLogThrottle::Summary LeftOutSummary(uint64_t count, bool error, const std::string& peerName)
+{
+    PeerLogThrottle::Summary summary;
+    summary.text = Format("%llu more lines caused by messages from %s were left out", static_cast<unsigned long long>(count), peerName.c_str());
+    summary.error = error;
+    return summary;
+}
+} // namespace
+
+std::string PeerLogThrottle::LineKind(const std::string& line)
+{
+    // The line without the numbers (ids, ports, addresses, counts) that
+    // vary from one message to the next.
+    std::string kind;
+    for (char c : line)
     {
-        summary =
-            Format("%llu more lines caused by messages from %s were left out", static_cast<unsigned long long>(peer.suppressed), peerName.c_str());
-        peer.suppressed = 0;
-        peer.lastSummary = now;
+        if (kind.size() >= kKindLength)
+            break;
+        if (!(c >= '0' && c <= '9'))
+            kind.push_back(c);
+    }
+    return kind;
+}
+
+template<class Map>
+void PeerLogThrottle::MakeRoom(Map& map)
+{
+    if (map.size() >= kMaxRemembered)
+        map.erase(std::min_element(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.second.lastLine < b.second.lastLine; }));
+}
+
+bool PeerLogThrottle::Admit(uint64_t connectionKey, const std::string& line, bool error, double now, Summary& summary, const std::string& peerName)
+{
+    summary = Summary();
+    auto knownConnection = m_Connections.find(connectionKey);
+    if (knownConnection == m_Connections.end())
+    {
+        MakeRoom(m_Connections);
+        knownConnection = m_Connections.emplace(connectionKey, Connection()).first;
+        knownConnection->second.lastSummary = now;
+    }
+    else if (now - knownConnection->second.lastLine >= kForgetSeconds)
+    {
+        // Quiet long enough: what it did before no longer counts.
+        if (knownConnection->second.suppressed > 0)
+            summary = LeftOutSummary(knownConnection->second.suppressed, knownConnection->second.suppressedError, peerName);
+        knownConnection->second = Connection();
+        knownConnection->second.lastSummary = now;
+    }
+    Connection& connection = knownConnection->second;
+    connection.lastLine = now;
+    const uint32_t ip = uint32_t(connectionKey >> 16);
+    auto knownAddress = m_Addresses.find(ip);
+    if (knownAddress == m_Addresses.end())
+    {
+        MakeRoom(m_Addresses);
+        knownAddress = m_Addresses.emplace(ip, Address{kAddressBurst, now}).first;
+    }
+    // The address's first lines come back at a steady rate.
+    Address& address = knownAddress->second;
+    address.tokens = std::min(kAddressBurst, address.tokens + std::max(0.0, now - address.lastLine) / kAddressRefillSeconds);
+    address.lastLine = now;
+    const uint64_t kind = std::hash<std::string>()(LineKind(line));
+    if ((!error || address.tokens >= 1.0) && connection.logged.size() < kMaxKindsPerConnection && connection.logged.insert(kind).second)
+    {
+        address.tokens -= error ? 1.0 : 0.0;
+        return true;
+    }
+    ++connection.suppressed;
+    connection.suppressedError = connection.suppressedError || error;
+    if (summary.text.empty() && now - connection.lastSummary >= kSummarySeconds)
+    {
+        summary = LeftOutSummary(connection.suppressed, connection.suppressedError, peerName);
+        connection.suppressed = 0;
+        connection.suppressedError = false;
+        connection.lastSummary = now;
     }
     return false;
+}
+
+void PeerLogThrottle::Forget(uint64_t connectionKey, Summary& summary, const std::string& peerName)
+{
+    summary = Summary();
+    auto found = m_Connections.find(connectionKey);
+    if (found == m_Connections.end())
+        return;
+    if (found->second.suppressed > 0)
+        summary = LeftOutSummary(found->second.suppressed, found->second.suppressedError, peerName);
+    m_Connections.erase(found);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Keeps what peers make this system log bounded: any peer can send junk
 // as fast as the line allows, and a line per message would fill the disk.
+// Yet a line that tells of a new peer's first refusal must not be lost to
+// what an earlier peer did.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -9,28 +11,68 @@
 class PeerLogThrottle
 {
 public:
-    // Whether a line that a message with the id from the IPv4 address
-    // caused may be written: the first of each kind (the id and the line's
-    // opening words) per address is, up to kMaxKindsPerPeer; later ones are
-    // counted. When counted lines are due for a summary (at most one per
-    // address every kSummarySeconds), it is put in summary.
-    bool Admit(uint32_t address, uint8_t id, const std::string& line, double now, std::string& summary, const std::string& peerName);
-    void Clear() { m_Peers.clear(); }
+    // A connection: its IPv4 address and port.
+    static uint64_t ConnectionKey(uint32_t address, uint16_t port) { return (uint64_t(address) << 16) | port; }
+
+    // Whether a line that a message from the connection caused may be
+    // written: the first of each kind (LineKind: the refusal, whichever
+    // message id, view or count it names) per connection is, up to kMaxKindsPerConnection, and for an error line
+    // while the connection's address has first error lines left (a burst
+    // of kAddressBurst, then one per kAddressRefillSeconds, so a reconnect
+    // loop cannot write a burst per connection; the information lines a
+    // session's debug level asks for do not take them); later ones are
+    // counted.
+    // When counted lines are due for a summary (at most one per connection
+    // every kSummarySeconds, the first kSummarySeconds after its first
+    // line), it is put in summary, whatever the answer. A
+    // connection quiet for kForgetSeconds starts afresh.
+    // A summary is an error line when a line it counts was one.
+    struct Summary
+    {
+        std::string text;
+        bool error = false;
+    };
+    bool Admit(uint64_t connection, const std::string& line, bool error, double now, Summary& summary, const std::string& peerName);
+    // The connection ended: what it was counted for is forgotten, and the
+    // lines it had left out since its last summary are summed up in summary.
+    void Forget(uint64_t connection, Summary& summary, const std::string& peerName);
+    void Clear()
+    {
+        m_Connections.clear();
+        m_Addresses.clear();
+    }
+    size_t GetConnectionCount() const { return m_Connections.size(); }
 
     static constexpr double kSummarySeconds = 10.0;
-    // Addresses remembered apart; later ones share one record.
-    static constexpr size_t kMaxPeers = 256;
-    static constexpr size_t kMaxKindsPerPeer = 32;
-    // The opening of a line that tells its kind: the words before the
-    // names and numbers it goes on to give.
-    static constexpr size_t kKindLength = 24;
+    static constexpr double kForgetSeconds = 30.0;
+    static constexpr size_t kMaxKindsPerConnection = 64;
+    static constexpr double kAddressBurst = 24.0;
+    static constexpr double kAddressRefillSeconds = 2.0;
+    // Connections and addresses remembered at once; beyond, the one quiet
+    // longest is forgotten.
+    static constexpr size_t kMaxRemembered = 256;
+    // What tells a line's kind: its text without numbers, up to
+    // kKindLength characters.
+    static constexpr size_t kKindLength = 96;
+    static std::string LineKind(const std::string& line);
 
 private:
-    struct Peer
+    struct Connection
     {
         std::unordered_set<uint64_t> logged;
         uint64_t suppressed = 0;
-        double lastSummary = -1.0e9;
+        bool suppressedError = false;
+        double lastSummary = 0.0;
+        double lastLine = 0.0;
     };
-    std::unordered_map<uint32_t, Peer> m_Peers;
+    struct Address
+    {
+        double tokens;
+        double lastLine;
+    };
+    template<class Map>
+    static void MakeRoom(Map& map);
+
+    std::unordered_map<uint64_t, Connection> m_Connections;
+    std::unordered_map<uint32_t, Address> m_Addresses;
 };

@@ -5,6 +5,7 @@
 void ViewIDAllocator::Initialize(uint32_t batchSize, uint32_t minimumAvailable, int32_t serverPlayer, int32_t clientPlayer)
 {
     m_BatchOwners.clear();
+    m_ReleasedBatches.clear();
     m_ReceivedBatches.clear();
     m_AvailableRanges.clear();
     m_OutstandingRequests = 0;
@@ -14,10 +15,28 @@ void ViewIDAllocator::Initialize(uint32_t batchSize, uint32_t minimumAvailable, 
     m_ClientPlayer = clientPlayer;
 }
 
-uint32_t ViewIDAllocator::AllocateBatch(int32_t player)
+uint32_t ViewIDAllocator::AllocateBatch(int32_t player, const std::vector<uint32_t>& held)
 {
+    for (auto it = m_ReleasedBatches.begin(); it != m_ReleasedBatches.end(); ++it)
+        if (!std::binary_search(held.begin(), held.end(), *it))
+        {
+            const uint32_t batch = *it;
+            m_ReleasedBatches.erase(it);
+            m_BatchOwners[batch] = player;
+            return batch;
+        }
     m_BatchOwners.push_back(player);
     return uint32_t(m_BatchOwners.size() - 1);
+}
+
+void ViewIDAllocator::ReleaseBatchesOf(int32_t player)
+{
+    for (size_t batch = 0; batch < m_BatchOwners.size(); ++batch)
+        if (m_BatchOwners[batch] == player)
+        {
+            m_BatchOwners[batch] = -1;
+            m_ReleasedBatches.push_back(uint32_t(batch));
+        }
 }
 
 void ViewIDAllocator::FeedAvailableBatch(uint32_t batch)

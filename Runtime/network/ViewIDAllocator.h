@@ -19,8 +19,12 @@ public:
     ViewIDAllocator() { Initialize(50, 100, 0, -1); }
 
     void Initialize(uint32_t batchSize, uint32_t minimumAvailable, int32_t serverPlayer, int32_t clientPlayer);
-    // Appends the owner; the batch number (0, 1, 2 ... in order).
-    uint32_t AllocateBatch(int32_t player);
+    // The batch number given to the player: the first released batch
+    // outside held (sorted: batches live views hold IDs of), else a new
+    // one (0, 1, 2 ... in order).
+    uint32_t AllocateBatch(int32_t player, const std::vector<uint32_t>& held = {});
+    // A player left: its batches belong to nobody and may be given again.
+    void ReleaseBatchesOf(int32_t player);
     void FeedAvailableBatch(uint32_t batch);
     // Scene IDs belong to the server; on a server the batch's owner (-1 for
     // a batch never handed out); on a client itself for its own batches,
@@ -39,6 +43,7 @@ public:
 
 private:
     std::vector<int32_t> m_BatchOwners;
+    std::vector<uint32_t> m_ReleasedBatches;
     std::vector<uint32_t> m_ReceivedBatches;
     std::vector<Range> m_AvailableRanges;
     uint32_t m_BatchSize = 50;

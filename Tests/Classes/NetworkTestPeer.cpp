@@ -24,8 +24,29 @@ using namespace RakNet;
 
 namespace
 {
-// Services the peer until a packet with the id arrives or the time is up.
-bool WaitFor(EnetPeer& peer, uint8_t id, int milliseconds)
+// A player of the hostile run that only watches: it counts the
+// Network.Instantiate calls the server passes on, which every player must
+// clone.
+EnetPeer* g_Watcher = nullptr;
+int g_WatcherInstantiates = 0;
+
+void ServiceWatcher()
+{
+    if (g_Watcher == nullptr)
+        return;
+    static const std::string kInstantiate = "__RPCNetworkInstantiate";
+    while (Packet* packet = g_Watcher->ReceiveIgnoreRPC())
+    {
+        if (packet->length > 1 + kInstantiate.size() && packet->data[0] == ID_RPC && packet->data[1] == kInstantiate.size() &&
+            std::memcmp(packet->data + 2, kInstantiate.data(), kInstantiate.size()) == 0)
+            ++g_WatcherInstantiates;
+        g_Watcher->DeallocatePacket(packet);
+    }
+}
+
+// Services the peer until a packet with the id arrives or the time is up;
+// the first batch of a client initialisation (129) goes to firstBatch.
+bool WaitFor(EnetPeer& peer, uint8_t id, int milliseconds, uint32_t* firstBatch = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end)
@@ -33,12 +54,28 @@ bool WaitFor(EnetPeer& peer, uint8_t id, int milliseconds)
         while (Packet* packet = peer.ReceiveIgnoreRPC())
         {
             const uint8_t got = packet->data[0];
-            std::printf("received %u\n", unsigned(got));
+            if (got != ID_RPC && got != 127 && got != 128)
+                std::printf("received %u\n", unsigned(got));
+            if (got == 129 && firstBatch != nullptr)
+            {
+                BitStream in(packet->data, packet->length, false);
+                int32_t words[3] = {};
+                uint32_t size = 0, count = 0;
+                in.IgnoreBits(8);
+                in.Read(words[0]);
+                in.Read(words[1]);
+                in.Read(words[2]);
+                in.Read(size);
+                if (!in.Read(count) || count == 0 || !in.Read(*firstBatch))
+                    *firstBatch = 0;
+                *firstBatch *= size;
+            }
             peer.DeallocatePacket(packet);
             if (got == id)
                 return true;
         }
-        RakSleep(5);
+        ServiceWatcher();
+        RakSleep(2);
     }
     return false;
 }
@@ -48,6 +85,15 @@ volatile std::sig_atomic_t g_Stop = 0;
 void Stop(int)
 {
     g_Stop = 1;
+}
+
+// The server at the port on 127.0.0.1.
+SystemAddress ServerAt(uint16_t port)
+{
+    SystemAddress server;
+    server.FromString("127.0.0.1");
+    server.port = port;
+    return server;
 }
 
 bool SendTo(EnetPeer& peer, const BitStream& stream, const SystemAddress& server)
@@ -81,24 +127,96 @@ void WriteSceneViewOne(BitStream& stream)
     stream.WriteBits(id, 10, true);
 }
 
-// One connection of the hostile run: it joins as a player, then sends
-// every kit event id as data, messages forging their sender or owner,
-// buffered calls of 900 KB, a host-list table of a million bytes and a
-// flood of junk, and leaves.
-bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare)
+// Joins the server at the port as a player: the first ID of its view-ID
+// batches goes to firstID.
+bool Join(EnetPeer& peer, uint16_t port, uint32_t* firstID)
 {
-    EnetPeer peer;
     if (!peer.Startup(1, 0, "127.0.0.1") || !peer.Connect("127.0.0.1", port, "", 0, 0, 12, 500, 0) ||
         !WaitFor(peer, ID_CONNECTION_REQUEST_ACCEPTED, 8000))
         return false;
-    SystemAddress server;
-    server.FromString("127.0.0.1");
-    server.port = port;
+    const SystemAddress server = ServerAt(port);
     BitStream request;
     request.Write(uint8_t(131));
     request.Write(int32_t(1));
-    if (!SendTo(peer, request, server) || !WaitFor(peer, 129, 8000))
+    return SendTo(peer, request, server) && WaitFor(peer, 129, 8000, firstID);
+}
+
+// Network.Instantiate of asset 1, 2, 3, 4 (the content's prefab) at x with
+// the allocated view IDs (each a 16-bit compact ID: 0, 1, then 14 bits).
+void WriteInstantiate(BitStream& call, float x, const std::vector<uint32_t>& viewIDs)
+{
+    call.Write(int32_t(0));
+    for (int32_t word : {1, 2, 3, 4})
+        call.Write(word);
+    call.Write(uint8_t(255));
+    for (float value : {x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        call.Write(value);
+    call.Write(int32_t(viewIDs.size()));
+    for (uint32_t id : viewIDs)
+    {
+        call.Write0();
+        call.Write1();
+        const uint8_t bits[2] = {uint8_t(id & 0xFF), uint8_t(id >> 8)};
+        call.WriteBits(bits, 14, true);
+    }
+}
+
+// Services the peer until what waits to go to the server is under a
+// megabyte (the kit refuses sends beyond its budget), 10 s at most.
+void Drain(EnetPeer& peer, const SystemAddress& server)
+{
+    for (int i = 0; i < 1000 && peer.GetQueuedBytes(server) > 1024 * 1024; ++i)
+        WaitFor(peer, 0, 10);
+}
+
+// Sends the message the number of times, reliably, at most about 20,000 a
+// second (what a sanitizer build of the server takes in), servicing the
+// peer meanwhile.
+bool Flood(EnetPeer& peer, const SystemAddress& server, const std::vector<uint8_t>& bytes, int times)
+{
+    bool sent = true;
+    for (int i = 0; i < times && sent; ++i)
+    {
+        sent = peer.Send(bytes.data(), uint32_t(bytes.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false);
+        if (i % 100 == 99)
+        {
+            WaitFor(peer, 0, 5);
+            Drain(peer, server);
+        }
+    }
+    if (!sent)
+        std::printf("a send failed\n");
+    return sent;
+}
+
+
+std::vector<uint8_t> Bytes(const BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+std::vector<uint8_t> Call(const char* name, const BitStream* parameters)
+{
+    BitStream packet;
+    WriteRPCPacket(packet, name, parameters, nullptr);
+    return Bytes(packet);
+}
+
+// One connection of the hostile run: it joins as a player, then floods
+// every kind of message a player can send: the kit's event ids as data,
+// messages forging their sender or owner, the engine's other ids, each
+// engine call, script calls buffered with 900 KB and calls of a real RPC
+// with wrong arguments, a host-list table of a million bytes, clones past
+// its budget (and, the first time, ten thousand of one view ID), and junk;
+// then it leaves.
+bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare, int round)
+{
+    EnetPeer peer;
+    uint32_t firstID = 0;
+    if (!Join(peer, port, &firstID))
         return false;
+    const SystemAddress server = ServerAt(port);
+    constexpr int kTimes = 200;
     bool sent = true;
     // The kit's own events, each alone and behind a timestamp.
     const std::vector<std::vector<uint8_t>> events = {
@@ -106,7 +224,7 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare)
         {27, 0, 0, 0, 0, 0, 0, 0, 1, 14}, {27, 0, 0, 0, 0, 0, 0, 0, 1, 74, 1},
     };
     for (const std::vector<uint8_t>& bytes : events)
-        sent = sent && peer.Send(bytes.data(), uint32_t(bytes.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false);
+        sent = sent && Flood(peer, server, bytes, kTimes);
     // Forged sender and owner: an initialisation only a server sends, a
     // state for the server's view, a removal of player 1's calls, a destroy
     // of the server's view.
@@ -128,8 +246,9 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare)
     removeOthers.Write(uint32_t(0xFFFFFFFFu));
     BitStream destroy;
     WriteSceneViewOne(destroy);
-    sent = sent && SendTo(peer, initialisation, server) && SendTo(peer, state, server) && SendTo(peer, removeOthers, server) &&
-           peer.RPC("__RPCNetworkDestroy", &destroy, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr);
+    for (const BitStream* message : {&initialisation, &state, &removeOthers})
+        sent = sent && Flood(peer, server, Bytes(*message), kTimes);
+    sent = sent && Flood(peer, server, Call("__RPCNetworkDestroy", &destroy), kTimes);
     // Buffered shouts (mode 5) carrying 900 KB beyond their arguments.
     BitStream shout;
     WriteSceneViewOne(shout);
@@ -142,7 +261,10 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare)
     shout.WriteBytes(filler.data(), uint32_t(filler.size()));
     const RakNetTime stamp = 1500;
     for (int i = 0; i < 4; ++i)
+    {
+        Drain(peer, server);
         sent = sent && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp);
+    }
     // A host-list reply of 65,535 columns and 100 rows of empty cells: a
     // million bytes that would decode to 6.5 million cells.
     BitStream table;
@@ -160,12 +282,13 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare)
         for (int c = 0; c < 0xFFFF; ++c)
             table.Write1();
     }
+    Drain(peer, server);
     sent = sent && SendTo(peer, table, server);
     // The server takes what waits for it frame by frame: let it drain.
     WaitFor(peer, 0, 1500);
     // Junk for a second: one byte of an id nobody uses, unreliable.
     const uint8_t junk[1] = {200};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (sent && std::chrono::steady_clock::now() < end)
     {
         for (int i = 0; i < 200; ++i)
@@ -173,14 +296,76 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare)
         WaitFor(peer, 0, 1);
         ServiceBare(bare);
     }
-    WaitFor(peer, 0, 300);
+    // The engine's other ids, and its calls: a join again, the proxy's
+    // messages, batches asked for past their cap and one only the server
+    // sends, a call nobody declared, a ping, a pong, a bare timestamp.
+    BitStream batch;
+    batch.Write(uint32_t(7));
+    const std::vector<std::vector<uint8_t>> others = {
+        {131, 0, 0, 0, 1}, {132, 0, 0, 0, 1}, {133, 27}, {134, 1, 2, 3, 4, 5, 6, 127}, {135, 1, 2, 3, 4, 5, 6, 19}, {136, 0, 0, 0, 1, 0, 9},
+        Call("__RPCRequestViewIDBatch", nullptr), Call("__RPCReceiveViewIDBatch", &batch), Call("NoSuchCall", &batch), {1}, {28},
+        {27, 0, 0, 0},
+    };
+    for (const std::vector<uint8_t>& bytes : others)
+        sent = sent && Flood(peer, server, bytes, kTimes);
+    WaitFor(peer, 0, 500);
+    if (round == 0)
+    {
+        // Ten thousand clones of one view ID, its own: one is made.
+        BitStream same;
+        WriteInstantiate(same, 1.0f, {firstID});
+        sent = sent && Flood(peer, server, Call("__RPCNetworkInstantiate", &same), 10000);
+        WaitFor(peer, 0, 2000);
+        std::printf("watcher saw %d instantiations after one view ID ten thousand times\n", g_WatcherInstantiates);
+        // A real RPC with wrong arguments (none), unreliable, for 4 s.
+        BitStream noArguments;
+        WriteSceneViewOne(noArguments);
+        const uint8_t toAll = 1;
+        noArguments.WriteBits(&toAll, 3, true);
+        end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (sent && std::chrono::steady_clock::now() < end)
+        {
+            for (int i = 0; i < 40; ++i)
+                peer.RPC("Shout", &noArguments, HIGH_PRIORITY, UNRELIABLE, 0, server, false, nullptr);
+            WaitFor(peer, 0, 2);
+            ServiceBare(bare);
+        }
+    }
+    // Clones without view IDs past the budget, each round: the clones of
+    // the earlier rounds still count.
+    BitStream clone;
+    WriteInstantiate(clone, 2.0f, {});
+    sent = sent && Flood(peer, server, Call("__RPCNetworkInstantiate", &clone), 300);
+    WaitFor(peer, 0, 1000);
+    std::printf("watcher saw %d instantiations after clone flood %d\n", g_WatcherInstantiates, round + 1);
+    peer.Shutdown(300, 0, LOW_PRIORITY);
+    return sent;
+}
+
+// A player joining after the attack: the server's scene view 1 is not its
+// own to destroy, and its refusal is written although earlier peers were
+// refused the same.
+bool LaterPeer(uint16_t port)
+{
+    EnetPeer peer;
+    uint32_t firstID = 0;
+    if (!Join(peer, port, &firstID))
+        return false;
+    const SystemAddress server = ServerAt(port);
+    std::printf("later peer port %u\n", unsigned(peer.GetInternalID().port));
+    std::fflush(stdout);
+    BitStream destroy;
+    WriteSceneViewOne(destroy);
+    const bool sent = peer.RPC("__RPCNetworkDestroy", &destroy, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr);
+    WaitFor(peer, 0, 800);
     peer.Shutdown(300, 0, LOW_PRIORITY);
     return sent;
 }
 
 // Six bare ENet connections that never handshake, each sending an 8 MB
-// message, while three player connections in turn attack (see
-// HostileConnection).
+// message, while a watching player counts the clones passed on and three
+// player connections in turn attack (see HostileConnection); then a later
+// player is refused once more.
 int RunHostile(uint16_t port)
 {
     std::vector<ENetHost*> bare;
@@ -217,13 +402,30 @@ int RunHostile(uint16_t port)
         }
         RakSleep(1);
     }
-    bool ok = true;
+    EnetPeer watcher;
+    uint32_t watcherID = 0;
+    bool ok = Join(watcher, port, &watcherID);
+    g_Watcher = ok ? &watcher : nullptr;
+    std::printf("watcher %s\n", ok ? "joined" : "failed");
     for (int round = 0; round < 3 && ok; ++round)
     {
-        ok = HostileConnection(port, bare);
+        ok = HostileConnection(port, bare, round);
         std::printf("hostile connection %d %s\n", round + 1, ok ? "done" : "failed");
         std::fflush(stdout);
     }
+    // The server passes its first lines again at a steady rate: a while later
+    // a new peer's refusal is written.
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (ok && std::chrono::steady_clock::now() < later)
+    {
+        ServiceWatcher();
+        ServiceBare(bare);
+        RakSleep(5);
+    }
+    ok = ok && LaterPeer(port);
+    std::printf("watcher saw %d instantiations in all\n", g_WatcherInstantiates);
+    g_Watcher = nullptr;
+    watcher.Shutdown(300, 0, LOW_PRIORITY);
     for (ENetHost* host : bare)
         enet_host_destroy(host);
     std::printf("hostile run done\n");
@@ -331,27 +533,12 @@ int main(int argc, char** argv)
     destroy.Write0();
     destroy.WriteBits(prefix, 4, true);
     destroy.WriteBits(id, 10, true);
-    // Network.Instantiate of asset 1, 2, 3, 4 (the content's prefab) at x
-    // with one allocated view ID (a 16-bit compact ID: 0, 1, then 14 bits).
-    auto writeInstantiate = [](BitStream& call, float x, uint8_t viewID) {
-        call.Write(int32_t(0));
-        for (int32_t word : {1, 2, 3, 4})
-            call.Write(word);
-        call.Write(uint8_t(255));
-        for (float value : {x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
-            call.Write(value);
-        call.Write(int32_t(1));
-        call.Write0();
-        call.Write1();
-        const uint8_t bits[2] = {viewID, 0};
-        call.WriteBits(bits, 14, true);
-    };
     // With view ID 0, which is player 1's; then with 100, the first of this
     // peer's own batches.
     BitStream instantiate;
-    writeInstantiate(instantiate, 0.0f, 0);
+    WriteInstantiate(instantiate, 0.0f, {0});
     BitStream instantiateOwn;
-    writeInstantiate(instantiateOwn, 2.0f, 100);
+    WriteInstantiate(instantiateOwn, 2.0f, {100});
     sent = SendTo(peer, request, server) && SendTo(peer, shortStamp, server) && SendTo(peer, state, server) &&
            SendTo(peer, removeOthers, server) && peer.RPC("Shout", &shout, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, &stamp) &&
            peer.RPC("__RPCNetworkDestroy", &destroy, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr) &&

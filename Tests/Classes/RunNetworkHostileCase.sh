@@ -3,13 +3,19 @@
 #   RunNetworkHostileCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE TEST_PEER
 # A serves the network-sync scene and B joins. A's resident memory is read
 # over a quiet stretch; then the peer (network_test_peer --hostile) opens
-# six connections that never handshake, each sending an 8 MB message, and
-# joins three times in turn, sending the kit's event ids as data, messages
-# forging their sender or owner, 900 KB buffered calls, a host-list table
-# of a million bytes and a second of junk. A must obey none of it: no
-# script hears a failure or a disconnect, B stays player 1; states and
-# calls go on reaching B; A's memory stays within 10% of the quiet stretch
-# and A writes a few dozen lines for all of it. Every wait is bounded.
+# six connections that never handshake, each sending an 8 MB message, joins
+# a player that watches what A passes on, and joins three times in turn,
+# flooding every kind of message a player can send: the kit's event ids as
+# data, messages forging their sender or owner, the engine's other ids and
+# calls, 900 KB buffered calls, a host-list table of a million bytes, junk,
+# clones past the budget; the first time also 10,000 clones of one view ID
+# and 4 s of a real RPC with wrong arguments. A later player then forges a
+# destroy. A must obey none of it: no script hears a failure or a
+# disconnect, B stays player 1, one view ID makes one clone and the
+# reconnects make no more clones; states and calls go on reaching B; A's
+# memory stays within 10% of the quiet stretch and A writes a few dozen
+# lines for all of it, the later player's refusal among them. Every wait is
+# bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; peer="$5"
 rm -rf "$bundle" "$bundle"-a "$bundle"-b
@@ -65,9 +71,7 @@ after=$(peak_rss "$apid" 7)
 echo "A's resident memory: quiet $quiet kB, under attack at most $hostile kB, after $after kB"
 
 # Nothing the peer sent was obeyed.
-for line in "Dropped message 14 from 127.0.0.1:[0-9]*: only the network kit makes it" \
-            "Dropped message 74 from 127.0.0.1:[0-9]*: only the network kit makes it" \
-            "Unhandled message 78 from 127.0.0.1:" "Unhandled message 200 from 127.0.0.1:" \
+for line in "Dropped message [0-9]* from 127.0.0.1:[0-9]*: only the network kit makes it" "Unhandled message [0-9]* from 127.0.0.1:" \
             "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:[0-9]*: only its owner or the server may destroy it"; do
   grep -q -- "$line" "$alog" || finish "A did not log: $line"
 done
@@ -76,6 +80,20 @@ for line in "OnFailedToConnect" "Successfully performed NAT punchthrough" "Conne
   grep -q -- "$line" "$alog" && finish "A obeyed the hostile peer: $line"
 done
 grep -q "OnDisconnectedFromServer" "$blog" && finish "B lost the session"
+# One view ID, one clone; the budget holds across reconnects.
+grep -q "^watcher saw 1 instantiations after one view ID ten thousand times" "$plog" || finish "one view ID did not make exactly one clone"
+clones=$(sed -n 's/^watcher saw \([0-9]*\) instantiations in all$/\1/p' "$plog")
+[ -n "$clones" ] && [ "$clones" -le 256 ] || finish "the peer made ${clones:-no count of} clones over its reconnects, more than its budget of 256"
+for line in "Dropped Network.Instantiate from 127.0.0.1:[0-9]*: view ID AllocatedID: [0-9]* is held by a live view" \
+            "Dropped Network.Instantiate from 127.0.0.1:[0-9]*: player [0-9]* has 256 objects it instantiated alive already" \
+            "Failed to invoke arriving RPC method because the parameters didn't match the function declaration. 'Shout' of 'MoverReporter'."; do
+  n=$(grep -c -- "$line" "$alog")
+  [ "$n" -ge 1 ] && [ "$n" -le 3 ] || finish "A logged $n times: $line"
+done
+later=$(sed -n 's/^later peer port \([0-9]*\)$/\1/p' "$plog")
+[ -n "$later" ] || finish "the later peer did not join"
+grep -q "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:$later: only its owner" "$alog" \
+  || finish "A did not log the later peer's refusal"
 grep -q "Added RPC 'Shout' to buffer" "$alog" && finish "A buffered a 900 KB call"
 # States and calls go on reaching B.
 seen=$(sweeps)
@@ -85,9 +103,12 @@ grep -q "Shout hi (1.0, 2.0, 3.0) from player 0" "$blog" || finish "B was passed
 # Memory and lines stay bounded.
 awk -v q="$quiet" -v h="$hostile" -v a="$after" 'BEGIN { exit !(h <= q * 1.10 && a <= q * 1.10) }' \
   || finish "A's resident memory grew beyond 10% of its quiet $quiet kB (at most $hostile kB, after $after kB)"
-lines=$(tail -n +"$((before + 1))" "$alog" | grep -cE "127\.0\.0\.1|[Dd]ropped|[Uu]nhandled|more lines caused")
+lines=$(tail -n +"$((before + 1))" "$alog" | grep -cE "127\.0\.0\.1|[Dd]ropped|[Uu]nhandled|more lines caused|[Ff]ailed|Network\.Instantiate|RPC")
 echo "A wrote $lines lines about the attack"
-[ "$lines" -le 40 ] || finish "A wrote $lines lines about the attack, more than a few dozen"
+# About one line for each kind of message refused (the sweep sends some
+# thirty), fewer for each reconnect, and the session's own lines at the
+# content's debug level: a few dozen, where a line a message was millions.
+[ "$lines" -le 60 ] || finish "A wrote $lines lines about the attack, more than a few dozen"
 
 kill -TERM "$bpid"; wait_gone "$bpid" || finish "B did not quit within 10 s"
 wait "$bpid"; bstatus=$?; bpid=""

@@ -1,11 +1,16 @@
 # Networked player cases that no peer can abuse (included by CMakeLists.txt).
 #
-# A server and a client player on 127.0.0.1 while a hostile peer sends the
-# kit's event ids as data, forged senders and owners, 900 KB buffered calls
-# in a reconnect loop, a host-list table of a million bytes, junk, and
-# connections that never handshake: states and calls still flow between
-# the two players, nothing of the peer's is obeyed, the server's resident
-# memory stays within 10% of its quiet run and it writes a few dozen lines.
+# A server and a client player on 127.0.0.1 while a hostile peer floods
+# every kind of message a player can send (the kit's event ids as data,
+# forged senders and owners, the engine's ids and calls, 900 KB buffered
+# calls, a host-list table of a million bytes, junk, a real RPC with wrong
+# arguments, 10,000 clones of one view ID and clones past the budget) over
+# three reconnects, besides connections that never handshake, and a later
+# peer forges a destroy: states and calls still flow between the two
+# players, nothing of the peer's is obeyed, one view ID makes one clone and
+# reconnects no more clones, the server's resident memory stays within 10%
+# of its quiet run and it writes a few dozen lines, the later peer's
+# refusal among them.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NORVA_NET_CASE_DEPS REQUIRED IMPORTED_TARGET libenet)
 target_link_libraries(network_test_peer PRIVATE PkgConfig::NORVA_NET_CASE_DEPS)

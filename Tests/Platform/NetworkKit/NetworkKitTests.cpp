@@ -282,6 +282,72 @@ TEST(RPCPacketTest, TheRelayFormWrapsTheCallInAnEnvelopeToTheProxy)
     EXPECT_EQ(AddressFromEnvelope(EnvelopeIPv4(recipient), 4567), recipient);
 }
 
+namespace
+{
+// The bytes a decoded table holds: its arrays as allocated, and every text
+// too long for the string's own storage.
+uint64_t TableFootprint(const DatabaseTable& table)
+{
+    const auto text = [](const std::string& s) { return s.capacity() > std::string().capacity() ? uint64_t(s.capacity()) + 1 : 0; };
+    uint64_t bytes = sizeof(table) + table.columns.capacity() * sizeof(DatabaseColumn) + table.rows.capacity() * sizeof(DatabaseRow);
+    for (const DatabaseColumn& column : table.columns)
+        bytes += text(column.name);
+    for (const DatabaseRow& row : table.rows)
+    {
+        bytes += row.cells.capacity() * sizeof(DatabaseCell);
+        for (const DatabaseCell& cell : row.cells)
+            bytes += text(cell.text);
+    }
+    return bytes;
+}
+
+// A table of the columns' types with the rows, every cell set (its text of
+// the length) or every cell empty.
+void WriteTable(BitStream& out, size_t columns, DatabaseCellType type, size_t rows, bool empty, size_t textLength)
+{
+    DatabaseTable table;
+    table.columns.resize(columns, DatabaseColumn{"", type});
+    DatabaseCell cell;
+    cell.isEmpty = empty;
+    cell.number = 3.0;
+    cell.text.assign(textLength, 'x');
+    table.rows.resize(rows, DatabaseRow{1, std::vector<DatabaseCell>(columns, cell)});
+    SerializeDatabaseTable(out, table);
+}
+} // namespace
+
+TEST(LightweightDatabaseTest, ADecodedTableTakesAFixedMultipleOfItsBytes)
+{
+    const struct
+    {
+        const char* what;
+        size_t columns;
+        DatabaseCellType type;
+        size_t rows;
+        bool empty;
+        size_t textLength;
+        bool decodes;
+    } cases[] = {
+        {"a host list", 13, kStringCell, 500, false, 24, true},
+        {"numbers", 13, kNumericCell, 2000, false, 0, true},
+        {"widest row, no rows", 0xFFFF, kNumericCell, 0, true, 0, false},
+        {"one empty cell a row", 1, kNumericCell, 200000, true, 0, false},
+        {"a few empty rows", 13, kBinaryCell, 40, true, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        BitStream in;
+        WriteTable(in, c.columns, c.type, c.rows, c.empty, c.textLength);
+        const uint64_t bytes = in.GetNumberOfBytesUsed();
+        DatabaseTable read;
+        const bool decoded = DeserializeDatabaseTable(in, read);
+        EXPECT_EQ(decoded, c.decodes) << c.what;
+        // Refused or not, what the decoder holds stays within its budget.
+        EXPECT_LE(TableFootprint(read), DatabaseDecodeBudget(bytes)) << c.what << ": " << bytes << " bytes";
+        EXPECT_LE(DatabaseDecodeBudget(bytes), kDecodedBytesPerInputByte * bytes + kDecodedBytesSlack);
+    }
+}
+
 TEST(LightweightDatabaseTest, TablesRoundTripAndCountsMustFitTheirBits)
 {
     DatabaseTable table;
@@ -513,13 +579,21 @@ TEST(EnetPeerTest, AConnectThatNeverHandshakesHoldsNoSlotPastTheDeadline)
     enet_host_destroy(bare);
 }
 
+// A server for two and a client connecting to it on 127.0.0.1: the
+// server's port, 0 when either failed.
+uint16_t StartPair(EnetPeer& server, EnetPeer& client)
+{
+    if (!server.Startup(2, 0, "127.0.0.1") || !client.Startup(1, 0, "127.0.0.1"))
+        return 0;
+    const uint16_t port = server.GetInternalID().port;
+    return client.Connect("127.0.0.1", port, nullptr, 0, 0, 12, 500, 0) ? port : 0;
+}
+
 TEST(EnetPeerTest, APeersBytesComeOutMarkedAsItsOwnUnlikeTheKitsEvents)
 {
     EnetPeer server, client;
-    ASSERT_TRUE(server.Startup(2, 0, "127.0.0.1"));
-    ASSERT_TRUE(client.Startup(1, 0, "127.0.0.1"));
-    const uint16_t port = server.GetInternalID().port;
-    ASSERT_TRUE(client.Connect("127.0.0.1", port, nullptr, 0, 0, 12, 500, 0));
+    const uint16_t port = StartPair(server, client);
+    ASSERT_NE(port, 0);
     std::vector<std::pair<uint8_t, bool>> seen;
     bool sent = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -592,4 +666,40 @@ TEST(EnetPeerTest, AConnectNobodyAnswersFailsWithinItsAttempts)
     std::vector<std::vector<uint8_t>> ids;
     ASSERT_TRUE(Pump({&client}, ids, [&] { return Has(ids[0], ID_CONNECTION_ATTEMPT_FAILED); }));
     EXPECT_EQ(client.GetSlotsInUse(), 0u);
+}
+
+TEST(EnetPeerTest, WhatWaitsToGoToAConnectionIsBounded)
+{
+    // A client that stops reading acknowledges nothing: the server's sends
+    // to it wait, up to the budget, and then fail; small messages count
+    // their own bookkeeping too.
+    EnetPeer server, client;
+    const uint16_t port = StartPair(server, client);
+    ASSERT_NE(port, 0);
+    std::vector<std::vector<uint8_t>> ids(2);
+    ASSERT_TRUE(Pump({&server, &client}, ids, [&] {
+        return Has(ids[0], ID_NEW_INCOMING_CONNECTION) && Has(ids[1], ID_CONNECTION_REQUEST_ACCEPTED);
+    }));
+    const SystemAddress clientAddress = LoopbackAddress(client.GetInternalID().port);
+    for (const size_t size : {size_t(64 * 1024), size_t(8)})
+    {
+        const std::vector<uint8_t> message(size, 0x42);
+        size_t accepted = 0;
+        for (int i = 0; i < 100000 && server.Send(message.data(), uint32_t(size), HIGH_PRIORITY, RELIABLE_ORDERED, 0, clientAddress, false); ++i)
+            ++accepted;
+        EXPECT_GT(accepted, 0u) << size;
+        EXPECT_LE(accepted * (size + EnetPeer::kQueuedMessageCost), EnetPeer::kMaxQueuedData) << size;
+        EXPECT_LE(server.GetQueuedBytes(clientAddress), EnetPeer::kMaxQueuedData) << size;
+        // Once the client reads again, what was queued is given back.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end && server.GetQueuedBytes(clientAddress) > 0)
+        {
+            while (Packet* packet = server.Receive())
+                server.DeallocatePacket(packet);
+            while (Packet* packet = client.Receive())
+                client.DeallocatePacket(packet);
+            RakSleep(1);
+        }
+        EXPECT_EQ(server.GetQueuedBytes(clientAddress), 0u) << size;
+    }
 }

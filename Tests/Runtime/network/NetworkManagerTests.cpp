@@ -403,7 +403,7 @@ ManagerState StateOf(NetworkManager* manager, FakePeer& peer)
 }
 } // namespace
 
-TEST_F(NetworkManagerTest, KitEventsSentAsPeerDataAreDroppedWithOneLineEach)
+TEST_F(NetworkManagerTest, KitEventsSentAsPeerDataAreDroppedWithALine)
 {
     // The bytes of the kit's own events, sent by a connected system: none
     // may fail a connection, punch a NAT, connect, or disconnect anybody.
@@ -440,9 +440,10 @@ TEST_F(NetworkManagerTest, KitEventsSentAsPeerDataAreDroppedWithOneLineEach)
         EXPECT_EQ(StateOf(manager, peer), before) << asServer;
         EXPECT_EQ(peer.sent.size(), sentBefore) << asServer;
         EXPECT_TRUE(SentScriptMessages().empty()) << asServer;
-        for (int id : {23, 69, 18, 74, 14, 19})
-            EXPECT_EQ(log.Count(Format("Dropped message %d from %s: only the network kit makes it", id, from.ToString().c_str())), 1u) << id;
-        EXPECT_LE(log.Messages().size(), forged.size() + 1) << "each id once, then one summary";
+        // One refusal, whichever id: the first is written, the rest counted.
+        EXPECT_EQ(log.Count(Format("Dropped message 23 from %s: only the network kit makes it", from.ToString().c_str())), 1u);
+        EXPECT_EQ(log.Count("only the network kit makes it"), 1u);
+        EXPECT_LE(log.Messages().size(), 2u) << "the first line, then at most one summary";
     }
 }
 
@@ -500,7 +501,7 @@ TEST_F(NetworkManagerTest, AFloodOfJunkFromOnePeerWritesAFewLines)
         if (i % 100 == 0)
         {
             manager->FrameUpdate();
-            FakeRealtime() += 0.04; // 4 s in all
+            FakeRealtime() += 0.12; // 12 s in all: a summary comes after 10 s
         }
     }
     manager->FrameUpdate();
@@ -555,4 +556,39 @@ TEST_F(NetworkManagerTest, PeersOnLoopbackGetPlayerIDsAndAreRefusedWithReasons)
     EXPECT_EQ(first->GetPlayerID(), 1);
     ASSERT_EQ(server->GetPlayers().size(), 1u);
     EXPECT_EQ(server->GetPlayers()[0].slotIndex, 0);
+}
+
+TEST_F(NetworkManagerTest, ALeavingPlayersBatchesAreGivenAgainUnlessAViewHoldsThem)
+{
+    NetworkManager* manager = StartFakeServer(MakeManager(true, 0));
+    SetGameManager(kNetworkManagerIndex, manager);
+    FakePeer& peer = Fake(manager);
+    BitStream request;
+    RakNet::WriteRPCPacket(request, "__RPCRequestViewIDBatch", nullptr, nullptr);
+    // A hundred players in turn take their batches and a few more, and leave.
+    for (uint16_t port = 6000; port < 6100; ++port)
+    {
+        peer.Inject(ClientRequest(), LoopbackAddress(port));
+        for (int i = 0; i < 3; ++i)
+            peer.Inject(StreamBytes(request), LoopbackAddress(port));
+        peer.Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, LoopbackAddress(port));
+        manager->FrameUpdate();
+    }
+    EXPECT_EQ(manager->GetAllocator().GetBatchOwners().size(), 5u);
+    // A view left behind with an ID of batch 0 keeps that batch from the next player.
+    peer.Inject(ClientRequest(), LoopbackAddress(7000));
+    manager->FrameUpdate();
+    const int32_t holder = manager->GetPlayerIndex(LoopbackAddress(7000));
+    ASSERT_EQ(manager->GetViewIDOwner(NetworkViewID::Allocated(0)), holder);
+    GameObject* left = CreateGameObject("Left", "Transform", "NetworkView", nullptr);
+    left->QueryComponent<NetworkView>()->SetViewID(NetworkViewID::Allocated(0));
+    peer.Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, LoopbackAddress(7000));
+    peer.Inject(ClientRequest(), LoopbackAddress(7001));
+    manager->FrameUpdate();
+    const int32_t next = manager->GetPlayerIndex(LoopbackAddress(7001));
+    EXPECT_EQ(manager->GetViewIDOwner(NetworkViewID::Allocated(0)), -1);
+    EXPECT_EQ(manager->GetAllocator().CountBatchesOf(next), 2u);
+    EXPECT_EQ(manager->GetAllocator().GetBatchOwners().size(), 5u);
+    DestroyObjectChecked(left);
+    SetGameManager(kNetworkManagerIndex, nullptr);
 }

@@ -228,9 +228,9 @@ TEST_F(NetworkRPCTest, BufferedCallsHaveAByteBudgetAndLeaveWithTheirPlayer)
         m_Server->FrameUpdate();
         EXPECT_TRUE(m_Server->GetRPCBuffer().empty()) << round;
     }
-    // Lines are throttled per address: reconnecting gives no new ones.
+    // Lines are throttled per connection: each says once what it was refused.
     EXPECT_EQ(log.Count("Dropped buffering of RPC 'Hello' from player 3: its 1024"), 1u);
-    EXPECT_EQ(log.Count("would pass the buffer's budget"), 1u);
+    EXPECT_EQ(log.Count("would pass the buffer's budget"), 3u);
 }
 
 namespace
@@ -409,4 +409,145 @@ TEST_F(NetworkRPCTest, APlayerWhoLeftIsSentNothingWhileTheScriptsHearOfIt)
         EXPECT_TRUE(log.Contains("Couldn't relay RPC call 'Hello' because the player " + std::to_string(leaving) + " is not connected")) << int(notice);
         EXPECT_EQ(m_Server->GetPlayerIndex(LoopbackAddress(5003)), -1) << int(notice);
     }
+}
+
+namespace
+{
+// Lines about calls and what was left out of them: not the scripting
+// layer's look-up of its classes (the first call makes it), nor the send
+// pass's.
+// Destroys every game object with a view but the fixture's and the prefab.
+void DestroyClones(const GameObject* keep, const GameObject* prefab)
+{
+    dynamic_array<Object*> views;
+    FindObjectsOfType(TypeOf<NetworkView>(), views);
+    for (Object* view : views)
+        if (GameObject* object = static_cast<NetworkView*>(view)->GetGameObjectPtr(); object != keep && object != prefab)
+            DestroyObjectChecked(object);
+}
+
+size_t PeerLines(const LogCapture& log)
+{
+    size_t lines = 0;
+    for (const CapturedLog& line : log.Messages())
+        lines += line.message.find("Unable to find") == std::string::npos && line.message.find("Initial state being sent") == std::string::npos;
+    return lines;
+}
+} // namespace
+
+TEST_F(NetworkRPCTest, AFloodOfOneCallWritesAFewLinesWhateverTheLine)
+{
+    // Each call makes the server write a line (or several) a peer caused:
+    // a buffered call to a view without the method, a call to no view, a
+    // call from a group the peer may not use, refused instantiations.
+    NorvaGUID known;
+    known.data[0] = 7;
+    GameObject* prefab = CreateGameObject("Prefab", "Transform", "NetworkView", nullptr);
+    m_Server->GetAssetToPrefab()[known] = PPtr<GameObject>(prefab);
+    m_Server->FindPlayer(LoopbackAddress(5001))->receiveGroupMask = ~2u;
+    GameObject* grouped = CreateGameObject("Grouped", "Transform", "NetworkView", nullptr);
+    grouped->QueryComponent<NetworkView>()->SetViewID(NetworkViewID::Scene(2, 0));
+    grouped->QueryComponent<NetworkView>()->SetGroup(1);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> call;
+        std::string line;
+    } cases[] = {
+        {"buffered, no script", HelloCall(m_View->GetViewID(), 4), "does not exist in any script attached to'Caller'"},
+        {"no view", HelloCall(NetworkViewID::Scene(9, 0), 1), "Could't invoke RPC function 'Hello'"},
+        {"disabled group", HelloCall(NetworkViewID::Scene(2, 0), 1), "RPC Hello is ignored since the group of the network view is disabled."},
+        {"not its ID", InstantiateCall(known, 1, {NetworkViewID::Allocated(150)}), "is not one it may use"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        for (int i = 0; i < 2000; ++i)
+            Fake(m_Server).Inject(c.call, LoopbackAddress(5001), true);
+        m_Server->FrameUpdate();
+        EXPECT_EQ(log.Count(c.line), 1u) << c.what;
+        EXPECT_LE(PeerLines(log), 8u) << c.what;
+        m_Server->RemoveRPCs(-1, NetworkViewID(), ~0u);
+        FakeRealtime() += PeerLogThrottle::kForgetSeconds;
+    }
+    DestroyObjectChecked(grouped);
+    DestroyObjectChecked(prefab);
+}
+
+TEST_F(NetworkRPCTest, AViewIDNamesOneCloneAndAPlayersClonesAreBudgeted)
+{
+    NorvaGUID known;
+    known.data[0] = 7;
+    GameObject* prefab = CreateGameObject("Prefab", "Transform", "NetworkView", nullptr);
+    m_Server->GetAssetToPrefab()[known] = PPtr<GameObject>(prefab);
+    const auto passedOn = [&] {
+        size_t count = 0;
+        for (const SentCall& call : Calls())
+            count += call.name == "__RPCNetworkInstantiate" ? 1 : 0;
+        Fake(m_Server).sent.clear();
+        return count;
+    };
+    // One view ID, ten thousand times: one clone, one line.
+    {
+        LogCapture log;
+        for (int i = 0; i < 10000; ++i)
+            Fake(m_Server).Inject(InstantiateCall(known, 1, {NetworkViewID::Allocated(10)}), LoopbackAddress(5001), true);
+        Fake(m_Server).Inject(InstantiateCall(known, 2, {NetworkViewID::Allocated(11), NetworkViewID::Allocated(11)}), LoopbackAddress(5001), true);
+        m_Server->FrameUpdate();
+        EXPECT_EQ(passedOn(), 1u);
+        EXPECT_EQ(log.Count("Dropped Network.Instantiate from 127.0.0.1:5001: view ID AllocatedID: 10 is held by a live view"), 1u);
+        EXPECT_EQ(log.Count("Dropped Network.Instantiate from 127.0.0.1:5001: it names view ID AllocatedID: 11 twice"), 1u);
+    }
+    // Clones without IDs, past the budget, from the player and from later
+    // players at its address once it left: the budget holds across them.
+    const auto flood = [&](const SystemAddress& from) {
+        for (size_t i = 0; i < NetworkManager::kMaxClonesPerPlayer + 20; ++i)
+            Fake(m_Server).Inject(InstantiateCall(known, 0, {}), from, true);
+        m_Server->FrameUpdate();
+        return passedOn();
+    };
+    LogCapture log;
+    EXPECT_EQ(flood(LoopbackAddress(5001)), NetworkManager::kMaxClonesPerPlayer - 1);
+    for (uint16_t port : {6001, 6002, 6003})
+    {
+        Fake(m_Server).Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, port == 6001 ? LoopbackAddress(5001) : LoopbackAddress(uint16_t(port - 1)));
+        Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(port));
+        m_Server->FrameUpdate();
+        EXPECT_EQ(flood(LoopbackAddress(port)), 0u) << port;
+    }
+    EXPECT_GE(log.Count("objects it instantiated alive already"), 1u);
+    EXPECT_LE(log.Count("objects it instantiated alive already"), 4u);
+    // Clones destroyed give their places back.
+    DestroyClones(m_Object, prefab);
+    EXPECT_EQ(flood(LoopbackAddress(6003)), NetworkManager::kMaxClonesPerPlayer);
+    // Another address has its own budget.
+    SystemAddress other;
+    other.SetIPv4(127, 0, 0, 2);
+    other.port = 7000;
+    Fake(m_Server).Inject(PlayerJoinRequest(), other);
+    m_Server->FrameUpdate();
+    Fake(m_Server).sent.clear();
+    Fake(m_Server).Inject(InstantiateCall(known, 0, {}), other, true);
+    m_Server->FrameUpdate();
+    EXPECT_EQ(passedOn(), 2u) << "to each other player";
+    DestroyClones(m_Object, prefab);
+    DestroyObjectChecked(prefab);
+}
+
+TEST_F(NetworkRPCTest, EveryPlayerSlotKeepsItsShareOfTheBuffer)
+{
+    // Twenty players of a 32-player server each fill their share: none
+    // takes another's, the last one's calls are kept as the first's.
+    ASSERT_TRUE(m_Server->StartServer(0, 32, ""));
+    BitStream payload;
+    const std::vector<uint8_t> filler(60 * 1024, 0x5A);
+    payload.WriteBytes(filler.data(), uint32_t(filler.size()));
+    LogCapture log;
+    for (int32_t player = 1; player <= 20; ++player)
+        for (int i = 0; i < 4; ++i)
+            m_Server->AddRPCToBuffer("Hello", player, m_View->GetViewID(), 0, payload);
+    EXPECT_EQ(m_Server->GetRPCBuffer().size(), 80u);
+    EXPECT_FALSE(log.Contains("Dropped buffering"));
+    m_Server->AddRPCToBuffer("Hello", 20, m_View->GetViewID(), 0, payload);
+    EXPECT_EQ(log.Count("Dropped buffering of RPC 'Hello' from player 20"), 1u);
 }
