@@ -329,6 +329,29 @@ TEST_F(ArchiveStorageReaderTest, ReadsBackAndForthInAChunkOfRepeatedRandomBytesD
     EXPECT_EQ(m_Reader->GetWindowedChunkStartCount(), 1u);
 }
 
+// The same chunk read whole backward, a window at a time, with a store of 16
+// windows: every read lands behind the decoder. Each start from the chunk's
+// first byte leaves the windows just before the one read stored, so the
+// decoder starts once per store's worth of windows (once per read before).
+TEST_F(ArchiveStorageReaderTest, ReadingAChunkBackwardStartsTheDecoderOncePerStoresWorthOfWindows)
+{
+    const WindowStoreBudgetScope scope;
+    SetArchiveWindowStoreBudget(1 << 20);
+    const std::string block = RandomBytes(64 << 10, 42);
+    std::string data;
+    for (int i = 0; i < 128; ++i)
+        data += block;
+    ASSERT_EQ(Open(BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
+    for (uint64_t end = data.size(); end > 0; end -= 64 << 10)
+    {
+        SCOPED_TRACE(end);
+        ASSERT_EQ(Read(end - (64 << 10), 64 << 10), data.substr(end - (64 << 10), 64 << 10));
+    }
+    // 128 windows, at least 7 passed ones stored before each one read.
+    EXPECT_LE(m_Reader->GetWindowedChunkStartCount(), 20u);
+    EXPECT_LE(GetArchiveWindowStoreBytes(), uint64_t(1) << 20);
+}
+
 // Windows that do not fit the store are dropped and decoded again when read:
 // slower, never wrong.
 TEST_F(ArchiveStorageReaderTest, WindowsBeyondTheStoreBudgetAreDecodedAgain)
