@@ -11,7 +11,7 @@ if(TARGET norva-content)
   if(_engine_python3)
     add_test(NAME player_e2e_physics_pile
              COMMAND ${_engine_python3} ${CMAKE_CURRENT_SOURCE_DIR}/RunPhysicsPileCase.py $<TARGET_FILE:norva-player>
-                     $<TARGET_FILE:norva-content> ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_physics_pile 20000 800)
+                     $<TARGET_FILE:norva-content> ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_physics_pile 20000 900)
     set_tests_properties(player_e2e_physics_pile PROPERTIES LABELS norva_player TIMEOUT 600
                          ENVIRONMENT "XDG_DATA_HOME=${_bundles}/player_e2e_physics_pile-data")
   endif()
