@@ -304,6 +304,16 @@ struct WindowStoreBudgetScope
     uint64_t saved = GetArchiveWindowStoreBudget();
     ~WindowStoreBudgetScope() { SetArchiveWindowStoreBudget(saved); }
 };
+
+// 8 MiB: one random 64 KiB block, a window's worth, 128 times over.
+std::string RepeatedRandomBlock(uint32_t seed)
+{
+    const std::string block = RandomBytes(64 << 10, seed);
+    std::string data;
+    for (int i = 0; i < 128; ++i)
+        data += block;
+    return data;
+}
 } // namespace
 
 // A chunk of one random 64 KiB block repeated: LZMA packs it to almost
@@ -315,10 +325,7 @@ TEST_F(ArchiveStorageReaderTest, ReadsBackAndForthInAChunkOfRepeatedRandomBytesD
 {
     const WindowStoreBudgetScope scope;
     SetArchiveWindowStoreBudget(1 << 20);
-    const std::string block = RandomBytes(64 << 10, 41);
-    std::string data;
-    for (int i = 0; i < 128; ++i)
-        data += block;
+    const std::string data = RepeatedRandomBlock(41);
     ASSERT_EQ(Open(BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
     for (int i = 0; i < 10; ++i)
     {
@@ -337,10 +344,7 @@ TEST_F(ArchiveStorageReaderTest, ReadingAChunkBackwardStartsTheDecoderOncePerSto
 {
     const WindowStoreBudgetScope scope;
     SetArchiveWindowStoreBudget(1 << 20);
-    const std::string block = RandomBytes(64 << 10, 42);
-    std::string data;
-    for (int i = 0; i < 128; ++i)
-        data += block;
+    const std::string data = RepeatedRandomBlock(42);
     ASSERT_EQ(Open(BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
     for (uint64_t end = data.size(); end > 0; end -= 64 << 10)
     {

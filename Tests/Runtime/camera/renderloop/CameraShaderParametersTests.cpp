@@ -48,18 +48,38 @@ void ExpectVector(const Vector4f& expected, const Vector4f& actual)
     EXPECT_FLOAT_EQ(expected.z, actual.z);
     EXPECT_FLOAT_EQ(expected.w, actual.w);
 }
+
+// A 64 x 32 camera at (1, 2, 3), with a global shader state for the test.
+struct CameraScope
+{
+    CameraScope()
+    {
+        if (ownsState)
+            GlobalShaderState::Create();
+        go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        camera = go->QueryComponent<Camera>();
+        camera->SetTargetSizeOverride(64, 32);
+        go->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    }
+    ~CameraScope()
+    {
+        DestroyObjectChecked(go);
+        if (ownsState)
+            GlobalShaderState::Destroy();
+    }
+    CameraScope(const CameraScope&) = delete;
+    CameraScope& operator=(const CameraScope&) = delete;
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    GameObject* go = nullptr;
+    Camera* camera = nullptr;
+};
 } // namespace
 
 TEST(CameraShaderParameters, ARenderLeavesTheCameraValuesAndBillboardFacingInTheDevice)
 {
     RecordingDeviceScope device;
-    const bool ownsState = GetGlobalShaderState() == nullptr;
-    if (ownsState)
-        GlobalShaderState::Create();
-    GameObject* go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
-    Camera* camera = go->QueryComponent<Camera>();
-    camera->SetTargetSizeOverride(64, 32);
-    go->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    const CameraScope scope;
+    Camera* camera = scope.camera;
     CameraCullingData culling;
     camera->Cull(culling);
     ASSERT_TRUE(culling.valid);
@@ -79,10 +99,6 @@ TEST(CameraShaderParameters, ARenderLeavesTheCameraValuesAndBillboardFacingInThe
     ExpectVector(Vector4f(1, 0, 0, 0), BuiltinVector("norva_BillboardTangent"));
     ExpectVector(Vector4f(0, 0, -1, 0), BuiltinVector("norva_BillboardNormal"));
     ExpectVector(Vector4f(1, 2, 3, 4.712389f), BuiltinVector("norva_BillboardCameraParams"));
-
-    DestroyObjectChecked(go);
-    if (ownsState)
-        GlobalShaderState::Destroy();
 }
 
 // The clip planes shaders read are those of the projection as the device
@@ -120,13 +136,8 @@ TEST(CameraShaderParameters, ClipPlanesFollowTheDevicesProjection)
 TEST(CameraShaderParameters, TheStandaloneSetUpPutsBackTheCamerasValuesAfterAnotherPass)
 {
     RecordingDeviceScope device;
-    const bool ownsState = GetGlobalShaderState() == nullptr;
-    if (ownsState)
-        GlobalShaderState::Create();
-    GameObject* go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
-    Camera* camera = go->QueryComponent<Camera>();
-    camera->SetTargetSizeOverride(64, 32);
-    go->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    const CameraScope scope;
+    Camera* camera = scope.camera;
     GameObject* otherGo = CreateGameObject("Other", "Transform", "Camera", nullptr);
     Camera* other = otherGo->QueryComponent<Camera>();
     other->SetTargetSizeOverride(16, 16);
@@ -147,7 +158,4 @@ TEST(CameraShaderParameters, TheStandaloneSetUpPutsBackTheCamerasValuesAfterAnot
         EXPECT_FLOAT_EQ(camera->GetWorldToCameraMatrix().m_Data[i], GetGfxDevice().GetViewMatrix().m_Data[i]) << i;
 
     DestroyObjectChecked(otherGo);
-    DestroyObjectChecked(go);
-    if (ownsState)
-        GlobalShaderState::Destroy();
 }
