@@ -98,6 +98,12 @@ void EngineUnloaded()
         s_Controller->NotifyAppUnloaded();
 }
 
+void EngineWhileFirstSceneLoads()
+{
+    if (s_Controller != nullptr)
+        s_Controller->TurnSplashScreen(false);
+}
+
 int EngineSelectedAPI()
 {
     return s_Controller != nullptr ? s_Controller->SelectedRenderingAPI() : 0;
@@ -320,6 +326,7 @@ void NorvaAppController::InstallEngineHooks()
     shell.shutdownDisplays = &ShutdownDisplays;
     shell.quit = &EngineQuit;
     shell.unload = &EngineUnloaded;
+    shell.whileFirstSceneLoads = &EngineWhileFirstSceneLoads;
     SetShellCallbacks(&shell);
 
     ShellEngineHooks hooks = {};
@@ -511,9 +518,12 @@ void NorvaAppController::StartNorva()
     NorvaLaunchGraphics(0);
     if (DisplayManager* manager = DisplayManager::Instance())
         manager->updateDisplayListInNorva();
-    // The launch screen stays while the first scene loads.
+    // The launch screen stays while the first scene loads, its indicator
+    // turning, and turns once more when the load is done: however short the
+    // load, the indicator is seen to move before the game's first frame.
     PresentSplashScreen();
     NorvaLoadFirstScene();
+    TurnSplashScreen(true);
     if (m_Observer != nullptr)
         m_Observer->FirstSceneLoaded();
     if (m_Ended)

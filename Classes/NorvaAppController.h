@@ -220,6 +220,12 @@ public:
     // Draws and presents the launch screen once graphics are up, before the
     // first frame (the observer sees it as frame 0); again when it turns.
     void PresentSplashScreen();
+    // While the first scene loads: the launch screen again, its activity
+    // indicator a spoke on, as often as the indicator turns (a spoke every
+    // twelfth of a second); always when force is set.
+    void TurnSplashScreen(bool force);
+    // The launch screen has an image or an activity indicator to show.
+    bool HasLaunchArtwork() const;
     void ShowGameUI();
 
     const ShellPlatform& platform() const { return m_Platform; }
@@ -293,6 +299,8 @@ private:
     std::mutex m_PresentingLock;
     std::deque<uint32_t> m_PresentingFrames;
     uint32_t m_PresentedFrame = 0;
+    // When the launch screen was last presented: steady-clock nanoseconds.
+    int64_t m_SplashPresentedAt = 0;
     ShellFrameObserver* m_Observer = nullptr;
     // The read framebuffer the movie's frames are copied from.
     uint32_t m_MovieReadFramebuffer = 0;

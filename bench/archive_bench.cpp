@@ -136,6 +136,59 @@ void BM_BackwardReadsInALargeLzmaChunk(benchmark::State& state)
     state.counters["chunk_starts"] = benchmark::Counter(double(starts), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BackwardReadsInALargeLzmaChunk)->Unit(benchmark::kMillisecond);
+
+// One 64 MiB LZMA chunk of a random 64 KiB block repeated, from an archive of
+// well under a megabyte: no window of it packs, so the windows a read passes
+// fill any store. Read whole in 64 KiB steps, forward (0) and backward (1):
+// a read going back should cost what its window costs, so the two rows stay
+// within a small multiple of each other. "chunk_starts": decodes from the
+// chunk's start per pass.
+constexpr size_t kRepeatedChunkSize = 64u << 20;
+constexpr size_t kRepeatedStep = 64u << 10;
+
+const std::string& RepeatedChunkArchive()
+{
+    static const std::string path = [] {
+        const std::string block = RandomBytes(kRepeatedStep, 10);
+        std::string data;
+        data.reserve(kRepeatedChunkSize);
+        while (data.size() < kRepeatedChunkSize)
+            data += block;
+        const std::string bytes = BuildArchive({{data, kCompressionLzma}}, {{"all", 0, data.size(), 0}});
+        const std::string name = "/tmp/norva-archive-bench-repeated.norva";
+        FILE* file = std::fopen(name.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        return name;
+    }();
+    return path;
+}
+
+void BM_ReadAChunkOfRepeatedRandomBytes(benchmark::State& state)
+{
+    const bool backward = state.range(0) == 1;
+    const std::string& path = RepeatedChunkArchive();
+    std::vector<char> out(kRepeatedStep);
+    uint32_t starts = 0;
+    for (auto _ : state)
+    {
+        ArchiveStorageReader* reader = NORVA_NEW(ArchiveStorageReader, kMemFile)();
+        reader->OpenArchive(path.c_str(), 0);
+        uint64_t got = 0;
+        for (size_t step = 0; step < kRepeatedChunkSize / kRepeatedStep; ++step)
+        {
+            const size_t at = backward ? kRepeatedChunkSize - (step + 1) * kRepeatedStep : step * kRepeatedStep;
+            reader->Read(at, out.size(), out.data(), &got);
+        }
+        starts += reader->GetWindowedChunkStartCount();
+        reader->CloseFile();
+        reader->Release();
+    }
+    state.counters["chunk_starts"] = benchmark::Counter(double(starts), benchmark::Counter::kAvgIterations);
+    state.SetLabel(backward ? "backward" : "forward");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kRepeatedChunkSize));
+}
+BENCHMARK(BM_ReadAChunkOfRepeatedRandomBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
@@ -152,6 +205,7 @@ int main(int argc, char** argv)
     for (const BenchArchive& archive : g_Archives)
         std::remove(archive.path.c_str());
     std::remove(g_PaddedChunkPath.c_str());
+    std::remove("/tmp/norva-archive-bench-repeated.norva");
     DestroyFileSystem();
     return 0;
 }

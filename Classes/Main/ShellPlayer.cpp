@@ -239,11 +239,23 @@ public:
     {
         // A script's request (Application.CaptureScreenshot) is the shell's
         // to capture, after this.
-        if (!m_ScreenshotsFailed && IsScreenshotFrame(m_Options, frame))
-            WriteFrameScreenshot(frame, display);
+        if (m_ScreenshotsFailed || !IsScreenshotFrame(m_Options, frame))
+            return;
+        // Frame 0 is the launch screen, presented again while the first
+        // scene loads as its indicator turns: the first picture is the
+        // frame's, the next ones of a turn get their own files.
+        if (frame == 0)
+        {
+            const uint32_t picture = m_LaunchPictures++;
+            if (picture > 0 && picture < kLaunchPicturesKept)
+                WriteFrameScreenshot(frame, display, Format("-%u", picture));
+            if (picture > 0)
+                return;
+        }
+        WriteFrameScreenshot(frame, display, std::string());
     }
 
-    void WriteFrameScreenshot(uint32_t frame, DisplayConnection& display)
+    void WriteFrameScreenshot(uint32_t frame, DisplayConnection& display, const std::string& suffix)
     {
         NorvaDisplaySurfaceBase* surface = display.surface();
         if (surface == nullptr || (surface->api != 2 && surface->api != 3 && surface->api != 4))
@@ -255,7 +267,7 @@ public:
                                             : ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data());
         // GL's rows come bottom first, as the PNG writer takes them.
         const ImageRef image(int(surface->systemW), int(surface->systemH), int(surface->systemW) * 4, kTexFormatRGBA32, pixels.data());
-        const std::string path = Format("%s/frame-%05u.png", m_ScreenshotDir.c_str(), frame);
+        const std::string path = Format("%s/frame-%05u%s.png", m_ScreenshotDir.c_str(), frame, suffix.c_str());
         if (!read || !ConvertImageToPNGFile(image, path))
         {
             // Once: a folder that cannot be written fails every frame alike.
@@ -269,6 +281,12 @@ public:
 
     void FirstSceneLoaded() override
     {
+        // A launch screen with no image and no indicator is never drawn: the
+        // run asked for a picture of it that it cannot make.
+        if (m_LaunchPictures == 0 && !m_ScreenshotDir.empty() && IsScreenshotFrame(m_Options, 0) && m_Controller.SelectedRenderingAPI() != 0)
+            std::printf("norva-player: no screenshot of frame 0 is written: %s\n",
+                        m_Controller.HasLaunchArtwork() ? "the launch screen is drawn with OpenGL ES 3 only"
+                                                        : "this bundle has no launch image and no activity indicator, so the launch screen shows nothing");
         if (DidFirstSceneLoad())
             return;
         PrintConsole("   %s\n", "first scene could not be loaded");
@@ -284,6 +302,9 @@ private:
     bool m_QuitRequested = false;
     FrameAllocations m_Allocations;
     uint32_t m_StopFrame = 0;
+    // A turn of the launch screen's indicator: twelve spokes.
+    static constexpr uint32_t kLaunchPicturesKept = 12;
+    uint32_t m_LaunchPictures = 0;
     bool m_ScreenshotsFailed = false;
     int m_ExitStatus = 0;
     enum MovieState

@@ -2,6 +2,8 @@
 // root view controllers and the moves between them, the launch screen around
 // start-up.
 #include "Classes/NorvaAppController.h"
+
+#include <chrono>
 #include "Classes/Norva/DisplayManager.h"
 #include "Classes/Norva/GlesHelper.h"
 #include "Classes/Norva/ShellGL.h"
@@ -35,6 +37,11 @@ int32_t RequestedOrientationOrShape(const NorvaView* view)
     if (requested != kOrientationUnknown)
         return requested;
     return view != nullptr && view->boundsWidth() > view->boundsHeight() ? kOrientationLandscapeRight : kOrientationPortrait;
+}
+
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 } // namespace
 
@@ -241,6 +248,7 @@ void NorvaAppController::PresentSplashScreen()
     const int width = int(surface->targetW), height = int(surface->targetH);
     if (!splash->ComposePicture(width, height, ScreenPixelScale(MainScreen(m_Platform)), picture))
         return;
+    m_SplashPresentedAt = SteadyNanoseconds();
     {
         SurfaceContextScope scope(surface);
         const ShellGLFunctions& gl = ShellGL();
@@ -267,6 +275,21 @@ void NorvaAppController::PresentSplashScreen()
         gl.glDeleteTextures(1, &texture);
     }
     display->Present();
+}
+
+void NorvaAppController::TurnSplashScreen(bool force)
+{
+    constexpr int64_t kSpokeNanoseconds = 1000000000 / 12;
+    const int64_t now = SteadyNanoseconds();
+    if (!force && now - m_SplashPresentedAt < kSpokeNanoseconds)
+        return;
+    PresentSplashScreen();
+}
+
+bool NorvaAppController::HasLaunchArtwork() const
+{
+    SplashScreen* splash = SplashScreen::Instance();
+    return splash != nullptr && splash->HasArtwork();
 }
 
 void NorvaAppController::ShowGameUI()

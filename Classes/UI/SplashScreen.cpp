@@ -209,12 +209,17 @@ bool SplashScreen::LoadImage()
     return true;
 }
 
+bool SplashScreen::HasArtwork()
+{
+    return LoadImage() || GetActivityIndicatorStyle() >= 0;
+}
+
 bool SplashScreen::ComposePicture(int width, int height, double scale, dynamic_array<uint8_t>& rgba)
 {
+    if (!HasArtwork() || width <= 0 || height <= 0)
+        return false;
     const bool image = LoadImage();
     const int32_t style = GetActivityIndicatorStyle();
-    if ((!image && style < 0) || width <= 0 || height <= 0)
-        return false;
     if (!rgba.resize_uninitialized(size_t(width) * size_t(height) * 4))
         return false;
     // Stretched over the screen as the image view shows it; the file chosen

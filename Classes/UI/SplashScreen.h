@@ -78,6 +78,8 @@ public:
     // picture. False when there is nothing to show: no image and no
     // indicator.
     bool ComposePicture(int width, int height, double scale, dynamic_array<uint8_t>& rgba);
+    // A launch image or an activity indicator: what a picture would show.
+    bool HasArtwork();
 
 private:
     // The launch image's pixels, decoded once per file.

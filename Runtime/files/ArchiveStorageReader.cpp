@@ -56,10 +56,6 @@ std::atomic<uint64_t> g_StoredWindowBytesAll{0};
 // What one stored window costs besides its bytes: its list node and index.
 constexpr uint64_t kStoredWindowOverhead = 96;
 
-// A window that packs to this fraction or less costs the store little
-// whether or not a read ever comes back to it.
-constexpr uint32_t kWellPackedWindowRatio = 16;
-
 // An LZMA chunk decodes to any size from a few bytes: past this size it is
 // decoded in windows like a stream, so a read needs the decoder's dictionary
 // and one window, not the whole chunk.
@@ -163,6 +159,8 @@ struct ArchiveStorageReader::StoredWindow
     uint32_t storedSize = 0;
     uint32_t decodedSize = 0;
     bool packed = false;
+    // Decoded for a read, not only passed by the decoder.
+    bool asked = false;
 };
 
 struct ArchiveStorageReader::CachedBlock
@@ -198,6 +196,7 @@ ArchiveStorageReader::ArchiveStorageReader(MemoryLabel label)
     , m_ChunkDecodes(0)
     , m_WindowedChunkStarts(0)
     , m_StoredWindowBytes(0)
+    , m_AskedWindowBytes(0)
 {
     InitArchiveHeader(m_Header);
 }
@@ -569,7 +568,11 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uint32
     while (got < length)
     {
         const uint64_t q = uint64_t(offset) + got;
-        if (chunkWindows)
+        // A window the decoder made for this read is taken from the decoder,
+        // which marks it as one a read asked for: a copy from the store
+        // would leave it counted as only passed.
+        const bool decodedHere = entry != nullptr && entry->windowStart <= q && q < uint64_t(entry->windowStart) + entry->decoded.size;
+        if (chunkWindows && !decodedHere)
         {
             const uint32_t stored = CopyStoredWindow(block, uint32_t(q), length - got, buffer + got);
             if (stored > 0)
@@ -929,7 +932,8 @@ uint32_t ArchiveStorageReader::CopyStoredWindow(uint32_t block, uint32_t offset,
     const auto found = m_StoredWindowIndex.find(StoredWindowKey(block, window));
     if (found == m_StoredWindowIndex.end())
         return 0;
-    m_StoredWindows.splice(m_StoredWindows.begin(), m_StoredWindows, found->second);
+    std::list<StoredWindow>& list = found->second->asked ? m_StoredWindows : m_PassedWindows;
+    list.splice(list.begin(), list, found->second);
     const StoredWindow& stored = *found->second;
     if (inWindow >= stored.decodedSize)
         return 0;
@@ -964,7 +968,20 @@ void ArchiveStorageReader::StoreWindow(const CachedBlock* entry, bool asked)
     const auto found = m_StoredWindowIndex.find(key);
     if (found != m_StoredWindowIndex.end())
     {
-        m_StoredWindows.splice(m_StoredWindows.begin(), m_StoredWindows, found->second);
+        StoredWindow& stored = *found->second;
+        if (stored.asked || !asked)
+        {
+            std::list<StoredWindow>& list = stored.asked ? m_StoredWindows : m_PassedWindows;
+            list.splice(list.begin(), list, found->second);
+            return;
+        }
+        // A passed window a read now asks for: it joins the asked ones.
+        const uint64_t cost = stored.storedSize + kStoredWindowOverhead;
+        while (!m_StoredWindows.empty() && m_AskedWindowBytes + cost > budget / 2)
+            EvictOldestStoredWindow(m_StoredWindows);
+        stored.asked = true;
+        m_AskedWindowBytes += cost;
+        m_StoredWindows.splice(m_StoredWindows.begin(), m_PassedWindows, found->second);
         return;
     }
     const size_t bound = size_t(LZ4_compressBound(int(kStreamWindowSize)));
@@ -973,26 +990,33 @@ void ArchiveStorageReader::StoreWindow(const CachedBlock* entry, bool asked)
     const int packedSize = LZ4_compress_default(reinterpret_cast<const char*>(entry->decoded.data), reinterpret_cast<char*>(m_StoreScratch.data()),
                                                 int(decodedSize), int(m_StoreScratch.size()));
     const bool packed = packedSize > 0 && uint32_t(packedSize) < decodedSize;
-    // A passed window that packs badly would, once the store is full, push
-    // out the windows reads come back to, and the decoder would then start
-    // the chunk again for each of them: it is kept only while it fits.
-    if (!asked && !(packed && uint32_t(packedSize) <= decodedSize / kWellPackedWindowRatio) &&
-        g_StoredWindowBytesAll.load() + (packed ? uint32_t(packedSize) : decodedSize) + kStoredWindowOverhead > budget)
-        return;
     const uint32_t storedSize = packed ? uint32_t(packedSize) : decodedSize;
     const uint64_t cost = storedSize + kStoredWindowOverhead;
     if (cost > budget)
         return;
     // This reader's oldest windows make room; what other readers hold stays
-    // theirs, and a window that still does not fit is not kept.
-    while (!m_StoredWindows.empty() && g_StoredWindowBytesAll.load() + cost > budget)
+    // theirs, and a window that still does not fit is not kept. A passed
+    // window takes the place of older passed ones only: otherwise, in a chunk
+    // whose windows do not pack, the decoder's way to the far end would push
+    // out the windows reads come back to. The windows reads asked for hold
+    // at most half the budget, so a read that goes back behind what is
+    // stored, decoding from the chunk's start again, leaves at least half a
+    // store of the windows just before its own, which a reader going
+    // backward reads next: the decoder starts once per half a store's worth
+    // of windows, not once per read.
+    if (asked)
     {
-        StoredWindow& oldest = m_StoredWindows.back();
-        m_StoredWindowBytes -= oldest.storedSize + kStoredWindowOverhead;
-        g_StoredWindowBytesAll.fetch_sub(oldest.storedSize + kStoredWindowOverhead);
-        m_StoredWindowIndex.erase(oldest.key);
-        FreeMemory(oldest.bytes, kMemFile);
-        m_StoredWindows.pop_back();
+        while (!m_StoredWindows.empty() && m_AskedWindowBytes + cost > budget / 2)
+            EvictOldestStoredWindow(m_StoredWindows);
+    }
+    while (g_StoredWindowBytesAll.load() + cost > budget)
+    {
+        if (!m_PassedWindows.empty())
+            EvictOldestStoredWindow(m_PassedWindows);
+        else if (asked && !m_StoredWindows.empty())
+            EvictOldestStoredWindow(m_StoredWindows);
+        else
+            break;
     }
     uint64_t held = g_StoredWindowBytesAll.load();
     do
@@ -1013,24 +1037,41 @@ void ArchiveStorageReader::StoreWindow(const CachedBlock* entry, bool asked)
     stored.storedSize = storedSize;
     stored.decodedSize = decodedSize;
     stored.packed = packed;
-    // A passed window waits at the old end of the list, first to go.
-    if (asked)
-        m_StoredWindows.push_front(stored);
-    else
-        m_StoredWindows.push_back(stored);
-    m_StoredWindowIndex[key] = asked ? m_StoredWindows.begin() : std::prev(m_StoredWindows.end());
+    stored.asked = asked;
+    std::list<StoredWindow>& list = asked ? m_StoredWindows : m_PassedWindows;
+    list.push_front(stored);
+    m_StoredWindowIndex[key] = list.begin();
     m_StoredWindowBytes += cost;
+    if (asked)
+        m_AskedWindowBytes += cost;
+}
+
+void ArchiveStorageReader::EvictOldestStoredWindow(std::list<StoredWindow>& list)
+{
+    StoredWindow& oldest = list.back();
+    const uint64_t cost = oldest.storedSize + kStoredWindowOverhead;
+    m_StoredWindowBytes -= cost;
+    if (oldest.asked)
+        m_AskedWindowBytes -= cost;
+    g_StoredWindowBytesAll.fetch_sub(cost);
+    m_StoredWindowIndex.erase(oldest.key);
+    FreeMemory(oldest.bytes, kMemFile);
+    list.pop_back();
 }
 
 void ArchiveStorageReader::FreeStoredWindows()
 {
     Mutex::AutoLock lock(m_StoreMutex);
-    for (StoredWindow& stored : m_StoredWindows)
-        FreeMemory(stored.bytes, kMemFile);
-    m_StoredWindows.clear();
+    for (std::list<StoredWindow>* list : {&m_StoredWindows, &m_PassedWindows})
+    {
+        for (StoredWindow& stored : *list)
+            FreeMemory(stored.bytes, kMemFile);
+        list->clear();
+    }
     m_StoredWindowIndex.clear();
     g_StoredWindowBytesAll.fetch_sub(m_StoredWindowBytes);
     m_StoredWindowBytes = 0;
+    m_AskedWindowBytes = 0;
 }
 
 void ArchiveStorageReader::ReleaseCachedBlock(CachedBlock* entry)

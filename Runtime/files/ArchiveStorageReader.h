@@ -98,9 +98,10 @@ private:
     void ReleaseCachedBlock(CachedBlock* entry);
     uint32_t CopyStoredWindow(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer);
     // asked: a read takes bytes from the window. A window the decoder only
-    // passes on its way is kept while there is room or when it packs well,
-    // so it never pushes out one that reads need back.
+    // passes on its way takes the place of older passed ones only, so it
+    // never pushes out one that reads need back.
     void StoreWindow(const CachedBlock* entry, bool asked);
+    void EvictOldestStoredWindow(std::list<StoredWindow>& list);
     void FreeStoredWindows();
     void FreeCachedBlock(CachedBlock* entry);
     IDecompressor* GetDecompressor(uint32_t kind);
@@ -138,12 +139,16 @@ private:
     std::atomic<uint32_t> m_WindowedChunkStarts;
     // Per block: its refusal by the size rules has been logged.
     std::vector<std::atomic<bool>> m_RefusalsReported;
-    // Decoded windows of chunks read in windows, most recently used first,
-    // with an index by block and window; guarded by their own mutex, never
-    // held with the file mutex.
+    // Decoded windows of chunks read in windows, most recently used first:
+    // those a read decoded to, and apart those the decoder only passed on
+    // its way, with one index by block and window; guarded by their own
+    // mutex, never held with the file mutex.
     std::list<StoredWindow> m_StoredWindows;
+    std::list<StoredWindow> m_PassedWindows;
     std::unordered_map<uint64_t, std::list<StoredWindow>::iterator> m_StoredWindowIndex;
     uint64_t m_StoredWindowBytes;
+    // What of m_StoredWindowBytes the asked windows hold.
+    uint64_t m_AskedWindowBytes;
     std::vector<uint8_t> m_StoreScratch;
     Mutex m_StoreMutex;
 };

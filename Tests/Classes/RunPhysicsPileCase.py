@@ -4,16 +4,18 @@
     RunPhysicsPileCase.py PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE COUNT MAX_RSS_MB
 
 COUNT dynamic boxes at one point load, step and unload; the world keeps a
-bounded number of contacts and says so once. The run must end with 0, print
-the bound's warning once and no other error, and stay under MAX_RSS_MB of
-peak resident memory (a generous bound: without the contact bound a pile of
-3,000 takes gigabytes).
+bounded number of contacts, collects no pairs past them, and says so once.
+The run must end with 0, print the bound's warning once and no other error,
+and the player's peak resident memory must stay under MAX_RSS_MB (a generous
+bound: without the bounds a pile of 3,000 took gigabytes, and one of about
+16,400 overflowed the pair buffer and aborted). The peak is the player's own,
+not the content builder's, which a large pile makes the larger of the two.
 """
 import os
 import re
-import resource
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_physics_pile  # noqa: E402
@@ -32,12 +34,16 @@ def main():
         print(built.stdout)
         print("the content builder failed")
         return 1
-    run = subprocess.run([player, "--bundle", bundle, "--headless", "--frames", "3", "--fixed-dt", "0.02"],
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=600)
-    peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
-    log = run.stdout
+    with tempfile.TemporaryFile(mode="w+") as output:
+        run = subprocess.Popen([player, "--bundle", bundle, "--headless", "--frames", "3", "--fixed-dt", "0.02"],
+                               stdout=output, stderr=subprocess.STDOUT, text=True)
+        _, status, usage = os.wait4(run.pid, 0)
+        run.returncode = os.waitstatus_to_exitcode(status)
+        output.seek(0)
+        log = output.read()
+    peak_mb = usage.ru_maxrss / 1024.0
     print(log)
-    print("peak resident memory of the runs: %.0f MB" % peak_mb)
+    print("peak resident memory of the player: %.0f MB" % peak_mb)
     failures = []
     if run.returncode != 0:
         failures.append("the player ended with %d" % run.returncode)

@@ -1,16 +1,17 @@
 # The engine's own cases: hostile input to the 2D physics, light probes
 # lighting a moving object, the launch artwork before the first frame.
 if(TARGET norva-content)
-  # 3,000 dynamic 2D boxes at one point: every two overlap, so without a bound
-  # on the world's contacts the pile takes gigabytes and minutes to load, step
-  # and unload. The world keeps a bounded number, warns once, and the run stays
-  # within a generous memory bound (the sanitizer build's own overhead
+  # 20,000 dynamic 2D boxes at one point: every two overlap, so without a
+  # bound on the world's contacts and on the pairs collected for them the pile
+  # takes gigabytes and minutes to load, step and unload, or overflows the
+  # pair buffer. The world keeps a bounded number, warns once, and the player
+  # stays within a generous memory bound (the sanitizer build's own overhead
   # included).
   find_program(_engine_python3 python3)
   if(_engine_python3)
     add_test(NAME player_e2e_physics_pile
              COMMAND ${_engine_python3} ${CMAKE_CURRENT_SOURCE_DIR}/RunPhysicsPileCase.py $<TARGET_FILE:norva-player>
-                     $<TARGET_FILE:norva-content> ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_physics_pile 3000 1500)
+                     $<TARGET_FILE:norva-content> ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_physics_pile 20000 900)
     set_tests_properties(player_e2e_physics_pile PROPERTIES LABELS norva_player TIMEOUT 600
                          ENVIRONMENT "XDG_DATA_HOME=${_bundles}/player_e2e_physics_pile-data")
   endif()
@@ -32,14 +33,18 @@ if(TARGET norva-content)
   # while the first scene loads (screenshot frame 0): the landscape image
   # stretched over a wide screen, the portrait one over a tall screen, the
   # indicator's lead spoke white above the centre, a fainter one below; the
-  # first frame is the scene's own clear colour. In a window too, where
-  # frames are shown from the presenting thread. Each row: the run, the
-  # screen, the launch screen's four probes, the spoke's place.
-  foreach(_launch IN ITEMS "landscape;160x80;10,10=227,137,88,255;10,75=34,86,52,255;80,27=255,255,255,255;80,53=162,184,170,255;80,27"
-                           "portrait;80x160;10,10=238,143,79,255;10,150=34,86,52,255;40,67=255,255,255,255;40,93=162,184,170,255;40,67"
-                           "window;160x80;10,10=227,137,88,255;10,75=34,86,52,255;80,27=255,255,255,255;80,53=162,184,170,255;80,27")
+  # first frame is the scene's own clear colour. The indicator turns while
+  # the scene loads and once more when it is in, so the next launch picture
+  # (frame-00000-1.png) differs from the first at the indicator alone, its
+  # lead spoke one step clockwise. In a window too, where frames are shown
+  # from the presenting thread. Each row: the run, the screen, the launch
+  # screen's four probes, the spoke's place, the next spoke's place, the box
+  # the two launch pictures differ in.
+  foreach(_launch IN ITEMS "landscape;160x80;10,10=227,137,88,255;10,75=34,86,52,255;80,27=255,255,255,255;80,53=162,184,170,255;80,27;86,29;x 60..99 y 20..59"
+                           "portrait;80x160;10,10=238,143,79,255;10,150=34,86,52,255;40,67=255,255,255,255;40,93=162,184,170,255;40,67;46,69;x 20..59 y 60..99"
+                           "window;160x80;10,10=227,137,88,255;10,75=34,86,52,255;80,27=255,255,255,255;80,53=162,184,170,255;80,27;86,29;x 60..99 y 20..59")
     list(POP_FRONT _launch _kind _size)
-    list(POP_BACK _launch _spoke)
+    list(POP_BACK _launch _differ _next_spoke _spoke)
     set(_launch_screen "virtual screen")
     set(_launch_window)
     if(_kind STREQUAL "window")
@@ -49,8 +54,20 @@ if(TARGET norva-content)
     endif()
     norva_player_case(player_e2e_launch_screen_${_kind} 0 CONTENT Content/launch-screen ${_launch_window}
       ARGS "--frames 2 --fixed-dt 0.02 --size ${_size} --screenshot-dir <bundle>-shots --screenshot-frames 0,1"
-      EXPECT "OpenGL ES 3 in ${_size} ${_launch_screen}" EXISTS <bundle>-shots/frame-00000.png <bundle>-shots/frame-00001.png PNG_SIZE ${_size}
-      PNG_PIXELS <bundle>-shots/frame-00000.png ${_launch} <bundle>-shots/frame-00001.png 10,10=0,0,51,255 ${_spoke}=0,0,51,255
+      EXPECT "OpenGL ES 3 in ${_size} ${_launch_screen}"
+      EXISTS <bundle>-shots/frame-00000.png <bundle>-shots/frame-00000-1.png <bundle>-shots/frame-00001.png PNG_SIZE ${_size}
+      PNG_PIXELS <bundle>-shots/frame-00000.png ${_launch} <bundle>-shots/frame-00000-1.png ${_next_spoke}=255,255,255,255
+        <bundle>-shots/frame-00001.png 10,10=0,0,51,255 ${_spoke}=0,0,51,255
+      PNG_DIFF <bundle>-shots/frame-00000.png <bundle>-shots/frame-00000-1.png PNG_DIFF_EXPECT "^differ ${_differ}"
       REJECT ${_load_failures} ${_error_lines} "[Ww]arning" "GL error")
   endforeach()
+
+  # A bundle without launch artwork (no launch image, no indicator style):
+  # the launch screen shows nothing, so a run asking for frame 0 gets no
+  # file and one line saying why, and the frames after it as asked.
+  norva_player_case(player_e2e_launch_screen_none 0 CONTENT Content/physics-fall
+    ARGS "--frames 2 --fixed-dt 0.02 --size 160x80 --screenshot-dir <bundle>-shots --screenshot-frames 0,1"
+    EXPECT_ONCE "norva-player: no screenshot of frame 0 is written: this bundle has no launch image and no activity indicator, so the launch screen shows nothing"
+    EXISTS <bundle>-shots/frame-00001.png MISSING <bundle>-shots/frame-00000.png
+    REJECT ${_load_failures} ${_error_lines} "[Ww]arning" "GL error")
 endif()

@@ -1184,13 +1184,6 @@ bool SetExtrasTarget(RenderTexture& texture, const Camera& camera, bool ownDepth
     return RenderTexture::SetActiveSurfaces(1, &colour, CameraDepthSurface(camera), owners, 0, 0, -1, RenderTexture::kFlagDontSetViewport);
 }
 
-// The camera's own target and matrices again after a pass drew elsewhere.
-void RestoreCameraSetup(const RenderLoopContext& context, Camera& camera)
-{
-    RenderTexture::SetActive(camera.GetCurrentTarget(), 0, 0, 0, RenderTexture::kFlagDontSetViewport);
-    GetGfxDevice().SetViewport(RectInt(context.camera.viewport[0], context.camera.viewport[1], context.camera.viewport[2], context.camera.viewport[3]));
-    SetCameraMatrices(context.camera);
-}
 } // namespace
 
 void RenderDeferredExtras(RenderLoopContext& context, const DeferredShadingOutputs& textures, const dynamic_array<RenderQueueEntry>& list,
@@ -1213,7 +1206,7 @@ void RenderDeferredExtras(RenderLoopContext& context, const DeferredShadingOutpu
             GlobalShaderState pass(*global);
             RenderDepthPassEntries(*context.nodeQueue, entries, context.camera.worldToCamera, pass);
         }
-        RestoreCameraSetup(context, *camera);
+        StandaloneSetup(*camera, kCameraRenderSetTarget);
     }
     // And their normals to the depth-normals texture the G-buffer made.
     if (textures.depthNormals != nullptr && (camera->GetDepthTextureMode() & kDepthTextureDepthNormals) != 0)
@@ -1224,7 +1217,7 @@ void RenderDeferredExtras(RenderLoopContext& context, const DeferredShadingOutpu
                 GlobalShaderState pass(*global);
                 RenderReplacementPassOverList(*context.nodeQueue, list.data(), list.size(), context.camera.worldToCamera, *shader, "RenderType", pass);
             }
-            RestoreCameraSetup(context, *camera);
+            StandaloneSetup(*camera, kCameraRenderSetTarget);
         }
 }
 

@@ -424,6 +424,17 @@ struct RenderingGuard
 };
 } // namespace
 
+void StandaloneSetup(const Camera& camera, uint32_t flags)
+{
+    RenderLoopCameraState state;
+    state.worldToCamera = camera.GetWorldToCameraMatrix();
+    state.projection = camera.GetProjectionMatrix();
+    CopyRect(camera.GetScreenViewportRect(), state.viewport);
+    SetupRender(camera, state, camera.GetCurrentTarget(), flags);
+    SetupCameraShaderParameters(camera);
+    SetupCameraBillboardParameters(camera);
+}
+
 void FireManagedCameraCallback(Camera& camera, CameraScriptCallback which)
 {
     if (!IsScriptingInitialized())

@@ -47,6 +47,12 @@ bool DeviceRendersHDROnPath(int32_t path);
 // warning.
 void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags);
 
+// The camera's render set-up again, for a render loop whose pass drew
+// elsewhere (a depth texture, a shadow map): with kCameraRenderSetTarget its
+// current target and viewport, then its matrices, its built-in shader values
+// and its billboard facing, all as the camera computes them now.
+void StandaloneSetup(const Camera& camera, uint32_t flags);
+
 // A render asked for by script (Camera.Render, Camera.RenderWithShader),
 // also of a disabled camera: culls and renders it and, unless flags has
 // kCameraRenderStandaloneNoRestore, puts the device state, the current

@@ -259,6 +259,10 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     {
         RenderTexture::SetActive(target);
         device.SetViewport(viewport);
+        // The receivers draw with the camera's matrices and built-in values,
+        // which the map's passes replaced with the light's.
+        if (Camera* camera = GetCameraRegistry().GetCurrentCamera())
+            StandaloneSetup(*camera, 0);
     }
     if (!rendered)
     {

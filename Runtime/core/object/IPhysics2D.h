@@ -73,7 +73,11 @@ public:
     // game object is appended; answers how many were.
     virtual int32_t GetColliders(const int32_t* instanceIDs, int32_t count, dynamic_array<Collider2D*>& colliders) = 0;
     virtual void ParticleTriggerTest(ParticleTriggerBlock2D* blocks, int32_t blockCount, Collider2D* const* colliders, int32_t colliderCount) = 0;
-    // The particle modules' names for the three particle operations.
+    // The same three particle operations under the names the particle
+    // system's description of this interface gives them. The particle
+    // modules here call ParticleCollisionCast, GetColliders and
+    // ParticleTriggerTest; these forwarders keep the other names working for
+    // code written against that description (only the tests use them now).
     void QueryParticleCollisions(const ParticleCastBlock2D* blocks, int32_t blockCount, int32_t particleCount,
                                  dynamic_array<ParticleCollision2D>& collisions, int32_t layerMask)
     {

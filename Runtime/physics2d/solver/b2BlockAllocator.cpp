@@ -39,7 +39,7 @@ b2BlockAllocator::b2BlockAllocator()
     , m_chunkSpace(b2_chunkArrayIncrement)
     , m_freeLists()
 {
-    m_chunks = static_cast<b2Chunk*>(b2Alloc(m_chunkSpace * static_cast<int32_t>(sizeof(b2Chunk))));
+    m_chunks = b2AllocArray<b2Chunk>(static_cast<size_t>(m_chunkSpace));
     std::memset(m_chunks, 0, static_cast<size_t>(m_chunkSpace) * sizeof(b2Chunk));
     if (!s_blockSizeLookupInitialized)
         InitializeBlockSizeLookup();
@@ -52,11 +52,11 @@ b2BlockAllocator::~b2BlockAllocator()
     b2Free(m_chunks);
 }
 
-void* b2BlockAllocator::Allocate(int32_t size)
+void* b2BlockAllocator::Allocate(size_t size)
 {
-    if (size <= 0)
+    if (size == 0)
         return nullptr;
-    if (size > b2_maxBlockSize)
+    if (size > static_cast<size_t>(b2_maxBlockSize))
         return b2Alloc(size);
 
     const int32_t index = s_blockSizeLookup[size];
@@ -70,7 +70,7 @@ void* b2BlockAllocator::Allocate(int32_t size)
     {
         b2Chunk* oldChunks = m_chunks;
         m_chunkSpace += b2_chunkArrayIncrement;
-        m_chunks = static_cast<b2Chunk*>(b2Alloc(m_chunkSpace * static_cast<int32_t>(sizeof(b2Chunk))));
+        m_chunks = b2AllocArray<b2Chunk>(static_cast<size_t>(m_chunkSpace));
         std::memcpy(m_chunks, oldChunks, static_cast<size_t>(m_chunkCount) * sizeof(b2Chunk));
         std::memset(m_chunks + m_chunkCount, 0, b2_chunkArrayIncrement * sizeof(b2Chunk));
         b2Free(oldChunks);
@@ -94,11 +94,11 @@ void* b2BlockAllocator::Allocate(int32_t size)
     return chunk->blocks;
 }
 
-void b2BlockAllocator::Free(void* p, int32_t size)
+void b2BlockAllocator::Free(void* p, size_t size)
 {
-    if (p == nullptr || size <= 0)
+    if (p == nullptr || size == 0)
         return;
-    if (size > b2_maxBlockSize)
+    if (size > static_cast<size_t>(b2_maxBlockSize))
     {
         b2Free(p);
         return;

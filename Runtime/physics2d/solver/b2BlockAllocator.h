@@ -2,6 +2,7 @@
 // Small fixed-size objects (shapes, contacts) come from per-size free lists
 // carved out of 16 KiB chunks; chunks go back to the heap only when the
 // allocator dies. Requests above 640 bytes go straight to the heap.
+#include <cstddef>
 #include <cstdint>
 
 constexpr int32_t b2_chunkSize = 16 * 1024;
@@ -25,10 +26,10 @@ public:
     b2BlockAllocator(const b2BlockAllocator&) = delete;
     b2BlockAllocator& operator=(const b2BlockAllocator&) = delete;
 
-    // Null for a size of 0 or below.
-    void* Allocate(int32_t size);
-    // The caller passes the size it allocated with; null or a size of 0 or below does nothing.
-    void Free(void* p, int32_t size);
+    // Null for a size of 0.
+    void* Allocate(size_t size);
+    // The caller passes the size it allocated with; null or a size of 0 does nothing.
+    void Free(void* p, size_t size);
 
     int32_t GetChunkCount() const { return m_chunkCount; }
     int32_t GetChunkCapacity() const { return m_chunkSpace; }

@@ -40,7 +40,7 @@ bool b2ChainShape::CreateChain(const b2Vec2* vertices, int32_t count)
     }
 
     ClearVertices();
-    m_vertices = static_cast<b2Vec2*>(b2Alloc(count * static_cast<int32_t>(sizeof(b2Vec2))));
+    m_vertices = b2AllocArray<b2Vec2>(static_cast<size_t>(count));
     std::memcpy(static_cast<void*>(m_vertices), vertices, static_cast<size_t>(count) * sizeof(b2Vec2));
     m_count = count;
     m_hasPrevVertex = false;

@@ -199,9 +199,6 @@ void b2ContactManager::FlushProxyMoves()
 
 void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
 {
-    if (m_suppressPairs)
-        return;
-
     const b2FixtureProxy* proxyA = static_cast<const b2FixtureProxy*>(proxyUserDataA);
     const b2FixtureProxy* proxyB = static_cast<const b2FixtureProxy*>(proxyUserDataB);
 

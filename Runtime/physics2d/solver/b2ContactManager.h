@@ -44,8 +44,10 @@ public:
     b2ContactManager(const b2ContactManager&) = delete;
     b2ContactManager& operator=(const b2ContactManager&) = delete;
 
-    // The broad phase's pair callback.
+    // The broad phase's pair callbacks. Once the contact bound is met and
+    // said, no new pair can make a contact or a line, so none is collected.
     void AddPair(void* proxyUserDataA, void* proxyUserDataB);
+    bool WantsPairs() const { return !m_suppressPairs && (m_contactCount < b2_maxContacts || !m_contactLimitWarned); }
     void FindNewContacts();
     // Empties the move buffer without making contacts for the moves.
     void FlushProxyMoves();

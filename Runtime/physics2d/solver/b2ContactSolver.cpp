@@ -16,7 +16,7 @@ constexpr float kMaxConditionNumber = 1000.0f;
 template<typename T>
 T* AllocateArray(b2StackAllocator* allocator, int32_t count)
 {
-    T* array = static_cast<T*>(allocator->Allocate(count * static_cast<int32_t>(sizeof(T))));
+    T* array = static_cast<T*>(allocator->Allocate(b2ArrayBytes(static_cast<size_t>(count), sizeof(T))));
     for (int32_t i = 0; i < count; ++i)
         new (array + i) T();
     return array;

@@ -17,12 +17,12 @@ void LinkFreeNodes(b2TreeNode* nodes, int32_t first, int32_t capacity)
 
 b2TreeNode* AllocateNodes(int32_t capacity)
 {
-    return static_cast<b2TreeNode*>(b2AllocAligned(capacity * static_cast<int32_t>(sizeof(b2TreeNode)), 64));
+    return static_cast<b2TreeNode*>(b2AllocAligned(b2ArrayBytes(static_cast<size_t>(capacity), sizeof(b2TreeNode)), 64));
 }
 
 void** AllocateUserData(int32_t capacity)
 {
-    return static_cast<void**>(b2Alloc(capacity * static_cast<int32_t>(sizeof(void*))));
+    return b2AllocArray<void*>(static_cast<size_t>(capacity));
 }
 }
 
@@ -54,6 +54,8 @@ int32_t b2DynamicTree::AllocateNode()
         // The pool is full: double it, keeping every node at its index.
         b2TreeNode* oldNodes = m_nodes;
         void** oldUserData = m_userData;
+        // Node ids are int32_t: a pool twice as large could not name its nodes.
+        b2Assert(m_nodeCapacity <= INT32_MAX / 2);
         m_nodeCapacity *= 2;
         m_nodes = AllocateNodes(m_nodeCapacity);
         std::memcpy(static_cast<void*>(m_nodes), oldNodes, static_cast<size_t>(m_nodeCount) * sizeof(b2TreeNode));

@@ -2,6 +2,7 @@
 // A bounding-volume tree of fat boxes: leaves are proxies, inner nodes hold
 // the union of their children. Leaves are inserted where they grow the
 // tree's perimeter least and the tree is kept balanced by rotations.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -53,12 +54,7 @@ public:
     // Doubles the room, keeping the first count entries; answers the entries.
     int32_t* Grow(int32_t count)
     {
-        int32_t* old = m_entries;
-        m_capacity *= 2;
-        m_entries = static_cast<int32_t*>(b2Alloc(m_capacity * static_cast<int32_t>(sizeof(int32_t))));
-        std::memcpy(m_entries, old, static_cast<size_t>(count) * sizeof(int32_t));
-        if (old != m_inline)
-            b2Free(old);
+        m_entries = b2GrowArray(m_entries, static_cast<size_t>(count), &m_capacity, m_inline);
         return m_entries;
     }
 
@@ -101,9 +97,11 @@ public:
     // ids (b2_nullNode entries are skipped): the leaves Query reports, in the
     // same order for each queryId. A walk waits on each node it visits, so
     // several walk side by side, each on its own chain of loads, and the
-    // reports of different proxies interleave.
+    // reports of different proxies interleave. A new queryId's walk starts
+    // only while callback->StartsQuery(); answers how many of ids were
+    // started or passed over, so a caller can go on from there.
     template<typename T>
-    void QueryProxies(T* callback, const int32_t* ids, int32_t count) const;
+    size_t QueryProxies(T* callback, const int32_t* ids, size_t count) const;
 
     // callback->RayCastCallback(input, proxyId) → float for each leaf the
     // ray may reach: 0 stops the cast, a positive value becomes the ray's
@@ -183,10 +181,10 @@ void b2DynamicTree::Query(T* callback, const b2AABB& aabb) const
 }
 
 template<typename T>
-void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count) const
+size_t b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, size_t count) const
 {
     if (m_root == b2_nullNode || count == 0)
-        return;
+        return count;
 
     // The walks of Query, one per lane, a node of each lane in turn.
     struct Lane
@@ -198,14 +196,14 @@ void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count)
         int32_t queryId;
         b2AABB aabb;
     };
-    constexpr int32_t kLanes = 4;
+    constexpr size_t kLanes = 4;
     Lane lanes[kLanes];
-    const int32_t laneCount = count < kLanes ? count : kLanes;
-    int32_t next = 0;
+    const size_t laneCount = count < kLanes ? count : kLanes;
+    size_t next = 0;
     // Puts the next proxy whose box reaches the root into the lane; false
-    // when none is left.
+    // when none is left or the callback takes no more.
     const auto start = [&](Lane& lane) {
-        while (next < count)
+        while (next < count && callback->StartsQuery())
         {
             const int32_t id = ids[next++];
             if (id == b2_nullNode || !b2TestOverlap(m_nodes[m_root].aabb, m_nodes[id].aabb))
@@ -220,7 +218,7 @@ void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count)
     };
 
     int32_t active = 0;
-    for (int32_t l = 0; l < laneCount; ++l)
+    for (size_t l = 0; l < laneCount; ++l)
     {
         Lane& lane = lanes[l];
         lane.stack = lane.storage.Entries();
@@ -230,7 +228,7 @@ void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count)
     }
     while (active > 0)
     {
-        for (int32_t l = 0; l < laneCount; ++l)
+        for (size_t l = 0; l < laneCount; ++l)
         {
             Lane& lane = lanes[l];
             if (lane.count == 0)
@@ -260,6 +258,7 @@ void b2DynamicTree::QueryProxies(T* callback, const int32_t* ids, int32_t count)
                 --active;
         }
     }
+    return next;
 }
 
 template<typename T>

@@ -20,7 +20,7 @@ void b2Fixture::Create(b2BlockAllocator* allocator, b2Body* body, const b2Fixtur
     m_shape = def->shape->Clone(allocator);
 
     const int32_t childCount = m_shape->GetChildCount();
-    m_proxies = static_cast<b2FixtureProxy*>(allocator->Allocate(childCount * static_cast<int32_t>(sizeof(b2FixtureProxy))));
+    m_proxies = static_cast<b2FixtureProxy*>(allocator->Allocate(b2ArrayBytes(static_cast<size_t>(childCount), sizeof(b2FixtureProxy))));
     for (int32_t i = 0; i < childCount; ++i)
     {
         new (m_proxies + i) b2FixtureProxy();
@@ -36,7 +36,7 @@ void b2Fixture::Destroy(b2BlockAllocator* allocator)
 {
     b2Assert(m_proxyCount == 0);
     const int32_t childCount = m_shape->GetChildCount();
-    allocator->Free(m_proxies, childCount * static_cast<int32_t>(sizeof(b2FixtureProxy)));
+    allocator->Free(m_proxies, b2ArrayBytes(static_cast<size_t>(childCount), sizeof(b2FixtureProxy)));
     m_proxies = nullptr;
     b2DestroyShape(m_shape, allocator);
     m_shape = nullptr;

@@ -2,7 +2,7 @@
 // A stack that keeps its first N entries inline and doubles onto the heap
 // only when a traversal goes deeper than that.
 #include <cstdint>
-#include <cstring>
+#include <cstddef>
 
 #include "Runtime/physics2d/solver/b2Settings.h"
 
@@ -22,14 +22,7 @@ public:
     void Push(const T& element)
     {
         if (m_count == m_capacity)
-        {
-            T* old = m_stack;
-            m_capacity *= 2;
-            m_stack = static_cast<T*>(b2Alloc(m_capacity * static_cast<int32_t>(sizeof(T))));
-            std::memcpy(m_stack, old, static_cast<size_t>(m_count) * sizeof(T));
-            if (old != m_array)
-                b2Free(old);
-        }
+            m_stack = b2GrowArray(m_stack, m_count, &m_capacity, m_array);
         m_stack[m_count] = element;
         ++m_count;
     }
@@ -41,11 +34,11 @@ public:
         return m_stack[m_count];
     }
 
-    int32_t GetCount() const { return m_count; }
+    size_t GetCount() const { return m_count; }
 
 private:
     T* m_stack;
     T m_array[N];
-    int32_t m_count;
-    int32_t m_capacity;
+    size_t m_count;
+    size_t m_capacity;
 };

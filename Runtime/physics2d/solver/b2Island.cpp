@@ -14,7 +14,7 @@ namespace
 template<typename T>
 T* IslandAllocateArray(b2StackAllocator* allocator, int32_t count)
 {
-    return static_cast<T*>(allocator->Allocate(count * static_cast<int32_t>(sizeof(T))));
+    return static_cast<T*>(allocator->Allocate(b2ArrayBytes(static_cast<size_t>(count), sizeof(T))));
 }
 
 // Velocities that would carry a body further than the per-step limits are

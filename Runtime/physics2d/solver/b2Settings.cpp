@@ -18,17 +18,52 @@ Box2DTuning& GetBox2DTuning()
     return s_Tuning;
 }
 
-void* b2Alloc(int32_t size)
+void* b2Alloc(size_t size)
 {
     return b2AllocAligned(size, 16);
 }
 
-void* b2AllocAligned(int32_t size, int32_t alignment)
+void* b2AllocAligned(size_t size, size_t alignment)
 {
-    void* memory = AllocateMemory(static_cast<size_t>(size), static_cast<size_t>(alignment), kMemPhysics2D, kAllocateOptionNone, "", 32);
+    void* memory = AllocateMemory(size, alignment, kMemPhysics2D, kAllocateOptionNone, "", 32);
     if (memory == nullptr)
         std::abort();
     return memory;
+}
+
+bool b2FitArrayBytes(size_t count, size_t elementSize, size_t* bytes)
+{
+    if (elementSize != 0 && count > SIZE_MAX / elementSize)
+        return false;
+    *bytes = count * elementSize;
+    return true;
+}
+
+namespace
+{
+[[noreturn]] void UnsizedBuffer(size_t count, size_t elementSize)
+{
+    LogString(Format("2D solver: a buffer of %zu elements of %zu bytes each cannot be sized", count, elementSize), 0, __FILE__, __LINE__,
+              kLogModeFatalError, 0, 0);
+    std::abort();
+}
+}
+
+size_t b2ArrayBytes(size_t count, size_t elementSize)
+{
+    size_t bytes = 0;
+    if (!b2FitArrayBytes(count, elementSize, &bytes))
+        UnsizedBuffer(count, elementSize);
+    return bytes;
+}
+
+size_t b2GrownCapacity(size_t capacity, size_t elementSize)
+{
+    if (capacity > SIZE_MAX / 2)
+        UnsizedBuffer(capacity, elementSize);
+    const size_t grown = capacity == 0 ? 1 : capacity * 2;
+    b2ArrayBytes(grown, elementSize);
+    return grown;
 }
 
 void b2Free(void* memory)

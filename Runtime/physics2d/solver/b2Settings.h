@@ -2,7 +2,9 @@
 // The solver's fixed constants, the process-wide tuning values the 2D physics
 // settings write, and the solver's entry points to the engine's memory and log.
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr float b2_maxFloat = FLT_MAX;
 constexpr float b2_epsilon = FLT_EPSILON;
@@ -54,10 +56,42 @@ Box2DTuning& GetBox2DTuning();
 // Every heap block of the solver, under the Physics2D label. A failed
 // allocation ends the process after the memory manager's report: no caller
 // could go on without its nodes, chunks or buffers.
-void* b2Alloc(int32_t size);
+void* b2Alloc(size_t size);
 // Memory starting at a multiple of alignment (a power of two), freed by b2Free.
-void* b2AllocAligned(int32_t size, int32_t alignment);
+void* b2AllocAligned(size_t size, size_t alignment);
 void b2Free(void* memory);
+
+// The bytes of count elements of elementSize bytes each, in size_t: false,
+// with bytes left as it was, where the product does not fit.
+bool b2FitArrayBytes(size_t count, size_t elementSize, size_t* bytes);
+// The same bytes for a buffer the solver sizes. The data bounds every such
+// buffer long before a size_t would overflow (the contacts, and with them the
+// broad phase's pairs, are bounded; the rest grow with the colliders), so a
+// product that does not fit is a broken invariant: a fatal line, then the end.
+size_t b2ArrayBytes(size_t count, size_t elementSize);
+// Twice a full buffer's capacity, its bytes checked as b2ArrayBytes does.
+size_t b2GrownCapacity(size_t capacity, size_t elementSize);
+
+template<typename T>
+T* b2AllocArray(size_t count)
+{
+    return static_cast<T*>(b2Alloc(b2ArrayBytes(count, sizeof(T))));
+}
+
+// Moves the first count elements of a full buffer into one of twice its
+// capacity, which *capacity becomes; the old block is freed unless it is
+// keep (a caller's inline storage).
+template<typename T, typename Capacity>
+T* b2GrowArray(T* buffer, size_t count, Capacity* capacity, const T* keep = nullptr)
+{
+    const size_t grownCapacity = b2GrownCapacity(static_cast<size_t>(*capacity), sizeof(T));
+    T* grown = b2AllocArray<T>(grownCapacity);
+    std::memcpy(static_cast<void*>(grown), buffer, count * sizeof(T));
+    if (buffer != keep)
+        b2Free(buffer);
+    *capacity = static_cast<Capacity>(grownCapacity);
+    return grown;
+}
 
 // Text for the standard output (the joints' dump texts).
 void b2Log(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -5,8 +5,11 @@
 namespace
 {
 // Every block starts 16-byte aligned, whatever sizes came before it.
-int64_t BufferFootprint(int32_t size)
+int64_t BufferFootprint(size_t size)
 {
+    // Only sizes that fit the inline buffer are laid in it; the rest say so.
+    if (size > static_cast<size_t>(b2_stackSize))
+        return INT64_MAX;
     return (static_cast<int64_t>(size) + 15) & ~int64_t(15);
 }
 }
@@ -30,10 +33,9 @@ b2StackAllocator::~b2StackAllocator()
     }
 }
 
-void* b2StackAllocator::Allocate(int32_t size)
+void* b2StackAllocator::Allocate(size_t size)
 {
     b2Assert(m_entryCount < b2_maxStackEntries);
-    b2Assert(size >= 0);
 
     b2StackEntry* entry = m_entries + m_entryCount;
     entry->size = size;
@@ -50,7 +52,7 @@ void* b2StackAllocator::Allocate(int32_t size)
         m_index += static_cast<int32_t>(footprint);
     }
 
-    m_allocation += size;
+    m_allocation += static_cast<int64_t>(size);
     if (m_allocation > m_maxAllocation)
         m_maxAllocation = m_allocation;
     ++m_entryCount;
@@ -66,6 +68,6 @@ void b2StackAllocator::Free(void* p)
         b2Free(p);
     else
         m_index -= static_cast<int32_t>(BufferFootprint(entry->size));
-    m_allocation -= entry->size;
+    m_allocation -= static_cast<int64_t>(entry->size);
     --m_entryCount;
 }

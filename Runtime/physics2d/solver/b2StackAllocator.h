@@ -2,6 +2,7 @@
 // Per-step arrays: a pointer bump inside a 100 KiB buffer, freed in exact
 // reverse order; a request that does not fit the rest of the buffer comes
 // from the heap instead.
+#include <cstddef>
 #include <cstdint>
 
 constexpr int32_t b2_stackSize = 100 * 1024;
@@ -10,7 +11,7 @@ constexpr int32_t b2_maxStackEntries = 32;
 struct b2StackEntry
 {
     char* data;
-    int32_t size;
+    size_t size;
     bool usedMalloc;
 };
 
@@ -23,13 +24,13 @@ public:
     b2StackAllocator& operator=(const b2StackAllocator&) = delete;
 
     // At most 32 allocations may be alive at once.
-    void* Allocate(int32_t size);
+    void* Allocate(size_t size);
     // Takes the most recent live allocation.
     void Free(void* p);
 
     // The largest total of live allocations seen.
-    int32_t GetMaxAllocation() const { return m_maxAllocation; }
-    int32_t GetAllocation() const { return m_allocation; }
+    int64_t GetMaxAllocation() const { return m_maxAllocation; }
+    int64_t GetAllocation() const { return m_allocation; }
     // Bytes of the inline buffer in use.
     int32_t GetIndex() const { return m_index; }
     int32_t GetEntryCount() const { return m_entryCount; }
@@ -37,8 +38,8 @@ public:
 private:
     alignas(16) char m_data[b2_stackSize];
     int32_t m_index;
-    int32_t m_allocation;
-    int32_t m_maxAllocation;
+    int64_t m_allocation;
+    int64_t m_maxAllocation;
     b2StackEntry m_entries[b2_maxStackEntries];
     int32_t m_entryCount;
 };

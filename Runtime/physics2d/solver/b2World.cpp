@@ -291,7 +291,7 @@ void b2World::Solve(const b2TimeStep& step)
         j->m_islandFlag = false;
 
     const int32_t stackSize = m_bodyCount;
-    b2Body** stack = static_cast<b2Body**>(m_stackAllocator.Allocate(stackSize * static_cast<int32_t>(sizeof(b2Body*))));
+    b2Body** stack = static_cast<b2Body**>(m_stackAllocator.Allocate(b2ArrayBytes(static_cast<size_t>(stackSize), sizeof(b2Body*))));
 
     // Bodies woken by an island join the set behind the others, marked as in
     // an island already.

@@ -110,6 +110,11 @@ void ShellHideKeyboard()
     CallIfSet(s_Shell.keyboardHide);
 }
 
+void ShellWhileFirstSceneLoads()
+{
+    CallIfSet(s_Shell.whileFirstSceneLoads);
+}
+
 void SetEngineEntryPhases(const EngineEntryPhases* phases)
 {
     s_Phases = phases != nullptr ? *phases : EngineEntryPhases{};

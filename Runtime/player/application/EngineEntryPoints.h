@@ -45,10 +45,15 @@ struct ShellCallbacks
     void (*shutdownDisplays)();
     void (*quit)();
     void (*unload)();
+    // Between the steps of the first scene's load (the launch screen's
+    // activity indicator turns meanwhile).
+    void (*whileFirstSceneLoads)();
 };
 void SetShellCallbacks(const ShellCallbacks* callbacks);
 // Hides the on-screen keyboard through the shell; nothing without one.
 void ShellHideKeyboard();
+// The shell's turn while the first scene loads; nothing without a shell.
+void ShellWhileFirstSceneLoads();
 
 // The start-up, graphics, input, pause and shutdown phases that the entry
 // points sequence. Their owners install them; a null phase is skipped and

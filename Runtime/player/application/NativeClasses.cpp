@@ -1,13 +1,9 @@
 // The one list of every native class. Persistent class IDs, names, namespaces
-// and bases live here; classes whose code exists also supply their record,
-// size, factory and class callbacks through NORVA_CLASS_IMPLEMENTATION.
-// A class without code yet is registered as a placeholder record (no factory)
-// so that the type numbering is complete from the start.
+// and bases live here; each class supplies its record, size, factory and
+// class callbacks through NORVA_CLASS_IMPLEMENTATION.
 #include "Runtime/player/application/NativeClasses.h"
 
-#include <array>
 #include <cstring>
-#include <utility>
 
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
@@ -69,7 +65,6 @@
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
-#include "Runtime/player/objects/PlaceholderComponent.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/player/loading/PreloadData.h"
 #include "Runtime/player/settings/QualitySettings.h"
@@ -121,11 +116,11 @@ struct NativeClassRow
     int32_t baseClassID;
     bool isAbstract;
     bool secondFlag;
-    ImplementationFunction* implementation;  // null: placeholder until the class's code lands
+    ImplementationFunction* implementation;
 };
 
 // clang-format off
-const NativeClassRow kNativeClasses[] = {
+constexpr NativeClassRow kNativeClasses[] = {
     {ClassID::GameObject, "GameObject", "", ClassID::EditorExtension, false, false, NORVA_CLASS_IMPLEMENTATION(GameObject, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass)},
     {ClassID::Component, "Component", "Norva", ClassID::EditorExtension, false, false, NORVA_CLASS_IMPLEMENTATION(Norva::Component, nullptr, nullptr, nullptr)},
     {ClassID::LevelGameManager, "LevelGameManager", "", ClassID::GameManager, true, false, NORVA_CLASS_IMPLEMENTATION(LevelGameManager, nullptr, nullptr, nullptr)},
@@ -220,7 +215,18 @@ const NativeClassRow kNativeClasses[] = {
 constexpr size_t kNativeClassRowCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
 static_assert(kNativeClassRowCount == 87, "every native class except Object has one row");
 
-TypeRecord s_PlaceholderRecords[kNativeClassRowCount] = {};
+constexpr bool EveryRowHasItsClass()
+{
+    for (const NativeClassRow& row : kNativeClasses)
+    {
+        if (row.implementation == nullptr)
+            return false;
+    }
+    return true;
+}
+// A row without its class's code would leave a hole in the type numbering
+// that stored files rely on.
+static_assert(EveryRowHasItsClass(), "every native class row supplies its class");
 
 struct PseudoTypeRow
 {
@@ -249,9 +255,7 @@ TypeRecord s_PseudoTypeRecords[sizeof(kPseudoTypes) / sizeof(kPseudoTypes[0])] =
 
 TypeRecord* RecordOfRow(size_t row)
 {
-    if (kNativeClasses[row].implementation != nullptr)
-        return kNativeClasses[row].implementation().record;
-    return &s_PlaceholderRecords[row];
+    return kNativeClasses[row].implementation().record;
 }
 
 const TypeRecord* RecordOfClassID(int32_t classID)
@@ -265,46 +269,6 @@ const TypeRecord* RecordOfClassID(int32_t classID)
     }
     return nullptr;
 }
-bool RowDerivesFrom(size_t row, int32_t ancestor)
-{
-    for (int32_t classID = kNativeClasses[row].classID, depth = 0; depth < 32; ++depth)
-    {
-        if (classID == ancestor)
-            return true;
-        if (classID == ClassID::Object)
-            return false;
-        size_t r = 0;
-        while (r < kNativeClassRowCount && kNativeClasses[r].classID != classID)
-            ++r;
-        if (r == kNativeClassRowCount)
-            return false;
-        classID = kNativeClasses[r].baseClassID;
-    }
-    return false;
-}
-
-// Concrete component classes without their own code yet still get
-// instances, so game objects can be assembled from them.
-PlaceholderKind PlaceholderKindOfRow(size_t row)
-{
-    if (RowDerivesFrom(row, ClassID::Renderer))
-        return PlaceholderKind::kRenderer;
-    return RowDerivesFrom(row, ClassID::Behaviour) ? PlaceholderKind::kBehaviour : PlaceholderKind::kComponent;
-}
-
-template<size_t Row>
-Object* ProducePlaceholderRow(MemoryLabel label, ObjectCreationMode mode)
-{
-    return ProducePlaceholderComponent(&s_PlaceholderRecords[Row], PlaceholderKindOfRow(Row), label, mode);
-}
-
-template<size_t... Rows>
-constexpr auto MakePlaceholderFactories(std::index_sequence<Rows...>)
-{
-    return std::array<ObjectFactoryFunction*, sizeof...(Rows)>{&ProducePlaceholderRow<Rows>...};
-}
-
-const auto kPlaceholderFactories = MakePlaceholderFactories(std::make_index_sequence<kNativeClassRowCount>());
 } // namespace
 
 void RegisterPseudoTypes()
@@ -321,29 +285,9 @@ void RegisterNativeClasses()
     {
         const NativeClassRow& entry = kNativeClasses[row];
         const TypeRecord* base = RecordOfClassID(entry.baseClassID);
-        TypeRegistrationDescriptor d;
-        if (entry.implementation != nullptr)
-        {
-            d = entry.implementation();
-            if (d.base != base || d.isAbstract != entry.isAbstract)
-            {
-                ErrorString(Format("Native class %s does not match its registration row (base or abstractness).", entry.name));
-            }
-        }
-        else
-        {
-            d = TypeRegistrationDescriptor{};
-            d.base = base;
-            d.factory = nullptr;
-            d.size = 0;
-            if (!entry.isAbstract && RowDerivesFrom(row, ClassID::Component))
-            {
-                d.factory = kPlaceholderFactories[row];
-                d.size = static_cast<int32_t>(GetPlaceholderSize(PlaceholderKindOfRow(row)));
-            }
-            d.isAbstract = entry.isAbstract;
-            d.record = &s_PlaceholderRecords[row];
-        }
+        TypeRegistrationDescriptor d = entry.implementation();
+        if (d.base != base || d.isAbstract != entry.isAbstract)
+            ErrorString(Format("Native class %s does not match its registration row (base or abstractness).", entry.name));
         d.name = entry.name;
         d.nameSpace = entry.nameSpace;
         d.classID = entry.classID;

@@ -74,7 +74,7 @@ void CreateScreenBlitTexture()
 
 void LoadFirstSceneSynchronously()
 {
-    PlayerLoadFirstScene(false);
+    PlayerLoadFirstScene(false, &ShellWhileFirstSceneLoads);
 }
 
 void SyncPlayerPrefs()

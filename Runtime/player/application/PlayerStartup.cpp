@@ -254,7 +254,7 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous)
+LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous, void (*whileLoading)())
 {
     GetGlobalCallbacks().firstSceneStart.Invoke();
 
@@ -280,7 +280,7 @@ LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous)
     s_FirstSceneOperation = operation;
     if (asynchronous)
         return operation;
-    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete(whileLoading);
     DidFirstSceneLoad();
     operation->Release();
     return nullptr;

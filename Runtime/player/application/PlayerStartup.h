@@ -11,7 +11,9 @@ bool PlayerInitEngineGraphics();
 bool InitializeEngineGraphics();
 // The load operation when asynchronous (the caller owns one reference),
 // else null once the scene has loaded.
-LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous);
+// whileLoading: called on the main thread between the steps of a load that
+// is waited for (not an asynchronous one).
+LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous, void (*whileLoading)() = nullptr);
 // Whether the last synchronous first-scene load produced a scene.
 bool DidFirstSceneLoad();
 // The scene load operation calls it when a scene has been integrated.

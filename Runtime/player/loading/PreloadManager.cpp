@@ -286,7 +286,7 @@ void PreloadManager::UpdatePreloading()
     }
 }
 
-void PreloadManager::WaitForAllAsyncOperationsToComplete()
+void PreloadManager::WaitForAllAsyncOperationsToComplete(void (*whileWaiting)())
 {
     const int previousPriority = GetThreadPriority();
     SetThreadPriority(Thread::kHighestPriority);
@@ -294,6 +294,8 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
     {
         UpdatePreloadingSingleStep(kStepIgnoreActivation, kUnlimitedBudgetMs);
         SleepStep();
+        if (whileWaiting != nullptr)
+            whileWaiting();
         Thread::Sleep(0.001);
     }
     SetThreadPriority(previousPriority);

@@ -77,8 +77,10 @@ public:
     void UpdatePreloading();
     // Integrates at most one operation to completion; true when it did.
     bool UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs);
-    // Main thread: blocks until nothing is queued or integrating.
-    void WaitForAllAsyncOperationsToComplete();
+    // Main thread: blocks until nothing is queued or integrating, calling
+    // whileWaiting (when given) between the steps, as a launch screen that
+    // keeps its activity indicator turning needs.
+    void WaitForAllAsyncOperationsToComplete(void (*whileWaiting)() = nullptr);
     bool IsLoadingOrQueued();
     // At quit: completes what the thread has started, stops the thread and
     // throws away (cleanup only) what never started.

@@ -304,6 +304,16 @@ struct WindowStoreBudgetScope
     uint64_t saved = GetArchiveWindowStoreBudget();
     ~WindowStoreBudgetScope() { SetArchiveWindowStoreBudget(saved); }
 };
+
+// 8 MiB: one random 64 KiB block, a window's worth, 128 times over.
+std::string RepeatedRandomBlock(uint32_t seed)
+{
+    const std::string block = RandomBytes(64 << 10, seed);
+    std::string data;
+    for (int i = 0; i < 128; ++i)
+        data += block;
+    return data;
+}
 } // namespace
 
 // A chunk of one random 64 KiB block repeated: LZMA packs it to almost
@@ -315,10 +325,7 @@ TEST_F(ArchiveStorageReaderTest, ReadsBackAndForthInAChunkOfRepeatedRandomBytesD
 {
     const WindowStoreBudgetScope scope;
     SetArchiveWindowStoreBudget(1 << 20);
-    const std::string block = RandomBytes(64 << 10, 41);
-    std::string data;
-    for (int i = 0; i < 128; ++i)
-        data += block;
+    const std::string data = RepeatedRandomBlock(41);
     ASSERT_EQ(Open(BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
     for (int i = 0; i < 10; ++i)
     {
@@ -327,6 +334,26 @@ TEST_F(ArchiveStorageReaderTest, ReadsBackAndForthInAChunkOfRepeatedRandomBytesD
         ASSERT_EQ(Read(position, 2000), data.substr(position, 2000));
     }
     EXPECT_EQ(m_Reader->GetWindowedChunkStartCount(), 1u);
+}
+
+// The same chunk read whole backward, a window at a time, with a store of 16
+// windows: every read lands behind the decoder. Each start from the chunk's
+// first byte leaves the windows just before the one read stored, so the
+// decoder starts once per store's worth of windows (once per read before).
+TEST_F(ArchiveStorageReaderTest, ReadingAChunkBackwardStartsTheDecoderOncePerStoresWorthOfWindows)
+{
+    const WindowStoreBudgetScope scope;
+    SetArchiveWindowStoreBudget(1 << 20);
+    const std::string data = RepeatedRandomBlock(42);
+    ASSERT_EQ(Open(BuildArchive({{data, 1}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
+    for (uint64_t end = data.size(); end > 0; end -= 64 << 10)
+    {
+        SCOPED_TRACE(end);
+        ASSERT_EQ(Read(end - (64 << 10), 64 << 10), data.substr(end - (64 << 10), 64 << 10));
+    }
+    // 128 windows, at least 7 passed ones stored before each one read.
+    EXPECT_LE(m_Reader->GetWindowedChunkStartCount(), 20u);
+    EXPECT_LE(GetArchiveWindowStoreBytes(), uint64_t(1) << 20);
 }
 
 // Windows that do not fit the store are dropped and decoded again when read:

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
@@ -47,18 +48,38 @@ void ExpectVector(const Vector4f& expected, const Vector4f& actual)
     EXPECT_FLOAT_EQ(expected.z, actual.z);
     EXPECT_FLOAT_EQ(expected.w, actual.w);
 }
+
+// A 64 x 32 camera at (1, 2, 3), with a global shader state for the test.
+struct CameraScope
+{
+    CameraScope()
+    {
+        if (ownsState)
+            GlobalShaderState::Create();
+        go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        camera = go->QueryComponent<Camera>();
+        camera->SetTargetSizeOverride(64, 32);
+        go->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    }
+    ~CameraScope()
+    {
+        DestroyObjectChecked(go);
+        if (ownsState)
+            GlobalShaderState::Destroy();
+    }
+    CameraScope(const CameraScope&) = delete;
+    CameraScope& operator=(const CameraScope&) = delete;
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    GameObject* go = nullptr;
+    Camera* camera = nullptr;
+};
 } // namespace
 
 TEST(CameraShaderParameters, ARenderLeavesTheCameraValuesAndBillboardFacingInTheDevice)
 {
     RecordingDeviceScope device;
-    const bool ownsState = GetGlobalShaderState() == nullptr;
-    if (ownsState)
-        GlobalShaderState::Create();
-    GameObject* go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
-    Camera* camera = go->QueryComponent<Camera>();
-    camera->SetTargetSizeOverride(64, 32);
-    go->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    const CameraScope scope;
+    Camera* camera = scope.camera;
     CameraCullingData culling;
     camera->Cull(culling);
     ASSERT_TRUE(culling.valid);
@@ -78,10 +99,6 @@ TEST(CameraShaderParameters, ARenderLeavesTheCameraValuesAndBillboardFacingInThe
     ExpectVector(Vector4f(1, 0, 0, 0), BuiltinVector("norva_BillboardTangent"));
     ExpectVector(Vector4f(0, 0, -1, 0), BuiltinVector("norva_BillboardNormal"));
     ExpectVector(Vector4f(1, 2, 3, 4.712389f), BuiltinVector("norva_BillboardCameraParams"));
-
-    DestroyObjectChecked(go);
-    if (ownsState)
-        GlobalShaderState::Destroy();
 }
 
 // The clip planes shaders read are those of the projection as the device
@@ -111,4 +128,34 @@ TEST(CameraShaderParameters, ClipPlanesFollowTheDevicesProjection)
     ExpectVector(upright.clipPlanes[3], flipped.clipPlanes[2]);
     ExpectVector(upright.clipPlanes[2], flipped.clipPlanes[3]);
     DestroyObjectChecked(go);
+}
+
+// A render loop whose pass drew with other values (a shadow map's light, a
+// depth texture's pass) sets the camera up again: its matrices, built-in
+// values and billboard facing, not its matrices alone.
+TEST(CameraShaderParameters, TheStandaloneSetUpPutsBackTheCamerasValuesAfterAnotherPass)
+{
+    RecordingDeviceScope device;
+    const CameraScope scope;
+    Camera* camera = scope.camera;
+    GameObject* otherGo = CreateGameObject("Other", "Transform", "Camera", nullptr);
+    Camera* other = otherGo->QueryComponent<Camera>();
+    other->SetTargetSizeOverride(16, 16);
+    other->SetNear(2.0f);
+    otherGo->QueryComponent<Transform>()->SetPosition(Vector3f(7, 8, 9));
+    otherGo->QueryComponent<Transform>()->SetRotation(Quaternionf(0.0f, 0.7071068f, 0.0f, 0.7071068f));
+    SetupCameraShaderParameters(*other);
+    SetupCameraBillboardParameters(*other);
+    GetGfxDevice().SetViewMatrix(other->GetWorldToCameraMatrix());
+    ExpectVector(Vector4f(7, 8, 9, 0), BuiltinVector("_WorldSpaceCameraPos"));
+
+    StandaloneSetup(*camera, 0);
+    ExpectVector(Vector4f(1, 2, 3, 0), BuiltinVector("_WorldSpaceCameraPos"));
+    ExpectVector(Vector4f(1, 0.3f, 1000.0f, 0.001f), BuiltinVector("_ProjectionParams"));
+    ExpectVector(Vector4f(64, 32, 1 + 1 / 64.0f, 1 + 1 / 32.0f), BuiltinVector("_ScreenParams"));
+    ExpectVector(Vector4f(0, 0, -1, 0), BuiltinVector("norva_BillboardNormal"));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(camera->GetWorldToCameraMatrix().m_Data[i], GetGfxDevice().GetViewMatrix().m_Data[i]) << i;
+
+    DestroyObjectChecked(otherGo);
 }

@@ -198,18 +198,18 @@ TEST(TypeRegistry, EachClassSuppliesTheCallbacksOfItsRow)
     EXPECT_EQ(TypeRegistry::GetClassCallbackKinds(1 << 30), 0u);
 }
 
-TEST(TypeRegistry, PlaceholderComponentsAreMadeAsStandIns)
+TEST(TypeRegistry, AComponentIsMadeAsItsOwnClassUnderItsRowsBase)
 {
-    // The Animator has no code in this engine yet: known by name and place,
-    // and a stored one is made as a stand-in component of that type (so the
-    // game objects that hold one still load), never as an asset.
-    const TypeRecord* placeholder = FindTypeByClassID(ClassID::Animator);
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::DirectorPlayer));
-    Object* standIn = Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->GetClassID(), int32_t(ClassID::Animator));
-    DestroyObject(standIn);
+    // Known by name and place, and a stored one is made by the class's own
+    // factory, its record the class's own.
+    const TypeRecord* animator = FindTypeByClassID(ClassID::Animator);
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(animator->base, FindTypeByClassID(ClassID::DirectorPlayer));
+    Object* made = Object::Produce(animator, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClassID(), int32_t(ClassID::Animator));
+    EXPECT_EQ(made->GetTypeRecord(), animator);
+    DestroyObject(made);
 }
 
 TEST(TypeRegistry, RegistrationAfterNumberingIsRefused)

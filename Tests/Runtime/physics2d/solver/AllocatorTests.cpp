@@ -72,11 +72,10 @@ TEST(BlockAllocator, ChunkHoldsAsManyBlocksAsFitIn16KiB)
     }
 }
 
-TEST(BlockAllocator, SizesOfZeroOrBelowAllocateAndFreeNothing)
+TEST(BlockAllocator, ASizeOfZeroAllocatesAndFreesNothing)
 {
     b2BlockAllocator allocator;
     EXPECT_EQ(allocator.Allocate(0), nullptr);
-    EXPECT_EQ(allocator.Allocate(-8), nullptr);
     EXPECT_EQ(allocator.GetChunkCount(), 0);
 
     void* held = allocator.Allocate(32);
@@ -226,10 +225,65 @@ TEST(GrowableStack, SpillsOntoThePhysicsHeapAndKeepsItsOrder)
         for (int32_t i = 4; i < 20; ++i)
             stack.Push(i);
         EXPECT_EQ(label.LiveCount(), 1u);
-        EXPECT_EQ(stack.GetCount(), 20);
+        EXPECT_EQ(stack.GetCount(), 20u);
         for (int32_t i = 19; i >= 10; --i)
             EXPECT_EQ(stack.Pop(), i);
     }
     EXPECT_EQ(label.LiveCount(), 0u);
 }
+}
+
+// Buffers the data sizes (the broad phase's pairs and moves, the tree's
+// nodes, a chain's vertices) grow past 2 GiB in size_t, where int32_t
+// arithmetic once wrapped to a negative size and the allocation failed.
+TEST(SolverBufferSizes, BytesAndGrownCapacitiesAreExactPastTheInt32Edge)
+{
+    constexpr size_t k2GiB = size_t(1) << 31;
+    const struct
+    {
+        size_t count;
+        size_t elementSize;
+        bool fits;
+        size_t bytes;
+    } cases[] = {
+        {0, 8, true, 0},
+        {(size_t(1) << 28) - 1, 8, true, k2GiB - 8},
+        {size_t(1) << 28, 8, true, k2GiB},
+        {size_t(1) << 26, 32, true, k2GiB},
+        {size_t(INT32_MAX), 16, true, size_t(INT32_MAX) * 16},
+        {SIZE_MAX / 8, 8, true, (SIZE_MAX / 8) * 8},
+        {SIZE_MAX / 8 + 1, 8, false, 0},
+        {SIZE_MAX, 2, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        size_t bytes = 7;
+        EXPECT_EQ(c.fits, b2FitArrayBytes(c.count, c.elementSize, &bytes)) << c.count << " x " << c.elementSize;
+        EXPECT_EQ(c.fits ? c.bytes : size_t(7), bytes) << c.count << " x " << c.elementSize;
+        if (c.fits)
+            EXPECT_EQ(c.bytes, b2ArrayBytes(c.count, c.elementSize));
+    }
+
+    // A full pair buffer of 2^27 keys grows to 2^28 of them, 2 GiB.
+    EXPECT_EQ(size_t(1) << 28, b2GrownCapacity(size_t(1) << 27, sizeof(uint64_t)));
+    EXPECT_EQ(size_t(1) << 32, b2GrownCapacity(size_t(1) << 31, sizeof(int32_t)));
+    EXPECT_EQ(1u, b2GrownCapacity(0, sizeof(int32_t)));
+}
+
+// A stack deeper than its inline entries moves to the heap past any int32_t
+// byte count its old arithmetic could name, keeping every entry in order.
+TEST(SolverBufferSizes, AGrownArrayKeepsItsEntriesAndLeavesInlineStorageAlone)
+{
+    int32_t inlineEntries[4] = {1, 2, 3, 4};
+    int32_t capacity = 4;
+    int32_t* grown = b2GrowArray(inlineEntries, 4, &capacity, inlineEntries);
+    ASSERT_EQ(8, capacity);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(i + 1, grown[i]);
+    size_t heapCapacity = 8;
+    grown = b2GrowArray(grown, 4, &heapCapacity);
+    EXPECT_EQ(16u, heapCapacity);
+    EXPECT_EQ(4, grown[3]);
+    b2Free(grown);
+    EXPECT_EQ(4, inlineEntries[3]);
 }

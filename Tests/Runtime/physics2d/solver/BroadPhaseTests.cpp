@@ -227,6 +227,7 @@ TEST(DynamicTree, StaysConsistentThroughManyInsertionsMovesAndRemovals)
 struct ProxyQueryCollector
 {
     void QueryPairCallback(int32_t queryId, int32_t proxyId) { found[queryId].push_back(proxyId); }
+    bool StartsQuery() const { return true; }
     std::map<int32_t, std::vector<int32_t>> found;
 };
 
@@ -301,6 +302,7 @@ struct PairCollector
     {
         pairs.emplace_back(reinterpret_cast<intptr_t>(a), reinterpret_cast<intptr_t>(b));
     }
+    bool WantsPairs() const { return true; }
     std::vector<std::pair<intptr_t, intptr_t>> pairs;
 };
 
@@ -317,7 +319,7 @@ TEST(BroadPhase, PairsComeOnceSortedAndNeverWithThemselves)
     broadPhase.UpdatePairs(&first);
     ASSERT_EQ(first.pairs.size(), 1u);
     EXPECT_EQ(first.pairs[0], std::make_pair(intptr_t(1), intptr_t(2)));
-    EXPECT_EQ(broadPhase.GetMoveCount(), 0);
+    EXPECT_EQ(broadPhase.GetMoveCount(), 0u);
 
     PairCollector none;
     broadPhase.UpdatePairs(&none);
@@ -325,7 +327,7 @@ TEST(BroadPhase, PairsComeOnceSortedAndNeverWithThemselves)
 
     // A move inside the fat box is not buffered.
     broadPhase.MoveProxy(a, Box(0.05f, 0, 1.05f, 1), b2Vec2(0.05f, 0));
-    EXPECT_EQ(broadPhase.GetMoveCount(), 0);
+    EXPECT_EQ(broadPhase.GetMoveCount(), 0u);
 
     broadPhase.TouchProxy(b);
     PairCollector touched;
@@ -334,7 +336,7 @@ TEST(BroadPhase, PairsComeOnceSortedAndNeverWithThemselves)
 
     // A destroyed proxy still in the move buffer is skipped.
     broadPhase.MoveProxy(a, Box(20, 20, 21, 21), b2Vec2(20, 20));
-    EXPECT_EQ(broadPhase.GetMoveCount(), 1);
+    EXPECT_EQ(broadPhase.GetMoveCount(), 1u);
     broadPhase.DestroyProxy(a);
     PairCollector destroyed;
     broadPhase.UpdatePairs(&destroyed);
@@ -420,8 +422,62 @@ TEST(BroadPhase, ManyPairsMatchEveryOverlapInIdOrder)
         broadPhase.MoveProxy(ids[i], Box(fx, fy, fx + 0.95f, fy + 0.95f), b2Vec2(0.3f, 0.3f));
         moved.insert(ids[i]);
     }
-    EXPECT_EQ(broadPhase.GetMoveCount(), static_cast<int32_t>(moved.size()));
+    EXPECT_EQ(broadPhase.GetMoveCount(), moved.size());
     PairCollector second;
     broadPhase.UpdatePairs(&second);
     EXPECT_EQ(reported(second), OverlapsTheSlowWay(broadPhase, ids, moved));
+}
+
+namespace
+{
+// Takes pairs until it holds limit of them, as a world whose contacts fill up.
+struct BoundedPairCollector
+{
+    void AddPair(void* a, void* b)
+    {
+        pairs.emplace(reinterpret_cast<intptr_t>(a), reinterpret_cast<intptr_t>(b));
+        ++calls;
+    }
+    bool WantsPairs() const { return calls < limit; }
+    size_t limit;
+    size_t calls = 0;
+    std::set<std::pair<intptr_t, intptr_t>> pairs;
+};
+} // namespace
+
+// A pile of proxies at one point pairs every two, more than one batch of
+// pairs holds: each pair comes once all the same. A callback that takes no
+// more stops the collection where it is, the move buffer empties, and what
+// moves next is paired again.
+TEST(BroadPhase, APileBeyondOneBatchPairsOnceAndStopsWhenTheCallbackIsFull)
+{
+    const intptr_t count = 1100;
+    static_assert(1100 * 1099 / 2 > b2BroadPhase::kPairBatch, "the pile fills more than one batch");
+    const struct
+    {
+        size_t limit;
+        size_t pairs;
+    } cases[] = {{SIZE_MAX, size_t(count * (count - 1) / 2)}, {5000, 5000}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        b2BroadPhase broadPhase;
+        std::vector<int32_t> ids;
+        for (intptr_t i = 0; i < count; ++i)
+            ids.push_back(broadPhase.CreateProxy(Box(0, 0, 1, 1), Tag(i)));
+
+        BoundedPairCollector collector;
+        collector.limit = c.limit;
+        broadPhase.UpdatePairs(&collector);
+        EXPECT_EQ(c.pairs, collector.calls) << c.limit;
+        EXPECT_EQ(c.pairs, collector.pairs.size()) << c.limit;
+        for (const auto& pair : collector.pairs)
+            EXPECT_LT(pair.first, pair.second);
+        EXPECT_EQ(0u, broadPhase.GetMoveCount());
+
+        BoundedPairCollector next;
+        next.limit = SIZE_MAX;
+        broadPhase.TouchProxy(ids[7]);
+        broadPhase.UpdatePairs(&next);
+        EXPECT_EQ(size_t(count - 1), next.pairs.size()) << c.limit;
+    }
 }
