@@ -10,6 +10,20 @@ if(TARGET norva-content)
     EXPECT "Error adding Enlighten system [0-9a-f]+: its 16x4096 output at \\([0-9]+, [0-9]+\\) does not fit its 32x32 atlas\\."
       "Setting up [0-9]+ worker threads for Enlighten"
     EXPECT_ONCE "Error adding Enlighten system" REJECT ${_load_failures} ${_shader_failures} "[Ww]arning" "GL error" "AllocateSolutionSpace")
+  # The same system with no output columns, or fewer than none (a size the
+  # kit cannot read): one line says so, and nothing else (no word of its
+  # texel grid or of the kit's memory) is said of it.
+  foreach(_gi_case "0:its 0x16 output is empty" "-1:its output size cannot be read")
+    string(REPLACE ":" ";" _gi_case "${_gi_case}")
+    list(GET _gi_case 0 _gi_width)
+    list(GET _gi_case 1 _gi_line)
+    norva_player_case(player_e2e_realtime_gi_width${_gi_width} 0 CONTENT Content/lit-shaders Content/realtime-gi
+      PREPARE python3 ${CMAKE_CURRENT_SOURCE_DIR}/gi_output_patch.py width=${_gi_width}
+      ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
+      EXPECT "Error adding Enlighten system [0-9a-f]+: ${_gi_line}\\." "Setting up [0-9]+ worker threads for Enlighten"
+      EXPECT_ONCE "Error adding Enlighten system" REJECT ${_load_failures} ${_shader_failures} "[Ww]arning" "GL error" "solution space"
+        "Failed loading")
+  endforeach()
 endif()
 
 # 3D bodies in the running player (Content/physics3d with the test build's
@@ -73,5 +87,30 @@ if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
     ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
     EXPECT "TestGIDebugView shows GI texture type 2"
     PNG_NEAR <bundle>-shots/frame-00299.png 8 10,40=47,66,93,195 37,15=47,66,93,195 37,40=47,66,93,195 37,65=47,66,93,195 42,40=255,0,0,255 70,40=255,0,0,255
+    REJECT ${_rtgi_reject} ${_script_failures} ${_scripting_failures})
+endif()
+
+# A renderer drawn with extra vertex streams: the floor keeps its quad,
+# whose second texture coordinates cover the whole of the Floor system, and
+# takes them from a mesh of streams that covers only the system's left half.
+# The GI debug view shows the floor's albedo as the player rendered it (16x16
+# texels drawn 70x70 at (5, 5), the floor's layout, its own mesh's, blended
+# over all of it): white under the layout in the left half, as the streams
+# say, the right half left empty.
+if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
+  set(_gp_quad "{\"class\": \"Mesh\", \"pathID\": 5, \"name\": \"QuadMesh\"")
+  set(_gp_streams "{\"class\": \"Mesh\", \"pathID\": 9, \"name\": \"LeftHalfStreams\", \"fields\": {\"m_Name\": \"Left Half Streams\", \"m_VertexData\": {\"m_CurrentChannels\": 16, \"m_VertexCount\": 4, \"m_DataSize\": [0, 0, 0.5, 0, 0, 1, 0.5, 1]}}}")
+  set(_rtgi_change_streams ${_rtgi_change_debug})
+  list(TRANSFORM _rtgi_change_streams REPLACE "\"textureType\": 3" "\"textureType\": 1")
+  list(APPEND _rtgi_change_streams
+       sharedassets0.json "${_gp_quad}" "${_gp_streams}, ${_gp_quad}"
+       level0.json "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"},"
+       "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_AdditionalVertexStreams\": {\"ref\": \"LeftHalfStreams\", \"file\": \"sharedassets0.assets\"},")
+  norva_realtime_gi_variant(streams)
+  norva_player_case(player_e2e_realtime_gi_streams 0 CONTENT Content/lit-shaders "${CMAKE_CURRENT_BINARY_DIR}/realtime-gi-streams"
+    ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
+    EXPECT "TestGIDebugView shows GI texture type 1"
+    PNG_NEAR <bundle>-shots/frame-00299.png 8 10,40=202,221,248,195 35,15=202,221,248,195 35,65=202,221,248,195 50,40=47,66,93,195
+      70,15=47,66,93,195 70,65=47,66,93,195
     REJECT ${_rtgi_reject} ${_script_failures} ${_scripting_failures})
 endif()

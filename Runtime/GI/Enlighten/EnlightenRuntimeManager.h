@@ -148,8 +148,8 @@ private:
     void RecreateUpdateManager();
     void ApplyWorkerProperties(bool force);
     void PublishOutputTextures();
-    // False, with one error naming the system, when its output rectangle
-    // leaves its atlas.
+    // False, with one error naming the system, when its output is empty or
+    // its rectangle leaves its atlas.
     bool OutputFitsAtlas(const Hash128& systemHash, int32_t width, int32_t height);
     uint8_t* GetOrCreateAtlasTextures(const Hash128& guid, const Hash128& systemHash, AtlasedSystem& system, int outputIndex);
     bool EnsureMaterialBuffers(RadiosityData& data);
