@@ -8,6 +8,7 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/core/object/Object.h"
 #include "Tests/Tools/common/SceneLightFeed.h"
 
 namespace FirstRun
@@ -68,6 +69,12 @@ void TestLightFeed::OnEnable()
     // Hard shadows unless soft ones are asked for: the one kind every tier
     // draws (where soft ones are not allowed they are drawn hard).
     light->shadowType = shadows ? (softShadows ? 2 : 1) : 0;
+    // The light is the script's: it lives while the script is enabled on an
+    // active game object of the scene.
+    light->activeAndEnabled = get_isActiveAndEnabled();
+    light->activeInHierarchy = get_gameObject()->get_activeInHierarchy();
+    const ::Object* native = FindObjectByInstanceID(GetInstanceID());
+    light->persistent = native != nullptr && native->IsPersistent();
     const Matrix4x4 placed = get_transform()->get_localToWorldMatrix();
     std::memcpy(light->localToWorld.m_Data, placed.Data(), sizeof(light->localToWorld.m_Data));
     if (!m_Feed->Start())

@@ -39,16 +39,11 @@ constexpr int32_t kObscuranceMostIterations = 3;
 void ScreenSpaceAmbientObscurance::TrxMore(trx::ClassBuilder<ScreenSpaceAmbientObscurance> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Rendering/Screen Space Ambient Obscurance";
-    EffectAttributes<ScreenSpaceAmbientObscurance, kMenu>(builder, true);
+    EffectAttributes<ScreenSpaceAmbientObscurance, kMenu>(builder, true, {{"obscuranceDownsample", 0, kObscuranceLargestShift}, {"obscuranceBlurIterations", 0, kObscuranceMostIterations}});
     builder.Method("OnRenderImage", &ScreenSpaceAmbientObscurance::OnRenderImage, trx::kMethodPublic,
                    {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectOpaque>())});
 }
 
-void ScreenSpaceAmbientObscurance::RepairStoredRanges(StoredRanges& ranges)
-{
-    ranges.Clamp("obscuranceDownsample", obscuranceDownsample, 0, kObscuranceLargestShift);
-    ranges.Clamp("obscuranceBlurIterations", obscuranceBlurIterations, 0, kObscuranceMostIterations);
-}
 
 bool ScreenSpaceAmbientObscurance::PrepareResources()
 {
@@ -68,6 +63,7 @@ void ScreenSpaceAmbientObscurance::OnDisable()
 
 void ScreenSpaceAmbientObscurance::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     NorvaEngine::Camera* camera = OwnCamera();
     if (!PrepareResources() || !Exists(camera))
     {
@@ -87,10 +83,9 @@ void ScreenSpaceAmbientObscurance::OnRenderImage(RenderTexture* source, RenderTe
     m->SetFloat(PropertyId(N::kBlurFilterDistance), obscuranceBlurDistance);
 
     const int32_t w = source->get_width(), h = source->get_height();
-    // A value outside the settings' ranges would size an empty texture or
-    // loop for as long as it says: what scripts wrote is used within them.
-    const int32_t shift = std::clamp(obscuranceDownsample, 0, kObscuranceLargestShift);
-    const int32_t iterations = std::clamp(obscuranceBlurIterations, 0, kObscuranceMostIterations);
+    // Within the class's ranges (KeepStoredRanges above).
+    const int32_t shift = obscuranceDownsample;
+    const int32_t iterations = obscuranceBlurIterations;
     RenderTexture* a = RenderTexture::GetTemporary(w >> shift, h >> shift, 0);
     Graphics::Blit(source, a, m, 0);
     if (shift > 0)
@@ -121,27 +116,14 @@ void ScreenSpaceAmbientObscurance::OnRenderImage(RenderTexture* source, RenderTe
 void ScreenSpaceAmbientOcclusion::TrxMore(trx::ClassBuilder<ScreenSpaceAmbientOcclusion> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Rendering/Screen Space Ambient Occlusion";
-    EffectAttributes<ScreenSpaceAmbientOcclusion, kMenu>(builder, true);
+    EffectAttributes<ScreenSpaceAmbientOcclusion, kMenu>(builder, true, {{"aoSampleLevel", 0, kOcclusionLastSampleLevel}, {"aoDownsample", 1, 6}, {"aoRadius", 0.05, 1.0}, {"aoMinDepth", 0.00001, 0.5}, {"aoIntensity", 0.5, 4.0}, {"aoAttenuation", 0.2, 2.0}, {"aoBlur", 0, 4}});
     builder.Method("OnRenderImage", &ScreenSpaceAmbientOcclusion::OnRenderImage, trx::kMethodPublic,
                    {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectOpaque>())});
 }
 
-void ScreenSpaceAmbientOcclusion::ClampSettings(StoredRanges& ranges)
-{
-    ranges.Clamp("aoSampleLevel", aoSampleLevel, 0, kOcclusionLastSampleLevel);
-    ranges.Clamp("aoDownsample", aoDownsample, 1, 6);
-    ranges.Clamp("aoRadius", aoRadius, 0.05f, 1.0f);
-    ranges.Clamp("aoMinDepth", aoMinDepth, 0.00001f, 0.5f);
-    ranges.Clamp("aoIntensity", aoIntensity, 0.5f, 4.0f);
-    ranges.Clamp("aoAttenuation", aoAttenuation, 0.2f, 2.0f);
-    ranges.Clamp("aoBlur", aoBlur, 0, 4);
-}
-
 void ScreenSpaceAmbientOcclusion::Awake()
 {
-    StoredRanges ranges;
-    ClampSettings(ranges);
-    ranges.Report(this);
+    KeepStoredRanges(this);
 }
 
 Material* ScreenSpaceAmbientOcclusion::MakeHiddenMaterial(Shader* shader)
@@ -205,6 +187,7 @@ void ScreenSpaceAmbientOcclusion::OnDisable()
 
 void ScreenSpaceAmbientOcclusion::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     NorvaEngine::Camera* camera = NorvaEngine::GetComponent<NorvaEngine::Camera>(this);
     // Not ready, the frame still shows the camera's image: the source is
     // copied before the effect turns itself off.
@@ -221,9 +204,6 @@ void ScreenSpaceAmbientOcclusion::OnRenderImage(RenderTexture* source, RenderTex
         set_enabled(false);
         return;
     }
-    // What scripts wrote is drawn within the ranges too, without a word.
-    StoredRanges written;
-    ClampSettings(written);
 
     const int32_t sw = source->get_width(), sh = source->get_height();
     Material* m = aoMaterial;
@@ -239,7 +219,7 @@ void ScreenSpaceAmbientOcclusion::OnRenderImage(RenderTexture* source, RenderTex
     m->SetColor(PropertyId(N::kOcclusionParams), Color{aoRadius, aoMinDepth, 1.0f / aoAttenuation, aoIntensity});
 
     const bool blur = aoBlur > 0;
-    Graphics::Blit(blur ? nullptr : source, r, m, aoSampleLevel);
+    BlitPassOrCopy(blur ? nullptr : source, r, m, aoSampleLevel, this, badPassReported);
     if (blur)
     {
         RenderTexture* b = RenderTexture::GetTemporary(sw, sh, 0);

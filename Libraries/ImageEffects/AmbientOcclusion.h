@@ -21,7 +21,6 @@ public:
     bool PrepareResources() override;
     void OnDisable();
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
-    void RepairStoredRanges(StoredRanges& ranges) override;
 
     TRX_DECLARE_CLASS(ScreenSpaceAmbientObscurance, CameraEffectBase)
     TRX_FIELDS(obscuranceIntensity, obscuranceRadius, obscuranceBlurIterations, obscuranceBlurDistance, obscuranceDownsample, obscuranceNoise,
@@ -53,10 +52,9 @@ public:
     void BuildMaterial();
     static NorvaEngine::Material* MakeHiddenMaterial(NorvaEngine::Shader* shader);
     static void DropMaterial(NorvaEngine::Material* material);
-    // Loaded settings outside their ranges are clamped, with one warning.
+    // Loaded settings outside their class's ranges are clamped, with one
+    // warning (KeepStoredRanges).
     void Awake();
-    // The settings within the ranges the occlusion is drawn with.
-    void ClampSettings(StoredRanges& ranges);
 
     TRX_DECLARE_CLASS(ScreenSpaceAmbientOcclusion, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(aoRadius, aoSampleLevel, aoIntensity, aoBlur, aoDownsample, aoAttenuation, aoMinDepth, aoShader, aoNoiseTexture)
@@ -67,5 +65,7 @@ public:
 private:
     // A shader that exists and runs here; a missing one never does.
     bool ShaderUsable();
+    // Whether a pass the material lacks has been said (BlitPassOrCopy).
+    bool badPassReported = false;
 };
 } // namespace ImageEffects

@@ -13,7 +13,7 @@ using NorvaEngine::RenderTexture;
 void Antialiasing::TrxMore(trx::ClassBuilder<Antialiasing> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Other/Antialiasing";
-    EffectAttributes<Antialiasing, kMenu>(builder, true);
+    EffectAttributes<Antialiasing, kMenu>(builder, true, {{"aaMode", 0, 6}});
 }
 
 bool Antialiasing::PrepareResources()
@@ -56,6 +56,7 @@ Material* Antialiasing::CurrentMaterial()
 
 void Antialiasing::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     namespace N = PropertyNames;
     Material* material = CurrentMaterial();
     if (!PrepareResources() || (material = CurrentMaterial(), !Exists(material)))
@@ -80,14 +81,14 @@ void Antialiasing::OnRenderImage(RenderTexture* source, RenderTexture* destinati
         source->set_anisoLevel(0);
         material->SetFloat(PropertyId(N::kOffsetScale), mode4ValueA);
         material->SetFloat(PropertyId(N::kBlurRadius), mode4ValueB);
-        Graphics::Blit(source, destination, material, mode4AlternatePass ? 1 : 0);
+        BlitPass(source, destination, material, mode4AlternatePass ? 1 : 0);
         break;
     case 6:
     {
         source->set_anisoLevel(0);
         RenderTexture* temporary = RenderTexture::GetTemporary(source->get_width(), source->get_height());
         Graphics::Blit(source, temporary, material, 0);
-        Graphics::Blit(temporary, destination, material, mode6AlternatePass ? 2 : 1);
+        BlitPass(temporary, destination, material, mode6AlternatePass ? 2 : 1);
         RenderTexture::ReleaseTemporary(temporary);
         break;
     }

@@ -91,7 +91,7 @@ bool BloomHdrActive(int32_t hdrMode, RenderTexture* source, NorvaEngine::Camera*
 void Bloom::TrxMore(trx::ClassBuilder<Bloom> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Bloom and Glow/Bloom";
-    EffectAttributes<Bloom, kMenu>(builder, true);
+    EffectAttributes<Bloom, kMenu>(builder, true, {{"blendPass", 0, 1}, {"flareBlurIterations", 0, kMaxFlareBlurIterations}});
 }
 
 bool Bloom::PrepareResources()
@@ -152,6 +152,7 @@ void Bloom::AddOnto(float scale, RenderTexture* from, RenderTexture* to)
 
 void Bloom::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -222,13 +223,13 @@ void Bloom::OnRenderImage(RenderTexture* source, RenderTexture* destination)
     compositeMaterial->SetTexture(PropertyId(N::kColorBuffer), source);
     if (!highQuality)
     {
-        Graphics::Blit(bloom, destination, compositeMaterial, finalPass);
+        BlitPass(bloom, destination, compositeMaterial, finalPass);
     }
     else
     {
         RenderTexture* t = RenderTexture::GetTemporary(w / 2, h / 2, 0, format);
         Graphics::Blit(bloom, t);
-        Graphics::Blit(t, destination, compositeMaterial, finalPass);
+        BlitPass(t, destination, compositeMaterial, finalPass);
         RenderTexture::ReleaseTemporary(t);
     }
     RenderTexture::ReleaseTemporary(quarter);
@@ -280,7 +281,7 @@ void Bloom::FlareChain(RenderTexture* quarter, RenderTexture* bloom, bool highQu
         blurMaterial->SetFloat(stretch, flareStretchWidth * 4.0f);
         Discard(quarter);
         Graphics::Blit(flare, quarter, blurMaterial, 1);
-        const int32_t iterations = std::clamp(flareBlurIterations, 0, kMaxFlareBlurIterations);
+        const int32_t iterations = flareBlurIterations;
         const float e = flareStretchWidth * 2.0f / aspect * kSpreadUnit;
         for (int32_t i = 0; i < iterations; ++i)
         {
@@ -306,7 +307,7 @@ void Bloom::FlareChain(RenderTexture* quarter, RenderTexture* bloom, bool highQu
 void BloomOptimized::TrxMore(trx::ClassBuilder<BloomOptimized> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Bloom and Glow/Bloom (Optimized)";
-    EffectAttributes<BloomOptimized, kMenu>(builder, true);
+    EffectAttributes<BloomOptimized, kMenu>(builder, true, {{"blurPassCount", 0, kMaxBlurPasses}});
 }
 
 bool BloomOptimized::PrepareResources()
@@ -326,6 +327,7 @@ void BloomOptimized::OnDisable()
 
 void BloomOptimized::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -347,16 +349,16 @@ void BloomOptimized::OnRenderImage(RenderTexture* source, RenderTexture* destina
     };
     RenderTexture* r = temporary();
     Graphics::Blit(source, r, bloomMaterial, 1);
-    const int32_t passes = std::clamp(blurPassCount, 0, kMaxBlurPasses);
+    const int32_t passes = blurPassCount;
     const int32_t first = blurVariant != 0 ? 4 : 2;
     for (int32_t i = 0; i < passes; ++i)
     {
         bloomMaterial->SetColor(parameter, Color{blurStep * factor + float(i), 0.0f, brightThreshold, glowStrength});
         RenderTexture* t = temporary();
-        Graphics::Blit(r, t, bloomMaterial, first);
+        BlitPass(r, t, bloomMaterial, first);
         RenderTexture::ReleaseTemporary(r);
         r = temporary();
-        Graphics::Blit(t, r, bloomMaterial, first + 1);
+        BlitPass(t, r, bloomMaterial, first + 1);
         RenderTexture::ReleaseTemporary(t);
     }
     bloomMaterial->SetTexture(PropertyId(N::kBloomTex), r);
@@ -369,7 +371,7 @@ void BloomOptimized::OnRenderImage(RenderTexture* source, RenderTexture* destina
 void BloomAndFlares::TrxMore(trx::ClassBuilder<BloomAndFlares> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Bloom and Glow/BloomAndFlares (3.5, Deprecated)";
-    EffectAttributes<BloomAndFlares, kMenu>(builder, true);
+    EffectAttributes<BloomAndFlares, kMenu>(builder, true, {{"blendPass", 0, 1}, {"blurPassCount", kNoLowerBound, kMaxBlurPasses}, {"flareBlurIterations", 0, kMaxFlareBlurIterations}});
 }
 
 bool BloomAndFlares::PrepareResources()
@@ -423,6 +425,7 @@ void BloomAndFlares::AddOnto(RenderTexture* from, RenderTexture* to, float scale
 
 void BloomAndFlares::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -487,7 +490,7 @@ void BloomAndFlares::OnRenderImage(RenderTexture* source, RenderTexture* destina
             streakMaterial->SetFloat(stretch, flareStretchWidth * 4.0f);
             Graphics::Blit(blur, bright, streakMaterial, 1);
             Discard(blur);
-            const int32_t iterations = std::clamp(flareBlurIterations, 0, kMaxFlareBlurIterations);
+            const int32_t iterations = flareBlurIterations;
             const Color along{flareStretchWidth * 2.0f / aspect * kSpreadUnit, 0.0f, 0.0f, 0.0f};
             for (int32_t i = 0; i < iterations; ++i)
             {
@@ -512,7 +515,7 @@ void BloomAndFlares::OnRenderImage(RenderTexture* source, RenderTexture* destina
 
     compositeMaterial->SetFloat(PropertyId(N::kIntensity), glowStrength);
     compositeMaterial->SetTexture(PropertyId(N::kColorBuffer), source);
-    Graphics::Blit(last, destination, compositeMaterial, finalPass);
+    BlitPass(last, destination, compositeMaterial, finalPass);
     RenderTexture::ReleaseTemporary(last);
     RenderTexture::ReleaseTemporary(bright);
     RenderTexture::ReleaseTemporary(blur);

@@ -40,8 +40,13 @@ void Bilinear(RenderTexture* texture)
 void Blur::TrxMore(trx::ClassBuilder<Blur> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Blur/Blur";
-    EffectAttributes<Blur, kMenu>(builder, false);
+    EffectAttributes<Blur, kMenu>(builder, false, {{"tapPasses", 0, kMaxTapPasses}});
     builder.StaticField("sharedBlurMaterial", &Blur::sharedBlurMaterial, trx::kFieldPrivate);
+}
+
+void Blur::Awake()
+{
+    KeepStoredRanges(this);
 }
 
 Material* Blur::SharedMaterial()
@@ -87,6 +92,7 @@ void Blur::OnDisable()
 
 void Blur::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     // No material (a missing shader before Start disabled the effect): the
     // image goes through unchanged.
     if (!Exists(SharedMaterial()))
@@ -97,7 +103,7 @@ void Blur::OnRenderImage(RenderTexture* source, RenderTexture* destination)
     const int32_t w4 = source->get_width() / 4, h4 = source->get_height() / 4;
     RenderTexture* a = RenderTexture::GetTemporary(w4, h4, 0);
     QuarterTaps(source, a);
-    const int32_t passes = std::clamp(tapPasses, 0, kMaxTapPasses);
+    const int32_t passes = tapPasses;
     for (int32_t i = 0; i < passes; ++i)
     {
         RenderTexture* b = RenderTexture::GetTemporary(w4, h4, 0);
@@ -112,7 +118,7 @@ void Blur::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 void BlurOptimized::TrxMore(trx::ClassBuilder<BlurOptimized> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Blur/Blur (Optimized)";
-    EffectAttributes<BlurOptimized, kMenu>(builder, true);
+    EffectAttributes<BlurOptimized, kMenu>(builder, true, {{"sizeShift", 0, 2}, {"blurPassCount", 0, kMaxBlurPasses}});
 }
 
 bool BlurOptimized::PrepareResources()
@@ -132,6 +138,7 @@ void BlurOptimized::OnDisable()
 
 void BlurOptimized::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -147,18 +154,18 @@ void BlurOptimized::OnRenderImage(RenderTexture* source, RenderTexture* destinat
     RenderTexture* r = RenderTexture::GetTemporary(w, h, 0, format);
     Bilinear(r);
     Graphics::Blit(source, r, separableMaterial, 0);
-    const int32_t passes = std::clamp(blurPassCount, 0, kMaxBlurPasses);
+    const int32_t passes = blurPassCount;
     for (int32_t i = 0; i < passes; ++i)
     {
         const float offset = float(i);
         separableMaterial->SetColor(parameter, NorvaEngine::Color{blurStep * factor + offset, -blurStep * factor - offset, 0.0f, 0.0f});
         RenderTexture* t = RenderTexture::GetTemporary(w, h, 0, format);
         Bilinear(t);
-        Graphics::Blit(r, t, separableMaterial, blurVariant != 0 ? 3 : 1);
+        BlitPass(r, t, separableMaterial, blurVariant != 0 ? 3 : 1);
         RenderTexture::ReleaseTemporary(r);
         r = RenderTexture::GetTemporary(w, h, 0, format);
         Bilinear(r);
-        Graphics::Blit(t, r, separableMaterial, blurVariant != 0 ? 4 : 2);
+        BlitPass(t, r, separableMaterial, blurVariant != 0 ? 4 : 2);
         RenderTexture::ReleaseTemporary(t);
     }
     Graphics::Blit(r, destination);

@@ -8,7 +8,7 @@ namespace ImageEffects
 class Blur : public NorvaEngine::ManagedBehaviour
 {
 public:
-    // Iterations after the downsampling; at most kMaxTapPasses run.
+    // Iterations after the downsampling, 0 to kMaxTapPasses.
     int32_t tapPasses = 3;
     float tapSpreadStep = 0.6f;
     NorvaEngine::Shader* tapShader = nullptr;
@@ -19,13 +19,16 @@ public:
     NorvaEngine::Material* SharedMaterial();
     void SpreadTaps(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination, int32_t iteration);
     void QuarterTaps(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+    // Loaded settings outside the class's ranges are clamped, with one
+    // warning (KeepStoredRanges).
+    void Awake();
     void Start();
     void OnDisable();
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
 
     TRX_DECLARE_CLASS(Blur, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(tapPasses, tapSpreadStep, tapShader)
-    TRX_METHODS(Start, OnDisable, OnRenderImage)
+    TRX_METHODS(Awake, Start, OnDisable, OnRenderImage)
     static void TrxMore(trx::ClassBuilder<Blur> builder);
 };
 

@@ -52,7 +52,7 @@ void SetFilterValues(Material* m, const CameraMotionBlur& blur, RenderTexture* v
 void CameraMotionBlur::TrxMore(trx::ClassBuilder<CameraMotionBlur> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Camera/Camera Motion Blur";
-    EffectAttributes<CameraMotionBlur, kMenu>(builder, true);
+    EffectAttributes<CameraMotionBlur, kMenu>(builder, true, {{"velocityDivider", 1, 1024}});
 }
 
 NorvaEngine::Camera* CameraMotionBlur::MotionCamera()
@@ -169,6 +169,7 @@ void CameraMotionBlur::OnDisable()
 
 void CameraMotionBlur::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     NorvaEngine::Camera* camera = MotionCamera();
     if (!PrepareResources() || camera == nullptr)
     {
@@ -289,7 +290,7 @@ void CameraMotionBlur::OnRenderImage(RenderTexture* source, RenderTexture* desti
         mm->SetFloat(PropertyId(N::kSoftZDistance), softness);
         Graphics::Blit(vel, tile, mm, 2);
         Graphics::Blit(tile, neighbours, mm, 3);
-        Graphics::Blit(source, destination, mm, blurMode == 4 ? 7 : 4);
+        BlitPass(source, destination, mm, blurMode == 4 ? 7 : 4);
     }
     else if (blurMode == 0)
         Graphics::Blit(source, destination, mm, 6);

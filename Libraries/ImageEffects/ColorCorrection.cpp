@@ -71,7 +71,7 @@ float Clamped(AnimationCurve* curve, float t)
 void ColorCorrectionCurves::TrxMore(trx::ClassBuilder<ColorCorrectionCurves> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Color Adjustments/Color Correction (Curves, Saturation)";
-    EffectAttributes<ColorCorrectionCurves, kMenu>(builder, true);
+    EffectAttributes<ColorCorrectionCurves, kMenu>(builder, true, {});
 }
 
 bool ColorCorrectionCurves::PrepareResources()
@@ -128,6 +128,7 @@ void ColorCorrectionCurves::RebuildTextures()
 
 void ColorCorrectionCurves::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -171,7 +172,7 @@ void ColorCorrectionCurves::OnRenderImage(RenderTexture* source, RenderTexture* 
 void ColorCorrectionLookup::TrxMore(trx::ClassBuilder<ColorCorrectionLookup> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Color Adjustments/Color Correction (3D Lookup Texture)";
-    EffectAttributes<ColorCorrectionLookup, kMenu>(builder, true);
+    EffectAttributes<ColorCorrectionLookup, kMenu>(builder, true, {});
 }
 
 bool ColorCorrectionLookup::PrepareResources()
@@ -264,6 +265,7 @@ void ColorCorrectionLookup::OnDestroy()
 
 void ColorCorrectionLookup::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources() || !NorvaEngine::SystemInfo::get_supports3DTextures())
     {
         Graphics::Blit(source, destination);
@@ -277,7 +279,7 @@ void ColorCorrectionLookup::OnRenderImage(RenderTexture* source, RenderTexture* 
     lookupMaterial->SetFloat(PropertyId(N::kLookupOffset), 1.0f / (2.0f * size));
     lookupMaterial->SetTexture(PropertyId(N::kClutTex), lookupTexture);
     const int32_t pass = NorvaEngine::QualitySettings::get_activeColorSpace() == 1 ? 1 : 0;
-    Graphics::Blit(source, destination, lookupMaterial, pass);
+    BlitPass(source, destination, lookupMaterial, pass);
 }
 
 // ---- ColorCorrectionRamp -----------------------------------------------------
@@ -285,11 +287,12 @@ void ColorCorrectionLookup::OnRenderImage(RenderTexture* source, RenderTexture* 
 void ColorCorrectionRamp::TrxMore(trx::ClassBuilder<ColorCorrectionRamp> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Color Adjustments/Color Correction (Ramp)";
-    EffectAttributes<ColorCorrectionRamp, kMenu>(builder, true);
+    EffectAttributes<ColorCorrectionRamp, kMenu>(builder, true, {});
 }
 
 void ColorCorrectionRamp::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (CopiedWithoutShader(source, destination))
         return;
     Material* material = EffectMaterial();

@@ -19,11 +19,12 @@ namespace N = PropertyNames;
 void Grayscale::TrxMore(trx::ClassBuilder<Grayscale> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Color Adjustments/Grayscale";
-    EffectAttributes<Grayscale, kMenu>(builder, true);
+    EffectAttributes<Grayscale, kMenu>(builder, true, {});
 }
 
 void Grayscale::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (CopiedWithoutShader(source, destination))
         return;
     NorvaEngine::Material* material = EffectMaterial();
@@ -35,11 +36,12 @@ void Grayscale::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 void SepiaTone::TrxMore(trx::ClassBuilder<SepiaTone> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Color Adjustments/Sepia Tone";
-    EffectAttributes<SepiaTone, kMenu>(builder, true);
+    EffectAttributes<SepiaTone, kMenu>(builder, true, {});
 }
 
 void SepiaTone::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!CopiedWithoutShader(source, destination))
         Graphics::Blit(source, destination, EffectMaterial());
 }
@@ -47,7 +49,7 @@ void SepiaTone::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 void MotionBlur::TrxMore(trx::ClassBuilder<MotionBlur> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Blur/Motion Blur (Color Accumulation)";
-    EffectAttributes<MotionBlur, kMenu>(builder, true);
+    EffectAttributes<MotionBlur, kMenu>(builder, true, {});
 }
 
 void MotionBlur::Start()
@@ -69,6 +71,7 @@ void MotionBlur::OnDisable()
 
 void MotionBlur::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (CopiedWithoutShader(source, destination))
         return;
     const int32_t width = source->get_width(), height = source->get_height();

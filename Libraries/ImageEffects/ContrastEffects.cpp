@@ -39,7 +39,7 @@ Material* HiddenMaterialOf(Shader* shader, Material*& material)
 void ContrastEnhance::TrxMore(trx::ClassBuilder<ContrastEnhance> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Color Adjustments/Contrast Enhance (Unsharp Mask)";
-    EffectAttributes<ContrastEnhance, kMenu>(builder, true);
+    EffectAttributes<ContrastEnhance, kMenu>(builder, true, {});
 }
 
 bool ContrastEnhance::PrepareResources()
@@ -54,6 +54,7 @@ bool ContrastEnhance::PrepareResources()
 
 void ContrastEnhance::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -88,7 +89,7 @@ void ContrastEnhance::OnRenderImage(RenderTexture* source, RenderTexture* destin
 void ContrastStretch::TrxMore(trx::ClassBuilder<ContrastStretch> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Color Adjustments/Contrast Stretch";
-    EffectAttributes<ContrastStretch, kMenu>(builder, false);
+    EffectAttributes<ContrastStretch, kMenu>(builder, false, {});
 }
 
 Material* ContrastStretch::LuminanceMaterial()
@@ -184,6 +185,7 @@ void ContrastStretch::Adapt(NorvaEngine::Texture* luminance)
 
 void ContrastStretch::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!MaterialsReady())
     {
         Graphics::Blit(source, destination);

@@ -23,7 +23,7 @@ constexpr int32_t kCreaseMostBlurPasses = 32;
 void CreaseShading::TrxMore(trx::ClassBuilder<CreaseShading> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Edge Detection/Crease Shading";
-    EffectAttributes<CreaseShading, kMenu>(builder, true);
+    EffectAttributes<CreaseShading, kMenu>(builder, true, {{"blurPassCount", 0, kCreaseMostBlurPasses}});
 }
 
 bool CreaseShading::PrepareResources()
@@ -39,6 +39,7 @@ bool CreaseShading::PrepareResources()
 
 void CreaseShading::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -53,7 +54,7 @@ void CreaseShading::OnRenderImage(RenderTexture* source, RenderTexture* destinat
     Graphics::Blit(sharp, low);
     const int32_t offsets = PropertyId(N::kOffsets);
     // A stored count beyond any use would stall the frame.
-    const int32_t passes = std::min(blurPassCount, kCreaseMostBlurPasses);
+    const int32_t passes = blurPassCount;
     for (int32_t i = 0; i < passes; ++i)
     {
         RenderTexture* t = RenderTexture::GetTemporary(w / 2, h / 2, 0);

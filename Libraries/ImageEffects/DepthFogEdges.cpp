@@ -27,6 +27,9 @@ namespace N = PropertyNames;
 namespace
 {
 constexpr float kFogDegreesToRadians = 0.0174532924f;
+// Samples this many texels apart still find an edge; a stored distance far
+// beyond it reads from off the image and darkens the whole frame.
+constexpr float kLargestSampleDistance = 16.0f;
 
 // Normalising a vector too short to have a direction gives no vector.
 Vector3 FogDirection(Vector3 v)
@@ -41,7 +44,7 @@ Vector3 FogDirection(Vector3 v)
 void GlobalFog::TrxMore(trx::ClassBuilder<GlobalFog> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Rendering/Global Fog";
-    EffectAttributes<GlobalFog, kMenu>(builder, true);
+    EffectAttributes<GlobalFog, kMenu>(builder, true, {});
     builder.Method("OnRenderImage", &GlobalFog::OnRenderImage, trx::kMethodPublic, {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectOpaque>())});
 }
 
@@ -56,6 +59,7 @@ bool GlobalFog::PrepareResources()
 
 void GlobalFog::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources() || (!useDistanceFog && !useHeightFog))
     {
         Graphics::Blit(source, destination);
@@ -137,7 +141,7 @@ void GlobalFog::DrawCornerQuad(RenderTexture* source, RenderTexture* destination
 void EdgeDetection::TrxMore(trx::ClassBuilder<EdgeDetection> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Edge Detection/Edge Detection";
-    EffectAttributes<EdgeDetection, kMenu>(builder, true);
+    EffectAttributes<EdgeDetection, kMenu>(builder, true, {{"edgeMode", 0, kLastMode}, {"sampleDistance", 0, kLargestSampleDistance}});
     builder.Method("OnRenderImage", &EdgeDetection::OnRenderImage, trx::kMethodPublic,
                    {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectOpaque>())});
 }
@@ -177,6 +181,7 @@ void EdgeDetection::OnEnable()
 
 void EdgeDetection::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -192,8 +197,4 @@ void EdgeDetection::OnRenderImage(RenderTexture* source, RenderTexture* destinat
     BlitPassOrCopy(source, destination, m, edgeMode, this, badPassReported);
 }
 
-void EdgeDetection::RepairStoredRanges(StoredRanges& ranges)
-{
-    ranges.Clamp("edgeMode", edgeMode, 0, kLastMode);
-}
 } // namespace ImageEffects

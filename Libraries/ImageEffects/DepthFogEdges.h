@@ -54,7 +54,6 @@ public:
     void Start();
     void OnEnable();
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
-    void RepairStoredRanges(StoredRanges& ranges) override;
 
     TRX_DECLARE_CLASS(EdgeDetection, CameraEffectBase)
     TRX_FIELDS(edgeMode, depthSensitivity, normalSensitivity, luminanceThreshold, edgeExponent, sampleDistance, edgesOnlyAmount, edgesOnlyColour,

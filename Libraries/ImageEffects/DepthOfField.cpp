@@ -44,6 +44,9 @@ enum DepthOfFieldPass : int32_t
     kScatterCopy = 20,
     kScatterRemainder = 21,
 };
+// The widest blur drawn: a stored width far beyond it washes the whole
+// frame out.
+constexpr float kLargestBlur = 16.0f;
 constexpr int32_t kPointCapacity = 90000;
 constexpr int32_t kPointStride = 28;
 constexpr int32_t kBufferIndirectArguments = 256;
@@ -69,7 +72,7 @@ void Release(RenderTexture*& texture)
 void DepthOfField::TrxMore(trx::ClassBuilder<DepthOfField> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Camera/Depth of Field (Lens Blur, Scatter, DX11)";
-    EffectAttributes<DepthOfField, kMenu>(builder, true);
+    EffectAttributes<DepthOfField, kMenu>(builder, true, {{"maxBlur", 0, kLargestBlur}});
 }
 
 bool DepthOfField::PrepareResources()
@@ -176,6 +179,7 @@ void DepthOfField::WriteBlurRadius(RenderTexture* image, bool dilateForeground)
 
 void DepthOfField::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -225,18 +229,18 @@ void DepthOfField::DiscBlur(RenderTexture* source, RenderTexture* destination, R
     if (fullResolution)
     {
         mainMaterial->SetColor(offsets, Color{0.0f, blurWidth, 0.025f, blurWidth});
-        Graphics::Blit(source, destination, mainMaterial, discPass);
+        BlitPass(source, destination, mainMaterial, discPass);
         return;
     }
     mainMaterial->SetColor(offsets, Color{0.0f, blurWidth, 0.1f, blurWidth});
     Graphics::Blit(source, w1, mainMaterial, kDownsample);
-    Graphics::Blit(w1, w2, mainMaterial, discPass);
+    BlitPass(w1, w2, mainMaterial, discPass);
     mainMaterial->SetTexture(PropertyId(N::kLowRez), w2);
     mainMaterial->SetTexture(PropertyId(N::kFgOverlap), nullptr);
     const float lowWidth = Exists(w2) ? float(w2->get_width()) : 0.0f;
     const float scale = lowWidth > 0.0f ? blurWidth * float(source->get_width()) / lowWidth : 0.0f;
     mainMaterial->SetColor(offsets, Color{scale, scale, scale, scale});
-    Graphics::Blit(source, destination, mainMaterial, sampleQuality == 2 ? kDiscUpsampleFine : kDiscUpsample);
+    BlitPass(source, destination, mainMaterial, sampleQuality == 2 ? kDiscUpsampleFine : kDiscUpsample);
 }
 
 void DepthOfField::SetScatterValues(RenderTexture* blurred, RenderTexture* foregroundMask)

@@ -36,14 +36,15 @@ enum LayeredPass : int32_t
 };
 constexpr int32_t kLayeredBlurComposite = 3;
 constexpr int32_t kLayeredFormatHalf4 = 2;
-// Sprite textures beyond this divider would be empty.
-constexpr int32_t kLargestSpriteDivider = 1 << 16;
+// Beyond this extra divider the sprite textures of a screen-sized image
+// hold a handful of texels or none.
+constexpr int32_t kLargestSpriteDivider = 16;
 } // namespace
 
 void DepthOfFieldDeprecated::TrxMore(trx::ClassBuilder<DepthOfFieldDeprecated> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Camera/Depth of Field (deprecated)";
-    EffectAttributes<DepthOfFieldDeprecated, kMenu>(builder, true);
+    EffectAttributes<DepthOfFieldDeprecated, kMenu>(builder, true, {{"blurIterations", 0, 3}, {"spriteDownsample", 1, kLargestSpriteDivider}});
 }
 
 void DepthOfFieldDeprecated::SetUpMaterials()
@@ -104,7 +105,7 @@ void DepthOfFieldDeprecated::AllocateTargets(bool foreground, RenderTexture* sou
     spriteAccumTex = spriteInfoTex = nullptr;
     if (useSprites)
     {
-        const int32_t spriteDivider = lowDivider * std::clamp(spriteDownsample, 1, kLargestSpriteDivider);
+        const int32_t spriteDivider = lowDivider * spriteDownsample;
         spriteAccumTex = RenderTexture::GetTemporary(w / spriteDivider, h / spriteDivider, 0, kLayeredFormatHalf4);
         spriteInfoTex = RenderTexture::GetTemporary(w / spriteDivider, h / spriteDivider, 0, kLayeredFormatHalf4);
         for (RenderTexture* texture : {spriteAccumTex, spriteInfoTex})
@@ -132,7 +133,7 @@ void DepthOfFieldDeprecated::Reduce(RenderTexture* from, RenderTexture* to)
 {
     const float w = float(to->get_width()), h = float(to->get_height());
     mainMaterial->SetColor(PropertyId(N::kInvRenderTargetSize), Color{w > 0.0f ? 1.0f / w : 0.0f, h > 0.0f ? 1.0f / h : 0.0f, 0.0f, 0.0f});
-    Graphics::Blit(from, to, mainMaterial, downsamplePass);
+    BlitPass(from, to, mainMaterial, downsamplePass);
 }
 
 void DepthOfFieldDeprecated::BlurFourPass(RenderTexture* from, RenderTexture* to, int32_t pass, float spread, RenderTexture* scratch)
@@ -140,13 +141,13 @@ void DepthOfFieldDeprecated::BlurFourPass(RenderTexture* from, RenderTexture* to
     const float t = texelScale, a = sourceAspect != 0.0f ? sourceAspect : 1.0f;
     const int32_t offsets = PropertyId(N::kOffsets);
     blurMaterial->SetColor(offsets, Color{0.0f, t * spread, 0.0f, 0.0f});
-    Graphics::Blit(from, scratch, blurMaterial, pass);
+    BlitPass(from, scratch, blurMaterial, pass);
     blurMaterial->SetColor(offsets, Color{spread / a * t, 0.0f, 0.0f, 0.0f});
-    Graphics::Blit(scratch, to, blurMaterial, pass);
+    BlitPass(scratch, to, blurMaterial, pass);
     blurMaterial->SetColor(offsets, Color{spread / a * t, t * spread, 0.0f, 0.0f});
-    Graphics::Blit(to, scratch, blurMaterial, pass);
+    BlitPass(to, scratch, blurMaterial, pass);
     blurMaterial->SetColor(offsets, Color{spread / a * t, -(t * spread), 0.0f, 0.0f});
-    Graphics::Blit(scratch, to, blurMaterial, pass);
+    BlitPass(scratch, to, blurMaterial, pass);
 }
 
 void DepthOfFieldDeprecated::BlurPasses(RenderTexture* from, RenderTexture* to, int32_t iterations, int32_t pass, float spread)
@@ -163,15 +164,15 @@ void DepthOfFieldDeprecated::BlurPasses(RenderTexture* from, RenderTexture* to, 
             return;
         }
         blurMaterial->SetColor(offsets, Color{0.0f, t * spread, 0.0f, 0.0f});
-        Graphics::Blit(to, scratch, blurMaterial, pass);
+        BlitPass(to, scratch, blurMaterial, pass);
     }
     else
     {
         blurMaterial->SetColor(offsets, Color{0.0f, t * spread, 0.0f, 0.0f});
-        Graphics::Blit(from, scratch, blurMaterial, pass);
+        BlitPass(from, scratch, blurMaterial, pass);
     }
     blurMaterial->SetColor(offsets, Color{spread / a * t, 0.0f, 0.0f, 0.0f});
-    Graphics::Blit(scratch, to, blurMaterial, pass);
+    BlitPass(scratch, to, blurMaterial, pass);
     RenderTexture::ReleaseTemporary(scratch);
 }
 
@@ -208,6 +209,7 @@ void DepthOfFieldDeprecated::AddSprites(RenderTexture* info, RenderTexture* accu
 
 void DepthOfFieldDeprecated::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     NorvaEngine::Camera* camera = Exists(cameraRef) ? cameraRef : OwnCamera();
     if (!PrepareResources() || !Exists(camera))
     {
@@ -268,7 +270,7 @@ void DepthOfFieldDeprecated::OnRenderImage(RenderTexture* source, RenderTexture*
         AddSprites(spriteInfoTex, spriteAccumTex, defocusTex);
     mainMaterial->SetTexture(PropertyId(N::kTapLowBackground), defocusTex);
     mainMaterial->SetTexture(PropertyId(N::kTapMedium), mediumTex);
-    Graphics::Blit(source, foreground ? foregroundTex : destination, mainMaterial, showFocus ? kLayeredBackgroundFocus : kLayeredBackground);
+    BlitPass(source, foreground ? foregroundTex : destination, mainMaterial, showFocus ? kLayeredBackgroundFocus : kLayeredBackground);
     if (foreground)
     {
         Graphics::Blit(foregroundTex, source, mainMaterial, kLayeredForegroundCoc);
@@ -285,7 +287,7 @@ void DepthOfFieldDeprecated::OnRenderImage(RenderTexture* source, RenderTexture*
             BlurForegroundPasses(mediumTex, lowTex, blurIterations, 1, blurSpread);
         Graphics::Blit(lowTex, defocusTex);
         mainMaterial->SetTexture(PropertyId(N::kTapLowForeground), defocusTex);
-        Graphics::Blit(source, destination, mainMaterial, showFocus ? kLayeredForegroundFocus : kLayeredForeground);
+        BlitPass(source, destination, mainMaterial, showFocus ? kLayeredForegroundFocus : kLayeredForeground);
         if (sprites)
             AddSprites(spriteInfoTex, spriteAccumTex, destination);
     }

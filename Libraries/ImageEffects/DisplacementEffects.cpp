@@ -14,7 +14,7 @@ using NorvaEngine::RenderTexture;
 void Fisheye::TrxMore(trx::ClassBuilder<Fisheye> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Displacement/Fisheye";
-    EffectAttributes<Fisheye, kMenu>(builder, true);
+    EffectAttributes<Fisheye, kMenu>(builder, true, {});
 }
 
 bool Fisheye::PrepareResources()
@@ -28,6 +28,7 @@ bool Fisheye::PrepareResources()
 
 void Fisheye::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -43,11 +44,12 @@ void Fisheye::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 void Twirl::TrxMore(trx::ClassBuilder<Twirl> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Displacement/Twirl";
-    EffectAttributes<Twirl, kMenu>(builder, true);
+    EffectAttributes<Twirl, kMenu>(builder, true, {});
 }
 
 void Twirl::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!CopiedWithoutShader(source, destination))
         DistortionMath::ApplyDistortion(EffectMaterial(), source, destination, distortAngle, distortCenter, distortRadius);
 }
@@ -55,11 +57,12 @@ void Twirl::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 void Vortex::TrxMore(trx::ClassBuilder<Vortex> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Displacement/Vortex";
-    EffectAttributes<Vortex, kMenu>(builder, true);
+    EffectAttributes<Vortex, kMenu>(builder, true, {});
 }
 
 void Vortex::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!CopiedWithoutShader(source, destination))
         DistortionMath::ApplyDistortion(EffectMaterial(), source, destination, distortAngle, distortCenter, distortRadius);
 }

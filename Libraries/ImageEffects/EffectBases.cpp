@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "Libraries/ImageEffects/ImageEffectNames.h"
@@ -116,35 +117,101 @@ int32_t PropertyId(const char* name)
     return id;
 }
 
-// ---- StoredRanges, BlitPassOrCopy ---------------------------------------------
+// ---- stored ranges, BlitPassOrCopy ---------------------------------------------
 
-void StoredRanges::Clamp(const char* field, int32_t& value, int32_t lowest, int32_t highest)
+namespace
 {
-    if (value >= lowest && value <= highest)
-        return;
-    const int32_t used = std::clamp(value, lowest, highest);
-    moved += std::string(moved.empty() ? "" : "; ") + field + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + ".." +
-             std::to_string(highest) + ", " + std::to_string(used) + " is used";
-    value = used;
+// The tables by class, and the components whose moved values were said;
+// both live as long as the process (classes are never unregistered).
+std::map<const trx::Class*, std::vector<StoredRangeRow>>& RangeTables()
+{
+    static auto* tables = new std::map<const trx::Class*, std::vector<StoredRangeRow>>();
+    return *tables;
 }
 
-void StoredRanges::Clamp(const char* field, float& value, float lowest, float highest)
+std::set<int32_t>& ReportedComponents()
 {
-    if (value >= lowest && value <= highest)
-        return;
-    // Not a number counts as the lowest.
-    const float used = value > highest ? highest : lowest;
-    moved += std::string(moved.empty() ? "" : "; ") + field + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + ".." +
-             std::to_string(highest) + ", " + std::to_string(used) + " is used";
-    value = used;
+    static auto* reported = new std::set<int32_t>();
+    return *reported;
 }
 
-void StoredRanges::Report(NorvaEngine::Object* component)
+const trx::Field* FindNumberField(const trx::Class* klass, const char* name, bool& isFloat)
 {
-    if (moved.empty())
+    for (; klass != nullptr; klass = klass->parent)
+        for (const trx::Field* field : klass->fields)
+            if (field->name == name && field->staticAddress == nullptr)
+            {
+                isFloat = field->type == trx::TypeOf<float>();
+                return isFloat || field->type == trx::TypeOf<int32_t>() ? field : nullptr;
+            }
+    return nullptr;
+}
+
+template<class T>
+std::string Moved(const char* field, T value, T lowest, T highest, T used)
+{
+    return std::string(field) + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + ".." + std::to_string(highest) + ", " +
+           std::to_string(used) + " is used";
+}
+} // namespace
+
+void RegisterStoredRanges(const trx::Class* effectClass, std::initializer_list<StoredRange> ranges)
+{
+    std::vector<StoredRangeRow>& rows = RangeTables()[effectClass];
+    rows.clear();
+    for (const StoredRange& range : ranges)
+    {
+        bool isFloat = false;
+        const trx::Field* field = FindNumberField(effectClass, range.field, isFloat);
+        rows.push_back(StoredRangeRow{range.field, field, isFloat, range.lowest, range.highest});
+    }
+}
+
+const std::vector<StoredRangeRow>* FindStoredRanges(const trx::Class* effectClass)
+{
+    const auto found = RangeTables().find(effectClass);
+    return found != RangeTables().end() ? &found->second : nullptr;
+}
+
+void KeepStoredRanges(NorvaEngine::Object* component)
+{
+    const std::vector<StoredRangeRow>* rows = Exists(component) ? FindStoredRanges(component->GetClass()) : nullptr;
+    if (rows == nullptr)
         return;
-    NorvaEngine::Debug::LogWarning(trx::String::FromUtf8("The stored settings of " + TextOf(component) + " are clamped: " + moved));
-    moved.clear();
+    std::string moved;
+    for (const StoredRangeRow& row : *rows)
+    {
+        if (row.field == nullptr)
+            continue;
+        void* address = reinterpret_cast<uint8_t*>(static_cast<trx::Object*>(component)) + row.field->offset;
+        std::string text;
+        if (row.isFloat)
+        {
+            float& value = *static_cast<float*>(address);
+            const float lowest = float(row.lowest), highest = float(row.highest);
+            if (value >= lowest && value <= highest)
+                continue;
+            // Not a number counts as the lowest.
+            const float used = value > highest ? highest : lowest;
+            text = Moved(row.name, value, lowest, highest, used);
+            value = used;
+        }
+        else
+        {
+            int32_t& value = *static_cast<int32_t*>(address);
+            const int32_t lowest = int32_t(row.lowest), highest = int32_t(row.highest);
+            if (value >= lowest && value <= highest)
+                continue;
+            const int32_t used = std::clamp(value, lowest, highest);
+            text = Moved(row.name, value, lowest, highest, used);
+            value = used;
+        }
+        moved += (moved.empty() ? "" : "; ") + text;
+    }
+    // Said once a component: a script writing the same bad value every frame
+    // is repaired every frame without filling the log.
+    if (!moved.empty() && ReportedComponents().insert(component->GetInstanceID()).second)
+        NorvaEngine::Debug::LogWarning(trx::String::FromUtf8("The stored settings of " + TextOf(component) + " are clamped: " + moved));
 }
 
 void BlitPassOrCopy(RenderTexture* source, RenderTexture* destination, Material* material, int32_t pass, NorvaEngine::Object* component,
@@ -172,9 +239,7 @@ void CameraEffectBase::TrxMore(trx::ClassBuilder<CameraEffectBase> builder)
 
 void CameraEffectBase::Awake()
 {
-    StoredRanges ranges;
-    RepairStoredRanges(ranges);
-    ranges.Report(this);
+    KeepStoredRanges(this);
 }
 
 std::string CameraEffectBase::Describe()

@@ -6,7 +6,9 @@
 // texture, and cached meshes of many coincident quads or triangles.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "Libraries/ImageEffects/ImageEffectsImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -43,19 +45,41 @@ bool Exists(NorvaEngine::Object* object);
 // The property's shader-wide ID, looked up once a name.
 int32_t PropertyId(const char* name);
 
-// Stored settings brought into the ranges an effect draws with as its
-// component wakes in the player; one warning names the component and every
-// value moved.
-class StoredRanges
+// One stored value of an effect class (an int32 or float field, by name)
+// that picks a pass, sizes a working texture or scales a blur radius, and
+// the range the effect draws it in.
+struct StoredRange
 {
-public:
-    void Clamp(const char* field, int32_t& value, int32_t lowest, int32_t highest);
-    void Clamp(const char* field, float& value, float lowest, float highest);
-    void Report(NorvaEngine::Object* component);
-
-private:
-    std::string moved;
+    const char* field;
+    double lowest;
+    double highest;
 };
+
+// The lowest of a row whose low end the effect raises itself, without a
+// word: only the row's top is kept.
+inline constexpr double kNoLowerBound = -2147483648.0;
+
+// A table row with its field found in the class (null when the class has no
+// int32 or float field of that name, which is the table's fault).
+struct StoredRangeRow
+{
+    const char* name;
+    const trx::Field* field;
+    bool isFloat;
+    double lowest;
+    double highest;
+};
+
+// Every effect class registers its one table as its scripting class is
+// built (EffectAttributes); an empty table says it has no such value.
+void RegisterStoredRanges(const trx::Class* effectClass, std::initializer_list<StoredRange> ranges);
+// The class's table; null for a class that registered none.
+const std::vector<StoredRangeRow>* FindStoredRanges(const trx::Class* effectClass);
+// Brings the component's stored values into its class's table: as it wakes
+// and before every image call, since a script may have written any value
+// in between. The first time values move, one warning names the component
+// and every value moved.
+void KeepStoredRanges(NorvaEngine::Object* component);
 
 // A blit through the material's pass when the material has it. A pass it
 // lacks would leave the destination unwritten (a black camera): the source
@@ -93,10 +117,9 @@ public:
 
     void OnEnable();
     void Start();
-    // Loaded settings outside their ranges are clamped, with one warning.
+    // Loaded settings outside their class's ranges are clamped, with one
+    // warning (KeepStoredRanges).
     void Awake();
-    // The effect's own stored ranges; most effects have none to keep.
-    virtual void RepairStoredRanges(StoredRanges&) {}
 
     TRX_DECLARE_CLASS(CameraEffectBase, NorvaEngine::ManagedBehaviour)
     // The check results are run-time state, never stored.
@@ -108,6 +131,11 @@ protected:
     // The effect's text form, for messages.
     std::string Describe();
     NorvaEngine::Camera* OwnCamera();
+    // A blit through the pass when the material has it (BlitPassOrCopy).
+    void BlitPass(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination, NorvaEngine::Material* material, int32_t pass)
+    {
+        BlitPassOrCopy(source, destination, material, pass, this, badPassReported);
+    }
     // Whether a pass the material lacks has been said for this component.
     bool badPassReported = false;
 };
@@ -207,19 +235,21 @@ public:
 namespace ImageEffects
 {
 // The class attributes every effect carries: its entry in the component
-// menu and, for those that say so, a camera on its game object.
+// menu, for those that say so a camera on its game object, and its table of
+// stored ranges.
 trx::Object* RequiresCamera();
 template<class T, const char* kMenuPath>
-void EffectAttributes(trx::ClassBuilder<T> builder, bool needsCamera);
+void EffectAttributes(trx::ClassBuilder<T> builder, bool needsCamera, std::initializer_list<StoredRange> ranges);
 } // namespace ImageEffects
 
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/ComponentMenu.h"
 
 template<class T, const char* kMenuPath>
-void ImageEffects::EffectAttributes(trx::ClassBuilder<T> builder, bool needsCamera)
+void ImageEffects::EffectAttributes(trx::ClassBuilder<T> builder, bool needsCamera, std::initializer_list<StoredRange> ranges)
 {
     builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuPath>);
     if (needsCamera)
         builder.Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresCamera);
+    RegisterStoredRanges(builder.GetClass(), ranges);
 }

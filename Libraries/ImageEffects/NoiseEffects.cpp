@@ -44,7 +44,7 @@ float SafeRatio(float a, float b)
 void NoiseAndGrain::TrxMore(trx::ClassBuilder<NoiseAndGrain> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Noise/Noise And Grain (Filmic)";
-    EffectAttributes<NoiseAndGrain, kMenu>(builder, true);
+    EffectAttributes<NoiseAndGrain, kMenu>(builder, true, {});
 }
 
 bool NoiseAndGrain::PrepareResources()
@@ -123,7 +123,7 @@ void NoiseAndGrain::Grain(RenderTexture* source, RenderTexture* destination, Mat
         if (Exists(t))
             TileNoise(source, t, material, grainNoise, softTilePass);
         material->SetTexture(PropertyId(N::kNoiseTex), t);
-        Graphics::Blit(source, destination, material, compositePass);
+        BlitPass(source, destination, material, compositePass);
         RenderTexture::ReleaseTemporary(t);
     }
     else
@@ -134,6 +134,7 @@ void NoiseAndGrain::Grain(RenderTexture* source, RenderTexture* destination, Mat
 
 void NoiseAndGrain::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     const bool ready = PrepareResources();
     if (!ready || !Exists(grainNoise))
     {
@@ -174,7 +175,7 @@ void NoiseAndGrain::OnRenderImage(RenderTexture* source, RenderTexture* destinat
 void NoiseAndScratches::TrxMore(trx::ClassBuilder<NoiseAndScratches> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Noise/Noise and Scratches";
-    EffectAttributes<NoiseAndScratches, kMenu>(builder, true);
+    EffectAttributes<NoiseAndScratches, kMenu>(builder, true, {});
 }
 
 void NoiseAndScratches::Start()
@@ -237,6 +238,7 @@ void NoiseAndScratches::ClampSettings()
 
 void NoiseAndScratches::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     ClampSettings();
     if (scratchTimer <= 0.0f || std::isnan(scratchTimer))
     {

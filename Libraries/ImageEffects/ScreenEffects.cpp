@@ -34,7 +34,7 @@ float Reciprocal(float value)
 void ScreenOverlay::TrxMore(trx::ClassBuilder<ScreenOverlay> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Other/Screen Overlay";
-    EffectAttributes<ScreenOverlay, kMenu>(builder, true);
+    EffectAttributes<ScreenOverlay, kMenu>(builder, true, {{"overlayBlend", 0, kLastBlend}});
 }
 
 bool ScreenOverlay::PrepareResources()
@@ -48,6 +48,7 @@ bool ScreenOverlay::PrepareResources()
 
 void ScreenOverlay::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -59,15 +60,11 @@ void ScreenOverlay::OnRenderImage(RenderTexture* source, RenderTexture* destinat
     BlitPassOrCopy(source, destination, blendMaterial, overlayBlend, this, badPassReported);
 }
 
-void ScreenOverlay::RepairStoredRanges(StoredRanges& ranges)
-{
-    ranges.Clamp("overlayBlend", overlayBlend, 0, kLastBlend);
-}
 
 void VignetteAndChromaticAberration::TrxMore(trx::ClassBuilder<VignetteAndChromaticAberration> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Camera/Vignette and Chromatic Aberration";
-    EffectAttributes<VignetteAndChromaticAberration, kMenu>(builder, true);
+    EffectAttributes<VignetteAndChromaticAberration, kMenu>(builder, true, {});
 }
 
 bool VignetteAndChromaticAberration::PrepareResources()
@@ -83,6 +80,7 @@ bool VignetteAndChromaticAberration::PrepareResources()
 
 void VignetteAndChromaticAberration::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -127,7 +125,7 @@ void VignetteAndChromaticAberration::OnRenderImage(RenderTexture* source, Render
     RenderTexture* read = prepass ? color : source;
     if (Exists(read))
         read->set_wrapMode(1);
-    Graphics::Blit(read, destination, aberrationMaterial, aberrationMode == 1 ? 2 : 1);
+    BlitPass(read, destination, aberrationMaterial, aberrationMode == 1 ? 2 : 1);
     RenderTexture::ReleaseTemporary(color);
     RenderTexture::ReleaseTemporary(half);
 }

@@ -20,7 +20,6 @@ public:
 
     bool PrepareResources() override;
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
-    void RepairStoredRanges(StoredRanges& ranges) override;
 
     TRX_DECLARE_CLASS(ScreenOverlay, CameraEffectBase)
     TRX_FIELDS(overlayBlend, overlayIntensity, overlayTexture, blendShader)

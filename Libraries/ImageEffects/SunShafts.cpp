@@ -33,7 +33,7 @@ constexpr int32_t kShaftFormatDefaultHdr = 9;
 void SunShafts::TrxMore(trx::ClassBuilder<SunShafts> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Rendering/Sun Shafts";
-    EffectAttributes<SunShafts, kMenu>(builder, true);
+    EffectAttributes<SunShafts, kMenu>(builder, true, {});
 }
 
 bool SunShafts::PrepareResources()
@@ -48,6 +48,7 @@ bool SunShafts::PrepareResources()
 
 void SunShafts::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     NorvaEngine::Camera* camera = OwnCamera();
     if (!PrepareResources() || !Exists(camera))
     {
@@ -105,7 +106,7 @@ void SunShafts::OnRenderImage(RenderTexture* source, RenderTexture* destination)
     // A sun behind the camera casts no shafts.
     shafts->SetColor(PropertyId(N::kSunColor), s.z >= 0.0f ? shaftColour * shaftIntensity : Color{0.0f, 0.0f, 0.0f, 0.0f});
     shafts->SetTexture(PropertyId(N::kColorBuffer), m);
-    Graphics::Blit(source, destination, shafts, shaftBlendMode == 0 ? kShaftCompositeScreen : kShaftCompositeAdd);
+    BlitPass(source, destination, shafts, shaftBlendMode == 0 ? kShaftCompositeScreen : kShaftCompositeAdd);
     RenderTexture::ReleaseTemporary(m);
 }
 } // namespace ImageEffects

@@ -21,15 +21,11 @@ constexpr int32_t kTiltComposite = 6;
 constexpr int32_t kTiltBestQuality = 2;
 } // namespace
 
-void TiltShift::RepairStoredRanges(StoredRanges& ranges)
-{
-    ranges.Clamp("sampleQuality", sampleQuality, 0, kTiltBestQuality);
-}
 
 void TiltShift::TrxMore(trx::ClassBuilder<TiltShift> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Camera/Tilt Shift (Lens Blur)";
-    EffectAttributes<TiltShift, kMenu>(builder, true);
+    EffectAttributes<TiltShift, kMenu>(builder, true, {{"sampleQuality", 0, kTiltBestQuality}, {"downsampleShift", 0, 1}});
 }
 
 bool TiltShift::PrepareResources()
@@ -43,6 +39,7 @@ bool TiltShift::PrepareResources()
 
 void TiltShift::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);

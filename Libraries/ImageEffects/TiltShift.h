@@ -18,7 +18,6 @@ public:
 
     bool PrepareResources() override;
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
-    void RepairStoredRanges(StoredRanges& ranges) override;
 
     TRX_DECLARE_CLASS(TiltShift, CameraEffectBase)
     TRX_FIELDS(shiftMode, sampleQuality, focusBand, blurSize, downsampleShift, tiltShader)

@@ -32,16 +32,11 @@ constexpr int32_t kMaxReductionSteps = 30;
 void Tonemapping::TrxMore(trx::ClassBuilder<Tonemapping> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Color Adjustments/Tonemapping";
-    EffectAttributes<Tonemapping, kMenu>(builder, true);
+    EffectAttributes<Tonemapping, kMenu>(builder, true, {{"toneOperator", 0, kLastOperator}, {"adaptiveSize", kMinAdaptiveSize, kMaxAdaptiveSize}});
     builder.Method("OnRenderImage", &Tonemapping::OnRenderImage, trx::kMethodPublic,
                    {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectTransformsToLDR>())});
 }
 
-void Tonemapping::RepairStoredRanges(StoredRanges& ranges)
-{
-    ranges.Clamp("toneOperator", toneOperator, 0, kLastOperator);
-    ranges.Clamp("adaptiveSize", adaptiveSize, kMinAdaptiveSize, kMaxAdaptiveSize);
-}
 
 bool Tonemapping::PrepareResources()
 {
@@ -113,6 +108,7 @@ void Tonemapping::OnDisable()
 
 void Tonemapping::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
+    KeepStoredRanges(this);
     if (!PrepareResources())
     {
         Graphics::Blit(source, destination);
@@ -182,7 +178,7 @@ void Tonemapping::Adaptive(RenderTexture* source, RenderTexture* destination)
     adaptionRate = std::max(0.001f, adaptionRate);
     toneMaterial->SetFloat(PropertyId(N::kAdaptionSpeed), adaptionRate);
     luminanceTexture->MarkRestoreExpected();
-    Graphics::Blit(lum, luminanceTexture, toneMaterial, fresh ? 3 : 2);
+    BlitPass(lum, luminanceTexture, toneMaterial, fresh ? 3 : 2);
     middleGreyLevel = std::max(0.001f, middleGreyLevel);
     toneMaterial->SetColor(PropertyId(N::kHdrParams), Color{middleGreyLevel, middleGreyLevel, middleGreyLevel, whiteLevel * whiteLevel});
     toneMaterial->SetTexture(PropertyId(N::kSmallTex), luminanceTexture);

@@ -40,7 +40,6 @@ public:
     bool CreateLuminanceTexture();
     void OnDisable();
     void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
-    void RepairStoredRanges(StoredRanges& ranges) override;
 
     TRX_DECLARE_CLASS(Tonemapping, CameraEffectBase)
     TRX_FIELDS(toneOperator, adaptiveSize, toneCurve, exposure, middleGreyLevel, whiteLevel, adaptionRate, toneShader)

@@ -41,6 +41,11 @@ constexpr int kKitObjectTag = 0x50584B54;
 
 inline PxRigidActor* ActorOfKitObject(const btCollisionObject* object);
 
+// What a contact of two materials is solved with, each combined as the
+// materials ask.
+PxReal CombinedFriction(const PxMaterial& a, const PxMaterial& b);
+PxReal CombinedRestitution(const PxMaterial& a, const PxMaterial& b);
+
 // Our own checks report here, as the kit's do.
 void KitError(PxErrorCode code, const char* file, int line, const char* message);
 

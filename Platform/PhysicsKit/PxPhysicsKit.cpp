@@ -16,6 +16,16 @@
 
 namespace physx
 {
+PxReal CombinedFriction(const PxMaterial& a, const PxMaterial& b)
+{
+    return PxMaterial::combine(a.getDynamicFriction(), b.getDynamicFriction(), a.getFrictionCombineMode(), b.getFrictionCombineMode());
+}
+
+PxReal CombinedRestitution(const PxMaterial& a, const PxMaterial& b)
+{
+    return PxMaterial::combine(a.getRestitution(), b.getRestitution(), a.getRestitutionCombineMode(), b.getRestitutionCombineMode());
+}
+
 namespace
 {
 PxFoundation* s_Foundation = nullptr;
@@ -45,7 +55,12 @@ const PxRigidActor* ActorOf(const btCollisionObject* object) { return ActorOfKit
 
 std::atomic<PxU64> s_NextShapeSerial{1};
 
-const PxMaterial* MaterialOf(const PxRigidActor& actor)
+// Bullet asks for a pair's friction and restitution by body, before it
+// knows which of a compound's shapes touched: this is the first shape's
+// material that has one (an actor of one shape has only that one). A
+// compound's points get the materials of the shapes that touched as they
+// are added (NameCompoundChild, PxScene.cpp).
+const PxMaterial* FirstShapeMaterial(const PxRigidActor& actor)
 {
     for (PxU32 i = 0; i < actor.getNbShapes(); ++i)
         if (PxMaterial* material = actor.getShape(i)->getMaterial())
@@ -60,22 +75,22 @@ btScalar CombinedFriction(const btCollisionObject* a, const btCollisionObject* b
 {
     const PxRigidActor* actorA = ActorOf(a);
     const PxRigidActor* actorB = ActorOf(b);
-    const PxMaterial* ma = actorA != nullptr ? MaterialOf(*actorA) : nullptr;
-    const PxMaterial* mb = actorB != nullptr ? MaterialOf(*actorB) : nullptr;
+    const PxMaterial* ma = actorA != nullptr ? FirstShapeMaterial(*actorA) : nullptr;
+    const PxMaterial* mb = actorB != nullptr ? FirstShapeMaterial(*actorB) : nullptr;
     if (ma == nullptr || mb == nullptr)
         return s_BulletFriction(a, b);
-    return PxMaterial::combine(ma->getDynamicFriction(), mb->getDynamicFriction(), ma->getFrictionCombineMode(), mb->getFrictionCombineMode());
+    return CombinedFriction(*ma, *mb);
 }
 
 btScalar CombinedRestitution(const btCollisionObject* a, const btCollisionObject* b)
 {
     const PxRigidActor* actorA = ActorOf(a);
     const PxRigidActor* actorB = ActorOf(b);
-    const PxMaterial* ma = actorA != nullptr ? MaterialOf(*actorA) : nullptr;
-    const PxMaterial* mb = actorB != nullptr ? MaterialOf(*actorB) : nullptr;
+    const PxMaterial* ma = actorA != nullptr ? FirstShapeMaterial(*actorA) : nullptr;
+    const PxMaterial* mb = actorB != nullptr ? FirstShapeMaterial(*actorB) : nullptr;
     if (ma == nullptr || mb == nullptr)
         return s_BulletRestitution(a, b);
-    return PxMaterial::combine(ma->getRestitution(), mb->getRestitution(), ma->getRestitutionCombineMode(), mb->getRestitutionCombineMode());
+    return CombinedRestitution(*ma, *mb);
 }
 
 bool Finite(const PxVec3& v) { return IsFinite(v); }

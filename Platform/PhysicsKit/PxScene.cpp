@@ -227,14 +227,32 @@ int CompoundChildIndex(const btCollisionObjectWrapper* wrapper)
     return child->m_index;
 }
 
+// The shape of its actor that a contact's side names, null when none does.
+const PxShape* ShapeOfSide(const btCollisionObjectWrapper* wrapper, int part)
+{
+    const PxRigidActor* actor = wrapper != nullptr ? ActorOfKitObject(wrapper->getCollisionObject()) : nullptr;
+    return actor != nullptr ? actor->ShapeOfPart(part) : nullptr;
+}
+
 // Bullet's points carry a compound child's index, but a triangle-mesh
 // child's carry the triangle's instead: every point of a compound gets its
 // child's index as its part, so that events and the solver see the shape
-// that touched, and the triangle stays the point's face.
+// that touched, and the triangle stays the point's face. The point is solved
+// with the materials of the two shapes that touched, each shape of a
+// compound keeping its own.
 bool NameCompoundChild(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int, const btCollisionObjectWrapper* wrapper1, int, int)
 {
     point.m_partId0 = CompoundChildIndex(wrapper0);
     point.m_partId1 = CompoundChildIndex(wrapper1);
+    const PxShape* shape0 = ShapeOfSide(wrapper0, point.m_partId0);
+    const PxShape* shape1 = ShapeOfSide(wrapper1, point.m_partId1);
+    const PxMaterial* material0 = shape0 != nullptr ? shape0->getMaterial() : nullptr;
+    const PxMaterial* material1 = shape1 != nullptr ? shape1->getMaterial() : nullptr;
+    if (material0 != nullptr && material1 != nullptr)
+    {
+        point.m_combinedFriction = CombinedFriction(*material0, *material1);
+        point.m_combinedRestitution = CombinedRestitution(*material0, *material1);
+    }
     return false;
 }
 

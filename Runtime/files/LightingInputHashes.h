@@ -102,7 +102,10 @@ struct TypeRecord;
 Object* FindObjectOfExactType(int32_t instanceID, const TypeRecord* type);
 
 // A GI lighting texture of width x height RGBA32 pixels, one mip, all zero,
-// made from code and hidden. Kinds 2 and 3 are sampled without filtering;
-// kinds 0, 1, 2 and 7 also take no anisotropic filtering. Null when the
-// texture cannot be made.
+// made from code and hidden, with the rules of its kind: the realtime
+// lightmaps (kinds 3 and 4) are filtered between texels, the inspection
+// kinds (0, 1, 2 and 7) are point-sampled; kinds 2 and 3 hold linear values
+// in the lightmap encoding; none repeats. Null when the texture cannot be
+// made. EnlightenRuntimeManager::CreateGITexture, of the same name, makes a
+// system's inspection texture of a type through this one.
 Texture2D* CreateGITexture(int width, int height, int kind, const char* name);

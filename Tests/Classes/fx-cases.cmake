@@ -51,6 +51,13 @@ if(TARGET norva-content)
                 ONCE "(TiltShift) are clamped: sampleQuality 9 is outside 0..2, 2 is used")
   norva_fx_case(overlay_outofrange "" overlay "overlayBlend=9" plain "differs:all:5;luma:all:40"
                 ONCE "(ScreenOverlay) are clamped: overlayBlend 9 is outside 0..4, 4 is used")
+  # A composite pass of the two there are, stored as 50: drawn with the
+  # last, the glow round the bright box as in the plain bloom, never a black
+  # camera.
+  norva_fx_case(bloom_outofrange "" bloom "blendPass=50" plain "brighter:14,8,36,26:20;near:92,0,112,16:2"
+                ONCE "(Bloom) are clamped: blendPass 50 is outside 0..1, 1 is used")
+  norva_fx_case(bloomflares_outofrange "" bloomflares "blendPass=50" plain "brighter:14,8,36,26:20"
+                ONCE "(BloomAndFlares) are clamped: blendPass 50 is outside 0..1, 1 is used")
   # A stored million costs what the range's end does: a 1024 square, not
   # gigabytes a frame.
   norva_fx_case(tonemapping_adaptivehuge hdr tonemapping "toneOperator=5;adaptiveSize=1000000" hdr "differs:all:5;unclipped:all:0"

@@ -10,6 +10,20 @@ if(TARGET norva-content)
     EXPECT "Error adding Enlighten system [0-9a-f]+: its 16x4096 output at \\([0-9]+, [0-9]+\\) does not fit its 32x32 atlas\\."
       "Setting up [0-9]+ worker threads for Enlighten"
     EXPECT_ONCE "Error adding Enlighten system" REJECT ${_load_failures} ${_shader_failures} "[Ww]arning" "GL error" "AllocateSolutionSpace")
+  # The same system with no output columns, or fewer than none (a size the
+  # kit cannot read): one line says so, and nothing else (no word of its
+  # texel grid or of the kit's memory) is said of it.
+  foreach(_gi_case "0:its 0x16 output is empty" "-1:its output size cannot be read")
+    string(REPLACE ":" ";" _gi_case "${_gi_case}")
+    list(GET _gi_case 0 _gi_width)
+    list(GET _gi_case 1 _gi_line)
+    norva_player_case(player_e2e_realtime_gi_width${_gi_width} 0 CONTENT Content/lit-shaders Content/realtime-gi
+      PREPARE python3 ${CMAKE_CURRENT_SOURCE_DIR}/gi_output_patch.py width=${_gi_width}
+      ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
+      EXPECT "Error adding Enlighten system [0-9a-f]+: ${_gi_line}\\." "Setting up [0-9]+ worker threads for Enlighten"
+      EXPECT_ONCE "Error adding Enlighten system" REJECT ${_load_failures} ${_shader_failures} "[Ww]arning" "GL error" "solution space"
+        "Failed loading")
+  endforeach()
 endif()
 
 # 3D bodies in the running player (Content/physics3d with the test build's
@@ -46,32 +60,52 @@ if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
     REJECT ${_load_failures} ${_script_failures} "LeakSanitizer" "[Ww]arning" "[^_]error[: ]" "Error:" "[Ee]xception" "cannot be read")
 endif()
 
-# Two neighbouring renderers in one GI system: the floor's chart is the left
-# half of the Floor system, the red emissive wall's the right half (meshes
-# whose second texture coordinates cover one half each). The GI debug view
-# shows the system's emission as the player rendered and dilated it (16x16
-# texels drawn 70x70 at (5, 5), the floor's layout blended over its half):
-# the wall's half is red from column 40, and the floor's texels next to the
-# seam (column 37) stay as dark as its others, the wall's red kept out of
-# them by the texel identifiers norva-content writes.
+# Cases on the GI debug view over the floor: the variant of the debug
+# scene (_rtgi_change_debug) that shows GI texture TYPE of the floor's
+# system with the changes given after POINTS, whose PNG_NEAR points its
+# frame 299 must hold.
 if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
+  function(norva_gi_debug_case _name _type _points)
+    set(_rtgi_change_${_name} ${_rtgi_change_debug})
+    list(TRANSFORM _rtgi_change_${_name} REPLACE "\"textureType\": 3" "\"textureType\": ${_type}")
+    list(APPEND _rtgi_change_${_name} ${ARGN})
+    norva_realtime_gi_variant(${_name})
+    norva_player_case(player_e2e_realtime_gi_${_name} 0 CONTENT Content/lit-shaders "${CMAKE_CURRENT_BINARY_DIR}/realtime-gi-${_name}"
+      ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
+      EXPECT "TestGIDebugView shows GI texture type ${_type}" PNG_NEAR <bundle>-shots/frame-00299.png 8 ${_points}
+      REJECT ${_rtgi_reject} ${_script_failures} ${_scripting_failures})
+  endfunction()
   set(_gp_quad "{\"class\": \"Mesh\", \"pathID\": 5, \"name\": \"QuadMesh\"")
+
+  # Two neighbouring renderers in one GI system: the floor's chart is the left
+  # half of the Floor system, the red emissive wall's the right half (meshes
+  # whose second texture coordinates cover one half each). The GI debug view
+  # shows the system's emission as the player rendered and dilated it (16x16
+  # texels drawn 70x70 at (5, 5), the floor's layout blended over its half):
+  # the wall's half is red from column 40, and the floor's texels next to the
+  # seam (column 37) stay as dark as its others, the wall's red kept out of
+  # them by the texel identifiers norva-content writes.
   set(_gp_half "\"m_SubMeshes\": [{\"firstByte\": 0, \"indexCount\": 6, \"topology\": 0, \"firstVertex\": 0, \"vertexCount\": 4, \"localAABB\": {\"m_Center\": {\"x\": 0, \"y\": 0, \"z\": 0}, \"m_Extent\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0}}}], \"m_IndexBuffer\": [0, 0, 2, 0, 1, 0, 2, 0, 3, 0, 1, 0], \"m_LocalAABB\": {\"m_Center\": {\"x\": 0, \"y\": 0, \"z\": 0}, \"m_Extent\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0}}")
   set(_gp_left "{\"class\": \"Mesh\", \"pathID\": 7, \"name\": \"LeftQuadMesh\", \"fields\": {\"m_Name\": \"Left Quad\", ${_gp_half}, \"m_VertexData\": {\"m_CurrentChannels\": 25, \"m_VertexCount\": 4, \"m_DataSize\": [-0.5, -0.5, 0, 0, 0, 0, 0, 0.5, -0.5, 0, 1, 0, 0.5, 0, -0.5, 0.5, 0, 0, 1, 0, 1, 0.5, 0.5, 0, 1, 1, 0.5, 1]}}}")
   set(_gp_right "{\"class\": \"Mesh\", \"pathID\": 8, \"name\": \"RightQuadMesh\", \"fields\": {\"m_Name\": \"Right Quad\", ${_gp_half}, \"m_VertexData\": {\"m_CurrentChannels\": 25, \"m_VertexCount\": 4, \"m_DataSize\": [-0.5, -0.5, 0, 0, 0, 0.5, 0, 0.5, -0.5, 0, 1, 0, 1, 0, -0.5, 0.5, 0, 0, 1, 0.5, 1, 0.5, 0.5, 0, 1, 1, 1, 1]}}}")
-  set(_rtgi_change_seam ${_rtgi_change_debug})
-  list(TRANSFORM _rtgi_change_seam REPLACE "\"textureType\": 3" "\"textureType\": 2")
-  list(APPEND _rtgi_change_seam
+  norva_gi_debug_case(seam 2 "10,40=47,66,93,195;37,15=47,66,93,195;37,40=47,66,93,195;37,65=47,66,93,195;42,40=255,0,0,255;70,40=255,0,0,255"
        sharedassets0.json "${_gp_quad}" "${_gp_left}, ${_gp_right}, ${_gp_quad}"
        level0.json "\"renderers\": [\"FloorRenderer\"]" "\"renderers\": [\"FloorRenderer\", \"WallRenderer\"]"
        level0.json "{\"name\": \"Wall\", \"renderers\": [\"WallRenderer\"], \"outputSize\": [16, 16], \"atlas\": 0, \"atlasOffset\": [16, 0]},\n           {\"name\": \"Back\"" "{\"name\": \"Back\""
        level0.json "\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_Mesh\": {\"ref\": \"QuadMesh\"" "\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_Mesh\": {\"ref\": \"LeftQuadMesh\""
        level0.json "\"m_GameObject\": {\"ref\": \"Wall\"}, \"m_Mesh\": {\"ref\": \"QuadMesh\"" "\"m_GameObject\": {\"ref\": \"Wall\"}, \"m_Mesh\": {\"ref\": \"RightQuadMesh\""
        level0.json "\"m_LightmapTilingOffsetDynamic\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0.5, \"w\": 0}" "\"m_LightmapTilingOffsetDynamic\": {\"x\": 0.5, \"y\": 0.5, \"z\": 0, \"w\": 0}")
-  norva_realtime_gi_variant(seam)
-  norva_player_case(player_e2e_realtime_gi_seam 0 CONTENT Content/lit-shaders "${CMAKE_CURRENT_BINARY_DIR}/realtime-gi-seam"
-    ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
-    EXPECT "TestGIDebugView shows GI texture type 2"
-    PNG_NEAR <bundle>-shots/frame-00299.png 8 10,40=47,66,93,195 37,15=47,66,93,195 37,40=47,66,93,195 37,65=47,66,93,195 42,40=255,0,0,255 70,40=255,0,0,255
-    REJECT ${_rtgi_reject} ${_script_failures} ${_scripting_failures})
+
+  # A renderer drawn with extra vertex streams: the floor keeps its quad,
+  # whose second texture coordinates cover the whole of the Floor system, and
+  # takes them from a mesh of streams that covers only the system's left half.
+  # The GI debug view shows the floor's albedo as the player rendered it (16x16
+  # texels drawn 70x70 at (5, 5), the floor's layout, its own mesh's, blended
+  # over all of it): white under the layout in the left half, as the streams
+  # say, the right half left empty.
+  set(_gp_streams "{\"class\": \"Mesh\", \"pathID\": 9, \"name\": \"LeftHalfStreams\", \"fields\": {\"m_Name\": \"Left Half Streams\", \"m_VertexData\": {\"m_CurrentChannels\": 16, \"m_VertexCount\": 4, \"m_DataSize\": [0, 0, 0.5, 0, 0, 1, 0.5, 1]}}}")
+  norva_gi_debug_case(streams 1 "10,40=202,221,248,195;35,15=202,221,248,195;35,65=202,221,248,195;50,40=47,66,93,195;70,15=47,66,93,195;70,65=47,66,93,195"
+       sharedassets0.json "${_gp_quad}" "${_gp_streams}, ${_gp_quad}"
+       level0.json "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"},"
+       "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_AdditionalVertexStreams\": {\"ref\": \"LeftHalfStreams\", \"file\": \"sharedassets0.assets\"},")
 endif()

@@ -273,7 +273,9 @@ bool EnlightenRuntimeManager::LoadSystemData(const std::string& folder, const Ha
             // spread into its neighbours'.
             const GIValueGrid* grid = data.texelIdGrid;
             int32_t w = 0, h = 0;
-            if (grid != nullptr && grid->data != nullptr && Enlighten::GetTextureSize(data.systemCore, w, h, 1) &&
+            // An empty output is refused, with its own line, as the system
+            // is added.
+            if (grid != nullptr && grid->data != nullptr && Enlighten::GetTextureSize(data.systemCore, w, h, 1) && w > 0 && h > 0 &&
                 (grid->width != 2 * w || grid->height != 2 * h))
                 WarningString(Format("The texel identifier grid of Enlighten system %s is %dx%d, not the %dx%d its albedo is rendered at: it is not used.",
                                      Hash128ToString(hash).c_str(), int(grid->width), int(grid->height), int(2 * w), int(2 * h)));
@@ -481,7 +483,12 @@ void EnlightenRuntimeManager::SynchroniseSystems(const HashedSet<HashEntry>& wan
         RadiosityData& d = data->second;
         const Hash128 guid = FromGuid(Geo::GetCoreGuid(d.systemCore->m_Header));
         int32_t width = 0, height = 0;
-        Enlighten::GetOutputSize(d.systemCore, width, height);
+        if (!Enlighten::GetOutputSize(d.systemCore, width, height))
+        {
+            if (m_RefusedOutputs.insert(hash).second)
+                ErrorString(Format("Error adding Enlighten system %s: its output size cannot be read.", text.c_str()));
+            continue;
+        }
         if (!OutputFitsAtlas(hash, width, height))
             continue;
         AtlasedSystem* system = static_cast<AtlasedSystem*>(Enlighten::AllocateSystem(*m_UpdateManager, d.inputWorkspace, d.visibilityData, 1));
@@ -673,6 +680,15 @@ bool EnlightenRuntimeManager::OutputFitsAtlas(const Hash128& systemHash, int32_t
     const EnlightenSceneMapping* mapping = settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
     const EnlightenSystemInformation* info = mapping != nullptr ? mapping->GetSystem(systemHash) : nullptr;
     const EnlightenSystemAtlasInformation* atlas = info != nullptr ? mapping->GetSystemAtlas(info) : nullptr;
+    // An output without texels has nothing to light: the kit could make no
+    // solution space for it, and its albedo would be rendered at no size.
+    if (width <= 0 || height <= 0)
+    {
+        if (m_RefusedOutputs.insert(systemHash).second)
+            ErrorString(Format("Error adding Enlighten system %s: its %dx%d output is empty.", Hash128ToString(systemHash).c_str(), int(width),
+                               int(height)));
+        return false;
+    }
     // Without an atlas the system gets no output memory, which is no danger.
     if (atlas == nullptr || atlas->atlasSize <= 0)
         return true;
@@ -1042,7 +1058,8 @@ bool EnlightenRuntimeManager::RecomputeAlbedo(const Hash128& guid, bool renderEm
         {
             MetaInstance instance;
             instance.renderer = renderers[i].renderer.GetInstanceID();
-            instance.scaleOffset = renderers[i].dynamicLightmapSTInSystem;
+            const Renderer* renderer = dynamic_cast<const Renderer*>(FindLiveObject(instance.renderer));
+            instance.scaleOffset = CalculateDynamicLightmapST(renderer, renderers[i]);
             Vector4f terrain;
             if (mapping->GetTerrainChunkST(instance.renderer, hash->second, terrain))
             {
@@ -1150,9 +1167,9 @@ void EnlightenRuntimeManager::UpdateLights()
         for (size_t i = 0; i < lights->size(); ++i)
         {
             const SharedLightData& light = *(*lights)[i];
-            candidates[i].persistent = false;
+            candidates[i].persistent = light.persistent;
             candidates[i].activeAndEnabled = light.activeAndEnabled;
-            candidates[i].activeInHierarchy = light.activeAndEnabled;
+            candidates[i].activeInHierarchy = light.activeInHierarchy;
             candidates[i].type = light.type;
             candidates[i].lightmapping = light.bakeType;
         }

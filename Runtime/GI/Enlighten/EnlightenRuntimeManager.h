@@ -106,7 +106,8 @@ public:
     // An inspection texture of the system (types: 1 albedo, 2 emission, 3
     // and 4 its rectangles of the two output textures, 7 its input points'
     // lit colours; 0, 5 and 6 give none), named "Norva GI textype:%d (%dx%d)".
-    // The caller owns it.
+    // The caller owns it. Not the global CreateGITexture (of a size and
+    // kind, Runtime/files/LightingInputHashes.h), which it makes it with.
     Texture2D* CreateGITexture(const Hash128& systemGuid, int type);
     Texture2D* GetAtlasTexture(const Hash128& systemHash, int index) const;
 
@@ -148,8 +149,8 @@ private:
     void RecreateUpdateManager();
     void ApplyWorkerProperties(bool force);
     void PublishOutputTextures();
-    // False, with one error naming the system, when its output rectangle
-    // leaves its atlas.
+    // False, with one error naming the system, when its output is empty or
+    // its rectangle leaves its atlas.
     bool OutputFitsAtlas(const Hash128& systemHash, int32_t width, int32_t height);
     uint8_t* GetOrCreateAtlasTextures(const Hash128& guid, const Hash128& systemHash, AtlasedSystem& system, int outputIndex);
     bool EnsureMaterialBuffers(RadiosityData& data);

@@ -146,7 +146,9 @@ int RenderMetaPass(int target, const MetaInstance* instances, size_t count, floa
             if (mesh->GetSubMeshCount() == 0)
                 continue;
             RenderNodeQueue queue(kMemTempAlloc);
-            const int32_t node = AddMeshRenderNode(queue, *mesh, Matrix4x4f::identity);
+            // The renderer's extra vertex streams (its own lightmap
+            // coordinates, say) follow the mesh's, as its scene draws do.
+            const int32_t node = AddMeshRenderNode(queue, *mesh, Matrix4x4f::identity, renderer->GetCachedStreamMesh());
             if (node < 0)
                 continue;
             device.SetWorldMatrix(Matrix4x4f::identity);

@@ -101,8 +101,13 @@ struct SharedLightSettings
 
     // What the light component keeps beside its render data (its game
     // object's state and layer, its halo and flare): no light component is
-    // registered in this runtime, so the record carries them.
+    // registered in this runtime, so the record carries them, set by whoever
+    // feeds the light. persistent: the light is an asset, not a scene
+    // object; activeInHierarchy: its game object is active, whether or not
+    // the light itself is enabled.
     bool activeAndEnabled = true;
+    bool activeInHierarchy = true;
+    bool persistent = false;
     uint32_t layer = 0;
     int32_t haloHandle = 0;   // 0: none
     int32_t flareHandle = -1; // -1: none

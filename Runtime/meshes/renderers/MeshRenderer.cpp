@@ -268,16 +268,17 @@ void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
     node.customData = nullptr;
 }
 
-int32_t AddMeshRenderNode(RenderNodeQueue& queue, Mesh& mesh, const Matrix4x4f& matrix)
+int32_t AddMeshRenderNode(RenderNodeQueue& queue, Mesh& mesh, const Matrix4x4f& matrix, Mesh* streamMesh)
 {
     UploadIfChanged(&mesh);
+    UploadIfChanged(streamMesh);
     const int32_t index = queue.AddNode();
     if (index < 0)
         return -1;
     RenderNode& node = queue.GetNode(size_t(index));
     node.worldMatrix = matrix;
     node.transformType = uint16_t(ClassifyMatrixScale(matrix, 1e-5f));
-    return AttachMesh(node, mesh, nullptr, kInstanceIDNone, queue.GetAllocator()) ? index : -1;
+    return AttachMesh(node, mesh, streamMesh, kInstanceIDNone, queue.GetAllocator()) ? index : -1;
 }
 
 MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode)

@@ -85,6 +85,7 @@ void DrawMeshNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderCh
 void DrawMeshNodeBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels);
 void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex);
 // A node drawing a mesh with a matrix and no renderer (a command buffer's
-// mesh draw): uploaded first when its data changed. -1 when the queue has
-// no room.
-int32_t AddMeshRenderNode(RenderNodeQueue& queue, Mesh& mesh, const Matrix4x4f& matrix);
+// mesh draw), with the vertex streams of a second mesh after its own when
+// one is given: uploaded first when their data changed. -1 when the queue
+// has no room.
+int32_t AddMeshRenderNode(RenderNodeQueue& queue, Mesh& mesh, const Matrix4x4f& matrix, Mesh* streamMesh = nullptr);

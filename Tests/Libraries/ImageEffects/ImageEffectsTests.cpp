@@ -5,6 +5,7 @@
 // (Tests/Classes, Content/imagefx).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -41,6 +42,8 @@
 #include "Platform/Trevix/Attributes.h"
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/Invoke.h"
+#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -694,14 +697,15 @@ TEST_F(ImageEffectsTest, ScreenOverlayDrawsWithThePassItsBlendNames)
     EXPECT_EQ(VectorOf(effect->blendMaterial, N::kUvTransform).a, 1.0f);
     // A blend the shader has no pass for copies the image (a blank camera
     // would hide the scene), said once however many frames it lasts.
+    effect->blendShader = NewShader(3);
     LogCapture log;
-    effect->overlayBlend = 7;
+    effect->overlayBlend = 4;
     before = Draws();
     Render(effect, source);
     Render(effect, source);
     EXPECT_EQ(Draws(), before + 2);
     EXPECT_EQ(log.Count("Invalid pass number"), 0u);
-    EXPECT_EQ(log.Count("has no pass 7 (its material has 5): the image is copied"), 1u);
+    EXPECT_EQ(log.Count("has no pass 4 (its material has 3): the image is copied"), 1u);
 }
 
 // Stored settings out of range are clamped as the component wakes, with one
@@ -751,6 +755,96 @@ TEST_F(ImageEffectsTest, StoredPassesAndSizesOutOfRangeAreClampedOnLoadWithOneWa
     EXPECT_EQ(log.Count("TiltShift) are clamped: sampleQuality 9"), 1u);
     EXPECT_EQ(log.Count("ScreenSpaceAmbientObscurance) are clamped: obscuranceBlurIterations 1073741824"), 1u);
     EXPECT_EQ(log.Count("ScreenSpaceAmbientOcclusion) are clamped: aoSampleLevel 9 is outside 0..2, 2 is used; aoRadius nan"), 1u);
+}
+
+// Every effect class of the assembly (a class with an image call) keeps one
+// table of the stored values that pick a pass, size a working texture or
+// scale a blur, and every int32 field naming a pass is in it. Each value,
+// written below and above its range, is drawn within it: waking brings it
+// back with one warning naming the component; written again by a script, it
+// is brought back before the next image call, which draws (no refused pass,
+// no black camera) without another word.
+TEST_F(ImageEffectsTest, EveryEffectClassKeepsEachValueOfItsTableInRangeWithOneWarning)
+{
+    const trx::Image* image = trx::FindImage("ImageEffects.dll");
+    ASSERT_NE(image, nullptr);
+    // Shaders of passes enough for every pass an effect draws; occlusion
+    // runs only on a shader of exactly its five.
+    auto passesFor = [](const trx::Class* klass) { return klass->name == "ScreenSpaceAmbientOcclusion" ? 5 : 32; };
+    auto inRange = [](const ImageEffects::StoredRangeRow& row, const void* address) {
+        const double value = row.isFloat ? double(*static_cast<const float*>(address)) : double(*static_cast<const int32_t*>(address));
+        return value >= (row.isFloat ? double(float(row.lowest)) : row.lowest) && value <= (row.isFloat ? double(float(row.highest)) : row.highest);
+    };
+    auto write = [](const ImageEffects::StoredRangeRow& row, void* address, double value) {
+        if (row.isFloat)
+            *static_cast<float*>(address) = float(value);
+        else
+            *static_cast<int32_t*>(address) = int32_t(value);
+    };
+    size_t effects = 0;
+    for (const trx::Class* klass : image->classes)
+    {
+        const trx::Method* render = trx::FindMethod(klass, "OnRenderImage", 2);
+        if (render == nullptr)
+            continue;
+        ++effects;
+        const std::vector<ImageEffects::StoredRangeRow>* rows = ImageEffects::FindStoredRanges(klass);
+        ASSERT_NE(rows, nullptr) << klass->name << " registers no table of stored ranges";
+        for (const trx::Class* owner = klass; owner != nullptr; owner = owner->parent)
+            for (const trx::Field* field : owner->fields)
+            {
+                const std::string& name = field->name;
+                if (field->staticAddress != nullptr || field->type != trx::TypeOf<int32_t>() || name.size() < 4 ||
+                    name.compare(name.size() - 4, 4, "Pass") != 0)
+                    continue;
+                EXPECT_TRUE(std::any_of(rows->begin(), rows->end(), [&](const ImageEffects::StoredRangeRow& row) { return row.field == field; }))
+                    << klass->name << "." << name << " picks a pass but has no range";
+            }
+        const trx::Method* awake = trx::FindMethod(klass, "Awake", 0);
+        if (!rows->empty())
+            ASSERT_NE(awake, nullptr) << klass->name << " does not wake to keep its ranges";
+        for (const ImageEffects::StoredRangeRow& row : *rows)
+        {
+            ASSERT_NE(row.field, nullptr) << klass->name << "." << row.name << " is no int32 or float field of the class";
+            std::vector<double> wrong = {row.highest + 1000000.0};
+            if (row.lowest > ImageEffects::kNoLowerBound)
+                wrong.push_back(row.lowest - 1000.0);
+            for (double value : wrong)
+            {
+                const std::string what = klass->name + "." + row.name + " = " + std::to_string(value);
+                auto* effect = static_cast<NorvaEngine::Object*>(m_Camera->AddComponent(trx::GetTypeObject(klass)));
+                ASSERT_NE(effect, nullptr) << what;
+                for (const trx::Class* owner = klass; owner != nullptr; owner = owner->parent)
+                    for (const trx::Field* field : owner->fields)
+                        if (field->staticAddress == nullptr && field->type == trx::TypeOf<NorvaEngine::Shader*>())
+                            *reinterpret_cast<NorvaEngine::Shader**>(reinterpret_cast<uint8_t*>(static_cast<trx::Object*>(effect)) + field->offset) =
+                                NewShader(passesFor(klass));
+                RunDelayedCalls();
+                void* address = reinterpret_cast<uint8_t*>(static_cast<trx::Object*>(effect)) + row.field->offset;
+                LogCapture log;
+                write(row, address, value);
+                trx::Exception* raised = nullptr;
+                trx::Invoke(awake, effect, nullptr, &raised);
+                EXPECT_EQ(raised, nullptr) << what;
+                EXPECT_TRUE(inRange(row, address)) << what << " after waking";
+                EXPECT_EQ(log.Count("(" + klass->name + ") are clamped: " + row.name + " "), 1u) << what;
+                EXPECT_EQ(log.Count("are clamped"), 1u) << what;
+
+                write(row, address, value);
+                const size_t before = Draws();
+                trx::Object* args[2] = {NewSource(64, 48), nullptr};
+                trx::InvokeBoxed(render, effect, args, 2, &raised);
+                EXPECT_EQ(raised, nullptr) << what;
+                EXPECT_TRUE(inRange(row, address)) << what << " after a script's write";
+                EXPECT_GT(Draws(), before) << what << ": nothing drawn";
+                EXPECT_EQ(Borrowed(), 0u) << what;
+                EXPECT_EQ(log.Count("Invalid pass number"), 0u) << what;
+                EXPECT_EQ(log.Count("are clamped"), 1u) << what << ": said once a component";
+                NorvaEngine::Object::DestroyImmediate(effect);
+            }
+        }
+    }
+    EXPECT_GE(effects, 30u);
 }
 
 TEST_F(ImageEffectsTest, SimpleEffectsCopyWithoutTheirShaderAndMakeTheirMaterialOnce)
@@ -1263,11 +1357,13 @@ TEST_F(ImageEffectsColorTest, TonemappingClampsItsValuesAndReducesTheAdaptiveSqu
     EXPECT_EQ(effect->adaptiveSize, ImageEffects::Tonemapping::kMaxAdaptiveSize);
     EXPECT_POOL_HAS(1024, 1024, effect->luminanceFormat);
 
-    // Operator 7: the adaptive steps, an error, a copy.
+    // A script's operator 7 is drawn as the last operator (the component's
+    // repairs were said with its first).
     LogCapture log;
     effect->toneOperator = 7;
     Render(effect, source);
-    EXPECT_EQ(log.Count("Tonemapping has no operator 7"), 1u);
+    EXPECT_EQ(effect->toneOperator, ImageEffects::Tonemapping::kLastOperator);
+    EXPECT_EQ(log.Count("Tonemapping has no operator"), 0u);
     effect->set_enabled(false);
     EXPECT_EQ(effect->luminanceTexture, nullptr);
 }
@@ -1562,7 +1658,9 @@ TEST_F(ImageEffectsDepthTest, AmbientOcclusionClampsItsSettingsAndSkipsTheBlurAt
     LogCapture log;
     size_t before = Draws();
     Render(effect, NewSource(64, 48));
-    EXPECT_EQ(log.Messages().size(), 0u);
+    // What a script wrote is drawn within the ranges, said once.
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Count("ScreenSpaceAmbientOcclusion) are clamped: aoSampleLevel 9 is outside 0..2, 2 is used"), 1u);
     EXPECT_EQ(effect->aoSampleLevel, 2);
     EXPECT_EQ(effect->aoDownsample, 1);
     EXPECT_EQ(effect->aoBlur, 4);
@@ -1724,28 +1822,29 @@ TEST_F(ImageEffectsDepthTest, DepthOfFieldClampsItsLensValuesAndPicksThePassesOf
     EXPECT_TRUE(std::isfinite(curve.b));
     EXPECT_NEAR(curve.b, 999.0f, 1.0f);
 
-    // On a shader of one pass every other pass is refused by number: the
-    // refusals name the passes each quality draws.
-    effect->mainShader = NewShader(1);
+    // On a shader of too few passes the first pass a quality draws that the
+    // shader lacks is named (the image is copied there): the blur's, then
+    // the final one's.
     struct Case
     {
         int32_t quality;
-        int blurPass, finalPass;
+        int passes, named;
     };
-    const Case cases[] = {{0, 11, 12}, {3, 11, 12}, {1, 17, 12}, {2, 17, 18}};
-    effect->apertureAmount = 0.5f;
+    const Case cases[] = {{0, 11, 11}, {0, 12, 12}, {3, 12, 12}, {1, 12, 17}, {2, 12, 17}, {2, 18, 18}};
     for (const Case& c : cases)
     {
-        effect->sampleQuality = c.quality;
+        auto* lens = AddEffect<ImageEffects::DepthOfField>();
+        lens->mainShader = NewShader(c.passes);
+        RunDelayedCalls();
+        lens->apertureAmount = 0.5f;
+        lens->sampleQuality = c.quality;
         LogCapture log;
-        Render(effect, NewSource(64, 48));
-        for (int pass : {6, 11, 12, 17, 18})
-        {
-            const size_t expected = pass == 6 || pass == c.blurPass || pass == c.finalPass ? 1u : 0u;
-            EXPECT_EQ(log.Count("Invalid pass number (" + std::to_string(pass) + ")"), expected) << "quality " << c.quality << ", pass " << pass;
-        }
+        Render(lens, NewSource(64, 48));
+        EXPECT_EQ(log.Count("Invalid pass number"), 0u) << "quality " << c.quality;
+        EXPECT_EQ(log.Count("has no pass " + std::to_string(c.named) + " (its material has " + std::to_string(c.passes) + ")"), 1u)
+            << "quality " << c.quality << ", " << c.passes << " passes";
+        lens->set_enabled(false);
     }
-    effect->mainShader = NewShader(22);
     // At full size the blur is twice as wide and goes straight out.
     effect->fullResolution = true;
     effect->maxBlur = 2.0f;

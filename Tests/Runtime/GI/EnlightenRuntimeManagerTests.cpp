@@ -491,6 +491,20 @@ TEST_F(EnlightenRuntimeManagerTest, ALightChangeIsSentAsRemoveAndAddAndBounceZer
     EXPECT_EQ(kept, 1u);
 }
 
+// The light record's own state decides: a light of an asset, or one whose
+// game object is inactive though the light says it is enabled, stays out.
+TEST_F(EnlightenRuntimeManagerTest, PersistentLightsAndLightsOfInactiveObjectsAreNotCollected)
+{
+    TwoSystemsInOneAtlas();
+    Manager().UpdateFromSceneMapping(Folder());
+    const InstanceID shown = AddLight(kLightDirectional, ColorRGBAf(1, 1, 1, 1))->instanceID;
+    AddLight(kLightDirectional, ColorRGBAf(1, 0, 0, 1))->persistent = true;
+    AddLight(kLightDirectional, ColorRGBAf(0, 1, 0, 1))->activeInHierarchy = false;
+    Frames(1);
+    ASSERT_EQ(Manager().GetLightSet().Size(), 1u);
+    EXPECT_EQ(Manager().GetLightSet().Entries()[0].instanceID, shown);
+}
+
 TEST_F(EnlightenRuntimeManagerTest, DynamicEmissionNeedsTheRenderersSystemData)
 {
     ScopedManager<MeshRenderer> inMapping, outside;

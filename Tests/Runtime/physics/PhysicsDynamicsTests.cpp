@@ -2,6 +2,8 @@
 // resting and sleeping, write-back and interpolation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <btBulletDynamicsCommon.h>
@@ -80,6 +82,51 @@ TEST_F(PhysicsDynamicsTest, ABoxFallsOntoAPlaneAsInBulletThenRestsAndSleeps)
     transform->SetPosition(Vector3f(4, 4, 4));
     Step(1);
     EXPECT_EQ(Vector3f(4, 4, 4), transform->GetPosition());
+}
+
+// One static actor of two boxes, the left of a material that takes the
+// bounce away, the right of one that gives it all back: a box dropped on
+// each half bounces as the half it lands on says.
+TEST_F(PhysicsDynamicsTest, EachShapeOfACompoundActorBouncesWithItsOwnMaterial)
+{
+    Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    physx::PxMaterial* dead = Physics().createMaterial(0.5f, 0.5f, 0.0f);
+    physx::PxMaterial* lively = Physics().createMaterial(0.5f, 0.5f, 1.0f);
+    ASSERT_NE(dead, nullptr);
+    ASSERT_NE(lively, nullptr);
+    for (physx::PxMaterial* material : {dead, lively})
+        material->setRestitutionCombineMode(physx::PxCombineMode::eMAX);
+    TestCollider* left = MakeStatic("Floor", physx::PxBoxGeometry(physx::PxVec3(1.5f, 0.5f, 1.5f)), Vector3f(0, 0, 0));
+    physx::PxRigidActor* floor = m_Actors.back();
+    left->GetShape()->setMaterial(dead);
+    left->GetShape()->setLocalPose(physx::PxTransform(physx::PxVec3(-2, 0, 0)));
+    physx::PxShape* right = floor->createShape(physx::PxBoxGeometry(physx::PxVec3(1.5f, 0.5f, 1.5f)), *lively);
+    right->setLocalPose(physx::PxTransform(physx::PxVec3(2, 0, 0)));
+    TestCollider* rightCollider = AddCollider(*MakeObject("FloorRight", Vector3f(2, 0, 0)), ColliderShapeDescription::kBox);
+    right->userData = rightCollider;
+    rightCollider->SetShape(right);
+    DoubleBody* onDead = MakeBody("OnDead", Vector3f(-2, 2, 0), Vector3f(0.25f, 0.25f, 0.25f));
+    DoubleBody* onLively = MakeBody("OnLively", Vector3f(2, 2, 0), Vector3f(0.25f, 0.25f, 0.25f));
+    // The highest each box climbs again after it first came down to the
+    // floor's top (0.5, the box's centre a quarter above it).
+    float lowest[2] = {2, 2}, rebound[2] = {0, 0};
+    for (int i = 0; i < 60; ++i)
+    {
+        Step(1);
+        const float y[2] = {onDead->m_Actor->getGlobalPose().p.y, onLively->m_Actor->getGlobalPose().p.y};
+        for (int k = 0; k < 2; ++k)
+        {
+            lowest[k] = std::min(lowest[k], y[k]);
+            if (lowest[k] < 0.8f)
+                rebound[k] = std::max(rebound[k], y[k] - lowest[k]);
+        }
+    }
+    EXPECT_LT(rebound[0], 0.05f) << "the dead half keeps its box down";
+    EXPECT_GT(rebound[1], 0.5f) << "the lively half throws its box back up";
+    left->GetShape()->setMaterial(GetFallbackPhysicsMaterial());
+    right->setMaterial(GetFallbackPhysicsMaterial());
+    dead->release();
+    lively->release();
 }
 
 TEST_F(PhysicsDynamicsTest, BodiesWithTheNoWriteBackBitKeepTheirTransform)
