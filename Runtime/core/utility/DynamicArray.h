@@ -112,7 +112,15 @@ public:
     {
         if (count <= capacity())
             return true;
-        return reallocate(count);
+        return reallocate(count, true);
+    }
+    // As reserve, but a failure logs nothing: for callers that report it
+    // themselves, once, and would otherwise repeat the line every frame.
+    bool try_reserve(size_t count)
+    {
+        if (count <= capacity())
+            return true;
+        return reallocate(count, false);
     }
 
     void shrink_to_fit()
@@ -122,7 +130,7 @@ public:
             if (m_Size == 0)
                 clear_and_free();
             else
-                reallocate(m_Size);
+                reallocate(m_Size, true);
         }
     }
 
@@ -290,7 +298,7 @@ private:
             ReportDynamicArrayGrowthFailure(current + 1, sizeof(T), m_Label, true);
             return false;
         }
-        return reallocate(wanted);
+        return reallocate(wanted, true);
     }
 
     // Not-owned memory turns into an owned copy of the same capacity.
@@ -305,14 +313,15 @@ private:
             m_Capacity = 0;
             return true;
         }
-        return reallocate(current);
+        return reallocate(current, true);
     }
 
-    bool reallocate(size_t count)
+    bool reallocate(size_t count, bool report)
     {
         if (count > max_size())
         {
-            ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, true);
+            if (report)
+                ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, true);
             return false;
         }
         const size_t bytes = count * sizeof(T);
@@ -322,7 +331,8 @@ private:
             block = static_cast<T*>(ReallocateMemory(m_Data, bytes, kAlignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
             if (block == nullptr)
             {
-                ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, false);
+                if (report)
+                    ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, false);
                 return false;
             }
         }
@@ -331,7 +341,8 @@ private:
             block = static_cast<T*>(AllocateMemory(bytes, kAlignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
             if (block == nullptr)
             {
-                ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, false);
+                if (report)
+                    ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, false);
                 return false;
             }
             const bool owned = owns_data();
