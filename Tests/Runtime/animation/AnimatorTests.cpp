@@ -22,6 +22,7 @@
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/playables/AnimatorControllerPlayable.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -771,6 +772,97 @@ TEST_F(AnimatorTest, WithoutAHierarchyOnlyTheExposedTransformsOfTheAvatarAreWrit
 
     DestroyObjectChecked(animator);
     EXPECT_EQ(0u, source.UserCount(kTestAvatarID));
+}
+
+// The code-built avatar (a root and its Body and Body/Wing) under an extra
+// parent: of the Animator's hierarchy the Transform from which most of the
+// skeleton is reached by path is the avatar's root, so the controller's
+// "Body" curve drives Holder/Body. A decoy that reaches fewer nodes, met
+// first, loses; of two equal holders the first met wins; with nothing
+// reached the own Transform stays the root.
+TEST_F(AnimatorTest, TheAvatarRootIsWhereMostOfTheSkeletonIsFound)
+{
+    TestAvatarSource source;
+    TestSkeletonBuilder builder;
+    vantim::memory::VantimAllocator allocator{kMemAnimation};
+    vantim::Skeleton* skeleton = builder.Skeleton({-1, 0, 1}, {"", "Body", "Body/Wing"});
+    vantim::SkeletonPose* pose = builder.Pose(*skeleton);
+    vantim::AvatarConstant* avatar = vantim::CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, vantim::IdentityXform(), allocator);
+    source.Add(kTestAvatarID, avatar, "CraftAvatar");
+    const auto child = [&](Transform& parent, const char* name) {
+        GameObject* object = Keep(CreateGameObject(name, "Transform", nullptr));
+        object->GetTransform()->SetParent(&parent);
+        return object->GetTransform();
+    };
+    GameObject* rig = Keep(CreateGameObject("Rig", "Transform", nullptr));
+    Transform* decoy = child(*rig->GetTransform(), "Decoy");
+    Transform* decoyBody = child(*decoy, "Body");
+    Transform* holder = child(*rig->GetTransform(), "Holder");
+    Transform* body = child(*holder, "Body");
+    child(*body, "Wing");
+    Transform* second = child(*rig->GetTransform(), "Second");
+    child(*child(*second, "Body"), "Wing");
+    decoyBody->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    body->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    auto* animator = static_cast<Animator*>(AddComponent(*rig, "Animator", nullptr));
+    animator->m_Controller = Controller();
+    animator->m_Avatar.instanceID = kTestAvatarID;
+    animator->AwakeAfterLoad(0);
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(holder, animator->FindAvatarRoot()) << "two nodes found below the holder, one below the decoy; the second holder ties";
+    Frames(10);
+    EXPECT_GT(body->GetLocalPosition().x, 0.1f) << "the idle clip's Body curve drives Holder/Body";
+    EXPECT_LT(body->GetLocalPosition().x, 0.25f);
+    EXPECT_EQ(5.0f, decoyBody->GetLocalPosition().x);
+
+    // Without the holders' bodies the decoy's one node wins; without that
+    // too nothing is reached and the own Transform is the root.
+    body->GetGameObject().SetName("Gone");
+    for (size_t i = 0; i < second->GetChildrenCount(); ++i)
+        second->GetChild(i).GetGameObject().SetName("Gone");
+    animator->RebindAll(false);
+    EXPECT_EQ(decoy, animator->FindAvatarRoot());
+    decoyBody->GetGameObject().SetName("Gone");
+    animator->RebindAll(false);
+    EXPECT_EQ(rig->GetTransform(), animator->FindAvatarRoot());
+    animator->m_Avatar.instanceID = kInstanceIDNone;
+    animator->RebindAll(false);
+    EXPECT_EQ(rig->GetTransform(), animator->FindAvatarRoot());
+    DestroyObjectChecked(animator);
+    vantim::DestroyAvatarConstant(avatar, allocator);
+}
+
+namespace
+{
+int g_AnimationEvents = 0;
+void CountAnimationEvent(void*, Object*, int kind)
+{
+    g_AnimationEvents += kind == kObjectEventAnimation ? 1 : 0;
+}
+} // namespace
+
+// Clearing the bindings tells the Animator's listeners (a skinned renderer
+// reading its pose would drop it); global callback list 1 makes every
+// Animator let go of its bindings, and the next frame binds and plays again.
+TEST_F(AnimatorTest, ClearingTheBindingsTellsTheListenersAndListOneClearsEveryAnimator)
+{
+    Animator* animator = Craft(Controller());
+    ASSERT_TRUE(animator->IsBound());
+    g_AnimationEvents = 0;
+    animator->AddEvent(&CountAnimationEvent, nullptr);
+    animator->ClearBindings();
+    EXPECT_EQ(1, g_AnimationEvents);
+    Frames(5);
+    ASSERT_NE(nullptr, animator->GetEvaluationBuffers()) << "bound again by the next pass";
+    const int before = g_AnimationEvents;
+    GetGlobalCallbacks().registeredNeverInvoked1.Invoke();
+    EXPECT_EQ(before + 1, g_AnimationEvents);
+    EXPECT_EQ(nullptr, animator->GetEvaluationBuffers()) << "the hook let go of the bindings";
+    m_Body->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    Frames(5);
+    EXPECT_NE(nullptr, animator->GetEvaluationBuffers());
+    EXPECT_LT(BodyX(), 1.0f) << "and the Animator plays on, writing the body again";
+    animator->RemoveEvent(&CountAnimationEvent, nullptr);
 }
 
 TEST_F(AnimatorTest, BonesMapToTheAvatarSkeletonOnlyWithoutAHierarchy)
