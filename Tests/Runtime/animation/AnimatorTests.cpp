@@ -977,13 +977,31 @@ const char* MuscleAttribute(int32_t muscle)
 // Animator playing a controller whose first state holds a walk clip of root
 // height and four muscles.
 template<class Keep>
-Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false, bool leftFootGoal = false)
+Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false, bool leftFootGoal = false,
+                 const vantim::HumanPoseMask& bodyMask = vantim::FullHumanPoseMask())
 {
     AnimatorController* controller = keep(ProduceObject<AnimatorController>());
     controller->SetName("Walker");
     TestController builder(&controller->GetBlobAllocator());
     builder.Build(controller->CreateControllerConstant());
     builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    builder.constant->m_LayerArray[0]->m_BodyMask = bodyMask;
+    const vantim::HumanPoseMask full = vantim::FullHumanPoseMask();
+    if (bodyMask.word0 != full.word0 || bodyMask.word1 != full.word1 || bodyMask.word2 != full.word2)
+    {
+        // A masked walk goes through the layer blend: a second layer at
+        // weight 0 over a second state machine of the same states.
+        vantim::LayerConstant* base = builder.constant->m_LayerArray[0].Get();
+        vantim::StateMachineConstant* machine = &builder.Machine();
+        builder.constant->m_LayerArray.Allocate(builder.allocator, 2);
+        builder.constant->m_StateMachineArray.Allocate(builder.allocator, 2);
+        builder.constant->m_LayerArray[0] = base;
+        builder.constant->m_LayerArray[1] = builder.New<vantim::LayerConstant>();
+        builder.constant->m_LayerArray[1]->m_StateMachineIndex = 1;
+        builder.constant->m_LayerArray[1]->m_BodyMask = vantim::FullHumanPoseMask();
+        for (uint32_t i = 0; i < 2; ++i)
+            builder.constant->m_StateMachineArray[i] = machine;
+    }
     // The walk carries no goal curves: unless asked, its feet follow the muscles, not IK.
     builder.Machine().m_StateConstantArray[0]->m_IKOnFeet = feetIK;
     controller->m_ControllerSize = 4096;
@@ -1106,6 +1124,47 @@ TEST_F(AnimatorTest, AHumanoidClipPlaysOntoTheAvatarsBonesAlikeWithOneAndFourWor
     for (size_t i = 0; i < one.size(); ++i)
         EXPECT_NEAR(kGolden[i], one[i], 1e-4f) << "entry " << i;
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+// The walk's layer (of two; the other at weight 0) masked to everything but
+// the left leg's muscles: the left upper and lower leg keep their rest
+// rotations while the right upper leg turns as it does with the whole body
+// in the mask.
+TEST_F(AnimatorTest, AMaskedHumanoidLayerMovesOnlyTheBodyPartsOfItsMask)
+{
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kTestAvatarID, rig.constant, "Humanoid");
+    vantim::HumanPoseMask withoutLeftLeg = vantim::FullHumanPoseMask();
+    for (int32_t bone : {vantim::kLeftUpperLeg, vantim::kLeftLowerLeg, vantim::kLeftFoot, vantim::kLeftToes})
+    {
+        int32_t muscles[3];
+        vantim::GetBoneMuscleIndices(bone, muscles[0], muscles[1], muscles[2]);
+        for (const int32_t muscle : muscles)
+            if (muscle >= 0)
+            {
+                const uint32_t bit = vantim::kMaskFirstMuscleBit + uint32_t(muscle);
+                uint32_t& word = bit < 32 ? withoutLeftLeg.word0 : bit < 64 ? withoutLeftLeg.word1 : withoutLeftLeg.word2;
+                word &= ~(1u << (bit % 32));
+            }
+    }
+    const auto rotations = [&](const vantim::HumanPoseMask& mask) {
+        std::vector<Transform*> nodes;
+        Walker(rig, nodes, [&](auto* object) { return Keep(object); }, false, false, false, mask);
+        Frames(20);
+        std::vector<Quaternionf> result;
+        for (int32_t bone : {vantim::kLeftUpperLeg, vantim::kLeftLowerLeg, vantim::kRightUpperLeg})
+            result.push_back(nodes[size_t(TestHumanoid::NodeOf(bone))]->GetLocalRotation());
+        return result;
+    };
+    const auto turned = [](const Quaternionf& q) { return std::fabs(q.w) < 0.9999f; };
+    const std::vector<Quaternionf> whole = rotations(vantim::FullHumanPoseMask());
+    const std::vector<Quaternionf> masked = rotations(withoutLeftLeg);
+    EXPECT_TRUE(turned(whole[0]) && turned(whole[1]) && turned(whole[2])) << "with the whole body every leg turns";
+    EXPECT_FALSE(turned(masked[0])) << "left upper leg";
+    EXPECT_FALSE(turned(masked[1])) << "left lower leg";
+    EXPECT_NEAR(whole[2].x, masked[2].x, 1e-4f) << "the right upper leg turns as before";
+    EXPECT_NEAR(whole[2].w, masked[2].w, 1e-4f);
 }
 
 TEST_F(AnimatorTest, AHumanoidClipsFootGoalMovesItsFootInTheAnimatorsRootMotion)
