@@ -793,6 +793,24 @@ TEST_F(AnimationPlayables, ATargetToMatchIsTheClipsMotionAtTheTargetTimeRelative
     EXPECT_NEAR(-0.5f, target(), 1e-4f);
 }
 
+// With root motion a frame samples the clip at its current and at its
+// previous time: each has its own cursor, so neither steps back and the
+// stream is never walked again from its start.
+TEST_F(AnimationPlayables, TheCurrentAndThePreviousSampleKeepTheirOwnCursors)
+{
+    RootMotionClip scene(m_Heap, 7, 2.0f, false);
+    for (const float time : {0.6f, 0.7f, 0.8f})
+    {
+        scene.playable->SetTime(time);
+        scene.Evaluate(AnimationEvaluationInput());
+        ASSERT_NE(nullptr, scene.playable->GetCursor(false));
+        ASSERT_NE(nullptr, scene.playable->GetCursor(true));
+        EXPECT_NEAR(time, scene.playable->GetCursor(false)->lastTime, 1e-5f) << "the current cursor stays at the current time";
+        EXPECT_NEAR(time - 0.1f, scene.playable->GetCursor(true)->lastTime, 1e-5f);
+        EXPECT_NEAR(2.0f * time, scene.buffers->rootMotion->motion.t.x, 1e-4f) << "the motion is sampled as with one cursor";
+    }
+}
+
 TEST_F(AnimationPlayables, AHumanTargetToMatchIsTheGoalAtTheTargetTimeCarriedByThatTimesMotion)
 {
     // The left foot goal runs 0 -> 2 along x; the body root does not move.
