@@ -634,8 +634,9 @@ void CompressRotationCurve(const AnimationClip::QuaternionCurve& curve, Compress
     dynamic_array<uint32_t> times(kMemTempAlloc);
     dynamic_array<Quaternionf> values(kMemTempAlloc);
     dynamic_array<float> slopes(kMemTempAlloc);
-    times.resize_initialized(n);
-    values.resize_initialized(n);
+    // A curve whose keys cannot have their room stays uncompressed (empty).
+    if (!times.resize_initialized(n) || !values.resize_initialized(n))
+        return;
     slopes.reserve(size_t(n) * (nanInSlope ? 8 : 4));
     uint32_t previous = 0;
     for (uint32_t i = 0; i < n; ++i)

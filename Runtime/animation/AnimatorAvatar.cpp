@@ -95,10 +95,11 @@ namespace
 {
 // The skeleton nodes whose parent is each node, in node order. Only a node
 // after its parent counts as its child, so stored parents cannot loop.
-void CollectSkeletonChildren(const vantim::Skeleton& skeleton, dynamic_array<uint32_t>& first, dynamic_array<uint32_t>& children)
+bool CollectSkeletonChildren(const vantim::Skeleton& skeleton, dynamic_array<uint32_t>& first, dynamic_array<uint32_t>& children)
 {
     const uint32_t count = vantim::SkeletonNodeCount(skeleton);
-    first.resize_filled(size_t(count) + 1, 0);
+    if (!first.resize_filled(size_t(count) + 1, 0))
+        return false;
     for (uint32_t j = 0; j < count; ++j)
     {
         const int32_t parent = vantim::SkeletonParent(skeleton, int32_t(j));
@@ -107,14 +108,16 @@ void CollectSkeletonChildren(const vantim::Skeleton& skeleton, dynamic_array<uin
     }
     for (uint32_t k = 0; k < count; ++k)
         first[size_t(k) + 1] += first[k];
-    children.resize_filled(first[count], 0);
-    dynamic_array<uint32_t> next(first);
+    dynamic_array<uint32_t> next(kMemTempAlloc);
+    if (!children.resize_filled(first[count], 0) || !next.assign(first.begin(), first.end()))
+        return false;
     for (uint32_t j = 0; j < count; ++j)
     {
         const int32_t parent = vantim::SkeletonParent(skeleton, int32_t(j));
         if (parent >= 0 && uint32_t(parent) < j)
             children[next[size_t(parent)]++] = j;
     }
+    return true;
 }
 
 // How many skeleton nodes below node 0 (which stands for the candidate) can
@@ -209,8 +212,9 @@ Transform* Animator::FindAvatarRoot()
     }
     dynamic_array<uint32_t> first(kMemTempAlloc);
     dynamic_array<uint32_t> children(kMemTempAlloc);
-    if (m_HasTransformHierarchy)
-        CollectSkeletonChildren(*skeleton, first, children);
+    // Without room for the search the own Transform stays the root.
+    if (m_HasTransformHierarchy && !CollectSkeletonChildren(*skeleton, first, children))
+        return own;
     Transform* best = own;
     uint32_t bestScore = 0;
     for (size_t i = 0; i < candidates.size(); ++i)
@@ -357,8 +361,13 @@ void Animator::BuildSkeletonValueMap()
         return;
     }
     const uint32_t nodeCount = vantim::SkeletonNodeCount(*skeleton);
-    m_AvatarData.nodeValues.resize_filled(nodeCount, NodeValueIndices{-1, -1, -1});
-    dynamic_array<uint8_t> scaled(nodeCount, 0, kMemTempAlloc);
+    // Without room for the map no node's values are mapped.
+    dynamic_array<uint8_t> scaled(kMemTempAlloc);
+    if (!m_AvatarData.nodeValues.resize_filled(nodeCount, NodeValueIndices{-1, -1, -1}) || !scaled.resize_filled(nodeCount, 0))
+    {
+        m_AvatarData.nodeValues.clear_and_free();
+        return;
+    }
     const AnimationSetBindings& set = *m_GenericBindings->set;
     int32_t positions = -1, rotations = -1, scales = -1;
     for (uint32_t i = 0; i < set.transformBindingCount; ++i)
@@ -580,7 +589,9 @@ void Animator::CollectAvatarNodeTransforms()
         return;
     const uint32_t nodeCount = vantim::SkeletonNodeCount(*skeleton);
     // The nodes a human pose writes, and the chain above the human's root.
-    dynamic_array<uint8_t> marked(nodeCount, 0, kMemTempAlloc);
+    dynamic_array<uint8_t> marked(kMemTempAlloc);
+    if (!marked.resize_filled(nodeCount, 0))
+        return;
     for (uint32_t i = 0; i < constant.m_HumanSkeletonIndexArray.count; ++i)
     {
         const int32_t node = constant.m_HumanSkeletonIndexArray[i];
@@ -590,7 +601,12 @@ void Animator::CollectAvatarNodeTransforms()
             for (int32_t n = node; n >= 0; n = vantim::SkeletonParent(*skeleton, n))
                 marked[size_t(n)] = 1;
     }
-    m_AvatarData.nodeTransforms.resize_filled(nodeCount, ExposedTransform{nullptr, kInstanceIDNone, -1, false});
+    // Without room for the table no node is written from a human pose.
+    if (!m_AvatarData.nodeTransforms.resize_filled(nodeCount, ExposedTransform{nullptr, kInstanceIDNone, -1, false}))
+    {
+        m_AvatarData.nodeTransforms.clear_and_free();
+        return;
+    }
     dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
     CollectTransformHierarchyPaths(*root, entries);
     for (const TransformPathEntry& entry : entries)

@@ -163,7 +163,9 @@ void AnimatorControllerPlayable::Rebuild()
             const vantim::StateMachineConstant& machine = *m_Constant->m_StateMachineArray[i];
             MachineRecords* records = NORVA_NEW(MachineRecords, kMemAnimation)();
             m_Machines.push_back(records);
-            records->mixers.resize_filled(machine.m_MotionSetCount, nullptr);
+            // Without room no layer's mixer is found for the machine: it drives nothing.
+            if (!records->mixers.resize_filled(machine.m_MotionSetCount, nullptr))
+                records->mixers.clear_and_free();
             // Every resolution crosses at most selector count + 1 selectors; a
             // step resolves a few times and the pass may see more than one step.
             records->selectors.capacity = 4 * (machine.m_SelectorStateConstantArray.size() + 2);
