@@ -156,7 +156,7 @@ void ParticleSystemParticles::ForEachPresentArray(Function function)
         function(extraFloats[i]);
 }
 
-bool ParticleSystemParticles::Reserve(size_t capacity)
+bool ParticleSystemParticles::ReserveArrays(size_t capacity)
 {
     // Each array is checked, not only the first: an earlier attempt that
     // failed part way leaves the arrays with different capacities.
@@ -169,9 +169,12 @@ bool ParticleSystemParticles::Reserve(size_t capacity)
         return false;
     if (usesLightFlags && lightFlags.bitCount < capacity && !lightFlags.Resize(capacity))
         return false;
-    if (usesTriggerFlags && triggerFlags.bitCount < capacity && !triggerFlags.Resize(capacity))
-        return false;
-    return !usesTrails || trailHistory.Resize(capacity, -1);
+    return !usesTriggerFlags || triggerFlags.bitCount >= capacity || triggerFlags.Resize(capacity);
+}
+
+bool ParticleSystemParticles::Reserve(size_t capacity)
+{
+    return ReserveArrays(capacity) && (!usesTrails || trailHistory.Resize(capacity, -1));
 }
 
 bool ParticleSystemParticles::Resize(size_t count)
@@ -180,24 +183,12 @@ bool ParticleSystemParticles::Resize(size_t count)
         return true;
     // All the room first, then the sizes: with the room in place no size
     // change can fail, so the arrays never end with different lengths.
-    if (count > GetParticleCount())
-    {
-        bool reserved = true;
-        ForEachPresentArray([count, &reserved](auto& array) { reserved = reserved && array.try_reserve(count); });
-        for (dynamic_array<Vector4f>& data : customData)
-            if (data.capacity() > 0)
-                reserved = reserved && data.try_reserve(count);
-        if (!reserved)
-            return false;
-        if (usesLightFlags && lightFlags.bitCount < count && !lightFlags.Resize(count))
-            return false;
-        if (usesTriggerFlags && triggerFlags.bitCount < count && !triggerFlags.Resize(count))
-            return false;
-    }
-    ForEachPresentArray([count](auto& array) { array.resize_uninitialized(count); });
+    if (count > GetParticleCount() && !ReserveArrays(count))
+        return false;
+    ForEachPresentArray([count](auto& array) { (void)array.resize_uninitialized(count); });
     for (dynamic_array<Vector4f>& data : customData)
         if (data.capacity() > 0)
-            data.resize_filled(count, Vector4f(0, 0, 0, 0));
+            (void)data.resize_filled(count, Vector4f(0, 0, 0, 0));
     return true;
 }
 

@@ -154,6 +154,8 @@ public:
     std::atomic<int32_t> referenceCount;
 
 private:
+    // The room of every present array and bit array, lengths unchanged.
+    bool ReserveArrays(size_t capacity);
     // The present per-particle arrays, in the order of Reserve.
     template<class Function>
     void ForEachPresentArray(Function function);
