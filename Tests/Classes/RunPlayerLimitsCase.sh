@@ -5,6 +5,7 @@
 # are given; ONCE, when not empty, is a text the log must hold exactly once.
 # memory:  3 GB of address space (ulimit -v 3000000), or
 #          NORVA_ADDRESS_LIMIT_KB kilobytes.
+# NORVA_LIMITS_FRAMES sets the frames played (30).
 # threads: so few processes that only a handful of threads can start
 #          (ulimit -u); the limit does not bind root, so root runs the
 #          player as a user id of its own.
@@ -22,7 +23,7 @@ mkdir -p "$(dirname "$bundle")" "$bundle-data"
   || { cat "$bundle.content.log"; echo "the content builder failed"; exit 1; }
 
 log="$bundle.log"
-args=(--bundle "$bundle" --headless --frames 30 --fixed-dt 0.02)
+args=(--bundle "$bundle" --headless --frames "${NORVA_LIMITS_FRAMES:-30}" --fixed-dt 0.02)
 export XDG_DATA_HOME="$bundle-data" HOME="$bundle-data"
 case "$limit" in
   memory)
