@@ -188,6 +188,28 @@ GenericMixerPlayable GenericMixerPlayable::Create()
     return created;
 }
 
+Playable& AnimationPlayable::Checked()
+{
+    if (!handle.IsValid())
+    {
+        const std::string message = "This " + GetClass()->name + " is not valid: its node was never made, or it was destroyed.";
+        trx::RaiseInvalidOperationException(message.c_str());
+    }
+    return handle;
+}
+
+void AnimationPlayable::Destroy()
+{
+    Checked().Destroy();
+}
+
+Playable AnimationPlayable::op_Implicit(AnimationPlayable* playable)
+{
+    if (playable == nullptr)
+        trx::RaiseNullReferenceException();
+    return playable->handle;
+}
+
 bool Playables::Connect(Playable source, Playable target, int32_t sourceOutputPort, int32_t targetInputPort)
 {
     return NORVA_CHECKED_CALL(Playables, INTERNAL_CALL_ConnectInternal)(source, target, sourceOutputPort, targetInputPort);
@@ -259,6 +281,37 @@ void RegisterPlayablesApi()
         .Method("SetInputs", &GenericMixerPlayable::SetInputs)
         .Method("RemoveInput", &GenericMixerPlayable::RemoveInput)
         .Method("RemoveAllInputs", &GenericMixerPlayable::RemoveAllInputs);
+    // The animation kinds share one set of members; the mixers add editing.
+    RegisterClass<AnimationPlayable>(image, kDirector, "AnimationPlayable")
+        .Field("handle", &AnimationPlayable::handle, trx::kFieldPrivate)
+        .Constructor(&AnimationPlayable::Construct)
+        .Method("SetHandle", &AnimationPlayable::SetHandle, trx::kMethodPrivate)
+        .Method("IsValid", &AnimationPlayable::IsValid)
+        .Method("Destroy", &AnimationPlayable::Destroy)
+        .Method("op_Implicit", &AnimationPlayable::op_Implicit)
+        .Method("get_inputCount", &AnimationPlayable::get_inputCount)
+        .Method("get_outputCount", &AnimationPlayable::get_outputCount)
+        .Method("get_state", &AnimationPlayable::get_state)
+        .Method("set_state", &AnimationPlayable::set_state)
+        .Method("get_time", &AnimationPlayable::get_time)
+        .Method("set_time", &AnimationPlayable::set_time)
+        .Method("get_duration", &AnimationPlayable::get_duration)
+        .Method("set_duration", &AnimationPlayable::set_duration)
+        .Method("GetInput", &AnimationPlayable::GetInput)
+        .Method("GetOutput", &AnimationPlayable::GetOutput)
+        .Method("GetInputs", &AnimationPlayable::GetInputs)
+        .Method("GetInputWeight", &AnimationPlayable::GetInputWeight)
+        .Method("SetInputWeight", &AnimationPlayable::SetInputWeight);
+    RegisterClass<AnimationClipPlayable>(image, kDirector, "AnimationClipPlayable").Parent<AnimationPlayable>();
+    RegisterClass<AnimatorControllerPlayable>(image, kDirector, "AnimatorControllerPlayable").Parent<AnimationPlayable>();
+    RegisterClass<AnimationMixerPlayable>(image, kDirector, "AnimationMixerPlayable")
+        .Parent<AnimationPlayable>()
+        .Method("AddInput", &AnimationMixerPlayable::AddInput)
+        .Method("SetInput", &AnimationMixerPlayable::SetInput)
+        .Method("SetInputs", &AnimationMixerPlayable::SetInputs)
+        .Method("RemoveInput", &AnimationMixerPlayable::RemoveInput)
+        .Method("RemoveAllInputs", &AnimationMixerPlayable::RemoveAllInputs);
+    RegisterClass<AnimationLayerMixerPlayable>(image, kDirector, "AnimationLayerMixerPlayable").Parent<AnimationMixerPlayable>();
     RegisterClass<Playables>(image, kDirector, "Playables")
         .Method("Connect", &Playables::Connect)
         .Method("Disconnect", &Playables::Disconnect)

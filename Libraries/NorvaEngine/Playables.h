@@ -77,6 +77,64 @@ struct GenericMixerPlayable
     bool RemoveAllInputs() { return Playable::RemoveAllInputs(handle); }
 };
 
+// The animation node kinds as scripts see them, made by the engine when a
+// script casts a node to one of them (Playables.CastTo): each holds its
+// node's handle and passes every Playable member on to it after checking
+// that the handle is valid, raising an exception naming the class when not.
+class AnimationPlayable : public trx::Object
+{
+public:
+    Playable handle;
+
+    // The managed constructor taking the handle, and what the engine's cast
+    // hands the new object.
+    void Construct(Playable playable) { handle = playable; }
+    void SetHandle(Playable playable) { handle = playable; }
+    bool IsValid() { return handle.IsValid(); }
+    void Destroy();
+    // A null object raises a NullReferenceException.
+    static Playable op_Implicit(AnimationPlayable* playable);
+    int32_t get_inputCount() { return Checked().get_inputCount(); }
+    int32_t get_outputCount() { return Checked().get_outputCount(); }
+    PlayState get_state() { return Checked().get_state(); }
+    void set_state(PlayState value) { Checked().set_state(value); }
+    double get_time() { return Checked().get_time(); }
+    void set_time(double value) { Checked().set_time(value); }
+    double get_duration() { return Checked().get_duration(); }
+    void set_duration(double value) { Checked().set_duration(value); }
+    Playable GetInput(int32_t inputPort) { return Checked().GetInput(inputPort); }
+    Playable GetOutput(int32_t outputPort) { return Checked().GetOutput(outputPort); }
+    trx::Array<Playable>* GetInputs() { return Checked().GetInputs(); }
+    float GetInputWeight(int32_t index) { return Checked().GetInputWeight(index); }
+    void SetInputWeight(int32_t inputIndex, float weight) { Checked().SetInputWeight(inputIndex, weight); }
+
+protected:
+    Playable& Checked();
+};
+
+class AnimationClipPlayable : public AnimationPlayable
+{
+};
+
+class AnimatorControllerPlayable : public AnimationPlayable
+{
+};
+
+// The mixing kinds add the editing members.
+class AnimationMixerPlayable : public AnimationPlayable
+{
+public:
+    int32_t AddInput(Playable input) { return Playable::AddInput(Checked(), input); }
+    bool SetInput(Playable input, int32_t inputIndex) { return Playable::SetInput(Checked(), input, inputIndex); }
+    bool SetInputs(trx::Array<Playable>* inputs) { return Playable::SetInputs(Checked(), inputs); }
+    bool RemoveInput(int32_t index) { return Playable::RemoveInput(Checked(), index); }
+    bool RemoveAllInputs() { return Playable::RemoveAllInputs(Checked()); }
+};
+
+class AnimationLayerMixerPlayable : public AnimationMixerPlayable
+{
+};
+
 class Playables
 {
 public:

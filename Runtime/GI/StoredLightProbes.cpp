@@ -74,19 +74,28 @@ void StoredLightProbes::AwakeAfterLoad(int mode)
         (!m_BakedOcclusion.empty() && m_BakedOcclusion.size() != count))
         ErrorStringObject("Light probes: the stored arrays do not match the probe count; missing entries are taken as empty.", GetInstanceID());
     m_Data.positions = m_Positions;
-    m_Data.hullRays.resize_initialized(count);
-    for (size_t i = 0; i < count && i < m_HullRays.size(); ++i)
+    // Every per-probe array gets its room or the set holds no probes: the
+    // lighting walks them by one count.
+    if (m_Data.positions.size() != count || !m_Data.hullRays.resize_initialized(count) || !m_Data.baked.resize_initialized(count) ||
+        !m_Data.occlusion.resize_initialized(count))
+    {
+        ErrorStringObject("Light probes: there is no memory for the probes; the set is left empty.", GetInstanceID());
+        m_Data.positions.clear_and_free();
+        m_Data.hullRays.clear_and_free();
+        m_Data.baked.clear_and_free();
+        m_Data.occlusion.clear_and_free();
+    }
+    const size_t held = m_Data.positions.size();
+    for (size_t i = 0; i < held && i < m_HullRays.size(); ++i)
         m_Data.hullRays[i] = m_HullRays[i];
-    m_Data.baked.resize_initialized(count);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < held; ++i)
     {
         if (i < m_BakedCoefficients.size())
             m_Data.baked[i] = m_BakedCoefficients[i].value;
         else
             m_Data.baked[i].Clear();
     }
-    m_Data.occlusion.resize_initialized(count);
-    for (size_t i = 0; i < count && i < m_BakedOcclusion.size(); ++i)
+    for (size_t i = 0; i < held && i < m_BakedOcclusion.size(); ++i)
         m_Data.occlusion[i] = m_BakedOcclusion[i].value;
     m_Data.tetrahedra.clear();
     if (m_Data.tetrahedra.reserve(m_Tetrahedra.size()))

@@ -317,7 +317,9 @@ void GfxDevice::AddMeshToDynamicBatch(const DynamicBatchDrawRecord& record, cons
     dynamic_array<uint16_t> quadIndices(kMemTempAlloc);
     if (b.topology == kPrimitiveQuads)
     {
-        quadIndices.resize_filled(indexCount / 4 * 6, 0);
+        // Without room for the triangles the mesh is left out of the batch.
+        if (!quadIndices.resize_filled(indexCount / 4 * 6, 0))
+            return;
         indexCount = ConvertQuadIndicesToTriangles(quadIndices.data(), indices, indexCount);
         indices = quadIndices.data();
     }

@@ -144,14 +144,16 @@ void GfxDevice::ScheduleDynamicGeometryJobs(DynamicGeometryJobFunc jobFunc, Geom
     GeometryJobState& state = *m_GeometryJobs;
     state.records.reserve(kReservedRecords);
 
+    // Without room for the offsets the jobs still run (and release their
+    // data) but get no memory to write into.
     dynamic_array<uint32_t> offsets(kMemTempAlloc);
-    offsets.resize_filled(jobCount, 0);
-    const DynamicGeometryLayout layout = ComputeDynamicGeometryLayout(data->entries, jobCount, offsets.data());
+    const bool haveOffsets = offsets.resize_filled(jobCount, 0);
+    const DynamicGeometryLayout layout = ComputeDynamicGeometryLayout(data->entries, jobCount, haveOffsets ? offsets.data() : nullptr);
 
     DynamicVBOChunkHandle localChunk;
     DynamicVBOChunkHandle& chunk = chunkOut != nullptr ? *chunkOut : localChunk;
     bool haveChunk = false;
-    if (layout.chunkVertexCount > 0 || layout.chunkIndexCount > 0)
+    if (haveOffsets && (layout.chunkVertexCount > 0 || layout.chunkIndexCount > 0))
     {
         haveChunk = GetDynamicVBO().GetChunk(layout.chunkStride, layout.chunkVertexCount, layout.chunkIndexCount, topology, chunk);
         state.lastChunk = chunk;

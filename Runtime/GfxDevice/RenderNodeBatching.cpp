@@ -150,7 +150,9 @@ void DynamicBatchJob(void* data, unsigned jobIndex)
             continue;
         if (job.topology == kPrimitiveQuads)
         {
-            quadIndices.resize_filled(indexCount / 4 * 6, 0);
+            // Without room for the triangles the mesh is left out of the batch.
+            if (!quadIndices.resize_filled(indexCount / 4 * 6, 0))
+                continue;
             indexCount = ConvertQuadIndicesToTriangles(quadIndices.data(), indices, indexCount);
             indices = quadIndices.data();
         }

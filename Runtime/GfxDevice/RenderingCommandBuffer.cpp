@@ -179,7 +179,11 @@ void RenderingCommandBuffer::AddCommand(RenderCommandType type, const void* reco
     }
     const size_t idAt = AlignUp(m_Commands.size(), 4);
     const size_t recordAt = AlignUp(idAt + 4, GetRecordAlignment(type));
-    m_Commands.resize_filled(recordAt + size, 0);
+    if (!m_Commands.resize_filled(recordAt + size, 0))
+    {
+        ErrorString(Format("RenderingCommandBuffer: no memory for a record of %zu bytes; command %d is dropped", size, int(type)));
+        return;
+    }
     const int32_t id = type;
     std::memcpy(m_Commands.data() + idAt, &id, sizeof(id));
     std::memcpy(m_Commands.data() + recordAt, record, size);

@@ -96,7 +96,9 @@ void AudioSource_CUSTOM_GetSpectrumDataHelper(ScriptingObjectPtr self, Scripting
     float* elements = static_cast<float*>(GetManagedArrayElementPtr(array, 0, sizeof(float)));
     const int64_t asked = std::min(length, kLargestSpectrum);
     // Scratch memory: scripts read the spectrum every frame.
-    dynamic_array<float> values(size_t(asked), 0.0f, kMemTempAlloc);
+    dynamic_array<float> values(kMemTempAlloc);
+    if (!values.resize_filled(size_t(asked), 0.0f))
+        return;
     source.GetSpectrumData(values.data(), int(asked), channel, window);
     for (int64_t i = 0; i < length; ++i)
         elements[i] = i < asked ? values[size_t(i)] : 0.0f;

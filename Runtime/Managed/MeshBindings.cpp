@@ -244,7 +244,9 @@ void Mesh_CUSTOM_CombineMeshes(ScriptingObjectPtr self, ScriptingArrayPtr combin
     if (records == nullptr && count != 0)
         return;
     dynamic_array<CombineInstance> instances(kMemTempAlloc);
-    instances.resize_initialized(size_t(count));
+    // The array's length comes from the script: without room nothing is combined.
+    if (!instances.resize_initialized(size_t(count)))
+        return;
     for (int64_t i = 0; i < count; ++i)
     {
         Object* object = FindObjectByInstanceID(records[i].meshInstanceID);

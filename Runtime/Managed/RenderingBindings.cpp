@@ -452,7 +452,8 @@ void Texture2D_CUSTOM_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr 
         return;
     // Through the float path, which checks the format.
     dynamic_array<ColorRGBAf> converted(kMemTempAlloc);
-    converted.resize_uninitialized(size_t(count));
+    if (!converted.resize_uninitialized(size_t(count)))
+        return;
     for (int64_t i = 0; i < count; ++i)
         converted[size_t(i)] = ColorRGBAf(values[i].r / 255.0f, values[i].g / 255.0f, values[i].b / 255.0f, values[i].a / 255.0f);
     texture.SetPixels(0, 0, width, height, int(count), converted.data(), mip, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <type_traits>
 
@@ -445,8 +446,100 @@ uint64_t CountBoundCurves(const dynamic_array<AnimationClip::GenericBinding>& bi
     return curves;
 }
 
-void AnimationClip::CheckMuscleClipAfterRead()
+namespace
 {
+// A key a curve can be evaluated with: a finite time and value, slopes
+// finite or +infinity (a step). NaN or -infinity in a slope would turn the
+// segment's cubic, and so the pose, into NaN.
+bool UsableComponent(float slope)
+{
+    return std::isfinite(slope) || slope == std::numeric_limits<float>::infinity();
+}
+
+bool UsableKey(const KeyframeTpl<float>& key)
+{
+    return std::isfinite(key.time) && std::isfinite(key.value) && UsableComponent(key.inSlope) && UsableComponent(key.outSlope);
+}
+
+template<class T>
+bool UsableKey(const KeyframeTpl<T>& key)
+{
+    if (!std::isfinite(key.time))
+        return false;
+    for (int c = 0; c < int(sizeof(T) / sizeof(float)); ++c)
+        if (!std::isfinite(key.value[c]) || !UsableComponent(key.inSlope[c]) || !UsableComponent(key.outSlope[c]))
+            return false;
+    return true;
+}
+
+bool UsableKey(const AnimationClip::PPtrKeyframe& key)
+{
+    return std::isfinite(key.time);
+}
+
+template<class Keys>
+bool AllKeysUsable(const Keys& keys)
+{
+    for (const auto& key : keys)
+        if (!UsableKey(key))
+            return false;
+    return true;
+}
+
+const dynamic_array<AnimationClip::PPtrKeyframe>& KeysOf(const AnimationClip::PPtrCurve& curve)
+{
+    return curve.curve;
+}
+
+template<class Curve>
+const auto& KeysOf(const Curve& curve)
+{
+    return curve.curve.GetKeys();
+}
+
+// Drops every curve of the list with an unusable key; names the first one.
+template<class Curve>
+size_t DropUnusableCurves(std::vector<Curve>& curves, const char* kind, std::string& first)
+{
+    const auto unusable = [](const Curve& curve) { return !AllKeysUsable(KeysOf(curve)); };
+    const auto firstUnusable = std::find_if(curves.begin(), curves.end(), unusable);
+    if (firstUnusable == curves.end())
+        return 0;
+    if (first.empty())
+        first = Format("the %s curve of '%s'", kind, firstUnusable->path.c_str());
+    const auto kept = std::remove_if(firstUnusable, curves.end(), unusable);
+    const size_t dropped = size_t(curves.end() - kept);
+    curves.erase(kept, curves.end());
+    return dropped;
+}
+} // namespace
+
+void AnimationClip::CheckAfterRead()
+{
+    // The range divides by the rate: zero, negative or not finite would
+    // give an object-reference curve an endless length.
+    if (!(m_SampleRate > 0.0f && std::isfinite(m_SampleRate)))
+    {
+        ErrorStringObject(Format("AnimationClip '%s': its sample rate %g is not a positive number; 60 is used.", GetName(), double(m_SampleRate)),
+                          GetInstanceID());
+        m_SampleRate = 60.0f;
+    }
+    // Every stored curve of every kind: a curve with a key that cannot be
+    // evaluated goes whole, so nothing it would give reaches a pose.
+    std::string first;
+    size_t dropped = DropUnusableCurves(m_RotationCurves, "rotation", first);
+    dropped += DropUnusableCurves(m_EulerCurves, "Euler rotation", first);
+    dropped += DropUnusableCurves(m_PositionCurves, "position", first);
+    dropped += DropUnusableCurves(m_ScaleCurves, "scale", first);
+    dropped += DropUnusableCurves(m_FloatCurves, "float", first);
+    dropped += DropUnusableCurves(m_PPtrCurves, "object reference", first);
+    if (dropped > 0)
+    {
+        ErrorStringObject(Format("AnimationClip '%s': %zu curve%s a key that is not finite (%s first); %s dropped.", GetName(), dropped,
+                                 dropped == 1 ? " has" : "s have", first.c_str(), dropped == 1 ? "the curve is" : "they are"),
+                          GetInstanceID());
+        m_CachedRange = kRangeNotComputed;
+    }
     if (m_MuscleClip == nullptr)
         return;
     std::string reason;
@@ -500,15 +593,7 @@ void AnimationClip::Transfer(TransferFunction& transfer)
             event.animatorStateInfo = nullptr;
             event.animatorClipInfo = nullptr;
         }
-        // The range divides by the rate: zero, negative or not finite would
-        // give an object-reference curve an endless length.
-        if (!(m_SampleRate > 0.0f && std::isfinite(m_SampleRate)))
-        {
-            ErrorStringObject(Format("AnimationClip '%s': its sample rate %g is not a positive number; 60 is used.", GetName(), double(m_SampleRate)),
-                              GetInstanceID());
-            m_SampleRate = 60.0f;
-        }
-        CheckMuscleClipAfterRead();
+        CheckAfterRead();
     }
 }
 
@@ -549,8 +634,9 @@ void CompressRotationCurve(const AnimationClip::QuaternionCurve& curve, Compress
     dynamic_array<uint32_t> times(kMemTempAlloc);
     dynamic_array<Quaternionf> values(kMemTempAlloc);
     dynamic_array<float> slopes(kMemTempAlloc);
-    times.resize_initialized(n);
-    values.resize_initialized(n);
+    // A curve whose keys cannot have their room stays uncompressed (empty).
+    if (!times.resize_initialized(n) || !values.resize_initialized(n))
+        return;
     slopes.reserve(size_t(n) * (nanInSlope ? 8 : 4));
     uint32_t previous = 0;
     for (uint32_t i = 0; i < n; ++i)

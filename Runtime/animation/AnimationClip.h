@@ -216,7 +216,10 @@ private:
     template<class TransferFunction>
     void TransferMuscleClip(TransferFunction& transfer);
     void RenameRootMotionCurves();
-    void CheckMuscleClipAfterRead();
+    // The one check of what was read: the sample rate repaired, every
+    // curve with a key that is not finite dropped, a damaged muscle
+    // constant dropped; one line for each that is found.
+    void CheckAfterRead();
 
     vantim::memory::ChainedAllocator m_BlobAllocator;
     LegacyStateLink m_LegacyStates;

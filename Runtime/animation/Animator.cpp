@@ -13,6 +13,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -52,6 +53,18 @@ void HandleTransformChanged(Animator& animator, MessageData& data)
 void HandleBindingsChanged(Animator& animator, MessageData&)
 {
     animator.ClearBindings();
+}
+
+// Global callback list 1: every Animator lets go of its clips and bindings.
+// The whole bound state goes, not the generic constant alone: the graph's
+// playables hold the evaluation constant made from it. The next pass binds
+// again; an Animator writing its pose ignores the call, as ClearBindings does.
+void ReleaseEveryAnimatorsBindings()
+{
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Animator>(), animators);
+    for (Object* object : animators)
+        static_cast<Animator*>(object)->ClearBindings();
 }
 
 void HandleComponentAdded(Animator& animator, MessageData& data)
@@ -137,9 +150,13 @@ void Animator::InitializeClass()
     RegisterMessageHandler<Animator, &HandleBindingsChanged>(Messages::kOnDidModifyAvatar, nullptr);
     RegisterMessageHandler<Animator, &HandleComponentAdded>(Messages::kOnDidAddComponent, Messages::kOnDidAddComponent.parameterType);
     RegisterStateMachineBehaviourMessages();
+    GetGlobalCallbacks().registeredNeverInvoked1.Register(&ReleaseEveryAnimatorsBindings);
 }
 
-void Animator::CleanupClass() {}
+void Animator::CleanupClass()
+{
+    GetGlobalCallbacks().registeredNeverInvoked1.Unregister(&ReleaseEveryAnimatorsBindings);
+}
 
 void Animator::Reset()
 {
@@ -293,6 +310,8 @@ void Animator::ClearBindings()
 {
     if ((m_RuntimeFlags & kAnimatorWritingPose) != 0)
         return;
+    // A skinned renderer reading this Animator's skeleton pose drops its link.
+    InvokeEvent(kObjectEventAnimation);
     m_Ready = false;
     SyncJobFence(m_SkinningFence);
     DestroyAvatarDataSet();
@@ -342,7 +361,7 @@ void Animator::CreateGenericBindings()
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     m_BoundController = controller;
     m_BoundControllerID = m_Controller.GetInstanceID();
-    Transform* root = GetGameObject().GetTransform();
+    Transform* root = FindAvatarRoot();
     if (controller == nullptr)
     {
         // A graph played on the Animator: its clips make a one-layer set.

@@ -184,6 +184,11 @@ public:
     // The avatar constant in use, building the avatar records first when
     // they were never built; null when the Animator cannot bind.
     const vantim::AvatarConstant* GetAvatarConstant();
+    // The Transform the avatar's skeleton hangs from: of this Animator's
+    // hierarchy, the one from which most skeleton nodes are reached by their
+    // paths (by their names without a hierarchy); the own Transform when
+    // none is reached or there is no avatar skeleton to match.
+    Transform* FindAvatarRoot();
     bool IsHumanAvatar() const;
     // "" when the avatar reference resolves to nothing.
     std::string GetAvatarName() const;

@@ -1,5 +1,6 @@
 #include "Runtime/animation/AnimatorAvatar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +91,149 @@ std::string Animator::GetAvatarName() const
     return g_AvatarSource->GetAvatarName(m_Avatar.instanceID);
 }
 
+namespace
+{
+// The skeleton nodes whose parent is each node, in node order. Only a node
+// after its parent counts as its child, so stored parents cannot loop.
+bool CollectSkeletonChildren(const vantim::Skeleton& skeleton, dynamic_array<uint32_t>& first, dynamic_array<uint32_t>& children)
+{
+    const uint32_t count = vantim::SkeletonNodeCount(skeleton);
+    if (!first.resize_filled(size_t(count) + 1, 0))
+        return false;
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        const int32_t parent = vantim::SkeletonParent(skeleton, int32_t(j));
+        if (parent >= 0 && uint32_t(parent) < j)
+            ++first[size_t(parent) + 1];
+    }
+    for (uint32_t k = 0; k < count; ++k)
+        first[size_t(k) + 1] += first[k];
+    dynamic_array<uint32_t> next(kMemTempAlloc);
+    if (!children.resize_filled(first[count], 0) || !next.assign(first.begin(), first.end()))
+        return false;
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        const int32_t parent = vantim::SkeletonParent(skeleton, int32_t(j));
+        if (parent >= 0 && uint32_t(parent) < j)
+            children[next[size_t(parent)]++] = j;
+    }
+    return true;
+}
+
+// How many skeleton nodes below node 0 (which stands for the candidate) can
+// be reached from the candidate by their path names. Each node's children
+// are looked for among the children of the Transform its node matched, by
+// the path hash relative to the candidate; the search starts one sibling
+// further for each sibling node matched already and wraps around once.
+uint32_t ScoreByPaths(Transform& candidate, const vantim::Skeleton& skeleton, const dynamic_array<uint32_t>& first, const dynamic_array<uint32_t>& children)
+{
+    struct Matched
+    {
+        Transform* transform;
+        uint32_t node;
+        uint32_t runningCrc;
+    };
+    dynamic_array<Matched> pending(kMemTempAlloc);
+    pending.push_back(Matched{&candidate, 0, CrcInit()});
+    uint32_t score = 0;
+    while (!pending.empty())
+    {
+        const Matched at = pending.back();
+        pending.pop_back();
+        const size_t childCount = at.transform->GetChildrenCount();
+        if (childCount == 0)
+            continue;
+        // No slash before the first name of a path.
+        const uint32_t prefix = at.node == 0 ? CrcInit() : CrcUpdate(at.runningCrc, "/", 1);
+        uint32_t siblingsMatched = 0;
+        for (uint32_t c = first[at.node]; c < first[size_t(at.node) + 1]; ++c)
+        {
+            const uint32_t node = children[c];
+            for (size_t step = 0; step < childCount; ++step)
+            {
+                Transform& child = at.transform->GetChild((siblingsMatched + step) % childCount);
+                GameObject* owner = child.GetGameObjectPtr();
+                const char* name = owner != nullptr ? owner->GetName() : "";
+                const uint32_t running = CrcUpdate(prefix, name, std::strlen(name));
+                if (CrcFinalize(running) != skeleton.m_ID[node])
+                    continue;
+                ++score;
+                ++siblingsMatched;
+                pending.push_back(Matched{&child, node, running});
+                break;
+            }
+        }
+    }
+    return score;
+}
+
+// Without a hierarchy only names count: each child of the candidate once for
+// every skeleton name identifier its own name hashes to.
+uint32_t ScoreByNames(Transform& candidate, const vantim::AvatarConstant& constant, uint32_t nodeCount)
+{
+    uint32_t score = 0;
+    const uint32_t names = std::min<uint32_t>(nodeCount, constant.m_SkeletonNameIDArray.count);
+    for (size_t i = 0; i < candidate.GetChildrenCount(); ++i)
+    {
+        GameObject* owner = candidate.GetChild(i).GetGameObjectPtr();
+        const char* name = owner != nullptr ? owner->GetName() : "";
+        const uint32_t hash = ComputeCRC32(name, std::strlen(name));
+        for (uint32_t n = 0; n < names; ++n)
+            score += constant.m_SkeletonNameIDArray[n] == hash ? 1u : 0u;
+    }
+    return score;
+}
+} // namespace
+
+Transform* Animator::FindAvatarRoot()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* own = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    // Only an avatar of the avatar source has a skeleton to match; the empty
+    // one built for an Animator without an avatar has none.
+    const vantim::AvatarConstant* constant = m_AvatarData.ownsConstant ? nullptr : m_AvatarData.constant;
+    const vantim::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
+    const uint32_t nodeCount = skeleton != nullptr ? vantim::SkeletonNodeCount(*skeleton) : 0;
+    if (own == nullptr || nodeCount == 0)
+        return own;
+    // Every Transform of the hierarchy, each before its children, children in order.
+    dynamic_array<Transform*> candidates(kMemTempAlloc);
+    if (!candidates.reserve(size_t(nodeCount) * 2))
+        return own;
+    dynamic_array<Transform*> pending(kMemTempAlloc);
+    pending.push_back(own);
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        candidates.push_back(transform);
+        for (size_t i = transform->GetChildrenCount(); i-- > 0;)
+            pending.push_back(&transform->GetChild(i));
+    }
+    dynamic_array<uint32_t> first(kMemTempAlloc);
+    dynamic_array<uint32_t> children(kMemTempAlloc);
+    // Without room for the search the own Transform stays the root.
+    if (m_HasTransformHierarchy && !CollectSkeletonChildren(*skeleton, first, children))
+        return own;
+    Transform* best = own;
+    uint32_t bestScore = 0;
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const uint32_t score = m_HasTransformHierarchy ? ScoreByPaths(*candidates[i], *skeleton, first, children)
+                                                       : ScoreByNames(*candidates[i], *constant, nodeCount);
+        // The first of equal scores wins; a score of 0 never does.
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = candidates[i];
+        }
+        // No candidate after this one can do better than its own descendants.
+        if (bestScore >= candidates.size() - 1 - i)
+            break;
+    }
+    return best;
+}
+
 void Animator::CreateAvatarDataSet()
 {
     if (m_AvatarData.ready)
@@ -177,8 +321,7 @@ void Animator::CollectExposedTransforms()
 {
     m_AvatarData.exposed.clear();
     const vantim::Skeleton* skeleton = m_AvatarData.constant->m_AvatarSkeleton.Get();
-    GameObject* gameObject = GetGameObjectPtr();
-    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    Transform* root = FindAvatarRoot();
     if (skeleton == nullptr || root == nullptr)
         return;
     const vantim::AvatarConstant& constant = *m_AvatarData.constant;
@@ -218,8 +361,13 @@ void Animator::BuildSkeletonValueMap()
         return;
     }
     const uint32_t nodeCount = vantim::SkeletonNodeCount(*skeleton);
-    m_AvatarData.nodeValues.resize_filled(nodeCount, NodeValueIndices{-1, -1, -1});
-    dynamic_array<uint8_t> scaled(nodeCount, 0, kMemTempAlloc);
+    // Without room for the map no node's values are mapped.
+    dynamic_array<uint8_t> scaled(kMemTempAlloc);
+    if (!m_AvatarData.nodeValues.resize_filled(nodeCount, NodeValueIndices{-1, -1, -1}) || !scaled.resize_filled(nodeCount, 0))
+    {
+        m_AvatarData.nodeValues.clear_and_free();
+        return;
+    }
     const AnimationSetBindings& set = *m_GenericBindings->set;
     int32_t positions = -1, rotations = -1, scales = -1;
     for (uint32_t i = 0; i < set.transformBindingCount; ++i)
@@ -436,13 +584,14 @@ void Animator::CollectAvatarNodeTransforms()
     m_AvatarData.nodeTransforms.clear();
     const vantim::AvatarConstant& constant = *m_AvatarData.constant;
     const vantim::Skeleton* skeleton = constant.m_AvatarSkeleton.Get();
-    GameObject* gameObject = GetGameObjectPtr();
-    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    Transform* root = FindAvatarRoot();
     if (skeleton == nullptr || root == nullptr || !vantim::AvatarHasHumanSkeleton(constant))
         return;
     const uint32_t nodeCount = vantim::SkeletonNodeCount(*skeleton);
     // The nodes a human pose writes, and the chain above the human's root.
-    dynamic_array<uint8_t> marked(nodeCount, 0, kMemTempAlloc);
+    dynamic_array<uint8_t> marked(kMemTempAlloc);
+    if (!marked.resize_filled(nodeCount, 0))
+        return;
     for (uint32_t i = 0; i < constant.m_HumanSkeletonIndexArray.count; ++i)
     {
         const int32_t node = constant.m_HumanSkeletonIndexArray[i];
@@ -452,7 +601,12 @@ void Animator::CollectAvatarNodeTransforms()
             for (int32_t n = node; n >= 0; n = vantim::SkeletonParent(*skeleton, n))
                 marked[size_t(n)] = 1;
     }
-    m_AvatarData.nodeTransforms.resize_filled(nodeCount, ExposedTransform{nullptr, kInstanceIDNone, -1, false});
+    // Without room for the table no node is written from a human pose.
+    if (!m_AvatarData.nodeTransforms.resize_filled(nodeCount, ExposedTransform{nullptr, kInstanceIDNone, -1, false}))
+    {
+        m_AvatarData.nodeTransforms.clear_and_free();
+        return;
+    }
     dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
     CollectTransformHierarchyPaths(*root, entries);
     for (const TransformPathEntry& entry : entries)

@@ -298,8 +298,10 @@ AnimatorGenericBindingConstant* CreateGenericBindingConstant(const AnimationSetB
     const ControllerClipSet& clipSet = *set->clipBindingSet;
     if (controller != nullptr)
     {
-        constant->layerRootMotion.resize_filled(controller->GetLayerCount(), 0);
-        for (uint32_t i = 0; i < controller->GetLayerCount(); ++i)
+        // Without room no layer carries root motion by its mask (the Animator reads past the end as 0).
+        if (!constant->layerRootMotion.resize_filled(controller->GetLayerCount(), 0))
+            constant->layerRootMotion.clear_and_free();
+        for (uint32_t i = 0; i < constant->layerRootMotion.size(); ++i)
             constant->layerRootMotion[i] = LayerCarriesRootMotion(*controller, clipSet, i, rootMotionNodeID) ? 1 : 0;
     }
 

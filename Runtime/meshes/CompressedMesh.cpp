@@ -271,7 +271,11 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     }
 
     SharedMeshData& data = mesh.GetWritableSharedData();
-    data.m_IndexBuffer.resize_initialized(indices.size() * 2);
+    if (!data.m_IndexBuffer.resize_initialized(indices.size() * 2))
+    {
+        ErrorString("Corrupt compressed mesh: no memory for its indices");
+        return false;
+    }
     if (!indices.empty())
         std::memcpy(data.m_IndexBuffer.data(), indices.data(), indices.size() * 2);
     data.m_Skin.clear();

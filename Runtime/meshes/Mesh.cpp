@@ -390,10 +390,15 @@ void Mesh::CreateMeshBuffers()
             const uint32_t indexCount = uint32_t(bytes.size() / 2);
             const uint16_t* indices = reinterpret_cast<const uint16_t*>(bytes.data());
             dynamic_array<uint16_t> converted(kMemTempAlloc);
+            // Without room for the conversion the indices go up as stored and
+            // no range is converted.
+            if (convert && (!converted.assign(indices, indices + indexCount) || !rendering.m_TriangleRanges.resize_initialized(subMeshes.size())))
+            {
+                rendering.m_TriangleRanges.clear_and_free();
+                convert = false;
+            }
             if (convert)
             {
-                converted.assign(indices, indices + indexCount);
-                rendering.m_TriangleRanges.resize_initialized(subMeshes.size());
                 for (size_t i = 0; i < subMeshes.size(); ++i)
                 {
                     const SubMesh& sub = subMeshes[i];

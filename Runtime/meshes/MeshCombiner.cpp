@@ -126,11 +126,15 @@ void CombineMeshVertices(const dynamic_array<CombineInstance>& usable, Mesh& tar
     if (target.GetVertexCount() != total)
         return;
     SharedMeshData& data = target.GetWritableSharedData();
-    if (bindPoseCount != 0)
+    // The bone data comes whole or not at all: without room for it the
+    // combined mesh has no skin.
+    if (bindPoseCount != 0 && (!data.m_Skin.resize_initialized(total) || !data.m_BindPose.resize_initialized(bindPoseCount) ||
+                               !target.GetBoneNameHashes().resize_initialized(bindPoseCount)))
     {
-        data.m_Skin.resize_initialized(total);
-        data.m_BindPose.resize_initialized(bindPoseCount);
-        target.GetBoneNameHashes().resize_initialized(bindPoseCount);
+        data.m_Skin.clear_and_free();
+        data.m_BindPose.clear_and_free();
+        target.GetBoneNameHashes().clear_and_free();
+        bindPoseCount = 0;
     }
     const VertexData& vertices = target.GetVertexData();
 

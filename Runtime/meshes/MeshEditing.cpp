@@ -580,8 +580,9 @@ void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t forc
         ErrorStringObject(kVertexDataOutOfMemory, GetInstanceID());
         return;
     }
-    if (!data.m_Skin.empty())
-        data.m_Skin.resize_initialized(vertexCount);
+    // Bone weights that cannot follow the vertex count go: a skin must match its vertices.
+    if (!data.m_Skin.empty() && !data.m_Skin.resize_initialized(vertexCount))
+        data.m_Skin.clear_and_free();
     m_StateBits |= kVertexDataChanged;
 }
 
@@ -1227,7 +1228,11 @@ void Mesh::SetSubMeshCount(uint32_t count, bool recalculateBounds)
     }
     SubMesh added;
     added.firstByte = uint32_t(data.m_IndexBuffer.size());
-    data.m_SubMeshes.resize_filled(count, added);
+    if (!data.m_SubMeshes.resize_filled(count, added))
+    {
+        ErrorStringObject(kVertexDataOutOfMemory, GetInstanceID());
+        return;
+    }
     if (recalculateBounds)
         RecalculateBounds();
 }

@@ -126,8 +126,10 @@ void PackedBitVector::PackFloats(const float* source, uint32_t itemsPerChunk, ui
     m_Range = range;
     m_BitSize = uint8_t(bitSize);
     m_Data.clear();
-    m_Data.resize_filled(size_t((uint64_t(m_NumItems) * uint32_t(bitSize) + 7) / 8), 0);
-    if (bitSize == 0)
+    // Without room the vector holds nothing (no items) rather than items past its bytes.
+    if (!m_Data.resize_filled(size_t((uint64_t(m_NumItems) * uint32_t(bitSize) + 7) / 8), 0))
+        m_NumItems = 0;
+    if (bitSize == 0 || m_NumItems == 0)
         return;
 
     const float inverse = range > 0.0f ? 1.0f / range : 0.0f;
@@ -178,8 +180,9 @@ void PackedBitVector::PackIntegers(const T* source, uint32_t count)
     m_Range = 0.0f;
     m_Start = 0.0f;
     m_Data.clear();
-    m_Data.resize_filled(size_t((uint64_t(count) * bitSize + 7) / 8), 0);
-    if (bitSize == 0)
+    if (!m_Data.resize_filled(size_t((uint64_t(count) * bitSize + 7) / 8), 0))
+        m_NumItems = 0;
+    if (bitSize == 0 || m_NumItems == 0)
         return;
     BitWriter writer(m_Data.data());
     for (uint32_t i = 0; i < count; ++i)
@@ -209,7 +212,11 @@ void PackedBitVector::PackQuaternions(const Quaternionf* source, uint32_t count)
     m_Range = 0.0f;
     m_Start = 0.0f;
     m_Data.clear();
-    m_Data.resize_filled(size_t(count) * 4, 0);
+    if (!m_Data.resize_filled(size_t(count) * 4, 0))
+    {
+        m_NumItems = 0;
+        return;
+    }
     BitWriter writer(m_Data.data());
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -169,6 +169,13 @@ public:
     // Room for count new particles (count may drop at the particle limit);
     // the first index, a multiple of 4, and the count before in oldCount.
     size_t AllocateEmittedParticles(uint64_t& count, size_t& oldCount);
+    // The most particles the system may hold: the stored limit, lowered to
+    // what the arrays reached when growing them last failed.
+    uint64_t GetParticleLimit() const;
+    // Sizes the arrays to size particles; when the room cannot be had,
+    // nothing changes, the limit is lowered to the particles held and one
+    // warning says so.
+    bool GrowParticles(uint64_t size);
     void StartParticles(const EmissionState& emission, bool inheritVelocity, const Vector3f& emitterVelocity, const Matrix4x4f& emissionMatrix,
                         float step, float time, float stepsBehind, size_t first, uint64_t rateCount, uint64_t& count, bool assignAxes);
     void StartParticleVelocities(size_t first, const Vector3f& emitterVelocity, float time, bool applyStartSpeed, bool inheritVelocity);
@@ -251,11 +258,13 @@ public:
     ParticleSystemModule* GetModule(ParticleModuleIndex index);
 
     // One warning per system and kind: a value a clip or script wrote was
-    // out of range and clamped, or an update hit its cap on steps.
+    // out of range and clamped, an update hit its cap on steps, or the
+    // particle arrays could not grow as far as the limit allows.
     enum ClampWarning : uint8_t
     {
         kWarnWrittenValueClamped = 1,
         kWarnStepCapReached = 2,
+        kWarnParticleRoomMissing = 4,
     };
     void WarnOnce(ClampWarning kind, const char* what);
     // value within [low, high] (NaN to low), warning once when it was not.
@@ -302,6 +311,7 @@ private:
     int32_t m_RaycastBudget;
     int32_t m_ManagerIndex;
     uint8_t m_WarningsGiven;
+    uint64_t m_ParticleCeiling;
     bool m_StepCapReached;
 };
 

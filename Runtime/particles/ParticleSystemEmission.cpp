@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
@@ -35,20 +36,48 @@ float FiniteOr(float v, float fallback)
 } // namespace ParticleEmissionSteps
 using namespace ParticleEmissionSteps;
 
+uint64_t ParticleSystem::GetParticleLimit() const
+{
+    // The stored limit compares unsigned against its sign-extended value, so
+    // a negative one does not lower the bound.
+    return std::min(uint64_t(int64_t(m_InitialModule->maxNumParticles)), m_ParticleCeiling);
+}
+
+bool ParticleSystem::GrowParticles(uint64_t size)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    if (size <= p.GetParticleCount())
+        return p.Resize(size_t(size));
+    // Room in steps of 32 when it can be had, else exactly what is asked.
+    if ((p.Reserve(size_t((size + 31) / 32 * 32)) || p.Reserve(size_t(size))) && p.Resize(size_t(size)))
+        return true;
+    // The stored or written limit asks for more than the memory gives: the
+    // system keeps what it holds and emits no further than that.
+    m_ParticleCeiling = std::min<uint64_t>(m_ParticleCeiling, p.GetParticleCount());
+    WarnOnce(kWarnParticleRoomMissing, Format("room for %llu particles cannot be had; it holds at most %llu", (unsigned long long)size,
+                                              (unsigned long long)m_ParticleCeiling)
+                                           .c_str());
+    return false;
+}
+
 size_t ParticleSystem::AllocateEmittedParticles(uint64_t& count, size_t& oldCount)
 {
     ParticleSystemParticles& p = *m_Particles;
     const uint64_t c = p.GetParticleCount();
-    const uint64_t limit = uint64_t(int64_t(m_InitialModule->maxNumParticles));
-    const uint64_t d = std::min(limit, c + count);
+    const uint64_t d = std::min(GetParticleLimit(), c + count);
     const uint64_t base = std::min(d, c);
     // Never past the limit: a system already above it (the limit was lowered
     // since) is cut back to it and gets no new particles.
     count = std::min(d - base, count);
-    const uint64_t size = RoundUp4(size_t(RoundUp4(size_t(base)) + count));
-    p.Reserve(size_t((size + 31) / 32 * 32));
-    p.Resize(size_t(size));
     oldCount = size_t(base);
+    const uint64_t size = RoundUp4(size_t(RoundUp4(size_t(base)) + count));
+    if (!GrowParticles(size))
+    {
+        // Nothing is emitted; the particles held stay as they were.
+        count = 0;
+        p.Resize(size_t(base));
+        return size_t(base);
+    }
     return RoundUp4(size_t(base));
 }
 
@@ -184,7 +213,7 @@ void ParticleSystem::QueuePendingEmission(uint64_t rateCount, uint64_t count, fl
     uint64_t total = 0;
     for (const PendingEmission& pending : state.pendingEmissions)
         total += uint64_t(std::max(pending.count, 0));
-    const uint64_t limit = std::min(uint64_t(int64_t(m_InitialModule->maxNumParticles)), total + count);
+    const uint64_t limit = std::min(GetParticleLimit(), total + count);
     if (limit <= total)
         return;
     PendingEmission pending;
@@ -211,8 +240,11 @@ void ParticleSystem::FlushPendingEmissions()
     uint64_t total = first;
     for (const PendingEmission& pending : state.pendingEmissions)
         total += uint64_t(std::max(pending.count, 0));
-    p.Reserve(size_t((total + 3 + 31) / 32 * 32));
-    p.Resize(size_t(RoundUp4(size_t(total))));
+    if (!GrowParticles(RoundUp4(size_t(total))))
+    {
+        state.pendingEmissions.clear();
+        return;
+    }
     const Matrix4x4f emission = world ? state.emitterMatrix : Matrix4x4f::identity;
     dynamic_array<size_t> starts(kMemTempAlloc);
     size_t count = first;

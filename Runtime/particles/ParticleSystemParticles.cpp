@@ -16,7 +16,7 @@ bool ParticleBitArray::Resize(uint64_t bits)
         return true;
     }
     const uint64_t wanted = (bits + 31) / 32;
-    uint32_t* fresh = static_cast<uint32_t*>(NORVA_MALLOC_ALIGNED(label, size_t(wanted) * 4, 4));
+    uint32_t* fresh = static_cast<uint32_t*>(AllocateMemory(size_t(wanted) * 4, 4, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (fresh == nullptr)
         return false;
     const uint64_t kept = std::min(wanted, wordCount);
@@ -64,31 +64,27 @@ void SortCollisionEvents(dynamic_array<ParticleCollisionEvent>& events)
 
 // --- ParticleTrailHistory ---
 
-void ParticleTrailHistory::Resize(uint64_t c, int64_t pointsArgument)
+bool ParticleTrailHistory::Resize(uint64_t c, int64_t pointsArgument)
 {
     const uint64_t perParticle = pointsArgument < 0 ? std::max<uint64_t>(pointsPerParticle, 4) : uint64_t(pointsArgument);
     const bool grows = c > columns;
     if (!grows && perParticle == pointsPerParticle)
-        return;
+        return true;
     const uint64_t rows = std::max(c, columns);
     // Nothing changes until every array has its room: the rings and the
     // three per-particle arrays keep one length whatever fails.
     dynamic_array<Vector4f> rebuilt(kMemDynamicArray);
     if (perParticle != 0 && rows > UINT64_MAX / perParticle)
-        return;
-    if (!rebuilt.resize_initialized(size_t(rows * perParticle)))
-        return;
+        return false;
+    if (!rebuilt.try_reserve(size_t(rows * perParticle)) || !rebuilt.resize_initialized(size_t(rows * perParticle)))
+        return false;
     if (grows)
     {
-        const size_t before = newest.size();
-        if (!newest.resize_filled(size_t(c), perParticle > 0 ? perParticle - 1 : 0) || !oldest.resize_filled(size_t(c), 0) ||
-            !count.resize_filled(size_t(c), 0))
-        {
-            newest.resize_filled(before, 0);
-            oldest.resize_filled(before, 0);
-            count.resize_filled(before, 0);
-            return;
-        }
+        if (!newest.try_reserve(size_t(c)) || !oldest.try_reserve(size_t(c)) || !count.try_reserve(size_t(c)))
+            return false;
+        newest.resize_filled(size_t(c), perParticle > 0 ? perParticle - 1 : 0);
+        oldest.resize_filled(size_t(c), 0);
+        count.resize_filled(size_t(c), 0);
     }
     for (uint64_t p = 0; p < columns; ++p)
     {
@@ -105,6 +101,7 @@ void ParticleTrailHistory::Resize(uint64_t c, int64_t pointsArgument)
     points = std::move(rebuilt);
     columns = rows;
     pointsPerParticle = perParticle;
+    return true;
 }
 
 // --- ParticleSystemParticles ---
@@ -159,53 +156,56 @@ void ParticleSystemParticles::ForEachPresentArray(Function function)
         function(extraFloats[i]);
 }
 
-void ParticleSystemParticles::Reserve(size_t capacity)
+bool ParticleSystemParticles::ReserveArrays(size_t capacity)
 {
-    if (position[0].capacity() >= capacity)
-        return;
-    ForEachPresentArray([capacity](auto& array) { array.reserve(capacity); });
-    if (usesLightFlags && lightFlags.bitCount < capacity)
-        lightFlags.Resize(capacity);
-    if (usesTriggerFlags && triggerFlags.bitCount < capacity)
-        triggerFlags.Resize(capacity);
-    if (usesTrails)
-        trailHistory.Resize(capacity, -1);
+    // Each array is checked, not only the first: an earlier attempt that
+    // failed part way leaves the arrays with different capacities.
+    bool reserved = true;
+    ForEachPresentArray([capacity, &reserved](auto& array) { reserved = reserved && array.try_reserve(capacity); });
     for (dynamic_array<Vector4f>& data : customData)
         if (data.capacity() > 0)
-            data.reserve(capacity);
+            reserved = reserved && data.try_reserve(capacity);
+    if (!reserved)
+        return false;
+    if (usesLightFlags && lightFlags.bitCount < capacity && !lightFlags.Resize(capacity))
+        return false;
+    return !usesTriggerFlags || triggerFlags.bitCount >= capacity || triggerFlags.Resize(capacity);
 }
 
-void ParticleSystemParticles::Resize(size_t count)
+bool ParticleSystemParticles::Reserve(size_t capacity)
+{
+    return ReserveArrays(capacity) && (!usesTrails || trailHistory.Resize(capacity, -1));
+}
+
+bool ParticleSystemParticles::Resize(size_t count)
 {
     if (count == GetParticleCount())
-        return;
-    ForEachPresentArray([count](auto& array) {
-        if (array.capacity() < count)
-            array.reserve(count);
-        array.resize_uninitialized(count);
-    });
-    if (usesLightFlags && lightFlags.bitCount < count)
-        lightFlags.Resize(count);
-    if (usesTriggerFlags && triggerFlags.bitCount < count)
-        triggerFlags.Resize(count);
+        return true;
+    // All the room first, then the sizes: with the room in place no size
+    // change can fail, so the arrays never end with different lengths.
+    if (count > GetParticleCount() && !ReserveArrays(count))
+        return false;
+    ForEachPresentArray([count](auto& array) { (void)array.resize_uninitialized(count); });
     for (dynamic_array<Vector4f>& data : customData)
         if (data.capacity() > 0)
-        {
-            if (data.capacity() < count)
-                data.reserve(count);
-            data.resize_filled(count, Vector4f(0, 0, 0, 0));
-        }
+            (void)data.resize_filled(count, Vector4f(0, 0, 0, 0));
+    return true;
 }
 
 void ParticleSystemParticles::SetExtraCount(int32_t count)
 {
     const int32_t wanted = std::clamp(count, 0, 2);
+    // An array that cannot have the room is not added: every added array has
+    // the particles' length.
     for (int32_t i = extraCount; i < wanted; ++i)
     {
-        extraFloats[i].reserve(position[0].capacity());
+        if (!extraFloats[i].try_reserve(std::max(position[0].capacity(), GetParticleCount())))
+            return;
         extraFloats[i].resize_filled(GetParticleCount(), 0.0f);
+        extraCount = i + 1;
     }
-    extraCount = wanted;
+    if (wanted < extraCount)
+        extraCount = wanted;
 }
 
 void ParticleSystemParticles::SetRecordsCollisionEvents(bool record)
@@ -286,11 +286,17 @@ void ParticleSystemParticles::EnsureAxisOfRotation()
 {
     if (usesAxisOfRotation)
         return;
-    usesAxisOfRotation = true;
+    // All three or none, as the flag says.
+    const size_t room = std::max(position[0].capacity(), GetParticleCount());
+    for (FloatArray& axis : axisOfRotation)
+        if (!axis.try_reserve(room))
+        {
+            for (FloatArray& created : axisOfRotation)
+                created.clear_and_free();
+            return;
+        }
     const float initial[3] = {0.0f, 1.0f, 0.0f};
     for (int i = 0; i < 3; ++i)
-    {
-        axisOfRotation[i].reserve(position[0].capacity());
         axisOfRotation[i].resize_filled(GetParticleCount(), initial[i]);
-    }
+    usesAxisOfRotation = true;
 }

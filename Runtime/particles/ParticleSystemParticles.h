@@ -63,8 +63,9 @@ struct ParticleTrailHistory
 
     // Sizes the history to c particles with the given points per particle
     // (-1 keeps the current ones, at least 4); a particle keeps its newest
-    // points, oldest first from the start of its slots.
-    void Resize(uint64_t c, int64_t points);
+    // points, oldest first from the start of its slots. False, with
+    // nothing changed, when the room cannot be had.
+    bool Resize(uint64_t c, int64_t points);
 };
 
 // One particle's values, for the single-particle module steps.
@@ -98,11 +99,15 @@ public:
     size_t GetCapacity() const { return position[0].capacity(); }
 
     // Every present array reserved to exactly capacity (nothing when it
-    // already holds that many).
-    void Reserve(size_t capacity);
+    // already holds that many). False when some array cannot have the room;
+    // no length changes either way, and nothing is logged: the caller says
+    // once what it gave up.
+    bool Reserve(size_t capacity);
     // Every present array sized count; new entries are left for the
     // creators of the particles, except the bits and custom data (clear).
-    void Resize(size_t count);
+    // All or nothing: false, with every length unchanged, when growing
+    // cannot have its room. Shrinking always succeeds.
+    bool Resize(size_t count);
     void SetExtraCount(int32_t count);
     void SetRecordsCollisionEvents(bool record);
     void SetUsesTriggerFlags(bool uses);
@@ -149,6 +154,8 @@ public:
     std::atomic<int32_t> referenceCount;
 
 private:
+    // The room of every present array and bit array, lengths unchanged.
+    bool ReserveArrays(size_t capacity);
     // The present per-particle arrays, in the order of Reserve.
     template<class Function>
     void ForEachPresentArray(Function function);

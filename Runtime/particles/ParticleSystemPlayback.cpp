@@ -308,11 +308,11 @@ void ParticleSystem::AddToManager()
         return;
     m_ManagerIndex = int32_t(manager->systems.size());
     manager->systems.push_back(this);
-    // The stored limit compares unsigned against its sign-extended value, so
-    // a negative one does not lower the bound.
-    const uint64_t limit = uint64_t(int64_t(m_InitialModule->maxNumParticles));
-    const uint64_t wanted = std::min<uint64_t>(std::min<uint64_t>(EstimateMaxParticleCount(), kReservationLimit), limit);
-    m_Particles->Reserve(size_t((wanted + 31) / 32 * 32));
+    // Room ahead of the first emission, bounded; when it cannot be had the
+    // emission's own growth finds out and says so.
+    const uint64_t wanted = std::min<uint64_t>(std::min<uint64_t>(EstimateMaxParticleCount(), kReservationLimit), GetParticleLimit());
+    if (!m_Particles->Reserve(size_t((wanted + 31) / 32 * 32)))
+        return;
 }
 
 void ParticleSystem::RemoveFromManager()

@@ -169,7 +169,8 @@ void ParticleSystemRenderer::RebuildMeshList()
 
 void ParticleSystemRenderer::ConvertStripMesh(const SharedMeshData& data, dynamic_array<uint16_t>& triangles)
 {
-    // Emptied, its memory kept: the list is rebuilt at every mesh-mode preparation.
+    // Emptied, its memory kept: the list is rebuilt when the meshes are
+    // loaded or changed (RebuildMeshList), not at each preparation.
     triangles.resize_uninitialized(0);
     if (data.m_SubMeshes.empty())
         return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/object/GameObject.h"
@@ -43,12 +44,23 @@ T* FindComponentInSelfOrParents(GameObject& gameObject)
     return nullptr;
 }
 
-// Creates an optional float array in the present group: count entries of
-// value, the capacity of the always-present arrays.
-void CreateArray(ParticleSystemParticles& particles, ParticleSystemParticles::FloatArray& array, float value)
+// Creates optional float arrays of the present group: count entries of
+// value, the capacity of the always-present arrays. All or none: an array
+// that cannot have its room frees the others, and the caller leaves the
+// group's flag clear, so no flagged array is shorter than the particles.
+bool CreateArrays(ParticleSystemParticles& particles, std::initializer_list<ParticleSystemParticles::FloatArray*> arrays, float value)
 {
-    array.reserve(particles.GetCapacity());
-    array.resize_filled(particles.GetParticleCount(), value);
+    const size_t room = std::max(particles.GetCapacity(), particles.GetParticleCount());
+    for (ParticleSystemParticles::FloatArray* array : arrays)
+        if (!array->try_reserve(room))
+        {
+            for (ParticleSystemParticles::FloatArray* created : arrays)
+                created->clear_and_free();
+            return false;
+        }
+    for (ParticleSystemParticles::FloatArray* array : arrays)
+        array->resize_filled(particles.GetParticleCount(), value);
+    return true;
 }
 } // namespace ParticleUpdateSteps
 using namespace ParticleUpdateSteps;
@@ -337,44 +349,36 @@ void ParticleSystem::EnsureArrays()
     const bool rotation3D = (m_InitialModule->enabled && m_InitialModule->rotation3D) || (m_ShapeModule.enabled && m_ShapeModule.alignToDirection) ||
                             (m_RotationModule->enabled && m_RotationModule->separateAxes) ||
                             (m_RotationBySpeedModule->enabled && m_RotationBySpeedModule->separateAxes);
-    if (rotation3D && !p.uses3DRotation)
+    if (rotation3D && !p.uses3DRotation && CreateArrays(p, {&p.rotation[0], &p.rotation[1]}, 0.0f))
     {
-        CreateArray(p, p.rotation[0], 0.0f);
-        CreateArray(p, p.rotation[1], 0.0f);
-        if (p.usesRotationalSpeed)
-        {
-            CreateArray(p, p.rotationalSpeed[0], 0.0f);
-            CreateArray(p, p.rotationalSpeed[1], 0.0f);
-        }
-        p.uses3DRotation = true;
+        if (!p.usesRotationalSpeed || CreateArrays(p, {&p.rotationalSpeed[0], &p.rotationalSpeed[1]}, 0.0f))
+            p.uses3DRotation = true;
+        else
+            for (int a = 0; a < 2; ++a)
+                p.rotation[a].clear_and_free();
     }
     const bool size3D = (m_InitialModule->enabled && m_InitialModule->size3D) || (m_SizeModule->enabled && m_SizeModule->separateAxes) ||
                         (m_SizeBySpeedModule->enabled && m_SizeBySpeedModule->separateAxes);
-    if (size3D && !p.uses3DSize)
+    if (size3D && !p.uses3DSize && CreateArrays(p, {&p.size[1], &p.size[2]}, 0.0f))
     {
         for (int a = 1; a < 3; ++a)
-        {
-            p.size[a].reserve(p.GetCapacity());
-            p.size[a].assign(p.size[0].begin(), p.size[0].end());
-        }
+            std::copy(p.size[0].begin(), p.size[0].end(), p.size[a].begin());
         p.uses3DSize = true;
     }
     if ((m_RotationModule->enabled || m_RotationBySpeedModule->enabled) && !p.usesRotationalSpeed)
     {
-        for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
-            CreateArray(p, p.rotationalSpeed[a], 0.0f);
-        p.usesRotationalSpeed = true;
+        const bool created = p.uses3DRotation ? CreateArrays(p, {&p.rotationalSpeed[0], &p.rotationalSpeed[1], &p.rotationalSpeed[2]}, 0.0f)
+                                              : CreateArrays(p, {&p.rotationalSpeed[2]}, 0.0f);
+        p.usesRotationalSpeed = created;
     }
     const MinMaxCurve& inherit = m_InheritVelocityModule->m_Curve;
     if (m_InheritVelocityModule->enabled && m_InheritVelocityModule->m_Mode == 0 &&
         (inherit.minMaxState == kMinMaxCurveCurve || inherit.minMaxState == kMinMaxCurveTwoCurves) && !p.usesEmitterVelocity)
-    {
-        for (int a = 0; a < 3; ++a)
-            CreateArray(p, p.emitterVelocity[a], 0.0f);
-        p.usesEmitterVelocity = true;
-    }
+        p.usesEmitterVelocity = CreateArrays(p, {&p.emitterVelocity[0], &p.emitterVelocity[1], &p.emitterVelocity[2]}, 0.0f);
     if (m_TrailModule->enabled)
     {
+        // A history that cannot have its room stays smaller: the trail
+        // passes read only the particles it has columns for.
         if (!p.usesTrails)
         {
             p.usesTrails = true;
@@ -386,10 +390,7 @@ void ParticleSystem::EnsureArrays()
         p.usesTrails = false;
     }
     if (m_LightsModule->enabled && !p.usesLightFlags)
-    {
-        p.usesLightFlags = true;
-        p.lightFlags.Resize(std::max(p.GetCapacity(), p.GetParticleCount()));
-    }
+        p.usesLightFlags = p.lightFlags.Resize(std::max(p.GetCapacity(), p.GetParticleCount()));
     if (!size3D && !m_State->keep3DSize)
         p.uses3DSize = false;
     if (!rotation3D && !m_State->keep3DRotation)

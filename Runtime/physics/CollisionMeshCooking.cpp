@@ -66,7 +66,11 @@ bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& vertices, d
         ReportMeshError(mesh, "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible.");
         return false;
     }
-    vertices.resize_uninitialized(vertexCount);
+    if (!vertices.resize_uninitialized(vertexCount))
+    {
+        ReportMeshError(mesh, "CollisionMeshData couldn't be created because there is no memory for the mesh's vertices.");
+        return false;
+    }
     mesh.ExtractVertices(vertices.data());
     for (uint32_t i = 0; i < vertexCount; ++i)
     {

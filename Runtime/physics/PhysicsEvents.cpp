@@ -138,9 +138,9 @@ void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const p
         record.collider1 = static_cast<Collider*>(pair.shapes[1]->userData);
         record.relativeVelocity = relativeVelocity;
         const uint32_t first = uint32_t(m_ContactPoints.size());
-        if (pair.contactCount > 0)
+        // Without room for the scratch the pair reports no contact points.
+        if (pair.contactCount > 0 && m_ContactScratch.resize_uninitialized(pair.contactCount))
         {
-            m_ContactScratch.resize_uninitialized(pair.contactCount);
             const PxU32 extracted = pair.extractContacts(m_ContactScratch.data(), pair.contactCount);
             for (PxU32 p = 0; p < extracted; ++p)
             {

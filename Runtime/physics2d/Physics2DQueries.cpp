@@ -127,8 +127,10 @@ void StableSort(dynamic_array<T>& items, Less less)
     const size_t n = items.size();
     if (n < 2)
         return;
+    // Without room for the merge the items stay in the order they came.
     dynamic_array<T> scratch(kMemTempAlloc);
-    scratch.resize_uninitialized(n);
+    if (!scratch.resize_uninitialized(n))
+        return;
     T* from = items.data();
     T* to = scratch.data();
     for (size_t width = 1; width < n; width *= 2)

@@ -415,7 +415,12 @@ void Sprite::GenerateOutline(int alphaThreshold, bool holeDetection, dynamic_arr
     const float f = float(cw) / 2.0f + m_Offset.x - (m_Rect.x - float(x0));
     const float g = float(ch) / 2.0f + m_Offset.y - (m_Rect.y - float(y0));
     const dynamic_array<OutlinePath>& traced = generator.GetPaths();
-    paths.resize_initialized(traced.size());
+    // Without room for the paths the sprite gets no outline.
+    if (!paths.resize_initialized(traced.size()))
+    {
+        paths.clear();
+        return;
+    }
     for (size_t i = 0; i < traced.size(); ++i)
     {
         dynamic_array<Vector2f>& path = paths[i];

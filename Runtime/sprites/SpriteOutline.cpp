@@ -126,8 +126,10 @@ OutlinePath::OutlinePath(const dynamic_array<Vector2f>& traced, int w, int h, in
         return;
     // Staircase reduction: runs of edges in one direction or its two
     // neighbours (at most two of them) collapse to their end corners.
+    // Without room for the marks the path stays empty.
     dynamic_array<uint8_t> corner(kMemTempAlloc);
-    corner.resize_filled(size_t(n), 0);
+    if (!corner.resize_filled(size_t(n), 0))
+        return;
     corner[0] = 1;
     int first = -1;
     uint32_t seen = 0;
@@ -160,7 +162,8 @@ OutlinePath::OutlinePath(const dynamic_array<Vector2f>& traced, int w, int h, in
     // Between corners the points farther than half a step from the chord
     // are kept, found by subdivision (an explicit stack, no recursion).
     dynamic_array<uint8_t> keep(kMemTempAlloc);
-    keep.resize_filled(size_t(n), 0);
+    if (!keep.resize_filled(size_t(n), 0))
+        return;
     struct Span
     {
         int s, t; // t may pass n: indices are taken modulo n
@@ -497,8 +500,10 @@ void OutlinePath::InsertFarthestPoints(int target)
     for (int i = 0; i < n; ++i)
         if (dist2(i, d) >= dist2(e, d))
             e = i;
+    // Without room for the marks the path keeps the points it has.
     dynamic_array<uint8_t> keep(kMemTempAlloc);
-    keep.resize_filled(size_t(n), 0);
+    if (!keep.resize_filled(size_t(n), 0))
+        return;
     keep[size_t(d)] = keep[size_t(e)] = 1;
     struct Split
     {

@@ -108,8 +108,9 @@ SharedTextureData::SharedTextureData(MemoryLabel label, int width, int height, T
     : m_Data(label), m_Width(width), m_Height(height), m_Format(format), m_ImageSize(imageSize), m_ImageCount(imageCount), m_MipCount(mipCount)
 {
     // New pixels are always zeroed: stale heap bytes must never reach scripts or the GPU.
-    if (allocate)
-        m_Data.resize_initialized(size_t(imageSize * uint64_t(imageCount)) + size_t(GetTextureDataPaddingBytes(format)));
+    // Without room the data holds no storage (HasStorage answers false).
+    if (allocate && !m_Data.resize_initialized(size_t(imageSize * uint64_t(imageCount)) + size_t(GetTextureDataPaddingBytes(format))))
+        m_Data.clear_and_free();
 }
 
 SharedTextureData::~SharedTextureData() = default;

@@ -701,7 +701,9 @@ uint32_t BuildBatches(const dynamic_array<BatchElement>& elements, const dynamic
     out.drawCallCount = 0;
     out.bounds.Init();
     records.clear();
-    records.resize_initialized(keys.size());
+    // Without room for the records nothing is batched.
+    if (!records.resize_initialized(keys.size()))
+        return 0;
     uint32_t skipped = 0;
     uint32_t vertexTotal = 0, indexTotal = 0;
     const size_t n = keys.size();
@@ -1316,12 +1318,15 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings, boo
         data.bounds.Init();
         context->heldMeshes.clear();
         context->materialLookups.clear();
-        context->liveMaterials.resize_filled(recordCount, 0);
+        // Without room for the marks no record is drawn this time.
+        if (!context->liveMaterials.resize_filled(recordCount, 0))
+            context->liveMaterials.clear_and_free();
+        const uint32_t marked = uint32_t(context->liveMaterials.size());
         // Neighbouring elements mostly share a material: the last one looked
         // up answers again without the object table.
         InstanceID lastMaterial = kInstanceIDNone;
         bool lastMaterialLive = false;
-        for (uint32_t r = 0; r < recordCount; ++r)
+        for (uint32_t r = 0; r < marked; ++r)
         {
             const UIRenderRecord& record = list.records[r];
             uint8_t live = 0;

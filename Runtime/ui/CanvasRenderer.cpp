@@ -248,7 +248,9 @@ void CanvasRenderer::SetMaterialCount(int32_t count)
     count = std::clamp(count, 0, 1 << 16);
     if (size_t(count) == m_Materials.size())
         return;
-    m_Materials.resize_filled(size_t(count), kInstanceIDNone);
+    // A count that cannot have its room leaves the slots as they were.
+    if (!m_Materials.resize_filled(size_t(count), kInstanceIDNone))
+        return;
     MarkDirty(kDirtyRebuildBatches | kDirtyMaterials);
 }
 
@@ -271,7 +273,8 @@ void CanvasRenderer::SetPopMaterialCount(int32_t count)
     count = std::clamp(count, 0, 1 << 16);
     if (size_t(count) == m_PopMaterials.size())
         return;
-    m_PopMaterials.resize_filled(size_t(count), kInstanceIDNone);
+    if (!m_PopMaterials.resize_filled(size_t(count), kInstanceIDNone))
+        return;
     MarkDirty(kDirtyRebuildBatches | kDirtyMaterials);
 }
 

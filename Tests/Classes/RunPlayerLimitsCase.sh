@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
-# The first-run scene played under a limit the system enforces:
-#   RunPlayerLimitsCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE memory|threads
-# memory:  3 GB of address space (ulimit -v 3000000).
+# A scene played under a limit the system enforces:
+#   RunPlayerLimitsCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE memory|threads [ONCE [CONTENT...]]
+# The scene is the first-run one unless CONTENT folders (under SOURCE_DIR)
+# are given; ONCE, when not empty, is a text the log must hold exactly once.
+# memory:  3 GB of address space (ulimit -v 3000000), or
+#          NORVA_ADDRESS_LIMIT_KB kilobytes.
+# NORVA_LIMITS_FRAMES sets the frames played (30).
 # threads: so few processes that only a handful of threads can start
 #          (ulimit -u); the limit does not bind root, so root runs the
 #          player as a user id of its own.
 # The player must end by itself with 0, or 1 after saying why, and never
 # by a signal or a sanitizer's report.
 set -u
-player="$1"; content="$2"; source="$3"; bundle="$4"; limit="$5"
+player="$1"; content="$2"; source="$3"; bundle="$4"; limit="$5"; once="${6:-}"
+shift $(($# < 6 ? $# : 6))
+folders=("$source/Content/builtin")
+if [ $# -eq 0 ]; then folders+=("$source/Content/firstrun"); fi
+for folder in "$@"; do folders+=("$source/$folder"); done
 rm -rf "$bundle" "$bundle-data"
 mkdir -p "$(dirname "$bundle")" "$bundle-data"
-"$content" --out "$bundle" "$source/Content/builtin" "$source/Content/firstrun" > "$bundle.content.log" 2>&1 \
+"$content" --out "$bundle" "${folders[@]}" > "$bundle.content.log" 2>&1 \
   || { cat "$bundle.content.log"; echo "the content builder failed"; exit 1; }
 
 log="$bundle.log"
-args=(--bundle "$bundle" --headless --frames 30 --fixed-dt 0.02)
+args=(--bundle "$bundle" --headless --frames "${NORVA_LIMITS_FRAMES:-30}" --fixed-dt 0.02)
 export XDG_DATA_HOME="$bundle-data" HOME="$bundle-data"
 case "$limit" in
   memory)
-    ( ulimit -v 3000000 && exec "$player" "${args[@]}" ) > "$log" 2>&1
+    ( ulimit -v "${NORVA_ADDRESS_LIMIT_KB:-3000000}" && exec "$player" "${args[@]}" ) > "$log" 2>&1
     result=$?
     ;;
   threads)
@@ -51,6 +59,9 @@ case "$result" in
   1) grep -qiE "error|could not|cannot|failed" "$log" || { echo "norva-player exited 1 without saying why"; exit 1; } ;;
   *) echo "norva-player exited $result"; exit 1 ;;
 esac
+if [ -n "$once" ] && [ "$(grep -cF -- "$once" "$log")" != 1 ]; then
+  echo "the log does not hold '$once' exactly once"; exit 1
+fi
 if [ "$limit" = threads ] && ! grep -q "Could not create thread" "$log"; then
   echo "the limit let every thread start: nothing was tested"; exit 1
 fi

@@ -15,6 +15,28 @@ if(TARGET norva-content)
       ${_anim_reject} "AnimationClip '(Legacy|Constant|Compressed|Events)'")
   endforeach()
 
+  # Copies of the clip bundle whose legacy clip (played on the Walker, whose
+  # recorder logs its tree every frame) has one key damaged: for each curve
+  # kind the second key's value set to not a number, its time to not a
+  # number, or its time to +infinity. Each says once that the curve is
+  # dropped, naming the clip and the curve, no logged transform holds a
+  # value that is not finite, and the player runs to the end.
+  foreach(_row "position|Body|0.8125|0.4375" "rotation|Body|0.6875|0.2421875" "Euler rotation|Arm|0.5625|11.25" "scale|Body|0.9375|1.171875"
+          "float|Arm|0.40625|0.8515625")
+    string(REPLACE "|" ";" _row "${_row}")
+    list(POP_FRONT _row _kind _path _time _value)
+    string(REPLACE " " "_" _name "${_kind}")
+    foreach(_damage "value_nan|${_value}=nan" "time_nan|${_time}=nan" "time_inf|${_time}=inf")
+      string(REPLACE "|" ";" _damage "${_damage}")
+      list(POP_FRONT _damage _suffix _patch)
+      norva_player_case(player_e2e_anim_clips_legacy_${_name}_${_suffix} 0 CONTENT Content/anim-clips ARGS "--frames 40 --fixed-dt 0.02"
+        PATCH Data/globalgamemanagers.assets ${_patch} EXPECT "AnimDemo Walker frame 40:"
+        EXPECT_ONCE "AnimationClip 'Legacy': 1 curve has a key that is not finite (the ${_kind} curve of '${_path}' first); the curve is dropped."
+          ${_clip_lines}
+        ${_anim_reject} "Walker frame [0-9]+:[^\n]*(nan|inf)" "AnimationClip '(Dense|Constant|Compressed|Events)'")
+    endforeach()
+  endforeach()
+
   # The anim-demo scene's three objects off the screen: Mover's root motion
   # carries it the clip's 1 unit a second at 50 and at 30 frames a second;
   # Interrupter's 0.5 s move from Idle (Body x -1) to Go (x -2) is cut at

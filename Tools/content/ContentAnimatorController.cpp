@@ -9,6 +9,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/vantim/ControllerConstant.h"
+#include "Runtime/animation/vantim/HumanPose.h"
 #include "Runtime/core/utility/Checksum.h"
 
 namespace
@@ -402,6 +403,8 @@ public:
             layer->m_StateMachineMotionSetIndex = 0;
             layer->m_DefaultWeight = source.weight;
             layer->m_LayerBlendingMode = source.blending;
+            // A description names no avatar mask: the layer covers the whole body.
+            layer->m_BodyMask = FullHumanPoseMask();
             layer->m_SkeletonMask = New<SkeletonMask>();
             constant->m_LayerArray[l] = layer;
             constant->m_StateMachineArray[l] = machine;

@@ -382,6 +382,7 @@ void EnlightenRuntimeManager::UpdateFromSceneMapping(const std::string& folder)
             LoadProbeSetData(folder, entry.hash);
 
     const size_t probeCount = probes != nullptr ? GetLightProbeCount(*probes) : 0;
+    bool probeRoom = true;
     if (probeCount != m_ProbeOutput.size() || wantedProbeSets.ContentHash() != m_LoadedProbeSets.ContentHash())
     {
         if (m_UpdateManager != nullptr)
@@ -391,12 +392,17 @@ void EnlightenRuntimeManager::UpdateFromSceneMapping(const std::string& folder)
         SynchroniseProbeSets(HashedSet<HashEntry>(), dynamic_array<LightProbeSetEntry>(kMemTempAlloc), false);
         if (m_UpdateManager != nullptr)
             m_UpdateManager->Flush();
-        m_ProbeOutput.resize_initialized(probeCount);
+        // Without room for the output no probe set is placed in it.
+        if (!m_ProbeOutput.resize_initialized(probeCount))
+        {
+            m_ProbeOutput.clear_and_free();
+            probeRoom = false;
+        }
         for (SphericalHarmonicsL2& sh : m_ProbeOutput)
             std::memset(sh.sh, 0, sizeof(sh.sh));
     }
     dynamic_array<LightProbeSetEntry> index(kMemTempAlloc);
-    if (probes != nullptr)
+    if (probes != nullptr && probeRoom)
         index = probes->probeSetTable;
     if (m_UpdateManager == nullptr)
         RecreateUpdateManager();

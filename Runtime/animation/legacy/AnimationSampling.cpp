@@ -379,7 +379,9 @@ void Animation::BindCurves(void* curveIDSet)
 {
     CurveIDSet& set = *static_cast<CurveIDSet*>(curveIDSet);
     m_BoundCurves.clear();
-    m_BoundCurves.resize_initialized(set.size());
+    // Without room the clip binds nothing: every later walk goes by the bound count.
+    if (!m_BoundCurves.resize_initialized(set.size()))
+        return;
     m_AnimatedTransforms.clear();
     m_TransformChangeMask = 0;
     Transform* root = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransform() : nullptr;

@@ -431,9 +431,17 @@ AnimationClipPlayable::AnimationClipPlayable() : AnimationPlayable(kAnimationPla
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {
-    if (m_Cursor != nullptr)
-        vantim::DestroyStreamedClipCursor(m_Cursor, m_Allocator);
-    m_Cursor = nullptr;
+    DestroyCursors();
+}
+
+void AnimationClipPlayable::DestroyCursors()
+{
+    for (vantim::StreamedClipCursor** cursor : {&m_Cursor, &m_PreviousCursor})
+    {
+        if (*cursor != nullptr)
+            vantim::DestroyStreamedClipCursor(*cursor, m_Allocator);
+        *cursor = nullptr;
+    }
 }
 
 void AnimationClipPlayable::SetClip(AnimationClip* clip)
@@ -485,8 +493,7 @@ void AnimationClipPlayable::ReleaseScriptInstance()
 {
     if (IsBound())
     {
-        vantim::DestroyStreamedClipCursor(m_Cursor, m_Allocator);
-        m_Cursor = nullptr;
+        DestroyCursors();
         m_ClipBindings = vantim::ClipBindings();
         m_ClipConstant = nullptr;
     }
@@ -509,9 +516,16 @@ void AnimationClipPlayable::Bind(const AnimationEvaluationConstant& constant)
             m_ClipBindings = BindingsOfEntry(entry, m_IntegerStride);
             const uint64_t curves = constant.curveCountFromEntry != 0 ? entry.neededCurveCount : vantim::GetClipCurveCount(*muscle);
             m_ClipConstant = muscle;
+            // One cursor a sample: the previous time, sampled after the
+            // current one for root motion, would send a single cursor back
+            // to the stream's start every frame.
             m_Cursor = vantim::CreateStreamedClipCursor(*muscle->m_Clip, uint32_t(curves), m_Allocator);
-            if (m_Cursor == nullptr)
+            m_PreviousCursor = vantim::CreateStreamedClipCursor(*muscle->m_Clip, uint32_t(curves), m_Allocator);
+            if (m_Cursor == nullptr || m_PreviousCursor == nullptr)
+            {
+                DestroyCursors();
                 m_ClipConstant = nullptr;
+            }
             break;
         }
     }
@@ -568,7 +582,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
             float previousPosition = 0.0f, previousCycles = 0.0f;
             const float previousTime = vantim::ComputeClipTime(muscle.m_LoopTime, previousPosition, previousCycles, negative, request.previousNormalizedTime,
                                                                muscle.m_StartTime, muscle.m_StopTime, offset, speed);
-            vantim::SampleMuscleClip(muscle, previousTime, *m_Cursor, *previous);
+            vantim::SampleMuscleClip(muscle, previousTime, *m_PreviousCursor, *previous);
             request.startRelative = requestFlag;
             vantim::ComputeClipRootMotion(muscle, request, *previous, *current, *buffers.rootMotion, constant.isHuman != 0);
             vantim::DestroyClipSampleBuffer(previous, temporary);

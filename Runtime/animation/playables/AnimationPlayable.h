@@ -225,6 +225,9 @@ public:
 
     float GetPreviousTime() const { return m_PreviousTime; }
     uint32_t GetStartState() const { return m_StartState; }
+    // Where the streamed samples of the current or of the previous time
+    // stand; null while not bound.
+    const vantim::StreamedClipCursor* GetCursor(bool previous) const { return previous ? m_PreviousCursor : m_Cursor; }
     uint32_t GetEvaluationFlags() const { return m_EvaluationFlags; }
 
     float speed = 1.0f;
@@ -240,6 +243,7 @@ public:
     const ClipExitTimeSource* exitTimeSource = nullptr;
 
 private:
+    void DestroyCursors();
     // The target the step input asks to match, relative to this frame's motion.
     void ComputeMatchTarget(const vantim::ClipMuscleConstant& muscle, const vantim::ClipSampleRequest& request, const vantim::AvatarStepInput& stepInput,
                             const AnimationEvaluationConstant& constant, vantim::RootMotionRecord& record);
@@ -249,7 +253,10 @@ private:
     const vantim::ClipMuscleConstant* m_ClipConstant = nullptr;
     vantim::ClipBindings m_ClipBindings;
     uint32_t m_IntegerStride = 0;
+    // Where the streamed samples of the current and of the previous time
+    // stand; each moves forward from its own last time.
     vantim::StreamedClipCursor* m_Cursor = nullptr;
+    vantim::StreamedClipCursor* m_PreviousCursor = nullptr;
     float m_Time = 0.0f;
     float m_PreviousTime = 0.0f;
     uint32_t m_StartState = 0;

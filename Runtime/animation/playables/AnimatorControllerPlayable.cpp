@@ -103,6 +103,18 @@ void AnimatorControllerPlayable::ReleaseScriptInstance()
     AnimationPlayable::ReleaseScriptInstance();
 }
 
+void AnimatorControllerPlayable::RefreshIfControllerChanged()
+{
+    if (m_Memory != nullptr && !IsValid())
+        Rebuild();
+}
+
+void AnimatorControllerPlayable::ReleaseBindingsTree()
+{
+    RefreshIfControllerChanged();
+    AnimationPlayable::ReleaseBindingsTree();
+}
+
 void AnimatorControllerPlayable::ReleaseState()
 {
     vantim::DestroyControllerStepInput(m_StepInput, m_Allocator);
@@ -151,7 +163,9 @@ void AnimatorControllerPlayable::Rebuild()
             const vantim::StateMachineConstant& machine = *m_Constant->m_StateMachineArray[i];
             MachineRecords* records = NORVA_NEW(MachineRecords, kMemAnimation)();
             m_Machines.push_back(records);
-            records->mixers.resize_filled(machine.m_MotionSetCount, nullptr);
+            // Without room no layer's mixer is found for the machine: it drives nothing.
+            if (!records->mixers.resize_filled(machine.m_MotionSetCount, nullptr))
+                records->mixers.clear_and_free();
             // Every resolution crosses at most selector count + 1 selectors; a
             // step resolves a few times and the pass may see more than one step.
             records->selectors.capacity = 4 * (machine.m_SelectorStateConstantArray.size() + 2);
@@ -263,14 +277,11 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frame, Playable* 
 {
     if (m_PlayState != kPlayStatePlaying || m_Memory == nullptr || GetInputCount() == 0 || GetInput(0) == nullptr)
         return;
-    // A rebuilt controller starts again from its defaults; a destroyed one
-    // leaves the playable without state until a controller is set.
-    if (!IsValid())
-    {
-        Rebuild();
-        if (m_Memory == nullptr)
-            return;
-    }
+    // A destroyed controller leaves the playable without state until a
+    // controller is set.
+    RefreshIfControllerChanged();
+    if (m_Memory == nullptr)
+        return;
     if (m_Memory->m_InPlayback)
         return;
     const float dt = float(frame.time - frame.previousTime);
@@ -297,7 +308,13 @@ void AnimatorControllerPlayable::BindEvaluationConstant(const AnimationEvaluatio
     layers->ClearInputsChanged();
     for (int32_t i = 0; i < layers->GetInputCount(); ++i)
         if (AnimationPlayable* machine = layers->GetAnimationInput(i))
+        {
             machine->BindEvaluationConstant(constant, layers->GetLayerBuffers(i));
+            // A humanoid layer blends only the body parts of its mask.
+            const vantim::LayerConstant* layer = uint32_t(i) < m_Constant->m_LayerArray.size() ? m_Constant->m_LayerArray[uint32_t(i)].Get() : nullptr;
+            if (LayerMixerSettings* settings = layers->GetLayerSettings(i))
+                settings->bodyMask = layer != nullptr ? &layer->m_BodyMask : nullptr;
+        }
     needsBind = 0;
 }
 

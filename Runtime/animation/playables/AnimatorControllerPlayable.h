@@ -114,6 +114,8 @@ public:
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
     Object* GetSourceObject() const override;
     void ReleaseScriptInstance() override;
+    // A controller rebuilt since is picked up first, then the inputs release.
+    void ReleaseBindingsTree() override;
     // Each layer's state machine gets that layer's last evaluated pose, which
     // a pose playable freezes when a transition is interrupted.
     void BindEvaluationConstant(const AnimationEvaluationConstant& constant, const EvaluationBuffers* argument) override;
@@ -146,6 +148,9 @@ private:
     };
 
     void Rebuild();
+    // Rebuilds when the controller's constant is no longer the one the state
+    // was made for (the asset was rebuilt); its values start from the defaults.
+    void RefreshIfControllerChanged();
     void ReleaseState();
     void CopyCurveValuesToParameters(const AnimationEvaluationConstant& constant, const vantim::ValueArray& evaluated);
     void BuildGraph();

@@ -458,26 +458,4 @@ void SubtractValueArrayReference(const ValueArray& reference, ValueArray& values
     each(values.m_QuaternionValues, reference.m_QuaternionValues, mask.m_QuaternionValues,
          [](const float4& v, const float4& r) { return NormalizeQuaternion(QuaternionMultiply(ValueConjugate(r), v)); });
 }
-
-void AddValueArrayDifference(const ValueArray& a, const ValueArray& b, ValueArray& output, const ValueArrayMask& mask, float w)
-{
-    auto each = [](auto& out, const auto& first, const auto& second, const OffsetArray<bool>& flags, auto&& change) {
-        const uint32_t n = Span(out.count, first.count, second.count, flags.count);
-        for (uint32_t i = 0; i < n; ++i)
-            if (flags[i])
-                out[i] = change(out[i], first[i], second[i]);
-    };
-    auto vector = [w](const float3& out, const float3& x, const float3& y) { return ValueAdd(out, ValueScale(ValueSub(x, y), w)); };
-    each(output.m_PositionValues, a.m_PositionValues, b.m_PositionValues, mask.m_PositionValues, vector);
-    each(output.m_ScaleValues, a.m_ScaleValues, b.m_ScaleValues, mask.m_ScaleValues, vector);
-    each(output.m_FloatValues, a.m_FloatValues, b.m_FloatValues, mask.m_FloatValues, [w](float out, float x, float y) { return out + w * (x - y); });
-    each(output.m_QuaternionValues, a.m_QuaternionValues, b.m_QuaternionValues, mask.m_QuaternionValues,
-         [w](const float4& out, const float4& x, const float4& y) {
-             float4 d = QuaternionMultiply(ValueConjugate(y), x);
-             d.x *= w;
-             d.y *= w;
-             d.z *= w;
-             return NormalizeQuaternion(QuaternionMultiply(out, NormalizeQuaternion(d)));
-         });
-}
 } // namespace vantim

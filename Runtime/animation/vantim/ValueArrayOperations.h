@@ -75,9 +75,9 @@ void FinishValueArrayBlend(ValueArray& output, const ValueArrayMask& written, co
 // output still holds them).
 void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,
                           ValueArrayMask& stillDefault, float w);
-// The additive pair of the clip playable.
+// An additive clip's values relative to its reference pose; the layer
+// blend (BlendValueArrayLayer, additive) adds them back, w times.
 void SubtractValueArrayReference(const ValueArray& reference, ValueArray& values, const ValueArrayMask& mask);
-void AddValueArrayDifference(const ValueArray& a, const ValueArray& b, ValueArray& output, const ValueArrayMask& mask, float w);
 
 // Quaternion helpers of the blends.
 float4 QuaternionMultiply(const float4& a, const float4& b);

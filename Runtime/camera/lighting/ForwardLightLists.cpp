@@ -144,7 +144,13 @@ void CombineForwardLightLists(void* userData)
         total += job->entries[b].size();
     output.lightEntries.clear();
     output.lightEntries.reserve(total);
-    output.lightOffsets.resize_uninitialized(job->nodeCount + 1);
+    // Without room for the offsets no node has a light list (GetList answers none).
+    if (!output.lightOffsets.resize_uninitialized(job->nodeCount + 1))
+    {
+        output.lightOffsets.clear_and_free();
+        NORVA_DELETE(job, kMemTempJobAlloc);
+        return;
+    }
     for (int b = 0; b < job->blockCount; ++b)
     {
         const BlockRange& block = job->blocks[b];

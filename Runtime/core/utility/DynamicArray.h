@@ -31,7 +31,8 @@ public:
 
     constexpr dynamic_array() noexcept : m_Data(nullptr), m_Label(kMemDynamicArray), m_Size(0), m_Capacity(0) {}
     constexpr explicit dynamic_array(MemoryLabel label) noexcept : m_Data(nullptr), m_Label(label), m_Size(0), m_Capacity(0) {}
-    dynamic_array(size_t count, const T& value, MemoryLabel label = kMemDynamicArray) : dynamic_array(label) { resize_filled(count, value); }
+    // Empty when the room cannot be had: a caller sizing by data checks size().
+    dynamic_array(size_t count, const T& value, MemoryLabel label = kMemDynamicArray) : dynamic_array(label) { (void)resize_filled(count, value); }
 
     dynamic_array(const dynamic_array& other) : dynamic_array(other.m_Label) { assign(other.begin(), other.end()); }
     dynamic_array(dynamic_array&& other) noexcept
@@ -112,7 +113,15 @@ public:
     {
         if (count <= capacity())
             return true;
-        return reallocate(count);
+        return reallocate(count, true);
+    }
+    // As reserve, but a failure logs nothing: for callers that report it
+    // themselves, once, and would otherwise repeat the line every frame.
+    bool try_reserve(size_t count)
+    {
+        if (count <= capacity())
+            return true;
+        return reallocate(count, false);
     }
 
     void shrink_to_fit()
@@ -122,7 +131,7 @@ public:
             if (m_Size == 0)
                 clear_and_free();
             else
-                reallocate(m_Size);
+                reallocate(m_Size, true);
         }
     }
 
@@ -290,7 +299,7 @@ private:
             ReportDynamicArrayGrowthFailure(current + 1, sizeof(T), m_Label, true);
             return false;
         }
-        return reallocate(wanted);
+        return reallocate(wanted, true);
     }
 
     // Not-owned memory turns into an owned copy of the same capacity.
@@ -305,14 +314,15 @@ private:
             m_Capacity = 0;
             return true;
         }
-        return reallocate(current);
+        return reallocate(current, true);
     }
 
-    bool reallocate(size_t count)
+    bool reallocate(size_t count, bool report)
     {
         if (count > max_size())
         {
-            ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, true);
+            if (report)
+                ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, true);
             return false;
         }
         const size_t bytes = count * sizeof(T);
@@ -322,7 +332,8 @@ private:
             block = static_cast<T*>(ReallocateMemory(m_Data, bytes, kAlignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
             if (block == nullptr)
             {
-                ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, false);
+                if (report)
+                    ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, false);
                 return false;
             }
         }
@@ -331,7 +342,8 @@ private:
             block = static_cast<T*>(AllocateMemory(bytes, kAlignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
             if (block == nullptr)
             {
-                ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, false);
+                if (report)
+                    ReportDynamicArrayGrowthFailure(count, sizeof(T), m_Label, false);
                 return false;
             }
             const bool owned = owns_data();

@@ -155,17 +155,17 @@ LODDataView LODGroupManager::GetCameraLODData(const CameraLODParameters& paramet
         data->camera = camera;
         data->masks.set_memory_label(kMemRenderer);
         data->fades.set_memory_label(kMemRenderer);
-        data->masks.resize_filled(m_GroupRecords.size(), 0);
-        data->fades.resize_filled(m_GroupRecords.size(), 0.0f);
         m_CameraData.push_back(data);
     }
     const double now = Now();
     const bool refresh = now - data->lastUpdate > double(0.001f);
     // Groups added since the camera's data was made get their entries.
-    if (data->masks.size() != m_GroupRecords.size())
+    // Both arrays get their room or neither has entries (no group is culled by level).
+    if (data->masks.size() != m_GroupRecords.size() &&
+        (!data->masks.resize_filled(m_GroupRecords.size(), 0) || !data->fades.resize_filled(m_GroupRecords.size(), 0.0f)))
     {
-        data->masks.resize_filled(m_GroupRecords.size(), 0);
-        data->fades.resize_filled(m_GroupRecords.size(), 0.0f);
+        data->masks.clear_and_free();
+        data->fades.clear_and_free();
     }
     if (refresh)
     {

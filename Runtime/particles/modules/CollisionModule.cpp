@@ -146,7 +146,9 @@ void CollisionModule::Respond(const ParticleSystemSettings& settings, const Part
     // B = 1 - bounce, E = energy loss, K = 1 - dampen per hit, drawn for four
     // hits at a time in hit order, all three draws always.
     dynamic_array<float> values(kMemTempJobAlloc);
-    values.resize_uninitialized(hitCount * 3);
+    // Without room for the draws the hits of this step get no response.
+    if (!values.resize_uninitialized(hitCount * 3))
+        return;
     for (size_t group = 0; group < hitCount; group += 4)
     {
         float draws[3][4];

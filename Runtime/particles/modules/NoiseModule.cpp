@@ -166,8 +166,9 @@ void NoiseModule::Update(const ParticleSystemSettings& settings, ParticleSystemP
         value = RandomGetFloat(random);
     dynamic_array<NoiseJobData> data(kMemTempJobAlloc);
     dynamic_array<JobDescription> jobs(kMemTempJobAlloc);
-    data.resize_uninitialized(jobCount);
-    jobs.resize_uninitialized(jobCount);
+    // Without room for the jobs this step adds no noise.
+    if (!data.resize_uninitialized(jobCount) || !jobs.resize_uninitialized(jobCount))
+        return;
     for (size_t i = 0; i < jobCount; ++i)
     {
         data[i] = NoiseJobData{this, &particles, ranges[i].first, ranges[i].second, {offset[0], offset[1], offset[2]}, quality + 1};

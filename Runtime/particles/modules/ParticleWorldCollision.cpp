@@ -95,17 +95,20 @@ void CollisionModule::QueryWorld(const ParticleSystemSettings& settings, Particl
     // Lanes past the last segment copy their batch's lane 0 with the index
     // end, which the queries skip.
     auto fill = [&](auto& batches, auto setLane) {
-        batches.resize_uninitialized(batchCount);
+        // Without room the batches stay empty and nothing is queried.
+        if (!batches.resize_uninitialized(batchCount))
+            return false;
         for (size_t k = 0; k < batchCount * 4; ++k)
         {
             const bool used = k < segments.size();
             setLane(batches[k / 4], k % 4, segments[used ? k : k / 4 * 4], used ? indices[k] : endIndex);
         }
+        return true;
     };
     if (batchCount > 0 && collisionMode == kCollision3D && queries.raycast != nullptr)
     {
         dynamic_array<RaycastSegmentBatch> batches(kMemTempJobAlloc);
-        fill(batches, [](RaycastSegmentBatch& b, size_t lane, const Segment& s, int32_t index) {
+        const bool filled = fill(batches, [](RaycastSegmentBatch& b, size_t lane, const Segment& s, int32_t index) {
             b.index[lane] = index;
             b.startX[lane] = s.start.x, b.startY[lane] = s.start.y, b.startZ[lane] = s.start.z;
             b.endX[lane] = s.end.x, b.endY[lane] = s.end.y, b.endZ[lane] = s.end.z;
@@ -113,22 +116,24 @@ void CollisionModule::QueryWorld(const ParticleSystemSettings& settings, Particl
         });
         dynamic_array<RaycastSegmentHit> found(kMemTempJobAlloc);
         const bool dynamicColliders = quality == kCollisionQualityHigh && collidesWithDynamic;
-        queries.raycast->BatchRaycast(batches.data(), int32_t(batchCount), endIndex, found, collidesWith.m_Bits, dynamicColliders, maxCollisionShapes, 0,
-                                      interiorCollisions);
+        if (filled)
+            queries.raycast->BatchRaycast(batches.data(), int32_t(batchCount), endIndex, found, collidesWith.m_Bits, dynamicColliders, maxCollisionShapes,
+                                          0, interiorCollisions);
         for (const RaycastSegmentHit& f : found)
             hits.push_back(ParticleCollisionHit{uint32_t(f.index), f.start, f.direction, f.normal, f.point, f.colliderInstanceID, f.bodyInstanceID});
     }
     else if (batchCount > 0 && collisionMode == kCollision2D && queries.physics2D != nullptr)
     {
         dynamic_array<ParticleCastBlock2D> blocks(kMemTempJobAlloc);
-        fill(blocks, [](ParticleCastBlock2D& b, size_t lane, const Segment& s, int32_t index) {
+        const bool filled = fill(blocks, [](ParticleCastBlock2D& b, size_t lane, const Segment& s, int32_t index) {
             b.index[lane] = index;
             b.firstX[lane] = s.start.x, b.firstY[lane] = s.start.y, b.firstZ[lane] = s.start.z;
             b.secondX[lane] = s.end.x, b.secondY[lane] = s.end.y;
             b.radius[lane] = s.radius;
         });
         dynamic_array<ParticleCollision2D> found(kMemTempJobAlloc);
-        queries.physics2D->ParticleCollisionCast(blocks.data(), int32_t(batchCount), endIndex, found, int32_t(collidesWith.m_Bits));
+        if (filled)
+            queries.physics2D->ParticleCollisionCast(blocks.data(), int32_t(batchCount), endIndex, found, int32_t(collidesWith.m_Bits));
         for (const ParticleCollision2D& f : found)
             hits.push_back(
                 ParticleCollisionHit{uint32_t(f.particleIndex), f.position, f.direction, f.normal, f.hitPosition, f.colliderInstanceID, f.bodyInstanceID});

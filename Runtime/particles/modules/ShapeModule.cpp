@@ -30,6 +30,8 @@ void ShapeModule::CheckConsistency()
     placementMode = std::clamp(placementMode, 0, 2);
     randomDirectionAmount = ClampModuleValue(randomDirectionAmount, 0.0f, 1.0f);
     sphericalDirectionAmount = ClampModuleValue(sphericalDirectionAmount, 0.0f, 1.0f);
+    // The sub-mesh index is clamped where the mesh is known, when the shape's
+    // mesh source is resolved (ResolveMeshSource), not here.
 }
 
 namespace ShapeModuleSteps

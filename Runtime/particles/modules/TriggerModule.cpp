@@ -93,7 +93,9 @@ void TriggerModule::Update(const ParticleSystemSettings& settings, const Particl
     const size_t n = count - first;
     const size_t batchCount = (n + 3) / 4;
     dynamic_array<RaycastSegmentColliderBatch> batches(kMemTempJobAlloc);
-    batches.resize_uninitialized(batchCount);
+    // Without room for the batches this step tests no particle.
+    if (!batches.resize_uninitialized(batchCount))
+        return;
     const bool local = settings.moveWithTransform != kParticleSpaceWorld;
     for (size_t k = 0; k < batchCount * 4; ++k)
     {
@@ -129,10 +131,10 @@ void TriggerModule::Update(const ParticleSystemSettings& settings, const Particl
     }
     if (count3D > 0)
         queries.raycast->BatchRaycastColliders(batches.data(), int32_t(batchCount), colliders3D, count3D);
-    if (!colliders2D.empty())
+    dynamic_array<ParticleTriggerBlock2D> blocks(kMemTempJobAlloc);
+    // Without room for the blocks the 2D colliders are not tested this step.
+    if (!colliders2D.empty() && blocks.resize_uninitialized(batchCount))
     {
-        dynamic_array<ParticleTriggerBlock2D> blocks(kMemTempJobAlloc);
-        blocks.resize_uninitialized(batchCount);
         for (size_t b = 0; b < batchCount; ++b)
             for (int lane = 0; lane < 4; ++lane)
             {

@@ -50,11 +50,15 @@ bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& i
     const uint32_t buckets = spread + 1;  // 1 for an empty array
     const uint32_t mask = buckets - 1;
 
-    int32_t* table = static_cast<int32_t*>(NORVA_MALLOC(kMemNewDelete, (size_t(buckets) + n) * sizeof(int32_t)));
+    int32_t* table = static_cast<int32_t*>(NORVA_MALLOC_NULL(kMemNewDelete, (size_t(buckets) + n) * sizeof(int32_t)));
+    if (table == nullptr || !remap.resize_uninitialized(n))
+    {
+        NORVA_FREE(kMemNewDelete, table);
+        return false;
+    }
     int32_t* heads = table;
     int32_t* links = table + buckets;
     std::memset(heads, 0xFF, size_t(buckets) * sizeof(int32_t));
-    remap.resize_uninitialized(n);
 
     uint32_t kept = 0;
     for (uint32_t i = 0; i < n; ++i)

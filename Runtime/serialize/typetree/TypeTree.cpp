@@ -217,7 +217,12 @@ int64_t TypeTree::GetMinimumStoredSize(size_t nodeIndex) const
 
 void TypeTree::ComputeMinimumStoredSizes() const
 {
-    m_MinimumSizes.resize_initialized(m_Nodes.size());
+    // Without room every minimum reads 0 (the caller checks the index).
+    if (!m_MinimumSizes.resize_initialized(m_Nodes.size()))
+    {
+        m_MinimumSizes.clear_and_free();
+        return;
+    }
     // Nodes are in depth-first order: walking backwards, the children of a
     // node have been summed into the level below it by the time it is met.
     int64_t childSums[258] = {};

@@ -9,9 +9,11 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/director/Playable.h"
+#include "Runtime/animation/playables/AnimationPlayable.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -97,6 +99,42 @@ TEST_F(PlayablesApiTest, NullAndStaleHandlesRaiseTheirTexts)
     EXPECT_FALSE(copy.IsValid());
     EXPECT_EQ("This playable is invalid. It may have been deleted.", RaisedText([&] { copy.get_inputCount(); }));
     EXPECT_EQ(nullptr, Playables::CastTo(nullptr, copy));
+}
+
+// A script casts an engine node to its animation kind: the object answers
+// the Playable members through the node's handle, a mixer edits its inputs,
+// an unrelated kind is refused, and once the node is destroyed the object
+// raises naming its class.
+TEST_F(PlayablesApiTest, AScriptCastsAnAnimationNodeToItsKind)
+{
+    using NorvaEngine::AnimationMixerPlayable;
+    using NorvaEngine::AnimationPlayable;
+    const auto typeOf = [](const trx::Class* klass) { return GetManagedClassTypeObject(klass); };
+    ::AnimationMixerPlayable* native = NORVA_NEW(::AnimationMixerPlayable, kMemDirector)();
+    const PlayableHandle engineHandle = native->GetHandle();
+    const NorvaEngine::Playable handle{engineHandle.node, int32_t(engineHandle.version)};
+    trx::Object* cast = Playables::CastTo(typeOf(trx::ClassOf<AnimationMixerPlayable>()), handle);
+    ASSERT_NE(nullptr, cast);
+    ASSERT_TRUE(trx::IsInstanceOf(cast, trx::ClassOf<AnimationMixerPlayable>()));
+    auto* mixer = static_cast<AnimationMixerPlayable*>(cast);
+    EXPECT_TRUE(mixer->IsValid());
+    EXPECT_TRUE(NorvaEngine::Playable::op_Equality(handle, AnimationPlayable::op_Implicit(mixer)));
+    NorvaEngine::Playable input = GenericMixerPlayable::Create().handle;
+    EXPECT_EQ(0, mixer->AddInput(input));
+    EXPECT_EQ(1, mixer->get_inputCount());
+    EXPECT_TRUE(NorvaEngine::Playable::op_Equality(input, mixer->GetInput(0)));
+    mixer->set_state(NorvaEngine::PlayState::Paused);
+    EXPECT_EQ(NorvaEngine::PlayState::Paused, mixer->get_state());
+    trx::Object* general = Playables::CastTo(typeOf(trx::ClassOf<AnimationPlayable>()), handle);
+    ASSERT_NE(nullptr, general);
+    EXPECT_EQ(1, static_cast<AnimationPlayable*>(general)->get_inputCount());
+    EXPECT_EQ("Invalid cast between unrelated Playable types",
+              RaisedText([&] { Playables::CastTo(typeOf(trx::ClassOf<NorvaEngine::AnimationClipPlayable>()), handle); }));
+    mixer->Destroy();
+    EXPECT_FALSE(mixer->IsValid());
+    EXPECT_EQ("This AnimationMixerPlayable is not valid: its node was never made, or it was destroyed.", RaisedText([&] { mixer->get_time(); }));
+    EXPECT_NE("nothing raised", RaisedText([] { AnimationPlayable::op_Implicit(nullptr); }));
+    input.Destroy();
 }
 
 TEST_F(PlayablesApiTest, ADestroyedInputLeavesAnEmptyPortAndNewNodesNeverShowThroughIt)

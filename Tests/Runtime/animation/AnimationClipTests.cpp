@@ -454,6 +454,108 @@ TEST(AnimationClipRange, CurvesEventsAndTheConstantMakeTheRange)
     EXPECT_EQ(sprites->GetRange().first, 0.0f);
 }
 
+// Every stored curve kind with one key damaged in each way a key can be:
+// the clip read back says so in one line naming it and the first curve, the
+// damaged curve is gone and the others of the clip stay. A step slope
+// (+infinity) is a usable key.
+TEST(AnimationClipTransfer, ACurveWithAKeyThatIsNotFiniteIsDroppedWithOneLine)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    enum Kind
+    {
+        kRotation,
+        kEuler,
+        kPosition,
+        kScale,
+        kFloat,
+        kPPtr
+    };
+    enum Damage
+    {
+        kValue,
+        kTime,
+        kInfiniteTime,
+        kSlope,
+        kFallingSlope,
+        kStepSlope
+    };
+    const struct
+    {
+        Kind kind;
+        const char* named;
+    } kinds[] = {{kRotation, "the rotation curve of 'Arm'"},   {kEuler, "the Euler rotation curve of 'Arm/Hand'"},
+                 {kPosition, "the position curve of 'Arm/Hand'"}, {kScale, "the scale curve of 'Arm/Hand'"},
+                 {kFloat, "the float curve of 'Arm'"},           {kPPtr, "the object reference curve of ''"}};
+    const auto curveCount = [](AnimationClip& c) {
+        return c.m_RotationCurves.size() + c.m_EulerCurves.size() + c.m_PositionCurves.size() + c.m_ScaleCurves.size() + c.m_FloatCurves.size() +
+               c.m_PPtrCurves.size();
+    };
+    for (const auto& row : kinds)
+        for (const Damage damage : {kValue, kTime, kInfiniteTime, kSlope, kFallingSlope, kStepSlope})
+        {
+            // An object reference key has a time only.
+            if (row.kind == kPPtr && damage != kTime && damage != kInfiniteTime)
+                continue;
+            ScopedClip clip("Broken");
+            FillCurves(*clip);
+            const float time = damage == kTime ? kNaN : damage == kInfiniteTime ? kInf : 0.0f;
+            const float value = damage == kValue ? kNaN : 0.0f;
+            const float slope = damage == kSlope ? kNaN : damage == kFallingSlope ? -kInf : damage == kStepSlope ? kInf : 0.0f;
+            switch (row.kind)
+            {
+            case kRotation:
+            {
+                QuaternionKeyframe& key = clip->m_RotationCurves[0].curve.GetKeys()[1];
+                key.time = damage == kTime || damage == kInfiniteTime ? time : key.time;
+                key.value.z = value;
+                key.outSlope.y = slope;
+                break;
+            }
+            case kEuler:
+            case kPosition:
+            case kScale:
+            {
+                auto& curves = row.kind == kEuler ? clip->m_EulerCurves : row.kind == kPosition ? clip->m_PositionCurves : clip->m_ScaleCurves;
+                Vector3Keyframe& key = curves[0].curve.GetKeys()[0];
+                key.time = time;
+                key.value.y = value;
+                key.inSlope.x = slope;
+                break;
+            }
+            case kFloat:
+            {
+                Keyframe& key = clip->m_FloatCurves[0].curve.GetKeys()[0];
+                key.time = time;
+                key.value = value;
+                key.outSlope = slope;
+                break;
+            }
+            case kPPtr:
+                clip->m_PPtrCurves[0].curve[0].time = time;
+                break;
+            }
+            const size_t before = curveCount(*clip);
+            const Bytes bytes = WriteClip(*clip);
+            ScopedClip back("Broken");
+            LogCapture log;
+            ReadClip<BinaryReadTransfer>(bytes, *back);
+            if (damage == kStepSlope)
+            {
+                EXPECT_TRUE(log.Messages().empty()) << row.named;
+                EXPECT_EQ(before, curveCount(*back)) << row.named;
+                continue;
+            }
+            ASSERT_EQ(log.Messages().size(), 1u) << row.named << " damage " << int(damage);
+            const std::string& line = log.Messages()[0].message;
+            EXPECT_NE(line.find("AnimationClip 'Broken': 1 curve has a key that is not finite"), std::string::npos) << line;
+            EXPECT_NE(line.find(row.named), std::string::npos) << line;
+            EXPECT_EQ(before - 1, curveCount(*back)) << row.named << " damage " << int(damage);
+            const std::pair<float, float> range = back->GetRange();
+            EXPECT_TRUE(std::isfinite(range.first) && std::isfinite(range.second)) << row.named;
+        }
+}
+
 TEST(AnimationClipTransfer, AStoredSampleRateThatIsNotPositiveIsRepairedWithOneLine)
 {
     for (float rate : {0.0f, -30.0f, std::numeric_limits<float>::quiet_NaN()})

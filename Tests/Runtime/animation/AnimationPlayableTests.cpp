@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/NorvaEngine/Playables.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/ScriptingApi.h"
@@ -40,35 +41,6 @@ namespace
 {
 std::vector<float> s_EvaluatedX;
 } // namespace
-
-// The engine's image defines no managed class for the animation node kinds;
-// these stand in for them, laid out like every playable value: the handle
-// record and its version.
-namespace AnimationPlayableCastClasses
-{
-template<int Kind>
-struct HandleValue
-{
-    void* m_Handle = nullptr;
-    int32_t m_Version = 0;
-};
-using AnimationClipPlayable = HandleValue<0>;
-using AnimationPlayable = HandleValue<1>;
-using AnimatorControllerPlayable = HandleValue<2>;
-
-template<class T>
-void RegisterHandleValue(const char* name)
-{
-    trx::RegisterClass<T>("NorvaEngine.dll", "NorvaEngine.Experimental.Director", name).PointerFree().Field("m_Version", &T::m_Version, trx::kFieldPrivate);
-}
-void RegisterCastClasses()
-{
-    RegisterHandleValue<AnimationClipPlayable>("AnimationClipPlayable");
-    RegisterHandleValue<AnimationPlayable>("AnimationPlayable");
-    RegisterHandleValue<AnimatorControllerPlayable>("AnimatorControllerPlayable");
-}
-const bool kCastClassesAdded = trx::AddImageRegistration(&RegisterCastClasses);
-} // namespace AnimationPlayableCastClasses
 
 // Evaluates its graph after phase 2 and records the first position's x.
 class EvaluatingPlayer : public DirectorPlayer
@@ -310,7 +282,6 @@ TEST_F(AnimationPlayables, ClipPlayableCastsToItsOwnClassAndAnimationPlayableBut
     const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
     ASSERT_NE(nullptr, classes.animationClipPlayable);
     ASSERT_NE(nullptr, classes.animationPlayable);
-    ASSERT_TRUE(AnimationPlayableCastClasses::kCastClassesAdded);
     AnimationClipPlayable* clip = ClipPlayable(0, 0.0f);
     const PlayableHandle handle = clip->GetHandle();
     for (ScriptingClassPtr klass : {classes.animationClipPlayable, classes.animationPlayable})
@@ -318,9 +289,9 @@ TEST_F(AnimationPlayables, ClipPlayableCastsToItsOwnClassAndAnimationPlayableBut
         ScriptingObjectPtr cast = clip->CastTo(klass);
         ASSERT_NE(nullptr, cast) << GetManagedClassName(klass);
         EXPECT_EQ(klass, GetManagedObjectClass(cast));
-        const auto* value = static_cast<const AnimationPlayableCastClasses::AnimationPlayable*>(UnboxManagedValue(cast));
-        EXPECT_EQ(static_cast<void*>(handle.node), value->m_Handle);
-        EXPECT_EQ(int32_t(handle.version), value->m_Version);
+        const auto* value = static_cast<const NorvaEngine::AnimationPlayable*>(static_cast<trx::Object*>(cast));
+        EXPECT_EQ(static_cast<void*>(handle.node), value->handle.m_Handle);
+        EXPECT_EQ(int32_t(handle.version), value->handle.m_Version);
     }
     ASSERT_NE(nullptr, GetCoreScriptingClasses().playable);
     EXPECT_EQ(nullptr, clip->CastTo(GetCoreScriptingClasses().playable));
@@ -791,6 +762,24 @@ TEST_F(AnimationPlayables, ATargetToMatchIsTheClipsMotionAtTheTargetTimeRelative
     EXPECT_NEAR(1.0f, target(), 1e-4f) << "2 at the end, 1 now";
     step.targetNormalizedTime = 0.25f;
     EXPECT_NEAR(-0.5f, target(), 1e-4f);
+}
+
+// With root motion a frame samples the clip at its current and at its
+// previous time: each has its own cursor, so neither steps back and the
+// stream is never walked again from its start.
+TEST_F(AnimationPlayables, TheCurrentAndThePreviousSampleKeepTheirOwnCursors)
+{
+    RootMotionClip scene(m_Heap, 7, 2.0f, false);
+    for (const float time : {0.6f, 0.7f, 0.8f})
+    {
+        scene.playable->SetTime(time);
+        scene.Evaluate(AnimationEvaluationInput());
+        ASSERT_NE(nullptr, scene.playable->GetCursor(false));
+        ASSERT_NE(nullptr, scene.playable->GetCursor(true));
+        EXPECT_NEAR(time, scene.playable->GetCursor(false)->lastTime, 1e-5f) << "the current cursor stays at the current time";
+        EXPECT_NEAR(time - 0.1f, scene.playable->GetCursor(true)->lastTime, 1e-5f);
+        EXPECT_NEAR(2.0f * time, scene.buffers->rootMotion->motion.t.x, 1e-4f) << "the motion is sampled as with one cursor";
+    }
 }
 
 TEST_F(AnimationPlayables, AHumanTargetToMatchIsTheGoalAtTheTargetTimeCarriedByThatTimesMotion)

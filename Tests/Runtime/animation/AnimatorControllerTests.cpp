@@ -383,6 +383,28 @@ TEST_F(AnimatorControllerTest, ControllerPlayableLetsGoOfADestroyedController)
     EXPECT_TRUE(log.Messages().empty());
 }
 
+// A controller whose constant is rebuilt is picked up when the bindings of
+// the playable's tree are released, as at the next frame: the state starts
+// again from the new constant's defaults.
+TEST_F(AnimatorControllerTest, ControllerPlayablePicksUpARebuiltConstantWhenItsBindingsAreReleased)
+{
+    AnimatorController* controller = Controller();
+    ControllerPlayableScope scope;
+    AnimatorControllerPlayable& playable = *scope.playable;
+    playable.SetController(controller);
+    ASSERT_EQ(uint32_t(kParameterOk), playable.SetBool(TestNameHash("Thrust"), 0));
+    // The new constant beside the old one, as a rebuild leaves them.
+    TestController rebuilt(&controller->GetBlobAllocator());
+    rebuilt.Build();
+    controller->SetControllerConstant(rebuilt.constant);
+    playable.ReleaseBindingsTree();
+    EXPECT_EQ(rebuilt.constant, playable.GetConstant());
+    uint8_t flag = 0;
+    EXPECT_EQ(uint32_t(kParameterOk), playable.GetBool(TestNameHash("Thrust"), flag));
+    EXPECT_EQ(1, flag) << "the new constant's default";
+    ASSERT_NE(nullptr, playable.GetInput(0)) << "and its sub-graph";
+}
+
 TEST_F(AnimatorControllerTest, ControllerPlayableQueuesTheSelectorsAStepCrossesForItsBehaviours)
 {
     AnimatorController* controller = Controller();

@@ -22,6 +22,7 @@
 #include "Runtime/animation/director/DirectorManager.h"
 #include "Runtime/animation/playables/AnimatorControllerPlayable.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -773,6 +774,97 @@ TEST_F(AnimatorTest, WithoutAHierarchyOnlyTheExposedTransformsOfTheAvatarAreWrit
     EXPECT_EQ(0u, source.UserCount(kTestAvatarID));
 }
 
+// The code-built avatar (a root and its Body and Body/Wing) under an extra
+// parent: of the Animator's hierarchy the Transform from which most of the
+// skeleton is reached by path is the avatar's root, so the controller's
+// "Body" curve drives Holder/Body. A decoy that reaches fewer nodes, met
+// first, loses; of two equal holders the first met wins; with nothing
+// reached the own Transform stays the root.
+TEST_F(AnimatorTest, TheAvatarRootIsWhereMostOfTheSkeletonIsFound)
+{
+    TestAvatarSource source;
+    TestSkeletonBuilder builder;
+    vantim::memory::VantimAllocator allocator{kMemAnimation};
+    vantim::Skeleton* skeleton = builder.Skeleton({-1, 0, 1}, {"", "Body", "Body/Wing"});
+    vantim::SkeletonPose* pose = builder.Pose(*skeleton);
+    vantim::AvatarConstant* avatar = vantim::CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, vantim::IdentityXform(), allocator);
+    source.Add(kTestAvatarID, avatar, "CraftAvatar");
+    const auto child = [&](Transform& parent, const char* name) {
+        GameObject* object = Keep(CreateGameObject(name, "Transform", nullptr));
+        object->GetTransform()->SetParent(&parent);
+        return object->GetTransform();
+    };
+    GameObject* rig = Keep(CreateGameObject("Rig", "Transform", nullptr));
+    Transform* decoy = child(*rig->GetTransform(), "Decoy");
+    Transform* decoyBody = child(*decoy, "Body");
+    Transform* holder = child(*rig->GetTransform(), "Holder");
+    Transform* body = child(*holder, "Body");
+    child(*body, "Wing");
+    Transform* second = child(*rig->GetTransform(), "Second");
+    child(*child(*second, "Body"), "Wing");
+    decoyBody->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    body->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    auto* animator = static_cast<Animator*>(AddComponent(*rig, "Animator", nullptr));
+    animator->m_Controller = Controller();
+    animator->m_Avatar.instanceID = kTestAvatarID;
+    animator->AwakeAfterLoad(0);
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(holder, animator->FindAvatarRoot()) << "two nodes found below the holder, one below the decoy; the second holder ties";
+    Frames(10);
+    EXPECT_GT(body->GetLocalPosition().x, 0.1f) << "the idle clip's Body curve drives Holder/Body";
+    EXPECT_LT(body->GetLocalPosition().x, 0.25f);
+    EXPECT_EQ(5.0f, decoyBody->GetLocalPosition().x);
+
+    // Without the holders' bodies the decoy's one node wins; without that
+    // too nothing is reached and the own Transform is the root.
+    body->GetGameObject().SetName("Gone");
+    for (size_t i = 0; i < second->GetChildrenCount(); ++i)
+        second->GetChild(i).GetGameObject().SetName("Gone");
+    animator->RebindAll(false);
+    EXPECT_EQ(decoy, animator->FindAvatarRoot());
+    decoyBody->GetGameObject().SetName("Gone");
+    animator->RebindAll(false);
+    EXPECT_EQ(rig->GetTransform(), animator->FindAvatarRoot());
+    animator->m_Avatar.instanceID = kInstanceIDNone;
+    animator->RebindAll(false);
+    EXPECT_EQ(rig->GetTransform(), animator->FindAvatarRoot());
+    DestroyObjectChecked(animator);
+    vantim::DestroyAvatarConstant(avatar, allocator);
+}
+
+namespace
+{
+int g_AnimationEvents = 0;
+void CountAnimationEvent(void*, Object*, int kind)
+{
+    g_AnimationEvents += kind == kObjectEventAnimation ? 1 : 0;
+}
+} // namespace
+
+// Clearing the bindings tells the Animator's listeners (a skinned renderer
+// reading its pose would drop it); global callback list 1 makes every
+// Animator let go of its bindings, and the next frame binds and plays again.
+TEST_F(AnimatorTest, ClearingTheBindingsTellsTheListenersAndListOneClearsEveryAnimator)
+{
+    Animator* animator = Craft(Controller());
+    ASSERT_TRUE(animator->IsBound());
+    g_AnimationEvents = 0;
+    animator->AddEvent(&CountAnimationEvent, nullptr);
+    animator->ClearBindings();
+    EXPECT_EQ(1, g_AnimationEvents);
+    Frames(5);
+    ASSERT_NE(nullptr, animator->GetEvaluationBuffers()) << "bound again by the next pass";
+    const int before = g_AnimationEvents;
+    GetGlobalCallbacks().registeredNeverInvoked1.Invoke();
+    EXPECT_EQ(before + 1, g_AnimationEvents);
+    EXPECT_EQ(nullptr, animator->GetEvaluationBuffers()) << "the hook let go of the bindings";
+    m_Body->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    Frames(5);
+    EXPECT_NE(nullptr, animator->GetEvaluationBuffers());
+    EXPECT_LT(BodyX(), 1.0f) << "and the Animator plays on, writing the body again";
+    animator->RemoveEvent(&CountAnimationEvent, nullptr);
+}
+
 TEST_F(AnimatorTest, BonesMapToTheAvatarSkeletonOnlyWithoutAHierarchy)
 {
     TestAvatarSource source;
@@ -885,13 +977,31 @@ const char* MuscleAttribute(int32_t muscle)
 // Animator playing a controller whose first state holds a walk clip of root
 // height and four muscles.
 template<class Keep>
-Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false, bool leftFootGoal = false)
+Animator* Walker(HumanoidRig& rig, std::vector<Transform*>& nodes, Keep keep, bool positionCurves = false, bool feetIK = false, bool leftFootGoal = false,
+                 const vantim::HumanPoseMask& bodyMask = vantim::FullHumanPoseMask())
 {
     AnimatorController* controller = keep(ProduceObject<AnimatorController>());
     controller->SetName("Walker");
     TestController builder(&controller->GetBlobAllocator());
     builder.Build(controller->CreateControllerConstant());
     builder.constant->m_DefaultValues->m_BoolValues[0] = false;
+    builder.constant->m_LayerArray[0]->m_BodyMask = bodyMask;
+    const vantim::HumanPoseMask full = vantim::FullHumanPoseMask();
+    if (bodyMask.word0 != full.word0 || bodyMask.word1 != full.word1 || bodyMask.word2 != full.word2)
+    {
+        // A masked walk goes through the layer blend: a second layer at
+        // weight 0 over a second state machine of the same states.
+        vantim::LayerConstant* base = builder.constant->m_LayerArray[0].Get();
+        vantim::StateMachineConstant* machine = &builder.Machine();
+        builder.constant->m_LayerArray.Allocate(builder.allocator, 2);
+        builder.constant->m_StateMachineArray.Allocate(builder.allocator, 2);
+        builder.constant->m_LayerArray[0] = base;
+        builder.constant->m_LayerArray[1] = builder.New<vantim::LayerConstant>();
+        builder.constant->m_LayerArray[1]->m_StateMachineIndex = 1;
+        builder.constant->m_LayerArray[1]->m_BodyMask = vantim::FullHumanPoseMask();
+        for (uint32_t i = 0; i < 2; ++i)
+            builder.constant->m_StateMachineArray[i] = machine;
+    }
     // The walk carries no goal curves: unless asked, its feet follow the muscles, not IK.
     builder.Machine().m_StateConstantArray[0]->m_IKOnFeet = feetIK;
     controller->m_ControllerSize = 4096;
@@ -1014,6 +1124,47 @@ TEST_F(AnimatorTest, AHumanoidClipPlaysOntoTheAvatarsBonesAlikeWithOneAndFourWor
     for (size_t i = 0; i < one.size(); ++i)
         EXPECT_NEAR(kGolden[i], one[i], 1e-4f) << "entry " << i;
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+}
+
+// The walk's layer (of two; the other at weight 0) masked to everything but
+// the left leg's muscles: the left upper and lower leg keep their rest
+// rotations while the right upper leg turns as it does with the whole body
+// in the mask.
+TEST_F(AnimatorTest, AMaskedHumanoidLayerMovesOnlyTheBodyPartsOfItsMask)
+{
+    HumanoidRig rig;
+    TestAvatarSource source;
+    source.Add(kTestAvatarID, rig.constant, "Humanoid");
+    vantim::HumanPoseMask withoutLeftLeg = vantim::FullHumanPoseMask();
+    for (int32_t bone : {vantim::kLeftUpperLeg, vantim::kLeftLowerLeg, vantim::kLeftFoot, vantim::kLeftToes})
+    {
+        int32_t muscles[3];
+        vantim::GetBoneMuscleIndices(bone, muscles[0], muscles[1], muscles[2]);
+        for (const int32_t muscle : muscles)
+            if (muscle >= 0)
+            {
+                const uint32_t bit = vantim::kMaskFirstMuscleBit + uint32_t(muscle);
+                uint32_t& word = bit < 32 ? withoutLeftLeg.word0 : bit < 64 ? withoutLeftLeg.word1 : withoutLeftLeg.word2;
+                word &= ~(1u << (bit % 32));
+            }
+    }
+    const auto rotations = [&](const vantim::HumanPoseMask& mask) {
+        std::vector<Transform*> nodes;
+        Walker(rig, nodes, [&](auto* object) { return Keep(object); }, false, false, false, mask);
+        Frames(20);
+        std::vector<Quaternionf> result;
+        for (int32_t bone : {vantim::kLeftUpperLeg, vantim::kLeftLowerLeg, vantim::kRightUpperLeg})
+            result.push_back(nodes[size_t(TestHumanoid::NodeOf(bone))]->GetLocalRotation());
+        return result;
+    };
+    const auto turned = [](const Quaternionf& q) { return std::fabs(q.w) < 0.9999f; };
+    const std::vector<Quaternionf> whole = rotations(vantim::FullHumanPoseMask());
+    const std::vector<Quaternionf> masked = rotations(withoutLeftLeg);
+    EXPECT_TRUE(turned(whole[0]) && turned(whole[1]) && turned(whole[2])) << "with the whole body every leg turns";
+    EXPECT_FALSE(turned(masked[0])) << "left upper leg";
+    EXPECT_FALSE(turned(masked[1])) << "left lower leg";
+    EXPECT_NEAR(whole[2].x, masked[2].x, 1e-4f) << "the right upper leg turns as before";
+    EXPECT_NEAR(whole[2].w, masked[2].w, 1e-4f);
 }
 
 TEST_F(AnimatorTest, AHumanoidClipsFootGoalMovesItsFootInTheAnimatorsRootMotion)

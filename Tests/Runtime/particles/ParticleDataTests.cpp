@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 #include "Runtime/core/object/Object.h"
 #include "Runtime/particles/ModuleSpace.h"
@@ -15,6 +16,7 @@
 #include "Runtime/particles/ParticleSystemState.h"
 #include "Runtime/particles/modules/ParticleModuleEntryPoints.h"
 #include "Runtime/player/objects/GameObjectUtility.h"
+#include "Tests/common/FailingLabel.h"
 #include "Tests/common/LogCapture.h"
 
 TEST(ParticleData, ANewRecordIsEmptyAndHeldOnce)
@@ -127,6 +129,78 @@ TEST(ParticleData, ATrailRingRebuildThatFailsChangesNothing)
     for (const size_t size : {history.newest.size(), history.oldest.size(), history.count.size()})
         EXPECT_EQ(4u, size);
     EXPECT_EQ(2u, history.count[3]);
+}
+
+namespace
+{
+// Every optional group present, the bits and custom data too, so a growth
+// allocates once per array of the record.
+void UseEveryArray(ParticleSystemParticles& particles)
+{
+    particles.usesAxisOfRotation = particles.usesRotationalSpeed = particles.uses3DRotation = particles.uses3DSize = true;
+    particles.usesEmitterVelocity = particles.usesLightFlags = particles.usesTriggerFlags = particles.usesTrails = true;
+    particles.lightFlags.label = particles.triggerFlags.label = kMemDynamicArray;
+    particles.extraCount = 2;
+    for (dynamic_array<Vector4f>& data : particles.customData)
+        ASSERT_TRUE(data.reserve(1));
+}
+
+std::vector<size_t> ArrayLengths(ParticleSystemParticles& particles)
+{
+    std::vector<size_t> lengths;
+    using Floats = ParticleSystemParticles::FloatArray;
+    for (Floats* group : {particles.position, particles.velocity, particles.animatedVelocity, particles.emitterVelocity, particles.axisOfRotation,
+                          particles.rotation, particles.rotationalSpeed, particles.size})
+        for (int a = 0; a < 3; ++a)
+            lengths.push_back(group[a].size());
+    for (Floats* array : {&particles.agePercent, &particles.invStartLifetime, &particles.extraFloats[0], &particles.extraFloats[1]})
+        lengths.push_back(array->size());
+    lengths.push_back(particles.color.size());
+    lengths.push_back(particles.randomSeed.size());
+    for (const dynamic_array<Vector4f>& data : particles.customData)
+        lengths.push_back(data.size());
+    return lengths;
+}
+} // namespace
+
+// Growth that fails at any one of its allocations changes no length and no
+// value: the arrays the update walks keep one length.
+TEST(ParticleData, AGrowthThatFailsAtAnyArrayChangesNoLength)
+{
+    size_t allocations = 0;
+    {
+        ParticleSystemParticles particles;
+        UseEveryArray(particles);
+        ASSERT_TRUE(particles.Resize(8));
+        FailingLabel counting(kMemDynamicArray);
+        ASSERT_TRUE(particles.Resize(100));
+        allocations = counting.Asked();
+    }
+    ASSERT_GE(allocations, 30u) << "one allocation per array at least";
+    for (size_t k = 1; k <= allocations; ++k)
+    {
+        ParticleSystemParticles particles;
+        UseEveryArray(particles);
+        ASSERT_TRUE(particles.Resize(8));
+        for (size_t i = 0; i < 8; ++i)
+            particles.agePercent[i] = float(i);
+        const std::vector<size_t> before = ArrayLengths(particles);
+        {
+            FailingLabel failing(kMemDynamicArray, k);
+            LogCapture log;
+            EXPECT_FALSE(particles.Resize(100)) << "allocation " << k;
+            EXPECT_EQ(1u, failing.Refused());
+            EXPECT_TRUE(log.Messages().empty()) << "the emission says once what it gave up, not each array";
+        }
+        EXPECT_EQ(before, ArrayLengths(particles)) << "allocation " << k;
+        EXPECT_EQ(8u, particles.GetParticleCount());
+        EXPECT_EQ(7.0f, particles.agePercent[7]);
+        ASSERT_TRUE(particles.Resize(100)) << "with memory again it grows";
+        for (const size_t length : ArrayLengths(particles))
+            EXPECT_EQ(100u, length);
+        EXPECT_GE(particles.lightFlags.bitCount, 100u);
+        EXPECT_GE(particles.triggerFlags.bitCount, 100u);
+    }
 }
 
 TEST(ParticleSettings, PlaybackTimeWrapsOncePerAdvance)

@@ -21,6 +21,7 @@
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/player/objects/GameObjectUtility.h"
+#include "Tests/common/FailingLabel.h"
 #include "Tests/common/LogCapture.h"
 
 // Deactivates a chosen game object when its own system's trigger message
@@ -577,6 +578,50 @@ TEST_F(ParticleSimulation, TheLimitCutsEmissionAndTheGapCloses)
     // Huge counts never pass the limit either.
     system.EmitParticles(0, 4000000000u, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(12u, system.GetParticles().GetParticleCount());
+}
+
+// A limit far beyond what memory gives: the emission that cannot grow the
+// arrays emits nothing, says so once, and the system goes on with what it
+// holds, on either path that grows them (direct and deferred emission).
+TEST_F(ParticleSimulation, EmissionThatCannotGrowEmitsNothingAndWarnsOnce)
+{
+    for (const bool deferred : {false, true})
+    {
+        ParticleSystem& system = MakeSystem(deferred ? "Deferred" : "Direct");
+        system.GetInitialModule().maxNumParticles = 0x7FFFFFFF;
+        system.Play();
+        system.Emit(10);
+        ASSERT_EQ(10u, system.GetParticles().GetParticleCount());
+        system.GetParticles().agePercent[9] = 50.0f;
+        LogCapture log;
+        {
+            // Nothing of 16 MB or more: a billion particles cannot have their room.
+            FailingLabel memory(kMemDynamicArray, 0, size_t(16) << 20);
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                if (deferred)
+                {
+                    system.GetState().pendingEmissions.push_back(PendingEmission{0.0f, 0.0f, 0.0f, 0.0f, 1000000000, 0});
+                    system.FlushPendingEmissions();
+                    EXPECT_TRUE(system.GetState().pendingEmissions.empty());
+                }
+                else
+                {
+                    system.EmitParticles(1000000000u, 1000000000u, 0.0f, 0.02f, 0.0f);
+                }
+                const ParticleSystemParticles& p = system.GetParticles();
+                ASSERT_EQ(10u, p.GetParticleCount()) << frame;
+                EXPECT_EQ(50.0f, p.agePercent[9]);
+                EXPECT_EQ(10u, p.agePercent.size());
+                EXPECT_EQ(10u, p.color.size());
+            }
+        }
+        // Within what it holds it goes on, without trying to grow again.
+        system.EmitParticles(5, 5, 0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(10u, system.GetParticles().GetParticleCount());
+        EXPECT_EQ(1u, log.Messages().size());
+        EXPECT_EQ(1u, log.Count("room for ")) << (log.Messages().empty() ? "" : log.Messages()[0].message);
+    }
 }
 
 TEST_F(ParticleSimulation, RateParticlesSpreadOverTheStep)
