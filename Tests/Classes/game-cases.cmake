@@ -106,11 +106,12 @@ if(TARGET norva-content)
   set_tests_properties(game_play_ghost_from_release_frames PROPERTIES FIXTURES_REQUIRED game_ghost_from_release)
   # A daily course with a goal of one coin, flown on after the pickup: the
   # round's goal checker claims the goal within its 5 s, with the reward's
-  # toast, while the round still runs.
+  # toast, while the round still runs; its later checks, every 5 s for
+  # another 11 s, find the goal rewarded and say nothing of it.
   norva_player_case(game_play_daily_goal_midround 0 ${_game_course_case} FRESH_DATA <bundle>-data
-    ARGS "--fixed-dt 0.02 --size 160x120 -verbose --frames 510 -courseWorld 4 -courseLevel 1 -courseMode 1 -courseQuiet 1 -goalCoins 1 -playCoin 160 -playReport 50"
-    EXPECT "Course driver: the craft is put on a coin\n([^\n]*\n)*Goal claimed\n([^\n]*\n)*Toast 0: Speed \\+0\\.3\n([^\n]*\n)*Craft at frame 500: "
-    FAIL_REGULAR_EXPRESSION "The round is over|Craft at frame 450: [^\n]*\n([^\n]*\n)*Goal claimed")
+    ARGS "--fixed-dt 0.02 --size 160x120 -verbose --frames 1060 -courseWorld 4 -courseLevel 1 -courseMode 1 -courseQuiet 1 -goalCoins 1 -playCoin 160 -playReport 50"
+    EXPECT "Course driver: the craft is put on a coin\n([^\n]*\n)*Goal claimed\n([^\n]*\n)*Toast 0: Speed \\+0\\.3\n([^\n]*\n)*Craft at frame 500: ([^\n]*\n)*Craft at frame 1050: "
+    FAIL_REGULAR_EXPRESSION "The round is over|Craft at frame 450: [^\n]*\n([^\n]*\n)*Goal claimed|Goal claimed\n([^\n]*\n)*Goal claimed")
 
   # A best-time service answering every board request with 32 MB: the round's
   # board downloads stop at the answer's 8 KiB budget, so the run's peak
