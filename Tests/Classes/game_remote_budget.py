@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""A best-time service on 127.0.0.1 that answers every board request (GET)
-with 32 MB: the player's round against it (the course fixture's round to
-its finish, whose end asks for both boards) peaks at no more memory than the
-same round with no service, give or take a generous margin, and says the
-downloads failed on their size.
+"""The answer budget of each remote call of the game, one row a call: a
+best-time service on 127.0.0.1 answers the row's method with 200 MB (and
+the other one soundly), and the player's round against it (the course
+fixture's round to its finish: its end uploads the best time and asks for
+both boards) peaks at no more memory than the same round with no service,
+give or take a margin, and logs the call as failed on its size, never as
+done.
 
   game_remote_budget.py PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE MARGIN_MB
 """
@@ -14,34 +16,60 @@ import subprocess
 import sys
 import threading
 
-ANSWER = 32 << 20
+ANSWER = 200 << 20
+
+# The remote calls: the method the hostile answer meets, the line its
+# failure logs, and the line a success would log (None: the answer is used,
+# and a used oversized answer shows as a parse failure instead).
+CALLS = [
+    ("the board downloads", "GET", "A best-time download failed: ", None),
+    ("the best-time upload", "POST", "A best-time upload failed: ", "Uploaded a best time"),
+]
 
 
-class Service(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.0"
+def answer_whole(handler):
+    # No length: the body ends when the connection closes, so only the
+    # reader's own budget stops it.
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/json")
+    handler.end_headers()
+    block = b" " * (1 << 20)
+    try:
+        for _ in range(ANSWER // len(block)):
+            handler.wfile.write(block)
+    except (BrokenPipeError, ConnectionResetError):
+        pass
 
-    def do_GET(self):
-        # No length: the body ends when the connection closes, so only the
-        # reader's own budget stops it.
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.end_headers()
-        block = b" " * (1 << 20)
-        try:
-            for _ in range(ANSWER // len(block)):
-                self.wfile.write(block)
-        except (BrokenPipeError, ConnectionResetError):
+
+def answer_sound(handler, text):
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/json")
+    handler.send_header("Content-Length", str(len(text)))
+    handler.end_headers()
+    handler.wfile.write(text)
+
+
+def service(hostile):
+    class Service(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.0"
+
+        def do_GET(self):
+            if hostile == "GET":
+                answer_whole(self)
+            else:
+                answer_sound(self, b"[]")
+
+        def do_POST(self):
+            self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            if hostile == "POST":
+                answer_whole(self)
+            else:
+                answer_sound(self, b"ok")
+
+        def log_message(self, *args):
             pass
 
-    def do_POST(self):
-        self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        self.send_response(200)
-        self.send_header("Content-Length", "2")
-        self.end_headers()
-        self.wfile.write(b"{}")
-
-    def log_message(self, *args):
-        pass
+    return Service
 
 
 def run(player, bundle, extra, log):
@@ -64,29 +92,37 @@ def run(player, bundle, extra, log):
 
 def main():
     player, content, source, bundle, margin = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
-    # Both runs start from a fresh install.
+    # Every run starts from a fresh install.
     shutil.rmtree(os.environ["XDG_DATA_HOME"], ignore_errors=True)
     # The course fixture's bundle, through the player cases' content cache.
     folders = ["Content/builtin", "Content/vectorgraphics", "Tests/fixtures/game-course", "Content/game/course", "Content/game/panels"]
     subprocess.run(["cmake", "-DCONTENT_TOOL=" + content, "-DCONTENT_ARGS=" + ";".join(["--out", bundle] + [os.path.join(source, f) for f in folders]),
                     "-P", os.path.join(source, "Tests/Classes/BuildContent.cmake")], check=True, stdout=subprocess.DEVNULL)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Service)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    port = server.server_address[1]
     quiet, _ = run(player, bundle, [], bundle + "-quiet.log")
-    shutil.rmtree(os.environ["XDG_DATA_HOME"], ignore_errors=True)
-    served, text = run(player, bundle, ["-remoteBaseUrl", "http://127.0.0.1:%d/besttimes" % port], bundle + "-served.log")
-    server.shutdown()
-    print("peak %d MB without a service, %d MB against 32 MB answers" % (quiet, served))
-    failed = text.count("A best-time download failed")
-    if failed == 0 or "larger than the limit" not in text:
-        print(text[-3000:])
-        sys.exit("no download failed on its size")
-    if "GC Warning" in text or "was not used: JSON parse" in text:
-        sys.exit("an answer beyond the budget was decoded")
-    if served > quiet + margin:
-        sys.exit("the answers cost %d MB, more than the %d MB margin" % (served - quiet, margin))
+    print("peak %d MB without a service" % quiet)
+    faults = []
+    for name, method, failure, success in CALLS:
+        shutil.rmtree(os.environ["XDG_DATA_HOME"], ignore_errors=True)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), service(method))
+        server.daemon_threads = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        log = "%s-%s.log" % (bundle, method.lower())
+        served, text = run(player, bundle, ["-remoteBaseUrl", "http://127.0.0.1:%d/besttimes" % server.server_address[1]], log)
+        server.shutdown()
+        server.server_close()
+        print("%s: peak %d MB against 200 MB answers to every %s" % (name, served, method))
+        failed = [line for line in text.splitlines() if line.startswith(failure)]
+        if not failed or not all("larger than the limit" in line for line in failed):
+            faults.append("%s: no \"%s\" line on the answer's size (%s)" % (name, failure.strip(), log))
+        if success is not None and success in text:
+            faults.append("%s: the hostile answer is logged as a success (\"%s\")" % (name, success))
+        if "GC Warning" in text or "was not used: JSON parse" in text:
+            faults.append("%s: an answer beyond the budget was decoded" % name)
+        if served > quiet + margin:
+            faults.append("%s: the answers cost %d MB, more than the %d MB margin" % (name, served - quiet, margin))
+    for fault in faults:
+        print(fault)
+    sys.exit(1 if faults else 0)
 
 
 if __name__ == "__main__":
