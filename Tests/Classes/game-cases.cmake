@@ -126,12 +126,26 @@ if(TARGET norva-content)
                        ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget-data")
 endif()
 
-# The placement check counts only code that runs: on a small game tree a
-# class made only inside a function nothing calls is reported.
+# The placement check counts only code that runs and content it loads: on a
+# small game tree, one row a rule, a class made only inside a function
+# nothing calls, a class placed only in a prefab nothing running loads and a
+# link made by a file-scope initialiser are reported.
 add_test(NAME game_placement_check_reachability
          COMMAND python3 ${CMAKE_SOURCE_DIR}/Tests/Libraries/Game/game_placement_check_test.py)
 
 if(TARGET norva-content AND DEFINED _game_menu_reject)
+  # The options' notes, slid by their toggles' bools: vibration's shows over
+  # the title (320,22) and leaves once vibration is switched off; the
+  # classic camera's, out of sight under the panel (320,352), comes up once
+  # the classic camera is switched on.
+  norva_player_case(player_e2e_game_option_notes 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+    DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
+    ARGS "--frames 142 --fixed-dt 0.02 --size 640x360 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-options-notes.tape --screenshot-dir <bundle>-shots --screenshot-frames 75,140"
+    EXISTS <bundle>-shots/frame-00140.png PNG_SIZE 640x360
+    PNG_PIXELS <bundle>-shots/frame-00075.png 320,22=56,76,117,255 320,352=40,56,86,255
+               <bundle>-shots/frame-00140.png 320,22=40,56,86,255 320,352=56,76,117,255
+    REJECT ${_game_menu_reject} FIXTURES_REQUIRED game_menu_fresh)
+
   # Three minutes of ordinary play (a round flown to its finish and its
   # name sent, the menu, the round again, a pause, a restart, the menu and
   # its panels): stderr carries no error or warning and fewer than 100
