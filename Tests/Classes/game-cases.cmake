@@ -113,12 +113,13 @@ if(TARGET norva-content)
     EXPECT "Course driver: the craft is put on a coin\n([^\n]*\n)*Goal claimed\n([^\n]*\n)*Toast 0: Speed \\+0\\.3\n([^\n]*\n)*Craft at frame 500: ([^\n]*\n)*Craft at frame 1050: "
     FAIL_REGULAR_EXPRESSION "The round is over|Craft at frame 450: [^\n]*\n([^\n]*\n)*Goal claimed|Goal claimed\n([^\n]*\n)*Goal claimed")
 
-  # Each remote call of the game against a best-time service answering it
-  # with 200 MB: the round's board downloads stop at their 8 KiB budget and
-  # its upload at its 512 bytes, each logged as failed, so the run's peak
-  # memory stays within 64 MB of a run with no service (the runs' peaks
-  # differ by up to about 35 MB on a loaded machine; an upload answer held
-  # whole cost about 160 MB more, decoded board answers about 600 MB).
+  # Each remote call of the game against a service answering it with 200 MB:
+  # the round's board downloads stop at their 8 KiB budget and its upload at
+  # its 512 bytes, each logged as failed, the analytics configuration at 1 MiB
+  # and the analytics events' answers at 64 KiB, so the run's peak memory
+  # stays within 64 MB of a run with no service (the runs' peaks differ by up
+  # to about 35 MB on a loaded machine; an upload or event answer held whole
+  # cost 160 to 200 MB more, decoded board answers about 600 MB).
   add_test(NAME game_remote_answer_budget
            COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/game_remote_budget.py $<TARGET_FILE:norva-player> $<TARGET_FILE:norva-content>
                    ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget 64)

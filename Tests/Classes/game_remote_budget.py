@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The answer budget of each remote call of the game, one row a call: a
-best-time service on 127.0.0.1 answers the row's method with 200 MB (and
-the other one soundly), and the player's round against it (the course
-fixture's round to its finish: its end uploads the best time and asks for
-both boards) peaks at no more memory than the same round with no service,
-give or take a margin, and logs the call as failed on its size, never as
-done.
+service on 127.0.0.1 (the best-time service, and the analytics' configuration
+and events) answers the row's call with 200 MB and the others soundly, and
+the player's round against it (the course fixture's round to its finish: its
+start and end send analytics events, its end uploads the best time and asks
+for both boards) peaks at no more memory than the same round with no
+service, give or take a margin, and logs the call as failed on its size,
+never as done, where the call logs at all (an analytics event that failed is
+kept and sent again, silently).
 
   game_remote_budget.py PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE MARGIN_MB
 """
@@ -18,12 +20,16 @@ import threading
 
 ANSWER = 200 << 20
 
-# The remote calls: the method the hostile answer meets, the line its
-# failure logs, and the line a success would log (None: the answer is used,
-# and a used oversized answer shows as a parse failure instead).
+APP = "local.00000000000000000000000000000000"
+# The remote calls: the method and path the hostile answer meets, the line
+# its failure logs and the line a success would log (None: none is logged,
+# or the answer is used and a used oversized answer shows as a parse failure
+# instead).
 CALLS = [
-    ("the board downloads", "GET", "A best-time download failed: ", None),
-    ("the best-time upload", "POST", "A best-time upload failed: ", "Uploaded a best time"),
+    ("the board downloads", "GET", "/besttimes", "A best-time download failed: ", None),
+    ("the best-time upload", "POST", "/besttimes", "A best-time upload failed: ", "Uploaded a best time"),
+    ("the analytics configuration", "GET", "/config/", None, None),
+    ("the analytics events", "POST", "/events", None, None),
 ]
 
 
@@ -49,19 +55,23 @@ def answer_sound(handler, text):
     handler.wfile.write(text)
 
 
-def service(hostile):
+def service(method, path):
     class Service(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.0"
 
         def do_GET(self):
-            if hostile == "GET":
+            if method == "GET" and self.path.startswith(path):
                 answer_whole(self)
+            elif self.path.startswith("/config/"):
+                # Events to this service, each sent at once.
+                config = '{"connect":{"events_end_point":"http://127.0.0.1:%d/events","session":{"grouping":{"max_num_in_queue":1}}}}'
+                answer_sound(self, (config % self.server.server_address[1]).encode())
             else:
                 answer_sound(self, b"[]")
 
         def do_POST(self):
             self.rfile.read(int(self.headers.get("Content-Length", "0")))
-            if hostile == "POST":
+            if method == "POST" and self.path.startswith(path):
                 answer_whole(self)
             else:
                 answer_sound(self, b"ok")
@@ -101,18 +111,19 @@ def main():
     quiet, _ = run(player, bundle, [], bundle + "-quiet.log")
     print("peak %d MB without a service" % quiet)
     faults = []
-    for name, method, failure, success in CALLS:
+    for number, (name, method, path, failure, success) in enumerate(CALLS):
         shutil.rmtree(os.environ["XDG_DATA_HOME"], ignore_errors=True)
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), service(method))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), service(method, path))
         server.daemon_threads = True
         threading.Thread(target=server.serve_forever, daemon=True).start()
-        log = "%s-%s.log" % (bundle, method.lower())
-        served, text = run(player, bundle, ["-remoteBaseUrl", "http://127.0.0.1:%d/besttimes" % server.server_address[1]], log)
+        log = "%s-%d.log" % (bundle, number)
+        address = "http://127.0.0.1:%d" % server.server_address[1]
+        served, text = run(player, bundle, ["-remoteBaseUrl", address + "/besttimes", "-cloudConfigBase", address + "/config"], log)
         server.shutdown()
         server.server_close()
-        print("%s: peak %d MB against 200 MB answers to every %s" % (name, served, method))
-        failed = [line for line in text.splitlines() if line.startswith(failure)]
-        if not failed or not all("larger than the limit" in line for line in failed):
+        print("%s: peak %d MB against 200 MB answers to %s %s" % (name, served, method, path))
+        failed = [line for line in text.splitlines() if failure is not None and line.startswith(failure)]
+        if failure is not None and (not failed or not all("larger than the limit" in line for line in failed)):
             faults.append("%s: no \"%s\" line on the answer's size (%s)" % (name, failure.strip(), log))
         if success is not None and success in text:
             faults.append("%s: the hostile answer is logged as a success (\"%s\")" % (name, success))
