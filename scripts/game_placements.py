@@ -126,3 +126,16 @@ def results_markers(f, buttons, experience):
     """The markers of the results' button row and experience row."""
     f.script(buttons, "Game.RoundMarkerA")
     f.script(experience, "Game.RoundMarkerB")
+
+
+def toggle_note(g, f, toggle, parent, name, slider, r, caption):
+    """A note that a toggle of ours slides in and out: the toggle's bool goes
+    to the note's SetShown. A SlideDownPanel starts in place and leaves
+    upwards; a SlideUpPanel starts out of sight and comes up from below."""
+    f.node(name, parent, r)
+    g.game_menu_art.card_face(f, name, g.colour(0.22, 0.3, 0.46), raycast=False)
+    f.script(name, "Game." + slider, suffix="Slide")
+    g.label(f, name, name + "Caption", g.stretch(0.04, 0.05, 0.96, 0.95), caption, 12, fit=True)
+    listeners = next(o for o in f.objects if o["name"] == toggle + "Toggle")["fields"]["onValueChanged"]["m_PersistentListeners"]["m_Listeners"]
+    # Mode 0: the listener takes the event's own argument, the toggle's bool.
+    listeners.append(dict(g.listener(name + "Slide", "SetShown"), mode=0))

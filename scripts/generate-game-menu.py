@@ -436,6 +436,13 @@ def resources():
     for i, (cls, caption, on) in enumerate([("SoundToggle", "Sound", True), ("MusicToggle", "Music", True), ("VibrationToggle", "Vibration", True),
                                             ("ClassicCameraToggle", "Classic camera", False)]):
         toggle_row(f, options, cls, caption, 0.62 - i * 0.12, on)
+    # What two of the options do, in notes their toggles slide: vibration's
+    # over the title, shown while it is on; the classic camera's under the
+    # panel's button, brought up while it is on.
+    game_placements.toggle_note(sys.modules[__name__], f, "VibrationOption", options, "VibrationNote", "SlideDownPanel",
+                                stretch(0.25, 0.88, 0.75, 0.96), "Vibration: a hit shakes the device")
+    game_placements.toggle_note(sys.modules[__name__], f, "ClassicCameraOption", options, "CameraNote", "SlideUpPanel",
+                                stretch(0.25, 0.01, 0.75, 0.08), "Classic camera: the view does not frame ahead")
     button(f, options, "OptionsWorlds", stretch(0.3, 0.1, 0.7, 0.2), "Worlds", [listener("GuardedPanelWorldReselector", "Reselect")])
     for name in ["SidePanel", "ExtraPanel"]:
         panel_root(f, name, [], PANEL)

@@ -1,9 +1,11 @@
 #pragma once
 // The game's fixed texts, in one place that the game and the content
-// builder both compile: scene names, tags, layers, sorting layers, animator
-// parameters, stored enumerator names and preference keys. The content
-// writes these names and the scripts look them up, so the two agree by
-// construction. A key text must never change once players hold data under
+// builder both compile: scene names, resource paths, tags, layers, sorting
+// layers, animator parameters, stored enumerator names and preference keys.
+// The content writes these names and the scripts look them up, so the two
+// agree by construction. The placement check
+// (Tests/Libraries/Game/game_placement_check.py) reads the scene names and
+// resource paths that running code names here to know what content loads. A key text must never change once players hold data under
 // it. Plain constants only: no engine header, so any program can include it.
 #include <cstdint>
 

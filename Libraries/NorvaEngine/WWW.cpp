@@ -37,7 +37,14 @@ WWW* WWW::New(trx::String* url)
 WWW* WWW::NewWithBodyLimit(trx::String* url, int32_t maxBodyBytes)
 {
     WWW* www = trx::New<WWW>();
-    NORVA_CHECKED_CALL(WWW, InitWWWWithBodyLimit)(www, url, maxBodyBytes);
+    NORVA_CHECKED_CALL(WWW, InitWWWWithBodyLimit)(www, url, nullptr, nullptr, maxBodyBytes);
+    return www;
+}
+
+WWW* WWW::NewPostWithBodyLimit(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers, int32_t maxBodyBytes)
+{
+    WWW* www = trx::New<WWW>();
+    NORVA_CHECKED_CALL(WWW, InitWWWWithBodyLimit)(www, url, postData, headers, maxBodyBytes);
     return www;
 }
 

@@ -29,6 +29,10 @@ public:
     // A GET whose answer's body may hold at most maxBodyBytes: a longer one
     // ends the request with an error, never held whole.
     static WWW* NewWithBodyLimit(trx::String* url, int32_t maxBodyBytes);
+    // The same for a POST of postData with its headers (names and values in
+    // turn), for an answer that is read little or not at all.
+    static WWW* NewPostWithBodyLimit(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers,
+                                     int32_t maxBodyBytes);
 
     bool get_isDone();
     // Null when there is no error.

@@ -83,6 +83,9 @@ public:
     void set_alignByGeometry(bool value);
     bool get_resizeTextForBestFit() { return Data()->m_BestFit; }
     void set_resizeTextForBestFit(bool value);
+    // The largest size best fit may choose.
+    int32_t get_resizeTextMaxSize() { return Data()->m_MaxSize; }
+    void set_resizeTextMaxSize(int32_t value);
     bool get_supportRichText() { return Data()->m_RichText; }
     void set_supportRichText(bool value);
     float get_lineSpacing() { return Data()->m_LineSpacing; }
@@ -118,7 +121,7 @@ public:
     UI_DECLARE_CLASS_NAMED(Text, MaskableGraphic, "Text")
     TRX_PRIVATE_FIELDS(m_TextCache, m_TextCacheForLayout, m_DisableFontTextureRebuiltCallback, m_TempVerts)
     TRX_METHODS(get_font, set_font, get_text, set_text, get_fontSize, set_fontSize, get_fontStyle, set_fontStyle, get_alignment, set_alignment,
-                get_alignByGeometry, set_alignByGeometry, get_resizeTextForBestFit, set_resizeTextForBestFit, get_supportRichText,
+                get_alignByGeometry, set_alignByGeometry, get_resizeTextForBestFit, set_resizeTextForBestFit, get_resizeTextMaxSize, set_resizeTextMaxSize, get_supportRichText,
                 set_supportRichText, get_lineSpacing, set_lineSpacing, get_horizontalOverflow, set_horizontalOverflow, get_verticalOverflow,
                 set_verticalOverflow, get_pixelsPerUnit, get_mainTexture, FontTextureChanged, UseDefaultFont, UpdateGeometry, OnPopulateMesh,
                 get_preferredWidth, get_preferredHeight)

@@ -186,6 +186,7 @@ struct SystemImpl : System {
   std::vector<ChannelImpl*> updateRanking;
   std::atomic<uint64_t> clock{0};
   FloatBuffer mixOut{MEMORY_DSP_BUFFER};
+  float outputCut = 0.0f;  // the output stage's gain is 1 less this: above 0 while a loud mix is held down
 
   // Output.
   std::unique_ptr<Output> output;
@@ -200,6 +201,7 @@ struct SystemImpl : System {
 
   // Mixing, called with the lock held, on the mixer thread.
   void MixBlock(float* out);
+  void LimitOutput(float* out, unsigned frames);
   void ProcessUnit(DSPImpl* unit, uint64_t clock, int depth);
   void RenderChannel(ChannelImpl& ch, uint64_t blockStart, unsigned frames);
   void RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned frames, bool audible, uint64_t blockStart);

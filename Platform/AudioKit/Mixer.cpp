@@ -312,7 +312,29 @@ void SystemImpl::MixBlock(float* out) {
   if (speakerMode == 1) {
     for (size_t i = 0; i < n; i += 2) out[i] = out[i + 1] = 0.5f * (out[i] + out[i + 1]);
   }
+  LimitOutput(out, blockLength);
   clock.store(start + blockLength, std::memory_order_relaxed);
+}
+
+// A device clips what passes full scale, and a file's reader may too. A
+// frame that would pass it turns the whole mix down at once, both
+// channels alike, so what plays keeps its balance; the gain then comes back
+// over about a tenth of a second. A mix within full scale passes untouched.
+void SystemImpl::LimitOutput(float* out, unsigned frames) {
+  constexpr float kCeiling = 1.0f;
+  // The cut (1 less the gain) decays, rather than the gain growing: a gain
+  // near 1 would stop short of it in float steps.
+  const float keep = std::exp(-10.0f / static_cast<float>(std::max(rate, 1)));
+  for (unsigned f = 0; f < frames; ++f) {
+    float* frame = out + size_t{f} * 2;
+    const float peak = std::max(std::fabs(frame[0]), std::fabs(frame[1]));
+    if (std::isfinite(peak) && peak * (1.0f - outputCut) > kCeiling) outputCut = 1.0f - kCeiling / peak;
+    if (outputCut == 0.0f) continue;
+    // The clamp only trims what the gain's rounding leaves past the ceiling.
+    frame[0] = std::clamp(frame[0] * (1.0f - outputCut), -kCeiling, kCeiling);
+    frame[1] = std::clamp(frame[1] * (1.0f - outputCut), -kCeiling, kCeiling);
+    outputCut = outputCut * keep < 1e-6f ? 0.0f : outputCut * keep;
+  }
 }
 
 }  // namespace audiokit::detail

@@ -808,6 +808,7 @@ Result System::close() {
   s->root = s->NewUnit(UnitRole::Root, "output");
   s->master = s->NewGroup("master");
   s->clock.store(0);
+  s->outputCut = 0.0f;
   return OK;
 }
 

@@ -42,16 +42,19 @@ ScriptingStringPtr NewString(const std::string& text)
 {
     return NewManagedStringWithLength(text.data(), text.size());
 }
-} // namespace
 
-void WWW_CUSTOM_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers)
+// Starts the request behind self: a GET, or a POST of postData with the
+// headers (names and values in turn; an odd last element has no value).
+// maxBodyBytes above 0 bounds the answer's body; 0 leaves the transport's
+// own cap.
+void StartRequest(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers,
+                  uint64_t maxBodyBytes)
 {
     if (self == nullptr)
         RaiseNullReferenceException("WWW class has already been disposed.");
     std::map<std::string, std::string> headerMap;
     if (headers != nullptr)
     {
-        // Names and values in turn; an odd last element has no value.
         const int64_t count = GetManagedArrayLength(headers);
         for (int64_t i = 0; i + 1 < count; i += 2)
             headerMap[ManagedStringArg(GetManagedArrayString(headers, i)).ToUtf8()] =
@@ -68,27 +71,28 @@ void WWW_CUSTOM_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, Scripti
         body = size > 0 ? GetManagedArrayElements(postData, 1, size, "the request body") : nullptr;
     }
     const std::string address = ManagedStringArg(url).ToUtf8();
-    WWW* request = CreateWWW(address.c_str(), body, length, headerMap, false, 0, 0, 0);
+    WWW* request = CreateWWW(address.c_str(), body, length, headerMap, false, 0, 0, 0, maxBodyBytes);
     WWW* previous = GetRequest(self);
     std::memcpy(RequestField(self), &request, sizeof(request));
     if (previous != nullptr)
         WWW::Dispose(previous, true);
 }
+} // namespace
 
-// A GET whose answer may hold at most maxBodyBytes (above 0): a longer
-// body ends the request with the transport's body-limit error.
-void WWW_CUSTOM_InitWWWWithBodyLimit(ScriptingObjectPtr self, ScriptingStringPtr url, int32_t maxBodyBytes)
+void WWW_CUSTOM_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers)
 {
-    if (self == nullptr)
-        RaiseNullReferenceException("WWW class has already been disposed.");
+    StartRequest(self, url, postData, headers, 0);
+}
+
+// A GET (postData null) or a POST whose answer may hold at most
+// maxBodyBytes (above 0): a longer body ends the request with the
+// transport's body-limit error.
+void WWW_CUSTOM_InitWWWWithBodyLimit(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers,
+                                     int32_t maxBodyBytes)
+{
     if (maxBodyBytes <= 0)
         RaiseArgumentException("The body limit must be above 0");
-    const std::string address = ManagedStringArg(url).ToUtf8();
-    WWW* request = CreateWWW(address.c_str(), nullptr, -1, {}, false, 0, 0, 0, static_cast<uint64_t>(maxBodyBytes));
-    WWW* previous = GetRequest(self);
-    std::memcpy(RequestField(self), &request, sizeof(request));
-    if (previous != nullptr)
-        WWW::Dispose(previous, true);
+    StartRequest(self, url, postData, headers, static_cast<uint64_t>(maxBodyBytes));
 }
 
 void WWW_CUSTOM_DestroyWWW(ScriptingObjectPtr self, bool cancel)

@@ -120,6 +120,9 @@ bool CloudService::Initialize(const std::string& identifier, uint32_t flags)
     if (!m_Scheduler.Initialize())
         return false;
     m_ReadBuffer = static_cast<char*>(NORVA_MALLOC(kMemCloudService, kReadBufferSize));
+    // The dispatcher reads only an event post's status: its answer's body
+    // gets a small budget, past which the post failed and is sent again.
+    m_Client.SetMaxBodyBytes(kEventAnswerBytes);
     m_Producer.Init(m_ArchiveFolder, &m_Scheduler);
     m_Dispatcher.Init(m_ArchiveFolder, m_ReadBuffer, kReadBufferSize, &m_Scheduler, &m_Client, m_BaseFolder);
     m_Producer.SetListener(&m_Dispatcher);
@@ -220,12 +223,13 @@ bool CloudService::Update()
 
 // --- files ---
 
-bool CloudService::DownloadFile(const std::string& name, const std::string& url, const WWWRestHeaderMap* headers)
+bool CloudService::DownloadFile(const std::string& name, const std::string& url, const WWWRestHeaderMap* headers, uint64_t maxBodyBytes)
 {
     if (!m_Initialized.load())
         return false;
     WebFileDownloader* downloader = NORVA_NEW(WebFileDownloader, kMemCloudService)();
     downloader->client.SetUrl(url);
+    downloader->client.SetMaxBodyBytes(maxBodyBytes);
     downloader->client.SetDownloader(downloader);
     if (!downloader->SetFilePath(AppendPathName(m_ServiceFolder, name)))
     {

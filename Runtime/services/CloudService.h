@@ -89,6 +89,10 @@ public:
         kClearServiceFolder = 2,
     };
     static constexpr size_t kReadBufferSize = 2048;
+    // The answer budgets: a downloaded file's by default, and an event
+    // post's, whose body is never read.
+    static constexpr uint64_t kMaxDownloadBytes = 1024 * 1024;
+    static constexpr uint64_t kEventAnswerBytes = 64 * 1024;
 
     CloudService(CloudServiceType type, ICloudServiceHost* host);
     ~CloudService();
@@ -113,7 +117,10 @@ public:
     bool QueueEvent(EventEntry* entry);
     bool Flush();
 
-    bool DownloadFile(const std::string& name, const std::string& url, const WWWRestHeaderMap* headers = nullptr);
+    // The answer may hold at most maxBodyBytes; a longer one is a failed
+    // download, never held whole.
+    bool DownloadFile(const std::string& name, const std::string& url, const WWWRestHeaderMap* headers = nullptr,
+                      uint64_t maxBodyBytes = kMaxDownloadBytes);
     bool SaveFile(const std::string& name, const void* data, size_t size);
     bool ReadFile(const std::string& name, std::string& out);
     bool ReadFileAsync(const std::string& name);

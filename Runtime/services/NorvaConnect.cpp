@@ -664,7 +664,7 @@ void BaseNorvaConnectClient::RequestConfig()
     headers["userid"] = GetCloudUserId();
     if (!m_Values->config_etag.empty())
         headers["If-None-Match"] = m_Values->config_etag;
-    m_CloudService->DownloadFile("config", m_ConfigAddressOverride + "/" + m_AppId + ".json", &headers);
+    m_CloudService->DownloadFile("config", m_ConfigAddressOverride + "/" + m_AppId + ".json", &headers, kMaxConfigDocumentSize);
 }
 
 void BaseNorvaConnectClient::ReadCachedConfig()

@@ -136,12 +136,16 @@ public:
     WWWRestHeaderMap& GetRequestHeaders() override { return m_RequestHeaders; }
     WWWRestHeaderMap& GetResponseHeaders() override;
     int32_t GetState() const { return m_State; }
+    // Above 0: an answer whose body is longer ends the request as failed,
+    // never held whole (0 leaves the transport's own cap).
+    void SetMaxBodyBytes(uint64_t maxBodyBytes) { m_MaxBodyBytes = maxBodyBytes; }
 
 private:
     bool Start();
     void ExamineResponse();
 
     WWW* m_Request = nullptr;
+    uint64_t m_MaxBodyBytes = 0;
     uint32_t m_StatusCode = 0;
     int32_t m_State = kNotExamined;
     WWWRestHeaderMap m_RequestHeaders;

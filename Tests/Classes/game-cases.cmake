@@ -106,30 +106,47 @@ if(TARGET norva-content)
   set_tests_properties(game_play_ghost_from_release_frames PROPERTIES FIXTURES_REQUIRED game_ghost_from_release)
   # A daily course with a goal of one coin, flown on after the pickup: the
   # round's goal checker claims the goal within its 5 s, with the reward's
-  # toast, while the round still runs.
+  # toast, while the round still runs; its later checks, every 5 s for
+  # another 11 s, find the goal rewarded and say nothing of it.
   norva_player_case(game_play_daily_goal_midround 0 ${_game_course_case} FRESH_DATA <bundle>-data
-    ARGS "--fixed-dt 0.02 --size 160x120 -verbose --frames 510 -courseWorld 4 -courseLevel 1 -courseMode 1 -courseQuiet 1 -goalCoins 1 -playCoin 160 -playReport 50"
-    EXPECT "Course driver: the craft is put on a coin\n([^\n]*\n)*Goal claimed\n([^\n]*\n)*Toast 0: Speed \\+0\\.3\n([^\n]*\n)*Craft at frame 500: "
-    FAIL_REGULAR_EXPRESSION "The round is over|Craft at frame 450: [^\n]*\n([^\n]*\n)*Goal claimed")
+    ARGS "--fixed-dt 0.02 --size 160x120 -verbose --frames 1060 -courseWorld 4 -courseLevel 1 -courseMode 1 -courseQuiet 1 -goalCoins 1 -playCoin 160 -playReport 50"
+    EXPECT "Course driver: the craft is put on a coin\n([^\n]*\n)*Goal claimed\n([^\n]*\n)*Toast 0: Speed \\+0\\.3\n([^\n]*\n)*Craft at frame 500: ([^\n]*\n)*Craft at frame 1050: "
+    FAIL_REGULAR_EXPRESSION "The round is over|Craft at frame 450: [^\n]*\n([^\n]*\n)*Goal claimed|Goal claimed\n([^\n]*\n)*Goal claimed")
 
-  # A best-time service answering every board request with 32 MB: the round's
-  # board downloads stop at the answer's 8 KiB budget, so the run's peak
-  # memory stays within 150 MB of a run with no service (the two runs' peaks
-  # differ by up to about 35 MB on a loaded machine; decoding the answers
-  # whole cost about 600 MB more).
+  # Each remote call of the game against a service answering it with 200 MB:
+  # the round's board downloads stop at their 8 KiB budget and its upload at
+  # its 512 bytes, each logged as failed, the analytics configuration at 1 MiB
+  # and the analytics events' answers at 64 KiB, so the run's peak memory
+  # stays within 64 MB of a run with no service (the runs' peaks differ by up
+  # to about 35 MB on a loaded machine; an upload or event answer held whole
+  # cost 160 to 200 MB more, decoded board answers about 600 MB).
   add_test(NAME game_remote_answer_budget
            COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/game_remote_budget.py $<TARGET_FILE:norva-player> $<TARGET_FILE:norva-content>
-                   ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget 150)
+                   ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget 64)
   set_tests_properties(game_remote_answer_budget PROPERTIES LABELS norva_player TIMEOUT 300
                        ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget-data")
 endif()
 
-# The placement check counts only code that runs: on a small game tree a
-# class made only inside a function nothing calls is reported.
+# The placement check counts only code that runs and content it loads: on a
+# small game tree, one row a rule, a class made only inside a function
+# nothing calls, a class placed only in a prefab nothing running loads and a
+# link made by a file-scope initialiser are reported.
 add_test(NAME game_placement_check_reachability
          COMMAND python3 ${CMAKE_SOURCE_DIR}/Tests/Libraries/Game/game_placement_check_test.py)
 
 if(TARGET norva-content AND DEFINED _game_menu_reject)
+  # The options' notes, slid by their toggles' bools: vibration's shows over
+  # the title (320,22) and leaves once vibration is switched off; the
+  # classic camera's, out of sight under the panel (320,352), comes up once
+  # the classic camera is switched on.
+  norva_player_case(player_e2e_game_option_notes 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+    DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
+    ARGS "--frames 142 --fixed-dt 0.02 --size 640x360 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-options-notes.tape --screenshot-dir <bundle>-shots --screenshot-frames 75,140"
+    EXISTS <bundle>-shots/frame-00140.png PNG_SIZE 640x360
+    PNG_PIXELS <bundle>-shots/frame-00075.png 320,22=56,76,117,255 320,352=40,56,86,255
+               <bundle>-shots/frame-00140.png 320,22=40,56,86,255 320,352=56,76,117,255
+    REJECT ${_game_menu_reject} FIXTURES_REQUIRED game_menu_fresh)
+
   # Three minutes of ordinary play (a round flown to its finish and its
   # name sent, the menu, the round again, a pause, a restart, the menu and
   # its panels): stderr carries no error or warning and fewer than 100

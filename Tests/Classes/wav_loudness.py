@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks the mix the audio kit's WAV writer wrote (32-bit float frames):
-its sample rate, and that stretches of it are heard.
+its sample rate, and that stretches of it are heard. Reading a mix (here or
+in the cases that import read) fails on a sample of any channel past full
+scale (1.0), which a device would clip.
 
     wav_loudness.py FILE RATE START:END [START:END ...]
 
@@ -16,7 +18,8 @@ import sys
 LOUD = 0.005
 
 
-def read(path):
+def read_all(path):
+    """The rate, every sample (frames in turn) and the channel count."""
     data = open(path, "rb").read()
     if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
         raise SystemExit("%s is not a WAV file" % path)
@@ -33,17 +36,29 @@ def read(path):
         raise SystemExit("%s holds %d-bit samples in %d channels, not 32-bit floats" % (path, bits, channels))
     count = len(samples) // 4
     values = struct.unpack("<%df" % count, samples[:count * 4])
-    # The first channel is enough: the game's sounds are mono.
+    # Every mix the cases read is checked alike: a sample past full scale
+    # is what a device would clip.
+    over = [at for at, v in enumerate(values) if abs(v) > 1.0]
+    if over:
+        raise SystemExit("%s: %d samples past full scale, the first %.4f at %.3f s" % (path, len(over), values[over[0]], over[0] // channels / rate))
+    return rate, values, channels
+
+
+def read(path):
+    """The rate and the first channel: enough for the levels, the game's
+    sounds being mono."""
+    rate, values, channels = read_all(path)
     return rate, values[::channels]
 
 
 def main():
     if len(sys.argv) < 4:
         raise SystemExit(__doc__)
-    rate, left = read(sys.argv[1])
+    rate, values, channels = read_all(sys.argv[1])
+    left = values[::channels]
     ok = rate == int(sys.argv[2])
     seconds = len(left) / rate if rate else 0.0
-    print("rate %d, %.2f s" % (rate, seconds))
+    print("rate %d, %.2f s, peak %.4f" % (rate, seconds, max((abs(v) for v in values), default=0.0)))
     for stretch in sys.argv[3:]:
         start, end = (float(v) for v in stretch.split(":"))
         start = start if start >= 0 else seconds + start

@@ -18,11 +18,14 @@ using Play::Required;
 
 namespace
 {
-// The scene's reader, kept between frames (the bands ask for it every
-// frame); a destroyed one is never answered.
+// The reader that started last (a scene's new reader takes over from one a
+// scene before it left); a destroyed one is never answered. The static is a
+// root the collector scans, so the object it names stays readable.
+SpectrumReader* g_LastStarted = nullptr;
+
 SpectrumReader* CurrentReader()
 {
-    return Play::SceneOne<SpectrumReader>();
+    return Exists(g_LastStarted) ? g_LastStarted : nullptr;
 }
 
 trx::Array<float>* Sized(trx::Array<float>* array, int32_t n)
@@ -63,6 +66,7 @@ SpectrumReader* SpectrumReader::Instance()
 
 void SpectrumReader::Start()
 {
+    g_LastStarted = this;
     left = Sized(nullptr, sampleCount);
     right = Sized(nullptr, sampleCount);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Libraries/Game/GameLinks.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
@@ -23,14 +24,14 @@ namespace L = GameLiterals;
 
 int32_t SoundController::musicSet = 0;
 
+// The music option's setter turns the playlist on and off.
+void GameLinks::LinkMusicOption()
+{
+    OptionFlags::musicOptionChanged() = [](bool on) { SoundController::ApplyMusicOption(on); };
+}
+
 namespace
 {
-// The music option's setter turns the playlist on and off.
-const bool g_MusicOptionLinked = [] {
-    OptionFlags::musicOptionChanged() = [](bool on) { SoundController::ApplyMusicOption(on); };
-    return true;
-}();
-
 NorvaEngine::AudioClip* LoadClip(const std::string& path)
 {
     NorvaEngine::Object* loaded = NorvaEngine::Resources::Load(trx::String::FromUtf8(path));

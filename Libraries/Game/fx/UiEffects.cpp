@@ -193,7 +193,7 @@ void FontSizeByKind::Start()
     if (!Exists(text))
         trx::Raise(trx::CreateEngineException("A font size by kind needs a UI text on its object or below it"));
     const int32_t size = Size();
-    text->Data()->m_MaxSize = size;
+    text->set_resizeTextMaxSize(size);
     text->set_fontSize(size);
 }
 } // namespace Game

@@ -141,13 +141,15 @@ int32_t Goal::Check()
 
 void Goal::Claim()
 {
-    Log().Log("Goal claimed");
+    // The checker claims every completed goal each time it looks: only the
+    // claim that gives the reward is told of.
     if (rewarded)
         return;
     // A goal whose action fails stays unrewarded; once the action has run
     // the goal is rewarded, so a toast that can't show never grants twice.
     trx::Ref<NorvaEngine::ScriptAction>(rewardAction)->Invoke();
     rewarded = true;
+    Log().Log("Goal claimed");
     ToastSpawner::Show(Utf8(rewardText));
 }
 

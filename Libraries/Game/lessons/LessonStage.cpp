@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Libraries/Game/GameLinks.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/lessons/ConditionCounter.h"
 #include "Libraries/Game/lessons/LessonCourses.h"
@@ -150,8 +151,14 @@ private:
 };
 
 EngineLessonStage g_Stage;
-const bool g_StageInstalled = (InstallLessonStage(&g_Stage), true);
 } // namespace
+
+// The lessons' model acts through a stage; this library's, over the play
+// scene's pad and counter, is the game's.
+void GameLinks::LinkLessonStage()
+{
+    InstallLessonStage(&g_Stage);
+}
 
 void LessonPopupHost::Start()
 {

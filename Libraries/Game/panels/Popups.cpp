@@ -1,5 +1,6 @@
 #include "Libraries/Game/panels/Popups.h"
 
+#include "Libraries/Game/GameLinks.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/menu/MenuButtons.h"
@@ -31,11 +32,14 @@ namespace
 constexpr const char* kMessageA = "Thirty rounds played! Your upgrades make every craft faster";
 constexpr const char* kMessageB = "Seventy rounds! The weekly level has a fresh course";
 constexpr const char* kMessageC = "The last level of the world: good luck";
+} // namespace
 
 // The course builder's messages come here; its library links apart from
 // this one, so the queue installs itself where the builder looks for it.
-const bool g_QueueInstalled = (LevelBuilder::queuePopup = [](const PopupRequest& request) { PopupQueue::Instance().Enqueue(request); }, true);
-} // namespace
+void GameLinks::LinkPopupsToCourse()
+{
+    LevelBuilder::queuePopup = [](const PopupRequest& request) { PopupQueue::Instance().Enqueue(request); };
+}
 
 // ---- the popup ------------------------------------------------------------------------
 

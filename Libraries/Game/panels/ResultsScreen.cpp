@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "Libraries/Game/GameLinks.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
@@ -33,13 +34,16 @@ using Play::Exists;
 using Play::Required;
 namespace L = GameLiterals;
 
-namespace
-{
 // The round end opens this screen; its library links apart from the
 // round's, so it installs itself where the round looks for it.
-const bool g_ShowInstalled = (RoundController::showResultsScreen = &ResultsScreen::Show, true);
-const bool g_LabelsInstalled = (RoundController::refreshRoundLabels = &RoundLabels::RefreshAll, true);
+void GameLinks::LinkResultsToRound()
+{
+    RoundController::showResultsScreen = &ResultsScreen::Show;
+    RoundController::refreshRoundLabels = &RoundLabels::RefreshAll;
+}
 
+namespace
+{
 constexpr const char* kTimeUpText = "Time up";
 constexpr const char* kLockedNotice = "Finish this level with a star to unlock the next";
 constexpr const char* kRoundFinishedText = "The recovery time ran out: this round is not booked";

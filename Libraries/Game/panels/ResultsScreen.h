@@ -128,7 +128,10 @@ public:
 };
 
 // The total each star of the level asks, under the stars (a course of no
-// level has no stars to tell of: the label stays empty).
+// level has no stars to tell of: the label stays empty). It stands in on the
+// results for ResultValueLabel (menu/LevelButtons.h), which writes one
+// threshold a label: one line for the three, and the lessons' own sentence
+// where no threshold applies. Both read LevelRecord's thresholds.
 class StarScoresLabel : public NorvaEngine::ManagedBehaviour
 {
 public:

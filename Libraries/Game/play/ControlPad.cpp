@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Libraries/Game/GameLinks.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/menu/PanelVariants.h"
@@ -27,18 +28,18 @@ bool Held(SwitchButton* button)
 {
     return Required(button)->pressed;
 }
+} // namespace
 
 // The craft shows and hides the switches while it is stunned; the switches
-// live in this library, so it links them to the craft here.
-const bool g_SwitchesLinked = [] {
+// live in this library, so they are linked to the craft from here.
+void GameLinks::LinkSwitchesToCraft()
+{
     PlayerBody::switchVisibility() = [](bool on) {
         trx::Array<SwitchButton*>* all = NorvaEngine::FindObjectsOfType<SwitchButton>();
         for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
             (*all)[i]->SetGraphicEnabled(on);
     };
-    return true;
-}();
-} // namespace
+}
 
 // ---- switches -------------------------------------------------------------------------
 

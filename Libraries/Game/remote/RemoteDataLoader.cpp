@@ -29,6 +29,13 @@ namespace
 {
 namespace L = GameLiterals;
 
+// The answer budgets of the game's two remote calls. A board download's
+// answer is parsed, under the parse's own byte budget; an upload's is never
+// read (the service answers a short "ok"), so a few hundred bytes suffice.
+// A longer answer ends the request as failed, never held whole.
+constexpr int32_t kBoardAnswerBytes = static_cast<int32_t>(kBoardAnswerLimits.maxBytes);
+constexpr int32_t kUploadAnswerBytes = 512;
+
 struct Job
 {
     RemoteDataLoader* owner = nullptr;
@@ -299,7 +306,7 @@ trx::Ref<trx::IEnumerator> RemoteDataLoader::WebRequestJob(int32_t id)
         ++RemoteState::runningRequests;
         found->second.running = true;
         request = NorvaEngine::WWW::NewWithBodyLimit(trx::String::FromUtf8(DownloadAddress(found->second.kind, found->second.world, found->second.level)),
-                                                     static_cast<int32_t>(kBoardAnswerLimits.maxBytes));
+                                                     kBoardAnswerBytes);
     }
     co_yield request;
     Job job = TakeJob(id);
@@ -363,8 +370,7 @@ trx::Ref<trx::IEnumerator> RemoteDataLoader::ScoreUploadJob(int32_t id)
         auto* headers = trx::Array<trx::String*>::New(2);
         headers->Data()[0] = trx::String::FromUtf8("Content-Type");
         headers->Data()[1] = trx::String::FromUtf8("application/json");
-        request = trx::New<NorvaEngine::WWW>();
-        request->ConstructPost(trx::String::FromUtf8(url), bytes, headers);
+        request = NorvaEngine::WWW::NewPostWithBodyLimit(trx::String::FromUtf8(url), bytes, headers, kUploadAnswerBytes);
     }
     co_yield request;
     Job job = TakeJob(id);

@@ -294,6 +294,22 @@ TEST_F(EffectsTest, ABandAveragesUnderItsCurveWithoutItsEndSample)
               "System.IndexOutOfRangeException");
 }
 
+// The bands read the reader that started last: each started one takes over,
+// whichever the scene's search would find first, and a destroyed one
+// answers nothing.
+TEST_F(EffectsTest, TheSpectrumReaderIsTheOneThatStartedLast)
+{
+    Game::SpectrumReader* first = Add<Game::SpectrumReader>(NewGameObject("FirstReader"));
+    Game::SpectrumReader* second = Add<Game::SpectrumReader>(NewGameObject("SecondReader"));
+    first->Start();
+    second->Start();
+    EXPECT_TRUE(Game::SpectrumReader::Instance() == second);
+    first->Start();
+    EXPECT_TRUE(Game::SpectrumReader::Instance() == first);
+    NorvaEngine::Object::DestroyImmediate(first->get_gameObject());
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(Game::SpectrumReader::Instance()));
+}
+
 TEST_F(EffectsTest, ShakersEaseTowardsTheirTargetAndTheNoiseSwitchesOffBelowAHalf)
 {
     EXPECT_FALSE(Game::ShakeGains::UsesNoise(true, 0.49f));

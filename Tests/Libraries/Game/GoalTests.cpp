@@ -186,7 +186,7 @@ TEST_F(GoalTest, CheckAndClaimAllGrantsACompletedGoalsRewardOnceWithItsToast)
         EXPECT_FALSE(goals[1]->IsCompleted());
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
-    EXPECT_EQ(log.Count("Goal claimed"), 2u);
+    EXPECT_EQ(log.Count("Goal claimed"), 1u);
     EXPECT_EQ(log.Count("Toast 0: Speed +0.3"), 1u);
 }
 

@@ -180,7 +180,7 @@ TEST_F(VisualTest, TextSizesFollowTheirKindAndAMissingTextRaises)
     const Raised raised = RaisedBy([&] { sizer->Start(); });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     EXPECT_EQ(text->get_fontSize(), 80);
-    EXPECT_EQ(text->Data()->m_MaxSize, 80);
+    EXPECT_EQ(text->get_resizeTextMaxSize(), 80);
     Game::FontSizeByKind* alone = Add<Game::FontSizeByKind>(NewGameObject("Alone"));
     EXPECT_EQ(RaisedBy([&] { alone->Start(); }).className, "NorvaEngine.NorvaException");
 }

@@ -3,9 +3,13 @@
 shipped code as it runs, or named, with its reason, in
 Libraries/Game/unplaced-classes.txt.
 
-A class counts as placed when a scene, prefab or resource of Content/game
-names it as a script class ("Game.Name"). Code runs from the placed classes
-and from what the image runs as it loads (file-scope objects and links): a
+A class counts as placed when content that running code loads names it as a
+script class ("Game.Name"): the first scene, a scene whose name running code
+holds, a resource (prefab) whose path running code holds (the path itself,
+its folder ending in "/", or its stem before a number), and what their
+objects refer to. A prefab that only uncalled code loads places nothing.
+Code runs from the placed classes and from what the image runs as it loads
+(file-scope objects and the image's one entry of links, GameLinks.cpp): a
 running class's scripting-visible methods (its engine messages and event
 targets, TRX_METHODS) and inline members run, and a running function's calls
 run what they name (a qualified name exactly; a call through an object any
@@ -15,9 +19,12 @@ New), when it holds only static operations and one of them runs, or, for a
 serializable element class, when a running class's fields hold it; a base
 class counts when a class derived from it does. A creation inside a function
 nothing running calls counts for nothing. The check fails for a class none of
-that reaches and the list leaves out, and for a listed class that is reached
-after all (the list stays as short as the content allows).
+that reaches and the list leaves out, for a listed class that is reached
+after all (the list stays as short as the content allows), and for a
+file-scope initialiser outside GameLinks.cpp that runs the game's code (a
+link made as the object file loads, which the linker may drop).
 """
+import json
 import os
 import re
 import sys
@@ -38,14 +45,95 @@ def shipped_sources(folder):
                     yield n, source.read()
 
 
-def content_classes(folder):
-    named = set()
-    for d, _, files in os.walk(folder):
-        for n in files:
-            if n.endswith('.json'):
+class Content:
+    """The game's content: its scenes (BuildSettings' names, the first one
+    loaded at start), its resources by path and every object by file and
+    name, with the objects each refers to."""
+
+    def __init__(self, folder):
+        self.objects = {}  # (file, name) -> object
+        self.files = {}  # file -> [names]
+        self.scenes = {}  # scene name -> file
+        self.resources = {}  # lower-case path -> (file, name)
+        self.first_files = []  # what loads at start
+        order = []
+        for d, _, names in os.walk(folder):
+            for n in sorted(names):
+                if not n.endswith('.json'):
+                    continue
                 with open(os.path.join(d, n), encoding='utf-8') as description:
-                    named |= set(re.findall(r'"Game\.(\w+)', description.read()))
-    return named
+                    data = json.load(description)
+                if not isinstance(data, dict) or 'objects' not in data:
+                    continue
+                file = data.get('file', n[:-len('.json')])
+                self.files[file] = []
+                for number, item in enumerate(data['objects']):
+                    name = item.get('name', '#%d' % number)
+                    self.objects[(file, name)] = item
+                    self.files[file].append(name)
+                    fields = item.get('fields', {})
+                    if item.get('class') == 'BuildSettings':
+                        order = fields.get('scenes', [])
+                    for entry in fields.get('m_Container', []) if item.get('class') == 'ResourceManager' else []:
+                        target = entry['second']
+                        self.resources[entry['first'].lower()] = (target.get('file', file), target['ref'])
+        for index, scene in enumerate(order or ['level0']):
+            if 'level%d' % index in self.files:
+                self.scenes[scene] = 'level%d' % index
+        self.first_files = [f for f in self.files if f.startswith('globalgamemanagers')] + [self.scenes.get((order or ['level0'])[0], 'level0')]
+
+    def refs(self, file, item):
+        """The objects item refers to; the resource table's references are
+        paths a loader may ask for, not objects loaded with it."""
+        if item.get('class') == 'ResourceManager':
+            return []
+        found = []
+
+        def walk(value):
+            if isinstance(value, dict):
+                if 'ref' in value:
+                    found.append((value.get('file', file), value['ref']))
+                # An animator state's behaviours, by name in its file.
+                found.extend((file, name) for name in value.get('behaviours', []))
+                for v in value.values():
+                    walk(v)
+            elif isinstance(value, list):
+                for v in value:
+                    walk(v)
+        walk({k: v for k, v in item.items() if k not in ('class', 'name')})
+        return found
+
+    def resources_named(self, text):
+        """The resources a path text running code holds loads: the path, a
+        folder (ending in "/") or a numbered family's stem."""
+        text = text.lower()
+        return [path for path in self.resources
+                if text and (path == text or (text.endswith('/') and path.startswith(text))
+                             or (path.startswith(text) and path[len(text):].isdigit()))]
+
+    def placed(self, texts):
+        """The script classes of what loads at start and of what the texts
+        (literals of running code) load, with what it refers to."""
+        work = [(f, n) for f in self.first_files for n in self.files.get(f, [])]
+        for text in texts:
+            if text in self.scenes:
+                work += [(self.scenes[text], n) for n in self.files[self.scenes[text]]]
+            work += [self.resources[path] for path in self.resources_named(text)]
+        seen = set()
+        named = set()
+        self.listened = set()
+        while work:
+            key = work.pop()
+            if key in seen or key not in self.objects:
+                continue
+            seen.add(key)
+            item = self.objects[key]
+            text = json.dumps(item)
+            named |= set(re.findall(r'"Game\.(\w+)', text))
+            # The methods its event lists call (buttons, toggles, triggers).
+            self.listened |= set(re.findall(r'"methodName": "(\w+)"', text))
+            work += self.refs(key[0], item)
+        return named
 
 
 CREATION = re.compile(r'(?:AddComponent|EnsureComponent|FindOrCreate|New)<(?:Game::)?(\w+)>')
@@ -61,11 +149,24 @@ KEYWORDS = {'if', 'for', 'while', 'switch', 'return', 'sizeof', 'catch', 'static
             'dynamic_cast', 'decltype', 'alignof', 'noexcept', 'static_assert'}
 
 
+LITERALS = []  # the string literals of the sources, by the number code_only puts in their place
+LITERAL = re.compile(r'"@(\d+)"')
+
+
 def code_only(text):
-    """The text without comments, string and character literals,
-    preprocessor lines and the class registrations (TRX_DEFINE_CLASS)."""
-    text = re.sub(r'//[^\n]*|/\*.*?\*/', ' ', text, flags=re.S)
-    text = re.sub(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', '""', text)
+    """The text without comments, preprocessor lines and the class
+    registrations (TRX_DEFINE_CLASS), its string literals numbered ("@N",
+    LITERALS[N]) and its character literals emptied."""
+    # One pass, left to right: a "//" inside a literal starts no comment.
+    def piece(match):
+        found = match.group(0)
+        if found.startswith('/'):
+            return ' '
+        if found.startswith("'"):
+            return "''"
+        LITERALS.append(found[1:-1])
+        return '"@%d"' % (len(LITERALS) - 1)
+    text = re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', piece, text, flags=re.S)
     return '\n'.join('' if re.match(r'\s*(#|TRX_DEFINE\w*\()', line) else line for line in text.split('\n'))
 
 
@@ -83,12 +184,14 @@ def chunks(text):
         c = text[i]
         if c == '{':
             header = text[start:i]
-            if depth == len(namespaces) and re.search(r'\bnamespace\b[\w:\s]*$|extern\s*""\s*$', header):
+            if depth == len(namespaces) and re.search(r'\bnamespace\b[\w:\s]*$|extern\s*"@\d+"\s*$', header):
                 namespaces.append(depth)
                 depth += 1
                 start = i + 1
             else:
-                if depth == len(namespaces):
+                # A brace inside a parameter list (a default "= {}") opens
+                # no body.
+                if depth == len(namespaces) and body_start is None and header.count('(') <= header.count(')'):
                     body_start = i
                 depth += 1
         elif c == '}':
@@ -111,8 +214,8 @@ class Unit:
     """A piece of code: a function (owner, name), a class body, or code
     that runs when the image loads."""
 
-    def __init__(self, owner, name, text):
-        self.owner, self.name, self.text = owner, name, text
+    def __init__(self, owner, name, text, path=''):
+        self.owner, self.name, self.text, self.path = owner, name, text, path
         # What runs: a class body's inline member bodies (its declarations
         # call nothing), a function's whole text.
         self.code = inline_bodies(text) if name == '*' else text
@@ -150,7 +253,7 @@ def units(sources):
                 # An initialiser of the image (a file-scope object or link);
                 # a declaration of a header makes nothing.
                 if path.endswith('.cpp') and header.strip() and (body is not None or '=' in header or paren < 0):
-                    found.append(Unit(None, None, header + (body or '')))
+                    found.append(Unit(None, None, header + (body or ''), path))
                 continue
             name = re.search(r'((?:\w+::)*~?\w+)\s*$', before)
             if not name:
@@ -160,7 +263,7 @@ def units(sources):
     return found
 
 
-def reachable(classes, placed, all_units, bases):
+def reachable(classes, placed, all_units, bases, listened=None):
     """The classes running code makes, from the placed ones and the code that
     runs when the image loads: a placed or made class's scripting-visible
     methods (its engine messages and event targets) and its inline members
@@ -192,7 +295,10 @@ def reachable(classes, placed, all_units, bases):
             made.add(name)
             work.extend(class_bodies.get(name, []))
             for method in visible.get(name, ()):
-                work.extend(u for u in methods.get(method, []) if u.owner == name)
+                # A scripting-visible method runs as an engine message, or
+                # as a listener that loaded content or running code names.
+                if listened is None or method in MESSAGES or method.startswith('On') or method in listened:
+                    work.extend(u for u in methods.get(method, []) if u.owner == name)
             name = bases.get(name)
 
     for name in placed:
@@ -223,7 +329,7 @@ def reachable(classes, placed, all_units, bases):
             # Through an object the receiver's class is not known: any
             # running class's function of that name may be the one called.
             work.extend(u for u in methods.get(name, []) if u.owner == '' or u.owner == unit.owner or (through and u.owner in made))
-    return made
+    return made, [u for u in all_units if id(u) in done]
 
 
 def read_list(path):
@@ -240,6 +346,55 @@ def read_list(path):
     return listed
 
 
+# The source of the image's one entry of links, the only file-scope code
+# that may install the game's functions.
+LINKS_SOURCE = 'GameLinks.cpp'
+CONSTANT = re.compile(r'\b(k\w+)\s*(?:\[\w*\])?\s*=\s*(\{[^{}]*\}|"@\d+"|k\w+)')
+
+
+def constants(texts):
+    """The literals each named constant (kName) of the sources holds."""
+    named = {}
+    for _, source in texts:
+        for name, value in CONSTANT.findall(code_only(source)):
+            named.setdefault(name, set()).update(LITERALS[int(n)] for n in LITERAL.findall(value))
+            named[name].update('=' + word for word in re.findall(r'\bk\w+', value))
+    # An alias holds what it names.
+    for _ in range(4):
+        for name, values in named.items():
+            for value in [v for v in values if v.startswith('=')]:
+                values |= named.get(value[1:], set())
+    return {name: {v for v in values if not v.startswith('=')} for name, values in named.items()}
+
+
+def held_texts(reached, named):
+    """The literals running code holds: its own and its constants'."""
+    texts = set()
+    for unit in reached:
+        texts.update(LITERALS[int(n)] for n in LITERAL.findall(unit.code))
+        for word in set(WORD.findall(unit.code)):
+            texts |= named.get(word, set())
+    return texts
+
+
+def link_initialisers(all_units, methods):
+    """File-scope initialisers outside the links' source that run or install
+    a function of the game: a called lambda, an assignment in the
+    initialiser, a call or a link of the game's own function."""
+    found = []
+    for unit in all_units:
+        if unit.owner is not None or unit.path == LINKS_SOURCE or re.match(r'\s*static_assert\b', unit.code):
+            continue
+        # What an object is made with: after its "=", or its whole text.
+        value = re.split(r'(?<![=!<>])=(?!=)', unit.code, maxsplit=1)[-1]
+        own = [name for through, name in CALLED.findall(value) if name in methods and name not in KEYWORDS]
+        own += [name for link, owner, name, call in QUALIFIED.findall(value) if link and name in methods]
+        if re.search(r'\}\s*\(\s*\)', value) or re.search(r'(?<![=!<>])=(?!=)', value) or own:
+            found.append('%s: a file-scope initialiser runs or links the game\'s code (%s); the game\'s links are installed by GameLinks::Install'
+                         % (unit.path, ' '.join(unit.code.split())[:80]))
+    return found
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else ROOT
     texts = list(shipped_sources(os.path.join(root, 'Libraries', 'Game')))
@@ -247,13 +402,26 @@ def main():
     for _, source in texts:
         for match in DECLARATION.finditer(source):
             classes[match.group(1)] = match.group(2).split('::')[-1]
-    placed = content_classes(os.path.join(root, 'Content', 'game')) & set(classes)
+    content = Content(os.path.join(root, 'Content', 'game'))
     bases = {name: base for name, base in classes.items() if base in classes}
-    reached = reachable(classes, placed, units(texts), bases)
+    all_units = units(texts)
+    named = constants(texts)
+    # What runs loads content, whose classes run in turn: until nothing new
+    # is loaded.
+    held = set()
+    while True:
+        placed = content.placed(held) & set(classes)
+        reached, ran = reachable(classes, placed, all_units, bases, content.listened | held)
+        now = held_texts(ran, named)
+        if now <= held:
+            break
+        held |= now
     listed = read_list(os.path.join(root, 'Libraries', 'Game', 'unplaced-classes.txt'))
     failures = ['%s is placed nowhere and made by nothing, and the list does not name it' % c for c in sorted(set(classes) - reached - set(listed))]
     failures += ['%s is listed as unplaced but is reached' % c for c in sorted(set(listed) & reached)]
     failures += ['%s is listed but is no class of the game' % c for c in sorted(set(listed) - set(classes))]
+    methods = {u.name for u in all_units if u.owner is not None and u.name != '*'}
+    failures += link_initialisers(all_units, methods)
     for failure in failures:
         print(failure)
     print('%d classes: %d placed or made, %d listed' % (len(classes), len(reached & set(classes)), len(set(listed) & set(classes))))

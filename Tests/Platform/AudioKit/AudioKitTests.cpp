@@ -311,6 +311,32 @@ TEST_F(AudioKitTest, PanMovesAMonoSoundBetweenTheSides) {
   }
 }
 
+// Music left of centre and a loud click over it pass full scale together:
+// the output turns the whole mix down while they do, both sides by the same
+// gain (a clipped left side would end at 1 with the right side left whole),
+// and gives the music back unchanged once the click is over.
+TEST_F(AudioKitTest, AMixPastFullScaleIsTurnedDownAsAWholeAndGivenBackAfter) {
+  Channel* music = Play(MakeSound(std::vector<float>(kBlock, 0.6f), 1, MODE_LOOP_NORMAL));
+  ASSERT_NE(music, nullptr);
+  music->setPan(-0.5f);
+  ASSERT_NE(Play(MakeSound(std::vector<float>(2 * kBlock, 0.8f))), nullptr);
+  const std::vector<float> out = Mix(2 * kRate / kBlock);
+  const size_t frames = out.size() / 2;
+  float peak = 0.0f;
+  for (float sample : out) peak = std::max(peak, std::fabs(sample));
+  EXPECT_LE(peak, 1.0f);
+  // Together: 1.4 left and 1.1 right before the output stage.
+  for (size_t f = 64; f < 2 * kBlock - 64; f += 97) {
+    EXPECT_GT(out[2 * f], 0.9f) << f;
+    EXPECT_NEAR(out[2 * f + 1] / out[2 * f], 1.1f / 1.4f, 1e-4f) << f;
+  }
+  // The music alone, a second and a half in.
+  for (size_t f = 3 * kRate / 2; f < frames; f += 101) {
+    EXPECT_FLOAT_EQ(out[2 * f], 0.6f) << f;
+    EXPECT_FLOAT_EQ(out[2 * f + 1], 0.3f) << f;
+  }
+}
+
 TEST_F(AudioKitTest, ChainRunsTheLastAddedUnitNearestTheOutput) {
   ChainProbe::order.clear();
   ChannelGroup* master = nullptr;

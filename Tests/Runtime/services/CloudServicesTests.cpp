@@ -732,6 +732,26 @@ TEST_F(CloudServiceTest, DownloadsRunInTurnAndCheckTheirETags)
     EXPECT_EQ(requests[1].Header("If-None-Match"), "\"v7\"");
 }
 
+// A download's answer has a budget (a megabyte unless the caller names
+// another): a longer one is a failed download, not a file of it, and the
+// next download runs as ever.
+TEST_F(CloudServiceTest, ADownloadLongerThanItsBudgetFailsAndKeepsNoFile)
+{
+    CloudService* service = Start();
+    server.ServeConfig("big.json", std::string(2 << 20, ' '), "\"b\"");
+    server.ServeConfig("small.json", "{}", "\"s\"");
+    ASSERT_TRUE(service->DownloadFile("big", server.Url("/config/big.json")));
+    ASSERT_TRUE(service->DownloadFile("small", server.Url("/config/small.json")));
+    ASSERT_TRUE(Pump(services, [&]() { return listener.FinishedCount() == 2; }));
+
+    std::lock_guard<std::mutex> guard(listener.lock);
+    EXPECT_NE(listener.finished[0].status, 200u);
+    EXPECT_EQ(listener.finished[1].status, 200u);
+    const std::filesystem::path folder(service->GetServiceFolder());
+    EXPECT_LT(std::filesystem::exists(folder / "big") ? std::filesystem::file_size(folder / "big") : 0u, uintmax_t{2} << 20);
+    EXPECT_EQ(ReadText(folder / "small"), "{}");
+}
+
 TEST_F(CloudServiceTest, AnUnusableETagIsNeitherKeptNorSentBack)
 {
     CloudService* service = Start();
