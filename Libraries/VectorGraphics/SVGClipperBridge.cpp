@@ -53,7 +53,7 @@ bool WithinLimit(size_t points, const char* operation)
 {
     if (points <= kMaxKernelPoints)
         return true;
-    SVGConversionLog::Error("SVG clipping: " + std::string(operation) + " of " + std::to_string(points) + " points refused; at most " +
+    SVGConversionLog::Refused("SVG clipping: " + std::string(operation) + " of " + std::to_string(points) + " points refused; at most " +
                 std::to_string(kMaxKernelPoints) + " are clipped.");
     return false;
 }
@@ -75,7 +75,7 @@ bool RunClipper(const char* operation, Operation run)
     }
     catch (const std::exception& failure)
     {
-        SVGConversionLog::Error("SVG clipping: " + std::string(operation) + " failed: " + failure.what());
+        SVGConversionLog::Refused("SVG clipping: " + std::string(operation) + " failed: " + failure.what());
         return false;
     }
 }
@@ -187,7 +187,7 @@ SVGContourListPtr SVGClipperBridge::IntersectContourSets(const SVGContourListPtr
         return std::make_shared<SVGContourList>();
     if (pointsA * b->size() + pointsB * a->size() > kMaxPairWork)
     {
-        SVGConversionLog::Error("SVG clipping: intersecting " + std::to_string(a->size()) + " contours with " + std::to_string(b->size()) +
+        SVGConversionLog::Refused("SVG clipping: intersecting " + std::to_string(a->size()) + " contours with " + std::to_string(b->size()) +
                     " clip contours refused; the pairs hold too many points.");
         return std::make_shared<SVGContourList>();
     }
