@@ -38,6 +38,24 @@ if(TARGET norva-content)
     norva_player_case(media_svg_outlines_collider 0 BUNDLE "${_outlines}" CONTENT Content/vectorgraphics "${_outlines}-source"
       ARGS "--frames 30 --fixed-dt 0.02 --size 160x120" EXPECT "Course hit by Pebble in frame [0-9]+ with 1 contacts"
       REJECT ${_media_reject} "PolygonCollider2D" "SVG collider" FIXTURES_REQUIRED media_svg_outlines)
+    # Outlines that lie together past what one decomposition takes, at the
+    # scene's quality 1: one terrain of 6,000 points, and 3,000 discs that
+    # overlap in rows (36,000 points, crossing each other). The collider
+    # joins and simplifies them, said once, and the pebble lands on them.
+    foreach(_crowd "terrain;6000" "chain;3000")
+      list(GET _crowd 0 _mode)
+      list(GET _crowd 1 _count)
+      set(_crowded "${_bundles}/media_svg_${_mode}")
+      add_test(NAME media_svg_${_mode}_source
+               COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/make_svg_outlines.py ${CMAKE_SOURCE_DIR}/Content/svg-import ${_crowded}-source ${_count} ${_mode})
+      set_tests_properties(media_svg_${_mode}_source PROPERTIES LABELS norva_player FIXTURES_SETUP media_svg_${_mode})
+      norva_player_case(media_svg_${_mode}_collider 0 BUNDLE "${_crowded}" CONTENT Content/vectorgraphics "${_crowded}-source"
+        ARGS "--frames 40 --fixed-dt 0.02 --size 160x120" EXPECT "Course hit by Pebble in frame [0-9]+ with [0-9]+ contacts"
+        "SVG collider: 1 group of outlines \\([0-9]+ points\\) lie together past what one 2D decomposition takes [(]4096 points, 4096 crossings[)]; joined where they overlap and simplified to within [0-9.e-]+ units, they keep [0-9]+ points[.]"
+        EXPECT_ONCE "lie together past what one 2D decomposition takes"
+        REJECT ${_media_reject} "PolygonCollider2D" "get no fixtures"
+        FIXTURES_REQUIRED media_svg_${_mode})
+    endforeach()
   endif()
 endif()
 
