@@ -388,16 +388,13 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
     {
         // Dash lengths are written apart by commas, white space or both.
         const std::vector<std::u16string> parts = SVGAttributeText::SplitList(*value);
-        // One entry that does not read makes the whole list unreadable, as
-        // viewers take it: the list counts as not given.
+        // One entry that does not read (said once by the length) makes the
+        // whole list unreadable, as viewers take it: it counts as not given.
         const bool readable = std::all_of(parts.begin(), parts.end(), [](const std::u16string& part) {
             float number = 0.0f;
             uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
             return SVGLength::TryParseLength(part, number, unit);
         });
-        if (!readable && SVGAttributeText::Trim(*value) != u"none")
-            SVGConversionLog::WarningOnce("dash list " + ToUtf8(*value), "SVG stroke: the dash list '" + ToUtf8(std::u16string_view(*value).substr(0, 64)) +
-                                                                            "' holds an entry that is no length; it counts as not given.");
         std::vector<float> dashes;
         dashes.reserve(parts.size());
         // Relative dashes measure the viewport's diagonal, as a width does.

@@ -345,6 +345,12 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
     if (pieces.size() != 4 || !(viewBox.width > 0.0f) || !(viewBox.height > 0.0f) || !std::isfinite(viewBox.width) || !std::isfinite(viewBox.height) ||
         !std::isfinite(viewBox.x) || !std::isfinite(viewBox.y))
     {
+        // One of no width or height shows nothing, which the group says.
+        if (pieces.size() == 4 && (viewBox.width == 0.0f || viewBox.height == 0.0f))
+        {
+            viewport = own;
+            return placed;
+        }
         SVGConversionLog::WarningOnce("viewBox", "SVG document: the viewBox '" + ToUtf8(viewBoxText) +
                                                      "' is not four numbers with a positive width and height; its content is drawn unscaled.");
         viewport = own;
