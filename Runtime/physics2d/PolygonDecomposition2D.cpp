@@ -74,6 +74,14 @@ void GLAPIENTRY OnError(GLenum, void* stateData)
     static_cast<TessState*>(stateData)->failed = true;
 }
 
+size_t TotalPoints(const size_t* contourCounts, size_t contourCount)
+{
+    size_t total = 0;
+    for (size_t c = 0; c < contourCount; ++c)
+        total += contourCounts[c];
+    return total;
+}
+
 struct Meetings
 {
     size_t crossings = 0;
@@ -209,13 +217,12 @@ void MergeTriangles(const dynamic_array<b2Vec2>& vertices, const dynamic_array<i
 
 bool GroupWithinDecompositionLimits(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, std::string& refusal)
 {
-    size_t total = 0;
-    for (size_t c = 0; c < contourCount; ++c)
-        total += contourCounts[c];
+    const size_t total = TotalPoints(contourCounts, contourCount);
     // Nothing of a refused group is kept, which the line says.
     if (total > kMaxDecompositionPoints)
     {
-        refusal = Format("paths of %zu points lie together, more than the %zu one decomposition takes; they get no fixtures", total, kMaxDecompositionPoints);
+        refusal = Format("paths of %zu points lie together, more than the %zu one decomposition takes; they get no fixtures", total,
+                         kMaxDecompositionPoints);
         return false;
     }
     const size_t maxMeetings = kMaxDecompositionWork / std::max<size_t>(1, total);
@@ -239,9 +246,7 @@ bool DecomposeGroup(const b2Vec2* points, const size_t* contourCounts, size_t co
 {
     out.vertices.clear();
     out.pieces.clear();
-    size_t total = 0;
-    for (size_t c = 0; c < contourCount; ++c)
-        total += contourCounts[c];
+    const size_t total = TotalPoints(contourCounts, contourCount);
     if (!GroupWithinDecompositionLimits(points, contourCounts, contourCount, refusal))
         return false;
 
@@ -385,9 +390,7 @@ bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t
 {
     out.vertices.clear();
     out.pieces.clear();
-    size_t total = 0;
-    for (size_t c = 0; c < contourCount; ++c)
-        total += contourCounts[c];
+    const size_t total = TotalPoints(contourCounts, contourCount);
     if (total > kMaxColliderPoints)
     {
         refusal = Format("paths hold %zu points; at most %zu are taken", total, kMaxColliderPoints);
