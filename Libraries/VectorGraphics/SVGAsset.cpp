@@ -69,9 +69,9 @@ bool SVGAsset::StoredDataIsSound()
     for (int32_t i = 0; colliderShape != nullptr && i < colliderShape->Length(); ++i)
         if (SVGPath* path = colliderShape->Data()[i]; path != nullptr && path->points != nullptr)
             points += path->points->Length();
-    if (points > kMaxColliderPoints)
+    if (points > kMaxOutlinePoints)
     {
-        Refuse(this, std::to_string(points) + " collider points, more than " + std::to_string(kMaxColliderPoints));
+        Refuse(this, std::to_string(points) + " collider points, more than " + std::to_string(kMaxOutlinePoints));
         return false;
     }
     if (IsNull(sharedMesh))

@@ -79,7 +79,9 @@ public:
     // only damaged data meets the limits.
     static constexpr int32_t kMaxGradients = 4096;
     static constexpr int32_t kMaxShaders = 256;
-    static constexpr int32_t kMaxColliderPoints = 1 << 20;
+    // The points of all the asset's collider outlines together; a 2D
+    // collider made from them takes fewer (PolygonDecomposition2D.h).
+    static constexpr int32_t kMaxOutlinePoints = 1 << 20;
 
     int64_t lastTimeModified = 0;
     SVGDocumentAsset* documentAsset = nullptr;

@@ -127,9 +127,9 @@ bool ColliderPaths(const Upright& upright, float scale, trx::Array<SVGPath*>*& p
             if (contour.points.size() < 3)
                 continue;
             points += int64_t(contour.points.size());
-            if (points > SVGAsset::kMaxColliderPoints)
+            if (points > SVGAsset::kMaxOutlinePoints)
             {
-                error = "its collider outlines have more than " + std::to_string(SVGAsset::kMaxColliderPoints) + " points";
+                error = "its collider outlines have more than " + std::to_string(SVGAsset::kMaxOutlinePoints) + " points";
                 return false;
             }
             auto* path = trx::New<SVGPath>();

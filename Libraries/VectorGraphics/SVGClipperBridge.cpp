@@ -53,14 +53,34 @@ bool WithinLimit(size_t points, const char* operation)
 {
     if (points <= kMaxKernelPoints)
         return true;
-    SVGConversionLog::Error("SVG clipping: " + std::string(operation) + " of " + std::to_string(points) + " points refused; at most " +
+    SVGConversionLog::Refused("SVG clipping: " + std::string(operation) + " of " + std::to_string(points) + " points refused; at most " +
                 std::to_string(kMaxKernelPoints) + " are clipped.");
     return false;
+}
+
+// What every clipping operation checks before Clipper takes the contours:
+// their points and their crossings.
+bool Takes(const SVGContourList& contours, const char* operation)
+{
+    return WithinLimit(CountPoints(contours), operation) && CrossingsWithinLimits(contours, operation);
 }
 
 ClipperLib::PolyFillType FillTypeOf(int32_t fillType)
 {
     return fillType == SVGClipperBridge::kNonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+}
+
+// The region the paths cover by the fill rule, its outlines apart from each
+// other's. Clipper's own simplification also cuts outlines apart where
+// they only touch at a point, testing each piece against every other: on an
+// outline that turns up and down a few thousand times that took seconds
+// (38,000 points of fine waves 16 s, optimised) where this takes well under
+// one. What it leaves touching, the tessellator takes as it is.
+void Unite(const Paths& paths, int32_t fillType, Paths& solution)
+{
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    clipper.Execute(ClipperLib::ctUnion, solution, FillTypeOf(fillType), FillTypeOf(fillType));
 }
 
 // Clipper reports what it cannot take by throwing; the conversion goes on
@@ -75,7 +95,7 @@ bool RunClipper(const char* operation, Operation run)
     }
     catch (const std::exception& failure)
     {
-        SVGConversionLog::Error("SVG clipping: " + std::string(operation) + " failed: " + failure.what());
+        SVGConversionLog::Refused("SVG clipping: " + std::string(operation) + " failed: " + failure.what());
         return false;
     }
 }
@@ -129,31 +149,31 @@ SVGPoints SVGClipperBridge::FromClipperPath(const Path& path)
 
 std::optional<SVGContourList> SVGClipperBridge::SimplifyContour(const SVGPoints& contour, int32_t fillType)
 {
-    if (contour.empty() || !WithinLimit(contour.size(), "simplifying a contour") || !CrossingsWithinLimits({contour}, "simplifying a contour"))
+    if (contour.empty() || !Takes({contour}, "simplifying a contour"))
         return std::nullopt;
     Paths solution;
     const Path path = ToClipperPath(contour);
-    if (!RunClipper("simplifying a contour", [&] { ClipperLib::SimplifyPolygon(path, solution, FillTypeOf(fillType)); }) || solution.empty())
+    if (!RunClipper("simplifying a contour", [&] { Unite({path}, fillType, solution); }) || solution.empty())
         return std::nullopt;
     return ContoursOfPaths(solution);
 }
 
 std::optional<SVGContourList> SVGClipperBridge::SimplifyContours(const SVGContourList& contours, int32_t fillType)
 {
-    if (contours.empty() || !WithinLimit(CountPoints(contours), "simplifying contours") || !CrossingsWithinLimits(contours, "simplifying contours"))
+    if (contours.empty() || !Takes(contours, "simplifying contours"))
         return std::nullopt;
     Paths paths, solution;
     paths.reserve(contours.size());
     for (const SVGPoints& contour : contours)
         paths.push_back(ToClipperPath(contour));
-    if (!RunClipper("simplifying contours", [&] { ClipperLib::SimplifyPolygons(paths, solution, FillTypeOf(fillType)); }) || solution.empty())
+    if (!RunClipper("simplifying contours", [&] { Unite(paths, fillType, solution); }) || solution.empty())
         return std::nullopt;
     return ContoursOfPaths(solution);
 }
 
 std::optional<SVGContourList> SVGClipperBridge::UnionContours(const SVGContourList& contours)
 {
-    if (contours.empty() || !WithinLimit(CountPoints(contours), "uniting contours") || !CrossingsWithinLimits(contours, "uniting contours"))
+    if (contours.empty() || !Takes(contours, "uniting contours"))
         return std::nullopt;
     Paths running{ToClipperPath(contours.front())};
     for (size_t i = 1; i < contours.size(); ++i)
@@ -179,15 +199,13 @@ SVGContourListPtr SVGClipperBridge::IntersectContourSets(const SVGContourListPtr
     // Every pair is intersected: each contour of a meets all of b, and the
     // other way round.
     const size_t pointsA = CountPoints(*a), pointsB = CountPoints(*b);
-    if (!WithinLimit(pointsA + pointsB, "intersecting contours"))
-        return std::make_shared<SVGContourList>();
     SVGContourList both(*a);
     both.insert(both.end(), b->begin(), b->end());
-    if (!CrossingsWithinLimits(both, "intersecting contours"))
+    if (!Takes(both, "intersecting contours"))
         return std::make_shared<SVGContourList>();
     if (pointsA * b->size() + pointsB * a->size() > kMaxPairWork)
     {
-        SVGConversionLog::Error("SVG clipping: intersecting " + std::to_string(a->size()) + " contours with " + std::to_string(b->size()) +
+        SVGConversionLog::Refused("SVG clipping: intersecting " + std::to_string(a->size()) + " contours with " + std::to_string(b->size()) +
                     " clip contours refused; the pairs hold too many points.");
         return std::make_shared<SVGContourList>();
     }
@@ -212,7 +230,7 @@ SVGContourList SVGClipperBridge::SubtractContourSets(const SVGContourList& a, co
         return a;
     SVGContourList both(a);
     both.insert(both.end(), b.begin(), b.end());
-    if (!WithinLimit(CountPoints(both), "subtracting contours") || !CrossingsWithinLimits(both, "subtracting contours"))
+    if (!Takes(both, "subtracting contours"))
         return {};
     Paths subject, clip, solution;
     subject.reserve(a.size());
@@ -238,7 +256,7 @@ Paths SVGClipperBridge::IntersectPaths(const Path& p, const Path& q)
 
 std::optional<SVGPoints> SVGClipperBridge::SimplifyToSingleContour(const SVGPoints& contour)
 {
-    if (contour.empty() || !WithinLimit(contour.size(), "simplifying a contour") || !CrossingsWithinLimits({contour}, "simplifying a contour"))
+    if (contour.empty() || !Takes({contour}, "simplifying a contour"))
         return std::nullopt;
     Paths solution;
     const Path path = ToPath(contour, false);

@@ -1,17 +1,23 @@
 #include "Libraries/VectorGraphics/SVGCollider2D.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/VectorGraphics/SVGBezierTessellator.h"
+#include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGCurveMath.h"
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/corlib/Misc.h"
+#include "Runtime/physics2d/PolygonDecomposition2D.h"
 
 namespace VectorGraphics
 {
@@ -28,6 +34,151 @@ T* Sibling(NorvaEngine::Component* self)
 bool ColliderIsNull(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Equality(object, nullptr);
+}
+
+using Outlines = std::vector<std::vector<Vector2>>;
+
+// The outlines as the decomposition takes them: all points, and each
+// outline's count.
+void Gather(const Outlines& outlines, std::vector<b2Vec2>& points, std::vector<size_t>& counts)
+{
+    for (const std::vector<Vector2>& outline : outlines)
+    {
+        for (const Vector2& p : outline)
+            points.emplace_back(p.x, p.y);
+        counts.push_back(outline.size());
+    }
+}
+
+bool FitsOneDecomposition(const Outlines& outlines)
+{
+    std::vector<b2Vec2> points;
+    std::vector<size_t> counts;
+    Gather(outlines, points, counts);
+    std::string refusal;
+    return GroupWithinDecompositionLimits(points.data(), counts.data(), counts.size(), refusal);
+}
+
+size_t PointsOf(const Outlines& outlines)
+{
+    size_t total = 0;
+    for (const std::vector<Vector2>& outline : outlines)
+        total += outline.size();
+    return total;
+}
+
+// Each outline simplified to within tolerance, those left with fewer than
+// three points dropped.
+Outlines SimplifiedOutlines(const Outlines& outlines, float tolerance)
+{
+    Outlines result;
+    for (const std::vector<Vector2>& outline : outlines)
+        if (std::vector<Vector2> simple = SVGCurveMath::Simplify(outline, 0, -1, tolerance); simple.size() >= 3)
+            result.push_back(std::move(simple));
+    return result;
+}
+
+// A group of outlines that lie together beyond what one decomposition of
+// the 2D physics takes (its points, or where its outlines cross) would get
+// no fixtures. Joined into the region they cover together, as they are
+// drawn (no crossings left), and simplified with a tolerance doubled until
+// the decomposition takes it; the tolerance used, or a negative one when
+// even the coarsest leaves too much.
+float FitGroup(Outlines& group)
+{
+    float low[2] = {FLT_MAX, FLT_MAX}, high[2] = {-FLT_MAX, -FLT_MAX};
+    for (const std::vector<Vector2>& outline : group)
+        for (const Vector2& p : outline)
+        {
+            low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y);
+            high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y);
+        }
+    const float extent = std::max(high[0] - low[0], high[1] - low[1]);
+    if (!(extent > 0.0f) || !std::isfinite(extent))
+        return -1.0f;
+    // Starting where a group at the decomposition's limit spreads its points.
+    float tolerance = extent / float(kMaxDecompositionPoints);
+    Outlines source = group;
+    for (int round = 0; round < 24; ++round, tolerance *= 2.0f)
+    {
+        // Clipping takes a bounded number of points: fewer first.
+        if (PointsOf(source) > kMaxKernelPoints)
+        {
+            source = SimplifiedOutlines(source, tolerance);
+            continue;
+        }
+        SVGContourList contours(source.begin(), source.end());
+        const std::optional<SVGContourList> joined = SVGClipperBridge::SimplifyContours(contours, SVGClipperBridge::kNonZero);
+        if (!joined)
+            return -1.0f;
+        Outlines candidate = SimplifiedOutlines(Outlines(joined->begin(), joined->end()), tolerance);
+        if (FitsOneDecomposition(candidate))
+        {
+            group = std::move(candidate);
+            return tolerance;
+        }
+    }
+    return -1.0f;
+}
+
+// The outlines as the collider's decomposition takes them: the groups it
+// would refuse fitted by FitGroup, said in one line; the others unchanged.
+void FitForDecomposition(Outlines& outlines, SVGCollider2D* context)
+{
+    std::vector<b2Vec2> points;
+    std::vector<size_t> counts;
+    Gather(outlines, points, counts);
+    Outlines result;
+    size_t fittedGroups = 0, before = 0, after = 0, lost = 0;
+    float largestTolerance = 0.0f;
+    for (const std::vector<size_t>& members : GroupContoursApart(points.data(), counts.data(), counts.size()))
+    {
+        Outlines group;
+        for (size_t c : members)
+            group.push_back(std::move(outlines[c]));
+        if (FitsOneDecomposition(group))
+        {
+            for (std::vector<Vector2>& outline : group)
+                result.push_back(std::move(outline));
+            continue;
+        }
+        ++fittedGroups;
+        const size_t groupPoints = PointsOf(group);
+        before += groupPoints;
+        const float used = FitGroup(group);
+        if (used < 0.0f)
+        {
+            lost += groupPoints;
+            continue;
+        }
+        largestTolerance = std::max(largestTolerance, used);
+        after += PointsOf(group);
+        for (std::vector<Vector2>& outline : group)
+            result.push_back(std::move(outline));
+    }
+    outlines = std::move(result);
+    if (fittedGroups == 0)
+    {
+        context->fittedNote = 0;
+        return;
+    }
+    std::string line = "SVG collider: " + std::to_string(fittedGroups) + (fittedGroups == 1 ? " group" : " groups") + " of outlines (" +
+                       std::to_string(before) + " points) lie together past what one 2D decomposition takes (" +
+                       std::to_string(kMaxDecompositionPoints) + " points, " + std::to_string(kMaxDecompositionCrossings) + " crossings)";
+    if (after > 0)
+    {
+        char within[32];
+        std::snprintf(within, sizeof(within), "%g", double(largestTolerance));
+        line += "; joined where they overlap and simplified to within " + std::string(within) + " units, they keep " + std::to_string(after) + " points";
+    }
+    if (lost > 0)
+        line += "; outlines of " + std::to_string(lost) + " points cannot be simplified so far and get no fixtures";
+    line += ".";
+    const size_t note = std::hash<std::string>()(line);
+    if (note == context->fittedNote)
+        return;
+    context->fittedNote = note;
+    NorvaEngine::Debug::LogWarningWithContext(trx::String::FromUtf8(line), context);
 }
 } // namespace
 
@@ -76,7 +227,7 @@ void SVGCollider2D::UpdateCollider()
         const float s = std::max(size.x, size.y);
         tolerance = std::max(s / std::max(quality, 0.001f), 0.001f) * 0.05f;
     }
-    std::vector<trx::Array<Vector2>*> kept;
+    Outlines outlines;
     for (int32_t i = 0; i < shape->Length(); ++i)
     {
         SVGPath* path = shape->Data()[i];
@@ -89,6 +240,12 @@ void SVGCollider2D::UpdateCollider()
             points = SVGBezierTessellator::OffsetPolyline(points, offset);
         if (points.size() < 3)
             continue;
+        outlines.push_back(std::move(points));
+    }
+    FitForDecomposition(outlines, this);
+    std::vector<trx::Array<Vector2>*> kept;
+    for (const std::vector<Vector2>& points : outlines)
+    {
         auto* array = trx::Array<Vector2>::New(int32_t(points.size()));
         std::copy(points.begin(), points.end(), array->Data());
         kept.push_back(array);

@@ -4,6 +4,8 @@
 // object's PolygonCollider2D, simplified by its quality and pushed outwards
 // or inwards by its offset, and rebuilds whenever the renderer switches
 // assets.
+#include <cstddef>
+
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/VectorGraphics/SVGRenderer.h"
 
@@ -30,6 +32,10 @@ public:
     void OnEnable();
     void OnDisable();
     void Reset() { UpdateCollider(); }
+
+    // The line said for the outlines fitted to the 2D decomposition, as a
+    // hash: each rebuild meets the same outlines again and says it once.
+    size_t fittedNote = 0;
 
 private:
     SVGRenderer* FetchRenderer();

@@ -71,7 +71,7 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
     const size_t pairsX = pairsAlong(true);
     if (std::min(pairsX, pairsY) > kMaxCrossingPairTests)
     {
-        SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
+        SVGConversionLog::Refused("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
                     " edges overlap too much to be checked.");
         return false;
     }
@@ -95,13 +95,13 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
             const SegmentMeeting meeting = MeetingOfSegments(e.ax, e.ay, e.bx, e.by, f.ax, f.ay, f.bx, f.by);
             if (meeting == SegmentMeeting::kCross && ++crossings > maxCrossings)
             {
-                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its edges cross more than " + std::to_string(maxCrossings) +
+                SVGConversionLog::Refused("SVG geometry: " + std::string(operation) + " refused; its edges cross more than " + std::to_string(maxCrossings) +
                             " times.");
                 return false;
             }
             if (meeting != SegmentMeeting::kApart && ++meetings > maxMeetings)
             {
-                SVGConversionLog::Error("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
+                SVGConversionLog::Refused("SVG geometry: " + std::string(operation) + " refused; its " + std::to_string(edges.size()) +
                                         " edges cross or touch each other more than " + std::to_string(maxMeetings) + " times (at most " +
                                         std::to_string(maxWork) + " edges times meetings are taken).");
                 return false;

@@ -1,6 +1,8 @@
 #include "Libraries/VectorGraphics/SVGConversion.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
@@ -210,17 +212,130 @@ bool Drawn(const SVGStyleContext& style)
 {
     return style.visibility == 0 && style.display != SVGStyleContext::kDisplayNone;
 }
+
+// The elements left out whole while a document is drawn, by what their
+// outlines are made from: the node they are read from (every use of one
+// shape shares it), the linear part of their matrix (a use that only moves
+// a shape keeps its outline's size) and the style that shapes them. An
+// element met again under the same key is left out at once, without the
+// work that refused it, and each is said once with the count of its uses
+// when the drawing ends.
+struct LeftOutElement
+{
+    std::string reason;
+    std::string element;
+    size_t uses = 0;
+    size_t order = 0;
+    const char* file = nullptr;
+    int line = 0;
+};
+std::map<std::string, LeftOutElement> s_LeftOut;
+
+std::string LeftOutKey(const AttributeList& attributes, const SVGMatrix& matrix, const SVGStyleContext& style)
+{
+    std::string key;
+    auto put = [&key](auto value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+    // Without a node of its own, or inside a flattened group (where what the
+    // group's other shapes cover is cut away), an element is its own key.
+    const void* source = attributes.get_attrs().get();
+    if (source == nullptr || s_Flattening != nullptr)
+    {
+        put(s_LeftOut.size());
+        return key;
+    }
+    put(source);
+    for (float value : {matrix.a, matrix.b, matrix.c, matrix.d, style.get_strokeWidth(), style.get_strokeMiterLimit(), style.get_strokeDashOffset(),
+                        style.opacity, style.viewport.x, style.viewport.y, style.viewport.width, style.viewport.height})
+        put(value);
+    for (int32_t value : {style.strokeLineCap, style.strokeLineJoin, style.fillRule, style.clipRule, int32_t(style.clipsAll), int32_t(style.HasFill()),
+                          int32_t(style.HasStroke())})
+        put(value);
+    put(style.strokeDashArray ? style.strokeDashArray->size() : size_t(-1));
+    if (style.strokeDashArray)
+        for (float dash : *style.strokeDashArray)
+            put(dash);
+    auto putContours = [&put](const SVGContourList& contours) {
+        put(contours.size());
+        for (const SVGPoints& contour : contours)
+        {
+            put(contour.size());
+            for (const NorvaEngine::Vector2& p : contour)
+                put(p.x), put(p.y);
+        }
+    };
+    putContours(style.clipContours);
+    put(style.boundingBoxClips.size());
+    for (const SVGContourList& clip : style.boundingBoxClips)
+        putContours(clip);
+    return key;
+}
+
+// Draws an element whole or not at all: a kernel's refusal while it was
+// read (its refusal) or drawn leaves it out, its records taken back.
+template<class Draw>
+void DrawWhole(const SVGRenderable& element, const AttributeList& attributes, const SVGMatrix& matrix, const SVGStyleContext& style, Draw draw)
+{
+    std::string key = LeftOutKey(attributes, matrix, style);
+    if (const auto found = s_LeftOut.find(key); found != s_LeftOut.end())
+    {
+        ++found->second.uses;
+        return;
+    }
+    std::string reason = element.refusal;
+    const char* file = element.refusalFile;
+    int line = element.refusalLine;
+    if (reason.empty())
+    {
+        std::vector<SVGMeshAssembler>& records = SVGMeshAssembler::Records();
+        const size_t firstRecord = records.size();
+        const size_t firstContour = SVGConversionState::s_ContourRecords ? SVGConversionState::s_ContourRecords->size() : 0;
+        {
+            const SVGConversionLog::RefusalScope caught;
+            draw();
+            reason = caught.Reason();
+            file = caught.File();
+            line = caught.Line();
+        }
+        if (reason.empty())
+            return;
+        records.erase(records.begin() + std::ptrdiff_t(firstRecord), records.end());
+        if (auto& contours = SVGConversionState::s_ContourRecords; contours && contours->size() > firstContour)
+            contours->erase(contours->begin() + std::ptrdiff_t(firstContour), contours->end());
+    }
+    const size_t order = s_LeftOut.size();
+    s_LeftOut.emplace(std::move(key), LeftOutElement{std::move(reason), SVGConversionLog::Element(), 1, order, file, line});
+}
+
+void SayLeftOut()
+{
+    std::vector<const LeftOutElement*> said;
+    said.reserve(s_LeftOut.size());
+    for (const auto& entry : s_LeftOut)
+        said.push_back(&entry.second);
+    std::sort(said.begin(), said.end(), [](const LeftOutElement* a, const LeftOutElement* b) { return a->order < b->order; });
+    for (const LeftOutElement* element : said)
+        SVGConversionLog::LeftOutElement(element->reason, element->element, element->uses, element->file, element->line);
+    s_LeftOut.clear();
+}
 } // namespace
 
 void SVGConversion::Render(const SVGRenderable& element)
 {
+    s_LeftOut.clear();
     RenderWithin(element, 1.0f, false);
+    SayLeftOut();
 }
 
 void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacity, bool backwards)
 {
     if (const auto* group = dynamic_cast<const SVGGroupElement*>(&element))
     {
+        if (!group->refusal.empty())
+        {
+            const SVGConversionLog::ElementScope named(group->get_tagName(), group->get_attributes().Get(u"id"));
+            DrawWhole(*group, group->get_attributes(), group->CombinedMatrix(), group->get_style(), [] {});
+            return;
+        }
         const std::vector<std::unique_ptr<SVGRenderable>>& children = group->get_children();
         const float opacity = group->get_style().opacity;
         if (!(opacity < outerOpacity) || children.empty())
@@ -261,11 +376,13 @@ void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacit
             return;
         const SVGConversionLog::ElementScope named(shape->get_tagName(), shape->get_attributes().Get(u"id"));
         const SVGMatrix matrix = shape->CombinedMatrix();
-        SVGPoints outline = shape->BuildOutline(matrix);
-        SVGConversionState::s_CurrentOutline = outline;
-        const bool open = shape->get_kind() == SVG_ELEMENT_LINE || shape->get_kind() == SVG_ELEMENT_POLYLINE;
-        RenderOutlines({std::move(outline)}, shape->get_attributes(), shape->get_style(), matrix, shape->get_kind() != SVG_ELEMENT_LINE,
-                       open ? SVGMeshUtility::kOpen : SVGMeshUtility::kClosed);
+        DrawWhole(*shape, shape->get_attributes(), matrix, shape->get_style(), [&] {
+            SVGPoints outline = shape->BuildOutline(matrix);
+            SVGConversionState::s_CurrentOutline = outline;
+            const bool open = shape->get_kind() == SVG_ELEMENT_LINE || shape->get_kind() == SVG_ELEMENT_POLYLINE;
+            RenderOutlines({std::move(outline)}, shape->get_attributes(), shape->get_style(), matrix, shape->get_kind() != SVG_ELEMENT_LINE,
+                           open ? SVGMeshUtility::kOpen : SVGMeshUtility::kClosed);
+        });
     }
     else if (const auto* path = dynamic_cast<const SVGPathElement*>(&element))
     {
@@ -273,7 +390,9 @@ void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacit
             return;
         const SVGConversionLog::ElementScope named(u"path", path->get_attributes().Get(u"id"));
         const SVGMatrix matrix = path->CombinedMatrix();
-        RenderOutlines(path->Flatten(matrix), path->get_attributes(), path->get_style(), matrix, true, SVGMeshUtility::kClosedWhenEndsMeet);
+        DrawWhole(*path, path->get_attributes(), matrix, path->get_style(), [&] {
+            RenderOutlines(path->Flatten(matrix), path->get_attributes(), path->get_style(), matrix, true, SVGMeshUtility::kClosedWhenEndsMeet);
+        });
     }
     // Met last first, a shape's own records (fill, then stroke) are turned
     // round too, so the flattened group's final turn puts them back.

@@ -5,6 +5,7 @@
 
 namespace VectorGraphics
 {
+SVGConversionLog::RefusalScope* SVGConversionLog::s_Refusals = nullptr;
 std::string SVGConversionLog::s_FirstError;
 std::string SVGConversionLog::s_Element;
 std::set<std::string, std::less<>> SVGConversionLog::s_Said;
@@ -39,6 +40,47 @@ void SVGConversionLog::LeftOut(const std::string& message, const char* file, int
     if (!named.empty() && named.back() == '.')
         named.pop_back();
     Warning(named + " (" + s_Element + ").", file, line);
+}
+
+void SVGConversionLog::Refused(const std::string& message, const char* file, int line)
+{
+    if (s_Refusals == nullptr)
+    {
+        LeftOut(message, file, line);
+        return;
+    }
+    if (s_Refusals->m_Reason.empty())
+    {
+        s_Refusals->m_Reason = message.empty() ? std::string("SVG geometry: a kernel refused its input") : message;
+        s_Refusals->m_File = file;
+        s_Refusals->m_Line = line;
+    }
+}
+
+SVGConversionLog::RefusalScope::RefusalScope() : m_Outer(s_Refusals)
+{
+    s_Refusals = this;
+}
+
+SVGConversionLog::RefusalScope::~RefusalScope()
+{
+    s_Refusals = m_Outer;
+}
+
+void SVGConversionLog::LeftOutElement(const std::string& reason, const std::string& element, size_t uses, const char* file, int line)
+{
+    std::string said = reason;
+    while (!said.empty() && (said.back() == '.' || said.back() == ' '))
+        said.pop_back();
+    said += "; it is not drawn";
+    if (!element.empty() || uses > 1)
+    {
+        said += " (" + element;
+        if (uses > 1)
+            said += (element.empty() ? "" : ", ") + std::to_string(uses) + " uses";
+        said += ")";
+    }
+    Warning(said + ".", file != nullptr ? file : __builtin_FILE(), file != nullptr ? line : __builtin_LINE());
 }
 
 SVGConversionLog::ElementScope::ElementScope(std::u16string_view name, const std::u16string& id) : m_Outer(s_Element)

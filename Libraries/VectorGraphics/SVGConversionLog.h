@@ -31,6 +31,41 @@ public:
     static void LeftOut(const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     static bool HasError() { return !s_FirstError.empty(); }
 
+    // A geometry kernel (clipping, tessellation, contour simplification,
+    // the transforms an element inherits) that will not take its input.
+    // While a RefusalScope is held the refusal is the scope's: the element
+    // in hand is left out whole and the rest of the document goes on.
+    // Outside one it is said at once as a part left out.
+    static void Refused(const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
+    // Catches the refusals made while it is held, the first one kept as the
+    // reason; an inner scope catches before an outer one.
+    class RefusalScope
+    {
+    public:
+        RefusalScope();
+        ~RefusalScope();
+        RefusalScope(const RefusalScope&) = delete;
+        RefusalScope& operator=(const RefusalScope&) = delete;
+        const std::string& Reason() const { return m_Reason; }
+        // Where the refusal was made, for the line that says it.
+        const char* File() const { return m_File; }
+        int Line() const { return m_Line; }
+
+    private:
+        friend class SVGConversionLog;
+        RefusalScope* m_Outer;
+        std::string m_Reason;
+        const char* m_File = nullptr;
+        int m_Line = 0;
+    };
+    // The element an ElementScope holds, as "<circle id=\"c\">", or empty.
+    static const std::string& Element() { return s_Element; }
+    // A refusal's reason as the line that leaves the element out says it:
+    // "reason; it is not drawn (<element>, N uses)." (the uses when more
+    // than one).
+    static void LeftOutElement(const std::string& reason, const std::string& element, size_t uses, const char* file, int line);
+
     // The element being read or converted while it is held, for LeftOut.
     class ElementScope
     {
@@ -49,6 +84,7 @@ private:
     // True the first time the topic comes up in this document.
     static bool FirstTime(std::string_view topic);
 
+    static RefusalScope* s_Refusals;
     static std::string s_FirstError;
     static std::string s_Element;
     static std::set<std::string, std::less<>> s_Said;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGGradientElements.h"
 #include "Libraries/VectorGraphics/SVGShapes.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -21,6 +22,11 @@ struct Nesting
     ~Nesting() { --s_GroupNesting; }
 };
 
+std::u16string_view GroupTag(int32_t kind)
+{
+    return kind == SVG_ELEMENT_SVG ? u"svg" : kind == SVG_ELEMENT_SYMBOL ? u"symbol" : kind == SVG_ELEMENT_USE ? u"use" : u"g";
+}
+
 // Past a start node whose group is left out: on to its own end node.
 void SkipSubtree(SVGDocumentReader& reader)
 {
@@ -35,18 +41,28 @@ void SkipSubtree(SVGDocumentReader& reader)
     }
 }
 
+// An element read with the kernels' refusals on the way caught: it keeps
+// the reason and is left out when the document is drawn.
+template<class Make>
+void AddElement(SVGElements& elements, Make make)
+{
+    const SVGConversionLog::RefusalScope caught;
+    std::unique_ptr<SVGRenderable> element = make();
+    element->KeepRefusal(caught.Reason(), caught.File(), caught.Line());
+    elements.push_back(std::move(element));
+}
+
 void AddGroup(SVGDocumentReader& reader, SVGElements& elements, const SVGStyleContext& style, const SVGTransformList& inherited)
 {
     if (s_GroupNesting >= SVGGroupElement::kMaxNesting)
     {
         const SVGNode& node = *reader.Current();
-        const char16_t* tag = node.kind == SVG_ELEMENT_SVG ? u"svg" : node.kind == SVG_ELEMENT_SYMBOL ? u"symbol" : u"g";
-        const SVGConversionLog::ElementScope element(tag, node.attributes.Get(u"id"));
+        const SVGConversionLog::ElementScope element(GroupTag(node.kind), node.attributes.Get(u"id"));
         SVGConversionLog::LeftOut("SVG document: groups nest more than " + std::to_string(SVGGroupElement::kMaxNesting) + " deep; the inner ones are left out.");
         SkipSubtree(reader);
         return;
     }
-    elements.push_back(std::make_unique<SVGGroupElement>(reader, inherited, &style, false));
+    AddElement(elements, [&] { return std::make_unique<SVGGroupElement>(reader, inherited, &style, false); });
 }
 } // namespace
 
@@ -66,14 +82,14 @@ void SVGDocumentReader::ReadChildren(SVGDocumentReader& reader, std::vector<std:
         case SVG_ELEMENT_ELLIPSE:
         case SVG_ELEMENT_POLYLINE:
         case SVG_ELEMENT_POLYGON:
-            elements.push_back(std::make_unique<SVGShapeElement>(node->kind, *node, inherited, &style));
+            AddElement(elements, [&] { return std::make_unique<SVGShapeElement>(node->kind, *node, inherited, &style); });
             // What a shape holds (a title, an animation) draws nothing and
             // must not end the group around it.
             if (node->type == SVGNodeType::kStart)
                 SkipSubtree(reader);
             break;
         case SVG_ELEMENT_PATH:
-            elements.push_back(std::make_unique<SVGPathElement>(*node, inherited, &style));
+            AddElement(elements, [&] { return std::make_unique<SVGPathElement>(*node, inherited, &style); });
             if (node->type == SVGNodeType::kStart)
                 SkipSubtree(reader);
             break;
@@ -128,6 +144,7 @@ SVGGroupElement::SVGGroupElement(SVGDocumentReader& documentReader, const SVGTra
 {
     const Nesting nesting;
     const SVGNode* node = reader->Current();
+    kind = node->kind;
     attributes = node->attributes;
     name = attributes.Get(u"id");
     NorvaEngine::Rect viewport = style.viewport;
@@ -164,7 +181,31 @@ SVGGroupElement::SVGGroupElement(SVGDocumentReader& documentReader, const SVGTra
         SkipSubtree(*reader);
         return;
     }
+    // A viewBox of no width or height shows nothing either, as viewers
+    // draw it (one that is negative or does not read is not given).
+    auto zeroViewBox = [&] {
+        const std::u16string& text = attributes.Get(u"viewBox");
+        const std::vector<std::u16string> pieces = SVGAttributeText::SplitNumbers(text);
+        float size[2] = {1.0f, 1.0f};
+        uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
+        for (size_t i = 0; i < 2 && pieces.size() == 4; ++i)
+            if (!SVGLength::TryParseLength(pieces[i + 2], size[i], unit))
+                size[i] = 1.0f;
+        return pieces.size() == 4 && (size[0] == 0.0f || size[1] == 0.0f);
+    };
+    if ((node->kind == SVG_ELEMENT_SVG || node->kind == SVG_ELEMENT_SYMBOL || isRoot) && node->type == SVGNodeType::kStart && zeroViewBox())
+    {
+        SVGConversionLog::WarningOnce("empty viewBox", "SVG document: the viewBox '" + ToUtf8(attributes.Get(u"viewBox")) +
+                                                           "' has no width or height; nothing in it is drawn.");
+        SkipSubtree(*reader);
+        return;
+    }
     SVGDocumentReader::ReadChildren(*reader, children, style, get_combinedList());
+}
+
+std::u16string_view SVGGroupElement::get_tagName() const
+{
+    return GroupTag(kind);
 }
 
 void SVGGroupElement::CutToViewport(const NorvaEngine::Rect& placement, const SVGTransformList& inherited)
@@ -208,7 +249,9 @@ SVGDocument::SVGDocument(std::u16string_view text)
         SVGConversionLog::Error("SVG document: no svg element; nothing is read.");
         return;
     }
+    const SVGConversionLog::RefusalScope caught;
     root = std::make_unique<SVGGroupElement>(reader, SVGTransformList(), nullptr, true);
+    root->KeepRefusal(caught.Reason(), caught.File(), caught.Line());
     if (reader.get_isRefused())
         root.reset();
 }

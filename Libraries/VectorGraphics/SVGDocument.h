@@ -29,6 +29,8 @@ public:
     SVGGroupElement(SVGDocumentReader& reader, const SVGTransformList& inherited, const SVGStyleContext* parentStyle, bool isRoot);
 
     const std::u16string& get_name() const { return name; }
+    // "g", "svg", "symbol" or "use", as the document names it.
+    std::u16string_view get_tagName() const;
     const AttributeList& get_attributes() const { return attributes; }
     const SVGElements& get_children() const { return children; }
     const SVGStyleContext& get_style() const { return style; }
@@ -43,6 +45,7 @@ private:
     void CutToViewport(const NorvaEngine::Rect& placement, const SVGTransformList& inherited);
 
     std::u16string name;
+    int32_t kind = 0;
     AttributeList attributes;
     SVGElements children;
     SVGDocumentReader* reader = nullptr;

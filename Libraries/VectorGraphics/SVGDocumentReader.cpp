@@ -113,10 +113,18 @@ int32_t SVGDocumentReader::KindInScope(const std::u16string& name, const Attribu
     if (uri == nullptr ? !prefix.empty() : *uri != kSvgNamespace)
         return SVG_ELEMENT_FOREIGN;
     // Elements the conversion leaves out, said once per document each.
+    // What they hold is left out with them, as the line says: a marker's or
+    // a filter's shapes, a text's or an image's children and the content of
+    // a foreign object are read like those of a foreign element (names
+    // kept for links, nothing drawn). Masks and patterns have kinds of their own.
     static constexpr std::u16string_view kLeftOut[] = {u"text", u"mask", u"pattern", u"filter", u"marker", u"image", u"foreignObject"};
     for (const std::u16string_view leftOut : kLeftOut)
         if (local == leftOut)
+        {
             SVGConversionLog::WarningOnce(ToUtf8(leftOut), "SVG document: " + ToUtf8(leftOut) + " elements are not drawn by this conversion.");
+            if (local != u"mask" && local != u"pattern")
+                return SVG_ELEMENT_FOREIGN;
+        }
     return GetElementKind(local);
 }
 

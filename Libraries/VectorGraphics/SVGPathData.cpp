@@ -217,7 +217,7 @@ SVGPathSegList::SVGPathSegList(std::u16string_view data)
             subpathStart = current;
     };
     auto refuse = [&] {
-        SVGConversionLog::LeftOut("SVG path: its data makes more than " + std::to_string(kMaxSegments) + " segments; the path is left out.");
+        SVGConversionLog::Refused("SVG path: its data makes more than " + std::to_string(kMaxSegments) + " segments.");
         segments.clear();
     };
     for (size_t c = 0; c < commands.size(); ++c)
@@ -299,7 +299,7 @@ SVGContourList SVGPathSegList::Flatten(const SVGMatrix& matrix) const
     {
         if (total + points.size() > kMaxFlattenedPoints)
         {
-            SVGConversionLog::LeftOut("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points; the path is left out.");
+            SVGConversionLog::Refused("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points.");
             return {};
         }
         const SVGPathSeg& seg = *segment;
@@ -338,7 +338,7 @@ SVGContourList SVGPathSegList::Flatten(const SVGMatrix& matrix) const
         finish();
     if (total > kMaxFlattenedPoints)
     {
-        SVGConversionLog::LeftOut("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points; the path is left out.");
+        SVGConversionLog::Refused("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points.");
         return {};
     }
     for (SVGPoints& contour : output)

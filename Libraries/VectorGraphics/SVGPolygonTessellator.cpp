@@ -101,7 +101,7 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
     }
     if (total > kMaxKernelPoints)
     {
-        SVGConversionLog::Error("SVG tessellation: " + std::to_string(total) + " contour points refused; at most " + std::to_string(kMaxKernelPoints) +
+        SVGConversionLog::Refused("SVG tessellation: " + std::to_string(total) + " contour points refused; at most " + std::to_string(kMaxKernelPoints) +
                     " are tessellated.");
         return false;
     }
@@ -117,7 +117,7 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
     GLUtesselator* tess = gluNewTess();
     if (tess == nullptr)
     {
-        SVGConversionLog::Error("SVG tessellation: the polygon tessellator could not be made.");
+        SVGConversionLog::Refused("SVG tessellation: the polygon tessellator could not be made.");
         return false;
     }
     TessState state;
@@ -144,7 +144,7 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
     gluDeleteTess(tess);
     if (state.failed || state.tooMany || state.corners.size() % 3 != 0)
     {
-        SVGConversionLog::Error(state.tooMany ? "SVG tessellation: the contours cross each other into more vertices than a mesh holds."
+        SVGConversionLog::Refused(state.tooMany ? "SVG tessellation: the contours cross each other into more vertices than a mesh holds."
                                   : "SVG tessellation: the polygon tessellator refused the contours.");
         return false;
     }

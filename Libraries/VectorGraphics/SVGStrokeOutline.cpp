@@ -30,7 +30,7 @@ bool TooManyPoints(const SVGPoints& left, const SVGPoints& right)
 {
     if (left.size() + right.size() <= kMaxKernelPoints)
         return false;
-    SVGConversionLog::LeftOut("SVG stroke: an outline of more than " + std::to_string(kMaxKernelPoints) + " points is not drawn.");
+    SVGConversionLog::Refused("SVG stroke: an outline holds more than " + std::to_string(kMaxKernelPoints) + " points.");
     return true;
 }
 } // namespace
@@ -91,7 +91,7 @@ std::optional<std::vector<SVGSegments>> SVGMeshUtility::SplitIntoDashes(SVGSegme
     {
         if (++steps > maxSteps || segmentCount > kMaxDashSegments)
         {
-            SVGConversionLog::LeftOut("SVG stroke: the dash pattern cuts the path into more than " + std::to_string(kMaxDashSegments) + " pieces; it is not drawn.");
+            SVGConversionLog::Refused("SVG stroke: the dash pattern cuts the path into more than " + std::to_string(kMaxDashSegments) + " pieces.");
             return std::nullopt;
         }
         const SVGLineSegment& segment = path[i];
@@ -369,7 +369,7 @@ std::optional<SVGContourList> SVGMeshUtility::BuildStrokeOutlines(const std::vec
         points += outline->size();
         if (points > kMaxKernelPoints)
         {
-            SVGConversionLog::LeftOut("SVG stroke: its outlines hold more than " + std::to_string(kMaxKernelPoints) + " points; it is not drawn.");
+            SVGConversionLog::Refused("SVG stroke: its outlines hold more than " + std::to_string(kMaxKernelPoints) + " points.");
             return std::nullopt;
         }
         outlines.push_back(std::move(*outline));

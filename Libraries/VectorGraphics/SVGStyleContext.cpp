@@ -1,5 +1,6 @@
 #include "Libraries/VectorGraphics/SVGStyleContext.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -67,6 +68,37 @@ bool HasUrl(std::u16string_view value)
     return value.find(u"url(") != std::u16string_view::npos;
 }
 
+bool IsNameCharacter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c >= 0x80;
+}
+
+// What kind of selector a style sheet rule has, when it is not the one kind
+// the conversion reads (one class, ".name"); null for that kind.
+const char* UnreadSelectorForm(std::u16string_view selector)
+{
+    const auto names = [](std::u16string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), IsNameCharacter);
+    };
+    if (selector.size() > 1 && selector[0] == u'.' && names(selector.substr(1)))
+        return nullptr;
+    if (selector[0] == u'@')
+        return "at-rules";
+    if (selector.find_first_of(u" \t\r\n>+~") != std::u16string_view::npos)
+        return "selectors of descendants, children or siblings";
+    if (selector.find(u'[') != std::u16string_view::npos)
+        return "attribute selectors";
+    if (selector.find(u':') != std::u16string_view::npos)
+        return "pseudo-class selectors";
+    if (selector == u"*")
+        return "universal selectors";
+    if (selector[0] == u'#' && names(selector.substr(1)))
+        return "id selectors";
+    if (names(selector))
+        return "type selectors";
+    return "compound selectors";
+}
+
 template<class Table>
 bool Holds(const std::shared_ptr<Table>& table, const std::u16string& id)
 {
@@ -94,7 +126,12 @@ std::optional<SVGStyleSheet> SVGStyleSheetParser::ParseStyleSheet(std::u16string
             continue;
         const std::vector<std::u16string> parts = SplitDropping(block, u'{');
         if (parts.size() != 2)
+        {
+            if (!SVGAttributeText::Trim(block).empty())
+                SVGConversionLog::WarningOnce("style block", "SVG style sheet: a rule it cannot read ('" + ToUtf8(SVGAttributeText::Trim(block).substr(0, 40)) +
+                                                                 "') is left out.");
             continue;
+        }
         auto declarations = std::make_shared<SVGDeclarations>();
         // Style sheets are written with spaces and line breaks around
         // selectors, names and values; none of them is part of the text.
@@ -351,17 +388,27 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
     {
         // Dash lengths are written apart by commas, white space or both.
         const std::vector<std::u16string> parts = SVGAttributeText::SplitList(*value);
+        // One entry that does not read (said once by the length) makes the
+        // whole list unreadable, as viewers take it: it counts as not given.
+        const bool readable = std::all_of(parts.begin(), parts.end(), [](const std::u16string& part) {
+            float number = 0.0f;
+            uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
+            return SVGLength::TryParseLength(part, number, unit);
+        });
         std::vector<float> dashes;
         dashes.reserve(parts.size());
         // Relative dashes measure the viewport's diagonal, as a width does.
-        for (const std::u16string& part : parts)
+        for (const std::u16string& part : readable ? parts : std::vector<std::u16string>())
         {
             const SVGLength dash(part);
             const uint16_t unit = dash.get_unitType();
             dashes.push_back(unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE ? Resolve(dash, 2)
                                                                                                                            : dash.get_value());
         }
-        strokeDashArray = std::move(dashes);
+        if (readable)
+            strokeDashArray = std::move(dashes);
+        else if (SVGAttributeText::Trim(*value) == u"none")
+            strokeDashArray.reset();
     }
     if (const std::u16string* value = Find(properties, u"stroke-dashoffset"))
         strokeDashOffset = SVGLength(*value);
@@ -411,6 +458,13 @@ void SVGStyleContext::MergeStyleSheet(std::u16string_view text)
     std::optional<SVGStyleSheet> parsed = SVGStyleSheetParser::ParseStyleSheet(text);
     if (!parsed)
         return;
+    // Rules are applied by class alone; one of another form would be
+    // dropped without a word, so each form is said once.
+    for (const auto& [selector, declarations] : *parsed)
+        if (const char* form = UnreadSelectorForm(selector))
+            SVGConversionLog::WarningOnce(std::string("style form ") + form, "SVG style sheet: " + std::string(form) + " ('" +
+                                                                                 ToUtf8(std::u16string_view(selector).substr(0, 40)) +
+                                                                                 "') are not read by this conversion; only rules of one class ('.name') are.");
     for (auto& [selector, declarations] : *parsed)
         (*styleSheet)[selector] = std::move(declarations);
 }

@@ -233,13 +233,11 @@ SVGMatrix SVGTransformList::Consolidate() const
 namespace
 {
 size_t s_StoredItems = 0;
-bool s_BudgetLogged = false;
 } // namespace
 
 void SVGTransformable::ResetItemBudget()
 {
     s_StoredItems = 0;
-    s_BudgetLogged = false;
 }
 
 void SVGTransformable::SetInheritedList(const SVGTransformList& list)
@@ -247,9 +245,9 @@ void SVGTransformable::SetInheritedList(const SVGTransformList& list)
     const size_t items = size_t(list.get_count());
     if (s_StoredItems + items * 2 > kMaxStoredItems)
     {
-        if (!s_BudgetLogged)
-            SVGConversionLog::Error("SVG document: its elements nest too deep and too many for their inherited transforms; elements from here on keep only their own.");
-        s_BudgetLogged = true;
+        // Without what it inherits the element would be drawn out of place:
+        // it is left out (said with the element while one is being read).
+        SVGConversionLog::Refused("SVG document: its elements nest too deep and too many for the transforms they inherit.");
         inherited = SVGTransformList();
     }
     else
@@ -347,6 +345,12 @@ SVGMatrix SVGTransformable::NestedViewportTransform(const AttributeList& attribu
     if (pieces.size() != 4 || !(viewBox.width > 0.0f) || !(viewBox.height > 0.0f) || !std::isfinite(viewBox.width) || !std::isfinite(viewBox.height) ||
         !std::isfinite(viewBox.x) || !std::isfinite(viewBox.y))
     {
+        // One of no width or height shows nothing, which the group says.
+        if (pieces.size() == 4 && (viewBox.width == 0.0f || viewBox.height == 0.0f))
+        {
+            viewport = own;
+            return placed;
+        }
         SVGConversionLog::WarningOnce("viewBox", "SVG document: the viewBox '" + ToUtf8(viewBoxText) +
                                                      "' is not four numbers with a positive width and height; its content is drawn unscaled.");
         viewport = own;

@@ -88,8 +88,8 @@ class SVGTransformable
 public:
     // Every element keeps its ancestors' transforms in its own lists, so a
     // document's lists together grow with its elements times their depth.
-    // Past this many items stored since the last reset, elements keep only
-    // their own transforms (logged once).
+    // Past this many items stored since the last reset, an element's
+    // inherited transforms are refused and the element is left out.
     static constexpr size_t kMaxStoredItems = 2000000;
     static void ResetItemBudget();
 

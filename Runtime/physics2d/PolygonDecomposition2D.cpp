@@ -74,6 +74,14 @@ void GLAPIENTRY OnError(GLenum, void* stateData)
     static_cast<TessState*>(stateData)->failed = true;
 }
 
+size_t TotalPoints(const size_t* contourCounts, size_t contourCount)
+{
+    size_t total = 0;
+    for (size_t c = 0; c < contourCount; ++c)
+        total += contourCounts[c];
+    return total;
+}
+
 struct Meetings
 {
     size_t crossings = 0;
@@ -205,30 +213,42 @@ void MergeTriangles(const dynamic_array<b2Vec2>& vertices, const dynamic_array<i
     }
 }
 
-bool DecomposeGroup(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal)
+} // namespace
+
+bool GroupWithinDecompositionLimits(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, std::string& refusal)
 {
-    out.vertices.clear();
-    out.pieces.clear();
-    size_t total = 0;
-    for (size_t c = 0; c < contourCount; ++c)
-        total += contourCounts[c];
+    const size_t total = TotalPoints(contourCounts, contourCount);
+    // Nothing of a refused group is kept, which the line says.
     if (total > kMaxDecompositionPoints)
     {
-        refusal = Format("paths hold %zu points; at most %zu are decomposed", total, kMaxDecompositionPoints);
+        refusal = Format("paths of %zu points lie together, more than the %zu one decomposition takes; they get no fixtures", total,
+                         kMaxDecompositionPoints);
         return false;
     }
     const size_t maxMeetings = kMaxDecompositionWork / std::max<size_t>(1, total);
     const Meetings meetings = CountMeetings(points, contourCounts, contourCount, kMaxDecompositionCrossings, maxMeetings);
     if (meetings.crossings > kMaxDecompositionCrossings)
     {
-        refusal = Format("paths cross themselves more than %zu times; they are not decomposed", kMaxDecompositionCrossings);
+        refusal = Format("paths cross themselves more than %zu times; they get no fixtures", kMaxDecompositionCrossings);
         return false;
     }
     if (meetings.all > maxMeetings)
     {
-        refusal = Format("paths cross or touch themselves more than %zu times; they are not decomposed", maxMeetings);
+        refusal = Format("paths cross or touch themselves more than %zu times; they get no fixtures", maxMeetings);
         return false;
     }
+    return true;
+}
+
+namespace
+{
+bool DecomposeGroup(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal)
+{
+    out.vertices.clear();
+    out.pieces.clear();
+    const size_t total = TotalPoints(contourCounts, contourCount);
+    if (!GroupWithinDecompositionLimits(points, contourCounts, contourCount, refusal))
+        return false;
 
     GLUtesselator* tess = gluNewTess();
     if (tess == nullptr)
@@ -324,20 +344,9 @@ std::vector<std::vector<size_t>> GroupApartContours(const std::vector<ContourBou
     }
     return groups;
 }
-} // namespace
 
-bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal)
+std::vector<ContourBounds> BoundsOfContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount)
 {
-    out.vertices.clear();
-    out.pieces.clear();
-    size_t total = 0;
-    for (size_t c = 0; c < contourCount; ++c)
-        total += contourCounts[c];
-    if (total > kMaxColliderPoints)
-    {
-        refusal = Format("paths hold %zu points; at most %zu are taken", total, kMaxColliderPoints);
-        return false;
-    }
     std::vector<ContourBounds> bounds(contourCount);
     size_t start = 0;
     for (size_t c = 0; c < contourCount; ++c)
@@ -356,7 +365,41 @@ bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t
         }
         start += contourCounts[c];
     }
-    const std::vector<std::vector<size_t>> groups = bounds.size() > 1 ? GroupApartContours(bounds) : std::vector<std::vector<size_t>>(1, {0});
+    return bounds;
+}
+
+// The groups, each in the contours' own order, so a group decomposes as it
+// would alone.
+std::vector<std::vector<size_t>> OrderedGroups(const std::vector<ContourBounds>& bounds)
+{
+    std::vector<std::vector<size_t>> groups = bounds.size() > 1 ? GroupApartContours(bounds) : std::vector<std::vector<size_t>>(1, {0});
+    for (std::vector<size_t>& group : groups)
+        std::sort(group.begin(), group.end());
+    return groups;
+}
+} // namespace
+
+std::vector<std::vector<size_t>> GroupContoursApart(const b2Vec2* points, const size_t* contourCounts, size_t contourCount)
+{
+    if (contourCount == 0)
+        return {};
+    return OrderedGroups(BoundsOfContours(points, contourCounts, contourCount));
+}
+
+bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out, std::string& refusal)
+{
+    out.vertices.clear();
+    out.pieces.clear();
+    const size_t total = TotalPoints(contourCounts, contourCount);
+    if (total > kMaxColliderPoints)
+    {
+        refusal = Format("paths hold %zu points; at most %zu are taken", total, kMaxColliderPoints);
+        return false;
+    }
+    if (contourCount == 0)
+        return true;
+    const std::vector<ContourBounds> bounds = BoundsOfContours(points, contourCounts, contourCount);
+    const std::vector<std::vector<size_t>> groups = OrderedGroups(bounds);
     bool refused = false;
     dynamic_array<b2Vec2> gathered(kMemTempAlloc);
     dynamic_array<size_t> counts(kMemTempAlloc);
@@ -365,10 +408,7 @@ bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t
     {
         gathered.clear();
         counts.clear();
-        // Kept in the contours' own order, so a group decomposes as it would alone.
-        std::vector<size_t> ordered(group);
-        std::sort(ordered.begin(), ordered.end());
-        for (size_t c : ordered)
+        for (size_t c : group)
         {
             for (size_t i = bounds[c].start; i < bounds[c].start + bounds[c].count; ++i)
                 gathered.push_back(points[i]);

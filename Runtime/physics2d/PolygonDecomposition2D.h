@@ -7,6 +7,7 @@
 // piece stays convex.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/physics2d/solver/b2Math.h"
@@ -42,6 +43,15 @@ constexpr size_t kMaxColliderPoints = 262144;
 // distance to the one before it is merged into it.
 constexpr float kFarthestSquared = 1e12f;
 constexpr float kPolygonWeldSquared = 6.25e-6f;
+
+// The groups DecomposeContours decomposes one at a time: contours whose
+// bounds lie apart from every other group's, each group the indices of its
+// contours in their own order.
+std::vector<std::vector<size_t>> GroupContoursApart(const b2Vec2* points, const size_t* contourCounts, size_t contourCount);
+// True when one group's contours lie within what one decomposition takes
+// (points, crossings and the work they make); otherwise false with the
+// reason in refusal.
+bool GroupWithinDecompositionLimits(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, std::string& refusal);
 
 // contours: each a run of points given by its start in points and its count.
 // False, with the reason in refusal for the caller to report against its

@@ -38,6 +38,64 @@ if(TARGET norva-content)
     norva_player_case(media_svg_outlines_collider 0 BUNDLE "${_outlines}" CONTENT Content/vectorgraphics "${_outlines}-source"
       ARGS "--frames 30 --fixed-dt 0.02 --size 160x120" EXPECT "Course hit by Pebble in frame [0-9]+ with 1 contacts"
       REJECT ${_media_reject} "PolygonCollider2D" "SVG collider" FIXTURES_REQUIRED media_svg_outlines)
+    # Outlines that lie together past what one decomposition takes, at the
+    # scene's quality 1: one terrain of 6,000 points, and 3,000 discs that
+    # overlap in rows (36,000 points, crossing each other). The collider
+    # joins and simplifies them, said once, and the pebble lands on them.
+    foreach(_crowd "terrain;6000" "chain;3000")
+      list(GET _crowd 0 _mode)
+      list(GET _crowd 1 _count)
+      set(_crowded "${_bundles}/media_svg_${_mode}")
+      add_test(NAME media_svg_${_mode}_source
+               COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/make_svg_outlines.py ${CMAKE_SOURCE_DIR}/Content/svg-import ${_crowded}-source ${_count} ${_mode})
+      set_tests_properties(media_svg_${_mode}_source PROPERTIES LABELS norva_player FIXTURES_SETUP media_svg_${_mode})
+      norva_player_case(media_svg_${_mode}_collider 0 BUNDLE "${_crowded}" CONTENT Content/vectorgraphics "${_crowded}-source"
+        ARGS "--frames 40 --fixed-dt 0.02 --size 160x120" EXPECT "Course hit by Pebble in frame [0-9]+ with [0-9]+ contacts"
+        "SVG collider: 1 group of outlines \\([0-9]+ points\\) lie together past what one 2D decomposition takes [(]4096 points, 4096 crossings[)]; joined where they overlap and simplified to within [0-9.e-]+ units, they keep [0-9]+ points[.]"
+        EXPECT_ONCE "lie together past what one 2D decomposition takes"
+        REJECT ${_media_reject} "PolygonCollider2D" "get no fixtures"
+        FIXTURES_REQUIRED media_svg_${_mode})
+    endforeach()
+
+    # Documents no viewer draws in full (Tests/Classes/make_svg_hostile.py):
+    # (the lines expected are given in pieces between their semicolons)
+    # norva-content builds each with exit 0, one line for each part it
+    # leaves out and no other, within 1,500 MB (the sanitizer build's own
+    # start takes about 600); drawn by the player, the rest is where it
+    # belongs: the blue square beside each (135,95), the white ground where
+    # a part is left out.
+    set(_hostile "${_bundles}/media_svg_hostile")
+    add_test(NAME media_svg_hostile_source
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/make_svg_hostile.py ${CMAKE_SOURCE_DIR}/Content/svg-leftout ${_hostile})
+    set_tests_properties(media_svg_hostile_source PROPERTIES LABELS norva_player FIXTURES_SETUP media_svg_hostile)
+    function(_media_svg_hostile name)
+      cmake_parse_arguments(PARSE_ARGV 1 HOSTILE "" "" "ONCE;PROBES")
+      set(_once)
+      foreach(_text IN LISTS HOSTILE_ONCE)
+        list(APPEND _once --once "${_text}")
+      endforeach()
+      add_test(NAME media_svg_hostile_${name}_import
+               COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/RunBoundedContentCase.py $<TARGET_FILE:norva-content> 1500
+                       ${_hostile}-${name}-import ${CMAKE_SOURCE_DIR}/Content/builtin ${CMAKE_SOURCE_DIR}/Content/vectorgraphics ${_hostile}/${name}-source
+                       ${_once} --reject "[Ww]arning" --reject "SVG (clipping|geometry|tessellation|stroke|path|collider)")
+      set_tests_properties(media_svg_hostile_${name}_import PROPERTIES LABELS norva_player FIXTURES_REQUIRED media_svg_hostile)
+      norva_player_case(media_svg_hostile_${name}_drawn 0 BUNDLE "${_hostile}-${name}" CONTENT Content/vectorgraphics "${_hostile}/${name}-source"
+        ARGS "--frames 4 --fixed-dt 0.02 --size 160x120 --screenshot-dir <bundle>-shots --screenshot-frames 3" EXISTS <bundle>-shots/frame-00003.png
+        PNG_SIZE 160x120 PNG_NEAR <bundle>-shots/frame-00003.png 10 135,95=0,0,255,255 ${HOSTILE_PROBES} REJECT ${_media_reject}
+        FIXTURES_REQUIRED media_svg_hostile)
+    endfunction()
+    _media_svg_hostile(hugefill PROBES 50,50=255,0,0,255 4,4=255,255,255,255)
+    _media_svg_hostile(hugepoints PROBES 50,50=255,255,255,255
+      ONCE "SVG clipping: simplifying a contour of 100001 points refused" "at most 65535 are clipped" "it is not drawn (<polygon id=\"huge\">).")
+    _media_svg_hostile(hugeclip PROBES 50,50=255,0,0,255 4,4=255,255,255,255)
+    _media_svg_hostile(star PROBES 50,50=255,255,255,255 50,10=255,255,255,255
+      ONCE "simplifying a contour refused" "its edges cross more than 65535 times" "it is not drawn (<polygon id=\"star\">).")
+    _media_svg_hostile(dashbomb PROBES 70,50=255,255,255,255 50,30=255,255,255,255
+      ONCE "it is not drawn (<circle id=\"c\">, 8000 uses).")
+    _media_svg_hostile(kinds PROBES 20,20=255,255,255,255 50,20=255,255,255,255 80,20=255,255,255,255 110,20=255,255,255,255 20,60=255,255,255,255
+      ONCE "SVG document: marker elements are not drawn by this conversion." "SVG document: text elements are not drawn by this conversion."
+           "SVG document: image elements are not drawn by this conversion." "SVG document: foreignObject elements are not drawn by this conversion."
+           "SVG document: filter elements are not drawn by this conversion.")
   endif()
 endif()
 
@@ -100,7 +158,11 @@ if(TARGET norva-content)
       "symbol-cut 25,60=255,0,0,255 15,60=255,255,255,255 95,60=255,0,0,255 105,60=255,255,255,255"
       "shape-opacity-stroke 80,60=255,128,128,255 45,60=128,128,255,255 35,60=128,128,255,255"
       "dash-round-dots 20,60=255,0,0,255 40,60=255,0,0,255 30,60=255,255,255,255 20,63=255,0,0,255 26,60=255,255,255,255"
-      "use-svg 50,60=0,0,255,255 75,60=255,255,255,255 50,85=255,255,255,255 25,60=255,255,255,255")
+      "use-svg 50,60=0,0,255,255 75,60=255,255,255,255 50,85=255,255,255,255 25,60=255,255,255,255"
+      "dash-unreadable 20,60=255,0,0,255 40,60=255,0,0,255 60,60=255,0,0,255 140,60=255,0,0,255 80,75=255,255,255,255"
+      "viewbox-zero 40,40=255,255,255,255 25,25=255,255,255,255 120,40=0,0,255,255"
+      "marker-content 40,40=255,255,255,255 120,40=0,0,255,255"
+      "text-children 25,25=255,255,255,255 65,25=255,255,255,255 25,85=255,255,255,255 120,90=0,0,255,255")
   foreach(_entry IN LISTS _svg_rules)
     string(REPLACE " " ";" _parts "${_entry}")
     list(GET _parts 0 _rule)

@@ -259,6 +259,15 @@ TEST_F(SVGConversionTest, UnreadableValuesAndPartsLeftOutWarnOnceAndTheRestIsDra
          u"<rect width='10' height='10'/></svg>",
          100.0f, "it is not drawn (<line id=\"fine\">)."},
         {u"<svg>" + deep + u"<rect width='10' height='10'/></svg>", 100.0f, "deep; the inner ones are left out (<g>)."},
+        // A dash list with an entry that is no length is not given: solid.
+        {u"<svg><line x1='0' y1='1' x2='30' y2='1' stroke='black' stroke-width='2' stroke-dasharray='5,abc,5'/><rect y='10' width='10' height='10'/></svg>",
+         160.0f, "SVG length 'abc' holds no readable number; it counts as not given."},
+        // A viewport whose viewBox has no width or height shows nothing.
+        {u"<svg><svg width='10' height='10' viewBox='0 0 0 10'><rect width='10' height='10'/></svg><rect x='20' width='10' height='10'/></svg>", 100.0f,
+         "SVG document: the viewBox '0 0 0 10' has no width or height; nothing in it is drawn."},
+        {u"<svg><symbol id='s' viewBox='0 0 10 0'><rect width='10' height='10'/></symbol><use href='#s' width='10' height='10'/>"
+         u"<rect x='20' width='10' height='10'/></svg>",
+         100.0f, "has no width or height; nothing in it is drawn."},
     };
     for (const auto& c : cases)
     {
@@ -268,8 +277,121 @@ TEST_F(SVGConversionTest, UnreadableValuesAndPartsLeftOutWarnOnceAndTheRestIsDra
         ASSERT_NE(mesh, nullptr) << shown;
         EXPECT_NEAR(Area(mesh), c.area, c.area * 0.01f + 0.5f) << shown;
         EXPECT_EQ(ErrorLines(log), 0u) << shown;
-        ASSERT_EQ(log.Messages().size(), 1u) << shown;
+        ASSERT_EQ(log.Messages().size(), 1u) << shown << ": " << log.Messages()[0].message << " / " << log.Messages().back().message;
         EXPECT_TRUE(log.Contains(c.warning)) << shown << ": " << log.Messages()[0].message;
+    }
+}
+
+// The elements the conversion says it leaves out draw nothing of what they
+// hold, each said once; the rest is drawn.
+TEST_F(SVGConversionTest, WhatTheElementsLeftOutHoldIsNotDrawn)
+{
+    for (const char16_t* kind : {u"marker", u"text", u"image", u"foreignObject", u"filter", u"mask", u"pattern"})
+    {
+        const std::u16string name(kind);
+        const std::u16string text = u"<svg><" + name + u" id='k'><rect width='50' height='50'/><g><circle cx='20' cy='20' r='5'/></g></" + name +
+                                    u"><rect x='60' width='10' height='10'/></svg>";
+        LogCapture log;
+        Mesh* mesh = Convert(text.c_str());
+        ASSERT_NE(mesh, nullptr) << trx::Utf16ToUtf8(name);
+        EXPECT_NEAR(Area(mesh), 100.0f, 1.5f) << trx::Utf16ToUtf8(name);
+        EXPECT_EQ(ErrorLines(log), 0u) << trx::Utf16ToUtf8(name);
+        ASSERT_EQ(log.Messages().size(), 1u) << trx::Utf16ToUtf8(name);
+        EXPECT_TRUE(log.Contains("SVG document: " + trx::Utf16ToUtf8(name) + " elements are not drawn by this conversion.")) << log.Messages()[0].message;
+    }
+}
+
+// A style sheet rule of a form the conversion does not read (only one
+// class, ".name", is) is said once per form and applies nothing.
+TEST_F(SVGConversionTest, StyleSheetRulesOfFormsNotReadAreSaidOnce)
+{
+    const struct
+    {
+        const char16_t* sheet;
+        const char* said;
+    } cases[] = {
+        {u"rect { fill: red }", "SVG style sheet: type selectors ('rect') are not read by this conversion; only rules of one class ('.name') are."},
+        {u"#two { fill: red }", "id selectors ('#two')"},
+        {u"* { fill: red }", "universal selectors ('*')"},
+        {u"g rect { fill: red }", "selectors of descendants, children or siblings ('g rect')"},
+        {u"g > rect { fill: red }", "selectors of descendants, children or siblings"},
+        {u"rect.k { fill: red }", "compound selectors ('rect.k')"},
+        {u"[id] { fill: red }", "attribute selectors ('[id]')"},
+        {u"rect:first-child { fill: red }", "pseudo-class selectors"},
+        {u"@media screen { .k { fill: red } }", "SVG style sheet: a rule it cannot read ('@media screen { .k { fill: red') is left out."},
+        {u"@font-face { font-family: x }", "at-rules ('@font-face')"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::u16string text = std::u16string(u"<svg><style>") + c.sheet + u"</style><rect id='two' class='k' width='10' height='10'/></svg>";
+        LogCapture log;
+        Mesh* mesh = Convert(text.c_str());
+        ASSERT_NE(mesh, nullptr) << c.said;
+        EXPECT_NEAR(Area(mesh), 100.0f, 1.5f) << c.said;
+        ASSERT_EQ(log.Messages().size(), 1u) << c.said;
+        EXPECT_TRUE(log.Contains(c.said)) << log.Messages()[0].message;
+        // Black, as if no rule were there.
+        EXPECT_EQ(int(SVGMeshTools::GetColors32(mesh)->Data()[0].r), 0) << c.said;
+    }
+}
+
+// A geometry kernel that refuses a shape (clipping, tessellation, contour
+// simplification, the transforms it inherits, a clip path it names) leaves
+// out that shape alone, said once with its name, and the rest is drawn; a
+// shape refused at one use is left out at all its uses at once, said once
+// with their count.
+TEST_F(SVGConversionTest, AShapeAKernelRefusesIsLeftOutAloneAndSaidOnce)
+{
+    std::u16string star;
+    for (int i = 0; i < 3001; ++i)
+    {
+        const double a = 6.283185307179586 * double(i) * 1500.0 / 3001.0;
+        star += std::u16string(trx::Utf8ToUtf16(std::to_string(25.0 + 20.0 * std::cos(a)) + "," + std::to_string(25.0 + 20.0 * std::sin(a)) + " "));
+    }
+    // Spikes no simplification can take away: more points than clipping takes.
+    std::u16string spikes;
+    for (int i = 0; i < 70000; ++i)
+    {
+        const double a = 6.283185307179586 * double(i) / 70000.0, r = i % 2 == 0 ? 15.0 : 25.0;
+        spikes += std::u16string(trx::Utf8ToUtf16(std::to_string(25.0 + r * std::cos(a)) + "," + std::to_string(25.0 + r * std::sin(a)) + " "));
+    }
+    // Groups inheriting long transform lists, nested until they pass what
+    // the document keeps of them.
+    std::u16string moves;
+    for (int i = 0; i < 1000; ++i)
+        moves += u"translate(0) ";
+    std::u16string nested;
+    for (int i = 0; i < 64; ++i)
+        nested += u"<g id='n" + trx::Utf8ToUtf16(std::to_string(i)) + u"' transform='" + moves + u"'>";
+    nested += u"<rect width='50' height='50'/>";
+    for (int i = 0; i < 64; ++i)
+        nested += u"</g>";
+    std::u16string uses;
+    for (int i = 0; i < 300; ++i)
+        uses += u"<use href='#c' x='" + trx::Utf8ToUtf16(std::to_string(i)) + u"'/>";
+    const struct
+    {
+        std::u16string text;
+        const char* said;
+    } cases[] = {
+        {u"<polygon id='star' points='" + star + u"'/>", "its edges cross more than 65535 times; it is not drawn (<polygon id=\"star\">)."},
+        {u"<polygon id='spikes' points='" + spikes + u"'/>", "70001 points refused; at most 65535 are clipped; it is not drawn (<polygon id=\"spikes\">)."},
+        {u"<clipPath id='cp'><polygon points='" + star + u"'/></clipPath><rect id='clipped' width='50' height='50' clip-path='url(#cp)'/>",
+         "its edges cross more than 65535 times; it is not drawn (<rect id=\"clipped\">)."},
+        {nested, "SVG document: its elements nest too deep and too many for the transforms they inherit; it is not drawn (<g id=\"n"},
+        {u"<defs><circle id='c' cx='20' cy='20' r='10' fill='none' stroke='black' stroke-dasharray='0.0002 0.0002'/></defs>" + uses,
+         "it is not drawn (<circle id=\"c\">, 300 uses)."},
+    };
+    for (const auto& c : cases)
+    {
+        const std::u16string text = u"<svg>" + c.text + u"<rect x='60' width='10' height='10'/></svg>";
+        LogCapture log;
+        Mesh* mesh = Convert(text.c_str());
+        ASSERT_NE(mesh, nullptr) << c.said;
+        EXPECT_NEAR(Area(mesh), 100.0f, 1.5f) << c.said;
+        EXPECT_EQ(ErrorLines(log), 0u) << c.said;
+        ASSERT_EQ(log.Messages().size(), 1u) << c.said << ": " << log.Messages()[0].message;
+        EXPECT_TRUE(log.Contains(c.said)) << log.Messages()[0].message;
     }
 }
 

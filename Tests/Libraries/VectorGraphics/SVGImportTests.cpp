@@ -18,6 +18,8 @@
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/physics2d/PolygonCollider2D.h"
+#include "Runtime/physics2d/solver/b2Fixture.h"
+#include "Runtime/physics2d/solver/b2PolygonShape.h"
 #include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -480,18 +482,80 @@ TEST_F(SVGColliderTest, ThousandsOfOutlinesAllBecomeFixtures)
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
 }
 
-// A group of outlines beyond what one decomposition takes is left out, said
-// once; the outlines apart from it keep their fixtures.
-TEST_F(SVGColliderTest, AGroupBeyondTheDecompositionIsSaidOnceAndTheRestKept)
+// The area the collider's convex pieces cover together.
+float FixtureArea(const PolygonCollider2D& polygon)
 {
-    std::vector<std::vector<Vector2>> outlines = Triangles(3);
-    outlines.push_back(Circle(500.0f, 500.0f, 50.0f, 5000));
-    LogCapture log;
-    Rig rig = MakeRig(OutlinedAsset(outlines), 1.0f);
-    EXPECT_EQ(log.Count("paths hold 5000 points; at most 4096 are decomposed"), 1u);
-    EXPECT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 4u);
-    EXPECT_EQ(rig.polygon->GetFixtures().size(), 3u);
-    EXPECT_TRUE(rig.polygon->GetEnabled());
+    float area = 0.0f;
+    for (const b2Fixture* fixture : polygon.GetFixtures())
+    {
+        const auto* shape = static_cast<const b2PolygonShape*>(fixture->GetShape());
+        for (int k = 0; k < shape->m_count; ++k)
+        {
+            const b2Vec2& a = shape->m_vertices[k];
+            const b2Vec2& b = shape->m_vertices[(k + 1) % shape->m_count];
+            area += 0.5f * (a.x * b.y - b.x * a.y);
+        }
+    }
+    return std::fabs(area);
+}
+
+// A group of outlines that lie together beyond what one decomposition takes
+// (a terrain of 5,000 points; 1,000 discs of 24 points overlapping in a
+// chain, whose crossings alone pass the limit) is joined where it overlaps
+// and simplified until the decomposition takes it, said in one line; the
+// triangles apart from it keep their own fixtures.
+TEST_F(SVGColliderTest, AGroupBeyondTheDecompositionIsSimplifiedUntilItIsTaken)
+{
+    std::vector<Vector2> terrain{{500.0f, 0.0f}, {0.0f, 0.0f}};
+    for (int k = 0; k < 4998; ++k)
+    {
+        const float x = float(k) * 0.1f;
+        terrain.push_back({x, 50.0f + 2.0f * std::sin(x * 0.3f) + 0.5f * float((k * 7919) % 101) / 101.0f});
+    }
+    std::vector<std::vector<Vector2>> chain;
+    for (int i = 0; i < 1000; ++i)
+        chain.push_back(Circle(float(i), 0.0f, 1.0f, 24));
+    // A chain of unit discs a unit apart: the first whole, each next one less
+    // its lens with the one before (2 acos(1/2) - sqrt(3)/2).
+    const float disc = 12.0f * std::sin(6.2831853f / 24.0f);
+    const float lens = 2.0f * std::acos(0.5f) - 0.5f * std::sqrt(3.0f);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<Vector2>> group;
+        float area;
+        float within;
+    };
+    const Case cases[] = {
+        {"terrain", {terrain}, 500.0f * 50.25f, 0.02f},
+        // Simplified, the scallops between the discs are partly cut or filled.
+        {"chain", chain, disc + 999.0f * (disc - lens * disc / 3.14159265f), 0.15f},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::vector<Vector2>> outlines = Triangles(3);
+        for (const std::vector<Vector2>& outline : c.group)
+        {
+            outlines.push_back(outline);
+            for (Vector2& p : outlines.back())
+                p = p + Vector2{500.0f, 500.0f};
+        }
+        LogCapture log;
+        // Made at the default quality and set to 1: one line for each.
+        Rig rig = MakeRig(OutlinedAsset(outlines), 1.0f);
+        ASSERT_FALSE(log.Messages().empty()) << c.name;
+        for (const auto& message : log.Messages())
+        {
+            EXPECT_EQ(message.message.rfind("SVG collider: 1 group of outlines (", 0), 0u) << message.message;
+            EXPECT_NE(message.message.find("; joined where they overlap and simplified to within "), std::string::npos) << message.message;
+        }
+        // Rebuilt from the same outlines, it is not said again.
+        LogCapture again;
+        rig.collider->UpdateCollider();
+        EXPECT_TRUE(again.Messages().empty()) << c.name;
+        EXPECT_TRUE(rig.polygon->GetEnabled());
+        EXPECT_GT(rig.polygon->GetFixtures().size(), 3u) << c.name;
+        EXPECT_NEAR(FixtureArea(*rig.polygon) - 1.5f, c.area, c.area * c.within) << c.name;
+    }
 }
 } // namespace

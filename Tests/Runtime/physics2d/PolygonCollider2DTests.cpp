@@ -184,9 +184,9 @@ TEST_F(PolygonCollider2DTest, HugeAndTangledPathsAreRefusedWithOneWarningNamingT
     for (int k = 0; k < 256; ++k)
         stacked.push_back(Square(0.0f, float(k) / 1024.0f, 1.0f));
     const Case cases[] = {
-        {"100000 points", {huge}, "hold 100000 points; at most 4096 are decomposed"},
-        {"tangled", {tangled}, "cross themselves more than 4096 times; they are not decomposed"},
-        {"stacked", stacked, "cross or touch themselves more than 48828 times; they are not decomposed"},
+        {"100000 points", {huge}, "of 100000 points lie together, more than the 4096 one decomposition takes; they get no fixtures"},
+        {"tangled", {tangled}, "cross themselves more than 4096 times; they get no fixtures"},
+        {"stacked", stacked, "cross or touch themselves more than 48828 times; they get no fixtures"},
     };
     for (const Case& c : cases)
     {
