@@ -458,7 +458,7 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
 
         const TrailModule& trail = system->GetTrailModule();
         uint32_t trailOffset = 0;
-        const bool trailPlaced = trail.enabled && trail.vertexEstimate != 0 &&
+        const bool trailPlaced = trail.enabled && trail.vertexEstimate != 0 && trail.vertexEstimate <= kMaxParticleGeometryBytes / sizeof(TrailVertex) &&
                                  PlaceParticleGeometry(trailBytes, sizeof(TrailVertex), trail.vertexEstimate * sizeof(TrailVertex), trailOffset);
         if (trail.enabled && trail.vertexEstimate != 0 && !trailPlaced)
             WarnGeometryRefused(*system, "trails of", renderer->m_ParticleCount);
