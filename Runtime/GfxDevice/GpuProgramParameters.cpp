@@ -552,9 +552,12 @@ const uint8_t* ApplyTextureRecords(const uint8_t* pos, GfxDevice& device, Shader
     {
         // Records sit at 4-byte alignment in the buffer; copy them out aligned.
         dynamic_array<GfxTextureParam> records(kMemTempAlloc);
-        records.resize_filled(count, GfxTextureParam{0, 0, TextureID()});
-        std::memcpy(records.data(), pos, size_t(count) * sizeof(GfxTextureParam));
-        device.SetTextures(stage, static_cast<int>(count), records.data());
+        // Without room for the copy the stage keeps the textures it had.
+        if (records.resize_filled(count, GfxTextureParam{0, 0, TextureID()}))
+        {
+            std::memcpy(records.data(), pos, size_t(count) * sizeof(GfxTextureParam));
+            device.SetTextures(stage, static_cast<int>(count), records.data());
+        }
     }
     return pos + size_t(count) * sizeof(GfxTextureParam);
 }

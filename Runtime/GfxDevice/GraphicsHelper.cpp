@@ -282,8 +282,15 @@ void CommitPendingProperties(ShaderPropertySheet& sheet)
     dynamic_array<int32_t>& names = sheet.GetNames();
     dynamic_array<uint32_t>& offsets = sheet.GetDescriptors();
     const int32_t oldCount = static_cast<int32_t>(names.size());
-    names.resize_filled(names.size() + totalAdded, 0);
-    offsets.resize_filled(offsets.size() + totalAdded, 0);
+    // Both tables get their room or neither changes: the pending properties
+    // are dropped (they stay unset) instead of leaving the tables unequal.
+    if (!names.resize_filled(names.size() + totalAdded, 0) || !offsets.resize_filled(offsets.size() + totalAdded, 0))
+    {
+        names.resize_filled(size_t(oldCount), 0);
+        offsets.resize_filled(size_t(oldCount), 0);
+        pending.clear();
+        return;
+    }
 
     // Shift every kind's run back by the entries added before it, last kind
     // first, so each of the first three runs gets a gap at its end.

@@ -185,7 +185,9 @@ bool IsSheetCompatible(const InstancedPropertyLayout& layout, const ShaderProper
 {
     const int32_t values = sheet.GetKindEnd(kShaderPropMatrix);
     dynamic_array<uint32_t> arraySizes(kMemTempAlloc);
-    arraySizes.resize_filled(static_cast<size_t>(values), 0);
+    // Without room for the sizes the sheet is not instanced: it draws alone.
+    if (!arraySizes.resize_filled(static_cast<size_t>(values), 0))
+        return false;
     for (int32_t i = 0; i < values; ++i)
         arraySizes[i] = sheet.GetArraySize(i);
     InstancingSheetView view;

@@ -154,8 +154,13 @@ MemoryFileData* MultiBlocksMemoryFileData::Clone()
     MultiBlocksMemoryFileData* copy = NORVA_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, m_BlockSize);
     if (copy == nullptr)
         return nullptr;
-    copy->m_Blocks.resize_filled(m_Blocks.size(), nullptr);
-    for (size_t i = 0; i < m_Blocks.size() && i < copy->m_Blocks.size(); ++i)
+    // A copy without room for its block table would lose the data: no copy.
+    if (!copy->m_Blocks.resize_filled(m_Blocks.size(), nullptr))
+    {
+        NORVA_DELETE(copy, kMemFile);
+        return nullptr;
+    }
+    for (size_t i = 0; i < m_Blocks.size(); ++i)
     {
         if (m_Blocks[i] == nullptr)
             continue;

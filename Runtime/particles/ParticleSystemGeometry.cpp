@@ -705,6 +705,17 @@ uint32_t GetParticleVertexStride(uint32_t streams)
     return stride;
 }
 
+bool PlaceParticleGeometry(uint32_t& used, uint64_t stride, uint64_t bytes, uint32_t& offset)
+{
+    // 64 bits: a stride and a count from one system can pass 4 GiB together.
+    const uint64_t start = stride != 0 ? (uint64_t(used) + stride - 1) / stride * stride : used;
+    if (start > kMaxParticleGeometryBytes || bytes > kMaxParticleGeometryBytes - start)
+        return false;
+    offset = uint32_t(start);
+    used = uint32_t(start + bytes);
+    return true;
+}
+
 void SetParticleRenderValuesAllocationFailsForTests(bool fails)
 {
     gRenderValuesAllocationFails.store(fails);

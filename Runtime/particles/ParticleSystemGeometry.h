@@ -39,6 +39,17 @@ enum ParticleVertexStream : uint32_t
 // Billboard quads of one range: 16-bit indices reach 65536 vertices.
 constexpr uint32_t kMaxParticleQuadsPerRange = 16384;
 
+// One preparation's particle geometry of one kind (billboard vertices, mesh
+// vertices, mesh indices or trail vertices) stays within 1 GiB: the largest
+// device buffer that growing by doubling reaches without passing what a GL
+// buffer may hold, and many times what a drawn system needs.
+constexpr uint64_t kMaxParticleGeometryBytes = uint64_t(1) << 30;
+
+// Places bytes more of a list whose records start on stride multiples:
+// offset gets where they start and used grows past them. False, with both
+// unchanged, when the list would pass kMaxParticleGeometryBytes.
+bool PlaceParticleGeometry(uint32_t& used, uint64_t stride, uint64_t bytes, uint32_t& offset);
+
 // Bytes a vertex with these streams takes.
 uint32_t GetParticleVertexStride(uint32_t streams);
 

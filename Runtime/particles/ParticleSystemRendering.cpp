@@ -9,6 +9,7 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -326,6 +327,15 @@ struct PreparationLists
     dynamic_array<ParticleSystemRenderer*> trailMembers{kMemTempAlloc};
 };
 
+// A system whose geometry the preparation cannot hold is not drawn; it says
+// so once, under the same warning as arrays that cannot grow, since both
+// are a system holding more particles than there is room for.
+void WarnGeometryRefused(ParticleSystem& system, const char* what, int32_t particles)
+{
+    system.WarnOnce(ParticleSystem::kWarnParticleRoomMissing,
+                    Format("room for the %s %d particles cannot be had; they are not drawn", what, int(particles)).c_str());
+}
+
 // Schedules a list with records and ends its jobs; frees one without.
 template<class List>
 bool ScheduleList(GfxDevice& device, List*& list, DynamicGeometryJobFunc job, GeometryJobFunc release, GfxPrimitiveType topology, DynamicVBOChunkHandle& chunk)
@@ -420,6 +430,19 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
         }
         if (renderer->m_ParticleCount == 0)
             continue;
+        // Billboard vertices are placed first: quads the list cannot hold
+        // leave the system undrawn before anything of it is filled.
+        uint32_t billboardOffset = 0;
+        if (mode != kParticleRenderMesh && mode != kParticleRenderNone)
+        {
+            const uint64_t padded = (uint64_t(renderer->m_ParticleCount) + 3) / 4 * 4;
+            if (!PlaceParticleGeometry(vertexBytes, renderer->m_VertexStride, 4 * padded * renderer->m_VertexStride, billboardOffset))
+            {
+                WarnGeometryRefused(*system, "vertices of", renderer->m_ParticleCount);
+                renderer->m_ParticleCount = 0;
+                continue;
+            }
+        }
 
         // Mode 5 fills a record only to copy it into the trail record.
         ParticleGeometryJobList* list = mode == kParticleRenderMesh ? lists.mesh : lists.billboard;
@@ -434,7 +457,12 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
             particles->AddReference();
 
         const TrailModule& trail = system->GetTrailModule();
-        if (trail.enabled && trail.vertexEstimate != 0 && trail.vertexEstimate <= 0x7FFFFFFFu / sizeof(TrailVertex) - trailBytes / sizeof(TrailVertex))
+        uint32_t trailOffset = 0;
+        const bool trailPlaced = trail.enabled && trail.vertexEstimate != 0 && trail.vertexEstimate <= kMaxParticleGeometryBytes / sizeof(TrailVertex) &&
+                                 PlaceParticleGeometry(trailBytes, sizeof(TrailVertex), trail.vertexEstimate * sizeof(TrailVertex), trailOffset);
+        if (trail.enabled && trail.vertexEstimate != 0 && !trailPlaced)
+            WarnGeometryRefused(*system, "trails of", renderer->m_ParticleCount);
+        if (trailPlaced)
         {
             ParticleTrailGeometryJob& t = lists.trail->jobs[lists.trail->count];
             t.modules = job.modules;
@@ -452,8 +480,7 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
             entry.indexCount = 0;
             entry.stride = sizeof(TrailVertex);
             renderer->m_TrailVertexCount = int32_t(trail.vertexEstimate);
-            renderer->m_TrailByteOffset = trailBytes;
-            trailBytes += uint32_t(trail.vertexEstimate) * uint32_t(sizeof(TrailVertex));
+            renderer->m_TrailByteOffset = trailOffset;
             ++lists.trail->count;
             lists.trailMembers.push_back(renderer);
         }
@@ -471,9 +498,21 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
             entry.vertexCount = uint32_t(geometry.chunkVertexEnd[last]);
             entry.indexCount = uint32_t(geometry.chunkIndexEnd[last]);
             entry.stride = renderer->m_VertexStride;
-            meshVertexBytes = (meshVertexBytes + entry.stride - 1) / entry.stride * entry.stride;
-            renderer->m_VertexByteOffset = meshVertexBytes;
-            renderer->m_IndexByteOffset = meshIndexBytes;
+            uint32_t vertices = meshVertexBytes, indices = meshIndexBytes;
+            if (!PlaceParticleGeometry(vertices, entry.stride, uint64_t(entry.vertexCount) * entry.stride, renderer->m_VertexByteOffset) ||
+                !PlaceParticleGeometry(indices, 0, 2 * uint64_t(entry.indexCount), renderer->m_IndexByteOffset))
+            {
+                // The record stays in the list without room, so its job
+                // only gives back the references it holds.
+                WarnGeometryRefused(*system, "vertices of", renderer->m_ParticleCount);
+                entry.vertexCount = entry.indexCount = 0;
+                renderer->m_ParticleCount = 0;
+                renderer->m_MeshChunkCount = 0;
+                ++list->count;
+                continue;
+            }
+            meshVertexBytes = vertices;
+            meshIndexBytes = indices;
             renderer->m_MeshLocalToWorld = job.localToWorld;
             renderer->m_MeshChunkCount = geometry.chunkCount;
             for (int c = 0; c < kMaxParticleMeshChunks; ++c)
@@ -481,8 +520,6 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
                 renderer->m_MeshChunkVertexEnd[c] = geometry.chunkVertexEnd[c];
                 renderer->m_MeshChunkIndexEnd[c] = geometry.chunkIndexEnd[c];
             }
-            meshVertexBytes += entry.vertexCount * entry.stride;
-            meshIndexBytes += 2 * entry.indexCount;
             ++list->count;
             lists.meshMembers.push_back(renderer);
             continue;
@@ -491,10 +528,8 @@ void ParticleSystemRenderer::BuildGeometryJobs(BaseRenderer* const* renderers, s
         entry.vertexCount = 4 * padded;
         entry.indexCount = 0;
         entry.stride = renderer->m_VertexStride;
-        vertexBytes = (vertexBytes + entry.stride - 1) / entry.stride * entry.stride;
-        renderer->m_VertexByteOffset = vertexBytes;
+        renderer->m_VertexByteOffset = billboardOffset;
         renderer->m_IndexByteOffset = 0;
-        vertexBytes += 4 * padded * entry.stride;
         largest = std::max(largest, padded);
         ++list->count;
         lists.billboardMembers.push_back(renderer);

@@ -567,7 +567,12 @@ constexpr int32_t kMaxGridSide = 1024;
 
 void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize, dynamic_array<ElementSortKey>& keys)
 {
-    keys.resize_uninitialized(elements.size());
+    // Without room for the keys nothing is batched this time.
+    if (!keys.resize_uninitialized(elements.size()))
+    {
+        keys.clear();
+        return;
+    }
     DepthGrid grid;
     grid.cell = float(std::max(cellSize, 1));
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;

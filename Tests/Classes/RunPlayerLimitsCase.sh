@@ -6,6 +6,8 @@
 # memory:  3 GB of address space (ulimit -v 3000000), or
 #          NORVA_ADDRESS_LIMIT_KB kilobytes.
 # NORVA_LIMITS_FRAMES sets the frames played (30).
+# NORVA_LIMITS_ONLY_ONCE=1: the ONCE line is the log's only warning or
+#          error line.
 # threads: so few processes that only a handful of threads can start
 #          (ulimit -u); the limit does not bind root, so root runs the
 #          player as a user id of its own.
@@ -61,6 +63,13 @@ case "$result" in
 esac
 if [ -n "$once" ] && [ "$(grep -cF -- "$once" "$log")" != 1 ]; then
   echo "the log does not hold '$once' exactly once"; exit 1
+fi
+if [ -n "$once" ] && [ "${NORVA_LIMITS_ONLY_ONCE:-}" = 1 ]; then
+  # The engine ends every warning and error line with where it was raised.
+  others=$(grep -aE "\((Error: [0-9]+ )?Filename: .* Line: [0-9]+\)|[^_]error[: ]|Error:|[Ee]xception|[Ww]arning|[Ff]ailed" "$log" | grep -vF -- "$once")
+  if [ -n "$others" ]; then
+    echo "the log holds warning or error lines besides '$once':"; echo "$others"; exit 1
+  fi
 fi
 if [ "$limit" = threads ] && ! grep -q "Could not create thread" "$log"; then
   echo "the limit let every thread start: nothing was tested"; exit 1

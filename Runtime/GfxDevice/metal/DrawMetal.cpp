@@ -508,7 +508,9 @@ void GfxDeviceMetal::ApplyShaderProperties(const ShaderPropertySheet& sheet)
         // The sheet's form ends after the value sections.
         const uint32_t noTextures[2] = {0, kValueBufferEnd};
         const size_t at = values.size();
-        values.resize_uninitialized(at + sizeof noTextures);
+        // Without room for the end the stage keeps the values it had.
+        if (!values.resize_uninitialized(at + sizeof noTextures))
+            continue;
         std::memcpy(values.data() + at, noTextures, sizeof noTextures);
         WriteStageValues(stage, *m_Params[stage], values.data());
     }

@@ -185,7 +185,13 @@ void PrepareDeferredNodes(DeferredLoopState& state, dynamic_array<RenderQueueEnt
     const uint32_t n = uint32_t(state.nodes.size());
     leftovers.reserve(n);
     state.hasForwardReceivers = false;
-    state.nodeFlags.resize_filled(n, 0);
+    // Without room for the flags nothing is drawn deferred this time.
+    if (!state.nodeFlags.resize_filled(n, 0))
+    {
+        state.nodes.clear();
+        state.nodeFlags.clear();
+        return;
+    }
     const RenderNode* nodes = state.context->nodeQueue->GetNodes();
     const float* m = state.context->camera.worldToCamera.m_Data;
     const Vector3f forward(m[2], m[6], m[10]);

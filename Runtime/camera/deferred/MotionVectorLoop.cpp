@@ -209,7 +209,9 @@ bool RenderMotionVectors(CameraRenderLoop& holder)
                            nonJittered, items);
     dynamic_array<MotionVectorItem> order(kMemTempJobAlloc);
     dynamic_array<uint32_t> itemOfEntry(kMemTempJobAlloc);
-    itemOfEntry.resize_filled(context->opaque.size(), 0);
+    // Without room for the lookup no object draws its motion (the camera's stays).
+    if (!itemOfEntry.resize_filled(context->opaque.size(), 0))
+        items.clear();
     for (uint32_t i = 0; i < items.size(); ++i)
     {
         order.push_back(MotionVectorItem{items[i].entryIndex});

@@ -73,8 +73,10 @@ int32_t FlareManager::AddFlare()
     else
     {
         m_Entries[index] = FlareEntry();
+        // A camera whose list could not grow is shorter, and skips the flares past it.
         for (auto& camera : m_Brightness)
-            camera.second[index] = 0.0f;
+            if (index < camera.second.size())
+                camera.second[index] = 0.0f;
     }
     m_Entries[index].used = true;
     return int32_t(index);
@@ -95,7 +97,9 @@ void FlareManager::AddCamera(const Camera& camera)
 {
     dynamic_array<float>& brightness = m_Brightness.try_emplace(&camera, kMemRenderer).first->second;
     brightness.clear();
-    brightness.resize_filled(m_Entries.size(), 0.0f);
+    // Without room the camera sees no flares: every walk stops at its list's size.
+    if (!brightness.resize_filled(m_Entries.size(), 0.0f))
+        brightness.clear_and_free();
 }
 
 void FlareManager::RemoveCamera(const Camera& camera)

@@ -356,9 +356,11 @@ void CullLights(CameraCullingData& data)
     dynamic_array<LocalLightResult> results(kMemTempAlloc);
     JobFence fence;
     LocalLightJob* job = nullptr;
+    // Without room for the results the camera has no local lights this time.
+    if (!local.empty() && !results.resize_initialized(local.size()))
+        local.clear();
     if (!local.empty())
     {
-        results.resize_initialized(local.size());
         job = NORVA_NEW(LocalLightJob, kMemTempJobAlloc)();
         job->camera = &camera;
         job->planes = data.parameters.planes;

@@ -75,6 +75,23 @@ void ReflectionProbes::RebuildProbeData()
         UpdateProbeData(probe, probe.type == kProbeTypeCard ? cards++ : cubes++);
 }
 
+namespace
+{
+// A probe's bounds and data reach its slot together, or both keep the size
+// they had and the probe is not used.
+template<class Bounds, class Data>
+bool GrowToSlot(Bounds& bounds, Data& data, int32_t slot)
+{
+    const size_t before = bounds.size();
+    const size_t size = std::max(before, size_t(slot) + 1);
+    if (bounds.resize_initialized(size) && data.resize_initialized(size))
+        return true;
+    bounds.resize_initialized(before);
+    data.resize_initialized(before);
+    return false;
+}
+} // namespace
+
 void ReflectionProbes::UpdateProbeData(ReflectionProbeUpdateRecord& probe, int32_t slot)
 {
     if (slot == -1)
@@ -95,8 +112,11 @@ void ReflectionProbes::UpdateProbeData(ReflectionProbeUpdateRecord& probe, int32
         data.up = RotateVectorByQuat(probe.rotation, Vector3f(0.0f, 1.0f, 0.0f)) / std::max(probe.scale.y, 0.01f);
         data.textureID = textureID;
         data.hdrDecode = decode;
-        m_Data.cardBounds.resize_initialized(std::max(m_Data.cardBounds.size(), size_t(slot) + 1));
-        m_Data.cardData.resize_initialized(std::max(m_Data.cardData.size(), size_t(slot) + 1));
+        if (!GrowToSlot(m_Data.cardBounds, m_Data.cardData, slot))
+        {
+            probe.slot = -1;
+            return;
+        }
         m_Data.cardBounds[size_t(slot)] = bounds;
         m_Data.cardData[size_t(slot)] = data;
         return;
@@ -109,8 +129,11 @@ void ReflectionProbes::UpdateProbeData(ReflectionProbeUpdateRecord& probe, int32
     data.position = probe.position;
     data.boxProjection = probe.boxProjection ? 1.0f : 0.0f;
     data.importance = probe.importance;
-    m_Data.cubeBounds.resize_initialized(std::max(m_Data.cubeBounds.size(), size_t(slot) + 1));
-    m_Data.cubeData.resize_initialized(std::max(m_Data.cubeData.size(), size_t(slot) + 1));
+    if (!GrowToSlot(m_Data.cubeBounds, m_Data.cubeData, slot))
+    {
+        probe.slot = -1;
+        return;
+    }
     m_Data.cubeBounds[size_t(slot)] = bounds;
     m_Data.cubeData[size_t(slot)] = data;
 }

@@ -11,6 +11,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/GfxDevice/DrawingTestDevice.h"
+#include "Tests/common/FailingLabel.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -164,6 +165,36 @@ TEST(GraphicsHelper, CommitPendingPropertiesPlacesEachInItsKindRun)
     EXPECT_EQ(static_cast<const float*>(sheet->GetValue(sheet->FindPropertyIndex(15, kShaderPropVector)))[3], 5.0f);
     EXPECT_EQ(static_cast<const ShaderTextureValue*>(sheet->GetValue(sheet->FindPropertyIndex(3, kShaderPropTexture)))->textureID, TextureID(11));
     sheet->Release(kMemShader);
+}
+
+// The name and descriptor tables grow together or not at all: whichever
+// growth is refused, the sheet keeps the properties it had, equal tables,
+// and no pending ones.
+TEST(GraphicsHelper, CommitPendingPropertiesThatCannotGrowLeaveTheSheetAsItWas)
+{
+    for (size_t refused = 1; refused <= 2; ++refused)
+    {
+        ShaderPropertySheet* sheet = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+        sheet->SetFloat(1, 1.0f);
+        sheet->SetVector(2, Vector4f(2, 2, 2, 2));
+        sheet->SetTextureId(3, TextureID(11), kTexDim2D);
+        const float f = 4.0f;
+        for (int32_t name = 100; name < 140; ++name)
+            sheet->AddPending(kShaderPropFloat, name, &f);
+        {
+            FailingLabel refuse(kMemShader, refused);
+            CommitPendingProperties(*sheet);
+            EXPECT_EQ(1u, refuse.Refused()) << refused;
+        }
+        EXPECT_TRUE(sheet->GetPending().empty()) << refused;
+        EXPECT_EQ(3u, sheet->GetNames().size()) << refused;
+        EXPECT_EQ(3u, sheet->GetDescriptors().size()) << refused;
+        EXPECT_EQ(1, sheet->GetKindCount(kShaderPropFloat)) << refused;
+        EXPECT_EQ(1.0f, *static_cast<const float*>(sheet->GetValue(sheet->FindPropertyIndex(1, kShaderPropFloat)))) << refused;
+        EXPECT_EQ(TextureID(11), static_cast<const ShaderTextureValue*>(sheet->GetValue(sheet->FindPropertyIndex(3, kShaderPropTexture)))->textureID)
+            << refused;
+        sheet->Release(kMemShader);
+    }
 }
 
 namespace

@@ -14,6 +14,7 @@
 #include "Runtime/files/MemoryFileData.h"
 #include "Runtime/files/MemoryFileSystem.h"
 #include "Tests/Runtime/files/FilesTestFixture.h"
+#include "Tests/common/FailingLabel.h"
 
 class MemoryFileSystemTest : public FilesTest
 {
@@ -255,6 +256,32 @@ TEST(SingleBlockMemoryFileData, BorrowedBytesAreWrittenInPlaceUpToTheirCapacity)
     EXPECT_EQ(std::memcmp(bytes, "abcdefWX", 8), 0);
     EXPECT_EQ(data.Write(8, 1, "Q"), 0u);
     EXPECT_EQ(data.Size(), 8u);
+}
+
+// A copy whose block table cannot have its room is no copy: never one that
+// keeps the size and reads zeros where the bytes were.
+TEST(MultiBlocksMemoryFileData, ACloneWithoutRoomForItsBlockTableIsRefused)
+{
+    MultiBlocksMemoryFileData data(kMemFile, 16);
+    std::string bytes;
+    for (int i = 0; i < 100 * 16; ++i)
+        bytes += char('a' + i % 26);
+    ASSERT_EQ(data.Write(0, bytes.size(), bytes.data()), bytes.size());
+    MemoryFileData* clone = nullptr;
+    {
+        // Tables past 64 blocks are refused; the blocks and the copy pass.
+        FailingLabel refuse(kMemFile, 0, 64 * sizeof(uint8_t*));
+        clone = data.Clone();
+        EXPECT_GT(refuse.Refused(), 0u);
+    }
+    if (clone != nullptr)
+    {
+        std::string copied(bytes.size(), '\0');
+        EXPECT_EQ(clone->Read(0, copied.size(), copied.data()), copied.size());
+        EXPECT_TRUE(bytes == copied) << "a clone holds the bytes it claims";
+        MemoryFileData::Release(clone, kMemFile);
+    }
+    EXPECT_EQ(nullptr, clone);
 }
 
 TEST(SingleBlockMemoryFileData, OwnedBufferGrows)

@@ -100,6 +100,39 @@ TEST_F(ParticleRendering, PreparationAsksForPaddedQuadsAndOneSharedIndexList)
     }
 }
 
+// A list's geometry is placed in 64 bits against one bound: what passes it
+// (alone, or by a sum that 32 bits would wrap) is refused and moves nothing.
+TEST(ParticleGeometryBound, PlacesUpToTheBoundAndNoFurther)
+{
+    constexpr uint64_t kBound = kMaxParticleGeometryBytes;
+    const struct
+    {
+        uint32_t used;
+        uint64_t stride;
+        uint64_t bytes;
+        bool placed;
+        uint32_t offset;
+    } cases[] = {
+        {100, 36, 144, true, 108},                                 // starts on the stride
+        {10, 0, 6, true, 10},                                      // indices follow one another
+        {0, 36, kBound, true, 0},                                  // exactly the bound
+        {0, 36, kBound + 1, false, 0},
+        {uint32_t(kBound - 160), 16, 160, true, uint32_t(kBound - 160)},
+        {uint32_t(kBound - 160), 16, 176, false, 0},
+        {uint32_t(kBound - 10), 36, 0, false, 0},                  // the rounding alone passes it
+        {0, 36, 20000000ull * 4 * 36, false, 0},                   // a flood of one system
+        {4096, 36, 30000000ull * 4 * 36, false, 0},                // a sum 32 bits would wrap
+        {uint32_t(kBound), 36, 0, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        uint32_t used = c.used, offset = 7;
+        EXPECT_EQ(c.placed, PlaceParticleGeometry(used, c.stride, c.bytes, offset)) << c.used << " + " << c.bytes;
+        EXPECT_EQ(c.placed ? c.offset : 7u, offset) << c.used << " + " << c.bytes;
+        EXPECT_EQ(c.placed ? uint64_t(c.offset) + c.bytes : uint64_t(c.used), uint64_t(used)) << c.used << " + " << c.bytes;
+    }
+}
+
 TEST_F(ParticleRendering, VertexStridesFollowTheStreams)
 {
     ParticleSystem& system = MakeSystem(1);
