@@ -150,6 +150,39 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
     REJECT ${_game_menu_reject} "[Ww]arning" "NorvaEngine\\.Debug:Log" "DebugBindings" "GL_EXT_" "The music plays clip" "Course piece of world"
     FIXTURES_REQUIRED game_menu_fresh)
 
+  # A stun recovered without a finger on the craft (Tests/Classes/
+  # game-stun-recovery.tape, after the way into Meadow's level 1 by keys or
+  # by a controller): Space presses, a controller's A presses, or a second
+  # finger's taps while a key holds switch C charge the ring as taps do, so
+  # the recovery time never runs out and the round flies on (unrecovered,
+  # the same stun ends the round about 19 s after the release).
+  foreach(_case "keys;keys;484;key space" "pad;pad;544;pad 0 button a" "finger;keys;484;touch 5")
+    list(POP_FRONT _case _name _menu_name _first _press)
+    file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-${_menu_name}-menu.tape" _menu)
+    set(_pad "")
+    if(_menu_name STREQUAL "pad")
+      set(_pad pad)
+    endif()
+    game_moved_tape(_stun "${CMAKE_CURRENT_SOURCE_DIR}/game-stun-recovery.tape" ${_first} ${_pad})
+    if(_name STREQUAL "finger")
+      string(REGEX REPLACE "key space down" "touch 5 began 398 195" _stun "${_stun}")
+      string(REGEX REPLACE "key space up" "touch 5 ended 398 195" _stun "${_stun}")
+      math(EXPR _hold "${_first} + 98")
+      math(EXPR _let_go "${_first} + 420")
+      string(APPEND _stun "${_hold} key k down\n${_let_go} key k up\n")
+    else()
+      string(REPLACE "key space" "${_press}" _stun "${_stun}")
+    endif()
+    set(_stun_tape "${_bundles}/game-stun-${_name}.tape")
+    file(WRITE "${_stun_tape}" "${_menu}${_stun}")
+    math(EXPR _frames "${_first} + 820")
+    norva_player_case(player_e2e_game_stun_recovered_${_name} 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+      DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
+      ARGS "--frames ${_frames} --fixed-dt 0.02 --size 640x360 --events ${_stun_tape}"
+      EXPECT "The round starts: the craft is released\n([^\n]*\n)*Toast [0-9]: [^\n]*recover"
+      REJECT ${_game_menu_reject} "The round is over" "not booked" FIXTURES_REQUIRED game_menu_fresh)
+  endforeach()
+
   # Stored progress that cannot be read (a preferences file cut short): the
   # engine moves it aside and starts afresh, and the menu says so with a toast.
   # Its data lie outside the menu cases' data folder, which their fresh
