@@ -115,6 +115,8 @@ inline constexpr const char* kProgressLostText = "Your saved progress could not 
 // The keys of a desktop, shown once on the first lesson.
 // Told at a round's first stun: nothing else says how a stun ends.
 inline constexpr const char* kStunHintText = "Tap the craft to recover";
+// A desktop or a controller recovers by a press (TapInput).
+inline constexpr const char* kStunHintDesktopText = "Tap the craft or press Space to recover";
 inline constexpr const char* kKeyHintText = "Keys: A S and K L hold the switches, the arrows push and turn, Esc pauses";
 
 // ---- preference keys -------------------------------------------------------

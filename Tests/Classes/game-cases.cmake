@@ -52,9 +52,15 @@ if(TARGET norva-content)
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -clockReport 5"
     EXPECT "Course driver: clock 0.00, score [0-9]+, the craft waits\n([^\n]*\n)*The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0\\.[0-9]+, score [0-9]+\n"
     REJECT ${_game_reject} ${_clock_moved})
-  # A round's first stun says how to recover, once.
-  norva_player_case(player_e2e_game_stun_hint 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -playStun 150"
-    EXPECT "Toast [0-9]: Tap the craft to recover" EXPECT_ONCE "Tap the craft to recover" REJECT ${_game_reject})
+  # A round's first stun says how to recover, once, low on the screen where
+  # the hidden switches were: the toast's navy there, the track where the
+  # toasts' top band would cover the stunned craft's ring.
+  norva_player_case(player_e2e_game_stun_hint 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -playStun 150 --screenshot-dir <bundle>-shots --screenshot-frames 170"
+    EXPECT "Toast [0-9]: Tap the craft to recover" EXPECT_ONCE "Tap the craft to recover" REJECT ${_game_reject}
+    PNG_NEAR <bundle>-shots/frame-00170.png 8 200,300=20,32,51,255 200,110=47,59,43,255)
+  # On a desktop it names the key that recovers.
+  norva_player_case(player_e2e_game_stun_hint_desktop 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 --no-touch-screen ${_game_meadow} -playStun 150"
+    EXPECT "Toast [0-9]: Tap the craft or press Space to recover" EXPECT_ONCE "press Space to recover" REJECT ${_game_reject})
   # The results of a slow round with no star say what it lacked: the total
   # and the points a star needs; the summary shows the time as the Time row
   # does. (Put on the line after 40 s, the round's time bonus is negative.)

@@ -24,6 +24,7 @@
 #include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
 #include "Platform/Trevix/Exception.h"
@@ -203,7 +204,7 @@ void PlayerBody::Stun()
     if (!stunHintShown)
     {
         stunHintShown = true;
-        ToastSpawner::Show(L::kStunHintText);
+        ToastSpawner::PlaceLow(ToastSpawner::Show(NorvaEngine::Input::get_mousePresent() ? L::kStunHintDesktopText : L::kStunHintText));
     }
     StartCoroutine(StunRoutine().Get());
 }
