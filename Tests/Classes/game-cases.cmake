@@ -189,6 +189,20 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
       REJECT ${_game_menu_reject} "The round is over" "not booked" FIXTURES_REQUIRED game_menu_fresh)
   endforeach()
 
+  # Escape with Up held pauses with Resume selected (its gold face while Up
+  # is still held), and Return after Up is let go resumes the round.
+  file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-keys-menu.tape" _menu)
+  game_moved_tape(_pause "${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-pause.tape" 484)
+  set(_pause_tape "${_bundles}/game-held-key-pause.tape")
+  file(WRITE "${_pause_tape}" "${_menu}${_pause}")
+  norva_player_case(player_e2e_game_held_key_pause 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+    DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
+    ARGS "--frames 640 --fixed-dt 0.02 --size 640x360 --events ${_pause_tape} --screenshot-dir <bundle>-shots --screenshot-frames 560"
+    EXPECT "The music is paused[^\n]*\n([^\n]*\n)*The keys wait to be let go: PauseResume keeps the selection\n([^\n]*\n)*The keys are let go[^\n]*\n([^\n]*\n)*The music plays on"
+    EXPECT_ONCE "The music plays on"
+    REJECT ${_game_menu_reject} "RestartButton:Restart" "The round starts: the craft is released\n([^\n]*\n)*The round starts"
+    PNG_PIXELS <bundle>-shots/frame-00560.png 190,196=232,205,111,255 220,205=232,205,111,255 FIXTURES_REQUIRED game_menu_fresh)
+
   # Stored progress that cannot be read (a preferences file cut short): the
   # engine moves it aside and starts afresh, and the menu says so with a toast.
   # Its data lie outside the menu cases' data folder, which their fresh
@@ -251,7 +265,7 @@ if(TARGET norva-content)
   # nothing, the one after it sends the name once.
   norva_player_case(player_e2e_game_held_key_results 0 BUNDLE "${_game_c}/held-key-results" ${_game_c_course}
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 600 ${_game_meadow} -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-results.tape"
-    EXPECT "The results wait for the held keys to be let go\n([^\n]*\n)*The results take keys\n([^\n]*\n)*Board submit: AAA "
+    EXPECT "The keys wait to be let go: [A-Za-z]+ keeps the selection\n([^\n]*\n)*The keys are let go: the selection takes keys\n([^\n]*\n)*Board submit: AAA "
     EXPECT_ONCE "Board submit: " REJECT ${_game_reject} "The name's symbol")
   # Lesson 1's welcome text keeps to the top of the screen, clear of the
   # craft (its orange body at the middle, the popup's navy above it), and

@@ -73,15 +73,6 @@ void ResultsScreen::Show()
     NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
 }
 
-namespace
-{
-bool DirectionHeld()
-{
-    const auto held = [](const char* axis) { return std::fabs(NorvaEngine::Input::GetAxisRaw(trx::String::FromUtf8(axis))) > 0.5f; };
-    return held("Horizontal") || held("Vertical");
-}
-} // namespace
-
 void ResultsScreen::Start()
 {
     const std::optional<float> best = RunModel([] { return GameSession::LocalBestTime(); });
@@ -95,29 +86,13 @@ void ResultsScreen::Start()
     if (PauseButton* pause = NorvaEngine::FindObjectOfType<PauseButton>(); Exists(pause))
         if (NorvaUI::Selectable* button = NorvaEngine::GetComponent<NorvaUI::Selectable>(pause); Exists(button))
             button->set_interactable(false);
-    // Keys held from the flight (a push over the line) would walk and press
-    // this screen's buttons: the keys wait for them to be let go.
-    if (DirectionHeld())
-        if (NorvaUI::EventSystem* events = NorvaUI::EventSystem::get_current(); Exists(events))
-        {
-            m_KeysHeldAtOpen = true;
-            events->set_sendNavigationEvents(false);
-            Log().Log("The results wait for the held keys to be let go");
-        }
+    // Keys held from the flight (a push over the line) wait to be let go
+    // before they walk or press this screen's buttons: its selected button
+    // (SelectOnShow) sees to that, as every panel's does.
     // The craft a completed world unlocks is announced on this screen.
     if (OptionFlags::unlockPending)
         if (UnlockAnnouncement* banner = NorvaEngine::GetComponentInChildren<UnlockAnnouncement>(this, true); Exists(banner))
             banner->get_gameObject()->SetActive(true);
-}
-
-void ResultsScreen::Update()
-{
-    if (!m_KeysHeldAtOpen || DirectionHeld())
-        return;
-    m_KeysHeldAtOpen = false;
-    if (NorvaUI::EventSystem* events = NorvaUI::EventSystem::get_current(); Exists(events))
-        events->set_sendNavigationEvents(true);
-    Log().Log("The results take keys");
 }
 
 void ResultsScreen::PlayIntro()
