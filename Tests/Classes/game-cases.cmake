@@ -95,6 +95,28 @@ if(TARGET norva-content)
   # bundles beside those, the game's detail lines shown by -verbose).
   set(_game_course_case BUNDLE "${CMAKE_BINARY_DIR}/Tests/bundles/<name>" ${_game_on_course}
       REJECT "[Ee]xception" "[^_]error[: ]" "Error:" "Error assigning" "[Ff]ailed" "could not be loaded" "Unable to find" "There is no" "runtime error")
+  # No craft leaves the course: pressed along either wall and up the
+  # course through every joint of three seeded courses (turns, and steps
+  # where the width changes), with what the layouts put on the pieces
+  # taken away, the craft reaches the finish line never off the track.
+  foreach(_level 1 2 3)
+    foreach(_side right left)
+      set(_sign 1)
+      if(_side STREQUAL "left")
+        set(_sign -1)
+      endif()
+      norva_player_case(game_course_wall_run_${_level}_${_side} 0 ${_game_course_case} FRESH_DATA <bundle>-data PLAYER_TIMEOUT 300
+        ARGS "--fixed-dt 0.02 --size 160x120 --frames 2600 -courseWorld 4 -courseLevel ${_level} -courseMode 2 -courseQuiet 1 -wallRun 310 -wallSide ${_sign}"
+        EXPECT "Course driver: the wall run reached the finish line after [0-9]+ pieces, on the course all the way"
+        FAIL_REGULAR_EXPRESSION "the wall run left the course")
+    endforeach()
+  endforeach()
+  # A craft off the course all the same (put 30 units beside it) is put back
+  # on the track within a second, with one line, and the round flies on.
+  norva_player_case(game_play_off_course 0 ${_game_course_case} FRESH_DATA <bundle>-data
+    ARGS "--fixed-dt 0.02 --size 160x120 --frames 500 ${_game_meadow} -courseQuiet 1 -playOffCourse 350 -playReport 50"
+    EXPECT "Course driver: the craft is put beside the course, off the track\n([^\n]*\n)*The craft left the course: it is put back on the track at Piece 0\n([^\n]*\n)*Craft at frame 450: \\(-1\\.2440, 0\\.0000\\)"
+    EXPECT_ONCE "The craft left the course")
   # Two stuns, each recovered by taps: every recovery spawns a camera
   # target 0.5 s later, and the second replaces the first's.
   norva_player_case(game_play_stun_twice 0 ${_game_course_case}

@@ -308,7 +308,31 @@ trx::Ref<trx::IEnumerator> PlayerBody::ScoreTick()
         // releases the craft, none while a text is read.
         if (state == 0 && GameClock::timerStarted && !GameClock::IsReading())
             ScoreKeeper::Instance()->AddPoints(1);
+        KeepOnCourse();
     }
+}
+
+void PlayerBody::KeepOnCourse()
+{
+    // A craft that is somehow off the track (the walls hold it; a knock
+    // through them all the same) would fly on over empty ground with no
+    // way to the finish: it is put back on the middle of the nearest piece,
+    // facing up the course.
+    if (!GameClock::timerStarted || OptionFlags::roundFinished || frozen)
+        return;
+    NorvaEngine::Transform* transform = get_transform();
+    if (CoursePieceFinder::OnCourse(transform->get_position()))
+        return;
+    CoursePiece* piece = CoursePieceFinder::FindPieceAt(transform);
+    PieceLink* forward = piece->ForwardLink();
+    PieceBackLink* back = piece->BackLink();
+    if (!Exists(forward) || !Exists(back))
+        return;
+    const NorvaEngine::Vector3 middle = NorvaEngine::Vector3::Lerp(back->get_transform()->get_position(), forward->get_transform()->get_position(), 0.5f);
+    const float z = transform->get_position().z;
+    transform->set_position(NorvaEngine::Vector3{middle.x, middle.y, z});
+    transform->set_eulerDegrees(piece->get_transform()->get_eulerDegrees());
+    Log().Log("The craft left the course: it is put back on the track at " + trx::ToUtf8(piece->get_gameObject()->get_name()));
 }
 
 void PlayerBody::Boost()
