@@ -69,6 +69,21 @@ if(TARGET norva-content)
     EXPECT "Results notice: Total -?[0-9]+: [0-9]+ more points earn a star and open the next level" " pickups add points"
       "Results summary: Time [0-9]+\\.[0-9][0-9] s, score [0-9]+"
     REJECT ${_game_reject})
+  # The results at 640 x 360 after a time-up: the round is not booked, and
+  # says so in the star notice's place (no star arithmetic), with no name
+  # entry or Send on offer (the backdrop where Send stood) and Retry
+  # selected; nothing is written at the screen's top edge.
+  norva_player_case(player_e2e_game_results_time_up_small 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 700 ${_game_meadow} -playStun 140 --screenshot-dir <bundle>-shots --screenshot-frames 690"
+    EXPECT "Results notice: The recovery time ran out: this round is not booked\n" "Results summary: Time [0-9.]+ s, score 0"
+    REJECT ${_game_reject} "Results notice: Total" "Board submit"
+    PNG_NEAR <bundle>-shots/frame-00690.png 12 536,116=16,31,29,222 320,8=22,30,33,222 200,275=15,22,28,222)
+  # After a slow finish the notice (what the next star needs, on two lines)
+  # and the summary share the row beside each other.
+  norva_player_case(player_e2e_game_results_finish_small 0 ${_game_a_course} PLAYER_TIMEOUT 300
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 2300 ${_game_meadow} -playFinish 2000 --screenshot-dir <bundle>-shots --screenshot-frames 2290"
+    EXPECT "Results notice: Total -?[0-9]+: [0-9]+ more points" REJECT ${_game_reject} "not booked"
+    PNG_NEAR <bundle>-shots/frame-02290.png 12 536,116=188,155,59,215 390,275=15,22,28,222)
   # A round that completes its world (levels 2 to 9 stored as played)
   # announces the craft it unlocked on the results, over the experience
   # bar, and chooses it: the next round flies it.

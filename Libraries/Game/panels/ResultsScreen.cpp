@@ -86,6 +86,11 @@ void ResultsScreen::Start()
     if (PauseButton* pause = NorvaEngine::FindObjectOfType<PauseButton>(); Exists(pause))
         if (NorvaUI::Selectable* button = NorvaEngine::GetComponent<NorvaUI::Selectable>(pause); Exists(button))
             button->set_interactable(false);
+    // A round that is not booked (its recovery ran out) has no time to
+    // put on a board: its name entry and Send go.
+    if (OptionFlags::roundFinished)
+        if (BoardSubmitPanelMark* entry = NorvaEngine::GetComponentInChildren<BoardSubmitPanelMark>(this); Exists(entry))
+            entry->get_gameObject()->SetActive(false);
     // Keys held from the flight (a push over the line) wait to be let go
     // before they walk or press this screen's buttons: its selected button
     // (SelectOnShow) sees to that, as every panel's does.
@@ -177,6 +182,14 @@ void LockedLevelNotice::Start()
     // The notice says how far the round's total was from its next star (a
     // course of no level has no stars to tell of).
     const bool locked = ResultsScreen::NextLevelLocked();
+    // A round that is not booked earns no star: the round's own notice
+    // stands in this one's place.
+    if (OptionFlags::roundFinished)
+    {
+        message = trx::String::FromUtf8("");
+        SetOn(false);
+        return;
+    }
     ScoreKeeper* keeper = NorvaEngine::FindObjectOfType<ScoreKeeper>();
     const std::string need = RunModel([&] {
         const std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
@@ -319,6 +332,8 @@ void LevelTitleLabel::Start()
 void RoundFinishedNotice::Start()
 {
     SetTextUtf8(OptionFlags::roundFinished ? kRoundFinishedText : "");
+    if (OptionFlags::roundFinished)
+        Log().Log(std::string("Results notice: ") + kRoundFinishedText);
 }
 
 namespace
