@@ -52,6 +52,12 @@ if(TARGET norva-content)
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -clockReport 5"
     EXPECT "Course driver: clock 0.00, score [0-9]+, the craft waits\n([^\n]*\n)*The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0\\.[0-9]+, score [0-9]+\n"
     REJECT ${_game_reject} ${_clock_moved})
+  # A round the window left (focus lost, then back) comes back on the pause
+  # panel, Resume selected, its clock and music held, rather than running on.
+  norva_player_case(player_e2e_game_focus_lost_pauses 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 420 ${_game_meadow} -courseQuiet 1 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-focus-lost.tape --screenshot-dir <bundle>-shots --screenshot-frames 400"
+    EXPECT "The round is paused: the application lost focus\n([^\n]*\n)*The music is paused" REJECT ${_game_reject} "The music plays on"
+    PNG_PIXELS <bundle>-shots/frame-00400.png 190,196=232,205,111,255 200,150=20,32,51,255)
   # A round's first stun says how to recover, once, low on the screen where
   # the hidden switches were: the toast's navy there, the track where the
   # toasts' top band would cover the stunned craft's ring.
@@ -100,6 +106,11 @@ if(TARGET norva-content)
   norva_player_case(player_e2e_game_held_key_finish 0 ${_game_a_course}
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 560 ${_game_meadow} -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-finish.tape"
     EXPECT "Results: time" REJECT ${_game_reject} "The music is paused" "PauseButton:Toggle" "RestartButton:Restart")
+  # A world's first level, locked on a fresh install, says how it opens
+  # (it has no level before it to finish).
+  norva_player_case(player_e2e_game_first_level_locked 0 BUNDLE "${_game_a}/<name>" ${_game_in_menu}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 80 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-lesson-1-locked.tape"
+    EXPECT "This level is locked: 1\n([^\n]*\n)*Toast 0: Locked: Start, then Unlock first levels, opens it" REJECT ${_game_reject} "finish the level before it")
   # Escape closes the menu's board mode popup, as its toggle does: its
   # close slide starts.
   norva_player_case(player_e2e_game_boards_escape 0 BUNDLE "${_game_a}/<name>" ${_game_in_menu}
@@ -185,6 +196,13 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
   game_moved_tape(_ordinary "${CMAKE_CURRENT_SOURCE_DIR}/game-ordinary-play.tape" ${_finish})
   set(_ordinary_tape "${_bundles}/game-ordinary-play.tape")
   file(WRITE "${_ordinary_tape}" "${_menu}${_flight}${_results}${_ordinary}")
+  # Back on the menu after that round (Total 305 on the results, a running
+  # score of 455 on the way), the menu's best is the total.
+  norva_player_case(player_e2e_game_menu_best_total 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+    DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" PLAYER_TIMEOUT 300
+    ARGS "--frames 2550 --fixed-dt 0.02 --size 640x360 -verbose --events ${_ordinary_tape}"
+    EXPECT "Results notice: Total 305:([^\n]*\n)*([^\n]*\n)*The menu shows Best 305\n"
+    REJECT "The menu shows Best 455" FIXTURES_REQUIRED game_menu_fresh)
   norva_player_case(player_e2e_game_quiet_log 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
     DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" PLAYER_TIMEOUT 400 MAX_ERR_LINES 99
     ARGS "--frames 9000 --fixed-dt 0.02 --size 640x360 --events ${_ordinary_tape}"

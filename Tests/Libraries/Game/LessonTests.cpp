@@ -385,7 +385,7 @@ TEST(LessonTexts, ADesktopNamesTheKeysWhereTheLessonsNameSwitches)
         // The first lesson that flies free says how a stun is recovered, by
         // a key on a desktop.
         {LessonTexts::Instructions(4)[1],
-         "Pick up the coins on the way; a slow bump into a wall stuns the craft: tap it or press Space to recover"},
+         "Pick up the coins on the way. A slow bump into a wall stuns the craft: tap it or press Space to recover"},
     };
     for (const auto& [text, desktop] : cases)
         EXPECT_EQ(LessonTexts::ForDesktop(text), desktop) << text;
