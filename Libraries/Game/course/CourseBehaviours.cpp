@@ -256,6 +256,21 @@ void PieceLink::Connect()
     Fail("A forward link joins nothing; pieces are joined by their back links");
 }
 
+namespace
+{
+Transform* NamedChild(Transform* parent, const char* name)
+{
+    const std::string wanted = name;
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+        if (Transform* child = parent->GetChild(i); trx::ToUtf8(child->get_gameObject()->get_name()) == wanted)
+            return child;
+    return nullptr;
+}
+
+// The walls are this thick, in a piece's own units.
+constexpr float kWallThickness = 0.3f;
+} // namespace
+
 void PieceBackLink::ConnectAfter(CoursePiece* previous, int32_t kind)
 {
     CoursePiece* root = NorvaEngine::GetComponentInParent<CoursePiece>(this);
@@ -274,25 +289,16 @@ void PieceBackLink::ConnectAfter(CoursePiece* previous, int32_t kind)
     // A turn opens the walls' joint on its outer side (the inner side's
     // walls cross), a change of width on both sides: a joint wall closes
     // every gap, so no craft pressed along a wall slips out between two.
+    // A piece without side walls has no gap to close on a straight join.
     Transform* before = previous->get_transform();
-    CloseJoint(before, rootTransform, L::kWallRightName, L::kJointWallRight);
-    CloseJoint(before, rootTransform, L::kWallLeftName, L::kJointWallLeft);
+    if (kind == 0 && (!Alive(NamedChild(before, L::kWallRightName)) || !Alive(NamedChild(rootTransform, L::kWallRightName))))
+        return;
+    // The turn's outer side first, where a gap always opens.
+    const bool rightFirst = kind == 1 || kind == 0;
+    CloseJoint(before, rootTransform, rightFirst ? L::kWallRightName : L::kWallLeftName, rightFirst ? L::kJointWallRight : L::kJointWallLeft);
+    CloseJoint(before, rootTransform, rightFirst ? L::kWallLeftName : L::kWallRightName, rightFirst ? L::kJointWallLeft : L::kJointWallRight);
 }
 
-namespace
-{
-Transform* NamedChild(Transform* parent, const char* name)
-{
-    const std::string wanted = name;
-    for (int32_t i = 0; i < parent->get_childCount(); ++i)
-        if (Transform* child = parent->GetChild(i); trx::ToUtf8(child->get_gameObject()->get_name()) == wanted)
-            return child;
-    return nullptr;
-}
-
-// The walls are this thick, in a piece's own units.
-constexpr float kWallThickness = 0.3f;
-} // namespace
 
 void PieceBackLink::CloseJoint(Transform* previous, Transform* piece, const char* wallName, const char* jointName)
 {
@@ -302,8 +308,10 @@ void PieceBackLink::CloseJoint(Transform* previous, Transform* piece, const char
     PieceLink* forward = PieceLink::ForwardOf(NorvaEngine::GetComponent<CoursePiece>(previous));
     PieceBackLink* back = NorvaEngine::GetComponentInChildren<PieceBackLink>(piece);
     auto* collider = Alive(joint) ? NorvaEngine::GetComponent<NorvaEngine::PolygonCollider2D>(joint) : nullptr;
-    if (!Alive(earlierWall) || !Alive(wall) || !Alive(collider) || forward == nullptr || !Alive(back))
-        Fail(std::string("The course piece has no joint wall ") + jointName + " or no " + wallName);
+    if (!Alive(collider))
+        Fail(std::string("The course piece has no joint wall ") + jointName);
+    if (!Alive(earlierWall) || !Alive(wall) || forward == nullptr || !Alive(back))
+        Fail(std::string("The course pieces have no ") + wallName + " or no links");
     // Both wall ends in this piece's own units: where the previous piece's
     // wall stops (at its forward link's line) and where this one starts.
     const Vector3 endLocal = previous->InverseTransformPoint(earlierWall->get_position());

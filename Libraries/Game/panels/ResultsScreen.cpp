@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
@@ -86,6 +87,11 @@ void ResultsScreen::Start()
     if (PauseButton* pause = NorvaEngine::FindObjectOfType<PauseButton>(); Exists(pause))
         if (NorvaUI::Selectable* button = NorvaEngine::GetComponent<NorvaUI::Selectable>(pause); Exists(button))
             button->set_interactable(false);
+    // The round's toasts are done with: one still showing (a stun's hint,
+    // low on the screen) would stand over this screen's buttons.
+    if (trx::Array<ToastSlot*>* toasts = NorvaEngine::FindObjectsOfType<ToastSlot>(); toasts != nullptr)
+        for (int32_t i = 0; i < toasts->Length(); ++i)
+            NorvaEngine::Object::Destroy((*toasts)[i]->get_gameObject());
     // A round that is not booked (its recovery ran out) has no time to
     // put on a board: its name entry and Send go.
     if (OptionFlags::roundFinished)

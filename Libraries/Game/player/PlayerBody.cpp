@@ -197,7 +197,9 @@ void PlayerBody::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
 
 void PlayerBody::Stun()
 {
-    if (state != 0 || OptionFlags::roundFinished)
+    // Past the finish line the round is won: a knock there stuns nothing
+    // (its prompt and toast would stand over the results).
+    if (state != 0 || OptionFlags::roundFinished || RoundFinishFlag::Instance()->get_Finished())
         return;
     state = 1;
     MusicPlayer::Create();
