@@ -75,6 +75,13 @@ if(TARGET norva-content)
     EXPECT "Results notice: Total -?[0-9]+: [0-9]+ more points earn a star and open the next level" " pickups add points"
       "Results summary: Time [0-9]+\\.[0-9][0-9] s, score [0-9]+"
     REJECT ${_game_reject})
+  # The time-up's results wait for held keys as every panel does: Retry
+  # keeps the selection while Up is held, and Return after it is let go
+  # retries (the play scene again, the last round's ghost on it).
+  norva_player_case(player_e2e_game_held_key_time_up 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 800 ${_game_meadow} -courseQuiet 1 -playStun 140 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-time-up.tape"
+    EXPECT "The keys wait to be let go: RetryButton keeps the selection\n([^\n]*\n)*The keys are let go: the selection takes keys\n([^\n]*\n)*A ghost of [0-9]+ frames runs the course"
+    REJECT ${_game_reject} "Board submit")
   # The results at 640 x 360 after a time-up: the round is not booked, and
   # says so in the star notice's place (no star arithmetic), with no name
   # entry or Send on offer (the backdrop where Send stood) and Retry
