@@ -815,8 +815,12 @@ void BestScoreLabel::Start()
     const std::string text = "Best " + std::to_string(RunModel([] {
                                  int32_t most = 0;
                                  for (int32_t world = 1; world <= kWorldCount; ++world)
-                                     for (const std::shared_ptr<LevelRecord>& level : WorldCatalog::ByNumber(world)->levels)
+                                 {
+                                     // Held here: the catalogue is made afresh for each call.
+                                     const std::shared_ptr<WorldCatalog> catalogue = WorldCatalog::ByNumber(world);
+                                     for (const std::shared_ptr<LevelRecord>& level : catalogue->levels)
                                          most = std::max(most, level->GetBestScore());
+                                 }
                                  return most;
                              }));
     SetUiText(this, text);
