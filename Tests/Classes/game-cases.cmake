@@ -60,10 +60,11 @@ if(TARGET norva-content)
     PNG_PIXELS <bundle>-shots/frame-00400.png 190,196=232,205,111,255 200,150=20,32,51,255)
   # A round's first stun says how to recover, once, low on the screen where
   # the hidden switches were: the toast's navy there, the track where the
-  # toasts' top band would cover the stunned craft's ring.
+  # toasts' top band would cover the stunned craft's ring, and the stunned
+  # craft's red in view above the screen's middle.
   norva_player_case(player_e2e_game_stun_hint 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -playStun 150 --screenshot-dir <bundle>-shots --screenshot-frames 170"
     EXPECT "Toast [0-9]: Tap the craft to recover" EXPECT_ONCE "Tap the craft to recover" REJECT ${_game_reject}
-    PNG_NEAR <bundle>-shots/frame-00170.png 8 200,300=20,32,51,255 200,110=47,59,43,255)
+    PNG_NEAR <bundle>-shots/frame-00170.png 8 200,300=20,32,51,255 200,110=47,59,43,255 320,140=255,90,90,255)
   # On a desktop it names the key that recovers.
   norva_player_case(player_e2e_game_stun_hint_desktop 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 --no-touch-screen ${_game_meadow} -playStun 150"
     EXPECT "Toast [0-9]: Tap the craft or press Space to recover" EXPECT_ONCE "press Space to recover" REJECT ${_game_reject})
