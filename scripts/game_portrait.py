@@ -106,7 +106,7 @@ ENTRY = {
 }
 
 PANELS = {
-    "FinishedNotice": (0.04, 0.97, 0.96, 1),
+    "FinishedNotice": (0.04, 0.232, 0.96, 0.265),
     "ResultsTitle": (0.04, 0.9, 0.96, 0.965),
     "RecordSubmit": (0.72, 0.905, 0.95, 0.96),
     "ResultsStars": (0.04, 0.74, 0.96, 0.89),

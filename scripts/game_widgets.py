@@ -117,7 +117,7 @@ def results_widgets(g, f, screen, times, score):
     # The locked notice shares its row with the round's summary.
     notice = next(o for o in f.objects if o["name"] == "LockedNoticeT")["fields"]
     notice["m_AnchorMax"] = g.v2(0.5, 0.27)
-    g.label(f, "Backdrop", "Summary", g.stretch(0.5, 0.21, 0.9, 0.27), "", 9, extra=["Game.ResultsSummaryLabel"], align=5)
+    g.label(f, "Backdrop", "Summary", g.stretch(0.62, 0.21, 0.9, 0.27), "", 9, extra=["Game.ResultsSummaryLabel"], align=5)
 
 
 def stat_rows(g, f, parent, rows, x0, x1, top, step, size=14):

@@ -826,8 +826,10 @@ def panel_resources():
     image(f, "LevelTickerBox", PANEL, raycast=False)
     f.script("LevelTickerBox", "NorvaEngine.UI.RectMask2D", suffix="Mask")
     label(f, "LevelTickerBox", "LevelTicker", stretch(0.04, 0, 0.96, 1), "", 12, extra=["Game.LevelTicker"], align=3, fit=True)
-    label(f, "Backdrop", "LockedNotice", stretch(0.1, 0.21, 0.9, 0.27), "", 12, LEVEL, ["Game.LockedLevelNotice"], fit=True)
-    label(f, "Backdrop", "FinishedNotice", stretch(0.1, 0.96, 0.9, 1), "", 10, extra=["Game.RoundFinishedNotice"])
+    # The notice beside the summary (game_widgets): what the next star
+    # needs, or, in its place, that the round is not booked.
+    label(f, "Backdrop", "LockedNotice", stretch(0.1, 0.21, 0.6, 0.27), "", 12, LEVEL, ["Game.LockedLevelNotice"], fit=True)
+    label(f, "Backdrop", "FinishedNotice", stretch(0.1, 0.21, 0.6, 0.27), "", 12, LEVEL, ["Game.RoundFinishedNotice"], fit=True)
     game_placements.results_record(sys.modules[__name__], f, "Backdrop")
     buttons = "ResultsButtons"
     f.node(buttons, "Backdrop", stretch(0.1, 0.03, 0.9, 0.2))

@@ -117,6 +117,8 @@ inline constexpr const char* kProgressLostText = "Your saved progress could not 
 // The keys of a desktop, shown once on the first lesson.
 // Told at a round's first stun: nothing else says how a stun ends.
 inline constexpr const char* kStunHintText = "Tap the craft to recover";
+// A desktop or a controller recovers by a press (TapInput).
+inline constexpr const char* kStunHintDesktopText = "Tap the craft or press Space to recover";
 inline constexpr const char* kKeyHintText = "Keys: A S and K L hold the switches, the arrows push and turn, Esc pauses";
 
 // ---- preference keys -------------------------------------------------------
@@ -178,9 +180,12 @@ inline constexpr const char* kElementNames[26] = {"Spark",  "Gem",    "Star",   
                                                   "Pillar", "Gate",   "Barrel",   "Ring",     "Bell",   "Flame",  "Fan",   "Beacon"};
 // The one piece every course is made of, and the lines on its first and last piece.
 inline constexpr const char* kPiecePrefab = "Course/Piece";
-// The walls that close the outer side of a turn at a piece's back joint,
-// off until the piece is joined: the right one for a left turn, the left
-// one for a right turn.
+// A piece's side walls, and the walls that close a gap at its back joint
+// (the outer side of a turn, the step where the course's width changes):
+// off until the join finds a gap on their side, then laid from the
+// previous piece's wall end to this piece's wall start.
+inline constexpr const char* kWallRightName = "WallRight";
+inline constexpr const char* kWallLeftName = "WallLeft";
 inline constexpr const char* kJointWallRight = "JointWallRight";
 inline constexpr const char* kJointWallLeft = "JointWallLeft";
 inline constexpr const char* kStartLinePrefab = "Course/StartLine";

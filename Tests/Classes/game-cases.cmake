@@ -52,9 +52,22 @@ if(TARGET norva-content)
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -clockReport 5"
     EXPECT "Course driver: clock 0.00, score [0-9]+, the craft waits\n([^\n]*\n)*The round starts: the craft is released\n([^\n]*\n)*Course driver: clock 0\\.[0-9]+, score [0-9]+\n"
     REJECT ${_game_reject} ${_clock_moved})
-  # A round's first stun says how to recover, once.
-  norva_player_case(player_e2e_game_stun_hint 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -playStun 150"
-    EXPECT "Toast [0-9]: Tap the craft to recover" EXPECT_ONCE "Tap the craft to recover" REJECT ${_game_reject})
+  # A round the window left (focus lost, then back) comes back on the pause
+  # panel, Resume selected, its clock and music held, rather than running on.
+  norva_player_case(player_e2e_game_focus_lost_pauses 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 420 ${_game_meadow} -courseQuiet 1 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-focus-lost.tape --screenshot-dir <bundle>-shots --screenshot-frames 400"
+    EXPECT "The round is paused: the application lost focus\n([^\n]*\n)*The music is paused" REJECT ${_game_reject} "The music plays on"
+    PNG_PIXELS <bundle>-shots/frame-00400.png 190,196=232,205,111,255 200,150=20,32,51,255)
+  # A round's first stun says how to recover, once, low on the screen where
+  # the hidden switches were: the toast's navy there, the track where the
+  # toasts' top band would cover the stunned craft's ring, and the stunned
+  # craft's red in view above the screen's middle.
+  norva_player_case(player_e2e_game_stun_hint 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 ${_game_meadow} -playStun 150 --screenshot-dir <bundle>-shots --screenshot-frames 170"
+    EXPECT "Toast [0-9]: Tap the craft to recover" EXPECT_ONCE "Tap the craft to recover" REJECT ${_game_reject}
+    PNG_NEAR <bundle>-shots/frame-00170.png 8 200,300=20,32,51,255 200,110=47,59,43,255 320,140=255,90,90,255)
+  # On a desktop it names the key that recovers.
+  norva_player_case(player_e2e_game_stun_hint_desktop 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 --no-touch-screen ${_game_meadow} -playStun 150"
+    EXPECT "Toast [0-9]: Tap the craft or press Space to recover" EXPECT_ONCE "press Space to recover" REJECT ${_game_reject})
   # The results of a slow round with no star say what it lacked: the total
   # and the points a star needs; the summary shows the time as the Time row
   # does. (Put on the line after 40 s, the round's time bonus is negative.)
@@ -63,6 +76,28 @@ if(TARGET norva-content)
     EXPECT "Results notice: Total -?[0-9]+: [0-9]+ more points earn a star and open the next level" " pickups add points"
       "Results summary: Time [0-9]+\\.[0-9][0-9] s, score [0-9]+"
     REJECT ${_game_reject})
+  # The time-up's results wait for held keys as every panel does: Retry
+  # keeps the selection while Up is held, and Return after it is let go
+  # retries (the play scene again, the last round's ghost on it).
+  norva_player_case(player_e2e_game_held_key_time_up 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 800 ${_game_meadow} -courseQuiet 1 -playStun 140 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-time-up.tape"
+    EXPECT "The keys wait to be let go: RetryButton keeps the selection\n([^\n]*\n)*The keys are let go: the selection takes keys\n([^\n]*\n)*A ghost of [0-9]+ frames runs the course"
+    REJECT ${_game_reject} "Board submit")
+  # The results at 640 x 360 after a time-up: the round is not booked, and
+  # says so in the star notice's place (no star arithmetic), with no name
+  # entry or Send on offer (the backdrop where Send stood) and Retry
+  # selected; nothing is written at the screen's top edge.
+  norva_player_case(player_e2e_game_results_time_up_small 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 700 ${_game_meadow} -playStun 140 --screenshot-dir <bundle>-shots --screenshot-frames 690"
+    EXPECT "Results notice: The recovery time ran out: this round is not booked\n" "Results summary: Time [0-9.]+ s, score 0"
+    REJECT ${_game_reject} "Results notice: Total" "Board submit"
+    PNG_NEAR <bundle>-shots/frame-00690.png 12 536,116=16,31,29,222 320,8=22,30,33,222 200,275=15,22,28,222)
+  # After a slow finish the notice (what the next star needs, on two lines)
+  # and the summary share the row beside each other.
+  norva_player_case(player_e2e_game_results_finish_small 0 ${_game_a_course} PLAYER_TIMEOUT 300
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 2300 ${_game_meadow} -playFinish 2000 --screenshot-dir <bundle>-shots --screenshot-frames 2290"
+    EXPECT "Results notice: Total -?[0-9]+: [0-9]+ more points" REJECT ${_game_reject} "not booked"
+    PNG_NEAR <bundle>-shots/frame-02290.png 12 536,116=188,155,59,215 390,275=15,22,28,222)
   # A round that completes its world (levels 2 to 9 stored as played)
   # announces the craft it unlocked on the results, over the experience
   # bar, and chooses it: the next round flies it.
@@ -79,6 +114,11 @@ if(TARGET norva-content)
   norva_player_case(player_e2e_game_held_key_finish 0 ${_game_a_course}
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 560 ${_game_meadow} -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-finish.tape"
     EXPECT "Results: time" REJECT ${_game_reject} "The music is paused" "PauseButton:Toggle" "RestartButton:Restart")
+  # A world's first level, locked on a fresh install, says how it opens
+  # (it has no level before it to finish).
+  norva_player_case(player_e2e_game_first_level_locked 0 BUNDLE "${_game_a}/<name>" ${_game_in_menu}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 80 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-lesson-1-locked.tape"
+    EXPECT "This level is locked: 1\n([^\n]*\n)*Toast 0: Locked: Start, then Unlock first levels, opens it" REJECT ${_game_reject} "finish the level before it")
   # Escape closes the menu's board mode popup, as its toggle does: its
   # close slide starts.
   norva_player_case(player_e2e_game_boards_escape 0 BUNDLE "${_game_a}/<name>" ${_game_in_menu}
@@ -89,6 +129,28 @@ if(TARGET norva-content)
   # bundles beside those, the game's detail lines shown by -verbose).
   set(_game_course_case BUNDLE "${CMAKE_BINARY_DIR}/Tests/bundles/<name>" ${_game_on_course}
       REJECT "[Ee]xception" "[^_]error[: ]" "Error:" "Error assigning" "[Ff]ailed" "could not be loaded" "Unable to find" "There is no" "runtime error")
+  # No craft leaves the course: pressed along either wall and up the
+  # course through every joint of three seeded courses (turns, and steps
+  # where the width changes), with what the layouts put on the pieces
+  # taken away, the craft reaches the finish line never off the track.
+  foreach(_level 1 2 3)
+    foreach(_side right left)
+      set(_sign 1)
+      if(_side STREQUAL "left")
+        set(_sign -1)
+      endif()
+      norva_player_case(game_course_wall_run_${_level}_${_side} 0 ${_game_course_case} FRESH_DATA <bundle>-data PLAYER_TIMEOUT 300
+        ARGS "--fixed-dt 0.02 --size 160x120 --frames 2600 -courseWorld 4 -courseLevel ${_level} -courseMode 2 -courseQuiet 1 -wallRun 310 -wallSide ${_sign}"
+        EXPECT "Course driver: the wall run reached the finish line after [0-9]+ pieces, on the course all the way"
+        FAIL_REGULAR_EXPRESSION "the wall run left the course")
+    endforeach()
+  endforeach()
+  # A craft off the course all the same (put 30 units beside it) is put back
+  # on the track within a second, with one line, and the round flies on.
+  norva_player_case(game_play_off_course 0 ${_game_course_case} FRESH_DATA <bundle>-data
+    ARGS "--fixed-dt 0.02 --size 160x120 --frames 500 ${_game_meadow} -courseQuiet 1 -playOffCourse 350 -playReport 50"
+    EXPECT "Course driver: the craft is put beside the course, off the track\n([^\n]*\n)*The craft left the course: it is put back on the track at Piece 0\n([^\n]*\n)*Craft at frame 450: \\(-1\\.2440, 0\\.0000\\)"
+    EXPECT_ONCE "The craft left the course")
   # Two stuns, each recovered by taps: every recovery spawns a camera
   # target 0.5 s later, and the second replaces the first's.
   norva_player_case(game_play_stun_twice 0 ${_game_course_case}
@@ -159,6 +221,13 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
   game_moved_tape(_ordinary "${CMAKE_CURRENT_SOURCE_DIR}/game-ordinary-play.tape" ${_finish})
   set(_ordinary_tape "${_bundles}/game-ordinary-play.tape")
   file(WRITE "${_ordinary_tape}" "${_menu}${_flight}${_results}${_ordinary}")
+  # Back on the menu after that round (Total 305 on the results, a running
+  # score of 455 on the way), the menu's best is the total.
+  norva_player_case(player_e2e_game_menu_best_total 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+    DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" PLAYER_TIMEOUT 300
+    ARGS "--frames 2550 --fixed-dt 0.02 --size 640x360 -verbose --events ${_ordinary_tape}"
+    EXPECT "Results notice: Total 305:([^\n]*\n)*([^\n]*\n)*The menu shows Best 305\n"
+    REJECT "The menu shows Best 455" FIXTURES_REQUIRED game_menu_fresh)
   norva_player_case(player_e2e_game_quiet_log 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
     DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" PLAYER_TIMEOUT 400 MAX_ERR_LINES 99
     ARGS "--frames 9000 --fixed-dt 0.02 --size 640x360 --events ${_ordinary_tape}"
@@ -166,6 +235,53 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
     EXPECT_ONCE "The craft crosses the finish line" "Board submit: NOV "
     REJECT ${_game_menu_reject} "[Ww]arning" "NorvaEngine\\.Debug:Log" "DebugBindings" "GL_EXT_" "The music plays clip" "Course piece of world"
     FIXTURES_REQUIRED game_menu_fresh)
+
+  # A stun recovered without a finger on the craft (Tests/Classes/
+  # game-stun-recovery.tape, after the way into Meadow's level 1 by keys or
+  # by a controller): Space presses, a controller's A presses, or a second
+  # finger's taps while a key holds switch C charge the ring as taps do, so
+  # the recovery time never runs out and the round flies on (unrecovered,
+  # the same stun ends the round about 19 s after the release).
+  foreach(_case "keys;keys;484;key space" "pad;pad;544;pad 0 button a" "finger;keys;484;touch 5")
+    list(POP_FRONT _case _name _menu_name _first _press)
+    file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-${_menu_name}-menu.tape" _menu)
+    set(_pad "")
+    if(_menu_name STREQUAL "pad")
+      set(_pad pad)
+    endif()
+    game_moved_tape(_stun "${CMAKE_CURRENT_SOURCE_DIR}/game-stun-recovery.tape" ${_first} ${_pad})
+    if(_name STREQUAL "finger")
+      string(REGEX REPLACE "key space down" "touch 5 began 398 195" _stun "${_stun}")
+      string(REGEX REPLACE "key space up" "touch 5 ended 398 195" _stun "${_stun}")
+      math(EXPR _hold "${_first} + 98")
+      math(EXPR _let_go "${_first} + 420")
+      string(APPEND _stun "${_hold} key k down\n${_let_go} key k up\n")
+    else()
+      string(REPLACE "key space" "${_press}" _stun "${_stun}")
+    endif()
+    set(_stun_tape "${_bundles}/game-stun-${_name}.tape")
+    file(WRITE "${_stun_tape}" "${_menu}${_stun}")
+    math(EXPR _frames "${_first} + 820")
+    norva_player_case(player_e2e_game_stun_recovered_${_name} 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+      DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
+      ARGS "--frames ${_frames} --fixed-dt 0.02 --size 640x360 --events ${_stun_tape}"
+      EXPECT "The round starts: the craft is released\n([^\n]*\n)*Toast [0-9]: [^\n]*recover"
+      REJECT ${_game_menu_reject} "The round is over" "not booked" FIXTURES_REQUIRED game_menu_fresh)
+  endforeach()
+
+  # Escape with Up held pauses with Resume selected (its gold face while Up
+  # is still held), and Return after Up is let go resumes the round.
+  file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-keys-menu.tape" _menu)
+  game_moved_tape(_pause "${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-pause.tape" 484)
+  set(_pause_tape "${_bundles}/game-held-key-pause.tape")
+  file(WRITE "${_pause_tape}" "${_menu}${_pause}")
+  norva_player_case(player_e2e_game_held_key_pause 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+    DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
+    ARGS "--frames 640 --fixed-dt 0.02 --size 640x360 --events ${_pause_tape} --screenshot-dir <bundle>-shots --screenshot-frames 560"
+    EXPECT "The music is paused[^\n]*\n([^\n]*\n)*The keys wait to be let go: PauseResume keeps the selection\n([^\n]*\n)*The keys are let go[^\n]*\n([^\n]*\n)*The music plays on"
+    EXPECT_ONCE "The music plays on"
+    REJECT ${_game_menu_reject} "RestartButton:Restart" "The round starts: the craft is released\n([^\n]*\n)*The round starts"
+    PNG_PIXELS <bundle>-shots/frame-00560.png 190,196=232,205,111,255 220,205=232,205,111,255 FIXTURES_REQUIRED game_menu_fresh)
 
   # Stored progress that cannot be read (a preferences file cut short): the
   # engine moves it aside and starts afresh, and the menu says so with a toast.
@@ -229,7 +345,7 @@ if(TARGET norva-content)
   # nothing, the one after it sends the name once.
   norva_player_case(player_e2e_game_held_key_results 0 BUNDLE "${_game_c}/held-key-results" ${_game_c_course}
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 600 ${_game_meadow} -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-results.tape"
-    EXPECT "The results wait for the held keys to be let go\n([^\n]*\n)*The results take keys\n([^\n]*\n)*Board submit: AAA "
+    EXPECT "The keys wait to be let go: [A-Za-z]+ keeps the selection\n([^\n]*\n)*The keys are let go: the selection takes keys\n([^\n]*\n)*Board submit: AAA "
     EXPECT_ONCE "Board submit: " REJECT ${_game_reject} "The name's symbol")
   # Lesson 1's welcome text keeps to the top of the screen, clear of the
   # craft (its orange body at the middle, the popup's navy above it), and

@@ -256,6 +256,21 @@ void PieceLink::Connect()
     Fail("A forward link joins nothing; pieces are joined by their back links");
 }
 
+namespace
+{
+Transform* NamedChild(Transform* parent, const char* name)
+{
+    const std::string wanted = name;
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+        if (Transform* child = parent->GetChild(i); trx::ToUtf8(child->get_gameObject()->get_name()) == wanted)
+            return child;
+    return nullptr;
+}
+
+// The walls are this thick, in a piece's own units.
+constexpr float kWallThickness = 0.3f;
+} // namespace
+
 void PieceBackLink::ConnectAfter(CoursePiece* previous, int32_t kind)
 {
     CoursePiece* root = NorvaEngine::GetComponentInParent<CoursePiece>(this);
@@ -271,27 +286,70 @@ void PieceBackLink::ConnectAfter(CoursePiece* previous, int32_t kind)
     const float angle = kind == 0 ? 0.0f : kind == 1 ? 15.0f : -15.0f;
     rootTransform->Rotate(Vector3{0.0f, 0.0f, angle}, Transform::kSpaceSelf);
     rootTransform->set_position(rootTransform->get_position() + ConnectionOffset(forward->get_transform(), get_transform()));
-    // A turn opens the walls' joint on its outer side (the inner side
-    // overlaps): the piece's wall for that side closes it.
-    if (kind != 0)
-        OpenJointWall(rootTransform, kind == 1 ? L::kJointWallRight : L::kJointWallLeft);
+    // A turn opens the walls' joint on its outer side (the inner side's
+    // walls cross), a change of width on both sides: a joint wall closes
+    // every gap, so no craft pressed along a wall slips out between two.
+    // A piece without side walls has no gap to close on a straight join.
+    Transform* before = previous->get_transform();
+    if (kind == 0 && (!Alive(NamedChild(before, L::kWallRightName)) || !Alive(NamedChild(rootTransform, L::kWallRightName))))
+        return;
+    // The turn's outer side first, where a gap always opens.
+    const bool rightFirst = kind == 1 || kind == 0;
+    CloseJoint(before, rootTransform, rightFirst ? L::kWallRightName : L::kWallLeftName, rightFirst ? L::kJointWallRight : L::kJointWallLeft);
+    CloseJoint(before, rootTransform, rightFirst ? L::kWallLeftName : L::kWallRightName, rightFirst ? L::kJointWallLeft : L::kJointWallRight);
 }
 
-void PieceBackLink::OpenJointWall(Transform* piece, const char* name)
+
+void PieceBackLink::CloseJoint(Transform* previous, Transform* piece, const char* wallName, const char* jointName)
 {
-    const std::string wanted = name;
-    for (int32_t i = 0; i < piece->get_childCount(); ++i)
+    Transform* earlierWall = NamedChild(previous, wallName);
+    Transform* wall = NamedChild(piece, wallName);
+    Transform* joint = NamedChild(piece, jointName);
+    PieceLink* forward = PieceLink::ForwardOf(NorvaEngine::GetComponent<CoursePiece>(previous));
+    PieceBackLink* back = NorvaEngine::GetComponentInChildren<PieceBackLink>(piece);
+    auto* collider = Alive(joint) ? NorvaEngine::GetComponent<NorvaEngine::PolygonCollider2D>(joint) : nullptr;
+    if (!Alive(collider))
+        Fail(std::string("The course piece has no joint wall ") + jointName);
+    if (!Alive(earlierWall) || !Alive(wall) || forward == nullptr || !Alive(back))
+        Fail(std::string("The course pieces have no ") + wallName + " or no links");
+    // Both wall ends in this piece's own units: where the previous piece's
+    // wall stops (at its forward link's line) and where this one starts.
+    const Vector3 endLocal = previous->InverseTransformPoint(earlierWall->get_position());
+    const float endY = previous->InverseTransformPoint(forward->get_transform()->get_position()).y;
+    Vector3 end = piece->InverseTransformPoint(previous->TransformPoint(Vector3{endLocal.x, endY, 0.0f}));
+    const Vector3 start{piece->InverseTransformPoint(wall->get_position()).x, back->get_transform()->get_localPosition().y, 0.0f};
+    // A previous wall that reaches past this piece's start (the inner side
+    // of a turn) is taken where it crosses the start's line: beside this
+    // wall there the two cross, and else the step between them is closed
+    // along that line (ahead of it the earlier wall would leave a pocket
+    // that holds a craft).
+    if (end.y > start.y)
     {
-        Transform* child = piece->GetChild(i);
-        if (trx::ToUtf8(child->get_gameObject()->get_name()) != wanted)
-            continue;
-        auto* wall = NorvaEngine::GetComponent<NorvaEngine::Collider2D>(child);
-        if (!Alive(wall))
-            break;
-        wall->set_enabled(true);
-        return;
+        const Vector3 before = piece->InverseTransformPoint(previous->TransformPoint(Vector3{endLocal.x, endY - 1.0f, 0.0f}));
+        if (const float rise = end.y - before.y; rise > 0.01f)
+            end.x = before.x + (end.x - before.x) * (start.y - before.y) / rise;
+        end.y = start.y;
     }
-    Fail("The course piece has no joint wall " + wanted);
+    const float dx = end.x - start.x, dy = end.y - start.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (dy > -0.01f && std::fabs(dx) <= kWallThickness)
+        return;
+    // A wall along the gap, as thick as the walls and reaching past both
+    // ends by half that, so it overlaps each.
+    const float ux = length > 0.0f ? dx / length : 0.0f, uy = length > 0.0f ? dy / length : 1.0f;
+    const float h = kWallThickness / 2.0f;
+    const Vector3 corners[4] = {{start.x - ux * h - uy * h, start.y - uy * h + ux * h, 0.0f},
+                                {start.x - ux * h + uy * h, start.y - uy * h - ux * h, 0.0f},
+                                {end.x + ux * h + uy * h, end.y + uy * h - ux * h, 0.0f},
+                                {end.x + ux * h - uy * h, end.y + uy * h + ux * h, 0.0f}};
+    auto* points = trx::Array<NorvaEngine::Vector2>::New(4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const Vector3 at = joint->InverseTransformPoint(piece->TransformPoint(corners[i]));
+        (*points)[i] = NorvaEngine::Vector2{at.x, at.y};
+    }
+    collider->set_points(points);
+    collider->set_enabled(true);
 }
 
 Vector3 PieceBackLink::ConnectionOffset(Transform* a, Transform* b)
@@ -306,19 +364,7 @@ CoursePiece* CoursePieceFinder::FindPieceAt(Transform* point)
     if (!Alive(point))
         trx::RaiseNullReferenceException();
     const Vector3 position = point->get_position();
-    const int32_t layer = NorvaEngine::LayerMask::NameToLayer(CourseText(L::kPieceLayer));
-    CoursePiece* result = nullptr;
-    if (layer >= 0)
-    {
-        const NorvaEngine::RaycastHit2D hit =
-            NorvaEngine::Physics2D::RaycastMasked(NorvaEngine::Vector2{position.x, position.y}, NorvaEngine::Vector2::zero(), 5.0f, int32_t(1u << layer));
-        if (Alive(hit.get_collider()))
-        {
-            result = NorvaEngine::GetComponent<CoursePiece>(hit.get_collider());
-            if (!Alive(result))
-                result = NorvaEngine::GetComponentInParent<CoursePiece>(hit.get_collider());
-        }
-    }
+    CoursePiece* result = PieceHolding(position);
     if (Alive(result))
         return result;
     // The nearest piece of the course: the builder's kept pieces are
@@ -337,6 +383,44 @@ CoursePiece* CoursePieceFinder::FindPieceAt(Transform* point)
     if (result == nullptr)
         trx::RaiseException("System", "IndexOutOfRangeException", "There is no course piece in the scene");
     return result;
+}
+
+CoursePiece* CoursePieceFinder::PieceHolding(Vector3 position)
+{
+    const int32_t layer = NorvaEngine::LayerMask::NameToLayer(CourseText(L::kPieceLayer));
+    if (layer < 0)
+        return nullptr;
+    const NorvaEngine::RaycastHit2D hit =
+        NorvaEngine::Physics2D::RaycastMasked(NorvaEngine::Vector2{position.x, position.y}, NorvaEngine::Vector2::zero(), 5.0f, int32_t(1u << layer));
+    if (!Alive(hit.get_collider()))
+        return nullptr;
+    CoursePiece* piece = NorvaEngine::GetComponent<CoursePiece>(hit.get_collider());
+    return Alive(piece) ? piece : NorvaEngine::GetComponentInParent<CoursePiece>(hit.get_collider());
+}
+
+bool CoursePieceFinder::OnCourse(Vector3 position)
+{
+    if (Alive(PieceHolding(position)))
+        return true;
+    trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
+    for (int32_t i = 0; pieces != nullptr && i < pieces->Length(); ++i)
+    {
+        // Each joint within the half width of the piece on either side of
+        // it: a turn's wedge, and the corner a narrower piece leaves.
+        CoursePiece* piece = (*pieces)[i];
+        PieceBackLink* back = piece->get_gameObject()->get_activeInHierarchy() ? piece->BackLink() : nullptr;
+        PieceLink* forward = Alive(back) ? piece->ForwardLink() : nullptr;
+        Transform* wall = Alive(forward) ? NamedChild(piece->get_transform(), L::kWallRightName) : nullptr;
+        if (!Alive(wall))
+            continue;
+        const Vector3 joint = back->get_transform()->get_position();
+        const float halfWidth = Vector3::Distance(joint, piece->get_transform()->TransformPoint(Vector3{
+            piece->get_transform()->InverseTransformPoint(wall->get_position()).x, back->get_transform()->get_localPosition().y, 0.0f}));
+        for (const Vector3 at : {joint, forward->get_transform()->get_position()})
+            if (Vector3::Distance(at, Vector3{position.x, position.y, at.z}) < halfWidth)
+                return true;
+    }
+    return false;
 }
 
 CoursePiece* CoursePieceFinder::PieceAhead(CoursePiece* piece, int32_t n)

@@ -122,9 +122,11 @@ public:
     void ConnectAfter(CoursePiece* previous, int32_t kind);
     static NorvaEngine::Vector3 ConnectionOffset(NorvaEngine::Transform* a, NorvaEngine::Transform* b);
     static PieceBackLink* Of(CoursePiece* piece);
-    // Turns on the wall collider of that name among the piece's children;
-    // raises when the piece has none.
-    static void OpenJointWall(NorvaEngine::Transform* piece, const char* name);
+    // Closes the gap between the previous piece's wall on one side and this
+    // piece's (the outer side of a turn; a step where the width changes):
+    // the joint wall of that name is laid between the two wall ends and
+    // turned on. Raises when the piece has no such walls.
+    static void CloseJoint(NorvaEngine::Transform* previous, NorvaEngine::Transform* piece, const char* wall, const char* jointWall);
 
     TRX_DECLARE_CLASS(PieceBackLink, PieceLink)
 };
@@ -145,6 +147,12 @@ class CoursePieceFinder : public NorvaEngine::ManagedBehaviour
 public:
     // The piece whose collider holds the point, else the nearest piece.
     static CoursePiece* FindPieceAt(NorvaEngine::Transform* point);
+    // The piece whose collider holds the point; null off the course.
+    static CoursePiece* PieceHolding(NorvaEngine::Vector3 position);
+    // Whether the point lies on the track: on a piece, or in the wedge a
+    // turn opens between two pieces (within the track's half width of a
+    // joint).
+    static bool OnCourse(NorvaEngine::Vector3 position);
     static CoursePiece* PieceAhead(CoursePiece* piece, int32_t n);
     static CoursePiece* PieceBehind(CoursePiece* piece, int32_t n);
 

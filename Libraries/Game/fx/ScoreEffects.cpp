@@ -14,6 +14,7 @@
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Libraries/NorvaEngine/Text.h"
 #include "Libraries/UI/Text.h"
@@ -106,6 +107,12 @@ void Spinner::Update()
 
 // ---- toasts -----------------------------------------------------------------------------
 
+namespace
+{
+// The low band's foot, as a fraction of the screen's height.
+constexpr float kLowToastBottom = 0.12f;
+} // namespace
+
 std::string ToastSpawner::FreeSlot()
 {
     trx::Array<ToastSlot*>* slots = NorvaEngine::FindObjectsOfType<ToastSlot>();
@@ -131,6 +138,19 @@ NorvaEngine::GameObject* ToastSpawner::Show(const std::string& text)
     Required(NorvaEngine::GetComponentInChildren<NorvaUI::Text>(toast))->set_text(trx::String::FromUtf8(text));
     Log().Log("Toast " + slot + ": " + text);
     return toast;
+}
+
+void ToastSpawner::PlaceLow(NorvaEngine::GameObject* toast)
+{
+    if (!Exists(toast) || toast->get_transform()->get_childCount() < 1)
+        return;
+    auto* band = dynamic_cast<NorvaEngine::RectTransform*>(toast->get_transform()->GetChild(0));
+    if (!Exists(band))
+        return;
+    const NorvaEngine::Vector2 low = band->get_anchorMin(), high = band->get_anchorMax();
+    const float height = high.y - low.y;
+    band->set_anchorMin(NorvaEngine::Vector2{low.x, kLowToastBottom});
+    band->set_anchorMax(NorvaEngine::Vector2{high.x, kLowToastBottom + height});
 }
 
 NorvaEngine::Canvas* ToastSpawner::SceneCanvas()

@@ -105,6 +105,10 @@ struct ToastSpawner
     // three are taken.
     static std::string FreeSlot();
     static NorvaEngine::GameObject* Show(const std::string& text);
+    // Moves a shown toast's band down to the bottom of the screen, where
+    // the hidden switches were: clear of a stunned craft, which the camera
+    // keeps in the upper half.
+    static void PlaceLow(NorvaEngine::GameObject* toast);
     // The scene's own canvas, which panels are placed under: never a
     // toast's, which goes away (with whatever was placed under it) after
     // its delay and takes no taps. Null when the scene has none.

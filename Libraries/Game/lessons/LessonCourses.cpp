@@ -330,7 +330,7 @@ const std::vector<std::string>& LessonTexts::Instructions(int32_t lesson)
         {"Switch A turns your craft the other way", "Tap a message to close it", "Hold the blinking switch A and count to four"},
         {"Held together, A and B push your craft backwards, tail first", "Tap a message to close it",
          "Hold both blinking switches and count to four"},
-        {"Now fly! Hold A or B for about a second to turn your craft round, then push tail first with both", "Pick up the coins on the way"},
+        {"Now fly! Hold A or B for about a second to turn your craft round, then push tail first with both", "Pick up the coins on the way. A slow bump into a wall stuns the craft: tap it to recover"},
         {"Hold one switch to turn, both to push", "Steer around what blocks the track", "Reach the finish line"},
         {"The right pair pushes the other way: forward, nose first", "Tap a message to close it",
          "Hold both blinking switches C and D and count to four"},
@@ -365,6 +365,7 @@ std::string LessonTexts::ForDesktop(const std::string& text)
         {"Hold A or B", "Hold A or B (key A or S)"},
         {"switches C and D", "switches C and D (keys K and L)"},
         {"both blinking switches and", "both blinking switches (keys A and S) and"},
+        {"tap it to recover", "tap it or press Space to recover"},
     };
     std::string shown = text;
     for (const auto& [phrase, withKeys] : kNamed)

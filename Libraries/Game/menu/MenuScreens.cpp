@@ -1,5 +1,6 @@
 #include "Libraries/Game/menu/MenuScreens.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -15,7 +16,9 @@
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/session/WorldData.h"
 #include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Camera.h"
@@ -182,7 +185,9 @@ void MainMenuController::PlayLevel(int32_t number)
         if (!level->IsUnlocked())
         {
             Log().Log("This level is locked: " + std::to_string(number));
-            ShowMenuNotice("Locked: finish the level before it first");
+            // A world's first level has no level before it: the start
+            // panel opens it.
+            ShowMenuNotice(number == 1 ? "Locked: Start, then Unlock first levels, opens it" : "Locked: finish the level before it first");
             return;
         }
         SceneLoader::currentLevel = level;
@@ -804,7 +809,22 @@ void WorldNameLabel::Start()
 
 void BestScoreLabel::Start()
 {
-    SetUiText(this, "Best " + std::to_string(RunModel([] { return BestScoreStore::GetBest(); })));
+    // The best total a booked round made, as the results and the level's
+    // best call it: not the running score a round passed on its way (the
+    // stored best score), which the time bonus may still take from.
+    const std::string text = "Best " + std::to_string(RunModel([] {
+                                 int32_t most = 0;
+                                 for (int32_t world = 1; world <= kWorldCount; ++world)
+                                 {
+                                     // Held here: the catalogue is made afresh for each call.
+                                     const std::shared_ptr<WorldCatalog> catalogue = WorldCatalog::ByNumber(world);
+                                     for (const std::shared_ptr<LevelRecord>& level : catalogue->levels)
+                                         most = std::max(most, level->GetBestScore());
+                                 }
+                                 return most;
+                             }));
+    SetUiText(this, text);
+    Log().Detail("The menu shows " + text);
 }
 
 void ModeZeroRemover::Start()

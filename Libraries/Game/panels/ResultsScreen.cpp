@@ -5,6 +5,7 @@
 
 #include "Libraries/Game/GameLinks.h"
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
@@ -77,15 +78,6 @@ void ResultsScreen::Show()
     NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
 }
 
-namespace
-{
-bool DirectionHeld()
-{
-    const auto held = [](const char* axis) { return std::fabs(NorvaEngine::Input::GetAxisRaw(trx::String::FromUtf8(axis))) > 0.5f; };
-    return held("Horizontal") || held("Vertical");
-}
-} // namespace
-
 void ResultsScreen::Start()
 {
     const std::optional<float> best = RunModel([] { return GameSession::LocalBestTime(); });
@@ -99,29 +91,23 @@ void ResultsScreen::Start()
     if (PauseButton* pause = NorvaEngine::FindObjectOfType<PauseButton>(); Exists(pause))
         if (NorvaUI::Selectable* button = NorvaEngine::GetComponent<NorvaUI::Selectable>(pause); Exists(button))
             button->set_interactable(false);
-    // Keys held from the flight (a push over the line) would walk and press
-    // this screen's buttons: the keys wait for them to be let go.
-    if (DirectionHeld())
-        if (NorvaUI::EventSystem* events = NorvaUI::EventSystem::get_current(); Exists(events))
-        {
-            m_KeysHeldAtOpen = true;
-            events->set_sendNavigationEvents(false);
-            Log().Log("The results wait for the held keys to be let go");
-        }
+    // The round's toasts are done with: one still showing (a stun's hint,
+    // low on the screen) would stand over this screen's buttons.
+    if (trx::Array<ToastSlot*>* toasts = NorvaEngine::FindObjectsOfType<ToastSlot>(); toasts != nullptr)
+        for (int32_t i = 0; i < toasts->Length(); ++i)
+            NorvaEngine::Object::Destroy((*toasts)[i]->get_gameObject());
+    // A round that is not booked (its recovery ran out) has no time to
+    // put on a board: its name entry and Send go.
+    if (OptionFlags::roundFinished)
+        if (BoardSubmitPanelMark* entry = NorvaEngine::GetComponentInChildren<BoardSubmitPanelMark>(this); Exists(entry))
+            entry->get_gameObject()->SetActive(false);
+    // Keys held from the flight (a push over the line) wait to be let go
+    // before they walk or press this screen's buttons: its selected button
+    // (SelectOnShow) sees to that, as every panel's does.
     // The craft a completed world unlocks is announced on this screen.
     if (OptionFlags::unlockPending)
         if (UnlockAnnouncement* banner = NorvaEngine::GetComponentInChildren<UnlockAnnouncement>(this, true); Exists(banner))
             banner->get_gameObject()->SetActive(true);
-}
-
-void ResultsScreen::Update()
-{
-    if (!m_KeysHeldAtOpen || DirectionHeld())
-        return;
-    m_KeysHeldAtOpen = false;
-    if (NorvaUI::EventSystem* events = NorvaUI::EventSystem::get_current(); Exists(events))
-        events->set_sendNavigationEvents(true);
-    Log().Log("The results take keys");
 }
 
 void ResultsScreen::PlayIntro()
@@ -206,6 +192,14 @@ void LockedLevelNotice::Start()
     // The notice says how far the round's total was from its next star (a
     // course of no level has no stars to tell of).
     const bool locked = ResultsScreen::NextLevelLocked();
+    // A round that is not booked earns no star: the round's own notice
+    // stands in this one's place.
+    if (OptionFlags::roundFinished)
+    {
+        message = trx::String::FromUtf8("");
+        SetOn(false);
+        return;
+    }
     ScoreKeeper* keeper = NorvaEngine::FindObjectOfType<ScoreKeeper>();
     const std::string need = RunModel([&] {
         const std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
@@ -348,6 +342,8 @@ void LevelTitleLabel::Start()
 void RoundFinishedNotice::Start()
 {
     SetTextUtf8(OptionFlags::roundFinished ? kRoundFinishedText : "");
+    if (OptionFlags::roundFinished)
+        Log().Log(std::string("Results notice: ") + kRoundFinishedText);
 }
 
 namespace

@@ -66,9 +66,6 @@ public:
     static void Show();
     // Writes what the screen shows to the log once it has started.
     void Start();
-    // A direction held over the finish moves and presses nothing here
-    // until it is let go.
-    void Update();
     // Slides the elements in; a screen without element 1 is the
     // null-reference error.
     void PlayIntro();
@@ -88,10 +85,7 @@ public:
     static bool NextLevelIntroPlayed();
 
     TRX_DECLARE_CLASS(ResultsScreen, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(Start, Update, PlayIntro, CloseOverlay, GoToMenu, Retry, NextLevel, AfterLastWorld, OpenScene2)
-
-private:
-    bool m_KeysHeldAtOpen = false;
+    TRX_METHODS(Start, PlayIntro, CloseOverlay, GoToMenu, Retry, NextLevel, AfterLastWorld, OpenScene2)
 };
 
 class LockedLevelNotice : public NorvaEngine::ManagedBehaviour

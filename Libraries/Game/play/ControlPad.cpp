@@ -11,6 +11,7 @@
 #include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
+#include "Libraries/Game/session/GameServices.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Exception.h"
@@ -254,6 +255,20 @@ void PauseButton::Update()
     // A round that is over has nothing left to pause.
     if (BackKeyPressed() && Exists(panel) && (GameClock::IsClockRunning() || GameClock::IsPaused()))
         Toggle();
+}
+
+void PauseButton::OnApplicationPause(bool paused)
+{
+    if (paused && GameClock::IsClockRunning() && !GameClock::IsPaused() && Exists(panel))
+    {
+        Log().Log("The round is paused: the application lost focus");
+        Toggle();
+    }
+}
+
+void PauseButton::OnApplicationFocus(bool focused)
+{
+    OnApplicationPause(!focused);
 }
 
 void PauseButton::Toggle()

@@ -189,9 +189,14 @@ public:
     void Toggle();
     // The back key pauses the round and, paused, resumes it.
     void Update();
+    // A round the window or the device left (focus lost, the application
+    // sent to the background) is paused, so it comes back on the pause
+    // panel rather than running on at once.
+    void OnApplicationPause(bool paused);
+    void OnApplicationFocus(bool focused);
 
     TRX_DECLARE_CLASS(PauseButton, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(pauseColour, normalColour, graphic, panel)
-    TRX_METHODS(Start, Toggle, Update)
+    TRX_METHODS(Start, Toggle, Update, OnApplicationPause, OnApplicationFocus)
 };
 } // namespace Game

@@ -1,6 +1,7 @@
 #include "Libraries/Game/play/SmallBehaviours.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
@@ -316,6 +317,19 @@ void KeyRouter::Press(trx::String* key)
     onChar->Invoke(int32_t(key->At(0)));
 }
 
+namespace
+{
+// How many shown selections wait for held keys: the navigation goes back
+// on when the last of them stops waiting.
+int32_t g_WaitingSelections = 0;
+} // namespace
+
+bool SelectOnShow::DirectionHeld()
+{
+    const auto held = [](const char* axis) { return std::fabs(NorvaEngine::Input::GetAxisRaw(trx::String::FromUtf8(axis))) > 0.5f; };
+    return held("Horizontal") || held("Vertical");
+}
+
 void SelectOnShow::OnEnable()
 {
     // Keys move the selection here: they hold no switch touches, whose
@@ -324,11 +338,43 @@ void SelectOnShow::OnEnable()
     NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
     if (Exists(system) && !system->get_alreadySelecting())
         system->SetSelectedGameObject(get_gameObject(), nullptr);
+    // A key held from before (a push over the finish line, Up held as
+    // Escape pauses) would walk the selection off at once and a Return then
+    // press another button: the panel waits for the keys to be let go.
+    if (DirectionHeld())
+        Wait();
+}
+
+void SelectOnShow::Wait()
+{
+    NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
+    if (m_Waiting || !Exists(system))
+        return;
+    m_Waiting = true;
+    if (g_WaitingSelections++ > 0)
+        return;
+    system->set_sendNavigationEvents(false);
+    Log().Log("The keys wait to be let go: " + trx::ToUtf8(get_gameObject()->get_name()) + " keeps the selection");
+}
+
+void SelectOnShow::StopWaiting()
+{
+    if (!m_Waiting)
+        return;
+    m_Waiting = false;
+    if (--g_WaitingSelections > 0)
+        return;
+    g_WaitingSelections = 0;
+    if (NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current(); Exists(system))
+        system->set_sendNavigationEvents(true);
+    Log().Log("The keys are let go: the selection takes keys");
 }
 
 void SelectOnShow::Update()
 {
     NorvaEngine::Input::set_imeCompositionMode(kTypingMode);
+    if (m_Waiting && !DirectionHeld())
+        StopWaiting();
     NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
     if (!Exists(system) || system->get_alreadySelecting())
         return;
@@ -339,6 +385,7 @@ void SelectOnShow::Update()
 
 void SelectOnShow::OnDisable()
 {
+    StopWaiting();
     if (NorvaEngine::Input::get_imeCompositionMode() == kTypingMode)
         NorvaEngine::Input::set_imeCompositionMode(kAutoMode);
 }

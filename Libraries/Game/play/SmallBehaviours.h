@@ -226,9 +226,19 @@ public:
     void OnEnable();
     void Update();
     void OnDisable();
+    // An arrow, a stick or a d-pad held: keys held from before the panel
+    // showed (a push over the finish line, Up held at Escape).
+    static bool DirectionHeld();
 
     TRX_DECLARE_CLASS(SelectOnShow, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(OnEnable, Update, OnDisable)
+
+private:
+    void Wait();
+    void StopWaiting();
+    // Keys held when this showed: the panel takes no keys until they are
+    // let go, and keeps this selected meanwhile.
+    bool m_Waiting = false;
 };
 
 // The argument-less event a named entry fires.

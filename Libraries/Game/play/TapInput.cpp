@@ -1,5 +1,7 @@
 #include "Libraries/Game/play/TapInput.h"
 
+#include <string>
+
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/play/PlayHelpers.h"
@@ -61,19 +63,67 @@ trx::Ref<trx::IEnumerator> TapInput::RunCountdown()
     Required(NorvaEngine::FindObjectOfType<PlayerBody>())->TimeUp();
 }
 
+namespace
+{
+// The keys a desktop player presses to recover: the switch keys, the arrows
+// and the usual confirming keys (Escape stays the pause's).
+const char* const kRecoveryKeys[] = {"space", "return", "enter", "a", "s", "k", "l", "up", "down", "left", "right"};
+// Every button a controller reports (the face buttons, the d-pad, the
+// shoulders and triggers).
+constexpr int32_t kControllerButtons = 17;
+
+bool RecoveryKeyPressed()
+{
+    for (const char* key : kRecoveryKeys)
+        if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(key)))
+            return true;
+    for (int32_t button = 0; button < kControllerButtons; ++button)
+        if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8("joystick button " + std::to_string(button))))
+            return true;
+    return false;
+}
+} // namespace
+
+bool TapInput::NearCraft(NorvaEngine::Vector3 screenPoint)
+{
+    NorvaEngine::GameObject* holder = Required(NorvaEngine::GameObject::Find(trx::String::FromUtf8(L::kCameraObjectName)));
+    NorvaEngine::Camera* camera = Required(NorvaEngine::GetComponent<NorvaEngine::Camera>(holder));
+    const Vector3 point = camera->ScreenToWorldPoint(screenPoint);
+    PlayerAnchor* anchor = Required(NorvaEngine::FindObjectOfType<PlayerAnchor>());
+    return Vector3::Distance(point, anchor->get_transform()->get_position()) < 20.0f;
+}
+
+bool TapInput::TappedThisFrame()
+{
+    if (NorvaEngine::Input::GetMouseButtonDown(0) && NearCraft(NorvaEngine::Input::get_mousePosition()))
+        return true;
+    // The mouse follows the first finger only: a finger that comes down
+    // while another holds a switch taps too.
+    constexpr int32_t kBegan = 0;
+    const int32_t touches = NorvaEngine::Input::get_touchCount();
+    for (int32_t i = 0; i < touches; ++i)
+    {
+        const NorvaEngine::ScriptTouch touch = NorvaEngine::Input::GetTouch(i);
+        if (touch.get_phase() == kBegan && NearCraft(Vector3{touch.position.x, touch.position.y, 0.0f}))
+            return true;
+    }
+    // A desktop or a controller has no finger to tap with: a key or a
+    // button press is a tap.
+    return RecoveryKeyPressed();
+}
+
 void TapInput::Update()
 {
     Required(Play::SceneOne<PlayerBody>())->DrainCharge();
     if (OptionFlags::roundFinished)
         NorvaEngine::Object::Destroy(get_gameObject());
-    if (!NorvaEngine::Input::GetMouseButtonDown(0))
-        return;
-    NorvaEngine::GameObject* holder = Required(NorvaEngine::GameObject::Find(trx::String::FromUtf8(L::kCameraObjectName)));
-    NorvaEngine::Camera* camera = Required(NorvaEngine::GetComponent<NorvaEngine::Camera>(holder));
-    const Vector3 point = camera->ScreenToWorldPoint(NorvaEngine::Input::get_mousePosition());
-    PlayerAnchor* anchor = Required(NorvaEngine::FindObjectOfType<PlayerAnchor>());
-    if (Vector3::Distance(point, anchor->get_transform()->get_position()) < 20.0f)
+    // One press a frame charges once, however many ways it arrived (a
+    // switch key also holds a finger down on its switch).
+    const bool tapped = TappedThisFrame();
+    if (tapped)
         TapPlayer();
+    if (!tapped && !NorvaEngine::Input::GetMouseButtonDown(0))
+        return;
     const Euler o = LevelOrientation::levelRotation;
     get_transform()->set_eulerDegrees(Vector3{o.x, o.y, o.z - 90.0f});
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The tap prompt of the stunned craft: while it exists the recovery time
-// runs down, the craft's charge drains, and a press near the craft adds a
-// tap of charge.
+// runs down, the craft's charge drains, and a press near the craft (any
+// finger's), a key or a controller button adds a tap of charge.
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Coroutine.h"
 
 namespace Game
@@ -18,6 +19,11 @@ public:
     void Start();
     void Update();
     static trx::Ref<trx::IEnumerator> RunCountdown();
+
+private:
+    static bool NearCraft(NorvaEngine::Vector3 screenPoint);
+    // At most one tap a frame.
+    static bool TappedThisFrame();
 
     TRX_DECLARE_CLASS(TapInput, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Start, Update, Dismiss)

@@ -24,6 +24,7 @@
 #include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
 #include "Platform/Trevix/Exception.h"
@@ -196,14 +197,16 @@ void PlayerBody::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
 
 void PlayerBody::Stun()
 {
-    if (state != 0 || OptionFlags::roundFinished)
+    // Past the finish line the round is won: a knock there stuns nothing
+    // (its prompt and toast would stand over the results).
+    if (state != 0 || OptionFlags::roundFinished || RoundFinishFlag::Instance()->get_Finished())
         return;
     state = 1;
     MusicPlayer::Create();
     if (!stunHintShown)
     {
         stunHintShown = true;
-        ToastSpawner::Show(L::kStunHintText);
+        ToastSpawner::PlaceLow(ToastSpawner::Show(NorvaEngine::Input::get_mousePresent() ? L::kStunHintDesktopText : L::kStunHintText));
     }
     StartCoroutine(StunRoutine().Get());
 }
@@ -307,7 +310,31 @@ trx::Ref<trx::IEnumerator> PlayerBody::ScoreTick()
         // releases the craft, none while a text is read.
         if (state == 0 && GameClock::timerStarted && !GameClock::IsReading())
             ScoreKeeper::Instance()->AddPoints(1);
+        KeepOnCourse();
     }
+}
+
+void PlayerBody::KeepOnCourse()
+{
+    // A craft that is somehow off the track (the walls hold it; a knock
+    // through them all the same) would fly on over empty ground with no
+    // way to the finish: it is put back on the middle of the nearest piece,
+    // facing up the course.
+    if (!GameClock::timerStarted || OptionFlags::roundFinished || frozen)
+        return;
+    NorvaEngine::Transform* transform = get_transform();
+    if (CoursePieceFinder::OnCourse(transform->get_position()))
+        return;
+    CoursePiece* piece = CoursePieceFinder::FindPieceAt(transform);
+    PieceLink* forward = piece->ForwardLink();
+    PieceBackLink* back = piece->BackLink();
+    if (!Exists(forward) || !Exists(back))
+        return;
+    const NorvaEngine::Vector3 middle = NorvaEngine::Vector3::Lerp(back->get_transform()->get_position(), forward->get_transform()->get_position(), 0.5f);
+    const float z = transform->get_position().z;
+    transform->set_position(NorvaEngine::Vector3{middle.x, middle.y, z});
+    transform->set_eulerDegrees(piece->get_transform()->get_eulerDegrees());
+    Log().Log("The craft left the course: it is put back on the track at " + trx::ToUtf8(piece->get_gameObject()->get_name()));
 }
 
 void PlayerBody::Boost()

@@ -88,6 +88,8 @@ public:
     static float LevelFactor(float level, float low, float high) { return (level - 1.0f) / (high - low) + low; }
 
     trx::Ref<trx::IEnumerator> ScoreTick();
+    // Puts a craft that is off the course back on it (checked every second).
+    void KeepOnCourse();
     trx::Ref<trx::IEnumerator> StunRoutine();
     // The stun's wait for a full charge, as steps that say whether it is
     // over: the first step never is; each enumeration starts afresh.

@@ -42,6 +42,12 @@
 // links), then gives them back.
 // -courseWeekly 1 starts this week's weekly level instead, as the start
 // panel does.
+// -wallRun F presses the craft from frame F along the wall of -wallSide
+// (1 the right, -1 the left) and up the course, as a player would push it
+// into the wall through every bend: the log names the frame and the piece
+// where it first stands on no piece of the course, and each 100 frames how
+// many pieces it has passed. -playOffCourse F puts the craft 30 units
+// beside the track at frame F, as a knock through the walls would.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,6 +65,7 @@
 #include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/play/TapInput.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/round/GameClock.h"
@@ -176,6 +183,9 @@ public:
         m_ScreenReport = Argument(arguments, "-screenReport", 0);
         m_WallReport = Argument(arguments, "-wallReport", 0) != 0;
         m_PoolReport = Argument(arguments, "-poolReport", 0);
+        m_WallRun = Argument(arguments, "-wallRun", 0);
+        m_OffCourse = Argument(arguments, "-playOffCourse", 0);
+        m_WallSide = Argument(arguments, "-wallSide", 1) < 0 ? -1.0f : 1.0f;
         if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
         {
             GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
@@ -303,6 +313,16 @@ public:
             MoveCraftOntoItem();
         if (m_Finish > 0 && m_Frames >= m_Finish && !m_Finished)
             MoveCraftToFinish();
+        if (m_WallRun > 0 && m_Frames >= m_WallRun)
+            PressAlongWall();
+        if (m_OffCourse > 0 && m_Frames == m_OffCourse)
+            if (PlayerBody* craft = Play::SceneOne<PlayerBody>(); Alive(craft))
+            {
+                NorvaEngine::Transform* transform = craft->get_transform();
+                transform->set_position(transform->get_position() + transform->get_right() * 30.0f);
+                Say(std::string("Course driver: the craft is put beside the course, ") + (CoursePieceFinder::OnCourse(transform->get_position()) ? "on" : "off") +
+                    " the track");
+            }
         if (m_PoolReport > 0 && m_Frames >= m_PoolReport && !m_PoolReported && builder->Pool() != nullptr && builder->Pool()->Idle() > 0)
             ReportPooledPieces(*builder->Pool());
         g_UpdateTime = std::chrono::steady_clock::now();
@@ -610,6 +630,75 @@ private:
         Say("Course driver: the craft is put on a hazard");
     }
 
+    void PressAlongWall()
+    {
+        PlayerBody* craft = Play::SceneOne<PlayerBody>();
+        if (!Alive(craft))
+            return;
+        if (m_RunOver)
+            return;
+        if (RoundFinishFlag::Instance()->get_Finished())
+        {
+            m_RunOver = true;
+            Say("Course driver: the wall run reached the finish line after " + std::to_string(m_RunPieces) + " pieces, " +
+                (m_LeftCourse ? "having left the course" : "on the course all the way"));
+            return;
+        }
+        // A slow knock on a wall's end stuns: the run taps it free.
+        if (craft->get_state() != 0)
+            TapInput::TapPlayer();
+        NorvaEngine::Transform* transform = craft->get_transform();
+        CoursePiece* holder = CoursePieceFinder::PieceHolding(transform->get_position());
+        if (!CoursePieceFinder::OnCourse(transform->get_position()))
+        {
+            if (!m_LeftCourse)
+                Say("Course driver: the wall run left the course at frame " + std::to_string(m_Frames) + " after " +
+                    trx::ToUtf8(Alive(m_RunPiece) ? m_RunPiece->get_gameObject()->get_name() : trx::String::FromUtf8("no piece")));
+            m_LeftCourse = true;
+            return;
+        }
+        // Between two pieces of a turn the craft flies on as it was.
+        if (!Alive(holder))
+            holder = m_RunPiece;
+        if (!Alive(holder))
+            return;
+        if (holder != m_RunPiece)
+        {
+            ++m_RunPieces, m_RunPiece = holder;
+            // The walls alone: what the layouts put on the pieces ahead
+            // (hazards that stun, side walls that block) goes, the finish
+            // line stays.
+            CoursePiece* piece = holder;
+            for (int32_t n = 0; n < 4 && Alive(piece); ++n, piece = CoursePieceFinder::PieceAhead(piece, 1))
+            {
+                NorvaEngine::Transform* parts = piece->get_transform();
+                for (int32_t c = 0; c < parts->get_childCount(); ++c)
+                {
+                    NorvaEngine::GameObject* part = parts->GetChild(c)->get_gameObject();
+                    if (trx::ToUtf8(part->get_name()).find("(Clone)") != std::string::npos && !Alive(NorvaEngine::GetComponentInChildren<FinishLine>(part)))
+                        part->SetActive(false);
+                }
+            }
+        }
+        if ((m_Frames - m_WallRun) % 100 == 0)
+            Say("Course driver: the wall run is on the course at frame " + std::to_string(m_Frames) + ", " + std::to_string(m_RunPieces) +
+                " pieces passed");
+        // Nose up the piece it is on, pushed ahead and into the wall.
+        transform->set_eulerDegrees(holder->get_transform()->get_eulerDegrees());
+        // Held in a corner where the course narrows (the wall steps in
+        // across its way), it steers off the wall for a moment, as a player
+        // would, and presses on.
+        m_Stalled = craft->GetSpeed() < 1.0f ? m_Stalled + 1 : 0;
+        if (m_Stalled > 20)
+            m_Away = 80, m_Stalled = 0;
+        const float side = m_Away > 0 ? -m_WallSide : m_WallSide;
+        const float ahead = m_Away > 60 ? -500.0f : 700.0f;
+        m_Away = std::max(m_Away - 1, 0);
+        NorvaEngine::Rigidbody2D* body = NorvaEngine::GetComponent<NorvaEngine::Rigidbody2D>(craft);
+        if (Alive(body))
+            body->AddRelativeForce(NorvaEngine::Vector2{side * 400.0f, ahead});
+    }
+
     void MoveCraftToFinish()
     {
         PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
@@ -674,6 +763,15 @@ private:
     bool m_WallReport = false;
     int32_t m_PoolReport = 0;
     bool m_PoolReported = false;
+    int32_t m_WallRun = 0;
+    int32_t m_OffCourse = 0;
+    float m_WallSide = 1.0f;
+    bool m_LeftCourse = false;
+    bool m_RunOver = false;
+    int32_t m_Stalled = 0;
+    int32_t m_Away = 0;
+    int32_t m_RunPieces = 0;
+    CoursePiece* m_RunPiece = nullptr;
     bool m_Scraping = false;
     int32_t m_ScrapeStart = 0;
     int32_t m_BuilderId = 0;

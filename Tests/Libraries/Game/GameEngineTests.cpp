@@ -86,8 +86,9 @@ protected:
 
     // A course piece as the piece prefab holds it: the piece on the root,
     // its forward link 4 units ahead, its back link 4 units behind.
-    // A piece with its two links and, unless asked otherwise, its two
-    // joint walls (off, as the piece's prefab has them).
+    // A piece with its two links and, unless asked otherwise, its side
+    // walls 4.8 units either side and its two joint walls (off, as the
+    // piece's prefab has them).
     Game::CoursePiece* NewPiece(const char* name, bool jointWalls = true)
     {
         NorvaEngine::GameObject* root = NewGameObject(name);
@@ -98,7 +99,10 @@ protected:
                 continue;
             NorvaEngine::GameObject* wall = NewGameObject(wallName);
             wall->get_transform()->SetParent(root->get_transform());
-            NorvaEngine::AddComponent<NorvaEngine::CircleCollider2D>(wall)->set_enabled(false);
+            NorvaEngine::AddComponent<NorvaEngine::PolygonCollider2D>(wall)->set_enabled(false);
+            NorvaEngine::GameObject* side = NewGameObject(wallName == GameLiterals::kJointWallRight ? GameLiterals::kWallRightName : GameLiterals::kWallLeftName);
+            side->get_transform()->SetParent(root->get_transform());
+            side->get_transform()->set_localPosition(NorvaEngine::Vector3{wallName == GameLiterals::kJointWallRight ? 4.8f : -4.8f, 0, 0});
         }
         for (float y : {4.0f, -4.0f})
         {
@@ -318,6 +322,34 @@ TEST_F(GameEngineTest, PiecesJoinAtTheirLinksTurnedByTheirKind)
     Game::CoursePiece* turning = NewPiece("Turning", false);
     const Raised unwalled = RaisedBy([&] { Game::PieceBackLink::Of(turning)->ConnectAfter(bare, 2); });
     EXPECT_NE(unwalled.message.find("The course piece has no joint wall JointWallLeft"), std::string::npos) << unwalled.message;
+}
+
+TEST_F(GameEngineTest, AChangeOfWidthClosesBothSidesOfTheJoint)
+{
+    // A wide piece's walls end outside a narrower one's: a craft along
+    // either would fly on past the joint unless both sides are closed; a
+    // join of equal widths has no gap.
+    const auto jointWallsOn = [](Game::CoursePiece* piece) {
+        std::string on;
+        for (int32_t c = 0; c < piece->get_transform()->get_childCount(); ++c)
+        {
+            NorvaEngine::Transform* child = piece->get_transform()->GetChild(c);
+            if (auto* wall = NorvaEngine::GetComponent<NorvaEngine::Collider2D>(child); wall != nullptr && wall->get_enabled())
+                on += (on.empty() ? "" : " ") + trx::ToUtf8(child->get_gameObject()->get_name());
+        }
+        return on;
+    };
+    Game::CoursePiece* wide = NewPiece("Wide");
+    wide->get_transform()->set_localScale(NorvaEngine::Vector3{1.2f, 1.2f, 1.0f});
+    Game::CoursePiece* narrow = NewPiece("Narrow");
+    Game::CoursePiece* same = NewPiece("Same");
+    const Raised raised = RaisedBy([&] {
+        Game::PieceBackLink::Of(narrow)->ConnectAfter(wide, 0);
+        Game::PieceBackLink::Of(same)->ConnectAfter(narrow, 0);
+    });
+    ASSERT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(jointWallsOn(narrow), "JointWallRight JointWallLeft");
+    EXPECT_EQ(jointWallsOn(same), "");
 }
 
 TEST_F(GameEngineTest, TrimmingKeepsThePiecesNearestBehind)

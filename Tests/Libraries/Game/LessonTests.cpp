@@ -382,6 +382,10 @@ TEST(LessonTexts, ADesktopNamesTheKeysWhereTheLessonsNameSwitches)
         {LessonTexts::Instructions(3)[2], "Hold both blinking switches (keys A and S) and count to four"},
         {LessonTexts::Instructions(6)[2], "Hold both blinking switches C and D (keys K and L) and count to four"},
         {LessonTexts::Instructions(1)[1], "Tap a message to close it"},
+        // The first lesson that flies free says how a stun is recovered, by
+        // a key on a desktop.
+        {LessonTexts::Instructions(4)[1],
+         "Pick up the coins on the way. A slow bump into a wall stuns the craft: tap it or press Space to recover"},
     };
     for (const auto& [text, desktop] : cases)
         EXPECT_EQ(LessonTexts::ForDesktop(text), desktop) << text;

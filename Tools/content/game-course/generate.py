@@ -286,26 +286,31 @@ def track(file):
         vector_child(file, 'Surface', shifted(looks['surface'], TRACK_X), Z_SURFACE),
         vector_child(file, 'Walls', shifted(looks['walls'], TRACK_X), Z_WALLS),
         vector_child(file, 'WallRounds', shifted(looks['rounds'], TRACK_X), Z_ROUNDS),
-        child(file, 'WallLeft', position=v3(TRACK_X - PIECE_WIDTH / 2, 0, 0),
+        child(file, L['kWallLeftName'], position=v3(TRACK_X - PIECE_WIDTH / 2, 0, 0),
               components=[wall_collider(file, {'x': 0.3, 'y': PIECE_LENGTH})]),
-        child(file, 'WallRight', position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0),
+        child(file, L['kWallRightName'], position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0),
               components=[wall_collider(file, {'x': 0.3, 'y': PIECE_LENGTH})]),
     ]
 
 
 def joint_walls(file, half):
-    """A turn of 15 degrees opens a chord between the previous piece's wall
-    end and this piece's wall start on its outer side: one wall per side
-    along that chord, overlapping both ends, off until the piece is joined
-    (the join turns on the outer one)."""
+    """The walls that close a gap at the piece's back joint, one per side,
+    off until the piece is joined: the join lays the wall of a side with a
+    gap (the outer side of a turn, both sides where the course's width
+    changes) from the previous piece's wall end to this piece's wall start
+    and turns it on. Here each is the chord a turn of 15 degrees opens,
+    overlapping both wall ends."""
     turn = math.radians(15)
     radius = PIECE_WIDTH / 2
     chord = 2 * radius * math.sin(turn / 2)
     along = radius * math.cos(turn / 2)
     walls = []
     for name, side in ((L['kJointWallRight'], 1), (L['kJointWallLeft'], -1)):
+        hx, hy = 0.15, round((chord + 0.3) / 2, 4)
         walls.append(child(file, name, position=v3(round(TRACK_X + side * along * math.cos(turn / 2), 4), round(-half - along * math.sin(turn / 2), 4), 0),
-                           euler_z=-side * round(math.degrees(turn / 2), 4), components=[wall_collider(file, {'x': 0.3, 'y': round(chord + 0.3, 4)}, False)]))
+                           euler_z=-side * round(math.degrees(turn / 2), 4), components=[
+                               ('PolygonCollider2D', {'m_Enabled': False, 'm_Material': asset_ref(file, WALL_MATERIAL[0]),
+                                                      'm_Points': {'m_Paths': [[{'x': -hx, 'y': -hy}, {'x': hx, 'y': -hy}, {'x': hx, 'y': hy}, {'x': -hx, 'y': hy}]]}})]))
     return walls
 
 
