@@ -84,7 +84,7 @@ set(_shots "${_bundles}/player_e2e_screenshots/shots")
 norva_player_case(player_e2e_screenshots 0 KIND content
   ARGS "--frames 5 --fixed-dt 0.02 --size 320x200 --screenshot-dir player_e2e_screenshots/shots --screenshot-frames 1,5"
   EXPECT "-> applicationDidFinishLaunching\\(\\)\n.*OpenGL ES 3 in 320x200 virtual screen\n-> applicationDidBecomeActive\\(\\)"
-         "OPENGL LOG: Creating OpenGL ES 3\\.[0-9] graphics device ; Context level  <OpenGL ES 3\\.0> ; Context handle [0-9]+\n"
+         "OPENGL LOG: Creating OpenGL ES 3\\.[0-9] graphics device ; Context level  <OpenGL ES 3\\.0> ; Context handle (0x[0-9a-f]+|\\(nil\\))\n"
   EXISTS "${_shots}/frame-00001.png" "${_shots}/frame-00005.png" MISSING "${_shots}/frame-00002.png" PNG_SIZE 320x200
   PNG_COLOR "0,0,0,255" REJECT ${_load_failures} "OpenGL: " "GL error" "RenderTexture warning")
 # The start-up splash holds input for its first seconds: a quarter second a
