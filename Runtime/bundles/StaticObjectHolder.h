@@ -68,10 +68,14 @@ public:
 private:
     static void CreateEntry(void* holder) { static_cast<StaticObjectHolder*>(holder)->Create(); }
     static void DestroyEntry(void* holder) { static_cast<StaticObjectHolder*>(holder)->Destroy(); }
+    // Cut to the field's 31 characters; the length is taken first, so the
+    // optimiser sees the cut as meant and no truncation is reported.
     static void CopyName(char (&field)[kNameSize], const char* name)
     {
-        std::strncpy(field, name != nullptr ? name : "", kNameSize);
-        field[kNameSize - 1] = '\0';
+        const size_t length = name != nullptr ? strnlen(name, kNameSize - 1) : 0;
+        std::memset(field, 0, kNameSize);
+        if (length != 0)
+            std::memcpy(field, name, length);
     }
 
     T* m_Object;

@@ -1,4 +1,4 @@
-# Animation cases beside the clip and demo cases of CMakeLists.txt.
+# Animation cases beside the clip and demo cases of clips-fx-cases.cmake.
 if(TARGET norva-content)
   set(_anim_reject REJECT ${_load_failures} ${_scripting_failures} ${_script_failures})
 

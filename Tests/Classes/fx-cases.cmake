@@ -76,7 +76,7 @@ if(TARGET norva-content)
   endforeach()
 
   # Every mode and operator that changes the picture, beyond the defaults
-  # the cases of CMakeLists.txt run: each differs from its reference and
+  # the cases of clips-fx-cases.cmake run: each differs from its reference and
   # keeps its mean luma near it (a black picture would not).
   foreach(_fx_operator 0 1 2 4 5 6)
     norva_fx_case(tonemapping_operator${_fx_operator} hdr tonemapping "toneOperator=${_fx_operator}" hdr "differs:all:20;luma:all:80")

@@ -63,25 +63,25 @@ void DilationPass(const uint8_t* source, uint8_t* destination, int32_t width, in
         }
 }
 
-void Downsample2x2(uint8_t* image, int32_t width, int32_t height, size_t stride)
+void Downsample2x2(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination)
 {
-    const size_t outStride = stride / 2;
-    for (int32_t r = 0; r <= (height - 1) >> 1; ++r)
-        for (int32_t c = 0; c <= (width - 1) >> 1; ++c)
+    // Into another buffer: halving in place made the reads' addresses twice
+    // the writes' within one buffer, which GCC 12 at -O2 rewrote into an
+    // address off a null base and then took the whole loop for one that
+    // stores nothing, dropping it.
+    const size_t stride = size_t(width) * 4;
+    const size_t outStride = size_t(width / 2) * 4;
+    for (int32_t r = 0; r < height / 2; ++r)
+    {
+        const uint8_t* top = source + size_t(2 * r) * stride;
+        const uint8_t* bottom = top + stride;
+        uint8_t* to = destination + size_t(r) * outStride;
+        for (size_t i = 0; i < outStride; ++i)
         {
-            const int32_t x0 = 2 * c, y0 = 2 * r;
-            const int32_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
-            uint8_t sum[4];
-            for (int k = 0; k < 4; ++k)
-            {
-                const unsigned total = unsigned(image[size_t(y0) * stride + size_t(x0) * 4 + size_t(k)]) + image[size_t(y0) * stride + size_t(x1) * 4 + size_t(k)] +
-                                       image[size_t(y1) * stride + size_t(x0) * 4 + size_t(k)] + image[size_t(y1) * stride + size_t(x1) * 4 + size_t(k)];
-                sum[k] = uint8_t(total >> 2);
-            }
-            // The output texel lies at or before every source texel still to
-            // be read, so writing in place is safe.
-            std::memcpy(image + size_t(r) * outStride + size_t(c) * 4, sum, 4);
+            const size_t at = (i / 4) * 8 + i % 4;
+            to[i] = uint8_t((unsigned(top[at]) + top[at + 4] + bottom[at] + bottom[at + 4]) >> 2);
         }
+    }
 }
 
 bool DilateAndDownsample(const uint8_t* image, int32_t width, int32_t height, int halvings, int dilationPasses, uint8_t* output, const GIValueGrid* grid)
@@ -101,13 +101,12 @@ bool DilateAndDownsample(const uint8_t* image, int32_t width, int32_t height, in
         std::swap(current, other);
     }
     int32_t w = width, h = height;
-    size_t stride = size_t(width) * 4;
     for (int i = 0; i < halvings && w >= 2 && h >= 2; ++i)
     {
-        Downsample2x2(current, w, h, stride);
+        Downsample2x2(current, w, h, other);
+        std::swap(current, other);
         w /= 2;
         h /= 2;
-        stride /= 2;
     }
     std::memcpy(output, current, size_t(width >> halvings) * size_t(height >> halvings) * 4);
     return true;

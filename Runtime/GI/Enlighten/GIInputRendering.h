@@ -15,8 +15,10 @@ void RotateTexelBytes(uint8_t* pixels, int32_t width, int32_t height);
 // identifier; false when none counted (out is left alone).
 bool NeighbourAverage(const uint8_t* image, int32_t width, int32_t height, size_t stride, int32_t x, int32_t y, const float* identifiers, uint8_t out[4]);
 void DilationPass(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, size_t stride, const float* identifiers);
-// In place; output rows are packed at half the stride.
-void Downsample2x2(uint8_t* image, int32_t width, int32_t height, size_t stride);
+// Writes the (width / 2) x (height / 2) truncated means of the source's 2x2
+// blocks, rows packed, into destination (another buffer); an odd last row
+// or column is left out, as the halved size rounds down.
+void Downsample2x2(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination);
 // Dilates, halves and copies (width >> halvings) x (height >> halvings)
 // texels into output. A grid whose size differs from the image's counts as
 // none. False for sizes it cannot work on.

@@ -248,9 +248,9 @@ bool GfxDeviceGLES::Init(int level)
     const GraphicsCaps& caps = GetGraphicsCaps();
     const int settled = caps.contextLevel;
     const bool es = IsGfxLevelES(settled);
-    PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n", es ? " ES " : " ",
+    PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %p\n", es ? " ES " : " ",
                  caps.glMajorVersion, caps.glMinorVersion, GLESContextLevelName(settled, HasCommandLineArgument("force-clamped")),
-                 static_cast<int>(m_Api.GetContext()));
+                 reinterpret_cast<void*>(m_Api.GetContext()));
 
     ResetDeviceState();
     InvalidateState();

@@ -39,10 +39,22 @@ done
 [ -n "$analytics_port" ] || { kill "$analytics_server"; echo "the analytics server did not start"; exit 1; }
 trap 'kill "$analytics_server" 2> /dev/null' EXIT
 
+# With "until" set to a pattern, the round runs until its log holds it (90 s
+# at most) and is then stopped as a player quits (SIGTERM: after the frame,
+# exit 0): an answer the service holds back comes after a time of the wall
+# clock, which a fast build outruns in fewer frames than a slow one.
 run_round() { # log file, analytics configuration address (may be empty), more switches
-  timeout 90 "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 160x120 --frames "${frames:-440}" --events "$tape" \
+  local frame_count="${frames:-440}"
+  [ -z "${until:-}" ] || frame_count=1000000
+  timeout 90 "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 160x120 --frames "$frame_count" --events "$tape" \
     -courseWorld 4 -courseLevel 1 -courseMode 2 -playFinish 290 -remoteBaseUrl "http://127.0.0.1:$port/besttimes" \
-    ${2:+-cloudConfigBase "$2"} ${3:-} > "$1" 2>&1
+    ${2:+-cloudConfigBase "$2"} ${3:-} > "$1" 2>&1 &
+  local pid=$!
+  if [ -n "${until:-}" ]; then
+    while kill -0 "$pid" 2> /dev/null && ! grep -Eq "$until" "$1"; do sleep 0.05; done
+    kill -TERM "$pid" 2> /dev/null
+  fi
+  wait "$pid"
   local status=$?
   cat "$1"
   [ "$status" -eq 0 ] || { echo "the player ended with $status"; exit 1; }
@@ -96,10 +108,10 @@ grep -q "The round's best time waits for the next upload" "$bundle-down.log" || 
 # shown on the results before they come, reads it once they have come, as
 # do the results' labels of both boards.
 start_besttime_server "$serverlog" --delay 1500 --board1 '[{"time":9.75,"name":"ZED"}]'
-frames=1000 run_round "$bundle-late.log" "" "-boardTab 1 -labelReport 10"
+late_shown='Results probe at frame [0-9]+: panel "ZED" "9.75", board 1 "ZED" "9.75", board 2 "[^"]*" "[^"]*"'
+until="$late_shown" run_round "$bundle-late.log" "" "-boardTab 1 -labelReport 10"
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
 grep -q "Results probe: the tab of board 1 is clicked" "$bundle-late.log" || fail "the tab of board 1 was not shown"
 grep -Eq 'Results probe at frame [0-9]+: panel "ABC" "12.50", board 1 "ABC" "12.50"' "$bundle-late.log" || fail "the results did not show the stored board before the answer"
-grep -Eq 'Results probe at frame [0-9]+: panel "ZED" "9.75", board 1 "ZED" "9.75", board 2 "[^"]*" "[^"]*"' "$bundle-late.log" \
-  || fail "the shown tab and the board labels did not read the late answer"
+grep -Eq "$late_shown" "$bundle-late.log" || fail "the shown tab and the board labels did not read the late answer"
 exit 0

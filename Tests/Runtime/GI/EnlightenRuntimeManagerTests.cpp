@@ -386,16 +386,19 @@ TEST_F(EnlightenRuntimeManagerTest, MoreCPUShareRecreatesTheManagerWithoutReadin
     TwoSystemsInOneAtlas();
     Manager().UpdateFromSceneMapping(Folder());
     EXPECT_EQ(Manager().GetWorkerCount(), 1);
-    HLRTManager* first = Manager().GetUpdateManager();
     std::filesystem::remove_all(Folder());
     m_Settings->SetRuntimeCPUUsage(100);
     ConsoleCapture console;
     Frames(2, false);
     EXPECT_EQ(Manager().GetWorkerCount(), 4);
-    EXPECT_NE(Manager().GetUpdateManager(), first);
     EXPECT_EQ(Manager().GetSystemCount(), 2u);
+    // Only a manager made afresh sets its worker threads up (the new one may
+    // take the freed one's block, so its address tells nothing).
     const std::string text = console.Text();
-    EXPECT_NE(text.find("Setting up 4 worker threads for Enlighten.\n"), std::string::npos);
+    const std::string setUp = "Setting up 4 worker threads for Enlighten.\n";
+    const size_t at = text.find(setUp);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(setUp, at + 1), std::string::npos) << text;
     EXPECT_EQ(text.find("Failed"), std::string::npos) << text;
 }
 

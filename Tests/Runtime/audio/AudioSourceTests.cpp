@@ -74,11 +74,17 @@ TEST_F(AudioSourceTest, PlayTwiceRestartsAndPlayWhilePausedResumes)
     Frame();
     EXPECT_EQ(1, m_Manager->GetSourceCount());
     EXPECT_FALSE(first->m_Paused) << "started by the manager's update";
+    EXPECT_EQ(0, m_Manager->GetScheduledCount());
     source->Play();
+    // A restart makes a new channel that waits, paused, for the manager's
+    // next update (it may take the old channel's block, so its address
+    // tells nothing); the playing channel kept would run on.
     SoundChannelInstance* second = source->GetChannelInstance();
     ASSERT_NE(nullptr, second);
-    EXPECT_NE(first, second) << "a second play restarts";
+    EXPECT_TRUE(second->m_Paused) << "a second play restarts";
+    EXPECT_EQ(1, m_Manager->GetScheduledCount()) << "a second play restarts";
     Frame();
+    EXPECT_FALSE(second->m_Paused);
     source->Pause();
     EXPECT_TRUE(second->m_Paused);
     source->Play();

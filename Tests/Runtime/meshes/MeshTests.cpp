@@ -886,36 +886,47 @@ TEST(Mesh, ClearingDataARendererHoldsLeavesItsCopyAndKeepsLayoutAndBindPoses)
 
 namespace
 {
-// As the UI fills its worker mesh for element k: a quad strip of 2 + 2k
-// vertices (positions, colours, one uv set) offset by k.
-void FillElement(Mesh& mesh, int k)
+// What the UI fills its worker mesh with for element k: a quad strip of
+// 2 + 2k vertices (positions, colours, one uv set) offset by k.
+struct ElementInput
 {
-    const uint32_t count = 4 + 2 * uint32_t(k);
     std::vector<Vector3f> positions;
     std::vector<ColorRGBA32> colors;
     std::vector<Vector2f> uvs;
     std::vector<uint32_t> triangles;
+};
+
+ElementInput MakeElement(int k)
+{
+    const uint32_t count = 4 + 2 * uint32_t(k);
+    ElementInput input;
     for (uint32_t v = 0; v < count; ++v)
     {
-        positions.push_back(Vector3f(float(v / 2 + k), float(v % 2), float(k)));
-        colors.push_back(ColorRGBA32(uint8_t(40 * k), uint8_t(v), 7, 255));
-        uvs.push_back(Vector2f(float(v) / float(count), float(k)));
+        input.positions.push_back(Vector3f(float(v / 2 + k), float(v % 2), float(k)));
+        input.colors.push_back(ColorRGBA32(uint8_t(40 * k), uint8_t(v), 7, 255));
+        input.uvs.push_back(Vector2f(float(v) / float(count), float(k)));
     }
     for (uint32_t v = 0; v + 2 < count; v += 2)
-        triangles.insert(triangles.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
-    mesh.Clear(true);
-    mesh.SetVertices(positions.data(), count);
-    mesh.SetColors32(colors.data(), count);
-    mesh.SetUVs(0, &uvs[0].x, 2, count);
-    mesh.SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true);
+        input.triangles.insert(input.triangles.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
+    return input;
 }
 
-// What a renderer draws of data: layout, vertex bytes, indices and sub-mesh ranges.
-std::vector<uint8_t> DrawnBytes(const SharedMeshData& data)
+void FillElement(Mesh& mesh, const ElementInput& input)
+{
+    const uint32_t count = uint32_t(input.positions.size());
+    mesh.Clear(true);
+    mesh.SetVertices(input.positions.data(), count);
+    mesh.SetColors32(input.colors.data(), count);
+    mesh.SetUVs(0, &input.uvs[0].x, 2, count);
+    mesh.SetTriangles(input.triangles.data(), uint32_t(input.triangles.size()), 0, true);
+}
+
+// What a renderer draws of data: layout, vertex bytes, indices and sub-mesh
+// ranges, into out (which allocates nothing once it has the room).
+void DrawnBytes(const SharedMeshData& data, std::vector<uint8_t>& out)
 {
     const VertexData& vertices = data.m_VertexData;
-    std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(vertices.GetChannels()),
-                             reinterpret_cast<const uint8_t*>(vertices.GetChannels() + kShaderChannelCount));
+    out.assign(reinterpret_cast<const uint8_t*>(vertices.GetChannels()), reinterpret_cast<const uint8_t*>(vertices.GetChannels() + kShaderChannelCount));
     for (int stream = 0; stream < kMaxVertexStreams; ++stream)
     {
         const StreamInfo& info = vertices.GetStream(stream);
@@ -926,20 +937,27 @@ std::vector<uint8_t> DrawnBytes(const SharedMeshData& data)
     out.insert(out.end(), data.m_IndexBuffer.begin(), data.m_IndexBuffer.end());
     for (const SubMesh& sub : data.m_SubMeshes)
         out.insert(out.end(), reinterpret_cast<const uint8_t*>(&sub.firstByte), reinterpret_cast<const uint8_t*>(&sub.vertexCount + 1));
-    return out;
 }
 } // namespace
 
 TEST(Mesh, RefilledForRenderersThatHoldItsDataItMakesNoNewDataOnceTheyLetGo)
 {
-    // What each element draws when its mesh is filled from nothing.
-    std::vector<std::vector<uint8_t>> fresh;
+    // The inputs and the bytes each element draws when its mesh is filled
+    // from nothing, made before counting: where the global new goes through
+    // the memory manager, the test's own vectors would be counted too.
+    std::vector<ElementInput> inputs;
+    std::vector<std::vector<uint8_t>> fresh(3);
+    size_t largest = 0;
     for (int k = 0; k < 3; ++k)
     {
+        inputs.push_back(MakeElement(k));
         ScopedMesh own;
-        FillElement(*own, k);
-        fresh.push_back(DrawnBytes(own->GetSharedData()));
+        FillElement(*own, inputs.back());
+        DrawnBytes(own->GetSharedData(), fresh[size_t(k)]);
+        largest = std::max(largest, fresh[size_t(k)].size());
     }
+    std::vector<uint8_t> drawn;
+    drawn.reserve(largest);
     ScopedMesh mesh;
     // Each element's renderer and its record hold the data it was last given;
     // the record lets go of the old one only after every element rebuilt.
@@ -948,7 +966,7 @@ TEST(Mesh, RefilledForRenderersThatHoldItsDataItMakesNoNewDataOnceTheyLetGo)
         for (int i = 0; i < 3; ++i)
         {
             const int k = (firstElement + i) % 3;
-            FillElement(*mesh, k);
+            FillElement(*mesh, inputs[size_t(k)]);
             if (renderers[k] != nullptr)
                 renderers[k]->Release(kMemVertexData);
             renderers[k] = mesh->AcquireSharedMeshData();
@@ -961,7 +979,10 @@ TEST(Mesh, RefilledForRenderersThatHoldItsDataItMakesNoNewDataOnceTheyLetGo)
             records[k] = renderers[k];
         }
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(fresh[size_t(k)], DrawnBytes(*records[k])) << "element " << k;
+        {
+            DrawnBytes(*records[k], drawn);
+            EXPECT_EQ(fresh[size_t(k)], drawn) << "element " << k;
+        }
     };
     // The elements rebuild in another order each frame, so data moves between
     // elements of other sizes; once each has held the largest, nothing grows.

@@ -129,11 +129,16 @@ TEST_F(Physics2DManagerTest, AnEmptyWorldIsRenewedAfterASceneUnloadWithTheSettin
 {
     Physics2DSettings& settings = InstallSettings();
     settings.SetGravity(Vector2f(1.0f, -2.0f));
-    const b2World* before = GetPhysics2DSolverWorld();
+    // The old world has stepped and holds a gravity the settings do not: a
+    // world made afresh has neither. (The new world may well take the freed
+    // one's block, so its address tells nothing.)
+    Step(1);
+    GetPhysics2DSolverWorld()->SetGravity(b2Vec2(5.0f, 5.0f));
+    ASSERT_GT(GetPhysics2DSolverWorld()->GetInvDt0(), 0.0f);
     GetGlobalCallbacks().previousSceneObjectsUnloaded.Invoke();
     const b2World* after = GetPhysics2DSolverWorld();
     ASSERT_NE(nullptr, after);
-    EXPECT_NE(before, after);
+    EXPECT_EQ(0.0f, after->GetInvDt0()) << "the stepped world was kept";
     EXPECT_EQ(1, after->GetBodyCount());
     EXPECT_FLOAT_EQ(1.0f, after->GetGravity().x);
     EXPECT_FLOAT_EQ(-2.0f, after->GetGravity().y);
