@@ -68,6 +68,12 @@ if(TARGET norva-content)
   # On a desktop it names the key that recovers.
   norva_player_case(player_e2e_game_stun_hint_desktop 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 --no-touch-screen ${_game_meadow} -playStun 150"
     EXPECT "Toast [0-9]: Tap the craft or press Space to recover" EXPECT_ONCE "press Space to recover" REJECT ${_game_reject})
+  # Three items of one kind taken within 3 s earn a praise, shown as a
+  # toast in the round (the craft is put on three gold items 0.1 s apart,
+  # in World 9, whose pieces hold them most often).
+  norva_player_case(player_e2e_game_praise_toast 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 240 -courseWorld 9 -courseLevel 1 -courseMode 2 -courseQuiet 1 -playItems 200"
+    EXPECT "Course driver: the craft is put on an item of kind 0\n([^\n]*\n)*Course driver: the craft is put on an item of kind 0\n([^\n]*\n)*Course driver: the craft is put on an item of kind 0\n([^\n]*\n)*Toast [0-9]: (Sparkling|Shiny|Collector|Gleaming|Treasure hunter|Dazzling|Glittering)!\n"
+    REJECT ${_game_reject} "There is no praise")
   # The results of a slow round with no star say what it lacked: the total
   # and the points a star needs; the summary shows the time as the Time row
   # does. (Put on the line after 40 s, the round's time bonus is negative.)
