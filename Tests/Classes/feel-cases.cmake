@@ -132,6 +132,15 @@ if(TARGET norva-content)
       PNG_DIFF_EXPECT "^differ x [0-9]+\\.\\.[0-9]+ y [0-9]+\\.\\.([4-9][0-9][0-9]|1[0-9][0-9][0-9])\n$"
       PNG_NEAR <bundle>-shots/frame-00250.png 8 ${_indicator} REJECT ${_game_menu_reject})
   endforeach()
+  # The start panel (opened by Start at 342, 339) shows the weekly board's
+  # holder and time on a card of the panels' navy beside Weekly level, not
+  # as bare text on the panel's lighter card.
+  set(_weekly_tape "${_bundles}/game-menu-start.tape")
+  file(WRITE "${_weekly_tape}" "30 touch 0 began 342 339\n31 touch 0 ended 342 339\n")
+  norva_player_case(game_menu_weekly_card 0 ${_feel_in_menu}
+    ARGS "--frames 62 --fixed-dt 0.02 --size 640x360 --events ${_weekly_tape} --screenshot-dir <bundle>-shots --screenshot-frames 60"
+    EXISTS <bundle>-shots/frame-00060.png PNG_SIZE 640x360
+    PNG_NEAR <bundle>-shots/frame-00060.png 6 475,235=40,56,86,255 580,222=40,56,86,255 590,300=51,68,104,255 REJECT ${_game_menu_reject})
   # Every press of the menu tape is heard at once over the music (a click
   # for a button, a tick for a toggle, a chime as a panel slides in), and
   # none once the Sound option is off.
