@@ -170,8 +170,15 @@ def menu_panels(g, f):
     player's statistics and upgrade levels; beside the start panel's weekly
     level its board 2 holder and time."""
     col = g.colour
-    g.label(f, "StartPanel", "WeeklyHolder", g.stretch(0.72, 0.37, 0.9, 0.42), "", 12, extra=["Game.WeeklyBoardNameLabel"], align=3)
-    g.label(f, "StartPanel", "WeeklyTime", g.stretch(0.72, 0.32, 0.9, 0.37), "", 12, g.LEVEL, ["Game.WeeklyBoardTimeLabel"], align=3)
+    # The weekly board's holder and time on a card of their own under a
+    # heading, as the statistics' cards are: bare, the time's dash stood
+    # alone beside the button.
+    weekly = "WeeklyCard"
+    f.node(weekly, "StartPanel", g.stretch(0.72, 0.31, 0.93, 0.43))
+    game_menu_art.card_face(f, weekly, g.PANEL, raycast=False)
+    g.label(f, weekly, "WeeklyHeading", g.stretch(0.05, 0.66, 0.95, 0.96), "Weekly best", 11, col(0.62, 0.72, 0.86), fit=True)
+    g.label(f, weekly, "WeeklyHolder", g.stretch(0.05, 0.36, 0.95, 0.66), "", 12, extra=["Game.WeeklyBoardNameLabel"], fit=True)
+    g.label(f, weekly, "WeeklyTime", g.stretch(0.05, 0.04, 0.95, 0.38), "", 16, g.LEVEL, ["Game.WeeklyBoardTimeLabel"])
     side = "SidePanel"
     set_text(f, side + "Title", "Player")
     f.script(side, "Game.WorldReselector", suffix="Reselector")

@@ -732,11 +732,15 @@ STAR = colour(1, 0.85, 0.1)
 DARK = colour(0.04, 0.06, 0.1, 0.85)
 
 
-def slider(f, parent, name, r, fill_colour, scripts):
+def slider(f, parent, name, r, fill_colour, scripts, rounded=False):
     """A bar that shows a value: a slider (not dragged) whose fill grows
-    from the left over a dark track."""
+    from the left over a dark track (rounded, as the menus' cards, when
+    asked)."""
     f.node(name, parent, r)
-    image(f, name, colour(0.1, 0.12, 0.18), raycast=False)
+    if rounded:
+        game_menu_art.card_face(f, name, colour(0.1, 0.12, 0.18), raycast=False)
+    else:
+        image(f, name, colour(0.1, 0.12, 0.18), raycast=False)
     area = name + "Area"
     f.node(area, name, stretch(0, 0, 1, 1))
     fill = name + "Fill"
@@ -818,12 +822,16 @@ def panel_resources():
     f.node(xp, "Backdrop", stretch(0.1, 0.27, 0.9, 0.35))
     f.script(xp, "Game.ExperienceAward", suffix="Award")
     f.script(xp, "Game.ExperienceFinishMarker", suffix="Finish")
-    slider(f, xp, "ExperienceBar", stretch(0, 0.2, 0.55, 0.8), colour(0.3, 0.55, 0.95), ["Game.ExperienceBar"])
-    slider(f, xp, "ExperienceCompanion", stretch(0.57, 0.2, 0.65, 0.8), LEVEL, ["Game.ExperienceCompanion"])
+    # The bars and the ticker share one rounded card, as the screen's other
+    # rows do: each on a plain box of its own, the companion's short track
+    # stood apart as a stray dark box.
+    f.node("ExperienceCard", xp, stretch(-0.01, -0.1, 1.01, 1.1))
+    game_menu_art.card_face(f, "ExperienceCard", PANEL, raycast=False)
+    slider(f, xp, "ExperienceBar", stretch(0.01, 0.25, 0.55, 0.75), colour(0.3, 0.55, 0.95), ["Game.ExperienceBar"], rounded=True)
+    slider(f, xp, "ExperienceCompanion", stretch(0.57, 0.25, 0.65, 0.75), LEVEL, ["Game.ExperienceCompanion"], rounded=True)
     # The ticker rolls its text a fixed 60 pixels out of its box and back:
-    # the box clips it, so the text shows only inside.
+    # the box clips it, so the text shows only inside (on the card).
     f.node("LevelTickerBox", xp, stretch(0.67, 0, 1, 1))
-    image(f, "LevelTickerBox", PANEL, raycast=False)
     f.script("LevelTickerBox", "NorvaEngine.UI.RectMask2D", suffix="Mask")
     label(f, "LevelTickerBox", "LevelTicker", stretch(0.04, 0, 0.96, 1), "", 12, extra=["Game.LevelTicker"], align=3, fit=True)
     # The notice beside the summary (game_widgets): what the next star

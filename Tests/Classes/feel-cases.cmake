@@ -76,6 +76,16 @@ if(TARGET norva-content)
     ARGS "--frames 400 --fixed-dt 0.02 --size 1280x720 --events ${_feel_wall_tape} ${_feel_meadow} -wallReport 1 --screenshot-dir <bundle>-shots --screenshot-frames 240,270"
     EXPECT "Wall scrape starts at frame [0-9]+\n([^\n]*\n)*${_feel_scrape}" REJECT ${_feel_reject} "Wall scrape holds the craft for 100 frames"
     EXISTS ${_shots} PNG_SIZE 1280x720 PNG_COMPARE ${_shots} "colour:680,240,840,420:200,255,200,255,0,135:40")
+  # The same turn and push at 640x360 (the switches at half the places): the
+  # frame the craft meets the wall, the camera jumps 10 pixels or more off
+  # where the frame before stood, so a hit reads on a small screen too (at
+  # a third of a unit's reach the jump was 7 pixels, lost in the follow).
+  set(_feel_wall_tape_640x360 "${_bundles}/feel-wall-640x360.tape")
+  file(WRITE "${_feel_wall_tape_640x360}" "140 touch 0 began 70 300\n155 touch 0 ended 70 300\n160 touch 1 began 441 300\n160 touch 2 began 569 300\n")
+  set(_shots <bundle>-shots/frame-00241.png <bundle>-shots/frame-00242.png)
+  norva_player_case(feel_wall_hit_shake_640x360 0 ${_feel_round}
+    ARGS "--frames 244 --fixed-dt 0.02 --size 640x360 --events ${_feel_wall_tape_640x360} ${_feel_meadow} -wallReport 1 --screenshot-dir <bundle>-shots --screenshot-frames 241,242"
+    EXPECT "Wall scrape starts at frame 242\n" REJECT ${_feel_reject} EXISTS ${_shots} PNG_SIZE 640x360 PNG_COMPARE ${_shots} "moved:200:100,310:200:10")
   # Held up the opening straight into the first bend (at 20 s), the craft
   # bounces round it off the outer wall: every contact ends within 2 s
   # (with the default friction and no push-off it stayed pinned there).
@@ -122,6 +132,15 @@ if(TARGET norva-content)
       PNG_DIFF_EXPECT "^differ x [0-9]+\\.\\.[0-9]+ y [0-9]+\\.\\.([4-9][0-9][0-9]|1[0-9][0-9][0-9])\n$"
       PNG_NEAR <bundle>-shots/frame-00250.png 8 ${_indicator} REJECT ${_game_menu_reject})
   endforeach()
+  # The start panel (opened by Start at 342, 339) shows the weekly board's
+  # holder and time on a card of the panels' navy beside Weekly level, not
+  # as bare text on the panel's lighter card.
+  set(_weekly_tape "${_bundles}/game-menu-start.tape")
+  file(WRITE "${_weekly_tape}" "30 touch 0 began 342 339\n31 touch 0 ended 342 339\n")
+  norva_player_case(game_menu_weekly_card 0 ${_feel_in_menu}
+    ARGS "--frames 62 --fixed-dt 0.02 --size 640x360 --events ${_weekly_tape} --screenshot-dir <bundle>-shots --screenshot-frames 60"
+    EXISTS <bundle>-shots/frame-00060.png PNG_SIZE 640x360
+    PNG_NEAR <bundle>-shots/frame-00060.png 6 475,235=40,56,86,255 580,222=40,56,86,255 590,300=51,68,104,255 REJECT ${_game_menu_reject})
   # Every press of the menu tape is heard at once over the music (a click
   # for a button, a tick for a toggle, a chime as a panel slides in), and
   # none once the Sound option is off.

@@ -68,6 +68,19 @@ if(TARGET norva-content)
   # On a desktop it names the key that recovers.
   norva_player_case(player_e2e_game_stun_hint_desktop 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 260 --no-touch-screen ${_game_meadow} -playStun 150"
     EXPECT "Toast [0-9]: Tap the craft or press Space to recover" EXPECT_ONCE "press Space to recover" REJECT ${_game_reject})
+  # Three items of one kind taken within 3 s earn a praise, shown as a
+  # toast in the round (the craft is put on three gold items 0.1 s apart,
+  # in World 9, whose pieces hold them most often).
+  norva_player_case(player_e2e_game_praise_toast 0 ${_game_a_course} ARGS "--fixed-dt 0.02 --size 640x360 --frames 240 -courseWorld 9 -courseLevel 1 -courseMode 2 -courseQuiet 1 -playItems 200"
+    EXPECT "Course driver: the craft is put on an item of kind 0\n([^\n]*\n)*Course driver: the craft is put on an item of kind 0\n([^\n]*\n)*Course driver: the craft is put on an item of kind 0\n([^\n]*\n)*Toast [0-9]: (Sparkling|Shiny|Collector|Gleaming|Treasure hunter|Dazzling|Glittering)!\n"
+    REJECT ${_game_reject} "There is no praise")
+  # The results' experience row is one rounded card of the panels' navy
+  # under both bars and the level ticker: no stray dark box, and the round
+  # behind shows neither between the bars nor round them.
+  norva_player_case(player_e2e_game_results_experience_card 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 302 ${_game_meadow} -courseQuiet 1 -playFinish 150 --screenshot-dir <bundle>-shots --screenshot-frames 300"
+    EXISTS <bundle>-shots/frame-00300.png PNG_SIZE 640x360
+    PNG_NEAR <bundle>-shots/frame-00300.png 8 351,249=40,56,86,255 200,236=40,56,86,255 200,262=40,56,86,255 380,262=40,56,86,255 REJECT ${_game_reject})
   # The results of a slow round with no star say what it lacked: the total
   # and the points a star needs; the summary shows the time as the Time row
   # does. (Put on the line after 40 s, the round's time bonus is negative.)

@@ -802,9 +802,11 @@ def ANIMATOR(controller, update_mode=0):
 # (in at a stun, out with speed) at four times what they would move a
 # perspective camera at its distance, a tenth at full speed; the view a
 # third of a second ahead of the craft, at most a unit. A hit
-# throws the camera up to a third of a unit (some 15 pixels at 720 lines).
+# throws the camera up to 0.6 units each way (some 15 pixels at 360 lines,
+# 30 at 720): at a third of that the jump was a few pixels on a small
+# screen, lost in the follow's own movement.
 CAMERA_LENS = {'shortSide': 14.0, 'zoomGain': 4.0, 'leadTime': 0.3, 'leadReach': 1.0}
-CAMERA_SHAKE = 0.3
+CAMERA_SHAKE = 0.6
 
 
 def play_scene():
