@@ -198,6 +198,7 @@ if(TARGET norva-content)
              COMMAND ${_feel_python3} ${CMAKE_SOURCE_DIR}/scripts/game-screenshots.py --player $<TARGET_FILE:norva-player>
                      --content $<TARGET_FILE:norva-content> --out ${_bundles}/game_readme_pictures --size 1280x720 --size 640x1136)
     set_tests_properties(game_readme_pictures PROPERTIES LABELS norva_player TIMEOUT 900)
+    norva_play_stage_only(game_readme_pictures)
   endif()
   # A desktop's first round of Meadow's level 1 (--no-touch-screen: a mouse,
   # no touch screen) shows the keys: each switch's key on its navy cap in its

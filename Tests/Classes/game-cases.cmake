@@ -248,6 +248,7 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
     EXPECT_ONCE "The craft crosses the finish line" "Board submit: NOV "
     REJECT ${_game_menu_reject} "[Ww]arning" "NorvaEngine\\.Debug:Log" "DebugBindings" "GL_EXT_" "The music plays clip" "Course piece of world"
     FIXTURES_REQUIRED game_menu_fresh)
+  norva_play_stage_only(player_e2e_game_quiet_log)
 
   # A stun recovered without a finger on the craft (Tests/Classes/
   # game-stun-recovery.tape, after the way into Meadow's level 1 by keys or

@@ -410,6 +410,8 @@ if(TARGET norva-content)
                  COMMAND sh -c "for f in \"$0\"/*.png; do cmp \"$f\" \"$1/\${f##*/}\" || exit 1; done; echo the screenshots are the same"
                          "${_bundles}/player_e2e_game_acceptance_${_same}-shots" "${_shots}")
         set_tests_properties(${_bundle_name}_same PROPERTIES LABELS norva_player FIXTURES_REQUIRED "game_acceptance_${_same};game_acceptance_${_name}")
+        # The second run checks what the optimiser's code does twice alike.
+        norva_play_stage_only(${_bundle_name} ${_bundle_name}_same)
       endif()
     endforeach()
   endif()
