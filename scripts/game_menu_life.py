@@ -1,11 +1,15 @@
 """The menu's idle motion, in legacy clips that play by themselves and
 loop: Start sends out a gold ring (the button a new player presses first), two soft
 clouds drift over each world's scenery behind the level tiles (fading in
-at one side and out at the other), and the level grid swells in each time
-a world panel appears. The clips move nothing the player touches away from
-its place: the ring and the swell are scales about a centre, and neither
-they nor the clouds take touches."""
+at one side and out at the other), the level grid swells in each time
+a world panel appears, its tiles breathe in a wave across the grid,
+the night's hills sway under a still sky and a few of its stars twinkle.
+The clips move nothing the player touches away from its place: the ring,
+the swell and the breath are scales about a centre, and neither they nor
+the clouds take touches."""
 import math
+
+import random
 
 import game_menu_art
 import game_menu_legacy
@@ -115,3 +119,74 @@ def clouds(mod, f, scenery):
 def grid_entrance(f, node):
     """The level grid swells in as its world panel appears."""
     game_menu_legacy.entrance(f, node)
+
+
+def _wave(period, phase, low, high, steps=8):
+    """Keys of a smooth loop from low up to high and back over the period,
+    at its lowest phase seconds in: a cosine sampled at steps points, each
+    key's slope the curve's own."""
+    keys = []
+    for i in range(steps + 1):
+        t = period * i / steps
+        angle = 2 * math.pi * (t - phase) / period
+        keys.append((round(t, 4), low + (high - low) * (1 - math.cos(angle)) / 2,
+                     (high - low) * math.pi / period * math.sin(angle)))
+    return keys
+
+
+# The tiles' breath: a swell of a few percent that runs across the grid
+# from its top left corner, one diagonal after another, and a calm before
+# the next (the tiles stand at their own size then, as a settled screen
+# shows them).
+BREATH_PERIOD, BREATH_SECONDS, BREATH_STEP = 4.0, 1.2, 0.3
+BREATH_SWELL = 1.03
+
+
+def tile_breath(mod, f, holder, col, row):
+    """The holder of the tile in the grid's column and row breathes (the
+    tile itself scales at a press, with its own animator): eased keys, flat
+    at rest and at the swell's top."""
+    start = BREATH_STEP * (col + row)
+    points = [(start, 1.0), (start + BREATH_SECONDS / 2, BREATH_SWELL), (start + BREATH_SECONDS, 1.0), (BREATH_PERIOD, 1.0)]
+    if start > 0:
+        points.insert(0, (0, 1.0))
+    scale = [game_menu_legacy._vector_key(round(t, 4), (v, v, 1), (0, 0, 0)) for t, v in points]
+    _play(f, holder, _clip(f, holder + "BreathClip", LOOP, m_ScaleCurves=[{"path": "", "curve": {"m_Curve": scale}}]))
+
+
+# The SVG renderer's script record (the twinkles fade its colour).
+RENDERER_SCRIPT = {"ref": "VectorGraphics.SVGRenderer (script)", "file": "globalgamemanagers.assets"}
+# The hills' sway: units either way along x and the seconds it takes.
+RIDGE_SWAY, RIDGE_SWAY_SECONDS = 0.45, 26.0
+# Two sets of bright stars, each fading in and out at its own pace.
+TWINKLES = [("BackdropTwinkleA", "backdrop-twinkle-a", 71, 2.6), ("BackdropTwinkleB", "backdrop-twinkle-b", 72, 3.7)]
+
+
+def twinkle_doc(seed):
+    """A few stars brighter than the sky's own, in its band."""
+    def make():
+        s = game_menu_art.art.Svg('Stars that twinkle in the menu\'s sky')
+        rng = random.Random(seed)
+        for _ in range(9):
+            x, y = rng.uniform(-9.4, 9.4), rng.uniform(0.0, 5.4)
+            s.circle(x, y, rng.choice((0.05, 0.07)), '#c8d6f0')
+        return s
+    return make
+
+
+def backdrop_life(f):
+    """The hills sway slowly from side to side (they span far past any
+    view, so no edge shows) and the twinkling stars go on and off in the
+    sky, which keeps its place on screen."""
+    ridge = next(o for o in f.objects if o["name"] == "BackdropRidgesT")["fields"]["m_LocalPosition"]
+    x0, y0, z0 = ridge["x"], ridge["y"], ridge["z"]
+    # A quarter period in, the wave stands at its middle: the hills start
+    # where they stand.
+    sway = [game_menu_legacy._vector_key(t, (round(x0 - RIDGE_SWAY + v, 4), y0, z0), (r, 0, 0))
+            for t, v, r in _wave(RIDGE_SWAY_SECONDS, RIDGE_SWAY_SECONDS / 4, 0, 2 * RIDGE_SWAY)]
+    _play(f, "BackdropRidges", _clip(f, "BackdropRidgesSwayClip", LOOP, m_PositionCurves=[{"path": "", "curve": {"m_Curve": sway}}]))
+    for node, doc, seed, period in TWINKLES:
+        game_menu_art.backdrop_layer(f, node, "Main Camera", doc, twinkle_doc(seed), 29.0)
+        alpha = [{"time": t, "value": v, "inSlope": r, "outSlope": r} for t, v, r in _wave(period, seed % 2 * period / 2, 0.1, 1.0)]
+        _play(f, node, _clip(f, node + "Clip", LOOP, m_FloatCurves=[{"path": "", "attribute": "color.a", "classID": 114,
+                                                                     "script": RENDERER_SCRIPT, "curve": {"m_Curve": alpha}}]))

@@ -4,6 +4,9 @@ and passes its own helpers in): the menu's best score and its markers, the
 slowly turning badge of the title bar, quick play on the start panel, and
 the entry scene's heading arrow, turned to the level's orientation."""
 
+import game_animation
+
+L = game_animation.L
 GOLD = (0.93, 0.76, 0.25)
 INK = (0.08, 0.12, 0.2)
 
@@ -16,6 +19,9 @@ def menu_top_bar(g, f, bar, canvas):
     # The game's logo mark.
     g.game_menu_art.vector_image(f, "Badge", g.game_menu_art.logo(f), g.colour(1, 1, 1))
     f.script("Badge", "Game.Spinner")
+    # Where the menu's notices stand: over the title, between the logo and
+    # world 9's button, clear of the tiles and of every button.
+    f.node(L["kMenuNoticeArea"], bar, g.stretch(0.36, 0.08, 0.605, 0.92))
 
 
 def menu_camera(g, f, camera):
@@ -27,6 +33,7 @@ def menu_camera(g, f, camera):
     transform["fields"]["m_LocalPosition"] = {"x": 0, "y": 0, "z": -10}
     f.script(camera, "Game.TiltParallax")
     g.game_menu_art.menu_backdrop(f, camera)
+    g.game_menu_life.backdrop_life(f)
 
 
 def add_listeners(f, button, listeners):

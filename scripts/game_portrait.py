@@ -18,6 +18,7 @@ times and boards, the experience bar, and the three buttons at the foot."""
 MENU = {
     "TopBar": (0, 0.87, 1, 1),
     "Title": (0.2, 0.5, 0.8, 1),
+    "MenuNotice": (0.25, 0.53, 0.79, 0.97),
     "IntroImage": (0.12, 0.56, 0.24, 0.94),
     "Badge": (0.06, 0.75, 0.06, 0.75),
     "WorldNine": (0.8, 0.56, 0.9, 0.94),

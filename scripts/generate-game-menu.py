@@ -341,7 +341,12 @@ def level_button(f, parent, n):
     # on a wide screen it is narrower than the grid's box.
     x0, y1 = 0.07 + col * 0.3, 0.98 - row * 0.33
     name = "Level%d" % n
-    f.node(name, parent, stretch(x0, y1 - 0.29, x0 + 0.26, y1))
+    # The tile breathes in its place: the holder swells and settles, the
+    # tile inside it scales at a press.
+    holder = name + "Place"
+    f.node(holder, parent, stretch(x0, y1 - 0.29, x0 + 0.26, y1))
+    game_menu_life.tile_breath(sys.modules[__name__], f, holder, col, row)
+    f.node(name, holder, stretch(0, 0, 1, 1))
     # A gold tile with its number; a locked level is shaded in the
     # background's navy with a lock in its corner; the stars earned come in
     # along its foot.
@@ -560,9 +565,9 @@ def goal_screens(f):
     box = goal_screen(f, panel, "Game.GoalPanel", "Panel", stretch(0.2, 0.2, 0.8, 0.8))
     label(f, box, "GoalTitle", stretch(0.05, 0.75, 0.95, 0.95), "Today's goal", 20)
     label(f, box, "GoalDescription", stretch(0.05, 0.45, 0.95, 0.7), "", 18, LEVEL, ["Game.GoalDescriptionLabel", "Game.GoalTextLabel"])
-    button(f, box, "GoalPlayButton", stretch(0.3, 0.08, 0.7, 0.32), "Play", [listener(panel + "Panel", "PlayGoalCourse")], col=colour(0.2, 0.7, 0.3))
-    # The way back to the menu without playing.
-    button(f, box, "GoalBackButton", stretch(0.74, 0.08, 0.96, 0.22), "Back", [listener(panel + "Panel", "Hide")])
+    button(f, box, "GoalPlayButton", stretch(0.3, 0.08, 0.7, 0.3), "Play", [listener(panel + "Panel", "PlayGoalCourse")], col=colour(0.2, 0.7, 0.3))
+    # The way back to the menu without playing, on Play's line.
+    button(f, box, "GoalBackButton", stretch(0.74, 0.08, 0.96, 0.3), "Back", [listener(panel + "Panel", "Hide")])
 
 
 def toggle_row(f, parent, cls, caption, y, on):

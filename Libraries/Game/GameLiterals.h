@@ -113,6 +113,9 @@ inline constexpr int32_t kDataVersion = 160717;
 
 // The menu's toast when the stored progress was damaged and starts afresh.
 inline constexpr const char* kProgressLostText = "Your saved progress could not be read: the game starts afresh";
+// The menu scene's object whose rectangle its notices stand on: a place of
+// the title bar clear of the tiles and of every button.
+inline constexpr const char* kMenuNoticeArea = "MenuNotice";
 
 // The keys of a desktop, shown once on the first lesson.
 // Told at a round's first stun: nothing else says how a stun ends.

@@ -158,7 +158,11 @@ if(TARGET norva-content)
   # lighter card; the daily rewards' gold cards with their ink marks; the
   # Boards popup's navy card with the menu's light buttons, the current
   # mode's (board 1) in the tabs' cyan. None holds a flat grey block (the
-  # art probe). Each row: the panel, the screen, the touch, the probes.
+  # art probe). The goal panel, opened by Daily and the picker's first reward
+  # (the acceptance tapes' touches), stands Play's green and Back's light
+  # face on one line, both at its top and at its foot. Each row: the panel,
+  # the screen, the touches (40 frames apart; the shot 60 frames after the
+  # last), the probes.
   foreach(_case "options;1280x720;915,679;395,250=61,220,132,255;700,240=56,76,117,255;100,620=51,68,104,255"
                 "stats;1280x720;1101,52;300,470=40,56,86,255;100,620=51,68,104,255"
                 "daily;1280x720;243,52;330,240=237,193,63,255;459,250=20,30,51,255"
@@ -166,18 +170,43 @@ if(TARGET norva-content)
                 "options;640x1136;320,1089;100,370=61,220,132,255;400,370=56,76,117,255;320,300=51,68,104,255"
                 "stats;640x1136;531,109;320,450=40,56,86,255;320,700=40,56,86,255;60,1000=51,68,104,255"
                 "daily;640x1136;109,109;100,420=237,193,63,255;181,445=20,30,51,255"
-                "boards;640x1136;528,1089;300,600=40,56,86,255;400,714=114,191,255,255")
-    list(POP_FRONT _case _panel _size _touch)
-    string(REPLACE "," " " _at "${_touch}")
+                "boards;640x1136;528,1089;300,600=40,56,86,255;400,714=114,191,255,255"
+                "goal;1280x720;243,52+459,277;640,462=51,178,76,255;908,462=216,224,234,255;640,528=51,178,76,255;908,528=216,224,234,255"
+                "goal;640x1136;109,109+229,438;320,675=51,178,76,255;526,675=216,224,234,255;320,745=51,178,76,255;526,745=216,224,234,255")
+    list(POP_FRONT _case _panel _size _touches)
     set(_name "game_art_panel_${_panel}_${_size}")
-    file(WRITE "${_bundles}/${_name}.tape" "30 touch 0 began ${_at}\n31 touch 0 ended ${_at}\n")
-    set(_shot "${_bundles}/${_name}-shots/frame-00090.png")
+    set(_tape "")
+    set(_frame 30)
+    string(REPLACE "+" ";" _touches "${_touches}")
+    foreach(_touch IN LISTS _touches)
+      string(REPLACE "," " " _at "${_touch}")
+      math(EXPR _up "${_frame} + 1")
+      string(APPEND _tape "${_frame} touch 0 began ${_at}\n${_up} touch 0 ended ${_at}\n")
+      math(EXPR _frame "${_frame} + 40")
+    endforeach()
+    file(WRITE "${_bundles}/${_name}.tape" "${_tape}")
+    math(EXPR _frame "${_frame} + 20")
+    math(EXPR _frames "${_frame} + 2")
+    set(_shot "${_bundles}/${_name}-shots/frame-00${_frame}.png")
+    if(_frame LESS 100)
+      set(_shot "${_bundles}/${_name}-shots/frame-000${_frame}.png")
+    endif()
     norva_player_case(${_name} 0 ${_feel_in_menu}
-      ARGS "--frames 92 --fixed-dt 0.02 --size ${_size} --events <bundle>.tape --screenshot-dir <bundle>-shots --screenshot-frames 90"
+      ARGS "--frames ${_frames} --fixed-dt 0.02 --size ${_size} --events <bundle>.tape --screenshot-dir <bundle>-shots --screenshot-frames ${_frame}"
       EXISTS ${_shot} PNG_SIZE ${_size} PNG_PIXELS ${_shot} ${_case} REJECT ${_game_menu_reject} FIXTURES_SETUP ${_name})
     add_test(NAME ${_name}_no_grey COMMAND game_art_probe --no-grey-tile "${_shot}" 12)
     set_tests_properties(${_name}_no_grey PROPERTIES FIXTURES_REQUIRED ${_name})
   endforeach()
+  # The menu left alone at 1280x720 is never still: between the calm after
+  # the tiles' first wave and the next wave, the first tile (clear of the
+  # clouds' path) has swelled, the hills at the left have swayed and the
+  # stars at the right have twinkled.
+  norva_player_case(game_menu_idle_life 0 ${_feel_in_menu}
+    ARGS "--frames 227 --fixed-dt 0.02 --size 1280x720 --screenshot-dir <bundle>-shots --screenshot-frames 130,225"
+    EXISTS <bundle>-shots/frame-00130.png <bundle>-shots/frame-00225.png PNG_SIZE 1280x720
+    PNG_COMPARE <bundle>-shots/frame-00130.png <bundle>-shots/frame-00225.png differs:210,110,430,260:0.3 differs:0,440,190,630:0.3
+      differs:1090,105,1275,285:0.1
+    REJECT ${_game_menu_reject})
   # The HUD at 640x360: Restart's and Pause's captions keep inside their
   # buttons (the face's light at their right ends, where the type reached
   # the rim), and Escape's pause turns Pause's face the HUD's cyan.

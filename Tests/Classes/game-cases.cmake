@@ -298,22 +298,35 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
     PNG_PIXELS <bundle>-shots/frame-00560.png 190,196=232,205,111,255 220,205=232,205,111,255 FIXTURES_REQUIRED game_menu_fresh)
 
   # Stored progress that cannot be read (a preferences file cut short): the
-  # engine moves it aside and starts afresh, and the menu says so with a toast.
-  # Its data lie outside the menu cases' data folder, which their fresh
-  # install empties.
-  set(_damaged_data "${_bundles}/player_e2e_game_progress_damaged-data")
-  add_test(NAME player_e2e_game_progress_damaged_setup
-           COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/norva/com.norva.drift\" && printf '<?xml version=\"1.0\"?><plist><dict><key>stats.plays</key><integ' > \"$0/norva/com.norva.drift/PlayerPrefs.plist\""
-                   "${_damaged_data}")
-  set_tests_properties(player_e2e_game_progress_damaged_setup PROPERTIES FIXTURES_SETUP game_progress_damaged)
-  set(_game_damaged CONTENT Content/vectorgraphics Content/game ${_game_course_arg} DATA "${_damaged_data}" ARGS "--frames 60 --fixed-dt 0.02 --size 640x360")
-  norva_player_case(player_e2e_game_progress_damaged 0 ${_game_damaged}
-    EXPECT "is unreadable \\([^)]*\\)" " it was moved to '[^']*PlayerPrefs.plist.corrupt'"
-    EXPECT_ONCE "Toast 0: Your saved progress could not be read: the game starts afresh"
-    REJECT ${_load_failures} ${_scripting_failures} ${_shader_failures} ${_script_failures} "[Ee]xception"
-    FIXTURES_REQUIRED game_progress_damaged FIXTURES_SETUP game_progress_damaged_run)
+  # engine moves it aside and starts afresh, and the menu says so with a
+  # notice over the title bar's middle, its text wrapped inside it, clear of
+  # the level tiles and the buttons at 640x360, 1280x720 and 640x1136: the
+  # notice's navy where the title stands, the tiles' frost where a toast's
+  # band would lie. Their data lie outside the menu cases' data folder,
+  # which their fresh install empties.
+  foreach(_case "640x360;;320,44=58,84,120,255;380,25=20,32,51,255;200,110=164,183,208,255;300,110=164,183,208,255;440,110=164,183,208,255"
+                "1280x720;_large;470,80=20,32,51,255;765,50=20,32,51,255;400,220=164,183,208,255;640,230=164,183,208,255;900,220=164,183,208,255"
+                "640x1136;_tall;170,50=20,32,51,255;495,35=20,32,51,255;100,345=164,183,208,255;320,345=164,183,208,255;540,345=164,183,208,255")
+    list(POP_FRONT _case _size _suffix)
+    set(_name "player_e2e_game_progress_damaged${_suffix}")
+    set(_damaged_data "${_bundles}/${_name}-data")
+    add_test(NAME ${_name}_setup
+             COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/norva/com.norva.drift\" && printf '<?xml version=\"1.0\"?><plist><dict><key>stats.plays</key><integ' > \"$0/norva/com.norva.drift/PlayerPrefs.plist\""
+                     "${_damaged_data}")
+    set_tests_properties(${_name}_setup PROPERTIES FIXTURES_SETUP game_progress_damaged${_suffix})
+    set(_game_damaged CONTENT Content/vectorgraphics Content/game ${_game_course_arg} DATA "${_damaged_data}")
+    norva_player_case(${_name} 0 ${_game_damaged}
+      ARGS "--frames 62 --fixed-dt 0.02 --size ${_size} --screenshot-dir <bundle>-shots --screenshot-frames 60"
+      EXPECT "is unreadable \\([^)]*\\)" " it was moved to '[^']*PlayerPrefs.plist.corrupt'"
+      EXPECT_ONCE "Toast 0: Your saved progress could not be read: the game starts afresh"
+      EXISTS <bundle>-shots/frame-00060.png PNG_SIZE ${_size} PNG_PIXELS <bundle>-shots/frame-00060.png ${_case}
+      REJECT ${_load_failures} ${_scripting_failures} ${_shader_failures} ${_script_failures} "[Ee]xception"
+      FIXTURES_REQUIRED game_progress_damaged${_suffix} FIXTURES_SETUP game_progress_damaged_run${_suffix})
+  endforeach()
   # The next start reads the fresh store the first one wrote: no toast.
-  norva_player_case(player_e2e_game_progress_damaged_next 0 ${_game_damaged}
+  norva_player_case(player_e2e_game_progress_damaged_next 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+    DATA "${_bundles}/player_e2e_game_progress_damaged-data"
+    ARGS "--frames 60 --fixed-dt 0.02 --size 640x360"
     REJECT ${_game_menu_reject} "saved progress could not be read" "unreadable" FIXTURES_REQUIRED game_progress_damaged_run)
 endif()
 

@@ -20,6 +20,7 @@
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/WorldData.h"
 #include "Libraries/Game/ui/Widgets.h"
+#include "Libraries/Game/util/EngineHelpers.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/Canvas.h"
@@ -39,16 +40,64 @@ using NorvaEngine::RectTransform;
 
 namespace
 {
+using Play::Exists;
+
+// Pixels the notice's text keeps from the ends of its band and its top.
+constexpr float kNoticeInset = 10.0f;
+
+// The toast's band moved onto the menu's notice area (both canvases cover
+// the screen, so the area's place in the scene's canvas is the band's in
+// the toast's), its text wrapped and shrunk to fit there: a toast's own band
+// lies over the level tiles and a long text runs past its ends. A scene
+// without the area, or not laid out yet, keeps the toast's own band.
+void PlaceOnNoticeArea(NorvaEngine::GameObject* toast)
+{
+    NorvaEngine::GameObject* area = NorvaEngine::GameObject::Find(trx::String::FromUtf8(GameLiterals::kMenuNoticeArea));
+    NorvaEngine::Canvas* canvas = ToastSpawner::SceneCanvas();
+    if (!Exists(toast) || !Exists(area) || !Exists(canvas) || toast->get_transform()->get_childCount() < 1)
+        return;
+    auto* band = dynamic_cast<RectTransform*>(toast->get_transform()->GetChild(0));
+    auto* place = NorvaEngine::GetComponent<RectTransform>(area);
+    auto* screen = NorvaEngine::GetComponent<RectTransform>(canvas);
+    if (!Exists(band) || !Exists(place) || !Exists(screen))
+        return;
+    const NorvaEngine::Rect whole = screen->get_rect();
+    if (!(whole.width > 0.0f && whole.height > 0.0f))
+        return;
+    trx::Array<NorvaEngine::Vector3>* corners = trx::Array<NorvaEngine::Vector3>::New(4);
+    place->GetWorldCorners(corners);
+    // Corners 0 and 2: the lower left and the upper right.
+    const NorvaEngine::Vector3 low = screen->InverseTransformPoint((*corners)[0]);
+    const NorvaEngine::Vector3 high = screen->InverseTransformPoint((*corners)[2]);
+    const NorvaEngine::Vector2 origin = whole.get_min();
+    band->set_anchorMin(NorvaEngine::Vector2{(low.x - origin.x) / whole.width, (low.y - origin.y) / whole.height});
+    band->set_anchorMax(NorvaEngine::Vector2{(high.x - origin.x) / whole.width, (high.y - origin.y) / whole.height});
+    RectStretch::Fill(band);
+    NorvaUI::Text* label = NorvaEngine::GetComponentInChildren<NorvaUI::Text>(toast);
+    if (!Exists(label))
+        return;
+    // Inside the rounded ends and under the gold accent along the top.
+    if (auto* lines = NorvaEngine::GetComponent<RectTransform>(label); Exists(lines))
+    {
+        lines->set_anchorMin(NorvaEngine::Vector2{0.0f, 0.0f});
+        lines->set_anchorMax(NorvaEngine::Vector2{1.0f, 1.0f});
+        lines->set_offsetMin(NorvaEngine::Vector2{kNoticeInset, kNoticeInset * 0.4f});
+        lines->set_offsetMax(NorvaEngine::Vector2{-kNoticeInset, -kNoticeInset});
+    }
+    label->set_resizeTextMaxSize(label->get_fontSize());
+    label->set_resizeTextForBestFit(true);
+    label->set_horizontalOverflow(0);
+    label->set_verticalOverflow(0);
+}
+
 // A short notice over the menu, where the game's data has toasts; the
 // action it answers is done either way.
 void ShowMenuNotice(const std::string& text)
 {
     const std::string first = std::string(GameLiterals::kToastPrefabPrefix) + "0";
     if (NorvaEngine::Object::op_Implicit(NorvaEngine::Resources::Load(trx::String::FromUtf8(first))))
-        ToastSpawner::Show(text);
+        PlaceOnNoticeArea(ToastSpawner::Show(text));
 }
-
-using Play::Exists;
 
 void SetUiText(NorvaEngine::Component* owner, const std::string& text)
 {
