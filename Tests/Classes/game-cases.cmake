@@ -143,18 +143,24 @@ if(TARGET norva-content)
   set(_game_course_case BUNDLE "${CMAKE_BINARY_DIR}/Tests/bundles/<name>" ${_game_on_course}
       REJECT "[Ee]xception" "[^_]error[: ]" "Error:" "Error assigning" "[Ff]ailed" "could not be loaded" "Unable to find" "There is no" "runtime error")
   # No craft leaves the course: pressed along either wall and up the
-  # course through every joint of three seeded courses (turns, and steps
-  # where the width changes), with what the layouts put on the pieces
-  # taken away, the craft reaches the finish line never off the track.
-  foreach(_level 1 2 3)
+  # course through every joint of seeded courses (turns, and steps where
+  # the width changes), with what the layouts put on the pieces taken away,
+  # the craft reaches the finish line (on the endless daily course, its
+  # 60th piece) never off the track. Rows: name; frames; the course; the
+  # line that names it; the end the run reaches.
+  foreach(_row "1;2600;-courseLevel 1 -courseMode 2;world 4 level 1 mode 2, seed 256;reached the finish line after [0-9]+"
+               "2;2600;-courseLevel 2 -courseMode 2;world 4 level 2 mode 2, seed 512;reached the finish line after [0-9]+"
+               "3;2600;-courseLevel 3 -courseMode 2;world 4 level 3 mode 2, seed 768;reached the finish line after [0-9]+"
+               "daily_2027_01_03;5000;-courseMode 1 -courseDay 3 -wallRunPieces 60;the daily course of day 3, seed 3;passed 60")
+    list(POP_FRONT _row _course _frames _args _named _end)
     foreach(_side right left)
       set(_sign 1)
       if(_side STREQUAL "left")
         set(_sign -1)
       endif()
-      norva_player_case(game_course_wall_run_${_level}_${_side} 0 ${_game_course_case} FRESH_DATA <bundle>-data PLAYER_TIMEOUT 300
-        ARGS "--fixed-dt 0.02 --size 160x120 --frames 2600 -courseWorld 4 -courseLevel ${_level} -courseMode 2 -courseQuiet 1 -wallRun 310 -wallSide ${_sign}"
-        EXPECT "Course driver: the wall run reached the finish line after [0-9]+ pieces, on the course all the way"
+      norva_player_case(game_course_wall_run_${_course}_${_side} 0 ${_game_course_case} FRESH_DATA <bundle>-data PLAYER_TIMEOUT 300
+        ARGS "--fixed-dt 0.02 --size 160x120 --frames ${_frames} -courseWorld 4 ${_args} -courseQuiet 1 -wallRun 310 -wallSide ${_sign}"
+        EXPECT "Course driver: ${_named}" "Course driver: the wall run ${_end} pieces, on the course all the way"
         FAIL_REGULAR_EXPRESSION "the wall run left the course")
     endforeach()
   endforeach()
@@ -234,13 +240,17 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
   game_moved_tape(_ordinary "${CMAKE_CURRENT_SOURCE_DIR}/game-ordinary-play.tape" ${_finish})
   set(_ordinary_tape "${_bundles}/game-ordinary-play.tape")
   file(WRITE "${_ordinary_tape}" "${_menu}${_flight}${_results}${_ordinary}")
-  # Back on the menu after that round (Total 305 on the results, a running
-  # score of 455 on the way), the menu's best is the total.
+  # That round earns Meadow's first star with the key line: the opening
+  # straight's four coins taken, its total is 705 (the star asks 450; a
+  # running score of 855 on the way), the results say what a second star
+  # asks, not that level 2 is locked; back on the menu, its best is the
+  # total.
   norva_player_case(player_e2e_game_menu_best_total 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
     DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" PLAYER_TIMEOUT 300
     ARGS "--frames 2550 --fixed-dt 0.02 --size 640x360 -verbose --events ${_ordinary_tape}"
-    EXPECT "Results notice: Total 305:([^\n]*\n)*([^\n]*\n)*The menu shows Best 305\n"
-    REJECT "The menu shows Best 455" FIXTURES_REQUIRED game_menu_fresh)
+    EXPECT "Results: time 35\\.40, best 35\\.40, score 705, grade 2\n"
+      "Results notice: Total 705: 745 more points earn a second star([^\n]*\n)*The menu shows Best 705\n"
+    REJECT "The menu shows Best 855" FIXTURES_REQUIRED game_menu_fresh)
   norva_player_case(player_e2e_game_quiet_log 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
     DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" PLAYER_TIMEOUT 400 MAX_ERR_LINES 99
     ARGS "--frames 9000 --fixed-dt 0.02 --size 640x360 --events ${_ordinary_tape}"
@@ -345,10 +355,11 @@ if(TARGET norva-content)
                    $<TARGET_FILE:player_png_probe> ${_game_c}/craft-glow)
   set_tests_properties(player_e2e_game_craft_glow PROPERTIES LABELS norva_player FIXTURES_REQUIRED game_c_course_bundle
                        ENVIRONMENT "XDG_DATA_HOME=${_game_c}/craft-glow-data")
-  # The results' coin and lock labels: a quick round with a coin shows one
-  # coin and its points beside the time, and "Next level open" under Next;
+  # The results' coin and lock labels: a quick round with a coin (and a
+  # second of the opening straight's, taken on the run to the finish) shows
+  # two coins and their points beside the time, and "Next level open" under Next;
   # a round whose recovery ran out has no coin, and no Next to open.
-  foreach(_row "open|--frames 420 -playCoin 100 -playFinish 150|coins \"1\" \"100\", next \"Next level open\""
+  foreach(_row "open|--frames 420 -playCoin 100 -playFinish 150|coins \"2\" \"200\", next \"Next level open\""
                "locked|--frames 700 -playStun 140|coins \"0\" \"0\", next none")
     string(REPLACE "|" ";" _row "${_row}")
     list(POP_FRONT _row _kind _switches _labels)

@@ -399,7 +399,7 @@ if(TARGET norva-content)
         PNG_SIZE "${_width}x${_height}" PLAYER_TIMEOUT 600
         PNG_PIXELS "${_shots}/frame-0${_shot_results}.png" "${_banner}=237,193,63,255" "${_shots}/frame-0${_shot_stats}.png" "${_stats_back}=40,56,86,255"
           "${_shots}/frame-0${_shot_goal}.png" "${_goal_back}=40,56,86,255"
-        EXPECT "Opening level 1 of Meadow.*The craft crosses the finish line.*Results: time 36\\.42, best 36\\.42.*Board submit: NOV 36\\.42.*The craft crosses the finish line.*Results: time 35\\.40, best 35\\.40.*Menu probe: statistics: coins 536, play time 1:11\\.82, rounds 2.*Reward chosen: .*The goal panel shows: "
+        EXPECT "Opening level 1 of Meadow.*The craft crosses the finish line.*Results: time 36\\.42, best 36\\.42.*Board submit: NOV 36\\.42.*The craft crosses the finish line.*Results: time 35\\.40, best 35\\.40.*Menu probe: statistics: coins 1,336, play time 1:11\\.82, rounds 2.*Reward chosen: .*The goal panel shows: "
         REJECT ${_game_menu_reject} "Round music plays"
         ENV "NORVA_AUDIO_WAV=${_bundle}-mix.wav" FIXTURES_SETUP "game_acceptance_${_name}" FIXTURES_REQUIRED game_menu_probe game_menu_fresh TIMEOUT 700)
       if(_same)

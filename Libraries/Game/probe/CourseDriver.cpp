@@ -48,6 +48,9 @@
 // where it first stands on no piece of the course, and each 100 frames how
 // many pieces it has passed. -playOffCourse F puts the craft 30 units
 // beside the track at frame F, as a knock through the walls would.
+// -wallRunPieces N ends the run once N pieces are passed, for a course
+// without a finish line. -courseDay N flies the daily course of day N of
+// the year instead of the named level, as the menu's daily button does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -186,6 +189,8 @@ public:
         m_WallRun = Argument(arguments, "-wallRun", 0);
         m_OffCourse = Argument(arguments, "-playOffCourse", 0);
         m_WallSide = Argument(arguments, "-wallSide", 1) < 0 ? -1.0f : 1.0f;
+        m_WallRunPieces = Argument(arguments, "-wallRunPieces", 0);
+        const int32_t day = Argument(arguments, "-courseDay", 0);
         if (const int32_t coins = Argument(arguments, "-goalCoins", 0); coins > 0)
         {
             GoalBoard::Instance().AddFromSpec(GoalSpec(GameLiterals::kGoalDescriptions[1], 6, coins), GoalCatalog::Reward4());
@@ -235,6 +240,11 @@ public:
             const bool weekly = Argument(arguments, "-courseWeekly", 0) != 0;
             const std::shared_ptr<LevelRecord> record = weekly ? WeeklyLevelSource::WeeklyLevel() : WorldCatalog::ByNumber(world)->GetLevel(level);
             SceneLoader::StartLevel(record, weekly ? kModeWeekly : mode);
+            if (day > 0)
+            {
+                GameSession::Instance().StartDailyCourse(day);
+                Say("Course driver: the daily course of day " + std::to_string(day) + ", seed " + std::to_string(GameSession::BaseSeed()));
+            }
             Say("Course driver: world " + std::to_string(record->world) + " level " + std::to_string(record->levelNumber) + " mode " +
                 std::to_string(GameSession::Instance().mode) + ", seed " + std::to_string(record->seed) + ", " + std::to_string(record->pieceCount) +
                 " pieces");
@@ -644,6 +654,13 @@ private:
                 (m_LeftCourse ? "having left the course" : "on the course all the way"));
             return;
         }
+        if (m_WallRunPieces > 0 && m_RunPieces >= m_WallRunPieces)
+        {
+            m_RunOver = true;
+            Say("Course driver: the wall run passed " + std::to_string(m_RunPieces) + " pieces, " +
+                (m_LeftCourse ? "having left the course" : "on the course all the way"));
+            return;
+        }
         // A slow knock on a wall's end stuns: the run taps it free.
         if (craft->get_state() != 0)
             TapInput::TapPlayer();
@@ -771,6 +788,7 @@ private:
     int32_t m_Stalled = 0;
     int32_t m_Away = 0;
     int32_t m_RunPieces = 0;
+    int32_t m_WallRunPieces = 0;
     CoursePiece* m_RunPiece = nullptr;
     bool m_Scraping = false;
     int32_t m_ScrapeStart = 0;

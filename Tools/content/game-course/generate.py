@@ -345,9 +345,9 @@ def element(file, kind):
         # The item adds its own trigger when it starts.
         components = [('Game.Collectible', {'amount': 10, 'kind': kind, 'destroyOnCollect': True})]
         scale = v3(0.5, 0.5, 1)
-    elif kind == 6:
-        components = [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.CoinPickup', {})]
-        scale = v3(0.5, 0.5, 1)
+    elif kind == COIN:
+        components = coin_components()
+        scale = COIN_SCALE
     elif kind in (3, 4):
         # Three zones the craft passes from the target's near side to its far side;
         # kind 4's worth doubles each time it is reset.
@@ -366,18 +366,51 @@ def element(file, kind):
         components.append(('Game.HazardMarker', {}))
         components += visuals.hazard_components()
         components += particle_systems.hazard_components()
-    extra_components, extra_children = particle_systems.element_parts(file, child, kind, placements.EFFECTOR_KINDS, placements.SCORE_ZONE_KIND)
-    components += extra_components
-    children = children + extra_children
-    if kind in COLLECTIBLE or kind == 6:
+    extra_components, extra_children = element_looks(file, kind)
+    key = file.node(name, scale=scale, components=components + extra_components, children=children + extra_children)
+    assert key == name, 'the zones\' hit looks name their element %s' % name
+    return key
+
+
+COIN = 6
+COIN_SCALE = v3(0.5, 0.5, 1)
+
+
+def coin_components():
+    return [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.CoinPickup', {})]
+
+
+def element_looks(file, kind):
+    """(components, children) that show an element of a kind: its art,
+    its look when touched, a pickup's glint and a zone's or an air's
+    particles."""
+    name = L['kElementNames'][kind]
+    components, children = particle_systems.element_parts(file, child, kind, placements.EFFECTOR_KINDS, placements.SCORE_ZONE_KIND)
+    pickup = kind in COLLECTIBLE or kind == COIN
+    if pickup:
         children = children + particle_systems.pickup_children(file, child, kind)
     # Drawn by the element's own object (each document centred on it).
     doc = art_doc('element-%s' % name.lower(), art.element_doc(kind, name, kind in HAZARD))
-    components += vector_components(file, doc[0], 3)
-    components += visuals.element_hit_look(kind in COLLECTIBLE or kind == 6, kind in HAZARD)
-    key = file.node(name, scale=scale, components=components, children=children)
-    assert key == name, 'the zones\' hit looks name their element %s' % name
-    return key
+    components = components + vector_components(file, doc[0], 3) + visuals.element_hit_look(pickup, kind in HAZARD)
+    return components, children
+
+
+# The coins down the middle of the opening straight, every course's first
+# stretch of plain flight (the craft starts at 0; the first piece ends at
+# 4, the start pieces run to 60): a beginner flying straight on takes
+# them all, and Meadow's first star (450) asks for the lot on top of a
+# 35-second round.
+OPENING_COINS_Y = (12.0, 24.0, 36.0, 48.0)
+
+
+def opening_coins(f):
+    # Not the pieces' children: the first pieces are trimmed while the
+    # later coins still lie ahead. Drawn as the course's coins, without
+    # their glint: four systems looping in view from the countdown on.
+    looks, _ = element_looks(f, COIN)
+    f.node('OpeningCoins', children=[
+        child(f, 'OpeningCoin%d' % index, position=v3(TRACK_X, y, 0), scale=COIN_SCALE, components=coin_components() + looks)
+        for index, y in enumerate(OPENING_COINS_Y)])
 
 
 SCENERY_NEAR = PIECE_WIDTH / 2 + WALL
@@ -867,6 +900,7 @@ def play_scene():
     hud(f)
     placements.spectrum(f)
     visuals.play_scene_objects(f)
+    opening_coins(f)
     return f
 
 
