@@ -36,8 +36,8 @@ def stats_cards(mod, f, panel):
 
 
 def entry_backdrop(mod, f, canvas):
-    """The entry scene stands on the chosen world's scenery, shaded so its
-    card reads: a box wider and taller than any screen, which the drawing
+    """The entry scene stands on the chosen world's scenery, lightly shaded
+    so its cards read: a box wider and taller than any screen, which the drawing
     fills by its height (it keeps its shape), centred."""
     scenery = "EntryScenery"
     f.node(scenery, canvas, mod.stretch(-1.5, -0.2, 2.5, 1.2))
@@ -46,7 +46,7 @@ def entry_backdrop(mod, f, canvas):
     f.script(scenery, "Game.WorldPanelLook", {"looks": looks}, suffix="Look")
     shade = "EntryShade"
     f.node(shade, canvas, mod.stretch(0, 0, 1, 1))
-    mod.image(f, shade, mod.colour(0.04, 0.07, 0.13, 0.55), raycast=False)
+    mod.image(f, shade, mod.colour(0.04, 0.07, 0.13, 0.38), raycast=False)
 
 
 # The daily rewards' marks: armour a star, push the forward chevron, turn

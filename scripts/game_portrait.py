@@ -104,6 +104,11 @@ ENTRY = {
     "PlayButton": (0.2, 0.22, 0.8, 0.33),
     "EntryTabs": (0.03, 0.11, 0.97, 0.17),
     "EntryBoardPanel": (0.03, 0.02, 0.97, 0.1),
+    # The cards one above the other, the boards' under their tabs and panel.
+    "EntryTitle": (0, 0.87, 1, 1),
+    "EntryStars": (0, 0.64, 1, 0.85),
+    "EntryBestCard": (0, 0.43, 1, 0.62),
+    "EntryBoards": (0, 0, 1, 0.185),
 }
 
 PANELS = {

@@ -151,13 +151,14 @@ LIFETIME_ROWS = [("Points banked", "PanelCoins", "CoinsLabel", None), ("Play tim
                  ("Player level", "PanelLevel", "PlayerLevelLabel", {"prefix": ""})]
 
 
-def entry_widgets(g, f, intro):
-    """The entry scene's boards and the best time of the board mode."""
+def entry_widgets(g, f, intro, best):
+    """The entry scene's boards (on their card at the intro's foot) and, on
+    the best card, the level's own best time and the board mode's."""
     board(g, f, intro, "Entry", (0.02, 0.1, 0.48, 0.18), (0.5, 0.02, 0.98, 0.18))
     # Gone (with a log line) while the level has no best time.
-    g.label(f, intro, "EntryBest", g.stretch(0.72, 0.42, 0.98, 0.52), "", 14, g.LEVEL, ["Game.LocalBestTimeLabel"], align=5)
-    f.node("ModeBest", intro, g.stretch(0.1, 0.36, 0.9, 0.42))
-    text = g.text(f, "ModeBest", "", 12)
+    g.label(f, best, "EntryBest", g.stretch(0.05, 0.5, 0.95, 0.77), "", 24, g.LEVEL, ["Game.LocalBestTimeLabel"], fit=True)
+    f.node("ModeBest", best, g.stretch(0.05, 0.29, 0.95, 0.5))
+    text = g.text(f, "ModeBest", "", 16, g.colour(0.82, 0.9, 0.97), fit=True)
     f.script("ModeBest", "Game.ModeBestTimeLabel", {"label": {"ref": text}, "prefix": "Best: "}, suffix="Label")
 
 

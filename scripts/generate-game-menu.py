@@ -12,6 +12,7 @@ import os
 import sys
 
 import game_animation
+import game_entry
 import game_menu_art
 import game_menu_legacy
 import game_menu_life
@@ -682,15 +683,21 @@ def entry_scene():
     scene_basics(f, NAVY)
     c = canvas(f)
     game_menu_looks.entry_backdrop(sys.modules[__name__], f, c)
+    # The level's rows on cards over the scenery, as the results lay theirs
+    # out (game_entry): each card laid before what stands on it.
     f.node("Intro", c, stretch(0.1, 0.15, 0.9, 0.85))
-    game_menu_art.card_face(f, "Intro", PANEL)
     f.script("Intro", "Game.ResultsPanel")
-    label(f, "Intro", "EntryWorld", stretch(0, 0.7, 1, 0.9), "", 24, extra=["Game.WorldNameLabel"])
-    label(f, "Intro", "EntryLevel", stretch(0, 0.55, 1, 0.7), "", 20, extra=["Game.LevelNumberLabel"])
-    toggle_row(f, "Intro", "GhostToggle", "Ghost", 0.42, True)
+    g = sys.modules[__name__]
+    bar = game_entry.title(g, f, "Intro")
+    game_entry.stars(g, f, "Intro")
+    best = game_entry.best(g, f, "Intro")
+    game_entry.boards(g, f, "Intro")
+    toggle_row(f, best, "GhostToggle", "Ghost", 0.05, True)
+    game_entry.ghost_place(g, f)
     entry_play_button(f, "Intro")
-    game_widgets.entry_widgets(sys.modules[__name__], f, "Intro")
-    game_placements.entry_heading(sys.modules[__name__], f, "Intro")
+    game_widgets.entry_widgets(g, f, "Intro", best)
+    game_placements.entry_heading(g, f, bar)
+    game_entry.heading_place(g, f)
     game_placements.entry_sync(f, "Intro")
     f.node("Back", c, stretch(0.02, 0.88, 0.2, 0.98))
     f.script("Back", "Game.NavigationButton", {"action": 1})
@@ -828,16 +835,16 @@ def panel_resources():
     f.script(xp, "Game.ExperienceAward", suffix="Award")
     f.script(xp, "Game.ExperienceFinishMarker", suffix="Finish")
     # The bars and the ticker share one rounded card, as the screen's other
-    # rows do: each on a plain box of its own, the companion's short track
-    # stood apart as a stray dark box.
+    # rows do. The companion, which mirrors the bar, underlines the level it
+    # leads to: a thin line under the ticker's text, not a box of its own.
     f.node("ExperienceCard", xp, stretch(-0.01, -0.1, 1.01, 1.1))
     game_menu_art.card_face(f, "ExperienceCard", PANEL, raycast=False)
-    slider(f, xp, "ExperienceBar", stretch(0.01, 0.25, 0.55, 0.75), colour(0.3, 0.55, 0.95), ["Game.ExperienceBar"], rounded=True)
-    slider(f, xp, "ExperienceCompanion", stretch(0.57, 0.25, 0.65, 0.75), LEVEL, ["Game.ExperienceCompanion"], rounded=True)
+    slider(f, xp, "ExperienceBar", stretch(0.01, 0.25, 0.65, 0.75), colour(0.3, 0.55, 0.95), ["Game.ExperienceBar"], rounded=True)
     # The ticker rolls its text a fixed 60 pixels out of its box and back:
     # the box clips it, so the text shows only inside (on the card).
     f.node("LevelTickerBox", xp, stretch(0.67, 0, 1, 1))
     f.script("LevelTickerBox", "NorvaEngine.UI.RectMask2D", suffix="Mask")
+    slider(f, "LevelTickerBox", "ExperienceCompanion", stretch(0.04, 0.12, 0.9, 0.22), LEVEL, ["Game.ExperienceCompanion"])
     label(f, "LevelTickerBox", "LevelTicker", stretch(0.04, 0, 0.96, 1), "", 12, extra=["Game.LevelTicker"], align=3, fit=True)
     # The notice beside the summary (game_widgets): what the next star
     # needs, or, in its place, that the round is not booked.

@@ -75,12 +75,16 @@ if(TARGET norva-content)
     EXPECT "Course driver: the craft is put on an item of kind 0\n([^\n]*\n)*Course driver: the craft is put on an item of kind 0\n([^\n]*\n)*Course driver: the craft is put on an item of kind 0\n([^\n]*\n)*Toast [0-9]: (Sparkling|Shiny|Collector|Gleaming|Treasure hunter|Dazzling|Glittering)!\n"
     REJECT ${_game_reject} "There is no praise")
   # The results' experience row is one rounded card of the panels' navy
-  # under both bars and the level ticker: no stray dark box, and the round
-  # behind shows neither between the bars nor round them.
+  # under the bar and the level ticker, and the round behind shows nowhere
+  # round them. The bar runs on where a short dark box stood apart from it
+  # (351,249), and the companion that mirrors it is a thin dark line under
+  # the ticker's level (480,258), not a box of its own: the card shows
+  # between the bar and the ticker.
   norva_player_case(player_e2e_game_results_experience_card 0 ${_game_a_course}
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 302 ${_game_meadow} -courseQuiet 1 -playFinish 150 --screenshot-dir <bundle>-shots --screenshot-frames 300"
     EXISTS <bundle>-shots/frame-00300.png PNG_SIZE 640x360
-    PNG_NEAR <bundle>-shots/frame-00300.png 8 351,249=40,56,86,255 200,236=40,56,86,255 200,262=40,56,86,255 380,262=40,56,86,255 REJECT ${_game_reject})
+    PNG_NEAR <bundle>-shots/frame-00300.png 8 351,249=25,30,45,255 480,258=25,30,45,255 402,249=40,56,86,255 200,236=40,56,86,255 200,262=40,56,86,255
+      380,262=40,56,86,255 REJECT ${_game_reject})
   # The results of a slow round with no star say what it lacked: the total
   # and the points a star needs; the summary shows the time as the Time row
   # does. (Put on the line after 40 s, the round's time bonus is negative.)

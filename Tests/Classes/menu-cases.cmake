@@ -50,9 +50,9 @@ if(TARGET norva-content)
       FIXTURES_REQUIRED game_menu_fresh)
   endforeach()
   # The entry scene of world 4 level 1 after the tape: its back button at
-  # the top left, its panel (no ghost option's toggle: the course has no
+  # the top left, its cards (no ghost option's toggle: the course has no
   # ghost yet) and the Play button (gold, warmer while selected) over the
-  # world's scenery, shaded (Meadow's grass at the lower right). Its Back
+  # world's scenery, lightly shaded (Meadow's grass at the lower right). Its Back
   # returns to the menu, which opens on the saved world 4 again, where the
   # board mode panel switches the level list to the player's own times.
   set(_bundle_name "player_e2e_game_menu_play")
@@ -61,10 +61,51 @@ if(TARGET norva-content)
     DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
     ARGS "--frames 276 --fixed-dt 0.02 --size 640x360 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-menu.tape --screenshot-dir <bundle>-shots --screenshot-frames 194"
     EXISTS <bundle>-shots/frame-00194.png PNG_SIZE 640x360
-    PNG_PIXELS <bundle>-shots/frame-00194.png 20,15=216,224,234,255 100,150=40,56,86,255 320,250=237,166,28,255 230,188=40,56,86,255 600,330=28,63,41,192
+    PNG_PIXELS <bundle>-shots/frame-00194.png 20,15=216,224,234,255 100,150=40,56,86,255 320,250=237,166,28,255 230,188=40,56,86,255 600,330=36,80,44,195
     EXPECT "the boards of Lessons are not downloaded.*the boards of Meadow are not downloaded.*the boards of Canyon are not downloaded.*the boards of Meadow are not downloaded.*Opening level 1 of Meadow.*the boards of Meadow are not downloaded.*Board mode: Local"
     EXPECT_ONCE "Opening level 1 of Meadow" "the boards of Canyon are not downloaded" "Board mode: Local" REJECT ${_game_menu_reject}
     FIXTURES_REQUIRED game_menu_fresh)
+  # The entry scene is drawn as the results are: over its world's scenery,
+  # lightly shaded, a title bar in the bars' teal holds the world, the level
+  # and the course's gold heading arrow at its right end; a card of the
+  # stars' points (gold stars at its left) and a card of the best times
+  # stand apart, the scenery showing between them. The menu tape at twice
+  # its size drives the 1280x720 run, the layout in proportion at both.
+  set(_large_menu_tape "${_bundles}/game-menu-1280x720.tape")
+  file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/game-menu.tape" _tape_lines REGEX "^[0-9]")
+  set(_tape "")
+  foreach(_line IN LISTS _tape_lines)
+    if(_line MATCHES "^([0-9]+ touch [0-9]+ [a-z]+) ([0-9]+) ([0-9]+)$")
+      math(EXPR _x "${CMAKE_MATCH_2} * 2")
+      math(EXPR _y "${CMAKE_MATCH_3} * 2")
+      string(APPEND _tape "${CMAKE_MATCH_1} ${_x} ${_y}\n")
+    else()
+      string(APPEND _tape "${_line}\n")
+    endif()
+  endforeach()
+  file(WRITE "${_large_menu_tape}" "${_tape}")
+  foreach(_case "small;640x360;${CMAKE_CURRENT_SOURCE_DIR}/game-menu.tape;90,79;86,144;543,79;320,160"
+                "large;1280x720;${_large_menu_tape};179,158;173,288;1086,158;640,320")
+    list(POP_FRONT _case _name _size _tape_path _bar _star _heading _between)
+    norva_player_case(player_e2e_game_entry_${_name} 0 CONTENT Content/vectorgraphics Content/game Content/game/course Content/game/panels
+      DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
+      ARGS "--frames 196 --fixed-dt 0.02 --size ${_size} --events ${_tape_path} --screenshot-dir <bundle>-shots --screenshot-frames 194"
+      EXISTS <bundle>-shots/frame-00194.png PNG_SIZE ${_size}
+      PNG_PIXELS <bundle>-shots/frame-00194.png "${_bar}=25,81,107,255" "${_star}=255,241,176,255" "${_heading}=242,193,78,255"
+        "${_between}=33,43,39,195"
+      EXPECT "Opening level 1 of Meadow" REJECT ${_game_menu_reject} FIXTURES_REQUIRED game_menu_fresh)
+  endforeach()
+  # The lessons' world in the menu (a fresh install opens on it) shows the
+  # scenery its rounds are played with, not Meadow's: the garden's pink
+  # wall and plum track between the level tiles' rows.
+  foreach(_case "small;640x360;293,131;340,131" "large;1280x720;586,262;680,262")
+    list(POP_FRONT _case _name _size _wall _track)
+    norva_player_case(player_e2e_game_menu_lessons_scenery_${_name} 0 CONTENT Content/vectorgraphics Content/game Content/game/course Content/game/panels
+      DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
+      ARGS "--frames 40 --fixed-dt 0.02 --size ${_size} --screenshot-dir <bundle>-shots --screenshot-frames 38" EXISTS <bundle>-shots/frame-00038.png
+      PNG_SIZE ${_size} PNG_PIXELS <bundle>-shots/frame-00038.png "${_wall}=242,188,212,255" "${_track}=58,51,70,255"
+      REJECT ${_game_menu_reject} FIXTURES_REQUIRED game_menu_fresh)
+  endforeach()
   # A swipe steps the carousel only past a quarter of the screen width: 160
   # of 640 pixels keeps world 3 (its boards are asked for once, and no other
   # world's), 161 steps on to world 4, whose boards are then asked for.

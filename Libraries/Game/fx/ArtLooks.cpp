@@ -105,8 +105,14 @@ void ThemeLookSwitch::Awake()
 
 int32_t WorldPanelLook::MenuPreset()
 {
+    // The theme a round of the world is played with (the scene loader's
+    // choice), not the one its catalogue entry carries: the lessons and
+    // Drift share their catalogue presets with Meadow and Spark, but their
+    // rounds have scenery of their own.
     const std::shared_ptr<WorldCatalog> world = SceneLoader::currentWorld;
-    return world ? ThemeLookNumber(ThemePresetOf(world->theme), world->number) : 0;
+    if (!world || world->number < 1 || world->number > kWorldCount)
+        return 0;
+    return RunModel([&] { return ThemeLookNumber(ThemePresetOf(WorldTheme::ForWorld(world->number)), world->number); });
 }
 
 void WorldPanelLook::LateUpdate()

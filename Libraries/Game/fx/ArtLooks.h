@@ -79,7 +79,8 @@ public:
     int32_t shownPreset = 0;
 
     void LateUpdate();
-    // The look number (1..10) of the world the menu shows; 0 for none.
+    // The look number (1..10) of the theme the world the menu shows is
+    // played with; 0 for none.
     static int32_t MenuPreset();
 
     TRX_DECLARE_CLASS(WorldPanelLook, NorvaEngine::ManagedBehaviour)
