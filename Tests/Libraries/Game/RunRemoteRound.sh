@@ -39,24 +39,34 @@ done
 [ -n "$analytics_port" ] || { kill "$analytics_server"; echo "the analytics server did not start"; exit 1; }
 trap 'kill "$analytics_server" 2> /dev/null' EXIT
 
-# With "until" set to a pattern, the round runs until its log holds it (90 s
-# at most) and is then stopped as a player quits (SIGTERM: after the frame,
-# exit 0): an answer the service holds back comes after a time of the wall
-# clock, which a fast build outruns in fewer frames than a slow one.
+# With "until" set to a pattern, the round runs until its log holds it and is
+# then stopped as a player quits (SIGTERM: after the frame, exit 0): an answer
+# the service holds back comes after a time of the wall clock, which a fast
+# build outruns in fewer frames than a slow one. Every round is stopped after
+# 90 s. The one signal goes to the player itself: a second one, as timeout(1)
+# sends to its child's whole process group after the child, ends a player at
+# once with 128 + the signal, whenever the first has been taken already.
 run_round() { # log file, analytics configuration address (may be empty), more switches
   local frame_count="${frames:-440}"
   [ -z "${until:-}" ] || frame_count=1000000
-  timeout 90 "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 160x120 --frames "$frame_count" --events "$tape" \
+  "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 160x120 --frames "$frame_count" --events "$tape" \
     -courseWorld 4 -courseLevel 1 -courseMode 2 -playFinish 290 -remoteBaseUrl "http://127.0.0.1:$port/besttimes" \
     ${2:+-cloudConfigBase "$2"} ${3:-} > "$1" 2>&1 &
-  local pid=$!
-  if [ -n "${until:-}" ]; then
-    while kill -0 "$pid" 2> /dev/null && ! grep -Eq "$until" "$1"; do sleep 0.05; done
+  local pid=$! waited=0
+  while kill -0 "$pid" 2> /dev/null && [ "$waited" -lt 1800 ]; do
+    if [ -n "${until:-}" ] && grep -Eq "$until" "$1"; then break; fi
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  local overran=0
+  if kill -0 "$pid" 2> /dev/null; then
+    [ "$waited" -lt 1800 ] || overran=1
     kill -TERM "$pid" 2> /dev/null
   fi
   wait "$pid"
   local status=$?
   cat "$1"
+  [ "$overran" -eq 0 ] || { echo "the round was still running after 90 s"; exit 1; }
   [ "$status" -eq 0 ] || { echo "the player ended with $status"; exit 1; }
   if grep -E "$reject" "$1"; then echo "the run printed an error"; exit 1; fi
 }
