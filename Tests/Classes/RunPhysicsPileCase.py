@@ -15,10 +15,10 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_physics_pile  # noqa: E402
+import peak_run  # noqa: E402
 
 WARNING = "2D physics: the world holds"
 ERRORS = re.compile(r"Unable to find|could not be loaded|[Ff]ailed|[^_]error[: ]|Error:|[Ee]xception|AddressSanitizer|LeakSanitizer|runtime error:")
@@ -34,19 +34,14 @@ def main():
         print(built.stdout)
         print("the content builder failed")
         return 1
-    with tempfile.TemporaryFile(mode="w+") as output:
-        run = subprocess.Popen([player, "--bundle", bundle, "--headless", "--frames", "3", "--fixed-dt", "0.02"],
-                               stdout=output, stderr=subprocess.STDOUT, text=True)
-        _, status, usage = os.wait4(run.pid, 0)
-        run.returncode = os.waitstatus_to_exitcode(status)
-        output.seek(0)
-        log = output.read()
-    peak_mb = usage.ru_maxrss / 1024.0
+    returncode, log, peak_kb = peak_run.run([player, "--bundle", bundle, "--headless", "--frames", "3", "--fixed-dt", "0.02"],
+                                            bundle + "-run.log")
+    peak_mb = peak_kb / 1024.0
     print(log)
     print("peak resident memory of the player: %.0f MB" % peak_mb)
     failures = []
-    if run.returncode != 0:
-        failures.append("the player ended with %d" % run.returncode)
+    if returncode != 0:
+        failures.append("the player ended with %d" % returncode)
     warnings = log.count(WARNING)
     if warnings != 1:
         failures.append("the contact bound was said %d times, not once" % warnings)

@@ -18,6 +18,9 @@ import subprocess
 import sys
 import threading
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peak_run  # noqa: E402
+
 ANSWER = 200 << 20
 
 APP = "local.00000000000000000000000000000000"
@@ -85,19 +88,11 @@ def service(method, path):
 def run(player, bundle, extra, log):
     args = [player, "--bundle", bundle, "--headless", "--fixed-dt", "0.02", "--size", "160x120", "--frames", "400",
             "-courseWorld", "4", "-courseLevel", "1", "-courseMode", "2", "-courseQuiet", "1", "-playFinish", "150"] + extra
-    with open(log, "w") as out:
-        child = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT)
-        try:
-            _, status, usage = os.wait4(child.pid, 0)
-        except BaseException:
-            child.kill()
-            raise
-    child.returncode = os.waitstatus_to_exitcode(status)
-    text = open(log, errors="replace").read()
-    if child.returncode != 0 or "AddressSanitizer" in text or "runtime error" in text:
+    returncode, text, peak_kb = peak_run.run(args, log)
+    if returncode != 0 or "AddressSanitizer" in text or "runtime error" in text:
         print(text[-3000:])
-        sys.exit("the player ended with %d" % child.returncode)
-    return usage.ru_maxrss // 1024, text
+        sys.exit("the player ended with %d" % returncode)
+    return peak_kb // 1024, text
 
 
 def main():
