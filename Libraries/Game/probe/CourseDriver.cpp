@@ -647,18 +647,12 @@ private:
             return;
         if (m_RunOver)
             return;
-        if (RoundFinishFlag::Instance()->get_Finished())
+        const bool finished = RoundFinishFlag::Instance()->get_Finished();
+        if (finished || (m_WallRunPieces > 0 && m_RunPieces >= m_WallRunPieces))
         {
             m_RunOver = true;
-            Say("Course driver: the wall run reached the finish line after " + std::to_string(m_RunPieces) + " pieces, " +
-                (m_LeftCourse ? "having left the course" : "on the course all the way"));
-            return;
-        }
-        if (m_WallRunPieces > 0 && m_RunPieces >= m_WallRunPieces)
-        {
-            m_RunOver = true;
-            Say("Course driver: the wall run passed " + std::to_string(m_RunPieces) + " pieces, " +
-                (m_LeftCourse ? "having left the course" : "on the course all the way"));
+            Say((finished ? "Course driver: the wall run reached the finish line after " : "Course driver: the wall run passed ") +
+                std::to_string(m_RunPieces) + " pieces, " + (m_LeftCourse ? "having left the course" : "on the course all the way"));
             return;
         }
         // A slow knock on a wall's end stuns: the run taps it free.
