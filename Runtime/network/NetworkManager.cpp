@@ -744,7 +744,10 @@ void NetworkManager::SwapFacilitator(const SystemAddress& address)
 void NetworkManager::LinkView(NetworkView* view)
 {
     if (view != nullptr && std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
+    {
         m_AllViews.push_back(view);
+        view->SetLinked(true);
+    }
 }
 
 void NetworkManager::AddView(NetworkView* view)
@@ -825,6 +828,7 @@ void NetworkManager::UnlinkView(NetworkView* view)
 {
     RemoveView(view);
     m_AllViews.erase(std::remove(m_AllViews.begin(), m_AllViews.end(), view), m_AllViews.end());
+    view->SetLinked(false);
 }
 
 NetworkViewID NetworkManager::NextSceneViewID() const

@@ -84,8 +84,17 @@ NetworkView::NetworkView(MemoryLabel label, ObjectCreationMode mode) : Super(lab
 
 NetworkView::~NetworkView()
 {
-    if (NetworkManager* manager = GetNetworkManagerPtr())
+    // A view deleted without being unregistered is still listed.
+    if (NetworkManager* manager = m_Linked ? GetNetworkManagerPtr() : nullptr)
         manager->UnlinkView(this);
+}
+
+void NetworkView::CleanupBeforeDestroy()
+{
+    if (NetworkManager* manager = m_Linked ? GetNetworkManagerPtr() : nullptr)
+        manager->UnlinkView(this);
+    m_InManager = false;
+    Super::CleanupBeforeDestroy();
 }
 
 void NetworkView::AwakeAfterLoad(int mode)

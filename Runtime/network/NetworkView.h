@@ -41,6 +41,10 @@ public:
     ~NetworkView() override;
 
     void AwakeAfterLoad(int mode) override;
+    // Leaves the manager while the view is unregistered on the main thread:
+    // its destructor may run on the batch-delete thread, while the main
+    // thread walks the manager's lists.
+    void CleanupBeforeDestroy() override;
     void Reset() override;
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -61,7 +65,13 @@ public:
 
     // The manager lets its views know when it goes, and when a disconnect
     // forgets who owned them.
-    void ForgetManager() { m_InManager = false; }
+    void ForgetManager()
+    {
+        m_InManager = false;
+        m_Linked = false;
+    }
+    // Whether the manager's list of every view holds this one.
+    void SetLinked(bool linked) { m_Linked = linked; }
     void ClearOwnerIPv4() { m_OwnerAddress.binaryAddress = 0; }
     void ClearInitialStateBits() { m_InitialStateSent.clear(); }
 
@@ -127,6 +137,7 @@ private:
     std::vector<bool> m_Scope;
     bool m_InitialStateReceived = false;
     bool m_InManager = false;
+    bool m_Linked = false;
     // A rigid body that cannot be reached is said once per view.
     bool m_RigidbodyErrorLogged = false;
     bool m_ViewIDErrorLogged = false;

@@ -592,3 +592,23 @@ TEST_F(NetworkManagerTest, ALeavingPlayersBatchesAreGivenAgainUnlessAViewHoldsTh
     DestroyObjectChecked(left);
     SetGameManager(kNetworkManagerIndex, nullptr);
 }
+
+// A destroyed view's object is deleted later, on the batch-delete thread,
+// while the main thread goes on walking the manager's lists: the view leaves
+// them while it is unregistered, on the main thread.
+TEST_F(NetworkManagerTest, AViewLeavesTheManagerWhenItIsUnregisteredNotWhenItIsDeleted)
+{
+    NetworkManager* manager = StartFakeServer(MakeManager(true, 0));
+    SetGameManager(kNetworkManagerIndex, manager);
+    GameObject* object = CreateGameObject("Held", "Transform", "NetworkView", nullptr);
+    NetworkView* view = object->QueryComponent<NetworkView>();
+    view->SetViewID(NetworkViewID::Allocated(0));
+    ASSERT_EQ(manager->BatchesHeldByViews(), std::vector<uint32_t>{0u});
+    ASSERT_EQ(manager->FindView(NetworkViewID::Allocated(0)), view);
+    // What unregistering runs, before any deletion.
+    view->CleanupBeforeDestroy();
+    EXPECT_TRUE(manager->BatchesHeldByViews().empty());
+    DestroyObjectChecked(object);
+    EXPECT_TRUE(manager->BatchesHeldByViews().empty());
+    SetGameManager(kNetworkManagerIndex, nullptr);
+}
