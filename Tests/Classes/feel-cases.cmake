@@ -86,6 +86,11 @@ if(TARGET norva-content)
   norva_player_case(feel_wall_hit_shake_640x360 0 ${_feel_round}
     ARGS "--frames 244 --fixed-dt 0.02 --size 640x360 --events ${_feel_wall_tape_640x360} ${_feel_meadow} -wallReport 1 --screenshot-dir <bundle>-shots --screenshot-frames 241,242"
     EXPECT "Wall scrape starts at frame 242\n" REJECT ${_feel_reject} EXISTS ${_shots} PNG_SIZE 640x360 PNG_COMPARE ${_shots} "moved:200:100,310:200:10")
+  # The cases below read the log only, so they fly at 640x360, where a frame
+  # draws a quarter of the pixels: C and D at half their places.
+  set(_feel_tape_640x360 "${_bundles}/feel-push-640x360.tape")
+  file(WRITE "${_feel_tape_640x360}" "150 touch 0 began 441 300\n150 touch 1 began 569 300\n")
+  set(_round "--fixed-dt 0.02 --size 640x360 --events ${_feel_tape_640x360} ${_feel_meadow}")
   # Held up the opening straight into the first bend (at 20 s), the craft
   # bounces round it off the outer wall: every contact ends within 2 s
   # (with the default friction and no push-off it stayed pinned there).
@@ -108,13 +113,13 @@ if(TARGET norva-content)
                    $<TARGET_FILE:norva-player> --bundle ${_bundle} --headless --frames 150 --fixed-dt 0.02 --size 160x120
                    -courseWorld 4 -courseLevel 1 -courseMode 2 -courseQuiet 1)
   set_tests_properties(feel_round_countdown PROPERTIES LABELS norva_player FIXTURES_REQUIRED feel_round_countdown_bundle)
-  # Up the straight for 3 s, then A and B (141 and 397, 601) push it back
+  # Up the straight for 3 s, then A and B (70 and 198, 300) push it back
   # down for 3.2 s.
   set(_feel_reverse_tape "${_bundles}/feel-reverse.tape")
-  file(WRITE "${_feel_reverse_tape}" "150 touch 0 began 883 601\n150 touch 1 began 1139 601\n300 touch 0 ended 883 601\n300 touch 1 ended 1139 601\n"
-             "300 touch 2 began 141 601\n300 touch 3 began 397 601\n460 touch 2 ended 141 601\n460 touch 3 ended 397 601\n")
+  file(WRITE "${_feel_reverse_tape}" "150 touch 0 began 441 300\n150 touch 1 began 569 300\n300 touch 0 ended 441 300\n300 touch 1 ended 569 300\n"
+             "300 touch 2 began 70 300\n300 touch 3 began 198 300\n460 touch 2 ended 70 300\n460 touch 3 ended 198 300\n")
   norva_player_case(feel_round_reversal 0 ${_feel_round}
-    ARGS "--frames 520 --fixed-dt 0.02 --size 1280x720 --events ${_feel_reverse_tape} ${_feel_meadow} -screenReport 5"
+    ARGS "--frames 520 --fixed-dt 0.02 --size 640x360 --events ${_feel_reverse_tape} ${_feel_meadow} -screenReport 5"
     EXPECT "Craft on screen at frame 400: "
     REJECT ${_feel_reject} "Craft on screen at frame (1[5-9][0-9]|[2-9][0-9][0-9]): \\([0-9.-]+, (-|0\\.[0-2]|0\\.3[0-5])")
 
@@ -337,16 +342,4 @@ if(TARGET norva-content)
   add_test(NAME feel_unlock_fanfare_heard
            COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/feel_sound_at.py ${_bundles}/feel_unlock_fanfare.wav ${_bundles}/feel_unlock_fanfare_none.wav 0.02 267)
   set_tests_properties(feel_unlock_fanfare_heard PROPERTIES LABELS norva_player FIXTURES_REQUIRED "feel_unlock_fanfare;feel_unlock_fanfare_none")
-
-  # Meadow's level 1 flown from the menu by keys (the keys round's tape):
-  # its results say what the next star needs and what each star asks.
-  math(EXPR _feel_finish "484 + ${_crossing}")
-  math(EXPR _feel_frames "${_feel_finish} + 200")
-  math(EXPR _feel_shot "${_feel_finish} + 180")
-  norva_player_case(feel_meadow_star_scores 0 ${_feel_in_game} PLAYER_TIMEOUT 300
-    ARGS "--fixed-dt 0.02 --frames ${_feel_frames} --size 1280x720 --events ${_bundles}/game-keys-round.tape --screenshot-dir <bundle>-shots --screenshot-frames ${_feel_shot}"
-    EXISTS <bundle>-shots/frame-0${_feel_shot}.png PNG_SIZE 1280x720
-    EXPECT "The craft crosses the finish line\n([^\n]*\n)*Results notice: Total -?[0-9]+: [0-9]+ more points? earns? (a star|a second star|the third star)"
-      "Results star scores: 1 star 450 .+ 2 stars 1450 .+ 3 stars 1750"
-    REJECT ${_game_menu_reject})
 endif()

@@ -277,7 +277,8 @@ if(TARGET norva-content)
   # Menu, Meadow's level 1 and its Play by keys alone (the round starts in
   # frame 484) or by a controller alone (in frame 544), the level flown to
   # its finish, and on the results the name typed on the keyboard or set
-  # with the entry's buttons, and Send.
+  # with the entry's buttons, and Send. The results log the points the next
+  # star needs and the star scores 450, 1450 and 1750.
   foreach(_case "keys;484;Board submit: NOV " "pad;544;Board submit: BBA ")
     list(POP_FRONT _case _name _first _submit)
     file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-${_name}-menu.tape" _menu)
@@ -291,6 +292,8 @@ if(TARGET norva-content)
     norva_player_case(${_bundle_name} 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg} DATA "${_game_menu_data}/<name>"
       FRESH_DATA "${_game_menu_data}/<name>" ARGS "--frames ${_frames} --fixed-dt 0.02 --size 640x360 --events ${_round_tape}" PLAYER_TIMEOUT 240
       EXPECT "Opening level 1 of Meadow.*The round starts: the craft is released.*The craft crosses the finish line.*The round is over: time.*${_submit}"
+        "The craft crosses the finish line\n([^\n]*\n)*Results notice: Total -?[0-9]+: [0-9]+ more points? earns? (a star|a second star|the third star)"
+        "Results star scores: 1 star 450 .+ 2 stars 1450 .+ 3 stars 1750"
       EXPECT_ONCE "The craft crosses the finish line" ${_submit} REJECT ${_game_menu_reject} "Round music plays" FIXTURES_REQUIRED game_menu_fresh)
   endforeach()
   # The menu's scenes and prefabs are written by scripts/generate-game-menu.py;
@@ -443,6 +446,11 @@ if(TARGET norva-content)
         EXPECT "Opening level 1 of Meadow.*The craft crosses the finish line.*Results: time 36\\.42, best 36\\.42.*Board submit: NOV 36\\.42.*The craft crosses the finish line.*Results: time 35\\.40, best 35\\.40.*Menu probe: statistics: coins 1,336, play time 1:11\\.82, rounds 2.*Reward chosen: .*The goal panel shows: "
         REJECT ${_game_menu_reject} "Round music plays"
         ENV "NORVA_AUDIO_WAV=${_bundle}-mix.wav" FIXTURES_SETUP "game_acceptance_${_name}" FIXTURES_REQUIRED game_menu_probe game_menu_fresh TIMEOUT 700)
+      if(_name STREQUAL "tall")
+        # The tall round flies the large round's path in the portrait
+        # layout, which shorter portrait cases check under the sanitizers.
+        norva_play_stage_only(${_bundle_name})
+      endif()
       if(_same)
         # The same tape twice: the same screenshots, byte for byte. The two
         # runs share no files, so they may run at once; only the comparison
