@@ -19,3 +19,4 @@ add_test(NAME player_e2e_network_hostile
                  ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_network_hostile $<TARGET_FILE:network_test_peer>)
 set_tests_properties(player_e2e_network_hostile PROPERTIES LABELS norva_player
                      ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=disabled:")
+norva_waits(player_e2e_network_hostile)

@@ -289,6 +289,7 @@ add_test(NAME player_e2e_web_fetch
                  ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_web_fetch $<TARGET_FILE:web_loopback_serve>)
 set_tests_properties(player_e2e_web_fetch PROPERTIES LABELS norva_player
                      ENVIRONMENT "XDG_DATA_HOME=${_bundles}/player_e2e_web_fetch-data;DBUS_SESSION_BUS_ADDRESS=disabled:")
+norva_waits(player_e2e_web_fetch)
 
 # A scene's script loads an asset bundle built by norva-content from a file
 # and instantiates its prefab; a damaged copy fails with the load's message.
@@ -305,6 +306,7 @@ add_test(NAME player_e2e_bundle_download
                  ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_bundle_download)
 set_tests_properties(player_e2e_bundle_download PROPERTIES LABELS norva_player SKIP_REGULAR_EXPRESSION "NORVA_SKIP"
                      ENVIRONMENT "XDG_DATA_HOME=${_bundles}/player_e2e_bundle_download-data;DBUS_SESSION_BUS_ADDRESS=disabled:")
+norva_waits(player_e2e_bundle_download)
 
 # A script paints a 2 x 2 texture in code (red and green in its lower row,
 # blue and white above), copies it with Graphics.Blit into a 64 x 64 render

@@ -35,6 +35,7 @@ add_test(NAME player_e2e_network_sync
                  ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_network_sync $<TARGET_FILE:network_test_peer>)
 set_tests_properties(player_e2e_network_sync PROPERTIES LABELS norva_player
                      ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=disabled:")
+norva_waits(player_e2e_network_sync)
 # A server registers with a master server on 127.0.0.1 and its script reads
 # the host list back through the master-server script API.
 add_executable(fake_master_server FakeMasterServer.cpp)
@@ -308,3 +309,4 @@ add_test(NAME player_e2e_cloud_analytics
                  ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_cloud_analytics $<TARGET_FILE:web_loopback_serve>)
 set_tests_properties(player_e2e_cloud_analytics PROPERTIES LABELS norva_player
                      ENVIRONMENT "XDG_DATA_HOME=${_bundles}/player_e2e_cloud_analytics-data;DBUS_SESSION_BUS_ADDRESS=disabled:")
+norva_waits(player_e2e_cloud_analytics)
