@@ -84,9 +84,8 @@ DOCUMENTS = {
     # groups of twenty: left out at all of them at once (about 1 KB before
     # the uses are written out).
     "dashbomb": '<defs>' + DASHED_CIRCLE + nested_uses("c") + '</defs><use xlink:href="#g3"/>',
-    # The same circle with each use turned at every level, and inside a
-    # group of its own opacity: left out at all of them, said once.
-    "dashturned": '<defs>' + DASHED_CIRCLE + nested_uses("c", 7) + '</defs><use xlink:href="#g3"/>',
+    # The same circle inside a group of its own opacity: left out at all of
+    # them at once too.
     "dashopacity": '<defs>' + DASHED_CIRCLE + nested_uses("c") + '</defs><g opacity="0.5"><use xlink:href="#g3"/></g>',
     # 10,000 small squares inside 250 nested groups that each move them:
     # every square drawn (each element shares what it inherits).
@@ -115,6 +114,9 @@ AFTER_BESIDE = {
                 + nested_uses("r") + '</defs><use xlink:href="#g3"/>',
     # 20,000 squares, each with a gradient of its own.
     "gradients": gradients(20000),
+    # The dashed circle of dashbomb with each use turned at every level:
+    # each turn is tried anew, until the work passes the budget.
+    "dashturned": '<defs>' + DASHED_CIRCLE + nested_uses("c", 7) + '</defs><use xlink:href="#g3"/>',
 }
 
 
