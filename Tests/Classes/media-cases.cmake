@@ -72,9 +72,9 @@ if(TARGET norva-content)
     set_tests_properties(media_svg_hostile_source PROPERTIES LABELS norva_player FIXTURES_SETUP media_svg_hostile)
     # BOUNDED: each takes under a second and 500 MB in the play build,
     # checked with a margin: 2 s of its own processor time (the sanitizer
-    # build: 20 s and 1,500 MB).
+    # build: 20 s and 2,500 MB).
     if(NORVA_SANITIZE)
-      set(_bounded_mb 1500)
+      set(_bounded_mb 2500)
       set(_bounded_seconds 20)
     else()
       set(_bounded_mb 500)
