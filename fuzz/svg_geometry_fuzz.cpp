@@ -5,7 +5,8 @@
 // goes through Clipper, the tessellator, the stroke outliner, the curve
 // flattening, arcs and the polyline simplification.
 // Whatever the numbers, every kernel ends with a result or a logged error,
-// in time and memory bounded by the input.
+// in time and memory bounded by the input: their work is charged to one
+// document's budget, as a conversion charges it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "Libraries/VectorGraphics/SVGBezierTessellator.h"
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
+#include "Libraries/VectorGraphics/SVGConversionBudget.h"
 #include "Libraries/VectorGraphics/SVGCurveMath.h"
 #include "Libraries/VectorGraphics/SVGMeshUtility.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
@@ -51,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         numbers.push_back(value);
     }
     SVGConversionState state(quality);
+    const SVGConversionBudget::Scope budget;
     std::vector<float> dashes(numbers.begin(), numbers.begin() + std::ptrdiff_t(std::min(dashCount, numbers.size())));
 
     SVGContourList contours(1);

@@ -1,5 +1,6 @@
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
+#include "Libraries/VectorGraphics/SVGConversionBudget.h"
 
 #include <cmath>
 #include <exception>
@@ -52,7 +53,7 @@ SVGPoints FromPath(const Path& path, bool dropClosingPoint)
 bool WithinLimit(size_t points, const char* operation)
 {
     if (points <= kMaxKernelPoints)
-        return true;
+        return SVGConversionBudget::Charge(points);
     SVGConversionLog::Refused("SVG clipping: " + std::string(operation) + " of " + std::to_string(points) + " points refused; at most " +
                 std::to_string(kMaxKernelPoints) + " are clipped.");
     return false;
@@ -209,6 +210,8 @@ SVGContourListPtr SVGClipperBridge::IntersectContourSets(const SVGContourListPtr
                     " clip contours refused; the pairs hold too many points.");
         return std::make_shared<SVGContourList>();
     }
+    if (!SVGConversionBudget::Charge(pointsA * b->size() + pointsB * a->size()))
+        return std::make_shared<SVGContourList>();
     std::vector<Path> clips;
     clips.reserve(b->size());
     for (const SVGPoints& contour : *b)

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/VectorGraphics/SVGBezierTessellator.h"
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
+#include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Libraries/VectorGraphics/SVGCurveMath.h"
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -78,13 +80,70 @@ Outlines SimplifiedOutlines(const Outlines& outlines, float tolerance)
     return result;
 }
 
+// The region the outlines cover together, as they are drawn (no crossings
+// left). A set whose edges cross past what one clipping takes is joined in
+// parts: split in two across its longer side by the outlines' centres, each
+// half joined, then the two regions joined, where far fewer edges cross (a
+// dense chain of overlapping discs becomes two bands that meet at one end).
+// Empty when even single parts cannot be joined; the first refusal in
+// reason.
+std::optional<Outlines> Joined(const Outlines& outlines, std::string& reason, int depth = 0)
+{
+    {
+        const SVGConversionLog::RefusalScope caught;
+        std::optional<SVGContourList> joined = SVGClipperBridge::SimplifyContours(SVGContourList(outlines.begin(), outlines.end()), SVGClipperBridge::kNonZero);
+        if (joined && caught.Reason().empty())
+            return Outlines(joined->begin(), joined->end());
+        if (reason.empty())
+            reason = caught.Reason();
+    }
+    // Halving 32 times parts any set the kernels take.
+    if (outlines.size() < 2 || depth >= 32)
+        return std::nullopt;
+    std::vector<std::pair<float, size_t>> order;
+    float low[2] = {FLT_MAX, FLT_MAX}, high[2] = {-FLT_MAX, -FLT_MAX};
+    std::vector<Vector2> centres;
+    for (const std::vector<Vector2>& outline : outlines)
+    {
+        Vector2 sum{0.0f, 0.0f};
+        for (const Vector2& p : outline)
+            sum = sum + p;
+        const Vector2 centre = outline.empty() ? sum : sum / float(outline.size());
+        centres.push_back(centre);
+        low[0] = std::min(low[0], centre.x), low[1] = std::min(low[1], centre.y);
+        high[0] = std::max(high[0], centre.x), high[1] = std::max(high[1], centre.y);
+    }
+    const bool alongX = high[0] - low[0] >= high[1] - low[1];
+    for (size_t i = 0; i < outlines.size(); ++i)
+        order.emplace_back(alongX ? centres[i].x : centres[i].y, i);
+    std::sort(order.begin(), order.end());
+    Outlines halves[2];
+    for (size_t i = 0; i < order.size(); ++i)
+        halves[i < order.size() / 2 ? 0 : 1].push_back(outlines[order[i].second]);
+    std::optional<Outlines> first = Joined(halves[0], reason, depth + 1);
+    if (!first)
+        return std::nullopt;
+    std::optional<Outlines> second = Joined(halves[1], reason, depth + 1);
+    if (!second)
+        return std::nullopt;
+    first->insert(first->end(), std::make_move_iterator(second->begin()), std::make_move_iterator(second->end()));
+    const SVGConversionLog::RefusalScope caught;
+    std::optional<SVGContourList> joined = SVGClipperBridge::SimplifyContours(SVGContourList(first->begin(), first->end()), SVGClipperBridge::kNonZero);
+    if (joined && caught.Reason().empty())
+        return Outlines(joined->begin(), joined->end());
+    if (reason.empty())
+        reason = caught.Reason();
+    return std::nullopt;
+}
+
 // A group of outlines that lie together beyond what one decomposition of
 // the 2D physics takes (its points, or where its outlines cross) would get
-// no fixtures. Joined into the region they cover together, as they are
-// drawn (no crossings left), and simplified with a tolerance doubled until
-// the decomposition takes it; the tolerance used, or a negative one when
-// even the coarsest leaves too much.
-float FitGroup(Outlines& group)
+// no fixtures. Joined into the region they cover together (in parts, when
+// they cross too often to be joined at once) and simplified with a
+// tolerance doubled until the decomposition takes it; the tolerance used,
+// or a negative one when even the coarsest leaves too much, with the
+// kernels' refusal, if one was the cause, in reason.
+float FitGroup(Outlines& group, std::string& reason)
 {
     float low[2] = {FLT_MAX, FLT_MAX}, high[2] = {-FLT_MAX, -FLT_MAX};
     for (const std::vector<Vector2>& outline : group)
@@ -98,20 +157,23 @@ float FitGroup(Outlines& group)
         return -1.0f;
     // Starting where a group at the decomposition's limit spreads its points.
     float tolerance = extent / float(kMaxDecompositionPoints);
+    constexpr int kRounds = 24;
+    int round = 0;
     Outlines source = group;
-    for (int round = 0; round < 24; ++round, tolerance *= 2.0f)
+    // Clipping takes a bounded number of points: fewer first.
+    for (; round < kRounds && PointsOf(source) > kMaxKernelPoints; ++round, tolerance *= 2.0f)
+        source = SimplifiedOutlines(source, tolerance);
+    if (PointsOf(source) > kMaxKernelPoints)
+        return -1.0f;
+    const std::optional<Outlines> joined = Joined(source, reason);
+    if (!joined)
+        return -1.0f;
+    // Joined in parts: the tries that were too large to join at once are
+    // no cause.
+    reason.clear();
+    for (; round < kRounds; ++round, tolerance *= 2.0f)
     {
-        // Clipping takes a bounded number of points: fewer first.
-        if (PointsOf(source) > kMaxKernelPoints)
-        {
-            source = SimplifiedOutlines(source, tolerance);
-            continue;
-        }
-        SVGContourList contours(source.begin(), source.end());
-        const std::optional<SVGContourList> joined = SVGClipperBridge::SimplifyContours(contours, SVGClipperBridge::kNonZero);
-        if (!joined)
-            return -1.0f;
-        Outlines candidate = SimplifiedOutlines(Outlines(joined->begin(), joined->end()), tolerance);
+        Outlines candidate = SimplifiedOutlines(*joined, tolerance);
         if (FitsOneDecomposition(candidate))
         {
             group = std::move(candidate);
@@ -131,6 +193,7 @@ void FitForDecomposition(Outlines& outlines, SVGCollider2D* context)
     Outlines result;
     size_t fittedGroups = 0, before = 0, after = 0, lost = 0;
     float largestTolerance = 0.0f;
+    std::string refusal;
     for (const std::vector<size_t>& members : GroupContoursApart(points.data(), counts.data(), counts.size()))
     {
         Outlines group;
@@ -145,9 +208,12 @@ void FitForDecomposition(Outlines& outlines, SVGCollider2D* context)
         ++fittedGroups;
         const size_t groupPoints = PointsOf(group);
         before += groupPoints;
-        const float used = FitGroup(group);
+        std::string cause;
+        const float used = FitGroup(group, cause);
         if (used < 0.0f)
         {
+            if (refusal.empty())
+                refusal = cause;
             lost += groupPoints;
             continue;
         }
@@ -172,7 +238,10 @@ void FitForDecomposition(Outlines& outlines, SVGCollider2D* context)
         line += "; joined where they overlap and simplified to within " + std::string(within) + " units, they keep " + std::to_string(after) + " points";
     }
     if (lost > 0)
-        line += "; outlines of " + std::to_string(lost) + " points cannot be simplified so far and get no fixtures";
+    {
+        line += "; outlines of " + std::to_string(lost) + " points cannot be " + (refusal.empty() ? std::string("simplified so far") : "joined (" + refusal + ")") +
+                " and get no fixtures";
+    }
     line += ".";
     const size_t note = std::hash<std::string>()(line);
     if (note == context->fittedNote)

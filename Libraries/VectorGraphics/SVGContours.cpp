@@ -1,7 +1,9 @@
 #include "Libraries/VectorGraphics/SVGContours.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
+#include "Libraries/VectorGraphics/SVGConversionBudget.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -16,6 +18,25 @@ size_t CountPoints(const SVGContourList& contours)
     for (const SVGPoints& contour : contours)
         total += contour.size();
     return total;
+}
+
+bool CoversNoArea(const SVGPoints& outline)
+{
+    if (outline.size() < 3)
+        return true;
+    double area = 0.0, length = 0.0, largest = 0.0;
+    for (size_t i = 0; i < outline.size(); ++i)
+    {
+        const NorvaEngine::Vector2 a = outline[i], b = outline[(i + 1) % outline.size()];
+        area += double(a.x) * double(b.y) - double(b.x) * double(a.y);
+        length += std::hypot(double(b.x) - double(a.x), double(b.y) - double(a.y));
+        largest = std::max({largest, std::fabs(double(a.x)), std::fabs(double(a.y))});
+    }
+    // NaN or infinite coordinates are the caller's to drop.
+    if (!std::isfinite(area) || !std::isfinite(length))
+        return false;
+    const double spacing = largest * double(FLT_EPSILON);
+    return std::fabs(area) * 0.5 <= length * spacing;
 }
 
 bool AreFinite(const SVGPoints& points)
@@ -34,7 +55,7 @@ struct Edge
 };
 } // namespace
 
-bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings, size_t maxWork)
+bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings, size_t maxWork, size_t* meetingsOut)
 {
     std::vector<Edge> edges;
     edges.reserve(CountPoints(contours));
@@ -47,6 +68,9 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
             edges.push_back({a.x, a.y, b.x, b.y, std::min<double>(a.x, b.x), std::max<double>(a.x, b.x), std::min<double>(a.y, b.y),
                              std::max<double>(a.y, b.y)});
         }
+    // Sorting the edges twice is the document's work too.
+    if (!SVGConversionBudget::Charge(2 * edges.size()))
+        return false;
     // A sweep along one axis tests the pairs of edges whose ranges overlap
     // along it. Those pairs are counted first (sorted starts, one binary
     // search an edge), so the sweep runs along the axis with fewer, and
@@ -75,6 +99,8 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
                     " edges overlap too much to be checked.");
         return false;
     }
+    if (!SVGConversionBudget::Charge(std::min(pairsX, pairsY) / SVGConversionBudget::kPairTestsPerUnit))
+        return false;
     const bool alongX = pairsX <= pairsY;
     if (!alongX)
         sortAlong(false);
@@ -108,6 +134,8 @@ bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation
             }
         }
     }
+    if (meetingsOut != nullptr)
+        *meetingsOut = meetings;
     return true;
 }
 } // namespace VectorGraphics

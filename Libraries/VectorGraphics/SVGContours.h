@@ -43,13 +43,19 @@ inline constexpr size_t kMaxTessellationWork = 50000000;
 
 // Points of every contour together.
 size_t CountPoints(const SVGContourList& contours);
+// True for an outline (closed back to its start) that encloses no more area
+// than its length times the float spacing of its coordinates: narrower
+// than floats tell apart, it has nothing to draw, while its coincident
+// points cost the polygon tessellator time without end.
+bool CoversNoArea(const SVGPoints& outline);
 // False when any coordinate is NaN or infinite.
 bool AreFinite(const SVGPoints& points);
 // True when the edges of the contours (each closed back to its start) cross
 // at most maxCrossings times, their count times the places where they cross
 // or touch is at most maxWork, and telling so takes at most
 // kMaxCrossingPairTests tests (a sweep along the axis where fewer edges
-// overlap); otherwise logs why the operation is refused.
+// overlap); otherwise logs why the operation is refused. meetings, when
+// given, is set to the places where edges cross or touch.
 bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation, size_t maxCrossings = kMaxKernelCrossings,
-                           size_t maxWork = SIZE_MAX);
+                           size_t maxWork = SIZE_MAX, size_t* meetings = nullptr);
 } // namespace VectorGraphics

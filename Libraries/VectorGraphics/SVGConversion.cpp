@@ -1,9 +1,10 @@
 #include "Libraries/VectorGraphics/SVGConversion.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
+#include "Libraries/VectorGraphics/SVGConversionBudget.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
+#include "Libraries/VectorGraphics/SVGElementDrawing.h"
 
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGDocument.h"
@@ -98,9 +99,14 @@ void Record(Mesh* mesh, const AttributeList& attributes, const char* fallbackNam
 {
     if (NorvaEngine::Object::op_Equality(mesh, nullptr))
         return;
-    const std::u16string& id = attributes.Get(u"id");
-    mesh->set_name(id.empty() ? trx::String::FromUtf8(fallbackName) : trx::String::New(id));
-    SVGMeshAssembler::AddRecord(SVGMeshAssembler(mesh, style, fill));
+    // Past the vertices one mesh holds the shape is refused whole, and the
+    // document's budget leaves out the shapes after it.
+    if (SVGConversionBudget::ChargeVertices(uint64_t(std::max(0, mesh->get_vertexCount()))))
+    {
+        const std::u16string& id = attributes.Get(u"id");
+        mesh->set_name(id.empty() ? trx::String::FromUtf8(fallbackName) : trx::String::New(id));
+        SVGMeshAssembler::AddRecord(SVGMeshAssembler(mesh, style, fill));
+    }
     NorvaEngine::Object::DestroyImmediate(mesh);
 }
 
@@ -115,8 +121,17 @@ struct Flattening
 {
     float opacity = 1.0f;         // the group's opacity, as its shapes inherit it
     SVGContourList covered;       // what the group's shapes drawn so far (the later ones) hide
+    uint64_t state = 0;           // names the group and what it covers, for a refusal's conditions
 };
 Flattening* s_Flattening = nullptr;
+uint64_t s_FlatteningStates = 0;
+
+// What a shape's outlines depend on beyond its own node, matrix and style:
+// the flattened group it is drawn in and what that covers so far.
+uint64_t DrawingSetting()
+{
+    return s_Flattening != nullptr ? s_Flattening->state : 0;
+}
 
 // Contours wound one way and holes the other, by the rule given.
 SVGContourList Normalized(const SVGContourList& contours, int32_t rule)
@@ -204,7 +219,11 @@ void RenderOutlines(const SVGContourList& contours, const AttributeList& attribu
         SVGContourList cover = strokeCover;
         if (drawsFill && solidFill && OpaqueInGroup(style, style.fillOpacity, 1.0f))
             cover = United(cover, fillShape);
-        s_Flattening->covered = United(s_Flattening->covered, cover);
+        if (!cover.empty())
+        {
+            s_Flattening->covered = United(s_Flattening->covered, cover);
+            s_Flattening->state = ++s_FlatteningStates;
+        }
     }
 }
 
@@ -213,117 +232,13 @@ bool Drawn(const SVGStyleContext& style)
     return style.visibility == 0 && style.display != SVGStyleContext::kDisplayNone;
 }
 
-// The elements left out whole while a document is drawn, by what their
-// outlines are made from: the node they are read from (every use of one
-// shape shares it), the linear part of their matrix (a use that only moves
-// a shape keeps its outline's size) and the style that shapes them. An
-// element met again under the same key is left out at once, without the
-// work that refused it, and each is said once with the count of its uses
-// when the drawing ends.
-struct LeftOutElement
-{
-    std::string reason;
-    std::string element;
-    size_t uses = 0;
-    size_t order = 0;
-    const char* file = nullptr;
-    int line = 0;
-};
-std::map<std::string, LeftOutElement> s_LeftOut;
-
-std::string LeftOutKey(const AttributeList& attributes, const SVGMatrix& matrix, const SVGStyleContext& style)
-{
-    std::string key;
-    auto put = [&key](auto value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
-    // Without a node of its own, or inside a flattened group (where what the
-    // group's other shapes cover is cut away), an element is its own key.
-    const void* source = attributes.get_attrs().get();
-    if (source == nullptr || s_Flattening != nullptr)
-    {
-        put(s_LeftOut.size());
-        return key;
-    }
-    put(source);
-    for (float value : {matrix.a, matrix.b, matrix.c, matrix.d, style.get_strokeWidth(), style.get_strokeMiterLimit(), style.get_strokeDashOffset(),
-                        style.opacity, style.viewport.x, style.viewport.y, style.viewport.width, style.viewport.height})
-        put(value);
-    for (int32_t value : {style.strokeLineCap, style.strokeLineJoin, style.fillRule, style.clipRule, int32_t(style.clipsAll), int32_t(style.HasFill()),
-                          int32_t(style.HasStroke())})
-        put(value);
-    put(style.strokeDashArray ? style.strokeDashArray->size() : size_t(-1));
-    if (style.strokeDashArray)
-        for (float dash : *style.strokeDashArray)
-            put(dash);
-    auto putContours = [&put](const SVGContourList& contours) {
-        put(contours.size());
-        for (const SVGPoints& contour : contours)
-        {
-            put(contour.size());
-            for (const NorvaEngine::Vector2& p : contour)
-                put(p.x), put(p.y);
-        }
-    };
-    putContours(style.clipContours);
-    put(style.boundingBoxClips.size());
-    for (const SVGContourList& clip : style.boundingBoxClips)
-        putContours(clip);
-    return key;
-}
-
-// Draws an element whole or not at all: a kernel's refusal while it was
-// read (its refusal) or drawn leaves it out, its records taken back.
-template<class Draw>
-void DrawWhole(const SVGRenderable& element, const AttributeList& attributes, const SVGMatrix& matrix, const SVGStyleContext& style, Draw draw)
-{
-    std::string key = LeftOutKey(attributes, matrix, style);
-    if (const auto found = s_LeftOut.find(key); found != s_LeftOut.end())
-    {
-        ++found->second.uses;
-        return;
-    }
-    std::string reason = element.refusal;
-    const char* file = element.refusalFile;
-    int line = element.refusalLine;
-    if (reason.empty())
-    {
-        std::vector<SVGMeshAssembler>& records = SVGMeshAssembler::Records();
-        const size_t firstRecord = records.size();
-        const size_t firstContour = SVGConversionState::s_ContourRecords ? SVGConversionState::s_ContourRecords->size() : 0;
-        {
-            const SVGConversionLog::RefusalScope caught;
-            draw();
-            reason = caught.Reason();
-            file = caught.File();
-            line = caught.Line();
-        }
-        if (reason.empty())
-            return;
-        records.erase(records.begin() + std::ptrdiff_t(firstRecord), records.end());
-        if (auto& contours = SVGConversionState::s_ContourRecords; contours && contours->size() > firstContour)
-            contours->erase(contours->begin() + std::ptrdiff_t(firstContour), contours->end());
-    }
-    const size_t order = s_LeftOut.size();
-    s_LeftOut.emplace(std::move(key), LeftOutElement{std::move(reason), SVGConversionLog::Element(), 1, order, file, line});
-}
-
-void SayLeftOut()
-{
-    std::vector<const LeftOutElement*> said;
-    said.reserve(s_LeftOut.size());
-    for (const auto& entry : s_LeftOut)
-        said.push_back(&entry.second);
-    std::sort(said.begin(), said.end(), [](const LeftOutElement* a, const LeftOutElement* b) { return a->order < b->order; });
-    for (const LeftOutElement* element : said)
-        SVGConversionLog::LeftOutElement(element->reason, element->element, element->uses, element->file, element->line);
-    s_LeftOut.clear();
-}
 } // namespace
 
 void SVGConversion::Render(const SVGRenderable& element)
 {
-    s_LeftOut.clear();
+    SVGElementDrawing::Begin();
+    SVGConversionBudget::BeginDrawing();
     RenderWithin(element, 1.0f, false);
-    SayLeftOut();
 }
 
 void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacity, bool backwards)
@@ -333,7 +248,7 @@ void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacit
         if (!group->refusal.empty())
         {
             const SVGConversionLog::ElementScope named(group->get_tagName(), group->get_attributes().Get(u"id"));
-            DrawWhole(*group, group->get_attributes(), group->CombinedMatrix(), group->get_style(), [] {});
+            SVGElementDrawing::DrawWhole(*group, group->get_attributes(), group->CombinedMatrix(), group->get_style(), DrawingSetting(), [] {});
             return;
         }
         const std::vector<std::unique_ptr<SVGRenderable>>& children = group->get_children();
@@ -355,6 +270,7 @@ void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacit
         // ones (it shows them through).
         Flattening flattening;
         flattening.opacity = opacity;
+        flattening.state = ++s_FlatteningStates;
         if (s_Flattening != nullptr)
             flattening.covered = s_Flattening->covered;
         Flattening* outer = s_Flattening;
@@ -376,7 +292,7 @@ void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacit
             return;
         const SVGConversionLog::ElementScope named(shape->get_tagName(), shape->get_attributes().Get(u"id"));
         const SVGMatrix matrix = shape->CombinedMatrix();
-        DrawWhole(*shape, shape->get_attributes(), matrix, shape->get_style(), [&] {
+        SVGElementDrawing::DrawWhole(*shape, shape->get_attributes(), matrix, shape->get_style(), DrawingSetting(), [&] {
             SVGPoints outline = shape->BuildOutline(matrix);
             SVGConversionState::s_CurrentOutline = outline;
             const bool open = shape->get_kind() == SVG_ELEMENT_LINE || shape->get_kind() == SVG_ELEMENT_POLYLINE;
@@ -390,7 +306,7 @@ void SVGConversion::RenderWithin(const SVGRenderable& element, float outerOpacit
             return;
         const SVGConversionLog::ElementScope named(u"path", path->get_attributes().Get(u"id"));
         const SVGMatrix matrix = path->CombinedMatrix();
-        DrawWhole(*path, path->get_attributes(), matrix, path->get_style(), [&] {
+        SVGElementDrawing::DrawWhole(*path, path->get_attributes(), matrix, path->get_style(), DrawingSetting(), [&] {
             RenderOutlines(path->Flatten(matrix), path->get_attributes(), path->get_style(), matrix, true, SVGMeshUtility::kClosedWhenEndsMeet);
         });
     }
@@ -409,6 +325,9 @@ Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array
                              const std::function<void(Mesh*)>& inspect)
 {
     materials = trx::Array<NorvaEngine::Material*>::New(0);
+    // What the document leaves out is said when its conversion ends.
+    const SVGConversionLog::DocumentScope leftOut;
+    const SVGConversionBudget::Scope budget;
     const SVGConversionState state(quality);
     SVGConversionState::Reset();
     SVGConversionState::EnsureLists();

@@ -1,5 +1,8 @@
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
+#include <map>
+#include <vector>
+
 #include "Platform/Trevix/String.h"
 #include "Runtime/core/logging/LogAssert.h"
 
@@ -29,17 +32,107 @@ void SVGConversionLog::Warning(const std::string& message, const char* file, int
     LogString(LogMessageText(message), 0, file, line, kLogModeWarning, 0, 0);
 }
 
-void SVGConversionLog::LeftOut(const std::string& message, const char* file, int line)
+// One line of what a document leaves out: a reason met with one element
+// (and met again at its other uses), or the shapes a budget leaves out from
+// the first on.
+struct SVGConversionLog::LeftOutPart
 {
-    if (s_Element.empty())
+    std::string reason;
+    std::string element;
+    size_t count = 0;
+    bool fromHere = false;
+    const char* file = nullptr;
+    int line = 0;
+
+    void Say() const
     {
-        Warning(message, file, line);
+        std::string said = reason;
+        while (!said.empty() && (said.back() == '.' || said.back() == ' '))
+            said.pop_back();
+        if (fromHere)
+            said += "; " + std::to_string(count) + (count == 1 ? " shape is" : " shapes are") + " not drawn" +
+                    (element.empty() ? std::string() : ", from " + element + " on");
+        else
+        {
+            if (!element.empty() || count > 1)
+            {
+                said += " (" + element;
+                if (count > 1)
+                    said += (element.empty() ? "" : ", ") + std::to_string(count) + " uses";
+                said += ")";
+            }
+        }
+        Warning(said + ".", file, line);
+    }
+};
+
+namespace
+{
+bool s_Collecting = false;
+std::vector<SVGConversionLog::LeftOutPart>& Parts()
+{
+    static std::vector<SVGConversionLog::LeftOutPart> parts;
+    return parts;
+}
+// Each part's place in Parts() by its reason and element; the budget's
+// line by its reason alone.
+std::map<std::string, size_t, std::less<>>& PartIndex()
+{
+    static std::map<std::string, size_t, std::less<>> index;
+    return index;
+}
+} // namespace
+
+void SVGConversionLog::Note(const std::string& reason, bool fromHere, const char* file, int line)
+{
+    LeftOutPart part{reason, s_Element, 1, fromHere, file, line};
+    if (!s_Collecting)
+    {
+        part.Say();
         return;
     }
-    std::string named = message;
-    if (!named.empty() && named.back() == '.')
-        named.pop_back();
-    Warning(named + " (" + s_Element + ").", file, line);
+    // One line per kind of reason: the same words with other figures (the
+    // edges of an outline at another turn, say) are the same kind.
+    std::string key = fromHere ? std::string(1, '\1') : s_Element + '\0';
+    for (char c : reason)
+        if (c < '0' || c > '9')
+            key += c;
+    const auto [found, added] = PartIndex().try_emplace(std::move(key), Parts().size());
+    if (added)
+        Parts().push_back(std::move(part));
+    else
+        ++Parts()[found->second].count;
+}
+
+void SVGConversionLog::LeftOut(const std::string& message, const char* file, int line)
+{
+    Note(message, false, file, line);
+}
+
+void SVGConversionLog::LeftOutFromHere(const std::string& reason, const char* file, int line)
+{
+    Note(reason, true, file, line);
+}
+
+void SVGConversionLog::SayLeftOut()
+{
+    std::vector<LeftOutPart> parts = std::move(Parts());
+    Parts().clear();
+    PartIndex().clear();
+    for (const LeftOutPart& part : parts)
+        part.Say();
+}
+
+SVGConversionLog::DocumentScope::DocumentScope()
+{
+    SayLeftOut();
+    s_Collecting = true;
+}
+
+SVGConversionLog::DocumentScope::~DocumentScope()
+{
+    SayLeftOut();
+    s_Collecting = false;
 }
 
 void SVGConversionLog::Refused(const std::string& message, const char* file, int line)
@@ -65,22 +158,6 @@ SVGConversionLog::RefusalScope::RefusalScope() : m_Outer(s_Refusals)
 SVGConversionLog::RefusalScope::~RefusalScope()
 {
     s_Refusals = m_Outer;
-}
-
-void SVGConversionLog::LeftOutElement(const std::string& reason, const std::string& element, size_t uses, const char* file, int line)
-{
-    std::string said = reason;
-    while (!said.empty() && (said.back() == '.' || said.back() == ' '))
-        said.pop_back();
-    said += "; it is not drawn";
-    if (!element.empty() || uses > 1)
-    {
-        said += " (" + element;
-        if (uses > 1)
-            said += (element.empty() ? "" : ", ") + std::to_string(uses) + " uses";
-        said += ")";
-    }
-    Warning(said + ".", file != nullptr ? file : __builtin_FILE(), file != nullptr ? line : __builtin_LINE());
 }
 
 SVGConversionLog::ElementScope::ElementScope(std::u16string_view name, const std::u16string& id) : m_Outer(s_Element)

@@ -5,6 +5,7 @@
 // does not fail an import, and a case worth a warning never does. Notices
 // about parts of a valid document that are left out are given once per
 // document, however often the document repeats them.
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,15 +28,23 @@ public:
     static void ErrorOnce(std::string_view topic, const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     static void WarningOnce(std::string_view topic, const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // A part of a document that is not drawn (too many pieces, points or
-    // levels): a warning naming the element in hand, and the conversion goes on.
+    // levels, a kernel's refusal): a warning naming the element in hand,
+    // and the conversion goes on. While a document's conversion is held
+    // (DocumentScope) the parts are said when it ends, each reason and
+    // element once in the order first met, with the count of times it was
+    // met ("N uses"); outside one, at once.
     static void LeftOut(const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    // The shapes from the element in hand on, which the document's budget
+    // leaves out: the first call names it, each call counts one shape, and
+    // one line says them all ("N shapes are not drawn, from <rect> on").
+    static void LeftOutFromHere(const std::string& reason, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     static bool HasError() { return !s_FirstError.empty(); }
 
     // A geometry kernel (clipping, tessellation, contour simplification,
     // the transforms an element inherits) that will not take its input.
     // While a RefusalScope is held the refusal is the scope's: the element
     // in hand is left out whole and the rest of the document goes on.
-    // Outside one it is said at once as a part left out.
+    // Outside one it is a part left out (LeftOut).
     static void Refused(const std::string& message, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
     // Catches the refusals made while it is held, the first one kept as the
@@ -61,10 +70,21 @@ public:
     };
     // The element an ElementScope holds, as "<circle id=\"c\">", or empty.
     static const std::string& Element() { return s_Element; }
-    // A refusal's reason as the line that leaves the element out says it:
-    // "reason; it is not drawn (<element>, N uses)." (the uses when more
-    // than one).
-    static void LeftOutElement(const std::string& reason, const std::string& element, size_t uses, const char* file, int line);
+
+    // One document's conversion: what is left out of it is collected while
+    // this is held and said when it ends.
+    class DocumentScope
+    {
+    public:
+        DocumentScope();
+        ~DocumentScope();
+        DocumentScope(const DocumentScope&) = delete;
+        DocumentScope& operator=(const DocumentScope&) = delete;
+    };
+    // Says what was collected so far (DocumentScope does at its end).
+    static void SayLeftOut();
+    // One line of what a document leaves out.
+    struct LeftOutPart;
 
     // The element being read or converted while it is held, for LeftOut.
     class ElementScope
@@ -83,6 +103,8 @@ public:
 private:
     // True the first time the topic comes up in this document.
     static bool FirstTime(std::string_view topic);
+
+    static void Note(const std::string& reason, bool fromHere, const char* file, int line);
 
     static RefusalScope* s_Refusals;
     static std::string s_FirstError;

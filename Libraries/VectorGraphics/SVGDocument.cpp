@@ -238,7 +238,7 @@ void SVGGroupElement::SetInheritedTransforms(const SVGTransformList& list)
 SVGDocument::SVGDocument(std::u16string_view text)
 {
     SVGConversionLog::Begin();
-    SVGTransformable::ResetItemBudget();
+    SVGShapeElement::ForgetReadNumbers();
     if (!reader.Read(text) || !reader.CheckExpansionBudget())
         return;
     reader.set_index(0);

@@ -1,5 +1,6 @@
 #include "Libraries/VectorGraphics/SVGPathData.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
+#include "Libraries/VectorGraphics/SVGConversionBudget.h"
 
 #include <cmath>
 #include <string>
@@ -282,6 +283,10 @@ SVGPathSegList::SVGPathSegList(std::u16string_view data)
 
 SVGContourList SVGPathSegList::Flatten(const SVGMatrix& matrix) const
 {
+    // Walking the segments is the document's work, refused before it is
+    // done once the budget is spent.
+    if (!SVGConversionBudget::Charge(segments.size()))
+        return {};
     SVGContourList output;
     SVGPoints points;
     size_t total = 0;
@@ -341,6 +346,8 @@ SVGContourList SVGPathSegList::Flatten(const SVGMatrix& matrix) const
         SVGConversionLog::Refused("SVG path: its outline flattens into more than " + std::to_string(kMaxFlattenedPoints) + " points.");
         return {};
     }
+    if (!SVGConversionBudget::Charge(total))
+        return {};
     for (SVGPoints& contour : output)
         if (contour.size() >= 3)
             contour = SVGCurveMath::Simplify(contour, 0, int32_t(contour.size()) - 1, SVGConversionState::Tolerance() * 0.1f);

@@ -1,5 +1,6 @@
 #include "Libraries/VectorGraphics/SVGPolygonTessellator.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
+#include "Libraries/VectorGraphics/SVGConversionBudget.h"
 
 #include <deque>
 #include <string>
@@ -107,11 +108,17 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
     }
     if (kept.empty())
         return true;
+    if (!SVGConversionBudget::Charge(total))
+        return false;
     SVGContourList checked;
     checked.reserve(kept.size());
     for (const SVGPoints* contour : kept)
         checked.push_back(*contour);
-    if (!CrossingsWithinLimits(checked, "tessellating contours", kMaxTessellationCrossings, kMaxTessellationWork))
+    size_t meetings = 0;
+    if (!CrossingsWithinLimits(checked, "tessellating contours", kMaxTessellationCrossings, kMaxTessellationWork, &meetings))
+        return false;
+    // Where edges meet, the tessellator's work grows with them all.
+    if (!SVGConversionBudget::Charge(uint64_t(total) * meetings / SVGConversionBudget::kTessellationWorkPerUnit))
         return false;
 
     GLUtesselator* tess = gluNewTess();

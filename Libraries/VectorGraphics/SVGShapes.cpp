@@ -1,12 +1,15 @@
 #include "Libraries/VectorGraphics/SVGShapes.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGBezierTessellator.h"
+#include "Libraries/VectorGraphics/SVGConversionBudget.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 #include "Libraries/VectorGraphics/SVGCurveMath.h"
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
@@ -139,6 +142,54 @@ std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForContour
                                                style.get_strokeMiterLimit(), patternStart, SVGConversionState::RoundDensity());
 }
 
+namespace
+{
+// What a node's numbers read into (a polygon's points, a path's data), with
+// the refusal its reading made, by the node's attributes, which every use
+// of the node shares: a shape met at thousands of uses reads them once.
+struct ReadNumbers
+{
+    std::shared_ptr<AttributeList::Map> attributes; // keeps the key's address taken
+    std::shared_ptr<const void> value;
+    std::string refusal;
+    const char* file = nullptr;
+    int line = 0;
+};
+std::map<const void*, ReadNumbers> s_ReadNumbers;
+
+template<class T, class Read>
+std::shared_ptr<const T> ReadOnce(const AttributeList& attributes, Read read)
+{
+    const std::shared_ptr<AttributeList::Map>& node = attributes.get_attrs();
+    if (node != nullptr)
+        if (const auto found = s_ReadNumbers.find(node.get()); found != s_ReadNumbers.end())
+        {
+            if (!found->second.refusal.empty())
+                SVGConversionLog::Refused(found->second.refusal, found->second.file, found->second.line);
+            return std::static_pointer_cast<const T>(found->second.value);
+        }
+    ReadNumbers entry{node, nullptr, {}, nullptr, 0};
+    {
+        const SVGConversionLog::RefusalScope caught;
+        entry.value = std::make_shared<const T>(read());
+        entry.refusal = caught.Reason();
+        entry.file = caught.File();
+        entry.line = caught.Line();
+    }
+    if (!entry.refusal.empty())
+        SVGConversionLog::Refused(entry.refusal, entry.file, entry.line);
+    auto value = std::static_pointer_cast<const T>(entry.value);
+    if (node != nullptr)
+        s_ReadNumbers.emplace(node.get(), std::move(entry));
+    return value;
+}
+} // namespace
+
+void SVGShapeElement::ForgetReadNumbers()
+{
+    s_ReadNumbers.clear();
+}
+
 std::u16string_view SVGShapeElement::get_tagName() const
 {
     return KindText(kind);
@@ -184,7 +235,7 @@ SVGShapeElement::SVGShapeElement(int32_t shapeKind, const SVGNode& node, const S
         sizeError = true;
     }
     if (kind == SVG_ELEMENT_POLYLINE || kind == SVG_ELEMENT_POLYGON)
-        points = ParsePoints(attributes.Get(u"points"));
+        points = ReadOnce<SVGPoints>(attributes, [&] { return ParsePoints(attributes.Get(u"points")); });
     SetUpTransforms(*this, attributes, style);
 }
 
@@ -246,7 +297,10 @@ SVGPoints SVGShapeElement::BuildOutline(const SVGMatrix& m) const
     case SVG_ELEMENT_POLYLINE:
     case SVG_ELEMENT_POLYGON:
     {
-        for (const Vector2& p : points)
+        // Simplified at each use, as work of the document's.
+        if (!SVGConversionBudget::Charge(points->size()))
+            return outline;
+        for (const Vector2& p : *points)
             outline.push_back(m.TransformPoint(p.x, p.y));
         if (kind == SVG_ELEMENT_POLYGON && !outline.empty())
             outline.push_back(outline.front());
@@ -285,7 +339,7 @@ SVGPathElement::SVGPathElement(const SVGNode& node, const SVGTransformList& inhe
 {
     const SVGConversionLog::ElementScope element(u"path", attributes.Get(u"id"));
     SetUpTransforms(*this, attributes, style);
-    segments = SVGPathSegList(attributes.Get(u"d"));
+    segments = ReadOnce<SVGPathSegList>(attributes, [&] { return SVGPathSegList(attributes.Get(u"d")); });
 }
 
 std::optional<SVGContourList> SVGPathElement::GetClipContours(const SVGMatrix& matrix) const

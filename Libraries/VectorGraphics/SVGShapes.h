@@ -107,7 +107,11 @@ public:
 
     // Lengths by attribute: x y width height rx ry, x1 y1 x2 y2, cx cy r, cx cy rx ry.
     SVGLength lengths[6];
-    SVGPoints points;
+    // Read once per node: every use of the shape shares them.
+    std::shared_ptr<const SVGPoints> points;
+
+    // A new document: no node's numbers read yet.
+    static void ForgetReadNumbers();
 
 private:
     SVGPoints RectOutline(const SVGMatrix& matrix) const;
@@ -125,16 +129,17 @@ public:
     void SetInheritedTransforms(const SVGTransformList& list) override { SetInheritedList(list); }
     SVGPathElement(const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle);
 
-    const SVGPathSegList& get_segments() const { return segments; }
+    const SVGPathSegList& get_segments() const { return *segments; }
     const AttributeList& get_attributes() const { return attributes; }
     const SVGStyleContext& get_style() const { return style; }
-    SVGContourList Flatten(const SVGMatrix& matrix) const { return segments.Flatten(matrix); }
+    SVGContourList Flatten(const SVGMatrix& matrix) const { return segments->Flatten(matrix); }
     std::optional<SVGContourList> GetClipContours(const SVGMatrix& matrix) const;
 
 private:
     AttributeList attributes;
     SVGStyleContext style;
-    SVGPathSegList segments;
+    // Read once per node: every use of the path shares them.
+    std::shared_ptr<const SVGPathSegList> segments;
 };
 
 class SVGClipPaths

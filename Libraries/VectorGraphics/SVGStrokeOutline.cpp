@@ -6,6 +6,7 @@
 
 #include "Libraries/VectorGraphics/SVGMeshUtility.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
+#include "Libraries/VectorGraphics/SVGConversionBudget.h"
 #include "Runtime/core/logging/LogAssert.h"
 
 namespace VectorGraphics
@@ -357,14 +358,16 @@ std::optional<SVGContourList> SVGMeshUtility::BuildStrokeOutlines(const std::vec
         for (SVGSegments& piece : *dashed)
             pieces.push_back(std::move(piece));
     }
-    if (pieces.empty())
+    if (pieces.empty() || !SVGConversionBudget::Charge(pieces.size()))
         return std::nullopt;
     SVGContourList outlines;
     size_t points = 0;
     for (SVGSegments& piece : pieces)
     {
         std::optional<SVGPoints> outline = BuildStrokeOutline(std::move(piece), join, cap, closeMode, width, miterLimit, roundDensity);
-        if (!outline || outline->size() <= 1)
+        // A stroke narrower than its coordinates' float spacing (a width
+        // of 1e-20, say) has no area to draw.
+        if (!outline || outline->size() <= 1 || CoversNoArea(*outline))
             continue;
         points += outline->size();
         if (points > kMaxKernelPoints)
@@ -374,6 +377,8 @@ std::optional<SVGContourList> SVGMeshUtility::BuildStrokeOutlines(const std::vec
         }
         outlines.push_back(std::move(*outline));
     }
+    if (!SVGConversionBudget::Charge(points))
+        return std::nullopt;
     return outlines;
 }
 

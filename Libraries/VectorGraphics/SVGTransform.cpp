@@ -166,8 +166,59 @@ void SVGTransform::SetSkewY(float degrees)
 
 SVGTransformList::SVGTransformList(std::u16string_view text)
 {
+    std::vector<SVGTransform> items;
     for (const SVGFunctionItem& item : SVGAttributeText::ParseFunctionList(text))
         items.emplace_back(item.name, item.arguments);
+    Set(std::move(items));
+}
+
+std::shared_ptr<const SVGTransformList::Part> SVGTransformList::MakePart(std::shared_ptr<const Part> prefix,
+                                                                         std::shared_ptr<const std::vector<SVGTransform>> items)
+{
+    auto made = std::make_shared<Part>();
+    // The product as the items one after another give it: the first item
+    // outermost; items of unknown type count as the identity.
+    bool first = prefix == nullptr || !prefix->anyMatrix;
+    SVGMatrix result = first ? SVGMatrix() : prefix->consolidated;
+    float rotation = prefix != nullptr ? prefix->rotation : 0.0f;
+    for (const SVGTransform& item : *items)
+    {
+        if (item.get_type() == SVG_TRANSFORM_ROTATE)
+            rotation += item.get_angle();
+        if (!item.get_matrix())
+            continue;
+        result = first ? *item.get_matrix() : result.Multiply(*item.get_matrix());
+        first = false;
+    }
+    made->count = (prefix != nullptr ? prefix->count : 0) + int32_t(items->size());
+    made->anyMatrix = !first;
+    made->consolidated = result;
+    made->rotation = rotation;
+    made->prefix = std::move(prefix);
+    made->items = std::move(items);
+    return made;
+}
+
+void SVGTransformList::Set(std::vector<SVGTransform> items)
+{
+    part = items.empty() ? nullptr : MakePart(nullptr, std::make_shared<const std::vector<SVGTransform>>(std::move(items)));
+}
+
+std::vector<SVGTransform> SVGTransformList::AllItems() const
+{
+    std::vector<const Part*> parts;
+    for (const Part* at = part.get(); at != nullptr; at = at->prefix.get())
+        parts.push_back(at);
+    std::vector<SVGTransform> items;
+    items.reserve(size_t(get_count()));
+    for (auto at = parts.rbegin(); at != parts.rend(); ++at)
+        items.insert(items.end(), (*at)->items->begin(), (*at)->items->end());
+    return items;
+}
+
+int32_t SVGTransformList::get_count() const
+{
+    return part != nullptr ? part->count : 0;
 }
 
 const SVGTransform& SVGTransformList::GetItem(int32_t index) const
@@ -175,86 +226,67 @@ const SVGTransform& SVGTransformList::GetItem(int32_t index) const
     if (index < 0 || index >= get_count())
         throw SVGException(SVGException::kDomError, "SVG transform list: item " + std::to_string(index) + " of " + std::to_string(get_count()) +
                                                         " asked for.");
-    return items[size_t(index)];
+    const Part* at = part.get();
+    while (at->prefix != nullptr && index < at->prefix->count)
+        at = at->prefix.get();
+    return (*at->items)[size_t(index - (at->prefix != nullptr ? at->prefix->count : 0))];
 }
 
 void SVGTransformList::AppendItem(const SVGTransform& item)
 {
-    items.push_back(item);
-    consolidated.reset();
+    part = MakePart(part, std::make_shared<const std::vector<SVGTransform>>(1, item));
 }
 
 void SVGTransformList::AppendItems(const SVGTransformList& list)
 {
-    items.insert(items.end(), list.items.begin(), list.items.end());
-    consolidated.reset();
+    if (list.part == nullptr)
+        return;
+    if (part == nullptr)
+    {
+        part = list.part;
+        return;
+    }
+    // A list of one part lends its items; a longer one is copied.
+    part = MakePart(part, list.part->prefix == nullptr ? list.part->items : std::make_shared<const std::vector<SVGTransform>>(list.AllItems()));
 }
 
 void SVGTransformList::InsertItem(const SVGTransform& item, int32_t index)
 {
     if (index < 0 || index > get_count())
         throw SVGException(SVGException::kDomError, "SVG transform list: no place " + std::to_string(index) + " to insert at.");
+    std::vector<SVGTransform> items = AllItems();
     items.insert(items.begin() + index, item);
-    consolidated.reset();
+    Set(std::move(items));
 }
 
 void SVGTransformList::InsertItems(const SVGTransformList& list, int32_t index)
 {
     if (index < 0 || index > get_count())
         throw SVGException(SVGException::kDomError, "SVG transform list: no place " + std::to_string(index) + " to insert at.");
-    const std::vector<SVGTransform> inserted = list.items;
+    std::vector<SVGTransform> items = AllItems();
+    const std::vector<SVGTransform> inserted = list.AllItems();
     items.insert(items.begin() + index, inserted.begin(), inserted.end());
-    consolidated.reset();
+    Set(std::move(items));
 }
 
 void SVGTransformList::Clear()
 {
-    items.clear();
-    consolidated.reset();
+    part = nullptr;
 }
 
 SVGMatrix SVGTransformList::Consolidate() const
 {
-    if (consolidated)
-        return *consolidated;
-    SVGMatrix result;
-    bool first = true;
-    for (const SVGTransform& item : items)
-    {
-        if (!item.get_matrix())
-            continue;
-        result = first ? *item.get_matrix() : result.Multiply(*item.get_matrix());
-        first = false;
-    }
-    consolidated = result;
-    return result;
+    return part != nullptr && part->anyMatrix ? part->consolidated : SVGMatrix();
 }
 
-namespace
+float SVGTransformList::TotalRotation() const
 {
-size_t s_StoredItems = 0;
-} // namespace
-
-void SVGTransformable::ResetItemBudget()
-{
-    s_StoredItems = 0;
+    return part != nullptr ? part->rotation : 0.0f;
 }
 
 void SVGTransformable::SetInheritedList(const SVGTransformList& list)
 {
-    const size_t items = size_t(list.get_count());
-    if (s_StoredItems + items * 2 > kMaxStoredItems)
-    {
-        // Without what it inherits the element would be drawn out of place:
-        // it is left out (said with the element while one is being read).
-        SVGConversionLog::Refused("SVG document: its elements nest too deep and too many for the transforms they inherit.");
-        inherited = SVGTransformList();
-    }
-    else
-    {
-        s_StoredItems += items * 2;
-        inherited = list;
-    }
+    inherited = list;
     Rebuild();
 }
 
@@ -273,11 +305,7 @@ void SVGTransformable::Rebuild()
 
 float SVGTransformable::TotalRotation() const
 {
-    float total = 0.0f;
-    for (int32_t i = 0; i < combined.get_count(); ++i)
-        if (combined.GetItem(i).get_type() == SVG_TRANSFORM_ROTATE)
-            total += combined.GetItem(i).get_angle();
-    return total;
+    return combined.TotalRotation();
 }
 
 SVGMatrix SVGTransformable::ViewportTransform(const AttributeList& attributes, Rect& viewport, bool isGroup)

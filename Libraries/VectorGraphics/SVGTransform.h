@@ -6,6 +6,7 @@
 // of the document root, and the texture-coordinate transform of the UV
 // modifier (SVGUVTransform).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,10 @@ private:
     double angle = 0.0;
 };
 
+// A list shares its items: a copy costs nothing, and a list that starts
+// with another's (an element's inherited transforms, then its own) keeps
+// that one's items and their product instead of copying them, so a deep
+// document stores each element's own transforms once.
 class SVGTransformList
 {
 public:
@@ -64,7 +69,7 @@ public:
     // The functions of a transform attribute, in order.
     explicit SVGTransformList(std::u16string_view text);
 
-    int32_t get_count() const { return int32_t(items.size()); }
+    int32_t get_count() const;
     // Throws SVGException with code 0 for an index out of range.
     const SVGTransform& GetItem(int32_t index) const;
     void AppendItem(const SVGTransform& item);
@@ -77,22 +82,31 @@ public:
     // count as the identity.
     SVGMatrix Consolidate() const;
     SVGTransform ConsolidateAsItem() const { return SVGTransform(Consolidate()); }
+    // Degrees of the rotate items together, in order.
+    float TotalRotation() const;
 
 private:
-    std::vector<SVGTransform> items;
-    mutable std::optional<SVGMatrix> consolidated;
+    // Items after those of a shared prefix list, with what the whole list
+    // comes to; never changed once made.
+    struct Part
+    {
+        std::shared_ptr<const Part> prefix;
+        std::shared_ptr<const std::vector<SVGTransform>> items;
+        int32_t count = 0;
+        bool anyMatrix = false;
+        SVGMatrix consolidated;
+        float rotation = 0.0f;
+    };
+    static std::shared_ptr<const Part> MakePart(std::shared_ptr<const Part> prefix, std::shared_ptr<const std::vector<SVGTransform>> items);
+    std::vector<SVGTransform> AllItems() const;
+    void Set(std::vector<SVGTransform> items);
+
+    std::shared_ptr<const Part> part;
 };
 
 class SVGTransformable
 {
 public:
-    // Every element keeps its ancestors' transforms in its own lists, so a
-    // document's lists together grow with its elements times their depth.
-    // Past this many items stored since the last reset, an element's
-    // inherited transforms are refused and the element is left out.
-    static constexpr size_t kMaxStoredItems = 2000000;
-    static void ResetItemBudget();
-
     SVGTransformable() = default;
     explicit SVGTransformable(const SVGTransformList& inherited) { SetInheritedList(inherited); }
 

@@ -195,8 +195,8 @@ void PolygonCollider2D_CUSTOM_set_pathCount(ScriptingObjectPtr self, int32_t cou
         RaiseArgumentException("Path count %d is invalid; a negative path count is invalid.", count);
     // Every path needs points of its own and no more points than this are
     // ever decomposed: a larger count could only allocate empty paths.
-    if (size_t(count) > kMaxColliderPoints)
-        RaiseArgumentException("Path count %d is invalid; at most %d paths are allowed.", count, int(kMaxColliderPoints));
+    if (size_t(count) > kMaxColliderPaths)
+        RaiseArgumentException("Path count %d is invalid; at most %d paths are allowed.", count, int(kMaxColliderPaths));
     collider.GetPolygonForEdit().SetPathCount(count);
     collider.RefreshPaths();
 }

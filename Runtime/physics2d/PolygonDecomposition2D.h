@@ -37,6 +37,9 @@ constexpr size_t kMaxDecompositionWork = 50000000;
 // rule cannot join them), so the limits above hold per group: an asset of
 // thousands of small outlines is decomposed group by group.
 constexpr size_t kMaxColliderPoints = 262144;
+// The most paths one collider holds: a path that gives a fixture holds at
+// least three points, so more would pass the points above.
+constexpr size_t kMaxColliderPaths = kMaxColliderPoints / 3;
 
 // What a collider hands over: a path with a point farther than a million
 // units (or not finite) is left out, and a point closer than the weld

@@ -44,8 +44,30 @@ def star(count, step):
                     for i in range(count))
 
 
-def uses(ref, count, name):
-    return f'<g id="{name}">' + "".join(f'<use xlink:href="#{ref}" x="{i * 0.01:.2f}"/>' for i in range(count)) + "</g>"
+def uses(ref, count, name, turn=0):
+    """count uses of ref in a group; with turn, each turned by turn degrees
+    more than the last about (25, 25)."""
+    def placed(i):
+        return f' transform="rotate({i * turn} 25 25)"' if turn else f' x="{i * 0.01:.2f}"'
+    return f'<g id="{name}">' + "".join(f'<use xlink:href="#{ref}"{placed(i)}/>' for i in range(count)) + "</g>"
+
+
+def nested_uses(ref, turn=0):
+    """8,000 uses of ref through three levels of twenty (a few KB)."""
+    return uses(ref, 20, "g1", turn) + uses("g1", 20, "g2", turn) + uses("g2", 20, "g3", turn)
+
+
+DASHED_CIRCLE = '<circle id="c" cx="25" cy="25" r="10" fill="none" stroke="#ff0000" stroke-dasharray="0.002 0.002"/>'
+
+
+def gradients(count):
+    """count squares of 0.2 units in rows of 200 from (5, 5), each painted by a
+    gradient of its own."""
+    shapes = []
+    for i in range(count):
+        shapes.append(f'<linearGradient id="l{i}"><stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#ff0000"/></linearGradient>'
+                      f'<rect x="{5 + 0.2 * (i % 200):.1f}" y="{5 + 0.2 * (i // 200):.1f}" width="0.2" height="0.2" fill="url(#l{i})"/>')
+    return "".join(shapes)
 
 
 DOCUMENTS = {
@@ -61,14 +83,40 @@ DOCUMENTS = {
     # One circle dashed too finely, reached by 8,000 uses through three
     # groups of twenty: left out at all of them at once (about 1 KB before
     # the uses are written out).
-    "dashbomb": '<defs><circle id="c" cx="25" cy="25" r="10" fill="none" stroke="#ff0000" stroke-dasharray="0.002 0.002"/>'
-                + uses("c", 20, "g1") + uses("g1", 20, "g2") + uses("g2", 20, "g3") + '</defs><use xlink:href="#g3"/>',
+    "dashbomb": '<defs>' + DASHED_CIRCLE + nested_uses("c") + '</defs><use xlink:href="#g3"/>',
+    # The same circle inside a group of its own opacity: left out at all of
+    # them at once too.
+    "dashopacity": '<defs>' + DASHED_CIRCLE + nested_uses("c") + '</defs><g opacity="0.5"><use xlink:href="#g3"/></g>',
+    # 10,000 small squares inside 250 nested groups that each move them:
+    # every square drawn (each element shares what it inherits).
+    "deep": '<g transform="translate(0.001 0)">' * 250
+            + "".join(f'<rect x="{5 + 0.2 * (i % 100):.1f}" y="{5 + 0.2 * (i // 100):.1f}" width="0.2" height="0.2" fill="#ff0000"/>'
+                      for i in range(10000)) + "</g>" * 250,
     # What the elements the conversion leaves out hold is not drawn.
     "kinds": '<marker id="m"><rect x="5" y="5" width="10" height="10" fill="#ff0000"/></marker>'
              '<text x="20" y="0"><rect x="20" y="5" width="10" height="10" fill="#ff0000"/></text>'
              '<image><rect x="35" y="5" width="10" height="10" fill="#ff0000"/></image>'
              '<foreignObject><rect x="50" y="5" width="10" height="10" fill="#ff0000"/></foreignObject>'
              '<filter id="f"><rect x="5" y="25" width="10" height="10" fill="#ff0000"/></filter>',
+}
+
+# Documents whose shapes together pass what one document may take (one
+# mesh's vertices, or the work of the kernels): the blue square is drawn
+# before them, the shapes from the first one past on are left out, said in
+# one line.
+AFTER_BESIDE = {
+    # 8,000 uses of a polygon of 2,000 points.
+    "polyuses": '<defs><polygon id="p" points="' + " ".join(p.replace(" ", ",") for p in ring(2000, 10)) + '" fill="#ff0000"/>'
+                + nested_uses("p") + '</defs><use xlink:href="#g3"/>',
+    # 8,000 uses of a small square cut by a clip path of 4,000 points.
+    "clipuses": '<defs><clipPath id="cp"><path d="M ' + " L ".join(ring(4000, 10)) + ' Z"/></clipPath>'
+                '<rect id="r" x="24" y="24" width="2" height="2" fill="#ff0000" clip-path="url(#cp)"/>'
+                + nested_uses("r") + '</defs><use xlink:href="#g3"/>',
+    # 20,000 squares, each with a gradient of its own.
+    "gradients": gradients(20000),
+    # The dashed circle of dashbomb with each use turned at every level:
+    # each turn is tried anew, until the work passes the budget.
+    "dashturned": '<defs>' + DASHED_CIRCLE + nested_uses("c", 7) + '</defs><use xlink:href="#g3"/>',
 }
 
 
@@ -80,6 +128,12 @@ def main():
         shutil.copytree(source, out)
         with open(os.path.join(out, "art", "leftout.svg"), "w", encoding="utf-8") as svg:
             svg.write(HEADER + body + BESIDE)
+    for name, body in AFTER_BESIDE.items():
+        out = os.path.join(root, name + "-source")
+        shutil.rmtree(out, ignore_errors=True)
+        shutil.copytree(source, out)
+        with open(os.path.join(out, "art", "leftout.svg"), "w", encoding="utf-8") as svg:
+            svg.write(HEADER + BESIDE.replace("</svg>\n", "") + body + "\n</svg>\n")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@ top at y 1:
    make_svg_outlines.py SOURCE_FOLDER OUT_FOLDER COUNT [discs|chain|terrain]
 discs: COUNT small discs apart from each other, in rows of a hundred;
 chain: COUNT discs that overlap their neighbours, in rows of two hundred;
+densechain: COUNT discs in one wavy row across the course, each overlapping
+the dozens beside it (their edges cross hundreds of thousands of times);
 terrain: one filled outline whose noisy top holds COUNT points."""
 import shutil
 import sys
@@ -15,6 +17,15 @@ def discs(count, spacing, columns):
     for i in range(count):
         x, y = 1 + spacing * (i % columns), 1 + spacing * (i // columns)
         shapes.append(f'  <circle cx="{x}" cy="{y}" r="0.8" fill="#00a000"/>')
+    return shapes
+
+
+def dense_chain(count):
+    shapes = []
+    for i in range(count):
+        x = 1 + 198.0 * i / (count - 1)
+        y = 1.5 + 0.5 * ((i * 37) % 100) / 100.0
+        shapes.append(f'  <circle cx="{x:.4f}" cy="{y:.4f}" r="0.8" fill="#00a000"/>')
     return shapes
 
 
@@ -39,6 +50,8 @@ def main():
         shapes = discs(count, 2, 100)
     elif mode == "chain":
         shapes = discs(count, 1, 200)
+    elif mode == "densechain":
+        shapes = dense_chain(count)
     else:
         shapes = terrain(count)
     with open(f"{out}/art/course.svg", "w", encoding="utf-8") as svg:

@@ -39,10 +39,12 @@ if(TARGET norva-content)
       ARGS "--frames 30 --fixed-dt 0.02 --size 160x120" EXPECT "Course hit by Pebble in frame [0-9]+ with 1 contacts"
       REJECT ${_media_reject} "PolygonCollider2D" "SVG collider" FIXTURES_REQUIRED media_svg_outlines)
     # Outlines that lie together past what one decomposition takes, at the
-    # scene's quality 1: one terrain of 6,000 points, and 3,000 discs that
-    # overlap in rows (36,000 points, crossing each other). The collider
-    # joins and simplifies them, said once, and the pebble lands on them.
-    foreach(_crowd "terrain;6000" "chain;3000")
+    # scene's quality 1: one terrain of 6,000 points, 3,000 discs that
+    # overlap in rows (36,000 points, crossing each other), and 3,000 discs
+    # in one dense chain, each overlapping dozens (past what one clipping
+    # joins: joined in parts). The collider joins and simplifies them, said
+    # once, and the pebble lands on them.
+    foreach(_crowd "terrain;6000" "chain;3000" "densechain;3000")
       list(GET _crowd 0 _mode)
       list(GET _crowd 1 _count)
       set(_crowded "${_bundles}/media_svg_${_mode}")
@@ -68,14 +70,29 @@ if(TARGET norva-content)
     add_test(NAME media_svg_hostile_source
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/make_svg_hostile.py ${CMAKE_SOURCE_DIR}/Content/svg-leftout ${_hostile})
     set_tests_properties(media_svg_hostile_source PROPERTIES LABELS norva_player FIXTURES_SETUP media_svg_hostile)
+    # BOUNDED: each takes under a second and 500 MB in the play build,
+    # checked with a margin: 2 s of its own processor time (the sanitizer
+    # build: 20 s and 2,500 MB).
+    if(NORVA_SANITIZE)
+      set(_bounded_mb 2500)
+      set(_bounded_seconds 20)
+    else()
+      set(_bounded_mb 500)
+      set(_bounded_seconds 2)
+    endif()
     function(_media_svg_hostile name)
-      cmake_parse_arguments(PARSE_ARGV 1 HOSTILE "" "" "ONCE;PROBES")
+      cmake_parse_arguments(PARSE_ARGV 1 HOSTILE "BOUNDED" "" "ONCE;PROBES")
       set(_once)
       foreach(_text IN LISTS HOSTILE_ONCE)
         list(APPEND _once --once "${_text}")
       endforeach()
+      set(_bound 1500)
+      if(HOSTILE_BOUNDED)
+        set(_bound ${_bounded_mb})
+        list(APPEND _once --max-seconds ${_bounded_seconds})
+      endif()
       add_test(NAME media_svg_hostile_${name}_import
-               COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/RunBoundedContentCase.py $<TARGET_FILE:norva-content> 1500
+               COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/RunBoundedContentCase.py $<TARGET_FILE:norva-content> ${_bound}
                        ${_hostile}-${name}-import ${CMAKE_SOURCE_DIR}/Content/builtin ${CMAKE_SOURCE_DIR}/Content/vectorgraphics ${_hostile}/${name}-source
                        ${_once} --reject "[Ww]arning" --reject "SVG (clipping|geometry|tessellation|stroke|path|collider)")
       set_tests_properties(media_svg_hostile_${name}_import PROPERTIES LABELS norva_player FIXTURES_REQUIRED media_svg_hostile)
@@ -92,6 +109,24 @@ if(TARGET norva-content)
       ONCE "simplifying a contour refused" "its edges cross more than 65535 times" "it is not drawn (<polygon id=\"star\">).")
     _media_svg_hostile(dashbomb PROBES 70,50=255,255,255,255 50,30=255,255,255,255
       ONCE "it is not drawn (<circle id=\"c\">, 8000 uses).")
+    _media_svg_hostile(dashopacity BOUNDED PROBES 70,50=255,255,255,255 50,30=255,255,255,255
+      ONCE "it is not drawn (<circle id=\"c\">, 8000 uses).")
+    # 10,000 squares inside 250 nested groups: all drawn, without a line.
+    _media_svg_hostile(deep BOUNDED PROBES 30,30=255,0,0,255 12,12=255,0,0,255 48,48=255,0,0,255)
+    # Past the document's budget (the blue square and the ground drawn
+    # before it): 8,000 uses of a 2,000-point polygon pass one mesh's
+    # vertices, 8,000 uses of a square clipped by 4,000 points and 8,000
+    # turned uses of the dashed circle the kernels' work, and 20,000 squares
+    # of their own gradients the vertices; what was drawn before is kept
+    # (the polygons and squares drawn first, the first 82 rows of squares).
+    _media_svg_hostile(polyuses BOUNDED PROBES 50,50=255,0,0,255 4,4=255,255,255,255
+      ONCE "shapes are not drawn, from <polygon id=\"p\"> on.")
+    _media_svg_hostile(clipuses BOUNDED PROBES 50,50=255,0,0,255 4,4=255,255,255,255
+      ONCE "shapes are not drawn, from <rect id=\"r\"> on.")
+    _media_svg_hostile(dashturned BOUNDED PROBES 70,50=255,255,255,255 50,30=255,255,255,255
+      ONCE "it is not drawn (<circle id=\"c\">" "shapes are not drawn, from <circle id=\"c\"> on.")
+    _media_svg_hostile(gradients BOUNDED PROBES 20,20=255,0,0,255 20,55=255,255,255,255
+      ONCE "3619 shapes are not drawn, from <rect> on.")
     _media_svg_hostile(kinds PROBES 20,20=255,255,255,255 50,20=255,255,255,255 80,20=255,255,255,255 110,20=255,255,255,255 20,60=255,255,255,255
       ONCE "SVG document: marker elements are not drawn by this conversion." "SVG document: text elements are not drawn by this conversion."
            "SVG document: image elements are not drawn by this conversion." "SVG document: foreignObject elements are not drawn by this conversion."

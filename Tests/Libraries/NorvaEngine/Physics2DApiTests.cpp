@@ -125,11 +125,11 @@ TEST_F(Physics2DApiTest, ColliderSettersClampRefuseAndRebuild)
     EXPECT_EQ(0u, polygon->GetPolygon().GetPathCount());
     EXPECT_TRUE(polygon->GetFixtures().empty());
     // A count past what is ever decomposed is refused before any path is made.
-    for (int32_t count : {262145, 0x7FFFFFFF})
+    for (int32_t count : {87382, 0x7FFFFFFF})
     {
         const Raised huge = RaisedBy([&] { managedPolygon->set_pathCount(count); });
         EXPECT_EQ("System.ArgumentException", huge.className) << count;
-        EXPECT_EQ(Format("Path count %d is invalid; at most 262144 paths are allowed.", count), huge.message);
+        EXPECT_EQ(Format("Path count %d is invalid; at most 87381 paths are allowed.", count), huge.message);
         EXPECT_EQ(0u, polygon->GetPolygon().GetPathCount()) << count;
     }
     managedPolygon->set_pathCount(4096);

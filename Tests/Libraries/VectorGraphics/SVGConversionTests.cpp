@@ -335,8 +335,34 @@ TEST_F(SVGConversionTest, StyleSheetRulesOfFormsNotReadAreSaidOnce)
     }
 }
 
+// Groups nested deep, each with a long transform list, and shapes inside
+// them: each element shares what it inherits with its parent instead of a
+// copy of the whole list, so every shape is drawn where its groups put it,
+// without a line.
+TEST_F(SVGConversionTest, DeepGroupsShareTheTransformsTheirShapesInherit)
+{
+    std::u16string moves;
+    for (int i = 0; i < 1000; ++i)
+        moves += u"translate(0.001) ";
+    std::u16string text = u"<svg>";
+    for (int i = 0; i < 64; ++i)
+        text += u"<g transform='" + moves + u"'>";
+    for (int i = 0; i < 100; ++i)
+        text += u"<rect x='" + trx::Utf8ToUtf16(std::to_string(i * 2)) + u"' width='1' height='1'/>";
+    for (int i = 0; i < 64; ++i)
+        text += u"</g>";
+    text += u"</svg>";
+    LogCapture log;
+    Mesh* mesh = Convert(text.c_str());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0].message;
+    EXPECT_NEAR(Area(mesh), 100.0f, 0.5f);
+    // 64,000 moves of 0.001 each.
+    EXPECT_NEAR(mesh->get_bounds().get_min().x, 64.0f, 0.05f);
+}
+
 // A geometry kernel that refuses a shape (clipping, tessellation, contour
-// simplification, the transforms it inherits, a clip path it names) leaves
+// simplification, a clip path it names) leaves
 // out that shape alone, said once with its name, and the rest is drawn; a
 // shape refused at one use is left out at all its uses at once, said once
 // with their count.
@@ -355,17 +381,6 @@ TEST_F(SVGConversionTest, AShapeAKernelRefusesIsLeftOutAloneAndSaidOnce)
         const double a = 6.283185307179586 * double(i) / 70000.0, r = i % 2 == 0 ? 15.0 : 25.0;
         spikes += std::u16string(trx::Utf8ToUtf16(std::to_string(25.0 + r * std::cos(a)) + "," + std::to_string(25.0 + r * std::sin(a)) + " "));
     }
-    // Groups inheriting long transform lists, nested until they pass what
-    // the document keeps of them.
-    std::u16string moves;
-    for (int i = 0; i < 1000; ++i)
-        moves += u"translate(0) ";
-    std::u16string nested;
-    for (int i = 0; i < 64; ++i)
-        nested += u"<g id='n" + trx::Utf8ToUtf16(std::to_string(i)) + u"' transform='" + moves + u"'>";
-    nested += u"<rect width='50' height='50'/>";
-    for (int i = 0; i < 64; ++i)
-        nested += u"</g>";
     std::u16string uses;
     for (int i = 0; i < 300; ++i)
         uses += u"<use href='#c' x='" + trx::Utf8ToUtf16(std::to_string(i)) + u"'/>";
@@ -378,7 +393,6 @@ TEST_F(SVGConversionTest, AShapeAKernelRefusesIsLeftOutAloneAndSaidOnce)
         {u"<polygon id='spikes' points='" + spikes + u"'/>", "70001 points refused; at most 65535 are clipped; it is not drawn (<polygon id=\"spikes\">)."},
         {u"<clipPath id='cp'><polygon points='" + star + u"'/></clipPath><rect id='clipped' width='50' height='50' clip-path='url(#cp)'/>",
          "its edges cross more than 65535 times; it is not drawn (<rect id=\"clipped\">)."},
-        {nested, "SVG document: its elements nest too deep and too many for the transforms they inherit; it is not drawn (<g id=\"n"},
         {u"<defs><circle id='c' cx='20' cy='20' r='10' fill='none' stroke='black' stroke-dasharray='0.0002 0.0002'/></defs>" + uses,
          "it is not drawn (<circle id=\"c\">, 300 uses)."},
     };
@@ -392,6 +406,65 @@ TEST_F(SVGConversionTest, AShapeAKernelRefusesIsLeftOutAloneAndSaidOnce)
         EXPECT_EQ(ErrorLines(log), 0u) << c.said;
         ASSERT_EQ(log.Messages().size(), 1u) << c.said << ": " << log.Messages()[0].message;
         EXPECT_TRUE(log.Contains(c.said)) << log.Messages()[0].message;
+    }
+}
+
+// One budget per document: past the vertices one mesh holds, or the work
+// the geometry kernels may do for one document (points clipped and
+// flattened, dash pieces and outline points made, edges tested), the shape
+// in hand and every shape after it are left out in document order, said in
+// one line naming the first with their count; what was drawn is kept.
+TEST_F(SVGConversionTest, ShapesPastTheDocumentsBudgetAreLeftOutFromTheFirstOnInOneLine)
+{
+    auto number = [](int i) { return trx::Utf8ToUtf16(std::to_string(i)); };
+    auto uses = [&](const char16_t* id, int count, int turn) {
+        std::u16string text;
+        for (int i = 0; i < count; ++i)
+            text += turn != 0 ? u"<use href='#" + std::u16string(id) + u"' transform='rotate(" + number(i * turn) + u" 20 20)'/>"
+                              : u"<use href='#" + std::u16string(id) + u"' x='" + number(i % 50) + u"'/>";
+        return text;
+    };
+    std::u16string ring;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const double a = 6.283185307179586 * double(i) / 4000.0, r = 10.0 + 0.5 * double((i * 7919) % 100) / 100.0;
+        ring += trx::Utf8ToUtf16(std::to_string(20.0 + r * std::cos(a)) + "," + std::to_string(20.0 + r * std::sin(a)) + " ");
+    }
+    const struct
+    {
+        const char* what;
+        std::u16string body;
+        const char* said;
+    } cases[] = {
+        // 20,000 squares of 4 vertices each: 16,383 fit one mesh, the
+        // ground's among them.
+        {"vertices", u"<defs><rect id='r' width='1' height='1'/></defs>" + uses(u"r", 19999, 0),
+         "more vertices than one mesh holds (65535); 3617 shapes are not drawn, from <rect id=\"r\"> on."},
+        // A square cut by a clip path of 4,000 points at each of 2,000 uses:
+        // the clipping passes the work.
+        {"clipped", u"<defs><clipPath id='cp'><polygon points='" + ring + u"'/></clipPath><rect id='r' x='19' y='19' width='2' height='2' clip-path='url(#cp)'/></defs>" +
+                        uses(u"r", 2000, 0),
+         "shapes are not drawn, from <rect id=\"r\"> on."},
+        // A circle dashed into 15,700 pieces, each use turned another way:
+        // each is refused after its dashes and outlines are made.
+        {"dashes", u"<defs><circle id='c' cx='20' cy='20' r='10' fill='none' stroke='black' stroke-dasharray='0.002 0.002'/></defs>" + uses(u"c", 300, 1),
+         "shapes are not drawn, from <circle id=\"c\"> on."},
+    };
+    for (const auto& c : cases)
+    {
+        const std::u16string text = u"<svg><rect id='ground' x='100' width='10' height='10'/>" + c.body + u"</svg>";
+        LogCapture log;
+        Mesh* mesh = Convert(text.c_str());
+        ASSERT_NE(mesh, nullptr) << c.what;
+        EXPECT_EQ(ErrorLines(log), 0u) << c.what;
+        size_t budgetLines = 0;
+        for (const auto& message : log.Messages())
+            budgetLines += message.message.find("than one mesh holds") != std::string::npos ||
+                           message.message.find("than one document may") != std::string::npos;
+        EXPECT_EQ(budgetLines, 1u) << c.what;
+        EXPECT_TRUE(log.Contains(c.said)) << c.what;
+        // The ground, first in the document, is drawn.
+        EXPECT_NEAR(mesh->get_bounds().get_max().x, 110.0f, 0.01f) << c.what;
     }
 }
 
