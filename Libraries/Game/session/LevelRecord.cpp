@@ -1,7 +1,5 @@
 #include "Libraries/Game/session/LevelRecord.h"
 
-#include <cmath>
-#include <limits>
 
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
@@ -21,7 +19,7 @@ const char* const kWorldDisplayNames[11] = {"", "Spark Plains", "Drift Bay", "Le
 const char* const kWorldOneLevels[9] = {"First Light", "Second Wind", "Third Rail", "Fourth Wall", "Fifth Gear", "Sixth Sense", "Seventh Wave", "Eighth Note", "Ninth Hour"};
 const char* const kWorldThreeLevels[9] = {"Push", "Turn", "Both", "Timing", "Coins", "Targets", "Hazards", "Stuns", "Graduation"};
 
-void StoreStoredTime(const std::string& key, std::optional<float> value)
+void StoreTime(const std::string& key, std::optional<float> value)
 {
     if (value)
         Prefs().SetFloat(key, *value);
@@ -29,7 +27,7 @@ void StoreStoredTime(const std::string& key, std::optional<float> value)
         Prefs().DeleteKey(key);
 }
 
-void StoreStoredName(const std::string& key, const std::optional<std::string>& value)
+void StoreName(const std::string& key, const std::optional<std::string>& value)
 {
     if (value)
         Prefs().SetString(key, *value);
@@ -206,12 +204,12 @@ std::optional<std::string> LevelRecord::GetLocalBestName() const { return Stored
 void LevelRecord::SetLocalBestName(const std::string& name) const { Prefs().SetString(LevelKey() + L::kBestNameSuffix, name); }
 std::optional<float> LevelRecord::GetBoard1Time() const { return StoredTime(LevelKey() + L::kBestTimeSuffix + L::kBoard1TimeSuffix); }
 std::optional<float> LevelRecord::GetBoard2Time() const { return StoredTime(LevelKey() + L::kBestTimeSuffix + L::kBoard2TimeSuffix); }
-void LevelRecord::SetBoard1Time(std::optional<float> time) const { StoreStoredTime(LevelKey() + L::kBestTimeSuffix + L::kBoard1TimeSuffix, time); }
-void LevelRecord::SetBoard2Time(std::optional<float> time) const { StoreStoredTime(LevelKey() + L::kBestTimeSuffix + L::kBoard2TimeSuffix, time); }
+void LevelRecord::SetBoard1Time(std::optional<float> time) const { StoreTime(LevelKey() + L::kBestTimeSuffix + L::kBoard1TimeSuffix, time); }
+void LevelRecord::SetBoard2Time(std::optional<float> time) const { StoreTime(LevelKey() + L::kBestTimeSuffix + L::kBoard2TimeSuffix, time); }
 std::optional<std::string> LevelRecord::GetBoard1Name() const { return StoredName(LevelKey() + L::kBestTimeSuffix + L::kBoard1NameSuffix); }
 std::optional<std::string> LevelRecord::GetBoard2Name() const { return StoredName(LevelKey() + L::kBestTimeSuffix + L::kBoard2NameSuffix); }
-void LevelRecord::SetBoard1Name(const std::optional<std::string>& name) const { StoreStoredName(LevelKey() + L::kBestTimeSuffix + L::kBoard1NameSuffix, name); }
-void LevelRecord::SetBoard2Name(const std::optional<std::string>& name) const { StoreStoredName(LevelKey() + L::kBestTimeSuffix + L::kBoard2NameSuffix, name); }
+void LevelRecord::SetBoard1Name(const std::optional<std::string>& name) const { StoreName(LevelKey() + L::kBestTimeSuffix + L::kBoard1NameSuffix, name); }
+void LevelRecord::SetBoard2Name(const std::optional<std::string>& name) const { StoreName(LevelKey() + L::kBestTimeSuffix + L::kBoard2NameSuffix, name); }
 bool LevelRecord::IsSubmitPending() const { return GetIntCreated(LevelKey() + L::kPendingUploadSuffix, 0) == 1; }
 void LevelRecord::SetSubmitPending(bool pending) const { Prefs().SetInt(LevelKey() + L::kPendingUploadSuffix, pending ? 1 : 0); }
 bool LevelRecord::IsUnlocked() const { return GetIntCreated(LevelKey() + L::kUnlockedSuffix, 0) == 1; }
