@@ -1,6 +1,5 @@
 #include "Libraries/Game/session/LevelRecord.h"
 
-
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/CourseBase.h"
