@@ -34,17 +34,15 @@ WWW* WWW::New(trx::String* url)
     return www;
 }
 
-WWW* WWW::NewWithBodyLimit(trx::String* url, int32_t maxBodyBytes)
+WWW* WWW::NewBounded(trx::String* url, const Bounds& bounds)
 {
-    WWW* www = trx::New<WWW>();
-    NORVA_CHECKED_CALL(WWW, InitWWWWithBodyLimit)(www, url, nullptr, nullptr, maxBodyBytes);
-    return www;
+    return NewPostBounded(url, nullptr, nullptr, bounds);
 }
 
-WWW* WWW::NewPostWithBodyLimit(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers, int32_t maxBodyBytes)
+WWW* WWW::NewPostBounded(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers, const Bounds& bounds)
 {
     WWW* www = trx::New<WWW>();
-    NORVA_CHECKED_CALL(WWW, InitWWWWithBodyLimit)(www, url, postData, headers, maxBodyBytes);
+    NORVA_CHECKED_CALL(WWW, InitWWWWithBounds)(www, url, postData, headers, bounds.maxBodyBytes, bounds.maxSeconds, bounds.refuseRedirects);
     return www;
 }
 

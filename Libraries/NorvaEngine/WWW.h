@@ -26,13 +26,22 @@ public:
     void ConstructPost(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers);
     // For engine-side C++ scripts: new WWW(url).
     static WWW* New(trx::String* url);
-    // A GET whose answer's body may hold at most maxBodyBytes: a longer one
-    // ends the request with an error, never held whole.
-    static WWW* NewWithBodyLimit(trx::String* url, int32_t maxBodyBytes);
+    // What one request may cost its caller: an answer's body of at most
+    // maxBodyBytes (a longer one ends the request with an error, never held
+    // whole), at most maxSeconds from its start to its end (then it ends
+    // with the time-limit error), and, with refuseRedirects, an error at a
+    // redirect instead of following it.
+    struct Bounds
+    {
+        int32_t maxBodyBytes = 0;
+        float maxSeconds = 0.0f;
+        bool refuseRedirects = false;
+    };
+    // A GET held to bounds.
+    static WWW* NewBounded(trx::String* url, const Bounds& bounds);
     // The same for a POST of postData with its headers (names and values in
-    // turn), for an answer that is read little or not at all.
-    static WWW* NewPostWithBodyLimit(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers,
-                                     int32_t maxBodyBytes);
+    // turn).
+    static WWW* NewPostBounded(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers, const Bounds& bounds);
 
     bool get_isDone();
     // Null when there is no error.

@@ -8,8 +8,8 @@
 #define NORVA_WWW_CALLS(X)                                                                                                  \
     X(WWW, InitWWW, "(System.String,System.Byte[],System.String[])", void, trx::Object*, trx::String*, trx::ArrayBase*,   \
       trx::ArrayBase*)                                                                                                      \
-    X(WWW, InitWWWWithBodyLimit, "(System.String,System.Byte[],System.String[],System.Int32)", void, trx::Object*,           \
-      trx::String*, trx::ArrayBase*, trx::ArrayBase*, int32_t)                                                              \
+    X(WWW, InitWWWWithBounds, "(System.String,System.Byte[],System.String[],System.Int32,System.Single,System.Boolean)",    \
+      void, trx::Object*, trx::String*, trx::ArrayBase*, trx::ArrayBase*, int32_t, float, bool)                             \
     X(WWW, DestroyWWW, "(System.Boolean)", void, trx::Object*, bool)                                                        \
     X(WWW, get_isDone, "()", bool, trx::Object*)                                                                            \
     X(WWW, get_error, "()", trx::String*, trx::Object*)                                                                     \

@@ -1,5 +1,6 @@
 // NorvaEngine.WWW: the engine request behind the script object's first
 // field, one reference held while the field is set.
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -45,10 +46,10 @@ ScriptingStringPtr NewString(const std::string& text)
 
 // Starts the request behind self: a GET, or a POST of postData with the
 // headers (names and values in turn; an odd last element has no value).
-// maxBodyBytes above 0 bounds the answer's body; 0 leaves the transport's
-// own cap.
+// bounds: the caller's own on the answer's body, the time and redirects;
+// what they leave 0 keeps the transport's.
 void StartRequest(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers,
-                  uint64_t maxBodyBytes)
+                  const WebRequestBounds& bounds)
 {
     if (self == nullptr)
         RaiseNullReferenceException("WWW class has already been disposed.");
@@ -71,7 +72,7 @@ void StartRequest(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArra
         body = size > 0 ? GetManagedArrayElements(postData, 1, size, "the request body") : nullptr;
     }
     const std::string address = ManagedStringArg(url).ToUtf8();
-    WWW* request = CreateWWW(address.c_str(), body, length, headerMap, false, 0, 0, 0, maxBodyBytes);
+    WWW* request = CreateWWW(address.c_str(), body, length, headerMap, false, 0, 0, 0, bounds);
     WWW* previous = GetRequest(self);
     std::memcpy(RequestField(self), &request, sizeof(request));
     if (previous != nullptr)
@@ -81,18 +82,22 @@ void StartRequest(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArra
 
 void WWW_CUSTOM_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers)
 {
-    StartRequest(self, url, postData, headers, 0);
+    StartRequest(self, url, postData, headers, WebRequestBounds{});
 }
 
 // A GET (postData null) or a POST whose answer may hold at most
-// maxBodyBytes (above 0): a longer body ends the request with the
-// transport's body-limit error.
-void WWW_CUSTOM_InitWWWWithBodyLimit(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers,
-                                     int32_t maxBodyBytes)
+// maxBodyBytes (above 0; a longer body ends the request with the transport's
+// body-limit error), which ends with the time-limit error when it runs past
+// maxSeconds (above 0), and with refuseRedirects ends at a redirect with an
+// error instead of following it.
+void WWW_CUSTOM_InitWWWWithBounds(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers,
+                                  int32_t maxBodyBytes, float maxSeconds, bool refuseRedirects)
 {
     if (maxBodyBytes <= 0)
         RaiseArgumentException("The body limit must be above 0");
-    StartRequest(self, url, postData, headers, static_cast<uint64_t>(maxBodyBytes));
+    if (!(maxSeconds > 0.0f) || !std::isfinite(maxSeconds))
+        RaiseArgumentException("The time limit must be a number of seconds above 0");
+    StartRequest(self, url, postData, headers, WebRequestBounds{static_cast<uint64_t>(maxBodyBytes), double(maxSeconds), refuseRedirects});
 }
 
 void WWW_CUSTOM_DestroyWWW(ScriptingObjectPtr self, bool cancel)

@@ -46,8 +46,8 @@ struct PlatformWebRequest
 
     // Transfer state, touched only by the pool thread.
     WebTransportLimits limits;
-    // The caller's own body budget; 0 leaves the transport's.
-    uint64_t maxBodyBytes = 0;
+    // The caller's own bounds, folded into limits at the start.
+    WebRequestBounds bounds;
     std::chrono::steady_clock::time_point startTime;
     std::vector<std::string> headerLines;
     int32_t status = 0;
@@ -231,6 +231,12 @@ void ReportResponse(PlatformWebRequest* request)
         const char* phrase = StatusPhrase(status);
         Deliver(request, [&](const WebRequestCallbacks& cb, void* user) { cb.onError(user, status, phrase); });
     }
+    // A refused redirect is the request's failure, not its answer.
+    else if (request->bounds.refuseRedirects && !request->manualRedirect && IsRedirect(status) && status != 304)
+    {
+        const std::string refused = std::string("redirected (") + std::to_string(status) + " " + StatusPhrase(status) + "), which this request does not follow";
+        Deliver(request, [&](const WebRequestCallbacks& cb, void* user) { cb.onError(user, status, refused.c_str()); });
+    }
     Deliver(request, [&](const WebRequestCallbacks& cb, void* user) { cb.onResponse(user, status, expected, text.c_str()); });
 }
 
@@ -371,7 +377,7 @@ void PerformRequest(PlatformWebRequest* request)
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,file");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request->manualRedirect ? 0L : 1L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request->manualRedirect || request->bounds.refuseRedirects ? 0L : 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutSeconds * 1000.0));
@@ -656,18 +662,21 @@ void StartWebRequest(PlatformWebRequest* request, const void* body, uint32_t bod
     }
     request->manualRedirect = waitSynchronously;
     request->limits = GetWebTransportLimits();
-    if (request->maxBodyBytes != 0 && request->maxBodyBytes < request->limits.maxBodyBytes)
-        request->limits.maxBodyBytes = request->maxBodyBytes;
+    const WebRequestBounds& bounds = request->bounds;
+    if (bounds.maxBodyBytes != 0 && bounds.maxBodyBytes < request->limits.maxBodyBytes)
+        request->limits.maxBodyBytes = bounds.maxBodyBytes;
+    if (bounds.maxSeconds > 0.0 && (request->limits.maxTransferSeconds <= 0.0 || bounds.maxSeconds < request->limits.maxTransferSeconds))
+        request->limits.maxTransferSeconds = bounds.maxSeconds;
     Retain(request);
     GetPool(request->isFile).Add(request, request->isFile ? GetProcessorCount() : 5 * GetProcessorCount());
     if (waitSynchronously)
         WaitWebRequest(request);
 }
 
-void SetWebRequestMaxBodyBytes(PlatformWebRequest* request, uint64_t maxBodyBytes)
+void SetWebRequestBounds(PlatformWebRequest* request, const WebRequestBounds& bounds)
 {
     if (request != nullptr && !request->started.load())
-        request->maxBodyBytes = maxBodyBytes;
+        request->bounds = bounds;
 }
 
 bool IsWebRequestDone(PlatformWebRequest* request)

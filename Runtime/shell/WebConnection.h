@@ -42,11 +42,22 @@ PlatformWebRequest* CreateWebRequest(void* userData, const WebRequestCallbacks* 
 // waitSynchronously, a redirect is reported as the final response (its
 // "Location" made absolute) and the call returns once the request ended.
 void StartWebRequest(PlatformWebRequest* request, const void* body, uint32_t bodyLength, bool waitSynchronously);
-// Before the start: a response body beyond maxBodyBytes (when below the
-// transport's own bound) ends the request with the body-limit error, so an
-// answer bigger than its reader's budget is never held whole. 0: no bound
-// of its own.
-void SetWebRequestMaxBodyBytes(PlatformWebRequest* request, uint64_t maxBodyBytes);
+// A caller's own bounds on one request, each tighter than the transport's
+// (0 leaves the transport's): a response body beyond maxBodyBytes ends the
+// request with the body-limit error, so an answer bigger than its reader's
+// budget is never held whole; a request still running maxSeconds after its
+// start ends with the time-limit error; with refuseRedirects a redirect is
+// not followed but ends the request with an error naming its status, for a
+// caller whose request must reach the address it names (a POST that a
+// redirect would turn into a GET, say).
+struct WebRequestBounds
+{
+    uint64_t maxBodyBytes = 0;
+    double maxSeconds = 0.0;
+    bool refuseRedirects = false;
+};
+// Before the start.
+void SetWebRequestBounds(PlatformWebRequest* request, const WebRequestBounds& bounds);
 bool IsWebRequestDone(PlatformWebRequest* request);
 void WaitWebRequest(PlatformWebRequest* request);
 // No callback reaches the engine once this returns.

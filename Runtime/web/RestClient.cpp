@@ -216,7 +216,7 @@ bool WWWRestClient::Start()
 {
     Reset();
     const int32_t length = m_PostData != nullptr && m_PostLength >= 1 ? static_cast<int32_t>(m_PostLength) : -1;
-    m_Request = CreateWWW(m_Url.c_str(), length > 0 ? m_PostData : nullptr, length, m_RequestHeaders, false, 0, 0, 0, m_MaxBodyBytes);
+    m_Request = CreateWWW(m_Url.c_str(), length > 0 ? m_PostData : nullptr, length, m_RequestHeaders, false, 0, 0, 0, WebRequestBounds{m_MaxBodyBytes});
     return m_Request != nullptr;
 }
 

@@ -148,14 +148,14 @@ std::map<std::string, std::string> MakeRequestHeaders(const char* url, const std
 }
 
 WWW* CreateWWW(const char* url, const void* body, int32_t bodyLength, const std::map<std::string, std::string>& headers,
-               bool useCache, uint64_t hashLow, uint64_t hashHigh, uint32_t crc, uint64_t maxBodyBytes)
+               bool useCache, uint64_t hashLow, uint64_t hashHigh, uint32_t crc, const WebRequestBounds& bounds)
 {
     const std::map<std::string, std::string> copy = MakeRequestHeaders(url, headers);
-    return new iPhoneWWW(url != nullptr ? url : "", body, bodyLength, copy, useCache, hashLow, hashHigh, crc, maxBodyBytes);
+    return new iPhoneWWW(url != nullptr ? url : "", body, bodyLength, copy, useCache, hashLow, hashHigh, crc, bounds);
 }
 
 iPhoneWWW::iPhoneWWW(const char* url, const void* body, int32_t bodyLength, const std::map<std::string, std::string>& headers,
-                     bool useCache, uint64_t hashLow, uint64_t hashHigh, uint32_t crc, uint64_t maxBodyBytes)
+                     bool useCache, uint64_t hashLow, uint64_t hashHigh, uint32_t crc, const WebRequestBounds& bounds)
     : WWW(useCache, hashLow, hashHigh, crc)
 {
     m_StartTime = GetTimeSinceStartup();
@@ -173,7 +173,7 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* body, int32_t bodyLength, cons
         requestHeaders.emplace(name, value);
     m_Download = new iPhoneWWWDownloadBuffer(this);
     m_Method = m_Upload != nullptr ? WWWConnection::kMethodPost : WWWConnection::kMethodGet;
-    m_Connection.SetMaxBodyBytes(maxBodyBytes);
+    m_Connection.SetBounds(bounds);
     const int result = m_Connection.Start(m_Url.c_str(), -1, m_Method, "", 0, 1, &requestHeaders, m_Upload, m_Download, &m_Status, false);
     // A request that could not start ends at once with its error.
     if (result != WWWConnection::kStarted)

@@ -117,7 +117,7 @@ class iPhoneWWW : public WWW
 {
 public:
     iPhoneWWW(const char* url, const void* body, int32_t bodyLength, const std::map<std::string, std::string>& headers, bool useCache,
-              uint64_t hashLow, uint64_t hashHigh, uint32_t crc, uint64_t maxBodyBytes = 0);
+              uint64_t hashLow, uint64_t hashHigh, uint32_t crc, const WebRequestBounds& bounds = {});
     ~iPhoneWWW() override;
 
     const uint8_t* GetData() override { return m_Download->GetData(); }
@@ -171,9 +171,9 @@ private:
 
 // bodyLength -1 (or 0) for no body. For "http" and "https" URLs the request
 // carries "X-Norva-Version" with the engine's version text.
-// maxBodyBytes above 0 ends the request with an error once its answer's
-// body grows past that many bytes.
+// bounds: the caller's own bounds on the request (WebRequestBounds); the
+// transport's where they leave 0.
 WWW* CreateWWW(const char* url, const void* body, int32_t bodyLength, const std::map<std::string, std::string>& headers,
-               bool useCache, uint64_t hashLow, uint64_t hashHigh, uint32_t crc, uint64_t maxBodyBytes = 0);
+               bool useCache, uint64_t hashLow, uint64_t hashHigh, uint32_t crc, const WebRequestBounds& bounds = {});
 // The header map a request to this URL sends.
 std::map<std::string, std::string> MakeRequestHeaders(const char* url, const std::map<std::string, std::string>& headers);

@@ -75,7 +75,7 @@ int WWWConnection::Start(const char* url, int64_t completion, int method, const 
     m_Status = status;
     m_CompletionPending = download != nullptr && completion == -1;
     m_Request = CreateWebRequest(this, &s_Callbacks, methodText, headers != nullptr ? &headerList : nullptr, url);
-    SetWebRequestMaxBodyBytes(m_Request, m_MaxBodyBytes);
+    SetWebRequestBounds(m_Request, m_Bounds);
 
     std::vector<uint8_t> body;
     if (upload != nullptr)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "Runtime/shell/WebConnection.h"
 #include "Runtime/web/WWWHeaders.h"
 
 class UploadHandler;
@@ -38,8 +39,9 @@ public:
               const WWWHeaders* headers, UploadHandler* upload, DownloadHandler* download, StatusWithHeaders* status,
               bool waitSynchronously);
 
-    // Before Start: the most body bytes the request takes (0: the transport's bound).
-    void SetMaxBodyBytes(uint64_t maxBodyBytes) { m_MaxBodyBytes = maxBodyBytes; }
+    // Before Start: the caller's own bounds on the request (its body, its
+    // time, its redirects; the transport's where they leave 0).
+    void SetBounds(const WebRequestBounds& bounds) { m_Bounds = bounds; }
 
     void OnResponse(int32_t status, int32_t expectedLength, const char* headerText);
     // False when the download handler took fewer bytes than it was given.
@@ -71,5 +73,5 @@ private:
     PlatformWebRequest* m_Request = nullptr;
     std::atomic<bool> m_Aborted{false};
     bool m_CompletionPending = false;
-    uint64_t m_MaxBodyBytes = 0;
+    WebRequestBounds m_Bounds;
 };

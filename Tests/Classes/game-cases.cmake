@@ -210,6 +210,25 @@ if(TARGET norva-content)
                    ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget 64)
   set_tests_properties(game_remote_answer_budget PROPERTIES LABELS norva_player TIMEOUT 300
                        ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_answer_budget-data")
+
+  # Damaged saves (a stored best of -1 waiting for its upload, the ghost's
+  # best -inf, an 8 MB name, an empty ghost, a ghost of 2,097,152 frames) and
+  # a faulty service (an upload answered by a redirect, every answer
+  # trickled a byte each half second): the round runs without a ghost or an
+  # error line, only sane times and cleaned names are sent and booked, the
+  # huge ghost is refused before it is parsed, and each faulty call ends as a
+  # logged failure (the trickle within its 20 s budget, in real time).
+  foreach(_rows IN ITEMS "saves;times-and-names huge-ghost" "service;redirect trickle")
+    list(GET _rows 0 _name)
+    list(GET _rows 1 _which)
+    separate_arguments(_which)
+    add_test(NAME game_remote_faults_${_name}
+             COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/game_stored_and_remote_faults.py $<TARGET_FILE:norva-player> $<TARGET_FILE:norva-content>
+                     ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_faults_${_name} 48 ${_which})
+    set_tests_properties(game_remote_faults_${_name} PROPERTIES LABELS norva_player TIMEOUT 300
+                         ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/Tests/bundles/game_remote_faults_${_name}-data")
+  endforeach()
+  norva_waits(game_remote_faults_service)
 endif()
 
 # The placement check counts only code that runs and content it loads: on a

@@ -116,8 +116,24 @@ GhostRecording::GhostRecording(const std::string& text)
     }
 }
 
+std::unique_ptr<GhostRecording> GhostRecording::FromStored(const std::string& text)
+{
+    if (text.size() > kMaxTextBytes)
+        Raise(GameErrorKind::Format, "it holds " + std::to_string(text.size()) + " bytes, more than the " + std::to_string(kMaxTextBytes) +
+                                         " a round records");
+    auto recording = std::make_unique<GhostRecording>(text);
+    if (recording->frames.empty())
+        Raise(GameErrorKind::Format, "it holds no frame");
+    if (recording->frames.size() > kMaxFrames)
+        Raise(GameErrorKind::Format, "it holds " + std::to_string(recording->frames.size()) + " frames, more than the " +
+                                         std::to_string(kMaxFrames) + " a round records");
+    return recording;
+}
+
 void GhostRecording::RecordFrame()
 {
+    if (frames.size() >= kMaxFrames)
+        return;
     frames.push_back(GhostFrame::Sample(NorvaEngine::FindObjectOfType<PlayerBody>()));
 }
 
@@ -300,7 +316,7 @@ void GhostPlayer::Start()
     // the round goes on without a ghost, and says why.
     try
     {
-        recording = std::make_unique<GhostRecording>(text);
+        recording = GhostRecording::FromStored(text);
     }
     catch (const GameError& error)
     {

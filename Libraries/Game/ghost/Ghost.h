@@ -47,6 +47,19 @@ public:
 
     std::vector<GhostFrame> frames;
 
+    // The most a recording holds: the recorder takes about two frames a
+    // second, so this is over an hour of run, far past any round; it stops
+    // sampling there. A stored ghost beyond it (in frames, or in the bytes
+    // that many frames' texts can take) is damaged, refused before it is
+    // parsed.
+    static constexpr size_t kMaxFrames = 8192;
+    static constexpr size_t kMaxFrameTextBytes = 128;
+    static constexpr size_t kMaxTextBytes = kMaxFrames * kMaxFrameTextBytes;
+    // Raises GameError (the format error) for a stored ghost that a round
+    // cannot have recorded: longer than kMaxTextBytes, parsing to no frame or
+    // to more than kMaxFrames; answers the recording otherwise.
+    static std::unique_ptr<GhostRecording> FromStored(const std::string& text);
+
     void RecordFrame();
     bool HasEnoughFrames() const { return frames.size() > 2; }
     std::string ToText() const;

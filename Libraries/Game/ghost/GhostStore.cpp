@@ -1,7 +1,5 @@
 #include "Libraries/Game/ghost/GhostStore.h"
 
-#include <cmath>
-
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -83,8 +81,9 @@ std::string GhostStore::LoadGhostText()
 
 float GhostStore::BestTime(const std::string& key)
 {
-    const std::string best = key + L::kGhostBestTimeSuffix;
-    return Prefs().HasKey(best) ? Prefs().GetFloat(best, kNoBestTime) : kNoBestTime;
+    // A damaged best (negative, huge, not a number) is none: any run beats
+    // it, rather than none ever being saved again.
+    return StoredTime(key + L::kGhostBestTimeSuffix).value_or(kNoBestTime);
 }
 
 bool GhostStore::HasGhost()
@@ -98,7 +97,7 @@ void GhostStore::SaveIfBetter(const std::string& text, float time)
 {
     const std::optional<std::string> key = CurrentCourseKey();
     // No course, or a time that is no time: nothing worth keeping.
-    if (!key || !std::isfinite(time))
+    if (!key || !IsSaneTime(time))
         return;
     if (BestTime(*key) < time)
         return;

@@ -29,12 +29,20 @@ namespace
 {
 namespace L = GameLiterals;
 
-// The answer budgets of the game's two remote calls. A board download's
-// answer is parsed, under the parse's own byte budget; an upload's is never
-// read (the service answers a short "ok"), so a few hundred bytes suffice.
-// A longer answer ends the request as failed, never held whole.
-constexpr int32_t kBoardAnswerBytes = static_cast<int32_t>(kBoardAnswerLimits.maxBytes);
-constexpr int32_t kUploadAnswerBytes = 512;
+// What each of the game's two remote calls may cost, in one place: its
+// answer's bytes, its time from sending to its end, and whether a redirect is
+// followed. A request past a bound ends as failed, logged like any other
+// failure, never held whole or waited on for good.
+// - A board download's answer is parsed, under the parse's own byte budget.
+// - An upload's answer is never read (the service answers a short "ok"), so a
+//   few hundred bytes suffice; and it must reach the address it names: a
+//   redirect would turn the POST into a GET whose answer says nothing of the
+//   upload, and the time would be booked as uploaded.
+// A service that answers at all answers within seconds; twenty leave room for
+// a slow network.
+constexpr float kRequestSeconds = 20.0f;
+constexpr NorvaEngine::WWW::Bounds kBoardDownloadBounds{static_cast<int32_t>(kBoardAnswerLimits.maxBytes), kRequestSeconds, false};
+constexpr NorvaEngine::WWW::Bounds kScoreUploadBounds{512, kRequestSeconds, true};
 
 struct Job
 {
@@ -305,8 +313,8 @@ trx::Ref<trx::IEnumerator> RemoteDataLoader::WebRequestJob(int32_t id)
             co_return;
         ++RemoteState::runningRequests;
         found->second.running = true;
-        request = NorvaEngine::WWW::NewWithBodyLimit(trx::String::FromUtf8(DownloadAddress(found->second.kind, found->second.world, found->second.level)),
-                                                     kBoardAnswerBytes);
+        request = NorvaEngine::WWW::NewBounded(trx::String::FromUtf8(DownloadAddress(found->second.kind, found->second.world, found->second.level)),
+                                               kBoardDownloadBounds);
     }
     co_yield request;
     Job job = TakeJob(id);
@@ -360,7 +368,7 @@ trx::Ref<trx::IEnumerator> RemoteDataLoader::ScoreUploadJob(int32_t id)
             if (url.empty())
                 SayOffOnce();
             else
-                Log().Log("A best time that is not a number was not uploaded");
+                Log().Log("A best time that is no time (not a number from 0 to 10000000 s) was not uploaded");
             Job taken = TakeJob(id);
             RunGuarded(taken.onFailure, "A best-time failure handler failed: ");
             co_return;
@@ -370,7 +378,7 @@ trx::Ref<trx::IEnumerator> RemoteDataLoader::ScoreUploadJob(int32_t id)
         auto* headers = trx::Array<trx::String*>::New(2);
         headers->Data()[0] = trx::String::FromUtf8("Content-Type");
         headers->Data()[1] = trx::String::FromUtf8("application/json");
-        request = NorvaEngine::WWW::NewPostWithBodyLimit(trx::String::FromUtf8(url), bytes, headers, kUploadAnswerBytes);
+        request = NorvaEngine::WWW::NewPostBounded(trx::String::FromUtf8(url), bytes, headers, kScoreUploadBounds);
     }
     co_yield request;
     Job job = TakeJob(id);

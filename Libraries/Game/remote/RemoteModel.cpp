@@ -5,6 +5,7 @@
 
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/json/JsonTree.h"
+#include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/util/InvariantNumber.h"
 
@@ -48,11 +49,13 @@ std::string RemoteTexts::NonceText(float nonce)
 
 std::string RemoteTexts::UploadBody(int32_t world, int32_t level, int32_t version, const std::string& name, float time, const std::string& nonce)
 {
-    if (!std::isfinite(time))
+    // A time that is no time is never sent as a record; whatever the name
+    // came from, the service gets it as the name entry makes it.
+    if (!IsSaneTime(time))
         return std::string();
     // Seven fixed pieces around the six values.
     return "{\"world\":\"" + JsonTreeNode::Escape(UpperWorldName(world)) + "\",\"level\":" + std::to_string(level) +
-           ",\"version\":" + std::to_string(version) + ",\"name\":\"" + JsonTreeNode::Escape(name) + "\",\"time\":" + FormatInvariantFloat(time) +
+           ",\"version\":" + std::to_string(version) + ",\"name\":\"" + JsonTreeNode::Escape(CleanName(name)) + "\",\"time\":" + FormatInvariantFloat(time) +
            ",\"nonce\":\"" + JsonTreeNode::Escape(nonce) + "\"}";
 }
 
@@ -82,27 +85,6 @@ void RemoteState::ResetForTests()
     runningRequests = 0;
 }
 
-std::string BoardAnswer::CleanName(const std::string& name)
-{
-    std::string clean;
-    size_t characters = 0;
-    for (size_t i = 0; i < name.size(); ++i)
-    {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7f)
-            continue;
-        // Count characters, not bytes: a continuation byte belongs to the one before.
-        if ((c & 0xC0) != 0x80)
-        {
-            if (characters == kMaxNameLength)
-                break;
-            ++characters;
-        }
-        clean += char(c);
-    }
-    return clean;
-}
-
 void BoardAnswer::Apply(int32_t world, int32_t level, int32_t kind, const std::string& text)
 {
     if (kind != 1 && kind != 2)
@@ -120,7 +102,7 @@ void BoardAnswer::Apply(int32_t world, int32_t level, int32_t kind, const std::s
         JsonNodePtr nameNode = entry->GetByKey("name");
         const std::optional<std::string> timeText = JsonTreeNode::ToStringValue(timeNode);
         const std::optional<double> seconds = timeText ? ParseInvariantDouble(*timeText) : std::nullopt;
-        if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0 || *seconds > double(kMaxTime))
+        if (!seconds || !IsSaneTime(*seconds))
             Raise(GameErrorKind::Format, "The best-time answer holds no sane time");
         time = float(*seconds);
         const std::optional<std::string> nameText = JsonTreeNode::ToStringValue(nameNode);

@@ -18,8 +18,9 @@ struct RemoteTexts
     // baseUrl + board path + "/" + WORLD + "/" + level + "/".
     static std::string DownloadAddress(const std::string& baseUrl, int32_t kind, int32_t world, int32_t level);
     // The JSON object {"world","level","version","name","time","nonce"}; the
-    // name is escaped, every number written with a full stop. Empty when the
-    // time is not a finite number (nothing worth sending).
+    // name is cleaned (CleanName) and escaped, every number written with a
+    // full stop. Empty when the time is not sane (IsSaneTime: nothing worth
+    // sending).
     static std::string UploadBody(int32_t world, int32_t level, int32_t version, const std::string& name, float time, const std::string& nonce);
     // A float nonce in whole digits ("123456789000").
     static std::string NonceText(float nonce);
@@ -51,11 +52,8 @@ struct BoardAnswer
     // first element's time and name, or no entry for "[]" or a null first
     // element. Raises GameError for an answer that does not parse, a kind
     // other than 1 or 2, or an entry whose time or name is not sane (a
-    // finite time from 0 up to 1e7 s; names keep at most 32 characters, with
-    // control characters removed); the record is then left unchanged.
+    // time by IsSaneTime; names cleaned by CleanName); the record is then
+    // left unchanged.
     static void Apply(int32_t world, int32_t level, int32_t kind, const std::string& text);
-    static constexpr float kMaxTime = 1.0e7f;
-    static constexpr size_t kMaxNameLength = 32;
-    static std::string CleanName(const std::string& name);
 };
 } // namespace Game

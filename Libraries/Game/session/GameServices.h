@@ -4,7 +4,10 @@
 // installs the engine's script API behind them (EngineServices.cpp); tests
 // install their own. A service nobody installed raises at first use rather
 // than answering as if it had worked.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace Game
@@ -60,7 +63,15 @@ public:
         if (showDetails)
             Log(text);
     }
+    // A warning said once per subject (a damaged stored key, say) while this
+    // log lives: a stored value is read at every label refresh, and its
+    // damage is news once. Past a few hundred subjects the warnings stop
+    // rather than the record growing.
+    void WarnOnce(const std::string& subject, const std::string& text);
     bool showDetails = true;
+
+private:
+    std::set<std::string> m_WarnedSubjects;
 };
 
 struct GameServices
@@ -104,4 +115,22 @@ private:
 // stored with another type reads as the default too (and stays as stored).
 int32_t GetIntCreated(const std::string& key, int32_t defaultValue);
 float GetFloatCreated(const std::string& key, float defaultValue);
+
+// The sane forms of the stored values the game computes with and sends. A
+// time is a finite number of seconds from 0 up to kMaxStoredTime: no round
+// runs that long, and a negative or huge one would pass for a record (and be
+// sent as one). A name keeps at most kMaxNameLength characters and no control
+// characters, as the name entry makes it. Every stored time and name is read
+// through StoredTime and StoredName, and every time written or sent passes
+// IsSaneTime, so a damaged save reads as no time or a cleaned name (with one
+// warning per key) wherever the player meets it.
+inline constexpr float kMaxStoredTime = 1.0e7f;
+inline constexpr size_t kMaxNameLength = 32;
+bool IsSaneTime(double seconds);
+std::string CleanName(const std::string& name);
+// No time when the key is missing, holds another type, or a time that is not
+// sane.
+std::optional<float> StoredTime(const std::string& key);
+// Nothing when the key is missing; the cleaned text otherwise.
+std::optional<std::string> StoredName(const std::string& key);
 } // namespace Game

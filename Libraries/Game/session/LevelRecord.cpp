@@ -1,8 +1,5 @@
 #include "Libraries/Game/session/LevelRecord.h"
 
-#include <cmath>
-#include <limits>
-
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/CourseBase.h"
@@ -21,19 +18,7 @@ const char* const kWorldDisplayNames[11] = {"", "Spark Plains", "Drift Bay", "Le
 const char* const kWorldOneLevels[9] = {"First Light", "Second Wind", "Third Rail", "Fourth Wall", "Fifth Gear", "Sixth Sense", "Seventh Wave", "Eighth Note", "Ninth Hour"};
 const char* const kWorldThreeLevels[9] = {"Push", "Turn", "Both", "Timing", "Coins", "Targets", "Hazards", "Stuns", "Graduation"};
 
-// A time stored with another type, or not a number, is no time: read as 0
-// it would pass for a perfect run.
-std::optional<float> OptionalFloat(const std::string& key)
-{
-    if (!Prefs().HasKey(key))
-        return std::nullopt;
-    const float value = Prefs().GetFloat(key, std::numeric_limits<float>::quiet_NaN());
-    if (std::isnan(value))
-        return std::nullopt;
-    return value;
-}
-
-void StoreOptionalFloat(const std::string& key, std::optional<float> value)
+void StoreTime(const std::string& key, std::optional<float> value)
 {
     if (value)
         Prefs().SetFloat(key, *value);
@@ -41,14 +26,7 @@ void StoreOptionalFloat(const std::string& key, std::optional<float> value)
         Prefs().DeleteKey(key);
 }
 
-std::optional<std::string> OptionalString(const std::string& key)
-{
-    if (!Prefs().HasKey(key))
-        return std::nullopt;
-    return Prefs().GetString(key, std::string());
-}
-
-void StoreOptionalString(const std::string& key, const std::optional<std::string>& value)
+void StoreName(const std::string& key, const std::optional<std::string>& value)
 {
     if (value)
         Prefs().SetString(key, *value);
@@ -199,10 +177,14 @@ int32_t LevelRecord::GetGrade() const
     return std::min(scoreGrade, storedGrade);
 }
 
-std::optional<float> LevelRecord::GetLocalBestTime() const { return OptionalFloat(LevelKey() + L::kBestTimeSuffix); }
+std::optional<float> LevelRecord::GetLocalBestTime() const { return StoredTime(LevelKey() + L::kBestTimeSuffix); }
 
 void LevelRecord::SetLocalBestTimeIfLower(std::optional<float> time) const
 {
+    // A time that is no time is never booked; a damaged stored one reads as
+    // none, so the round's own takes its place.
+    if (time && !IsSaneTime(*time))
+        return;
     const std::optional<float> stored = GetLocalBestTime();
     if (time && stored && *time < *stored)
     {
@@ -217,16 +199,16 @@ void LevelRecord::SetLocalBestTimeIfLower(std::optional<float> time) const
     }
 }
 
-std::optional<std::string> LevelRecord::GetLocalBestName() const { return OptionalString(LevelKey() + L::kBestNameSuffix); }
+std::optional<std::string> LevelRecord::GetLocalBestName() const { return StoredName(LevelKey() + L::kBestNameSuffix); }
 void LevelRecord::SetLocalBestName(const std::string& name) const { Prefs().SetString(LevelKey() + L::kBestNameSuffix, name); }
-std::optional<float> LevelRecord::GetBoard1Time() const { return OptionalFloat(LevelKey() + L::kBestTimeSuffix + L::kBoard1TimeSuffix); }
-std::optional<float> LevelRecord::GetBoard2Time() const { return OptionalFloat(LevelKey() + L::kBestTimeSuffix + L::kBoard2TimeSuffix); }
-void LevelRecord::SetBoard1Time(std::optional<float> time) const { StoreOptionalFloat(LevelKey() + L::kBestTimeSuffix + L::kBoard1TimeSuffix, time); }
-void LevelRecord::SetBoard2Time(std::optional<float> time) const { StoreOptionalFloat(LevelKey() + L::kBestTimeSuffix + L::kBoard2TimeSuffix, time); }
-std::optional<std::string> LevelRecord::GetBoard1Name() const { return OptionalString(LevelKey() + L::kBestTimeSuffix + L::kBoard1NameSuffix); }
-std::optional<std::string> LevelRecord::GetBoard2Name() const { return OptionalString(LevelKey() + L::kBestTimeSuffix + L::kBoard2NameSuffix); }
-void LevelRecord::SetBoard1Name(const std::optional<std::string>& name) const { StoreOptionalString(LevelKey() + L::kBestTimeSuffix + L::kBoard1NameSuffix, name); }
-void LevelRecord::SetBoard2Name(const std::optional<std::string>& name) const { StoreOptionalString(LevelKey() + L::kBestTimeSuffix + L::kBoard2NameSuffix, name); }
+std::optional<float> LevelRecord::GetBoard1Time() const { return StoredTime(LevelKey() + L::kBestTimeSuffix + L::kBoard1TimeSuffix); }
+std::optional<float> LevelRecord::GetBoard2Time() const { return StoredTime(LevelKey() + L::kBestTimeSuffix + L::kBoard2TimeSuffix); }
+void LevelRecord::SetBoard1Time(std::optional<float> time) const { StoreTime(LevelKey() + L::kBestTimeSuffix + L::kBoard1TimeSuffix, time); }
+void LevelRecord::SetBoard2Time(std::optional<float> time) const { StoreTime(LevelKey() + L::kBestTimeSuffix + L::kBoard2TimeSuffix, time); }
+std::optional<std::string> LevelRecord::GetBoard1Name() const { return StoredName(LevelKey() + L::kBestTimeSuffix + L::kBoard1NameSuffix); }
+std::optional<std::string> LevelRecord::GetBoard2Name() const { return StoredName(LevelKey() + L::kBestTimeSuffix + L::kBoard2NameSuffix); }
+void LevelRecord::SetBoard1Name(const std::optional<std::string>& name) const { StoreName(LevelKey() + L::kBestTimeSuffix + L::kBoard1NameSuffix, name); }
+void LevelRecord::SetBoard2Name(const std::optional<std::string>& name) const { StoreName(LevelKey() + L::kBestTimeSuffix + L::kBoard2NameSuffix, name); }
 bool LevelRecord::IsSubmitPending() const { return GetIntCreated(LevelKey() + L::kPendingUploadSuffix, 0) == 1; }
 void LevelRecord::SetSubmitPending(bool pending) const { Prefs().SetInt(LevelKey() + L::kPendingUploadSuffix, pending ? 1 : 0); }
 bool LevelRecord::IsUnlocked() const { return GetIntCreated(LevelKey() + L::kUnlockedSuffix, 0) == 1; }

@@ -68,7 +68,7 @@ std::string PlayerName::Get()
 {
     if (!Prefs().HasKey(L::kPlayerNameKey))
         Prefs().SetString(L::kPlayerNameKey, "AAA");
-    return Prefs().GetString(L::kPlayerNameKey, std::string());
+    return StoredName(L::kPlayerNameKey).value_or(std::string());
 }
 
 void PlayerName::Set(const std::string& name)

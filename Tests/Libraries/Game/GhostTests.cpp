@@ -110,4 +110,44 @@ TEST_F(GhostTest, PlaybackAnswersThePoseBetweenFramesThenTheLastOnce)
     EXPECT_TRUE(empty.Step(0.0f));
     EXPECT_EQ(empty.Current(), nullptr);
 }
+
+// What a round cannot have recorded is damaged, refused before a ghost runs
+// (the player then warns and runs none); a recording stops growing at the
+// bound, so none of the game's own is ever refused.
+TEST_F(GhostTest, AStoredGhostARoundCannotHaveRecordedIsDamaged)
+{
+    const std::string frame = "0.5^1,2,0^0,0,90;";
+    std::string most;
+    for (size_t i = 0; i < GhostRecording::kMaxFrames; ++i)
+        most += frame;
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool damaged;
+    } table[] = {
+        {"one frame", frame, false},
+        {"the most frames", most, false},
+        {"empty", "", true},
+        {"an empty first piece", ";" + frame, true},
+        {"one frame too many", most + frame, true},
+        {"more bytes than the most frames take", std::string(GhostRecording::kMaxTextBytes + 1, '1'), true},
+    };
+    for (const auto& row : table)
+    {
+        try
+        {
+            const std::unique_ptr<GhostRecording> recording = GhostRecording::FromStored(row.text);
+            EXPECT_FALSE(row.damaged) << row.name;
+            EXPECT_FALSE(recording->frames.empty()) << row.name;
+        }
+        catch (const Game::GameError& error)
+        {
+            EXPECT_TRUE(row.damaged) << row.name << ": " << error.what();
+            EXPECT_EQ(error.Kind(), Game::GameErrorKind::Format) << row.name;
+        }
+    }
+    // The longest frame text the writer makes fits the byte bound's share.
+    EXPECT_LE(Frame(-1.234567e38f, {-3.4e38f, -3.4e38f, -3.4e38f}, -123.4567f).ToText().size() + 1, GhostRecording::kMaxFrameTextBytes);
+}
 } // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
@@ -13,6 +16,7 @@
 #include "Libraries/Game/remote/RemoteModel.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/json/JsonTree.h"
 #include "Tests/Libraries/Game/GameModelTestSupport.h"
 
@@ -49,12 +53,13 @@ TEST_F(RemoteModel, RequestTextsNameTheBoardWorldAndLevel)
 
 TEST_F(RemoteModel, TheUploadBodyEscapesTheNameAndWritesNumbersWithAFullStop)
 {
+    // The name goes cleaned (its control characters dropped) and escaped.
     const std::string body = RemoteTexts::UploadBody(4, 2, L::kDataVersion, "A\"B\\C&D\n", 12.5f, "123456789");
-    EXPECT_EQ(body, "{\"world\":\"MEADOW\",\"level\":2,\"version\":160717,\"name\":\"A\\\"B\\\\C&D\\n\",\"time\":12.5,\"nonce\":\"123456789\"}");
+    EXPECT_EQ(body, "{\"world\":\"MEADOW\",\"level\":2,\"version\":160717,\"name\":\"A\\\"B\\\\C&D\",\"time\":12.5,\"nonce\":\"123456789\"}");
     // The escaped body reads back as the same values.
     const JsonNodePtr parsed = JsonTreeNode::Parse(body);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->GetByKey("name")->GetValue(), "A\"B\\C&D\n");
+    EXPECT_EQ(parsed->GetByKey("name")->GetValue(), "A\"B\\C&D");
     EXPECT_EQ(parsed->GetByKey("time")->GetValue(), "12.5");
     EXPECT_EQ(RemoteTexts::UploadBody(4, 2, L::kDataVersion, "AAA", std::numeric_limits<float>::infinity(), "1"), "");
 }
@@ -180,6 +185,124 @@ TEST_F(GhostModel, TheKeyListMatchesWholeEntriesOnly)
     EXPECT_TRUE(GhostStore::KeyListContains(key));
     GhostStore::RegisterKey(key);
     EXPECT_EQ(GhostStore::KeyList(), key + "0;x" + key + ";" + key + ";");
+}
+// A damaged save: every stored time the game computes with or sends, and
+// every stored name, read as the game reads it. A time outside 0..the most a
+// round can take is no time (one warning per key), is never booked over nor
+// sent; a name is cleaned to what the name entry makes.
+class DamagedSave : public GhostModel
+{
+protected:
+    std::shared_ptr<LevelRecord> level = WorldCatalog::ByNumber(4)->GetLevel(1);
+};
+
+TEST_F(DamagedSave, EveryStoredTimeOutsideARoundsRangeIsNoTime)
+{
+    const std::string levelKey = level->LevelKey();
+    const struct
+    {
+        const char* name;
+        std::string key;
+        std::function<std::optional<float>()> read;
+    } times[] = {
+        {"local best", levelKey + L::kBestTimeSuffix, [&] { return level->GetLocalBestTime(); }},
+        {"board 1", levelKey + L::kBestTimeSuffix + L::kBoard1TimeSuffix, [&] { return level->GetBoard1Time(); }},
+        {"board 2", levelKey + L::kBestTimeSuffix + L::kBoard2TimeSuffix, [&] { return level->GetBoard2Time(); }},
+        {"ghost best", key + L::kGhostBestTimeSuffix,
+         [&]() -> std::optional<float> {
+             const float best = GhostStore::BestTime(key);
+             return best == GhostStore::kNoBestTime ? std::nullopt : std::optional<float>(best);
+         }},
+    };
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        MemoryPrefStore::Value stored;
+        std::optional<float> read;
+    } values[] = {
+        {0.0f, 0.0f},
+        {12.5f, 12.5f},
+        {kMaxStoredTime, kMaxStoredTime},
+        {-1.0f, std::nullopt},
+        {-0.001f, std::nullopt},
+        {kMaxStoredTime * 1.01f, std::nullopt},
+        {3.4e38f, std::nullopt},
+        {-3.4e38f, std::nullopt},
+        {kInf, std::nullopt},
+        {-kInf, std::nullopt},
+        {std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+        {std::string("12"), std::nullopt},
+        {int32_t(5), std::nullopt},
+    };
+    for (const auto& time : times)
+        for (const auto& value : values)
+        {
+            prefs.values[time.key] = value.stored;
+            const size_t warnings = log.warnings.size();
+            EXPECT_EQ(time.read(), value.read) << time.name << " " << std::visit([](const auto& v) { return ::testing::PrintToString(v); }, value.stored);
+            // A second read says nothing more: each damaged key is said once.
+            EXPECT_EQ(time.read(), value.read) << time.name;
+            EXPECT_LE(log.warnings.size(), warnings + 1) << time.name;
+        }
+    // Each of the keys was damaged in turn, and each said so once.
+    EXPECT_EQ(log.warnings.size(), std::size(times));
+}
+
+TEST_F(DamagedSave, ADamagedBestIsReplacedByTheNextRunAndNeverSent)
+{
+    const std::string levelKey = level->LevelKey();
+    prefs.SetFloat(levelKey + L::kBestTimeSuffix, -1.0f);
+    prefs.SetFloat(key + L::kGhostBestTimeSuffix, -std::numeric_limits<float>::infinity());
+    // The round's own time is booked, and its ghost saved.
+    level->SetLocalBestTimeIfLower(2.18f);
+    EXPECT_EQ(level->GetLocalBestTime(), 2.18f);
+    GhostStore::SaveIfBetter("1^0,0,0^0,0,0;", 2.18f);
+    EXPECT_EQ(GhostStore::BestTime(key), 2.18f);
+    // A time that is no time is never booked, saved or sent.
+    for (const float bad : {-1.0f, 1.0e9f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    {
+        level->SetLocalBestTimeIfLower(bad);
+        EXPECT_EQ(level->GetLocalBestTime(), 2.18f) << bad;
+        GhostStore::SaveIfBetter("bad", bad);
+        EXPECT_EQ(GhostStore::LoadGhostText(), "1^0,0,0^0,0,0;") << bad;
+        EXPECT_EQ(RemoteTexts::UploadBody(4, 1, L::kDataVersion, "AAA", bad, "1"), "") << bad;
+    }
+}
+
+TEST_F(DamagedSave, StoredNamesAreReadCleaned)
+{
+    const std::string levelKey = level->LevelKey();
+    const struct
+    {
+        const char* name;
+        std::string key;
+        std::function<std::string()> read;
+    } names[] = {
+        {"player", L::kPlayerNameKey, [] { return PlayerName::Get(); }},
+        {"local best", levelKey + L::kBestNameSuffix, [&] { return level->GetLocalBestName().value_or("none"); }},
+        {"board 1", levelKey + L::kBestTimeSuffix + L::kBoard1NameSuffix, [&] { return level->GetBoard1Name().value_or("none"); }},
+        {"board 2", levelKey + L::kBestTimeSuffix + L::kBoard2NameSuffix, [&] { return level->GetBoard2Name().value_or("none"); }},
+    };
+    const struct
+    {
+        std::string stored;
+        std::string read;
+    } values[] = {
+        {"ABC", "ABC"},
+        {std::string(8 << 20, 'W'), std::string(kMaxNameLength, 'W')},
+        {"<color=red>\x1b[2J\n" + std::string(40, 'x'), "<color=red>[2J" + std::string(kMaxNameLength - 14, 'x')},
+        {"\xc3\xa9" + std::string(40, 'e'), "\xc3\xa9" + std::string(kMaxNameLength - 1, 'e')},
+    };
+    for (const auto& name : names)
+        for (const auto& value : values)
+        {
+            prefs.SetString(name.key, value.stored);
+            EXPECT_EQ(name.read(), value.read) << name.name << " " << value.stored.substr(0, 20);
+        }
+    // The upload sends the cleaned name, whatever it was given.
+    const JsonNodePtr body = JsonTreeNode::Parse(RemoteTexts::UploadBody(4, 1, L::kDataVersion, std::string(1000, 'N') + "\x01", 3.0f, "1"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->GetByKey("name")->GetValue(), std::string(kMaxNameLength, 'N'));
 }
 } // namespace
 } // namespace Game

@@ -86,9 +86,11 @@ const WebRequestCallbacks kRefusing = {
 // Runs one request to its end (bounded) and destroys it.
 void RunRequest(Recorder& recorder, const std::string& url, const char* method = "GET", const std::string& body = "",
          bool wait = false, const WebRequestHeaderList* headers = nullptr, int* pool = nullptr,
-         const WebRequestCallbacks* callbacks = &kRecording)
+         const WebRequestCallbacks* callbacks = &kRecording, const WebRequestBounds* bounds = nullptr)
 {
     PlatformWebRequest* request = CreateWebRequest(&recorder, callbacks, method, headers, url.c_str());
+    if (bounds != nullptr)
+        SetWebRequestBounds(request, *bounds);
     StartWebRequest(request, body.empty() ? nullptr : body.data(), static_cast<uint32_t>(body.size()), wait);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!IsWebRequestDone(request) && std::chrono::steady_clock::now() < end)
@@ -278,6 +280,45 @@ TEST(WebConnection, HostileServersEndWithAnError)
         EXPECT_LE(recorder.body.size(), limits.maxBodyBytes) << c.path;
     }
     EXPECT_LE(server.RequestCount("/loop"), 6u);
+}
+
+// A caller's own bounds end its request where the transport's (an hour, a
+// quarter of a gigabyte, redirects followed) would let it go on.
+TEST(WebConnection, ACallersBoundsEndItsRequestWithAnError)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.IsRunning());
+    WebRequestBounds shortTime;
+    shortTime.maxSeconds = 1.0;
+    WebRequestBounds smallBody;
+    smallBody.maxBodyBytes = 1024;
+    WebRequestBounds noRedirect;
+    noRedirect.refuseRedirects = true;
+    const struct
+    {
+        const char* path;
+        const char* method;
+        WebRequestBounds bounds;
+        const char* error;
+    } cases[] = {
+        {"/slow?ms=20000", "GET", shortTime, "The transfer took longer than the limit"},
+        {"/endless", "GET", smallBody, "Response body is larger than the limit"},
+        {"/redirect", "GET", noRedirect, "redirected (302 found), which this request does not follow"},
+        {"/redirect", "POST", noRedirect, "redirected (302 found), which this request does not follow"},
+    };
+    for (const auto& c : cases)
+    {
+        Recorder recorder;
+        RunRequest(recorder, server.Url(c.path), c.method, c.method == std::string("POST") ? "body" : "", false, nullptr, nullptr,
+                   &kRecording, &c.bounds);
+        const std::vector<std::string> events = recorder.Events();
+        ASSERT_GE(events.size(), 2u) << c.path;
+        EXPECT_NE(std::string::npos, recorder.error.find(c.error)) << c.path << ": " << recorder.error;
+        EXPECT_EQ("finished", events.back()) << c.path;
+        EXPECT_LE(recorder.body.size(), 1024u) << c.path;
+    }
+    // The refused redirect's target was never asked for.
+    EXPECT_EQ(0u, server.RequestCount("/ok"));
 }
 
 TEST(WebConnection, ABodyTheReceiverCannotKeepEndsTheTransfer)
