@@ -8,6 +8,9 @@
 #include "Runtime/physics2d/solver/b2Joint.h"
 #include "Runtime/physics2d/solver/b2World.h"
 
+// The low bit of a pointer to a body is free for the pair group's static flag.
+static_assert(alignof(b2Body) >= 2, "a body's address has a free low bit");
+
 namespace
 {
 // The automatic mass of a body is its fixtures' mass within these bounds.
@@ -101,10 +104,14 @@ void b2Body::SetType(b2BodyType type)
     DestroyContacts();
 
     b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    const uintptr_t pairGroup = GetPairGroup();
     for (b2Fixture* f = m_fixtureList; f != nullptr; f = f->m_next)
     {
         for (int32_t i = 0; i < f->m_proxyCount; ++i)
+        {
+            broadPhase->SetPairGroup(f->m_proxies[i].proxyId, pairGroup);
             broadPhase->TouchProxy(f->m_proxies[i].proxyId);
+        }
     }
 }
 

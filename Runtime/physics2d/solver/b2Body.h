@@ -175,6 +175,10 @@ public:
 
     // False for two static bodies and for bodies a non-colliding joint connects.
     bool ShouldCollide(const b2Body* other) const;
+    // The pair group of the body's proxies: the body, with the low bit set
+    // for a static body (the broad phase pairs neither within a group nor
+    // two static ones, the pairs ShouldCollide would refuse).
+    uintptr_t GetPairGroup() const { return reinterpret_cast<uintptr_t>(this) | (m_type == b2_staticBody ? 1u : 0u); }
 
 private:
     friend class b2World;

@@ -185,16 +185,27 @@ void b2ContactManager::Collide()
     }
 }
 
+void b2ContactManager::BeginStep()
+{
+    m_pairBudgetLeft = b2_pairBudget;
+    m_pairsExaminedThisStep = 0;
+}
+
 void b2ContactManager::FindNewContacts()
 {
-    m_broadPhase.UpdatePairs(this);
+    const bool left = m_broadPhase.UpdatePairs(this, m_pairBudgetLeft);
+    m_pairsExaminedThisStep += m_broadPhase.GetPairsExamined();
+    if (left && !m_boundSaid)
+    {
+        m_boundSaid = true;
+        WarningString(Format("2D physics: the colliders that overlap make more than %zu pairs in one step, the most a step examines; the colliders that moved are paired over the next steps.",
+                             b2_pairBudget));
+    }
 }
 
 void b2ContactManager::FlushProxyMoves()
 {
-    m_suppressPairs = true;
-    m_broadPhase.UpdatePairs(this);
-    m_suppressPairs = false;
+    m_broadPhase.DropMoves();
 }
 
 void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
@@ -221,9 +232,9 @@ void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         return;
     if (m_contactCount >= b2_maxContacts)
     {
-        if (!m_contactLimitWarned)
+        if (!m_boundSaid)
             WarningString(Format("2D physics: the world holds %d contacts, the most it keeps; colliders that overlap further get no contact until others part.", int(b2_maxContacts)));
-        m_contactLimitWarned = true;
+        m_boundSaid = true;
         return;
     }
 

@@ -638,6 +638,7 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
 {
     b2Timer stepTimer;
 
+    m_contactManager.BeginStep();
     if ((m_flags & e_newFixture) != 0)
     {
         m_contactManager.FindNewContacts();
