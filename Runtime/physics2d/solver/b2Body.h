@@ -200,6 +200,8 @@ private:
     // not told.
     void Advance(float alpha);
     void DestroyContacts();
+    // Takes the body out of the world's queue of mass resets.
+    void LeaveMassQueue();
 
     b2BodyType m_type;
     uint16_t m_flags = 0;
@@ -229,4 +231,6 @@ private:
     // The body's place in the world's list and in its set of bodies awake.
     uint64_t m_seq = 0;
     int32_t m_activeIndex = -1;
+    // The body's entry in the world's queue of mass resets, -1 for none.
+    int32_t m_massQueueIndex = -1;
 };
