@@ -68,10 +68,8 @@ void* b2Alloc(size_t size);
 void* b2AllocAligned(size_t size, size_t alignment);
 void b2Free(void* memory);
 
-// The bytes of count elements of elementSize bytes each, in size_t: false,
-// with bytes left as it was, where the product does not fit.
-bool b2FitArrayBytes(size_t count, size_t elementSize, size_t* bytes);
-// The same bytes for a buffer the solver sizes. The data bounds every such
+// The bytes of count elements of elementSize bytes each (CheckedProduct)
+// for a buffer the solver sizes. The data bounds every such
 // buffer long before a size_t would overflow (the contacts, and with them the
 // broad phase's pairs, are bounded; the rest grow with the colliders), so a
 // product that does not fit is a broken invariant: a fatal line, then the end.
