@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/files/FileAccessor.h"
+#include "Runtime/core/utility/CheckedProduct.h"
 
 NorvaGeoStream::NorvaGeoStream(FileAccessor& accessor) : m_Accessor(accessor), m_FileSize(accessor.isOpen ? accessor.Size() : 0) {}
 
@@ -26,12 +27,13 @@ bool NorvaGeoStream::Seek(uint64_t position)
 
 size_t NorvaGeoStream::Read(void* data, size_t size, size_t count)
 {
-    if (size != 0 && count > SIZE_MAX / size)
+    size_t bytes = 0;
+    if (!CheckedProduct(count, size, &bytes))
     {
         m_Ok = false;
         return 0;
     }
-    const uint64_t n = uint64_t(size) * count;
+    const uint64_t n = bytes;
     if (n == 0)
         return 0;
     const auto inWindow = [&] { return m_Position >= m_WindowStart && m_Position + n <= m_WindowStart + m_WindowLength; };
@@ -83,12 +85,13 @@ bool NorvaGeoStream::Flush()
 
 size_t NorvaGeoStream::Write(const void* data, size_t size, size_t count)
 {
-    if (size != 0 && count > SIZE_MAX / size)
+    size_t bytes = 0;
+    if (!CheckedProduct(count, size, &bytes))
     {
         m_Ok = false;
         return 0;
     }
-    const uint64_t n = uint64_t(size) * count;
+    const uint64_t n = bytes;
     if (!m_Writing)
     {
         // The window held read bytes, which are not to be written back.

@@ -6,6 +6,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/CheckedProduct.h"
 
 namespace
 {
@@ -19,9 +20,10 @@ constexpr uint32_t kMaxLzmaStreamDictionary = 256u << 20;
 
 void* LzmaAlloc(void*, size_t count, size_t size)
 {
-    if (size != 0 && count > SIZE_MAX / size)
+    size_t bytes = 0;
+    if (!CheckedProduct(count, size, &bytes))
         return nullptr;
-    return AllocateMemory(count * size, kDefaultMemoryAlignment, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    return AllocateMemory(bytes, kDefaultMemoryAlignment, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
 }
 
 void LzmaFree(void*, void* pointer)

@@ -351,9 +351,9 @@ void Collider2D::CreateFixtures(const b2FixtureDef& definition, const Matrix4x4f
                 m_Fixtures.push_back(fixture);
         }
     }
-    else if (b2Fixture* fixture = body->CreateFixture(&fixtureDefinition, true))
+    else if (b2Fixture* fixture = body->CreateFixture(&fixtureDefinition, false))
         m_Fixtures.push_back(fixture);
-    body->ResetMassData();
+    ResetBodyMassAfterColliders(*body);
 
     m_BodyMatrix = bodyMatrix;
     m_BodyScale = owner != nullptr ? owner->GetGameObject().GetTransform()->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
@@ -368,7 +368,7 @@ void Collider2D::DestroyFixtures(bool recreating)
         b2Body* body = m_Fixtures[0]->GetBody();
         for (b2Fixture* fixture : m_Fixtures)
             body->DestroyFixture(fixture, false);
-        body->ResetMassData();
+        ResetBodyMassAfterColliders(*body);
         m_Fixtures.clear();
     }
     m_BodyMatrix = Matrix4x4f::identity;

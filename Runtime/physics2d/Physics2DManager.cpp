@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Managed/Physics2DClassCache.h"
+#include "Runtime/core/object/AwakeBatch.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -351,6 +352,44 @@ Physics2DManager* GetPhysics2DManager()
     return s_World != nullptr ? s_World->manager : nullptr;
 }
 
+namespace
+{
+int s_ColliderBatchDepth = 0;
+
+void BeginColliderBatch()
+{
+    ++s_ColliderBatchDepth;
+}
+
+void EndColliderBatch()
+{
+    if (s_ColliderBatchDepth == 0 || --s_ColliderBatchDepth != 0)
+        return;
+    if (b2World* world = GetPhysics2DSolverWorld())
+        world->ResetQueuedMasses();
+}
+
+const AwakeBatchHooks s_AwakeBatchHooks = {&BeginColliderBatch, &EndColliderBatch};
+} // namespace
+
+Physics2DColliderBatch::Physics2DColliderBatch()
+{
+    BeginColliderBatch();
+}
+
+Physics2DColliderBatch::~Physics2DColliderBatch()
+{
+    EndColliderBatch();
+}
+
+void ResetBodyMassAfterColliders(b2Body& body)
+{
+    if (s_ColliderBatchDepth > 0)
+        body.GetWorld()->QueueMassReset(&body);
+    else
+        body.ResetMassData();
+}
+
 void CreatePhysics2DModule()
 {
     if (s_World != nullptr)
@@ -363,12 +402,14 @@ void CreatePhysics2DModule()
     CreateSolverWorld(*s_World, b2Vec2(0.0f, kDefaultGravityY));
     SetPlayerLoopSlot(kPhysics2DFixedStepSlot, &Physics2DFixedStepSlot);
     SetPlayerLoopSlot(kPhysics2DInterpolationSlot, &Physics2DInterpolationSlot);
+    SetAwakeBatchHooks(&s_AwakeBatchHooks);
 }
 
 void DestroyPhysics2DModule()
 {
     if (s_World == nullptr)
         return;
+    SetAwakeBatchHooks(nullptr);
     // Rigid bodies that outlive the world must not reach into it later.
     if (Physics2DManager* manager = s_World->manager)
         manager->DetachAllRigidbodies();

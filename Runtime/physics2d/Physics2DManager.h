@@ -129,6 +129,23 @@ b2Body* GetPhysics2DGroundBody();
 // The manager of the record, or null.
 Physics2DManager* GetPhysics2DManager();
 
+// Colliders made or taken apart together (objects awakened, activated or
+// deactivated together, a rigid body rebuilding all its colliders) reset
+// their body's mass once, when the outermost batch ends: a body with
+// thousands of colliders would otherwise recompute its mass over all its
+// fixtures once a collider. Batches nest; outside one the reset is at once.
+class Physics2DColliderBatch
+{
+public:
+    Physics2DColliderBatch();
+    ~Physics2DColliderBatch();
+    Physics2DColliderBatch(const Physics2DColliderBatch&) = delete;
+    Physics2DColliderBatch& operator=(const Physics2DColliderBatch&) = delete;
+};
+// The mass reset a collider asks of its body after making or destroying its
+// fixtures: at once, or at the end of the batch under way.
+void ResetBodyMassAfterColliders(b2Body& body);
+
 // Makes the world record, the world with gravity (0, -9.81) and fills the
 // fixed-step and interpolation slots of the player loop.
 void CreatePhysics2DModule();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
@@ -302,6 +303,7 @@ void Rigidbody2D::DestroyBody()
         // The colliders move to whichever body governs them without this one.
         dynamic_array<Collider2D*> colliders(kMemTempAlloc);
         GetAttachedColliders(colliders);
+        Physics2DColliderBatch batch;
         for (Collider2D* collider : colliders)
         {
             GameObject* gameObject = collider->GetGameObjectPtr();
@@ -344,6 +346,7 @@ void Rigidbody2D::SetBodyType(int32_t type, bool force)
         // Their densities depend on the body type.
         dynamic_array<Collider2D*> colliders(kMemTempAlloc);
         GetAttachedColliders(colliders);
+        Physics2DColliderBatch batch;
         for (Collider2D* collider : colliders)
             collider->Recreate(true, nullptr);
     }
@@ -475,15 +478,30 @@ size_t Rigidbody2D::GetAttachedColliders(dynamic_array<Collider2D*>& colliders) 
 {
     if (m_Body == nullptr || m_Body->GetFixtureCount() == 0)
         return 0;
-    const size_t first = colliders.size();
+    // Each collider once, in the order its first fixture comes in the list.
+    // A collider's fixtures are made together and so lie side by side, but
+    // the list is not searched for each one: a body with thousands of
+    // colliders would cost the square of them.
+    struct Seen
+    {
+        Collider2D* collider;
+        size_t order;
+    };
+    dynamic_array<Seen> seen(kMemTempAlloc);
+    seen.reserve(size_t(m_Body->GetFixtureCount()));
     for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
     {
         Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData());
-        if (collider == nullptr || std::find(colliders.begin() + first, colliders.end(), collider) != colliders.end())
-            continue;
-        colliders.push_back(collider);
+        if (collider != nullptr && (seen.empty() || seen.back().collider != collider))
+            seen.push_back(Seen{collider, seen.size()});
     }
-    return colliders.size() - first;
+    const std::less<const Collider2D*> before;
+    std::sort(seen.begin(), seen.end(), [&](const Seen& a, const Seen& b) { return a.collider != b.collider ? before(a.collider, b.collider) : a.order < b.order; });
+    seen.resize_uninitialized(size_t(std::unique(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.collider == b.collider; }) - seen.begin()));
+    std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.order < b.order; });
+    for (const Seen& entry : seen)
+        colliders.push_back(entry.collider);
+    return seen.size();
 }
 
 void Rigidbody2D::RefreshAttachedColliders()

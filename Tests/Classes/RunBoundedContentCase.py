@@ -36,7 +36,7 @@ def main():
             sources.append(arg)
     started = time.monotonic()
     with tempfile.TemporaryDirectory() as scratch:
-        returncode, log, peak_kb, cpu = peak_run.run_with_time([tool, "--out", out] + sources, os.path.join(scratch, "log"))
+        returncode, log, peak_kb, cpu = peak_run.run_timed([tool, "--out", out] + sources, os.path.join(scratch, "log"))
     took = time.monotonic() - started
     peak_mb = peak_kb / 1024.0
     print(log)

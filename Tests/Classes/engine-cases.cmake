@@ -1,19 +1,34 @@
 # The engine's own cases: hostile input to the 2D physics, light probes
 # lighting a moving object, the launch artwork before the first frame.
 if(TARGET norva-content)
-  # 20,000 dynamic 2D boxes at one point: every two overlap, so without a
-  # bound on the world's contacts and on the pairs collected for them the pile
-  # takes gigabytes and minutes to load, step and unload, or overflows the
-  # pair buffer. The world keeps a bounded number, warns once, and the player
-  # stays within a generous memory bound (the sanitizer build's own overhead
-  # included).
+  # 2D colliders piled at one point: every two overlap, so without bounds
+  # on the pairs a step examines (kept or filtered) and on the world's
+  # contacts a pile takes minutes or gigabytes to load, step and unload. Each
+  # row: the name, the colliders, their kind (Tests/Classes/make_physics_pile.py),
+  # the player's peak in MB and its wall time in seconds. The world warns
+  # once, and each pile stays within a few times the colliding pile's time
+  # and memory; before the bounds the rows took (this machine, optimised):
+  # 20,000 bodies 1.1 s, 60,000 statics at one point 59 s, 20,000 child
+  # colliders of one body 15 s, a self-ignoring layer of 20,000 boxes 7.4 s,
+  # a collider of 80,000 pieces 6.3 s (its unload walking the body's
+  # fixtures once a piece). They take under half a second each now. They
+  # measure the optimised player and repeat one path at length: the play
+  # stage only.
   find_program(_engine_python3 python3)
   if(_engine_python3)
-    add_test(NAME player_e2e_physics_pile
-             COMMAND ${_engine_python3} ${CMAKE_CURRENT_SOURCE_DIR}/RunPhysicsPileCase.py $<TARGET_FILE:norva-player>
-                     $<TARGET_FILE:norva-content> ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_physics_pile 20000 900)
-    set_tests_properties(player_e2e_physics_pile PROPERTIES LABELS norva_player TIMEOUT 600
-                         ENVIRONMENT "XDG_DATA_HOME=${_bundles}/player_e2e_physics_pile-data")
+    foreach(_pile IN ITEMS "player_e2e_physics_pile;20000;bodies" "player_e2e_physics_pile_statics;60000;statics"
+                           "player_e2e_physics_pile_children;20000;children" "player_e2e_physics_pile_layer;20000;layer"
+                           "player_e2e_physics_pile_pieces;80000;pieces")
+      list(GET _pile 0 _pile_name)
+      list(GET _pile 1 _pile_count)
+      list(GET _pile 2 _pile_kind)
+      add_test(NAME ${_pile_name}
+               COMMAND ${_engine_python3} ${CMAKE_CURRENT_SOURCE_DIR}/RunPhysicsPileCase.py $<TARGET_FILE:norva-player>
+                       $<TARGET_FILE:norva-content> ${CMAKE_SOURCE_DIR} ${_bundles}/${_pile_name} ${_pile_count} ${_pile_kind} 500 4)
+      set_tests_properties(${_pile_name} PROPERTIES LABELS norva_player TIMEOUT 600
+                           ENVIRONMENT "XDG_DATA_HOME=${_bundles}/${_pile_name}-data")
+      norva_play_stage_only(${_pile_name})
+    endforeach()
   endif()
 
   # Content/light-probes: a tile slides from left to right through two

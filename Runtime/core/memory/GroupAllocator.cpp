@@ -4,6 +4,7 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/CheckedProduct.h"
 
 GroupAllocator::GroupAllocator()
     : m_TotalSize(0)
@@ -20,15 +21,16 @@ int GroupAllocator::Add(uintptr_t pointerLocation, int parentIndex, size_t count
         ErrorString("GroupAllocator has no room for another entry.");
         return -1;
     }
+    size_t byteSize = 0;
     if (parentIndex >= static_cast<int>(m_EntryCount) || alignment == 0 || (alignment & (alignment - 1)) != 0
-        || (elementSize != 0 && count > SIZE_MAX / elementSize))
+        || !CheckedProduct(count, elementSize, &byteSize))
     {
         ErrorString("GroupAllocator entry is invalid.");
         return -1;
     }
     Entry& entry = m_Entries[m_EntryCount];
     entry.parentIndex = parentIndex < 0 ? -1 : parentIndex;
-    entry.byteSize = count * elementSize;
+    entry.byteSize = byteSize;
     entry.offset = (m_TotalSize + alignment - 1) & ~static_cast<uint64_t>(alignment - 1);
     entry.pointerLocation = pointerLocation;
     m_TotalSize = entry.offset + entry.byteSize;

@@ -27,6 +27,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/CheckedProduct.h"
 
 namespace
 {
@@ -570,7 +571,8 @@ void DeleteWithLabel(void* pointer, MemoryLabel label) noexcept
 
 void* CallocMemory(size_t count, size_t size)
 {
-    if (size != 0 && count > SIZE_MAX / size)
+    size_t bytes = 0;
+    if (!CheckedProduct(count, size, &bytes))
     {
         LogString(kOverflowMessage, 0, __FILE__, __LINE__, kLogModeFatalError, 0, 0);
         return nullptr;

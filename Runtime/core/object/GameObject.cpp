@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/AwakeBatch.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/transform/Transform.h"
@@ -120,6 +121,8 @@ public:
         std::sort(m_Buckets[13].begin(), m_Buckets[13].end(), [](InstanceID a, InstanceID b) { return a > b; });
         for (dynamic_array<InstanceID>& bucket : m_Buckets)
         {
+            // A bucket is a batch, done before the next bucket awakens.
+            AwakeBatchScope batch;
             // An earlier awake call may have destroyed a later object.
             for (size_t i = 0; i < bucket.size(); ++i)
             {
@@ -462,7 +465,11 @@ void GameObject::ActivateIfStateKnown()
 void GameObject::ActivateAwakeRecursivelyWithQueue(int deactivateMode)
 {
     ActivationAwakeQueue queue;
-    ActivateAwakeRecursively(deactivateMode, queue);
+    {
+        // The components a deactivation reaches are one batch.
+        AwakeBatchScope batch;
+        ActivateAwakeRecursively(deactivateMode, queue);
+    }
     queue.AwakeAll(8);
 }
 

@@ -8,6 +8,9 @@
 #include "Runtime/physics2d/solver/b2Joint.h"
 #include "Runtime/physics2d/solver/b2World.h"
 
+// The low bit of a pointer to a body is free for the pair group's static flag.
+static_assert(alignof(b2Body) >= 2, "a body's address has a free low bit");
+
 namespace
 {
 // The automatic mass of a body is its fixtures' mass within these bounds.
@@ -101,10 +104,14 @@ void b2Body::SetType(b2BodyType type)
     DestroyContacts();
 
     b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    const uintptr_t pairGroup = GetPairGroup();
     for (b2Fixture* f = m_fixtureList; f != nullptr; f = f->m_next)
     {
         for (int32_t i = 0; i < f->m_proxyCount; ++i)
+        {
+            broadPhase->SetPairGroup(f->m_proxies[i].proxyId, pairGroup);
             broadPhase->TouchProxy(f->m_proxies[i].proxyId);
+        }
     }
 }
 
@@ -121,7 +128,10 @@ b2Fixture* b2Body::CreateFixture(const b2FixtureDef* def, bool resetMass)
     if ((m_flags & e_activeFlag) != 0)
         fixture->CreateProxies(&m_world->m_contactManager.m_broadPhase, m_xf);
 
+    fixture->m_prev = nullptr;
     fixture->m_next = m_fixtureList;
+    if (m_fixtureList != nullptr)
+        m_fixtureList->m_prev = fixture;
     m_fixtureList = fixture;
     ++m_fixtureCount;
     fixture->m_body = this;
@@ -139,29 +149,17 @@ void b2Body::DestroyFixture(b2Fixture* fixture, bool resetMass)
     if (fixture == nullptr || m_world->IsLocked() || fixture->m_body != this)
         return;
 
-    b2Fixture** node = &m_fixtureList;
-    bool found = false;
-    while (*node != nullptr)
-    {
-        if (*node == fixture)
-        {
-            *node = fixture->m_next;
-            found = true;
-            break;
-        }
-        node = &(*node)->m_next;
-    }
-    if (!found)
-        return;
+    // Both lists are the fixture's own: leaving costs what the fixture has,
+    // not what its body has (a collider of many pieces leaves piece by piece).
+    if (fixture->m_prev != nullptr)
+        fixture->m_prev->m_next = fixture->m_next;
+    else
+        m_fixtureList = fixture->m_next;
+    if (fixture->m_next != nullptr)
+        fixture->m_next->m_prev = fixture->m_prev;
 
-    b2ContactEdge* edge = m_contactList;
-    while (edge != nullptr)
-    {
-        b2Contact* c = edge->contact;
-        edge = edge->next;
-        if (c->GetFixtureA() == fixture || c->GetFixtureB() == fixture)
-            m_world->m_contactManager.Destroy(c);
-    }
+    while (fixture->m_contactList != nullptr)
+        m_world->m_contactManager.Destroy(fixture->m_contactList->contact);
 
     b2BlockAllocator* allocator = &m_world->m_blockAllocator;
     if ((m_flags & e_activeFlag) != 0)
@@ -169,6 +167,7 @@ void b2Body::DestroyFixture(b2Fixture* fixture, bool resetMass)
 
     fixture->Destroy(allocator);
     fixture->m_body = nullptr;
+    fixture->m_prev = nullptr;
     fixture->m_next = nullptr;
     fixture->~b2Fixture();
     allocator->Free(fixture, sizeof(b2Fixture));
@@ -178,8 +177,18 @@ void b2Body::DestroyFixture(b2Fixture* fixture, bool resetMass)
         ResetMassData();
 }
 
+void b2Body::LeaveMassQueue()
+{
+    if (m_massQueueIndex < 0)
+        return;
+    m_world->m_massResetQueue[size_t(m_massQueueIndex)] = nullptr;
+    m_massQueueIndex = -1;
+}
+
 void b2Body::ResetMassData()
 {
+    // A queued reset is done by this one.
+    LeaveMassQueue();
     m_mass = 0.0f;
     m_invMass = 0.0f;
     m_I = 0.0f;

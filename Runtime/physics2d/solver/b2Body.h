@@ -175,6 +175,10 @@ public:
 
     // False for two static bodies and for bodies a non-colliding joint connects.
     bool ShouldCollide(const b2Body* other) const;
+    // The pair group of the body's proxies: the body, with the low bit set
+    // for a static body (the broad phase pairs neither within a group nor
+    // two static ones, the pairs ShouldCollide would refuse).
+    uintptr_t GetPairGroup() const { return reinterpret_cast<uintptr_t>(this) | (m_type == b2_staticBody ? 1u : 0u); }
 
 private:
     friend class b2World;
@@ -196,6 +200,8 @@ private:
     // not told.
     void Advance(float alpha);
     void DestroyContacts();
+    // Takes the body out of the world's queue of mass resets.
+    void LeaveMassQueue();
 
     b2BodyType m_type;
     uint16_t m_flags = 0;
@@ -225,4 +231,6 @@ private:
     // The body's place in the world's list and in its set of bodies awake.
     uint64_t m_seq = 0;
     int32_t m_activeIndex = -1;
+    // The body's entry in the world's queue of mass resets, -1 for none.
+    int32_t m_massQueueIndex = -1;
 };

@@ -61,6 +61,8 @@ b2BroadPhase::b2BroadPhase()
     , m_pairBuffer(nullptr)
     , m_pairCapacity(16)
     , m_pairCount(0)
+    , m_pairBudget(0)
+    , m_pairsExamined(0)
 {
     m_pairBuffer = b2AllocArray<uint64_t>(m_pairCapacity);
     m_moveBuffer = b2AllocArray<int32_t>(m_moveCapacity);
@@ -72,9 +74,9 @@ b2BroadPhase::~b2BroadPhase()
     b2Free(m_pairBuffer);
 }
 
-int32_t b2BroadPhase::CreateProxy(const b2AABB& aabb, void* userData)
+int32_t b2BroadPhase::CreateProxy(const b2AABB& aabb, void* userData, uintptr_t pairGroup)
 {
-    const int32_t proxyId = m_tree.CreateProxy(aabb, userData);
+    const int32_t proxyId = m_tree.CreateProxy(aabb, userData, pairGroup);
     ++m_proxyCount;
     BufferMove(proxyId);
     return proxyId;
@@ -132,18 +134,33 @@ void b2BroadPhase::DropDestroyedMoves()
     m_moveCount = kept;
 }
 
-size_t b2BroadPhase::CollectPairs(size_t from)
+bool b2BroadPhase::CollectPairs()
 {
+    DropDestroyedMoves();
     m_pairCount = 0;
-    const size_t queried = m_tree.QueryProxies(this, m_moveBuffer + from, m_moveCount - from);
+    const size_t queried = m_tree.QueryProxies(this, m_moveBuffer, m_moveCount);
 
     // Sorting by the proxy ids puts copies of a pair side by side and keeps
     // the order independent of addresses.
     SortPairKeys(m_pairBuffer, m_pairCount);
-    return from + queried;
+
+    // The marks stay set until every query is done: they decide which of two
+    // moved proxies keeps their pair. A proxy left over that was also
+    // buffered earlier (a destroyed proxy's id made anew) was queried
+    // through that entry and leaves with its mark.
+    for (size_t i = 0; i < queried; ++i)
+        m_tree.SetMoved(m_moveBuffer[i], false);
+    size_t kept = 0;
+    for (size_t i = queried; i < m_moveCount; ++i)
+    {
+        if (m_tree.WasMoved(m_moveBuffer[i]))
+            m_moveBuffer[kept++] = m_moveBuffer[i];
+    }
+    m_moveCount = kept;
+    return kept != 0;
 }
 
-void b2BroadPhase::EndPairs()
+void b2BroadPhase::DropMoves()
 {
     for (size_t i = 0; i < m_moveCount; ++i)
         m_tree.SetMoved(m_moveBuffer[i], false);

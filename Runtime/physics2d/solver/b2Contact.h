@@ -103,6 +103,10 @@ protected:
     b2Contact* m_next = nullptr;
     b2ContactEdge m_nodeA;
     b2ContactEdge m_nodeB;
+    // The contact's places in its two fixtures' own lists, so that a fixture
+    // going away finds its contacts without walking its body's.
+    b2ContactEdge m_fixtureNodeA;
+    b2ContactEdge m_fixtureNodeB;
     b2Fixture* m_fixtureA;
     b2Fixture* m_fixtureB;
     int32_t m_indexA;

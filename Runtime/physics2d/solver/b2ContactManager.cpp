@@ -43,6 +43,30 @@ size_t b2ContactKeyHash::operator()(const b2ContactKey& key) const
     return size_t(h ^ (h >> 29));
 }
 
+namespace
+{
+void LinkAtHead(b2Contact* contact, b2ContactEdge& edge, b2Body* other, b2ContactEdge*& head)
+{
+    edge.contact = contact;
+    edge.other = other;
+    edge.prev = nullptr;
+    edge.next = head;
+    if (head != nullptr)
+        head->prev = &edge;
+    head = &edge;
+}
+
+void Unlink(b2ContactEdge& edge, b2ContactEdge*& head)
+{
+    if (edge.prev != nullptr)
+        edge.prev->next = edge.next;
+    if (edge.next != nullptr)
+        edge.next->prev = edge.prev;
+    if (&edge == head)
+        head = edge.next;
+}
+} // namespace
+
 b2ContactManager::b2ContactManager(b2BlockAllocator* allocator)
     : m_contactFilter(&s_defaultFilter), m_contactListener(&s_defaultListener), m_allocator(allocator)
 {
@@ -80,6 +104,9 @@ void b2ContactManager::Destroy(b2Contact* c)
         c->m_nodeB.next->prev = c->m_nodeB.prev;
     if (&c->m_nodeB == bodyB->m_contactList)
         bodyB->m_contactList = c->m_nodeB.next;
+
+    Unlink(c->m_fixtureNodeA, fixtureA->m_contactList);
+    Unlink(c->m_fixtureNodeB, fixtureB->m_contactList);
 
     m_contactKeys.erase(b2ContactKey::Make(fixtureA, c->GetChildIndexA(), fixtureB, c->GetChildIndexB()));
     m_activeContacts.Remove(c);
@@ -185,16 +212,27 @@ void b2ContactManager::Collide()
     }
 }
 
+void b2ContactManager::BeginStep()
+{
+    m_pairBudgetLeft = b2_pairBudget;
+    m_pairsExaminedThisStep = 0;
+}
+
 void b2ContactManager::FindNewContacts()
 {
-    m_broadPhase.UpdatePairs(this);
+    const bool left = m_broadPhase.UpdatePairs(this, m_pairBudgetLeft);
+    m_pairsExaminedThisStep += m_broadPhase.GetPairsExamined();
+    if (left && !m_boundSaid)
+    {
+        m_boundSaid = true;
+        WarningString(Format("2D physics: the colliders that overlap make more than %zu pairs in one step, the most a step examines; the colliders that moved are paired over the next steps.",
+                             b2_pairBudget));
+    }
 }
 
 void b2ContactManager::FlushProxyMoves()
 {
-    m_suppressPairs = true;
-    m_broadPhase.UpdatePairs(this);
-    m_suppressPairs = false;
+    m_broadPhase.DropMoves();
 }
 
 void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
@@ -221,9 +259,9 @@ void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         return;
     if (m_contactCount >= b2_maxContacts)
     {
-        if (!m_contactLimitWarned)
+        if (!m_boundSaid)
             WarningString(Format("2D physics: the world holds %d contacts, the most it keeps; colliders that overlap further get no contact until others part.", int(b2_maxContacts)));
-        m_contactLimitWarned = true;
+        m_boundSaid = true;
         return;
     }
 
@@ -260,6 +298,9 @@ void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     if (bodyB->m_contactList != nullptr)
         bodyB->m_contactList->prev = &c->m_nodeB;
     bodyB->m_contactList = &c->m_nodeB;
+
+    LinkAtHead(c, c->m_fixtureNodeA, bodyB, fixtureA->m_contactList);
+    LinkAtHead(c, c->m_fixtureNodeB, bodyA, fixtureB->m_contactList);
 
     // A trigger on a moving body does not wake what it passes through; one on
     // a static body wakes what enters it.

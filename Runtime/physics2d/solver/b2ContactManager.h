@@ -44,11 +44,18 @@ public:
     b2ContactManager(const b2ContactManager&) = delete;
     b2ContactManager& operator=(const b2ContactManager&) = delete;
 
-    // The broad phase's pair callbacks. Once the contact bound is met and
-    // said, no new pair can make a contact or a line, so none is collected.
+    // The broad phase's pair callbacks. Once the contacts are full and a
+    // bound was said, no new pair can make a contact or a line, so none is
+    // collected.
     void AddPair(void* proxyUserDataA, void* proxyUserDataB);
-    bool WantsPairs() const { return !m_suppressPairs && (m_contactCount < b2_maxContacts || !m_contactLimitWarned); }
+    bool HasRoomForContacts() const { return m_contactCount < b2_maxContacts || !m_boundSaid; }
+    // A step's pair discoveries share one budget of pairs examined
+    // (b2_pairBudget); BeginStep gives it afresh.
+    void BeginStep();
     void FindNewContacts();
+    // The pairs this step's discoveries examined so far: within the budget
+    // but for what the last queries started met.
+    size_t GetPairsExaminedThisStep() const { return m_pairsExaminedThisStep; }
     // Empties the move buffer without making contacts for the moves.
     void FlushProxyMoves();
     void Collide();
@@ -65,9 +72,11 @@ public:
     b2ContactFilter* m_contactFilter;
     b2ContactListener* m_contactListener;
     b2BlockAllocator* m_allocator;
-    bool m_suppressPairs = false;
-    // Set once the contact bound was met and said.
-    bool m_contactLimitWarned = false;
+    // Set once a bound (the contacts kept or the pairs a step examines) was
+    // met and said: a pile says one line whichever bound it meets first.
+    bool m_boundSaid = false;
+    size_t m_pairBudgetLeft = b2_pairBudget;
+    size_t m_pairsExaminedThisStep = 0;
     b2ActiveSet<b2Contact> m_activeContacts;
     uint64_t m_nextContactSeq = 0;
 

@@ -20,9 +20,19 @@ b2TreeNode* AllocateNodes(int32_t capacity)
     return static_cast<b2TreeNode*>(b2AllocAligned(b2ArrayBytes(static_cast<size_t>(capacity), sizeof(b2TreeNode)), 64));
 }
 
-void** AllocateUserData(int32_t capacity)
+// A new array of capacity entries: the first count copied from old (which is
+// freed), the rest zero.
+template<typename T>
+T* RegrowLeafArray(T* old, int32_t count, int32_t capacity)
 {
-    return b2AllocArray<void*>(static_cast<size_t>(capacity));
+    T* grown = b2AllocArray<T>(static_cast<size_t>(capacity));
+    if (old != nullptr)
+    {
+        std::memcpy(static_cast<void*>(grown), old, static_cast<size_t>(count) * sizeof(T));
+        b2Free(old);
+    }
+    std::memset(static_cast<void*>(grown + count), 0, static_cast<size_t>(capacity - count) * sizeof(T));
+    return grown;
 }
 }
 
@@ -36,13 +46,14 @@ b2DynamicTree::b2DynamicTree()
 {
     m_nodes = AllocateNodes(m_nodeCapacity);
     std::memset(static_cast<void*>(m_nodes), 0, static_cast<size_t>(m_nodeCapacity) * sizeof(b2TreeNode));
-    m_userData = AllocateUserData(m_nodeCapacity);
-    std::memset(static_cast<void*>(m_userData), 0, static_cast<size_t>(m_nodeCapacity) * sizeof(void*));
+    m_userData = RegrowLeafArray<void*>(nullptr, 0, m_nodeCapacity);
+    m_pairGroups = RegrowLeafArray<uintptr_t>(nullptr, 0, m_nodeCapacity);
     LinkFreeNodes(m_nodes, 0, m_nodeCapacity);
 }
 
 b2DynamicTree::~b2DynamicTree()
 {
+    b2Free(m_pairGroups);
     b2Free(m_userData);
     b2Free(m_nodes);
 }
@@ -53,7 +64,6 @@ int32_t b2DynamicTree::AllocateNode()
     {
         // The pool is full: double it, keeping every node at its index.
         b2TreeNode* oldNodes = m_nodes;
-        void** oldUserData = m_userData;
         // Node ids are int32_t: a pool twice as large could not name its nodes.
         b2Assert(m_nodeCapacity <= INT32_MAX / 2);
         m_nodeCapacity *= 2;
@@ -61,10 +71,8 @@ int32_t b2DynamicTree::AllocateNode()
         std::memcpy(static_cast<void*>(m_nodes), oldNodes, static_cast<size_t>(m_nodeCount) * sizeof(b2TreeNode));
         std::memset(static_cast<void*>(m_nodes + m_nodeCount), 0, static_cast<size_t>(m_nodeCapacity - m_nodeCount) * sizeof(b2TreeNode));
         b2Free(oldNodes);
-        m_userData = AllocateUserData(m_nodeCapacity);
-        std::memcpy(static_cast<void*>(m_userData), oldUserData, static_cast<size_t>(m_nodeCount) * sizeof(void*));
-        std::memset(static_cast<void*>(m_userData + m_nodeCount), 0, static_cast<size_t>(m_nodeCapacity - m_nodeCount) * sizeof(void*));
-        b2Free(oldUserData);
+        m_userData = RegrowLeafArray(m_userData, m_nodeCount, m_nodeCapacity);
+        m_pairGroups = RegrowLeafArray(m_pairGroups, m_nodeCount, m_nodeCapacity);
 
         LinkFreeNodes(m_nodes, m_nodeCount, m_nodeCapacity);
         m_freeList = m_nodeCount;
@@ -78,6 +86,7 @@ int32_t b2DynamicTree::AllocateNode()
     node->child2 = b2_nullNode;
     node->height = 0;
     m_userData[nodeId] = nullptr;
+    m_pairGroups[nodeId] = 0;
     node->moved = false;
     ++m_nodeCount;
     return nodeId;
@@ -92,13 +101,14 @@ void b2DynamicTree::FreeNode(int32_t nodeId)
     --m_nodeCount;
 }
 
-int32_t b2DynamicTree::CreateProxy(const b2AABB& aabb, void* userData)
+int32_t b2DynamicTree::CreateProxy(const b2AABB& aabb, void* userData, uintptr_t pairGroup)
 {
     const int32_t proxyId = AllocateNode();
     const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
     m_nodes[proxyId].aabb.lowerBound = aabb.lowerBound - r;
     m_nodes[proxyId].aabb.upperBound = aabb.upperBound + r;
     m_userData[proxyId] = userData;
+    m_pairGroups[proxyId] = pairGroup;
     m_nodes[proxyId].height = 0;
     InsertLeaf(proxyId);
     return proxyId;
@@ -201,6 +211,7 @@ void b2DynamicTree::InsertLeaf(int32_t leaf)
     const int32_t newParent = AllocateNode();
     m_nodes[newParent].parent = oldParent;
     m_userData[newParent] = nullptr;
+    m_pairGroups[newParent] = 0;
     m_nodes[newParent].aabb.Combine(leafAABB, m_nodes[sibling].aabb);
     m_nodes[newParent].height = static_cast<int16_t>(m_nodes[sibling].height + 1);
     m_nodes[newParent].child1 = sibling;

@@ -73,8 +73,9 @@ public:
     b2DynamicTree(const b2DynamicTree&) = delete;
     b2DynamicTree& operator=(const b2DynamicTree&) = delete;
 
-    // A leaf whose box is aabb widened by the margin on every side.
-    int32_t CreateProxy(const b2AABB& aabb, void* userData);
+    // A leaf whose box is aabb widened by the margin on every side, in the
+    // given pair group (see GetPairGroup).
+    int32_t CreateProxy(const b2AABB& aabb, void* userData, uintptr_t pairGroup = 0);
     void DestroyProxy(int32_t proxyId);
 
     // Nothing happens, and false is answered, while the fat box still holds
@@ -83,6 +84,10 @@ public:
     bool MoveProxy(int32_t proxyId, const b2AABB& aabb, const b2Vec2& displacement);
 
     void* GetUserData(int32_t proxyId) const { return m_userData[proxyId]; }
+    // What the broad phase knows of a leaf's owner without reading it: 0 for
+    // none, else a key whose low bit is a flag (the broad phase's rule).
+    uintptr_t GetPairGroup(int32_t proxyId) const { return m_pairGroups[proxyId]; }
+    void SetPairGroup(int32_t proxyId, uintptr_t pairGroup) { m_pairGroups[proxyId] = pairGroup; }
     const b2AABB& GetFatAABB(int32_t proxyId) const { return m_nodes[proxyId].aabb; }
     bool WasMoved(int32_t proxyId) const { return m_nodes[proxyId].moved; }
     void SetMoved(int32_t proxyId, bool moved) { m_nodes[proxyId].moved = moved; }
@@ -133,8 +138,10 @@ private:
 
     int32_t m_root;
     b2TreeNode* m_nodes;
-    // Each node's user data, by node index: null but for leaves.
+    // Each node's user data and pair group, by node index: null and 0 but
+    // for leaves.
     void** m_userData;
+    uintptr_t* m_pairGroups;
     int32_t m_nodeCount;
     int32_t m_nodeCapacity;
     int32_t m_freeList;

@@ -14,7 +14,9 @@ void b2Fixture::Create(b2BlockAllocator* allocator, b2Body* body, const b2Fixtur
     m_friction = def->friction;
     m_restitution = def->restitution;
     m_body = body;
+    m_prev = nullptr;
     m_next = nullptr;
+    m_contactList = nullptr;
     m_filter = def->filter;
     m_isSensor = def->isSensor;
     m_shape = def->shape->Clone(allocator);
@@ -50,7 +52,7 @@ void b2Fixture::CreateProxies(b2BroadPhase* broadPhase, const b2Transform& xf)
     {
         b2FixtureProxy* proxy = m_proxies + i;
         m_shape->ComputeAABB(&proxy->aabb, xf, i);
-        proxy->proxyId = broadPhase->CreateProxy(proxy->aabb, proxy);
+        proxy->proxyId = broadPhase->CreateProxy(proxy->aabb, proxy, m_body->GetPairGroup());
         proxy->fixture = this;
         proxy->childIndex = i;
     }
@@ -95,12 +97,8 @@ void b2Fixture::Refilter()
     if (m_body == nullptr)
         return;
 
-    for (b2ContactEdge* edge = m_body->GetContactList(); edge != nullptr; edge = edge->next)
-    {
-        b2Contact* contact = edge->contact;
-        if (contact->GetFixtureA() == this || contact->GetFixtureB() == this)
-            contact->FlagForFiltering();
-    }
+    for (b2ContactEdge* edge = m_contactList; edge != nullptr; edge = edge->next)
+        edge->contact->FlagForFiltering();
 
     b2World* world = m_body->GetWorld();
     if (world == nullptr)

@@ -9,6 +9,7 @@ class b2BlockAllocator;
 class b2Body;
 class b2BroadPhase;
 class b2Fixture;
+struct b2ContactEdge;
 
 struct b2Filter
 {
@@ -60,6 +61,8 @@ public:
     const b2Body* GetBody() const { return m_body; }
     b2Fixture* GetNext() { return m_next; }
     const b2Fixture* GetNext() const { return m_next; }
+    // The fixture's own contacts (each also in its body's list).
+    b2ContactEdge* GetContactList() { return m_contactList; }
     void* GetUserData() const { return m_userData; }
     float GetDensity() const { return m_density; }
     void SetDensity(float density) { m_density = density; }
@@ -94,6 +97,9 @@ private:
 
     b2MassData m_massData;
     float m_density = 0.0f;
+    // The body's list runs both ways, so a fixture leaves it at once however
+    // many the body has.
+    b2Fixture* m_prev = nullptr;
     b2Fixture* m_next = nullptr;
     b2Body* m_body = nullptr;
     b2Shape* m_shape = nullptr;
@@ -104,4 +110,5 @@ private:
     b2Filter m_filter;
     bool m_isSensor = false;
     void* m_userData = nullptr;
+    b2ContactEdge* m_contactList = nullptr;
 };

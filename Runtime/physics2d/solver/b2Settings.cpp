@@ -7,6 +7,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/CheckedProduct.h"
 
 namespace
 {
@@ -31,14 +32,6 @@ void* b2AllocAligned(size_t size, size_t alignment)
     return memory;
 }
 
-bool b2FitArrayBytes(size_t count, size_t elementSize, size_t* bytes)
-{
-    if (elementSize != 0 && count > SIZE_MAX / elementSize)
-        return false;
-    *bytes = count * elementSize;
-    return true;
-}
-
 namespace
 {
 [[noreturn]] void UnsizedBuffer(size_t count, size_t elementSize)
@@ -52,7 +45,7 @@ namespace
 size_t b2ArrayBytes(size_t count, size_t elementSize)
 {
     size_t bytes = 0;
-    if (!b2FitArrayBytes(count, elementSize, &bytes))
+    if (!CheckedProduct(count, elementSize, &bytes))
         UnsizedBuffer(count, elementSize);
     return bytes;
 }

@@ -22,6 +22,13 @@ constexpr int32_t b2_maxManifoldPoints = 2;
 // for every two of them; past this bound new overlaps get none (the world
 // warns once), so such a heap costs bounded time and memory.
 constexpr int32_t b2_maxContacts = 131072;
+// The most proxy pairs one step's pair discovery examines, whether a pair
+// becomes a contact or is passed over (the same body, two static bodies, the
+// contact filter): four times the contacts a world keeps. A pile of colliders
+// at one point makes a pair of every two however they are filtered; past the
+// budget the moved proxies left wait for the next steps (the world warns
+// once), so each step costs bounded time and the pile memory linear in its size.
+constexpr size_t b2_pairBudget = size_t(4) * size_t(b2_maxContacts);
 // Margin on every side of a proxy's fat box, and the factor its displacement
 // is stretched by so that a moving proxy is not reinserted every step.
 constexpr float b2_aabbExtension = 0.1f;
@@ -61,10 +68,8 @@ void* b2Alloc(size_t size);
 void* b2AllocAligned(size_t size, size_t alignment);
 void b2Free(void* memory);
 
-// The bytes of count elements of elementSize bytes each, in size_t: false,
-// with bytes left as it was, where the product does not fit.
-bool b2FitArrayBytes(size_t count, size_t elementSize, size_t* bytes);
-// The same bytes for a buffer the solver sizes. The data bounds every such
+// The bytes of count elements of elementSize bytes each (CheckedProduct)
+// for a buffer the solver sizes. The data bounds every such
 // buffer long before a size_t would overflow (the contacts, and with them the
 // broad phase's pairs, are bounded; the rest grow with the colliders), so a
 // product that does not fit is a broken invariant: a fatal line, then the end.

@@ -88,6 +88,26 @@ b2World::~b2World()
     }
 }
 
+void b2World::QueueMassReset(b2Body* body)
+{
+    if (body == nullptr || body->m_massQueueIndex >= 0)
+        return;
+    body->m_massQueueIndex = static_cast<int32_t>(m_massResetQueue.size());
+    m_massResetQueue.push_back(body);
+}
+
+void b2World::ResetQueuedMasses()
+{
+    // By index: a reset may queue another body (a rigid body rebuilding its
+    // constraints), which is reset in the same pass.
+    for (size_t i = 0; i < m_massResetQueue.size(); ++i)
+    {
+        if (b2Body* body = m_massResetQueue[i])
+            body->ResetMassData();
+    }
+    m_massResetQueue.clear();
+}
+
 b2Body* b2World::CreateBody(const b2BodyDef* def)
 {
     if (IsLocked() || def == nullptr)
@@ -161,6 +181,7 @@ void b2World::DestroyBody(b2Body* b)
     if (b->m_type == b2_staticBody)
         --m_staticBodyCount;
     m_awakeBodies.Remove(b);
+    b->LeaveMassQueue();
     b->~b2Body();
     m_blockAllocator.Free(b, sizeof(b2Body));
 }
@@ -638,6 +659,7 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
 {
     b2Timer stepTimer;
 
+    m_contactManager.BeginStep();
     if ((m_flags & e_newFixture) != 0)
     {
         m_contactManager.FindNewContacts();

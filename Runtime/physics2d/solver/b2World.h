@@ -2,6 +2,9 @@
 // The 2D simulation: bodies, joints and contacts, advanced one fixed step at a
 // time, with box and ray queries over the broad phase.
 #include <cstdint>
+#include <vector>
+
+#include "Runtime/core/object/SparseHashAllocator.h"
 
 #include "Runtime/physics2d/solver/b2BlockAllocator.h"
 #include "Runtime/physics2d/solver/b2Body.h"
@@ -59,6 +62,13 @@ public:
     void QueryAABBProxies(b2QueryProxyCallback* callback, const b2AABB& aabb) const;
     void RayCast(b2RayCastCallback* callback, const b2Vec2& point1, const b2Vec2& point2) const;
 
+    // A mass reset that can wait for the end of a batch of colliders: the
+    // body is queued once, and ResetQueuedMasses resets each body queued
+    // that no other reset reached meanwhile (a body with thousands of
+    // colliders made one by one is then reset once, not once a collider).
+    void QueueMassReset(b2Body* body);
+    void ResetQueuedMasses();
+
     // Forgets the proxy moves buffered since the last step: they make no contacts.
     void FlushProxyMoves() { m_contactManager.FlushProxyMoves(); }
 
@@ -106,6 +116,9 @@ private:
     // The bodies the step walks: awake and not static (and, until the next
     // step begins, those that fell asleep in this one).
     b2ActiveSet<b2Body> m_awakeBodies;
+    // Bodies waiting for a mass reset; a body that leaves the queue (reset or
+    // destroyed) leaves a null entry.
+    std::vector<b2Body*, SparseHashAllocator<b2Body*, kMemPhysics2D>> m_massResetQueue;
     uint64_t m_nextBodySeq = 0;
     // Bodies outside the set moved along their sweep by an impact.
     std::vector<b2Body*, SparseHashAllocator<b2Body*, kMemPhysics2D>> m_toiOutsiders;

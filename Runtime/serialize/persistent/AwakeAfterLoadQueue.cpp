@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/core/object/AwakeBatch.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -114,6 +115,9 @@ void AwakeAfterLoadQueue::AwakeBucket(int b, int mode)
     dynamic_array<AwakeItem>& bucket = m_Buckets[b];
     std::sort(bucket.begin(), bucket.end(), [](const AwakeItem& x, const AwakeItem& y) { return x.instanceID < y.instanceID; });
     const uint32_t previous = b == 1 ? SetDisableImmediateDestruction(4) : 0;
+    // A bucket is a batch: what its objects leave to the end is done before
+    // the next bucket's objects (scripts last) awaken.
+    AwakeBatchScope batch;
     for (size_t i = 0; i < bucket.size(); ++i)
     {
         // An earlier call may have destroyed this object.
@@ -174,6 +178,7 @@ void AwakeAfterLoadQueue::AwakeAfterLoad(int mode, bool checkConsistency)
         }
         if (checkConsistency && b != 1 && b != 2)
             CheckBucket(b);
+        AwakeBatchScope batch;
         for (size_t i = 0; i < bucket.size(); ++i)
             if (Object* object = FindObjectByInstanceID(bucket[i].instanceID))
                 object->AwakeAfterLoad(mode);

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/physics2d/BoxCollider2D.h"
 #include "Runtime/physics2d/CircleCollider2D.h"
 #include "Runtime/physics2d/ContactFilter2D.h"
+#include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/physics2d/PhysicsMaterial2D.h"
 #include "Runtime/physics2d/solver/b2CircleShape.h"
 #include "Runtime/physics2d/solver/b2Contact.h"
@@ -270,6 +273,53 @@ TEST_F(Collider2DTest, ContactsMixFrictionAndTakeTheBouncierSide)
     ASSERT_NE(nullptr, contact);
     EXPECT_FLOAT_EQ(0.0f, contact->GetFriction());
     EXPECT_FLOAT_EQ(0.5f, contact->GetRestitution());
+}
+
+// Colliders made or taken apart in a batch (objects awakened or
+// (de)activated together, or a rigid body rebuilding its colliders) reset
+// their body's mass once, when the batch ends, to what a reset after each
+// would give; a body destroyed while its reset waits is simply left out.
+TEST_F(Collider2DTest, ABatchOfCollidersResetsTheirBodysMassOnceAtItsEnd)
+{
+    const struct
+    {
+        const char* name;
+        int batches;
+    } rows[] = {{"one by one", 0}, {"in a batch", 1}, {"in nested batches", 2}};
+    for (const auto& row : rows)
+    {
+        Rigidbody2D* holder = MakeBody("Holder", Vector3f(0, 0, 0));
+        holder->SetGravityScale(0.0f);
+        GameObject* group = MakeObject("Group", Vector3f(0, 0, 0), &holder->GetGameObject());
+        {
+            std::vector<std::unique_ptr<Physics2DColliderBatch>> batches;
+            for (int i = 0; i < row.batches; ++i)
+                batches.push_back(std::make_unique<Physics2DColliderBatch>());
+            for (int i = 0; i < 4; ++i)
+                AddBox(*MakeObject("Piece", Vector3f(float(i), 0, 0), group));
+            // Within the batch the reset waits.
+            const float waiting = holder->GetBody()->GetLocalCenter().x;
+            EXPECT_FLOAT_EQ(row.batches == 0 ? 1.5f : 0.0f, waiting) << row.name;
+        }
+        EXPECT_FLOAT_EQ(1.5f, holder->GetBody()->GetLocalCenter().x) << row.name;
+        EXPECT_EQ(4, holder->GetBody()->GetFixtureCount()) << row.name;
+
+        // Deactivating the group is one batch: the mass is reset once the
+        // pieces are gone, to a body without fixtures.
+        group->SetActive(false);
+        EXPECT_EQ(0, holder->GetBody()->GetFixtureCount()) << row.name;
+        EXPECT_FLOAT_EQ(0.0f, holder->GetBody()->GetLocalCenter().x) << row.name;
+        group->SetActive(true);
+        EXPECT_FLOAT_EQ(1.5f, holder->GetBody()->GetLocalCenter().x) << row.name;
+
+        {
+            Physics2DColliderBatch batch;
+            AddBox(*MakeObject("Late", Vector3f(10, 0, 0), group));
+            // Destroyed while its reset waits.
+            DestroyObjectChecked(&holder->GetGameObject());
+        }
+        EXPECT_EQ(1, GetPhysics2DSolverWorld()->GetBodyCount()) << row.name;
+    }
 }
 
 TEST_F(Collider2DTest, ABoxUnderAScaledRotatedParentIsAParallelogram)

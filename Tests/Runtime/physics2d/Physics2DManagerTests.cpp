@@ -145,24 +145,42 @@ TEST_F(Physics2DManagerTest, AnEmptyWorldIsRenewedAfterASceneUnloadWithTheSettin
     EXPECT_NE(nullptr, GetPhysics2DGroundBody());
 }
 
+// What a world still holds keeps it: the kept world is the one that has
+// stepped and holds the gravity set on it, where a world made afresh would
+// have neither (the settings' gravity differs; the new world may well take
+// the freed one's block, so its address would tell nothing).
 TEST_F(Physics2DManagerTest, AWorldThatStillHoldsSomethingIsKept)
 {
-    // A fixture left on the ground body (a collider without a body) ...
+    Physics2DSettings& settings = InstallSettings();
+    settings.SetGravity(Vector2f(1.0f, -2.0f));
     b2CircleShape circle;
     circle.m_radius = 0.5f;
     b2FixtureDef def;
     def.shape = &circle;
-    b2Fixture* fixture = GetPhysics2DGroundBody()->CreateFixture(&def, false);
-    const b2World* world = GetPhysics2DSolverWorld();
-    Physics2DManager::RenewWorldIfEmpty();
-    EXPECT_EQ(world, GetPhysics2DSolverWorld());
-    GetPhysics2DGroundBody()->DestroyFixture(fixture, false);
+    const struct
+    {
+        const char* name;
+        bool fixtureOnTheGround;
+    } holders[] = {{"a fixture on the ground body (a collider without a body)", true}, {"a rigid body's own body", false}};
+    for (const auto& holder : holders)
+    {
+        b2Fixture* fixture = holder.fixtureOnTheGround ? GetPhysics2DGroundBody()->CreateFixture(&def, false) : nullptr;
+        Rigidbody2D* body = holder.fixtureOnTheGround ? nullptr : MakeBody("Kept", Vector3f(0, 0, 0));
+        Step(1);
+        GetPhysics2DSolverWorld()->SetGravity(b2Vec2(5.0f, 5.0f));
+        ASSERT_GT(GetPhysics2DSolverWorld()->GetInvDt0(), 0.0f) << holder.name;
 
-    // ... and a rigid body's own body keep the world.
-    Rigidbody2D* body = MakeBody("Kept", Vector3f(0, 0, 0));
-    Physics2DManager::RenewWorldIfEmpty();
-    EXPECT_EQ(world, GetPhysics2DSolverWorld());
-    EXPECT_EQ(world, body->GetBody()->GetWorld());
+        Physics2DManager::RenewWorldIfEmpty();
+        const b2World* after = GetPhysics2DSolverWorld();
+        ASSERT_NE(nullptr, after) << holder.name;
+        EXPECT_GT(after->GetInvDt0(), 0.0f) << holder.name << ": the world was made afresh";
+        EXPECT_FLOAT_EQ(5.0f, after->GetGravity().x) << holder.name;
+        EXPECT_FLOAT_EQ(5.0f, after->GetGravity().y) << holder.name;
+        if (body != nullptr)
+            EXPECT_EQ(2, after->GetBodyCount()) << holder.name << ": the rigid body's body is not in the world";
+        if (fixture != nullptr)
+            GetPhysics2DGroundBody()->DestroyFixture(fixture, false);
+    }
 }
 
 TEST_F(Physics2DManagerTest, TheSlotsAreInstalledAndDoNothingWhileNotPlaying)

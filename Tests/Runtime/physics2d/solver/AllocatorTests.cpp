@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "Runtime/core/utility/CheckedProduct.h"
 #include "Runtime/physics2d/solver/b2BlockAllocator.h"
 #include "Runtime/physics2d/solver/b2GrowableStack.h"
 #include "Runtime/physics2d/solver/b2StackAllocator.h"
@@ -258,7 +259,7 @@ TEST(SolverBufferSizes, BytesAndGrownCapacitiesAreExactPastTheInt32Edge)
     for (const auto& c : cases)
     {
         size_t bytes = 7;
-        EXPECT_EQ(c.fits, b2FitArrayBytes(c.count, c.elementSize, &bytes)) << c.count << " x " << c.elementSize;
+        EXPECT_EQ(c.fits, CheckedProduct(c.count, c.elementSize, &bytes)) << c.count << " x " << c.elementSize;
         EXPECT_EQ(c.fits ? c.bytes : size_t(7), bytes) << c.count << " x " << c.elementSize;
         if (c.fits)
             EXPECT_EQ(c.bytes, b2ArrayBytes(c.count, c.elementSize));

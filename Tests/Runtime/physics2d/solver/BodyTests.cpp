@@ -205,3 +205,70 @@ TEST(Body, DestroyingABodyTakesItsContactsAndFixturesAlong)
     }
     EXPECT_EQ(label.LiveCount(), 0u);
 }
+
+// A body of many fixtures, each touching a static box: however they are
+// taken away (oldest first, as a collider destroys its pieces, newest first,
+// every other one), the body's list keeps the others in order, each fixture
+// leaves with exactly its own contacts, and a refilter marks only its own.
+TEST(Body, FixturesLeaveInAnyOrderWithTheirOwnContacts)
+{
+    constexpr int kPieces = 12;
+    const struct
+    {
+        const char* name;
+        int (*pick)(int step, int left);
+    } orders[] = {{"oldest first", [](int, int left) { return left - 1; }},
+                  {"newest first", [](int, int) { return 0; }},
+                  {"from the middle", [](int, int left) { return left / 2; }}};
+    for (const auto& order : orders)
+    {
+        b2World world(b2Vec2(0.0f, 0.0f));
+        const b2PolygonShape floor = MakeBox(20.0f, 0.5f);
+        BodySpec still;
+        still.type = b2_staticBody;
+        AddBody(world, floor, still);
+        FakeOwner owner;
+        b2Body* body = AddDynamic(world, &owner);
+        std::vector<b2Fixture*> pieces;
+        for (int i = 0; i < kPieces; ++i)
+        {
+            const b2PolygonShape piece = MakeBox(0.25f, 0.25f, float(i), 0.5f);
+            b2FixtureDef def;
+            def.shape = &piece;
+            def.density = 1.0f;
+            pieces.insert(pieces.begin(), body->CreateFixture(&def, false));
+        }
+        world.Step(0.02f, 8, 3);
+        ASSERT_EQ(kPieces, world.GetContactCount()) << order.name;
+
+        pieces[3]->Refilter();
+        for (const b2Contact* c = world.GetContactList(); c != nullptr; c = c->GetNext())
+        {
+            const bool own = c->GetFixtureA() == pieces[3] || c->GetFixtureB() == pieces[3];
+            EXPECT_EQ(own, (c->GetFlags() & b2Contact::e_filterFlag) != 0) << order.name;
+        }
+
+        for (int step = 0; !pieces.empty(); ++step)
+        {
+            const int index = order.pick(step, int(pieces.size()));
+            b2Fixture* doomed = pieces[size_t(index)];
+            pieces.erase(pieces.begin() + index);
+            body->DestroyFixture(doomed, false);
+
+            // The list holds the others, newest first, and nothing else.
+            std::vector<b2Fixture*> listed;
+            for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+                listed.push_back(f);
+            EXPECT_EQ(pieces, listed) << order.name << ", step " << step;
+            EXPECT_EQ(int(pieces.size()), body->GetFixtureCount()) << order.name;
+            EXPECT_EQ(int(pieces.size()), world.GetContactCount()) << order.name << ", step " << step;
+            for (b2Fixture* f : pieces)
+            {
+                int own = 0;
+                for (b2ContactEdge* edge = f->GetContactList(); edge != nullptr; edge = edge->next, ++own)
+                    EXPECT_TRUE(edge->contact->GetFixtureA() == f || edge->contact->GetFixtureB() == f) << order.name;
+                EXPECT_EQ(1, own) << order.name << ", step " << step;
+            }
+        }
+    }
+}

@@ -302,9 +302,17 @@ struct PairCollector
     {
         pairs.emplace_back(reinterpret_cast<intptr_t>(a), reinterpret_cast<intptr_t>(b));
     }
-    bool WantsPairs() const { return true; }
+    bool HasRoomForContacts() const { return true; }
     std::vector<std::pair<intptr_t, intptr_t>> pairs;
 };
+
+// One pair discovery with a step's whole budget.
+template<typename T>
+bool UpdatePairs(b2BroadPhase& broadPhase, T* callback)
+{
+    size_t budget = b2_pairBudget;
+    return broadPhase.UpdatePairs(callback, budget);
+}
 
 TEST(BroadPhase, PairsComeOnceSortedAndNeverWithThemselves)
 {
@@ -316,13 +324,13 @@ TEST(BroadPhase, PairsComeOnceSortedAndNeverWithThemselves)
 
     // a and b both moved (created): their pair is found twice and reported once.
     PairCollector first;
-    broadPhase.UpdatePairs(&first);
+    UpdatePairs(broadPhase, &first);
     ASSERT_EQ(first.pairs.size(), 1u);
     EXPECT_EQ(first.pairs[0], std::make_pair(intptr_t(1), intptr_t(2)));
     EXPECT_EQ(broadPhase.GetMoveCount(), 0u);
 
     PairCollector none;
-    broadPhase.UpdatePairs(&none);
+    UpdatePairs(broadPhase, &none);
     EXPECT_TRUE(none.pairs.empty());
 
     // A move inside the fat box is not buffered.
@@ -331,7 +339,7 @@ TEST(BroadPhase, PairsComeOnceSortedAndNeverWithThemselves)
 
     broadPhase.TouchProxy(b);
     PairCollector touched;
-    broadPhase.UpdatePairs(&touched);
+    UpdatePairs(broadPhase, &touched);
     EXPECT_EQ(touched.pairs.size(), 1u);
 
     // A destroyed proxy still in the move buffer is skipped.
@@ -339,7 +347,7 @@ TEST(BroadPhase, PairsComeOnceSortedAndNeverWithThemselves)
     EXPECT_EQ(broadPhase.GetMoveCount(), 1u);
     broadPhase.DestroyProxy(a);
     PairCollector destroyed;
-    broadPhase.UpdatePairs(&destroyed);
+    UpdatePairs(broadPhase, &destroyed);
     EXPECT_TRUE(destroyed.pairs.empty());
     EXPECT_EQ(broadPhase.GetProxyCount(), 2);
 }
@@ -353,7 +361,7 @@ TEST(BroadPhase, ManyOverlappingProxiesGrowTheBuffersAndStayUnique)
         ids.push_back(broadPhase.CreateProxy(Box(0.01f * i, 0, 1 + 0.01f * i, 1), Tag(i)));
 
     PairCollector collector;
-    broadPhase.UpdatePairs(&collector);
+    UpdatePairs(broadPhase, &collector);
     EXPECT_EQ(collector.pairs.size(), static_cast<size_t>(count * (count - 1) / 2));
     std::set<std::pair<intptr_t, intptr_t>> unique(collector.pairs.begin(), collector.pairs.end());
     EXPECT_EQ(unique.size(), collector.pairs.size());
@@ -409,7 +417,7 @@ TEST(BroadPhase, ManyPairsMatchEveryOverlapInIdOrder)
     };
 
     PairCollector first;
-    broadPhase.UpdatePairs(&first);
+    UpdatePairs(broadPhase, &first);
     const std::vector<std::pair<int32_t, int32_t>> all = OverlapsTheSlowWay(broadPhase, ids, std::set<int32_t>(ids.begin(), ids.end()));
     ASSERT_GT(all.size(), 1000u);
     EXPECT_GT(all.back().second, 255);
@@ -424,7 +432,7 @@ TEST(BroadPhase, ManyPairsMatchEveryOverlapInIdOrder)
     }
     EXPECT_EQ(broadPhase.GetMoveCount(), moved.size());
     PairCollector second;
-    broadPhase.UpdatePairs(&second);
+    UpdatePairs(broadPhase, &second);
     EXPECT_EQ(reported(second), OverlapsTheSlowWay(broadPhase, ids, moved));
 }
 
@@ -438,46 +446,81 @@ struct BoundedPairCollector
         pairs.emplace(reinterpret_cast<intptr_t>(a), reinterpret_cast<intptr_t>(b));
         ++calls;
     }
-    bool WantsPairs() const { return calls < limit; }
-    size_t limit;
+    bool HasRoomForContacts() const { return calls < limit; }
+    size_t limit = SIZE_MAX;
     size_t calls = 0;
     std::set<std::pair<intptr_t, intptr_t>> pairs;
 };
 } // namespace
 
-// A pile of proxies at one point pairs every two, more than one batch of
-// pairs holds: each pair comes once all the same. A callback that takes no
-// more stops the collection where it is, the move buffer empties, and what
-// moves next is paired again.
-TEST(BroadPhase, APileBeyondOneBatchPairsOnceAndStopsWhenTheCallbackIsFull)
+// A pile of proxies at one point pairs every two, more than one step's
+// budget examines: each call examines about the budget, whatever becomes of
+// the pairs (kept, of one group, of two static groups), and the moved
+// proxies left are queried by the calls after, until every pair was
+// reported. A callback that takes no more stops the collection where it is
+// and keeps the proxies not yet queried for later.
+TEST(BroadPhase, APilePastThePairBudgetIsPairedOverLaterCalls)
 {
     const intptr_t count = 1100;
-    static_assert(1100 * 1099 / 2 > b2BroadPhase::kPairBatch, "the pile fills more than one batch");
+    static_assert(size_t(1100) * 1100 > 2 * b2_pairBudget, "the pile takes more than two calls' budgets");
+    // Each row: the pile's pair groups (by proxy index), and the pairs it
+    // reports (the half on one body pairs only with the static half).
+    const size_t all = size_t(count * (count - 1) / 2);
     const struct
     {
-        size_t limit;
+        const char* name;
+        uintptr_t (*group)(intptr_t);
         size_t pairs;
-    } cases[] = {{SIZE_MAX, size_t(count * (count - 1) / 2)}, {5000, 5000}, {0, 0}};
+    } cases[] = {
+        {"no groups", [](intptr_t) { return uintptr_t(0); }, all},
+        {"bodies of their own", [](intptr_t i) { return uintptr_t(16 + 16 * i); }, all},
+        {"one body", [](intptr_t) { return uintptr_t(16); }, 0},
+        {"static bodies", [](intptr_t i) { return uintptr_t(16 + 16 * i) | 1u; }, 0},
+        {"one body and static ones", [](intptr_t i) { return i % 2 == 0 ? uintptr_t(16) : (uintptr_t(32 + 16 * i) | 1u); }, size_t(count / 2) * size_t(count / 2)},
+    };
     for (const auto& c : cases)
     {
         b2BroadPhase broadPhase;
         std::vector<int32_t> ids;
         for (intptr_t i = 0; i < count; ++i)
-            ids.push_back(broadPhase.CreateProxy(Box(0, 0, 1, 1), Tag(i)));
+            ids.push_back(broadPhase.CreateProxy(Box(0, 0, 1, 1), Tag(i), c.group(i)));
 
         BoundedPairCollector collector;
-        collector.limit = c.limit;
-        broadPhase.UpdatePairs(&collector);
-        EXPECT_EQ(c.pairs, collector.calls) << c.limit;
-        EXPECT_EQ(c.pairs, collector.pairs.size()) << c.limit;
+        int calls = 0;
+        for (bool left = true; left; ++calls)
+        {
+            ASSERT_LT(calls, 10) << c.name;
+            size_t budget = b2_pairBudget;
+            left = broadPhase.UpdatePairs(&collector, budget);
+            // A call stops starting queries at the budget: what it examines
+            // past it is what the queries under way meet, a few piles' worth.
+            EXPECT_LE(broadPhase.GetPairsExamined(), b2_pairBudget + 4 * size_t(count)) << c.name;
+            if (left)
+            {
+                EXPECT_EQ(0u, budget) << c.name;
+                EXPECT_GT(broadPhase.GetMoveCount(), 0u) << c.name;
+            }
+        }
+        EXPECT_GE(calls, 3) << c.name;
+        EXPECT_EQ(0u, broadPhase.GetMoveCount()) << c.name;
+        EXPECT_EQ(c.pairs, collector.pairs.size()) << c.name;
         for (const auto& pair : collector.pairs)
             EXPECT_LT(pair.first, pair.second);
-        EXPECT_EQ(0u, broadPhase.GetMoveCount());
-
-        BoundedPairCollector next;
-        next.limit = SIZE_MAX;
-        broadPhase.TouchProxy(ids[7]);
-        broadPhase.UpdatePairs(&next);
-        EXPECT_EQ(size_t(count - 1), next.pairs.size()) << c.limit;
     }
+
+    // Contacts full: the queries stop, and the proxies not queried wait.
+    b2BroadPhase broadPhase;
+    for (intptr_t i = 0; i < count; ++i)
+        broadPhase.CreateProxy(Box(0, 0, 1, 1), Tag(i));
+    BoundedPairCollector full;
+    full.limit = 5000;
+    UpdatePairs(broadPhase, &full);
+    EXPECT_EQ(5000u, full.pairs.size());
+    const size_t waiting = broadPhase.GetMoveCount();
+    EXPECT_GT(waiting, 0u);
+    UpdatePairs(broadPhase, &full);
+    EXPECT_EQ(waiting, broadPhase.GetMoveCount());
+    EXPECT_EQ(0u, broadPhase.GetPairsExamined());
+    broadPhase.DropMoves();
+    EXPECT_EQ(0u, broadPhase.GetMoveCount());
 }

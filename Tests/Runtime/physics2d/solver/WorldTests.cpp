@@ -348,6 +348,93 @@ TEST(World, APileAtOnePointMakesEachContactOnceUpToTheBound)
 
 namespace
 {
+// Refuses every pair and counts what it was asked.
+class RefusingFilter : public b2ContactFilter
+{
+public:
+    bool ShouldCollide(b2Fixture*, b2Fixture*) override
+    {
+        ++asked;
+        return false;
+    }
+    size_t asked = 0;
+};
+} // namespace
+
+// A pile at one point past the pairs one step examines, whatever becomes of
+// its pairs: each step examines the pair budget and little more (the queries
+// under way when it is spent), the moved colliders left are paired over the
+// steps after, and the world says one line, the first bound it met.
+TEST(World, APileExaminesAtMostThePairBudgetEachStepHoweverItsPairsAreFiltered)
+{
+    constexpr int kCount = 1100;
+    static_assert(size_t(kCount) * kCount > 2 * b2_pairBudget, "the pile takes more than two steps' budgets");
+    enum Kind
+    {
+        kOneBody,
+        kStaticBodies,
+        kFilteredBodies,
+        kTouchingSensors
+    };
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        int contacts;
+    } cases[] = {{"one body's fixtures", kOneBody, 0},
+                 {"static bodies", kStaticBodies, 0},
+                 {"bodies a filter keeps apart", kFilteredBodies, 0},
+                 {"sensors that touch", kTouchingSensors, b2_maxContacts}};
+    for (const auto& pile : cases)
+    {
+        LogCapture log;
+        b2World world(b2Vec2(0.0f, 0.0f));
+        RefusingFilter filter;
+        if (pile.kind == kFilteredBodies)
+            world.SetContactFilter(&filter);
+        const b2PolygonShape box = MakeBox(0.5f, 0.5f);
+        BodySpec spec;
+        spec.sensor = pile.kind == kTouchingSensors;
+        spec.type = pile.kind == kStaticBodies ? b2_staticBody : b2_dynamicBody;
+        b2Body* shared = pile.kind == kOneBody ? AddBody(world, box, spec) : nullptr;
+        for (int i = shared != nullptr ? 1 : 0; i < kCount; ++i)
+        {
+            if (shared != nullptr)
+            {
+                b2FixtureDef def;
+                def.shape = &box;
+                def.density = 1.0f;
+                shared->CreateFixture(&def, false);
+            }
+            else
+                AddBody(world, box, spec);
+        }
+        if (shared != nullptr)
+            shared->ResetMassData();
+
+        int steps = 0;
+        // Until every moved collider was paired, or the contacts are full
+        // (the colliders left then wait until others part).
+        for (; world.GetContactManager().m_broadPhase.GetMoveCount() != 0 && world.GetContactCount() < b2_maxContacts; ++steps)
+        {
+            ASSERT_LT(steps, 10) << pile.name;
+            const size_t asked = filter.asked;
+            world.Step(0.02f, 8, 3);
+            const size_t examined = world.GetContactManager().GetPairsExaminedThisStep();
+            EXPECT_LE(examined, b2_pairBudget + 4 * size_t(kCount)) << pile.name << ", step " << steps;
+            EXPECT_LE(filter.asked - asked, examined) << pile.name << ", step " << steps;
+        }
+        EXPECT_GE(steps, 2) << pile.name;
+        EXPECT_EQ(pile.contacts, world.GetContactCount()) << pile.name;
+        if (pile.kind == kFilteredBodies)
+            EXPECT_GE(filter.asked, size_t(kCount) * (kCount - 1) / 2) << pile.name;
+        EXPECT_EQ(1u, log.Count("2D physics: ")) << pile.name;
+        EXPECT_EQ(1u, log.Count("pairs in one step, the most a step examines")) << pile.name;
+    }
+}
+
+namespace
+{
 class RecordingRayCast : public b2RayCastCallback
 {
 public:
