@@ -169,9 +169,13 @@ public:
         const int32_t* end() const { return items + count; }
     };
     static Actions ActionsFor(bool a, bool b, bool c, bool d);
+    // Tells the camera's lens where the shown switches' tops stand.
+    void PublishSwitchTop();
+    trx::Array<NorvaEngine::Vector3>* m_Corners = nullptr;
 
     TRX_DECLARE_CLASS(ControlPad, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(switchA, switchB, switchC, switchD, body)
+    TRX_PRIVATE_FIELDS(m_Corners)
     TRX_METHODS(Start, Update, Press, ReleaseIfIdle, ReleaseLeftIfIdle, ReleaseRightIfIdle, Stun, HideLeft, ShowLeft, HideRight, ShowRight, HideAll,
                 HideA, ShowA, HideB, ShowB, HideC, ShowC, HideD, ShowD, BlinkLeft, BlinkRight, StopBlinkLeft, StopBlinkRight)
 };
