@@ -280,6 +280,27 @@ void PauseButton::Update()
     // A round that is over has nothing left to pause.
     if (BackKeyPressed() && Exists(panel) && (GameClock::IsClockRunning() || GameClock::IsPaused()))
         Toggle();
+    WatchRest();
+}
+
+void PauseButton::WatchRest()
+{
+    if (!GameClock::IsClockRunning() || GameClock::IsPaused() || !Exists(panel))
+    {
+        restTime = 0.0f;
+        return;
+    }
+    PlayerBody* body = Play::SceneOne<PlayerBody>();
+    ControlPad* pad = Play::SceneOne<ControlPad>();
+    const bool held = Exists(pad) && (Held(pad->switchA) || Held(pad->switchB) || Held(pad->switchC) || Held(pad->switchD));
+    // A stunned craft is still too, but its recovery runs its own clock.
+    const bool resting = Exists(body) && body->state == 0 && !held && body->GetSpeed() < kRestSpeed;
+    restTime = resting ? restTime + NorvaEngine::Time::get_deltaTime() : 0.0f;
+    if (restTime < kRestLimit)
+        return;
+    restTime = 0.0f;
+    Log().Log("The round is paused: the craft was left at rest for a minute");
+    Toggle();
 }
 
 void PauseButton::OnApplicationPause(bool paused)

@@ -198,9 +198,18 @@ public:
     // panel rather than running on at once.
     void OnApplicationPause(bool paused);
     void OnApplicationFocus(bool focused);
+    // A round left at rest (the craft free and still, no switch held) for
+    // kRestLimit seconds of the round's time is paused as a lost focus is:
+    // the player who walked away comes back to the pause panel, the round
+    // as it was, instead of a score that grew a point a second.
+    static constexpr float kRestLimit = 60.0f;
+    static constexpr float kRestSpeed = 0.05f;
+    float restTime = 0.0f;
+    void WatchRest();
 
     TRX_DECLARE_CLASS(PauseButton, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(pauseColour, normalColour, graphic, panel)
+    TRX_PRIVATE_FIELDS(restTime)
     TRX_METHODS(Start, Toggle, Update, OnApplicationPause, OnApplicationFocus)
 };
 } // namespace Game
