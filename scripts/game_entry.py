@@ -26,7 +26,7 @@ def card(g, f, parent, name, r, caption=None, col=None):
 def title(g, f, intro):
     """The title bar: the world's name over the level's number."""
     bar = card(g, f, intro, "EntryTitle", (0, 0.8, 1, 1), col=g.BAR)
-    g.label(f, bar, "EntryWorld", g.stretch(0.15, 0.44, 0.85, 0.96), "", 24, extra=["Game.WorldNameLabel"], fit=True)
+    g.label(f, bar, "EntryWorld", g.stretch(0.15, 0.44, 0.85, 0.96), "", 22, extra=["Game.WorldNameLabel"], fit=True)
     g.label(f, bar, "EntryLevel", g.stretch(0.15, 0.06, 0.85, 0.5), "", 16, g.colour(0.82, 0.9, 0.97), ["Game.LevelNumberLabel"], fit=True)
     return bar
 

@@ -85,8 +85,10 @@ def start_panel_quick_play(g, f, panel):
     """Quick play: the day's course at once, through the panel's shortcuts."""
     f.script(panel, "Game.MenuShortcuts")
     # Green as the results' Next: gold is the mark of the selected button.
+    # A deep green under a white caption: the dark ink read dim on the
+    # bright green.
     g.button(f, panel, "QuickPlayButton", g.stretch(0.3, 0.08, 0.7, 0.18), "Quick play", [g.listener(panel + "MenuShortcuts", "QuickPlay")],
-             col=g.colour(0.2, 0.7, 0.3))
+             col=g.colour(0.12, 0.5, 0.22), caption_col=g.colour(1, 1, 1))
 
 
 def entry_heading(g, f, intro):

@@ -56,9 +56,10 @@ RESOURCES = {
     "StartTitle": (0.1, 0.74, 0.9, 0.84),
     "UnlockButton": _wide_button(0.56, 0.66),
     "LessonsButton": _wide_button(0.44, 0.54),
-    "WeeklyButton": _wide_button(0.32, 0.42),
-    "WeeklyHolder": (0.14, 0.295, 0.5, 0.333),
-    "WeeklyTime": (0.5, 0.295, 0.86, 0.333),
+    # The weekly level's button shares its row with the card of its board's
+    # best: the button on the left, the card on the right, apart.
+    "WeeklyButton": (0.12, 0.335, 0.6, 0.405),
+    "WeeklyCard": (0.63, 0.32, 0.88, 0.42),
     "WorldsButton": _wide_button(0.2, 0.3, 0.025),
     "QuickPlayButton": _wide_button(0.08, 0.18),
     "OptionsTitle": (0.1, 0.76, 0.9, 0.86),

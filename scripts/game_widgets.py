@@ -54,17 +54,23 @@ def board(g, f, parent, prefix, tabs_rect, panel_rect, size=12, holders=False):
     f.node(panel, parent, g.stretch(*panel_rect))
     g.image(f, panel, col(0.1, 0.14, 0.24), raycast=False)
     f.script(panel, "Game.BoardPanel", suffix="Panel")
-    y0 = 0.42 if holders else 0
-    g.label(f, panel, prefix + "BoardTitle", g.stretch(0.02, y0, 0.6, 1), "", size, extra=["Game.BoardTitleLabel", "Game.BestNameLabel"], align=3)
-    g.label(f, panel, prefix + "BoardValue", g.stretch(0.6, y0, 0.98, 1), "", size, g.LEVEL, ["Game.BoardValueLabel", "Game.BestTimeLabel"], align=5)
+    # A name may be of the 32 characters a board keeps: the title shrinks to
+    # fit its box as the holders do.
+    y0 = 0.6 if holders else 0
+    g.label(f, panel, prefix + "BoardTitle", g.stretch(0.02, y0, 0.72, 1), "", size - 1 if holders else size, extra=["Game.BoardTitleLabel", "Game.BestNameLabel"], align=3,
+            fit=True)
+    g.label(f, panel, prefix + "BoardValue", g.stretch(0.72, y0, 0.98, 1), "", size, g.LEVEL, ["Game.BoardValueLabel", "Game.BestTimeLabel"], align=5,
+            fit=True)
     if holders:
+        # Each board on a row of its own, its holder's name across most of it.
         for i in (1, 2):
-            x0 = 0.02 + (i - 1) * 0.5
-            g.label(f, panel, "%sBoard%dCaption" % (prefix, i), g.stretch(x0, 0.02, x0 + 0.14, y0), "Board %d" % i, size - 3, col(0.6, 0.66, 0.78),
+            y1 = y0 - (i - 1) * y0 / 2
+            r = (y1 - y0 / 2 + 0.01, y1 - 0.01)
+            g.label(f, panel, "%sBoard%dCaption" % (prefix, i), g.stretch(0.02, r[0], 0.16, r[1]), "Board %d" % i, size - 3, col(0.6, 0.66, 0.78),
                     align=3, fit=True)
-            g.label(f, panel, "%sBoard%dHolder" % (prefix, i), g.stretch(x0 + 0.15, 0.02, x0 + 0.33, y0), "", size - 3, col(*LIGHT),
+            g.label(f, panel, "%sBoard%dHolder" % (prefix, i), g.stretch(0.17, r[0], 0.78, r[1]), "", size - 3, col(*LIGHT),
                     ["Game.Board%dNameLabel" % i], align=3, fit=True)
-            g.label(f, panel, "%sBoard%dTime" % (prefix, i), g.stretch(x0 + 0.33, 0.02, x0 + 0.46, y0), "", size - 3, g.LEVEL,
+            g.label(f, panel, "%sBoard%dTime" % (prefix, i), g.stretch(0.78, r[0], 0.98, r[1]), "", size - 3, g.LEVEL,
                     ["Game.Board%dTimeLabel" % i], align=5, fit=True)
 
 
@@ -114,10 +120,16 @@ def results_widgets(g, f, screen, times, score):
     f.script(offer, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": offer + "Image"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(offer + "Panel", "Submit")]}}}, suffix="Button")
     g.label(f, offer, offer + "Caption", g.stretch(0.04, 0.05, 0.96, 0.95), "Submit record", 10, col(*INK), fit=True)
-    # The locked notice shares its row with the round's summary.
-    notice = next(o for o in f.objects if o["name"] == "LockedNoticeT")["fields"]
-    notice["m_AnchorMax"] = g.v2(0.5, 0.27)
-    g.label(f, "Backdrop", "Summary", g.stretch(0.62, 0.21, 0.9, 0.27), "", 9, extra=["Game.ResultsSummaryLabel"], align=5)
+    # The notices share their row with the round's summary. The row reaches
+    # down to the buttons: a notice of two lines keeps its letters' tails
+    # inside it.
+    for name in ("LockedNoticeT", "FinishedNoticeT"):
+        notice = next(o for o in f.objects if o["name"] == name)["fields"]
+        notice["m_AnchorMin"] = g.v2(0.1, 0.2)
+        notice["m_AnchorMax"] = g.v2(0.5, 0.265)
+    # After a round that took many kinds of pickup the summary is long: it
+    # wraps and shrinks inside its box, clear of the notice beside it.
+    g.label(f, "Backdrop", "Summary", g.stretch(0.52, 0.2, 0.96, 0.265), "", 9, extra=["Game.ResultsSummaryLabel"], align=5, fit=True)
 
 
 def stat_rows(g, f, parent, rows, x0, x1, top, step, size=14):

@@ -254,6 +254,9 @@ def menu_scene(probe=False):
     if probe:
         f.node("Probe")
         f.script("Probe", "Game.MenuProbe")
+        # The label fit check's probe (inert without -labelFit): every panel
+        # these files make, by its resource path.
+        f.script("Probe", "Game.LabelFitProbe", {"panels": ",".join(panel_paths())})
         game_menu_visuals.probe(f)
     c = canvas(f)
     f.node("TopBar", c, stretch(0, 0.86, 1, 1))
@@ -369,8 +372,10 @@ def level_button(f, parent, n):
     f.node(name + "LockMark", name + "Lock", stretch(0.74, 0.6, 0.94, 0.92))
     game_menu_art.vector_image(f, name + "LockMark", game_menu_art.icon(f, "lock"), colour(1, 1, 1, 0.9))
     label(f, name, name + "Number", stretch(0, 0.52, 1, 0.98), str(n), 28, colour(0.1, 0.1, 0.2))
-    label(f, name, name + "Name", stretch(0, 0.4, 1, 0.56), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelNameLabel"])
-    label(f, name, name + "Time", stretch(0, 0.28, 1, 0.42), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelTimeLabel"])
+    # A board's holder may have a name of 32 characters: the name and the
+    # time shrink to fit the tile.
+    label(f, name, name + "Name", stretch(0.04, 0.4, 0.96, 0.56), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelNameLabel"], fit=True)
+    label(f, name, name + "Time", stretch(0.04, 0.28, 0.96, 0.42), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelTimeLabel"], fit=True)
 
 
 def dynamic_font(f, name):
@@ -939,6 +944,19 @@ FILES = {
     "panels/panel-resources.json": panel_resources,
     "panels/animation-resources.json": lambda: game_animation.resources(sys.modules[__name__])[0],
 }
+
+
+def panel_paths():
+    """The resource paths of the prefabs of the menu's and the panels'
+    resource files (as written), as the game's managers list them."""
+    with open("%s/globalgamemanagers.json" % OUT, encoding="utf-8") as managers:
+        objects = json.load(managers)["objects"]
+    container = next(o for o in objects if o["class"] == "ResourceManager")["fields"]["m_Container"]
+    roots = {}
+    for name, path in ((RESOURCES, "menu-resources.json"), (PANELS, "panels/panel-resources.json")):
+        with open("%s/%s" % (OUT, path), encoding="utf-8") as made:
+            roots[name] = {o["name"] for o in json.load(made)["objects"] if o["class"] == "GameObject"}
+    return [e["first"] for e in container if e["second"].get("file") in roots and e["second"]["ref"] in roots[e["second"]["file"]]]
 
 
 def write_probe_variant(folder):

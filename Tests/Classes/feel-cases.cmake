@@ -122,6 +122,17 @@ if(TARGET norva-content)
     ARGS "--frames 520 --fixed-dt 0.02 --size 640x360 --events ${_feel_reverse_tape} ${_feel_meadow} -screenReport 5"
     EXPECT "Craft on screen at frame 400: "
     REJECT ${_feel_reject} "Craft on screen at frame (1[5-9][0-9]|[2-9][0-9][0-9]): \\([0-9.-]+, (-|0\\.[0-2]|0\\.3[0-5])")
+  # The camera keeps the craft inside the part of the screen where it and
+  # the course ahead show: above the switches, below the top by three
+  # tenths of the screen, in from the sides. Left at rest, the framing
+  # camera eases back along the course (the craft rose to 0.79 of the
+  # screen's height in 10 s); at 640 x 360 and 640 x 1136.
+  foreach(_size 640x360 640x1136)
+    norva_player_case(feel_camera_keeps_craft_${_size} 0 ${_feel_on_course}
+      ARGS "--frames 620 --fixed-dt 0.02 --size ${_size} ${_feel_meadow} -screenReport 20"
+      EXPECT "Craft on screen at frame 600: "
+      REJECT ${_feel_reject} "Craft on screen at frame [0-9]*[0-9][0-9]: \\(([0-9.-]+, (0\\.(7[1-9]|[89])|1\\.|-|0\\.[01])|(-|0\\.0|0\\.1[01]|0\\.(8[89]|9)|1\\.))")
+  endforeach()
 
   # The menu never stands still: two frames a second apart, long after its
   # intro, differ below the middle of the screen (Start breathing, the

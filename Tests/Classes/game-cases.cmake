@@ -108,7 +108,14 @@ if(TARGET norva-content)
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 700 ${_game_meadow} -playStun 140 --screenshot-dir <bundle>-shots --screenshot-frames 690"
     EXPECT "Results notice: The recovery time ran out: this round is not booked\n" "Results summary: Time [0-9.]+ s, score 0"
     REJECT ${_game_reject} "Results notice: Total" "Board submit"
-    PNG_NEAR <bundle>-shots/frame-00690.png 12 536,116=16,31,29,222 320,8=22,30,33,222 200,275=15,22,28,222)
+    PNG_NEAR <bundle>-shots/frame-00690.png 12 536,116=16,31,29,222 320,8=22,30,33,222 100,292=15,22,28,222)
+  # A round left at rest (no key, no touch, the craft still) is paused
+  # after a minute of its time, the pause panel up, its score no longer
+  # growing a point a second.
+  norva_player_case(player_e2e_game_round_rest_pauses 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 160x120 --frames 3400 ${_game_meadow} -courseQuiet 1 -clockReport 100"
+    EXPECT "The round is paused: the craft was left at rest for a minute\n"
+    REJECT ${_game_reject} "Course driver: clock [0-9.]+, score (59|6[0-9])")
   # After a slow finish the notice (what the next star needs, on two lines)
   # and the summary share the row beside each other.
   norva_player_case(player_e2e_game_results_finish_small 0 ${_game_a_course} PLAYER_TIMEOUT 300

@@ -350,6 +350,17 @@ if(TARGET norva-content)
     norva_player_case(player_e2e_game_menu_probe 0 CONTENT Content/vectorgraphics ${_probe_content} Content/game/course Content/game/panels
       DATA "${_game_menu_data}/<name>" ARGS "--frames 10 --fixed-dt 0.02 --size 640x360" EXPECT_ONCE ${_probe_lines} REJECT ${_game_menu_reject}
       FIXTURES_REQUIRED game_menu_probe game_menu_fresh)
+    # Every text label of the generated menu scene, panel prefabs and entry
+    # scene laid out with its longest text by the engine's text generator at
+    # the three screen shapes the game is played at: none overflows its box
+    # (a glyph outside it, or a character it cuts).
+    foreach(_size 640x360 1280x720 640x1136)
+      norva_player_case(player_e2e_game_labels_fit_${_size} 0 CONTENT Content/vectorgraphics ${_probe_content} Content/game/course Content/game/panels
+        DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" ARGS "--frames 14 --fixed-dt 0.02 --size ${_size} -labelFit 1"
+        EXPECT "Label fit: at ${_size} the menu's [1-9][0-9]+ labels, 23 panels' [1-9][0-9]+ and the entry scene's [1-9][0-9]+: 0 overflow"
+        REJECT ${_game_menu_reject} "Label fit: [^\n]*(overflows|no longest text|is no panel)"
+        FIXTURES_REQUIRED game_menu_probe game_menu_fresh)
+    endforeach()
     # A round's booking survives the player: a round played on the play scene
     # with the pad's touches and ended on the finish line, the results
     # screen opened; then, on the preferences it left (the course bundle

@@ -91,7 +91,10 @@ Panel* SpawnResultPanel(const char* resource)
 void PlayerLevelLabel::Start()
 {
     PlayStatsStore::Instance();
-    SetTextUtf8(StatsUtf8(prefix) + "\n" + std::to_string(RunModel([] { return ExperienceStore::GetLevel(); })));
+    // The prefix stands on a line above the level; with no prefix the line
+    // break alone would put the level a line below its row's caption.
+    const std::string head = StatsUtf8(prefix);
+    SetTextUtf8((head.empty() ? head : head + "\n") + std::to_string(RunModel([] { return ExperienceStore::GetLevel(); })));
 }
 
 void CoinPointsLabel::Start()

@@ -177,6 +177,20 @@ float CameraLens::SizeFor(float shortSide, int32_t width, int32_t height, float 
     return size;
 }
 
+float CameraLens::switchTop = 0.0f;
+
+Vector2 CameraLens::KeepShift(Vector2 viewport, float side, float low, float high)
+{
+    if (!std::isfinite(viewport.x) || !std::isfinite(viewport.y))
+        return Vector2{0.0f, 0.0f};
+    auto shift = [](float at, float from, float to) {
+        if (!(from < to))
+            return 0.5f * (from + to) - at;
+        return at < from ? from - at : (at > to ? to - at : 0.0f);
+    };
+    return Vector2{shift(viewport.x, side, 1.0f - side), shift(viewport.y, low, high)};
+}
+
 Vector2 CameraLens::LeadFor(Vector2 velocity, float leadTime, float leadReach)
 {
     if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y) || !std::isfinite(leadTime) || !std::isfinite(leadReach))
@@ -213,6 +227,28 @@ void CameraLens::LateUpdate()
     }
     camera->set_orthographicSize(SizeFor(shortSide, NorvaEngine::Screen::get_width(), NorvaEngine::Screen::get_height(),
                                          CourseDistance(get_transform()), restDistance, zoomGain));
+    KeepInView(camera);
+}
+
+void CameraLens::KeepInView(NorvaEngine::Camera* camera)
+{
+    PlayerBody* player = Play::SceneOne<PlayerBody>();
+    Transform* parent = get_transform()->get_parent();
+    if (!Exists(player) || !Exists(parent))
+        return;
+    const Vector3 craft = player->get_transform()->get_position();
+    const Vector3 viewport = camera->WorldToViewportPoint(craft);
+    const Vector2 shift = KeepShift(Vector2{viewport.x, viewport.y}, keepSide, std::clamp(switchTop, 0.0f, 0.6f) + kAboveSwitches,
+                                    1.0f - keepAhead);
+    if (shift.x == 0.0f && shift.y == 0.0f)
+        return;
+    // The view moves against the shift: the craft's point moves on screen
+    // from where it is to where the box lets it stand.
+    const float width = float(NorvaEngine::Screen::get_width()), height = float(NorvaEngine::Screen::get_height());
+    const Vector3 from = camera->ScreenToWorldPoint(Vector3{viewport.x * width, viewport.y * height, viewport.z});
+    const Vector3 to = camera->ScreenToWorldPoint(Vector3{(viewport.x + shift.x) * width, (viewport.y + shift.y) * height, viewport.z});
+    const Vector3 at = parent->get_position();
+    parent->set_position(Vector3{at.x + from.x - to.x, at.y + from.y - to.y, at.z});
 }
 
 // ---- sort mode ---------------------------------------------------------------------

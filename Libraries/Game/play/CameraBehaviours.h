@@ -65,7 +65,11 @@ public:
 // velocity by up to leadReach units, so it shows where the craft goes and
 // keeps it clear of the screen's edges, and stands viewBias units above
 // the craft (up the screen), so the craft rests in the part of the screen
-// that the HUD leaves free.
+// that the HUD leaves free. Last, whatever the follow and the lead did, the
+// view moves just enough to keep the craft inside the keep box: above the
+// switches (the control pad says where their tops stand) and below the top
+// by keepAhead of the screen, where the wall ahead shows, and keepSide in
+// from either side.
 class CameraLens : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -75,10 +79,22 @@ public:
     float leadReach = 1.5f;
     float viewBias = 0.0f;
     float restDistance = 0.0f;
+    float keepAhead = 0.3f;
+    float keepSide = 0.12f;
     NorvaEngine::Vector2 lead;
+    // The highest top of the control pad's switches, as a fraction of the
+    // screen's height from its foot (0 with no pad), and the craft's room
+    // above it.
+    static float switchTop;
+    static constexpr float kAboveSwitches = 0.05f;
 
     void Start();
     void LateUpdate();
+    // The viewport move that brings a point at viewport into the keep box
+    // (x within side..1 - side, y within low..high): zero inside it. A box
+    // with no room keeps its middle.
+    static NorvaEngine::Vector2 KeepShift(NorvaEngine::Vector2 viewport, float side, float low, float high);
+    void KeepInView(NorvaEngine::Camera* camera);
     // The size for a screen of width by height pixels whose camera stands
     // distance from the course where it rests at restDistance.
     static float SizeFor(float shortSide, int32_t width, int32_t height, float distance, float restDistance, float zoomGain);
@@ -86,7 +102,7 @@ public:
     static NorvaEngine::Vector2 LeadFor(NorvaEngine::Vector2 velocity, float leadTime, float leadReach);
 
     TRX_DECLARE_CLASS(CameraLens, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(shortSide, zoomGain, leadTime, leadReach, viewBias, restDistance, lead)
+    TRX_FIELDS(shortSide, zoomGain, leadTime, leadReach, viewBias, restDistance, keepAhead, keepSide, lead)
     TRX_METHODS(Start, LateUpdate)
 };
 

@@ -7,12 +7,15 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/GameServices.h"
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -149,6 +152,27 @@ void ControlPad::Start()
     body = NorvaEngine::FindObjectOfType<PlayerBody>();
 }
 
+void ControlPad::PublishSwitchTop()
+{
+    // The camera keeps the craft above the switches that show.
+    const float height = float(NorvaEngine::Screen::get_height());
+    float top = 0.0f;
+    if (m_Corners == nullptr)
+        m_Corners = trx::Array<NorvaEngine::Vector3>::New(4);
+    for (SwitchButton* button : {switchA, switchB, switchC, switchD})
+    {
+        if (!Exists(button) || !button->get_gameObject()->get_activeInHierarchy())
+            continue;
+        NorvaEngine::RectTransform* rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(button);
+        if (!Exists(rect))
+            continue;
+        rect->GetWorldCorners(m_Corners);
+        for (int32_t i = 0; i < 4; ++i)
+            top = std::max(top, (*m_Corners)[i].y / std::max(height, 1.0f));
+    }
+    CameraLens::switchTop = top;
+}
+
 ControlPad::Actions ControlPad::ActionsFor(bool a, bool b, bool c, bool d)
 {
     Actions actions;
@@ -175,6 +199,7 @@ ControlPad::Actions ControlPad::ActionsFor(bool a, bool b, bool c, bool d)
 
 void ControlPad::Update()
 {
+    PublishSwitchTop();
     const bool a = Held(switchA), b = Held(switchB), c = Held(switchC), d = Held(switchD);
     if (!a && !b && !c && !d)
     {
@@ -255,6 +280,27 @@ void PauseButton::Update()
     // A round that is over has nothing left to pause.
     if (BackKeyPressed() && Exists(panel) && (GameClock::IsClockRunning() || GameClock::IsPaused()))
         Toggle();
+    WatchRest();
+}
+
+void PauseButton::WatchRest()
+{
+    if (!GameClock::IsClockRunning() || GameClock::IsPaused() || !Exists(panel))
+    {
+        restTime = 0.0f;
+        return;
+    }
+    PlayerBody* body = Play::SceneOne<PlayerBody>();
+    ControlPad* pad = Play::SceneOne<ControlPad>();
+    const bool held = Exists(pad) && (Held(pad->switchA) || Held(pad->switchB) || Held(pad->switchC) || Held(pad->switchD));
+    // A stunned craft is still too, but its recovery runs its own clock.
+    const bool resting = Exists(body) && body->state == 0 && !held && body->GetSpeed() < kRestSpeed;
+    restTime = resting ? restTime + NorvaEngine::Time::get_deltaTime() : 0.0f;
+    if (restTime < kRestLimit)
+        return;
+    restTime = 0.0f;
+    Log().Log("The round is paused: the craft was left at rest for a minute");
+    Toggle();
 }
 
 void PauseButton::OnApplicationPause(bool paused)

@@ -169,9 +169,13 @@ public:
         const int32_t* end() const { return items + count; }
     };
     static Actions ActionsFor(bool a, bool b, bool c, bool d);
+    // Tells the camera's lens where the shown switches' tops stand.
+    void PublishSwitchTop();
+    trx::Array<NorvaEngine::Vector3>* m_Corners = nullptr;
 
     TRX_DECLARE_CLASS(ControlPad, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(switchA, switchB, switchC, switchD, body)
+    TRX_PRIVATE_FIELDS(m_Corners)
     TRX_METHODS(Start, Update, Press, ReleaseIfIdle, ReleaseLeftIfIdle, ReleaseRightIfIdle, Stun, HideLeft, ShowLeft, HideRight, ShowRight, HideAll,
                 HideA, ShowA, HideB, ShowB, HideC, ShowC, HideD, ShowD, BlinkLeft, BlinkRight, StopBlinkLeft, StopBlinkRight)
 };
@@ -194,9 +198,18 @@ public:
     // panel rather than running on at once.
     void OnApplicationPause(bool paused);
     void OnApplicationFocus(bool focused);
+    // A round left at rest (the craft free and still, no switch held) for
+    // kRestLimit seconds of the round's time is paused as a lost focus is:
+    // the player who walked away comes back to the pause panel, the round
+    // as it was, instead of a score that grew a point a second.
+    static constexpr float kRestLimit = 60.0f;
+    static constexpr float kRestSpeed = 0.05f;
+    float restTime = 0.0f;
+    void WatchRest();
 
     TRX_DECLARE_CLASS(PauseButton, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(pauseColour, normalColour, graphic, panel)
+    TRX_PRIVATE_FIELDS(restTime)
     TRX_METHODS(Start, Toggle, Update, OnApplicationPause, OnApplicationFocus)
 };
 } // namespace Game

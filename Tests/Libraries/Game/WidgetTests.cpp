@@ -126,6 +126,28 @@ TEST_F(WidgetTest, TheLifetimeLabelsShowTheStoredStatistics)
     EXPECT_EQ(Shown(4), "9");
 }
 
+// The level stands under its prefix; a label with none (the statistics'
+// row, whose caption stands beside it) shows the level alone, on its row.
+TEST_F(WidgetTest, ThePlayerLevelStandsUnderItsPrefixOrAlone)
+{
+    const struct
+    {
+        const char* prefix;
+        const char* shown;
+    } cases[] = {{"Level", "Level\n4"}, {"", "4"}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Raised raised = RaisedBy([&] {
+            Game::ExperienceStore::SetLevel(4);
+            auto* level = Labelled<Game::PlayerLevelLabel>("Level");
+            level->prefix = trx::String::FromUtf8(cases[i].prefix);
+            level->Start();
+        });
+        ASSERT_EQ(raised.className, "(nothing)") << raised.message;
+        EXPECT_EQ(Shown(i), cases[i].shown) << "prefix \"" << cases[i].prefix << "\"";
+    }
+}
+
 TEST_F(WidgetTest, TheCoinStoredCountAndUnlockLabelsShowTheirValues)
 {
     const Raised raised = RaisedBy([&] {
