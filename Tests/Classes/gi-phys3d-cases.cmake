@@ -108,4 +108,24 @@ if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
        sharedassets0.json "${_gp_quad}" "${_gp_streams}, ${_gp_quad}"
        level0.json "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"},"
        "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_AdditionalVertexStreams\": {\"ref\": \"LeftHalfStreams\", \"file\": \"sharedassets0.assets\"},")
+
+  # The same streams cut to one vertex, fewer than the floor's quad has: they
+  # are left out with one warning naming the renderer, and the floor is drawn
+  # into its albedo (and the scene) with its own second texture coordinates,
+  # which cover the whole system: white on both halves. The device is never
+  # asked to read past the streams' end (it would skip the draw, losing the
+  # floor, with an error line every frame).
+  string(REPLACE "\"m_VertexCount\": 4, \"m_DataSize\": [0, 0, 0.5, 0, 0, 1, 0.5, 1]" "\"m_VertexCount\": 1, \"m_DataSize\": [0, 0]" _gp_short "${_gp_streams}")
+  set(_rtgi_change_shortstreams ${_rtgi_change_debug})
+  list(TRANSFORM _rtgi_change_shortstreams REPLACE "\"textureType\": 3" "\"textureType\": 1")
+  list(APPEND _rtgi_change_shortstreams sharedassets0.json "${_gp_quad}" "${_gp_short}, ${_gp_quad}"
+       level0.json "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"},"
+       "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_AdditionalVertexStreams\": {\"ref\": \"LeftHalfStreams\", \"file\": \"sharedassets0.assets\"},")
+  norva_realtime_gi_variant(shortstreams)
+  norva_player_case(player_e2e_realtime_gi_shortstreams 0 CONTENT Content/lit-shaders "${CMAKE_CURRENT_BINARY_DIR}/realtime-gi-shortstreams"
+    ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
+    EXPECT "TestGIDebugView shows GI texture type 1"
+    EXPECT_ONCE "The additional vertex streams 'Left Half Streams' of the mesh renderer of 'Floor' hold 1 vertices, fewer than its mesh"
+    PNG_NEAR <bundle>-shots/frame-00299.png 8 "10,40=202,221,248,195;35,15=202,221,248,195;50,40=202,221,248,195;70,15=202,221,248,195;70,65=202,221,248,195"
+    REJECT ${_rtgi_reject} ${_script_failures} ${_scripting_failures} "past the end of its vertex buffer")
 endif()
