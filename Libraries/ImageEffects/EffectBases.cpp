@@ -170,6 +170,19 @@ std::string Moved(const char* field, T value, T lowest, T highest, T used)
            " is used";
 }
 
+// Brings the row's value into its range; what moved, or "" when it was in.
+template<class T>
+std::string KeepInRange(const StoredRangeRow& row, T& value)
+{
+    const T lowest = T(row.lowest), highest = T(row.highest);
+    if (value >= lowest && value <= highest)
+        return "";
+    const T used = std::clamp(value, lowest, highest);
+    const std::string text = Moved(row.name, value, lowest, highest, used);
+    value = used;
+    return text;
+}
+
 // The floats of a value class (a colour, a vector, a matrix, or one made of
 // them), each at base plus its place in the value.
 void AddValueFloats(const trx::Class* value, int32_t base, const std::string& prefix, std::vector<FloatSlot>& slots, int depth)
@@ -272,26 +285,9 @@ void KeepStoredRanges(NorvaEngine::Object* component)
             if (row.field == nullptr)
                 continue;
             void* address = base + row.field->offset;
-            if (row.isFloat)
-            {
-                float& value = *static_cast<float*>(address);
-                const float lowest = float(row.lowest), highest = float(row.highest);
-                if (value >= lowest && value <= highest)
-                    continue;
-                const float used = std::clamp(value, lowest, highest);
-                say(Moved(row.name, value, lowest, highest, used));
-                value = used;
-            }
-            else
-            {
-                int32_t& value = *static_cast<int32_t*>(address);
-                const int32_t lowest = int32_t(row.lowest), highest = int32_t(row.highest);
-                if (value >= lowest && value <= highest)
-                    continue;
-                const int32_t used = std::clamp(value, lowest, highest);
-                say(Moved(row.name, value, lowest, highest, used));
-                value = used;
-            }
+            const std::string text = row.isFloat ? KeepInRange(row, *static_cast<float*>(address)) : KeepInRange(row, *static_cast<int32_t*>(address));
+            if (!text.empty())
+                say(text);
         }
     // Said once a component: a script writing the same bad value every frame
     // is repaired every frame without filling the log.
