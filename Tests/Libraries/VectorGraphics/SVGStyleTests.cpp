@@ -1,7 +1,8 @@
 // Element style contexts: defaults, inheritance from the parent (fill,
 // stroke, stroke width, multiplied opacities, display none), presentation
-// and style attributes, class rules applied last, style sheets, dash lists,
-// gradient fill kinds and clip paths united and intersected.
+// attributes, class rules and the style attribute in cascade order, style
+// sheets merged per property, dash lists, gradient fill kinds and clip
+// paths united and intersected.
 #include <gtest/gtest.h>
 
 #include "Libraries/VectorGraphics/SVGDocumentReader.h"
@@ -47,22 +48,46 @@ TEST(SVGStyleContext, InheritsFromItsParent)
     EXPECT_TRUE(defaults.HasFill());
 }
 
-TEST(SVGStyleContext, ClassRulesComeLast)
+TEST(SVGStyleContext, TheCascadeGivesClassRulesThenTheStyleAttribute)
 {
     SVGStyleContext root(StyleAttributes({}));
-    // Selectors, names and values keep their white space, as exporters write
-    // style sheets without any.
+    // Selectors, names and values are read without the white space around
+    // them, as style sheets are written with it.
     root.MergeStyleSheet(u".a{fill:blue}.b,.c{stroke:red;stroke-width:2}.s{ fill : red }");
-    ASSERT_EQ(root.styleSheet->size(), 4u);
-    EXPECT_EQ(root.styleSheet->at(u".b"), root.styleSheet->at(u".c"));
-    const SVGStyleContext element(&root, StyleAttributes({{u"class", u"a b"}, {u"style", u"fill:red"}}));
-    EXPECT_EQ(element.fill->color.b, 1.0f);
-    EXPECT_EQ(element.fill->color.r, 0.0f);
-    EXPECT_TRUE(element.HasStroke());
+    ASSERT_EQ(root.styleSheet->rules.size(), 4u);
+    EXPECT_EQ(root.styleSheet->rules.at(u".b").at(u"stroke").value, u"red");
+    EXPECT_EQ(root.styleSheet->rules.at(u".c").at(u"stroke-width").value, u"2");
+    // The element's own style attribute wins over its class rules, which
+    // win over its presentation attributes.
+    const SVGStyleContext element(&root, StyleAttributes({{u"class", u"a b"}, {u"style", u"fill:red"}, {u"stroke", u"lime"}}));
+    EXPECT_EQ(element.fill->color.r, 1.0f);
+    EXPECT_EQ(element.fill->color.b, 0.0f);
+    EXPECT_EQ(element.stroke->color.r, 1.0f);
     EXPECT_EQ(element.get_strokeWidth(), 2.0f);
-    // Spaces around the colon, as style sheets are written, are no part of the name or the value.
     EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"s"}})).fill->kind, SVG_PAINTKIND_COLOR);
     EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"s"}})).fill->color.r, 1.0f);
+
+    // A later rule of a selector, in the same sheet or another, gives what
+    // it gives and no more; one that does not read leaves the earlier value.
+    root.MergeStyleSheet(u".b{stroke-width:5;stroke:bogus;stroke-linecap:round}");
+    const SVGStyleContext later(&root, StyleAttributes({{u"class", u"b"}}));
+    EXPECT_EQ(later.stroke->color.r, 1.0f);
+    EXPECT_EQ(later.get_strokeWidth(), 5.0f);
+    EXPECT_EQ(later.strokeLineCap, 2);
+    EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"c"}})).get_strokeWidth(), 2.0f);
+    // Of two classes, the later rule in the sheet wins, whatever the class
+    // attribute's order; a gradient of the parent does not override a colour a class gives.
+    root.MergeStyleSheet(u".late{fill:lime}");
+    EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"late a"}})).fill->color.g, 1.0f);
+    root.AddLinearGradient(u"g", nullptr);
+    const SVGStyleContext shaded(&root, StyleAttributes({{u"fill", u"url(#g)"}}));
+    EXPECT_EQ(SVGStyleContext(&shaded, StyleAttributes({{u"class", u"a"}})).GetFillKind(), 0);
+    // A style attribute is read as declarations are, spaces in its values kept.
+    const SVGStyleContext spaced(nullptr, StyleAttributes({{u"style", u"stroke-dasharray: 5, 5; fill : blue ;stroke:bogus"}}));
+    EXPECT_EQ(spaced.fill->color.b, 1.0f);
+    ASSERT_TRUE(spaced.strokeDashArray.has_value());
+    EXPECT_EQ(spaced.strokeDashArray->size(), 2u);
+    EXPECT_FALSE(spaced.HasStroke());
 
     EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"").has_value());
     EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"a { } b { x } c { d { e:f }").has_value());
