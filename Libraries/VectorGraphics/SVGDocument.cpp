@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGColorNames.h"
 #include "Libraries/VectorGraphics/SVGGradientElements.h"
 #include "Libraries/VectorGraphics/SVGShapes.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -64,6 +65,132 @@ void AddGroup(SVGDocumentReader& reader, SVGElements& elements, const SVGStyleCo
     }
     AddElement(elements, [&] { return std::make_unique<SVGGroupElement>(reader, inherited, &style, false); });
 }
+
+// One node of the list, and what it holds, read into elements.
+void ReadOne(SVGDocumentReader& reader, SVGElements& elements, SVGStyleContext& style, const SVGTransformList& inherited, SVGNode* node);
+
+// Whether a child of a switch passes its tests as this conversion takes
+// them: it has no extensions, every feature (as viewers now take
+// requiredFeatures), and English for the user's language.
+bool PassesTests(const AttributeList& attributes)
+{
+    const auto& map = attributes.get_attrs();
+    if (map == nullptr)
+        return true;
+    if (map->count(u"requiredExtensions") != 0)
+        return false;
+    const auto languages = map->find(u"systemLanguage");
+    if (languages == map->end())
+        return true;
+    for (const std::u16string& language : SVGAttributeText::Split(languages->second, u","))
+    {
+        const std::u16string lower = ToLowerInvariant(SVGAttributeText::Trim(language));
+        if (lower == u"en" || lower.compare(0, 3, u"en-") == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsDrawnKind(int32_t kind)
+{
+    return (kind >= SVG_ELEMENT_RECT && kind <= SVG_ELEMENT_GROUP) || kind == SVG_ELEMENT_ANCHOR || kind == SVG_ELEMENT_SWITCH || kind == SVG_ELEMENT_USE;
+}
+
+// A switch draws the first of its children that passes its tests, as a
+// viewer does, and none of the others; what defines (gradients, style
+// sheets) is read wherever it stands.
+void ReadSwitch(SVGDocumentReader& reader, SVGElements& elements, SVGStyleContext& style, const SVGTransformList& inherited)
+{
+    bool chosen = false;
+    while (!reader.get_isRefused() && reader.MoveNext())
+    {
+        SVGNode* node = reader.Current();
+        if (node->type == SVGNodeType::kEnd)
+            return;
+        if (IsDrawnKind(node->kind))
+        {
+            if (chosen || !PassesTests(node->attributes))
+            {
+                if (node->type == SVGNodeType::kStart)
+                    SkipSubtree(reader);
+                continue;
+            }
+            chosen = true;
+        }
+        ReadOne(reader, elements, style, inherited, node);
+    }
+}
+
+void ReadOne(SVGDocumentReader& reader, SVGElements& elements, SVGStyleContext& style, const SVGTransformList& inherited, SVGNode* node)
+{
+    switch (node->kind)
+    {
+    case SVG_ELEMENT_RECT:
+    case SVG_ELEMENT_LINE:
+    case SVG_ELEMENT_CIRCLE:
+    case SVG_ELEMENT_ELLIPSE:
+    case SVG_ELEMENT_POLYLINE:
+    case SVG_ELEMENT_POLYGON:
+        AddElement(elements, [&] { return std::make_unique<SVGShapeElement>(node->kind, *node, inherited, &style); });
+        // What a shape holds (a title, an animation) draws nothing and
+        // must not end the group around it.
+        if (node->type == SVGNodeType::kStart)
+            SkipSubtree(reader);
+        break;
+    case SVG_ELEMENT_PATH:
+        AddElement(elements, [&] { return std::make_unique<SVGPathElement>(*node, inherited, &style); });
+        if (node->type == SVGNodeType::kStart)
+            SkipSubtree(reader);
+        break;
+    case SVG_ELEMENT_SVG:
+    case SVG_ELEMENT_GROUP:
+    case SVG_ELEMENT_SYMBOL:
+        if (node->type != SVGNodeType::kLeaf)
+            AddGroup(reader, elements, style, inherited);
+        break;
+    case SVG_ELEMENT_LINEAR_GRADIENT:
+    {
+        reader.ResolveGradientLink();
+        const std::u16string id = reader.Current()->attributes.Get(u"id");
+        style.AddLinearGradient(id, std::make_shared<SVGLinearGradientElement>(reader, *reader.Current()));
+        break;
+    }
+    case SVG_ELEMENT_RADIAL_GRADIENT:
+    {
+        reader.ResolveGradientLink();
+        const std::u16string id = reader.Current()->attributes.Get(u"id");
+        style.AddRadialGradient(id, std::make_shared<SVGRadialGradientElement>(reader, *reader.Current()));
+        break;
+    }
+    case SVG_ELEMENT_ALTERNATE_RADIAL_GRADIENT:
+    {
+        reader.ResolveGradientLink();
+        const std::u16string id = reader.Current()->attributes.Get(u"id");
+        style.AddAlternateRadialGradient(id, std::make_shared<SVGAlternateRadialGradientElement>(reader, *reader.Current()));
+        break;
+    }
+    // A container written self-closed holds nothing, and reading on would
+    // take its parent's later children.
+    case SVG_ELEMENT_DEFS:
+    case SVG_ELEMENT_ANCHOR:
+        if (node->type == SVGNodeType::kStart)
+            SVGDocumentReader::ReadChildren(reader, elements, style, inherited);
+        break;
+    case SVG_ELEMENT_SWITCH:
+        if (node->type == SVGNodeType::kStart)
+            ReadSwitch(reader, elements, style, inherited);
+        break;
+    case SVG_ELEMENT_USE:
+        if (reader.ExpandUse())
+            AddGroup(reader, elements, style, inherited);
+        break;
+    case SVG_ELEMENT_STYLE:
+        if (node->text)
+            style.MergeStyleSheet(*node->text);
+        break;
+    default: break;
+    }
+}
 } // namespace
 
 void SVGDocumentReader::ReadChildren(SVGDocumentReader& reader, std::vector<std::unique_ptr<SVGRenderable>>& elements, SVGStyleContext& style,
@@ -74,65 +201,7 @@ void SVGDocumentReader::ReadChildren(SVGDocumentReader& reader, std::vector<std:
         SVGNode* node = reader.Current();
         if (node->type == SVGNodeType::kEnd)
             return;
-        switch (node->kind)
-        {
-        case SVG_ELEMENT_RECT:
-        case SVG_ELEMENT_LINE:
-        case SVG_ELEMENT_CIRCLE:
-        case SVG_ELEMENT_ELLIPSE:
-        case SVG_ELEMENT_POLYLINE:
-        case SVG_ELEMENT_POLYGON:
-            AddElement(elements, [&] { return std::make_unique<SVGShapeElement>(node->kind, *node, inherited, &style); });
-            // What a shape holds (a title, an animation) draws nothing and
-            // must not end the group around it.
-            if (node->type == SVGNodeType::kStart)
-                SkipSubtree(reader);
-            break;
-        case SVG_ELEMENT_PATH:
-            AddElement(elements, [&] { return std::make_unique<SVGPathElement>(*node, inherited, &style); });
-            if (node->type == SVGNodeType::kStart)
-                SkipSubtree(reader);
-            break;
-        case SVG_ELEMENT_SVG:
-        case SVG_ELEMENT_GROUP:
-        case SVG_ELEMENT_SYMBOL:
-            if (node->type != SVGNodeType::kLeaf)
-                AddGroup(reader, elements, style, inherited);
-            break;
-        case SVG_ELEMENT_LINEAR_GRADIENT:
-        {
-            reader.ResolveGradientLink();
-            const std::u16string id = reader.Current()->attributes.Get(u"id");
-            style.AddLinearGradient(id, std::make_shared<SVGLinearGradientElement>(reader, *reader.Current()));
-            break;
-        }
-        case SVG_ELEMENT_RADIAL_GRADIENT:
-        {
-            reader.ResolveGradientLink();
-            const std::u16string id = reader.Current()->attributes.Get(u"id");
-            style.AddRadialGradient(id, std::make_shared<SVGRadialGradientElement>(reader, *reader.Current()));
-            break;
-        }
-        case SVG_ELEMENT_ALTERNATE_RADIAL_GRADIENT:
-        {
-            reader.ResolveGradientLink();
-            const std::u16string id = reader.Current()->attributes.Get(u"id");
-            style.AddAlternateRadialGradient(id, std::make_shared<SVGAlternateRadialGradientElement>(reader, *reader.Current()));
-            break;
-        }
-        case SVG_ELEMENT_DEFS:
-        case SVG_ELEMENT_ANCHOR:
-        case SVG_ELEMENT_SWITCH: ReadChildren(reader, elements, style, inherited); break;
-        case SVG_ELEMENT_USE:
-            if (reader.ExpandUse())
-                AddGroup(reader, elements, style, inherited);
-            break;
-        case SVG_ELEMENT_STYLE:
-            if (node->text)
-                style.MergeStyleSheet(*node->text);
-            break;
-        default: break;
-        }
+        ReadOne(reader, elements, style, inherited, node);
     }
 }
 
