@@ -556,6 +556,12 @@ void SVGDocumentReader::ResolveGradientLink()
         start->parent = current->parent;
         made.push_back(start);
         At(size_t(index)) = start;
+        // A gradient linking to this one later takes the stops it now holds.
+        if (s_Ids)
+            if (const auto entry = s_Ids->find(current->attributes.Get(u"id")); entry != s_Ids->end() && entry->second == current)
+                entry->second = start;
+        if (current->parent != nullptr)
+            std::replace(current->parent->children.begin(), current->parent->children.end(), current, SVGNodePtr(start));
         current = start;
         replacedLeaf = true;
     }

@@ -114,19 +114,28 @@ const char* UnreadSelectorForm(std::u16string_view selector)
     return "compound selectors";
 }
 
+// Whether the table holds a gradient of that id that paints: one without
+// stops paints nothing, as viewers draw it, and the fill falls to the
+// colour written after the reference, or to none.
 template<class Table>
 bool Holds(const std::shared_ptr<Table>& table, const std::u16string& id)
 {
-    return !id.empty() && table != nullptr && table->count(id) != 0;
+    if (id.empty() || table == nullptr)
+        return false;
+    const auto found = table->find(id);
+    return found != table->end() && (found->second == nullptr || !found->second->get_stops().empty());
 }
 
 // The brush of the table's gradient named id, when there is one.
 template<class Brush, class Table>
 std::optional<Brush> BrushOf(const std::shared_ptr<Table>& table, const std::u16string& id, const SVGMatrix& matrix)
 {
-    if (!Holds(table, id) || table->at(id) == nullptr)
+    if (id.empty() || table == nullptr)
         return std::nullopt;
-    return Brush(*table->at(id), matrix);
+    const auto found = table->find(id);
+    if (found == table->end() || found->second == nullptr)
+        return std::nullopt;
+    return Brush(*found->second, matrix);
 }
 } // namespace
 
