@@ -2,6 +2,8 @@
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
@@ -64,6 +66,52 @@ void AddGroup(SVGDocumentReader& reader, SVGElements& elements, const SVGStyleCo
         return;
     }
     AddElement(elements, [&] { return std::make_unique<SVGGroupElement>(reader, inherited, &style, false); });
+}
+
+// What of the document's space the root shows: its viewport, of the size
+// it gives, where its viewBox is fitted in; or its viewBox, placed as the
+// root's transform places it, when it gives no size. None when it gives
+// neither (a viewer would fill its window), or only unreadable ones.
+std::optional<NorvaEngine::Rect> RootShown(const AttributeList& attributes)
+{
+    auto absolute = [](const std::u16string& text, float& value) {
+        float number = 0.0f;
+        uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
+        if (text.empty() || !SVGLength::TryParseLength(text, number, unit) || unit == SVG_LENGTHTYPE_PERCENTAGE)
+            return false;
+        value = SVGLength::ConvertToUserUnits(unit, number);
+        return value > 0.0f && std::isfinite(value);
+    };
+    float width = 0.0f, height = 0.0f;
+    const bool sized = absolute(attributes.Get(u"width"), width) && absolute(attributes.Get(u"height"), height);
+    const std::u16string& viewBoxText = attributes.Get(u"viewBox");
+    float box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool boxed = false;
+    if (!viewBoxText.empty())
+    {
+        const std::vector<std::u16string> pieces = SVGAttributeText::SplitNumbers(viewBoxText);
+        boxed = pieces.size() == 4;
+        for (size_t i = 0; boxed && i < 4; ++i)
+        {
+            uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
+            boxed = SVGLength::TryParseLength(pieces[i], box[i], unit) && std::isfinite(box[i]);
+        }
+        boxed = boxed && box[2] > 0.0f && box[3] > 0.0f;
+        if (!boxed)
+            return std::nullopt;
+    }
+    if (sized)
+    {
+        if (boxed)
+            return NorvaEngine::Rect{box[0], box[1], width, height};
+        const std::u16string& x = attributes.Get(u"x");
+        const std::u16string& y = attributes.Get(u"y");
+        return NorvaEngine::Rect{x.empty() ? 0.0f : SVGLength(x).get_value(), y.empty() ? 0.0f : SVGLength(y).get_value(), width, height};
+    }
+    // Unsized, the root moves its viewBox by the viewBox's origin.
+    if (boxed)
+        return NorvaEngine::Rect{box[0] * 2.0f, box[1] * 2.0f, box[2], box[3]};
+    return std::nullopt;
 }
 
 // One node of the list, and what it holds, read into elements.
@@ -217,17 +265,24 @@ SVGGroupElement::SVGGroupElement(SVGDocumentReader& documentReader, const SVGTra
     attributes = node->attributes;
     name = attributes.Get(u"id");
     NorvaEngine::Rect viewport = style.viewport;
+    const std::u16string& overflow = attributes.Get(u"overflow");
+    const bool overflows = overflow == u"visible" || overflow == u"auto";
     if (isRoot)
+    {
         viewportTransform = RootViewportTransform(attributes, viewport);
+        // The root shows what lies in its viewport, as a viewer's window
+        // does: what an author left outside it is not drawn and does not
+        // move the art that the asset is centred on.
+        if (const std::optional<NorvaEngine::Rect> shown = RootShown(attributes); shown && !overflows)
+            CutToViewport(*shown, inherited);
+    }
     else if (node->kind == SVG_ELEMENT_SVG || node->kind == SVG_ELEMENT_SYMBOL || node->kind == SVG_ELEMENT_USE)
     {
         NorvaEngine::Rect placement;
         viewportTransform = NestedViewportTransform(attributes, viewport, placement);
         // A nested svg, or a symbol, of a given size shows only what lies
         // in its viewport unless its overflow is visible.
-        const std::u16string& overflow = attributes.Get(u"overflow");
-        if (node->kind != SVG_ELEMENT_USE && !attributes.Get(u"width").empty() && !attributes.Get(u"height").empty() && overflow != u"visible" &&
-            overflow != u"auto")
+        if (node->kind != SVG_ELEMENT_USE && !attributes.Get(u"width").empty() && !attributes.Get(u"height").empty() && !overflows)
             CutToViewport(placement, inherited);
     }
     else
