@@ -114,6 +114,16 @@ std::optional<NorvaEngine::Rect> RootShown(const AttributeList& attributes)
     return std::nullopt;
 }
 
+// The current gradient node, with what it links to, joins the style's
+// table of its kind under its id.
+template<class Element>
+void AddGradient(SVGDocumentReader& reader, SVGStyleContext& style, void (SVGStyleContext::*add)(const std::u16string&, std::shared_ptr<Element>))
+{
+    reader.ResolveGradientLink();
+    const std::u16string id = reader.Current()->attributes.Get(u"id");
+    (style.*add)(id, std::make_shared<Element>(reader, *reader.Current()));
+}
+
 // One node of the list, and what it holds, read into elements.
 void ReadOne(SVGDocumentReader& reader, SVGElements& elements, SVGStyleContext& style, const SVGTransformList& inherited, SVGNode* node);
 
@@ -196,27 +206,11 @@ void ReadOne(SVGDocumentReader& reader, SVGElements& elements, SVGStyleContext& 
         if (node->type != SVGNodeType::kLeaf)
             AddGroup(reader, elements, style, inherited);
         break;
-    case SVG_ELEMENT_LINEAR_GRADIENT:
-    {
-        reader.ResolveGradientLink();
-        const std::u16string id = reader.Current()->attributes.Get(u"id");
-        style.AddLinearGradient(id, std::make_shared<SVGLinearGradientElement>(reader, *reader.Current()));
-        break;
-    }
-    case SVG_ELEMENT_RADIAL_GRADIENT:
-    {
-        reader.ResolveGradientLink();
-        const std::u16string id = reader.Current()->attributes.Get(u"id");
-        style.AddRadialGradient(id, std::make_shared<SVGRadialGradientElement>(reader, *reader.Current()));
-        break;
-    }
+    case SVG_ELEMENT_LINEAR_GRADIENT: AddGradient<SVGLinearGradientElement>(reader, style, &SVGStyleContext::AddLinearGradient); break;
+    case SVG_ELEMENT_RADIAL_GRADIENT: AddGradient<SVGRadialGradientElement>(reader, style, &SVGStyleContext::AddRadialGradient); break;
     case SVG_ELEMENT_ALTERNATE_RADIAL_GRADIENT:
-    {
-        reader.ResolveGradientLink();
-        const std::u16string id = reader.Current()->attributes.Get(u"id");
-        style.AddAlternateRadialGradient(id, std::make_shared<SVGAlternateRadialGradientElement>(reader, *reader.Current()));
+        AddGradient<SVGAlternateRadialGradientElement>(reader, style, &SVGStyleContext::AddAlternateRadialGradient);
         break;
-    }
     // A container written self-closed holds nothing, and reading on would
     // take its parent's later children.
     case SVG_ELEMENT_DEFS:
