@@ -97,6 +97,51 @@ TEST(SVGStyleContext, TheCascadeGivesClassRulesThenTheStyleAttribute)
     EXPECT_EQ(SVGStyleSheetParser::SelectorKind(u""), 0);
 }
 
+// Every property a declaration can give: a later declaration of it whose
+// value does not read, in a later rule of the class or in the element's
+// style attribute, leaves the earlier value standing.
+TEST(SVGStyleContext, ADeclarationThatDoesNotReadLeavesTheEarlierValue)
+{
+    const struct
+    {
+        const char16_t* property;
+        const char16_t* good;
+        const char16_t* bad;
+        float want;
+        float (*read)(const SVGStyleContext&);
+    } rows[] = {
+        {u"fill", u"#ff0000", u"bogus", 1.0f, [](const SVGStyleContext& s) { return s.fill->color.r; }},
+        {u"stroke", u"#ff0000", u"#12", 1.0f, [](const SVGStyleContext& s) { return s.stroke->color.r; }},
+        {u"opacity", u"0.5", u"half", 0.5f, [](const SVGStyleContext& s) { return s.opacity; }},
+        {u"fill-opacity", u"0.5", u"half", 0.5f, [](const SVGStyleContext& s) { return s.fillOpacity; }},
+        {u"stroke-opacity", u"0.5", u"half", 0.5f, [](const SVGStyleContext& s) { return s.strokeOpacity; }},
+        {u"stroke-width", u"3", u"thick", 3.0f, [](const SVGStyleContext& s) { return s.get_strokeWidth(); }},
+        {u"stroke-miterlimit", u"7", u"abc", 7.0f, [](const SVGStyleContext& s) { return s.get_strokeMiterLimit(); }},
+        {u"stroke-dashoffset", u"2", u"abc", 2.0f, [](const SVGStyleContext& s) { return s.get_strokeDashOffset(); }},
+        {u"stroke-dasharray", u"4", u"-1,2", 4.0f, [](const SVGStyleContext& s) { return s.strokeDashArray ? s.strokeDashArray->front() : 0.0f; }},
+        {u"visibility", u"hidden", u"bogus", 1.0f, [](const SVGStyleContext& s) { return float(s.visibility); }},
+        {u"display", u"none", u"bogus", 17.0f, [](const SVGStyleContext& s) { return float(s.display); }},
+        {u"overflow", u"hidden", u"bogus", 1.0f, [](const SVGStyleContext& s) { return float(s.overflow); }},
+        {u"clip-rule", u"evenodd", u"bogus", 1.0f, [](const SVGStyleContext& s) { return float(s.clipRule); }},
+        {u"fill-rule", u"evenodd", u"bogus", 1.0f, [](const SVGStyleContext& s) { return float(s.fillRule); }},
+        {u"stroke-linecap", u"round", u"bogus", 2.0f, [](const SVGStyleContext& s) { return float(s.strokeLineCap); }},
+        {u"stroke-linejoin", u"bevel", u"bogus", 4.0f, [](const SVGStyleContext& s) { return float(s.strokeLineJoin); }},
+        {u"color", u"#0000ff", u"bogus", 1.0f, [](const SVGStyleContext& s) { return s.currentColor.b; }},
+    };
+    for (const auto& row : rows)
+    {
+        const std::u16string property(row.property), good(row.good), bad(row.bad);
+        SVGStyleContext root(StyleAttributes({}));
+        root.MergeStyleSheet(u".k{" + property + u":" + good + u"}");
+        root.MergeStyleSheet(u".k{" + property + u":" + bad + u"}");
+        const SVGStyleContext byRule(&root, StyleAttributes({{u"class", u"k"}}));
+        EXPECT_FLOAT_EQ(row.read(byRule), row.want) << ToUtf8(property) << " by a later rule";
+        const std::u16string style = property + u":" + bad;
+        const SVGStyleContext byStyle(&root, StyleAttributes({{u"class", u"k"}, {u"style", style.c_str()}}));
+        EXPECT_FLOAT_EQ(row.read(byStyle), row.want) << ToUtf8(property) << " by the style attribute";
+    }
+}
+
 TEST(SVGStyleContext, ReadsStrokeSettingsAndGradientFills)
 {
     const SVGStyleContext dashed(nullptr, StyleAttributes({{u"stroke-dasharray", u"1,2,3"},
