@@ -47,8 +47,10 @@ enum SVGElementKind : int32_t
     SVG_ELEMENT_PATTERN = 19,
     SVG_ELEMENT_USE = 20,
     SVG_ELEMENT_STYLE = 21,
-    // An element of another XML namespace: neither it nor what it holds is
-    // drawn.
+    // An element of another XML namespace, or one of SVG's that neither a
+    // viewer nor this conversion draws where it stands (a title, a text; the
+    // reader's table of elements says which): neither it nor what it holds
+    // is drawn.
     SVG_ELEMENT_FOREIGN = 22,
 };
 
