@@ -63,7 +63,7 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
       m_ForceModule(nullptr), m_ExternalForcesModule(nullptr), m_ClampVelocityModule(nullptr), m_NoiseModule(nullptr), m_SizeBySpeedModule(nullptr),
       m_RotationBySpeedModule(nullptr), m_ColorBySpeedModule(nullptr), m_CollisionModule(nullptr), m_TrailModule(nullptr), m_TriggerModule(nullptr),
       m_SubModule(nullptr), m_LightsModule(nullptr), m_UpdateDeltaTime(1.0f), m_CollisionQuality(0), m_CollisionQueryInterval(0),
-      m_CollisionQueryCountdown(0), m_RaycastBudget(0), m_ManagerIndex(-1), m_WarningsGiven(0), m_ParticleCeiling(UINT64_MAX), m_StepCapReached(false)
+      m_CollisionQueryCountdown(0), m_RaycastBudget(0), m_ManagerIndex(-1), m_WarningsGiven(0), m_StepCapReached(false)
 {
     try
     {

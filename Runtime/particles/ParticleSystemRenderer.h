@@ -152,6 +152,9 @@ private:
     VertexFormat* m_VertexFormat = nullptr;
     uint32_t m_DrawStride = 0;
     bool m_Mirrored = false;
+    // The mesh vertex limit was said (once per renderer); the preparation,
+    // on the main thread, says it from its const geometry walk.
+    mutable bool m_SaidTooManyVertices = false;
     // Mesh mode and trails of the last preparation.
     Matrix4x4f m_MeshLocalToWorld = Matrix4x4f::identity;
     int m_MeshChunkCount = 0;
