@@ -4,6 +4,7 @@
 // jobs read travel with the particle data and go when its last holder lets
 // go of it.
 #include <cstdint>
+#include <string>
 
 #include "Runtime/core/object/Component.h"
 #include "Runtime/particles/ParticleSystemParticles.h"
@@ -267,6 +268,10 @@ public:
 
     // The modules in stored order.
     ParticleSystemModule* GetModule(ParticleModuleIndex index);
+    // Every stored float the after-read check walks, with its field path;
+    // the visitor answers true when it changed the value.
+    using StoredFloatVisitor = bool (*)(void* context, const std::string& path, float& value);
+    void VisitStoredFloats(StoredFloatVisitor visitor, void* context);
 
     // One warning per system and kind: a value a clip or script wrote was
     // out of range and clamped, an update hit its cap on steps, the
@@ -286,6 +291,11 @@ public:
     float ClampWrittenValue(float value, float low, float high, const char* what);
 
 private:
+    // The settings, the state and the modules in stored order.
+    template<class TransferFunction>
+    void TransferFields(TransferFunction& transfer);
+    // Every module's range check, after each transfer.
+    void CheckFields();
     void DestroyOwnedParts();
     float DrawStartDelay() const;
     void StopAndClear();
