@@ -536,26 +536,34 @@ const char* CurveFault(const dynamic_array<AnimationClip::PPtrKeyframe>& keys)
     return nullptr;
 }
 
+// Drops, in order, every item refuse() answers true for; the count dropped.
+template<class T, class Refuse>
+size_t DropInOrder(std::vector<T>& items, Refuse refuse)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (refuse(items[i]))
+            continue;
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    const size_t dropped = items.size() - kept;
+    items.erase(items.begin() + std::ptrdiff_t(kept), items.end());
+    return dropped;
+}
+
 // Drops every curve of the list that cannot be sampled; names the first one.
 template<class Curve>
 size_t DropUnsoundCurves(std::vector<Curve>& curves, const char* kind, std::string& first)
 {
-    size_t kept = 0;
-    for (size_t i = 0; i < curves.size(); ++i)
-    {
-        if (const char* fault = CurveFault(curves[i].curve))
-        {
-            if (first.empty())
-                first = Format("the %s curve of '%s' first: %s", kind, curves[i].path.c_str(), fault);
-            continue;
-        }
-        if (kept != i)
-            curves[kept] = std::move(curves[i]);
-        ++kept;
-    }
-    const size_t dropped = curves.size() - kept;
-    curves.erase(curves.begin() + std::ptrdiff_t(kept), curves.end());
-    return dropped;
+    return DropInOrder(curves, [&](const Curve& curve) {
+        const char* fault = CurveFault(curve.curve);
+        if (fault != nullptr && first.empty())
+            first = Format("the %s curve of '%s' first: %s", kind, curve.path.c_str(), fault);
+        return fault != nullptr;
+    });
 }
 
 std::string Plural(size_t count, const char* one, const char* many)
@@ -571,29 +579,18 @@ size_t AnimationClip::DropUnsoundEvents(std::string& first)
     // A clip of events alone spans what its events do.
     const bool spanned = GetSpanWithoutEvents(start, stop);
     float previous = -std::numeric_limits<float>::infinity();
-    size_t kept = 0;
-    for (size_t i = 0; i < m_Events.size(); ++i)
-    {
-        const AnimationEvent& event = m_Events[i];
+    return DropInOrder(m_Events, [&](const AnimationEvent& event) {
         const bool outside = spanned && (event.time < start || event.time > stop);
         const std::string fault = !std::isfinite(event.time) ? "its time is not finite"
                                   : outside                  ? Format("it lies outside the clip, %g to %g", double(start), double(stop))
                                   : event.time < previous    ? "it comes before the event ahead of it"
                                                              : "";
-        if (!fault.empty())
-        {
-            if (first.empty())
-                first = Format("the event '%s' at %g first: %s", event.functionName.c_str(), double(event.time), fault.c_str());
-            continue;
-        }
-        previous = event.time;
-        if (kept != i)
-            m_Events[kept] = std::move(m_Events[i]);
-        ++kept;
-    }
-    const size_t dropped = m_Events.size() - kept;
-    m_Events.erase(m_Events.begin() + std::ptrdiff_t(kept), m_Events.end());
-    return dropped;
+        if (fault.empty())
+            previous = event.time;
+        else if (first.empty())
+            first = Format("the event '%s' at %g first: %s", event.functionName.c_str(), double(event.time), fault.c_str());
+        return !fault.empty();
+    });
 }
 
 void AnimationClip::CheckAfterRead()
@@ -685,7 +682,10 @@ void AnimationClip::Transfer(TransferFunction& transfer)
             event.animatorStateInfo = nullptr;
             event.animatorClipInfo = nullptr;
         }
-        CheckAfterRead();
+        // A description is checked by the content builder, which names the
+        // field at fault; what the player loads is checked here.
+        if constexpr (!std::is_same_v<TransferFunction, JsonReadTransfer>)
+            CheckAfterRead();
     }
 }
 
