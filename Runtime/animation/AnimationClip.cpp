@@ -536,6 +536,19 @@ const char* CurveFault(const dynamic_array<AnimationClip::PPtrKeyframe>& keys)
     return nullptr;
 }
 
+} // namespace
+
+template<class T>
+const char* FindClipCurveFault(const AnimationCurveTpl<T>& curve)
+{
+    return CurveFault(curve);
+}
+template const char* FindClipCurveFault(const AnimationCurveTpl<float>&);
+template const char* FindClipCurveFault(const AnimationCurveTpl<Vector3f>&);
+template const char* FindClipCurveFault(const AnimationCurveTpl<Quaternionf>&);
+
+namespace
+{
 // Drops, in order, every item refuse() answers true for; the count dropped.
 template<class T, class Refuse>
 size_t DropInOrder(std::vector<T>& items, Refuse refuse)

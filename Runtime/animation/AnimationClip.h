@@ -236,6 +236,13 @@ private:
     bool m_EventPassesCapped = false;
 };
 
+// What keeps a keyframe curve from being sampled by the clip rule
+// (vantim/ClipValueRules.h, keys usable as well: finite times and values,
+// slopes finite or a step); null when nothing does. The player's after-read
+// check and the content builder ask it alike.
+template<class T>
+const char* FindClipCurveFault(const AnimationCurveTpl<T>& curve);
+
 // The curves a list of bindings drives: a Transform's position, scale or
 // Euler rotation three, its rotation four, anything else one.
 uint64_t CountBoundCurves(const dynamic_array<AnimationClip::GenericBinding>& bindings);
