@@ -377,7 +377,7 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     const int32_t scalingModeBefore = m_Settings->scalingMode;
     if constexpr (TransferFunction::kIsReading)
         ReadWithStoredFloatRepair(
-            *this, "ParticleSystem", [&] { TransferFields(transfer); }, [this](auto& walk) { TransferFields(walk); });
+            *this, "ParticleSystem", [&] { TransferFields(transfer); }, [this](auto& walk) { this->TransferFields(walk); });
     else
         TransferFields(transfer);
     // The checks run in every direction, writing included, so a written

@@ -252,7 +252,7 @@ void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
         // before the range checks see it.
         if constexpr (TransferFunction::kIsReading)
             ReadWithStoredFloatRepair(
-                *this, "ParticleSystemRenderer", [&] { TransferOwnFields(transfer); }, [this](auto& walk) { TransferOwnFields(walk); });
+                *this, "ParticleSystemRenderer", [&] { TransferOwnFields(transfer); }, [this](auto& walk) { this->TransferOwnFields(walk); });
         else
             TransferOwnFields(transfer);
     }
