@@ -160,7 +160,7 @@ bool IsDrawnKind(int32_t kind)
 void ReadSwitch(SVGDocumentReader& reader, SVGElements& elements, SVGStyleContext& style, const SVGTransformList& inherited)
 {
     bool chosen = false;
-    while (!reader.get_isRefused() && reader.MoveNext())
+    while (reader.MoveNext())
     {
         SVGNode* node = reader.Current();
         if (node->type == SVGNodeType::kEnd)
@@ -238,7 +238,7 @@ void ReadOne(SVGDocumentReader& reader, SVGElements& elements, SVGStyleContext& 
 void SVGDocumentReader::ReadChildren(SVGDocumentReader& reader, std::vector<std::unique_ptr<SVGRenderable>>& elements, SVGStyleContext& style,
                                      const SVGTransformList& inherited)
 {
-    while (!reader.get_isRefused() && reader.MoveNext())
+    while (reader.MoveNext())
     {
         SVGNode* node = reader.Current();
         if (node->type == SVGNodeType::kEnd)
@@ -357,7 +357,7 @@ SVGDocument::SVGDocument(std::u16string_view text)
 {
     SVGConversionLog::Begin();
     SVGShapeElement::ForgetReadNumbers();
-    if (!reader.Read(text) || !reader.CheckExpansionBudget())
+    if (!reader.Read(text))
         return;
     reader.set_index(0);
     while (!reader.IsAtEnd() && reader.Current()->kind != SVG_ELEMENT_SVG)
@@ -370,7 +370,6 @@ SVGDocument::SVGDocument(std::u16string_view text)
     const SVGConversionLog::RefusalScope caught;
     root = std::make_unique<SVGGroupElement>(reader, SVGTransformList(), nullptr, true);
     root->KeepRefusal(caught.Reason(), caught.File(), caught.Line());
-    if (reader.get_isRefused())
-        root.reset();
+    reader.SayLeftOut();
 }
 } // namespace VectorGraphics

@@ -424,85 +424,33 @@ SVGNodePtr SVGDocumentReader::Linked(const SVGNode& node) const
     return target.get() == &node ? nullptr : target;
 }
 
-void SVGDocumentReader::Refuse()
+void SVGDocumentReader::LeaveOut(const SVGNode& node)
 {
-    if (!refused)
-        SVGConversionLog::Error("SVG document: links and use elements would grow the document past " + std::to_string(Limit()) +
-                                " nodes; it is not converted.");
-    refused = true;
+    if (leftOut++ == 0)
+        firstLeftOut = (node.kind == SVG_ELEMENT_USE ? "the use of '#" : "the link to '#") + ToUtf8(LinkOf(node.attributes)) + "'";
 }
 
-bool SVGDocumentReader::WithinBudget(const SVGNode& target, size_t extra)
+void SVGDocumentReader::SayLeftOut() const
 {
-    if (refused)
-        return false;
-    const size_t limit = Limit();
-    const size_t left = NodeCount() < limit ? limit - NodeCount() : 0;
-    if (left >= extra && FlattenedSize(target, left - extra) + extra <= left)
-        return true;
-    Refuse();
-    return false;
+    if (leftOut == 0)
+        return;
+    SVGConversionLog::Warning("SVG document: links and use elements would grow the document past " + std::to_string(Limit()) + " nodes; " +
+                              std::to_string(leftOut) + (leftOut == 1 ? " of them is" : " of them are") + " left out, from " + firstLeftOut +
+                              " on.");
 }
 
-size_t SVGDocumentReader::ExpandedSize(const SVGNode& node, size_t cap, std::map<const SVGNode*, size_t>& known, std::vector<const SVGNode*>& open,
-                                       size_t useNesting) const
+bool SVGDocumentReader::WithinBudget(const SVGNode& node, const SVGNode& target, size_t extra)
 {
-    const auto found = known.find(&node);
-    if (found != known.end())
-        return found->second;
-    // A subtree that holds itself through its uses is left out where the
-    // reading finds the loop.
-    if (std::find(open.begin(), open.end(), &node) != open.end())
-        return 0;
-    if (open.size() >= kMaxExpansionDepth)
-        return cap + 1;
-    open.push_back(&node);
-    size_t size = node.type == SVGNodeType::kStart ? 2 : 1;
-    for (const SVGNodePtr& child : node.children)
+    // Once one does not fit, none after it is tried: what is left out is
+    // the end of the document, and each costs no walk of its own.
+    if (leftOut == 0)
     {
-        if (size > cap)
-            break;
-        size += ExpandedSize(*child, cap, known, open, useNesting);
+        const size_t limit = Limit();
+        const size_t left = NodeCount() < limit ? limit - NodeCount() : 0;
+        if (left >= extra && FlattenedSize(target, left - extra) + extra <= left)
+            return true;
     }
-    if (node.kind == SVG_ELEMENT_USE && size <= cap && useNesting < kMaxUseNesting)
-        if (const SVGNodePtr target = Linked(node); target != nullptr && !Encloses(target.get(), node))
-            size += 1 + ExpandedSize(*target, cap, known, open, useNesting + 1);
-    open.pop_back();
-    size = std::min(size, cap + 1);
-    known.emplace(&node, size);
-    return size;
-}
-
-bool SVGDocumentReader::CheckExpansionBudget()
-{
-    if (refused)
-        return false;
-    // What the walk lists: the document's own nodes outside definition
-    // containers, each use with the expansion of what it names.
-    const size_t limit = Limit();
-    std::map<const SVGNode*, size_t> known;
-    std::vector<const SVGNode*> open;
-    size_t total = 0;
-    std::vector<const SVGNode*> stack;
-    for (const SVGNodePtr& node : made)
-        if (node->parent == nullptr && node->type != SVGNodeType::kEnd)
-            stack.push_back(node.get());
-    while (!stack.empty() && total <= limit)
-    {
-        const SVGNode* node = stack.back();
-        stack.pop_back();
-        if (IsDefinitionContainer(node->kind))
-            continue;
-        total += node->type == SVGNodeType::kStart ? 2 : 1;
-        if (node->kind == SVG_ELEMENT_USE)
-            if (const SVGNodePtr target = Linked(*node); target != nullptr && !Encloses(target.get(), *node))
-                total += 1 + ExpandedSize(*target, limit, known, open, 1);
-        for (const SVGNodePtr& child : node->children)
-            stack.push_back(child.get());
-    }
-    if (total <= limit)
-        return true;
-    Refuse();
+    LeaveOut(node);
     return false;
 }
 
@@ -543,7 +491,7 @@ void SVGDocumentReader::ResolveGradientLink()
         SVGConversionLog::WarningOnce("gradient holds", "SVG document: a gradient links to an element that holds it; the link is ignored.");
         return;
     }
-    if (!WithinBudget(*target, 0))
+    if (!WithinBudget(*current, *target, 0))
         return;
     std::vector<SVGNodePtr> list = Flatten(target);
     CopyAttributes(*target, *current);
@@ -587,7 +535,7 @@ void SVGDocumentReader::ResolveGradientLink()
 
 bool SVGDocumentReader::ExpandUse()
 {
-    if (IsAtEnd() || refused)
+    if (IsAtEnd())
         return false;
     const SVGNodePtr use = At(size_t(index));
     const SVGNodePtr target = Linked(*use);
@@ -614,7 +562,7 @@ bool SVGDocumentReader::ExpandUse()
                                                              "', an element that holds it; it is left out.");
         return false;
     }
-    if (!WithinBudget(*target, 1))
+    if (!WithinBudget(*use, *target, 1))
         return false;
     std::vector<SVGNodePtr> list = Flatten(target);
     if (list.empty())

@@ -127,6 +127,10 @@ if(TARGET norva-content)
       ONCE "it is not drawn (<circle id=\"c\">" "shapes are not drawn, from <circle id=\"c\"> on.")
     _media_svg_hostile(gradients BOUNDED PROBES 20,20=255,0,0,255 20,55=255,255,255,255
       ONCE "3619 shapes are not drawn, from <rect> on.")
+    # Uses past what the document may grow to: left out from the first on,
+    # in one line; the squares before it drawn.
+    _media_svg_hostile(usebomb BOUNDED PROBES 50,50=255,0,0,255 4,4=255,255,255,255
+      ONCE "SVG document: links and use elements would grow the document past" "of them are left out, from the use of '#")
     _media_svg_hostile(kinds PROBES 20,20=255,255,255,255 50,20=255,255,255,255 80,20=255,255,255,255 110,20=255,255,255,255 20,60=255,255,255,255
       ONCE "SVG document: marker elements are not drawn by this conversion." "SVG document: text elements are not drawn by this conversion."
            "SVG document: image elements are not drawn by this conversion." "SVG document: foreignObject elements are not drawn by this conversion."
