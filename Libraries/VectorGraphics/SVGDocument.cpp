@@ -223,9 +223,16 @@ void ReadOne(SVGDocumentReader& reader, SVGElements& elements, SVGStyleContext& 
             ReadSwitch(reader, elements, style, inherited);
         break;
     case SVG_ELEMENT_USE:
+    {
+        // What a use holds itself (a title) follows its expansion, or it,
+        // up to its own end, which must not end the group around it.
+        const bool holds = node->type == SVGNodeType::kStart;
         if (reader.ExpandUse())
             AddGroup(reader, elements, style, inherited);
+        if (holds)
+            SkipSubtree(reader);
         break;
+    }
     case SVG_ELEMENT_STYLE:
         if (node->text)
             style.MergeStyleSheet(*node->text);

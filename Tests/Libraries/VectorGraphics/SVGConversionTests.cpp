@@ -183,6 +183,21 @@ TEST_F(SVGConversionTest, UsesPastTheExpansionBudgetAreLeftOutInDocumentOrderWit
     }
 }
 
+// A use written with content of its own (a title, say): what follows it is
+// still its group's, expanded or not.
+TEST_F(SVGConversionTest, AUseWithContentOfItsOwnKeepsItsSiblingsInTheirGroup)
+{
+    for (const char16_t* link : {u"#r", u"#missing"})
+    {
+        const std::u16string text = std::u16string(u"<svg><defs><rect id='r' width='1' height='1'/></defs><g transform='translate(100 0)'><use href='") +
+                                    link + u"'><title>t</title></use><rect width='10' height='10'/></g></svg>";
+        Mesh* mesh = Convert(text.c_str());
+        ASSERT_NE(mesh, nullptr) << trx::Utf16ToUtf8(link);
+        EXPECT_NEAR(mesh->get_bounds().get_min().x, 100.0f, 0.01f) << trx::Utf16ToUtf8(link);
+        EXPECT_NEAR(mesh->get_bounds().get_max().x, 110.0f, 0.01f) << trx::Utf16ToUtf8(link);
+    }
+}
+
 // Valid documents in forms authors write: each draws what it says, and a
 // form the conversion leaves out is said once per document, never failing it.
 TEST_F(SVGConversionTest, CommonFormsOfValidDocumentsDrawOrAreSaidOnce)
