@@ -10,7 +10,12 @@
 # players, nothing of the peer's is obeyed, one view ID makes one clone and
 # reconnects no more clones, the server's resident memory stays within 10%
 # of its quiet run and it writes a few dozen lines, the later peer's
-# refusal among them.
+# refusal among them. Its other rows: the first player instantiates with
+# its first view ID; a real RPC with its right arguments at 50,000 a second
+# runs and is passed on within its budget while states keep reaching the
+# client; players from many loopback addresses leave a bounded number of
+# clones and lock nobody out; a reconnect loop of thousands of connections
+# leaves the server's memory where it was.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NORVA_NET_CASE_DEPS REQUIRED IMPORTED_TARGET libenet)
 target_link_libraries(network_test_peer PRIVATE PkgConfig::NORVA_NET_CASE_DEPS)
