@@ -4,7 +4,8 @@
 # A serves the network-sync scene; a peer joins first (player 1, whose first
 # view ID 0 is the number the prefab's own view holds) and instantiates with
 # it, which A must accept; then B joins. A's resident memory is read over a
-# quiet stretch. A peer floods a real RPC with its right arguments for 4 s
+# quiet stretch, and a reconnect loop of thousands of connections leaves it
+# where it was. A peer floods a real RPC with its right arguments for 4 s
 # (50,000 a second): A runs and passes on no more than its budget, writes a
 # few dozen lines, and B is sent states throughout. Then the peer
 # (network_test_peer --hostile) opens
@@ -22,8 +23,7 @@
 # lines for all of it, the later player's refusal among them. Players from
 # many loopback addresses in turn make clones and leave: the clones left
 # alive stay bounded, and a player from an address that left clones behind
-# still makes one. Last a reconnect loop of thousands of connections leaves
-# A's memory where it was. Every wait is bounded.
+# still makes one. Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"; peer="$5"
 rm -rf "$bundle" "$bundle"-a "$bundle"-b
@@ -73,6 +73,20 @@ for _ in $(seq 1 3000); do [ "$(sweeps)" -ge 20 ] && break; sleep 0.01; done
 
 quiet=$(peak_rss "$apid" 4)
 
+# A reconnect loop, first, while the managed heap is as the session left
+# it: A's memory stays where it was, within a few MB (each connection's work
+# once left some 3 kB of garbage the collector did not take for some 15 MB),
+# and its lines come at the address's rate.
+loop_before=$quiet
+loop_from=$(wc -l < "$alog")
+"$peer" "$port" --reconnects 3000 > "$plog-loop" 2>&1 || { cat "$plog-loop"; finish "the reconnect loop failed"; }
+cat "$plog-loop"
+loop_after=$(peak_rss "$apid" 2)
+loop_lines=$(tail -n +"$((loop_from + 1))" "$alog" | grep -cE "127\.0\.0\.1|more lines caused|scope|[Ii]nitial state")
+echo "A's resident memory over the reconnect loop: $loop_before kB before, $loop_after kB after; $loop_lines lines of its sessions"
+[ "$loop_after" -le $((loop_before + 4096)) ] || finish "a reconnect loop of 3000 connections grew A from $loop_before kB to $loop_after kB"
+[ "$loop_lines" -le 200 ] || finish "A wrote $loop_lines lines for 3000 connections' sessions"
+
 # A real RPC with its right arguments, 50,000 a second for 4 s: A runs it
 # and passes it on within the budget, and its states keep reaching B.
 flood_from=$(wc -l < "$alog"); bflood_from=$(wc -l < "$blog")
@@ -80,7 +94,7 @@ flood_from=$(wc -l < "$alog"); bflood_from=$(wc -l < "$blog")
 cat "$plog-flood"
 sleep 0.5
 flood_lines=$(tail -n +"$((flood_from + 1))" "$alog" | grep -v "^(Filename\|^NorvaEngine\|^NetworkSync\|^ *$" | wc -l)
-shouts_run=$(tail -n +"$((flood_from + 1))" "$alog" | grep -c "^Shout hi (1.0, 2.0, 3.0) from player 3")
+shouts_run=$(tail -n +"$((flood_from + 1))" "$alog" | grep -c "^Shout hi (1.0, 2.0, 3.0) from player [1-9]")
 shouts_passed=$(tail -n +"$((bflood_from + 1))" "$blog" | grep -c "^Shout hi (1.0, 2.0, 3.0) from player 0")
 gap=$(tail -n +"$((bflood_from + 1))" "$blog" | sed -n 's/^Sweep seen [0-9.]* at \([0-9.]*\)$/\1/p' \
       | awk 'NR > 1 && $1 - last > most { most = $1 - last } { last = $1 } END { printf "%.3f", most + 0 }')
@@ -107,7 +121,7 @@ for line in "Dropped message [0-9]* from 127.0.0.1:[0-9]*: only the network kit 
             "Dropped Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from 127.0.0.1:[0-9]*: only its owner or the server may destroy it"; do
   grep -q -- "$line" "$alog" || finish "A did not log: $line"
 done
-for line in "OnFailedToConnect" "Successfully performed NAT punchthrough" "Connected to " "OnPlayerDisconnected 2" \
+for line in "OnFailedToConnect" "Successfully performed NAT punchthrough" "Connected to " "OnPlayerDisconnected 2$" \
             "Player ID 2, IP" "Set player ID to 5" "Network.Destroy of view 'SceneID: 1 Level Prefix: 0' from .* destroyed"; do
   grep -q -- "$line" "$alog" && finish "A obeyed the hostile peer: $line"
 done
@@ -151,18 +165,6 @@ grep -q "Shout hi (1.0, 2.0, 3.0) from player 0" "$blog" || finish "B was passed
 awk -v q="$quiet" -v h="$hostile" -v a="$after" 'BEGIN { exit !(h <= q * 1.10 && a <= q * 1.10) }' \
   || finish "A's resident memory grew beyond 10% of its quiet $quiet kB (at most $hostile kB, after $after kB)"
 
-# A reconnect loop: A's memory stays where it was, within a few MB (each
-# connection's work once left some 3 kB of garbage the collector did not
-# take for some 15 MB), and its lines come at the address's rate.
-loop_before=$(peak_rss "$apid" 2)
-loop_from=$(wc -l < "$alog")
-"$peer" "$port" --reconnects 3000 > "$plog-loop" 2>&1 || { cat "$plog-loop"; finish "the reconnect loop failed"; }
-cat "$plog-loop"
-loop_after=$(peak_rss "$apid" 2)
-loop_lines=$(tail -n +"$((loop_from + 1))" "$alog" | grep -cE "127\.0\.0\.1|more lines caused|scope|[Ii]nitial state")
-echo "A's resident memory over the reconnect loop: $loop_before kB before, $loop_after kB after; $loop_lines lines of its sessions"
-[ "$loop_after" -le $((loop_before + 4096)) ] || finish "a reconnect loop of 3000 connections grew A from $loop_before kB to $loop_after kB"
-[ "$loop_lines" -le 200 ] || finish "A wrote $loop_lines lines for 3000 connections' sessions"
 
 kill -TERM "$bpid"; wait_gone "$bpid" || finish "B did not quit within 10 s"
 wait "$bpid"; bstatus=$?; bpid=""
