@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A server and a client player on 127.0.0.1 under attack by a hostile peer:
-#   RunNetworkHostileCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE TEST_PEER
+#   RunNetworkHostileCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE TEST_PEER [reconnects]
+# With "reconnects" it runs the reconnect loop only (a long row, which the
+# play stage runs), else every other row.
 # A serves the network-sync scene; a peer joins first (player 1, whose first
 # view ID 0 is the number the prefab's own view holds) and instantiates with
 # it, which A must accept; then B joins. A's resident memory is read over a
@@ -25,7 +27,7 @@
 # alive stay bounded, and a player from an address that left clones behind
 # still makes one. Every wait is bounded.
 set -u
-player="$1"; content="$2"; source="$3"; bundle="$4"; peer="$5"
+player="$1"; content="$2"; source="$3"; bundle="$4"; peer="$5"; rows="${6:-attack}"
 rm -rf "$bundle" "$bundle"-a "$bundle"-b
 "$content" --out "$bundle" "$source/Content/builtin" "$source/Content/network-sync" > "$bundle-content.log" 2>&1 \
   || { cat "$bundle-content.log"; echo "content build failed"; exit 1; }
@@ -73,10 +75,11 @@ for _ in $(seq 1 3000); do [ "$(sweeps)" -ge 20 ] && break; sleep 0.01; done
 
 quiet=$(peak_rss "$apid" 4)
 
-# A reconnect loop, first, while the managed heap is as the session left
-# it: A's memory stays where it was, within a few MB (each connection's work
+# The reconnect rows: a loop of 3,000 connections, while the managed heap is
+# as the session left it: A's memory stays where it was, within a few MB (each connection's work
 # once left some 3 kB of garbage the collector did not take for some 15 MB),
 # and its lines come at the address's rate.
+if [ "$rows" = reconnects ]; then
 loop_before=$quiet
 loop_from=$(wc -l < "$alog")
 "$peer" "$port" --reconnects 3000 > "$plog-loop" 2>&1 || { cat "$plog-loop"; finish "the reconnect loop failed"; }
@@ -86,6 +89,7 @@ loop_lines=$(tail -n +"$((loop_from + 1))" "$alog" | grep -cE "127\.0\.0\.1|more
 echo "A's resident memory over the reconnect loop: $loop_before kB before, $loop_after kB after; $loop_lines lines of its sessions"
 [ "$loop_after" -le $((loop_before + 4096)) ] || finish "a reconnect loop of 3000 connections grew A from $loop_before kB to $loop_after kB"
 [ "$loop_lines" -le 200 ] || finish "A wrote $loop_lines lines for 3000 connections' sessions"
+else
 
 # A real RPC with its right arguments, 50,000 a second for 4 s: A runs it
 # and passes it on within the budget, and its states keep reaching B.
@@ -164,7 +168,7 @@ grep -q "Shout hi (1.0, 2.0, 3.0) from player 0" "$blog" || finish "B was passed
 # Memory stays bounded.
 awk -v q="$quiet" -v h="$hostile" -v a="$after" 'BEGIN { exit !(h <= q * 1.10 && a <= q * 1.10) }' \
   || finish "A's resident memory grew beyond 10% of its quiet $quiet kB (at most $hostile kB, after $after kB)"
-
+fi
 
 kill -TERM "$bpid"; wait_gone "$bpid" || finish "B did not quit within 10 s"
 wait "$bpid"; bstatus=$?; bpid=""
@@ -172,5 +176,6 @@ kill -TERM "$apid"; wait_gone "$apid" || finish "A did not quit within 10 s"
 wait "$apid"; astatus=$?; apid=""
 [ "$astatus" -eq 0 ] || finish "A ended with $astatus"
 [ "$bstatus" -eq 0 ] || finish "B ended with $bstatus"
+[ "$rows" = reconnects ] && exit 0
 echo "--- A (from the attack on)"; tail -n +"$((before + 1))" "$alog"; echo "--- peer"; cat "$plog"
 exit 0
