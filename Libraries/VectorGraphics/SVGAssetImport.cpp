@@ -14,6 +14,7 @@
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/Rooted.h"
 #include "Platform/Trevix/String.h"
 
 namespace VectorGraphics
@@ -102,24 +103,26 @@ void TurnUpright(Mesh* mesh, const Upright& upright)
     trx::Array<Vector3>* vertices = mesh->get_vertices();
     for (int32_t i = 0; i < vertices->Length(); ++i)
         vertices->Data()[i] = upright(vertices->Data()[i]);
-    std::vector<trx::Array<int32_t>*> subMeshes;
+    // The collector does not scan this list: each array is rooted while
+    // the next is made.
+    std::vector<trx::Rooted<trx::Array<int32_t>>> subMeshes;
     for (int32_t s = 0; s < mesh->get_subMeshCount(); ++s)
     {
         trx::Array<int32_t>* triangles = mesh->GetTriangles(s);
         for (int32_t i = 0; i + 2 < triangles->Length(); i += 3)
             std::swap(triangles->Data()[i + 1], triangles->Data()[i + 2]);
-        subMeshes.push_back(triangles);
+        subMeshes.emplace_back(triangles);
     }
     mesh->set_vertices(vertices);
     for (size_t s = 0; s < subMeshes.size(); ++s)
-        mesh->SetTriangles(subMeshes[s], int32_t(s), false);
+        mesh->SetTriangles(subMeshes[s].Get(), int32_t(s), false);
     mesh->RecalculateBounds();
 }
 
 // The filled shapes' outlines, scaled as the mesh and turned upright.
 bool ColliderPaths(const Upright& upright, float scale, trx::Array<SVGPath*>*& paths, std::string& error)
 {
-    std::vector<SVGPath*> kept;
+    std::vector<trx::Rooted<SVGPath>> kept;
     int64_t points = 0;
     if (SVGConversionState::s_ContourRecords)
         for (const SVGContour& contour : *SVGConversionState::s_ContourRecords)
@@ -136,10 +139,11 @@ bool ColliderPaths(const Upright& upright, float scale, trx::Array<SVGPath*>*& p
             path->points = trx::Array<Vector2>::New(int32_t(contour.points.size()));
             for (size_t i = 0; i < contour.points.size(); ++i)
                 path->points->Data()[i] = upright(Vector2{contour.points[i].x * scale, contour.points[i].y * scale});
-            kept.push_back(path);
+            kept.emplace_back(path);
         }
     paths = trx::Array<SVGPath*>::New(int32_t(kept.size()));
-    std::copy(kept.begin(), kept.end(), paths->Data());
+    for (size_t i = 0; i < kept.size(); ++i)
+        paths->Data()[i] = kept[i].Get();
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Invoke.h"
+#include "Platform/Trevix/Rooted.h"
 #include "Platform/Trevix/corlib/Misc.h"
 #include "Runtime/physics2d/PolygonDecomposition2D.h"
 
@@ -312,12 +313,14 @@ void SVGCollider2D::UpdateCollider()
         outlines.push_back(std::move(points));
     }
     FitForDecomposition(outlines, this);
-    std::vector<trx::Array<Vector2>*> kept;
+    // The collector does not scan this list: each array is rooted while
+    // the next is made.
+    std::vector<trx::Rooted<trx::Array<Vector2>>> kept;
     for (const std::vector<Vector2>& points : outlines)
     {
         auto* array = trx::Array<Vector2>::New(int32_t(points.size()));
         std::copy(points.begin(), points.end(), array->Data());
-        kept.push_back(array);
+        kept.emplace_back(array);
     }
     if (kept.empty())
         return;
@@ -332,7 +335,7 @@ void SVGCollider2D::UpdateCollider()
     if (trx::Exception* refusal = trx::CatchAsManaged([&] {
             polygonCollider->set_pathCount(int32_t(kept.size()));
             for (size_t i = 0; i < kept.size(); ++i)
-                polygonCollider->SetPath(int32_t(i), kept[i]);
+                polygonCollider->SetPath(int32_t(i), kept[i].Get());
         }))
     {
         polygonCollider->set_pathCount(0);

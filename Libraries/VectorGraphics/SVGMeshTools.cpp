@@ -10,6 +10,7 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/Rooted.h"
 #include "Platform/Trevix/corlib/Collections.h"
 
 namespace VectorGraphics
@@ -544,7 +545,9 @@ void SVGMeshTools::WeldVertices(Mesh* mesh, float distance)
         return;
     // Every sub-mesh keeps its own triangles, rewritten into the kept vertices.
     const int32_t subMeshes = mesh->get_subMeshCount();
-    std::vector<trx::Array<int32_t>*> triangles(size_t(std::max(subMeshes, 0)));
+    // The collector does not scan this list: each array is rooted while
+    // the gathered ones are made.
+    std::vector<trx::Rooted<trx::Array<int32_t>>> triangles(size_t(std::max(subMeshes, 0)));
     for (int32_t s = 0; s < subMeshes; ++s)
     {
         trx::Array<int32_t>* list = mesh->GetTriangles(s);
@@ -555,7 +558,7 @@ void SVGMeshTools::WeldVertices(Mesh* mesh, float distance)
                 trx::RaiseIndexOutOfRangeException();
             list->Data()[n] = map.remap[size_t(t)];
         }
-        triangles[size_t(s)] = list;
+        triangles[size_t(s)].Reset(list);
     }
     trx::Array<Vector3>* welded = Gathered<Vector3>(mesh, Mesh::kVertex, Mesh::kFormatFloat, 3, count, map.kept);
     trx::Array<Color32>* colors = Gathered<Color32>(mesh, Mesh::kColor, Mesh::kFormatColor32, 4, count, map.kept);
@@ -578,7 +581,7 @@ void SVGMeshTools::WeldVertices(Mesh* mesh, float distance)
     if (tangents != nullptr)
         mesh->SetArrayForChannel(Mesh::kTangent, Mesh::kFormatFloat, 4, tangents);
     for (int32_t s = 0; s < subMeshes; ++s)
-        mesh->SetTriangles(triangles[size_t(s)], s, s + 1 == subMeshes);
+        mesh->SetTriangles(triangles[size_t(s)].Get(), s, s + 1 == subMeshes);
 }
 
 void RegisterMeshTools()
