@@ -15,6 +15,7 @@
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGImage.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
+#include "Platform/Trevix/Rooted.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
@@ -50,7 +51,7 @@ protected:
         m_Rect = m_Image->get_rectTransform();
         m_Rect->set_pivot({0, 0});
         m_Rect->set_sizeDelta({100, 100});
-        m_Helper = VertexHelper::New();
+        m_Helper.Reset(VertexHelper::New());
     }
 
     void TearDown() override
@@ -99,7 +100,8 @@ protected:
 
     SVGImage* m_Image = nullptr;
     NorvaEngine::RectTransform* m_Rect = nullptr;
-    VertexHelper* m_Helper = nullptr;
+    // The collector does not scan the fixture: the helper is rooted.
+    trx::Rooted<VertexHelper> m_Helper;
     std::vector<SVGAsset*> m_Assets;
     std::vector<InstanceID> m_Made;
 };
@@ -126,7 +128,7 @@ TEST_F(ImageTest, KeepingTheAspectFitsAWideMeshIntoASquareAroundThePivot)
     NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
     m_Image->set_preserveAspect(true);
     EXPECT_FALSE(m_Image->m_VertsDirty);
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     ASSERT_EQ(m_Helper->get_currentVertCount(), 4);
     EXPECT_EQ(m_Helper->get_currentIndexCount(), 6);
     // The grid's first vertex is its lower left corner, the last its upper right.
@@ -139,7 +141,7 @@ TEST_F(ImageTest, KeepingTheAspectFitsAWideMeshIntoASquareAroundThePivot)
     m_Image->get_vectorGraphics()->pivotPoint = {1.0f, 0.5f};
     m_Image->set_usePivotPoint(true);
     EXPECT_TRUE(m_Image->m_VertsDirty);
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     EXPECT_EQ(Vertex(0).position.x, -100.0f);
     EXPECT_EQ(Vertex(3).position.x, 0.0f);
     EXPECT_EQ(Vertex(3).position.y, 25.0f);
@@ -157,7 +159,7 @@ TEST_F(ImageTest, ASlicedImageNarrowerThanItsBordersShrinksBothTogether)
     EXPECT_TRUE(m_Image->get_hasBorder());
     // B = the canvas's 100 pixels a unit x 0.01 x 100 = 100; the borders ask for 2/3 x 100.
     m_Rect->set_sizeDelta({300, 100});
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     EXPECT_NEAR(Vertex(1).position.x, 33.333f, 1e-3);
     EXPECT_NEAR(Vertex(2).position.x, 266.667f, 1e-3);
     EXPECT_EQ(Vertex(3).position.x, 300.0f);
@@ -165,7 +167,7 @@ TEST_F(ImageTest, ASlicedImageNarrowerThanItsBordersShrinksBothTogether)
     EXPECT_EQ(Vertex(4).position.y, 100.0f);
 
     m_Rect->set_sizeDelta({40, 100});
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     ASSERT_EQ(m_Helper->get_currentVertCount(), 8);
     // E = 40 / (2/3 x 100) = 0.6: each border 20 wide, together the whole width.
     EXPECT_NEAR(Vertex(1).position.x, 20.0f, 1e-4);
@@ -177,7 +179,7 @@ TEST_F(ImageTest, ASlicedImageNarrowerThanItsBordersShrinksBothTogether)
     m_Rect->SetParent(nullptr);
     ASSERT_EQ(m_Image->get_canvas(), nullptr);
     m_Rect->set_sizeDelta({300, 100});
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     EXPECT_NEAR(Vertex(1).position.x, 33.333f, 1e-3);
     EXPECT_NEAR(Vertex(2).position.x, 266.667f, 1e-3);
 }
@@ -186,7 +188,7 @@ TEST_F(ImageTest, NativeSizeLayoutTintAndMaterialComeFromTheAsset)
 {
     // Without an asset: the plain quad, no size, no material of its own.
     EXPECT_EQ(m_Image->get_preferredWidth(), 0.0f);
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     EXPECT_EQ(m_Helper->get_currentVertCount(), 4);
     EXPECT_EQ(Vertex(2).position.x, 100.0f);
     EXPECT_EQ(m_Image->get_defaultMaterial(), nullptr);
@@ -211,7 +213,7 @@ TEST_F(ImageTest, NativeSizeLayoutTintAndMaterialComeFromTheAsset)
     EXPECT_TRUE(m_Image->IsRaycastLocationValid({1, 1}, nullptr));
 
     m_Image->set_color({0.5f, 1.0f, 1.0f, 0.5f});
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     EXPECT_EQ(int(Vertex(0).color.r), 100);
     EXPECT_EQ(int(Vertex(0).color.a), 127);
 
@@ -227,10 +229,10 @@ TEST_F(ImageTest, RebuildsReadTheAssetsMeshOnceUntilTheAssetHasAnotherMesh)
 {
     SVGAsset* asset = GridAsset(1, 1, 2.0f, 1.0f);
     m_Image->set_vectorGraphics(asset);
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     SVGMeshChannels* first = asset->meshChannels;
     ASSERT_NE(first, nullptr);
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     EXPECT_EQ(first, asset->meshChannels);
     EXPECT_EQ(m_Helper->get_currentVertCount(), 4);
 
@@ -239,7 +241,7 @@ TEST_F(ImageTest, RebuildsReadTheAssetsMeshOnceUntilTheAssetHasAnotherMesh)
     Mesh* old = asset->sharedMesh;
     asset->sharedMesh = SVGMeshTools::CreateGrid(2, 1, {200, 100, 50, 255}, 2.0f, 1.0f, {0, 0, 0});
     NorvaEngine::Object::DestroyImmediate(old);
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     EXPECT_NE(first, asset->meshChannels);
     EXPECT_EQ(m_Helper->get_currentVertCount(), 6);
 }
@@ -254,7 +256,7 @@ TEST_F(ImageTest, AMeshWithoutColoursIsRefusedByTheCanvasUpdate)
     asset->sharedMesh->set_triangles(grid->get_triangles());
     NorvaEngine::Object::DestroyImmediate(grid);
     m_Image->set_vectorGraphics(asset);
-    EXPECT_NE(trx::CatchAsManaged([&]() { m_Image->OnPopulateMesh(m_Helper); }), nullptr);
+    EXPECT_NE(trx::CatchAsManaged([&]() { m_Image->OnPopulateMesh(m_Helper.Get()); }), nullptr);
     LogCapture log;
     NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
     EXPECT_TRUE(log.Contains("IndexOutOfRangeException"));
@@ -275,11 +277,11 @@ TEST_F(ImageTest, AnAssetPastWhatAUIMeshHoldsIsLeftOutWithOneWarning)
     EXPECT_EQ(log.Count("draws an asset of 65025 vertices, more than the 65000 a UI mesh holds; it is left out."), 1u);
     EXPECT_FALSE(log.Contains("Exception"));
     EXPECT_EQ(ErrorLines(log), 0u);
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     EXPECT_EQ(m_Helper->get_currentVertCount(), 0);
 
     m_Image->set_vectorGraphics(GridAsset(1, 1, 1.0f, 1.0f));
-    m_Image->OnPopulateMesh(m_Helper);
+    m_Image->OnPopulateMesh(m_Helper.Get());
     EXPECT_EQ(m_Helper->get_currentVertCount(), 4);
     EXPECT_EQ(log.Messages().size(), 1u);
 }
