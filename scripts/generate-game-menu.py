@@ -514,10 +514,13 @@ def resources():
     for name, source in UI_SOUNDS.items():
         f.add("AudioClip", name, {"m_Name": name}, audio={"source": source})
     # A level's stars: three in a row along the button's foot, the earned
-    # ones filled.
+    # ones filled, on a navy band as the results' stars are on their card:
+    # on the tile's own gold an earned star hardly shows.
     for stars in range(4):
         name = "StarBadge%d" % stars
         f.node(name, None, stretch(0, 0.02, 1, 0.3))
+        f.node(name + "Band", name, stretch(0.16, 0, 0.84, 1))
+        game_menu_art.card_face(f, name + "Band", PANEL, raycast=False)
         for i in range(3):
             mark = "%sStar%d" % (name, i + 1)
             f.node(mark, name, stretch(0.2 + 0.2 * i, 0.05, 0.4 + 0.2 * i, 0.95))
