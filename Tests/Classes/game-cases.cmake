@@ -434,6 +434,18 @@ if(TARGET norva-content)
     EXPECT "Popup: Welcome aboard![^\n]*\n([^\n]*\n)*Course driver: clock 0.00, score 0, a popup shows\n"
     REJECT ${_game_reject} "score [1-9][0-9]*, a popup shows"
     PNG_PIXELS <bundle>-shots/frame-00190.png 320,184=242,103,34,255 200,110=40,56,86,255)
+  # The level's title band, shown over a round's start, gives way to
+  # lesson 1's first text as it comes: where the band stood the popup's
+  # navy shows, on a landscape and on a portrait screen.
+  foreach(_case "small|640x360|150,100=40,56,86,255 200,90=40,56,86,255" "tall|640x1136|200,180=40,56,86,255 300,210=40,56,86,255")
+    string(REPLACE "|" ";" _case "${_case}")
+    list(POP_FRONT _case _name _size _pixels)
+    string(REPLACE " " ";" _pixels "${_pixels}")
+    norva_player_case(player_e2e_game_lesson_title_gives_way_${_name} 0 BUNDLE "${_game_c}/<name>" ${_game_c_course}
+      ARGS "--fixed-dt 0.02 --size ${_size} --frames 42 -courseWorld 3 -courseLevel 1 -courseMode 5 --screenshot-dir <bundle>-shots --screenshot-frames 40"
+      EXPECT "Popup: Welcome aboard!" REJECT ${_game_reject}
+      PNG_PIXELS <bundle>-shots/frame-00040.png ${_pixels})
+  endforeach()
   # Lesson 4 flown as its text says (turn round with A, then push tail
   # first with both) reaches the finish line with no stun, booked with three
   # stars (grade 0).
