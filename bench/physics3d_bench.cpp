@@ -244,6 +244,28 @@ struct GluePosts
     std::vector<physx::PxRigidStatic*> actors;
 };
 
+// One static actor in the scene made of n unit boxes on a grid, shape by
+// shape (each made, then moved), and released: each shape joins the
+// compound as one child, and moves alone.
+void BM_GlueCompoundBuild(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state)
+    {
+        physx::PxRigidStatic* actor = GetPhysicsObject()->createRigidStatic(physx::PxTransform(physx::PxVec3(0, 0, 0)));
+        GetPhysicsScene()->addActor(*actor);
+        for (int i = 0; i < count; ++i)
+        {
+            physx::PxShape* shape = actor->createShape(physx::PxBoxGeometry(physx::PxVec3(0.5f, 0.5f, 0.5f)), *GetFallbackPhysicsMaterial(),
+                                                       physx::PxTransform(physx::PxVec3(float(i % 100), 0, float(i / 100))));
+            // Moved once after it is made, as a collider places its shape.
+            shape->setLocalPose(physx::PxTransform(physx::PxVec3(float(i % 100), 0.5f, float(i / 100))));
+        }
+        benchmark::DoNotOptimize(actor->getWorldBounds());
+        actor->release();
+    }
+}
+
 void BM_GlueClosestRays(benchmark::State& state)
 {
     GluePosts posts;
@@ -505,6 +527,7 @@ BENCHMARK(BM_GlueManagerStepWithWriteBack)->Arg(100)->Arg(1000)->Unit(benchmark:
 BENCHMARK(BM_GlueEmptySceneStep)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_RawBulletClosestRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlueClosestRays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlueCompoundBuild)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawBulletSegmentRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlueBatchRaycast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawBulletPileWithManifoldWalk)->Unit(benchmark::kMicrosecond);

@@ -422,6 +422,11 @@ void WriteSvgXmlSeeds()
         {"style", "<svg><style type=\"text/css\"><![CDATA[ .a { fill: #fff; } /* note */ ]]></style>"
                   "<defs><linearGradient id=\"g1\"><stop offset=\"0\" style=\"stop-color:blue\"/></linearGradient></defs>"
                   "<circle class=\"a\" cx=\"5\" cy=\"5\" r=\"2px\"/><?target data?><![CDATA[ x ]]]></svg>"},
+        {"style-forms", "<svg width=\"20\" height=\"20\"><style/><style></style><defs><style>/* x</style></defs>"
+                        "<style><![CDATA[ .a{fill:red} /* a<b */ ]]><!-- c --></style>"
+                        "<style>.c,.d{fill:#ff0;stroke:bogus !important}.c{fill:x;stroke-dasharray:-1,2}</style>"
+                        "<switch><rect requiredExtensions=\"x\"/><g systemLanguage=\"fr, en-GB\"><rect class=\"c d\" style=\"fill : blue\"/></g></switch>"
+                        "<metadata><rect/></metadata><linearGradient id=\"n\"/><rect fill=\"url(#n) red\" x=\"1e6\"/></svg>"},
         {"links", "<svg viewBox=\"0 0 10 10\"><defs><linearGradient id=\"b\" x1=\"1\"><stop offset=\"0\"/></linearGradient>"
                   "<radialGradient id=\"r\" xlink:href=\"#b\"/><clipPath id=\"c\"><rect width=\"5\" height=\"5\"/></clipPath></defs>"
                   "<g id=\"a\" clip-path=\"url(#c)\"><use xlink:href=\"#z\"/></g><g id=\"z\"><use xlink:href=\"#a\"/></g>"

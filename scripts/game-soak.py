@@ -11,8 +11,9 @@ runs the player P N times (J at a time), each on a tape of its own made from
 its seed and a fresh preferences folder. A menu tape taps, drags and presses
 keys anywhere, types text, takes and gives focus and turns the screen; a
 round tape first opens Meadow's level 1 by keys (the tape the keyed cases
-use), then holds the switches, taps, pauses, presses the pad's buttons and
-tilts. Each run keeps its tape and log in DIR/run-<seed> when it went wrong
+use), flies the craft into a wall with Up held, stunned twice and recovered
+by Space while the key is held (Tests/Classes/game-keys-stun-held.tape),
+then holds the switches, taps, pauses, presses the pad's buttons and tilts. Each run keeps its tape and log in DIR/run-<seed> when it went wrong
 (with core files allowed, so an abort leaves one there), and the list of
 such runs is printed at the end; the exit status is 1 when there is one.
 The same seed makes the same tape, so a failed run is replayed with
@@ -72,11 +73,19 @@ def menu_tape(rng, frames, width, height):
     return lines
 
 
+def tape_lines(name, first=0):
+    """The event lines of a tape of Tests/Classes, moved by first frames."""
+    with open(os.path.join(ROOT, 'Tests/Classes', name)) as tape:
+        lines = [l.split(' ', 1) for l in tape if l.strip() and not l.startswith('#')]
+    return [f'{int(frame) + first} {event.rstrip()}' for frame, event in lines]
+
+
 def round_tape(rng, frames, width, height):
-    with open(os.path.join(ROOT, 'Tests/Classes/game-keys-menu.tape')) as menu:
-        lines = [l.rstrip('\n') for l in menu if l.strip() and not l.startswith('#')]
+    # The round starts in frame 484 of the menu's tape; its stuns take the
+    # first 420 frames of it.
+    lines = tape_lines('game-keys-menu.tape') + tape_lines('game-keys-stun-held.tape', 484)
     events = []
-    f = 540
+    f = 484 + 420
     while f < frames - 10:
         c = rng.random()
         if c < 0.6:

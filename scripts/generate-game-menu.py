@@ -212,6 +212,17 @@ def button(f, parent, name, r, caption, listeners, col=colour(0.85, 0.88, 0.92),
     return name
 
 
+def explicit_navigation(f, links):
+    """The arrows walk between the named buttons only (name -> {way: name}):
+    a screen laid over the menu keeps the selection on its own buttons, where
+    the automatic walk would reach the ones behind it."""
+    ways = {"up": "m_SelectOnUp", "down": "m_SelectOnDown", "left": "m_SelectOnLeft", "right": "m_SelectOnRight"}
+    for name, targets in links.items():
+        nav = {"m_Mode": 4}
+        nav.update({ways[w]: {"ref": t + "Button"} for w, t in targets.items()})
+        next(o for o in f.objects if o["name"] == name + "Button")["fields"]["m_Navigation"] = nav
+
+
 def canvas(f, name="Canvas"):
     f.node(name, None, rect((0, 0), (0, 0)))
     f.comp(name, "Canvas", "Canvas", {"m_Enabled": True, "m_RenderMode": 0})
@@ -570,6 +581,12 @@ def goal_screens(f):
                [listener(picker + "Picker", "ChooseReward%d" % (i + 1))], col=LEVEL)
         game_menu_looks.reward_card(sys.modules[__name__], f, "Reward%d" % (i + 1), i)
     button(f, box, "SkipButton", stretch(0.3, 0.04, 0.7, 0.18), "Skip", [listener(picker + "Picker", "Skip")])
+    # Opened by keys, the picker takes them on its first card (the arrows
+    # move to the others and to Skip), the goal panel on its Play.
+    f.script("Reward1", "Game.SelectOnShow", suffix="Select")
+    explicit_navigation(f, {"Reward1": {"right": "Reward2", "down": "Reward3"}, "Reward2": {"left": "Reward1", "down": "Reward4"},
+                            "Reward3": {"up": "Reward1", "right": "Reward4", "down": "SkipButton"},
+                            "Reward4": {"up": "Reward2", "left": "Reward3", "down": "SkipButton"}, "SkipButton": {"up": "Reward3"}})
     panel = "GoalPanel"
     box = goal_screen(f, panel, "Game.GoalPanel", "Panel", stretch(0.2, 0.2, 0.8, 0.8))
     label(f, box, "GoalTitle", stretch(0.05, 0.75, 0.95, 0.95), "Today's goal", 20)
@@ -577,6 +594,8 @@ def goal_screens(f):
     button(f, box, "GoalPlayButton", stretch(0.3, 0.08, 0.7, 0.3), "Play", [listener(panel + "Panel", "PlayGoalCourse")], col=colour(0.2, 0.7, 0.3))
     # The way back to the menu without playing, on Play's line.
     button(f, box, "GoalBackButton", stretch(0.74, 0.08, 0.96, 0.3), "Back", [listener(panel + "Panel", "Hide")])
+    f.script("GoalPlayButton", "Game.SelectOnShow", suffix="Select")
+    explicit_navigation(f, {"GoalPlayButton": {"right": "GoalBackButton"}, "GoalBackButton": {"left": "GoalPlayButton"}})
 
 
 def toggle_row(f, parent, cls, caption, y, on):

@@ -35,6 +35,7 @@
 #include "Platform/Shell/ShellClocks.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/files/ArchiveFileSystem.h"
@@ -260,19 +261,26 @@ public:
         NorvaDisplaySurfaceBase* surface = display.surface();
         if (surface == nullptr || (surface->api != 2 && surface->api != 3 && surface->api != 4))
             return;
-        std::vector<uint8_t> pixels(size_t(surface->systemW) * surface->systemH * 4);
+        const std::string path = Format("%s/frame-%05u%s.png", m_ScreenshotDir.c_str(), frame, suffix.c_str());
+        // Asked for, not thrown for: a scene that took the memory (a flood
+        // of particles, say) costs the picture, not the run.
+        dynamic_array<uint8_t> pixels(kMemTempAlloc);
+        const size_t bytes = size_t(surface->systemW) * surface->systemH * 4;
+        const bool room = pixels.try_reserve(bytes) && pixels.resize_uninitialized(bytes);
         // Metal presents from the thread that drives the device, which reads
         // the drawable back itself.
-        const bool read = surface->api == 4 ? IsGfxDeviceCreated() && GetRealGfxDevice().CaptureScreenshot(0, 0, int(surface->systemW), int(surface->systemH), pixels.data())
-                                            : ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data());
+        const bool read = room && (surface->api == 4 ? IsGfxDeviceCreated() &&
+                                                           GetRealGfxDevice().CaptureScreenshot(0, 0, int(surface->systemW), int(surface->systemH), pixels.data())
+                                                     : ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data()));
         // GL's rows come bottom first, as the PNG writer takes them.
         const ImageRef image(int(surface->systemW), int(surface->systemH), int(surface->systemW) * 4, kTexFormatRGBA32, pixels.data());
-        const std::string path = Format("%s/frame-%05u%s.png", m_ScreenshotDir.c_str(), frame, suffix.c_str());
         if (!read || !ConvertImageToPNGFile(image, path))
         {
             // Once: a folder that cannot be written fails every frame alike.
-            ErrorString(Format("Screenshot of frame %u could not be written to '%s': %s. No more screenshots are taken.", frame,
-                               path.c_str(), read ? "the file could not be written" : "the back buffer could not be read"));
+            ErrorString(Format("Screenshot of frame %u could not be written to '%s': %s. No more screenshots are taken.", frame, path.c_str(),
+                               !room  ? "no memory for its pixels could be had"
+                               : read ? "the file could not be written"
+                                      : "the back buffer could not be read"));
             m_ScreenshotsFailed = true;
             // The run was asked for pictures it did not make: not a success.
             m_ExitStatus = 1;

@@ -117,11 +117,10 @@ inline constexpr const char* kProgressLostText = "Your saved progress could not 
 // the title bar clear of the tiles and of every button.
 inline constexpr const char* kMenuNoticeArea = "MenuNotice";
 
-// The keys of a desktop, shown once on the first lesson.
-// Told at a round's first stun: nothing else says how a stun ends.
+// Told at a round's first stun: nothing else says how a stun ends (on a
+// desktop it names the prompt key, PromptKeys.h).
 inline constexpr const char* kStunHintText = "Tap the craft to recover";
-// A desktop or a controller recovers by a press (TapInput).
-inline constexpr const char* kStunHintDesktopText = "Tap the craft or press Space to recover";
+// The keys of a desktop, shown once on the first lesson.
 inline constexpr const char* kKeyHintText = "Keys: A S and K L hold the switches, the arrows push and turn, Esc pauses";
 
 // ---- preference keys -------------------------------------------------------

@@ -40,7 +40,7 @@ void Bilinear(RenderTexture* texture)
 void Blur::TrxMore(trx::ClassBuilder<Blur> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Blur/Blur";
-    EffectAttributes<Blur, kMenu>(builder, false, {{"tapPasses", 0, kMaxTapPasses}});
+    EffectAttributes<Blur, kMenu>(builder, false, {{"tapPasses", 0, kMaxTapPasses}, {"tapSpreadStep", 0, kLargestBlurScale}});
     builder.StaticField("sharedBlurMaterial", &Blur::sharedBlurMaterial, trx::kFieldPrivate);
 }
 
@@ -118,7 +118,7 @@ void Blur::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 void BlurOptimized::TrxMore(trx::ClassBuilder<BlurOptimized> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Blur/Blur (Optimized)";
-    EffectAttributes<BlurOptimized, kMenu>(builder, true, {{"sizeShift", 0, 2}, {"blurPassCount", 0, kMaxBlurPasses}});
+    EffectAttributes<BlurOptimized, kMenu>(builder, true, {{"sizeShift", 0, 2}, {"blurStep", 0, kLargestBlurScale}, {"blurPassCount", 0, kMaxBlurPasses}});
 }
 
 bool BlurOptimized::PrepareResources()

@@ -30,6 +30,9 @@ namespace
 constexpr int32_t kMotionFormatHalf4 = 2;
 constexpr int32_t kMotionFormatHalf2 = 13;
 constexpr int32_t kCameraClearNothing = 4;
+// The largest jitter: each blur's length is scaled by 1 + (noise - 0.5) x
+// the jitter, so at 2 a blur runs from none to twice its length.
+constexpr double kLargestJitter = 2.0;
 
 void SetPreviousMatrices(Material* m, const Matrix4x4& previous, const Matrix4x4& inverse)
 {
@@ -52,7 +55,7 @@ void SetFilterValues(Material* m, const CameraMotionBlur& blur, RenderTexture* v
 void CameraMotionBlur::TrxMore(trx::ClassBuilder<CameraMotionBlur> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Camera/Camera Motion Blur";
-    EffectAttributes<CameraMotionBlur, kMenu>(builder, true, {{"velocityDivider", 1, 1024}});
+    EffectAttributes<CameraMotionBlur, kMenu>(builder, true, {{"velocityDivider", 1, 1024}, {"jitterAmount", 0, kLargestJitter}});
 }
 
 NorvaEngine::Camera* CameraMotionBlur::MotionCamera()

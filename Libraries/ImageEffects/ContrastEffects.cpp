@@ -183,6 +183,11 @@ void ContrastStretch::Adapt(NorvaEngine::Texture* luminance)
     Graphics::Blit((*adaptTextures)[previous], target, material);
 }
 
+void ContrastStretch::Awake()
+{
+    KeepStoredRanges(this);
+}
+
 void ContrastStretch::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
     KeepStoredRanges(this);

@@ -50,6 +50,8 @@ public:
     // The step of one frame of the given length.
     float AdaptStep(float frameTime);
     void Adapt(NorvaEngine::Texture* luminance);
+    // Loaded settings that are not finite are repaired (KeepStoredRanges).
+    void Awake();
     void Start();
     void OnEnable();
     void OnDisable();
@@ -58,7 +60,7 @@ public:
     TRX_DECLARE_CLASS(ContrastStretch, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(adaptRate, lowerLimit, upperLimit, luminanceShader, reduceShader, adaptShader, applyShader)
     TRX_PRIVATE_FIELDS(adaptTextures, currentAdaptIndex, luminanceMaterial, reduceMaterial, adaptMaterial, applyMaterial)
-    TRX_METHODS(Start, OnEnable, OnDisable, OnRenderImage)
+    TRX_METHODS(Awake, Start, OnEnable, OnDisable, OnRenderImage)
     static void TrxMore(trx::ClassBuilder<ContrastStretch> builder);
 
 private:

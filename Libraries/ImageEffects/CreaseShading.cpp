@@ -23,7 +23,7 @@ constexpr int32_t kCreaseMostBlurPasses = 32;
 void CreaseShading::TrxMore(trx::ClassBuilder<CreaseShading> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Edge Detection/Crease Shading";
-    EffectAttributes<CreaseShading, kMenu>(builder, true, {{"blurPassCount", 0, kCreaseMostBlurPasses}});
+    EffectAttributes<CreaseShading, kMenu>(builder, true, {{"blurPassCount", 0, kCreaseMostBlurPasses}, {"blurStep", 0, kLargestBlurScale}});
 }
 
 bool CreaseShading::PrepareResources()

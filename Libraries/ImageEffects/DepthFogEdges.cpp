@@ -27,10 +27,6 @@ namespace N = PropertyNames;
 namespace
 {
 constexpr float kFogDegreesToRadians = 0.0174532924f;
-// Samples this many texels apart still find an edge; a stored distance far
-// beyond it reads from off the image and darkens the whole frame.
-constexpr float kLargestSampleDistance = 16.0f;
-
 // Normalising a vector too short to have a direction gives no vector.
 Vector3 FogDirection(Vector3 v)
 {
@@ -141,7 +137,7 @@ void GlobalFog::DrawCornerQuad(RenderTexture* source, RenderTexture* destination
 void EdgeDetection::TrxMore(trx::ClassBuilder<EdgeDetection> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Edge Detection/Edge Detection";
-    EffectAttributes<EdgeDetection, kMenu>(builder, true, {{"edgeMode", 0, kLastMode}, {"sampleDistance", 0, kLargestSampleDistance}});
+    EffectAttributes<EdgeDetection, kMenu>(builder, true, {{"edgeMode", 0, kLastMode}, {"sampleDistance", 0, kLargestBlurScale}});
     builder.Method("OnRenderImage", &EdgeDetection::OnRenderImage, trx::kMethodPublic,
                    {trx::AttributeUse(trx::ClassOf<NorvaEngine::ImageEffectOpaque>())});
 }

@@ -44,9 +44,6 @@ enum DepthOfFieldPass : int32_t
     kScatterCopy = 20,
     kScatterRemainder = 21,
 };
-// The widest blur drawn: a stored width far beyond it washes the whole
-// frame out.
-constexpr float kLargestBlur = 16.0f;
 constexpr int32_t kPointCapacity = 90000;
 constexpr int32_t kPointStride = 28;
 constexpr int32_t kBufferIndirectArguments = 256;
@@ -72,7 +69,7 @@ void Release(RenderTexture*& texture)
 void DepthOfField::TrxMore(trx::ClassBuilder<DepthOfField> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Camera/Depth of Field (Lens Blur, Scatter, DX11)";
-    EffectAttributes<DepthOfField, kMenu>(builder, true, {{"maxBlur", 0, kLargestBlur}});
+    EffectAttributes<DepthOfField, kMenu>(builder, true, {{"maxBlur", 0, kLargestBlurScale}});
 }
 
 bool DepthOfField::PrepareResources()

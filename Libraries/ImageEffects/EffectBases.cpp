@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -147,13 +149,98 @@ const trx::Field* FindNumberField(const trx::Class* klass, const char* name, boo
     return nullptr;
 }
 
+// Floats as a reader of the log wants them ("0.05", "1e+30", "nan"),
+// integers as they are.
+std::string NumberText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", double(value));
+    return text;
+}
+
+std::string NumberText(int32_t value)
+{
+    return std::to_string(value);
+}
+
 template<class T>
 std::string Moved(const char* field, T value, T lowest, T highest, T used)
 {
-    return std::string(field) + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + ".." + std::to_string(highest) + ", " +
-           std::to_string(used) + " is used";
+    return std::string(field) + " " + NumberText(value) + " is outside " + NumberText(lowest) + ".." + NumberText(highest) + ", " + NumberText(used) +
+           " is used";
+}
+
+// Brings the row's value into its range; what moved, or "" when it was in.
+template<class T>
+std::string KeepInRange(const StoredRangeRow& row, T& value)
+{
+    const T lowest = T(row.lowest), highest = T(row.highest);
+    if (value >= lowest && value <= highest)
+        return "";
+    const T used = std::clamp(value, lowest, highest);
+    const std::string text = Moved(row.name, value, lowest, highest, used);
+    value = used;
+    return text;
+}
+
+// The floats of a value class (a colour, a vector, a matrix, or one made of
+// them), each at base plus its place in the value.
+void AddValueFloats(const trx::Class* value, int32_t base, const std::string& prefix, std::vector<FloatSlot>& slots, int depth)
+{
+    // Value classes nest a few levels at most; a deeper one is no colour
+    // or vector.
+    if (depth > 4)
+        return;
+    for (const trx::Field* field : value->fields)
+    {
+        if (field->staticAddress != nullptr || (field->flags & trx::kFieldLiteral) != 0)
+            continue;
+        const int32_t offset = base + field->offset - trx::kHeaderSize;
+        if (field->type == trx::TypeOf<float>())
+            slots.push_back(FloatSlot{prefix + "." + field->name, offset, 0.0f});
+        else if (field->type->kind == trx::ElementType::ValueType && field->type->klass != nullptr && !field->type->klass->isEnum)
+            AddValueFloats(field->type->klass, offset, prefix + "." + field->name, slots, depth + 1);
+    }
+}
+
+std::map<const trx::Class*, std::vector<FloatSlot>>& FloatSlotTables()
+{
+    static auto* tables = new std::map<const trx::Class*, std::vector<FloatSlot>>();
+    return *tables;
 }
 } // namespace
+
+const std::vector<FloatSlot>& FindFloatSlots(const trx::Class* effectClass)
+{
+    auto found = FloatSlotTables().find(effectClass);
+    if (found != FloatSlotTables().end())
+        return found->second;
+    std::vector<FloatSlot> slots;
+    std::vector<const trx::Class*> chain;
+    for (const trx::Class* klass = effectClass; klass != nullptr; klass = klass->parent)
+        chain.insert(chain.begin(), klass);
+    for (const trx::Class* klass : chain)
+        for (const trx::Field* field : klass->fields)
+        {
+            if (field->staticAddress != nullptr || (field->flags & trx::kFieldLiteral) != 0)
+                continue;
+            if (field->type == trx::TypeOf<float>())
+                slots.push_back(FloatSlot{field->name, field->offset, 0.0f});
+            else if (field->type->kind == trx::ElementType::ValueType && field->type->klass != nullptr && !field->type->klass->isEnum)
+                AddValueFloats(field->type->klass, field->offset, field->name, slots, 1);
+        }
+    // The defaults are those of a component made afresh (its fields'
+    // initial values; no managed constructor runs, none is stored).
+    if (!slots.empty())
+        if (trx::Object* fresh = trx::AllocateObject(effectClass))
+            for (FloatSlot& slot : slots)
+            {
+                float value = 0.0f;
+                std::memcpy(&value, reinterpret_cast<const uint8_t*>(fresh) + slot.offset, sizeof(value));
+                slot.fallback = std::isfinite(value) ? value : 0.0f;
+            }
+    return FloatSlotTables().emplace(effectClass, std::move(slots)).first->second;
+}
 
 void RegisterStoredRanges(const trx::Class* effectClass, std::initializer_list<StoredRange> ranges)
 {
@@ -175,39 +262,33 @@ const std::vector<StoredRangeRow>* FindStoredRanges(const trx::Class* effectClas
 
 void KeepStoredRanges(NorvaEngine::Object* component)
 {
-    const std::vector<StoredRangeRow>* rows = Exists(component) ? FindStoredRanges(component->GetClass()) : nullptr;
-    if (rows == nullptr)
+    if (!Exists(component))
         return;
+    uint8_t* base = reinterpret_cast<uint8_t*>(static_cast<trx::Object*>(component));
     std::string moved;
-    for (const StoredRangeRow& row : *rows)
+    auto say = [&moved](const std::string& text) { moved += (moved.empty() ? "" : "; ") + text; };
+    // A value that is not finite (from a damaged bundle or a script's
+    // division by zero) would reach the shaders as it is, and a floor such
+    // as max(v, 0.001) keeps a NaN: the class's own value is drawn instead.
+    for (const FloatSlot& slot : FindFloatSlots(component->GetClass()))
     {
-        if (row.field == nullptr)
+        float value = 0.0f;
+        std::memcpy(&value, base + slot.offset, sizeof(value));
+        if (std::isfinite(value))
             continue;
-        void* address = reinterpret_cast<uint8_t*>(static_cast<trx::Object*>(component)) + row.field->offset;
-        std::string text;
-        if (row.isFloat)
-        {
-            float& value = *static_cast<float*>(address);
-            const float lowest = float(row.lowest), highest = float(row.highest);
-            if (value >= lowest && value <= highest)
-                continue;
-            // Not a number counts as the lowest.
-            const float used = value > highest ? highest : lowest;
-            text = Moved(row.name, value, lowest, highest, used);
-            value = used;
-        }
-        else
-        {
-            int32_t& value = *static_cast<int32_t*>(address);
-            const int32_t lowest = int32_t(row.lowest), highest = int32_t(row.highest);
-            if (value >= lowest && value <= highest)
-                continue;
-            const int32_t used = std::clamp(value, lowest, highest);
-            text = Moved(row.name, value, lowest, highest, used);
-            value = used;
-        }
-        moved += (moved.empty() ? "" : "; ") + text;
+        say(slot.name + " " + NumberText(value) + " is not finite, " + NumberText(slot.fallback) + " is used");
+        std::memcpy(base + slot.offset, &slot.fallback, sizeof(value));
     }
+    if (const std::vector<StoredRangeRow>* rows = FindStoredRanges(component->GetClass()))
+        for (const StoredRangeRow& row : *rows)
+        {
+            if (row.field == nullptr)
+                continue;
+            void* address = base + row.field->offset;
+            const std::string text = row.isFloat ? KeepInRange(row, *static_cast<float*>(address)) : KeepInRange(row, *static_cast<int32_t*>(address));
+            if (!text.empty())
+                say(text);
+        }
     // Said once a component: a script writing the same bad value every frame
     // is repaired every frame without filling the log.
     if (!moved.empty() && ReportedComponents().insert(component->GetInstanceID()).second)
@@ -400,6 +481,11 @@ void SimpleEffectBase::Start()
     }
     if (!Exists(effectShader) || !effectShader->get_isSupported())
         set_enabled(false);
+}
+
+void SimpleEffectBase::Awake()
+{
+    KeepStoredRanges(this);
 }
 
 void SimpleEffectBase::OnDisable()

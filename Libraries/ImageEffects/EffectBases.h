@@ -58,6 +58,11 @@ struct StoredRange
 // The lowest of a row whose low end the effect raises itself, without a
 // word: only the row's top is kept.
 inline constexpr double kNoLowerBound = -2147483648.0;
+// The largest value of a stored scale of a blur's radius, in the unit its
+// effect gives it (texels, or 1/512 of the image): far beyond any blur an
+// effect is drawn with, well short of the scales that smear a frame to one
+// flat colour.
+inline constexpr double kLargestBlurScale = 16.0;
 
 // A table row with its field found in the class (null when the class has no
 // int32 or float field of that name, which is the table's fault).
@@ -75,10 +80,25 @@ struct StoredRangeRow
 void RegisterStoredRanges(const trx::Class* effectClass, std::initializer_list<StoredRange> ranges);
 // The class's table; null for a class that registered none.
 const std::vector<StoredRangeRow>* FindStoredRanges(const trx::Class* effectClass);
-// Brings the component's stored values into its class's table: as it wakes
-// and before every image call, since a script may have written any value
-// in between. The first time values move, one warning names the component
-// and every value moved.
+
+// One float an effect class holds, found from its fields: a float field, or
+// one float of a colour, vector or matrix field ("edgesOnlyColour.g"), with
+// the value a new component of the class holds there.
+struct FloatSlot
+{
+    std::string name;
+    int32_t offset;
+    float fallback;
+};
+// Every float of the class and its bases, in field order; made once a class.
+const std::vector<FloatSlot>& FindFloatSlots(const trx::Class* effectClass);
+
+// Makes the component's stored values what its effect can draw: every float
+// of it (FindFloatSlots) that is not finite takes its class's default, then
+// the values of its class's table are brought into their ranges. It runs as
+// the component wakes and before every image call, since a damaged bundle
+// or a script's arithmetic may have written any value in between. The first
+// time values move, one warning names the component and every value moved.
 void KeepStoredRanges(NorvaEngine::Object* component);
 
 // A blit through the material's pass when the material has it. A pass it
@@ -117,8 +137,8 @@ public:
 
     void OnEnable();
     void Start();
-    // Loaded settings outside their class's ranges are clamped, with one
-    // warning (KeepStoredRanges).
+    // Loaded settings that are not finite or lie outside their class's
+    // ranges are repaired, with one warning (KeepStoredRanges).
     void Awake();
 
     TRX_DECLARE_CLASS(CameraEffectBase, NorvaEngine::ManagedBehaviour)
@@ -152,11 +172,13 @@ public:
     bool CopiedWithoutShader(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
     void Start();
     void OnDisable();
+    // Loaded settings that are not finite are repaired (KeepStoredRanges).
+    void Awake();
 
     TRX_DECLARE_CLASS(SimpleEffectBase, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(effectShader)
     TRX_PRIVATE_FIELDS(cachedMaterial)
-    TRX_METHODS(Start, OnDisable)
+    TRX_METHODS(Awake, Start, OnDisable)
 };
 
 class DistortionMath : public trx::Object

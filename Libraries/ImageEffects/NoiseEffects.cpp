@@ -236,6 +236,11 @@ void NoiseAndScratches::ClampSettings()
     clamp(grainCellSize, 0.1f, 50.0f);
 }
 
+void NoiseAndScratches::Awake()
+{
+    KeepStoredRanges(this);
+}
+
 void NoiseAndScratches::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
     KeepStoredRanges(this);

@@ -71,6 +71,8 @@ public:
     float scratchU = 0.0f;
     float scratchV = 0.0f;
 
+    // Loaded settings that are not finite are repaired (KeepStoredRanges).
+    void Awake();
     void Start();
     void OnDisable();
     NorvaEngine::Material* ActiveMaterial();
@@ -81,7 +83,7 @@ public:
     TRX_FIELDS(greyOnly, colourUnsupported, grainMin, grainMax, grainCellSize, scratchMin, scratchMax, scratchRate, scratchWobble, grainImage,
                scratchImage, primaryShader, colourShader, scratchTimer, scratchU, scratchV)
     TRX_PRIVATE_FIELDS(primaryMaterial, colourMaterial)
-    TRX_METHODS(Start, OnDisable, OnRenderImage)
+    TRX_METHODS(Awake, Start, OnDisable, OnRenderImage)
     static void TrxMore(trx::ClassBuilder<NoiseAndScratches> builder);
 };
 } // namespace ImageEffects

@@ -19,13 +19,16 @@ namespace
 constexpr int32_t kTiltComposite = 6;
 // Qualities 0..2 select the blur passes 0..5 (two a quality).
 constexpr int32_t kTiltBestQuality = 2;
+// The largest blur size, the top of its editing range: a size of 0 or less
+// is sent as 0 by the effect itself.
+constexpr double kTiltLargestBlur = 25.0;
 } // namespace
 
 
 void TiltShift::TrxMore(trx::ClassBuilder<TiltShift> builder)
 {
     static constexpr char kMenu[] = "Image Effects/Camera/Tilt Shift (Lens Blur)";
-    EffectAttributes<TiltShift, kMenu>(builder, true, {{"sampleQuality", 0, kTiltBestQuality}, {"downsampleShift", 0, 1}});
+    EffectAttributes<TiltShift, kMenu>(builder, true, {{"sampleQuality", 0, kTiltBestQuality}, {"downsampleShift", 0, 1}, {"blurSize", kNoLowerBound, kTiltLargestBlur}});
 }
 
 bool TiltShift::PrepareResources()

@@ -58,6 +58,9 @@ public:
     BaseInput* m_DefaultInput = nullptr;
 
     BaseInput* get_input();
+    // The input the module reads in place of its own while set.
+    BaseInput* get_inputOverride() { return m_InputOverride; }
+    void set_inputOverride(BaseInput* value) { m_InputOverride = value; }
     EventSystem* get_eventSystem() { return m_EventSystem; }
     trx::List<RaycastResult>* RaycastResultCache();
 
@@ -87,7 +90,7 @@ public:
 
     TRX_DECLARE_CLASS(BaseInputModule, BaseUIBehaviour)
     TRX_PRIVATE_FIELDS(m_RaycastResultCache, m_AxisEventData, m_EventSystem, m_BaseEventData, m_InputOverride, m_DefaultInput)
-    TRX_METHODS(get_input, get_eventSystem, Process, GetAxisEventData, GetBaseEventData, IsPointerOverGameObject, ShouldActivateModule,
+    TRX_METHODS(get_input, get_inputOverride, set_inputOverride, get_eventSystem, Process, GetAxisEventData, GetBaseEventData, IsPointerOverGameObject, ShouldActivateModule,
                 DeactivateModule, ActivateModule, UpdateModule, IsModuleSupported, ToString, FindFirstRaycast, DetermineMoveDirection,
                 DetermineMoveDirectionWithDeadZone, FindCommonRoot, HandlePointerExitAndEnter)
 };

@@ -53,10 +53,40 @@ SVGContourList ClipRegion(const SVGStyleContext& style, const SVGContourList& ge
     return region;
 }
 
+// Whether the region is one upright rectangle (a viewport's cut), and which.
+bool UprightRectangle(const SVGContourList& region, NorvaEngine::Rect& rect)
+{
+    if (region.size() != 1 || region[0].size() != 4)
+        return false;
+    const SVGPoints& p = region[0];
+    const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    if (!across && !down)
+        return false;
+    rect = SVGFillStrokeMesher::ContourBounds(region);
+    return true;
+}
+
 SVGContourList Clipped(SVGContourList contours, const SVGContourList& region)
 {
     if (region.empty())
         return contours;
+    // Cut to a viewport, what lies inside it is kept as it is and what
+    // lies outside it is not drawn, without the clipping's work; only what
+    // crosses its edge is cut. Art whose viewBox was written from its own
+    // bounds, rounded, pokes out by a hair: a ten-thousandth of the
+    // viewport (or the clipping's own thousandth of a unit) counts as inside.
+    NorvaEngine::Rect rect{};
+    if (UprightRectangle(region, rect))
+    {
+        const NorvaEngine::Rect box = SVGFillStrokeMesher::ContourBounds(contours);
+        const float hair = std::max(std::max(rect.width, rect.height) * 1e-4f, 1e-3f);
+        if (box.x >= rect.x - hair && box.y >= rect.y - hair && box.x + box.width <= rect.x + rect.width + hair &&
+            box.y + box.height <= rect.y + rect.height + hair)
+            return contours;
+        if (box.x > rect.x + rect.width || box.y > rect.y + rect.height || box.x + box.width < rect.x || box.y + box.height < rect.y)
+            return {};
+    }
     const SVGContourListPtr clipped =
         SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(contours)), std::make_shared<SVGContourList>(region));
     return clipped != nullptr ? *clipped : SVGContourList();

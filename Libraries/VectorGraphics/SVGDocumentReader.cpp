@@ -2,9 +2,7 @@
 #include "Libraries/VectorGraphics/SVGConversionLog.h"
 
 #include <algorithm>
-#include <array>
 
-#include "Libraries/VectorGraphics/SVGColorNames.h"
 #include "Libraries/VectorGraphics/SVGLength.h"
 #include "Runtime/core/logging/LogAssert.h"
 
@@ -15,15 +13,94 @@ std::vector<int32_t> SVGDocumentReader::s_Definitions;
 
 namespace
 {
-// Lower-case names in kind order.
-constexpr std::array<std::u16string_view, 22> kElementNames = {
-    u"rect",  u"line",   u"circle",   u"ellipse", u"polyline", u"polygon",  u"path", u"svg",  u"g",    u"lineargradient", u"radialgradient",
-    u"altradialgradient", u"defs", u"a", u"switch", u"stop", u"symbol", u"clippath", u"mask", u"pattern", u"use", u"style"};
+// What becomes of an element and what it holds, by the element's name:
+// - drawn: read where it stands (shapes and groups drawn, gradients, stops
+//   and style sheets read);
+// - defined: kept out of the drawing, its ids still registered for the
+//   links that name them; drawn only where something uses it, or never, as
+//   viewers never draw metadata, titles, scripts or fonts; nothing is said;
+// - left out: kept out likewise and said once per document, being what a
+//   viewer draws and this conversion does not.
+enum class Content
+{
+    kDrawn,
+    kDefined,
+    kLeftOut,
+};
 
+struct ElementEntry
+{
+    std::u16string_view name;
+    int32_t kind;
+    Content content;
+};
+
+// Every element name the reader knows. The first entries are the element
+// kinds, in kind order; elements of other namespaces are foreign, as are
+// the names below them here.
+constexpr ElementEntry kElements[] = {
+    {u"rect", SVG_ELEMENT_RECT, Content::kDrawn},
+    {u"line", SVG_ELEMENT_LINE, Content::kDrawn},
+    {u"circle", SVG_ELEMENT_CIRCLE, Content::kDrawn},
+    {u"ellipse", SVG_ELEMENT_ELLIPSE, Content::kDrawn},
+    {u"polyline", SVG_ELEMENT_POLYLINE, Content::kDrawn},
+    {u"polygon", SVG_ELEMENT_POLYGON, Content::kDrawn},
+    {u"path", SVG_ELEMENT_PATH, Content::kDrawn},
+    {u"svg", SVG_ELEMENT_SVG, Content::kDrawn},
+    {u"g", SVG_ELEMENT_GROUP, Content::kDrawn},
+    {u"linearGradient", SVG_ELEMENT_LINEAR_GRADIENT, Content::kDrawn},
+    {u"radialGradient", SVG_ELEMENT_RADIAL_GRADIENT, Content::kDrawn},
+    {u"altRadialGradient", SVG_ELEMENT_ALTERNATE_RADIAL_GRADIENT, Content::kDrawn},
+    {u"defs", SVG_ELEMENT_DEFS, Content::kDefined},
+    {u"a", SVG_ELEMENT_ANCHOR, Content::kDrawn},
+    {u"switch", SVG_ELEMENT_SWITCH, Content::kDrawn},
+    {u"stop", SVG_ELEMENT_STOP, Content::kDrawn},
+    {u"symbol", SVG_ELEMENT_SYMBOL, Content::kDefined},
+    {u"clipPath", SVG_ELEMENT_CLIP_PATH, Content::kDefined},
+    {u"mask", SVG_ELEMENT_MASK, Content::kLeftOut},
+    {u"pattern", SVG_ELEMENT_PATTERN, Content::kLeftOut},
+    {u"use", SVG_ELEMENT_USE, Content::kDrawn},
+    {u"style", SVG_ELEMENT_STYLE, Content::kDrawn},
+    {u"text", SVG_ELEMENT_FOREIGN, Content::kLeftOut},
+    {u"filter", SVG_ELEMENT_FOREIGN, Content::kLeftOut},
+    {u"marker", SVG_ELEMENT_FOREIGN, Content::kLeftOut},
+    {u"image", SVG_ELEMENT_FOREIGN, Content::kLeftOut},
+    {u"foreignObject", SVG_ELEMENT_FOREIGN, Content::kLeftOut},
+    {u"metadata", SVG_ELEMENT_FOREIGN, Content::kDefined},
+    {u"title", SVG_ELEMENT_FOREIGN, Content::kDefined},
+    {u"desc", SVG_ELEMENT_FOREIGN, Content::kDefined},
+    {u"script", SVG_ELEMENT_FOREIGN, Content::kDefined},
+    {u"font", SVG_ELEMENT_FOREIGN, Content::kDefined},
+    {u"cursor", SVG_ELEMENT_FOREIGN, Content::kDefined},
+    {u"view", SVG_ELEMENT_FOREIGN, Content::kDefined},
+};
+
+constexpr bool KindsInOrder()
+{
+    for (int32_t kind = 0; kind < SVG_ELEMENT_FOREIGN; ++kind)
+        if (kElements[kind].kind != kind)
+            return false;
+    return true;
+}
+static_assert(KindsInOrder(), "the element table starts with the kinds in kind order");
+
+// The entry of a name, whatever its letter case; null for a name not in the table.
+const ElementEntry* EntryOf(std::u16string_view name)
+{
+    for (const ElementEntry& entry : kElements)
+        if (entry.name.size() == name.size() &&
+            std::equal(name.begin(), name.end(), entry.name.begin(), [](char16_t a, char16_t b) {
+                const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+                return lower(a) == lower(b);
+            }))
+            return &entry;
+    return nullptr;
+}
+
+// Whether what an element of the kind holds is kept out of the drawing.
 bool IsDefinitionContainer(int32_t kind)
 {
-    return kind == SVG_ELEMENT_DEFS || kind == SVG_ELEMENT_SYMBOL || kind == SVG_ELEMENT_CLIP_PATH || kind == SVG_ELEMENT_MASK ||
-           kind == SVG_ELEMENT_PATTERN || kind == SVG_ELEMENT_FOREIGN;
+    return kind == SVG_ELEMENT_FOREIGN || (kind >= 0 && kind < SVG_ELEMENT_FOREIGN && kElements[kind].content != Content::kDrawn);
 }
 
 constexpr std::u16string_view kSvgNamespace = u"http://www.w3.org/2000/svg";
@@ -51,7 +128,7 @@ bool IsGradientKind(int32_t kind)
 
 std::u16string_view KindName(int32_t kind)
 {
-    return kind >= 0 && size_t(kind) < kElementNames.size() ? kElementNames[size_t(kind)] : std::u16string_view(u"element");
+    return kind >= 0 && kind < SVG_ELEMENT_FOREIGN ? kElements[kind].name : std::u16string_view(u"element");
 }
 
 AttributeList CopyOf(const AttributeList& attributes)
@@ -89,11 +166,8 @@ void SVGDocumentReader::OnStartParsing(SVGXmlParser&)
 
 int32_t SVGDocumentReader::GetElementKind(std::u16string_view name)
 {
-    const std::u16string lower = ToLowerInvariant(name);
-    for (size_t i = 0; i < kElementNames.size(); ++i)
-        if (kElementNames[i] == lower)
-            return int32_t(i);
-    return SVG_ELEMENT_GROUP;
+    const ElementEntry* entry = EntryOf(name);
+    return entry != nullptr ? entry->kind : SVG_ELEMENT_GROUP;
 }
 
 int32_t SVGDocumentReader::KindInScope(const std::u16string& name, const AttributeList& attributes) const
@@ -112,20 +186,12 @@ int32_t SVGDocumentReader::KindInScope(const std::u16string& name, const Attribu
     // are no part of the drawing; passing over them is what viewers do.
     if (uri == nullptr ? !prefix.empty() : *uri != kSvgNamespace)
         return SVG_ELEMENT_FOREIGN;
-    // Elements the conversion leaves out, said once per document each.
-    // What they hold is left out with them, as the line says: a marker's or
-    // a filter's shapes, a text's or an image's children and the content of
-    // a foreign object are read like those of a foreign element (names
-    // kept for links, nothing drawn). Masks and patterns have kinds of their own.
-    static constexpr std::u16string_view kLeftOut[] = {u"text", u"mask", u"pattern", u"filter", u"marker", u"image", u"foreignObject"};
-    for (const std::u16string_view leftOut : kLeftOut)
-        if (local == leftOut)
-        {
-            SVGConversionLog::WarningOnce(ToUtf8(leftOut), "SVG document: " + ToUtf8(leftOut) + " elements are not drawn by this conversion.");
-            if (local != u"mask" && local != u"pattern")
-                return SVG_ELEMENT_FOREIGN;
-        }
-    return GetElementKind(local);
+    const ElementEntry* entry = EntryOf(local);
+    if (entry == nullptr)
+        return SVG_ELEMENT_GROUP;
+    if (entry->content == Content::kLeftOut)
+        SVGConversionLog::WarningOnce(ToUtf8(entry->name), "SVG document: " + ToUtf8(entry->name) + " elements are not drawn by this conversion.");
+    return entry->kind;
 }
 
 bool SVGDocumentReader::IsLeafKind(const SVGNode& node)
@@ -358,85 +424,33 @@ SVGNodePtr SVGDocumentReader::Linked(const SVGNode& node) const
     return target.get() == &node ? nullptr : target;
 }
 
-void SVGDocumentReader::Refuse()
+void SVGDocumentReader::LeaveOut(const SVGNode& node)
 {
-    if (!refused)
-        SVGConversionLog::Error("SVG document: links and use elements would grow the document past " + std::to_string(Limit()) +
-                                " nodes; it is not converted.");
-    refused = true;
+    if (leftOut++ == 0)
+        firstLeftOut = (node.kind == SVG_ELEMENT_USE ? "the use of '#" : "the link to '#") + ToUtf8(LinkOf(node.attributes)) + "'";
 }
 
-bool SVGDocumentReader::WithinBudget(const SVGNode& target, size_t extra)
+void SVGDocumentReader::SayLeftOut() const
 {
-    if (refused)
-        return false;
-    const size_t limit = Limit();
-    const size_t left = NodeCount() < limit ? limit - NodeCount() : 0;
-    if (left >= extra && FlattenedSize(target, left - extra) + extra <= left)
-        return true;
-    Refuse();
-    return false;
+    if (leftOut == 0)
+        return;
+    SVGConversionLog::Warning("SVG document: links and use elements would grow the document past " + std::to_string(Limit()) + " nodes; " +
+                              std::to_string(leftOut) + (leftOut == 1 ? " of them is" : " of them are") + " left out, from " + firstLeftOut +
+                              " on.");
 }
 
-size_t SVGDocumentReader::ExpandedSize(const SVGNode& node, size_t cap, std::map<const SVGNode*, size_t>& known, std::vector<const SVGNode*>& open,
-                                       size_t useNesting) const
+bool SVGDocumentReader::WithinBudget(const SVGNode& node, const SVGNode& target, size_t extra)
 {
-    const auto found = known.find(&node);
-    if (found != known.end())
-        return found->second;
-    // A subtree that holds itself through its uses is left out where the
-    // reading finds the loop.
-    if (std::find(open.begin(), open.end(), &node) != open.end())
-        return 0;
-    if (open.size() >= kMaxExpansionDepth)
-        return cap + 1;
-    open.push_back(&node);
-    size_t size = node.type == SVGNodeType::kStart ? 2 : 1;
-    for (const SVGNodePtr& child : node.children)
+    // Once one does not fit, none after it is tried: what is left out is
+    // the end of the document, and each costs no walk of its own.
+    if (leftOut == 0)
     {
-        if (size > cap)
-            break;
-        size += ExpandedSize(*child, cap, known, open, useNesting);
+        const size_t limit = Limit();
+        const size_t left = NodeCount() < limit ? limit - NodeCount() : 0;
+        if (left >= extra && FlattenedSize(target, left - extra) + extra <= left)
+            return true;
     }
-    if (node.kind == SVG_ELEMENT_USE && size <= cap && useNesting < kMaxUseNesting)
-        if (const SVGNodePtr target = Linked(node); target != nullptr && !Encloses(target.get(), node))
-            size += 1 + ExpandedSize(*target, cap, known, open, useNesting + 1);
-    open.pop_back();
-    size = std::min(size, cap + 1);
-    known.emplace(&node, size);
-    return size;
-}
-
-bool SVGDocumentReader::CheckExpansionBudget()
-{
-    if (refused)
-        return false;
-    // What the walk lists: the document's own nodes outside definition
-    // containers, each use with the expansion of what it names.
-    const size_t limit = Limit();
-    std::map<const SVGNode*, size_t> known;
-    std::vector<const SVGNode*> open;
-    size_t total = 0;
-    std::vector<const SVGNode*> stack;
-    for (const SVGNodePtr& node : made)
-        if (node->parent == nullptr && node->type != SVGNodeType::kEnd)
-            stack.push_back(node.get());
-    while (!stack.empty() && total <= limit)
-    {
-        const SVGNode* node = stack.back();
-        stack.pop_back();
-        if (IsDefinitionContainer(node->kind))
-            continue;
-        total += node->type == SVGNodeType::kStart ? 2 : 1;
-        if (node->kind == SVG_ELEMENT_USE)
-            if (const SVGNodePtr target = Linked(*node); target != nullptr && !Encloses(target.get(), *node))
-                total += 1 + ExpandedSize(*target, limit, known, open, 1);
-        for (const SVGNodePtr& child : node->children)
-            stack.push_back(child.get());
-    }
-    if (total <= limit)
-        return true;
-    Refuse();
+    LeaveOut(node);
     return false;
 }
 
@@ -477,7 +491,7 @@ void SVGDocumentReader::ResolveGradientLink()
         SVGConversionLog::WarningOnce("gradient holds", "SVG document: a gradient links to an element that holds it; the link is ignored.");
         return;
     }
-    if (!WithinBudget(*target, 0))
+    if (!WithinBudget(*current, *target, 0))
         return;
     std::vector<SVGNodePtr> list = Flatten(target);
     CopyAttributes(*target, *current);
@@ -490,6 +504,12 @@ void SVGDocumentReader::ResolveGradientLink()
         start->parent = current->parent;
         made.push_back(start);
         At(size_t(index)) = start;
+        // A gradient linking to this one later takes the stops it now holds.
+        if (s_Ids)
+            if (const auto entry = s_Ids->find(current->attributes.Get(u"id")); entry != s_Ids->end() && entry->second == current)
+                entry->second = start;
+        if (current->parent != nullptr)
+            std::replace(current->parent->children.begin(), current->parent->children.end(), current, SVGNodePtr(start));
         current = start;
         replacedLeaf = true;
     }
@@ -515,7 +535,7 @@ void SVGDocumentReader::ResolveGradientLink()
 
 bool SVGDocumentReader::ExpandUse()
 {
-    if (IsAtEnd() || refused)
+    if (IsAtEnd())
         return false;
     const SVGNodePtr use = At(size_t(index));
     const SVGNodePtr target = Linked(*use);
@@ -542,7 +562,7 @@ bool SVGDocumentReader::ExpandUse()
                                                              "', an element that holds it; it is left out.");
         return false;
     }
-    if (!WithinBudget(*target, 1))
+    if (!WithinBudget(*use, *target, 1))
         return false;
     std::vector<SVGNodePtr> list = Flatten(target);
     if (list.empty())

@@ -47,8 +47,10 @@ enum SVGElementKind : int32_t
     SVG_ELEMENT_PATTERN = 19,
     SVG_ELEMENT_USE = 20,
     SVG_ELEMENT_STYLE = 21,
-    // An element of another XML namespace: neither it nor what it holds is
-    // drawn.
+    // An element of another XML namespace, or one of SVG's that neither a
+    // viewer nor this conversion draws where it stands (a title, a text; the
+    // reader's table of elements says which): neither it nor what it holds
+    // is drawn.
     SVG_ELEMENT_FOREIGN = 22,
 };
 
@@ -113,10 +115,11 @@ public:
     static constexpr const char16_t* kLinkAttribute = u"xlink:href";
     static constexpr const char16_t* kPlainLinkAttribute = u"href";
     // Links and use expansions may grow the list to this many times its parsed size
-    // (plus a fixed allowance); past that the document is refused, so nested
-    // uses cannot multiply a small document without end. One mesh holds
-    // 65,535 vertices, so a document past this budget could not become
-    // one anyway.
+    // (plus a fixed allowance), so nested uses cannot multiply a small
+    // document without end: from the first that does not fit, the links and
+    // uses are left out in document order and said in one line, and the
+    // rest of the document is read. One mesh holds 65,535 vertices, so a
+    // document past this budget could not become one anyway.
     static constexpr size_t kExpansionFactor = 4;
     static constexpr size_t kExpansionAllowance = 32768;
     // Use expansions open inside each other at most; with the check that no
@@ -152,16 +155,11 @@ public:
     // The current use node becomes a start node followed by a copy of the
     // subtree it links to and an end node; false (the node left as it is)
     // for a use without a usable link, one whose subtree holds the use
-    // itself, or one past the expansion budget (logged, and the document
-    // refused: see get_isRefused).
+    // itself, or one past the expansion budget (left out: see SayLeftOut).
     bool ExpandUse();
-    // The document grew past its expansion budget: the reading stops and
-    // the document is not converted. Said once.
-    bool get_isRefused() const { return refused; }
-    // Before any element is made: whether the document, with every use
-    // expanded as it would be, stays within the budget; refuses it (said
-    // once) when it would not. Costs the document's size, not the copies.
-    bool CheckExpansionBudget();
+    // Says in one line how many links and uses the expansion budget left
+    // out, naming the first; nothing when it left none out.
+    void SayLeftOut() const;
 
     // Elements of the nodes after the current one, up to the next end node
     // (where the reader is left): shapes, paths, groups and expanded uses
@@ -193,17 +191,12 @@ private:
     // budget only: a refusal costs no more than the budget, however large
     // the subtree.
     static size_t FlattenedSize(const SVGNode& node, size_t cap);
-    // The subtree's size with its uses expanded, counted up to cap. A walk
-    // deeper than kMaxExpansionDepth (nesting and uses together) counts as
-    // past the cap, so the count never runs the stack out.
-    static constexpr size_t kMaxExpansionDepth = 1024;
-    size_t ExpandedSize(const SVGNode& node, size_t cap, std::map<const SVGNode*, size_t>& known, std::vector<const SVGNode*>& open,
-                        size_t useNesting) const;
     size_t Limit() const { return parsedCount * kExpansionFactor + kExpansionAllowance; }
-    void Refuse();
-    // The nodes a link or use may still add; refuses the document (said
-    // once) when the subtree does not fit.
-    bool WithinBudget(const SVGNode& target, size_t extra);
+    // Whether the link or use node may add the target's subtree (and extra
+    // nodes); when it may not, it and every link and use after it are left
+    // out.
+    bool WithinBudget(const SVGNode& node, const SVGNode& target, size_t extra);
+    void LeaveOut(const SVGNode& node);
     size_t NodeCount() const { return nodes.size() + rest.size(); }
     // The node at a position of the whole list (below NodeCount()).
     SVGNodePtr& At(size_t position) const;
@@ -244,7 +237,9 @@ private:
     std::vector<SVGNodePtr> made;
     int32_t index = 0;
     size_t parsedCount = 0;
-    bool refused = false;
+    // The links and uses left out past the budget, and the first of them.
+    size_t leftOut = 0;
+    std::string firstLeftOut;
 
     static std::optional<std::map<std::u16string, SVGNodePtr>> s_Ids;
     static std::vector<int32_t> s_Definitions;

@@ -1,6 +1,7 @@
 #include "Libraries/VectorGraphics/SVGImage.h"
 
 #include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/SupportClasses.h"
 #include "Libraries/UI/Selectable.h"
 #include "Libraries/UI/UILibrary.h"
@@ -180,6 +181,22 @@ void SVGImage::OnPopulateMesh(NorvaUI::VertexHelper* vh)
         return;
     }
     vh->Clear();
+    // A canvas mesh holds fewer vertices than an imported asset may: an
+    // asset past that is left out, said once until it fits again, where the
+    // canvas update would fail and draw nothing of the image.
+    const int32_t vertices = channels->positions->Length();
+    if (vertices >= NorvaUI::VertexHelper::kMaxVertices)
+    {
+        if (!saidTooManyVertices)
+            NorvaEngine::Debug::LogWarningWithContext(
+                trx::String::FromUtf8(("SVG Image on '" + trx::ToUtf8(get_gameObject()->get_name()) + "' draws an asset of " + std::to_string(vertices) +
+                                       " vertices, more than the " + std::to_string(NorvaUI::VertexHelper::kMaxVertices) + " a UI mesh holds; it is left out.")
+                                          .c_str()),
+                get_gameObject());
+        saidTooManyVertices = true;
+        return;
+    }
+    saidTooManyVertices = false;
     NorvaEngine::Bounds bounds = mesh->get_bounds();
     const Vector3 size = bounds.get_size();
     if (usePivotPoint)

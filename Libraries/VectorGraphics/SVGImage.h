@@ -82,6 +82,10 @@ public:
 
 private:
     NorvaEngine::Vector2 MeshSize();
+
+    // The asset's mesh was past what a UI mesh holds at the last rebuild,
+    // which said so.
+    bool saidTooManyVertices = false;
 };
 
 void RegisterImageClasses();

@@ -44,14 +44,29 @@ std::vector<std::u16string> SplitKeeping(std::u16string_view text, char16_t sepa
     return parts;
 }
 
+// A property's value when it is given and reads; one that does not read
+// leaves the field as the earlier declarations or the parent left it.
 const std::u16string* Find(const SVGDeclarations& properties, const char16_t* name)
 {
     const auto found = properties.find(name);
-    return found != properties.end() ? &found->second : nullptr;
+    return found != properties.end() && SVGStyleContext::Reads(name, found->second) ? &found->second : nullptr;
+}
+
+// The keywords of the keyword properties, in the order of their codes.
+constexpr std::u16string_view kVisibilityWords[] = {u"visible", u"hidden", u"collapse"};
+constexpr std::u16string_view kOverflowWords[] = {u"visible", u"hidden", u"scroll", u"auto"};
+constexpr std::u16string_view kRuleWords[] = {u"nonzero", u"evenodd"};
+constexpr std::u16string_view kCapWords[] = {u"butt", u"round", u"square"};
+constexpr std::u16string_view kJoinWords[] = {u"miter", u"miter-clip", u"round", u"bevel"};
+
+template<size_t N>
+bool IsKeyword(std::u16string_view value, const std::u16string_view (&words)[N])
+{
+    return std::find(std::begin(words), std::end(words), value) != std::end(words);
 }
 
 template<size_t N>
-void Keyword(const std::u16string* value, const std::array<const char16_t*, N>& words, int32_t& field, int32_t first)
+void Keyword(const std::u16string* value, const std::u16string_view (&words)[N], int32_t& field, int32_t first)
 {
     if (value == nullptr)
         return;
@@ -99,19 +114,28 @@ const char* UnreadSelectorForm(std::u16string_view selector)
     return "compound selectors";
 }
 
+// Whether the table holds a gradient of that id that paints: one without
+// stops paints nothing, as viewers draw it, and the fill falls to the
+// colour written after the reference, or to none.
 template<class Table>
 bool Holds(const std::shared_ptr<Table>& table, const std::u16string& id)
 {
-    return !id.empty() && table != nullptr && table->count(id) != 0;
+    if (id.empty() || table == nullptr)
+        return false;
+    const auto found = table->find(id);
+    return found != table->end() && (found->second == nullptr || !found->second->get_stops().empty());
 }
 
 // The brush of the table's gradient named id, when there is one.
 template<class Brush, class Table>
 std::optional<Brush> BrushOf(const std::shared_ptr<Table>& table, const std::u16string& id, const SVGMatrix& matrix)
 {
-    if (!Holds(table, id) || table->at(id) == nullptr)
+    if (id.empty() || table == nullptr)
         return std::nullopt;
-    return Brush(*table->at(id), matrix);
+    const auto found = table->find(id);
+    if (found == table->end() || found->second == nullptr)
+        return std::nullopt;
+    return Brush(*found->second, matrix);
 }
 } // namespace
 
@@ -132,27 +156,50 @@ std::optional<SVGStyleSheet> SVGStyleSheetParser::ParseStyleSheet(std::u16string
                                                                  "') is left out.");
             continue;
         }
-        auto declarations = std::make_shared<SVGDeclarations>();
-        // Style sheets are written with spaces and line breaks around
-        // selectors, names and values; none of them is part of the text.
-        for (const std::u16string& declaration : SplitDropping(parts[1], u';'))
-        {
-            const std::vector<std::u16string> pair = SplitDropping(declaration, u':');
-            if (pair.size() != 2)
-                continue;
-            const std::u16string_view name = SVGAttributeText::Trim(pair[0]), value = SVGAttributeText::Trim(pair[1]);
-            if (!name.empty())
-                (*declarations)[std::u16string(name)] = std::u16string(value);
-        }
-        if (declarations->empty())
+        const SVGDeclarations declarations = ReadDeclarations(parts[1]);
+        if (declarations.empty())
             continue;
+        // Style sheets are written with spaces and line breaks around
+        // selectors; none of them is part of the selector.
+        const size_t order = sheet.ruleCount++;
         for (const std::u16string& selector : SplitKeeping(parts[0], u','))
             if (const std::u16string_view trimmed = SVGAttributeText::Trim(selector); !trimmed.empty())
-                sheet[std::u16string(trimmed)] = declarations;
+            {
+                SVGRule& rule = sheet.rules[std::u16string(trimmed)];
+                for (const auto& [name, value] : declarations)
+                    rule[name] = SVGDeclaration{value, order};
+            }
     }
-    if (sheet.empty())
+    if (sheet.rules.empty())
         return std::nullopt;
     return sheet;
+}
+
+SVGDeclarations SVGStyleSheetParser::ReadDeclarations(std::u16string_view block)
+{
+    SVGDeclarations declarations;
+    for (const std::u16string& declaration : SplitDropping(block, u';'))
+    {
+        const size_t colon = declaration.find(u':');
+        if (colon == std::u16string::npos)
+            continue;
+        const std::u16string_view name = SVGAttributeText::Trim(std::u16string_view(declaration).substr(0, colon));
+        std::u16string_view value = SVGAttributeText::Trim(std::u16string_view(declaration).substr(colon + 1));
+        if (name.empty())
+            continue;
+        // A declaration of weight is read as any other: the conversion's
+        // cascade has no weights, which is said once.
+        if (const size_t bang = value.rfind(u'!'); bang != std::u16string_view::npos &&
+                                                    ToLowerInvariant(SVGAttributeText::Trim(value.substr(bang + 1))) == u"important")
+        {
+            SVGConversionLog::WarningOnce("style important", "SVG style: '!important' is not weighed by this conversion; '" + ToUtf8(name) + ": " +
+                                                                 ToUtf8(value) + "' counts as an ordinary declaration.");
+            value = SVGAttributeText::Trim(value.substr(0, bang));
+        }
+        if (SVGStyleContext::Reads(name, value))
+            declarations[std::u16string(name)] = std::u16string(value);
+    }
+    return declarations;
 }
 
 int32_t SVGStyleSheetParser::SelectorKind(std::u16string_view text)
@@ -160,6 +207,55 @@ int32_t SVGStyleSheetParser::SelectorKind(std::u16string_view text)
     if (text.empty())
         return 0;
     return text[0] == u'.' ? 3 : text[0] == u'#' ? 2 : 1;
+}
+
+bool SVGStyleContext::Reads(std::u16string_view name, std::u16string_view value)
+{
+    const auto length = [](std::u16string_view text) {
+        float number = 0.0f;
+        uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
+        return SVGLength::TryParseLength(text, number, unit);
+    };
+    if (name == u"fill")
+        return HasUrl(value) || SVGPaint(value).kind != SVG_PAINTKIND_UNSET;
+    if (name == u"stroke")
+        return SVGPaint(value).kind != SVG_PAINTKIND_UNSET;
+    if (name == u"opacity" || name == u"fill-opacity" || name == u"stroke-opacity" || name == u"stroke-width" || name == u"stroke-miterlimit" ||
+        name == u"stroke-dashoffset")
+        return length(value);
+    if (name == u"stroke-dasharray")
+    {
+        if (SVGAttributeText::Trim(value) == u"none")
+            return true;
+        // One entry that does not read (said once by the length) makes the
+        // whole list unreadable, as viewers take it; so does a negative one.
+        const std::vector<std::u16string> parts = SVGAttributeText::SplitList(value);
+        if (!std::all_of(parts.begin(), parts.end(), length))
+            return false;
+        const bool negative = std::any_of(parts.begin(), parts.end(), [](const std::u16string& part) { return SVGLength(part).get_value() < 0.0f; });
+        if (negative)
+            SVGConversionLog::WarningOnce("negative dash", "SVG dash list '" + ToUtf8(value) +
+                                                               "' holds a negative length; it counts as not given and the stroke is drawn solid.");
+        return !negative;
+    }
+    if (name == u"visibility")
+        return IsKeyword(value, kVisibilityWords);
+    if (name == u"display")
+        return DisplayKeyword(value) >= 0;
+    if (name == u"overflow")
+        return IsKeyword(value, kOverflowWords);
+    if (name == u"clip-rule" || name == u"fill-rule")
+        return IsKeyword(value, kRuleWords);
+    if (name == u"stroke-linecap")
+        return IsKeyword(value, kCapWords);
+    if (name == u"stroke-linejoin")
+        return IsKeyword(value, kJoinWords);
+    if (name == u"color")
+    {
+        NorvaEngine::Color colour;
+        return SVGColorNames::TryParseCssColor(value, colour);
+    }
+    return true;
 }
 
 SVGStyleContext::SVGStyleContext()
@@ -171,7 +267,6 @@ SVGStyleContext::SVGStyleContext(const AttributeList& attributes)
 {
     SetDefaults();
     ApplyAttributes(attributes);
-    ApplyClassRules(attributes);
     ResolveCurrentColor();
 }
 
@@ -232,7 +327,6 @@ void SVGStyleContext::Construct(const SVGStyleContext* parent, const AttributeLi
         fillOpacity *= parent->fillOpacity;
         strokeOpacity *= parent->strokeOpacity;
     }
-    ApplyClassRules(attributes);
     ResolveCurrentColor();
 }
 
@@ -315,15 +409,15 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
         // A percentage is a fraction of full opacity.
         return unit == SVG_LENGTHTYPE_PERCENTAGE ? number * 0.01f : SVGLength(unit, number).get_value();
     };
-    Keyword(Find(properties, u"visibility"), std::array{u"visible", u"hidden", u"collapse"}, visibility, 0);
+    Keyword(Find(properties, u"visibility"), kVisibilityWords, visibility, 0);
     if (const std::u16string* value = Find(properties, u"display"); value != nullptr && display != kDisplayNone)
     {
         const int32_t keyword = DisplayKeyword(*value);
         if (keyword >= 0)
             display = keyword;
     }
-    Keyword(Find(properties, u"overflow"), std::array{u"visible", u"hidden", u"scroll", u"auto"}, overflow, 0);
-    Keyword(Find(properties, u"clip-rule"), std::array{u"nonzero", u"evenodd"}, clipRule, 0);
+    Keyword(Find(properties, u"overflow"), kOverflowWords, overflow, 0);
+    Keyword(Find(properties, u"clip-rule"), kRuleWords, clipRule, 0);
     if (const std::u16string* value = Find(properties, u"clip-path"))
         ApplyClipPath(*value);
     for (const char16_t* leftOut : {u"filter", u"mask", u"marker-start", u"marker-mid", u"marker-end", u"marker"})
@@ -366,7 +460,7 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
         fillOpacity *= factor(*value);
     if (const std::u16string* value = Find(properties, u"stroke-opacity"))
         strokeOpacity *= factor(*value);
-    Keyword(Find(properties, u"fill-rule"), std::array{u"nonzero", u"evenodd"}, fillRule, 0);
+    Keyword(Find(properties, u"fill-rule"), kRuleWords, fillRule, 0);
     if (const std::u16string* value = Find(properties, u"stroke"))
         stroke = SVGPaint(*value);
     // An unreadable width is not given: the inherited one, or 1, is kept.
@@ -380,35 +474,26 @@ void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
         if (unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE)
             strokeWidth = SVGLength(SVG_LENGTHTYPE_NUMBER, Resolve(strokeWidth, 2));
     }
-    Keyword(Find(properties, u"stroke-linecap"), std::array{u"butt", u"round", u"square"}, strokeLineCap, 1);
-    Keyword(Find(properties, u"stroke-linejoin"), std::array{u"miter", u"miter-clip", u"round", u"bevel"}, strokeLineJoin, 1);
+    Keyword(Find(properties, u"stroke-linecap"), kCapWords, strokeLineCap, 1);
+    Keyword(Find(properties, u"stroke-linejoin"), kJoinWords, strokeLineJoin, 1);
     if (const std::u16string* value = Find(properties, u"stroke-miterlimit"))
         strokeMiterLimit = SVGLength(*value);
     if (const std::u16string* value = Find(properties, u"stroke-dasharray"))
     {
-        // Dash lengths are written apart by commas, white space or both.
-        const std::vector<std::u16string> parts = SVGAttributeText::SplitList(*value);
-        // One entry that does not read (said once by the length) makes the
-        // whole list unreadable, as viewers take it: it counts as not given.
-        const bool readable = std::all_of(parts.begin(), parts.end(), [](const std::u16string& part) {
-            float number = 0.0f;
-            uint16_t unit = SVG_LENGTHTYPE_UNKNOWN;
-            return SVGLength::TryParseLength(part, number, unit);
-        });
-        std::vector<float> dashes;
-        dashes.reserve(parts.size());
-        // Relative dashes measure the viewport's diagonal, as a width does.
-        for (const std::u16string& part : readable ? parts : std::vector<std::u16string>())
+        strokeDashArray.reset();
+        if (SVGAttributeText::Trim(*value) != u"none")
         {
-            const SVGLength dash(part);
-            const uint16_t unit = dash.get_unitType();
-            dashes.push_back(unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE ? Resolve(dash, 2)
-                                                                                                                           : dash.get_value());
+            // Dash lengths are written apart by commas, white space or both;
+            // relative ones measure the viewport's diagonal, as a width does.
+            strokeDashArray.emplace();
+            for (const std::u16string& part : SVGAttributeText::SplitList(*value))
+            {
+                const SVGLength dash(part);
+                const uint16_t unit = dash.get_unitType();
+                strokeDashArray->push_back(unit == SVG_LENGTHTYPE_EMS || unit == SVG_LENGTHTYPE_EXS || unit == SVG_LENGTHTYPE_PERCENTAGE ? Resolve(dash, 2)
+                                                                                                                                        : dash.get_value());
+            }
         }
-        if (readable)
-            strokeDashArray = std::move(dashes);
-        else if (SVGAttributeText::Trim(*value) == u"none")
-            strokeDashArray.reset();
     }
     if (const std::u16string* value = Find(properties, u"stroke-dashoffset"))
         strokeDashOffset = SVGLength(*value);
@@ -418,6 +503,7 @@ void SVGStyleContext::ApplyAttributes(const AttributeList& attributes)
 {
     if (const auto& map = attributes.get_attrs())
         ApplyProperties(*map);
+    ApplyClassRules(attributes);
     ApplyStyleAttribute(attributes.Get(u"style"));
 }
 
@@ -425,24 +511,35 @@ void SVGStyleContext::ApplyStyleAttribute(std::u16string_view text)
 {
     if (text.empty())
         return;
-    SVGDeclarations pairs;
-    SVGAttributeText::ParseStylePairs(text, pairs);
-    ApplyProperties(pairs);
+    ApplyProperties(SVGStyleSheetParser::ReadDeclarations(text));
 }
 
 void SVGStyleContext::ApplyClassRules(const AttributeList& attributes)
 {
-    if (styleSheet == nullptr || styleSheet->empty())
+    if (styleSheet == nullptr || styleSheet->rules.empty())
         return;
     const std::u16string& classes = attributes.Get(u"class");
     if (classes.empty())
         return;
+    // Of the declarations the classes give for one property, the one of the
+    // latest rule in the sheet, whatever the order the classes are named in.
+    std::map<std::u16string, const SVGDeclaration*> latest;
     for (const std::u16string& name : SplitKeeping(classes, u' '))
     {
-        const auto rule = styleSheet->find(u"." + name);
-        if (rule != styleSheet->end())
-            ApplyRule(rule->second.get());
+        const auto rule = styleSheet->rules.find(u"." + name);
+        if (rule == styleSheet->rules.end())
+            continue;
+        for (const auto& [property, declaration] : rule->second)
+        {
+            const SVGDeclaration*& kept = latest[property];
+            if (kept == nullptr || declaration.order > kept->order)
+                kept = &declaration;
+        }
     }
+    SVGDeclarations merged;
+    for (const auto& [property, declaration] : latest)
+        merged[property] = declaration->value;
+    ApplyRule(&merged);
 }
 
 void SVGStyleContext::ApplyRule(const SVGDeclarations* rule)
@@ -460,13 +557,21 @@ void SVGStyleContext::MergeStyleSheet(std::u16string_view text)
         return;
     // Rules are applied by class alone; one of another form would be
     // dropped without a word, so each form is said once.
-    for (const auto& [selector, declarations] : *parsed)
+    for (const auto& [selector, rule] : parsed->rules)
         if (const char* form = UnreadSelectorForm(selector))
             SVGConversionLog::WarningOnce(std::string("style form ") + form, "SVG style sheet: " + std::string(form) + " ('" +
                                                                                  ToUtf8(std::u16string_view(selector).substr(0, 40)) +
                                                                                  "') are not read by this conversion; only rules of one class ('.name') are.");
-    for (auto& [selector, declarations] : *parsed)
-        (*styleSheet)[selector] = std::move(declarations);
+    // A later rule of a selector gives what it gives and leaves the rest of
+    // the earlier ones standing.
+    const size_t placed = styleSheet->ruleCount;
+    for (const auto& [selector, rule] : parsed->rules)
+    {
+        SVGRule& merged = styleSheet->rules[selector];
+        for (const auto& [property, declaration] : rule)
+            merged[property] = SVGDeclaration{declaration.value, placed + declaration.order};
+    }
+    styleSheet->ruleCount += parsed->ruleCount;
 }
 
 void SVGStyleContext::ApplyClipPath(std::u16string_view value)

@@ -1,11 +1,12 @@
 #pragma once
 // SVGStyleContext: the presentation state of one document element: whether
 // and how it is filled and stroked, its opacities, clipping and viewport.
-// It is built once from the defaults, what the parent passes down, the
-// element's presentation and style attributes, and last the style-sheet
-// rules of its class names. The style sheet and the gradient tables are one
-// set of maps shared by the whole element tree; clip contours are a copy
-// per element.
+// It is built once, as a viewer's cascade gives it: the defaults, the
+// element's presentation attributes, the style-sheet rules of its class
+// names, its style attribute, and what the parent passes down for what none
+// of them gives. The style sheet and the gradient tables are one set of
+// maps shared by the whole element tree; clip contours are a copy per
+// element.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,7 +34,22 @@ struct SVGMatrix;
 class SVGTransformList;
 
 using SVGDeclarations = std::map<std::u16string, std::u16string>;
-using SVGStyleSheet = std::map<std::u16string, std::shared_ptr<SVGDeclarations>>;
+// A declaration of a style sheet, and the place of its rule among the
+// rules read so far: an element's classes apply per property in sheet order.
+struct SVGDeclaration
+{
+    std::u16string value;
+    size_t order = 0;
+};
+// One selector's declarations, merged per property over every rule that
+// names it, the later rule winning.
+using SVGRule = std::map<std::u16string, SVGDeclaration>;
+struct SVGStyleSheet
+{
+    std::map<std::u16string, SVGRule> rules;
+    // Rules read so far, which places the next one.
+    size_t ruleCount = 0;
+};
 template<class Element>
 using SVGGradientTable = std::map<std::u16string, std::shared_ptr<Element>>;
 
@@ -42,9 +58,14 @@ class SVGStyleSheetParser
 public:
     SVGStyleSheetParser() = delete;
 
-    // Selector texts to their declarations, untrimmed; empty for a text
-    // without a usable rule.
+    // Selectors to their declarations, trimmed, each rule placed by its
+    // order in the text; none for a text without a usable rule.
     static std::optional<SVGStyleSheet> ParseStyleSheet(std::u16string_view text);
+    // The declarations of a block (a rule's, or a style attribute's) as CSS
+    // reads them: "name: value" pairs apart by ';', trimmed, a later one of
+    // a name replacing an earlier; "!important" is read past (said once)
+    // and a declaration whose value does not read is dropped.
+    static SVGDeclarations ReadDeclarations(std::u16string_view block);
     // 0 empty, 1 element, 2 identifier (#), 3 class (.).
     static int32_t SelectorKind(std::u16string_view text);
 };
@@ -119,12 +140,23 @@ public:
 
     void SetDefaults();
     void Construct(const SVGStyleContext* parent, const AttributeList& attributes);
+    // The properties of the map that read (see Reads); the rest is left as it was.
     void ApplyProperties(const SVGDeclarations& properties);
+    // An element's own properties in the order a viewer's cascade gives
+    // them: its presentation attributes, the rules of its classes, its
+    // style attribute.
     void ApplyAttributes(const AttributeList& attributes);
     void ApplyStyleAttribute(std::u16string_view text);
+    // The rules of the element's classes, merged per property in sheet order.
     void ApplyClassRules(const AttributeList& attributes);
     void ApplyRule(const SVGDeclarations* rule);
+    // The rules of a style element join the sheet, per property.
     void MergeStyleSheet(std::u16string_view text);
+    // Whether a property's value reads, as CSS keeps only declarations that
+    // do: a paint, length, dash list or keyword that does not is not given,
+    // and the value it would have replaced stands. Paints and lengths say so
+    // once; a dash list with a negative entry is said once too.
+    static bool Reads(std::u16string_view name, std::u16string_view value);
     void ApplyClipPath(std::u16string_view value);
     // Paints of "currentColor" become the colour of the "color" property.
     void ResolveCurrentColor();

@@ -445,10 +445,14 @@ SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attribute
     // art whose size is its viewBox's is drawn in its own units.
     const SVGLength givenWidth(widthText), givenHeight(heightText);
     auto absolute = [](const SVGLength& length) { return length.get_unitType() != SVG_LENGTHTYPE_PERCENTAGE && length.get_value() > 0.0f; };
+    // The root cuts to its viewport (the document reader's group does)
+    // unless its overflow is visible.
+    const std::u16string& overflow = attributes.Get(u"overflow");
+    const bool cut = overflow != u"visible" && overflow != u"auto";
     if (pieces.size() == 4 && absolute(givenWidth) && absolute(givenHeight) && viewport.width > 0.0f && viewport.height > 0.0f &&
         std::isfinite(viewport.width) && std::isfinite(viewport.height) && std::isfinite(vx) && std::isfinite(vy))
         return SVGMatrix::Identity().Translate(vx, vy).Multiply(
-            FitViewBoxInto(attributes, viewport, givenWidth.get_value(), givenHeight.get_value(), false));
+            FitViewBoxInto(attributes, viewport, givenWidth.get_value(), givenHeight.get_value(), cut));
     return SVGMatrix::Identity().Translate(vx, vy);
 }
 

@@ -418,34 +418,78 @@ void SVGXmlParser::ReadAttributes()
 void SVGXmlParser::ReadStyleElement(const std::u16string& name, bool leftOut)
 {
     ReadAttributes();
-    if (Peek() == '/')
+    // Written self-closed, it holds no sheet, and what follows is read as
+    // it stands.
+    const bool empty = Peek() == '/';
+    if (empty)
         Read();
-    ReadUntil(u'>', false);
-    std::u16string candidate = CleanStyleText(ReadUntil(u'<', false));
-    if (candidate.empty())
-        candidate = ReadUntil(u'<', false);
-    if (!candidate.empty())
-    {
-        // One pass per marker, so a text made of markers costs its length.
-        for (std::u16string_view marker : {std::u16string_view(u"![CDATA["), std::u16string_view(u"]]>")})
-        {
-            std::u16string kept;
-            kept.reserve(candidate.size());
-            size_t from = 0;
-            for (size_t at = candidate.find(marker); at != std::u16string::npos; at = candidate.find(marker, from))
-            {
-                kept.append(candidate, from, at - from);
-                from = at + marker.size();
-            }
-            kept.append(candidate, from, std::u16string::npos);
-            candidate = std::move(kept);
-        }
-        candidate = CleanStyleText(candidate);
-    }
+    Expect(u'>');
+    std::u16string sheet;
+    if (!empty)
+        sheet = ReadStyleContent();
     if (!leftOut)
-        handler->OnStyleElement(name, attributes, candidate);
+        handler->OnStyleElement(name, attributes, CleanStyleText(sheet));
     attributes.Clear();
-    ReadUntil(u'>', false);
+}
+
+bool SVGXmlParser::AtStyleEndTag() const
+{
+    // "</" then a name that is the style element's whatever its case.
+    if (text.compare(position, 2, u"</") != 0)
+        return false;
+    size_t end = position + 2;
+    while (end < text.size() && IsNameChar(text[end], end == position + 2))
+        ++end;
+    std::u16string found(text.substr(position + 2, end - position - 2));
+    for (char16_t& c : found)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+    return found == u"style";
+}
+
+std::u16string SVGXmlParser::ReadStyleContent()
+{
+    // Character data up to the element's own end tag, and never past it: a
+    // CDATA section is taken whole, with any '<' it holds, a comment is
+    // dropped, and any other '<' is text of the sheet (which says what it
+    // cannot read).
+    std::u16string sheet;
+    for (;;)
+    {
+        if (Peek() < 0)
+            FailUnexpectedEnd();
+        if (Peek() != '<')
+        {
+            sheet += char16_t(Read());
+            continue;
+        }
+        if (AtStyleEndTag())
+            break;
+        if (text.compare(position, 9, u"<![CDATA[") == 0)
+        {
+            for (int i = 0; i < 9; ++i)
+                Read();
+            textBuffer.clear();
+            ReadCData();
+            sheet += textBuffer;
+            textBuffer.clear();
+            continue;
+        }
+        if (text.compare(position, 4, u"<!--") == 0)
+        {
+            Read();
+            Read();
+            ReadComment();
+            continue;
+        }
+        sheet += char16_t(Read());
+    }
+    Read();
+    Read();
+    ReadName();
+    SkipWhitespace(false);
+    Expect(u'>');
+    return sheet;
 }
 
 void SVGXmlParser::ReadReference()

@@ -131,6 +131,10 @@ private:
     void ReadStartTag();
     void ReadAttributes();
     void ReadStyleElement(const std::u16string& name, bool leftOut);
+    // The text of a style element up to its end tag, which is consumed.
+    std::u16string ReadStyleContent();
+    // Whether the end tag of a style element starts here.
+    bool AtStyleEndTag() const;
     void ReadReference();
     // The replacement text of a declared entity, its own references
     // expanded (empty for an external one); refused past the budget.

@@ -102,7 +102,10 @@ enum SoundType : int {
 enum OpenState : int { OPENSTATE_READY = 0, OPENSTATE_LOADING = 1, OPENSTATE_ERROR = 2 };
 
 enum ChannelCallbackType : int { CHANNEL_CALLBACK_END = 0, CHANNEL_CALLBACK_VIRTUALVOICE = 1 };
-enum SystemCallbackType : int { SYSTEM_CALLBACK_DEVICELISTCHANGED = 0 };
+// NONFINITEMIX: the mix held a frame that is not a number or is infinite
+// (a DSP read callback wrote one); such frames play silent. Told once, in the
+// first System::update after the first such frame.
+enum SystemCallbackType : int { SYSTEM_CALLBACK_DEVICELISTCHANGED = 0, SYSTEM_CALLBACK_NONFINITEMIX = 1 };
 
 enum FFTWindow : int {
   FFT_WINDOW_RECT = 0,

@@ -187,6 +187,8 @@ struct SystemImpl : System {
   std::atomic<uint64_t> clock{0};
   FloatBuffer mixOut{MEMORY_DSP_BUFFER};
   float outputCut = 0.0f;  // the output stage's gain is 1 less this: above 0 while a loud mix is held down
+  bool mixNonFinite = false;  // a frame of the mix was not finite and played silent
+  bool toldNonFinite = false;  // and System::update has told the system callback
 
   // Output.
   std::unique_ptr<Output> output;

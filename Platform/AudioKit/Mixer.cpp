@@ -327,8 +327,14 @@ void SystemImpl::LimitOutput(float* out, unsigned frames) {
   const float keep = std::exp(-10.0f / static_cast<float>(std::max(rate, 1)));
   for (unsigned f = 0; f < frames; ++f) {
     float* frame = out + size_t{f} * 2;
+    // A frame that is not a number, or infinite (a filter can write one),
+    // plays silent rather than reaching the device or the file.
+    if (!std::isfinite(frame[0]) || !std::isfinite(frame[1])) {
+      frame[0] = frame[1] = 0.0f;
+      mixNonFinite = true;
+    }
     const float peak = std::max(std::fabs(frame[0]), std::fabs(frame[1]));
-    if (std::isfinite(peak) && peak * (1.0f - outputCut) > kCeiling) outputCut = 1.0f - kCeiling / peak;
+    if (peak * (1.0f - outputCut) > kCeiling) outputCut = 1.0f - kCeiling / peak;
     if (outputCut == 0.0f) continue;
     // The clamp only trims what the gain's rounding leaves past the ceiling.
     frame[0] = std::clamp(frame[0] * (1.0f - outputCut), -kCeiling, kCeiling);

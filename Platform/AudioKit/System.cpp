@@ -755,6 +755,13 @@ Result System::update() {
   if (devicesChanged && systemCallback != nullptr) {
     systemCallback(this, SYSTEM_CALLBACK_DEVICELISTCHANGED, nullptr, nullptr);
   }
+  bool tellNonFinite = false;
+  {
+    Guard guard(s->lock);
+    tellNonFinite = s->mixNonFinite && !s->toldNonFinite && systemCallback != nullptr;
+    s->toldNonFinite = s->toldNonFinite || tellNonFinite;
+  }
+  if (tellNonFinite) systemCallback(this, SYSTEM_CALLBACK_NONFINITEMIX, nullptr, nullptr);
   return OK;
 }
 

@@ -206,7 +206,7 @@ void DestroyDynamicMaterialWorkspace(DynamicMaterialWorkspace* workspace)
 bool GetOutputSize(const Geo::RadSystemCore* core, int32_t& width, int32_t& height)
 {
     Geo::RadSystemSizes sizes;
-    if (core == nullptr || !Geo::DecodeRadSystemSizes(*core, sizes) || sizes.outputWidth > kMaxOutputSize || sizes.outputHeight > kMaxOutputSize)
+    if (core == nullptr || !Geo::DecodeRadSystemSizes(*core, sizes) || sizes.outputWidth > kMaxAtlasSize || sizes.outputHeight > kMaxAtlasSize)
         return false;
     width = sizes.outputWidth;
     height = sizes.outputHeight;

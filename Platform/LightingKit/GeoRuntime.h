@@ -37,7 +37,11 @@ using Geo::GeoGuid;
 // Caps on what data may make the kit allocate.
 constexpr uint32_t kMaxPointsPerSystem = 8192;
 constexpr uint32_t kMaxProbesPerSet = 65536;
-constexpr int32_t kMaxOutputSize = 4096;
+// The largest side of a lightmap atlas, and so of any system's output in
+// it, in texels: one bound for the kit, the player (which checks stored
+// sizes as it reads the scene mapping and the cores), the albedo rendered
+// at twice an output's size, the inspection textures and norva-content.
+constexpr int32_t kMaxAtlasSize = 2048;
 constexpr int32_t kMaxEnvironmentResolution = 64;
 constexpr int kProbeFloatCount = 27;
 // Outputs hold irradiance up to this value (RGBM range).

@@ -61,10 +61,10 @@ public:
     // bookkeeping), so that a peer that does not keep up, or one whose
     // calls the server passes on to everybody, cannot grow this system's
     // memory; a send beyond it fails.
-    static constexpr size_t kMaxQueuedData = 4 * size_t(kMaxMessageLength);
+    static constexpr size_t kMaxQueuedData = kMaxQueuedBytes;
     static constexpr size_t kQueuedMessageCost = 256;
     // Bytes waiting to go to the connection.
-    size_t GetQueuedBytes(const SystemAddress& target) const;
+    size_t GetQueuedBytes(const SystemAddress& target) const override;
 
 private:
     enum class Stage

@@ -2,6 +2,7 @@
 // The peer: connects, accepts, sends and receives messages and RPCs. The
 // RPC registry and the RPC packet handling live here, so every peer (the
 // ENet one and any stand-in a test makes) reads RPC packets the same way.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -51,6 +52,9 @@ constexpr int kMaxIncomingPasswordLength = 255;
 // The largest message a peer sends or takes (1 MiB): longer ones are refused
 // at the socket, so no peer can make this system buffer more per message.
 constexpr uint32_t kMaxMessageLength = 1u << 20;
+// What may wait to go to one connection (its bytes and a message's own
+// bookkeeping): a send beyond it fails.
+constexpr size_t kMaxQueuedBytes = 4 * size_t(kMaxMessageLength);
 
 class RakPeerInterface
 {
@@ -111,6 +115,8 @@ public:
     virtual uint16_t NumberOfConnections() const = 0;
     virtual uint16_t GetMaximumNumberOfPeers() const = 0;
     virtual bool IsConnected(const SystemAddress& target) const = 0;
+    // Bytes waiting to go to the connection, within kMaxQueuedBytes.
+    virtual size_t GetQueuedBytes(const SystemAddress&) const { return 0; }
     void AttachPlugin(PluginInterface* plugin);
     void DetachPlugin(PluginInterface* plugin);
     bool IsPluginAttached(const PluginInterface* plugin) const;

@@ -214,7 +214,7 @@ void PxShape::setLocalPose(const PxTransform& pose)
     }
     m_LocalPose = pose;
     if (m_Actor != nullptr)
-        m_Actor->ShapesChanged();
+        m_Actor->ShapeMoved(*this);
 }
 
 void PxShape::setFlag(PxShapeFlag::Enum flag, bool value)
@@ -291,9 +291,30 @@ void KitDeleteBullet(btCollisionShape* shape)
 }
 
 // --- actors ---
+namespace
+{
+// An actor's compound: a moved child widens its bounds in place, where
+// Bullet would walk every child to work them out again. The bounds never
+// shrink on a move (they stay conservative) until the compound is built
+// again.
+class KitCompoundShape : public btCompoundShape
+{
+public:
+    KitCompoundShape() : btCompoundShape(false) {}
+    void MoveChild(int index, const btTransform& transform)
+    {
+        updateChildTransform(index, transform, false);
+        btVector3 lowest, highest;
+        m_children[index].m_childShape->getAabb(transform, lowest, highest);
+        m_localAabbMin.setMin(lowest);
+        m_localAabbMax.setMax(highest);
+    }
+};
+} // namespace
+
 PxRigidActor::PxRigidActor(PxActorType::Enum type) : m_Type(type)
 {
-    m_Compound = new btCompoundShape(false);
+    m_Compound = new KitCompoundShape();
 }
 
 PxRigidActor::~PxRigidActor()
@@ -384,7 +405,7 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial& mater
     shape->m_Actor = this;
     shape->m_Shape = kitShape;
     m_Shapes.push_back(shape);
-    ShapesChanged();
+    ShapeAdded();
     return shape;
 }
 
@@ -437,8 +458,10 @@ void PxRigidActor::ShapesChanged()
     // Children sit relative to the body, which is at the centre of mass.
     const btTransform toBody = CMassOf(*this).inverse();
     const bool atCentre = m_Type != PxActorType::eRIGID_DYNAMIC || IsIdentity(static_cast<PxRigidDynamic*>(this)->getCMassLocalPose());
-    for (PxShape* shape : m_Shapes)
+    for (size_t i = 0; i < m_Shapes.size(); ++i)
     {
+        PxShape* shape = m_Shapes[i];
+        shape->m_Index = i;
         m_Compound->addChildShape(toBody * ToKit(shape->m_LocalPose), shape->m_Shape);
         if ((shape->m_Flags & PxShapeFlag::eTRIGGER_SHAPE) == 0)
             allTriggers = false;
@@ -462,6 +485,51 @@ void PxRigidActor::ShapesChanged()
         static_cast<PxRigidDynamic*>(this)->updateMassAndInertia();
     if (world != nullptr && !m_Shapes.empty())
         AddToKitWorld(*world, *this);
+}
+
+bool PxRigidActor::IsWholeCompound(size_t shapes) const
+{
+    return shapes > 0 && m_Object->getCollisionShape() == m_Compound && size_t(m_Compound->getNumChildShapes()) == shapes;
+}
+
+void PxRigidActor::CompoundChildChanged()
+{
+    if (m_Type == PxActorType::eRIGID_DYNAMIC)
+        static_cast<PxRigidDynamic*>(this)->updateMassAndInertia();
+    // The broadphase learns the new bounds; contact algorithms see the
+    // compound's new revision and take its children in at the next step.
+    btDiscreteDynamicsWorld* world = m_Scene != nullptr ? m_Scene->getKitWorld() : nullptr;
+    if (world != nullptr && m_Object->getBroadphaseHandle() != nullptr)
+        world->updateSingleAabb(m_Object);
+}
+
+void PxRigidActor::ShapeAdded()
+{
+    // A compound of every shape but the new one: child i stays shape i.
+    if (m_Shapes.empty() || !IsWholeCompound(m_Shapes.size() - 1))
+    {
+        ShapesChanged();
+        return;
+    }
+    PxShape& shape = *m_Shapes.back();
+    shape.m_Index = m_Shapes.size() - 1;
+    m_Compound->addChildShape(CMassOf(*this).inverse() * ToKit(shape.m_LocalPose), shape.m_Shape);
+    // All triggers only while the new shape is one too; shape 0's material
+    // and the contact callback's flag stay as they were.
+    if ((shape.m_Flags & PxShapeFlag::eTRIGGER_SHAPE) == 0)
+        m_Object->setCollisionFlags(m_Object->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    CompoundChildChanged();
+}
+
+void PxRigidActor::ShapeMoved(PxShape& shape)
+{
+    if (shape.m_Index >= m_Shapes.size() || m_Shapes[shape.m_Index] != &shape || !IsWholeCompound(m_Shapes.size()))
+    {
+        ShapesChanged();
+        return;
+    }
+    static_cast<KitCompoundShape*>(m_Compound)->MoveChild(int(shape.m_Index), CMassOf(*this).inverse() * ToKit(shape.m_LocalPose));
+    CompoundChildChanged();
 }
 
 PxBounds3 PxRigidActor::getWorldBounds() const

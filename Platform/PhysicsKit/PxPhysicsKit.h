@@ -432,6 +432,8 @@ private:
     PxFilterData m_QueryFilter;
     PxMaterial* m_Material = nullptr;
     PxRigidActor* m_Actor = nullptr;
+    // Its place among the actor's shapes (and children of its compound).
+    size_t m_Index = 0;
     btCollisionShape* m_Shape = nullptr;
 };
 
@@ -491,6 +493,18 @@ protected:
     explicit PxRigidActor(PxActorType::Enum type);
     // The compound changed: mass, bounds and the world's pair cache follow.
     void ShapesChanged();
+    // The last of m_Shapes was just added: it joins the compound as one more
+    // child where the actor already is one, instead of the compound being
+    // built again (which made an actor of n shapes cost n^2); otherwise
+    // ShapesChanged.
+    void ShapeAdded();
+    // The shape's local pose changed: its child of the compound moves alone
+    // where the actor is one; otherwise ShapesChanged.
+    void ShapeMoved(PxShape& shape);
+    // The compound holds one child for each shape, in their order.
+    bool IsWholeCompound(size_t shapes) const;
+    // Mass and the broadphase's bounds after a child was added or moved.
+    void CompoundChildChanged();
     PxActorType::Enum m_Type;
     std::vector<PxShape*> m_Shapes;
     btCompoundShape* m_Compound = nullptr;

@@ -192,6 +192,21 @@ inline bool CheckAttached(const char* what, const Class* klass = nullptr)
     LogUnattached(what, klass);
     return false;
 }
+
+// Which libraries' writable data the collector scans for pointers: the
+// program's own (where managed statics live) and the collector's. The
+// others (the video codecs, the GL driver) hold tens of megabytes of data
+// and no managed pointer, and the collector waits for a third of what it
+// scans to be allocated before it collects: with them, some 15 MB of
+// garbage piled up before the first collection.
+int ScansStaticRootsOf(const char* library, void*, size_t)
+{
+    if (library == nullptr || *library == '\0')
+        return 1;
+    const char* slash = std::strrchr(library, '/');
+    const char* name = slash != nullptr ? slash + 1 : library;
+    return std::strncmp(name, "libgc.", 6) == 0 ? 1 : 0;
+}
 } // namespace
 
 void ObjectHeaderAccess::SetClass(Object* object, const Class* klass)
@@ -205,6 +220,7 @@ void InitializeCollector()
         return;
     GC_set_finalize_on_demand(1);
     GC_set_finalizer_notifier(&NotifyFinalizer);
+    GC_register_has_static_roots_callback(&ScansStaticRootsOf);
 #if defined(__SANITIZE_THREAD__)
     // ThreadSanitizer holds back an asynchronous signal while its thread
     // waits for a mutex, and the collector stops the world by signalling

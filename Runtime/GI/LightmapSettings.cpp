@@ -17,6 +17,8 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/StringUtility.h"
+#include "Platform/LightingKit/GeoRuntime.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -487,11 +489,25 @@ void LightmapSettings::OnActiveSceneChanged(NorvaScene* previous, NorvaScene* ne
 
 void LightmapSettings::ValidateMappingAfterRead()
 {
-    if (m_EnlightenSceneMapping.AreIndicesValid())
+    if (!m_EnlightenSceneMapping.AreIndicesValid())
+    {
+        ErrorString(Format("The GI scene mapping of the lightmap settings in '%s' names systems, renderers or atlases it does not hold; it is left empty.",
+                           SourceFileOf(*this).c_str()));
+        m_EnlightenSceneMapping.Clear();
         return;
-    ErrorString(Format("The GI scene mapping of the lightmap settings in '%s' names systems, renderers or atlases it does not hold; it is left empty.",
-                       SourceFileOf(*this).c_str()));
-    m_EnlightenSceneMapping.Clear();
+    }
+    // An atlas larger than any may be would make three textures of its size
+    // squared (gigabytes for a damaged size), one of no size none at all:
+    // either way it gets no memory (a size of 0), and its systems play
+    // without realtime lightmaps.
+    for (EnlightenSystemAtlasInformation& atlas : m_EnlightenSceneMapping.GetSystemAtlases())
+    {
+        if (atlas.atlasSize >= 1 && atlas.atlasSize <= Enlighten::kMaxAtlasSize)
+            continue;
+        ErrorString(Format("The GI atlas %s of the lightmap settings in '%s' is %d texels wide, outside 1..%d; its systems get no realtime lightmap.",
+                           Hash128ToString(atlas.atlasHash).c_str(), SourceFileOf(*this).c_str(), int(atlas.atlasSize), int(Enlighten::kMaxAtlasSize)));
+        atlas.atlasSize = 0;
+    }
 }
 
 template<class TransferFunction>

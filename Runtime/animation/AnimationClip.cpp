@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "Runtime/Managed/ManagedScript.h"
+#include "Runtime/animation/vantim/ClipValueRules.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/Checksum.h"
@@ -27,8 +28,10 @@ AnimationEventFirer g_EventFirer = &FireAnimationEvent;
 // The option bit under which a compressed clip neither reads nor writes its compressed list.
 constexpr uint32_t kSkipCompressedRotationCurves = 0x02000000;
 constexpr int32_t kAnimatorClassID = 95;
-// More loop passes than this in one event walk are not walked.
-constexpr double kMaxEventLoops = 1e6;
+// One event walk covers at most this many passes of a looping clip, those
+// nearest the current time: a frame that crosses more (a tiny clip played
+// fast) fires each event a few times, not once per pass crossed.
+constexpr double kMaxEventPasses = 4;
 
 const std::pair<float, float> kRangeNotComputed(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
 
@@ -182,12 +185,10 @@ bool AnimationClip::GetLoopTime() const
     return constant != nullptr && constant->m_LoopTime;
 }
 
-std::pair<float, float> AnimationClip::GetRange()
+bool AnimationClip::GetSpanWithoutEvents(float& start, float& stop) const
 {
-    if (m_CachedRange != kRangeNotComputed)
-        return m_CachedRange;
-    float start = std::numeric_limits<float>::infinity();
-    float stop = -std::numeric_limits<float>::infinity();
+    start = std::numeric_limits<float>::infinity();
+    stop = -std::numeric_limits<float>::infinity();
     if (!m_Legacy)
         if (const vantim::ClipMuscleConstant* constant = GetMuscleClipConstant())
         {
@@ -211,6 +212,16 @@ std::pair<float, float> AnimationClip::GetRange()
     for (const PPtrCurve& c : m_PPtrCurves)
         if (!c.curve.empty())
             widen(c.curve.front().time, c.curve.back().time + 1.0f / m_SampleRate);
+    return start <= stop;
+}
+
+std::pair<float, float> AnimationClip::GetRange()
+{
+    if (m_CachedRange != kRangeNotComputed)
+        return m_CachedRange;
+    float start = 0.0f;
+    float stop = 0.0f;
+    GetSpanWithoutEvents(start, stop);
     if (!m_Events.empty())
     {
         if (std::isfinite(m_Events.front().time))
@@ -251,19 +262,28 @@ void AnimationClip::FireEventsBetween(Norva::Component& component, const Animato
             return;
         if (forward)
             first = std::max(0.0, std::floor((double(p) - double(m_Events.back().time)) / double(d)) - 1.0);
-        if (loops - first > kMaxEventLoops)
-        {
-            ErrorStringObject(Format("AnimationClip '%s': events between %g and %g would take %.0f loops; only %.0f are walked.", GetName(), p, c,
-                                     loops - first, kMaxEventLoops),
-                              GetInstanceID());
-            loops = first + kMaxEventLoops;
-        }
     }
-    const int64_t n = int64_t(loops);
-    // Walk by index: a script may change the clip's events while it hears one.
-    for (int64_t i = int64_t(std::min(first, loops)); i < n; ++i)
+    first = std::min(first, loops);
+    double passes = loops - first;
+    if (!(passes <= kMaxEventPasses))
     {
-        const float o = d * float(i);
+        // Said once per clip: the same times come back every frame.
+        if (!m_EventPassesCapped)
+            WarningStringObject(Format("AnimationClip '%s': events between %g and %g would take %.0f loops of the clip; only the %s %.0f are walked "
+                                       "(said once for this clip).",
+                                       GetName(), p, c, passes, forward ? "last" : "first", kMaxEventPasses),
+                                GetInstanceID());
+        m_EventPassesCapped = true;
+        // Forward, the passes nearest the current time; backward, the first
+        // ones, as the later ones lie ever further behind it.
+        if (forward)
+            first = loops - kMaxEventPasses;
+        passes = kMaxEventPasses;
+    }
+    // Walk by index: a script may change the clip's events while it hears one.
+    for (int pass = 0; pass < int(passes); ++pass)
+    {
+        const float o = float(double(d) * (first + double(pass)));
         if (forward)
         {
             for (size_t k = 0; k < m_Events.size(); ++k)
@@ -448,107 +468,189 @@ uint64_t CountBoundCurves(const dynamic_array<AnimationClip::GenericBinding>& bi
 
 namespace
 {
-// A key a curve can be evaluated with: a finite time and value, slopes
-// finite or +infinity (a step). NaN or -infinity in a slope would turn the
+// Slopes are finite or +infinity (a step). NaN or -infinity would turn the
 // segment's cubic, and so the pose, into NaN.
-bool UsableComponent(float slope)
+bool UsableSlope(float slope)
 {
     return std::isfinite(slope) || slope == std::numeric_limits<float>::infinity();
 }
 
-bool UsableKey(const KeyframeTpl<float>& key)
+float Lane(float value, int)
 {
-    return std::isfinite(key.time) && std::isfinite(key.value) && UsableComponent(key.inSlope) && UsableComponent(key.outSlope);
+    return value;
 }
 
 template<class T>
-bool UsableKey(const KeyframeTpl<T>& key)
+float Lane(const T& value, int c)
 {
-    if (!std::isfinite(key.time))
-        return false;
-    for (int c = 0; c < int(sizeof(T) / sizeof(float)); ++c)
-        if (!std::isfinite(key.value[c]) || !UsableComponent(key.inSlope[c]) || !UsableComponent(key.outSlope[c]))
-            return false;
-    return true;
+    return value[c];
 }
 
-bool UsableKey(const AnimationClip::PPtrKeyframe& key)
+template<class T>
+constexpr int kLanes = int(sizeof(T) / sizeof(float));
+
+// What keeps a stored curve from being sampled; null when nothing does.
+template<class T>
+const char* CurveFault(const AnimationCurveTpl<T>& curve)
 {
-    return std::isfinite(key.time);
+    const auto& keys = curve.GetKeys();
+    float previous = -std::numeric_limits<float>::infinity();
+    for (const KeyframeTpl<T>& key : keys)
+    {
+        for (int c = 0; c < kLanes<T>; ++c)
+            if (!std::isfinite(key.time) || !std::isfinite(Lane(key.value, c)) || !UsableSlope(Lane(key.inSlope, c)) ||
+                !UsableSlope(Lane(key.outSlope, c)))
+                return "a key that is not finite";
+        if (!vantim::IsSoundKeyTime(previous, key.time))
+            return "keys out of time order";
+        previous = key.time;
+        for (int c = 0; c < kLanes<T>; ++c)
+            if (!vantim::IsSoundClipValue(Lane(key.value, c)))
+                return "a key value too large";
+    }
+    // Each segment as evaluation will build it, over its whole span.
+    typename AnimationCurveTpl<T>::Cache segment;
+    for (int i = 1; i < int(keys.size()); ++i)
+    {
+        curve.CalculateCacheData(segment, i - 1, i, 0.0f);
+        const float length = keys[size_t(i)].time - keys[size_t(i - 1)].time;
+        for (int c = 0; c < kLanes<T>; ++c)
+            if (!vantim::IsSoundClipSegment(Lane(segment.coeff[0], c), Lane(segment.coeff[1], c), Lane(segment.coeff[2], c),
+                                            Lane(segment.coeff[3], c), length))
+                return "a segment whose values are not finite or too large";
+    }
+    return nullptr;
 }
 
-template<class Keys>
-bool AllKeysUsable(const Keys& keys)
+const char* CurveFault(const dynamic_array<AnimationClip::PPtrKeyframe>& keys)
 {
-    for (const auto& key : keys)
-        if (!UsableKey(key))
-            return false;
-    return true;
+    float previous = -std::numeric_limits<float>::infinity();
+    for (const AnimationClip::PPtrKeyframe& key : keys)
+    {
+        if (!std::isfinite(key.time))
+            return "a key that is not finite";
+        if (!vantim::IsSoundKeyTime(previous, key.time))
+            return "keys out of time order";
+        previous = key.time;
+    }
+    return nullptr;
 }
 
-const dynamic_array<AnimationClip::PPtrKeyframe>& KeysOf(const AnimationClip::PPtrCurve& curve)
-{
-    return curve.curve;
-}
+} // namespace
 
-template<class Curve>
-const auto& KeysOf(const Curve& curve)
+template<class T>
+const char* FindClipCurveFault(const AnimationCurveTpl<T>& curve)
 {
-    return curve.curve.GetKeys();
+    return CurveFault(curve);
 }
+template const char* FindClipCurveFault(const AnimationCurveTpl<float>&);
+template const char* FindClipCurveFault(const AnimationCurveTpl<Vector3f>&);
+template const char* FindClipCurveFault(const AnimationCurveTpl<Quaternionf>&);
 
-// Drops every curve of the list with an unusable key; names the first one.
-template<class Curve>
-size_t DropUnusableCurves(std::vector<Curve>& curves, const char* kind, std::string& first)
+namespace
 {
-    const auto unusable = [](const Curve& curve) { return !AllKeysUsable(KeysOf(curve)); };
-    const auto firstUnusable = std::find_if(curves.begin(), curves.end(), unusable);
-    if (firstUnusable == curves.end())
-        return 0;
-    if (first.empty())
-        first = Format("the %s curve of '%s'", kind, firstUnusable->path.c_str());
-    const auto kept = std::remove_if(firstUnusable, curves.end(), unusable);
-    const size_t dropped = size_t(curves.end() - kept);
-    curves.erase(kept, curves.end());
+// Drops, in order, every item refuse() answers true for; the count dropped.
+template<class T, class Refuse>
+size_t DropInOrder(std::vector<T>& items, Refuse refuse)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (refuse(items[i]))
+            continue;
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    const size_t dropped = items.size() - kept;
+    items.erase(items.begin() + std::ptrdiff_t(kept), items.end());
     return dropped;
+}
+
+// Drops every curve of the list that cannot be sampled; names the first one.
+template<class Curve>
+size_t DropUnsoundCurves(std::vector<Curve>& curves, const char* kind, std::string& first)
+{
+    return DropInOrder(curves, [&](const Curve& curve) {
+        const char* fault = CurveFault(curve.curve);
+        if (fault != nullptr && first.empty())
+            first = Format("the %s curve of '%s' first: %s", kind, curve.path.c_str(), fault);
+        return fault != nullptr;
+    });
+}
+
+std::string Plural(size_t count, const char* one, const char* many)
+{
+    return Format("%zu %s", count, count == 1 ? one : many);
 }
 } // namespace
 
+size_t AnimationClip::DropUnsoundEvents(std::string& first)
+{
+    float start = 0.0f;
+    float stop = 0.0f;
+    // A clip of events alone spans what its events do.
+    const bool spanned = GetSpanWithoutEvents(start, stop);
+    float previous = -std::numeric_limits<float>::infinity();
+    return DropInOrder(m_Events, [&](const AnimationEvent& event) {
+        const bool outside = spanned && (event.time < start || event.time > stop);
+        const std::string fault = !std::isfinite(event.time) ? "its time is not finite"
+                                  : outside                  ? Format("it lies outside the clip, %g to %g", double(start), double(stop))
+                                  : event.time < previous    ? "it comes before the event ahead of it"
+                                                             : "";
+        if (fault.empty())
+            previous = event.time;
+        else if (first.empty())
+            first = Format("the event '%s' at %g first: %s", event.functionName.c_str(), double(event.time), fault.c_str());
+        return !fault.empty();
+    });
+}
+
 void AnimationClip::CheckAfterRead()
 {
+    // What was repaired or dropped, said in one line for the clip.
+    std::vector<std::string> said;
     // The range divides by the rate: zero, negative or not finite would
     // give an object-reference curve an endless length.
     if (!(m_SampleRate > 0.0f && std::isfinite(m_SampleRate)))
     {
-        ErrorStringObject(Format("AnimationClip '%s': its sample rate %g is not a positive number; 60 is used.", GetName(), double(m_SampleRate)),
-                          GetInstanceID());
+        said.push_back(Format("its sample rate %g is not a positive number; 60 is used", double(m_SampleRate)));
         m_SampleRate = 60.0f;
     }
-    // Every stored curve of every kind: a curve with a key that cannot be
-    // evaluated goes whole, so nothing it would give reaches a pose.
+    // Every stored curve of every kind: a curve that cannot be sampled goes
+    // whole, so nothing it would give reaches a pose.
     std::string first;
-    size_t dropped = DropUnusableCurves(m_RotationCurves, "rotation", first);
-    dropped += DropUnusableCurves(m_EulerCurves, "Euler rotation", first);
-    dropped += DropUnusableCurves(m_PositionCurves, "position", first);
-    dropped += DropUnusableCurves(m_ScaleCurves, "scale", first);
-    dropped += DropUnusableCurves(m_FloatCurves, "float", first);
-    dropped += DropUnusableCurves(m_PPtrCurves, "object reference", first);
+    size_t dropped = DropUnsoundCurves(m_RotationCurves, "rotation", first);
+    dropped += DropUnsoundCurves(m_EulerCurves, "Euler rotation", first);
+    dropped += DropUnsoundCurves(m_PositionCurves, "position", first);
+    dropped += DropUnsoundCurves(m_ScaleCurves, "scale", first);
+    dropped += DropUnsoundCurves(m_FloatCurves, "float", first);
+    dropped += DropUnsoundCurves(m_PPtrCurves, "object reference", first);
     if (dropped > 0)
+        said.push_back(Format("%s cannot be sampled (%s); %s dropped", Plural(dropped, "curve", "curves").c_str(), first.c_str(),
+                              dropped == 1 ? "the curve is" : "they are"));
+    if (m_MuscleClip != nullptr)
     {
-        ErrorStringObject(Format("AnimationClip '%s': %zu curve%s a key that is not finite (%s first); %s dropped.", GetName(), dropped,
-                                 dropped == 1 ? " has" : "s have", first.c_str(), dropped == 1 ? "the curve is" : "they are"),
-                          GetInstanceID());
-        m_CachedRange = kRangeNotComputed;
+        std::string reason;
+        if (!vantim::ValidateClipMuscleConstant(*m_MuscleClip, CountBoundCurves(m_ClipBindingConstant.genericBindings), reason))
+        {
+            said.push_back(Format("its muscle clip constant is damaged (%s); the clip's constant is dropped", reason.c_str()));
+            ReleaseMuscleClip();
+        }
     }
-    if (m_MuscleClip == nullptr)
+    // Last: the span the events must lie in comes from what is kept.
+    first.clear();
+    dropped = DropUnsoundEvents(first);
+    if (dropped > 0)
+        said.push_back(Format("%s cannot be fired (%s); %s dropped", Plural(dropped, "event", "events").c_str(), first.c_str(),
+                              dropped == 1 ? "the event is" : "they are"));
+    if (said.empty())
         return;
-    std::string reason;
-    if (vantim::ValidateClipMuscleConstant(*m_MuscleClip, CountBoundCurves(m_ClipBindingConstant.genericBindings), reason))
-        return;
-    ErrorStringObject(Format("AnimationClip '%s': its muscle clip constant is damaged (%s); the clip's constant is dropped.", GetName(),
-                             reason.c_str()),
-                      GetInstanceID());
-    ReleaseMuscleClip();
+    m_CachedRange = kRangeNotComputed;
+    std::string line = Format("AnimationClip '%s': ", GetName());
+    for (size_t i = 0; i < said.size(); ++i)
+        line += (i > 0 ? "; " : "") + said[i];
+    ErrorStringObject(line + ".", GetInstanceID());
 }
 
 template<class TransferFunction>
@@ -593,7 +695,10 @@ void AnimationClip::Transfer(TransferFunction& transfer)
             event.animatorStateInfo = nullptr;
             event.animatorClipInfo = nullptr;
         }
-        CheckAfterRead();
+        // A description is checked by the content builder, which names the
+        // field at fault; what the player loads is checked here.
+        if constexpr (!std::is_same_v<TransferFunction, JsonReadTransfer>)
+            CheckAfterRead();
     }
 }
 

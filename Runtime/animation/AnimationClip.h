@@ -168,6 +168,9 @@ public:
 
     // (start, stop), cached until the clip loads again.
     std::pair<float, float> GetRange();
+    // The range of the constant (not for a legacy clip) and the curves: the
+    // span the events must lie in; false when neither has any time.
+    bool GetSpanWithoutEvents(float& start, float& stop) const;
     float GetLength() { return GetRange().second; }
     // Null without a constant or with a muscle clip size of 0.
     const vantim::ClipMuscleConstant* GetMuscleClipConstant() const;
@@ -216,16 +219,29 @@ private:
     template<class TransferFunction>
     void TransferMuscleClip(TransferFunction& transfer);
     void RenameRootMotionCurves();
-    // The one check of what was read: the sample rate repaired, every
-    // curve with a key that is not finite dropped, a damaged muscle
-    // constant dropped; one line for each that is found.
+    // The one check of what was read, as the player will compute with it:
+    // the sample rate repaired; every curve dropped that the clip rule
+    // (vantim/ClipValueRules.h) refuses, the legacy curves and the muscle
+    // constant alike; every event dropped whose time is not finite, lies
+    // outside the clip's curves and constant or comes before the event ahead
+    // of it. One line for the clip names what was found.
     void CheckAfterRead();
+    size_t DropUnsoundEvents(std::string& first);
 
     vantim::memory::ChainedAllocator m_BlobAllocator;
     LegacyStateLink m_LegacyStates;
     vantim::ClipMuscleConstant* m_MuscleClip = nullptr;
     std::pair<float, float> m_CachedRange;
+    // The event walk said once that it walks only some passes.
+    bool m_EventPassesCapped = false;
 };
+
+// What keeps a keyframe curve from being sampled by the clip rule
+// (vantim/ClipValueRules.h, keys usable as well: finite times and values,
+// slopes finite or a step); null when nothing does. The player's after-read
+// check and the content builder ask it alike.
+template<class T>
+const char* FindClipCurveFault(const AnimationCurveTpl<T>& curve);
 
 // The curves a list of bindings drives: a Transform's position, scale or
 // Euler rotation three, its rotation four, anything else one.

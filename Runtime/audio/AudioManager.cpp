@@ -880,6 +880,12 @@ int AudioManager::OnKitSystemEvent(audiokit::System* system, int type, void*, vo
         }
         return audiokit::OK;
     }
+    if (type == audiokit::SYSTEM_CALLBACK_NONFINITEMIX)
+    {
+        // The kit plays such frames silent and tells it once.
+        WarningString("Audio: the mix held samples that are not finite numbers (an OnAudioFilterRead can write them); they play as silence.");
+        return audiokit::OK;
+    }
     if (type == 7)
         return data2 != nullptr ? audiokit::ERR_INVALID_PARAM : audiokit::OK;
     return audiokit::OK;

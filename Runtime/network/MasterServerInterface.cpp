@@ -5,6 +5,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,8 @@ constexpr double kIdleQuerySeconds = 20.0;
 constexpr uint8_t kIdentifierMessage = 200;
 constexpr uint8_t kRedirectMessage = 201;
 constexpr uint8_t kTextMessage = 202;
+// What of a master server's text message is printed.
+constexpr uint32_t kMaxMasterTextShown = 256;
 // Column indices of a reply row; 0 to 3 are the master server's own.
 enum HostColumn : size_t
 {
@@ -518,9 +521,15 @@ void MasterServerInterface::HandlePacket(const RakNet::Packet& packet)
         }
         if (length > 0)
         {
-            std::string text(length, '\0');
-            in.ReadBytes(text.data(), length);
-            PacketLine(packet, kMasterMessage, Format("Message from master server: %s", PrintableText(text).c_str()));
+            // Only its start is printed, with how long it was: a line stays a line.
+            const uint32_t shown = std::min(length, kMaxMasterTextShown);
+            std::string text(shown, '\0');
+            in.ReadBytes(text.data(), shown);
+            if (shown < length)
+                PacketLine(packet, kMasterMessage,
+                           Format("Message from master server (%u bytes, the first %u shown): %s", length, shown, PrintableText(text).c_str()));
+            else
+                PacketLine(packet, kMasterMessage, Format("Message from master server: %s", PrintableText(text).c_str()));
         }
         return;
     }

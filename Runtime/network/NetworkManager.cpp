@@ -222,6 +222,11 @@ std::string NetworkManager::GetLocalIP() const
     return answer;
 }
 
+double NetworkManager::Now() const
+{
+    return (m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)();
+}
+
 void NetworkManager::SetClocks(Clock wallSeconds, Clock realtime)
 {
     m_WallSeconds = wallSeconds;
@@ -232,13 +237,21 @@ void NetworkManager::SetClocks(Clock wallSeconds, Clock realtime)
 
 bool NetworkManager::AdmitPacketLine(const RakNet::Packet* cause, const std::string& line, bool error) const
 {
-    if (cause == nullptr || !cause->fromPeer)
+    // The kit's events of a server's connection coming and going are that
+    // connection's doing as much as its messages.
+    const bool session = cause != nullptr && m_PeerType == kServer && cause->length > 0 &&
+                         (cause->data[0] == RakNet::ID_NEW_INCOMING_CONNECTION || cause->data[0] == RakNet::ID_DISCONNECTION_NOTIFICATION ||
+                          cause->data[0] == RakNet::ID_CONNECTION_LOST);
+    if (cause == nullptr || (!cause->fromPeer && !session))
         return true;
-    const double now = (m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)();
-    const SystemAddress& sender = cause->systemAddress;
+    return AdmitConnectionLine(cause->systemAddress, line, error);
+}
+
+bool NetworkManager::AdmitConnectionLine(const SystemAddress& sender, const std::string& line, bool error) const
+{
     PeerLogThrottle::Summary summary;
-    const uint64_t connection = PeerLogThrottle::ConnectionKey(sender.binaryAddress, sender.port);
-    const bool admitted = m_PeerLog.Admit(connection, line, error, now, summary, sender.ToString());
+    const uint64_t connection = PeerLedger::ConnectionKey(sender.binaryAddress, sender.port);
+    const bool admitted = m_Ledger.Lines().Admit(connection, line, error, Now(), summary, sender.ToString());
     WriteSummary(summary);
     return admitted;
 }
@@ -263,10 +276,20 @@ void NetworkManager::WritePeerLine(const RakNet::Packet* cause, LineLevel level,
     NORVA_LOG_WITH_MODE(NetworkLogText(text), error ? kLogModeError : kLogModeLog, object);
 }
 
+void NetworkManager::WriteConnectionLine(const SystemAddress& connection, LineLevel level, const std::string& text) const
+{
+    const bool error = level == kLineError || level == kLineErrorAlways;
+    if ((level == kLineError && m_DebugLevel < 0) || (level == kLineInfo && m_DebugLevel < 1) || (level == kLineFull && m_DebugLevel < 2))
+        return;
+    if (m_PeerType == kServer && !AdmitConnectionLine(connection, text, error))
+        return;
+    NORVA_LOG_WITH_MODE(NetworkLogText(text), error ? kLogModeError : kLogModeLog, 0);
+}
+
 void NetworkManager::ForgetConnectionLines(const SystemAddress& address)
 {
     PeerLogThrottle::Summary summary;
-    m_PeerLog.Forget(PeerLogThrottle::ConnectionKey(address.binaryAddress, address.port), summary, address.ToString());
+    m_Ledger.Lines().Forget(PeerLedger::ConnectionKey(address.binaryAddress, address.port), Now(), summary, address.ToString());
     WriteSummary(summary);
 }
 
@@ -331,7 +354,7 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
     }
     m_Players.clear();
     m_RPCBuffer.clear();
-    m_Clones.clear();
+    m_Ledger.Clear();
     m_PeerType = kDisconnected;
     m_MessageQueueRunning = true;
     m_SendGroupMask = 0;
@@ -538,7 +561,7 @@ void NetworkManager::FrameUpdate()
 
     if (m_Peer != nullptr && m_Peer->IsActive())
     {
-        const float now = float((m_Realtime != nullptr ? m_Realtime : &NetworkRealtimeSinceStartup)());
+        const float now = float(Now());
         if (now > m_LastSendTime + 1.0f / m_Sendrate && !m_Players.empty())
         {
             RunSendPass();
@@ -571,8 +594,7 @@ void NetworkManager::RunSendPass()
 
 void NetworkManager::RefreshViewOwners()
 {
-    for (NetworkView* view : m_AllViews)
-        view->SetViewID(view->GetViewID());
+    ForEachViewOfLiveObjects([](NetworkView& view) { view.SetViewID(view.GetViewID()); });
 }
 
 // --- players ---
@@ -586,18 +608,16 @@ int32_t NetworkManager::AllocateInitIndex()
         if (!m_UsedSlots[i])
         {
             m_UsedSlots[i] = true;
-            for (NetworkView* view : m_AllViews)
-            {
-                view->SetInitialStateSent(int32_t(i), false);
-                view->SetScope(int32_t(i), true);
-            }
+            ForEachViewOfLiveObjects([&](NetworkView& view) {
+                view.SetInitialStateSent(int32_t(i), false);
+                view.SetScope(int32_t(i), true);
+            });
             return int32_t(i);
         }
     }
     m_UsedSlots.push_back(true);
     const int32_t index = int32_t(m_UsedSlots.size() - 1);
-    for (NetworkView* view : m_AllViews)
-        view->SetScope(index, true);
+    ForEachViewOfLiveObjects([&](NetworkView& view) { view.SetScope(index, true); });
     return index;
 }
 
@@ -665,17 +685,11 @@ void NetworkManager::PlayerDisconnected(const SystemAddress& address)
     // otherwise stay for every later joiner, beyond any budget.
     m_RPCBuffer.erase(std::remove_if(m_RPCBuffer.begin(), m_RPCBuffer.end(), [&](const BufferedRPC& entry) { return entry.playerID == playerID; }),
                       m_RPCBuffer.end());
-    // Its clones stay for the scripts to keep or destroy, and go on
-    // counting for its address; its view-ID batches are free again once no
-    // live view holds an ID of theirs.
-    // The records of clones already gone go now: an address that never
-    // comes back must leave none behind.
-    m_Clones.erase(std::remove_if(m_Clones.begin(), m_Clones.end(), [](const Clone& clone) { return FindLiveObject(clone.root) == nullptr; }),
-                   m_Clones.end());
-    for (Clone& clone : m_Clones)
-        if (clone.player == playerID)
-            clone.player = kDepartedPlayer;
+    // Its view-ID batches are free again once no view of a live object
+    // holds an ID of theirs. Its ledger goes; its clones stay for the
+    // scripts to keep or destroy, among the departed players' share.
     m_Allocator.ReleaseBatchesOf(playerID);
+    DestroyDepartedClones(m_Ledger.Leave(PeerLedger::ConnectionKey(address.binaryAddress, address.port)));
 }
 
 std::string NetworkManager::GetIPAddress(int32_t player) const
@@ -796,13 +810,21 @@ void NetworkManager::QueuePing(PingTime* ping)
     m_PingQueue.push_back(ping);
 }
 
+bool NetworkManager::IsViewOfLiveObject(const NetworkView& view)
+{
+    // An asset loaded from a file stays persistent; what a scene loads, and
+    // what is made at run time, is not.
+    return !view.IsPersistent();
+}
+
 std::vector<uint32_t> NetworkManager::BatchesHeldByViews() const
 {
     std::vector<uint32_t> batches;
     const uint32_t size = m_Allocator.GetBatchSize();
-    for (const NetworkView* view : m_AllViews)
-        if (view->GetViewID().m_Type == NetworkViewID::kAllocatedID)
-            batches.push_back(size == 0 ? 0 : view->GetViewID().m_ID / size);
+    ForEachViewOfLiveObjects([&](const NetworkView& view) {
+        if (view.GetViewID().m_Type == NetworkViewID::kAllocatedID)
+            batches.push_back(size == 0 ? 0 : view.GetViewID().m_ID / size);
+    });
     std::sort(batches.begin(), batches.end());
     batches.erase(std::unique(batches.begin(), batches.end()), batches.end());
     return batches;
@@ -834,18 +856,17 @@ void NetworkManager::UnlinkView(NetworkView* view)
 NetworkViewID NetworkManager::NextSceneViewID() const
 {
     uint32_t highest = 0;
-    for (const NetworkView* view : m_AllViews)
-        if (view->GetViewID().m_Type == NetworkViewID::kSceneID)
-            highest = std::max(highest, view->GetViewID().m_ID);
+    ForEachViewOfLiveObjects([&](const NetworkView& view) {
+        if (view.GetViewID().m_Type == NetworkViewID::kSceneID)
+            highest = std::max(highest, view.GetViewID().m_ID);
+    });
     return NetworkViewID::Scene(highest + 1, 0);
 }
 
 NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id) const
 {
     bool valid = id.m_ID >= 1 && id.m_Type == NetworkViewID::kSceneID;
-    for (const NetworkView* other : m_AllViews)
-        if (valid && other != view && other->GetViewID() == id)
-            valid = false;
+    ForEachViewOfLiveObjects([&](const NetworkView& other) { valid = valid && (&other == view || other.GetViewID() != id); });
     if (valid)
         return id;
     LogAlways(Format("Fixing invalid scene view ID %s", id.ToString().c_str()));
@@ -874,11 +895,9 @@ void NetworkManager::RequestViewIDBatch(RakNet::RPCParameters& parameters)
     }
     // Each client may hold its first batches and a bounded number more: the
     // owners table must not grow at a client's request without end.
-    const uint32_t initial = uint32_t((m_MinimumAllocatableViewIDs - 1) / std::max<int32_t>(1, int32_t(m_Allocator.GetBatchSize())) + 1);
-    const uint32_t held = m_Allocator.CountBatchesOf(player);
-    if (held >= initial + kMaxRequestedBatchesPerPlayer)
+    if (!m_Ledger.Charge(PeerLedger::ConnectionKey(parameters.sender.binaryAddress, parameters.sender.port), PeerLedger::kViewIDBatch, 1.0, Now()))
     {
-        LogError(Format("Refused a view ID batch to player %d: it already holds %u batches", player, held));
+        LogError(Format("Refused a view ID batch to player %d: it asked for %u beyond its first ones already", player, kMaxRequestedBatchesPerPlayer));
         return;
     }
     const uint32_t batch = m_Allocator.AllocateBatch(player, BatchesHeldByViews());

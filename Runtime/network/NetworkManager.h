@@ -22,7 +22,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/GUID.h"
 #include "Runtime/network/NetworkViewID.h"
-#include "Runtime/network/PeerLogThrottle.h"
+#include "Runtime/network/PeerLedger.h"
 #include "Runtime/network/ViewIDAllocator.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
@@ -226,6 +226,9 @@ public:
     void WriteLine(LineLevel level, const std::string& text, InstanceID object = 0) const;
     // The same for a line the packet caused, whichever peer took it in.
     void WritePeerLine(const RakNet::Packet* cause, LineLevel level, const std::string& text, InstanceID object = 0) const;
+    // A line of a server's session with the connection, written outside its
+    // messages (the send pass's): throttled as that connection's.
+    void WriteConnectionLine(const RakNet::SystemAddress& connection, LineLevel level, const std::string& text) const;
     // Whether a line the packet being handled caused may be written (for
     // lines written elsewhere, such as a script's exception).
     bool AdmitLine(const std::string& line) const;
@@ -236,19 +239,21 @@ public:
     // that join later). A client does nothing here.
     void RelayRPC(const char* name, int mode, const NetworkViewID& view, uint32_t group, const RakNet::RakNetTime* timestamp,
                   const RakNet::SystemAddress& sender, const RakNet::BitStream& payload);
+    // A relay (a peer's call passed on) takes at most kRelayQueueShare of a
+    // player's queue; the system's own calls may take all of it.
     void SendRPCToPlayers(const char* name, const RakNet::BitStream& payload, int priority, const RakNet::SystemAddress& excluded,
-                          const RakNet::RakNetTime* timestamp, uint32_t group);
+                          const RakNet::RakNetTime* timestamp, uint32_t group, bool relay = true);
     void RelayRPCToPlayer(const char* name, const RakNet::BitStream& payload, int32_t player);
     void AddRPCToBuffer(const char* name, int32_t player, const NetworkViewID& view, uint32_t group, const RakNet::BitStream& payload);
     void SendBufferedRPCs(const NetworkPlayerRecord& player);
     // Player -1 and a zero view match every entry; a client asks the server.
     void RemoveRPCs(int32_t player, const NetworkViewID& view, uint32_t groupMask);
     const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
-    // Calls one player may have buffered, and their bytes, and the bytes of
-    // all buffered calls; more are passed on but not kept, since every later
-    // player is sent them all.
-    static constexpr size_t kMaxBufferedRPCsPerPlayer = 1024;
-    static constexpr size_t kMaxBufferedRPCBytesPerPlayer = 256 * 1024;
+    // Calls one player may have buffered, and their bytes (its ledger's
+    // counts), and the bytes of all buffered calls; more are passed on but
+    // not kept, since every later player is sent them all.
+    static constexpr size_t kMaxBufferedRPCsPerPlayer = PeerLedger::kMaxBufferedCalls;
+    static constexpr size_t kMaxBufferedRPCBytesPerPlayer = PeerLedger::kMaxBufferedBytes;
     // All buffered calls: every player slot's share and the server's, so
     // that some players cannot take the others' share.
     size_t GetMaxBufferedRPCBytes() const { return kMaxBufferedRPCBytesPerPlayer * (size_t(std::max<int32_t>(m_MaxConnections, 1)) + 1); }
@@ -271,20 +276,35 @@ public:
 
     // The view with the ID, or none (logged).
     NetworkView* FindView(const NetworkViewID& id) const;
-    // The batches that live views' allocated IDs fall in, in order.
+    // The views of live objects: those of scene objects and of objects
+    // made at run time, never a prefab asset's own view (assets load with
+    // the views linked too). Every check of which IDs are taken asks this.
+    static bool IsViewOfLiveObject(const NetworkView& view);
+    template<class Visit>
+    void ForEachViewOfLiveObjects(Visit visit) const;
+    // The batches that the views of live objects hold allocated IDs of, in order.
     std::vector<uint32_t> BatchesHeldByViews() const;
     size_t GetUsedSlotCount() const { return m_UsedSlots.size(); }
     // Limit of the view-ID batches a player may request beyond its first ones.
-    static constexpr uint32_t kMaxRequestedBatchesPerPlayer = 64;
+    static constexpr uint32_t kMaxRequestedBatchesPerPlayer = uint32_t(PeerLedger::kMaxViewIDBatches);
 
-    // Objects a player's Network.Instantiate made that may live at once.
-    // The clones of players who left stay (scripts decide what becomes of
-    // them) and count for every later player from the same address, so
-    // reconnecting gains nothing.
-    static constexpr size_t kMaxClonesPerPlayer = 256;
-    // Clones alive that count for a player from the address, pruning the
-    // dead ones.
-    size_t CountClonesFor(int32_t player, uint32_t address);
+    // Objects a player's Network.Instantiate made that may live at once,
+    // and those of all players, departed ones included: each player slot's
+    // share and the departed players'. The clones of players who left stay
+    // (scripts decide what becomes of them) up to the ledger's departed
+    // share, the oldest destroyed beyond it, and count against nobody.
+    static constexpr size_t kMaxClonesPerPlayer = PeerLedger::kMaxClones;
+    size_t GetMaxClonesInAll() const { return kMaxClonesPerPlayer * (size_t(std::max<int32_t>(m_MaxConnections, 1)) + 1); }
+    // A relayed call may take at most this much of what waits to go to a
+    // player: the rest is kept for this system's own states and calls.
+    static constexpr size_t kRelayQueueShare = RakNet::kMaxQueuedBytes / 2;
+    // What each player has made this system do (calls, clones, buffered
+    // calls, batches, lines), against its budgets.
+    PeerLedger& GetLedger() { return m_Ledger; }
+    // Charges a server's ledger of the sender; past the budget the call is
+    // dropped with a line (throttled as every peer's line).
+    // The call is named by its kind and, for a script's call, its name.
+    bool ChargeSender(const RakNet::SystemAddress& sender, PeerLedger::Work work, double amount, const char* call, const char* name = nullptr);
 
     // The receiving side of Network.Instantiate: the clone, or none.
     GameObject* ReceiveNetworkInstantiate(RakNet::BitStream& stream, const RakNet::SystemAddress& sender, const RakNet::RakNetTime* timestamp);
@@ -308,8 +328,16 @@ private:
     void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
     bool IsFromProxy(const RakNet::SystemAddress& sender) const;
     bool AdmitPacketLine(const RakNet::Packet* cause, const std::string& line, bool error) const;
+    bool AdmitConnectionLine(const RakNet::SystemAddress& sender, const std::string& line, bool error) const;
     static void WriteSummary(const PeerLogThrottle::Summary& summary);
     void RunSendPass();
+    // Real time since start-up, seconds (the send rate's and the ledger's clock).
+    double Now() const;
+    // Destroys departed players' clones beyond the ledger's share, and
+    // tells every player.
+    void DestroyDepartedClones(const std::vector<InstanceID>& roots);
+    // Whether a relay of the bytes to the player fits its queue share.
+    bool RelayFits(const NetworkPlayerRecord& player, size_t bytes) const;
     // Gives every view its own ID again once this system knows who it is,
     // so scene views learn their owner.
     void RefreshViewOwners();
@@ -334,7 +362,7 @@ private:
     int32_t m_MaxConnections = 0;
     RakNet::RakPeerInterface* m_Peer = nullptr;
     RakNet::Packet* m_Packet = nullptr;
-    mutable PeerLogThrottle m_PeerLog;
+    mutable PeerLedger m_Ledger;
     RakNet::BitStream m_Scratch;
     RakNet::SystemAddress m_ServerAddress;
     std::string m_ServerPassword;
@@ -342,16 +370,6 @@ private:
 
     std::vector<NetworkPlayerRecord> m_Players;
     std::vector<BufferedRPC> m_RPCBuffer;
-    // What each player's Network.Instantiate made on this server; a
-    // player who left is kDepartedPlayer, its address still counting.
-    struct Clone
-    {
-        InstanceID root;
-        int32_t player;
-        uint32_t address;
-    };
-    static constexpr int32_t kDepartedPlayer = -1;
-    std::vector<Clone> m_Clones;
     std::deque<PingTime*> m_PingQueue;
     Thread m_PingThread;
     uint32_t m_SendGroupMask = 0;
@@ -391,5 +409,13 @@ private:
     Clock m_WallSeconds = nullptr;
     Clock m_Realtime = nullptr;
 };
+
+template<class Visit>
+void NetworkManager::ForEachViewOfLiveObjects(Visit visit) const
+{
+    for (NetworkView* view : m_AllViews)
+        if (IsViewOfLiveObject(*view))
+            visit(*view);
+}
 
 NetworkManager* GetNetworkManagerPtr();

@@ -412,8 +412,7 @@ void NetworkManager::AcceptClient(const SystemAddress* relayedSender, BitStream&
     record.playerID = playerID;
     record.slotIndex = AllocateInitIndex();
     // Whoever held the slot before got the views' full states, not this player.
-    for (NetworkView* view : m_AllViews)
-        view->SetInitialStateSent(record.slotIndex, false);
+    ForEachViewOfLiveObjects([&](NetworkView& view) { view.SetInitialStateSent(record.slotIndex, false); });
     record.guid = packet.guid.ToString();
     BitStream reply;
     if (relayedSender != nullptr)
@@ -428,6 +427,7 @@ void NetworkManager::AcceptClient(const SystemAddress* relayedSender, BitStream&
     else
         record.address = packet.systemAddress;
     m_Players.push_back(record);
+    m_Ledger.Join(PeerLedger::ConnectionKey(record.address.binaryAddress, record.address.port), playerID, Now());
 
     const uint32_t batchSize = m_Allocator.GetBatchSize();
     const uint32_t batchCount = batchSize == 0 ? 1 : uint32_t(std::max(0, m_MinimumAllocatableViewIDs - 1)) / batchSize + 1;

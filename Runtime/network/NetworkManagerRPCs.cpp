@@ -75,15 +75,34 @@ void NetworkManager::RelayRPC(const char* name, int mode, const NetworkViewID& v
         AddRPCToBuffer(name, GetPlayerIndex(sender), view, group, payload);
 }
 
+bool NetworkManager::ChargeSender(const SystemAddress& sender, PeerLedger::Work work, double amount, const char* call, const char* name)
+{
+    if (m_PeerType != kServer || m_Ledger.Charge(PeerLedger::ConnectionKey(sender.binaryAddress, sender.port), work, amount, Now()))
+        return true;
+    const PeerLedger::Budget& budget = PeerLedger::BudgetOf(work);
+    const std::string what = name != nullptr ? Format("%s '%s'", call, name) : std::string(call);
+    LogError(Format("Dropped %s from %s: past its budget of %d %s", what.c_str(), sender.ToString().c_str(),
+                    int(budget.perSecond > 0.0 ? budget.perSecond : budget.most), budget.what));
+    return false;
+}
+
+bool NetworkManager::RelayFits(const NetworkPlayerRecord& player, size_t bytes) const
+{
+    const SystemAddress& next = player.relayed ? m_ProxyAddress : player.address;
+    return m_Peer->GetQueuedBytes(next) + bytes <= kRelayQueueShare;
+}
+
 void NetworkManager::SendRPCToPlayers(const char* name, const RakNet::BitStream& payload, int priority, const SystemAddress& excluded,
-                                      const RakNet::RakNetTime* timestamp, uint32_t group)
+                                      const RakNet::RakNetTime* timestamp, uint32_t group, bool relay)
 {
     const std::vector<NetworkPlayerRecord> players = m_Players;
     for (const NetworkPlayerRecord& player : players)
     {
         if (player.address == excluded || player.disconnected || (player.sendGroupMask & (1u << (group % 32u))) == 0)
             continue;
-        if (player.relayed)
+        if (relay && !RelayFits(player, payload.GetNumberOfBytesUsed()))
+            LogError(Format("Couldn't send RPC function '%s'\n", name));
+        else if (player.relayed)
         {
             if (!m_Peer->RPC(name, &payload, priority, RakNet::RELIABLE_ORDERED, 0, m_ProxyAddress, false, timestamp, kRelayToOne, player.address))
                 LogError(Format("Couldn't send RPC function '%s' through proxy\n", name));
@@ -102,13 +121,14 @@ void NetworkManager::RelayRPCToPlayer(const char* name, const RakNet::BitStream&
         return;
     }
     const RakNet::RakNetTime now = RakNet::GetTime();
-    bool sent;
-    if (player->relayed)
+    const bool fits = RelayFits(*player, payload.GetNumberOfBytesUsed());
+    bool sent = false;
+    if (fits && player->relayed)
     {
         LogFull(Format("Server sending proxied relay specific target RPC '%s' to %s", name, player->address.ToString().c_str()));
         sent = m_Peer->RPC(name, &payload, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, m_ProxyAddress, false, &now, kRelayToOne, player->address);
     }
-    else
+    else if (fits)
         sent = m_Peer->RPC(name, &payload, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, player->address, false, &now);
     if (!sent)
         LogError(Format("Couldn't relay RPC call '%s'", name));
@@ -116,30 +136,25 @@ void NetworkManager::RelayRPCToPlayer(const char* name, const RakNet::BitStream&
 
 void NetworkManager::AddRPCToBuffer(const char* name, int32_t player, const NetworkViewID& view, uint32_t group, const RakNet::BitStream& payload)
 {
-    // A player may fill the buffer only so far: every later player is sent
-    // all of it.
-    size_t held = 0, heldBytes = 0, allBytes = 0;
+    // A player may fill the buffer only so far (its ledger's counts):
+    // every later player is sent all of it.
+    size_t allBytes = 0;
     for (const BufferedRPC& entry : m_RPCBuffer)
-    {
-        const size_t bytes = entry.name.size() + entry.payload.size();
-        allBytes += bytes;
-        if (entry.playerID == player)
-        {
-            ++held;
-            heldBytes += bytes;
-        }
-    }
+        allBytes += entry.name.size() + entry.payload.size();
     const size_t bytes = std::strlen(name) + payload.GetNumberOfBytesUsed();
-    if (held >= kMaxBufferedRPCsPerPlayer)
+    const NetworkPlayerRecord* record = m_PeerType == kServer ? FindPlayerByID(player) : nullptr;
+    const uint64_t connection = record != nullptr ? PeerLedger::ConnectionKey(record->address.binaryAddress, record->address.port) : 0;
+    if (m_Ledger.Held(connection, PeerLedger::kBufferedCall) >= double(kMaxBufferedRPCsPerPlayer))
     {
-        LogError(Format("Dropped buffering of RPC '%s' from player %d: it has %d calls buffered already", name, player, int(held)));
+        LogError(Format("Dropped buffering of RPC '%s' from player %d: it has %d calls buffered already", name, player, int(kMaxBufferedRPCsPerPlayer)));
         return;
     }
-    if (heldBytes + bytes > kMaxBufferedRPCBytesPerPlayer || allBytes + bytes > GetMaxBufferedRPCBytes())
+    if (allBytes + bytes > GetMaxBufferedRPCBytes() || !m_Ledger.Charge(connection, PeerLedger::kBufferedByte, double(bytes), Now()))
     {
         LogError(Format("Dropped buffering of RPC '%s' from player %d: its %u bytes would pass the buffer's budget", name, player, unsigned(bytes)));
         return;
     }
+    m_Ledger.Charge(connection, PeerLedger::kBufferedCall, 1.0, Now());
     BufferedRPC entry;
     entry.name = name;
     entry.viewID = view;
@@ -193,6 +208,8 @@ void NetworkManager::RemoveRPCs(int32_t player, const NetworkViewID& view, uint3
     {
         if (matches(entry))
         {
+            m_Ledger.GiveBack(entry.playerID, PeerLedger::kBufferedCall, 1.0);
+            m_Ledger.GiveBack(entry.playerID, PeerLedger::kBufferedByte, double(entry.name.size() + entry.payload.size()));
             LogInfo(Format("RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", entry.name.c_str(), entry.viewID.ToString().c_str(),
                            entry.playerID, int(entry.group)));
             ++removed;
@@ -331,21 +348,35 @@ GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream,
             LogError(Format("Dropped Network.Instantiate from %s: it names view ID %s twice", from.c_str(), sorted[i].ToString().c_str()));
             return nullptr;
         }
+    const NetworkView* holder = nullptr;
     if (!sorted.empty())
-        for (const NetworkView* view : m_AllViews)
-            if (std::binary_search(sorted.begin(), sorted.end(), view->GetViewID()))
-            {
-                LogError(Format("Dropped Network.Instantiate from %s: view ID %s is held by a live view", from.c_str(),
-                                view->GetViewID().ToString().c_str()));
-                return nullptr;
-            }
+        ForEachViewOfLiveObjects([&](const NetworkView& view) {
+            if (holder == nullptr && std::binary_search(sorted.begin(), sorted.end(), view.GetViewID()))
+                holder = &view;
+        });
+    if (holder != nullptr)
+    {
+        LogError(Format("Dropped Network.Instantiate from %s: view ID %s is held by a live view", from.c_str(), holder->GetViewID().ToString().c_str()));
+        return nullptr;
+    }
+    // The caller's ledger: how fast it clones, how many of its clones live,
+    // and the clones of all players (departed ones among them) together.
     const bool counted = m_PeerType == kServer && callerID > 0;
-    if (counted && CountClonesFor(callerID, sender.binaryAddress) >= kMaxClonesPerPlayer)
+    const uint64_t connection = PeerLedger::ConnectionKey(sender.binaryAddress, sender.port);
+    if (counted && m_Ledger.CountClones(connection) >= kMaxClonesPerPlayer)
     {
         LogError(Format("Dropped Network.Instantiate from %s: player %d has %d objects it instantiated alive already", from.c_str(), callerID,
                         int(kMaxClonesPerPlayer)));
         return nullptr;
     }
+    if (counted && m_Ledger.CountAllClones() >= GetMaxClonesInAll())
+    {
+        LogError(Format("Dropped Network.Instantiate from %s: players' Network.Instantiate made %d objects alive already", from.c_str(),
+                        int(GetMaxClonesInAll())));
+        return nullptr;
+    }
+    if (counted && !ChargeSender(sender, PeerLedger::kCloneMade, 1.0, "Network.Instantiate"))
+        return nullptr;
     auto found = m_AssetToPrefab.find(asset);
     if (found == m_AssetToPrefab.end())
     {
@@ -368,6 +399,15 @@ GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream,
         }
         source = &prefab->GetComponentAtIndex(uint8_t(componentIndex));
     }
+    // Each view of the clone takes one of the IDs: another count would leave
+    // views with the prefab's own ID, which the caller does not own.
+    const size_t prefabViews = ComponentsInHierarchy<NetworkView>(*prefab).size();
+    if (prefabViews != ids.size())
+    {
+        LogError(Format("Dropped Network.Instantiate from %s: it names %d view IDs but the prefab holds %d views", from.c_str(), count,
+                        int(prefabViews)));
+        return nullptr;
+    }
     Object* clone = InstantiateObject(*source, position, rotation);
     GameObject* root = nullptr;
     if (clone != nullptr && clone->Is<GameObject>())
@@ -377,12 +417,10 @@ GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream,
     if (root == nullptr)
         return nullptr;
     if (counted)
-        m_Clones.push_back(Clone{root->GetInstanceID(), callerID, sender.binaryAddress});
+        m_Ledger.AddClone(connection, root->GetInstanceID());
     const std::vector<NetworkView*> views = ComponentsInHierarchy<NetworkView>(*root);
     for (size_t i = 0; i < views.size() && i < ids.size(); ++i)
         views[i]->SetViewID(ids[i]);
-    if (views.size() != ids.size())
-        LogError("Network.Instantiate received non-matching number of view id's as contained in prefab");
 
     NetworkMessageInfo info;
     info.timestamp = timestamp != nullptr ? double(*timestamp) / 1000.0 : -1.0;
@@ -406,21 +444,6 @@ GameObject* NetworkManager::ReceiveNetworkInstantiate(RakNet::BitStream& stream,
     return root;
 }
 
-size_t NetworkManager::CountClonesFor(int32_t player, uint32_t address)
-{
-    size_t count = 0;
-    m_Clones.erase(std::remove_if(m_Clones.begin(), m_Clones.end(),
-                                  [&](const Clone& clone) {
-                                      if (clone.player != player && (clone.player != kDepartedPlayer || clone.address != address))
-                                          return false;
-                                      const bool alive = FindLiveObject(clone.root) != nullptr;
-                                      count += alive ? 1 : 0;
-                                      return !alive;
-                                  }),
-                   m_Clones.end());
-    return count;
-}
-
 void NetworkManager::NetworkDestroy(RakNet::RPCParameters& parameters)
 {
     RakNet::BitStream stream;
@@ -442,16 +465,43 @@ void NetworkManager::NetworkDestroy(RakNet::RPCParameters& parameters)
         return;
     }
     uint32_t group = 0;
-    if (NetworkView* view = FindView(id))
+    NetworkView* view = FindView(id);
+    if (view != nullptr)
     {
         group = view->GetGroup();
         DestroyObjectDelayed(view->GetGameObjectPtr(), 0.0f);
     }
     else
         LogError(Format("Couldn't perform remote Network.Destroy because the network view '%s' could not be located.", id.ToString().c_str()));
-    if (m_PeerType == kServer)
+    // Only a destroy that destroyed something goes on: the others were
+    // passed only what this server made, so it bounds what a peer's
+    // destroys make everyone do.
+    if (m_PeerType == kServer && view != nullptr)
     {
         stream.ResetReadPointer();
         SendRPCToPlayers("__RPCNetworkDestroy", stream, RakNet::HIGH_PRIORITY, parameters.sender, nullptr, group);
     }
+}
+
+void NetworkManager::DestroyDepartedClones(const std::vector<InstanceID>& roots)
+{
+    int destroyed = 0;
+    for (InstanceID root : roots)
+    {
+        Object* object = FindLiveObject(root);
+        if (object == nullptr || !object->Is<GameObject>())
+            continue;
+        // Every player was passed the clone: each is told it is gone.
+        for (const NetworkView* view : ComponentsInHierarchy<NetworkView>(*static_cast<GameObject*>(object)))
+        {
+            RakNet::BitStream destroy;
+            view->GetViewID().Write(destroy);
+            SendRPCToPlayers("__RPCNetworkDestroy", destroy, RakNet::HIGH_PRIORITY, RakNet::UNASSIGNED_SYSTEM_ADDRESS, nullptr, view->GetGroup(), false);
+        }
+        DestroyObjectDelayed(object, 0.0f);
+        ++destroyed;
+    }
+    if (destroyed > 0)
+        LogInfo(Format("Destroyed the %d oldest objects that players who left had instantiated: at most %d stay", destroyed,
+                       int(PeerLedger::kMaxDepartedClones)));
 }

@@ -199,14 +199,16 @@ void NetworkView::SetScope(int32_t slot, bool inScope)
                                 inScope ? "in" : "out of", m_ViewID.ToString().c_str()));
 }
 
-void NetworkView::SetInitialStateSent(int32_t slot, bool sent)
+void NetworkView::SetInitialStateSent(int32_t slot, bool sent, const RakNet::SystemAddress* player)
 {
     if (slot < 0)
         return;
     if (size_t(slot) < m_InitialStateSent.size())
     {
         m_InitialStateSent[size_t(slot)] = sent;
-        if (NetworkManager* manager = GetNetworkManagerPtr())
+        if (NetworkManager* manager = GetNetworkManagerPtr(); manager != nullptr && player != nullptr)
+            manager->WriteConnectionLine(*player, NetworkManager::kLineInfo, Format("Initial state being sent to index %d", slot));
+        else if (manager != nullptr)
             manager->LogInfo(Format("Initial state being sent to index %d", slot));
         return;
     }
@@ -427,7 +429,7 @@ void NetworkView::SendStateUpdate(const RakNet::SystemAddress& target, bool broa
         else
         {
             initials.push_back(&player);
-            SetInitialStateSent(player.slotIndex, true);
+            SetInitialStateSent(player.slotIndex, true, &player.address);
         }
     }
 
@@ -473,7 +475,7 @@ void NetworkView::SendStateUpdate(const RakNet::SystemAddress& target, bool broa
                 if (!sendTo(message, *player, reliability, "Failed to send relayed state update",
                             "Sending state update relay message through proxy, destination is %s", "Failed to send state update") &&
                     delta)
-                    SetInitialStateSent(player->slotIndex, false);
+                    SetInitialStateSent(player->slotIndex, false, &player->address);
             }
             manager->LogFull(Format("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
             m_LastSentState.swap(packed);
@@ -492,7 +494,7 @@ void NetworkView::SendStateUpdate(const RakNet::SystemAddress& target, bool broa
                 // not updates it has no base for.
                 if (!sendTo(message, *player, RakNet::RELIABLE_ORDERED, "Failed to send relayed initial update",
                             "Sending initial state relay message through proxy, destination is %s", "Failed to send initial update"))
-                    SetInitialStateSent(player->slotIndex, false);
+                    SetInitialStateSent(player->slotIndex, false, &player->address);
             }
             manager->LogFull(
                 Format("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off", m_ViewID.ToString().c_str()));
@@ -500,7 +502,7 @@ void NetworkView::SendStateUpdate(const RakNet::SystemAddress& target, bool broa
         }
         else
             for (const NetworkPlayerRecord* player : initials)
-                SetInitialStateSent(player->slotIndex, false);
+                SetInitialStateSent(player->slotIndex, false, &player->address);
     }
 }
 
@@ -551,6 +553,10 @@ void NetworkView::ReceiveRPC(RakNet::RPCParameters* parameters)
     if (parameters == nullptr || manager == nullptr)
         return;
     const char* name = parameters->functionName != nullptr ? parameters->functionName : "";
+    // A script's call is charged before anything is done for it: past the
+    // sender's budget it is neither run nor passed on.
+    if (!manager->ChargeSender(parameters->sender, PeerLedger::kScriptCall, 1.0, "RPC", name))
+        return;
     // The call's own bits, exactly: a relay passes on no padding.
     RakNet::BitStream stream;
     if (parameters->numberOfBitsOfData > 0)

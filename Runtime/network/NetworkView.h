@@ -79,7 +79,8 @@ public:
     // full state went to that slot's player.
     bool IsInScope(int32_t slot);
     void SetScope(int32_t slot, bool inScope);
-    void SetInitialStateSent(int32_t slot, bool sent);
+    // The player's address, when known, is the line's cause.
+    void SetInitialStateSent(int32_t slot, bool sent, const RakNet::SystemAddress* player = nullptr);
     bool GetInitialStateSent(int32_t slot) const
     {
         return slot >= 0 && size_t(slot) < m_InitialStateSent.size() && m_InitialStateSent[size_t(slot)];

@@ -58,21 +58,12 @@ bool PeerLogThrottle::Admit(uint64_t connectionKey, const std::string& line, boo
     }
     Connection& connection = knownConnection->second;
     connection.lastLine = now;
-    const uint32_t ip = uint32_t(connectionKey >> 16);
-    auto knownAddress = m_Addresses.find(ip);
-    if (knownAddress == m_Addresses.end())
-    {
-        MakeRoom(m_Addresses);
-        knownAddress = m_Addresses.emplace(ip, Address{kAddressBurst, now}).first;
-    }
-    // The address's first lines come back at a steady rate.
-    Address& address = knownAddress->second;
-    address.tokens = std::min(kAddressBurst, address.tokens + std::max(0.0, now - address.lastLine) / kAddressRefillSeconds);
-    address.lastLine = now;
+    Address& address = AddressOf(uint32_t(connectionKey >> 16), now);
     const uint64_t kind = std::hash<std::string>()(LineKind(line));
-    if ((!error || address.tokens >= 1.0) && connection.logged.size() < kMaxKindsPerConnection && connection.logged.insert(kind).second)
+    double& tokens = address.tokens[error ? 0 : 1];
+    if (tokens >= 1.0 && connection.logged.size() < kMaxKindsPerConnection && connection.logged.insert(kind).second)
     {
-        address.tokens -= error ? 1.0 : 0.0;
+        tokens -= 1.0;
         return true;
     }
     ++connection.suppressed;
@@ -87,13 +78,40 @@ bool PeerLogThrottle::Admit(uint64_t connectionKey, const std::string& line, boo
     return false;
 }
 
-void PeerLogThrottle::Forget(uint64_t connectionKey, Summary& summary, const std::string& peerName)
+PeerLogThrottle::Address& PeerLogThrottle::AddressOf(uint32_t ip, double now)
+{
+    auto known = m_Addresses.find(ip);
+    if (known == m_Addresses.end())
+    {
+        MakeRoom(m_Addresses);
+        known = m_Addresses.emplace(ip, Address{{kAddressBurst, kAddressBurst}, now}).first;
+    }
+    // The address's first lines come back at a steady rate.
+    Address& address = known->second;
+    for (double& tokens : address.tokens)
+        tokens = std::min(kAddressBurst, tokens + std::max(0.0, now - address.lastLine) / kAddressRefillSeconds);
+    address.lastLine = std::max(address.lastLine, now);
+    return address;
+}
+
+void PeerLogThrottle::Forget(uint64_t connectionKey, double now, Summary& summary, const std::string& peerName)
 {
     summary = Summary();
     auto found = m_Connections.find(connectionKey);
     if (found == m_Connections.end())
         return;
-    if (found->second.suppressed > 0)
-        summary = LeftOutSummary(found->second.suppressed, found->second.suppressedError, peerName);
+    Address& address = AddressOf(uint32_t(connectionKey >> 16), now);
+    address.leftOut += found->second.suppressed;
+    address.leftOutError = address.leftOutError || found->second.suppressedError;
     m_Connections.erase(found);
+    // The summary is a line of the address's too: a reconnect loop sums its
+    // connections up at the address's rate.
+    double& tokens = address.tokens[address.leftOutError ? 0 : 1];
+    if (address.leftOut > 0 && tokens >= 1.0)
+    {
+        tokens -= 1.0;
+        summary = LeftOutSummary(address.leftOut, address.leftOutError, peerName);
+        address.leftOut = 0;
+        address.leftOutError = false;
+    }
 }

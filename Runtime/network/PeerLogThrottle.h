@@ -16,11 +16,12 @@ public:
 
     // Whether a line that a message from the connection caused may be
     // written: the first of each kind (LineKind: the refusal, whichever
-    // message id, view or count it names) per connection is, up to kMaxKindsPerConnection, and for an error line
-    // while the connection's address has first error lines left (a burst
-    // of kAddressBurst, then one per kAddressRefillSeconds, so a reconnect
-    // loop cannot write a burst per connection; the information lines a
-    // session's debug level asks for do not take them); later ones are
+    // message id, view or count it names) per connection is, up to
+    // kMaxKindsPerConnection, while the connection's address has first
+    // lines left (a burst of kAddressBurst, then one per
+    // kAddressRefillSeconds, so a reconnect loop cannot write a burst, nor
+    // a session's lines, per connection; error lines and the information
+    // lines a debug level asks for each have their own); later ones are
     // counted.
     // When counted lines are due for a summary (at most one per connection
     // every kSummarySeconds, the first kSummarySeconds after its first
@@ -34,8 +35,10 @@ public:
     };
     bool Admit(uint64_t connection, const std::string& line, bool error, double now, Summary& summary, const std::string& peerName);
     // The connection ended: what it was counted for is forgotten, and the
-    // lines it had left out since its last summary are summed up in summary.
-    void Forget(uint64_t connection, Summary& summary, const std::string& peerName);
+    // lines it had left out since its last summary are summed up in summary
+    // while its address has first lines left; else they are added to the
+    // address's next summary.
+    void Forget(uint64_t connection, double now, Summary& summary, const std::string& peerName);
     void Clear()
     {
         m_Connections.clear();
@@ -67,9 +70,15 @@ private:
     };
     struct Address
     {
-        double tokens;
+        // First lines left: errors, then information.
+        double tokens[2];
         double lastLine;
+        // Lines of its ended connections not summed up yet.
+        uint64_t leftOut = 0;
+        bool leftOutError = false;
     };
+    // The address's first lines, refilled to now.
+    Address& AddressOf(uint32_t ip, double now);
     template<class Map>
     static void MakeRoom(Map& map);
 

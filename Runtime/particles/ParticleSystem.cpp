@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <string>
+#include <unordered_map>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -13,6 +14,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/particles/ParticleSystemManager.h"
+#include "Runtime/particles/ParticleStoredValues.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -63,7 +65,7 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
       m_ForceModule(nullptr), m_ExternalForcesModule(nullptr), m_ClampVelocityModule(nullptr), m_NoiseModule(nullptr), m_SizeBySpeedModule(nullptr),
       m_RotationBySpeedModule(nullptr), m_ColorBySpeedModule(nullptr), m_CollisionModule(nullptr), m_TrailModule(nullptr), m_TriggerModule(nullptr),
       m_SubModule(nullptr), m_LightsModule(nullptr), m_UpdateDeltaTime(1.0f), m_CollisionQuality(0), m_CollisionQueryInterval(0),
-      m_CollisionQueryCountdown(0), m_RaycastBudget(0), m_ManagerIndex(-1), m_WarningsGiven(0), m_ParticleCeiling(UINT64_MAX), m_StepCapReached(false)
+      m_CollisionQueryCountdown(0), m_RaycastBudget(0), m_ManagerIndex(-1), m_WarningsGiven(0), m_StepCapReached(false)
 {
     try
     {
@@ -309,6 +311,61 @@ bool ParticleSystem::SupportsProceduralMode() const
 }
 
 template<class TransferFunction>
+void ParticleSystem::TransferFields(TransferFunction& transfer)
+{
+    m_Settings->Transfer(transfer);
+    m_State->Transfer(transfer);
+    // Each module node is named after its class.
+    transfer.Transfer(*m_InitialModule, "InitialModule");
+    transfer.Transfer(m_ShapeModule, "ShapeModule");
+    transfer.Transfer(m_EmissionModule, "EmissionModule");
+    transfer.Transfer(*m_SizeModule, "SizeModule");
+    transfer.Transfer(*m_RotationModule, "RotationModule");
+    transfer.Transfer(*m_ColorModule, "ColorModule");
+    transfer.Transfer(*m_UVModule, "UVModule");
+    transfer.Transfer(*m_VelocityModule, "VelocityModule");
+    transfer.Transfer(*m_InheritVelocityModule, "InheritVelocityModule");
+    transfer.Transfer(*m_ForceModule, "ForceModule");
+    transfer.Transfer(*m_ExternalForcesModule, "ExternalForcesModule");
+    transfer.Transfer(*m_ClampVelocityModule, "ClampVelocityModule");
+    transfer.Transfer(*m_NoiseModule, "NoiseModule");
+    transfer.Transfer(*m_SizeBySpeedModule, "SizeBySpeedModule");
+    transfer.Transfer(*m_RotationBySpeedModule, "RotationBySpeedModule");
+    transfer.Transfer(*m_ColorBySpeedModule, "ColorBySpeedModule");
+    transfer.Transfer(*m_CollisionModule, "CollisionModule");
+    transfer.Transfer(*m_TriggerModule, "TriggerModule");
+    transfer.Transfer(*m_SubModule, "SubModule");
+    transfer.Transfer(*m_LightsModule, "LightsModule");
+    transfer.Transfer(*m_TrailModule, "TrailModule");
+}
+
+void ParticleSystem::VisitStoredFloats(StoredFloatVisitor visitor, void* context)
+{
+    auto call = [visitor, context](const std::string& path, float& value) { return visitor(context, path, value); };
+    StoredFloatWalk<decltype(call)> walk(call);
+    TransferFields(walk);
+}
+
+void ParticleSystem::CheckFields()
+{
+    m_Settings->CheckConsistency();
+    m_InitialModule->CheckConsistency();
+    m_ShapeModule.CheckConsistency();
+    m_EmissionModule.CheckConsistency();
+    m_UVModule->CheckConsistency();
+    m_InheritVelocityModule->CheckConsistency();
+    m_ClampVelocityModule->CheckConsistency();
+    m_NoiseModule->CheckConsistency();
+    m_SizeBySpeedModule->CheckConsistency();
+    m_RotationBySpeedModule->CheckConsistency();
+    m_ColorBySpeedModule->CheckConsistency();
+    m_CollisionModule->CheckConsistency();
+    m_TriggerModule->CheckConsistency();
+    m_LightsModule->CheckConsistency();
+    m_TrailModule->CheckConsistency();
+}
+
+template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
     // The consistency steps below change fields in every direction: a listed
@@ -318,46 +375,14 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(5);
     const int32_t scalingModeBefore = m_Settings->scalingMode;
-    m_Settings->Transfer(transfer);
-    m_Settings->CheckConsistency();
-    m_State->Transfer(transfer);
-    // Each module node is named after its class; the checks run in every
-    // direction, writing included, so a written system is clamped in memory.
-    transfer.Transfer(*m_InitialModule, "InitialModule");
-    m_InitialModule->CheckConsistency();
-    transfer.Transfer(m_ShapeModule, "ShapeModule");
-    m_ShapeModule.CheckConsistency();
-    transfer.Transfer(m_EmissionModule, "EmissionModule");
-    m_EmissionModule.CheckConsistency();
-    transfer.Transfer(*m_SizeModule, "SizeModule");
-    transfer.Transfer(*m_RotationModule, "RotationModule");
-    transfer.Transfer(*m_ColorModule, "ColorModule");
-    transfer.Transfer(*m_UVModule, "UVModule");
-    m_UVModule->CheckConsistency();
-    transfer.Transfer(*m_VelocityModule, "VelocityModule");
-    transfer.Transfer(*m_InheritVelocityModule, "InheritVelocityModule");
-    m_InheritVelocityModule->CheckConsistency();
-    transfer.Transfer(*m_ForceModule, "ForceModule");
-    transfer.Transfer(*m_ExternalForcesModule, "ExternalForcesModule");
-    transfer.Transfer(*m_ClampVelocityModule, "ClampVelocityModule");
-    m_ClampVelocityModule->CheckConsistency();
-    transfer.Transfer(*m_NoiseModule, "NoiseModule");
-    m_NoiseModule->CheckConsistency();
-    transfer.Transfer(*m_SizeBySpeedModule, "SizeBySpeedModule");
-    m_SizeBySpeedModule->CheckConsistency();
-    transfer.Transfer(*m_RotationBySpeedModule, "RotationBySpeedModule");
-    m_RotationBySpeedModule->CheckConsistency();
-    transfer.Transfer(*m_ColorBySpeedModule, "ColorBySpeedModule");
-    m_ColorBySpeedModule->CheckConsistency();
-    transfer.Transfer(*m_CollisionModule, "CollisionModule");
-    m_CollisionModule->CheckConsistency();
-    transfer.Transfer(*m_TriggerModule, "TriggerModule");
-    m_TriggerModule->CheckConsistency();
-    transfer.Transfer(*m_SubModule, "SubModule");
-    transfer.Transfer(*m_LightsModule, "LightsModule");
-    m_LightsModule->CheckConsistency();
-    transfer.Transfer(*m_TrailModule, "TrailModule");
-    m_TrailModule->CheckConsistency();
+    if constexpr (TransferFunction::kIsReading)
+        ReadWithStoredFloatRepair(
+            *this, "ParticleSystem", [&] { TransferFields(transfer); }, [this](auto& walk) { this->TransferFields(walk); });
+    else
+        TransferFields(transfer);
+    // The checks run in every direction, writing included, so a written
+    // system is clamped in memory.
+    CheckFields();
 
     if constexpr (TransferFunction::kIsReading)
     {

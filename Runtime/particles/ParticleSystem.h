@@ -4,6 +4,7 @@
 // jobs read travel with the particle data and go when its last holder lets
 // go of it.
 #include <cstdint>
+#include <string>
 
 #include "Runtime/core/object/Component.h"
 #include "Runtime/particles/ParticleSystemParticles.h"
@@ -170,12 +171,23 @@ public:
     // the first index, a multiple of 4, and the count before in oldCount.
     size_t AllocateEmittedParticles(uint64_t& count, size_t& oldCount);
     // The most particles the system may hold: the stored limit, lowered to
-    // what the arrays reached when growing them last failed.
+    // as many as fit the system's share of memory.
     uint64_t GetParticleLimit() const;
+    // The particles that fit the share, at the arrays' present layout.
+    uint64_t GetParticleShareLimit() const;
+    // Says once when wanted particles pass the share (not the stored limit).
+    void NoteParticleShare(uint64_t wanted);
     // Sizes the arrays to size particles; when the room cannot be had,
-    // nothing changes, the limit is lowered to the particles held and one
-    // warning says so.
+    // nothing changes and one warning says so: the request that asked is
+    // dropped, the next one tries again.
     bool GrowParticles(uint64_t size);
+    // The bytes one system's particles may take: an eighth of what the
+    // process may address (its address-space limit, or the machine's memory
+    // when that is lower or there is no limit), so that a flood of one
+    // system leaves room for everything else the frame allocates.
+    static uint64_t GetParticleMemoryShare();
+    // Tests: that many bytes as the share; 0 restores the process's own.
+    static void SetParticleMemoryShareForTests(uint64_t bytes);
     void StartParticles(const EmissionState& emission, bool inheritVelocity, const Vector3f& emitterVelocity, const Matrix4x4f& emissionMatrix,
                         float step, float time, float stepsBehind, size_t first, uint64_t rateCount, uint64_t& count, bool assignAxes);
     void StartParticleVelocities(size_t first, const Vector3f& emitterVelocity, float time, bool applyStartSpeed, bool inheritVelocity);
@@ -256,21 +268,34 @@ public:
 
     // The modules in stored order.
     ParticleSystemModule* GetModule(ParticleModuleIndex index);
+    // Every stored float the after-read check walks, with its field path;
+    // the visitor answers true when it changed the value.
+    using StoredFloatVisitor = bool (*)(void* context, const std::string& path, float& value);
+    void VisitStoredFloats(StoredFloatVisitor visitor, void* context);
 
     // One warning per system and kind: a value a clip or script wrote was
-    // out of range and clamped, an update hit its cap on steps, or the
-    // particle arrays could not grow as far as the limit allows.
+    // out of range and clamped, an update hit its cap on steps, the
+    // particle arrays could not grow as an emission asked, the particles
+    // reached the system's share of memory, or the renderer's geometry
+    // could not be placed.
     enum ClampWarning : uint8_t
     {
         kWarnWrittenValueClamped = 1,
         kWarnStepCapReached = 2,
         kWarnParticleRoomMissing = 4,
+        kWarnParticleShareReached = 8,
+        kWarnGeometryRoomMissing = 16,
     };
     void WarnOnce(ClampWarning kind, const char* what);
     // value within [low, high] (NaN to low), warning once when it was not.
     float ClampWrittenValue(float value, float low, float high, const char* what);
 
 private:
+    // The settings, the state and the modules in stored order.
+    template<class TransferFunction>
+    void TransferFields(TransferFunction& transfer);
+    // Every module's range check, after each transfer.
+    void CheckFields();
     void DestroyOwnedParts();
     float DrawStartDelay() const;
     void StopAndClear();
@@ -311,7 +336,6 @@ private:
     int32_t m_RaycastBudget;
     int32_t m_ManagerIndex;
     uint8_t m_WarningsGiven;
-    uint64_t m_ParticleCeiling;
     bool m_StepCapReached;
 };
 

@@ -2,8 +2,11 @@
 // arrays and spread over the step, deferred emission for stretches simulated
 // at once, the script API's emission and its accessors; and the bounds.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+
+#include <sys/resource.h>
 
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/utility/Format.h"
@@ -11,6 +14,7 @@
 #include "Runtime/particles/ParticleSystemManager.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/modules/ParticleModuleChecks.h"
+#include "Runtime/player/application/DeviceQueries.h"
 
 namespace ParticleEmissionSteps
 {
@@ -36,11 +40,55 @@ float FiniteOr(float v, float fallback)
 } // namespace ParticleEmissionSteps
 using namespace ParticleEmissionSteps;
 
+namespace
+{
+std::atomic<uint64_t> g_ParticleMemoryShareForTests{0};
+
+uint64_t AddressableBytes()
+{
+    uint64_t bytes = uint64_t(GetSystemMemoryMB()) * 1024 * 1024;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && (bytes == 0 || uint64_t(limit.rlim_cur) < bytes))
+        bytes = uint64_t(limit.rlim_cur);
+    // No figure at all: a share of 4 GB.
+    return bytes > 0 ? bytes : uint64_t(4) << 30;
+}
+} // namespace
+
+uint64_t ParticleSystem::GetParticleMemoryShare()
+{
+    if (const uint64_t forTests = g_ParticleMemoryShareForTests.load(std::memory_order_relaxed))
+        return forTests;
+    static const uint64_t share = AddressableBytes() / 8;
+    return share;
+}
+
+void ParticleSystem::SetParticleMemoryShareForTests(uint64_t bytes)
+{
+    g_ParticleMemoryShareForTests.store(bytes, std::memory_order_relaxed);
+}
+
+uint64_t ParticleSystem::GetParticleShareLimit() const
+{
+    return GetParticleMemoryShare() / std::max<uint64_t>(1, m_Particles->GetBytesPerParticle());
+}
+
 uint64_t ParticleSystem::GetParticleLimit() const
 {
     // The stored limit compares unsigned against its sign-extended value, so
     // a negative one does not lower the bound.
-    return std::min(uint64_t(int64_t(m_InitialModule->maxNumParticles)), m_ParticleCeiling);
+    return std::min(uint64_t(int64_t(m_InitialModule->maxNumParticles)), GetParticleShareLimit());
+}
+
+void ParticleSystem::NoteParticleShare(uint64_t wanted)
+{
+    const uint64_t share = GetParticleShareLimit();
+    if (wanted <= share || share >= uint64_t(int64_t(m_InitialModule->maxNumParticles)))
+        return;
+    WarnOnce(kWarnParticleShareReached,
+             Format("%llu particles would take more than the %llu MB one system may have; it holds at most %llu", (unsigned long long)wanted,
+                    (unsigned long long)(GetParticleMemoryShare() >> 20), (unsigned long long)share)
+                 .c_str());
 }
 
 bool ParticleSystem::GrowParticles(uint64_t size)
@@ -51,11 +99,11 @@ bool ParticleSystem::GrowParticles(uint64_t size)
     // Room in steps of 32 when it can be had, else exactly what is asked.
     if ((p.Reserve(size_t((size + 31) / 32 * 32)) || p.Reserve(size_t(size))) && p.Resize(size_t(size)))
         return true;
-    // The stored or written limit asks for more than the memory gives: the
-    // system keeps what it holds and emits no further than that.
-    m_ParticleCeiling = std::min<uint64_t>(m_ParticleCeiling, p.GetParticleCount());
-    WarnOnce(kWarnParticleRoomMissing, Format("room for %llu particles cannot be had; it holds at most %llu", (unsigned long long)size,
-                                              (unsigned long long)m_ParticleCeiling)
+    // The memory does not give what this emission asks: it is dropped, the
+    // system keeps what it holds, and later emissions ask again (memory may
+    // be free by then, or they may ask for less).
+    WarnOnce(kWarnParticleRoomMissing, Format("room for %llu particles cannot be had; such emissions are dropped until there is room",
+                                              (unsigned long long)size)
                                            .c_str());
     return false;
 }
@@ -64,6 +112,7 @@ size_t ParticleSystem::AllocateEmittedParticles(uint64_t& count, size_t& oldCoun
 {
     ParticleSystemParticles& p = *m_Particles;
     const uint64_t c = p.GetParticleCount();
+    NoteParticleShare(c + count);
     const uint64_t d = std::min(GetParticleLimit(), c + count);
     const uint64_t base = std::min(d, c);
     // Never past the limit: a system already above it (the limit was lowered
@@ -213,6 +262,7 @@ void ParticleSystem::QueuePendingEmission(uint64_t rateCount, uint64_t count, fl
     uint64_t total = 0;
     for (const PendingEmission& pending : state.pendingEmissions)
         total += uint64_t(std::max(pending.count, 0));
+    NoteParticleShare(total + count);
     const uint64_t limit = std::min(GetParticleLimit(), total + count);
     if (limit <= total)
         return;
@@ -240,6 +290,20 @@ void ParticleSystem::FlushPendingEmissions()
     uint64_t total = first;
     for (const PendingEmission& pending : state.pendingEmissions)
         total += uint64_t(std::max(pending.count, 0));
+    // The stored limit counts the pending particles alone; the share counts
+    // those held too, the latest emissions giving way.
+    const uint64_t share = GetParticleShareLimit();
+    if (total > share)
+    {
+        NoteParticleShare(total);
+        for (size_t i = state.pendingEmissions.size(); i-- > 0 && total > share;)
+        {
+            PendingEmission& pending = state.pendingEmissions[i];
+            const uint64_t cut = std::min<uint64_t>(uint64_t(std::max(pending.count, 0)), total - share);
+            pending.count -= int32_t(cut);
+            total -= cut;
+        }
+    }
     if (!GrowParticles(RoundUp4(size_t(total))))
     {
         state.pendingEmissions.clear();

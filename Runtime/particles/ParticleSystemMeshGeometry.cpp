@@ -564,7 +564,10 @@ void ParticleSystemRenderer::FillMeshGeometry(ParticleMeshGeometry& geometry, co
         char message[160];
         std::snprintf(message, sizeof(message), "Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %d)",
                       size_t(estimate), int(kParticleMeshVertexLimit));
-        WarningStringObject(message, GetInstanceID());
+        // Once per renderer: the same particles ask again every frame.
+        if (!m_SaidTooManyVertices)
+            WarningStringObject(message, GetInstanceID());
+        m_SaidTooManyVertices = true;
         return;
     }
     // The last chunk ends with the particles; a full table keeps its eight.

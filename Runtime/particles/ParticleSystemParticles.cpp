@@ -172,6 +172,18 @@ bool ParticleSystemParticles::ReserveArrays(size_t capacity)
     return !usesTriggerFlags || triggerFlags.bitCount >= capacity || triggerFlags.Resize(capacity);
 }
 
+uint64_t ParticleSystemParticles::GetBytesPerParticle() const
+{
+    uint64_t bytes = 0;
+    const_cast<ParticleSystemParticles*>(this)->ForEachPresentArray([&bytes](auto& array) { bytes += sizeof(array[0]); });
+    for (const dynamic_array<Vector4f>& data : customData)
+        if (data.capacity() > 0)
+            bytes += sizeof(Vector4f);
+    if (usesTrails)
+        bytes += std::max<uint64_t>(trailHistory.pointsPerParticle, 4) * sizeof(Vector4f) + 3 * sizeof(uint64_t);
+    return bytes;
+}
+
 bool ParticleSystemParticles::Reserve(size_t capacity)
 {
     return ReserveArrays(capacity) && (!usesTrails || trailHistory.Resize(capacity, -1));

@@ -103,6 +103,9 @@ public:
     // no length changes either way, and nothing is logged: the caller says
     // once what it gave up.
     bool Reserve(size_t capacity);
+    // The bytes one particle takes in the arrays now present (trail points
+    // and custom data included).
+    uint64_t GetBytesPerParticle() const;
     // Every present array sized count; new entries are left for the
     // creators of the particles, except the bits and custom data (clear).
     // All or nothing: false, with every length unchanged, when growing

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/core/math/TriangleStrip.h"
@@ -11,6 +13,7 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
+#include "Runtime/particles/ParticleStoredValues.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
@@ -208,6 +211,32 @@ void ParticleSystemRenderer::UpdateRendererRegistration()
 }
 
 template<class TransferFunction>
+void ParticleSystemRenderer::TransferOwnFields(TransferFunction& transfer)
+{
+    transfer.Transfer(m_RenderMode, "m_RenderMode");
+    transfer.Transfer(m_SortMode, "m_SortMode");
+    transfer.Transfer(m_MinParticleSize, "m_MinParticleSize");
+    transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
+    transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");
+    transfer.Transfer(m_VelocityScale, "m_VelocityScale");
+    transfer.Transfer(m_LengthScale, "m_LengthScale");
+    transfer.Transfer(m_SortingFudge, "m_SortingFudge");
+    transfer.Transfer(m_NormalDirection, "m_NormalDirection");
+    transfer.Transfer(m_RenderAlignment, "m_RenderAlignment");
+    transfer.Transfer(m_Pivot, "m_Pivot", kMetaAABBVector);
+    transfer.Transfer(m_UseCustomVertexStreams, "m_UseCustomVertexStreams");
+    transfer.Align();
+    transfer.Transfer(m_VertexStreamMask, "m_VertexStreamMask");
+}
+
+void ParticleSystemRenderer::VisitStoredFloats(bool (*visitor)(void* context, const std::string& path, float& value), void* context)
+{
+    auto call = [visitor, context](const std::string& path, float& value) { return visitor(context, path, value); };
+    StoredFloatWalk<decltype(call)> walk(call);
+    TransferOwnFields(walk);
+}
+
+template<class TransferFunction>
 void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
 {
     // The system's update jobs read the renderer's settings.
@@ -219,20 +248,13 @@ void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
     static const char* const kMeshNames[kMaxMeshes] = {"m_Mesh", "m_Mesh1", "m_Mesh2", "m_Mesh3"};
     if constexpr (!TransferFunction::kIsRemap)
     {
-        transfer.Transfer(m_RenderMode, "m_RenderMode");
-        transfer.Transfer(m_SortMode, "m_SortMode");
-        transfer.Transfer(m_MinParticleSize, "m_MinParticleSize");
-        transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
-        transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");
-        transfer.Transfer(m_VelocityScale, "m_VelocityScale");
-        transfer.Transfer(m_LengthScale, "m_LengthScale");
-        transfer.Transfer(m_SortingFudge, "m_SortingFudge");
-        transfer.Transfer(m_NormalDirection, "m_NormalDirection");
-        transfer.Transfer(m_RenderAlignment, "m_RenderAlignment");
-        transfer.Transfer(m_Pivot, "m_Pivot", kMetaAABBVector);
-        transfer.Transfer(m_UseCustomVertexStreams, "m_UseCustomVertexStreams");
-        transfer.Align();
-        transfer.Transfer(m_VertexStreamMask, "m_VertexStreamMask");
+        // A value read as not finite takes what the field held before,
+        // before the range checks see it.
+        if constexpr (TransferFunction::kIsReading)
+            ReadWithStoredFloatRepair(
+                *this, "ParticleSystemRenderer", [&] { TransferOwnFields(transfer); }, [this](auto& walk) { this->TransferOwnFields(walk); });
+        else
+            TransferOwnFields(transfer);
     }
     for (int i = 0; i < kMaxMeshes; ++i)
         transfer.Transfer(m_Mesh[i], kMeshNames[i]);

@@ -4,6 +4,7 @@
 // streams and up to four meshes, plus the world bounds the system computes.
 // Two material slots: the particles', then the trails'.
 #include <cstdint>
+#include <string>
 
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Vector3.h"
@@ -50,6 +51,11 @@ public:
 
     void AwakeAfterLoad(int mode) override;
     void CheckConsistency() override;
+    // Every stored float of the renderer's own the after-read check walks.
+    void VisitStoredFloats(bool (*visitor)(void* context, const std::string& path, float& value), void* context);
+    // The renderer's own stored fields (not its base renderer's), in order.
+    template<class TransferFunction>
+    void TransferOwnFields(TransferFunction& transfer);
     void Reset() override;
     void UpdateRendererRegistration() override;
     void RendererBecameVisible() override;
@@ -152,6 +158,9 @@ private:
     VertexFormat* m_VertexFormat = nullptr;
     uint32_t m_DrawStride = 0;
     bool m_Mirrored = false;
+    // The mesh vertex limit was said (once per renderer); the preparation,
+    // on the main thread, says it from its const geometry walk.
+    mutable bool m_SaidTooManyVertices = false;
     // Mesh mode and trails of the last preparation.
     Matrix4x4f m_MeshLocalToWorld = Matrix4x4f::identity;
     int m_MeshChunkCount = 0;

@@ -328,11 +328,10 @@ struct PreparationLists
 };
 
 // A system whose geometry the preparation cannot hold is not drawn; it says
-// so once, under the same warning as arrays that cannot grow, since both
-// are a system holding more particles than there is room for.
+// so once, under a warning of its own (the arrays' growth has another).
 void WarnGeometryRefused(ParticleSystem& system, const char* what, int32_t particles)
 {
-    system.WarnOnce(ParticleSystem::kWarnParticleRoomMissing,
+    system.WarnOnce(ParticleSystem::kWarnGeometryRoomMissing,
                     Format("room for the %s %d particles cannot be had; they are not drawn", what, int(particles)).c_str());
 }
 

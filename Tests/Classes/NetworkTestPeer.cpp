@@ -1,12 +1,15 @@
 // A peer that forges messages at a network server, over the networking kit:
 //   network_test_peer PORT [PASSWORD] [--linger]
 //   network_test_peer PORT --hostile
+//   network_test_peer PORT --first | --flood SECONDS | --addresses COUNT | --reconnects COUNT
 // It connects to 127.0.0.1:PORT and sends what only others may send: a
 // relayed envelope (only the proxy may), a client initialisation (only a
 // server may), a second initialisation request from its address, and a
 // timestamp prefix too short to name a message. With --linger it stays
 // connected (at most 60 s) until SIGTERM. With --hostile it attacks the
-// server instead (see RunHostile). Every wait is bounded.
+// server instead (see RunHostile); the other modes are single rows of that
+// attack (see RunFirst, RunFlood, RunAddresses, RunReconnects). Every wait is
+// bounded.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -29,24 +32,31 @@ namespace
 // clone.
 EnetPeer* g_Watcher = nullptr;
 int g_WatcherInstantiates = 0;
+int g_WatcherDestroys = 0;
+
+// Whether the packet is a call of the name.
+bool IsCall(const Packet& packet, const std::string& name)
+{
+    return packet.length > 1 + name.size() && packet.data[0] == ID_RPC && packet.data[1] == name.size() &&
+           std::memcmp(packet.data + 2, name.data(), name.size()) == 0;
+}
 
 void ServiceWatcher()
 {
     if (g_Watcher == nullptr)
         return;
-    static const std::string kInstantiate = "__RPCNetworkInstantiate";
     while (Packet* packet = g_Watcher->ReceiveIgnoreRPC())
     {
-        if (packet->length > 1 + kInstantiate.size() && packet->data[0] == ID_RPC && packet->data[1] == kInstantiate.size() &&
-            std::memcmp(packet->data + 2, kInstantiate.data(), kInstantiate.size()) == 0)
-            ++g_WatcherInstantiates;
+        g_WatcherInstantiates += IsCall(*packet, "__RPCNetworkInstantiate") ? 1 : 0;
+        g_WatcherDestroys += IsCall(*packet, "__RPCNetworkDestroy") ? 1 : 0;
         g_Watcher->DeallocatePacket(packet);
     }
 }
 
 // Services the peer until a packet with the id arrives or the time is up;
-// the first batch of a client initialisation (129) goes to firstBatch.
-bool WaitFor(EnetPeer& peer, uint8_t id, int milliseconds, uint32_t* firstBatch = nullptr)
+// the first view ID of a client initialisation (129) goes to firstBatch, and
+// every view ID of its batches to ids.
+bool WaitFor(EnetPeer& peer, uint8_t id, int milliseconds, uint32_t* firstBatch = nullptr, std::vector<uint32_t>* ids = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end)
@@ -54,7 +64,7 @@ bool WaitFor(EnetPeer& peer, uint8_t id, int milliseconds, uint32_t* firstBatch 
         while (Packet* packet = peer.ReceiveIgnoreRPC())
         {
             const uint8_t got = packet->data[0];
-            if (got != ID_RPC && got != 127 && got != 128)
+            if (got != ID_RPC && got != ID_TIMESTAMP && got != 127 && got != 128)
                 std::printf("received %u\n", unsigned(got));
             if (got == 129 && firstBatch != nullptr)
             {
@@ -68,6 +78,14 @@ bool WaitFor(EnetPeer& peer, uint8_t id, int milliseconds, uint32_t* firstBatch 
                 in.Read(size);
                 if (!in.Read(count) || count == 0 || !in.Read(*firstBatch))
                     *firstBatch = 0;
+                for (uint32_t i = 0; ids != nullptr && i < count && i < 64; ++i)
+                {
+                    uint32_t batch = *firstBatch;
+                    if (i > 0 && !in.Read(batch))
+                        break;
+                    for (uint32_t k = 0; k < size && k < 1000; ++k)
+                        ids->push_back(batch * size + k);
+                }
                 *firstBatch *= size;
             }
             peer.DeallocatePacket(packet);
@@ -127,18 +145,24 @@ void WriteSceneViewOne(BitStream& stream)
     stream.WriteBits(id, 10, true);
 }
 
-// Joins the server at the port as a player: the first ID of its view-ID
-// batches goes to firstID.
-bool Join(EnetPeer& peer, uint16_t port, uint32_t* firstID)
+// A client's request to join (protocol version 1), sent to the server.
+bool SendJoinRequest(EnetPeer& peer, const SystemAddress& server)
 {
-    if (!peer.Startup(1, 0, "127.0.0.1") || !peer.Connect("127.0.0.1", port, "", 0, 0, 12, 500, 0) ||
-        !WaitFor(peer, ID_CONNECTION_REQUEST_ACCEPTED, 8000))
-        return false;
-    const SystemAddress server = ServerAt(port);
     BitStream request;
     request.Write(uint8_t(131));
     request.Write(int32_t(1));
-    return SendTo(peer, request, server) && WaitFor(peer, 129, 8000, firstID);
+    return SendTo(peer, request, server);
+}
+
+// Joins the server at the port as a player from the local address (any of
+// 127/8): the first ID of its view-ID batches goes to firstID, all of them
+// to ids.
+bool Join(EnetPeer& peer, uint16_t port, uint32_t* firstID, const char* local = "127.0.0.1", std::vector<uint32_t>* ids = nullptr)
+{
+    if (!peer.Startup(1, 0, local) || !peer.Connect("127.0.0.1", port, "", 0, 0, 12, 500, 0) ||
+        !WaitFor(peer, ID_CONNECTION_REQUEST_ACCEPTED, 8000))
+        return false;
+    return SendJoinRequest(peer, ServerAt(port)) && WaitFor(peer, 129, 8000, firstID, ids);
 }
 
 // Network.Instantiate of asset 1, 2, 3, 4 (the content's prefab) at x with
@@ -202,6 +226,67 @@ std::vector<uint8_t> Call(const char* name, const BitStream* parameters)
     return Bytes(packet);
 }
 
+// Asks the server for more view-ID batches and adds the IDs of those it
+// sends to ids; false when fewer came within 8 s.
+bool RequestBatches(EnetPeer& peer, const SystemAddress& server, int count, std::vector<uint32_t>& ids, uint32_t batchSize = 50)
+{
+    for (int i = 0; i < count; ++i)
+        if (!peer.RPC("__RPCRequestViewIDBatch", nullptr, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr))
+            return false;
+    peer.Flush();
+    int received = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (received < count && std::chrono::steady_clock::now() < end)
+    {
+        while (Packet* packet = peer.ReceiveIgnoreRPC())
+        {
+            // The call's payload is its last four bytes: the batch number.
+            if (IsCall(*packet, "__RPCReceiveViewIDBatch") && packet->length >= 4)
+            {
+                BitStream in(packet->data + packet->length - 4, 4, false);
+                uint32_t batch = 0;
+                in.Read(batch);
+                for (uint32_t k = 0; k < batchSize; ++k)
+                    ids.push_back(batch * batchSize + k);
+                ++received;
+            }
+            peer.DeallocatePacket(packet);
+        }
+        ServiceWatcher();
+        RakSleep(2);
+    }
+    return received == count;
+}
+
+// One Network.Instantiate for each of the view IDs, paced as Flood.
+bool InstantiateEach(EnetPeer& peer, const SystemAddress& server, const std::vector<uint32_t>& ids, float x)
+{
+    bool sent = true;
+    for (size_t i = 0; i < ids.size() && sent; ++i)
+    {
+        BitStream call;
+        WriteInstantiate(call, x, {ids[i]});
+        sent = peer.RPC("__RPCNetworkInstantiate", &call, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr);
+        if (i % 100 == 99)
+        {
+            WaitFor(peer, 0, 5);
+            Drain(peer, server);
+        }
+    }
+    return sent;
+}
+
+// "Shout" for the server's scene view 1 with its right arguments (a text
+// and a Vector3), to all others (mode 1) or buffered (mode 5).
+void WriteShout(BitStream& shout, uint8_t mode)
+{
+    WriteSceneViewOne(shout);
+    shout.WriteBits(&mode, 3, true);
+    StringCompressor::Instance()->EncodeString("hi", kStringCompressorLimit, &shout);
+    for (float value : {1.0f, 2.0f, 3.0f})
+        shout.Write(value);
+}
+
 // One connection of the hostile run: it joins as a player, then floods
 // every kind of message a player can send: the kit's event ids as data,
 // messages forging their sender or owner, the engine's other ids, each
@@ -213,9 +298,14 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare, int ro
 {
     EnetPeer peer;
     uint32_t firstID = 0;
-    if (!Join(peer, port, &firstID))
+    std::vector<uint32_t> ids;
+    if (!Join(peer, port, &firstID, "127.0.0.1", &ids))
         return false;
     const SystemAddress server = ServerAt(port);
+    // View IDs for the clones below: its first batches and four more, asked
+    // for before its flood of batch requests takes the rest of its budget.
+    if (!RequestBatches(peer, server, 4, ids))
+        return false;
     constexpr int kTimes = 200;
     bool sent = true;
     // The kit's own events, each alone and behind a timestamp.
@@ -251,12 +341,7 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare, int ro
     sent = sent && Flood(peer, server, Call("__RPCNetworkDestroy", &destroy), kTimes);
     // Buffered shouts (mode 5) carrying 900 KB beyond their arguments.
     BitStream shout;
-    WriteSceneViewOne(shout);
-    const uint8_t mode = 5;
-    shout.WriteBits(&mode, 3, true);
-    StringCompressor::Instance()->EncodeString("hi", kStringCompressorLimit, &shout);
-    for (float value : {1.0f, 2.0f, 3.0f})
-        shout.Write(value);
+    WriteShout(shout, 5);
     const std::vector<uint8_t> filler(900 * 1024, 0x5A);
     shout.WriteBytes(filler.data(), uint32_t(filler.size()));
     const RakNetTime stamp = 1500;
@@ -331,11 +416,9 @@ bool HostileConnection(uint16_t port, const std::vector<ENetHost*>& bare, int ro
             ServiceBare(bare);
         }
     }
-    // Clones without view IDs past the budget, each round: the clones of
-    // the earlier rounds still count.
-    BitStream clone;
-    WriteInstantiate(clone, 2.0f, {});
-    sent = sent && Flood(peer, server, Call("__RPCNetworkInstantiate", &clone), 300);
+    // Clones past the budget, each round, of the caller's own view IDs.
+    ids.erase(ids.begin(), ids.begin() + (round == 0 ? 1 : 0));
+    sent = sent && InstantiateEach(peer, server, ids, 2.0f);
     WaitFor(peer, 0, 1000);
     std::printf("watcher saw %d instantiations after clone flood %d\n", g_WatcherInstantiates, round + 1);
     peer.Shutdown(300, 0, LOW_PRIORITY);
@@ -432,6 +515,163 @@ int RunHostile(uint16_t port)
     return ok ? 0 : 1;
 }
 
+// Joins first (player 1, whose first view ID is 0, the number a prefab's
+// own view holds) and instantiates with that ID; leaves half a second later.
+int RunFirst(uint16_t port)
+{
+    EnetPeer peer;
+    uint32_t firstID = 0;
+    if (!Join(peer, port, &firstID))
+        return 1;
+    BitStream call;
+    WriteInstantiate(call, 3.0f, {firstID});
+    const bool sent = peer.RPC("__RPCNetworkInstantiate", &call, HIGH_PRIORITY, RELIABLE_ORDERED, 0, ServerAt(port), false, nullptr);
+    WaitFor(peer, 0, 500);
+    std::printf("first player instantiated view ID %u\n", unsigned(firstID));
+    peer.Shutdown(300, 0, LOW_PRIORITY);
+    return sent ? 0 : 1;
+}
+
+// A real RPC with its right arguments ("Shout" to all others, unreliable),
+// 50,000 a second for the seconds.
+int RunFlood(uint16_t port, int seconds)
+{
+    EnetPeer peer;
+    uint32_t firstID = 0;
+    if (!Join(peer, port, &firstID))
+        return 1;
+    const SystemAddress server = ServerAt(port);
+    BitStream shout;
+    WriteShout(shout, 1);
+    long calls = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    for (auto now = start; now < end; now = std::chrono::steady_clock::now())
+    {
+        const long due = long(std::chrono::duration<double>(now - start).count() * 50000.0);
+        for (; calls < due; ++calls)
+            if (!peer.RPC("Shout", &shout, HIGH_PRIORITY, UNRELIABLE, 0, server, false, nullptr))
+                break;
+        peer.Flush();
+        while (Packet* packet = peer.ReceiveIgnoreRPC())
+            peer.DeallocatePacket(packet);
+        RakSleep(1);
+    }
+    std::printf("flood sent %ld calls in %d s\n", calls, seconds);
+    WaitFor(peer, 0, 300);
+    peer.Shutdown(300, 0, LOW_PRIORITY);
+    return 0;
+}
+
+// Players from as many loopback addresses (127.0.0.10 on) in turn, each
+// making 100 clones of its own view IDs and leaving, while a watching player
+// counts the clones the server passes on and destroys; then a player from
+// 127.0.0.1, where earlier players left clones, makes one.
+int RunAddresses(uint16_t port, int count)
+{
+    EnetPeer watcher;
+    uint32_t watcherID = 0;
+    if (!Join(watcher, port, &watcherID))
+        return 1;
+    g_Watcher = &watcher;
+    const SystemAddress server = ServerAt(port);
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i)
+    {
+        const std::string local = "127.0.0." + std::to_string(10 + i % 240);
+        EnetPeer peer;
+        uint32_t firstID = 0;
+        std::vector<uint32_t> ids;
+        ok = Join(peer, port, &firstID, local.c_str(), &ids) && InstantiateEach(peer, server, ids, 4.0f);
+        WaitFor(peer, 0, 200);
+        peer.Shutdown(300, 0, LOW_PRIORITY);
+    }
+    WaitFor(watcher, 0, 1000);
+    const int before = g_WatcherInstantiates;
+    EnetPeer last;
+    uint32_t firstID = 0;
+    ok = ok && Join(last, port, &firstID);
+    BitStream call;
+    WriteInstantiate(call, 5.0f, {firstID});
+    ok = ok && last.RPC("__RPCNetworkInstantiate", &call, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false, nullptr);
+    WaitFor(last, 0, 500);
+    WaitFor(watcher, 0, 500);
+    std::printf("watcher holds %d clones after %d addresses: %d made, %d destroyed\n", g_WatcherInstantiates - g_WatcherDestroys, count,
+                g_WatcherInstantiates, g_WatcherDestroys);
+    std::printf("last player from 127.0.0.1 made %d clones\n", g_WatcherInstantiates - before);
+    last.Shutdown(300, 0, LOW_PRIORITY);
+    g_Watcher = nullptr;
+    watcher.Shutdown(300, 0, LOW_PRIORITY);
+    return ok ? 0 : 1;
+}
+
+// Connections in turn, sixteen at a time, each from a new port: it joins,
+// sends two ids nobody uses and leaves.
+int RunReconnects(uint16_t port, int count)
+{
+    constexpr int kAtOnce = 16;
+    struct Slot
+    {
+        EnetPeer* peer = nullptr;
+        int stage = 0;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<Slot> slots(kAtOnce);
+    const SystemAddress server = ServerAt(port);
+    int started = 0, done = 0, failed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(240);
+    while (done < count && std::chrono::steady_clock::now() < end)
+    {
+        for (Slot& slot : slots)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (slot.peer == nullptr)
+            {
+                if (started >= count)
+                    continue;
+                slot.peer = new EnetPeer();
+                slot.stage = slot.peer->Startup(1, 0, "127.0.0.1") && slot.peer->Connect("127.0.0.1", port, "", 0, 0, 12, 500, 0) ? 1 : 3;
+                slot.deadline = now + std::chrono::seconds(10);
+                ++started;
+            }
+            while (Packet* packet = slot.peer->ReceiveIgnoreRPC())
+            {
+                const uint8_t id = packet->data[0];
+                slot.peer->DeallocatePacket(packet);
+                if (slot.stage == 1 && id == ID_CONNECTION_REQUEST_ACCEPTED)
+                {
+                    slot.stage = SendJoinRequest(*slot.peer, server) ? 2 : 3;
+                }
+                else if (slot.stage == 2 && id == 129)
+                {
+                    const uint8_t junk[2][1] = {{200}, {19}};
+                    for (const auto& bytes : junk)
+                        slot.peer->Send(bytes, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false);
+                    slot.peer->CloseConnection(server, true, 0, LOW_PRIORITY);
+                    slot.peer->Flush();
+                    slot.stage = 4;
+                }
+            }
+            const bool closed = slot.stage == 4 && slot.peer->NumberOfConnections() == 0 && !slot.peer->IsConnected(server);
+            if (closed || slot.stage == 3 || now > slot.deadline)
+            {
+                failed += closed ? 0 : 1;
+                slot.peer->Shutdown(closed ? 0 : 100, 0, LOW_PRIORITY);
+                delete slot.peer;
+                slot.peer = nullptr;
+                ++done;
+            }
+        }
+        RakSleep(1);
+    }
+    for (Slot& slot : slots)
+        delete slot.peer;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("reconnects done %d of %d in %.1f s, %d failed\n", done, count, seconds, failed);
+    return done == count && failed <= count / 100 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -440,8 +680,20 @@ int main(int argc, char** argv)
         return 2;
     }
     const int port = std::atoi(argv[1]);
-    if (argc > 2 && std::strcmp(argv[2], "--hostile") == 0)
-        return port > 0 && port <= 65535 ? RunHostile(uint16_t(port)) : 2;
+    if (port <= 0 || port > 65535)
+        return 2;
+    const std::string run = argc > 2 ? argv[2] : "";
+    const int value = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (run == "--hostile")
+        return RunHostile(uint16_t(port));
+    if (run == "--first")
+        return RunFirst(uint16_t(port));
+    if (run == "--flood" && value > 0)
+        return RunFlood(uint16_t(port), value);
+    if (run == "--addresses" && value > 0)
+        return RunAddresses(uint16_t(port), value);
+    if (run == "--reconnects" && value > 0)
+        return RunReconnects(uint16_t(port), value);
     const bool linger = std::strcmp(argv[argc - 1], "--linger") == 0;
     const std::string password = argc > 2 && std::strcmp(argv[2], "--linger") != 0 ? argv[2] : "";
     std::signal(SIGTERM, &Stop);

@@ -5,7 +5,7 @@
 #         [-DDATA_FILES=name;...] [-DMAX_ERR_LINES=count] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
 #         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;...[;file.png;...] -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
-#         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_COMPARE=plain.png;effect.png;check;... [-DPNG_COMPARE_NEXT=...] -DPNG_PROBE=...] [-DPATCH=file;marker=value;... -DPATCH_TOOL=...]
+#         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_COMPARE=plain.png;effect.png;check;... [-DPNG_COMPARE_NEXT=...] -DPNG_PROBE=...] [-DPATCH=file;marker=value;... -DPATCH_TOOL=...] [-DMAX_RSS_MB=n]
 #         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency[;start;total]] [-DSAME_AS=file;other] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
@@ -102,6 +102,13 @@ if(RELATIVE)
 endif()
 set(launcher)
 set(mode --headless)
+# MAX_RSS_MB: the player's own peak resident memory (not this script's, nor
+# the content builder's) must stay under it; a generous bound, so the
+# sanitizer build passes it too.
+if(MAX_RSS_MB)
+  find_program(PEAK_PYTHON python3 REQUIRED)
+  set(launcher "${PEAK_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/peak_exec.py")
+endif()
 if(WINDOWED)
   find_program(XVFB_RUN xvfb-run REQUIRED)
   set(launcher "${XVFB_RUN}" -a -s "-screen 0 1024x768x24")
@@ -146,6 +153,16 @@ elseif(NOT result EQUAL EXPECT_EXIT)
   fail("norva-player exited ${result}, expected ${EXPECT_EXIT}")
 endif()
 
+if(MAX_RSS_MB)
+  if(NOT err MATCHES "norva-peak-rss-kb: ([0-9]+)")
+    fail("the player's peak memory was not measured")
+  endif()
+  math(EXPR peak_mb "${CMAKE_MATCH_1} / 1024")
+  message("peak resident memory of the player: ${peak_mb} MB")
+  if(peak_mb GREATER MAX_RSS_MB)
+    fail("the player took ${peak_mb} MB, more than ${MAX_RSS_MB} MB")
+  endif()
+endif()
 foreach(pattern IN LISTS EXPECT)
   if(NOT all MATCHES "${pattern}")
     fail("output lacks: ${pattern}")

@@ -2,10 +2,13 @@
 # A scene played under a limit the system enforces:
 #   RunPlayerLimitsCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE memory|threads [ONCE [CONTENT...]]
 # The scene is the first-run one unless CONTENT folders (under SOURCE_DIR)
-# are given; ONCE, when not empty, is a text the log must hold exactly once.
+# are given; ONCE, when not empty, is a text the log must hold exactly once
+# (several texts are separated by "|", each held exactly once).
 # memory:  3 GB of address space (ulimit -v 3000000), or
 #          NORVA_ADDRESS_LIMIT_KB kilobytes.
-# NORVA_LIMITS_FRAMES sets the frames played (30).
+# NORVA_LIMITS_FRAMES sets the frames played (30); NORVA_LIMITS_SHOTS, a
+#          list of frames, has the player write their screenshots too (the
+#          case then wants each of them written).
 # NORVA_LIMITS_ONLY_ONCE=1: the ONCE line is the log's only warning or
 #          error line.
 # threads: so few processes that only a handful of threads can start
@@ -26,6 +29,11 @@ mkdir -p "$(dirname "$bundle")" "$bundle-data"
 
 log="$bundle.log"
 args=(--bundle "$bundle" --headless --frames "${NORVA_LIMITS_FRAMES:-30}" --fixed-dt 0.02)
+shots="${NORVA_LIMITS_SHOTS:-}"
+if [ -n "$shots" ]; then
+  rm -rf "$bundle-shots"
+  args+=(--screenshot-dir "$bundle-shots" --screenshot-frames "$shots")
+fi
 export XDG_DATA_HOME="$bundle-data" HOME="$bundle-data"
 case "$limit" in
   memory)
@@ -61,16 +69,24 @@ case "$result" in
   1) grep -qiE "error|could not|cannot|failed" "$log" || { echo "norva-player exited 1 without saying why"; exit 1; } ;;
   *) echo "norva-player exited $result"; exit 1 ;;
 esac
-if [ -n "$once" ] && [ "$(grep -cF -- "$once" "$log")" != 1 ]; then
-  echo "the log does not hold '$once' exactly once"; exit 1
-fi
-if [ -n "$once" ] && [ "${NORVA_LIMITS_ONLY_ONCE:-}" = 1 ]; then
+onces=()
+if [ -n "$once" ]; then IFS='|' read -ra onces <<< "$once"; fi
+for text in "${onces[@]}"; do
+  if [ "$(grep -cF -- "$text" "$log")" != 1 ]; then
+    echo "the log does not hold '$text' exactly once"; exit 1
+  fi
+done
+if [ ${#onces[@]} -gt 0 ] && [ "${NORVA_LIMITS_ONLY_ONCE:-}" = 1 ]; then
   # The engine ends every warning and error line with where it was raised.
-  others=$(grep -aE "\((Error: [0-9]+ )?Filename: .* Line: [0-9]+\)|[^_]error[: ]|Error:|[Ee]xception|[Ww]arning|[Ff]ailed" "$log" | grep -vF -- "$once")
+  others=$(grep -aE "\((Error: [0-9]+ )?Filename: .* Line: [0-9]+\)|[^_]error[: ]|Error:|[Ee]xception|[Ww]arning|[Ff]ailed" "$log")
+  for text in "${onces[@]}"; do others=$(printf '%s\n' "$others" | grep -vF -- "$text"); done
   if [ -n "$others" ]; then
     echo "the log holds warning or error lines besides '$once':"; echo "$others"; exit 1
   fi
 fi
+for frame in ${shots//,/ }; do
+  [ -s "$bundle-shots/$(printf 'frame-%05u.png' "$frame")" ] || { echo "the screenshot of frame $frame was not written"; exit 1; }
+done
 if [ "$limit" = threads ] && ! grep -q "Could not create thread" "$log"; then
   echo "the limit let every thread start: nothing was tested"; exit 1
 fi

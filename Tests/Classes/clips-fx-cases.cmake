@@ -276,7 +276,7 @@ if(TARGET norva-content)
       set(_fx_extra PNG_DIFF "${_fx_shot}" "<bundle>-shots/frame-00005.png" PNG_DIFF_EXPECT "^differ")
     endif()
     set(_fx_sets "")
-    if(_fx STREQUAL "dim" OR _fx STREQUAL "hdr" OR _fx STREQUAL "bluehdr")
+    if(_fx STREQUAL "dim" OR _fx STREQUAL "hdr" OR _fx STREQUAL "bluehdr" OR _fx STREQUAL "bloomoptimized")
       set(_fx_sets FIXTURES_SETUP imagefx_${_fx})
     endif()
     norva_player_case(player_e2e_imagefx_${_fx} 0 CONTENT ${_fx_content}

@@ -171,24 +171,25 @@ if(TARGET norva-content)
   # The menu's panels in the game's look, opened by a touch on a fresh
   # install at 1280x720 and 640x1136: the options' ticks (the game's green)
   # on their rows' rounded bands; the statistics' cards on the panel's
-  # lighter card; the daily rewards' gold cards with their ink marks; the
+  # lighter card; the daily rewards' gold cards with their ink marks (the
+  # first, which takes the keys' selection, in the selection's deeper gold); the
   # Boards popup's navy card with the menu's light buttons, the current
   # mode's (board 1) in the tabs' cyan. None holds a flat grey block (the
   # art probe). The goal panel, opened by Daily and the picker's first reward
-  # (the acceptance tapes' touches), stands Play's green and Back's light
-  # face on one line, both at its top and at its foot. Each row: the panel,
+  # (the acceptance tapes' touches), stands Play's green (selected, a shade
+  # deeper) and Back's light face on one line, both at its top and at its foot. Each row: the panel,
   # the screen, the touches (40 frames apart; the shot 60 frames after the
   # last), the probes.
   foreach(_case "options;1280x720;915,679;395,250=61,220,132,255;700,240=56,76,117,255;100,620=51,68,104,255"
                 "stats;1280x720;1101,52;300,470=40,56,86,255;100,620=51,68,104,255"
-                "daily;1280x720;243,52;330,240=237,193,63,255;459,250=20,30,51,255"
+                "daily;1280x720;243,52;330,240=237,166,28,255;459,250=20,30,51,255"
                 "boards;1280x720;1145,679;710,400=40,56,86,255;950,400=216,224,234,255"
                 "options;640x1136;320,1089;100,370=61,220,132,255;400,370=56,76,117,255;320,300=51,68,104,255"
                 "stats;640x1136;531,109;320,450=40,56,86,255;320,700=40,56,86,255;60,1000=51,68,104,255"
-                "daily;640x1136;109,109;100,420=237,193,63,255;181,445=20,30,51,255"
+                "daily;640x1136;109,109;100,420=237,166,28,255;181,445=20,30,51,255"
                 "boards;640x1136;528,1089;300,600=40,56,86,255;400,714=114,191,255,255"
-                "goal;1280x720;243,52+459,277;640,462=51,178,76,255;908,462=216,224,234,255;640,528=51,178,76,255;908,528=216,224,234,255"
-                "goal;640x1136;109,109+229,438;320,675=51,178,76,255;526,675=216,224,234,255;320,745=51,178,76,255;526,745=216,224,234,255")
+                "goal;1280x720;243,52+459,277;640,462=51,153,34,255;908,462=216,224,234,255;640,528=51,153,34,255;908,528=216,224,234,255"
+                "goal;640x1136;109,109+229,438;320,675=51,153,34,255;526,675=216,224,234,255;320,745=51,153,34,255;526,745=216,224,234,255")
     list(POP_FRONT _case _panel _size _touches)
     set(_name "game_art_panel_${_panel}_${_size}")
     set(_tape "")

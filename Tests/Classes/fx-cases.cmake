@@ -4,15 +4,16 @@
 # read), built by norva-content over a scene and run by the player; its
 # frame 4 is measured against the same frame of a reference run in regions
 # of the 128x72 picture (PngRegionChecks.cpp).
-#   norva_fx_case(NAME SCENE FIXTURE FIELDS REFERENCE CHECKS [ONCE TEXT])
+#   norva_fx_case(NAME SCENE FIXTURE FIELDS REFERENCE CHECKS [ONCE TEXT] [PATCH MARKER=VALUE...])
 # SCENE: fixture folders under the effect's, comma-separated ("" for the
 # plain scene, depthscene for the depth effects); FIELDS: FIELD=JSON pairs;
 # REFERENCE: the run compared with (player_e2e_imagefx_REFERENCE). With ONCE
 # the run must print TEXT and exactly one warning, and no blit may refuse
-# its pass.
+# its pass. PATCH replaces marker floats of the built scene (a value JSON
+# cannot hold, such as nan; FloatPatch.cpp).
 if(TARGET norva-content)
   function(norva_fx_case name scene fixture fields reference checks)
-    cmake_parse_arguments(PARSE_ARGV 6 _fx "" "ONCE" "")
+    cmake_parse_arguments(PARSE_ARGV 6 _fx "" "ONCE" "PATCH")
     set(_folder "${CMAKE_CURRENT_BINARY_DIR}/fx-fixtures/imagefx-${name}")
     file(READ "${CMAKE_SOURCE_DIR}/Tests/fixtures/imagefx-${fixture}/level0.json" _json)
     foreach(_pair IN LISTS fields)
@@ -33,8 +34,12 @@ if(TARGET norva-content)
       list(APPEND _reject "Invalid pass number")
       set(_once EXPECT_ONCE "${_fx_ONCE}" "Debug:LogWarning")
     endif()
+    set(_patch)
+    if(_fx_PATCH)
+      set(_patch PATCH Data/level0 ${_fx_PATCH})
+    endif()
     set(_shot "<bundle>-shots/frame-00004.png")
-    norva_player_case(player_e2e_imagefx_${name} 0 CONTENT ${_content} PLAYER_TIMEOUT 60
+    norva_player_case(player_e2e_imagefx_${name} 0 CONTENT ${_content} PLAYER_TIMEOUT 60 ${_patch}
       ARGS "--frames 4 --fixed-dt 0.02 --size 128x72 --screenshot-dir <bundle>-shots --screenshot-frames 4" EXISTS ${_shot} PNG_SIZE 128x72
       PNG_COMPARE "${_bundles}/player_e2e_imagefx_${reference}-shots/frame-00004.png" ${_shot} ${checks} REJECT ${_reject} ${_once}
       FIXTURES_REQUIRED imagefx_${reference})
@@ -58,6 +63,12 @@ if(TARGET norva-content)
                 ONCE "(Bloom) are clamped: blendPass 50 is outside 0..1, 1 is used")
   norva_fx_case(bloomflares_outofrange "" bloomflares "blendPass=50" plain "brighter:14,8,36,26:20"
                 ONCE "(BloomAndFlares) are clamped: blendPass 50 is outside 0..1, 1 is used")
+  # A float outside every table that is not a number (a damaged bundle, a
+  # script's division by zero): the class's own value is drawn, one warning
+  # names it, and the picture is the effect's with its defaults, not a
+  # black camera.
+  norva_fx_case(bloomoptimized_nan "" bloomoptimized "glowStrength=0.7431640625" bloomoptimized "near:all:2"
+                ONCE "(BloomOptimized) are clamped: glowStrength nan is not finite, 0.75 is used" PATCH 0.7431640625=nan)
   # A stored million costs what the range's end does: a 1024 square, not
   # gigabytes a frame.
   norva_fx_case(tonemapping_adaptivehuge hdr tonemapping "toneOperator=5;adaptiveSize=1000000" hdr "differs:all:5;unclipped:all:0"

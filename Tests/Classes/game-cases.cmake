@@ -93,13 +93,21 @@ if(TARGET norva-content)
     EXPECT "Results notice: Total -?[0-9]+: [0-9]+ more points earn a star and open the next level" " pickups add points"
       "Results summary: Time [0-9]+\\.[0-9][0-9] s, score [0-9]+"
     REJECT ${_game_reject})
-  # The time-up's results wait for held keys as every panel does: Retry
-  # keeps the selection while Up is held, and Return after it is let go
-  # retries (the play scene again, the last round's ghost on it).
+  # The time-up's results ignore the keys held as they opened, as every
+  # panel does: Up held keeps Retry selected, and a Return pressed while it
+  # is still held retries at once (the play scene again, the last round's
+  # ghost on it).
   norva_player_case(player_e2e_game_held_key_time_up 0 ${_game_a_course}
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 800 ${_game_meadow} -courseQuiet 1 -playStun 140 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-time-up.tape"
-    EXPECT "The keys wait to be let go: RetryButton keeps the selection\n([^\n]*\n)*The keys are let go: the selection takes keys\n([^\n]*\n)*A ghost of [0-9]+ frames runs the course"
-    REJECT ${_game_reject} "Board submit")
+    EXPECT "The keys wait to be let go: RetryButton keeps the selection\n([^\n]*\n)*A ghost of [0-9]+ frames runs the course"
+    REJECT ${_game_reject} "Board submit" "The keys are let go[^\n]*\n([^\n]*\n)*A ghost of")
+  # Space mashed into a time-up presses nothing on its results: the
+  # prompt key counts on a panel once it has shown a moment and the press
+  # before is as long past (Retry would start the play scene again, the
+  # last round's ghost on it).
+  norva_player_case(player_e2e_game_time_up_mashed 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x360 --frames 720 ${_game_meadow} -courseQuiet 1 -playStun 140 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-time-up-mash.tape"
+    EXPECT "Results notice: The recovery time ran out: this round is not booked\n" REJECT ${_game_reject} "A ghost of [0-9]+ frames runs the course")
   # The results at 640 x 360 after a time-up: the round is not booked, and
   # says so on the stars' card in the stars' place (no star arithmetic, no
   # best to beat), with no name entry or Send on offer (the score's card
@@ -268,9 +276,10 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
 
   # Three minutes of ordinary play (a round flown to its finish and its
   # name sent, the menu, the round again, a pause, a restart, the menu and
-  # its panels): stderr carries no error or warning and fewer than 100
-  # lines, plain game lines without a stack after them, the fallback level
-  # never, and the GL extension list only for -verbose.
+  # its panels) and the daily round: stderr carries no error or warning
+  # and fewer than 130 lines (most of them the engine's scene unloads),
+  # plain game lines without a stack after them, the fallback level never,
+  # and the GL extension list only for -verbose.
   file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-keys-menu.tape" _menu)
   game_moved_tape(_flight "${_steering}" 484)
   math(EXPR _finish "484 + ${_crossing}")
@@ -289,12 +298,32 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
     EXPECT "Results: time 35\\.40, best 35\\.40, score 705, grade 2\n"
       "Results notice: Total 705: 745 more points earn a second star([^\n]*\n)*The menu shows Best 705\n"
     REJECT "The menu shows Best 855" FIXTURES_REQUIRED game_menu_fresh)
+  # The quiet run is also the game by keys alone on a desktop
+  # (--no-touch-screen): its first round, Meadow's level 1 from the menu to
+  # the name sent, is flown by keys only, with a stun met against a wall and
+  # recovered with Up held (Tests/Classes/game-meadow-1-stun.steer, found by
+  # Tools/tapes/find-steering.py --prefix game-meadow-1-stun.tape); after
+  # the ordinary play the daily reward is picked and its round played by
+  # keys (game-keys-daily.tape).
+  set(_stun_steering "${CMAKE_CURRENT_SOURCE_DIR}/game-meadow-1-stun.steer")
+  file(STRINGS "${_stun_steering}" _stun_crossing REGEX "crosses the finish line in frame [0-9]+")
+  string(REGEX MATCH "in frame ([0-9]+)" _stun_crossing "${_stun_crossing}")
+  math(EXPR _stun_finish "484 + ${CMAKE_MATCH_1}")
+  game_moved_tape(_stun_flight "${_stun_steering}" 484)
+  game_moved_tape(_stun_results "${CMAKE_CURRENT_SOURCE_DIR}/game-round-results-keys.tape" ${_stun_finish})
+  game_moved_tape(_stun_ordinary "${CMAKE_CURRENT_SOURCE_DIR}/game-ordinary-play.tape" ${_stun_finish})
+  math(EXPR _daily_first "${_stun_finish} + 1700")
+  game_moved_tape(_daily "${CMAKE_CURRENT_SOURCE_DIR}/game-keys-daily.tape" ${_daily_first})
+  math(EXPR _quiet_frames "${_daily_first} + 1000")
+  set(_quiet_tape "${_bundles}/game-quiet-play.tape")
+  file(WRITE "${_quiet_tape}" "${_menu}${_stun_flight}${_stun_results}${_stun_ordinary}${_daily}")
   norva_player_case(player_e2e_game_quiet_log 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
-    DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" PLAYER_TIMEOUT 400 MAX_ERR_LINES 99
-    ARGS "--frames 9000 --fixed-dt 0.02 --size 640x360 --events ${_ordinary_tape}"
-    EXPECT "The craft crosses the finish line.*Board submit: NOV .*Opening level 1 of Meadow.*The round starts.*The round starts.*The music is paused: pitch 0\nThe music plays on: pitch 1\nUnloading"
-    EXPECT_ONCE "The craft crosses the finish line" "Board submit: NOV "
+    DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>" PLAYER_TIMEOUT 400 MAX_ERR_LINES 129
+    ARGS "--frames ${_quiet_frames} --fixed-dt 0.02 --size 640x360 --no-touch-screen --events ${_quiet_tape}"
+    EXPECT "Toast [0-9]: Tap the craft or press Space to recover.*The craft crosses the finish line.*Board submit: NOV .*Opening level 1 of Meadow.*The round starts.*The round starts.*The music is paused: pitch 0\nThe music plays on: pitch 1\nUnloading.*Reward chosen: Push \\+0\\.3.*The round starts: the craft is released"
+    EXPECT_ONCE "The craft crosses the finish line" "Board submit: NOV " "Reward chosen"
     REJECT ${_game_menu_reject} "[Ww]arning" "NorvaEngine\\.Debug:Log" "DebugBindings" "GL_EXT_" "The music plays clip" "Course piece of world"
+      "Destroying components" "not booked" "No level was chosen"
     FIXTURES_REQUIRED game_menu_fresh)
   norva_play_stage_only(player_e2e_game_quiet_log)
 
@@ -331,19 +360,53 @@ if(TARGET norva-content AND DEFINED _game_menu_reject)
       REJECT ${_game_menu_reject} "The round is over" "not booked" FIXTURES_REQUIRED game_menu_fresh)
   endforeach()
 
+  # One key for every prompt on a desktop (--no-touch-screen, keys alone),
+  # a tape per prompt with a key held: a stun recovered by Space with Up
+  # held (and a second, met in the wall's contact while the first one's
+  # music plays, says nothing on stderr); lesson 1's popups closed by Space
+  # with Up held, its count held on S, its closing text closed by Space;
+  # the daily reward picker opened with Up held, Space mashed on it
+  # stacking nothing, a card picked and the goal panel's Play pressed with
+  # Up still held, and the daily round started without the fallback level.
+  file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-keys-menu.tape" _menu)
+  game_moved_tape(_stun "${CMAKE_CURRENT_SOURCE_DIR}/game-keys-stun-held.tape" 484)
+  file(WRITE "${_bundles}/game-prompt-stun.tape" "${_menu}${_stun}")
+  configure_file("${CMAKE_CURRENT_SOURCE_DIR}/game-keys-lesson-1.tape" "${_bundles}/game-prompt-lesson.tape" COPYONLY)
+  configure_file("${CMAKE_CURRENT_SOURCE_DIR}/game-keys-daily.tape" "${_bundles}/game-prompt-picker.tape" COPYONLY)
+  set(_prompt_stun_expect "Toast [0-9]: Tap the craft or press Space to recover")
+  set(_prompt_stun_reject "The round is over" "not booked" "Destroying components")
+  set(_prompt_stun_once "press Space to recover")
+  set(_prompt_lesson_expect "Popup: Tap a message or press Space to close it\n([^\n]*\n)*Popup: Well done! Press Space to finish the lesson\n([^\n]*\n)*Lesson 1 is done")
+  set(_prompt_lesson_reject "Tap to finish")
+  set(_prompt_lesson_once "Lesson 1 is done")
+  set(_prompt_picker_expect "The keys wait to be let go: Reward1 keeps the selection\n([^\n]*\n)*Reward chosen: Push \\+0\\.3\n([^\n]*\n)*The goal panel shows[^\n]*\n([^\n]*\n)*The round starts: the craft is released")
+  set(_prompt_picker_reject "No level was chosen" "[Ww]arning")
+  set(_prompt_picker_once "The reward picker shows" "Reward chosen")
+  foreach(_row "stun;1304" "lesson;560" "picker;1000")
+    list(POP_FRONT _row _prompt _frames)
+    norva_player_case(player_e2e_game_prompt_keys_${_prompt} 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
+      DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
+      ARGS "--frames ${_frames} --fixed-dt 0.02 --size 640x360 --no-touch-screen --events ${_bundles}/game-prompt-${_prompt}.tape"
+      EXPECT "${_prompt_${_prompt}_expect}" EXPECT_ONCE ${_prompt_${_prompt}_once}
+      REJECT ${_game_menu_reject} ${_prompt_${_prompt}_reject} FIXTURES_REQUIRED game_menu_fresh)
+  endforeach()
+
   # Escape with Up held pauses with Resume selected (its gold face while Up
-  # is still held), and Return after Up is let go resumes the round.
+  # is still held, then Restart's after Right), and the keys pressed after
+  # the panel opened act with Up still held: Right and Left move the
+  # selection, Return resumes the round.
   file(READ "${CMAKE_CURRENT_SOURCE_DIR}/game-keys-menu.tape" _menu)
   game_moved_tape(_pause "${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-pause.tape" 484)
   set(_pause_tape "${_bundles}/game-held-key-pause.tape")
   file(WRITE "${_pause_tape}" "${_menu}${_pause}")
   norva_player_case(player_e2e_game_held_key_pause 0 CONTENT Content/vectorgraphics Content/game ${_game_course_arg}
     DATA "${_game_menu_data}/<name>" FRESH_DATA "${_game_menu_data}/<name>"
-    ARGS "--frames 640 --fixed-dt 0.02 --size 640x360 --events ${_pause_tape} --screenshot-dir <bundle>-shots --screenshot-frames 560"
-    EXPECT "The music is paused[^\n]*\n([^\n]*\n)*The keys wait to be let go: PauseResume keeps the selection\n([^\n]*\n)*The keys are let go[^\n]*\n([^\n]*\n)*The music plays on"
+    ARGS "--frames 640 --fixed-dt 0.02 --size 640x360 --events ${_pause_tape} --screenshot-dir <bundle>-shots --screenshot-frames 560,574"
+    EXPECT "The music is paused[^\n]*\n([^\n]*\n)*The keys wait to be let go: PauseResume keeps the selection\n([^\n]*\n)*The music plays on([^\n]*\n)*The keys are let go[^\n]*\n"
     EXPECT_ONCE "The music plays on"
     REJECT ${_game_menu_reject} "RestartButton:Restart" "The round starts: the craft is released\n([^\n]*\n)*The round starts"
-    PNG_PIXELS <bundle>-shots/frame-00560.png 190,196=232,205,111,255 220,205=232,205,111,255 FIXTURES_REQUIRED game_menu_fresh)
+    PNG_PIXELS <bundle>-shots/frame-00560.png 190,196=232,205,111,255 220,205=232,205,111,255 <bundle>-shots/frame-00574.png 200,205=232,238,246,255
+      300,205=232,205,111,255 FIXTURES_REQUIRED game_menu_fresh)
 
   # Stored progress that cannot be read (a preferences file cut short): the
   # engine moves it aside and starts afresh, and the menu says so with a
@@ -419,12 +482,12 @@ if(TARGET norva-content)
   norva_player_case(player_e2e_game_craft_companion 0 BUNDLE "${_game_c}/craft-companion" ${_game_c_course}
     ARGS "--fixed-dt 0.02 --size 160x120 --frames 10 ${_game_meadow}"
     EXPECT_ONCE "Course driver: the craft's companion carries its marker" REJECT ${_game_reject})
-  # A key held over the finish moves and presses nothing on the results
-  # until it is let go: the two Returns pressed while Up is held send
-  # nothing, the one after it sends the name once.
+  # A key held over the finish walks no selection on the results, and
+  # every key pressed after they opened acts: the Return pressed while Up
+  # is still held sends the name once, on the kept selection.
   norva_player_case(player_e2e_game_held_key_results 0 BUNDLE "${_game_c}/held-key-results" ${_game_c_course}
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 600 ${_game_meadow} -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-held-key-results.tape"
-    EXPECT "The keys wait to be let go: [A-Za-z]+ keeps the selection\n([^\n]*\n)*The keys are let go: the selection takes keys\n([^\n]*\n)*Board submit: AAA "
+    EXPECT "The keys wait to be let go: [A-Za-z]+ keeps the selection\n([^\n]*\n)*Board submit: AAA ([^\n]*\n)*The keys are let go: the selection takes keys\n"
     EXPECT_ONCE "Board submit: " REJECT ${_game_reject} "The name's symbol")
   # Lesson 1's welcome text keeps to the top of the screen, clear of the
   # craft (its orange body at the middle, the popup's navy above it), and

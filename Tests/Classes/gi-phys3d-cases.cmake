@@ -1,19 +1,21 @@
 # Realtime GI and 3D physics cases, included at the end of CMakeLists.txt.
 
-# A bundle whose first GI system claims an output 4096 texels high: the
+# A bundle whose first GI system claims an output 1024 texels high: the
 # player refuses that system with one line naming it and plays on with the
 # others, writing nothing past the atlas.
 if(TARGET norva-content)
   norva_player_case(player_e2e_realtime_gi_overflow 0 CONTENT Content/lit-shaders Content/realtime-gi
-    PREPARE python3 ${CMAKE_CURRENT_SOURCE_DIR}/gi_output_patch.py 4096
+    PREPARE python3 ${CMAKE_CURRENT_SOURCE_DIR}/gi_output_patch.py 1024
     ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
-    EXPECT "Error adding Enlighten system [0-9a-f]+: its 16x4096 output at \\([0-9]+, [0-9]+\\) does not fit its 32x32 atlas\\."
+    EXPECT "Error adding Enlighten system [0-9a-f]+: its 16x1024 output at \\([0-9]+, [0-9]+\\) does not fit its 32x32 atlas\\."
       "Setting up [0-9]+ worker threads for Enlighten"
     EXPECT_ONCE "Error adding Enlighten system" REJECT ${_load_failures} ${_shader_failures} "[Ww]arning" "GL error" "AllocateSolutionSpace")
-  # The same system with no output columns, or fewer than none (a size the
-  # kit cannot read): one line says so, and nothing else (no word of its
-  # texel grid or of the kit's memory) is said of it.
-  foreach(_gi_case "0:its 0x16 output is empty" "-1:its output size cannot be read")
+  # The same system with no output columns, fewer than none (a size the
+  # kit cannot read) or more than an atlas may have: one line says so, and
+  # nothing else (no word of its texel grid, of its albedo or of the kit's
+  # memory) is said of it.
+  foreach(_gi_case "0:its 0x16 output is empty" "-1:its output size cannot be read"
+                   "4096:its 4096x16 output is larger than an atlas may be \\(2048 texels a side\\)")
     string(REPLACE ":" ";" _gi_case "${_gi_case}")
     list(GET _gi_case 0 _gi_width)
     list(GET _gi_case 1 _gi_line)
@@ -22,7 +24,20 @@ if(TARGET norva-content)
       ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
       EXPECT "Error adding Enlighten system [0-9a-f]+: ${_gi_line}\\." "Setting up [0-9]+ worker threads for Enlighten"
       EXPECT_ONCE "Error adding Enlighten system" REJECT ${_load_failures} ${_shader_failures} "[Ww]arning" "GL error" "solution space"
-        "Failed loading")
+        "Failed loading" "albedo")
+  endforeach()
+  # The scene's atlas stored far larger than an atlas may be (gigabytes of
+  # textures at its size squared), or of no size: one line names the atlas
+  # as the scene is read, its systems play without realtime lightmaps, and
+  # the player stays small.
+  foreach(_gi_size 65536 8192 -5)
+    norva_player_case(player_e2e_realtime_gi_atlas${_gi_size} 0 CONTENT Content/lit-shaders Content/realtime-gi
+      PREPARE python3 ${CMAKE_CURRENT_SOURCE_DIR}/gi_output_patch.py atlas=${_gi_size}
+      ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
+      MAX_RSS_MB 800
+      EXPECT "The GI atlas [0-9a-f]+ of the lightmap settings in '[^']*' is ${_gi_size} texels wide" "Setting up [0-9]+ worker threads for Enlighten"
+      EXPECT_ONCE "is ${_gi_size} texels wide, outside 1..2048; its systems get no realtime lightmap." "The GI atlas"
+      REJECT ${_load_failures} ${_shader_failures} "[Ww]arning" "GL error" "Error adding Enlighten" "albedo")
   endforeach()
 endif()
 
@@ -108,4 +123,24 @@ if(TARGET norva-content AND NORVA_TEST_SCRIPTS)
        sharedassets0.json "${_gp_quad}" "${_gp_streams}, ${_gp_quad}"
        level0.json "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"},"
        "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_AdditionalVertexStreams\": {\"ref\": \"LeftHalfStreams\", \"file\": \"sharedassets0.assets\"},")
+
+  # The same streams cut to one vertex, fewer than the floor's quad has: they
+  # are left out with one warning naming the renderer, and the floor is drawn
+  # into its albedo (and the scene) with its own second texture coordinates,
+  # which cover the whole system: white on both halves. The device is never
+  # asked to read past the streams' end (it would skip the draw, losing the
+  # floor, with an error line every frame).
+  string(REPLACE "\"m_VertexCount\": 4, \"m_DataSize\": [0, 0, 0.5, 0, 0, 1, 0.5, 1]" "\"m_VertexCount\": 1, \"m_DataSize\": [0, 0]" _gp_short "${_gp_streams}")
+  set(_rtgi_change_shortstreams ${_rtgi_change_debug})
+  list(TRANSFORM _rtgi_change_shortstreams REPLACE "\"textureType\": 3" "\"textureType\": 1")
+  list(APPEND _rtgi_change_shortstreams sharedassets0.json "${_gp_quad}" "${_gp_short}, ${_gp_quad}"
+       level0.json "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"},"
+       "\"name\": \"FloorRenderer\", \"fields\": {\"m_GameObject\": {\"ref\": \"Floor\"}, \"m_AdditionalVertexStreams\": {\"ref\": \"LeftHalfStreams\", \"file\": \"sharedassets0.assets\"},")
+  norva_realtime_gi_variant(shortstreams)
+  norva_player_case(player_e2e_realtime_gi_shortstreams 0 CONTENT Content/lit-shaders "${CMAKE_CURRENT_BINARY_DIR}/realtime-gi-shortstreams"
+    ARGS "${_rtgi_args} --screenshot-dir <bundle>-shots --screenshot-frames 299" EXISTS <bundle>-shots/frame-00299.png PNG_SIZE 160x80
+    EXPECT "TestGIDebugView shows GI texture type 1"
+    EXPECT_ONCE "The additional vertex streams 'Left Half Streams' of the mesh renderer of 'Floor' hold 1 vertices, fewer than its mesh"
+    PNG_NEAR <bundle>-shots/frame-00299.png 8 "10,40=202,221,248,195;35,15=202,221,248,195;50,40=202,221,248,195;70,15=202,221,248,195;70,65=202,221,248,195"
+    REJECT ${_rtgi_reject} ${_script_failures} ${_scripting_failures} "past the end of its vertex buffer")
 endif()

@@ -114,6 +114,11 @@ AFTER_BESIDE = {
                 + nested_uses("r") + '</defs><use xlink:href="#g3"/>',
     # 20,000 squares, each with a gradient of its own.
     "gradients": gradients(20000),
+    # 2,560,000 uses of a square through four levels of forty: the uses past
+    # what the document may grow to are left out, from the first that does
+    # not fit on, and the thousands before it drawn.
+    "usebomb": '<defs><rect id="q" x="20" y="20" width="10" height="10" fill="#ff0000"/>' + uses("q", 40, "h1") + uses("h1", 40, "h2")
+               + uses("h2", 40, "h3") + uses("h3", 40, "h4") + '</defs><use xlink:href="#h4"/>',
     # The dashed circle of dashbomb with each use turned at every level:
     # each turn is tried anew, until the work passes the budget.
     "dashturned": '<defs>' + DASHED_CIRCLE + nested_uses("c", 7) + '</defs><use xlink:href="#g3"/>',

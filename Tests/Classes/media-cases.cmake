@@ -127,6 +127,10 @@ if(TARGET norva-content)
       ONCE "it is not drawn (<circle id=\"c\">" "shapes are not drawn, from <circle id=\"c\"> on.")
     _media_svg_hostile(gradients BOUNDED PROBES 20,20=255,0,0,255 20,55=255,255,255,255
       ONCE "3619 shapes are not drawn, from <rect> on.")
+    # Uses past what the document may grow to: left out from the first on,
+    # in one line; the squares before it drawn.
+    _media_svg_hostile(usebomb BOUNDED PROBES 50,50=255,0,0,255 4,4=255,255,255,255
+      ONCE "SVG document: links and use elements would grow the document past" "of them are left out, from the use of '#")
     _media_svg_hostile(kinds PROBES 20,20=255,255,255,255 50,20=255,255,255,255 80,20=255,255,255,255 110,20=255,255,255,255 20,60=255,255,255,255
       ONCE "SVG document: marker elements are not drawn by this conversion." "SVG document: text elements are not drawn by this conversion."
            "SVG document: image elements are not drawn by this conversion." "SVG document: foreignObject elements are not drawn by this conversion."
@@ -197,7 +201,13 @@ if(TARGET norva-content)
       "dash-unreadable 20,60=255,0,0,255 40,60=255,0,0,255 60,60=255,0,0,255 140,60=255,0,0,255 80,75=255,255,255,255"
       "viewbox-zero 40,40=255,255,255,255 25,25=255,255,255,255 120,40=0,0,255,255"
       "marker-content 40,40=255,255,255,255 120,40=0,0,255,255"
-      "text-children 25,25=255,255,255,255 65,25=255,255,255,255 25,85=255,255,255,255 120,90=0,0,255,255")
+      "text-children 25,25=255,255,255,255 65,25=255,255,255,255 25,85=255,255,255,255 120,90=0,0,255,255"
+      "style-empty-forms 25,25=255,0,0,255 65,25=255,0,0,255 105,25=255,0,0,255 25,75=0,0,255,255 105,75=255,255,0,255 140,100=255,255,255,255"
+      "style-cascade 10,30=255,0,0,255 30,30=255,255,255,255 60,30=255,0,0,255 80,30=255,255,255,255 130,30=255,255,0,255 30,90=0,0,255,255"
+      "dash-negative 23,30=255,0,0,255 80,30=255,0,0,255 23,80=255,0,0,255 63,80=255,0,0,255"
+      "gradient-no-stops 40,60=0,0,255,255 120,60=255,0,0,255 80,60=255,255,255,255"
+      "never-drawn 15,20=255,255,255,255 37,20=255,255,255,255 59,20=255,255,255,255 81,20=255,255,255,255 103,20=255,255,255,255 125,20=255,255,255,255 147,20=255,255,255,255 30,80=255,255,255,255 80,80=0,0,255,255 130,80=255,255,255,255"
+      "root-viewport 80,60=255,0,0,255 10,10=255,255,255,255 155,100=0,0,255,255 140,60=255,255,255,255")
   foreach(_entry IN LISTS _svg_rules)
     string(REPLACE " " ";" _parts "${_entry}")
     list(GET _parts 0 _rule)

@@ -10,7 +10,12 @@
 # players, nothing of the peer's is obeyed, one view ID makes one clone and
 # reconnects no more clones, the server's resident memory stays within 10%
 # of its quiet run and it writes a few dozen lines, the later peer's
-# refusal among them.
+# refusal among them. Its other rows: the first player instantiates with
+# its first view ID; a real RPC with its right arguments at 50,000 a second
+# runs and is passed on within its budget while states keep reaching the
+# client; players from many loopback addresses leave a bounded number of
+# clones and lock nobody out; a reconnect loop of thousands of connections
+# leaves the server's memory where it was.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NORVA_NET_CASE_DEPS REQUIRED IMPORTED_TARGET libenet)
 target_link_libraries(network_test_peer PRIVATE PkgConfig::NORVA_NET_CASE_DEPS)
@@ -20,3 +25,14 @@ add_test(NAME player_e2e_network_hostile
 set_tests_properties(player_e2e_network_hostile PROPERTIES LABELS norva_player
                      ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=disabled:")
 norva_waits(player_e2e_network_hostile)
+# Its reconnect loop of 3,000 connections, in the play stage only: under the
+# sanitizers the program's own data, which the managed collector scans and
+# sizes its first collection by, is some 23 MB where the play build's is
+# 1.3 MB, so the heap grows some 8 MB before it collects.
+add_test(NAME player_e2e_network_reconnects
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/RunNetworkHostileCase.sh $<TARGET_FILE:norva-player> $<TARGET_FILE:norva-content>
+                 ${CMAKE_SOURCE_DIR} ${_bundles}/player_e2e_network_reconnects $<TARGET_FILE:network_test_peer> reconnects)
+set_tests_properties(player_e2e_network_reconnects PROPERTIES LABELS norva_player
+                     ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=disabled:")
+norva_waits(player_e2e_network_reconnects)
+norva_play_stage_only(player_e2e_network_reconnects)

@@ -27,17 +27,20 @@ endif()
 
 # Content/particles/sparks2d with a system whose stored limit is 2^31 - 1 and
 # whose rate is a billion a second, under a 4 GB address-space limit (only in
-# a build without sanitizers, which reserve terabytes): the arrays cannot grow
-# as far as the rate asks (the second frame asks for 40 million), so the system
-# keeps what it has, and the player runs its frames to the end without a
-# signal; the 20 million it holds are more vertices than a draw can hold, so
-# it is not drawn. That one warning is the log's only warning or error line.
-# Five frames: the unoptimised GCC build runs the label too.
+# a build without sanitizers, which reserve terabytes): the second frame asks
+# for 20 million particles, more than the eighth of the address space one
+# system may take, so it holds what fits (one line says so) and the rest of
+# the frame keeps its headroom: the screenshots of frames 3 and 5 are written
+# and the player runs its frames to the end without a signal. What it holds
+# are more vertices than a draw can hold, so it is not drawn (a line of its
+# own). Those two are the log's only warning or error lines. Five frames: the
+# unoptimised GCC build runs the label too.
 if(TARGET norva-content AND NOT NORVA_SANITIZE AND NOT NORVA_TSAN)
   add_test(NAME player_e2e_limited_particle_flood
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/RunPlayerLimitsCase.sh $<TARGET_FILE:norva-player> $<TARGET_FILE:norva-content> ${CMAKE_SOURCE_DIR}
-                   ${_bundles}/player_e2e_limited_particle_flood memory "ParticleSystem 'Flood': room for "
+                   ${_bundles}/player_e2e_limited_particle_flood memory
+                   "ParticleSystem 'Flood': 20000000 particles would take more than the |ParticleSystem 'Flood': room for the vertices of "
                    Content/particles/sparks2d Tests/fixtures/particles-flood)
   set_tests_properties(player_e2e_limited_particle_flood PROPERTIES LABELS "norva_player;limits" SKIP_REGULAR_EXPRESSION "NORVA_SKIP" TIMEOUT 240
-                       ENVIRONMENT "NORVA_ADDRESS_LIMIT_KB=4000000;NORVA_LIMITS_FRAMES=5;NORVA_LIMITS_ONLY_ONCE=1")
+                       ENVIRONMENT "NORVA_ADDRESS_LIMIT_KB=4000000;NORVA_LIMITS_FRAMES=5;NORVA_LIMITS_ONLY_ONCE=1;NORVA_LIMITS_SHOTS=3,5")
 endif()

@@ -105,6 +105,14 @@ bool CheckCurve(const Curve& curve, const std::string& path, std::string& field,
             error = "key " + std::to_string(i) + " has a value or slope that is not finite";
             return false;
         }
+    // The rule the player checks the stored curve by: values within range
+    // over every segment.
+    if (const char* fault = FindClipCurveFault(curve))
+    {
+        field = path;
+        error = std::string("the curve cannot be sampled: ") + fault;
+        return false;
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/LightingKit/GeoPayloads.h"
+#include "Platform/LightingKit/GeoRuntime.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/NorvaGeoStream.h"
@@ -23,9 +24,10 @@
 namespace content_gi
 {
 // Output sizes and point counts stay small: the step's work and the
-// visibility file grow with their squares.
+// visibility file grow with their squares. Atlases are bounded as the
+// player and the kit bound them.
 constexpr int32_t kMaxOutputSize = 256;
-constexpr int32_t kMaxAtlasSize = 4096;
+constexpr int32_t kMaxAtlasSize = Enlighten::kMaxAtlasSize;
 constexpr size_t kMaxVisibilityPoints = 8192;
 
 struct GIError

@@ -26,7 +26,13 @@ frame in which the countdown releases the craft):
     20 key a down
 
     find-steering.py --build build-test --out Tests/Classes/game-meadow-1.steer
-                     [--world 4] [--level 1] [--stretch 20] [--jobs 5]
+                     [--world 4] [--level 1] [--stretch 20] [--jobs 5] [--prefix TAPE]
+
+With --prefix the round opens with the tape TAPE (its frames too counted
+from the round's start, every key let go by its end; a stun met and
+recovered, say) and the search goes on from where it leaves the craft: a
+stretch may then start nearer a wall than the search allows, as long as it
+comes no nearer.
 
 The keys are the game's (Content/game/Info.json names which switch each
 holds): a and s the left pair, k and l the right pair, up both of the right
@@ -89,7 +95,7 @@ def build_bundle(build, work):
         json.dump(info, f, indent=2)
     bundle = os.path.join(work, "bundle")
     content = os.path.join(build, "Tools", "content", "norva-content")
-    subprocess.run([content, "--out", bundle, os.path.join(ROOT, "Content", "builtin"), source,
+    subprocess.run([content, "--out", bundle, os.path.join(ROOT, "Content", "builtin"), os.path.join(ROOT, "Content", "vectorgraphics"), source,
                     os.path.join(ROOT, "Content", "game", "course"), os.path.join(ROOT, "Content", "game", "panels")],
                    check=True, stdout=subprocess.DEVNULL)
     return bundle
@@ -225,14 +231,18 @@ def describe(track, course, frame):
 
 
 def judge(track, course, start, end):
-    """The craft from frame start to end: None when it came near a wall or
-    was stunned; else a score (higher is better): further along, near the
+    """The craft from frame start to end: None when it came near a wall
+    (nearer than it started, where a prefix left it off the middle) or was
+    stunned; else a score (higher is better): further along, near the
     middle, heading and moving towards the middle line a little ahead."""
+    if start not in track:
+        return None
+    reach = max(SAFE_REACH, abs(course.locate(*track[start][:2])[1]))
     for frame in range(start, end + 1):
         if frame not in track:
             return None
         x, y, heading, speed, state = track[frame]
-        if state != 0 or abs(course.locate(x, y)[1]) > SAFE_REACH:
+        if state != 0 or abs(course.locate(x, y)[1]) > reach:
             return None
     along, side, heading_error, drift = describe(track, course, end)
     return along - 0.1 * side * side - 0.03 * abs(heading_error) - 0.03 * abs(drift)
@@ -259,7 +269,16 @@ def main():
     parser.add_argument("--stretch", type=int, default=20, help="frames one choice lasts")
     parser.add_argument("--jobs", type=int, default=len(CHOICES))
     parser.add_argument("--limit", type=int, default=250, help="the most stretches the tape may hold")
+    parser.add_argument("--prefix", help="a tape the round opens with, the search going on after it")
     args = parser.parse_args()
+    prefix, opening = [], 0
+    if args.prefix:
+        with open(args.prefix) as f:
+            for line in f:
+                m = re.match(r"^(\d+) (.*)$", line.strip())
+                if m:
+                    prefix.append((int(m.group(1)), m.group(2)))
+        opening = max(frame for frame, _ in prefix) + 1 if prefix else 0
 
     work = tempfile.mkdtemp(prefix="find-steering-")
     try:
@@ -270,6 +289,9 @@ def main():
         if release is None:
             sys.exit("find-steering: the round did not start in 200 frames")
         print("find-steering: the craft is released in frame %d" % release, flush=True)
+        opened = ["%d %s" % (release + frame, event) for frame, event in prefix]
+        release_keys = release
+        release += opening
         stretch = args.stretch
         # The choices taken, with how far along each left the craft.
         taken = []
@@ -281,7 +303,7 @@ def main():
                 start = release + len(taken) * stretch
                 end = start + stretch
                 steps = [step for choice, _ in taken for step in stretch_steps(choice, stretch)]
-                runs = {choice: pool.submit(player.run, "try-%d" % number, key_events(steps + stretch_steps(choice, stretch), release), end + 1)
+                runs = {choice: pool.submit(player.run, "try-%d" % number, opened + key_events(steps + stretch_steps(choice, stretch), release), end + 1)
                         for number, choice in enumerate(CHOICES) if choice not in refused[len(taken)]}
                 scored = []
                 for choice, future in runs.items():
@@ -315,9 +337,11 @@ def main():
         with open(args.out, "w") as f:
             f.write("# Keys that fly world %d level %d to its finish line, written by Tools/tapes/find-steering.py:\n"
                     "# frames count from the round's start (0: the countdown releases the craft); the\n"
-                    "# craft crosses the finish line in frame %d.\n" % (args.world, args.level, finish - release))
-            f.write("\n".join(key_events(steps, 0)) + "\n")
-        print("find-steering: %d runs; the craft crosses the finish line %d frames after its release" % (player.runs, finish - release))
+                    "# craft crosses the finish line in frame %d.\n" % (args.world, args.level, finish - release_keys))
+            if prefix:
+                f.write("# It opens with %s.\n" % os.path.basename(args.prefix))
+            f.write("\n".join(["%d %s" % line for line in prefix] + key_events(steps, opening)) + "\n")
+        print("find-steering: %d runs; the craft crosses the finish line %d frames after its release" % (player.runs, finish - release_keys))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -74,6 +74,19 @@ float MusicSeconds(float deltaTime, float timeScale)
     return timeScale > 0.0f ? deltaTime / timeScale : 0.0f;
 }
 
+namespace
+{
+// An audio player that declines as it wakes goes at the frame's end, not at
+// once: it wakes inside AddComponent, and the round's music player is made
+// at a craft's hit, inside a physics contact, where the engine refuses to
+// destroy anything at once. Switched off first, it plays nothing meanwhile.
+void Decline(NorvaEngine::Behaviour* player)
+{
+    player->set_enabled(false);
+    NorvaEngine::Object::Destroy(player);
+}
+} // namespace
+
 // ---- background music ---------------------------------------------------------------
 
 SoundController* SoundController::Instance()
@@ -112,7 +125,12 @@ void SoundController::ResumeMusic()
 
 SoundController* SoundController::Create()
 {
-    return NorvaEngine::AddComponent<SoundController>(NewHolder(L::kSoundControllerName));
+    NorvaEngine::GameObject* holder = NewHolder(L::kSoundControllerName);
+    SoundController* made = NorvaEngine::AddComponent<SoundController>(holder);
+    // The holder was made for it alone: it goes with a controller that declined.
+    if (!Exists(made) || made->retiring)
+        NorvaEngine::Object::Destroy(holder);
+    return made;
 }
 
 void SoundController::SwitchMusicSet(int32_t set)
@@ -161,7 +179,8 @@ void SoundController::Awake()
         live += (*all)[i]->retiring ? 0 : 1;
     if (live > 1)
     {
-        NorvaEngine::Object::DestroyImmediate(this);
+        retiring = true;
+        Decline(this);
         return;
     }
     NorvaEngine::GameObject* owner = get_gameObject();
@@ -264,6 +283,8 @@ trx::Ref<trx::IEnumerator> SoundController::MusicPlaylist()
 void MenuMusicPlayer::Start()
 {
     trx::Array<SoundController*>* controllers = NorvaEngine::FindObjectsOfType<SoundController>();
+    // Its start runs in a frame of its own, never inside a contact: it may
+    // go at once.
     if (!RunModel([] { return OptionFlags::Get(GameOption::Music); }) || (controllers != nullptr && controllers->Length() > 1))
     {
         NorvaEngine::Object::DestroyImmediate(this);
@@ -314,20 +335,23 @@ trx::Ref<trx::IEnumerator> DelayedSound::PlayLater()
 
 void MusicPlayer::Create()
 {
-    NorvaEngine::AddComponent<MusicPlayer>(NewHolder(L::kRoundMusicName));
+    NorvaEngine::GameObject* holder = NewHolder(L::kRoundMusicName);
+    MusicPlayer* made = NorvaEngine::AddComponent<MusicPlayer>(holder);
+    // The holder was made for it alone: it goes with a player that declined.
+    if (!Exists(made) || made->m_Declined)
+        NorvaEngine::Object::Destroy(holder);
 }
 
 void MusicPlayer::Awake()
 {
-    if (!RunModel([] { return OptionFlags::Get(GameOption::Music); }))
-    {
-        NorvaEngine::Object::DestroyImmediate(this);
-        return;
-    }
+    int32_t live = 0;
     trx::Array<MusicPlayer*>* all = NorvaEngine::FindObjectsOfType<MusicPlayer>();
-    if (all != nullptr && all->Length() > 1)
+    for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
+        live += (*all)[i]->m_Declined ? 0 : 1;
+    if (!RunModel([] { return OptionFlags::Get(GameOption::Music); }) || live > 1)
     {
-        NorvaEngine::Object::DestroyImmediate(this);
+        m_Declined = true;
+        Decline(this);
         return;
     }
     source = NorvaEngine::AddComponent<NorvaEngine::AudioSource>(get_gameObject());

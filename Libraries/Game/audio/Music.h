@@ -74,6 +74,11 @@ public:
     TRX_DECLARE_CLASS(MusicPlayer, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(source, clips)
     TRX_METHODS(Awake, Playlist)
+
+private:
+    // Declined as it woke (the music off, or another playing): it goes at
+    // the frame's end and counts for nothing meanwhile.
+    bool m_Declined = false;
 };
 
 // The menu's four-track playlist, when the music option is on and no

@@ -43,6 +43,12 @@ void HideFirst()
 
 void GoalPanelParent::OpenRewardPicker()
 {
+    // One goal screen at a time: a press of the Daily button again (a click
+    // through, or the prompt key on a selection the picker has not taken
+    // yet) opens no second picker over the first, each a grey backdrop and a
+    // box more for every frame to draw.
+    if (Play::Exists(NorvaEngine::FindObjectOfType<GoalRewardPicker>()) || Play::Exists(NorvaEngine::FindObjectOfType<GoalPanel>()))
+        return;
     // Over the menu panels opened since the scene started.
     get_transform()->SetAsLastSibling();
     GoalRewardPicker::Show();
@@ -61,7 +67,7 @@ void GoalPanel::Hide()
 void GoalPanel::PlayGoalCourse()
 {
     RunModel([] {
-        GameSession::Instance().StartDailyCourse();
+        SceneLoader::StartDailyCourse();
         SceneLoader::ReloadPlayScene();
     });
 }
@@ -78,6 +84,7 @@ void GoalRewardPicker::Hide()
 
 void GoalRewardPicker::Start()
 {
+    Log().Log("The reward picker shows");
     GoalBoard::Instance().Reset();
     GoalCatalog::Instance();
 }

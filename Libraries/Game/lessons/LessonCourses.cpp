@@ -1,9 +1,9 @@
 #include "Libraries/Game/lessons/LessonCourses.h"
 
-#include <cstring>
 #include <utility>
 
 #include "Libraries/Game/GameError.h"
+#include "Libraries/Game/play/PromptKeys.h"
 #include "Libraries/Game/session/GameServices.h"
 
 namespace Game
@@ -365,13 +365,9 @@ std::string LessonTexts::ForDesktop(const std::string& text)
         {"Hold A or B", "Hold A or B (key A or S)"},
         {"switches C and D", "switches C and D (keys K and L)"},
         {"both blinking switches and", "both blinking switches (keys A and S) and"},
-        {"tap it to recover", "tap it or press Space to recover"},
     };
-    std::string shown = text;
-    for (const auto& [phrase, withKeys] : kNamed)
-        if (const size_t at = shown.find(phrase); at != std::string::npos)
-            shown.replace(at, std::strlen(phrase), withKeys);
-    return shown;
+    // What a lesson asks a tap for names the prompt key, as every prompt does.
+    return PromptKey::NamedFor(PromptKey::WithPhrases(text, kNamed), true);
 }
 
 LessonCourse::LessonCourse(int32_t lesson) : m_Lesson(lesson)

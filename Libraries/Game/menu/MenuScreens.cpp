@@ -144,9 +144,10 @@ void MainMenuController::Update()
 {
     if (!BackKeyPressed())
         return;
-    // The goal screens lie over the panels: they close first.
-    if (NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<GoalRewardPicker>()))
-        return GoalRewardPicker::Hide();
+    // The goal screens lie over the panels: they close first, the picker as
+    // its Skip closes it.
+    if (GoalRewardPicker* picker = NorvaEngine::FindObjectOfType<GoalRewardPicker>(); Exists(picker))
+        return picker->Skip();
     if (NorvaEngine::Object::op_Implicit(NorvaEngine::FindObjectOfType<GoalPanel>()))
         return GoalPanel::Hide();
     // The board mode popup lies over the panels too: the back key closes it
@@ -265,12 +266,7 @@ void MainMenuController::SeedFromClock()
 
 void MainMenuController::PlayDailyCourse()
 {
-    // The daily course is flown on world 4's first level: the scene loader
-    // holds it as the current level, so what reads the level finds one.
-    RunModel([] {
-        SceneLoader::StartLevel(WorldCatalog::ByNumber(4)->GetLevel(1), kModeLevel);
-        GameSession::Instance().StartDailyCourse();
-    });
+    RunModel([] { SceneLoader::StartDailyCourse(); });
     LoadCourseScene();
 }
 

@@ -6,16 +6,19 @@
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/play/PromptKeys.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
+#include "Libraries/UI/EventSystem.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -73,6 +76,8 @@ MessagePopup* MessagePopup::Show(const std::string& text, int32_t style, bool cl
     popup->SetText(trx::String::FromUtf8(text));
     PopupCloseControl* close = Required(NorvaEngine::GetComponent<PopupCloseControl>(copy));
     close->set_enabled(closable);
+    if (closable)
+        popup->NameCloseKey();
     if (closable && InRound())
     {
         if (NorvaEngine::RectTransform* rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(copy); Exists(rect))
@@ -109,6 +114,18 @@ void MessagePopup::SetText(trx::String* text)
     Required(NorvaEngine::GetComponentInChildren<NorvaUI::Text>(this))->set_text(text);
 }
 
+void MessagePopup::NameCloseKey()
+{
+    trx::Array<NorvaUI::Text*>* labels = NorvaEngine::GetComponentsInChildren<NorvaUI::Text>(this);
+    for (int32_t i = 0; labels != nullptr && i < labels->Length(); ++i)
+        if (NorvaUI::Text* hint = (*labels)[i]; PopupHelpers::IsNamedLabel(hint))
+        {
+            trx::String* shown = hint->get_text();
+            hint->set_text(trx::String::FromUtf8(PromptKey::Named(shown != nullptr ? trx::ToUtf8(shown) : std::string())));
+            return;
+        }
+}
+
 void MessagePopup::ClearNamedLabel()
 {
     trx::Array<NorvaUI::Text*>* labels = NorvaEngine::GetComponentsInChildren<NorvaUI::Text>(this);
@@ -140,8 +157,29 @@ void PopupCloseControl::CloseOnAnyTap()
     m_AnyTap = true;
 }
 
+void PopupCloseControl::OnEnable()
+{
+    m_ShownFrame = NorvaEngine::Time::get_frameCount();
+}
+
+bool PopupCloseControl::KeyPressed() const
+{
+    // The press that closed the popup before this one, in the frame this one
+    // came, is not this one's; a panel's selection takes the key where one
+    // is selected (the event system presses it with the same key).
+    if (NorvaEngine::Time::get_frameCount() <= m_ShownFrame || !PromptKey::Pressed())
+        return false;
+    NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
+    NorvaEngine::GameObject* selected = Exists(system) ? system->get_currentSelectedGameObject() : nullptr;
+    return !Exists(selected) || !selected->get_activeInHierarchy();
+}
+
 void PopupCloseControl::Update()
 {
+    if (!get_enabled() || m_Closed)
+        return;
+    if (KeyPressed())
+        return Close();
     if (!m_AnyTap)
         return;
     // The tap that closed the popup before this one is not this one's, nor

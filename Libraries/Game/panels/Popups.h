@@ -26,6 +26,8 @@ public:
     void SetText(trx::String* text);
     // Empties the popup's hint label; without one the invalid-operation error.
     void ClearNamedLabel();
+    // The named label's tap phrase names the prompt key on a desktop.
+    void NameCloseKey();
     void Start();
 
     TRX_DECLARE_CLASS(MessagePopup, PanelSlider)
@@ -41,10 +43,13 @@ public:
     // A popup to read in a round keeps to the top of the screen, clear of
     // the craft: a tap anywhere that starts while it shows closes it.
     void CloseOnAnyTap();
+    void OnEnable();
+    // A closable popup also closes by the prompt key (PromptKeys.h), pressed
+    // while it shows, whatever else is held.
     void Update();
 
     TRX_DECLARE_CLASS(PopupCloseControl, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(Close, Update)
+    TRX_METHODS(Close, OnEnable, Update)
 
 private:
     bool m_AnyTap = false;
@@ -53,6 +58,9 @@ private:
     int32_t m_PressedTouch = -1;
     bool m_MousePressed = false;
     bool m_Closed = false;
+    int32_t m_ShownFrame = 0;
+
+    bool KeyPressed() const;
 };
 
 // Lives for the run: what waits in it shows on a later ShowNext, in

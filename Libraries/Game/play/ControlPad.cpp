@@ -35,13 +35,21 @@ bool Held(SwitchButton* button)
 } // namespace
 
 // The craft shows and hides the switches while it is stunned; the switches
-// live in this library, so they are linked to the craft from here.
+// live in this library, so they are linked to the craft from here. Hidden,
+// they let go: a key or a finger held through the stun pushes nothing when
+// they come back, until it is pressed again (a craft stunned against a wall
+// and pushed on into it at once would be stunned again and again while the
+// recovery time runs out), as a panel ignores the keys held when it opened.
 void GameLinks::LinkSwitchesToCraft()
 {
     PlayerBody::switchVisibility() = [](bool on) {
         trx::Array<SwitchButton*>* all = NorvaEngine::FindObjectsOfType<SwitchButton>();
         for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
+        {
             (*all)[i]->SetGraphicEnabled(on);
+            if (!on)
+                (*all)[i]->pressed = false;
+        }
     };
 }
 

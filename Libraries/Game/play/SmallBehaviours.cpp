@@ -317,19 +317,6 @@ void KeyRouter::Press(trx::String* key)
     onChar->Invoke(int32_t(key->At(0)));
 }
 
-namespace
-{
-// How many shown selections wait for held keys: the navigation goes back
-// on when the last of them stops waiting.
-int32_t g_WaitingSelections = 0;
-} // namespace
-
-bool SelectOnShow::DirectionHeld()
-{
-    const auto held = [](const char* axis) { return std::fabs(NorvaEngine::Input::GetAxisRaw(trx::String::FromUtf8(axis))) > 0.5f; };
-    return held("Horizontal") || held("Vertical");
-}
-
 void SelectOnShow::OnEnable()
 {
     // Keys move the selection here: they hold no switch touches, whose
@@ -338,43 +325,12 @@ void SelectOnShow::OnEnable()
     NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
     if (Exists(system) && !system->get_alreadySelecting())
         system->SetSelectedGameObject(get_gameObject(), nullptr);
-    // A key held from before (a push over the finish line, Up held as
-    // Escape pauses) would walk the selection off at once and a Return then
-    // press another button: the panel waits for the keys to be let go.
-    if (DirectionHeld())
-        Wait();
-}
-
-void SelectOnShow::Wait()
-{
-    NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
-    if (m_Waiting || !Exists(system))
-        return;
-    m_Waiting = true;
-    if (g_WaitingSelections++ > 0)
-        return;
-    system->set_sendNavigationEvents(false);
-    Log().Log("The keys wait to be let go: " + trx::ToUtf8(get_gameObject()->get_name()) + " keeps the selection");
-}
-
-void SelectOnShow::StopWaiting()
-{
-    if (!m_Waiting)
-        return;
-    m_Waiting = false;
-    if (--g_WaitingSelections > 0)
-        return;
-    g_WaitingSelections = 0;
-    if (NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current(); Exists(system))
-        system->set_sendNavigationEvents(true);
-    Log().Log("The keys are let go: the selection takes keys");
+    HeldKeysInput::PanelOpened(get_gameObject());
 }
 
 void SelectOnShow::Update()
 {
     NorvaEngine::Input::set_imeCompositionMode(kTypingMode);
-    if (m_Waiting && !DirectionHeld())
-        StopWaiting();
     NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
     if (!Exists(system) || system->get_alreadySelecting())
         return;
@@ -385,9 +341,120 @@ void SelectOnShow::Update()
 
 void SelectOnShow::OnDisable()
 {
-    StopWaiting();
     if (NorvaEngine::Input::get_imeCompositionMode() == kTypingMode)
         NorvaEngine::Input::set_imeCompositionMode(kAutoMode);
+}
+
+// ---- the keys held when a panel opened --------------------------------------------------
+
+namespace
+{
+// The input manager's names (Content/game/globalgamemanagers.json): the two
+// axes the event system navigates by and the prompt key's button.
+constexpr const char* kAxes[2] = {"Horizontal", "Vertical"};
+constexpr const char* kSubmitButton = "Submit";
+constexpr float kHeld = 0.5f;
+
+int32_t AxisIndex(trx::String* name)
+{
+    const std::string text = name != nullptr ? trx::ToUtf8(name) : std::string();
+    for (int32_t i = 0; i < 2; ++i)
+        if (text == kAxes[i])
+            return i;
+    return -1;
+}
+
+float RawAxis(int32_t axis)
+{
+    return NorvaEngine::Input::GetAxisRaw(trx::String::FromUtf8(kAxes[axis]));
+}
+
+int32_t HeldWay(float value)
+{
+    return value > kHeld ? 1 : value < -kHeld ? -1 : 0;
+}
+} // namespace
+
+HeldKeysInput* HeldKeysInput::For(NorvaUI::EventSystem* system)
+{
+    NorvaEngine::GameObject* owner = system->get_gameObject();
+    HeldKeysInput* input = NorvaEngine::GetComponent<HeldKeysInput>(owner);
+    if (!Exists(input))
+        input = NorvaEngine::AddComponent<HeldKeysInput>(owner);
+    trx::Array<NorvaUI::BaseInputModule*>* modules = NorvaEngine::GetComponents<NorvaUI::BaseInputModule>(owner);
+    for (int32_t i = 0; modules != nullptr && i < modules->Length(); ++i)
+        if (Exists((*modules)[i]))
+            (*modules)[i]->set_inputOverride(input);
+    return input;
+}
+
+void HeldKeysInput::PanelOpened(NorvaEngine::GameObject* selection)
+{
+    NorvaUI::EventSystem* system = NorvaUI::EventSystem::get_current();
+    if (!Exists(system))
+        return;
+    HeldKeysInput* input = Required(For(system));
+    input->m_OpenedAt = NorvaEngine::Time::get_unscaledTime();
+    bool held = false;
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        if (input->m_Held[axis] == 0)
+            input->m_Held[axis] = HeldWay(RawAxis(axis));
+        held = held || input->m_Held[axis] != 0;
+    }
+    if (held && !input->m_Waiting)
+        Log().Log("The keys wait to be let go: " + trx::ToUtf8(Required(selection)->get_name()) + " keeps the selection");
+    input->m_Waiting = input->m_Waiting || held;
+}
+
+bool HeldKeysInput::Masked(int32_t axis, float value) const
+{
+    return axis >= 0 && m_Held[axis] != 0 && HeldWay(value) == m_Held[axis];
+}
+
+float HeldKeysInput::GetAxisRaw(trx::String* axisName)
+{
+    const float value = NorvaEngine::Input::GetAxisRaw(axisName);
+    return Masked(AxisIndex(axisName), value) ? 0.0f : value;
+}
+
+bool HeldKeysInput::GetButtonDown(trx::String* buttonName)
+{
+    if (const int32_t axis = AxisIndex(buttonName); axis >= 0 && Masked(axis, RawAxis(axis)))
+        return false;
+    if (buttonName != nullptr && trx::ToUtf8(buttonName) == kSubmitButton)
+        return SubmitCounts();
+    return NorvaEngine::Input::GetButtonDown(buttonName);
+}
+
+bool HeldKeysInput::SubmitCounts()
+{
+    // Decided once a frame, however often the module asks.
+    const int32_t frame = NorvaEngine::Time::get_frameCount();
+    if (frame == m_SubmitFrame)
+        return m_SubmitCounts;
+    m_SubmitFrame = frame;
+    m_SubmitCounts = false;
+    if (!NorvaEngine::Input::GetButtonDown(trx::String::FromUtf8(kSubmitButton)))
+        return false;
+    const float now = NorvaEngine::Time::get_unscaledTime();
+    m_SubmitCounts = now - m_OpenedAt >= kSettleSeconds && now - m_LastSubmitAt >= kSettleSeconds;
+    m_LastSubmitAt = now;
+    return m_SubmitCounts;
+}
+
+void HeldKeysInput::Update()
+{
+    // Every press of the prompt key is seen, asked for or not.
+    SubmitCounts();
+    for (int32_t axis = 0; axis < 2; ++axis)
+        if (m_Held[axis] != 0 && HeldWay(RawAxis(axis)) != m_Held[axis])
+            m_Held[axis] = 0;
+    if (m_Waiting && m_Held[0] == 0 && m_Held[1] == 0)
+    {
+        m_Waiting = false;
+        Log().Log("The keys are let go: the selection takes keys");
+    }
 }
 
 NamedEventAction* NamedEventAction::New()
@@ -458,6 +525,7 @@ TRX_DEFINE_CLASS(Game::ScoreZone)
 TRX_DEFINE_CLASS(Game::BackButton)
 TRX_DEFINE_CLASS(Game::KeyRouter)
 TRX_DEFINE_CLASS(Game::SelectOnShow)
+TRX_DEFINE_CLASS(Game::HeldKeysInput)
 TRX_DEFINE_CLASS(Game::NamedEventAction)
 TRX_DEFINE_CLASS(Game::NamedEvent)
 TRX_DEFINE_CLASS(Game::NamedEventTable)

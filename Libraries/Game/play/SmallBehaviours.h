@@ -11,6 +11,7 @@
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
+#include "Libraries/UI/InputModules.h"
 #include "Platform/Trevix/Coroutine.h"
 
 namespace Game
@@ -219,26 +220,57 @@ public:
 // A button that takes the keyboard's and the controller's selection when
 // it appears, and again whenever nothing is selected, so arrows and Return
 // (or a controller's stick and A) reach the screen without a pointer. While
-// it is up, keys are the screen's: they hold no switch touches.
+// it is up, keys are the screen's: they hold no switch touches. As it
+// appears the event system's input (HeldKeysInput) learns which keys were
+// held then.
 class SelectOnShow : public NorvaEngine::ManagedBehaviour
 {
 public:
     void OnEnable();
     void Update();
     void OnDisable();
-    // An arrow, a stick or a d-pad held: keys held from before the panel
-    // showed (a push over the finish line, Up held at Escape).
-    static bool DirectionHeld();
 
     TRX_DECLARE_CLASS(SelectOnShow, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(OnEnable, Update, OnDisable)
+};
+
+// The event system's input once a panel has taken the keys' selection. A
+// direction held when the panel opened (an arrow, a stick or a d-pad held
+// over the finish line, Up held at Escape) reads as let go until it is, so
+// it walks the selection nowhere; every other key acts at once, another
+// arrow and Return on the kept selection among them. And the prompt key
+// mashed into a panel's opening (a stun's Space presses running on into a
+// time-up's results) presses nothing: a press counts once the panel has
+// shown a moment and the press before it is as long past.
+class HeldKeysInput : public NorvaUI::BaseInput
+{
+public:
+    // How long the panel shows, and the prompt key rests, before it counts.
+    static constexpr float kSettleSeconds = 0.3f;
+
+    float GetAxisRaw(trx::String* axisName) override;
+    bool GetButtonDown(trx::String* buttonName) override;
+    void Update();
+    // A panel showing with its first selection: the current event system
+    // reads through this input from now on.
+    static void PanelOpened(NorvaEngine::GameObject* selection);
+
+    TRX_DECLARE_CLASS(HeldKeysInput, NorvaUI::BaseInput)
+    TRX_METHODS(Update)
 
 private:
-    void Wait();
-    void StopWaiting();
-    // Keys held when this showed: the panel takes no keys until they are
-    // let go, and keeps this selected meanwhile.
+    // Per axis (horizontal, vertical), the way it was held when a panel
+    // opened (-1, 1) while it stays held so; 0 once let go.
+    int32_t m_Held[2] = {0, 0};
     bool m_Waiting = false;
+    float m_OpenedAt = 0.0f;
+    float m_LastSubmitAt = -1.0e9f;
+    int32_t m_SubmitFrame = -1;
+    bool m_SubmitCounts = false;
+
+    static HeldKeysInput* For(NorvaUI::EventSystem* system);
+    bool Masked(int32_t axis, float value) const;
+    bool SubmitCounts();
 };
 
 // The argument-less event a named entry fires.

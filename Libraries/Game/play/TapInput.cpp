@@ -1,10 +1,9 @@
 #include "Libraries/Game/play/TapInput.h"
 
-#include <string>
-
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/play/PromptKeys.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/PlayerProgress.h"
@@ -63,27 +62,6 @@ trx::Ref<trx::IEnumerator> TapInput::RunCountdown()
     Required(NorvaEngine::FindObjectOfType<PlayerBody>())->TimeUp();
 }
 
-namespace
-{
-// The keys a desktop player presses to recover: the switch keys, the arrows
-// and the usual confirming keys (Escape stays the pause's).
-const char* const kRecoveryKeys[] = {"space", "return", "enter", "a", "s", "k", "l", "up", "down", "left", "right"};
-// Every button a controller reports (the face buttons, the d-pad, the
-// shoulders and triggers).
-constexpr int32_t kControllerButtons = 17;
-
-bool RecoveryKeyPressed()
-{
-    for (const char* key : kRecoveryKeys)
-        if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8(key)))
-            return true;
-    for (int32_t button = 0; button < kControllerButtons; ++button)
-        if (NorvaEngine::Input::GetKeyDown(trx::String::FromUtf8("joystick button " + std::to_string(button))))
-            return true;
-    return false;
-}
-} // namespace
-
 bool TapInput::NearCraft(NorvaEngine::Vector3 screenPoint)
 {
     NorvaEngine::GameObject* holder = Required(NorvaEngine::GameObject::Find(trx::String::FromUtf8(L::kCameraObjectName)));
@@ -107,9 +85,9 @@ bool TapInput::TappedThisFrame()
         if (touch.get_phase() == kBegan && NearCraft(Vector3{touch.position.x, touch.position.y, 0.0f}))
             return true;
     }
-    // A desktop or a controller has no finger to tap with: a key or a
-    // button press is a tap.
-    return RecoveryKeyPressed();
+    // A desktop or a controller has no finger to tap with: the prompt key
+    // is a tap, whatever else is held.
+    return PromptKey::Pressed();
 }
 
 void TapInput::Update()

@@ -1,7 +1,7 @@
 #pragma once
 // The tap prompt of the stunned craft: while it exists the recovery time
 // runs down, the craft's charge drains, and a press near the craft (any
-// finger's), a key or a controller button adds a tap of charge.
+// finger's) or of the prompt key (PromptKeys.h) adds a tap of charge.
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"

@@ -13,6 +13,7 @@
 #include "Libraries/Game/lessons/UtilityButtons.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/play/PromptKeys.h"
 #include "Libraries/Game/play/TapInput.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
@@ -206,7 +207,7 @@ void PlayerBody::Stun()
     if (!stunHintShown)
     {
         stunHintShown = true;
-        ToastSpawner::PlaceLow(ToastSpawner::Show(NorvaEngine::Input::get_mousePresent() ? L::kStunHintDesktopText : L::kStunHintText));
+        ToastSpawner::PlaceLow(ToastSpawner::Show(PromptKey::Named(L::kStunHintText)));
     }
     StartCoroutine(StunRoutine().Get());
 }

@@ -192,6 +192,12 @@ void SceneLoader::StartLevel(const std::shared_ptr<LevelRecord>& level, int32_t 
                                        LevelOrientation::AngleFor(saved, level->levelNumber));
 }
 
+void SceneLoader::StartDailyCourse()
+{
+    StartLevel(WorldCatalog::ByNumber(4)->GetLevel(1), kModeLevel);
+    GameSession::Instance().StartDailyCourse();
+}
+
 std::shared_ptr<LevelRecord> SceneLoader::PlayNextLevel()
 {
     if (!currentLevel)

@@ -78,6 +78,10 @@ struct SceneLoader
     static void SelectWorld(int32_t world) { currentWorld = GetWorld(world); }
     // Selects the level and starts it in the session; mode 5 chooses 4 or 2.
     static void StartLevel(const std::shared_ptr<LevelRecord>& level, int32_t mode);
+    // The day's course started, with world 4's first level as the current
+    // level it is flown on (what reads the level finds one): every way into
+    // the daily course starts it so.
+    static void StartDailyCourse();
     // The next level made current, its world saved and started; answers it.
     static std::shared_ptr<LevelRecord> PlayNextLevel();
     static void UnlockNextLevel();

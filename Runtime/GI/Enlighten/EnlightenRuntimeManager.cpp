@@ -30,6 +30,7 @@
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
+#include "Platform/LightingKit/GeoPayloads.h"
 #include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/files/LightingInputHashes.h"
@@ -87,8 +88,8 @@ float ToLinearComponent(float v)
 
 EnlightenRuntimeManager* s_Manager = nullptr;
 uint64_t s_CameraRenders = 0;
-// The largest inspection texture side.
-constexpr int32_t kMaxGITextureSize = 16384;
+// No GI texture is larger than an atlas, inspection textures included.
+constexpr int32_t kMaxGITextureSize = Enlighten::kMaxAtlasSize;
 
 void UpdateCallback()
 {
@@ -491,7 +492,13 @@ void EnlightenRuntimeManager::SynchroniseSystems(const HashedSet<HashEntry>& wan
         int32_t width = 0, height = 0;
         if (!Enlighten::GetOutputSize(d.systemCore, width, height))
         {
-            if (m_RefusedOutputs.insert(hash).second)
+            Geo::RadSystemSizes sizes;
+            if (!m_RefusedOutputs.insert(hash).second)
+                continue;
+            if (Geo::DecodeRadSystemSizes(*d.systemCore, sizes))
+                ErrorString(Format("Error adding Enlighten system %s: its %dx%d output is larger than an atlas may be (%d texels a side).", text.c_str(),
+                                   int(sizes.outputWidth), int(sizes.outputHeight), int(Enlighten::kMaxAtlasSize)));
+            else
                 ErrorString(Format("Error adding Enlighten system %s: its output size cannot be read.", text.c_str()));
             continue;
         }

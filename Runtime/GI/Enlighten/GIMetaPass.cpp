@@ -9,7 +9,9 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/BuiltinValues.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
+#include "Platform/LightingKit/GeoRuntime.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/Object.h"
@@ -163,8 +165,16 @@ int RenderMetaPass(int target, const MetaInstance* instances, size_t count, floa
 bool RenderMetaImage(int target, int32_t width, int32_t height, const MetaInstance* instances, size_t count, float albedoBoost, const GIValueGrid* grid,
                      uint8_t* out)
 {
-    if (out == nullptr || width <= 0 || height <= 0 || width > 2048 || height > 2048)
+    if (out == nullptr || width <= 0 || height <= 0)
         return false;
+    // Outputs larger than an atlas are refused as their systems are added;
+    // one that reaches here anyway is said, not rendered at any size.
+    if (width > Enlighten::kMaxAtlasSize || height > Enlighten::kMaxAtlasSize)
+    {
+        ErrorString(Format("Error: Global Illumination does not render albedo for a %dx%d output, larger than an atlas may be (%d texels a side).",
+                           int(width), int(height), int(Enlighten::kMaxAtlasSize)));
+        return false;
+    }
     if (target == kMetaTargetAlbedo && (!IsGfxDeviceCreated() || GetGfxDevice().GetRenderer() == kGfxRendererNull))
     {
         ErrorString("Error: Global Illumination requires a graphics device to render albedo.");

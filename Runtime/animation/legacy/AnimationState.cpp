@@ -304,7 +304,9 @@ bool AnimationState::UpdateTime(double globalTime, Animation& animation)
             break;
         }
         default:
-            ErrorString("Unknown wrapMode");
+            if (!HasFlag(kWrapModeReported))
+                ErrorStringObject("Unknown wrapMode", animation.GetInstanceID());
+            SetFlag(kWrapModeReported, true);
             break;
     }
     if (wrappedTime == oldWrapped)

@@ -42,6 +42,8 @@ public:
         kIsClone = 1 << 8,
         kEventCursorShift = 9,
         kEventCursorMask = 3 << 9,
+        // The state's unknown wrap mode was reported: once, not every step.
+        kWrapModeReported = 1 << 11,
     };
     // Event cursor values.
     enum EventCursor : uint16_t

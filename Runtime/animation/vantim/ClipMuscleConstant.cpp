@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/animation/vantim/ClipValueRules.h"
 #include "Runtime/animation/vantim/OffsetBlobTransfer.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
@@ -114,10 +116,37 @@ bool AllFinite(const float* values, uint64_t count)
     return true;
 }
 
-bool CheckStream(const StreamedClip& streamed, std::string& reason)
+bool AllSound(const float* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        if (!IsSoundClipValue(values[i]))
+            return false;
+    return true;
+}
+
+// The cubic a streamed key starts holds until the curve's next key, the
+// last one until the clip's stop time: each is checked over that span.
+struct StreamedSegment
+{
+    float time;
+    float coefficients[4];
+};
+
+bool CheckStream(const StreamedClip& streamed, float stopTime, std::string& reason)
 {
     const uint32_t* words = streamed.data.begin();
     const uint64_t count = streamed.data.count;
+    dynamic_array<StreamedSegment> open(kMemTempAlloc);
+    dynamic_array<uint8_t> started(kMemTempAlloc);
+    if (!open.resize_uninitialized(streamed.curveCount) || !started.resize_initialized(streamed.curveCount))
+    {
+        reason = "no room to check its streamed curves";
+        return false;
+    }
+    const auto segmentFails = [&](uint32_t curve, float end) {
+        const StreamedSegment& s = open[curve];
+        return !IsSoundClipSegment(s.coefficients[0], s.coefficients[1], s.coefficients[2], s.coefficients[3], std::max(0.0f, end - s.time));
+    };
     uint64_t at = 0;
     float previousTime = -INFINITY;
     while (at < count)
@@ -136,7 +165,7 @@ bool CheckStream(const StreamedClip& streamed, std::string& reason)
             reason = Format("streamed frame at word %llu holds %u keys that do not fit the data", (unsigned long long)at, keys);
             return false;
         }
-        if (!std::isfinite(time) || time < previousTime)
+        if (!IsSoundKeyTime(previousTime, time))
         {
             reason = "streamed frames are not in ascending finite time";
             return false;
@@ -145,20 +174,28 @@ bool CheckStream(const StreamedClip& streamed, std::string& reason)
         at += 2;
         for (uint32_t k = 0; k < keys; ++k, at += 5)
         {
-            if (words[at] >= streamed.curveCount)
+            const uint32_t curve = words[at];
+            if (curve >= streamed.curveCount)
             {
-                reason = Format("a streamed key names curve %u of %u", words[at], streamed.curveCount);
+                reason = Format("a streamed key names curve %u of %u", curve, streamed.curveCount);
                 return false;
             }
-            float coefficients[4];
-            std::memcpy(coefficients, &words[at + 1], sizeof(coefficients));
-            if (!AllFinite(coefficients, 4))
+            if (started[curve] != 0 && segmentFails(curve, time))
             {
-                reason = Format("a streamed key of curve %u that is not finite", words[at]);
+                reason = Format("a streamed segment of curve %u whose values are not finite or too large", curve);
                 return false;
             }
+            started[curve] = 1;
+            open[curve].time = time;
+            std::memcpy(open[curve].coefficients, &words[at + 1], sizeof(open[curve].coefficients));
         }
     }
+    for (uint32_t curve = 0; curve < streamed.curveCount; ++curve)
+        if (started[curve] != 0 && segmentFails(curve, stopTime))
+        {
+            reason = Format("a streamed segment of curve %u whose values are not finite or too large", curve);
+            return false;
+        }
     return true;
 }
 
@@ -208,26 +245,26 @@ bool CheckClipValues(const ClipMuscleConstant& constant, std::string& reason)
         return false;
     }
     for (const ValueDelta& delta : constant.m_ValueArrayDelta)
-        if (!std::isfinite(delta.m_Start) || !std::isfinite(delta.m_Stop))
+        if (!IsSoundClipValue(delta.m_Start) || !IsSoundClipValue(delta.m_Stop))
         {
-            reason = "a value delta that is not finite";
+            reason = "a value delta that is not finite or too large";
             return false;
         }
-    if (!AllFinite(constant.m_ValueArrayReferencePose.begin(), constant.m_ValueArrayReferencePose.count))
+    if (!AllSound(constant.m_ValueArrayReferencePose.begin(), constant.m_ValueArrayReferencePose.count))
     {
-        reason = "a reference value that is not finite";
+        reason = "a reference value that is not finite or too large";
         return false;
     }
     if (const Clip* clip = constant.m_Clip.Get())
     {
-        if (!std::isfinite(clip->m_DenseClip.m_BeginTime) || !AllFinite(clip->m_DenseClip.m_SampleArray.begin(), clip->m_DenseClip.m_SampleArray.count))
+        if (!std::isfinite(clip->m_DenseClip.m_BeginTime) || !AllSound(clip->m_DenseClip.m_SampleArray.begin(), clip->m_DenseClip.m_SampleArray.count))
         {
-            reason = "a dense sample that is not finite";
+            reason = "a dense sample that is not finite or too large";
             return false;
         }
-        if (!AllFinite(clip->m_ConstantClip.data.begin(), clip->m_ConstantClip.data.count))
+        if (!AllSound(clip->m_ConstantClip.data.begin(), clip->m_ConstantClip.data.count))
         {
-            reason = "a constant value that is not finite";
+            reason = "a constant value that is not finite or too large";
             return false;
         }
     }
@@ -251,7 +288,7 @@ bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t bou
     }
     if (const Clip* clip = constant.m_Clip.Get())
     {
-        if (!CheckStream(clip->m_StreamedClip, reason))
+        if (!CheckStream(clip->m_StreamedClip, constant.m_StopTime, reason))
             return false;
         const DenseClip& dense = clip->m_DenseClip;
         if (dense.m_FrameCount < 0)

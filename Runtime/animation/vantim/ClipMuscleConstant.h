@@ -269,6 +269,9 @@ uint64_t GetClipCurveCount(const ClipMuscleConstant& constant);
 // frames and keys inside the data with curve indices below the streamed
 // count, dense samples = frames x curves, slot and value positions below the
 // curve count, as many curves bound as the constant holds, at most
-// kMaxClipCurveCount curves, finite times. False with the reason.
+// kMaxClipCurveCount curves, finite times; and the curve rule the legacy
+// curves follow too (ClipValueRules.h): frames in time order, every streamed
+// segment, dense sample, constant, value delta and reference value within
+// its bound. False with the reason.
 bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, uint64_t boundCurveCount, std::string& reason);
 } // namespace vantim

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
@@ -22,6 +24,7 @@
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/textures/Texture.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -80,6 +83,38 @@ void ScaleColor(ColorRGBAf& color, float factor)
     color.g *= factor;
     color.b *= factor;
     color.a *= factor;
+}
+
+// The brightest ambient value kept: ambient light this bright already
+// washes every surface out. A stored 1e30 would become infinite once
+// linearised (v^2.2) and black the ambient out instead, as NaN does.
+constexpr float kBrightestAmbient = 16.0f;
+// The ambient light of new settings; it also stands in for a stored NaN.
+const ColorRGBAf kDefaultAmbientSky(0.212f, 0.227f, 0.259f, 1.0f);
+const ColorRGBAf kDefaultAmbientEquator(0.114f, 0.125f, 0.133f, 1.0f);
+const ColorRGBAf kDefaultAmbientGround(0.047f, 0.043f, 0.035f, 1.0f);
+constexpr float kDefaultAmbientIntensity = 1.0f;
+
+// Brings one stored ambient value into 0..kBrightestAmbient (fallback for
+// NaN), saying what moved.
+void KeepAmbientValue(float& value, float fallback, const char* name, std::string& moved)
+{
+    if (value >= 0.0f && value <= kBrightestAmbient)
+        return;
+    const float used = std::isnan(value) ? fallback : std::clamp(value, 0.0f, kBrightestAmbient);
+    char text[160];
+    std::snprintf(text, sizeof(text), "%s%s %g is used as %g", moved.empty() ? "" : "; ", name, double(value), double(used));
+    moved += text;
+    value = used;
+}
+
+void KeepAmbientColor(ColorRGBAf& color, const ColorRGBAf& fallback, const char* name, std::string& moved)
+{
+    float* channels[4] = {&color.r, &color.g, &color.b, &color.a};
+    const float defaults[4] = {fallback.r, fallback.g, fallback.b, fallback.a};
+    static const char* const kChannels[4] = {"r", "g", "b", "a"};
+    for (int i = 0; i < 4; ++i)
+        KeepAmbientValue(*channels[i], defaults[i], (std::string(name) + "." + kChannels[i]).c_str(), moved);
 }
 } // namespace
 
@@ -207,10 +242,10 @@ void RenderSettings::ResetFields()
     m_FogDensity = 0.01f;
     m_LinearFogStart = 0.0f;
     m_LinearFogEnd = 300.0f;
-    m_AmbientSkyColor = ColorRGBAf(0.212f, 0.227f, 0.259f, 1.0f);
-    m_AmbientEquatorColor = ColorRGBAf(0.114f, 0.125f, 0.133f, 1.0f);
-    m_AmbientGroundColor = ColorRGBAf(0.047f, 0.043f, 0.035f, 1.0f);
-    m_AmbientIntensity = 1.0f;
+    m_AmbientSkyColor = kDefaultAmbientSky;
+    m_AmbientEquatorColor = kDefaultAmbientEquator;
+    m_AmbientGroundColor = kDefaultAmbientGround;
+    m_AmbientIntensity = kDefaultAmbientIntensity;
     m_AmbientMode = kAmbientSkybox;
     m_HaloStrength = 0.5f;
     m_FlareStrength = 1.0f;
@@ -358,12 +393,25 @@ void RenderSettings::Reset()
 void RenderSettings::CheckConsistency()
 {
     Super::CheckConsistency();
+    KeepAmbientFinite();
     m_FogDensity = std::clamp(m_FogDensity, 0.0f, 1.0f);
     m_HaloStrength = std::clamp(m_HaloStrength, 0.0f, 1.0f);
     m_DefaultReflectionResolution = std::max(m_DefaultReflectionResolution, 2);
     if (m_LinearFogEnd < m_LinearFogStart)
         m_LinearFogEnd = m_LinearFogStart + 0.01f;
     m_ReflectionBounces = std::clamp(m_ReflectionBounces, 1, 5);
+}
+
+void RenderSettings::KeepAmbientFinite()
+{
+    std::string moved;
+    KeepAmbientColor(m_AmbientSkyColor, kDefaultAmbientSky, "m_AmbientSkyColor", moved);
+    KeepAmbientColor(m_AmbientEquatorColor, kDefaultAmbientEquator, "m_AmbientEquatorColor", moved);
+    KeepAmbientColor(m_AmbientGroundColor, kDefaultAmbientGround, "m_AmbientGroundColor", moved);
+    KeepAmbientValue(m_AmbientIntensity, kDefaultAmbientIntensity, "m_AmbientIntensity", moved);
+    if (!moved.empty())
+        WarningString(("RenderSettings: the stored ambient light is not finite or out of 0.." + std::to_string(int(kBrightestAmbient)) + ": " + moved + ".")
+                          .c_str());
 }
 
 template<class TransferFunction>

@@ -78,7 +78,13 @@ public:
     static void CleanupClass();
 
     void Reset() override;
+    // Also makes the stored ambient light finite (KeepAmbientFinite).
     void CheckConsistency() override;
+    // Ambient colours and intensity that are not finite or lie outside what
+    // lighting can use (0..16) are brought into it, with one warning: GI
+    // linearises them into its environment and the forward ambient takes
+    // them as they are, so a NaN or a 1e30 would black the ambient out.
+    void KeepAmbientFinite();
     // The active scene's manager applies its settings when loaded.
     void AwakeAfterLoad(int mode) override;
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/meshes/renderers/RendererNodeJobs.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/meshes/SharedGfxBuffer.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/VertexFormat.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -100,6 +102,16 @@ void MeshRenderingData::Init(const Mesh& mesh, const Mesh* streamMesh, InstanceI
     {
         streamSharedMeshData = streamMesh->AcquireSharedMeshData();
         streamRenderingData = streamMesh->AcquireSharedMeshRenderingData();
+        // Streams shorter than the mesh would be read past their end by its
+        // draws (which the device then skips, losing the renderer): the
+        // mesh is drawn with its own streams instead. The renderer says so
+        // once (MeshRenderer::CheckStreamMesh).
+        if (streamSharedMeshData == nullptr || sharedMeshData == nullptr ||
+            streamSharedMeshData->m_VertexData.GetVertexCount() < sharedMeshData->m_VertexData.GetVertexCount())
+        {
+            ReleaseReference(streamSharedMeshData, kMemVertexData);
+            ReleaseReference(streamRenderingData, kMemVertexData);
+        }
     }
     rendererInstanceID = rendererID;
 }
@@ -343,11 +355,29 @@ void MeshRenderer::UpdateCachedMesh()
         if (streams != nullptr)
             streams->GetUsers().push_front(m_StreamMeshUser);
     }
+    CheckStreamMesh();
+}
+
+void MeshRenderer::CheckStreamMesh()
+{
+    const bool shorter = m_CachedMesh != nullptr && m_CachedStreamMesh != nullptr && m_CachedStreamMesh->GetVertexCount() < m_CachedMesh->GetVertexCount();
+    if (shorter && !m_ShortStreamsReported)
+    {
+        const GameObject* owner = GetGameObjectPtr();
+        WarningStringObject(Format("The additional vertex streams '%s' of the mesh renderer of '%s' hold %u vertices, fewer than its mesh '%s' "
+                                   "(%u): they are left out and the mesh is drawn with its own streams.",
+                                   m_CachedStreamMesh->GetName(), owner != nullptr ? owner->GetName() : "", m_CachedStreamMesh->GetVertexCount(),
+                                   m_CachedMesh->GetName(), m_CachedMesh->GetVertexCount()),
+                            GetInstanceID());
+    }
+    // Said again only after the streams fitted in between.
+    m_ShortStreamsReported = shorter;
 }
 
 void MeshRenderer::OnMeshChanged()
 {
     TransformChanged();
+    CheckStreamMesh();
 }
 
 void MeshRenderer::OnMeshDeleted()

@@ -37,6 +37,10 @@ public:
     void SetAdditionalVertexStreams(PPtr<Mesh> mesh);
     PPtr<Mesh> GetAdditionalVertexStreams() const { return m_AdditionalVertexStreams; }
     void UpdateCachedMesh();
+    // Additional streams with fewer vertices than the mesh are left out of
+    // its draws (MeshRenderingData::Init); this says so once, with the
+    // renderer as the message's object, when the meshes are set or change.
+    void CheckStreamMesh();
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     Mesh* GetCachedStreamMesh() const { return m_CachedStreamMesh; }
 
@@ -56,6 +60,7 @@ private:
     ListNode<Norva::Component> m_StreamMeshUser;
     PPtr<Mesh> m_Mesh;
     PPtr<Mesh> m_AdditionalVertexStreams;
+    bool m_ShortStreamsReported = false;
 };
 
 // The custom data of a mesh node: references that keep the mesh's data

@@ -14,6 +14,7 @@
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/course/CourseBase.h"
 #include "Libraries/Game/lessons/LessonCourses.h"
+#include "Libraries/Game/play/PromptKeys.h"
 #include "Tests/Libraries/Game/GameModelTestSupport.h"
 
 namespace Game
@@ -381,7 +382,7 @@ TEST(LessonTexts, ADesktopNamesTheKeysWhereTheLessonsNameSwitches)
         {LessonTexts::Instructions(3)[0], "Held together, A and B (keys A and S) push your craft backwards, tail first"},
         {LessonTexts::Instructions(3)[2], "Hold both blinking switches (keys A and S) and count to four"},
         {LessonTexts::Instructions(6)[2], "Hold both blinking switches C and D (keys K and L) and count to four"},
-        {LessonTexts::Instructions(1)[1], "Tap a message to close it"},
+        {LessonTexts::Instructions(1)[1], "Tap a message or press Space to close it"},
         // The first lesson that flies free says how a stun is recovered, by
         // a key on a desktop.
         {LessonTexts::Instructions(4)[1],
@@ -389,6 +390,24 @@ TEST(LessonTexts, ADesktopNamesTheKeysWhereTheLessonsNameSwitches)
     };
     for (const auto& [text, desktop] : cases)
         EXPECT_EQ(LessonTexts::ForDesktop(text), desktop) << text;
+}
+
+// Every prompt's tap phrase names the prompt key on a desktop, and only there.
+TEST(PromptKey, EveryTapPhraseNamesTheKeyOnADesktop)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Tap to close", "Press Space to close"},
+        {"Tap the craft to recover", "Tap the craft or press Space to recover"},
+        {"Well done! Tap to finish the lesson", "Well done! Press Space to finish the lesson"},
+        {"Tap a message to close it", "Tap a message or press Space to close it"},
+        {"A slow bump stuns the craft: tap it to recover", "A slow bump stuns the craft: tap it or press Space to recover"},
+        {"Hold the blinking switch B and count to four", "Hold the blinking switch B and count to four"},
+    };
+    for (const auto& [touch, desktop] : cases)
+    {
+        EXPECT_EQ(PromptKey::NamedFor(touch, true), desktop) << touch;
+        EXPECT_EQ(PromptKey::NamedFor(touch, false), touch) << touch;
+    }
 }
 } // namespace
 } // namespace Game

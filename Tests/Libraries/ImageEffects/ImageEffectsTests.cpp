@@ -52,10 +52,12 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
@@ -745,7 +747,7 @@ TEST_F(ImageEffectsTest, StoredPassesAndSizesOutOfRangeAreClampedOnLoadWithOneWa
     EXPECT_EQ(obscurance->obscuranceDownsample, 1);
     EXPECT_EQ(obscurance->obscuranceBlurIterations, 3);
     EXPECT_EQ(occlusion->aoSampleLevel, 2);
-    EXPECT_EQ(occlusion->aoRadius, 0.05f);
+    EXPECT_EQ(occlusion->aoRadius, 0.4f);
     ASSERT_EQ(log.Messages().size(), 6u);
     EXPECT_EQ(log.Count("Tonemapping) are clamped: toneOperator -3 is outside 0..6, 0 is used; adaptiveSize 1000000 is outside 2..1024, 1024 is "
                         "used"),
@@ -754,20 +756,86 @@ TEST_F(ImageEffectsTest, StoredPassesAndSizesOutOfRangeAreClampedOnLoadWithOneWa
     EXPECT_EQ(log.Count("EdgeDetection) are clamped: edgeMode 7"), 1u);
     EXPECT_EQ(log.Count("TiltShift) are clamped: sampleQuality 9"), 1u);
     EXPECT_EQ(log.Count("ScreenSpaceAmbientObscurance) are clamped: obscuranceBlurIterations 1073741824"), 1u);
-    EXPECT_EQ(log.Count("ScreenSpaceAmbientOcclusion) are clamped: aoSampleLevel 9 is outside 0..2, 2 is used; aoRadius nan"), 1u);
+    EXPECT_EQ(log.Count("ScreenSpaceAmbientOcclusion) are clamped: aoRadius nan is not finite, 0.4 is used; aoSampleLevel 9 is outside 0..2, 2 is "
+                        "used"),
+              1u);
 }
 
-// Every effect class of the assembly (a class with an image call) keeps one
-// table of the stored values that pick a pass, size a working texture or
-// scale a blur, and every int32 field naming a pass is in it. Each value,
-// written below and above its range, is drawn within it: waking brings it
-// back with one warning naming the component; written again by a script, it
-// is brought back before the next image call, which draws (no refused pass,
-// no black camera) without another word.
-TEST_F(ImageEffectsTest, EveryEffectClassKeepsEachValueOfItsTableInRangeWithOneWarning)
+// Every float an object of the class holds, found from its fields (and
+// those of its bases): a float field, or one float of a colour, vector or
+// matrix field, by its address in the object.
+struct TestFloat
+{
+    std::string name;
+    int32_t offset;
+};
+
+void CollectFloats(const trx::Class* klass, int32_t base, const std::string& prefix, std::vector<TestFloat>& floats)
+{
+    const bool value = klass->isValueType;
+    for (const trx::Class* owner = klass; owner != nullptr; owner = value ? nullptr : owner->parent)
+        for (const trx::Field* field : owner->fields)
+        {
+            if (field->staticAddress != nullptr || (field->flags & trx::kFieldLiteral) != 0)
+                continue;
+            const std::string name = prefix.empty() ? field->name : prefix + "." + field->name;
+            const int32_t offset = base + field->offset - (value ? trx::kHeaderSize : 0);
+            if (field->type == trx::TypeOf<float>())
+                floats.push_back(TestFloat{name, offset});
+            else if (field->type->kind == trx::ElementType::ValueType && !field->type->klass->isEnum)
+                CollectFloats(field->type->klass, offset, name, floats);
+        }
+}
+
+// The first float, vector or matrix value of the material's that is not
+// finite, by its property name; "" when all are.
+std::string NonFiniteValueOf(NorvaEngine::Material* material)
+{
+    auto* native = static_cast<::Material*>(FindObjectByInstanceID(material->GetInstanceID()));
+    const SharedMaterialData* shared = native != nullptr ? native->GetSharedMaterialData() : nullptr;
+    if (shared == nullptr || shared->properties == nullptr)
+        return "";
+    const ShaderPropertySheet& sheet = *shared->properties;
+    for (int kind : {kShaderPropFloat, kShaderPropVector, kShaderPropMatrix})
+        for (int32_t i = sheet.GetKindBegin(kind); i < sheet.GetKindEnd(kind); ++i)
+        {
+            const size_t count = ShaderPropertySheet::ValueSize(ShaderPropertyKind(kind)) / sizeof(float) * std::max<uint32_t>(1, sheet.GetArraySize(i));
+            const float* values = static_cast<const float*>(sheet.GetValue(i));
+            for (size_t k = 0; k < count; ++k)
+                if (!std::isfinite(values[k]))
+                    return std::string(FastPropertyName(sheet.GetNames()[size_t(i)]).GetName());
+        }
+    return "";
+}
+
+// Every effect class of the assembly (a class with an image call) wakes and
+// draws whatever its stored values hold, by one table a class: each value of
+// its table of ranges (and every int32 field naming a pass must be in it)
+// below and above its range, and every float it holds (found from its
+// fields) as NaN, +-infinity and +-3.4e38. Waking repairs the value: a
+// value that is not finite takes the class's own, one out of its range is
+// clamped, with one warning naming the component and the value; written
+// again by a script, it is repaired before the next image call, which draws
+// (no refused pass, nothing raised) without another word, and no value the
+// effect hands its shaders is then not finite.
+TEST_F(ImageEffectsTest, EveryEffectClassWakesAndDrawsWithEveryStoredValueFiniteAndInItsRange)
 {
     const trx::Image* image = trx::FindImage("ImageEffects.dll");
     ASSERT_NE(image, nullptr);
+    // A screen of the sources' size, as the player has one (some effects
+    // scale by it).
+    const bool ownsScreen = GetScreenManagerPtr() == nullptr;
+    InitScreenManager();
+    static_cast<ScreenManagerIPhone&>(GetScreenManager()).SetScreenSize(64, 48, 1);
+    struct ScreenRelease
+    {
+        bool owns;
+        ~ScreenRelease()
+        {
+            if (owns)
+                ReleaseScreenManager();
+        }
+    } screenRelease{ownsScreen};
     // Shaders of passes enough for every pass an effect draws; occlusion
     // runs only on a shader of exactly its five.
     auto passesFor = [](const trx::Class* klass) { return klass->name == "ScreenSpaceAmbientOcclusion" ? 5 : 32; };
@@ -775,12 +843,18 @@ TEST_F(ImageEffectsTest, EveryEffectClassKeepsEachValueOfItsTableInRangeWithOneW
         const double value = row.isFloat ? double(*static_cast<const float*>(address)) : double(*static_cast<const int32_t*>(address));
         return value >= (row.isFloat ? double(float(row.lowest)) : row.lowest) && value <= (row.isFloat ? double(float(row.highest)) : row.highest);
     };
-    auto write = [](const ImageEffects::StoredRangeRow& row, void* address, double value) {
-        if (row.isFloat)
-            *static_cast<float*>(address) = float(value);
-        else
-            *static_cast<int32_t*>(address) = int32_t(value);
+    // One row of a class's table: the value written at an offset, whether
+    // waking must say so, and what must hold of it after waking.
+    struct Row
+    {
+        std::string name;
+        int32_t offset;
+        bool isFloat;
+        double value;
+        bool said;
+        const ImageEffects::StoredRangeRow* range;
     };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     size_t effects = 0;
     for (const trx::Class* klass : image->classes)
     {
@@ -788,60 +862,103 @@ TEST_F(ImageEffectsTest, EveryEffectClassKeepsEachValueOfItsTableInRangeWithOneW
         if (render == nullptr)
             continue;
         ++effects;
-        const std::vector<ImageEffects::StoredRangeRow>* rows = ImageEffects::FindStoredRanges(klass);
-        ASSERT_NE(rows, nullptr) << klass->name << " registers no table of stored ranges";
+        const std::vector<ImageEffects::StoredRangeRow>* ranges = ImageEffects::FindStoredRanges(klass);
+        ASSERT_NE(ranges, nullptr) << klass->name << " registers no table of stored ranges";
+        std::vector<const trx::Field*> shaders, materials;
         for (const trx::Class* owner = klass; owner != nullptr; owner = owner->parent)
             for (const trx::Field* field : owner->fields)
             {
                 const std::string& name = field->name;
+                if (field->type == trx::TypeOf<NorvaEngine::Shader*>() && field->staticAddress == nullptr)
+                    shaders.push_back(field);
+                if (field->type == trx::TypeOf<NorvaEngine::Material*>())
+                    materials.push_back(field);
                 if (field->staticAddress != nullptr || field->type != trx::TypeOf<int32_t>() || name.size() < 4 ||
                     name.compare(name.size() - 4, 4, "Pass") != 0)
                     continue;
-                EXPECT_TRUE(std::any_of(rows->begin(), rows->end(), [&](const ImageEffects::StoredRangeRow& row) { return row.field == field; }))
+                EXPECT_TRUE(std::any_of(ranges->begin(), ranges->end(), [&](const ImageEffects::StoredRangeRow& row) { return row.field == field; }))
                     << klass->name << "." << name << " picks a pass but has no range";
             }
         const trx::Method* awake = trx::FindMethod(klass, "Awake", 0);
-        if (!rows->empty())
-            ASSERT_NE(awake, nullptr) << klass->name << " does not wake to keep its ranges";
-        for (const ImageEffects::StoredRangeRow& row : *rows)
-        {
-            ASSERT_NE(row.field, nullptr) << klass->name << "." << row.name << " is no int32 or float field of the class";
-            std::vector<double> wrong = {row.highest + 1000000.0};
-            if (row.lowest > ImageEffects::kNoLowerBound)
-                wrong.push_back(row.lowest - 1000.0);
-            for (double value : wrong)
-            {
-                const std::string what = klass->name + "." + row.name + " = " + std::to_string(value);
-                auto* effect = static_cast<NorvaEngine::Object*>(m_Camera->AddComponent(trx::GetTypeObject(klass)));
-                ASSERT_NE(effect, nullptr) << what;
-                for (const trx::Class* owner = klass; owner != nullptr; owner = owner->parent)
-                    for (const trx::Field* field : owner->fields)
-                        if (field->staticAddress == nullptr && field->type == trx::TypeOf<NorvaEngine::Shader*>())
-                            *reinterpret_cast<NorvaEngine::Shader**>(reinterpret_cast<uint8_t*>(static_cast<trx::Object*>(effect)) + field->offset) =
-                                NewShader(passesFor(klass));
-                RunDelayedCalls();
-                void* address = reinterpret_cast<uint8_t*>(static_cast<trx::Object*>(effect)) + row.field->offset;
-                LogCapture log;
-                write(row, address, value);
-                trx::Exception* raised = nullptr;
-                trx::Invoke(awake, effect, nullptr, &raised);
-                EXPECT_EQ(raised, nullptr) << what;
-                EXPECT_TRUE(inRange(row, address)) << what << " after waking";
-                EXPECT_EQ(log.Count("(" + klass->name + ") are clamped: " + row.name + " "), 1u) << what;
-                EXPECT_EQ(log.Count("are clamped"), 1u) << what;
+        ASSERT_NE(awake, nullptr) << klass->name << " does not wake to repair its stored values";
 
-                write(row, address, value);
-                const size_t before = Draws();
-                trx::Object* args[2] = {NewSource(64, 48), nullptr};
-                trx::InvokeBoxed(render, effect, args, 2, &raised);
-                EXPECT_EQ(raised, nullptr) << what;
-                EXPECT_TRUE(inRange(row, address)) << what << " after a script's write";
-                EXPECT_GT(Draws(), before) << what << ": nothing drawn";
-                EXPECT_EQ(Borrowed(), 0u) << what;
-                EXPECT_EQ(log.Count("Invalid pass number"), 0u) << what;
-                EXPECT_EQ(log.Count("are clamped"), 1u) << what << ": said once a component";
-                NorvaEngine::Object::DestroyImmediate(effect);
-            }
+        std::vector<Row> table;
+        for (const ImageEffects::StoredRangeRow& range : *ranges)
+        {
+            ASSERT_NE(range.field, nullptr) << klass->name << "." << range.name << " is no int32 or float field of the class";
+            table.push_back(Row{range.name, range.field->offset, range.isFloat, range.highest + 1000000.0, true, &range});
+            if (range.lowest > ImageEffects::kNoLowerBound)
+                table.push_back(Row{range.name, range.field->offset, range.isFloat, range.lowest - 1000.0, true, &range});
+        }
+        std::vector<TestFloat> floats;
+        CollectFloats(klass, 0, "", floats);
+        for (const TestFloat& slot : floats)
+        {
+            const ImageEffects::StoredRangeRow* range = nullptr;
+            for (const ImageEffects::StoredRangeRow& candidate : *ranges)
+                if (candidate.field != nullptr && candidate.field->offset == slot.offset)
+                    range = &candidate;
+            for (float value : {nan, inf, -inf})
+                table.push_back(Row{slot.name, slot.offset, true, double(value), true, nullptr});
+            for (float value : {3.4e38f, -3.4e38f})
+                table.push_back(Row{slot.name, slot.offset, true, double(value), range != nullptr, range});
+        }
+        for (const Row& row : table)
+        {
+            const std::string what = klass->name + "." + row.name + " = " + std::to_string(row.value);
+            auto* effect = static_cast<NorvaEngine::Object*>(m_Camera->AddComponent(trx::GetTypeObject(klass)));
+            ASSERT_NE(effect, nullptr) << what;
+            uint8_t* base = reinterpret_cast<uint8_t*>(static_cast<trx::Object*>(effect));
+            void* address = base + row.offset;
+            float fresh = 0.0f;
+            std::memcpy(&fresh, address, sizeof(fresh));
+            for (const trx::Field* field : shaders)
+                *reinterpret_cast<NorvaEngine::Shader**>(base + field->offset) = NewShader(passesFor(klass));
+            RunDelayedCalls();
+            auto write = [&] {
+                if (row.isFloat)
+                    *static_cast<float*>(address) = float(row.value);
+                else
+                    *static_cast<int32_t*>(address) = int32_t(row.value);
+            };
+            auto repaired = [&] {
+                if (row.range != nullptr)
+                    return inRange(*row.range, address);
+                const float now = *static_cast<const float*>(address);
+                return std::isfinite(row.value) ? now == float(row.value) : now == fresh;
+            };
+            LogCapture log;
+            write();
+            trx::Exception* raised = nullptr;
+            trx::Invoke(awake, effect, nullptr, &raised);
+            EXPECT_EQ(raised, nullptr) << what;
+            EXPECT_TRUE(repaired()) << what << " after waking";
+            EXPECT_EQ(log.Count("(" + klass->name + ") are clamped: "), row.said ? 1u : 0u) << what;
+            if (row.said)
+                EXPECT_EQ(log.Count(" are clamped: " + row.name + " "), 1u) << what << ": the warning names another value";
+
+            write();
+            const size_t before = Draws();
+            trx::Object* args[2] = {NewSource(64, 48), nullptr};
+            trx::InvokeBoxed(render, effect, args, 2, &raised);
+            EXPECT_EQ(raised, nullptr) << what;
+            // The image call may work a value out afresh (a view matrix, a
+            // limit it raises): it must still be finite and in its range.
+            const double drawn = row.isFloat ? double(*static_cast<const float*>(address)) : double(*static_cast<const int32_t*>(address));
+            EXPECT_TRUE(std::isfinite(drawn) && (row.range == nullptr || inRange(*row.range, address))) << what << " after a script's write";
+            EXPECT_GT(Draws(), before) << what << ": nothing drawn";
+            EXPECT_EQ(Borrowed(), 0u) << what;
+            EXPECT_EQ(log.Count("Invalid pass number"), 0u) << what;
+            EXPECT_EQ(log.Count("are clamped"), row.said ? 1u : 0u) << what << ": said once a component";
+            if (!std::isfinite(row.value))
+                for (const trx::Field* field : materials)
+                {
+                    void* slot = field->staticAddress != nullptr ? field->staticAddress : base + field->offset;
+                    auto* material = *static_cast<NorvaEngine::Material**>(slot);
+                    if (ImageEffects::Exists(material))
+                        EXPECT_EQ(NonFiniteValueOf(material), "") << what << ": " << field->name << " draws with a value that is not finite";
+                }
+            NorvaEngine::Object::DestroyImmediate(effect);
         }
     }
     EXPECT_GE(effects, 30u);

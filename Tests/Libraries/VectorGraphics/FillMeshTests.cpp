@@ -143,10 +143,9 @@ TEST_F(FillMeshTest, GradientCoordinatesSpanTheGradient)
         EXPECT_EQ(ErrorLines(log), 0u);
     }
 
-    Mesh* white = Keep(SVGFillStrokeMesher::BuildFillMesh(kSquare, Style(&root, {{u"fill", u"url(#bare)"}}), SVGMatrix(), fill));
-    ASSERT_NE(white, nullptr);
-    EXPECT_EQ(fill->atlasGradient, nullptr);
-    EXPECT_EQ(int(SVGMeshTools::GetColors32(white)->Data()[0].g), 255);
+    // A gradient without stops paints nothing, as a viewer draws it.
+    EXPECT_FALSE(Style(&root, {{u"fill", u"url(#bare)"}}).HasFill());
+    EXPECT_EQ(Style(&root, {{u"fill", u"url(#bare) red"}}).GetFillKind(), 0);
     EXPECT_NEAR(SVGFillStrokeMesher::ResolvePoint(SVGLength(u"50%"), SVGLength(u"3"), {10, 0, 20, 20}).x, 20.0f, 1e-5f);
 }
 

@@ -3,8 +3,9 @@
 // nine-slicing with borders that keep their size or shrink together (off
 // a canvas too), the
 // native size it gives its rectangle, the layout sizes the layout system
-// reads, the tint, the atlas material it hands the canvas renderer and a
-// mesh without colours refused by the canvas update with a logged error.
+// reads, the tint, the atlas material it hands the canvas renderer, a
+// mesh without colours refused by the canvas update with a logged error and
+// an asset past what a UI mesh holds left out with one warning.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -257,5 +258,29 @@ TEST_F(ImageTest, AMeshWithoutColoursIsRefusedByTheCanvasUpdate)
     LogCapture log;
     NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
     EXPECT_TRUE(log.Contains("IndexOutOfRangeException"));
+}
+// An imported asset may hold up to 65,535 vertices, a UI mesh fewer than
+// 65,000: an image of a larger asset is left out of its canvas with one
+// warning, the canvas update goes on, and a smaller asset draws again.
+TEST_F(ImageTest, AnAssetPastWhatAUIMeshHoldsIsLeftOutWithOneWarning)
+{
+    SVGAsset* big = GridAsset(254, 254, 1.0f, 1.0f); // 255 x 255 = 65,025 vertices
+    m_Image->set_vectorGraphics(big);
+    LogCapture log;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_Image->SetVerticesDirty();
+        NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
+    }
+    EXPECT_EQ(log.Count("draws an asset of 65025 vertices, more than the 65000 a UI mesh holds; it is left out."), 1u);
+    EXPECT_FALSE(log.Contains("Exception"));
+    EXPECT_EQ(ErrorLines(log), 0u);
+    m_Image->OnPopulateMesh(m_Helper);
+    EXPECT_EQ(m_Helper->get_currentVertCount(), 0);
+
+    m_Image->set_vectorGraphics(GridAsset(1, 1, 1.0f, 1.0f));
+    m_Image->OnPopulateMesh(m_Helper);
+    EXPECT_EQ(m_Helper->get_currentVertCount(), 4);
+    EXPECT_EQ(log.Messages().size(), 1u);
 }
 } // namespace

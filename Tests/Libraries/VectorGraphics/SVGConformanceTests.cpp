@@ -240,6 +240,10 @@ TEST_F(SVGConformanceTest, GradientsDrawTheirSpreadFocusLinksAndStops)
                        u"<linearGradient id='g' xlink:href='#base' x1='0' x2='1'/>"
                        u"<rect width='100' height='10' fill='url(#g)'/></svg>",
          {{50, 5, {128, 0, 0, 255}}}},
+        {"href through a gradient that links", SVG_OPEN u"<linearGradient id='base'><stop offset='0' stop-color='red'/></linearGradient>"
+                                                u"<linearGradient id='mid' href='#base'/><linearGradient id='g' href='#mid'/>"
+                                                u"<rect width='100' height='10' fill='url(#g)'/></svg>",
+         {{50, 5, kRed}}},
         {"href attributes", SVG_OPEN u"<linearGradient id='base' x1='0.5' x2='1'/>"
                             u"<linearGradient id='g' href='#base'><stop offset='0' stop-color='black'/><stop offset='1' stop-color='red'/></linearGradient>"
                             u"<rect width='100' height='10' fill='url(#g)'/></svg>",
@@ -301,6 +305,11 @@ TEST_F(SVGConformanceTest, DashesCoverWhatTheyDraw)
         {"zero-length dashes with butt caps", SVG_OPEN u"<rect width='10' height='10'/><line x1='20' y1='5' x2='120' y2='5' stroke='red' stroke-width='4' stroke-dasharray='0 10'/></svg>",
          100.0f, 1.0f},
         {"a negative dash draws the stroke solid", SVG_OPEN u"<line x1='0' y1='5' x2='100' y2='5' stroke='red' stroke-width='4' stroke-dasharray='10 -5'/></svg>",
+         400.0f, 2.0f},
+        // A list with a negative entry is in error, as viewers read it: not given.
+        {"a dash list led by a negative entry draws the stroke solid", SVG_OPEN u"<line x1='0' y1='5' x2='100' y2='5' stroke='red' stroke-width='4' stroke-dasharray='-5,5'/></svg>",
+         400.0f, 2.0f},
+        {"a negative entry inside an odd dash list draws it solid", SVG_OPEN u"<line x1='0' y1='5' x2='100' y2='5' stroke='red' stroke-width='4' stroke-dasharray='5,-1,5'/></svg>",
          400.0f, 2.0f},
         {"dashes that add up to nothing draw it solid", SVG_OPEN u"<line x1='0' y1='5' x2='100' y2='5' stroke='red' stroke-width='4' stroke-dasharray='0 0'/></svg>",
          400.0f, 2.0f},
@@ -463,8 +472,8 @@ TEST_F(SVGConformanceTest, StrokesReaderFormsAndViewportsCoverWhatTheyShould)
     } cases[] = {
         {"a scale widens a stroke", SVG_OPEN u"<g transform='scale(2)'><line x1='0' y1='5' x2='10' y2='5' stroke='red' stroke-width='2'/></g></svg>",
          80.0f, 0, 8, 20, 12, nullptr},
-        {"a skew shears a stroke", SVG_OPEN u"<g transform='skewX(45)'><line x1='0' y1='0' x2='0' y2='10' stroke='red' stroke-width='2'/></g></svg>",
-         20.0f, -1, 0, 11, 10, nullptr},
+        {"a skew shears a stroke", SVG_OPEN u"<g transform='translate(10 0) skewX(45)'><line x1='0' y1='0' x2='0' y2='10' stroke='red' stroke-width='2'/></g></svg>",
+         20.0f, 9, 0, 21, 10, nullptr},
         {"an svg: prefix", u"<svg:svg xmlns:svg='http://www.w3.org/2000/svg'><svg:rect width='10' height='10'/></svg:svg>", 100.0f, 0, 0, 10, 10,
          nullptr},
         {"an element of another namespace", SVG_OPEN u"<rect width='10' height='10'/><foo:g xmlns:foo='urn:x'><rect width='100' height='100'/></foo:g></svg>",
@@ -483,6 +492,27 @@ TEST_F(SVGConformanceTest, StrokesReaderFormsAndViewportsCoverWhatTheyShould)
          1600.0f, 20, 0, 60, 40, nullptr},
         {"overflow visible does not cut", SVG_OPEN u"<svg x='10' y='10' width='20' height='20' overflow='visible'><rect width='30' height='30'/></svg></svg>",
          900.0f, 10, 10, 40, 40, nullptr},
+        {"elements a viewer never draws", SVG_OPEN u"<metadata><rect width='100' height='100'/></metadata><title><rect width='100' height='100'/></title>"
+                                           u"<desc><rect width='100' height='100'/></desc><script><rect width='100' height='100'/></script>"
+                                           u"<font><rect width='100' height='100'/></font><cursor><rect width='100' height='100'/></cursor>"
+                                           u"<view><rect width='100' height='100'/></view><rect x='150' width='10' height='10'/></svg>",
+         100.0f, 150, 0, 160, 10, nullptr},
+        {"a switch draws its first child that passes", SVG_OPEN u"<switch><rect width='100' height='100' requiredExtensions='http://example.org/ext'/>"
+                                                        u"<g systemLanguage='fr'><rect width='100' height='100'/></g><rect x='20' width='10' height='10'/>"
+                                                        u"<rect x='40' width='10' height='10'/></switch></svg>",
+         100.0f, 20, 0, 30, 10, nullptr},
+        {"a switch of languages", SVG_OPEN u"<switch><rect width='100' height='100' systemLanguage='de, fr'/><rect x='20' width='10' height='10' systemLanguage='fr, en-GB'/>"
+                                  u"<rect x='40' width='10' height='10'/></switch></svg>",
+         100.0f, 20, 0, 30, 10, nullptr},
+        {"content far outside the root viewport is not drawn", SVG_OPEN u"<rect width='10' height='10'/><rect x='1000000' width='10' height='10'/></svg>",
+         100.0f, 0, 0, 10, 10, nullptr},
+        {"a shape across the root viewport's edge is cut to it", SVG_OPEN u"<rect x='190' width='20' height='10'/></svg>", 100.0f, 190, 0, 200, 10, nullptr},
+        {"a fitted root cuts to its viewport", u"<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200' viewBox='0 0 100 100'>"
+                                                u"<rect x='90' width='20' height='10'/></svg>",
+         400.0f, 180, 0, 200, 20, nullptr},
+        {"a root of visible overflow does not cut", u"<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200' overflow='visible'>"
+                                                     u"<rect x='190' width='20' height='10'/></svg>",
+         200.0f, 190, 0, 210, 10, nullptr},
         {"a root of no width", u"<svg xmlns='http://www.w3.org/2000/svg' width='0' height='10'><rect width='10' height='10'/></svg>", 0.0f, 0, 0, 0, 0,
          nullptr},
     };
@@ -625,6 +655,13 @@ TEST_F(SVGConformanceTest, FillsTakeTheirOpacityAndTheirFallbackColour)
          SVG_OPEN u"<rect width='20' height='20' fill='blue'/><pattern id='p' width='2' height='2'/><rect width='10' height='10' fill='url(#p)'/></svg>",
          {{5, 5, kBlue}}},
         {"a reference to no element falls back", SVG_OPEN u"<rect width='10' height='10' fill='url(#missing) blue'/></svg>", {{5, 5, kBlue}}},
+        // A gradient of no stops paints nothing, as a viewer shows it, or the colour after it.
+        {"a gradient of no stops paints nothing", SVG_OPEN u"<rect width='20' height='20' fill='blue'/><linearGradient id='n'/>"
+                                                   u"<rect width='10' height='10' fill='url(#n)'/></svg>",
+         {{5, 5, kBlue}}},
+        {"a gradient of no stops paints the colour after it", SVG_OPEN u"<radialGradient id='n'></radialGradient>"
+                                                               u"<rect width='10' height='10' fill='url(#n) red'/></svg>",
+         {{5, 5, kRed}}},
         // A gradient of one stop paints its colour.
         {"a gradient of one stop", SVG_OPEN u"<linearGradient id='g'><stop offset='0.3' stop-color='blue'/></linearGradient>"
                                     u"<rect width='10' height='10' fill='url(#g)'/></svg>",
@@ -633,3 +670,43 @@ TEST_F(SVGConformanceTest, FillsTakeTheirOpacityAndTheirFallbackColour)
     RunColourCases(
         *this, cases, [&](const std::u16string& text) { return Convert(text); }, [&](float x, float y) { return ColourAt(x, y); });
 }
+
+namespace
+{
+constexpr Rgba kYellow{255, 255, 0, 255};
+
+// Style elements as editors leave them and as exporters write them, read as
+// a viewer reads them: the content up to the element's own end tag (CDATA
+// whole), nothing lost after it, and the declarations of the sheet merged
+// per property in sheet order, an element's own style attribute last.
+TEST_F(SVGConformanceTest, StyleSheetsCascadeAsAViewerReadsThem)
+{
+    const std::vector<ColourCase> cases = {
+        {"an empty style", SVG_OPEN u"<style></style><rect width='10' height='10' fill='red'/></svg>", {{5, 5, kRed}}},
+        {"a blank style", SVG_OPEN u"<style>\n  </style><rect width='10' height='10' fill='red'/></svg>", {{5, 5, kRed}}},
+        {"a comment style", SVG_OPEN u"<style>/* nothing yet */</style><rect width='10' height='10' fill='red'/></svg>", {{5, 5, kRed}}},
+        {"an unclosed comment style", SVG_OPEN u"<style>/* x</style><rect width='10' height='10' fill='red'/></svg>", {{5, 5, kRed}}},
+        {"a self-closed style", SVG_OPEN u"<style type='text/css'/><rect width='10' height='10' fill='red'/><rect x='20' width='10' height='10' fill='blue'/></svg>",
+         {{5, 5, kRed}, {25, 5, kBlue}}},
+        {"an empty style in defs", SVG_OPEN u"<defs><style></style></defs><rect width='10' height='10' fill='red'/></svg>", {{5, 5, kRed}}},
+        {"CDATA holding a '<'", SVG_OPEN u"<style><![CDATA[ .a{fill:#ff0} /* x<y */ ]]></style><rect class='a' width='10' height='10'/></svg>",
+         {{5, 5, kYellow}}},
+        {"the exported two-class sheet",
+         SVG_OPEN u"<style>.cls-1,.cls-2{fill:none;stroke:#f00;stroke-miterlimit:10;}.cls-1{stroke-width:4px;}.cls-2{stroke-width:2px;}</style>"
+                  u"<rect class='cls-1' x='20' y='20' width='40' height='40'/><rect class='cls-2' x='100' y='20' width='40' height='40'/></svg>",
+         {{20, 40, kRed}, {21.5f, 40, kRed}, {40, 40, kNone}, {100, 40, kRed}, {101.5f, 40, kNone}, {120, 40, kNone}}},
+        {"a later rule's declaration that does not read", SVG_OPEN u"<style>.c{fill:#ff0} .c{fill:bogus}</style><rect class='c' width='10' height='10'/></svg>",
+         {{5, 5, kYellow}}},
+        {"a later rule adds to an earlier one", SVG_OPEN u"<style>.c{fill:#ff0}</style><style>.c{stroke:#00f;stroke-width:4}</style>"
+                                                u"<rect class='c' x='10' y='10' width='20' height='20'/></svg>",
+         {{20, 20, kYellow}, {10, 20, kBlue}}},
+        {"the style attribute over a class", SVG_OPEN u"<style>.f{fill:#ff0}</style><rect class='f' style='fill:#00f' width='10' height='10'/></svg>",
+         {{5, 5, kBlue}}},
+        {"classes apply in sheet order", SVG_OPEN u"<style>.b{fill:blue} .a{fill:red}</style><rect class='a b' width='10' height='10'/></svg>",
+         {{5, 5, kRed}}},
+        {"!important is read past", SVG_OPEN u"<style>.i{fill:#00f !important}</style><rect class='i' width='10' height='10'/></svg>", {{5, 5, kBlue}}},
+    };
+    RunColourCases(
+        *this, cases, [&](const std::u16string& text) { return Convert(text); }, [&](float x, float y) { return ColourAt(x, y); });
+}
+} // namespace

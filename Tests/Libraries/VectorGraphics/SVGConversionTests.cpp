@@ -142,24 +142,60 @@ TEST_F(SVGConversionTest, NestedViewportsDrawWhereTheSameShapesWrittenFlatDo)
     }
 }
 
-// A group used more often than the expansion budget allows: the document
-// is refused at the first use past it, with one line, and the refusal
-// costs no copy of the group (before, every refused use copied it and
-// logged, so this case ran for minutes).
-TEST_F(SVGConversionTest, RefusedUseExpansionsAreSaidOnceAndCostNoCopies)
+// Uses that would grow the document past its expansion budget: from the
+// first that does not fit, the links and uses are left out in document
+// order, said in one line naming it, and the rest of the document (the
+// plain rect after them) is drawn; what fits is drawn. Leaving one out costs
+// no copy and no walk of what it names (before, the whole document was
+// refused, and before that every refused use copied the group and logged).
+TEST_F(SVGConversionTest, UsesPastTheExpansionBudgetAreLeftOutInDocumentOrderWithOneLine)
 {
-    constexpr int kCount = 20000;
-    std::u16string text = u"<svg xmlns:xlink='http://www.w3.org/1999/xlink'><g id='a'>";
-    for (int i = 0; i < kCount; ++i)
-        text += u"<rect width='1' height='1'/>";
-    text += u"</g>";
-    for (int i = 0; i < kCount; ++i)
-        text += u"<use xlink:href='#a'/>";
-    text += u"</svg>";
-    LogCapture log;
-    EXPECT_EQ(Convert(text.c_str()), nullptr);
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_TRUE(log.Contains("it is not converted"));
+    // The groups hold empty groups: nodes enough to pass the budget, and no
+    // vertex, so the document's vertex budget leaves nothing out.
+    const struct
+    {
+        const char* name;
+        int groupSize;
+        int uses;
+    } cases[] = {
+        // A group far too large to be used again and again.
+        {"large group", 20000, 2000},
+        // Each use small, but more of them than the budget's allowance.
+        {"many small uses", 4, 60000},
+    };
+    for (const auto& c : cases)
+    {
+        std::u16string text = u"<svg xmlns:xlink='http://www.w3.org/1999/xlink'><defs><g id='a'>";
+        for (int i = 0; i < c.groupSize; ++i)
+            text += u"<g/>";
+        text += u"</g></defs>";
+        for (int i = 0; i < c.uses; ++i)
+            text += u"<use xlink:href='#a'/>";
+        text += u"<rect x='10' y='10' width='10' height='10'/></svg>";
+        LogCapture log;
+        Mesh* mesh = Convert(text.c_str());
+        ASSERT_NE(mesh, nullptr) << c.name;
+        EXPECT_EQ(log.Count("would grow the document"), 1u) << c.name;
+        EXPECT_TRUE(log.Contains("left out, from the use of '#a' on")) << c.name;
+        EXPECT_FALSE(log.Contains("not converted")) << c.name;
+        // The plain rect after the uses is drawn where it stands.
+        EXPECT_NEAR(mesh->get_bounds().get_max().x, 20.0f, 0.01f) << c.name;
+    }
+}
+
+// A use written with content of its own (a title, say): what follows it is
+// still its group's, expanded or not.
+TEST_F(SVGConversionTest, AUseWithContentOfItsOwnKeepsItsSiblingsInTheirGroup)
+{
+    for (const char16_t* link : {u"#r", u"#missing"})
+    {
+        const std::u16string text = std::u16string(u"<svg><defs><rect id='r' width='1' height='1'/></defs><g transform='translate(100 0)'><use href='") +
+                                    link + u"'><title>t</title></use><rect width='10' height='10'/></g></svg>";
+        Mesh* mesh = Convert(text.c_str());
+        ASSERT_NE(mesh, nullptr) << trx::Utf16ToUtf8(link);
+        EXPECT_NEAR(mesh->get_bounds().get_min().x, 100.0f, 0.01f) << trx::Utf16ToUtf8(link);
+        EXPECT_NEAR(mesh->get_bounds().get_max().x, 110.0f, 0.01f) << trx::Utf16ToUtf8(link);
+    }
 }
 
 // Valid documents in forms authors write: each draws what it says, and a

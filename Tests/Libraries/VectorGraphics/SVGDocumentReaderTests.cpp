@@ -170,7 +170,8 @@ TEST_F(SVGDocumentReaderTest, UseLoopsAndBombsStayBounded)
     const size_t parsed = reader.get_nodes().size();
     ExpandEveryUse(reader);
     EXPECT_LE(reader.get_nodes().size(), parsed * SVGDocumentReader::kExpansionFactor + SVGDocumentReader::kExpansionAllowance);
-    EXPECT_TRUE(log.Contains("would grow the document"));
+    reader.SayLeftOut();
+    EXPECT_EQ(log.Count("would grow the document"), 1u);
 }
 TEST_F(SVGDocumentReaderTest, ManyUsesExpandInDocumentOrder)
 {

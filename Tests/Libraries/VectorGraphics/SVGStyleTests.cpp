@@ -1,7 +1,8 @@
 // Element style contexts: defaults, inheritance from the parent (fill,
 // stroke, stroke width, multiplied opacities, display none), presentation
-// and style attributes, class rules applied last, style sheets, dash lists,
-// gradient fill kinds and clip paths united and intersected.
+// attributes, class rules and the style attribute in cascade order, style
+// sheets merged per property, dash lists, gradient fill kinds and clip
+// paths united and intersected.
 #include <gtest/gtest.h>
 
 #include "Libraries/VectorGraphics/SVGDocumentReader.h"
@@ -47,22 +48,46 @@ TEST(SVGStyleContext, InheritsFromItsParent)
     EXPECT_TRUE(defaults.HasFill());
 }
 
-TEST(SVGStyleContext, ClassRulesComeLast)
+TEST(SVGStyleContext, TheCascadeGivesClassRulesThenTheStyleAttribute)
 {
     SVGStyleContext root(StyleAttributes({}));
-    // Selectors, names and values keep their white space, as exporters write
-    // style sheets without any.
+    // Selectors, names and values are read without the white space around
+    // them, as style sheets are written with it.
     root.MergeStyleSheet(u".a{fill:blue}.b,.c{stroke:red;stroke-width:2}.s{ fill : red }");
-    ASSERT_EQ(root.styleSheet->size(), 4u);
-    EXPECT_EQ(root.styleSheet->at(u".b"), root.styleSheet->at(u".c"));
-    const SVGStyleContext element(&root, StyleAttributes({{u"class", u"a b"}, {u"style", u"fill:red"}}));
-    EXPECT_EQ(element.fill->color.b, 1.0f);
-    EXPECT_EQ(element.fill->color.r, 0.0f);
-    EXPECT_TRUE(element.HasStroke());
+    ASSERT_EQ(root.styleSheet->rules.size(), 4u);
+    EXPECT_EQ(root.styleSheet->rules.at(u".b").at(u"stroke").value, u"red");
+    EXPECT_EQ(root.styleSheet->rules.at(u".c").at(u"stroke-width").value, u"2");
+    // The element's own style attribute wins over its class rules, which
+    // win over its presentation attributes.
+    const SVGStyleContext element(&root, StyleAttributes({{u"class", u"a b"}, {u"style", u"fill:red"}, {u"stroke", u"lime"}}));
+    EXPECT_EQ(element.fill->color.r, 1.0f);
+    EXPECT_EQ(element.fill->color.b, 0.0f);
+    EXPECT_EQ(element.stroke->color.r, 1.0f);
     EXPECT_EQ(element.get_strokeWidth(), 2.0f);
-    // Spaces around the colon, as style sheets are written, are no part of the name or the value.
     EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"s"}})).fill->kind, SVG_PAINTKIND_COLOR);
     EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"s"}})).fill->color.r, 1.0f);
+
+    // A later rule of a selector, in the same sheet or another, gives what
+    // it gives and no more; one that does not read leaves the earlier value.
+    root.MergeStyleSheet(u".b{stroke-width:5;stroke:bogus;stroke-linecap:round}");
+    const SVGStyleContext later(&root, StyleAttributes({{u"class", u"b"}}));
+    EXPECT_EQ(later.stroke->color.r, 1.0f);
+    EXPECT_EQ(later.get_strokeWidth(), 5.0f);
+    EXPECT_EQ(later.strokeLineCap, 2);
+    EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"c"}})).get_strokeWidth(), 2.0f);
+    // Of two classes, the later rule in the sheet wins, whatever the class
+    // attribute's order; a gradient of the parent does not override a colour a class gives.
+    root.MergeStyleSheet(u".late{fill:lime}");
+    EXPECT_EQ(SVGStyleContext(&root, StyleAttributes({{u"class", u"late a"}})).fill->color.g, 1.0f);
+    root.AddLinearGradient(u"g", nullptr);
+    const SVGStyleContext shaded(&root, StyleAttributes({{u"fill", u"url(#g)"}}));
+    EXPECT_EQ(SVGStyleContext(&shaded, StyleAttributes({{u"class", u"a"}})).GetFillKind(), 0);
+    // A style attribute is read as declarations are, spaces in its values kept.
+    const SVGStyleContext spaced(nullptr, StyleAttributes({{u"style", u"stroke-dasharray: 5, 5; fill : blue ;stroke:bogus"}}));
+    EXPECT_EQ(spaced.fill->color.b, 1.0f);
+    ASSERT_TRUE(spaced.strokeDashArray.has_value());
+    EXPECT_EQ(spaced.strokeDashArray->size(), 2u);
+    EXPECT_FALSE(spaced.HasStroke());
 
     EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"").has_value());
     EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"a { } b { x } c { d { e:f }").has_value());
@@ -70,6 +95,51 @@ TEST(SVGStyleContext, ClassRulesComeLast)
     EXPECT_EQ(SVGStyleSheetParser::SelectorKind(u"#a"), 2);
     EXPECT_EQ(SVGStyleSheetParser::SelectorKind(u"rect"), 1);
     EXPECT_EQ(SVGStyleSheetParser::SelectorKind(u""), 0);
+}
+
+// Every property a declaration can give: a later declaration of it whose
+// value does not read, in a later rule of the class or in the element's
+// style attribute, leaves the earlier value standing.
+TEST(SVGStyleContext, ADeclarationThatDoesNotReadLeavesTheEarlierValue)
+{
+    const struct
+    {
+        const char16_t* property;
+        const char16_t* good;
+        const char16_t* bad;
+        float want;
+        float (*read)(const SVGStyleContext&);
+    } rows[] = {
+        {u"fill", u"#ff0000", u"bogus", 1.0f, [](const SVGStyleContext& s) { return s.fill->color.r; }},
+        {u"stroke", u"#ff0000", u"#12", 1.0f, [](const SVGStyleContext& s) { return s.stroke->color.r; }},
+        {u"opacity", u"0.5", u"half", 0.5f, [](const SVGStyleContext& s) { return s.opacity; }},
+        {u"fill-opacity", u"0.5", u"half", 0.5f, [](const SVGStyleContext& s) { return s.fillOpacity; }},
+        {u"stroke-opacity", u"0.5", u"half", 0.5f, [](const SVGStyleContext& s) { return s.strokeOpacity; }},
+        {u"stroke-width", u"3", u"thick", 3.0f, [](const SVGStyleContext& s) { return s.get_strokeWidth(); }},
+        {u"stroke-miterlimit", u"7", u"abc", 7.0f, [](const SVGStyleContext& s) { return s.get_strokeMiterLimit(); }},
+        {u"stroke-dashoffset", u"2", u"abc", 2.0f, [](const SVGStyleContext& s) { return s.get_strokeDashOffset(); }},
+        {u"stroke-dasharray", u"4", u"-1,2", 4.0f, [](const SVGStyleContext& s) { return s.strokeDashArray ? s.strokeDashArray->front() : 0.0f; }},
+        {u"visibility", u"hidden", u"bogus", 1.0f, [](const SVGStyleContext& s) { return float(s.visibility); }},
+        {u"display", u"none", u"bogus", 17.0f, [](const SVGStyleContext& s) { return float(s.display); }},
+        {u"overflow", u"hidden", u"bogus", 1.0f, [](const SVGStyleContext& s) { return float(s.overflow); }},
+        {u"clip-rule", u"evenodd", u"bogus", 1.0f, [](const SVGStyleContext& s) { return float(s.clipRule); }},
+        {u"fill-rule", u"evenodd", u"bogus", 1.0f, [](const SVGStyleContext& s) { return float(s.fillRule); }},
+        {u"stroke-linecap", u"round", u"bogus", 2.0f, [](const SVGStyleContext& s) { return float(s.strokeLineCap); }},
+        {u"stroke-linejoin", u"bevel", u"bogus", 4.0f, [](const SVGStyleContext& s) { return float(s.strokeLineJoin); }},
+        {u"color", u"#0000ff", u"bogus", 1.0f, [](const SVGStyleContext& s) { return s.currentColor.b; }},
+    };
+    for (const auto& row : rows)
+    {
+        const std::u16string property(row.property), good(row.good), bad(row.bad);
+        SVGStyleContext root(StyleAttributes({}));
+        root.MergeStyleSheet(u".k{" + property + u":" + good + u"}");
+        root.MergeStyleSheet(u".k{" + property + u":" + bad + u"}");
+        const SVGStyleContext byRule(&root, StyleAttributes({{u"class", u"k"}}));
+        EXPECT_FLOAT_EQ(row.read(byRule), row.want) << ToUtf8(property) << " by a later rule";
+        const std::u16string style = property + u":" + bad;
+        const SVGStyleContext byStyle(&root, StyleAttributes({{u"class", u"k"}, {u"style", style.c_str()}}));
+        EXPECT_FLOAT_EQ(row.read(byStyle), row.want) << ToUtf8(property) << " by the style attribute";
+    }
 }
 
 TEST(SVGStyleContext, ReadsStrokeSettingsAndGradientFills)

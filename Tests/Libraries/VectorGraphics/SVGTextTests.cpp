@@ -280,7 +280,12 @@ TEST(SVGXmlParser, ReportsElements)
         {u"<g><style type=\"text/css\">\n .a { fill: red; } /* note */\n</style><rect/></g>",
             {"begin", "start g", "style style type=\"text/css\" [.a { fill: red; }]", "empty rect", "end g"}},
         {u"<g><STYLE><![CDATA[ .b{fill:blue} ]]></STYLE></g>", {"begin", "start g", "style STYLE [.b{fill:blue}]", "end g"}},
-        {u"<g><style/>.c{}<x>rest</g>", {"begin", "start g", "style style [.c{}]", "end g"}},
+        // A style element's content is what lies up to its own end tag:
+        // nothing of what follows it, CDATA whole with its '<', comments dropped.
+        {u"<g><style/>.c{}<x/>rest</g>", {"begin", "start g", "style style []", "empty x", "end g"}},
+        {u"<g><style></style><rect/></g>", {"begin", "start g", "style style []", "empty rect", "end g"}},
+        {u"<g><style><![CDATA[ .a{} /* x<y */ ]]></style><rect/></g>", {"begin", "start g", "style style [.a{}]", "empty rect", "end g"}},
+        {u"<g><style>.a{}<!-- <b> --> .c{}</Style><rect/></g>", {"begin", "start g", "style style [.a{} .c{}]", "empty rect", "end g"}},
         {u"<n\u00e9\u0416_long-name.with:parts0123456789abcdefghij/>", {"begin", "empty n\u00e9\u0416_long-name.with:parts0123456789abcdefghij"}},
     };
     for (const GoodDocument& c : cases)
@@ -323,6 +328,7 @@ TEST(SVGXmlParser, RefusesMalformedDocuments)
         {u"<1/>", "A name is required"},
         {u"<a b=\"1\">", "while element 'a' is open"},
         {u"<a></a", "Unexpected end"},
+        {u"<svg><style>.a{}</svg>", "Unexpected end"},
     };
     for (const BadDocument& c : cases)
     {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,6 +336,61 @@ TEST_F(AudioKitTest, AMixPastFullScaleIsTurnedDownAsAWholeAndGivenBackAfter) {
     EXPECT_FLOAT_EQ(out[2 * f], 0.6f) << f;
     EXPECT_FLOAT_EQ(out[2 * f + 1], 0.3f) << f;
   }
+}
+
+// What a filter on the master writes into chosen frames: a sample that is
+// not a number, or infinite, on either side.
+struct BadFrames {
+  static std::vector<std::pair<size_t, float>> writes;  // sample index in the block, value
+};
+std::vector<std::pair<size_t, float>> BadFrames::writes;
+
+Result WriteBadFrames(DSPState*, float* in, float* out, unsigned length, int inChannels, int) {
+  for (unsigned i = 0; i < length * static_cast<unsigned>(inChannels); ++i) out[i] = in[i];
+  for (const auto& [at, value] : BadFrames::writes) out[at] = value;
+  return OK;
+}
+
+int g_NonFiniteTold = 0;
+Result CountNonFinite(System*, int type, void*, void*) {
+  if (type == SYSTEM_CALLBACK_NONFINITEMIX) ++g_NonFiniteTold;
+  return OK;
+}
+
+// A frame of the mix that is not finite plays silent, both sides of it, and
+// the frames around it pass as they are; the limiter keeps its gain. The
+// system callback is told once, in the next update, however many follow.
+TEST_F(AudioKitTest, FramesThatAreNotFinitePlaySilentAndAreToldOnce) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  BadFrames::writes = {
+      {2 * 10, inf},        // frame 10, left
+      {2 * 20 + 1, nan},    // frame 20, right
+      {2 * 30, -inf},       // frame 30, both sides
+      {2 * 30 + 1, nan},
+  };
+  g_NonFiniteTold = 0;
+  ASSERT_EQ(m_System->setCallback(CountNonFinite), OK);
+  DSPDescription desc{};
+  std::snprintf(desc.name, sizeof desc.name, "bad frames");
+  desc.read = WriteBadFrames;
+  DSP* bad = nullptr;
+  ASSERT_EQ(m_System->createDSP(&desc, &bad), OK);
+  ChannelGroup* master = nullptr;
+  m_System->getMasterChannelGroup(&master);
+  ASSERT_EQ(master->addDSP(bad, nullptr), OK);
+  ASSERT_NE(Play(MakeSound(std::vector<float>(4 * kBlock, 0.5f))), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<float> out = Mix(2);
+    for (size_t f = 0; f < out.size() / 2; ++f) {
+      const size_t inBlock = f % kBlock;
+      const bool silenced = inBlock == 10 || inBlock == 20 || inBlock == 30;
+      EXPECT_FLOAT_EQ(out[2 * f], silenced ? 0.0f : 0.5f) << "round " << round << ", frame " << f;
+      EXPECT_FLOAT_EQ(out[2 * f + 1], silenced ? 0.0f : 0.5f) << "round " << round << ", frame " << f;
+    }
+    ASSERT_EQ(m_System->update(), OK);
+    EXPECT_EQ(g_NonFiniteTold, 1) << "round " << round;
+  }
+  BadFrames::writes.clear();
 }
 
 TEST_F(AudioKitTest, ChainRunsTheLastAddedUnitNearestTheOutput) {

@@ -4,6 +4,7 @@
 // RPC packet handling are the kit's own.
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "Platform/NetworkKit/RakPeerInterface.h"
@@ -89,6 +90,13 @@ public:
                 return true;
         return false;
     }
+    size_t GetQueuedBytes(const RakNet::SystemAddress& target) const override
+    {
+        for (const auto& [address, bytes] : queued)
+            if (address == target)
+                return bytes;
+        return 0;
+    }
 
     // The kit's own event by default; fromPeer makes it bytes the sender sent.
     void Inject(const std::vector<uint8_t>& bytes, const RakNet::SystemAddress& sender, bool fromPeer = false)
@@ -103,6 +111,8 @@ public:
     std::vector<RakNet::SystemAddress> closed;
     // The systems IsConnected answers true for.
     std::vector<RakNet::SystemAddress> connected;
+    // What GetQueuedBytes answers, by system.
+    std::vector<std::pair<RakNet::SystemAddress, size_t>> queued;
     RakNet::SystemAddress internal = [] {
         RakNet::SystemAddress address;
         address.SetIPv4(127, 0, 0, 1);

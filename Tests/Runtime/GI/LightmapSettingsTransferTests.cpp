@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
 
+#include "Platform/LightingKit/GeoRuntime.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Tests/Runtime/GI/GITestSupport.h"
 #include "Tests/Runtime/camera/TypeTreeListing.h"
@@ -278,4 +283,41 @@ TEST(LightmapSettingsTransfer, ADamagedMappingIsRefusedWhenAwakened)
     EXPECT_TRUE(copy->GetEnlightenSceneMapping().GetSystems().empty());
     EXPECT_TRUE(copy->GetEnlightenSceneMapping().GetRenderers().empty());
     EXPECT_EQ(copy->GetLightmaps().size(), 1u);
+}
+
+// A stored atlas size outside 1..kMaxAtlasSize (the one bound of atlases and
+// outputs) is refused as the mapping is read, by one table of sizes: one
+// line names the atlas, and it keeps no size, so no texture is made for it;
+// sizes within the bound read without a word.
+TEST(LightmapSettingsTransfer, AtlasSizesPastTheBoundAreRefusedWhenAwakened)
+{
+    const struct
+    {
+        int32_t stored;
+        int32_t kept;
+    } rows[] = {{1, 1},  {32, 32}, {Enlighten::kMaxAtlasSize, Enlighten::kMaxAtlasSize}, {Enlighten::kMaxAtlasSize + 1, 0}, {8192, 0},
+                {65536, 0}, {0, 0},  {-5, 0}, {INT32_MAX, 0}, {INT32_MIN, 0}};
+    for (const auto& row : rows)
+    {
+        ScopedManager<LightmapSettings> source;
+        Populate(*source);
+        source->GetEnlightenSceneMapping().GetSystemAtlases()[1].atlasSize = row.stored;
+        const Bytes bytes = WriteObjectBytes(*source);
+        ScopedManager<LightmapSettings> copy;
+        ReadObjectBytes<BinaryReadTransfer>(bytes, *copy);
+        LogCapture log;
+        copy->AwakeAfterLoad(0);
+        const EnlightenSceneMapping& mapping = copy->GetEnlightenSceneMapping();
+        ASSERT_EQ(mapping.GetSystemAtlases().size(), 2u) << row.stored;
+        EXPECT_EQ(mapping.GetSystemAtlases()[1].atlasSize, row.kept) << row.stored;
+        EXPECT_EQ(mapping.GetSystemAtlases()[0].atlasSize, source->GetEnlightenSceneMapping().GetSystemAtlases()[0].atlasSize) << row.stored;
+        EXPECT_EQ(mapping.GetSystems().size(), 2u) << row.stored << ": the systems stay";
+        const bool refused = row.stored < 1 || row.stored > Enlighten::kMaxAtlasSize;
+        ASSERT_EQ(log.Messages().size(), refused ? 1u : 0u) << row.stored;
+        if (refused)
+            EXPECT_EQ(log.Count("The GI atlas " + Hash128ToString(mapping.GetSystemAtlases()[1].atlasHash) + " of the lightmap settings in '" +
+                                "<memory>' is " + std::to_string(row.stored) + " texels wide, outside 1.." + std::to_string(Enlighten::kMaxAtlasSize) +
+                                "; its systems get no realtime lightmap."),
+                      1u);
+    }
 }

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/vantim/ClipSampling.h"
+#include "Runtime/animation/vantim/EvaluationRecords.h"
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/transform/Transform.h"
@@ -316,7 +320,7 @@ TEST(AnimationClipTransfer, AValueThatIsNotFiniteDropsTheConstantBeforeItReaches
             const float bad = std::numeric_limits<float>::infinity();
             std::memcpy(&c.GetMuscleClipConstantForEditing()->m_Clip->m_StreamedClip.data[5], &bad, 4);
         },
-        "a streamed key of curve 0 that is not finite");
+        "a streamed segment of curve 0 whose values are not finite or too large");
     ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_ValueArrayDelta[1].m_Stop = std::numeric_limits<float>::quiet_NaN(); },
                   "a value delta that is not finite");
     ExpectDropped([](AnimationClip& c) { c.GetMuscleClipConstantForEditing()->m_StopX.q.w = std::numeric_limits<float>::quiet_NaN(); },
@@ -548,12 +552,225 @@ TEST(AnimationClipTransfer, ACurveWithAKeyThatIsNotFiniteIsDroppedWithOneLine)
             }
             ASSERT_EQ(log.Messages().size(), 1u) << row.named << " damage " << int(damage);
             const std::string& line = log.Messages()[0].message;
-            EXPECT_NE(line.find("AnimationClip 'Broken': 1 curve has a key that is not finite"), std::string::npos) << line;
-            EXPECT_NE(line.find(row.named), std::string::npos) << line;
+            EXPECT_NE(line.find("AnimationClip 'Broken': 1 curve cannot be sampled"), std::string::npos) << line;
+            EXPECT_NE(line.find(std::string(row.named) + " first: a key that is not finite"), std::string::npos) << line;
             EXPECT_EQ(before - 1, curveCount(*back)) << row.named << " damage " << int(damage);
             const std::pair<float, float> range = back->GetRange();
             EXPECT_TRUE(std::isfinite(range.first) && std::isfinite(range.second)) << row.named;
         }
+}
+
+namespace
+{
+// A clip of every kind of curve with two keys each (0 and 0.5), an event at
+// 0.25 and the constant of FillConstant.
+void FillEveryField(AnimationClip& clip)
+{
+    FillConstant(clip);
+    auto twoKeys = [](auto& keys, auto first, auto second, auto slope) {
+        keys.resize_initialized(2);
+        keys[0].time = 0.0f;
+        keys[0].value = first;
+        keys[0].inSlope = keys[0].outSlope = slope;
+        keys[1].time = 0.5f;
+        keys[1].value = second;
+        keys[1].inSlope = keys[1].outSlope = slope;
+    };
+    AnimationClip::QuaternionCurve rotation;
+    rotation.path = "Arm";
+    twoKeys(rotation.curve.GetKeys(), Quaternionf(0, 0, 0, 1), Quaternionf(0, 0.6f, 0, 0.8f), Quaternionf(0.1f, 0.1f, 0.1f, 0.1f));
+    clip.m_RotationCurves.push_back(rotation);
+    AnimationClip::Vector3Curve vector;
+    vector.path = "Arm/Hand";
+    twoKeys(vector.curve.GetKeys(), Vector3f(1, 2, 3), Vector3f(2, 3, 4), Vector3f(1, 1, 1));
+    clip.m_EulerCurves.push_back(vector);
+    clip.m_PositionCurves.push_back(vector);
+    clip.m_ScaleCurves.push_back(vector);
+    AnimationClip::FloatCurve value;
+    value.path = "Arm";
+    value.attribute = "m_Color.r";
+    value.classID = 212;
+    twoKeys(value.curve.GetKeys(), 1.0f, 0.0f, 1.0f);
+    clip.m_FloatCurves.push_back(value);
+    AnimationClip::PPtrCurve sprites;
+    sprites.attribute = "m_Sprite";
+    sprites.classID = 212;
+    sprites.curve.push_back(AnimationClip::PPtrKeyframe{0.0f, PPtr<Object>()});
+    sprites.curve.push_back(AnimationClip::PPtrKeyframe{0.5f, PPtr<Object>()});
+    clip.m_PPtrCurves.push_back(sprites);
+    AnimationEvent event;
+    event.time = 0.25f;
+    event.functionName = "Step";
+    clip.m_Events.push_back(event);
+    clip.m_SampleRate = 30.0f;
+}
+
+void SetLane(float& value, float v)
+{
+    value = v;
+}
+
+template<class T>
+void SetLane(T& value, float v)
+{
+    value[0] = v;
+}
+
+template<class T>
+bool FiniteValue(const T& value)
+{
+    for (int c = 0; c < int(sizeof(T) / sizeof(float)); ++c)
+        if (!std::isfinite(value[c]))
+            return false;
+    return true;
+}
+
+bool FiniteValue(float value)
+{
+    return std::isfinite(value);
+}
+
+// What the player computes with a read clip: every curve sampled across its
+// keys and beyond, the muscle clip sampled across its time, the range, the
+// sample rate and the events' times. Empty when all of it is finite and the
+// events lie inside the clip, else what is not.
+std::string WhatIsNotSound(AnimationClip& clip)
+{
+    std::string found;
+    const auto sampleCurves = [&found](const auto& curves, const char* kind) {
+        for (const auto& record : curves)
+        {
+            const auto& keys = record.curve.GetKeys();
+            for (size_t k = 0; k + 1 < keys.size(); ++k)
+                if (!(keys[k].time <= keys[k + 1].time))
+                    found += std::string(kind) + " keys out of order; ";
+            for (size_t k = 0; k < keys.size(); ++k)
+                for (float f = -0.5f; f <= 1.5f; f += 0.125f)
+                {
+                    const float next = k + 1 < keys.size() ? keys[k + 1].time : keys[k].time + 1.0f;
+                    const float t = keys[k].time + (next - keys[k].time) * f;
+                    if (std::isfinite(t) && (!FiniteValue(record.curve.Evaluate(t)) || !FiniteValue(record.curve.EvaluateClamp(t))))
+                        found += std::string(kind) + " sampled at " + std::to_string(t) + "; ";
+                }
+        }
+    };
+    sampleCurves(clip.m_RotationCurves, "rotation");
+    sampleCurves(clip.m_EulerCurves, "Euler");
+    sampleCurves(clip.m_PositionCurves, "position");
+    sampleCurves(clip.m_ScaleCurves, "scale");
+    sampleCurves(clip.m_FloatCurves, "float");
+    for (const AnimationClip::PPtrCurve& record : clip.m_PPtrCurves)
+        for (size_t k = 0; k < record.curve.size(); ++k)
+            if (!std::isfinite(record.curve[k].time) || (k > 0 && record.curve[k].time < record.curve[k - 1].time))
+                found += "object reference key; ";
+    if (!(clip.m_SampleRate > 0.0f && std::isfinite(clip.m_SampleRate)))
+        found += "sample rate; ";
+    const std::pair<float, float> range = clip.GetRange();
+    if (!std::isfinite(range.first) || !std::isfinite(range.second))
+        found += "range; ";
+    float start = 0.0f, stop = 0.0f;
+    const bool spanned = clip.GetSpanWithoutEvents(start, stop);
+    for (const AnimationEvent& event : clip.m_Events)
+        if (!std::isfinite(event.time) || (spanned && (event.time < start || event.time > stop)))
+            found += "event at " + std::to_string(event.time) + "; ";
+    if (const ClipMuscleConstant* constant = clip.GetMuscleClipConstant())
+    {
+        memory::VantimAllocator heap(kMemAnimation);
+        ClipSampleBuffer* buffer = CreateClipSampleBuffer(*constant, heap);
+        StreamedClipCursor* cursor = CreateStreamedClipCursor(*constant->m_Clip, buffer->count, heap);
+        if (!std::isfinite(clip.GetDuration()))
+            found += "duration; ";
+        for (float p = 0.0f; p <= 1.0f; p += 0.0625f)
+        {
+            SampleMuscleClip(*constant, constant->m_StartTime + (constant->m_StopTime - constant->m_StartTime) * p, *cursor, *buffer);
+            for (uint32_t i = 0; i < buffer->count; ++i)
+                if (!std::isfinite(buffer->values[i]))
+                    found += "muscle curve " + std::to_string(i) + "; ";
+        }
+        for (const ValueDelta& delta : constant->m_ValueArrayDelta)
+            if (!std::isfinite(delta.m_Stop - delta.m_Start))
+                found += "value delta; ";
+        DestroyStreamedClipCursor(cursor, heap);
+        DestroyClipSampleBuffer(buffer, heap);
+    }
+    return found;
+}
+} // namespace
+
+// Every stored field of a clip that the player computes with, each written
+// with not a number, both infinities, both ends of the float range and a
+// value out of its range: the clip read back is sound as the player will
+// sample it, and whatever was refused is said in one line naming the clip.
+TEST(AnimationClipTransfer, EveryStoredFieldWithAHostileValueLeavesASoundClipAndOneLine)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kHuge = 3.4e38f;
+    using Write = std::function<void(AnimationClip&, float)>;
+    struct Field
+    {
+        std::string name;
+        Write write;
+        // Besides the hostile five; NaN stands for none.
+        float outOfRange;
+    };
+    std::vector<Field> fields;
+    const auto addCurveFields = [&fields](const char* kind, auto curves) {
+        fields.push_back({std::string(kind) + " key time", [curves](AnimationClip& c, float v) { curves(c)[0].curve.GetKeys()[1].time = v; }, -1.0f});
+        fields.push_back({std::string(kind) + " key value", [curves](AnimationClip& c, float v) { SetLane(curves(c)[0].curve.GetKeys()[1].value, v); }, kNaN});
+        fields.push_back({std::string(kind) + " out slope", [curves](AnimationClip& c, float v) { SetLane(curves(c)[0].curve.GetKeys()[0].outSlope, v); }, kNaN});
+        fields.push_back({std::string(kind) + " in slope", [curves](AnimationClip& c, float v) { SetLane(curves(c)[0].curve.GetKeys()[1].inSlope, v); }, kNaN});
+    };
+    addCurveFields("rotation", [](AnimationClip& c) -> auto& { return c.m_RotationCurves; });
+    addCurveFields("Euler", [](AnimationClip& c) -> auto& { return c.m_EulerCurves; });
+    addCurveFields("position", [](AnimationClip& c) -> auto& { return c.m_PositionCurves; });
+    addCurveFields("scale", [](AnimationClip& c) -> auto& { return c.m_ScaleCurves; });
+    addCurveFields("float", [](AnimationClip& c) -> auto& { return c.m_FloatCurves; });
+    fields.push_back({"object reference key time", [](AnimationClip& c, float v) { c.m_PPtrCurves[0].curve[1].time = v; }, -1.0f});
+    fields.push_back({"event time", [](AnimationClip& c, float v) { c.m_Events[0].time = v; }, 5.0f});
+    fields.push_back({"sample rate", [](AnimationClip& c, float v) { c.m_SampleRate = v; }, -30.0f});
+    const auto constant = [](AnimationClip& c) { return c.GetMuscleClipConstantForEditing(); };
+    const auto word = [constant](AnimationClip& c, uint32_t at, float v) { std::memcpy(&constant(c)->m_Clip->m_StreamedClip.data[at], &v, 4); };
+    fields.push_back({"streamed frame time", [word](AnimationClip& c, float v) { word(c, 0, v); }, kNaN});
+    for (uint32_t k = 0; k < 4; ++k)
+        fields.push_back({"streamed coefficient " + std::to_string(k), [word, k](AnimationClip& c, float v) { word(c, 3 + k, v); }, kNaN});
+    fields.push_back({"dense sample", [constant](AnimationClip& c, float v) { constant(c)->m_Clip->m_DenseClip.m_SampleArray[4] = v; }, kNaN});
+    fields.push_back({"dense begin time", [constant](AnimationClip& c, float v) { constant(c)->m_Clip->m_DenseClip.m_BeginTime = v; }, kNaN});
+    fields.push_back({"dense sample rate", [constant](AnimationClip& c, float v) { constant(c)->m_Clip->m_DenseClip.m_SampleRate = v; }, -30.0f});
+    fields.push_back({"constant value", [constant](AnimationClip& c, float v) { constant(c)->m_Clip->m_ConstantClip.data[0] = v; }, kNaN});
+    fields.push_back({"value delta start", [constant](AnimationClip& c, float v) { constant(c)->m_ValueArrayDelta[3].m_Start = v; }, kNaN});
+    fields.push_back({"value delta stop", [constant](AnimationClip& c, float v) { constant(c)->m_ValueArrayDelta[3].m_Stop = v; }, kNaN});
+    fields.push_back({"start time", [constant](AnimationClip& c, float v) { constant(c)->m_StartTime = v; }, kNaN});
+    fields.push_back({"stop time", [constant](AnimationClip& c, float v) { constant(c)->m_StopTime = v; }, kNaN});
+    fields.push_back({"cycle offset", [constant](AnimationClip& c, float v) { constant(c)->m_CycleOffset = v; }, kNaN});
+    fields.push_back({"level", [constant](AnimationClip& c, float v) { constant(c)->m_Level = v; }, kNaN});
+    fields.push_back({"average speed", [constant](AnimationClip& c, float v) { constant(c)->m_AverageSpeed.x = v; }, kNaN});
+    fields.push_back({"pose value", [constant](AnimationClip& c, float v) { constant(c)->m_DeltaPose.m_DoFArray[51] = v; }, kNaN});
+
+    for (const Field& field : fields)
+    {
+        std::vector<float> values = {kNaN, kInf, -kInf, kHuge, -kHuge};
+        if (!std::isnan(field.outOfRange))
+            values.push_back(field.outOfRange);
+        for (const float value : values)
+        {
+            const std::string row = field.name + " = " + std::to_string(value);
+            ScopedClip clip("Table");
+            FillEveryField(*clip);
+            field.write(*clip, value);
+            const Bytes bytes = WriteClip(*clip);
+            ScopedClip back("Table");
+            LogCapture log;
+            ReadClip<BinaryReadTransfer>(bytes, *back);
+            EXPECT_EQ(WhatIsNotSound(*back), "") << row;
+            ASSERT_LE(log.Messages().size(), 1u) << row;
+            if (!log.Messages().empty())
+                EXPECT_EQ(log.Messages()[0].message.rfind("AnimationClip 'Table': ", 0), 0u) << row << ": " << log.Messages()[0].message;
+            // Not a number anywhere is said; +infinity in a slope is a step.
+            if (std::isnan(value) || value == -kInf || (value == kInf && field.name.find("slope") == std::string::npos))
+                EXPECT_EQ(log.Messages().size(), 1u) << row;
+        }
+    }
 }
 
 TEST(AnimationClipTransfer, AStoredSampleRateThatIsNotPositiveIsRepairedWithOneLine)
@@ -644,12 +861,19 @@ TEST_F(EventWalk, ForwardBackwardAndLoopedWalksFireTheCrossedEvents)
     EXPECT_EQ(Fired(still, false, -1.0f, 1e30f), std::vector<float>({0.0f}));
     // Passes that end before the previous time are not walked.
     EXPECT_EQ(Fired(looping, false, 1e6f + 0.5f, 1e6f + 1.5f), std::vector<float>({0.25f}));
-    // Looping passes are capped, with one message.
+    // A frame crossing more passes than a few walks the last few, and says
+    // so once for the clip however often it comes.
     LogCapture log;
     ScopedClip tiny;
-    Events(tiny, 1e-3f, true, {0.0005f});
-    EXPECT_EQ(Fired(tiny, false, 0.0f, 1e4f).size(), 1000000u);
+    Events(tiny, 0.25f, true, {0.125f});
+    // The passes ending at 999.25, 999.5, 999.75 and 1000: the last one's
+    // event lies past the current time.
+    EXPECT_EQ(Fired(tiny, false, 0.0f, 1000.0f), std::vector<float>(3, 0.125f));
+    EXPECT_EQ(Fired(tiny, false, 1000.0f, 2000.0f).size(), 3u);
+    EXPECT_EQ(Fired(tiny, false, 2000.0f, 1000.0f).size(), 0u);
+    EXPECT_EQ(Fired(tiny, false, 0.0f, 3e38f).size(), 4u);
     EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].message.find("AnimationClip 'Walk': events between 0 and 1000"), std::string::npos) << log.Messages()[0].message;
 }
 
 namespace

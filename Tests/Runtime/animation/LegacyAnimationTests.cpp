@@ -224,7 +224,7 @@ TEST_F(LegacyAnimation, AReceiverThatStopsAllEndsTheStepsEvents)
     EXPECT_EQ((std::vector<std::string>{"First"}), s_Fired);
 }
 
-TEST_F(LegacyAnimation, UnknownWrapModeIsReportedEachStep)
+TEST_F(LegacyAnimation, UnknownWrapModeIsReportedOnceForTheState)
 {
     AnimationClip* clip = MakeClip("Odd", 1.0f, 3);
     Use({clip});
@@ -234,8 +234,9 @@ TEST_F(LegacyAnimation, UnknownWrapModeIsReportedEachStep)
     LogCapture log;
     state.UpdateTime(0.1, *m_Animation);
     state.UpdateTime(0.2, *m_Animation);
-    EXPECT_EQ(2u, log.Count("Unknown wrapMode"));
-    EXPECT_NEAR(0.2f, state.wrappedTime, 1e-6f);
+    state.UpdateTime(0.3, *m_Animation);
+    EXPECT_EQ(1u, log.Count("Unknown wrapMode"));
+    EXPECT_NEAR(0.3f, state.wrappedTime, 1e-6f);
 }
 
 TEST_F(LegacyAnimation, PlayingWithoutADefaultClipAnswersFalseQuietly)

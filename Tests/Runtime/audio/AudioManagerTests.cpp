@@ -1,7 +1,8 @@
 // The audio manager: start-up of the kit with its routing groups and master
 // effect, the settings clamp, volume-only changes, device-list changes, the
-// configuration notification and its recursion limit, the pause clock, the
-// kit memory labels and file callbacks, and the module's player-loop slots.
+// configuration notification and its recursion limit, a mix that is not
+// finite said once, the pause clock, the kit memory labels and file
+// callbacks, and the module's player-loop slots.
 #include "Tests/Runtime/audio/AudioTestSupport.h"
 
 #include "Runtime/audio/AudioCommon.h"
@@ -9,6 +10,10 @@
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/common/LogCapture.h"
+
+#include <cstdio>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -141,6 +146,45 @@ TEST_F(AudioTest, ADeviceListChangeFollowsTheDeviceAndNotifiesOnce)
     GetGlobalCallbacks().audioConfigurationChanged.Unregister(&CountNotification);
     EXPECT_EQ(1, s_Notifications);
     EXPECT_FALSE(manager.IsConfigurationChangePending());
+}
+
+namespace
+{
+audiokit::Result WriteNotANumber(audiokit::DSPState*, float* in, float* out, unsigned length, int inChannels, int)
+{
+    for (unsigned i = 0; i < length * unsigned(inChannels); ++i)
+        out[i] = in[i];
+    out[0] = std::numeric_limits<float>::quiet_NaN();
+    return audiokit::OK;
+}
+} // namespace
+
+// A unit on the master that writes a sample that is not a number: the kit
+// plays it silent and the manager says so once, however long it goes on.
+TEST_F(AudioTest, AMixThatIsNotFiniteIsSaidOnce)
+{
+    AudioManager& manager = StartManager();
+    audiokit::DSPDescription description{};
+    std::snprintf(description.name, sizeof description.name, "not a number");
+    description.read = WriteNotANumber;
+    audiokit::DSP* unit = nullptr;
+    ASSERT_EQ(audiokit::OK, manager.GetFMODSystem()->createDSP(&description, &unit));
+    audiokit::ChannelGroup* master = nullptr;
+    ASSERT_EQ(audiokit::OK, manager.GetFMODSystem()->getMasterChannelGroup(&master));
+    ASSERT_EQ(audiokit::OK, master->addDSP(unit, nullptr));
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ASSERT_EQ(audiokit::OK, manager.GetFMODSystem()->mixBlocks(2));
+        Frame();
+    }
+    std::vector<float> mixed;
+    manager.GetFMODSystem()->takeOutput(&mixed);
+    ASSERT_FALSE(mixed.empty());
+    EXPECT_EQ(0.0f, mixed[0]);
+    EXPECT_EQ(1u, log.Count("Audio: the mix held samples that are not finite numbers"));
+    unit->remove();
+    unit->release();
 }
 
 TEST_F(AudioTest, AResetRequestRestartsAtTheNextUpdate)

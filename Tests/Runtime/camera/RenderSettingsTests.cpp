@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/camera/lighting/SHShaderConstants.h"
 #include "Runtime/camera/settings/RenderSettings.h"
@@ -12,6 +16,7 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Tests/Runtime/camera/TypeTreeListing.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -274,6 +279,57 @@ TEST_F(RenderSettingsTest, DefaultsAndConsistencyClamps)
     EXPECT_EQ(settings->m_HaloStrength, 0.0f);
     EXPECT_FLOAT_EQ(settings->m_LinearFogEnd, 10.01f);
     EXPECT_EQ(settings->m_ReflectionBounces, 5);
+}
+
+// The stored ambient light is made usable as it is read, by one table of
+// every channel of the three colours and the intensity: NaN takes the
+// default, an infinity or a huge value is clamped into 0..16, each with one
+// warning naming the value; values in range read without a word.
+TEST_F(RenderSettingsTest, StoredAmbientLightIsMadeFiniteWithOneWarning)
+{
+    ScopedManager<RenderSettings> settings;
+    settings->Reset();
+    struct Slot
+    {
+        std::string name;
+        float RenderSettings::*value;
+        ColorRGBAf RenderSettings::*color;
+        float ColorRGBAf::*channel;
+    };
+    std::vector<Slot> slots = {{"m_AmbientIntensity", &RenderSettings::m_AmbientIntensity, nullptr, nullptr}};
+    for (const auto& [name, color] : {std::pair{"m_AmbientSkyColor", &RenderSettings::m_AmbientSkyColor},
+                                      std::pair{"m_AmbientEquatorColor", &RenderSettings::m_AmbientEquatorColor},
+                                      std::pair{"m_AmbientGroundColor", &RenderSettings::m_AmbientGroundColor}})
+        for (const auto& [suffix, channel] :
+             {std::pair{".r", &ColorRGBAf::r}, std::pair{".g", &ColorRGBAf::g}, std::pair{".b", &ColorRGBAf::b}, std::pair{".a", &ColorRGBAf::a}})
+            slots.push_back(Slot{std::string(name) + suffix, nullptr, color, channel});
+    auto at = [&](const Slot& slot) -> float& { return slot.value != nullptr ? (*settings).*slot.value : ((*settings).*slot.color).*slot.channel; };
+    {
+        LogCapture quiet;
+        settings->CheckConsistency();
+        EXPECT_EQ(quiet.Messages().size(), 0u);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float stored;
+        float lowest, highest; // what is used
+    } values[] = {{std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f}, {inf, 16.0f, 16.0f}, {-inf, 0.0f, 0.0f}, {3.4e38f, 16.0f, 16.0f},
+                  {-3.4e38f, 0.0f, 0.0f},  {1e30f, 16.0f, 16.0f},        {16.5f, 16.0f, 16.0f}, {-0.5f, 0.0f, 0.0f}};
+    for (const Slot& slot : slots)
+        for (const auto& row : values)
+        {
+            settings->Reset();
+            const float fallback = at(slot);
+            at(slot) = row.stored;
+            LogCapture log;
+            settings->CheckConsistency();
+            const float used = at(slot);
+            const std::string what = slot.name + " = " + std::to_string(row.stored);
+            EXPECT_TRUE(std::isnan(row.stored) ? used == fallback : used >= row.lowest && used <= row.highest) << what << " reads as " << used;
+            ASSERT_EQ(log.Messages().size(), 1u) << what;
+            EXPECT_EQ(log.Count("RenderSettings: the stored ambient light is not finite or out of 0..16: " + slot.name + " "), 1u) << what;
+        }
 }
 
 TEST(RenderSettingsFog, ValuesPerMode)

@@ -2,6 +2,7 @@
 // bounds from the mesh or a static batch, render nodes and their draws.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/camera/RenderNodeQueue.h"
@@ -14,6 +15,7 @@
 #include "Runtime/player/loading/BatchDelete.h"
 #include "Tests/Runtime/meshes/MeshTestDevice.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -225,4 +227,55 @@ TEST_F(MeshRendererTest, NodesReadTheSheetTheyWereMadeWithWhileTheRendererChange
         EXPECT_EQ(Vector4f(0, 0, 1, 1), third->GetVector(third->FindVector(tint)));
     }
     EXPECT_FALSE(ArePropertySheetsLent());
+}
+
+// Additional vertex streams are drawn after the mesh's own only while they
+// hold a vertex for each of its vertices: shorter ones are left out (the
+// mesh drawn with its own streams, its renderer never lost), with one
+// warning naming the renderer when they are set or become short, not one a
+// frame; the meta pass's nodes (AddMeshRenderNode) leave them out alike.
+TEST_F(MeshRendererTest, StreamsShorterThanTheMeshAreLeftOutWithOneWarning)
+{
+    MeshDeviceScope scope;
+    ScopedMesh mesh, streams;
+    FillMesh(*mesh, 4, {0, 1, 2, 0, 2, 3});
+    m_Filter->SetSharedMesh(mesh.get());
+    MeshRenderer* renderer = AddRenderer();
+    renderer->SetMaterialCount(1);
+    const VisibleRenderer visible[] = {{renderer}};
+    auto streamsDrawn = [&]() {
+        RenderNodeQueue queue(kMemTempAlloc);
+        EXPECT_EQ(1u, PrepareRenderNodes(queue, visible, 1, 0));
+        const auto* data = static_cast<const MeshRenderingData*>(queue.GetNode(0).customData);
+        scope.Device().draws.clear();
+        DrawMeshNode(queue.GetNodes(), 0, kShaderChannelMaskPosition, 0);
+        EXPECT_EQ(1u, scope.Device().draws.size()) << "the renderer is drawn";
+        return data->streamSharedMeshData != nullptr;
+    };
+    const struct
+    {
+        uint32_t streamVertices;
+        bool drawn;
+        size_t warnings;
+    } rows[] = {{1, false, 1}, {3, false, 0}, {4, true, 0}, {6, true, 0}, {2, false, 1}};
+    bool first = true;
+    for (const auto& row : rows)
+    {
+        LogCapture log;
+        FillMesh(*streams, row.streamVertices, {});
+        if (first)
+            renderer->SetAdditionalVertexStreams(streams.get());
+        first = false;
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(row.drawn, streamsDrawn()) << row.streamVertices << " stream vertices";
+        EXPECT_EQ(row.warnings, log.Count("of the mesh renderer of 'Drawn' hold " + std::to_string(row.streamVertices) + " vertices, fewer than its mesh"))
+            << row.streamVertices << " stream vertices";
+        EXPECT_EQ(row.warnings, log.Messages().size()) << row.streamVertices << " stream vertices";
+
+        RenderNodeQueue meta(kMemTempAlloc);
+        const int32_t node = AddMeshRenderNode(meta, *mesh, Matrix4x4f::identity, streams.get());
+        ASSERT_GE(node, 0);
+        EXPECT_EQ(row.drawn, static_cast<const MeshRenderingData*>(meta.GetNode(size_t(node)).customData)->streamSharedMeshData != nullptr);
+        ReleaseMeshNode(meta, uint32_t(node));
+    }
 }

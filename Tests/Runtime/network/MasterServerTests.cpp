@@ -246,6 +246,17 @@ TEST_F(MasterServerTest, ARedirectOnAServerMovesTheFacilitatorAndLeavesTheOldSys
     EXPECT_EQ(std::count(connects.begin(), connects.end(), oldFacilitator), 0) << "nothing reconnects to the old facilitator";
 }
 
+namespace
+{
+// A text message of the length, all 'm'.
+std::vector<uint8_t> LongText(uint32_t length)
+{
+    std::vector<uint8_t> packet{202, uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    packet.resize(packet.size() + length, 'm');
+    return packet;
+}
+} // namespace
+
 TEST_F(MasterServerTest, AMastersTextIsReadOnlyAsFarAsItGoesAndPrintedClean)
 {
     const struct
@@ -254,6 +265,7 @@ TEST_F(MasterServerTest, AMastersTextIsReadOnlyAsFarAsItGoesAndPrintedClean)
         std::string line;
     } cases[] = {
         {{202, 0, 0, 0, 4, 'h', 'i', 0x1b, '!'}, "Message from master server: hi!"},
+        {LongText(1000), "Message from master server (1000 bytes, the first 256 shown): " + std::string(256, 'm')},
         {{202, 0x7f, 0xff, 0xff, 0xff, 'h'}, "Dropped message from master server 127.0.0.1:23466: it names 2147483647 bytes but holds 1"},
         {{99}, "Unknown message from master server (127.0.0.1:23466) 99"},
     };
@@ -264,6 +276,7 @@ TEST_F(MasterServerTest, AMastersTextIsReadOnlyAsFarAsItGoesAndPrintedClean)
         m_Master->HandlePacket(*packet);
         RakNet::FreePacket(packet);
         EXPECT_EQ(log.Count(c.line), 1u) << c.line;
+        EXPECT_FALSE(log.Contains(std::string(257, 'm')));
     }
 }
 

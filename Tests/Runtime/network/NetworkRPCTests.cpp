@@ -1,6 +1,7 @@
 // RPCs at a server: which players a call goes on to by its mode, the buffer
 // that later players receive with the time of sending, and its removal.
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "Runtime/core/transform/Transform.h"
@@ -68,6 +69,20 @@ SentCall ReadCall(const FakePeer::Sent& sent)
     if (mark == RakNet::ID_TIMESTAMP)
         in.Read(call.time);
     return call;
+}
+
+// Destroys every clone (a game object named so) but the fixture's and the prefab.
+void DestroyClones(const GameObject* keep, const GameObject* prefab)
+{
+    dynamic_array<Object*> objects;
+    FindObjectsOfType(TypeOf<GameObject>(), objects);
+    for (Object* found : objects)
+    {
+        auto* object = static_cast<GameObject*>(found);
+        const std::string name = object->GetName();
+        if (object != keep && object != prefab && name.size() > 7 && name.compare(name.size() - 7, 7, "(Clone)") == 0)
+            DestroyObjectChecked(object);
+    }
 }
 
 class NetworkRPCTest : public NetworkTest
@@ -333,6 +348,8 @@ TEST_F(NetworkRPCTest, NetworkInstantiateTakesOnlyTheCallersIDsAndAKnownPrefab)
         {known, -1, {}, "Dropped Network.Instantiate from 127.0.0.1:5001: it names -1 view IDs but holds at most 0"},
         {known, 2147483647, {mine}, "Dropped Network.Instantiate from 127.0.0.1:5001: it names 2147483647 view IDs but holds at most 1"},
         {unknown, 1, {mine}, "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project"},
+        {known, 0, {}, "Dropped Network.Instantiate from 127.0.0.1:5001: it names 0 view IDs but the prefab holds 1 views"},
+        {known, 2, {mine, NetworkViewID::Allocated(11)}, "Dropped Network.Instantiate from 127.0.0.1:5001: it names 2 view IDs but the prefab holds 1 views"},
         {known, 1, {mine}, ""},
     };
     for (const auto& c : cases)
@@ -383,6 +400,36 @@ void CallEveryoneOnLeave(const MessageRecord& message, bool hasArgument, int32_t
 }
 } // namespace
 
+TEST_F(NetworkRPCTest, APrefabAssetsOwnViewHoldsNoIDAndNoBatch)
+{
+    // A prefab asset, loaded with its view linked, whose view holds ID 0:
+    // the first player's first ID, which it may instantiate with.
+    NorvaGUID known;
+    known.data[0] = 7;
+    GameObject* prefab = CreateGameObject("Prefab", "Transform", "NetworkView", nullptr);
+    prefab->SetIsPersistent(true);
+    for (size_t i = 0; i < prefab->GetComponentCount(); ++i)
+        prefab->GetComponentAtIndex(i).SetIsPersistent(true);
+    ASSERT_EQ(prefab->QueryComponent<NetworkView>()->GetViewID(), NetworkViewID::Allocated(0));
+    m_Server->GetAssetToPrefab()[known] = PPtr<GameObject>(prefab);
+    LogCapture log;
+    Fake(m_Server).sent.clear();
+    Fake(m_Server).Inject(InstantiateCall(known, 1, {NetworkViewID::Allocated(0)}), LoopbackAddress(5001), true);
+    m_Server->FrameUpdate();
+    EXPECT_FALSE(log.Contains("is held by a live view"));
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(m_Server->BatchesHeldByViews(), std::vector<uint32_t>{0u});
+    // Once the clone is gone the batch is held by nothing, and a new player
+    // is put in scope of the live views only.
+    DestroyClones(m_Object, prefab);
+    EXPECT_TRUE(m_Server->BatchesHeldByViews().empty());
+    Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(5003));
+    m_Server->FrameUpdate();
+    EXPECT_FALSE(log.Contains("scope for AllocatedID: 0"));
+    EXPECT_TRUE(log.Contains("scope for SceneID: 1"));
+    DestroyObjectChecked(prefab);
+}
+
 TEST_F(NetworkRPCTest, APlayerWhoLeftIsSentNothingWhileTheScriptsHearOfIt)
 {
     for (const uint8_t notice : {uint8_t(RakNet::ID_DISCONNECTION_NOTIFICATION), uint8_t(RakNet::ID_CONNECTION_LOST)})
@@ -416,15 +463,6 @@ namespace
 // Lines about calls and what was left out of them: not the scripting
 // layer's look-up of its classes (the first call makes it), nor the send
 // pass's.
-// Destroys every game object with a view but the fixture's and the prefab.
-void DestroyClones(const GameObject* keep, const GameObject* prefab)
-{
-    dynamic_array<Object*> views;
-    FindObjectsOfType(TypeOf<NetworkView>(), views);
-    for (Object* view : views)
-        if (GameObject* object = static_cast<NetworkView*>(view)->GetGameObjectPtr(); object != keep && object != prefab)
-            DestroyObjectChecked(object);
-}
 
 size_t PeerLines(const LogCapture& log)
 {
@@ -474,12 +512,17 @@ TEST_F(NetworkRPCTest, AFloodOfOneCallWritesAFewLinesWhateverTheLine)
     DestroyObjectChecked(prefab);
 }
 
-TEST_F(NetworkRPCTest, AViewIDNamesOneCloneAndAPlayersClonesAreBudgeted)
+TEST_F(NetworkRPCTest, AViewIDNamesOneCloneAndPlayersClonesAreBudgetedAloneAndInAll)
 {
     NorvaGUID known;
     known.data[0] = 7;
     GameObject* prefab = CreateGameObject("Prefab", "Transform", "NetworkView", nullptr);
     m_Server->GetAssetToPrefab()[known] = PPtr<GameObject>(prefab);
+    // A prefab without views: its clones take no view ID.
+    NorvaGUID plain;
+    plain.data[0] = 9;
+    GameObject* spark = CreateGameObject("Spark", "Transform", nullptr);
+    m_Server->GetAssetToPrefab()[plain] = PPtr<GameObject>(spark);
     const auto passedOn = [&] {
         size_t count = 0;
         for (const SentCall& call : Calls())
@@ -498,40 +541,155 @@ TEST_F(NetworkRPCTest, AViewIDNamesOneCloneAndAPlayersClonesAreBudgeted)
         EXPECT_EQ(log.Count("Dropped Network.Instantiate from 127.0.0.1:5001: view ID AllocatedID: 10 is held by a live view"), 1u);
         EXPECT_EQ(log.Count("Dropped Network.Instantiate from 127.0.0.1:5001: it names view ID AllocatedID: 11 twice"), 1u);
     }
-    // Clones without IDs, past the budget, from the player and from later
-    // players at its address once it left: the budget holds across them.
     const auto flood = [&](const SystemAddress& from) {
         for (size_t i = 0; i < NetworkManager::kMaxClonesPerPlayer + 20; ++i)
-            Fake(m_Server).Inject(InstantiateCall(known, 0, {}), from, true);
+            Fake(m_Server).Inject(InstantiateCall(plain, 0, {}), from, true);
         m_Server->FrameUpdate();
         return passedOn();
     };
+    // A player's clones past its budget; players from its address after it
+    // left have budgets of their own: what it left counts against nobody,
+    // and only the newest departed share of them stays.
     LogCapture log;
     EXPECT_EQ(flood(LoopbackAddress(5001)), NetworkManager::kMaxClonesPerPlayer - 1);
+    EXPECT_EQ(log.Count("Dropped Network.Instantiate from 127.0.0.1:5001: player 1 has 256 objects it instantiated alive already"), 1u);
+    uint16_t leaving = 5001;
     for (uint16_t port : {6001, 6002, 6003})
     {
-        Fake(m_Server).Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, port == 6001 ? LoopbackAddress(5001) : LoopbackAddress(uint16_t(port - 1)));
+        Fake(m_Server).Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, LoopbackAddress(leaving));
         Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(port));
         m_Server->FrameUpdate();
-        EXPECT_EQ(flood(LoopbackAddress(port)), 0u) << port;
+        Fake(m_Server).sent.clear();
+        EXPECT_EQ(flood(LoopbackAddress(port)), NetworkManager::kMaxClonesPerPlayer) << port;
+        EXPECT_LE(m_Server->GetLedger().CountAllClones(), NetworkManager::kMaxClonesPerPlayer + PeerLedger::kMaxDepartedClones) << port;
+        leaving = port;
     }
-    EXPECT_GE(log.Count("objects it instantiated alive already"), 1u);
-    EXPECT_LE(log.Count("objects it instantiated alive already"), 4u);
-    // Clones destroyed give their places back.
+    EXPECT_GE(log.Count("oldest objects that players who left had instantiated"), 1u);
+    // Clones destroyed give their places back, as fast as the rate refills.
     DestroyClones(m_Object, prefab);
+    FakeRealtime() += double(NetworkManager::kMaxClonesPerPlayer) / PeerLedger::kClonesMadePerSecond;
     EXPECT_EQ(flood(LoopbackAddress(6003)), NetworkManager::kMaxClonesPerPlayer);
-    // Another address has its own budget.
-    SystemAddress other;
-    other.SetIPv4(127, 0, 0, 2);
-    other.port = 7000;
-    Fake(m_Server).Inject(PlayerJoinRequest(), other);
+    EXPECT_EQ(flood(LoopbackAddress(6003)), 0u);
+    FakeRealtime() += 1.0;
+    DestroyClones(m_Object, prefab);
+    EXPECT_EQ(flood(LoopbackAddress(6003)), size_t(PeerLedger::kClonesMadePerSecond));
+    EXPECT_EQ(log.Count("Dropped Network.Instantiate from 127.0.0.1:6003: past its budget of 32 Network.Instantiate calls a second"), 1u);
+    // All players' clones together are bounded by every slot's share and
+    // the departed players': on a server of one player slot, a second
+    // player (past what the kit would let in) makes none.
+    DestroyClones(m_Object, prefab);
+    ASSERT_TRUE(m_Server->StartServer(0, 1, ""));
+    Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(7001));
+    Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(7002));
+    Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(7003));
     m_Server->FrameUpdate();
     Fake(m_Server).sent.clear();
-    Fake(m_Server).Inject(InstantiateCall(known, 0, {}), other, true);
-    m_Server->FrameUpdate();
-    EXPECT_EQ(passedOn(), 2u) << "to each other player";
+    flood(LoopbackAddress(7001));
+    flood(LoopbackAddress(7002));
+    EXPECT_EQ(m_Server->GetLedger().CountAllClones(), m_Server->GetMaxClonesInAll());
+    EXPECT_EQ(flood(LoopbackAddress(7003)), 0u);
+    EXPECT_EQ(log.Count("players' Network.Instantiate made 512 objects alive already"), 1u);
     DestroyClones(m_Object, prefab);
+    DestroyObjectChecked(spark);
     DestroyObjectChecked(prefab);
+}
+
+TEST_F(NetworkRPCTest, EveryKindOfWorkAPlayerCausesIsHeldToItsLedgerAndGivenBackWhenItLeaves)
+{
+    NorvaGUID plain;
+    plain.data[0] = 9;
+    GameObject* spark = CreateGameObject("Spark", "Transform", nullptr);
+    m_Server->GetAssetToPrefab()[plain] = PPtr<GameObject>(spark);
+    BitStream none;
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> call;
+        int times;
+        // How often the calls are spread over a second of the clock.
+        int seconds;
+        // What the player made the server keep or pass on, after the calls.
+        std::function<size_t()> made;
+        size_t least;
+        size_t most;
+        std::string line;
+    } cases[] = {
+        {"script calls run and passed on", HelloCall(m_View->GetViewID(), 1), 500, 1,
+         [this] {
+             size_t n = 0;
+             for (const SentCall& call : Calls())
+                 n += call.name == "Hello" ? 1 : 0;
+             return n;
+         },
+         size_t(PeerLedger::kScriptCallBurst), size_t(PeerLedger::kScriptCallBurst + PeerLedger::kScriptCallsPerSecond),
+         "past its budget of 10 script calls a second"},
+        {"script calls passed on to one player", HelloCall(m_View->GetViewID(), 3, 2), 500, 0,
+         [this] { return Calls().size(); }, size_t(PeerLedger::kScriptCallBurst), size_t(PeerLedger::kScriptCallBurst),
+         "past its budget of 10 script calls a second"},
+        {"calls buffered", HelloCall(m_View->GetViewID(), 4), 1100, 110, [this] { return m_Server->GetRPCBuffer().size(); },
+         PeerLedger::kMaxBufferedCalls, PeerLedger::kMaxBufferedCalls, "calls buffered already"},
+        {"clones", InstantiateCall(plain, 0, {}), 300, 0, [this] { return m_Server->GetLedger().CountAllClones(); },
+         PeerLedger::kMaxClones, PeerLedger::kMaxClones, "objects it instantiated alive already"},
+        {"view ID batches", EngineCall("__RPCRequestViewIDBatch", none), 100, 0,
+         [this] { return size_t(m_Server->GetAllocator().CountBatchesOf(m_Server->GetPlayerIndex(LoopbackAddress(5001)))); },
+         2 + PeerLedger::kMaxViewIDBatches, 2 + PeerLedger::kMaxViewIDBatches, "Refused a view ID batch"},
+    };
+    for (const auto& c : cases)
+    {
+        // Twice: what the player held goes with it, and a player who joins
+        // from its address after it left has the whole budget again.
+        for (int round = 0; round < 2; ++round)
+        {
+            Fake(m_Server).sent.clear();
+            LogCapture log;
+            const int perStep = c.seconds > 0 ? c.times / c.seconds : c.times;
+            for (int sent = 0; sent < c.times; sent += perStep)
+            {
+                for (int i = 0; i < perStep; ++i)
+                    Fake(m_Server).Inject(c.call, LoopbackAddress(5001), true);
+                m_Server->FrameUpdate();
+                FakeRealtime() += c.seconds > 0 ? 1.0 : 0.0;
+            }
+            const size_t made = c.made();
+            EXPECT_LE(made, c.most) << c.what;
+            EXPECT_GE(made, c.least) << c.what;
+            EXPECT_GE(log.Count(c.line), 1u) << c.what;
+            EXPECT_LE(log.Count(c.line), 2u) << c.what;
+            Fake(m_Server).Inject({RakNet::ID_DISCONNECTION_NOTIFICATION}, LoopbackAddress(5001));
+            Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(5001));
+            m_Server->FrameUpdate();
+            FakeRealtime() += PeerLogThrottle::kForgetSeconds;
+            DestroyClones(m_Object, spark);
+        }
+        EXPECT_TRUE(m_Server->GetRPCBuffer().empty()) << c.what;
+    }
+    DestroyObjectChecked(spark);
+}
+
+TEST_F(NetworkRPCTest, RelayedCallsLeaveAShareOfAPlayersQueueForTheServersOwnSends)
+{
+    // Player 2's queue is filled to the relays' share: the call is run but
+    // not passed on to it, while the server's own state still goes.
+    m_View->Reset();
+    Fake(m_Server).queued.push_back({LoopbackAddress(5002), NetworkManager::kRelayQueueShare});
+    LogCapture log;
+    Fake(m_Server).Inject(HelloCall(m_View->GetViewID(), 1), LoopbackAddress(5001), true);
+    m_Server->FrameUpdate();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(log.Count("Couldn't send RPC function 'Hello'"), 1u);
+    Fake(m_Server).sent.clear();
+    FakeRealtime() += 1.0;
+    m_Server->FrameUpdate();
+    bool stateSent = false;
+    for (const FakePeer::Sent& sent : Fake(m_Server).sent)
+        stateSent = stateSent || (sent.target.port == 5002 && sent.data.size() > 10 && (sent.data[9] == kInitialStateMessage || sent.data[9] == kStateUpdateMessage));
+    EXPECT_TRUE(stateSent);
+    // With room again, the call goes on.
+    Fake(m_Server).queued.clear();
+    Fake(m_Server).sent.clear();
+    Fake(m_Server).Inject(HelloCall(m_View->GetViewID(), 1), LoopbackAddress(5001), true);
+    m_Server->FrameUpdate();
+    EXPECT_EQ(Calls().size(), 1u);
 }
 
 TEST_F(NetworkRPCTest, EveryPlayerSlotKeepsItsShareOfTheBuffer)
@@ -539,6 +697,9 @@ TEST_F(NetworkRPCTest, EveryPlayerSlotKeepsItsShareOfTheBuffer)
     // Twenty players of a 32-player server each fill their share: none
     // takes another's, the last one's calls are kept as the first's.
     ASSERT_TRUE(m_Server->StartServer(0, 32, ""));
+    for (uint16_t port = 5001; port <= 5020; ++port)
+        Fake(m_Server).Inject(PlayerJoinRequest(), LoopbackAddress(port));
+    m_Server->FrameUpdate();
     BitStream payload;
     const std::vector<uint8_t> filler(60 * 1024, 0x5A);
     payload.WriteBytes(filler.data(), uint32_t(filler.size()));

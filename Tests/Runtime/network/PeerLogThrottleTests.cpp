@@ -47,13 +47,30 @@ TEST(PeerLogThrottleTest, ALaterConnectionsFirstLineOfAKindIsWritten)
 TEST(PeerLogThrottleTest, AReconnectLoopWritesAtTheAddressRate)
 {
     PeerLogThrottle throttle;
-    // A thousand connections in 20 s, each with one line of a kind.
+    // A thousand connections in 20 s, each with its session's lines (the
+    // information a debug level asks for), an error twice, and the summary
+    // of what it left out when it ends.
     int lines = 0;
     for (uint16_t port = 0; port < 1000; ++port)
-        lines += Send(throttle, 1, port, 1, port * 0.02).lines;
-    const int most = int(PeerLogThrottle::kAddressBurst + 20.0 / PeerLogThrottle::kAddressRefillSeconds) + 1;
+    {
+        const double now = port * 0.02;
+        for (const char* session : {"New connection established", "Sent initalization to player", "Scope index is now in scope", "A client has disconnected"})
+            lines += Send(throttle, 1, port, 1, now, session, false).lines;
+        lines += Send(throttle, 1, port, 2, now).lines;
+        PeerLogThrottle::Summary summary;
+        throttle.Forget(PeerLogThrottle::ConnectionKey(1, port), now, summary, "peer");
+        lines += summary.text.empty() ? 0 : 1;
+    }
+    // Error lines and information lines each at the address's rate.
+    const int most = 2 * int(PeerLogThrottle::kAddressBurst + 20.0 / PeerLogThrottle::kAddressRefillSeconds) + 1;
     EXPECT_LE(lines, most);
     EXPECT_GE(lines, int(PeerLogThrottle::kAddressBurst));
+    // What was left out is still summed up, once the address has lines again.
+    Send(throttle, 1, 5000, 2, 100.0);
+    PeerLogThrottle::Summary summary;
+    throttle.Forget(PeerLogThrottle::ConnectionKey(1, 5000), 100.0, summary, "peer");
+    EXPECT_NE(summary.text.find("more lines caused by messages from peer were left out"), std::string::npos);
+    EXPECT_GT(std::stoull(summary.text), 4000u);
 }
 
 TEST(PeerLogThrottleTest, LeftOutLinesAreSummedUpAndForgottenWithTheirConnection)
@@ -68,12 +85,12 @@ TEST(PeerLogThrottleTest, LeftOutLinesAreSummedUpAndForgottenWithTheirConnection
     EXPECT_EQ(Send(throttle, 1, 100, 500, PeerLogThrottle::kSummarySeconds + 1.0).summaries, 0);
     Send(throttle, 1, 100, 7, PeerLogThrottle::kSummarySeconds + 2.0);
     PeerLogThrottle::Summary summary;
-    throttle.Forget(PeerLogThrottle::ConnectionKey(1, 100), summary, "127.0.0.1:100");
+    throttle.Forget(PeerLogThrottle::ConnectionKey(1, 100), PeerLogThrottle::kSummarySeconds + 2.0, summary, "127.0.0.1:100");
     EXPECT_EQ(summary.text, "507 more lines caused by messages from 127.0.0.1:100 were left out");
     EXPECT_TRUE(summary.error);
     // Information lines left out sum up as information.
     Send(throttle, 1, 101, 3, 50.0, "Added RPC to buffer.", false);
-    throttle.Forget(PeerLogThrottle::ConnectionKey(1, 101), summary, "127.0.0.1:101");
+    throttle.Forget(PeerLogThrottle::ConnectionKey(1, 101), 50.0, summary, "127.0.0.1:101");
     EXPECT_EQ(summary.text, "2 more lines caused by messages from 127.0.0.1:101 were left out");
     EXPECT_FALSE(summary.error);
     EXPECT_EQ(throttle.GetConnectionCount(), 0u);

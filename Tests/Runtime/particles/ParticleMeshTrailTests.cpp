@@ -144,6 +144,8 @@ TEST_F(ParticleMeshTrails, ChunksHoldAtMost65534VerticesAndEightChunksPerSystem)
         LogCapture log;
         ParticleMeshGeometry geometry;
         RendererOf(system).FillMeshGeometry(geometry, system.GetParticles());
+        // The next frame's preparation asks again: the line is said once.
+        RendererOf(system).FillMeshGeometry(geometry, system.GetParticles());
         EXPECT_EQ(1, geometry.meshCount);
         EXPECT_EQ(c.chunks, geometry.chunkCount) << c.particles;
         EXPECT_EQ(c.firstChunkEnd, geometry.chunkParticleEnd[0]) << c.particles;

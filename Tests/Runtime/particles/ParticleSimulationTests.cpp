@@ -582,8 +582,9 @@ TEST_F(ParticleSimulation, TheLimitCutsEmissionAndTheGapCloses)
 
 // A limit far beyond what memory gives: the emission that cannot grow the
 // arrays emits nothing, says so once, and the system goes on with what it
-// holds, on either path that grows them (direct and deferred emission).
-TEST_F(ParticleSimulation, EmissionThatCannotGrowEmitsNothingAndWarnsOnce)
+// holds, on either path that grows them (direct and deferred emission); once
+// memory is there again, it emits again.
+TEST_F(ParticleSimulation, EmissionThatCannotGrowIsDroppedAndTheSystemEmitsAgainWhenThereIsRoom)
 {
     for (const bool deferred : {false, true})
     {
@@ -616,11 +617,62 @@ TEST_F(ParticleSimulation, EmissionThatCannotGrowEmitsNothingAndWarnsOnce)
                 EXPECT_EQ(10u, p.color.size());
             }
         }
-        // Within what it holds it goes on, without trying to grow again.
+        // The refusal held for those requests only: with room, it grows again.
         system.EmitParticles(5, 5, 0.0f, 0.0f, 0.0f);
-        EXPECT_EQ(10u, system.GetParticles().GetParticleCount());
-        EXPECT_EQ(1u, log.Messages().size());
+        EXPECT_EQ(15u, system.GetParticles().GetParticleCount());
+        EXPECT_EQ(50.0f, system.GetParticles().agePercent[9]);
         EXPECT_EQ(1u, log.Count("room for ")) << (log.Messages().empty() ? "" : log.Messages()[0].message);
+        EXPECT_EQ(1u, log.Count("such emissions are dropped until there is room"));
+    }
+}
+
+namespace
+{
+struct ScopedParticleShare
+{
+    explicit ScopedParticleShare(uint64_t bytes) { ParticleSystem::SetParticleMemoryShareForTests(bytes); }
+    ~ScopedParticleShare() { ParticleSystem::SetParticleMemoryShareForTests(0); }
+};
+} // namespace
+
+// A flood stops at the system's share of memory, whatever its stored limit,
+// with one line of its own, on either emission path; a limit below the share
+// is the limit, without a line.
+TEST_F(ParticleSimulation, AFloodStopsAtTheSystemsShareOfMemoryWithALineOfItsOwn)
+{
+    ScopedParticleShare share(uint64_t(1) << 20);
+    for (const bool deferred : {false, true})
+    {
+        ParticleSystem& system = MakeSystem(deferred ? "Deferred" : "Direct");
+        system.GetInitialModule().maxNumParticles = 0x7FFFFFFF;
+        system.Play();
+        const uint64_t fit = (uint64_t(1) << 20) / system.GetParticles().GetBytesPerParticle();
+        ASSERT_GT(fit, 1000u);
+        LogCapture log;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            if (deferred)
+            {
+                system.QueuePendingEmission(0, 1000000000u, 0.0f, 0.02f);
+                system.FlushPendingEmissions();
+            }
+            else
+            {
+                system.EmitParticles(1000000000u, 1000000000u, 0.0f, 0.02f, 0.0f);
+            }
+            EXPECT_LE(system.GetParticles().GetParticleCount(), fit) << frame;
+            EXPECT_GE(system.GetParticles().GetParticleCount() + 4, fit) << frame;
+        }
+        ASSERT_EQ(1u, log.Messages().size());
+        EXPECT_NE(log.Messages()[0].message.find("particles would take more than the 1 MB one system may have; it holds at most " + std::to_string(fit)),
+                  std::string::npos)
+            << log.Messages()[0].message;
+        ParticleSystem& small = MakeSystem("Small");
+        small.GetInitialModule().maxNumParticles = 100;
+        small.Play();
+        small.EmitParticles(1000000000u, 1000000000u, 0.0f, 0.02f, 0.0f);
+        EXPECT_EQ(100u, small.GetParticles().GetParticleCount());
+        EXPECT_EQ(1u, log.Messages().size());
     }
 }
 

@@ -4,7 +4,10 @@
 // written here by small legacy writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "Runtime/player/objects/GameObjectUtility.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Tests/Runtime/shaders/StoredFormTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -508,4 +512,146 @@ TEST(ParticleSystemComponent, AddedByCodeItBringsItsRendererAndAFreshSeed)
     EXPECT_EQ(1, a->GetParticles().referenceCount.load());
     DestroyObjectChecked(first);
     DestroyObjectChecked(second);
+}
+
+namespace
+{
+// The paths of every stored float a record's after-read check walks, sorted.
+template<class Record>
+std::vector<std::string> StoredFloatPaths(Record& record)
+{
+    std::vector<std::string> paths;
+    record.VisitStoredFloats(
+        [](void* context, const std::string& path, float&) {
+            static_cast<std::vector<std::string>*>(context)->push_back(path);
+            return false;
+        },
+        &paths);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
+
+struct PathWrite
+{
+    const std::string* path;
+    float value;
+};
+
+template<class Record>
+void WriteStoredFloat(Record& record, const std::string& path, float value)
+{
+    PathWrite write{&path, value};
+    record.VisitStoredFloats(
+        [](void* context, const std::string& at, float& v) {
+            const PathWrite& w = *static_cast<const PathWrite*>(context);
+            if (at == *w.path)
+                v = w.value;
+            return false;
+        },
+        &write);
+}
+
+// The paths whose stored floats are not finite.
+template<class Record>
+std::string NotFinite(Record& record)
+{
+    std::string found;
+    record.VisitStoredFloats(
+        [](void* context, const std::string& path, float& v) {
+            if (!std::isfinite(v))
+                *static_cast<std::string*>(context) += path + " ";
+            return false;
+        },
+        &found);
+    return found;
+}
+
+const float kHostileValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), 3.4e38f, -3.4e38f, -1.0f};
+
+// Every row: the record read back holds only finite floats; a value that
+// was not finite is said in one line naming the record and the field.
+template<class Record>
+void ExpectEveryStoredFloatReadsBackSound(Record* (*make)(), const char* kind)
+{
+    Record* source = make();
+    const std::vector<std::string> paths = StoredFloatPaths(*source);
+    const Bytes plain = WriteObjectBytes(*source);
+    DestroyObjectChecked(source);
+    ASSERT_GT(paths.size(), 5u);
+    for (const std::string& path : paths)
+        for (const float value : kHostileValues)
+        {
+            const std::string row = path + " = " + std::to_string(value);
+            Record* written = make();
+            WriteStoredFloat(*written, path, value);
+            const Bytes bytes = WriteObjectBytes(*written);
+            DestroyObjectChecked(written);
+            // A value the record keeps packed (a gradient's colours are
+            // bytes in memory, floats only in the file) cannot be written so.
+            if (bytes == plain)
+                continue;
+            Record* read = make();
+            LogCapture log;
+            ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
+            EXPECT_EQ("", NotFinite(*read)) << row;
+            if (!std::isfinite(value))
+            {
+                ASSERT_EQ(1u, log.Messages().size()) << row;
+                const std::string& line = log.Messages()[0].message;
+                EXPECT_EQ(0u, line.rfind(std::string(kind) + " '", 0)) << row << ": " << line;
+                EXPECT_NE(line.find(" not finite (" + path + " first); "), std::string::npos) << row << ": " << line;
+            }
+            else
+                EXPECT_EQ(0u, log.Count("not finite")) << row;
+            DestroyObjectChecked(read);
+        }
+}
+
+ParticleSystem* MakeTableSystem()
+{
+    ParticleSystem* system = Make<ParticleSystem>();
+    SetEveryModule(*system);
+    // Curves in use, so their keys are stored values the player evaluates.
+    system->GetSizeModule().curve = MakeCurveState(2.0f);
+    system->GetForceModule().x = MakeCurveState(1.0f);
+    return system;
+}
+
+ParticleSystemRenderer* MakeTableRenderer()
+{
+    return Make<ParticleSystemRenderer>();
+}
+} // namespace
+
+// Every stored float of a system with every module on (settings, module
+// values, curve scalars and keys, colours, vectors) and of its renderer,
+// written with not a number, both infinities, both ends of the float range
+// and -1: read back, each holds finite values only, and one line names the
+// field a value that was not finite was in (it takes its default, not an
+// end of its range).
+TEST_F(ParticleStoredForm, EveryStoredFloatWithAHostileValueReadsBackFiniteWithOneLineNamingTheField)
+{
+    ExpectEveryStoredFloatReadsBackSound<ParticleSystem>(&MakeTableSystem, "ParticleSystem");
+    ExpectEveryStoredFloatReadsBackSound<ParticleSystemRenderer>(&MakeTableRenderer, "ParticleSystemRenderer");
+}
+
+// Gravity read as not a number takes its default (no gravity), not an end
+// of its range that flings the particles away.
+TEST_F(ParticleStoredForm, AStoredValueThatIsNotANumberTakesItsDefaultNotAnEndOfItsRange)
+{
+    ParticleSystem* system = New<ParticleSystem>();
+    system->GetInitialModule().gravityModifier = MakeConstantCurve(std::numeric_limits<float>::quiet_NaN());
+    system->GetShapeModule().angle = std::numeric_limits<float>::quiet_NaN();
+    const Bytes bytes = WriteObjectBytes(*system);
+    ParticleSystem* read = New<ParticleSystem>();
+    LogCapture log;
+    ReadObjectBytes<BinaryReadTransfer>(bytes, *read);
+    EXPECT_EQ(0.0f, read->GetInitialModule().gravityModifier.scalar);
+    EXPECT_EQ(ShapeModule().angle, read->GetShapeModule().angle);
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_NE(log.Messages()[0].message.find("2 stored values are not finite (InitialModule.gravityModifier.scalar first); each takes its default."),
+              std::string::npos)
+        << log.Messages()[0].message;
 }

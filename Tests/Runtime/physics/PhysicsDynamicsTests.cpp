@@ -129,6 +129,42 @@ TEST_F(PhysicsDynamicsTest, EachShapeOfACompoundActorBouncesWithItsOwnMaterial)
     lively->release();
 }
 
+// A compound grown shape by shape and moved child by child (each step one
+// child, not the compound built again) holds every shape where it was last
+// put: its bounds cover them all, and a box dropped over each moved child
+// lands on it, while one dropped where a child was before falls past.
+TEST_F(PhysicsDynamicsTest, ACompoundGrownAndMovedChildByChildHoldsEachShapeWhereItWasPut)
+{
+    Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    MakeStatic("Floor", physx::PxBoxGeometry(physx::PxVec3(0.5f, 0.5f, 0.5f)), Vector3f(0, 0, 0));
+    physx::PxRigidActor* floor = m_Actors.back();
+    const int kShapes = 6;
+    std::vector<physx::PxShape*> shapes;
+    for (int i = 1; i < kShapes; ++i)
+        shapes.push_back(floor->createShape(physx::PxBoxGeometry(physx::PxVec3(0.5f, 0.5f, 0.5f)), *GetFallbackPhysicsMaterial(),
+                                            physx::PxTransform(physx::PxVec3(float(i) * 3.0f, 0, 0))));
+    ASSERT_EQ(floor->getNbShapes(), physx::PxU32(kShapes));
+    // Each added child moves away from where it was made, past the bounds.
+    for (int i = 1; i < kShapes; ++i)
+        shapes[size_t(i - 1)]->setLocalPose(physx::PxTransform(physx::PxVec3(float(i) * 3.0f, 0, 6.0f)));
+    const physx::PxBounds3 bounds = floor->getWorldBounds();
+    EXPECT_LE(bounds.minimum.x, -0.5f);
+    EXPECT_GE(bounds.maximum.x, float(kShapes - 1) * 3.0f + 0.5f);
+    EXPECT_GE(bounds.maximum.z, 6.5f);
+    std::vector<DoubleBody*> landing, falling;
+    for (int i = 1; i < kShapes; ++i)
+    {
+        landing.push_back(MakeBody("Landing", Vector3f(float(i) * 3.0f, 1.5f, 6.0f), Vector3f(0.25f, 0.25f, 0.25f)));
+        falling.push_back(MakeBody("Falling", Vector3f(float(i) * 3.0f, 1.5f, 0.0f), Vector3f(0.25f, 0.25f, 0.25f)));
+    }
+    Step(60);
+    for (size_t i = 0; i < landing.size(); ++i)
+    {
+        EXPECT_NEAR(landing[i]->m_Actor->getGlobalPose().p.y, 0.75f, 0.1f) << "child " << i + 1 << " holds its box up";
+        EXPECT_LT(falling[i]->m_Actor->getGlobalPose().p.y, -1.0f) << "nothing is left where child " << i + 1 << " was made";
+    }
+}
+
 TEST_F(PhysicsDynamicsTest, BodiesWithTheNoWriteBackBitKeepTheirTransform)
 {
     DoubleBody* kept = MakeBody("Kept", Vector3f(0, 2, 0), Vector3f(0.5f, 0.5f, 0.5f));

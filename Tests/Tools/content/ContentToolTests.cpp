@@ -1600,10 +1600,14 @@ TEST_F(ContentTool, BrokenClipDescriptionsFailNamingObjectAndField)
     const char* key0 = R"({"time":0,"value":0,"inSlope":0,"outSlope":0})";
     const char* key1 = R"({"time":1,"value":0,"inSlope":0,"outSlope":0})";
     const std::string unsorted = std::string(R"("m_FloatCurves":[{"attribute":"m_Color.a","classID":212,"curve":{"m_Curve":[)") + key1 + "," + key0 + "]}}]";
+    // Finite keys whose segment overflows: refused as the player would.
+    const std::string overflowing = std::string(R"("m_FloatCurves":[{"attribute":"m_Color.a","classID":212,"curve":{"m_Curve":[)") + key0 +
+                                    R"(,{"time":1,"value":-1e38,"inSlope":0,"outSlope":0}]}}])";
     const std::string noScript = std::string(R"("m_FloatCurves":[{"attribute":"speed","classID":114,"curve":{"m_Curve":[)") + key0 + "]}}]";
     const std::string noClass = std::string(R"("m_FloatCurves":[{"attribute":"speed","classID":9999,"curve":{"m_Curve":[)") + key0 + "]}}]";
     const Case cases[] = {
         {unsorted.c_str(), R"(field "m_FloatCurves[0].curve": key 1 is not after key 0)"},
+        {overflowing.c_str(), R"(field "m_FloatCurves[0].curve": the curve cannot be sampled: a segment whose values are not finite or too large)"},
         {noScript.c_str(), R"(field "m_FloatCurves[0].script": a script property's curve must name its script)"},
         {noClass.c_str(), R"(field "m_FloatCurves[0].classID": no class has the ID 9999)"},
         {R"("m_Events":[{"time":1,"functionName":"A"},{"time":0.5,"functionName":"B"}])", R"(field "m_Events[1].time")"},
