@@ -106,19 +106,21 @@ def entry_sync(f, intro):
     f.script(intro, "Game.RemoteSyncTrigger")
 
 
-def results_record(g, f, backdrop):
-    """Under the stars: the banner of a new best, or, after a round that set
-    none, the reminder of the best to beat (each goes when the other shows);
-    either blinks while it shows."""
+def results_record(g, f, stars, backdrop):
+    """Under the stars, on their card: the banner of a new best, or, after a
+    round that set none, the reminder of the best to beat (each goes when
+    the other shows); either blinks while it shows. On the card they go
+    with it: a round whose recovery ran out shows no stars, and no best to
+    beat either."""
     banner = "ResultsNewBest"
-    f.node(banner, backdrop, g.stretch(0.64, 0.375, 0.9, 0.44))
+    f.node(banner, stars, g.stretch(0.03, 0.04, 0.97, 0.28))
     g.image(f, banner, g.colour(*GOLD), raycast=False)
     f.script(banner, "Game.RecordBanner", {"recordKind": 0})
     # It blinks between its gold and a paler gold while it shows.
     f.script(banner, "Game.ImageBlinkTint", {"onTime": 0.8, "offTime": 0.3, "offColor": g.colour(1, 0.93, 0.6)})
     g.label(f, banner, banner + "Text", g.stretch(0, 0, 1, 1), "New best!", 14, g.colour(*INK), fit=True)
     hint = "ResultsBestToBeat"
-    g.label(f, backdrop, hint, g.stretch(0.64, 0.375, 0.9, 0.44), "Beat your best", 12, g.colour(0.8, 0.85, 0.9), fit=True)
+    g.label(f, stars, hint, g.stretch(0.03, 0.04, 0.97, 0.28), "Beat your best", 12, g.colour(0.8, 0.85, 0.9), fit=True)
     f.script(hint, "Game.NewBestGate", {"hideOnNewBest": True}, suffix="Gate")
     f.script(hint, "Game.TextBlinkTint", {"onTime": 0.8, "offTime": 0.3, "offColor": g.colour(0.55, 0.6, 0.7)})
     f.script(backdrop, "Game.EmptyMarker")

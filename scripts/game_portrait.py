@@ -113,12 +113,12 @@ ENTRY = {
 }
 
 PANELS = {
-    "FinishedNotice": (0.04, 0.232, 0.96, 0.265),
     "ResultsTitle": (0.04, 0.9, 0.96, 0.965),
     "RecordSubmit": (0.72, 0.905, 0.95, 0.96),
     "ResultsStars": (0.04, 0.74, 0.96, 0.89),
-    "ResultsNewBest": (0.25, 0.745, 0.75, 0.78),
-    "ResultsBestToBeat": (0.25, 0.745, 0.75, 0.78),
+    # On the stars' card, under the stars.
+    "ResultsNewBest": (0.23, 0.04, 0.77, 0.27),
+    "ResultsBestToBeat": (0.23, 0.04, 0.77, 0.27),
     "ResultsScore": (0.04, 0.63, 0.96, 0.73),
     "NameEntry": (0.04, 0.54, 0.96, 0.62),
     "ResultsTimes": (0.04, 0.33, 0.96, 0.53),

@@ -101,6 +101,11 @@ def name_entry(g, f, parent, r):
                     g.LEVEL, 10)
 
 
+def union(a, b):
+    """The rect (x0, y0, x1, y1) that covers rects a and b."""
+    return (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))
+
+
 def results_widgets(g, f, screen, times, score):
     """The results screen's boards, name entry, record offer and summary."""
     col = g.colour
@@ -111,7 +116,16 @@ def results_widgets(g, f, screen, times, score):
     # The score shares its row with the name entry.
     score_rect = next(o for o in f.objects if o["name"] == score + "T")["fields"]
     score_rect["m_AnchorMax"] = g.v2(0.5, 0.8)
-    name_entry(g, f, "Backdrop", (0.52, 0.64, 0.9, 0.8))
+    entry_rect = (0.52, 0.64, 0.9, 0.8)
+    name_entry(g, f, "Backdrop", entry_rect)
+    # Once the name is sent (or after a round that is not booked, which
+    # offers none) the score takes the entry's place too: its row, or on a
+    # portrait screen the entry's row under it.
+    portrait = g.game_portrait.PANELS
+    f.script(score, "Game.FreedPlaceFiller", {"neighbour": {"ref": "NameEntry"},
+             "freedMin": g.v2(score_rect["m_AnchorMin"]["x"], score_rect["m_AnchorMin"]["y"]), "freedMax": g.v2(entry_rect[2], entry_rect[3]),
+             "freedPortraitMin": g.v2(*union(portrait[score], portrait["NameEntry"])[:2]),
+             "freedPortraitMax": g.v2(*union(portrait[score], portrait["NameEntry"])[2:])}, suffix="Filler")
     # Offered only after a round that beat a remote board.
     offer = "RecordSubmit"
     f.node(offer, screen, g.stretch(0.7, 0.84, 0.89, 0.94))
@@ -120,13 +134,12 @@ def results_widgets(g, f, screen, times, score):
     f.script(offer, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": offer + "Image"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [g.listener(offer + "Panel", "Submit")]}}}, suffix="Button")
     g.label(f, offer, offer + "Caption", g.stretch(0.04, 0.05, 0.96, 0.95), "Submit record", 10, col(*INK), fit=True)
-    # The notices share their row with the round's summary. The row reaches
+    # The notice shares its row with the round's summary. The row reaches
     # down to the buttons: a notice of two lines keeps its letters' tails
     # inside it.
-    for name in ("LockedNoticeT", "FinishedNoticeT"):
-        notice = next(o for o in f.objects if o["name"] == name)["fields"]
-        notice["m_AnchorMin"] = g.v2(0.1, 0.2)
-        notice["m_AnchorMax"] = g.v2(0.5, 0.265)
+    notice = next(o for o in f.objects if o["name"] == "LockedNoticeT")["fields"]
+    notice["m_AnchorMin"] = g.v2(0.1, 0.2)
+    notice["m_AnchorMax"] = g.v2(0.5, 0.265)
     # After a round that took many kinds of pickup the summary is long: it
     # wraps and shrinks inside its box, clear of the notice beside it.
     g.label(f, "Backdrop", "Summary", g.stretch(0.52, 0.2, 0.96, 0.265), "", 9, extra=["Game.ResultsSummaryLabel"], align=5, fit=True)

@@ -525,10 +525,13 @@ def resources():
     for name, source in UI_SOUNDS.items():
         f.add("AudioClip", name, {"m_Name": name}, audio={"source": source})
     # A level's stars: three in a row along the button's foot, the earned
-    # ones filled.
+    # ones filled, on a navy band as the results' stars are on their card:
+    # on the tile's own gold an earned star hardly shows.
     for stars in range(4):
         name = "StarBadge%d" % stars
         f.node(name, None, stretch(0, 0.02, 1, 0.3))
+        f.node(name + "Band", name, stretch(0.16, 0, 0.84, 1))
+        game_menu_art.card_face(f, name + "Band", PANEL, raycast=False)
         for i in range(3):
             mark = "%sStar%d" % (name, i + 1)
             f.node(mark, name, stretch(0.2 + 0.2 * i, 0.05, 0.4 + 0.2 * i, 0.95))
@@ -836,12 +839,17 @@ def panel_resources():
     label(f, times, "CoinPoints", stretch(0.85, 2 / 3.0, 0.92, 1), "", 12, LEVEL, ["Game.CoinPointsLabel"], align=5, fit=True)
     label(f, times, "CoinPointsCaption", stretch(0.92, 2 / 3.0, 0.98, 1), " pts", 10, colour(0.6, 0.66, 0.78), align=3, fit=True)
     # The stars of the round's grade: a cover stays over each star not earned.
-    stars = "ResultsStars"
-    f.node(stars, "Backdrop", stretch(0.64, 0.37, 0.9, 0.62))
-    game_menu_art.card_face(f, stars, PANEL)
-    f.script(stars, "Game.ResultsElement5", suffix="Element")
+    # A round whose recovery ran out earns none: its row goes, and the card
+    # says instead that the round is not booked.
+    card = "ResultsStars"
+    f.node(card, "Backdrop", stretch(0.64, 0.37, 0.9, 0.62))
+    game_menu_art.card_face(f, card, PANEL)
+    f.script(card, "Game.ResultsElement5", suffix="Element")
+    game_menu_legacy.entrance(f, card)
+    label(f, card, "FinishedNotice", stretch(0.06, 0.08, 0.94, 0.92), "", 14, LEVEL, ["Game.RoundFinishedNotice"], fit=True)
+    stars = "StarRow"
+    f.node(stars, card, stretch(0, 0, 1, 1))
     f.script(stars, "Game.StarRowMarker", suffix="Marker")
-    game_menu_legacy.entrance(f, stars)
     for n in range(1, 4):
         star = "Star%d" % n
         f.node(star, stars, stretch(0.04 + (n - 1) * 0.32, 0.3, 0.32 + (n - 1) * 0.32, 0.7))
@@ -871,10 +879,9 @@ def panel_resources():
     slider(f, "LevelTickerBox", "ExperienceCompanion", stretch(0.04, 0.12, 0.9, 0.22), LEVEL, ["Game.ExperienceCompanion"])
     label(f, "LevelTickerBox", "LevelTicker", stretch(0.04, 0, 0.96, 1), "", 12, extra=["Game.LevelTicker"], align=3, fit=True)
     # The notice beside the summary (game_widgets): what the next star
-    # needs, or, in its place, that the round is not booked.
+    # needs.
     label(f, "Backdrop", "LockedNotice", stretch(0.1, 0.21, 0.6, 0.27), "", 12, LEVEL, ["Game.LockedLevelNotice"], fit=True)
-    label(f, "Backdrop", "FinishedNotice", stretch(0.1, 0.21, 0.6, 0.27), "", 12, LEVEL, ["Game.RoundFinishedNotice"], fit=True)
-    game_placements.results_record(sys.modules[__name__], f, "Backdrop")
+    game_placements.results_record(sys.modules[__name__], f, stars, "Backdrop")
     buttons = "ResultsButtons"
     f.node(buttons, "Backdrop", stretch(0.1, 0.03, 0.9, 0.2))
     f.script(buttons, "Game.ResultsElement3", suffix="Element")

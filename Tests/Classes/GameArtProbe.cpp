@@ -11,10 +11,18 @@
 //                               pixels (across or down) of the ground's colour,
 //                               each channel within T: the walls close the
 //                               track, with no gap wider than a pixel
+//   --contrast FILE MIN X,Y X,Y [X,Y X,Y]...
+//                               each pair of pixels differs in lightness by a
+//                               contrast ratio (the lighter's relative
+//                               luminance + 0.05 over the darker's) of at
+//                               least MIN: a mark reads against what lies
+//                               beside it at a glance (3 is the least a
+//                               shape of a user interface should have)
 // Colours are R,G,B. Each prints what it found; it exits 1 on a failure.
 #include "PngRead.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +201,41 @@ int NoGaps(const char* path, const char* trackText, const char* groundText, int 
     std::printf("%s: no gaps, %d track pixels\n", path, trackPixels);
     return 0;
 }
+// The relative luminance of a pixel's sRGB colour.
+double Luminance(const png_byte* p)
+{
+    double channels[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        const double v = p[c] / 255.0;
+        channels[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2];
+}
+
+int Contrast(const char* path, double least, int count, char** points)
+{
+    Picture picture;
+    if (!Read(path, picture) || count < 2 || count % 2 != 0)
+        return 1;
+    int failed = 0;
+    for (int i = 0; i < count; i += 2)
+    {
+        unsigned at[2][2];
+        for (int k = 0; k < 2; ++k)
+            if (std::sscanf(points[i + k], "%u,%u", &at[k][0], &at[k][1]) != 2 || at[k][0] >= picture.width || at[k][1] >= picture.height)
+            {
+                std::fprintf(stderr, "%s is no point of the picture\n", points[i + k]);
+                return 1;
+            }
+        const double a = Luminance(picture.At(at[0][0], at[0][1])), b = Luminance(picture.At(at[1][0], at[1][1]));
+        const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        const bool ok = ratio >= least;
+        std::printf("%s: %s against %s, contrast %.2f%s\n", path, points[i], points[i + 1], ratio, ok ? "" : " (too little)");
+        failed += ok ? 0 : 1;
+    }
+    return failed == 0 ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,6 +246,9 @@ int main(int argc, char** argv)
         return Silhouettes(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argc - 6, argv + 6);
     if (argc == 6 && std::strcmp(argv[1], "--no-gaps") == 0)
         return NoGaps(argv[2], argv[3], argv[4], std::atoi(argv[5]));
-    std::fprintf(stderr, "usage: game_art_probe --no-grey-tile FILE N | --silhouettes X0 Y0 X1 Y1 FILE FILE... | --no-gaps FILE TRACK GROUND T\n");
+    if (argc >= 6 && std::strcmp(argv[1], "--contrast") == 0)
+        return Contrast(argv[2], std::atof(argv[3]), argc - 4, argv + 4);
+    std::fprintf(stderr, "usage: game_art_probe --no-grey-tile FILE N | --silhouettes X0 Y0 X1 Y1 FILE FILE... | --no-gaps FILE TRACK GROUND T"
+                         " | --contrast FILE MIN X,Y X,Y...\n");
     return 2;
 }

@@ -97,6 +97,27 @@ if(TARGET norva-content)
     add_test(NAME game_art_menu_no_grey_${_frame} COMMAND game_art_probe --no-grey-tile "${_bundle}-shots/frame-00${_frame}.png" 12)
     set_tests_properties(game_art_menu_no_grey_${_frame} PROPERTIES FIXTURES_REQUIRED game_art_menu_shots)
   endforeach()
+  # A level's earned stars read at a glance on its gold tile: with stored
+  # progress in Meadow (two stars on level 1, three on level 2), each
+  # earned star's gold stands out from what lies beside it on the tile (a
+  # contrast of 3 or more), once the tiles stand still after their swell.
+  foreach(_case "small|640x360|146,116 160,116 296,116 306,116" "tall|640x1136|88,346 100,346 286,346 298,346")
+    string(REPLACE "|" ";" _case "${_case}")
+    list(POP_FRONT _case _name _size _pairs)
+    string(REPLACE " " ";" _pairs "${_pairs}")
+    set(_bundle_name "game_art_menu_stars_${_name}")
+    set(_bundle "${_bundles}/${_bundle_name}")
+    add_test(NAME ${_bundle_name}_progress
+             COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0/norva/com.norva.drift\" && cp \"$1\" \"$0/norva/com.norva.drift/PlayerPrefs.plist\""
+                     "${_bundle}-data" "${CMAKE_CURRENT_SOURCE_DIR}/game-stars.plist")
+    set_tests_properties(${_bundle_name}_progress PROPERTIES FIXTURES_SETUP ${_bundle_name}_progress)
+    norva_player_case(${_bundle_name} 0 CONTENT Content/vectorgraphics Content/game Content/game/course Content/game/panels DATA "${_bundle}-data"
+      ARGS "--frames 152 --fixed-dt 0.02 --size ${_size} --screenshot-dir <bundle>-shots --screenshot-frames 150"
+      EXISTS <bundle>-shots/frame-00150.png PNG_SIZE ${_size} REJECT ${_art_reject}
+      FIXTURES_REQUIRED ${_bundle_name}_progress FIXTURES_SETUP ${_bundle_name}_shot)
+    add_test(NAME ${_bundle_name}_contrast COMMAND game_art_probe --contrast "${_bundle}-shots/frame-00150.png" 3 ${_pairs})
+    set_tests_properties(${_bundle_name}_contrast PROPERTIES FIXTURES_REQUIRED ${_bundle_name}_shot)
+  endforeach()
   # The play scene's screen turns from 1136x640 to 640x1136 during the
   # countdown: the HUD's panels stand in a row along the top (their navy
   # faces), Restart and Pause in a row below them with the track between

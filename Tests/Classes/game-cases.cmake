@@ -109,14 +109,22 @@ if(TARGET norva-content)
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 720 ${_game_meadow} -courseQuiet 1 -playStun 140 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-time-up-mash.tape"
     EXPECT "Results notice: The recovery time ran out: this round is not booked\n" REJECT ${_game_reject} "A ghost of [0-9]+ frames runs the course")
   # The results at 640 x 360 after a time-up: the round is not booked, and
-  # says so in the star notice's place (no star arithmetic), with no name
-  # entry or Send on offer (the backdrop where Send stood) and Retry
-  # selected; nothing is written at the screen's top edge.
+  # says so on the stars' card in the stars' place (no star arithmetic, no
+  # best to beat), with no name entry or Send on offer (the score's card
+  # across the row where Send stood) and Retry selected; nothing is written
+  # at the screen's top edge or in the notice row.
   norva_player_case(player_e2e_game_results_time_up_small 0 ${_game_a_course}
     ARGS "--fixed-dt 0.02 --size 640x360 --frames 700 ${_game_meadow} -playStun 140 --screenshot-dir <bundle>-shots --screenshot-frames 690"
     EXPECT "Results notice: The recovery time ran out: this round is not booked\n" "Results summary: Time [0-9.]+ s, score 0"
     REJECT ${_game_reject} "Results notice: Total" "Board submit"
-    PNG_NEAR <bundle>-shots/frame-00690.png 12 536,116=16,31,29,222 320,8=22,30,33,222 100,292=15,22,28,222)
+    PNG_NEAR <bundle>-shots/frame-00690.png 12 536,116=40,56,86,255 430,220=40,56,86,255 320,8=22,30,33,222 100,292=15,22,28,222)
+  # On a portrait screen, once the name is sent (Return on the selected
+  # Send), the name entry's row under the score is the score's card: no
+  # hole between the score and the times.
+  norva_player_case(player_e2e_game_results_sent_tall 0 ${_game_a_course}
+    ARGS "--fixed-dt 0.02 --size 640x1136 --frames 392 ${_game_meadow} -playFinish 150 --events ${CMAKE_CURRENT_SOURCE_DIR}/game-results-send.tape --screenshot-dir <bundle>-shots --screenshot-frames 390"
+    EXPECT_ONCE "Board submit: " REJECT ${_game_reject}
+    PNG_NEAR <bundle>-shots/frame-00390.png 12 320,477=40,56,86,255 200,505=40,56,86,255)
   # A round left at rest (no key, no touch, the craft still) is paused
   # after a minute of its time, the pause panel up, its score no longer
   # growing a point a second.
@@ -450,15 +458,18 @@ if(TARGET norva-content)
                        ENVIRONMENT "XDG_DATA_HOME=${_game_c}/craft-glow-data")
   # The results' coin and lock labels: a quick round with a coin (and a
   # second of the opening straight's, taken on the run to the finish) shows
-  # two coins and their points beside the time, and "Next level open" under Next;
-  # a round whose recovery ran out has no coin, and no Next to open.
-  foreach(_row "open|--frames 420 -playCoin 100 -playFinish 150|coins \"2\" \"200\", next \"Next level open\""
+  # two coins and their points beside the time, and under Next the lock of
+  # the level it opened shaking, with no caption, then open over "Next level
+  # open" (never that caption under a shut lock); a round whose recovery ran
+  # out has no coin, and no Next to open.
+  set(_probe_labels "Results probe at frame [0-9]+: panel [^\n]*, board 1 \"[^\"]*\" \"[^\"]*\", board 2 \"[^\"]*\" \"[^\"]*\", ")
+  foreach(_row "open|--frames 500 -playCoin 100 -playFinish 150|coins \"2\" \"200\", next \"\", lock shut\n([^\n]*\n)*${_probe_labels}coins \"2\" \"200\", next \"Next level open\""
                "locked|--frames 700 -playStun 140|coins \"0\" \"0\", next none")
     string(REPLACE "|" ";" _row "${_row}")
     list(POP_FRONT _row _kind _switches _labels)
     norva_player_case(player_e2e_game_results_labels_${_kind} 0 BUNDLE "${_game_c}/<name>" ${_game_c_course}
       ARGS "--fixed-dt 0.02 --size 640x360 ${_game_meadow} -labelReport 40 ${_switches}"
-      EXPECT "Results probe at frame [0-9]+: panel [^\n]*, board 1 \"[^\"]*\" \"[^\"]*\", board 2 \"[^\"]*\" \"[^\"]*\", ${_labels}\n" REJECT ${_game_reject})
+      EXPECT "${_probe_labels}${_labels}(, lock open)?\n" REJECT ${_game_reject} "next \"Next level open\", lock shut")
   endforeach()
   # The Boards popup marks the mode the boards show (board 1 on a fresh
   # install): its button takes the tabs' cyan, the others keep the light
@@ -486,6 +497,18 @@ if(TARGET norva-content)
     EXPECT "Popup: Welcome aboard![^\n]*\n([^\n]*\n)*Course driver: clock 0.00, score 0, a popup shows\n"
     REJECT ${_game_reject} "score [1-9][0-9]*, a popup shows"
     PNG_PIXELS <bundle>-shots/frame-00190.png 320,184=242,103,34,255 200,110=40,56,86,255)
+  # The level's title band, shown over a round's start, gives way to
+  # lesson 1's first text as it comes: where the band stood the popup's
+  # navy shows, on a landscape and on a portrait screen.
+  foreach(_case "small|640x360|150,100=40,56,86,255 200,90=40,56,86,255" "tall|640x1136|200,180=40,56,86,255 300,210=40,56,86,255")
+    string(REPLACE "|" ";" _case "${_case}")
+    list(POP_FRONT _case _name _size _pixels)
+    string(REPLACE " " ";" _pixels "${_pixels}")
+    norva_player_case(player_e2e_game_lesson_title_gives_way_${_name} 0 BUNDLE "${_game_c}/<name>" ${_game_c_course}
+      ARGS "--fixed-dt 0.02 --size ${_size} --frames 42 -courseWorld 3 -courseLevel 1 -courseMode 5 --screenshot-dir <bundle>-shots --screenshot-frames 40"
+      EXPECT "Popup: Welcome aboard!" REJECT ${_game_reject}
+      PNG_PIXELS <bundle>-shots/frame-00040.png ${_pixels})
+  endforeach()
   # Lesson 4 flown as its text says (turn round with A, then push tail
   # first with both) reaches the finish line with no stun, booked with three
   # stars (grade 0).

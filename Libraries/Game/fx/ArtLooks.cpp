@@ -162,6 +162,35 @@ void PortraitAnchors::Apply()
     rect->set_anchorMin(portrait ? portraitMin : m_LandscapeMin);
     rect->set_anchorMax(portrait ? portraitMax : m_LandscapeMax);
 }
+
+void PortraitAnchors::Retarget(NorvaEngine::Vector2 landscapeMin, NorvaEngine::Vector2 landscapeMax, NorvaEngine::Vector2 newPortraitMin,
+                               NorvaEngine::Vector2 newPortraitMax)
+{
+    m_LandscapeMin = landscapeMin;
+    m_LandscapeMax = landscapeMax;
+    portraitMin = newPortraitMin;
+    portraitMax = newPortraitMax;
+    m_Shown = -1;
+    Apply();
+}
+
+void FreedPlaceFiller::LateUpdate()
+{
+    if (Exists(neighbour) && neighbour->get_activeInHierarchy())
+        return;
+    // The rect's anchors have one owner: a card laid out for both screens
+    // hands the freed place to its portrait anchors, which keep it across
+    // a turn of the screen.
+    if (PortraitAnchors* anchors = NorvaEngine::GetComponent<PortraitAnchors>(this); Exists(anchors))
+        anchors->Retarget(freedMin, freedMax, freedPortraitMin, freedPortraitMax);
+    else if (NorvaEngine::RectTransform* rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this); Exists(rect))
+    {
+        const bool portrait = PortraitAnchors::ScreenIsPortrait();
+        rect->set_anchorMin(portrait ? freedPortraitMin : freedMin);
+        rect->set_anchorMax(portrait ? freedPortraitMax : freedMax);
+    }
+    set_enabled(false);
+}
 } // namespace Game
 
 TRX_DEFINE_CLASS(Game::PlayerTypeLook)
@@ -169,3 +198,4 @@ TRX_DEFINE_CLASS(Game::ThemeLook)
 TRX_DEFINE_CLASS(Game::ThemeLookSwitch)
 TRX_DEFINE_CLASS(Game::WorldPanelLook)
 TRX_DEFINE_CLASS(Game::PortraitAnchors)
+TRX_DEFINE_CLASS(Game::FreedPlaceFiller)

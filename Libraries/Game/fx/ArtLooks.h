@@ -103,6 +103,10 @@ public:
     void LateUpdate();
     // True when the screen is taller than it is wide.
     static bool ScreenIsPortrait();
+    // Puts both sets of anchors in place of the ones it keeps, and the
+    // screen's own set on the rect at once.
+    void Retarget(NorvaEngine::Vector2 landscapeMin, NorvaEngine::Vector2 landscapeMax, NorvaEngine::Vector2 newPortraitMin,
+                  NorvaEngine::Vector2 newPortraitMax);
 
     TRX_DECLARE_CLASS(PortraitAnchors, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(portraitMin, portraitMax)
@@ -115,5 +119,28 @@ private:
     NorvaEngine::Vector2 m_LandscapeMax{1.0f, 1.0f};
     // -1 before the first look, then whether the portrait anchors are on.
     int32_t m_Shown = -1;
+};
+
+// A card that shares its row (or, on a portrait screen, its column) with a
+// neighbour that can go: the results' score beside the name entry, which
+// goes once the name is sent and never shows after a round that is not
+// booked. Once the neighbour is gone or inactive the card takes the anchors
+// that cover the place it leaves (freedMin/freedMax on a landscape screen,
+// freedPortraitMin/freedPortraitMax on a portrait one), so the screen keeps
+// no empty hole. It looks once a frame until then.
+class FreedPlaceFiller : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::GameObject* neighbour = nullptr;
+    NorvaEngine::Vector2 freedMin{0.0f, 0.0f};
+    NorvaEngine::Vector2 freedMax{1.0f, 1.0f};
+    NorvaEngine::Vector2 freedPortraitMin{0.0f, 0.0f};
+    NorvaEngine::Vector2 freedPortraitMax{1.0f, 1.0f};
+
+    void LateUpdate();
+
+    TRX_DECLARE_CLASS(FreedPlaceFiller, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(neighbour, freedMin, freedMax, freedPortraitMin, freedPortraitMax)
+    TRX_METHODS(LateUpdate)
 };
 } // namespace Game

@@ -46,6 +46,22 @@ void NextLevelLockText::Start()
     Required(NorvaEngine::GetComponent<NorvaUI::Text>(this))->set_text(trx::String::FromUtf8(""));
 }
 
+void NextLevelLockText::Hold()
+{
+    NorvaUI::Text* text = Required(NorvaEngine::GetComponent<NorvaUI::Text>(this));
+    if (m_Held == nullptr)
+        m_Held = text->get_text();
+    text->set_text(trx::String::FromUtf8(""));
+}
+
+void NextLevelLockText::Release()
+{
+    if (m_Held == nullptr)
+        return;
+    Required(NorvaEngine::GetComponent<NorvaUI::Text>(this))->set_text(m_Held);
+    m_Held = nullptr;
+}
+
 trx::Ref<trx::IEnumerator> DelayedMessage::ShowLater(trx::String* text)
 {
     // The managed text is what the frame keeps across the wait: a frame is

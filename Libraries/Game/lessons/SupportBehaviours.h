@@ -25,13 +25,20 @@ public:
 };
 
 // On the results screen: its text goes while the next level is locked.
+// While the lock beside it shakes open it is held back (Hold), and comes
+// when the lock opens (Release): a shut lock never stands over it.
 class NextLevelLockText : public NorvaEngine::ManagedBehaviour
 {
 public:
     void Start();
+    void Hold();
+    void Release();
 
     TRX_DECLARE_CLASS(NextLevelLockText, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Start)
+
+private:
+    trx::String* m_Held = nullptr;
 };
 
 class DelayedMessage : public NorvaEngine::ManagedBehaviour

@@ -2,6 +2,7 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/panels/Popups.h"
 #include "Libraries/Game/play/SmallBehaviours.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -140,6 +141,23 @@ trx::Ref<trx::IEnumerator> SlideOutAfterDelay::Leave()
     StartSlide(OwnRect(this), false, Vector2{0, 0}, offset, duration);
 }
 
+void GiveWayToPopups::Update()
+{
+    if (!PopupQueue::IsPopupShowing())
+        return;
+    set_enabled(false);
+    SlideOutAfterDelay* slide = NorvaEngine::GetComponent<SlideOutAfterDelay>(this);
+    NorvaEngine::RectTransform* rect = OwnRect(this);
+    if (!NorvaEngine::Object::op_Implicit(slide) || !NorvaEngine::Object::op_Implicit(rect))
+        return;
+    // Moved from its place: its own slide out is under way already.
+    const Vector2 offset = rect->get_offsetMin();
+    if (offset.x != 0.0f || offset.y != 0.0f)
+        return;
+    slide->StopAllCoroutines();
+    slide->StartSlide(rect, false, Vector2{0, 0}, SlideOutAfterDelay::EndOffset(slide->direction), slide->duration);
+}
+
 // ---- the record banner -------------------------------------------------------------
 
 void RecordBanner::Start()
@@ -235,6 +253,7 @@ void OffscreenRightPanel::Start()
 
 TRX_DEFINE_CLASS(Game::SlideInAfterDelay)
 TRX_DEFINE_CLASS(Game::SlideOutAfterDelay)
+TRX_DEFINE_CLASS(Game::GiveWayToPopups)
 TRX_DEFINE_CLASS(Game::BannerPrefabSource)
 TRX_DEFINE_CLASS(Game::RecordBanner)
 TRX_DEFINE_CLASS(Game::PausePanel)

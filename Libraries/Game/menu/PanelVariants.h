@@ -57,6 +57,19 @@ public:
     TRX_METHODS(Start)
 };
 
+// On an object that leaves by its SlideOutAfterDelay (the level's title
+// band over a round's start): a message popup that shows while it waits
+// would lie under or over it, so it leaves at once, the same way. Once it
+// is on its way (or gone) nothing more happens.
+class GiveWayToPopups : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Update();
+
+    TRX_DECLARE_CLASS(GiveWayToPopups, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Update)
+};
+
 // A banner that stays only when the finished run set its record: 0 a new
 // local best, 1 beating remote board 1, any other kind always.
 // Makes the record banner from its prefab.

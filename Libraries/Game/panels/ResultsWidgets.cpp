@@ -1,5 +1,6 @@
 #include "Libraries/Game/panels/ResultsWidgets.h"
 
+#include "Libraries/Game/lessons/SupportBehaviours.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
@@ -64,8 +65,18 @@ void UnlockFanfare::Start()
         EndDisplay();
         return;
     }
+    // "Next level open" waits for the lock to open: under a shut lock it
+    // would say the opposite of what the lock shows.
+    if (NextLevelLockText* caption = OpenCaption(); Exists(caption))
+        caption->Hold();
     StartCoroutine(Celebrate().Get());
     RunModel([&] { level->SetIntroPlayed(1); });
+}
+
+NextLevelLockText* UnlockFanfare::OpenCaption()
+{
+    NorvaEngine::Transform* button = get_transform()->get_parent();
+    return Exists(button) ? NorvaEngine::GetComponentInChildren<NextLevelLockText>(button) : nullptr;
 }
 
 void UnlockFanfare::EndDisplay()
@@ -104,6 +115,8 @@ trx::Ref<trx::IEnumerator> UnlockFanfare::Celebrate()
     }
     co_yield Scaled(0.4f);
     Required(NorvaEngine::GetComponent<SpriteCycler>(this))->SetIndex(1);
+    if (NextLevelLockText* caption = OpenCaption(); Exists(caption))
+        caption->Release();
     co_yield Scaled(0.6f);
     EndDisplay();
 }

@@ -8,6 +8,7 @@
 
 namespace Game
 {
+class NextLevelLockText;
 class ResultsScreen;
 
 // The fanfare's look: while enabled, the image on its object shows.
@@ -34,6 +35,8 @@ public:
 
 private:
     void EndDisplay();
+    // The "Next level open" caption under the lock, on the same button.
+    NextLevelLockText* OpenCaption();
 };
 
 class ParentPanelLookup : public NorvaEngine::ManagedBehaviour

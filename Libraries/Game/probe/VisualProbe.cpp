@@ -28,11 +28,13 @@
 #include "Libraries/Game/fx/VisualEffects.h"
 #include "Libraries/Game/lessons/SupportBehaviours.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
+#include "Libraries/Game/panels/ResultsWidgets.h"
 #include "Libraries/Game/panels/StatsLabels.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/remote/BoardTabs.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/Game/util/EngineHelpers.h"
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -211,11 +213,20 @@ private:
         return Alive(label) ? "\"" + trx::ToUtf8(label->GetText()) + "\"" : std::string("none");
     }
 
+    // Next's caption, and the lock over it while it shows (shut, or open
+    // at the fanfare's end).
     static std::string LockText()
     {
         NextLevelLockText* lock = NorvaEngine::FindObjectOfType<NextLevelLockText>();
         NorvaUI::Text* text = Alive(lock) ? NorvaEngine::GetComponent<NorvaUI::Text>(lock) : nullptr;
-        return text != nullptr ? "\"" + trx::ToUtf8(text->get_text()) + "\"" : std::string("none");
+        if (text == nullptr)
+            return "none";
+        std::string shown = "\"" + trx::ToUtf8(text->get_text()) + "\"";
+        FanfareDisplay* display = NorvaEngine::FindObjectOfType<FanfareDisplay>();
+        SpriteCycler* look = Alive(display) ? NorvaEngine::GetComponent<SpriteCycler>(display) : nullptr;
+        if (Alive(display) && display->get_enabled() && Alive(look))
+            shown += look->index == 0 ? ", lock shut" : ", lock open";
+        return shown;
     }
 
     // -boardTab N clicks the results' tab of remote board N (1 or 2) once

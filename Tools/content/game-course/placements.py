@@ -102,10 +102,13 @@ def spectrum(f):
 
 def level_banner(f, g):
     """The level's title on a band below the HUD's panels while the
-    countdown runs; it slides up out of the screen as the round starts."""
+    countdown runs; it slides up out of the screen as the round starts, or
+    at once when a message popup shows (a lesson's first text), which it
+    would lie over."""
     banner = g.ui_panel('panel-banner', g.HUD_FACE, g.HUD_RIM, '#ffc93c')
     return g.child(f, 'LevelBanner', rect=g.ui_rect(0.02, 0.66, 0.36, 0.76), components=g.ui_vector(banner, sliced=True) + [
-        ('Game.SlideOutAfterDelay', {'delay': 2.0, 'duration': 0.5, 'direction': 1}), g.portrait(0.04, 0.8, 0.7, 0.86)], children=[
+        ('Game.SlideOutAfterDelay', {'delay': 2.0, 'duration': 0.5, 'direction': 1}), ('Game.GiveWayToPopups', {}),
+        g.portrait(0.04, 0.8, 0.7, 0.86)], children=[
         g.child(f, 'LevelBannerTitle', rect=g.ui_rect(0.04, 0, 0.96, 0.86), components=g.ui_text('', 14) + [('Game.LevelTitleLabel', {})])])
 
 
